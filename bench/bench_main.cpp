@@ -1,0 +1,4 @@
+// Benchmark entry.
+#include <benchmark/benchmark.h>
+
+BENCHMARK_MAIN();

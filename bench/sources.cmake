@@ -1,0 +1,4 @@
+# Benchmark sources.
+list(APPEND BENCH_SOURCES
+  DocumentBench.cpp
+)

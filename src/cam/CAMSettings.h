@@ -1,0 +1,31 @@
+// The settings from which a new machining operation is written.
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+// Lengths in mm (depth negative below the stock surface), feeds in mm/min, spindle in rpm.
+struct CAMSettings {
+    double depth = -3;
+    double peck = 0;
+    std::string leadType = "None";  // "None", "Spiral" or "Tangent"
+    double leadValue = 0;           // ramp angle in degrees (Spiral) or tangent radius in mm (Tangent)
+    double cutWidth = 0;            // 0: a single tool width
+    double finish = 0;              // finishing allowance; 0: no finishing pass
+    bool dogbone = false;
+    double tabHeight = 0;  // 0: no holding tabs
+    double tabWidth = 6;
+    std::string toolProfile = "EndMill";
+    double increment = 1;
+    double diameter = 3;
+    double feed = 300;
+    double plunge = 100;
+    double spindle = 24000;
+    double clearance = 5;
+    double tool = 3;  // a whole number held as a double
+
+    friend bool operator==(const CAMSettings&, const CAMSettings&) = default;
+};
+
+}  // namespace qv

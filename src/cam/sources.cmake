@@ -1,0 +1,4 @@
+# Sources of src/cam.
+list(APPEND CORE_SOURCES
+  cam/NcNumber.cpp
+)

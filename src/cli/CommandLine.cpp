@@ -1,0 +1,52 @@
+// The process entry's dispatch: one headless mode, or the GUI.
+#include "cli/CommandLine.h"
+
+#include <cstdio>
+#include <exception>
+#include <optional>
+
+#include "cli/SelfTest.h"
+
+namespace qv {
+
+namespace {
+
+void reportError(const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+const std::vector<HeadlessMode>& headlessModes() {
+    static const std::vector<HeadlessMode> modes = {};
+    return modes;
+}
+
+std::optional<int> runHeadless(const std::vector<std::string>& arguments) {
+    for (const auto& a : arguments) {
+        if (a == "--self-test") {
+            try {
+                selfTest(arguments);
+                return 0;
+            } catch (const std::exception& error) {
+                reportError(error);
+                return 1;
+            }
+        }
+    }
+    for (const auto& mode : headlessModes()) {
+        size_t index = 0;
+        while (index < arguments.size() && arguments[index] != mode.option) ++index;
+        if (index == arguments.size() || index + mode.positional >= arguments.size()) continue;
+        try {
+            return mode.run(arguments, index);
+        } catch (const std::exception& error) {
+            reportError(error);
+            return 1;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace qv

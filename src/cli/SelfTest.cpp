@@ -1,0 +1,65 @@
+// The self-test driver: built-in checks, optional file runs and every registered suite in fixed order.
+#include "cli/SelfTest.h"
+
+#include <string_view>
+
+#include "cli/SelfTestChecks.h"
+#include "document/CAMError.h"
+
+namespace qv {
+
+namespace {
+
+// The value after the first argument equal to the option; absent when the option is last or missing.
+std::optional<std::string> optionValue(const std::vector<std::string>& arguments, std::string_view option) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == option) {
+            if (i + 1 < arguments.size()) return arguments[i + 1];
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> fixtureFor(const SelfTestSuite& suite,
+                                                const std::optional<std::filesystem::path>& fixtureURL) {
+    switch (suite.fixture) {
+        case FixtureArgument::none: return std::nullopt;
+        case FixtureArgument::url: return fixtureURL;
+        case FixtureArgument::folder:
+            if (!fixtureURL) return std::nullopt;
+            return fixtureURL->parent_path();
+    }
+    return std::nullopt;
+}
+
+std::int64_t runSuite(const SelfTestSuite& suite, const std::optional<std::filesystem::path>& fixtureURL) {
+    std::int64_t count = suite.run(fixtureFor(suite, fixtureURL));
+    if (!suite.label.empty()) selfTestPrint("PASS " + suite.label + ": " + std::to_string(count));
+    return count;
+}
+
+}  // namespace
+
+void selfTest(const std::vector<std::string>& arguments) {
+    std::int64_t total = 0;
+    std::optional<std::filesystem::path> fixtureURL;
+    if (auto fixture = optionValue(arguments, "--fixture")) fixtureURL = std::filesystem::path(*fixture);
+
+    // One suite alone: how the test runner names a failing suite.
+    if (auto only = optionValue(arguments, "--suite")) {
+        for (const auto& suite : selfTestSuites()) {
+            if (suite.name == *only) {
+                total += runSuite(suite, fixtureURL);
+                selfTestPrint(std::to_string(total) + " tests passed");
+                return;
+            }
+        }
+        throw CAMError("Nieznany zestaw testów: " + *only);
+    }
+
+    for (const auto& suite : selfTestSuites()) total += runSuite(suite, fixtureURL);
+    selfTestPrint(std::to_string(total) + " tests passed");
+}
+
+}  // namespace qv

@@ -1,0 +1,34 @@
+// The pass counting and failure reporting shared by the built-in self-test suites.
+#include "cli/SelfTestChecks.h"
+
+#include <cstdio>
+
+#include "document/CAMError.h"
+
+namespace qv {
+
+void selfTestPrint(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void SuiteChecks::check(bool condition, std::string_view name) {
+    if (!condition) throw CAMError(failurePrefix_ + std::string(name));
+    ++passed_;
+    selfTestPrint("PASS " + (label_.empty() ? std::string() : label_ + " ") + std::string(name));
+}
+
+void SuiteChecks::rejects(std::string_view name, const std::function<void()>& action) {
+    bool threw = false;
+    try {
+        action();
+    } catch (...) {
+        threw = true;
+    }
+    if (!threw) throw CAMError(failurePrefix_ + std::string(name) + " accepted");
+    ++passed_;
+    selfTestPrint("PASS " + (label_.empty() ? std::string() : label_ + " ") + std::string(name));
+}
+
+}  // namespace qv

@@ -1,0 +1,33 @@
+// The pass counting and failure reporting shared by the built-in self-test suites.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// Writes one line to standard output (self-test lines are flushed at once so a crash keeps them).
+void selfTestPrint(std::string_view line);
+
+// The checks of one suite: a passed check prints "PASS " + label + " " + name and counts;
+// a failed check throws CAMError(failurePrefix + name).
+class SuiteChecks {
+public:
+    SuiteChecks(std::string label, std::string failurePrefix)
+        : label_(std::move(label)), failurePrefix_(std::move(failurePrefix)) {}
+
+    void check(bool condition, std::string_view name);
+    // Passes when the action throws; an accepted action fails with failurePrefix + name + " accepted".
+    void rejects(std::string_view name, const std::function<void()>& action);
+
+    std::int64_t passed() const { return passed_; }
+
+private:
+    std::string label_;
+    std::string failurePrefix_;
+    std::int64_t passed_ = 0;
+};
+
+}  // namespace qv

@@ -1,0 +1,7 @@
+# Sources of src/cli (main.cpp belongs to the executable).
+list(APPEND CORE_SOURCES
+  cli/CommandLine.cpp
+  cli/SelfTest.cpp
+  cli/SelfTestChecks.cpp
+  cli/SelfTestRegistry.cpp
+)

@@ -1,0 +1,4 @@
+# Sources of src/constraints.
+list(APPEND CORE_SOURCES
+  constraints/DrawingNumber.cpp
+)

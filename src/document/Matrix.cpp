@@ -1,0 +1,73 @@
+// Object matrices and the expansion of bulge arcs into points.
+#include "document/Matrix.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "document/NumberText.h"
+#include "document/Xml.h"
+
+namespace qv {
+
+const Matrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+std::optional<Matrix> parseMatrix(std::string_view text) {
+    if (text == "Identity") return identity;
+    Matrix m{};
+    size_t count = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t next = whitespaceEnd(text, pos);
+        if (next != pos) {
+            pos = next;
+            continue;
+        }
+        size_t end = pos;
+        while (end < text.size() && whitespaceEnd(text, end) == end) ++end;
+        if (count == 16) return std::nullopt;
+        auto value = parseDouble(text.substr(pos, end - pos));
+        if (!value || !std::isfinite(*value)) return std::nullopt;
+        m[count++] = *value;
+        pos = end;
+    }
+    if (count != 16) return std::nullopt;
+    return m;
+}
+
+std::optional<Matrix> matrix(const xmlNode* object) {
+    xmlNode* mat = child(object, "mat");
+    auto m = mat ? attr(mat, "m") : std::nullopt;
+    if (!m) return identity;
+    return parseMatrix(*m);
+}
+
+V transform(const V& p, const Matrix& m) {
+    return V(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+             m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
+}
+
+std::vector<V> arcPoints(const V& a, const V& b) {
+    const double bulge = a.bulge;
+    if (std::fabs(bulge) < 1e-12 || std::hypot(b.x - a.x, b.y - a.y) < 1e-10) return {a, b};
+    const double f = (1 - bulge * bulge) / (4 * bulge);
+    const double cx = (a.x + b.x) / 2 - (b.y - a.y) * f;
+    const double cy = (a.y + b.y) / 2 + (b.x - a.x) * f;
+    const double r = std::hypot(a.x - cx, a.y - cy);
+    const double sweep = 4 * std::atan(bulge);
+    const double start = std::atan2(a.y - cy, a.x - cx);
+    constexpr double maxStep = 0.1308996938995747;  // 7.5 degrees
+    double step = maxStep;
+    if (r > 0.01) step = std::clamp(2 * std::acos(std::clamp(1 - 0.01 / r, -1.0, 1.0)), 1e-5, maxStep);
+    const int n = static_cast<int>(std::clamp(std::ceil(std::fabs(sweep) / step), 2.0, 10000.0));
+    std::vector<V> out;
+    out.reserve(static_cast<size_t>(n) + 1);
+    for (int i = 0; i <= n; ++i) {
+        const double t = static_cast<double>(i) / n;
+        const double angle = start + sweep * t;
+        out.emplace_back(cx + r * std::cos(angle), cy + r * std::sin(angle), a.z + (b.z - a.z) * t);
+    }
+    return out;
+}
+
+}  // namespace qv

@@ -1,0 +1,33 @@
+// Object matrices (16 numbers, column-major 4x4) and the expansion of bulge arcs into points.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "document/V.h"
+
+namespace qv {
+
+using Matrix = std::array<double, 16>;
+
+// 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1.
+extern const Matrix identity;
+
+// The matrix of an object element: its child mat's attribute m, "Identity" (exact) or 16 finite numbers
+// separated by Unicode white space; a missing mat or m is the identity; anything else gives nothing.
+std::optional<Matrix> matrix(const xmlNode* object);
+
+// Reads "Identity" or 16 white-space separated finite numbers.
+std::optional<Matrix> parseMatrix(std::string_view text);
+
+// Applies the affine part of the matrix (elements 3, 7, 11 and 15 unused); the result has no bulge.
+V transform(const V& p, const Matrix& m);
+
+// The points of the bulge segment from a to b (a's bulge), chord error 0.01 mm, at most 10,001 points.
+// A straight or degenerate segment gives exactly [a, b] as passed in.
+std::vector<V> arcPoints(const V& a, const V& b);
+
+}  // namespace qv

@@ -1,0 +1,123 @@
+// Locale-independent number text of the document: writing, reading and strict parsing.
+#include "document/NumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <system_error>
+
+#include "document/CAMError.h"
+
+namespace qv {
+
+namespace {
+
+// Decodes one UTF-8 code point at pos; returns the code point and its byte length (0 on bad input).
+std::pair<uint32_t, size_t> decodeUtf8(std::string_view s, size_t pos) {
+    auto b = static_cast<unsigned char>(s[pos]);
+    if (b < 0x80) return {b, 1};
+    size_t len = (b >= 0xF0) ? 4 : (b >= 0xE0) ? 3 : (b >= 0xC0) ? 2 : 0;
+    if (len == 0 || pos + len > s.size()) return {0, 0};
+    uint32_t cp = b & (0x7F >> len);
+    for (size_t i = 1; i < len; ++i) {
+        auto c = static_cast<unsigned char>(s[pos + i]);
+        if ((c & 0xC0) != 0x80) return {0, 0};
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return {cp, len};
+}
+
+bool isUnicodeWhitespace(uint32_t cp) {
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+           cp == 0x205F || cp == 0x3000;
+}
+
+std::string toChars(double value, std::chars_format fmt, int precision) {
+    // Enough for any fixed-point double with up to 17 decimals.
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, fmt, precision);
+    QV_ASSERT(res.ec == std::errc());
+    return std::string(buf, res.ptr);
+}
+
+}  // namespace
+
+size_t whitespaceEnd(std::string_view text, size_t pos) {
+    auto [cp, len] = decodeUtf8(text, pos);
+    return (len > 0 && isUnicodeWhitespace(cp)) ? pos + len : pos;
+}
+
+std::string_view trimWhitespace(std::string_view text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t next = whitespaceEnd(text, start);
+        if (next == start) break;
+        start = next;
+    }
+    // Walk back over whole code points from the end.
+    size_t end = text.size();
+    while (end > start) {
+        size_t cpStart = end - 1;
+        while (cpStart > start && (static_cast<unsigned char>(text[cpStart]) & 0xC0) == 0x80) --cpStart;
+        if (whitespaceEnd(text, cpStart) != end) break;
+        end = cpStart;
+    }
+    return text.substr(start, end - start);
+}
+
+std::string formatGeneral(double value, int precision) {
+    if (!std::isfinite(value)) return std::isnan(value) ? (std::signbit(value) ? "-nan" : "nan")
+                                                        : (value < 0 ? "-inf" : "inf");
+    return toChars(value, std::chars_format::general, precision);
+}
+
+std::string formatFixed(double value, int precision) {
+    if (!std::isfinite(value)) return std::isnan(value) ? (std::signbit(value) ? "-nan" : "nan")
+                                                        : (value < 0 ? "-inf" : "inf");
+    return toChars(value, std::chars_format::fixed, precision);
+}
+
+std::string number(double value) {
+    if (std::fabs(value) < 1e-10) value = 0;
+    return formatGeneral(value, 10);
+}
+
+std::optional<double> parseDouble(std::string_view text) {
+    if (!text.empty() && text[0] == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text[0] == '-' || text[0] == '+')) return std::nullopt;
+    }
+    if (text.empty()) return std::nullopt;
+    double value = 0;
+    auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Overflow reads as infinity, underflow as zero, as the C library does.
+        return std::nullopt;
+    }
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<long long> parseInteger(std::string_view text) {
+    if (!text.empty() && text[0] == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text[0] == '-') return std::nullopt;
+    }
+    if (text.empty()) return std::nullopt;
+    long long value = 0;
+    auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+double finiteNumber(std::string_view text) {
+    std::string cleaned(trimWhitespace(text));
+    for (char& c : cleaned)
+        if (c == ',') c = '.';
+    auto value = parseDouble(cleaned);
+    if (!value || !std::isfinite(*value)) throw CAMError("Nieprawidłowa liczba: " + std::string(text));
+    return *value;
+}
+
+}  // namespace qv

@@ -1,0 +1,34 @@
+// Locale-independent number text of the document: writing, reading and strict parsing.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// Document number text: "%.10g" with a decimal point; magnitudes below 1e-10 are written "0".
+std::string number(double value);
+
+// A number typed by the user: white space trimmed, "," accepted as the decimal point.
+// Throws CAMError "Nieprawidłowa liczba: " + text (as passed) when it is not a finite number.
+double finiteNumber(std::string_view text);
+
+// A plain number as stored in a document: the whole text must be a decimal or exponent number
+// (optional sign, decimal point), no surrounding white space. Non-finite results are returned as read.
+std::optional<double> parseDouble(std::string_view text);
+
+// A plain decimal integer (optional sign), the whole text.
+std::optional<long long> parseInteger(std::string_view text);
+
+// printf-style "%.<precision>g" and "%.<precision>f" in the POSIX locale.
+std::string formatGeneral(double value, int precision);
+std::string formatFixed(double value, int precision);
+
+// Trims Unicode white space and newlines at both ends (UTF-8).
+std::string_view trimWhitespace(std::string_view text);
+
+// The end of a Unicode white-space character starting at text[pos], or pos when there is none.
+size_t whitespaceEnd(std::string_view text, size_t pos);
+
+}  // namespace qv

@@ -1,0 +1,223 @@
+// XML document helpers over libxml2.
+#include "document/Xml.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlsave.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "document/CAMError.h"
+
+namespace qv {
+
+namespace {
+
+const xmlChar* xc(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+const char* cc(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
+
+const char* kDtdMessage = "Dokumenty z DTD lub encjami zewnętrznymi nie są obsługiwane.";
+
+bool qualifiedNameIs(const xmlNs* ns, const xmlChar* local, std::string_view name) {
+    std::string_view localName = cc(local);
+    if (ns && ns->prefix) {
+        std::string_view prefix = cc(ns->prefix);
+        return name.size() == prefix.size() + 1 + localName.size() && name.substr(0, prefix.size()) == prefix &&
+               name[prefix.size()] == ':' && name.substr(prefix.size() + 1) == localName;
+    }
+    return name == localName;
+}
+
+xmlAttr* findAttr(const xmlNode* element, std::string_view name) {
+    if (!element || element->type != XML_ELEMENT_NODE) return nullptr;
+    for (xmlAttr* a = element->properties; a; a = a->next)
+        if (qualifiedNameIs(a->ns, a->name, name)) return a;
+    return nullptr;
+}
+
+std::string takeString(xmlChar* s) {
+    if (!s) return {};
+    std::string out(cc(s));
+    xmlFree(s);
+    return out;
+}
+
+}  // namespace
+
+bool containsDtdMarker(std::string_view bytes) {
+    auto icontains = [&](std::string_view needle) {
+        auto it = std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end(), [](char a, char b) {
+            return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+        });
+        return it != bytes.end();
+    };
+    return icontains("<!DOCTYPE") || icontains("<!ENTITY");
+}
+
+XmlDocPtr parseXml(std::string_view bytes) {
+    if (containsDtdMarker(bytes)) throw CAMError(kDtdMessage);
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) throw CAMError("Brak pamięci na dokument XML.");
+    // Size is checked by every caller before the bytes are read whole, so the huge-text limit is safe.
+    int options = XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
+    xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options);
+    std::string message;
+    if (!doc || !ctxt->wellFormed) {
+        const xmlError* err = xmlCtxtGetLastError(ctxt);
+        message = "Błąd XML";
+        if (err) {
+            message += " w wierszu " + std::to_string(err->line);
+            if (err->message) {
+                std::string text = err->message;
+                while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+                message += ": " + text;
+            }
+        }
+        message += ".";
+    }
+    xmlFreeParserCtxt(ctxt);
+    XmlDocPtr owned(doc);
+    if (!message.empty()) throw CAMError(message);
+    if (owned->intSubset || owned->extSubset) throw CAMError(kDtdMessage);
+    if (!xmlDocGetRootElement(owned.get())) throw CAMError("Błąd XML: brak elementu głównego.");
+    return owned;
+}
+
+XmlDocPtr newXmlDocument(std::string_view rootName) {
+    XmlDocPtr doc(xmlNewDoc(xc("1.0")));
+    std::string name(rootName);
+    xmlNode* root = xmlNewDocNode(doc.get(), nullptr, xc(name.c_str()), nullptr);
+    xmlDocSetRootElement(doc.get(), root);
+    return doc;
+}
+
+XmlDocPtr copyXml(const xmlDoc* doc) {
+    XmlDocPtr copy(xmlCopyDoc(const_cast<xmlDoc*>(doc), 1));
+    QV_ASSERT(copy != nullptr);
+    return copy;
+}
+
+std::string serializeXml(const xmlDoc* doc, bool withDeclaration) {
+    xmlBufferPtr buffer = xmlBufferCreate();
+    int options = withDeclaration ? 0 : XML_SAVE_NO_DECL;
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", options);
+    xmlSaveDoc(save, const_cast<xmlDoc*>(doc));
+    xmlSaveClose(save);
+    std::string out(cc(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
+    xmlBufferFree(buffer);
+    return out;
+}
+
+std::string serializeNode(const xmlNode* node) {
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlNodeDump(buffer, node->doc, const_cast<xmlNode*>(node), 0, 0);
+    std::string out(cc(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
+    xmlBufferFree(buffer);
+    return out;
+}
+
+std::string nodeName(const xmlNode* node) {
+    if (!node || !node->name) return {};
+    if (node->type == XML_ELEMENT_NODE && node->ns && node->ns->prefix)
+        return std::string(cc(node->ns->prefix)) + ":" + cc(node->name);
+    return cc(node->name);
+}
+
+bool isElement(const xmlNode* node) { return node && node->type == XML_ELEMENT_NODE; }
+
+bool isElement(const xmlNode* node, std::string_view name) {
+    return isElement(node) && qualifiedNameIs(node->ns, node->name, name);
+}
+
+std::optional<std::string> attr(const xmlNode* element, std::string_view name) {
+    xmlAttr* a = findAttr(element, name);
+    if (!a) return std::nullopt;
+    return takeString(xmlNodeListGetString(a->doc, a->children, 1));
+}
+
+void setAttr(xmlNode* element, std::string_view name, std::string_view value) {
+    QV_ASSERT(isElement(element));
+    std::string v(value);
+    if (xmlAttr* a = findAttr(element, name)) {
+        xmlSetNsProp(element, a->ns, a->name, xc(v.c_str()));
+        return;
+    }
+    std::string n(name);
+    size_t colon = n.find(':');
+    if (colon != std::string::npos) {
+        std::string prefix = n.substr(0, colon);
+        if (xmlNs* ns = xmlSearchNs(element->doc, element, xc(prefix.c_str()))) {
+            std::string local = n.substr(colon + 1);
+            xmlNewNsProp(element, ns, xc(local.c_str()), xc(v.c_str()));
+            return;
+        }
+    }
+    xmlNewProp(element, xc(n.c_str()), xc(v.c_str()));
+}
+
+void removeAttr(xmlNode* element, std::string_view name) {
+    if (xmlAttr* a = findAttr(element, name)) xmlRemoveProp(a);
+}
+
+xmlNode* child(const xmlNode* element, std::string_view name) {
+    if (!element) return nullptr;
+    for (xmlNode* c = element->children; c; c = c->next)
+        if (isElement(c, name)) return c;
+    return nullptr;
+}
+
+std::string text(const xmlNode* element, std::string_view name) {
+    xmlNode* c = child(element, name);
+    return c ? stringValue(c) : std::string();
+}
+
+xmlNode* ensure(xmlNode* element, std::string_view name) {
+    if (xmlNode* c = child(element, name)) return c;
+    std::string n(name);
+    return xmlNewChild(element, nullptr, xc(n.c_str()), nullptr);
+}
+
+void put(xmlNode* element, std::string_view name, std::string_view value, bool explicitValue) {
+    xmlNode* c = ensure(element, name);
+    setText(c, value);
+    if (explicitValue) setAttr(c, "state", "Value");
+}
+
+std::vector<xmlNode*> elements(const xmlNode* element) {
+    std::vector<xmlNode*> out;
+    if (!element) return out;
+    for (xmlNode* c = element->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) out.push_back(c);
+    return out;
+}
+
+std::string stringValue(const xmlNode* node) {
+    if (!node) return {};
+    return takeString(xmlNodeGetContent(node));
+}
+
+std::string directText(const xmlNode* element) {
+    std::string out;
+    if (!element) return out;
+    for (xmlNode* c = element->children; c; c = c->next)
+        if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && c->content) out += cc(c->content);
+    return out;
+}
+
+void setText(xmlNode* element, std::string_view value) {
+    QV_ASSERT(isElement(element));
+    xmlNode* c = element->children;
+    while (c) {
+        xmlNode* next = c->next;
+        xmlUnlinkNode(c);
+        xmlFreeNode(c);
+        c = next;
+    }
+    if (!value.empty()) {
+        std::string v(value);
+        xmlAddChild(element, xmlNewDocTextLen(element->doc, xc(v.c_str()), static_cast<int>(v.size())));
+    }
+}
+
+}  // namespace qv

@@ -1,0 +1,69 @@
+// XML document helpers over libxml2: safe parsing, serialisation and the element operations
+// through which every subsystem reads and writes the project document.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+struct XmlDocFree {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
+
+// Parses bytes with white space, CDATA and comments kept and the network off. Documents with a DTD or
+// entity declaration are refused before and after parsing ("Dokumenty z DTD lub encjami zewnętrznymi nie
+// są obsługiwane."); a malformed document throws CAMError with the parser's message.
+XmlDocPtr parseXml(std::string_view bytes);
+
+// True when the text holds "<!DOCTYPE" or "<!ENTITY" in any letter case, anywhere.
+bool containsDtdMarker(std::string_view bytes);
+
+// A new document holding a root element of that name.
+XmlDocPtr newXmlDocument(std::string_view rootName);
+
+// Deep copy of a whole document.
+XmlDocPtr copyXml(const xmlDoc* doc);
+
+// Serialises without pretty printing, UTF-8; with or without the XML declaration.
+std::string serializeXml(const xmlDoc* doc, bool withDeclaration = true);
+// Serialises one node and its subtree (no declaration).
+std::string serializeNode(const xmlNode* node);
+
+// The element's qualified name ("prefix:name" when it has a prefix).
+std::string nodeName(const xmlNode* node);
+bool isElement(const xmlNode* node);
+bool isElement(const xmlNode* node, std::string_view name);
+
+// The attribute's value; absent (not empty) when the element has no such attribute.
+std::optional<std::string> attr(const xmlNode* element, std::string_view name);
+// Sets an existing attribute in place (keeping its position) or appends a new one.
+void setAttr(xmlNode* element, std::string_view name, std::string_view value);
+// Removes the attribute when present.
+void removeAttr(xmlNode* element, std::string_view name);
+
+// The first child element with that name, or null.
+xmlNode* child(const xmlNode* element, std::string_view name);
+// The whole string value (all descendant text and CDATA) of the first child of that name; "" when none.
+std::string text(const xmlNode* element, std::string_view name);
+// The first child of that name, appended as a new empty last child when there is none.
+xmlNode* ensure(xmlNode* element, std::string_view name);
+// ensure(name), then its whole content becomes the text; explicitly also sets state="Value".
+void put(xmlNode* element, std::string_view name, std::string_view value, bool explicitValue = false);
+// The element children in document order.
+std::vector<xmlNode*> elements(const xmlNode* element);
+
+// All descendant text of a node (its string value).
+std::string stringValue(const xmlNode* node);
+// The direct text and CDATA children of an element joined without separator.
+std::string directText(const xmlNode* element);
+// Replaces all children of an element by one text node.
+void setText(xmlNode* element, std::string_view value);
+
+}  // namespace qv

@@ -1,0 +1,9 @@
+# Sources of src/document.
+list(APPEND CORE_SOURCES
+  document/CAMError.cpp
+  document/CamBamPrimitives.cpp
+  document/Matrix.cpp
+  document/NumberText.cpp
+  document/V.cpp
+  document/Xml.cpp
+)

@@ -1,0 +1,96 @@
+// File access shared by every subsystem: size-checked reads, atomic writes and the program's folders.
+#include "platform/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+#include "document/CAMError.h"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+std::string readFileLimited(const fs::path& path, std::uintmax_t maxBytes, std::string_view tooLargeMessage) {
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    if (ec) throw CAMError("Nie można odczytać pliku: " + path.string());
+    if (size > maxBytes) throw CAMError(std::string(tooLargeMessage));
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw CAMError("Nie można odczytać pliku: " + path.string());
+    std::string bytes;
+    bytes.resize(static_cast<size_t>(size));
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    if (static_cast<std::uintmax_t>(in.gcount()) != size) throw CAMError("Nie można odczytać pliku: " + path.string());
+    // A file that grew while being read is refused rather than truncated silently.
+    if (in.peek() != std::char_traits<char>::eof()) throw CAMError(std::string(tooLargeMessage));
+    return bytes;
+}
+
+void writeFileAtomically(const fs::path& path, std::string_view bytes) {
+    const std::string failure = "Nie można zapisać pliku: " + path.string();
+    fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    std::random_device rd;
+    fs::path temp = folder / ("." + path.filename().string() + ".tmp-" + std::to_string(rd()));
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) throw CAMError(failure);
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
+    bool ok = written == bytes.size() && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) {
+        // Keep the permissions of a file being replaced.
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
+        ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        throw CAMError(failure);
+    }
+}
+
+namespace {
+
+fs::path homeDirectory() {
+    const char* home = std::getenv("HOME");
+    return home && *home ? fs::path(home) : fs::temp_directory_path();
+}
+
+fs::path xdgDirectory(const char* variable, const char* fallback) {
+    const char* value = std::getenv(variable);
+    if (value && *value && fs::path(value).is_absolute()) return fs::path(value);
+    return homeDirectory() / fallback;
+}
+
+}  // namespace
+
+fs::path configDirectory() { return xdgDirectory("XDG_CONFIG_HOME", ".config") / "Quorvane"; }
+
+fs::path formerConfigDirectory() { return xdgDirectory("XDG_CONFIG_HOME", ".config") / "Tessmoor"; }
+
+fs::path formerApplicationSupportDirectory() { return xdgDirectory("XDG_DATA_HOME", ".local/share") / "Tessmoor"; }
+
+fs::path applicationSupportDirectory() {
+    fs::path dir = xdgDirectory("XDG_DATA_HOME", ".local/share") / "Quorvane";
+    std::error_code ec;
+    if (!fs::exists(dir, ec)) {
+        fs::create_directories(dir, ec);
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+    }
+    return dir;
+}
+
+}  // namespace qv

@@ -1,0 +1,28 @@
+// File access shared by every subsystem: size-checked reads, atomic writes and the program's folders.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// Reads a whole file after checking its size; throws CAMError with tooLargeMessage when it exceeds
+// maxBytes and "Nie można odczytać pliku: " + path when it cannot be read.
+std::string readFileLimited(const std::filesystem::path& path, std::uintmax_t maxBytes,
+                            std::string_view tooLargeMessage);
+
+// Writes through a temporary file in the same folder, flushed and renamed over the target;
+// throws CAMError "Nie można zapisać pliku: " + path on failure and leaves the target untouched.
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// $XDG_CONFIG_HOME/Quorvane (default ~/.config/Quorvane), not created.
+std::filesystem::path configDirectory();
+// $XDG_DATA_HOME/Quorvane (default ~/.local/share/Quorvane), created with mode 0700 when missing.
+std::filesystem::path applicationSupportDirectory();
+// The former product's config and data folders (…/Tessmoor), not created.
+std::filesystem::path formerConfigDirectory();
+std::filesystem::path formerApplicationSupportDirectory();
+
+}  // namespace qv

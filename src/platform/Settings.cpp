@@ -1,0 +1,98 @@
+// The user settings store: dotted keys to JSON values in one file, written atomically.
+#include "platform/Settings.h"
+
+#include "document/CAMError.h"
+#include "platform/Files.h"
+
+namespace qv {
+
+namespace {
+constexpr std::uintmax_t kMaxSettingsBytes = 10'000'000;
+}
+
+Settings& Settings::shared() {
+    static Settings store(configDirectory() / "settings.json");
+    return store;
+}
+
+Settings& Settings::former() {
+    static Settings store(formerConfigDirectory() / "settings.json");
+    return store;
+}
+
+Settings::Settings(std::filesystem::path file) : file_(std::move(file)) {}
+
+void Settings::loadLocked() const {
+    if (loaded_) return;
+    loaded_ = true;
+    values_ = nlohmann::json::object();
+    std::error_code ec;
+    if (!std::filesystem::exists(file_, ec)) return;
+    try {
+        auto bytes = readFileLimited(file_, kMaxSettingsBytes, "Plik ustawień jest zbyt duży.");
+        auto parsed = nlohmann::json::parse(bytes);
+        if (parsed.is_object()) values_ = std::move(parsed);
+    } catch (const std::exception&) {
+        // An unreadable store behaves as an empty one; it is replaced on the next change.
+    }
+}
+
+void Settings::saveLocked() const {
+    std::error_code ec;
+    std::filesystem::create_directories(file_.parent_path(), ec);
+    writeFileAtomically(file_, values_.dump(2) + "\n");
+}
+
+std::optional<nlohmann::json> Settings::value(std::string_view key) const {
+    std::lock_guard guard(mutex_);
+    loadLocked();
+    auto it = values_.find(std::string(key));
+    if (it == values_.end()) return std::nullopt;
+    return *it;
+}
+
+std::optional<std::string> Settings::string(std::string_view key) const {
+    auto v = value(key);
+    if (!v || !v->is_string()) return std::nullopt;
+    return v->get<std::string>();
+}
+
+std::optional<double> Settings::number(std::string_view key) const {
+    auto v = value(key);
+    if (!v || !v->is_number()) return std::nullopt;
+    return v->get<double>();
+}
+
+std::optional<bool> Settings::boolean(std::string_view key) const {
+    auto v = value(key);
+    if (!v || !v->is_boolean()) return std::nullopt;
+    return v->get<bool>();
+}
+
+bool Settings::contains(std::string_view key) const { return value(key).has_value(); }
+
+nlohmann::json Settings::all() const {
+    std::lock_guard guard(mutex_);
+    loadLocked();
+    return values_;
+}
+
+void Settings::setValue(std::string_view key, nlohmann::json value) {
+    std::lock_guard guard(mutex_);
+    loadLocked();
+    values_[std::string(key)] = std::move(value);
+    saveLocked();
+}
+
+void Settings::remove(std::string_view key) {
+    std::lock_guard guard(mutex_);
+    loadLocked();
+    if (values_.erase(std::string(key)) > 0) saveLocked();
+}
+
+void Settings::reload() {
+    std::lock_guard guard(mutex_);
+    loaded_ = false;
+}
+
+}  // namespace qv

@@ -1,0 +1,52 @@
+// The user settings store: dotted keys to JSON values in one file, written atomically.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace qv {
+
+// Safe from any thread. Each change is written to the file at once.
+class Settings {
+public:
+    // The store at $XDG_CONFIG_HOME/Quorvane/settings.json.
+    static Settings& shared();
+    // The former product's store, read-only use for the one-time migration.
+    static Settings& former();
+
+    explicit Settings(std::filesystem::path file);
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+
+    std::optional<nlohmann::json> value(std::string_view key) const;
+    std::optional<std::string> string(std::string_view key) const;
+    std::optional<double> number(std::string_view key) const;
+    std::optional<bool> boolean(std::string_view key) const;
+    bool contains(std::string_view key) const;
+    nlohmann::json all() const;
+
+    // Throws CAMError when the file cannot be written; the value stays set in memory.
+    void setValue(std::string_view key, nlohmann::json value);
+    void remove(std::string_view key);
+
+    // Forgets the values in memory and reads the file again (tests that switch folders).
+    void reload();
+
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    void loadLocked() const;
+    void saveLocked() const;
+
+    std::filesystem::path file_;
+    mutable std::mutex mutex_;
+    mutable bool loaded_ = false;
+    mutable nlohmann::json values_ = nlohmann::json::object();
+};
+
+}  // namespace qv

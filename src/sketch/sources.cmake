@@ -1,0 +1,4 @@
+# Sources of src/sketch.
+list(APPEND CORE_SOURCES
+  sketch/EditablePolyline.cpp
+)

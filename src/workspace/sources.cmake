@@ -1,0 +1,4 @@
+# Sources of src/workspace.
+list(APPEND CORE_SOURCES
+  workspace/Loc.cpp
+)
