@@ -7,27 +7,13 @@
 #include <system_error>
 
 #include "document/CAMError.h"
+#include "document/Utf8.h"
 
 namespace qv {
 
 namespace {
 
-// Decodes one UTF-8 code point at pos; returns the code point and its byte length (0 on bad input).
-std::pair<uint32_t, size_t> decodeUtf8(std::string_view s, size_t pos) {
-    auto b = static_cast<unsigned char>(s[pos]);
-    if (b < 0x80) return {b, 1};
-    size_t len = (b >= 0xF0) ? 4 : (b >= 0xE0) ? 3 : (b >= 0xC0) ? 2 : 0;
-    if (len == 0 || pos + len > s.size()) return {0, 0};
-    uint32_t cp = b & (0x7F >> len);
-    for (size_t i = 1; i < len; ++i) {
-        auto c = static_cast<unsigned char>(s[pos + i]);
-        if ((c & 0xC0) != 0x80) return {0, 0};
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    return {cp, len};
-}
-
-bool isUnicodeWhitespace(uint32_t cp) {
+bool isUnicodeWhitespace(char32_t cp) {
     return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
            (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
            cp == 0x205F || cp == 0x3000;

@@ -1,0 +1,20 @@
+// UTF-8 decoding and validation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace qv {
+
+// The code point at text[pos] and its byte length; length 0 when the bytes there are not valid UTF-8.
+std::pair<char32_t, size_t> decodeUtf8(std::string_view text, size_t pos);
+
+// True when the whole text is well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
+bool isValidUtf8(std::string_view text);
+
+// Appends the UTF-8 form of a code point.
+void appendUtf8(std::string& out, char32_t cp);
+
+}  // namespace qv
