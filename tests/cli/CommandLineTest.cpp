@@ -1,0 +1,75 @@
+// The executable's dispatch and the self-test driver, run as a separate process.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "cli/SelfTest.h"
+
+namespace {
+
+struct Run {
+    int status;
+    std::string out;
+};
+
+// Runs quorvane with the arguments (standard error folded into the output).
+Run runQuorvane(const std::string& arguments) {
+    std::string command = std::string(QUORVANE_EXECUTABLE) + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    std::string out;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+    int raw = ::pclose(pipe);
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+}
+
+std::string lastLine(const std::string& text) {
+    std::string trimmed = text;
+    while (!trimmed.empty() && trimmed.back() == '\n') trimmed.pop_back();
+    auto pos = trimmed.rfind('\n');
+    return pos == std::string::npos ? trimmed : trimmed.substr(pos + 1);
+}
+
+}  // namespace
+
+TEST(CommandLine, SelfTestEndsWithTheTotalAndWinsOverOtherModes) {
+    auto plain = runQuorvane("--self-test");
+    EXPECT_EQ(plain.status, 0) << plain.out;
+    EXPECT_NE(lastLine(plain.out).find(" tests passed"), std::string::npos) << plain.out;
+
+    auto withExport = runQuorvane("--export-nc x --self-test");
+    EXPECT_EQ(withExport.status, 0) << withExport.out;
+    EXPECT_EQ(lastLine(withExport.out), lastLine(plain.out));
+}
+
+TEST(CommandLine, UnknownSuiteIsAnError) {
+    auto run = runQuorvane("--self-test --suite runNoSuchTests");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(lastLine(run.out), "Nieznany zestaw testów: runNoSuchTests");
+}
+
+TEST(CommandLine, WithoutAModeTheGuiStarts) {
+    // An option without its arguments falls through to the GUI start, which is not built yet.
+    for (const char* args : {"", "--export-nc in.cb", "--bogus"}) {
+        auto run = runQuorvane(std::string("-platform offscreen ") + args);
+        EXPECT_EQ(run.status, 1) << args;
+        EXPECT_NE(run.out.find("Interfejs graficzny"), std::string::npos) << args;
+    }
+}
+
+// The CTest list of self-test suites must be the program's registry, in order.
+TEST(SelfTestRegistry, MatchesTheTestList) {
+    std::string expected = QUORVANE_SELF_TEST_SUITE_LIST;
+    std::string actual;
+    for (const auto& suite : qv::selfTestSuites()) actual += (actual.empty() ? "" : ",") + suite.name;
+    EXPECT_EQ(actual, expected);
+    int labelled = 0;
+    for (const auto& suite : qv::selfTestSuites()) labelled += suite.label.empty() ? 0 : 1;
+    EXPECT_LE(labelled, 9);
+}

@@ -1,0 +1,4 @@
+# GoogleTest sources of tests/cli.
+list(APPEND TEST_SOURCES
+  cli/CommandLineTest.cpp
+)

@@ -1,0 +1,108 @@
+// Document, G-code and drawing number texts, and the readers of typed and stored numbers.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+#include "cam/NcNumber.h"
+#include "constraints/DrawingNumber.h"
+#include "document/CAMError.h"
+#include "document/NumberText.h"
+
+using namespace qv;
+
+namespace {
+
+struct NumberCase {
+    double value;
+    const char* document;  // number()
+    const char* gcode;     // ncNumber()
+    const char* drawing;   // drawingNumber(value, 3)
+};
+
+const NumberCase kCases[] = {
+    {0.1, "0.1", "0.1", "0,1"},
+    {1.0 / 3.0, "0.3333333333", "0.3333333", "0,333"},
+    {1234567.891, "1234567.891", "1234567.891", "1234567,891"},
+    {12345678901.0, "1.23456789e+10", "12345678901", "12345678901"},
+    {2.5e-7, "2.5e-07", "0.0000002", "0"},
+    {-3, "-3", "-3", "-3"},
+    {1e-11, "0", "0", "0"},
+    {-0.0, "0", "0", "0"},
+    {0.1 + 0.2, "0.3", "0.3", "0,3"},
+    {-0.00000001, "-1e-08", "0", "0"},
+    {-0.5, "-0.5", "-0.5", "-0,5"},
+    {100, "100", "100", "100"},
+    {123.45678912, "123.4567891", "123.4567891", "123,457"},
+    {1.23456789, "1.23456789", "1.2345679", "1,235"},
+    {12345678.9, "12345678.9", "12345678.9", "12345678,9"},
+    {12.5, "12.5", "12.5", "12,5"},
+    {0.12345, "0.12345", "0.12345", "0,123"},
+    {-0.0004, "-0.0004", "-0.0004", "0"},
+};
+
+void expectAllTexts() {
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.document);
+        EXPECT_EQ(number(c.value), c.document);
+        EXPECT_EQ(ncNumber(c.value), c.gcode);
+        EXPECT_EQ(drawingNumber(c.value), c.drawing);
+    }
+}
+
+}  // namespace
+
+TEST(NumberText, WritesDocumentGcodeAndDrawingTexts) { expectAllTexts(); }
+
+// Qt later sets the process locale from the user's; Polish writes decimal commas in printf.
+TEST(NumberText, TextsDoNotFollowThePolishLocale) {
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    std::string saved = previous ? previous : "C";
+    if (!std::setlocale(LC_ALL, "pl_PL.UTF-8")) GTEST_SKIP() << "pl_PL.UTF-8 locale is not installed";
+    expectAllTexts();
+    EXPECT_DOUBLE_EQ(finiteNumber("2.5"), 2.5);
+    EXPECT_DOUBLE_EQ(finiteNumber("2,5"), 2.5);
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(NumberText, DrawingNumberDecimalsAndNonFinite) {
+    EXPECT_EQ(drawingNumber(100, 0), "100");
+    EXPECT_EQ(drawingNumber(2.0, 0), "2");
+    EXPECT_EQ(drawingNumber(1.7, -5), "2");
+    EXPECT_EQ(drawingNumber(0.1234567891234, 15), "0,1234567891");
+    EXPECT_EQ(drawingNumber(90, 2), "90");
+    EXPECT_EQ(drawingNumber(45.678, 2), "45,68");
+    EXPECT_EQ(drawingNumber(1e20), "100000000000000000000");
+    for (double v : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(drawingNumber(v, 4), "?");
+}
+
+TEST(NumberText, FiniteNumberAcceptsCommaSignAndUnicodeBlanks) {
+    EXPECT_DOUBLE_EQ(finiteNumber(" 2,5\n"), 2.5);
+    EXPECT_DOUBLE_EQ(finiteNumber("+4"), 4);
+    EXPECT_DOUBLE_EQ(finiteNumber("-1e3"), -1000);
+    EXPECT_DOUBLE_EQ(finiteNumber("\u00a0\u20037.25\u3000"), 7.25);
+}
+
+TEST(NumberText, FiniteNumberRefusesWithTheTextAsPassed) {
+    for (const char* bad : {"abc", "inf", "", "nan", "1,000.5", "1e400", "--1", "+-1", " 1 2 "}) {
+        try {
+            finiteNumber(bad);
+            ADD_FAILURE() << "accepted " << bad;
+        } catch (const CAMError& e) {
+            EXPECT_EQ(e.message(), std::string("Nieprawidłowa liczba: ") + bad);
+        }
+    }
+}
+
+TEST(NumberText, StrictParsingTakesNoBlanks) {
+    EXPECT_EQ(parseDouble("10"), 10.0);
+    EXPECT_EQ(parseDouble("-2.5e1"), -25.0);
+    EXPECT_FALSE(parseDouble(" 10"));
+    EXPECT_FALSE(parseDouble("10 "));
+    EXPECT_FALSE(parseDouble("1,5"));
+    EXPECT_FALSE(parseDouble(""));
+    EXPECT_EQ(parseInteger("3"), 3);
+    EXPECT_FALSE(parseInteger("3.0"));
+}

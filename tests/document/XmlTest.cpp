@@ -1,0 +1,76 @@
+// The XML element helpers and the safe parser.
+#include <gtest/gtest.h>
+
+#include "document/CAMError.h"
+#include "document/Xml.h"
+
+using namespace qv;
+
+namespace {
+
+xmlNode* root(const XmlDocPtr& doc) { return xmlDocGetRootElement(doc.get()); }
+
+}  // namespace
+
+TEST(Xml, AttributesKeepTheirPlaceAndAbsentIsNotEmpty) {
+    auto doc = parseXml(R"(<op a="1" b="" c="3"/>)");
+    xmlNode* op = root(doc);
+    EXPECT_EQ(attr(op, "b"), "");
+    EXPECT_FALSE(attr(op, "missing"));
+    setAttr(op, "a", "x<y");
+    setAttr(op, "d", "4");
+    EXPECT_EQ(serializeNode(op), R"(<op a="x&lt;y" b="" c="3" d="4"/>)");
+}
+
+TEST(Xml, NamespacedAttributesByQualifiedName) {
+    auto doc = parseXml(R"(<e xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:type="Region"/>)");
+    EXPECT_EQ(attr(root(doc), "xsi:type"), "Region");
+    EXPECT_FALSE(attr(root(doc), "type"));
+    setAttr(root(doc), "xsi:type", "Other");
+    EXPECT_EQ(attr(root(doc), "xsi:type"), "Other");
+}
+
+TEST(Xml, ChildTextEnsureAndElements) {
+    auto doc = parseXml("<op>\n  <!-- note -->\n  <Name>a<![CDATA[b]]><i>c</i></Name>\n  <Name>second</Name>\n</op>");
+    xmlNode* op = root(doc);
+    EXPECT_EQ(text(op, "Name"), "abc");
+    EXPECT_EQ(text(op, "Missing"), "");
+    EXPECT_EQ(elements(op).size(), 2u);
+    EXPECT_EQ(ensure(op, "Name"), child(op, "Name"));
+    xmlNode* added = ensure(op, "Depth");
+    EXPECT_EQ(elements(op).back(), added);
+    EXPECT_TRUE(elements(child(op, "Depth")).empty());
+}
+
+TEST(Xml, PutReplacesContentAndMarksExplicitValues) {
+    auto doc = parseXml("<op><Depth state=\"Default\">1<x/></Depth></op>");
+    xmlNode* op = root(doc);
+    put(op, "Feed", "300", true);
+    put(op, "Feed", "a&b", true);
+    put(op, "Depth", "-2");
+    EXPECT_EQ(serializeNode(op), R"(<op><Depth state="Default">-2</Depth><Feed state="Value">a&amp;b</Feed></op>)");
+}
+
+TEST(Xml, WhitespaceAndCommentsSurviveSerialisation) {
+    const char* bytes = "<CADFile>\n\t<layers> <!-- keep --> </layers>\n</CADFile>";
+    auto doc = parseXml(bytes);
+    EXPECT_EQ(serializeXml(doc.get(), false), std::string(bytes) + "\n");
+    auto copy = copyXml(doc.get());
+    EXPECT_EQ(serializeXml(copy.get(), false), serializeXml(doc.get(), false));
+}
+
+TEST(Xml, RefusesDtdEntitiesAndMalformedInput) {
+    const std::string dtd = "Dokumenty z DTD lub encjami zewnętrznymi nie są obsługiwane.";
+    for (const char* bad : {"<!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><a>&x;</a>",
+                            "<a><!-- <!doctype in a comment --></a>", "<a><![CDATA[<!EnTiTy]]></a>"}) {
+        try {
+            parseXml(bad);
+            ADD_FAILURE() << bad;
+        } catch (const CAMError& e) {
+            EXPECT_EQ(e.message(), dtd);
+        }
+    }
+    EXPECT_THROW(parseXml("<a><b></a>"), CAMError);
+    EXPECT_THROW(parseXml(""), CAMError);
+    EXPECT_THROW(parseXml("<a>&undefined;</a>"), CAMError);
+}

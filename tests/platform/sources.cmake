@@ -1,0 +1,4 @@
+# GoogleTest sources of tests/platform.
+list(APPEND TEST_SOURCES
+  platform/SettingsTest.cpp
+)
