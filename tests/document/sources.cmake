@@ -1,0 +1,4 @@
+# Tests of src/document.
+list(APPEND TEST_SOURCES
+  document/DisplayUnitTest.cpp
+)
