@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+#include "document/Utf8.h"
+
 namespace qv {
 
 struct FontFace::FaceData {
@@ -107,13 +109,6 @@ std::optional<FontRef> matchPattern(FcPattern* pattern) {
     return ref;
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 struct Style {
     std::optional<int> weight, slant, width;
     bool any() const { return weight || slant || width; }
@@ -121,7 +116,7 @@ struct Style {
 
 // Style words of PostScript and full font names ("BoldOblique", "Demi Italic", "Condensed").
 Style parseStyle(std::string_view words) {
-    std::string s = lower(words);
+    std::string s = asciiLowercase(words);
     auto has = [&](std::string_view w) { return s.find(w) != std::string::npos; };
     Style style;
     if (has("black") || has("heavy")) style.weight = FC_WEIGHT_BLACK;

@@ -8,6 +8,7 @@
 #include "constraints/DrawingNumber.h"
 #include "document/CAMError.h"
 #include "document/NumberText.h"
+#include "document/Utf8.h"
 #include "platform/Settings.h"
 #include "workspace/Loc.h"
 
@@ -29,13 +30,6 @@ constexpr Suffix kLengthSuffixes[] = {
 };
 constexpr Suffix kFeedSuffixes[] = {{"mm/min", 1.0}, {"in/min", 25.4}, {"ipm", 25.4}};
 
-std::string asciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
     size_t pos = 0;
     while ((pos = text.find(from, pos)) != std::string::npos) {
@@ -50,7 +44,7 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 // Typed text to a stored value: a typed suffix wins, else the unit's factor applies.
 template <size_t N>
 double parseWithSuffixes(std::string_view typed, const Suffix (&suffixes)[N], double unitFactor) {
-    std::string text = asciiLower(trimWhitespace(typed));
+    std::string text = asciiLowercase(trimWhitespace(typed));
     std::string numberText = text;
     double factor = unitFactor;
     for (const Suffix& s : suffixes) {
