@@ -176,16 +176,13 @@ UnitKind kindOfLabel(std::string_view label) {
 UnitKind kindOfKey(std::string_view key) {
     // The last non-empty piece between "/" separators; the whole key when there is none.
     std::string_view last = key;
-    size_t end = key.size();
-    while (end > 0) {
-        size_t slash = key.rfind('/', end - 1);
-        size_t start = slash == std::string_view::npos ? 0 : slash + 1;
-        if (start < end) {
-            last = key.substr(start, end - start);
-            break;
-        }
+    size_t start = 0;
+    while (start <= key.size()) {
+        size_t slash = key.find('/', start);
+        size_t end = slash == std::string_view::npos ? key.size() : slash;
+        if (end > start) last = key.substr(start, end - start);
         if (slash == std::string_view::npos) break;
-        end = slash;
+        start = slash + 1;
     }
     std::string piece(last);
     if (lengthKeys().contains(piece)) return UnitKind::length;
