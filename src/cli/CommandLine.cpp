@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "cli/SelfTest.h"
+#include "document/DisplayUnit.h"
 
 namespace qv {
 
@@ -26,6 +27,8 @@ const std::vector<HeadlessMode>& headlessModes() {
 std::optional<int> runHeadless(const std::vector<std::string>& arguments) {
     for (const auto& a : arguments) {
         if (a == "--self-test") {
+            // The suites format and parse in mm and never read or change the user's unit.
+            DisplayUnit::setTestOverride(DisplayUnit::mm);
             try {
                 selfTest(arguments);
                 return 0;

@@ -17,4 +17,7 @@ bool isValidUtf8(std::string_view text);
 // Appends the UTF-8 form of a code point.
 void appendUtf8(std::string& out, char32_t cp);
 
+// The text with the ASCII letters A-Z lower-cased; every other byte unchanged, so UTF-8 stays valid.
+std::string asciiLowercase(std::string_view text);
+
 }  // namespace qv

@@ -2,6 +2,7 @@
 list(APPEND CORE_SOURCES
   document/CAMError.cpp
   document/CamBamPrimitives.cpp
+  document/DisplayUnit.cpp
   document/Matrix.cpp
   document/NumberText.cpp
   document/Utf8.cpp

@@ -1,6 +1,7 @@
 # GoogleTest sources of tests/document.
 list(APPEND TEST_SOURCES
   document/CamBamPrimitivesTest.cpp
+  document/DisplayUnitTest.cpp
   document/NumberTextTest.cpp
   document/ValuesTest.cpp
   document/XmlTest.cpp

@@ -1,0 +1,79 @@
+// Fonts by name through fontconfig, with their metrics and glyph outlines through FreeType.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "camsetup/TextOutline.h"
+
+namespace qv {
+
+// An installed font file as fontconfig describes it.
+struct FontRef {
+    std::string file;
+    int index = 0;      // face index within the file
+    std::string family;
+    int weight = 80;    // fontconfig weight (80 = regular)
+    int slant = 0;      // fontconfig slant (0 = roman)
+};
+
+// One opened font face. Metrics and advances are in font units; unscaled, unhinted outlines.
+class FontFace {
+public:
+    struct FaceData;  // the FreeType face, owned
+    FontFace(std::unique_ptr<FaceData> data, FontRef ref);
+    ~FontFace();
+    FontFace(const FontFace&) = delete;
+    FontFace& operator=(const FontFace&) = delete;
+
+    const FontRef& ref() const { return ref_; }
+    double unitsPerEm() const;
+    // The height of capital letters; 0 when the font gives none.
+    double capHeight() const;
+    double ascent() const;   // above the baseline, positive
+    double descent() const;  // below the baseline, positive
+    double leading() const;  // extra line gap, never negative
+
+    // The glyph of a code point; 0 when the font has none.
+    unsigned glyphIndex(char32_t codePoint) const;
+    double advance(unsigned glyph) const;
+    double kerning(unsigned left, unsigned right) const;
+
+    // Appends the glyph's outline with every point (x, y) mapped to (x·scale + dx, y·scale);
+    // false (nothing appended) when the glyph has no outline, as a space.
+    bool outline(unsigned glyph, double scale, double dx, TextOutline::Path& out) const;
+
+private:
+    std::unique_ptr<FaceData> data_;
+    FontRef ref_;
+};
+
+// The fonts opened for one piece of work; faces live as long as the session. Not shared between
+// threads; separate sessions may run on separate threads.
+class FontSession {
+public:
+    FontSession();
+    ~FontSession();
+    FontSession(const FontSession&) = delete;
+    FontSession& operator=(const FontSession&) = delete;
+
+    // The face the system gives for a font name: an exact PostScript or full name, an installed
+    // family, or a family with a style ("Helvetica-Bold", "Georgia Bold Italic") through the
+    // configured substitutes; nullptr when no font can be opened.
+    const FontFace* face(std::string_view name);
+
+    // A face like the given one that has the code point; nullptr when no installed font has it.
+    const FontFace* fallback(const FontFace& like, char32_t codePoint);
+
+private:
+    const FontFace* open(const FontRef& ref);
+
+    void* library_ = nullptr;  // FT_Library
+    std::map<std::pair<std::string, int>, std::unique_ptr<FontFace>> faces_;
+    std::map<std::pair<const FontFace*, char32_t>, const FontFace*> fallbacks_;
+};
+
+}  // namespace qv

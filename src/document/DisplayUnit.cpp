@@ -1,0 +1,226 @@
+// Display units: lengths and feeds are stored in mm and mm/min and shown and typed in mm or inches.
+#include "document/DisplayUnit.h"
+
+#include <atomic>
+#include <cmath>
+#include <utility>
+
+#include "constraints/DrawingNumber.h"
+#include "document/CAMError.h"
+#include "document/NumberText.h"
+#include "document/Utf8.h"
+#include "platform/Settings.h"
+#include "workspace/Loc.h"
+
+namespace qv {
+
+namespace {
+
+// -1 = no override, otherwise the DisplayUnit::Value.
+std::atomic<int> overrideUnit{-1};
+
+struct Suffix {
+    std::string_view text;
+    double factor;
+};
+
+// Tested in order on the lower-cased text: "inch" before "in".
+constexpr Suffix kLengthSuffixes[] = {
+    {"mm", 1.0}, {"cm", 10.0}, {"inch", 25.4}, {"in", 25.4}, {"cal", 25.4}, {"\"", 25.4}, {"\u2033", 25.4},
+};
+constexpr Suffix kFeedSuffixes[] = {{"mm/min", 1.0}, {"in/min", 25.4}, {"ipm", 25.4}};
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+    size_t pos = 0;
+    while ((pos = text.find(from, pos)) != std::string::npos) {
+        text.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+    return text;
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// Typed text to a stored value: a typed suffix wins, else the unit's factor applies.
+template <size_t N>
+double parseWithSuffixes(std::string_view typed, const Suffix (&suffixes)[N], double unitFactor) {
+    std::string text = asciiLowercase(trimWhitespace(typed));
+    std::string numberText = text;
+    double factor = unitFactor;
+    for (const Suffix& s : suffixes) {
+        if (text.size() >= s.text.size() && text.ends_with(s.text)) {
+            numberText = std::string(trimWhitespace(std::string_view(text).substr(0, text.size() - s.text.size())));
+            factor = s.factor;
+            break;
+        }
+    }
+    double result = finiteNumber(numberText) * factor;
+    // A huge number times 25.4 may leave the finite range; it is refused like any other bad number.
+    if (!std::isfinite(result)) throw CAMError("Nieprawidłowa liczba: " + numberText);
+    return result;
+}
+
+}  // namespace
+
+std::optional<DisplayUnit> DisplayUnit::fromRawValue(std::string_view raw) {
+    if (raw == "mm") return DisplayUnit(mm);
+    if (raw == "inch") return DisplayUnit(inch);
+    return std::nullopt;
+}
+
+DisplayUnit DisplayUnit::current() {
+    if (auto unit = testOverride()) return *unit;
+    auto stored = Settings::shared().string(key);
+    if (!stored) return mm;
+    return fromRawValue(*stored).value_or(mm);
+}
+
+void DisplayUnit::setCurrent(DisplayUnit unit) {
+    int state = overrideUnit.load();
+    while (state >= 0) {
+        if (overrideUnit.compare_exchange_weak(state, unit.value)) return;
+    }
+    Settings::shared().setValue(key, std::string(unit.rawValue()));
+}
+
+std::optional<DisplayUnit> DisplayUnit::testOverride() {
+    int state = overrideUnit.load();
+    if (state < 0) return std::nullopt;
+    return DisplayUnit(static_cast<Value>(state));
+}
+
+void DisplayUnit::setTestOverride(std::optional<DisplayUnit> unit) {
+    overrideUnit.store(unit ? static_cast<int>(unit->value) : -1);
+}
+
+std::string lengthText(double millimetres, std::optional<int> decimals, DisplayUnit unit) {
+    return drawingNumber(millimetres / unit.factor(), decimals.value_or(unit.decimals()));
+}
+
+std::string lengthLabel(double millimetres, DisplayUnit unit) {
+    return lengthText(millimetres, std::nullopt, unit) + " " + std::string(unit.symbol());
+}
+
+std::string feedText(double mmPerMinute, DisplayUnit unit) {
+    return drawingNumber(mmPerMinute / unit.factor(), unit == DisplayUnit::inch ? 2 : 0);
+}
+
+double parseLength(std::string_view text, DisplayUnit unit) {
+    return parseWithSuffixes(text, kLengthSuffixes, unit.factor());
+}
+
+double parseFeed(std::string_view text, DisplayUnit unit) {
+    return parseWithSuffixes(text, kFeedSuffixes, unit.factor());
+}
+
+double parseDisplay(std::string_view text, UnitKind kind) {
+    switch (kind) {
+    case UnitKind::length: return parseLength(text, DisplayUnit::current());
+    case UnitKind::feed: return parseFeed(text, DisplayUnit::current());
+    case UnitKind::plain: break;
+    }
+    return finiteNumber(text);
+}
+
+std::string draftNumber(double millimetres) {
+    DisplayUnit unit = DisplayUnit::current();
+    if (unit == DisplayUnit::inch) return lengthText(millimetres, std::nullopt, unit);
+    return number(millimetres);
+}
+
+std::string unitLabel(std::string_view label, UnitKind kind, DisplayUnit unit) {
+    if (unit == DisplayUnit::inch && kind != UnitKind::plain && !contains(label, "["))
+        return Loc::t(label) + (kind == UnitKind::length ? " [in]" : " [in/min]");
+    return DisplayUnits::label(label, unit);
+}
+
+std::string unitColonLabel(std::string_view label, DisplayUnit unit) {
+    if (unit != DisplayUnit::inch) return std::string(label);
+    return replaceAll(Loc::t(label), " mm:", " in:");
+}
+
+namespace DisplayUnits {
+
+const std::unordered_set<std::string>& lengthLabels() {
+    static const std::unordered_set<std::string> labels = {
+        "X", "Y", "Szerokość", "Wysokość", "Średnica", "Promień", "Środek X", "Środek Y", "Przesunięcie X",
+        "Przesunięcie Y", "Punkt odniesienia X", "Punkt odniesienia Y", "Odsunięcie", "X (lewy dolny róg)",
+        "Y (lewy dolny róg)",
+    };
+    return labels;
+}
+
+const std::unordered_set<std::string>& lengthKeys() {
+    static const std::unordered_set<std::string> keys = {
+        "TargetDepth", "DepthIncrement", "FinalDepthIncrement", "ToolDiameter", "ClearancePlane", "StockSurface",
+        "RoughingClearance", "CutWidth", "PeckDistance", "RetractHeight", "LeadOutLength", "FinishStepover",
+        "TangentRadius", "geo:cx", "geo:cy", "geo:d", "geo:r", "geo:x", "geo:y", "geo:w", "geo:h",
+    };
+    return keys;
+}
+
+const std::unordered_set<std::string>& feedKeys() {
+    static const std::unordered_set<std::string> keys = {
+        "CutFeedrate", "PlungeFeedrate", "LeadInFeedrate", "StepoverFeedrate",
+    };
+    return keys;
+}
+
+UnitKind kindOfLabel(std::string_view label) {
+    if (contains(label, "mm/min")) return UnitKind::feed;
+    if (contains(label, "[mm]")) return UnitKind::length;
+    if (lengthLabels().contains(std::string(label))) return UnitKind::length;
+    return UnitKind::plain;
+}
+
+UnitKind kindOfKey(std::string_view key) {
+    // The last non-empty piece between "/" separators; the whole key when there is none.
+    std::string_view last = key;
+    size_t start = 0;
+    while (start <= key.size()) {
+        size_t slash = key.find('/', start);
+        size_t end = slash == std::string_view::npos ? key.size() : slash;
+        if (end > start) last = key.substr(start, end - start);
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    std::string piece(last);
+    if (lengthKeys().contains(piece)) return UnitKind::length;
+    if (feedKeys().contains(piece)) return UnitKind::feed;
+    return UnitKind::plain;
+}
+
+std::string label(std::string_view label, DisplayUnit unit) {
+    if (unit != DisplayUnit::inch) return std::string(label);
+    std::string translated = Loc::t(label);
+    if (contains(translated, "mm/min")) return replaceAll(std::move(translated), "mm/min", "in/min");
+    if (contains(translated, "[mm]")) return replaceAll(std::move(translated), "[mm]", "[in]");
+    if (lengthLabels().contains(std::string(label))) return translated + " [in]";
+    return std::string(label);
+}
+
+std::string show(std::string_view stored, UnitKind kind) {
+    if (kind == UnitKind::plain) return std::string(stored);
+    DisplayUnit unit = DisplayUnit::current();
+    if (unit == DisplayUnit::mm) return std::string(stored);
+    std::string text(trimWhitespace(stored));
+    for (char& c : text)
+        if (c == ',') c = '.';
+    auto value = parseDouble(text);
+    if (!value) return std::string(stored);
+    return kind == UnitKind::feed ? feedText(*value, unit) : lengthText(*value, std::nullopt, unit);
+}
+
+std::string toMillimetres(std::string_view display, UnitKind kind) {
+    if (kind == UnitKind::plain) return std::string(display);
+    DisplayUnit unit = DisplayUnit::current();
+    try {
+        return number(kind == UnitKind::feed ? parseFeed(display, unit) : parseLength(display, unit));
+    } catch (const CAMError&) {
+        return std::string(display);
+    }
+}
+
+}  // namespace DisplayUnits
+
+}  // namespace qv

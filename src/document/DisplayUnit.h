@@ -1,0 +1,114 @@
+// Display units: lengths and feeds are stored in mm and mm/min and shown and typed in mm or inches.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace qv {
+
+// The unit in which lengths are shown and typed. Stored values never change with it.
+struct DisplayUnit {
+    enum Value { mm, inch };
+    Value value = mm;
+
+    constexpr DisplayUnit(Value v = mm) : value(v) {}
+    friend constexpr bool operator==(DisplayUnit, DisplayUnit) = default;
+
+    // The settings key that keeps the user's choice.
+    static constexpr std::string_view key = "units.display";
+
+    // "mm" or "inch", matched exactly (case-sensitive).
+    static std::optional<DisplayUnit> fromRawValue(std::string_view raw);
+    std::string_view rawValue() const { return value == inch ? "inch" : "mm"; }
+
+    double factor() const { return value == inch ? 25.4 : 1.0; }              // mm per unit
+    std::string_view symbol() const { return value == inch ? "in" : "mm"; }
+    std::string_view feedSymbol() const { return value == inch ? "in/min" : "mm/min"; }
+    int decimals() const { return value == inch ? 4 : 3; }
+
+    // The override when one is set, else the setting (exactly "inch" is inches; anything else mm).
+    // Nothing is cached: every read consults the override or the settings store.
+    static DisplayUnit current();
+    // With an override set only the override changes; otherwise the setting is written
+    // (throws CAMError when the settings file cannot be written).
+    static void setCurrent(DisplayUnit unit);
+
+    // Process-wide and atomic; none at start. The self-test sets it so that it never touches the
+    // user's setting.
+    static std::optional<DisplayUnit> testOverride();
+    static void setTestOverride(std::optional<DisplayUnit> unit);
+};
+
+// How a value is shown: a length in mm, a feed in mm/min, or a plain value shown unchanged.
+enum class UnitKind { length, feed, plain };
+
+// A length in mm as text in the unit: drawing number text (decimal comma), no unit symbol.
+// Decimals default to the unit's own.
+std::string lengthText(double millimetres, std::optional<int> decimals = std::nullopt,
+                       DisplayUnit unit = DisplayUnit::current());
+
+// lengthText with the unit's decimals, a space and the unit's symbol.
+std::string lengthLabel(double millimetres, DisplayUnit unit = DisplayUnit::current());
+
+// A feed in mm/min as text in the unit: whole mm/min or in/min with 2 decimals; no symbol.
+std::string feedText(double mmPerMinute, DisplayUnit unit = DisplayUnit::current());
+
+// Typed length to mm. A typed unit ("mm", "cm", "inch", "in", "cal", '"', "″", any letter case)
+// wins over the given unit; "," is accepted as the decimal point. Throws CAMError
+// "Nieprawidłowa liczba: " + the number text when it is not a finite number.
+double parseLength(std::string_view text, DisplayUnit unit = DisplayUnit::current());
+
+// Typed feed to mm/min; the suffixes "mm/min", "in/min" and "ipm" win over the given unit.
+double parseFeed(std::string_view text, DisplayUnit unit = DisplayUnit::current());
+
+// Display text of the given kind to its stored value, in the current unit. Throws CAMError.
+double parseDisplay(std::string_view text, UnitKind kind);
+
+// The text put into the drafting tools' typed-size fields: inches with a decimal comma,
+// or the document number text in mm.
+std::string draftNumber(double millimetres);
+
+// A field label for the unit; untagged lengths and feeds get " [in]" / " [in/min]" in inches.
+std::string unitLabel(std::string_view label, UnitKind kind, DisplayUnit unit = DisplayUnit::current());
+
+// A label that ends its unit as " mm:": in inches translated, with every " mm:" turned into " in:".
+std::string unitColonLabel(std::string_view label, DisplayUnit unit = DisplayUnit::current());
+
+namespace DisplayUnits {
+
+// Input-form field labels that are lengths although they carry no unit tag.
+const std::unordered_set<std::string>& lengthLabels();
+// CamBam operation parameters and shape-dimension keys that are lengths.
+const std::unordered_set<std::string>& lengthKeys();
+// CamBam operation parameters that are feeds.
+const std::unordered_set<std::string>& feedKeys();
+
+// The kind of a dialog field by its label.
+UnitKind kindOfLabel(std::string_view label);
+// The kind of a CamBam parameter by its key path ("LeadInMove/TangentRadius"): its last piece decides.
+UnitKind kindOfKey(std::string_view key);
+
+// A dialog field label for the unit: unchanged in mm; in inches "mm/min" becomes "in/min", else
+// "[mm]" becomes "[in]", else known length labels get " [in]".
+std::string label(std::string_view label, DisplayUnit unit = DisplayUnit::current());
+
+// A stored value text (mm or mm/min, decimal point) as shown in the current unit; plain values,
+// values in mm and text that is not a number pass unchanged. Never throws.
+std::string show(std::string_view stored, UnitKind kind);
+
+// Display text back to the stored text (mm, document number text) in the current unit; text that
+// cannot be read passes unchanged for the caller's own check. Never throws.
+std::string toMillimetres(std::string_view display, UnitKind kind);
+
+}  // namespace DisplayUnits
+
+}  // namespace qv
+
+template <>
+struct std::hash<qv::DisplayUnit> {
+    size_t operator()(qv::DisplayUnit unit) const noexcept { return std::hash<int>()(unit.value); }
+};

@@ -1,0 +1,215 @@
+// Display units: typed lengths and feeds, shown values, dialog labels and the persisted choice.
+#include "document/DisplayUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <limits>
+#include <string>
+
+#include "document/CAMError.h"
+#include "platform/Settings.h"
+
+namespace qv {
+namespace {
+
+constexpr DisplayUnit kMm = DisplayUnit::mm;
+constexpr DisplayUnit kInch = DisplayUnit::inch;
+
+// Sets the process-wide override for one test and restores the previous one.
+class UnitOverride {
+public:
+    explicit UnitOverride(std::optional<DisplayUnit> unit) : saved_(DisplayUnit::testOverride()) {
+        DisplayUnit::setTestOverride(unit);
+    }
+    ~UnitOverride() { DisplayUnit::setTestOverride(saved_); }
+
+private:
+    std::optional<DisplayUnit> saved_;
+};
+
+std::string errorOf(std::string_view text, DisplayUnit unit) {
+    try {
+        parseLength(text, unit);
+    } catch (const CAMError& e) {
+        return e.message();
+    }
+    return "(accepted)";
+}
+
+TEST(DisplayUnitTest, TypedLengthsUseTheTypedUnitElseTheGivenOne) {
+    struct Case {
+        const char* text;
+        DisplayUnit unit;
+        double mm;
+    };
+    const Case cases[] = {
+        {"1", kInch, 25.4},          {"2,5", kMm, 2.5},           {"25mm", kInch, 25},
+        {"1\"", kMm, 25.4},          {"1 in", kMm, 25.4},         {"2,5cm", kInch, 25},
+        {"1\u2033", kMm, 25.4},      {"2 cal", kMm, 50.8},        {"1 INCH", kMm, 25.4},
+        {" \n3 MM\t", kInch, 3},     {"-0.5in", kMm, -12.7},      {"1e1 cm", kMm, 100},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(parseLength(c.text, c.unit), c.mm, 1e-12) << c.text;
+}
+
+TEST(DisplayUnitTest, TextThatIsNoNumberIsRefusedWithTheNumberText) {
+    EXPECT_EQ(errorOf("abc", kMm), "Nieprawidłowa liczba: abc");
+    EXPECT_EQ(errorOf("", kInch), "Nieprawidłowa liczba: ");
+    EXPECT_EQ(errorOf("mm", kMm), "Nieprawidłowa liczba: ");
+    EXPECT_EQ(errorOf("1,2,3 CM", kMm), "Nieprawidłowa liczba: 1,2,3");
+    EXPECT_EQ(errorOf("inf in", kMm), "Nieprawidłowa liczba: inf");
+    // A finite number whose conversion leaves the finite range is no length either.
+    EXPECT_EQ(errorOf("1e308 in", kMm), "Nieprawidłowa liczba: 1e308");
+    EXPECT_THROW(parseFeed("fast", kMm), CAMError);
+}
+
+TEST(DisplayUnitTest, TypedFeedsHonourTheirSuffixes) {
+    EXPECT_NEAR(parseFeed("10", kInch), 254, 1e-9);
+    EXPECT_NEAR(parseFeed("300 mm/min", kInch), 300, 1e-9);
+    EXPECT_NEAR(parseFeed("5ipm", kMm), 127, 1e-9);
+    EXPECT_NEAR(parseFeed("5 IN/MIN", kMm), 127, 1e-9);
+    EXPECT_NEAR(parseFeed("300", kMm), 300, 1e-9);
+}
+
+TEST(DisplayUnitTest, NumbersAreShownInTheUnitWithADecimalComma) {
+    EXPECT_EQ(lengthText(25.4, std::nullopt, kInch), "1");
+    EXPECT_EQ(lengthText(3.175, std::nullopt, kInch), "0,125");
+    EXPECT_EQ(lengthText(12.7, std::nullopt, kMm), "12,7");
+    EXPECT_EQ(lengthText(1.23456, std::nullopt, kMm), "1,235");
+    EXPECT_EQ(lengthText(1.23456, 1, kMm), "1,2");
+    EXPECT_EQ(lengthText(std::numeric_limits<double>::infinity(), std::nullopt, kMm), "?");
+    EXPECT_EQ(lengthLabel(25.4, kInch), "1 in");
+    EXPECT_EQ(lengthLabel(12.7, kMm), "12,7 mm");
+    EXPECT_EQ(feedText(254, kInch), "10");
+    EXPECT_EQ(feedText(300.4, kMm), "300");
+    EXPECT_EQ(feedText(100, kInch), "3,94");
+}
+
+TEST(DisplayUnitTest, DialogLabelsFollowTheUnit) {
+    struct Case {
+        const char* label;
+        const char* inInches;
+    };
+    const Case cases[] = {
+        {"Odsunięcie [mm]", "Odsunięcie [in]"},
+        {"Posuw roboczy [mm/min]", "Posuw roboczy [in/min]"},
+        {"Szerokość", "Szerokość [in]"},
+        {"Kąt", "Kąt"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DisplayUnits::label(c.label, kInch), c.inInches);
+        EXPECT_EQ(DisplayUnits::label(c.label, kMm), c.label);
+    }
+    EXPECT_EQ(unitLabel("Głębokość", UnitKind::length, kInch), "Głębokość [in]");
+    EXPECT_EQ(unitLabel("Posuw", UnitKind::feed, kInch), "Posuw [in/min]");
+    EXPECT_EQ(unitLabel("Posuw [mm/min]", UnitKind::feed, kInch), "Posuw [in/min]");
+    EXPECT_EQ(unitLabel("Obroty", UnitKind::plain, kInch), "Obroty");
+    EXPECT_EQ(unitLabel("Głębokość", UnitKind::length, kMm), "Głębokość");
+    EXPECT_EQ(unitColonLabel("Grubość mm:", kInch), "Grubość in:");
+    EXPECT_EQ(unitColonLabel("Grubość mm:", kMm), "Grubość mm:");
+}
+
+TEST(DisplayUnitTest, FieldsAndParametersKnowTheirKind) {
+    using DisplayUnits::kindOfKey;
+    using DisplayUnits::kindOfLabel;
+    EXPECT_EQ(kindOfKey("LeadInMove/TangentRadius"), UnitKind::length);
+    EXPECT_EQ(kindOfKey("CutFeedrate"), UnitKind::feed);
+    EXPECT_EQ(kindOfKey("LeadInMove/LeadInFeedrate/"), UnitKind::feed);
+    EXPECT_EQ(kindOfKey("SpindleSpeed"), UnitKind::plain);
+    EXPECT_EQ(kindOfKey("StepOver"), UnitKind::plain);
+    EXPECT_EQ(kindOfKey("TargetDepth/Other"), UnitKind::plain);
+    EXPECT_EQ(kindOfKey("geo:d"), UnitKind::length);
+    EXPECT_EQ(kindOfKey("/"), UnitKind::plain);
+    EXPECT_EQ(kindOfLabel("Posuw [mm/min]"), UnitKind::feed);
+    EXPECT_EQ(kindOfLabel("Posuw mm/min"), UnitKind::feed);
+    EXPECT_EQ(kindOfLabel("Głębokość [mm]"), UnitKind::length);
+    EXPECT_EQ(kindOfLabel("X (lewy dolny róg)"), UnitKind::length);
+    EXPECT_EQ(kindOfLabel("Kąt"), UnitKind::plain);
+    EXPECT_EQ(DisplayUnits::lengthLabels().size(), 15u);
+    EXPECT_EQ(DisplayUnits::lengthKeys().size(), 21u);
+    EXPECT_EQ(DisplayUnits::feedKeys().size(), 4u);
+}
+
+TEST(DisplayUnitTest, StoredValuesAreShownAndReadBackInTheCurrentUnit) {
+    {
+        UnitOverride inch(kInch);
+        EXPECT_EQ(DisplayUnits::show("25.4", UnitKind::length), "1");
+        EXPECT_EQ(DisplayUnits::show(" -3 ", UnitKind::length), "-0,1181");
+        EXPECT_EQ(DisplayUnits::show("12,7", UnitKind::length), "0,5");
+        EXPECT_EQ(DisplayUnits::show("abc", UnitKind::length), "abc");
+        EXPECT_EQ(DisplayUnits::show("254", UnitKind::feed), "10");
+        EXPECT_EQ(DisplayUnits::show("24000", UnitKind::plain), "24000");
+        EXPECT_EQ(DisplayUnits::toMillimetres("1", UnitKind::length), "25.4");
+        EXPECT_EQ(DisplayUnits::toMillimetres("10mm", UnitKind::length), "10");
+        EXPECT_EQ(DisplayUnits::toMillimetres("12", UnitKind::feed), "304.8");
+        EXPECT_EQ(DisplayUnits::toMillimetres("x", UnitKind::length), "x");
+        EXPECT_EQ(DisplayUnits::toMillimetres("1", UnitKind::plain), "1");
+        EXPECT_NEAR(parseDisplay("2", UnitKind::length), 50.8, 1e-12);
+        EXPECT_NEAR(parseDisplay("2", UnitKind::feed), 50.8, 1e-12);
+        EXPECT_NEAR(parseDisplay("2,5", UnitKind::plain), 2.5, 1e-12);
+        EXPECT_THROW(parseDisplay("2 in", UnitKind::plain), CAMError);
+        EXPECT_EQ(draftNumber(12.7), "0,5");
+    }
+    UnitOverride mm(kMm);
+    EXPECT_EQ(DisplayUnits::show("25.4", UnitKind::length), "25.4");
+    EXPECT_EQ(DisplayUnits::toMillimetres("1 in", UnitKind::length), "25.4");
+    EXPECT_EQ(draftNumber(12.7), "12.7");
+}
+
+TEST(DisplayUnitTest, TheChoiceIsKeptInTheSettingsUnlessOverridden) {
+    UnitOverride none(std::nullopt);
+    Settings& settings = Settings::shared();
+    DisplayUnit::setCurrent(kInch);
+    EXPECT_EQ(settings.string("units.display"), "inch");
+    EXPECT_EQ(DisplayUnit::current(), kInch);
+
+    // Only the exact raw value means inches.
+    settings.setValue("units.display", "Inch");
+    EXPECT_EQ(DisplayUnit::current(), kMm);
+    settings.setValue("units.display", 1);
+    EXPECT_EQ(DisplayUnit::current(), kMm);
+    settings.remove("units.display");
+    EXPECT_EQ(DisplayUnit::current(), kMm);
+
+    // While overridden, writing the unit changes the override and never the setting.
+    settings.setValue("units.display", "inch");
+    {
+        UnitOverride mm(kMm);
+        EXPECT_EQ(DisplayUnit::current(), kMm);
+        DisplayUnit::setCurrent(kInch);
+        EXPECT_EQ(DisplayUnit::testOverride(), kInch);
+        DisplayUnit::setCurrent(kMm);
+        EXPECT_EQ(DisplayUnit::current(), kMm);
+        EXPECT_EQ(settings.string("units.display"), "inch");
+    }
+    DisplayUnit::setCurrent(kMm);
+    EXPECT_EQ(settings.string("units.display"), "mm");
+    settings.remove("units.display");
+
+    EXPECT_EQ(DisplayUnit::fromRawValue("inch"), kInch);
+    EXPECT_EQ(DisplayUnit::fromRawValue("mm"), kMm);
+    EXPECT_EQ(DisplayUnit::fromRawValue("in"), std::nullopt);
+    EXPECT_EQ(kInch.rawValue(), "inch");
+    EXPECT_EQ(kInch.symbol(), "in");
+    EXPECT_EQ(kInch.feedSymbol(), "in/min");
+    EXPECT_EQ(kMm.feedSymbol(), "mm/min");
+}
+
+// Qt sets the process locale from the user's; Polish prints and reads decimal commas.
+TEST(DisplayUnitTest, NumberTextIsTheSameUnderThePolishLocale) {
+    std::string saved = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "pl_PL.UTF-8")) GTEST_SKIP() << "locale pl_PL.UTF-8 is not installed";
+    UnitOverride inch(kInch);
+    EXPECT_EQ(DisplayUnits::toMillimetres("12", UnitKind::feed), "304.8");
+    EXPECT_EQ(DisplayUnits::toMillimetres("0.5", UnitKind::length), "12.7");
+    EXPECT_EQ(DisplayUnits::show("3.175", UnitKind::length), "0,125");
+    EXPECT_NEAR(parseLength("2.5", kMm), 2.5, 1e-12);
+    EXPECT_NEAR(parseLength("2,5", kMm), 2.5, 1e-12);
+    EXPECT_EQ(lengthText(1234.5, std::nullopt, kMm), "1234,5");
+    DisplayUnit::setTestOverride(kMm);
+    EXPECT_EQ(draftNumber(12.7), "12.7");
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+}  // namespace
+}  // namespace qv
