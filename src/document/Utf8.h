@@ -17,4 +17,9 @@ bool isValidUtf8(std::string_view text);
 // Appends the UTF-8 form of a code point.
 void appendUtf8(std::string& out, char32_t cp);
 
+// The number of user-perceived characters: a base character with its combining marks, variation
+// selectors and emoji modifiers, a joined emoji sequence, a flag (two regional indicators) and CR LF
+// each count once; a byte that is not valid UTF-8 counts as one character.
+size_t characterCount(std::string_view text);
+
 }  // namespace qv

@@ -2,6 +2,7 @@
 list(APPEND TEST_SOURCES
   document/CamBamPrimitivesTest.cpp
   document/NumberTextTest.cpp
+  document/Utf8Test.cpp
   document/ValuesTest.cpp
   document/XmlTest.cpp
 )
