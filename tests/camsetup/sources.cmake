@@ -1,0 +1,7 @@
+# GoogleTest sources of tests/camsetup.
+list(APPEND TEST_SOURCES
+  camsetup/CAMStyleEnvironmentTest.cpp
+  camsetup/ToolEntryTest.cpp
+  camsetup/ToolLibraryCamBamTest.cpp
+  camsetup/ToolLibraryTest.cpp
+)
