@@ -1,17 +1,16 @@
 // CamBam style libraries: parsing, folder imports, snapshots and the parent chain of a style.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
 
 #include "camsetup/CAMStyleEnvironment.h"
 #include "document/CAMError.h"
 #include "document/Xml.h"
+#include "TestSupport.h"
 
 using namespace qv;
+using namespace qv::test;
 namespace fs = std::filesystem;
 
 namespace {
@@ -39,27 +38,6 @@ const char* kSample = R"(<?xml version="1.0" encoding="utf-8"?>
 </CAMStyleLibrary>)";
 
 std::string library(const std::string& styles) { return "<CAMStyleLibrary>" + styles + "</CAMStyleLibrary>"; }
-
-std::string failure(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CAMError& e) {
-        return e.message();
-    }
-    return "";
-}
-
-fs::path freshFolder(const std::string& name) {
-    fs::path dir = fs::path(std::getenv("HOME")) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-void writeAll(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 }  // namespace
 
@@ -103,9 +81,9 @@ TEST(CAMStyleEnvironment, RefusesBadLibrariesAndKeepsWhatWasImported) {
     CAMStyleEnvironment env;
     env.importLibrary(kSample, "Standard-mm", "Synthetic tests");
     for (const Case& c : cases) {
-        EXPECT_EQ(failure([&] { env.importLibrary(c.data, "Bad", "Test"); }), c.message) << c.data.substr(0, 80);
+        EXPECT_EQ(thrownMessage([&] { env.importLibrary(c.data, "Bad", "Test"); }), c.message) << c.data.substr(0, 80);
     }
-    EXPECT_NE(failure([&] { env.importLibrary("<CAMStyleLibrary>", "Bad", "Test"); }).find("Błąd XML"),
+    EXPECT_NE(thrownMessage([&] { env.importLibrary("<CAMStyleLibrary>", "Bad", "Test"); }).find("Błąd XML"),
               std::string::npos);
     EXPECT_EQ(env.libraryNames(), std::vector<std::string>{"Standard-mm"});
     EXPECT_EQ(env.originDescription, "Synthetic tests");
@@ -136,16 +114,16 @@ TEST(CAMStyleEnvironment, ImportsAFolderOrItsStylesSubfolder) {
     fs::path other = freshFolder("styles-other");
     writeAll(other / "a.xml", library(R"(<CAMStyle Name=""/>)"));
     writeAll(other / "a.cbstyles", library(R"(<CAMStyle Name=""/>)"));
-    EXPECT_EQ(failure([&] { env.importSystemFolder(other); }), "Powtórzona biblioteka stylów: a.");
+    EXPECT_EQ(thrownMessage([&] { env.importSystemFolder(other); }), "Powtórzona biblioteka stylów: a.");
     fs::remove(other / "a.cbstyles");
     writeAll(other / "b.xml", "<CAMStyleLibrary/>");
-    EXPECT_EQ(failure([&] { env.importSystemFolder(other); }), "Pusta biblioteka stylów: b.");
+    EXPECT_EQ(thrownMessage([&] { env.importSystemFolder(other); }), "Pusta biblioteka stylów: b.");
     fs::path empty = freshFolder("styles-empty");
     writeAll(empty / "readme.txt", "");
-    EXPECT_EQ(failure([&] { env.importSystemFolder(empty); }), "Folder nie zawiera bibliotek CAMStyleLibrary (.xml).");
-    EXPECT_EQ(failure([&] { env.importSystemFolder(empty / "missing"); }),
+    EXPECT_EQ(thrownMessage([&] { env.importSystemFolder(empty); }), "Folder nie zawiera bibliotek CAMStyleLibrary (.xml).");
+    EXPECT_EQ(thrownMessage([&] { env.importSystemFolder(empty / "missing"); }),
               "Wskaż folder systemowy CamBam albo jego podfolder styles.");
-    EXPECT_EQ(failure([&] { env.importSystemFolder(styles / "Standard-mm.xml"); }),
+    EXPECT_EQ(thrownMessage([&] { env.importSystemFolder(styles / "Standard-mm.xml"); }),
               "Wskaż folder systemowy CamBam albo jego podfolder styles.");
     EXPECT_EQ(env.libraryNames(), expected);
     EXPECT_EQ(env.originDescription, "Zaimportowany folder stylów: " + styles.string());
@@ -191,13 +169,13 @@ TEST(CAMStyleEnvironment, WalksTheParentChain) {
     auto diameter = CAMStyleEnvironment::inheritedElement("ToolDiameter", "", lib);
     EXPECT_EQ(CAMStyleEnvironment::state(diameter.element), CAMStyleValueState::automatic);
 
-    EXPECT_EQ(failure([&] { CAMStyleEnvironment::inheritedElement("DepthIncrement", "cycle-a", lib); }),
+    EXPECT_EQ(thrownMessage([&] { CAMStyleEnvironment::inheritedElement("DepthIncrement", "cycle-a", lib); }),
               "Cykl dziedziczenia stylów w Standard-mm: cycle-a.");
-    EXPECT_EQ(failure([&] { CAMStyleEnvironment::inheritedElement("Feed", "odd", lib); }),
+    EXPECT_EQ(thrownMessage([&] { CAMStyleEnvironment::inheritedElement("Feed", "odd", lib); }),
               "Nieznany stan parametru: Later.");
-    EXPECT_EQ(failure([&] { CAMStyleEnvironment::inheritedElement("DepthIncrement", "odd", lib); }),
+    EXPECT_EQ(thrownMessage([&] { CAMStyleEnvironment::inheritedElement("DepthIncrement", "odd", lib); }),
               "Brak stylu nadrzędnego „missing” w Standard-mm.");
-    EXPECT_EQ(failure([&] { CAMStyleEnvironment::inheritedElement("StepOver", "cutout", lib); }),
+    EXPECT_EQ(thrownMessage([&] { CAMStyleEnvironment::inheritedElement("StepOver", "cutout", lib); }),
               "Domyślny styl Standard-mm nie określa parametru StepOver. Nie założono wartości wewnętrznej CamBam.");
 }
 
@@ -241,17 +219,17 @@ TEST(CAMStyleEnvironment, ResolutionNumbersAndExplicitCopies) {
     EXPECT_EQ(serializeNode(frozen.node()), "<CutFeedrate state=\"Value\"> 12.5\n</CutFeedrate>");
     EXPECT_EQ(attr(feed.element.node(), "state"), "Default");
 
-    EXPECT_EQ(failure([&] { resolution(1, CAMStyleValueState::value).number(); }),
+    EXPECT_EQ(thrownMessage([&] { resolution(1, CAMStyleValueState::value).number(); }),
               "Parametr Comma nie zawiera prawidłowej liczby: 12,5");
-    EXPECT_EQ(failure([&] { resolution(2, CAMStyleValueState::value).number(); }),
+    EXPECT_EQ(thrownMessage([&] { resolution(2, CAMStyleValueState::value).number(); }),
               "Parametr Huge nie zawiera prawidłowej liczby: 1e999");
 
     CAMStyleResolution pending = resolution(3, CAMStyleValueState::automatic);
     pending.source = CAMStyleSource::automaticPending();
     EXPECT_TRUE(pending.requiresAutomaticCalculation());
-    EXPECT_EQ(failure([&] { pending.number(); }),
+    EXPECT_EQ(thrownMessage([&] { pending.number(); }),
               "Parametr ToolDiameter wymaga obliczenia Auto; cache nie jest wynikiem obliczenia.");
-    EXPECT_EQ(failure([&] { pending.explicitCopy(); }), "Nie można zamrozić nierozwiązanego Auto: ToolDiameter.");
+    EXPECT_EQ(thrownMessage([&] { pending.explicitCopy(); }), "Nie można zamrozić nierozwiązanego Auto: ToolDiameter.");
 
     EXPECT_EQ(CAMStyleSource::library("Standard-mm", "cutout"), CAMStyleSource::library("Standard-mm", "cutout"));
     EXPECT_NE(CAMStyleSource::library("Standard-mm", "cutout"), CAMStyleSource::library("Standard-mm", ""));

@@ -10,21 +10,14 @@
 #include "camsetup/ToolEntry.h"
 #include "camsetup/ToolLibrary.h"
 #include "document/CAMError.h"
+#include "TestSupport.h"
 
 using namespace qv;
+using qv::test::thrownMessage;
 
 namespace {
 
 ToolEntry tool12() { return {12, "Frez 4 mm Al", "EndMill", 4, std::nullopt, 1, 900, 200, 20000, 0.5, 0.35, "aluminium"}; }
-
-std::string validationMessage(const ToolEntry& t) {
-    try {
-        t.validate();
-    } catch (const CAMError& e) {
-        return e.message();
-    }
-    return "";
-}
 
 }  // namespace
 
@@ -67,7 +60,7 @@ TEST(ToolEntry, ValidationRulesAndTheirMessages) {
     for (const Case& c : cases) {
         ToolEntry t = tool12();
         c.change(t);
-        EXPECT_EQ(validationMessage(t), c.message) << c.what;
+        EXPECT_EQ(thrownMessage([&] { t.validate(); }), c.message) << c.what;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "camsetup/ToolLibrary.h"
 #include "document/CAMError.h"
+#include "TestSupport.h"
 
 using namespace qv;
 
@@ -14,12 +15,7 @@ namespace {
 const char* kNoTools = "Nie znaleziono narzędzi w tym pliku (szukano elementów tool z numerem i średnicą).";
 
 std::string failure(const std::string& xml) {
-    try {
-        ToolLibrary::importCamBam(xml);
-    } catch (const CAMError& e) {
-        return e.message();
-    }
-    return "";
+    return test::thrownMessage([&] { ToolLibrary::importCamBam(xml); });
 }
 
 }  // namespace

@@ -1,51 +1,21 @@
 // The tool library: its JSON file, changes, the one-time copy and the handling of unreadable files.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 
 #include "camsetup/ToolLibrary.h"
 #include "document/CAMError.h"
 #include "platform/Files.h"
+#include "TestSupport.h"
 
 using namespace qv;
+using namespace qv::test;
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path freshFolder(const std::string& name) {
-    fs::path dir = fs::path(std::getenv("HOME")) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeAll(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
 ToolEntry tool12() { return {12, "Frez 4 mm Al", "EndMill", 4, std::nullopt, 1, 900, 200, 20000, 0.5, 0.35, "aluminium"}; }
-
-std::string message(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CAMError& e) {
-        return e.message();
-    }
-    return "";
-}
 
 // One entry in the file format with "notes" and optionally other members replaced.
 std::string entryJson(int number, const std::string& extra = R"(, "notes": "")") {
@@ -93,7 +63,7 @@ TEST(ToolLibrary, SavesSortedMembersAndReloadsTheSameList) {
 
     ToolEntry broken = tool12();
     broken.diameter = -1;
-    EXPECT_EQ(message([&] { reloaded.upsert(broken); }), "Średnica T12: od 0 do 200 mm.");
+    EXPECT_EQ(thrownMessage([&] { reloaded.upsert(broken); }), "Średnica T12: od 0 do 200 mm.");
     EXPECT_EQ(reloaded.tool(12)->diameter, 4);
 
     fs::path exported = file.parent_path() / std::string(ToolLibrary::exportFileName);
@@ -127,7 +97,7 @@ TEST(ToolLibrary, DecodeChecksMembersNumbersAndOrder) {
         {R"({"tools": []})", "Plik biblioteki narzędzi nie zawiera listy narzędzi."},
         {"[{", "Plik biblioteki narzędzi nie jest poprawnym plikiem JSON (błąd w bajcie 3)."},
     };
-    for (const Case& c : cases) EXPECT_EQ(message([&] { ToolLibrary::decode(c.json); }), c.message) << c.json;
+    for (const Case& c : cases) EXPECT_EQ(thrownMessage([&] { ToolLibrary::decode(c.json); }), c.message) << c.json;
 }
 
 TEST(ToolLibrary, ReplaceRemoveAndNextFreeNumber) {
@@ -141,7 +111,7 @@ TEST(ToolLibrary, ReplaceRemoveAndNextFreeNumber) {
     ToolSnapshot before = library.snapshot();
     auto twice = ToolLibrary::defaults();
     twice.push_back(twice[0]);
-    EXPECT_EQ(message([&] { library.replaceAll(twice); }), "Powtórzony numer narzędzia.");
+    EXPECT_EQ(thrownMessage([&] { library.replaceAll(twice); }), "Powtórzony numer narzędzia.");
     EXPECT_EQ(library.tools(), before.tools());
 
     ToolEntry renumbered = tool12();
