@@ -2,4 +2,9 @@
 list(APPEND CORE_SOURCES
   camsetup/FontFaces.cpp
   camsetup/TextOutline.cpp
+  camsetup/CAMStyleEnvironment.cpp
+  camsetup/CAMStyleResolution.cpp
+  camsetup/ToolEntry.cpp
+  camsetup/ToolLibrary.cpp
+  camsetup/ToolLibraryCamBam.cpp
 )

@@ -3,6 +3,31 @@
 
 namespace qv {
 
+namespace {
+
+// Code points that never start a character of their own: the common combining-mark blocks,
+// joiners, variation selectors, emoji modifiers and tags.
+bool extendsCharacter(char32_t cp) {
+    struct Range {
+        char32_t first, last;
+    };
+    static constexpr Range ranges[] = {
+        {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x05BF, 0x05BF}, {0x05C1, 0x05C2},
+        {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0610, 0x061A}, {0x064B, 0x065F}, {0x0670, 0x0670},
+        {0x06D6, 0x06DC}, {0x06DF, 0x06E4}, {0x06E7, 0x06E8}, {0x06EA, 0x06ED}, {0x0E31, 0x0E31},
+        {0x0E34, 0x0E3A}, {0x0E47, 0x0E4E}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200C, 0x200D},
+        {0x20D0, 0x20FF}, {0x3099, 0x309A}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0x1F3FB, 0x1F3FF},
+        {0xE0020, 0xE007F}, {0xE0100, 0xE01EF},
+    };
+    for (const Range& r : ranges)
+        if (cp >= r.first && cp <= r.last) return true;
+    return false;
+}
+
+bool isRegionalIndicator(char32_t cp) { return cp >= 0x1F1E6 && cp <= 0x1F1FF; }
+
+}  // namespace
+
 std::pair<char32_t, size_t> decodeUtf8(std::string_view s, size_t pos) {
     if (pos >= s.size()) return {0, 0};
     auto b = static_cast<unsigned char>(s[pos]);
@@ -55,6 +80,33 @@ std::string asciiLowercase(std::string_view text) {
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
+}
+
+size_t characterCount(std::string_view text) {
+    size_t count = 0;
+    size_t pos = 0;
+    char32_t previous = 0;
+    bool joinNext = false;        // the previous code point was a zero-width joiner
+    bool openFlag = false;        // an odd regional indicator waits for its partner
+    while (pos < text.size()) {
+        auto [cp, len] = decodeUtf8(text, pos);
+        if (len == 0) {
+            ++count;
+            ++pos;
+            previous = 0;
+            joinNext = openFlag = false;
+            continue;
+        }
+        bool continues = count > 0 && (extendsCharacter(cp) || joinNext || (previous == '\r' && cp == '\n') ||
+                                       (openFlag && isRegionalIndicator(cp)));
+        if (!continues) ++count;
+        if (isRegionalIndicator(cp)) openFlag = !(continues && openFlag);
+        else if (!extendsCharacter(cp)) openFlag = false;
+        joinNext = cp == 0x200D;
+        previous = cp;
+        pos += len;
+    }
+    return count;
 }
 
 }  // namespace qv

@@ -20,4 +20,9 @@ void appendUtf8(std::string& out, char32_t cp);
 // The text with the ASCII letters A-Z lower-cased; every other byte unchanged, so UTF-8 stays valid.
 std::string asciiLowercase(std::string_view text);
 
+// The number of user-perceived characters: a base character with its combining marks, variation
+// selectors and emoji modifiers, a joined emoji sequence, a flag (two regional indicators) and CR LF
+// each count once; a byte that is not valid UTF-8 counts as one character.
+size_t characterCount(std::string_view text);
+
 }  // namespace qv

@@ -8,4 +8,5 @@ list(APPEND CORE_SOURCES
   document/Utf8.cpp
   document/V.cpp
   document/Xml.cpp
+  document/XmlElement.cpp
 )

@@ -1,4 +1,8 @@
-# Tests of src/camsetup.
+# GoogleTest sources of tests/camsetup.
 list(APPEND TEST_SOURCES
+  camsetup/CAMStyleEnvironmentTest.cpp
   camsetup/TextOutlineTest.cpp
+  camsetup/ToolEntryTest.cpp
+  camsetup/ToolLibraryCamBamTest.cpp
+  camsetup/ToolLibraryTest.cpp
 )

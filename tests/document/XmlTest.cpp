@@ -3,6 +3,9 @@
 
 #include "document/CAMError.h"
 #include "document/Xml.h"
+#include "document/XmlElement.h"
+
+#include <optional>
 
 using namespace qv;
 
@@ -73,4 +76,23 @@ TEST(Xml, RefusesDtdEntitiesAndMalformedInput) {
     EXPECT_THROW(parseXml("<a><b></a>"), CAMError);
     EXPECT_THROW(parseXml(""), CAMError);
     EXPECT_THROW(parseXml("<a>&undefined;</a>"), CAMError);
+}
+
+TEST(XmlElement, OwnsADeepCopyThatOutlivesItsSource) {
+    std::optional<XmlElement> kept;
+    {
+        auto doc = parseXml(R"(<r xmlns:x="urn:x"><HoldingTabs state="Value" x:k="1"><Width>3</Width></HoldingTabs></r>)");
+        kept.emplace(child(root(doc), "HoldingTabs"));
+        setText(child(child(root(doc), "HoldingTabs"), "Width"), "9");
+    }
+    EXPECT_EQ(text(kept->node(), "Width"), "3");
+    EXPECT_EQ(attr(kept->node(), "x:k"), "1");
+
+    XmlElement copy = *kept;
+    setAttr(copy.node(), "state", "Default");
+    EXPECT_EQ(attr(kept->node(), "state"), "Value");
+    EXPECT_NE(copy.node(), kept->node());
+
+    XmlElement fresh = XmlElement::named("DepthIncrement");
+    EXPECT_EQ(serializeNode(fresh.node()), "<DepthIncrement/>");
 }

@@ -3,6 +3,7 @@ list(APPEND TEST_SOURCES
   document/CamBamPrimitivesTest.cpp
   document/DisplayUnitTest.cpp
   document/NumberTextTest.cpp
+  document/Utf8Test.cpp
   document/ValuesTest.cpp
   document/XmlTest.cpp
 )

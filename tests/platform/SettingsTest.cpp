@@ -7,20 +7,11 @@
 #include "document/CAMError.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
+#include "TestSupport.h"
 
 using namespace qv;
+using qv::test::freshFolder;
 namespace fs = std::filesystem;
-
-namespace {
-
-fs::path freshFolder(const std::string& name) {
-    fs::path dir = fs::path(std::getenv("HOME")) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-}  // namespace
 
 TEST(Settings, ValuesPersistAcrossInstances) {
     fs::path file = freshFolder("settings-a") / "sub" / "settings.json";

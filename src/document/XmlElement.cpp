@@ -1,0 +1,34 @@
+// An XML element that owns itself.
+#include "document/XmlElement.h"
+
+#include <string>
+
+#include "document/CAMError.h"
+
+namespace qv {
+
+XmlElement::XmlElement(const xmlNode* element) {
+    QV_ASSERT(isElement(element));
+    doc_.reset(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+    QV_ASSERT(doc_ != nullptr);
+    xmlNode* copy = xmlDocCopyNode(const_cast<xmlNode*>(element), doc_.get(), 1);
+    QV_ASSERT(copy != nullptr);
+    xmlDocSetRootElement(doc_.get(), copy);
+}
+
+XmlElement XmlElement::named(std::string_view name) {
+    XmlElement out;
+    out.doc_ = newXmlDocument(name);
+    return out;
+}
+
+XmlElement::XmlElement(const XmlElement& other) : doc_(other.doc_ ? copyXml(other.doc_.get()) : nullptr) {}
+
+XmlElement& XmlElement::operator=(const XmlElement& other) {
+    if (this != &other) doc_ = other.doc_ ? copyXml(other.doc_.get()) : nullptr;
+    return *this;
+}
+
+xmlNode* XmlElement::node() const { return doc_ ? xmlDocGetRootElement(doc_.get()) : nullptr; }
+
+}  // namespace qv
