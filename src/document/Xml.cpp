@@ -55,13 +55,14 @@ bool containsDtdMarker(std::string_view bytes) {
     return icontains("<!DOCTYPE") || icontains("<!ENTITY");
 }
 
-XmlDocPtr parseXml(std::string_view bytes) {
+XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8) {
     if (containsDtdMarker(bytes)) throw CAMError(kDtdMessage);
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) throw CAMError("Brak pamięci na dokument XML.");
     // Size is checked by every caller before the bytes are read whole, so the huge-text limit is safe.
     int options = XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
-    xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options);
+    xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                                    readAsUtf8 ? "UTF-8" : nullptr, options);
     std::string message;
     if (!doc || !ctxt->wellFormed) {
         const xmlError* err = xmlCtxtGetLastError(ctxt);
