@@ -160,7 +160,7 @@ void Project::save(const fs::path& path) {
 
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
-    if (ec) throw CAMError("Nie można odczytać pliku: " + path.string());
+    if (ec && status.type() != fs::file_type::not_found) throw CAMError("Nie można odczytać pliku: " + path.string());
     if (fs::exists(status)) copyFileAtomically(path, path.string() + ".bak");
     writeFileAtomically(path, bytes);
 

@@ -1,0 +1,4 @@
+# Tests of src/cli.
+list(APPEND TEST_SOURCES
+  cli/SelfTestCorpusTest.cpp
+)
