@@ -141,13 +141,27 @@ std::string Project::data() const {
 std::string Project::data(ProjectFormat format) const {
     if (!changed_ && format == sourceFormat && !migratedFrom) return original_;
     if (format == ProjectFormat::cambam) return serializeXml(xml_.get());
-    // The live tree keeps its CamBam root; the own format is written from a copy.
-    XmlDocPtr copy = copyXml(xml_.get());
-    xmlNode* top = xmlDocGetRootElement(copy.get());
+    xmlNode* top = root();
+    const std::string formatValue = std::to_string(ProjectFormat::current);
+    if (attr(top, "Format") || attr(top, "Generator")) {
+        // Attributes to overwrite: work on a copy, so that the live tree keeps its values.
+        XmlDocPtr copy = copyXml(xml_.get());
+        xmlNode* copyRoot = xmlDocGetRootElement(copy.get());
+        xmlNodeSetName(copyRoot, xc(ProjectFormat::rootName));
+        setAttr(copyRoot, "Format", formatValue);
+        setAttr(copyRoot, "Generator", ProjectFormat::generator);
+        return serializeXml(copy.get());
+    }
+    // Usual case: rename the root and append the two attributes for the length of one serialisation, then
+    // undo both exactly; this spares a deep copy of a large document.
     xmlNodeSetName(top, xc(ProjectFormat::rootName));
-    setAttr(top, "Format", std::to_string(ProjectFormat::current));
+    setAttr(top, "Format", formatValue);
     setAttr(top, "Generator", ProjectFormat::generator);
-    return serializeXml(copy.get());
+    std::string bytes = serializeXml(xml_.get());
+    removeAttr(top, "Generator");
+    removeAttr(top, "Format");
+    xmlNodeSetName(top, xc("CADFile"));
+    return bytes;
 }
 
 void Project::save(const fs::path& path) {

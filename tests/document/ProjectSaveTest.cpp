@@ -115,6 +115,29 @@ TEST(ProjectSave, ExtensionChoosesTheFormat) {
     }
 }
 
+TEST(ProjectSave, OwnFormatLeavesTheLiveTreeAlone) {
+    Project project(kCamBam);
+    project.setChanged(true);
+    const std::string camBam = project.data();
+    const std::string own = project.data(ProjectFormat::quorvane);
+    EXPECT_EQ(project.data(), camBam);
+    std::string expected = camBam;
+    const std::string camBamTag = "<CADFile b=\"2\" a=\"1\" units=\"Millimeters\">";
+    expected.replace(expected.find(camBamTag), camBamTag.size(),
+                     "<QuorvaneProject b=\"2\" a=\"1\" units=\"Millimeters\" Format=\"2\" Generator=\"Quorvane 0.5\">");
+    expected.replace(expected.find("</CADFile>"), 10, "</QuorvaneProject>");
+    EXPECT_EQ(own, expected);
+
+    // A CamBam root that already carries the attributes gets them overwritten in place, in the copy only.
+    Project carrying("<CADFile Generator=\"CamBam\" x=\"1\" Format=\"7\"/>");
+    EXPECT_NE(carrying.data(ProjectFormat::quorvane)
+                  .find("<QuorvaneProject Generator=\"Quorvane 0.5\" x=\"1\" Format=\"2\"/>"),
+              std::string::npos);
+    EXPECT_EQ(attr(carrying.root(), "Format"), "7");
+    EXPECT_EQ(attr(carrying.root(), "Generator"), "CamBam");
+    EXPECT_EQ(nodeName(carrying.root()), "CADFile");
+}
+
 TEST(ProjectSave, UpgradedProjectForgetsItsOldVersionOnlyInTheOwnFormat) {
     TempFolder folder;
     const std::string v1 = "<QuorvaneProject><layers/><parts/></QuorvaneProject>";
