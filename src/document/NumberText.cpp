@@ -103,6 +103,13 @@ std::string_view trimSpacesAndTabs(std::string_view text) {
     return text;
 }
 
+std::string asciiLowercase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 double finiteNumber(std::string_view text) {
     std::string cleaned(trimWhitespace(text));
     for (char& c : cleaned)

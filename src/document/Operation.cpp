@@ -22,9 +22,7 @@ bool isValidVAngle(double degrees) { return std::isfinite(degrees) && degrees >=
 }  // namespace
 
 bool xmlBoolean(std::string_view text) {
-    std::string value(trimWhitespace(text));
-    for (char& c : value)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string value = asciiLowercase(trimWhitespace(text));
     if (value == "true" || value == "1") return true;
     if (value == "false" || value == "0") return false;
     throw CAMError("Nieprawidłowy zapis logiczny XML: " + std::string(text) + ".");

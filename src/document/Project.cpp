@@ -154,20 +154,19 @@ std::string Project::data(ProjectFormat format) const {
     }
     // Usual case: rename the root and append the two attributes for the length of one serialisation, then
     // undo both exactly; this spares a deep copy of a large document.
+    const std::string liveName = reinterpret_cast<const char*>(top->name);
     xmlNodeSetName(top, xc(ProjectFormat::rootName));
     setAttr(top, "Format", formatValue);
     setAttr(top, "Generator", ProjectFormat::generator);
     std::string bytes = serializeXml(xml_.get());
     removeAttr(top, "Generator");
     removeAttr(top, "Format");
-    xmlNodeSetName(top, xc("CADFile"));
+    xmlNodeSetName(top, reinterpret_cast<const xmlChar*>(liveName.c_str()));
     return bytes;
 }
 
 void Project::save(const fs::path& path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string extension = asciiLowercase(path.extension().string());
     const ProjectFormat format =
         extension == "." + std::string(ProjectFormat::fileExtension) ? ProjectFormat::quorvane : ProjectFormat::cambam;
     std::string bytes = data(format);

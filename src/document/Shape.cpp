@@ -16,12 +16,6 @@ namespace qv {
 
 namespace {
 
-std::string lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 bool isAffine(const Matrix& m) { return m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1; }
 
 // Two spline samples close the curve when they coincide in the plane.
@@ -53,19 +47,19 @@ bool Shape::closed() const {
     if (k == "entity") {
         xmlNode* outer = child(node_, "OuterCurve");
         auto flag = outer ? attr(outer, "Closed") : std::nullopt;
-        return !flag || lowered(*flag) != "false";
+        return !flag || asciiLowercase(*flag) != "false";
     }
     if (k == "spline") {
         const auto& samples = splineSamples();
         return samples.size() >= 4 && samePlanarPoint(samples.front(), samples.back());
     }
     auto flag = attr(node_, "Closed");
-    return flag && lowered(*flag) == "true";
+    return flag && asciiLowercase(*flag) == "true";
 }
 
 bool Shape::hidden() const {
     auto visible = attr(layer_, "visible");
-    return visible && lowered(*visible) == "false";
+    return visible && asciiLowercase(*visible) == "false";
 }
 
 std::string Shape::label() const {
