@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cli/SelfTestChecks.h"
+#include "cli/SelfTestCorpus.h"
 #include "document/CAMError.h"
 
 namespace qv {
@@ -57,6 +58,13 @@ void selfTest(const std::vector<std::string>& arguments) {
         }
         throw CAMError("Nieznany zestaw testów: " + *only);
     }
+
+    // The driver's own checks print "PASS " + name and fail with "TEST FAIL: " + name.
+    SuiteChecks driver("", "TEST FAIL: ");
+    // Built-in checks, first block, then the fixture checks.
+    if (auto corpus = optionValue(arguments, "--corpus")) runCorpusResave(std::filesystem::path(*corpus), driver);
+    // Built-in checks, second block, then the demonstration files.
+    total += driver.passed();
 
     for (const auto& suite : selfTestSuites()) total += runSuite(suite, fixtureURL);
     selfTestPrint(std::to_string(total) + " tests passed");

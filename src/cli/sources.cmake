@@ -3,5 +3,6 @@ list(APPEND CORE_SOURCES
   cli/CommandLine.cpp
   cli/SelfTest.cpp
   cli/SelfTestChecks.cpp
+  cli/SelfTestCorpus.cpp
   cli/SelfTestRegistry.cpp
 )

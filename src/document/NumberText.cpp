@@ -97,6 +97,12 @@ std::optional<long long> parseInteger(std::string_view text) {
     return value;
 }
 
+std::string_view trimSpacesAndTabs(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
 double finiteNumber(std::string_view text) {
     std::string cleaned(trimWhitespace(text));
     for (char& c : cleaned)

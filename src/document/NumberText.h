@@ -28,6 +28,9 @@ std::string formatFixed(double value, int precision);
 // Trims Unicode white space and newlines at both ends (UTF-8).
 std::string_view trimWhitespace(std::string_view text);
 
+// Trims only spaces and tabs at both ends (attribute values such as units and format versions).
+std::string_view trimSpacesAndTabs(std::string_view text);
+
 // The end of a Unicode white-space character starting at text[pos], or pos when there is none.
 size_t whitespaceEnd(std::string_view text, size_t pos);
 

@@ -46,22 +46,26 @@ std::string takeString(xmlChar* s) {
 }  // namespace
 
 bool containsDtdMarker(std::string_view bytes) {
-    auto icontains = [&](std::string_view needle) {
-        auto it = std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end(), [](char a, char b) {
-            return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-        });
-        return it != bytes.end();
+    // Scans from one "<!" to the next; projects are large, so no per-byte case folding.
+    auto matchesAt = [&](size_t pos, std::string_view upper) {
+        if (bytes.size() - pos < upper.size()) return false;
+        for (size_t i = 0; i < upper.size(); ++i)
+            if (std::toupper(static_cast<unsigned char>(bytes[pos + i])) != upper[i]) return false;
+        return true;
     };
-    return icontains("<!DOCTYPE") || icontains("<!ENTITY");
+    for (size_t pos = bytes.find("<!"); pos != std::string_view::npos; pos = bytes.find("<!", pos + 2))
+        if (matchesAt(pos + 2, "DOCTYPE") || matchesAt(pos + 2, "ENTITY")) return true;
+    return false;
 }
 
-XmlDocPtr parseXml(std::string_view bytes) {
+XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8) {
     if (containsDtdMarker(bytes)) throw CAMError(kDtdMessage);
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) throw CAMError("Brak pamięci na dokument XML.");
     // Size is checked by every caller before the bytes are read whole, so the huge-text limit is safe.
     int options = XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
-    xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr, options);
+    xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                                    readAsUtf8 ? "UTF-8" : nullptr, options);
     std::string message;
     if (!doc || !ctxt->wellFormed) {
         const xmlError* err = xmlCtxtGetLastError(ctxt);

@@ -19,8 +19,10 @@ using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 
 // Parses bytes with white space, CDATA and comments kept and the network off. Documents with a DTD or
 // entity declaration are refused before and after parsing ("Dokumenty z DTD lub encjami zewnętrznymi nie
-// są obsługiwane."); a malformed document throws CAMError with the parser's message.
-XmlDocPtr parseXml(std::string_view bytes);
+// są obsługiwane."); a malformed document throws CAMError with the parser's message. With readAsUtf8
+// the bytes are decoded as UTF-8 whatever encoding the XML declaration names (for callers that have
+// checked that the bytes are UTF-8, so that a stray declaration cannot garble the text).
+XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8 = false);
 
 // True when the text holds "<!DOCTYPE" or "<!ENTITY" in any letter case, anywhere.
 bool containsDtdMarker(std::string_view bytes);

@@ -5,6 +5,10 @@ list(APPEND CORE_SOURCES
   document/DisplayUnit.cpp
   document/Matrix.cpp
   document/NumberText.cpp
+  document/Operation.cpp
+  document/Project.cpp
+  document/ProjectFormat.cpp
+  document/Shape.cpp
   document/Utf8.cpp
   document/V.cpp
   document/Xml.cpp

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <vector>
 
 #include "document/CAMError.h"
 
@@ -32,23 +34,30 @@ std::string readFileLimited(const fs::path& path, std::uintmax_t maxBytes, std::
     return bytes;
 }
 
-void writeFileAtomically(const fs::path& path, std::string_view bytes) {
-    const std::string failure = "Nie można zapisać pliku: " + path.string();
+namespace {
+
+bool writeAll(int fd, const char* data, size_t size) {
+    size_t written = 0;
+    while (written < size) {
+        ssize_t n = ::write(fd, data + written, size - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Creates a temporary file beside the target, lets fill write it, flushes it and renames it over the
+// target. fill returns false when it failed; then the temporary file is removed and nothing else changes.
+bool replaceAtomically(const fs::path& path, const std::function<bool(int)>& fill) {
     fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     std::random_device rd;
     fs::path temp = folder / ("." + path.filename().string() + ".tmp-" + std::to_string(rd()));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) throw CAMError(failure);
-    size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
-    bool ok = written == bytes.size() && ::fsync(fd) == 0;
+    if (fd < 0) return false;
+    bool ok = fill(fd) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) {
         // Keep the permissions of a file being replaced.
@@ -56,10 +65,41 @@ void writeFileAtomically(const fs::path& path, std::string_view bytes) {
         if (::stat(path.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
         ok = ::rename(temp.c_str(), path.c_str()) == 0;
     }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        throw CAMError(failure);
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+void writeFileAtomically(const fs::path& path, std::string_view bytes) {
+    if (!replaceAtomically(path, [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); }))
+        throw CAMError("Nie można zapisać pliku: " + path.string());
+}
+
+void copyFileAtomically(const fs::path& source, const fs::path& target) {
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (in >= 0) ::close(in);
+        throw CAMError("Nie można odczytać pliku: " + source.string());
     }
+    bool readFailed = false;
+    bool ok = replaceAtomically(target, [&](int out) {
+        std::vector<char> buffer(1 << 20);
+        while (true) {
+            ssize_t n = ::read(in, buffer.data(), buffer.size());
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                readFailed = true;
+                return false;
+            }
+            if (n == 0) return true;
+            if (!writeAll(out, buffer.data(), static_cast<size_t>(n))) return false;
+        }
+    });
+    ::close(in);
+    if (readFailed) throw CAMError("Nie można odczytać pliku: " + source.string());
+    if (!ok) throw CAMError("Nie można zapisać pliku: " + target.string());
 }
 
 namespace {

@@ -17,6 +17,10 @@ std::string readFileLimited(const std::filesystem::path& path, std::uintmax_t ma
 // throws CAMError "Nie można zapisać pliku: " + path on failure and leaves the target untouched.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Copies a regular file chunk by chunk (never whole in memory) to target, atomically as above; throws
+// CAMError "Nie można odczytać pliku: " + source or "Nie można zapisać pliku: " + target.
+void copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
+
 // $XDG_CONFIG_HOME/Quorvane (default ~/.config/Quorvane), not created.
 std::filesystem::path configDirectory();
 // $XDG_DATA_HOME/Quorvane (default ~/.local/share/Quorvane), created with mode 0700 when missing.

@@ -1,4 +1,5 @@
 # GoogleTest sources of tests/cli.
 list(APPEND TEST_SOURCES
   cli/CommandLineTest.cpp
+  cli/SelfTestCorpusTest.cpp
 )

@@ -1,0 +1,55 @@
+// The self-test's run over a folder of CamBam files.
+#include "cli/SelfTestCorpus.h"
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "document/CAMError.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "platform/Files.h"
+
+namespace qv {
+
+namespace {
+
+std::vector<std::string> shapeIDs(const Project& project) {
+    std::vector<std::string> ids;
+    ids.reserve(project.shapes().size());
+    for (const Shape& shape : project.shapes()) ids.push_back(shape.id());
+    return ids;
+}
+
+}  // namespace
+
+void runCorpusResave(const std::filesystem::path& folder, SuiteChecks& checks) {
+    // Listed first, so that a failure while listing ends the run before any check.
+    const std::string listFailure = "Nie można odczytać folderu: " + folder.string();
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    std::filesystem::directory_iterator entries(folder, ec);
+    if (ec) throw CAMError(listFailure);
+    for (; entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
+        if (ec) throw CAMError(listFailure);
+        if (entries->path().extension() == ".cb") files.push_back(entries->path());
+    }
+    if (ec) throw CAMError(listFailure);
+
+    for (const auto& file : files) {
+        const std::string name = file.filename().string();
+        std::string bytes = readFileLimited(file, Project::maxBytes, Project::tooLargeMessage);
+        Project project(bytes);
+        checks.check(project.data() == bytes, "official sample unchanged: " + name);
+
+        const std::vector<std::string> ids = shapeIDs(project);
+        const size_t operationCount = project.operations().size();
+        put(project.root(), "ActiveLayer", text(project.root(), "ActiveLayer"));
+        project.setChanged(true);
+        Project reread(project.data());
+        checks.check(shapeIDs(reread) == ids && reread.operations().size() == operationCount,
+                     "official sample edited: " + name);
+    }
+}
+
+}  // namespace qv

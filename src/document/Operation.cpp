@@ -1,0 +1,106 @@
+// Reading a machining operation's name, sources, Enabled flag and V-bit angle from its element.
+#include "document/Operation.h"
+
+#include <cmath>
+
+#include "cam/NcNumber.h"
+#include "document/CAMError.h"
+#include "document/NumberText.h"
+#include "document/Utf8.h"
+#include "document/Xml.h"
+
+namespace qv {
+
+namespace {
+
+bool isVAngleMarker(const xmlNode* node) {
+    if (!node || node->type != XML_COMMENT_NODE || !node->content) return false;
+    return std::string_view(reinterpret_cast<const char*>(node->content)).starts_with(Operation::vAngleMarker);
+}
+
+bool isValidVAngle(double degrees) { return std::isfinite(degrees) && degrees >= 1 && degrees <= 179; }
+
+}  // namespace
+
+bool xmlBoolean(std::string_view text) {
+    const std::string value = asciiLowercase(trimWhitespace(text));
+    if (value == "true" || value == "1") return true;
+    if (value == "false" || value == "0") return false;
+    throw CAMError("Nieprawidłowy zapis logiczny XML: " + std::string(text) + ".");
+}
+
+bool enabledXML(const xmlNode* element) {
+    std::optional<bool> fromAttribute;
+    std::optional<bool> fromChild;
+    if (auto value = attr(element, "Enabled")) fromAttribute = xmlBoolean(*value);
+    if (xmlNode* flag = child(element, "Enabled")) fromChild = xmlBoolean(stringValue(flag));
+    if (fromAttribute && fromChild && *fromAttribute != *fromChild) {
+        std::string name = nodeName(element);
+        throw CAMError("Sprzeczne atrybuty Enabled w " + (name.empty() ? std::string("operacji") : name) + ".");
+    }
+    return fromAttribute.value_or(fromChild.value_or(true));
+}
+
+std::string Operation::name() const { return text(node_, "Name"); }
+
+std::string Operation::kind() const {
+    std::string name = nodeName(node_);
+    return name.empty() ? "?" : name;
+}
+
+bool Operation::isEnabled() const { return enabledXML(node_); }
+
+bool Operation::enabled() const {
+    try {
+        return isEnabled();
+    } catch (const CAMError&) {
+        return false;
+    }
+}
+
+std::vector<std::string> Operation::refs() const {
+    std::vector<std::string> out;
+    for (xmlNode* ref : elements(child(node_, "primitive"))) out.push_back(stringValue(ref));
+    return out;
+}
+
+std::string Operation::label() const { return (enabled() ? "● " : "○ ") + name(); }
+
+std::optional<double> Operation::vAngle() const {
+    for (xmlNode* c = node_->children; c; c = c->next) {
+        if (!isVAngleMarker(c)) continue;
+        std::string_view rest(reinterpret_cast<const char*>(c->content));
+        rest.remove_prefix(vAngleMarker.size());
+        auto value = parseDouble(trimSpacesAndTabs(rest));
+        if (value && isValidVAngle(*value)) return value;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> Operation::effectiveVAngle() const {
+    if (auto angle = vAngle()) return angle;
+    auto toolNumber = parseInteger(text(node_, "ToolNumber"));
+    if (!toolNumber) return std::nullopt;
+    // The tool library is not part of this build yet: no tool can supply a V-bit angle.
+    return std::nullopt;
+}
+
+void Operation::setVAngle(std::optional<double> degrees) const {
+    if (degrees && !isValidVAngle(*degrees)) throw CAMError("Kąt freza V: od 1° do 179°.");
+    xmlNode* c = node_->children;
+    while (c) {
+        xmlNode* next = c->next;
+        // Comments are never wrapped by a view, so removed markers can be freed at once.
+        if (isVAngleMarker(c)) {
+            xmlUnlinkNode(c);
+            xmlFreeNode(c);
+        }
+        c = next;
+    }
+    if (!degrees) return;
+    std::string marker = std::string(vAngleMarker) + ncNumber(*degrees);
+    xmlAddChild(node_, xmlNewDocComment(node_->doc, reinterpret_cast<const xmlChar*>(marker.c_str())));
+}
+
+}  // namespace qv

@@ -1,0 +1,66 @@
+// A machining operation of the project: a thin view onto its XML element and the part that holds it,
+// with the strict reading of the Enabled flag and the V-bit angle carried in a marker comment.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// Made by Project::reload() (and by edits that return the view of a new operation). Properties are
+// read from the XML on every call; the view owns nothing. Setters change the element in place, so they
+// are callable on a const view, like writing through a pointer.
+class Operation {
+public:
+    Operation(xmlNode* node, xmlNode* part) : node_(node), part_(part) {}
+
+    // The operation element (its name is the CamBam operation kind) and the part element that holds it.
+    xmlNode* node() const { return node_; }
+    xmlNode* part() const { return part_; }
+
+    // Text of the child Name; "" when missing.
+    std::string name() const;
+    // The element name; "?" without one.
+    std::string kind() const;
+    // The Enabled flag (enabledXML); throws CAMError for an unreadable or conflicting flag.
+    bool isEnabled() const;
+    // isEnabled() with an unreadable flag taken as false.
+    bool enabled() const;
+    // The source object ids: the text of every element child of the first child primitive, in order.
+    std::vector<std::string> refs() const;
+    // "● " + name when enabled, "○ " + name otherwise.
+    std::string label() const;
+
+    // The comment text that starts a V-bit angle marker (19 bytes, ends in a space).
+    static constexpr std::string_view vAngleMarker = "Quorvane.VAngle.v1 ";
+    // The angle (degrees, 1 … 179) of the first marker comment among the direct children; nothing
+    // when there is none or it does not read within range.
+    std::optional<double> vAngle() const;
+    // vAngle, else the angle of the V-bit with the operation's ToolNumber in the tool library.
+    std::optional<double> effectiveVAngle() const;
+    // Removes every marker comment and, with a value, appends one new marker as the last child.
+    // Throws CAMError "Kąt freza V: od 1° do 179°." for a value outside 1 … 179 (nothing changes then).
+    void setVAngle(std::optional<double> degrees) const;
+
+    // Views are equal when they wrap the same elements (identity, not content).
+    friend bool operator==(const Operation&, const Operation&) = default;
+
+private:
+    xmlNode* node_;
+    xmlNode* part_;
+};
+
+// "true"/"1" or "false"/"0" after trimming white space and ignoring letter case; otherwise throws
+// CAMError "Nieprawidłowy zapis logiczny XML: " + text + ".".
+bool xmlBoolean(std::string_view text);
+
+// The Enabled flag of an operation (or part) element from its attribute and its child Enabled: true when
+// neither is present; both present with different values throw "Sprzeczne atrybuty Enabled w " + the
+// element name + ".".
+bool enabledXML(const xmlNode* element);
+
+}  // namespace qv

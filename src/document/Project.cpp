@@ -1,0 +1,206 @@
+// Loading, checking, upgrading, serialising and saving the project document.
+#include "document/Project.h"
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <unordered_set>
+
+#include "document/CAMError.h"
+#include "document/NumberText.h"
+#include "document/Utf8.h"
+#include "platform/Files.h"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The bytes of a new project.
+constexpr std::string_view kBlankTemplate =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+    "<CADFile Version=\"0.9.8.0\" Name=\"Nowy projekt\" units=\"Millimeters\">"
+    "<layers><layer name=\"Rysunek\" color=\"60,180,230\"><objects/></layer></layers>"
+    "<MachiningOptions/><parts/><ActiveLayer>Rysunek</ActiveLayer></CADFile>";
+
+const xmlChar* xc(std::string_view literal) { return reinterpret_cast<const xmlChar*>(literal.data()); }
+
+}  // namespace
+
+Project::Project(std::string data, std::optional<fs::path> fileURL) {
+    if (data.size() > maxBytes) throw CAMError(std::string(tooLargeMessage));
+    if (!isValidUtf8(data)) throw CAMError("Obsługiwane kodowanie pliku: UTF-8.");
+    // The bytes are known to be UTF-8, so a declaration naming another encoding is not trusted.
+    xml_ = parseXml(data, /*readAsUtf8=*/true);
+    original_ = std::move(data);
+    url = std::move(fileURL);
+
+    xmlNode* top = root();
+    if (isElement(top, ProjectFormat::rootName)) {
+        sourceFormat = ProjectFormat::quorvane;
+        const std::string formatText = attr(top, "Format").value_or("1");
+        const auto version = parseInteger(trimSpacesAndTabs(formatText));
+        if (!version || *version < 1) throw CAMError("Nieznana wersja formatu pliku .qvx.");
+        if (*version > ProjectFormat::current)
+            throw CAMError("Ten projekt zapisano w nowszej wersji Quorvane (format " + std::to_string(*version) +
+                           ", ten program obsługuje do " + std::to_string(ProjectFormat::current) +
+                           "). Zaktualizuj Quorvane, aby go otworzyć.");
+        xmlNodeSetName(top, xc("CADFile"));
+        removeAttr(top, "Format");
+        removeAttr(top, "Generator");
+        if (*version < ProjectFormat::current) {
+            ProjectFormat::migrate(top, static_cast<int>(*version));
+            migratedFrom = static_cast<int>(*version);
+        }
+    }
+    if (!isElement(top, "CADFile")) throw CAMError("To nie jest projekt Quorvane (.qvx) ani plik CamBam (.cb).");
+
+    reload();
+
+    std::unordered_set<std::string> ids;
+    ids.reserve(shapes_.size());
+    for (const Shape& shape : shapes_) {
+        std::string id = shape.id();
+        if (id == "?" || !ids.insert(std::move(id)).second)
+            throw CAMError("Obiekty mają brakujące lub powtórzone identyfikatory.");
+    }
+}
+
+Project Project::blank() { return Project(std::string(kBlankTemplate)); }
+
+Project::Project(Project&& other) noexcept
+    : url(std::move(other.url)),
+      sourceFormat(other.sourceFormat),
+      migratedFrom(other.migratedFrom),
+      targetLayer(std::move(other.targetLayer)),
+      autosaveDirty(other.autosaveDirty),
+      models3DCache(std::move(other.models3DCache)),
+      xml_(std::move(other.xml_)),
+      original_(std::move(other.original_)),
+      changed_(other.changed_),
+      shapes_(std::move(other.shapes_)),
+      operations_(std::move(other.operations_)),
+      detached_(std::move(other.detached_)) {
+    other.detached_.clear();
+}
+
+Project& Project::operator=(Project&& other) noexcept {
+    if (this == &other) return *this;
+    freeDocument();
+    url = std::move(other.url);
+    sourceFormat = other.sourceFormat;
+    migratedFrom = other.migratedFrom;
+    targetLayer = std::move(other.targetLayer);
+    autosaveDirty = other.autosaveDirty;
+    models3DCache = std::move(other.models3DCache);
+    xml_ = std::move(other.xml_);
+    original_ = std::move(other.original_);
+    changed_ = other.changed_;
+    shapes_ = std::move(other.shapes_);
+    operations_ = std::move(other.operations_);
+    detached_ = std::move(other.detached_);
+    other.detached_.clear();
+    return *this;
+}
+
+Project::~Project() { freeDocument(); }
+
+void Project::freeDocument() {
+    // Detached subtrees first: their names live in the document's dictionary. A detached element that
+    // was put back into the tree has a parent again and goes with the document.
+    std::sort(detached_.begin(), detached_.end());
+    detached_.erase(std::unique(detached_.begin(), detached_.end()), detached_.end());
+    for (xmlNode* node : detached_)
+        if (!node->parent) xmlFreeNode(node);
+    detached_.clear();
+    xml_.reset();
+}
+
+void Project::setChanged(bool value) {
+    changed_ = value;
+    if (value) autosaveDirty = true;
+}
+
+void Project::reload() {
+    shapes_.clear();
+    operations_.clear();
+    models3DCache.reset();
+    xmlNode* top = root();
+    for (xmlNode* layer : elements(child(top, "layers")))
+        for (xmlNode* object : elements(child(layer, "objects"))) shapes_.emplace_back(object, layer);
+    for (xmlNode* part : elements(child(top, "parts")))
+        for (xmlNode* operation : elements(child(part, "machineops"))) operations_.emplace_back(operation, part);
+}
+
+std::string Project::data() const {
+    if (!changed_ && sourceFormat == ProjectFormat::cambam) return original_;
+    return serializeXml(xml_.get());
+}
+
+std::string Project::data(ProjectFormat format) const {
+    if (!changed_ && format == sourceFormat && !migratedFrom) return original_;
+    if (format == ProjectFormat::cambam) return serializeXml(xml_.get());
+    xmlNode* top = root();
+    const std::string formatValue = std::to_string(ProjectFormat::current);
+    if (attr(top, "Format") || attr(top, "Generator")) {
+        // Attributes to overwrite: work on a copy, so that the live tree keeps its values.
+        XmlDocPtr copy = copyXml(xml_.get());
+        xmlNode* copyRoot = xmlDocGetRootElement(copy.get());
+        xmlNodeSetName(copyRoot, xc(ProjectFormat::rootName));
+        setAttr(copyRoot, "Format", formatValue);
+        setAttr(copyRoot, "Generator", ProjectFormat::generator);
+        return serializeXml(copy.get());
+    }
+    // Usual case: rename the root and append the two attributes for the length of one serialisation, then
+    // undo both exactly; this spares a deep copy of a large document.
+    const std::string liveName = reinterpret_cast<const char*>(top->name);
+    xmlNodeSetName(top, xc(ProjectFormat::rootName));
+    setAttr(top, "Format", formatValue);
+    setAttr(top, "Generator", ProjectFormat::generator);
+    std::string bytes = serializeXml(xml_.get());
+    removeAttr(top, "Generator");
+    removeAttr(top, "Format");
+    xmlNodeSetName(top, reinterpret_cast<const xmlChar*>(liveName.c_str()));
+    return bytes;
+}
+
+void Project::save(const fs::path& path) {
+    const std::string extension = asciiLowercase(path.extension().string());
+    const ProjectFormat format =
+        extension == "." + std::string(ProjectFormat::fileExtension) ? ProjectFormat::quorvane : ProjectFormat::cambam;
+    std::string bytes = data(format);
+
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec && status.type() != fs::file_type::not_found) throw CAMError("Nie można odczytać pliku: " + path.string());
+    if (fs::exists(status)) copyFileAtomically(path, path.string() + ".bak");
+    writeFileAtomically(path, bytes);
+
+    original_ = std::move(bytes);
+    changed_ = false;
+    autosaveDirty = false;
+    url = path;
+    sourceFormat = format;
+    if (format == ProjectFormat::quorvane) migratedFrom.reset();
+}
+
+bool Project::isMillimeters() const {
+    auto units = attr(root(), "units");
+    if (!units) return true;
+    std::string_view trimmed = trimSpacesAndTabs(*units);
+    return trimmed.empty() || trimmed == "Millimeters";
+}
+
+void Project::detach(xmlNode* node) {
+    QV_ASSERT(node && node->doc == xml_.get() && node != root());
+    xmlUnlinkNode(node);
+    if (node->type == XML_ELEMENT_NODE) {
+        detached_.push_back(node);
+    } else {
+        // Views wrap only elements; a removed text or comment node can go at once.
+        xmlFreeNode(node);
+    }
+}
+
+}  // namespace qv

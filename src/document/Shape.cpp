@@ -1,0 +1,160 @@
+// Reading a drawing object's geometry and display properties from its element.
+#include "document/Shape.h"
+
+#include <cmath>
+#include <numbers>
+#include <string_view>
+
+#include "document/CamBamPrimitives.h"
+#include "document/Matrix.h"
+#include "document/NumberText.h"
+#include "document/Utf8.h"
+#include "document/Xml.h"
+#include "sketch/EditablePolyline.h"
+#include "workspace/Loc.h"
+
+namespace qv {
+
+namespace {
+
+bool isAffine(const Matrix& m) { return m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1; }
+
+// Two spline samples close the curve when they coincide in the plane.
+bool samePlanarPoint(const V& a, const V& b) { return std::hypot(a.x - b.x, a.y - b.y) < 1e-6; }
+
+bool withinLimit(double value, double limit) { return std::isfinite(value) && std::fabs(value) <= limit; }
+
+constexpr double kCoordinateLimit = 1e9;
+constexpr double kBulgeLimit = 1e6;
+constexpr int kCircleSegments = 160;
+
+}  // namespace
+
+std::string Shape::id() const { return attr(node_, "id").value_or("?"); }
+
+std::string Shape::kind() const {
+    std::string name = nodeName(node_);
+    return name.empty() ? "?" : name;
+}
+
+const std::vector<V>& Shape::splineSamples() const {
+    if (!splineSamples_) splineSamples_ = camBamSplinePoints(node_);
+    return *splineSamples_;
+}
+
+bool Shape::closed() const {
+    const std::string k = kind();
+    if (k == "circle") return true;
+    if (k == "entity") {
+        xmlNode* outer = child(node_, "OuterCurve");
+        auto flag = outer ? attr(outer, "Closed") : std::nullopt;
+        return !flag || asciiLowercase(*flag) != "false";
+    }
+    if (k == "spline") {
+        const auto& samples = splineSamples();
+        return samples.size() >= 4 && samePlanarPoint(samples.front(), samples.back());
+    }
+    auto flag = attr(node_, "Closed");
+    return flag && asciiLowercase(*flag) == "true";
+}
+
+bool Shape::hidden() const {
+    auto visible = attr(layer_, "visible");
+    return visible && asciiLowercase(*visible) == "false";
+}
+
+std::string Shape::label() const {
+    static const std::pair<std::string_view, std::string_view> names[] = {
+        {"circle", "Okrąg"},   {"pline", "Polilinia"}, {"rect", "Prostokąt"}, {"line", "Linia"},
+        {"arc", "Łuk"},        {"spline", "Splajn"},   {"entity", "Region"},  {"points", "Punkty"},
+        {"text", "Tekst"},     {"surface", "Powierzchnia 3D"}, {"script", "Skrypt"},
+    };
+    const std::string k = kind();
+    for (const auto& [kindName, polish] : names)
+        if (k == kindName) return Loc::t(polish) + " #" + id();
+    return nodeName(node_) + " #" + id();
+}
+
+std::vector<V> Shape::vertices() const {
+    const std::string k = kind();
+    if (k == "arc") return camBamArcVertices(node_);
+    if (k == "spline") {
+        std::vector<V> samples = splineSamples();
+        if (samples.size() > 3 && samePlanarPoint(samples.front(), samples.back())) samples.pop_back();
+        return samples;
+    }
+    if (k == "entity") {
+        auto loops = camBamRegionLoops(node_);
+        return loops.empty() ? std::vector<V>() : loops.front();
+    }
+    std::vector<V> out;
+    for (xmlNode* point : elements(child(node_, "pts"))) {
+        auto v = V::parse(vertexCoordinateText(point));
+        if (!v) continue;
+        if (auto b = attr(point, "b")) v->bulge = parseDouble(*b).value_or(0);
+        out.push_back(*v);
+    }
+    return out;
+}
+
+std::optional<V> Shape::center() const { return V::parse(attr(node_, "c").value_or("")); }
+
+std::optional<double> Shape::diameter() const {
+    auto d = attr(node_, "d");
+    return d ? parseDouble(*d) : std::nullopt;
+}
+
+std::vector<V> Shape::sampled() const {
+    auto m = matrix(node_);
+    if (!m || !isAffine(*m)) return {};
+    std::vector<V> outline;
+    auto c = kind() == "circle" ? center() : std::nullopt;
+    auto d = c ? diameter() : std::nullopt;
+    if (c && d && std::isfinite(*d) && *d > 0) {
+        outline.reserve(kCircleSegments + 1);
+        const double r = *d / 2;
+        for (int i = 0; i <= kCircleSegments; ++i) {
+            const double angle = 2 * std::numbers::pi * i / kCircleSegments;
+            outline.push_back(transform(V(c->x + r * std::cos(angle), c->y + r * std::sin(angle), c->z), *m));
+        }
+    } else {
+        const std::vector<V> vs = vertices();
+        if (vs.empty()) return {};
+        for (const V& v : vs)
+            if (!withinLimit(v.x, kCoordinateLimit) || !withinLimit(v.y, kCoordinateLimit) ||
+                !withinLimit(v.z, kCoordinateLimit) || !std::isfinite(v.bulge) || std::fabs(v.bulge) >= kBulgeLimit)
+                return {};
+        outline.push_back(vs.front());
+        if (vs.size() >= 2) {
+            const size_t segments = closed() ? vs.size() : vs.size() - 1;
+            for (size_t i = 0; i < segments; ++i) {
+                std::vector<V> arc = arcPoints(vs[i], vs[(i + 1) % vs.size()]);
+                outline.insert(outline.end(), arc.begin() + 1, arc.end());
+            }
+        }
+        for (V& p : outline) p = transform(p, *m);
+    }
+    for (const V& p : outline)
+        if (!withinLimit(p.x, kCoordinateLimit) || !withinLimit(p.y, kCoordinateLimit) ||
+            !withinLimit(p.z, kCoordinateLimit))
+            return {};
+    return outline;
+}
+
+Color Shape::color() const {
+    const std::string text = attr(layer_, "color").value_or("100,190,230");
+    std::vector<double> numbers;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos) comma = text.size();
+        std::string_view piece(text.data() + start, comma - start);
+        if (!piece.empty())
+            if (auto value = parseDouble(piece)) numbers.push_back(*value);
+        start = comma + 1;
+    }
+    if (numbers.size() < 3) return Color::systemTeal();
+    return Color{numbers[0] / 255, numbers[1] / 255, numbers[2] / 255, 1};
+}
+
+}  // namespace qv

@@ -1,0 +1,66 @@
+// The self-test's corpus run: which files take part, what it prints, and how errors end it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TempFolder.h"
+#include "cli/SelfTestCorpus.h"
+#include "document/CAMError.h"
+
+namespace qv {
+namespace {
+
+using testing::TempFolder;
+using testing::writeFile;
+
+const std::string kProject =
+    "<?xml version='1.0' encoding='utf-8'?>\r\n<CADFile>\r\n  <layers><layer><objects><circle id=\"2\"/>"
+    "<pline id=\"1\"/></objects></layer></layers>\r\n  <parts><part><machineops><profile/></machineops></part>"
+    "</parts>\r\n  <ActiveLayer>A &amp; B</ActiveLayer>\r\n</CADFile>\r\n";
+
+TEST(SelfTestCorpus, OnlyLowerCaseCbFilesTakePart) {
+    TempFolder folder;
+    writeFile(folder / "a.cb", kProject);
+    writeFile(folder / "b.CB", "not even XML");
+    writeFile(folder / "c.qvx", "not even XML");
+    SuiteChecks checks("", "TEST FAIL: ");
+    ::testing::internal::CaptureStdout();
+    runCorpusResave(folder.path(), checks);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "PASS official sample unchanged: a.cb\nPASS official sample edited: a.cb\n");
+    EXPECT_EQ(checks.passed(), 2);
+}
+
+TEST(SelfTestCorpus, FileWithoutActiveLayerPasses) {
+    TempFolder folder;
+    writeFile(folder / ".hidden.cb", "<CADFile><layers><layer><objects><circle id=\"1\"/></objects></layer></layers></CADFile>");
+    writeFile(folder / "x.cb", kProject);
+    SuiteChecks checks("", "TEST FAIL: ");
+    ::testing::internal::CaptureStdout();
+    runCorpusResave(folder.path(), checks);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("PASS official sample edited: .hidden.cb\n"), std::string::npos);
+    EXPECT_EQ(checks.passed(), 4);
+}
+
+TEST(SelfTestCorpus, ErrorsEndTheRunWithTheirOwnMessage) {
+    TempFolder folder;
+    SuiteChecks checks("", "TEST FAIL: ");
+    try {
+        runCorpusResave(folder / "brak", checks);
+        ADD_FAILURE() << "missing folder accepted";
+    } catch (const CAMError& error) {
+        EXPECT_EQ(error.message(), "Nie można odczytać folderu: " + (folder / "brak").string());
+    }
+    writeFile(folder / "zly.cb", "<Other/>");
+    try {
+        runCorpusResave(folder.path(), checks);
+        ADD_FAILURE() << "unloadable project accepted";
+    } catch (const CAMError& error) {
+        EXPECT_EQ(error.message(), "To nie jest projekt Quorvane (.qvx) ani plik CamBam (.cb).");
+    }
+    EXPECT_EQ(checks.passed(), 0);
+}
+
+}  // namespace
+}  // namespace qv

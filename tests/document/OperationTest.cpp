@@ -1,0 +1,122 @@
+// Operation views: the Enabled flag, sources, labels and the V-bit angle marker.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/CAMError.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+
+namespace qv {
+namespace {
+
+Project machining(const std::string& operations) {
+    return Project("<CADFile><parts><part><machineops>" + operations + "</machineops></part></parts></CADFile>");
+}
+
+std::string errorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const CAMError& error) {
+        return error.message();
+    }
+    return "(accepted)";
+}
+
+std::vector<std::string> comments(const xmlNode* element) {
+    std::vector<std::string> out;
+    for (xmlNode* c = element->children; c; c = c->next)
+        if (c->type == XML_COMMENT_NODE) out.push_back(reinterpret_cast<const char*>(c->content));
+    return out;
+}
+
+TEST(Operation, XmlBoolean) {
+    for (const char* yes : {"true", "1", " TRUE\n", "True"}) EXPECT_TRUE(xmlBoolean(yes)) << yes;
+    for (const char* no : {"false", "0", "\tFalse "}) EXPECT_FALSE(xmlBoolean(no)) << no;
+    EXPECT_EQ(errorOf([] { xmlBoolean(" maybe"); }), "Nieprawidłowy zapis logiczny XML:  maybe.");
+    EXPECT_EQ(errorOf([] { xmlBoolean(""); }), "Nieprawidłowy zapis logiczny XML: .");
+}
+
+TEST(Operation, EnabledFlag) {
+    struct Case {
+        std::string xml;
+        std::string result;  // "true", "false" or the error message
+    };
+    const std::vector<Case> cases = {
+        {"<profile/>", "true"},
+        {"<profile Enabled=\"1\"><Enabled>true</Enabled></profile>", "true"},
+        {"<profile><Enabled> False </Enabled></profile>", "false"},
+        {"<profile Enabled=\"0\"/>", "false"},
+        {"<profile Enabled=\"false\"><Enabled>true</Enabled></profile>", "Sprzeczne atrybuty Enabled w profile."},
+        {"<profile Enabled=\"maybe\"/>", "Nieprawidłowy zapis logiczny XML: maybe."},
+        {"<pocket><Enabled>yes</Enabled></pocket>", "Nieprawidłowy zapis logiczny XML: yes."},
+    };
+    for (const auto& c : cases) {
+        Project project = machining(c.xml);
+        const Operation& operation = project.operations()[0];
+        std::string result;
+        try {
+            result = operation.isEnabled() ? "true" : "false";
+        } catch (const CAMError& error) {
+            result = error.message();
+        }
+        EXPECT_EQ(result, c.result) << c.xml;
+        EXPECT_EQ(operation.enabled(), c.result == "true") << c.xml;
+        EXPECT_EQ(operation.label(), (c.result == "true" ? "● " : "○ ") + operation.name()) << c.xml;
+    }
+}
+
+TEST(Operation, NameKindRefsAndLabel) {
+    Project project = machining(
+        "<profile Enabled=\"true\"><Name>Kontur</Name><primitive><prim>3</prim><prim></prim><prim> 5</prim>"
+        "</primitive></profile><drill/>");
+    const Operation& profile = project.operations()[0];
+    EXPECT_EQ(profile.kind(), "profile");
+    EXPECT_EQ(profile.name(), "Kontur");
+    EXPECT_EQ(profile.refs(), (std::vector<std::string>{"3", "", " 5"}));
+    EXPECT_EQ(profile.label(), "● Kontur");
+    const Operation& drill = project.operations()[1];
+    EXPECT_EQ(drill.name(), "");
+    EXPECT_TRUE(drill.refs().empty());
+    EXPECT_EQ(drill.part(), profile.part());
+    EXPECT_TRUE(profile == project.operations()[0]);
+    EXPECT_FALSE(profile == drill);
+}
+
+TEST(Operation, VAngleMarker) {
+    Project project = machining(
+        "<vcarve><!--Quorvane.VAngle.v1  45\t--><!--Quorvane.VAngle.v1 30--></vcarve>"
+        "<vcarve><!--Quorvane.VAngle.v1 200--></vcarve>"
+        "<vcarve><!--Quorvane.VAngle.v160--><!-- other --><ToolNumber>5</ToolNumber></vcarve>");
+    EXPECT_EQ(project.operations()[0].vAngle(), 45);  // the first marker counts
+    EXPECT_EQ(project.operations()[0].effectiveVAngle(), 45);
+    EXPECT_FALSE(project.operations()[1].vAngle());
+    EXPECT_FALSE(project.operations()[2].vAngle());  // no space after the marker name
+    // Without a marker the angle would come from the tool library, which holds no tool here.
+    EXPECT_FALSE(project.operations()[2].effectiveVAngle());
+}
+
+TEST(Operation, SetVAngle) {
+    Project project = machining(
+        "<vcarve><!--Quorvane.VAngle.v1 10--><Name>V</Name><!-- other --><!--Quorvane.VAngle.v1 20-->\n</vcarve>");
+    const Operation& operation = project.operations()[0];
+    const std::string before = serializeNode(operation.node());
+    for (double bad : {0.5, 180.0, std::nan(""), -60.0}) {
+        EXPECT_EQ(errorOf([&] { operation.setVAngle(bad); }), "Kąt freza V: od 1° do 179°.") << bad;
+        EXPECT_EQ(serializeNode(operation.node()), before);
+    }
+    operation.setVAngle(60);
+    EXPECT_EQ(comments(operation.node()), (std::vector<std::string>{" other ", "Quorvane.VAngle.v1 60"}));
+    EXPECT_EQ(operation.node()->last->type, XML_COMMENT_NODE);
+    EXPECT_EQ(operation.vAngle(), 60);
+    operation.setVAngle(1.5);
+    EXPECT_EQ(comments(operation.node()), (std::vector<std::string>{" other ", "Quorvane.VAngle.v1 1.5"}));
+    operation.setVAngle(std::nullopt);
+    EXPECT_EQ(comments(operation.node()), std::vector<std::string>{" other "});
+    EXPECT_FALSE(operation.vAngle());
+    EXPECT_EQ(text(operation.node(), "Name"), "V");
+}
+
+}  // namespace
+}  // namespace qv
