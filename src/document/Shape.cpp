@@ -75,6 +75,22 @@ std::string Shape::label() const {
     return nodeName(node_) + " #" + id();
 }
 
+namespace {
+
+// A CamBam rectangle stored only as its corner "p", width "w" and height "h" (no point list):
+// its four corners counter-clockwise from p. Nothing when it has points or its attributes do not read.
+std::optional<std::vector<V>> rectCorners(const xmlNode* rect) {
+    if (!elements(child(rect, "pts")).empty()) return std::nullopt;
+    auto corner = V::parse(attr(rect, "p").value_or(""));
+    auto w = parseDouble(attr(rect, "w").value_or(""));
+    auto h = parseDouble(attr(rect, "h").value_or(""));
+    if (!corner || !w || !h || !std::isfinite(*w) || !std::isfinite(*h) || *w == 0 || *h == 0) return std::nullopt;
+    const V& p = *corner;
+    return std::vector<V>{p, V(p.x + *w, p.y, p.z), V(p.x + *w, p.y + *h, p.z), V(p.x, p.y + *h, p.z)};
+}
+
+}  // namespace
+
 std::vector<V> Shape::vertices() const {
     const std::string k = kind();
     if (k == "arc") return camBamArcVertices(node_);
@@ -86,6 +102,9 @@ std::vector<V> Shape::vertices() const {
     if (k == "entity") {
         auto loops = camBamRegionLoops(node_);
         return loops.empty() ? std::vector<V>() : loops.front();
+    }
+    if (k == "rect") {
+        if (auto corners = rectCorners(node_)) return *corners;
     }
     std::vector<V> out;
     for (xmlNode* point : elements(child(node_, "pts"))) {

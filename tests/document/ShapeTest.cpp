@@ -62,6 +62,20 @@ TEST(Shape, VerticesReadPointTextAndBulges) {
     EXPECT_EQ(curves.shapes()[2].vertices().size(), 4u);
 }
 
+// CamBam stores a rectangle as its corner, width and height; a point list, when present, wins.
+TEST(Shape, RectangleFromCornerAndSize) {
+    Project project = drawing("<rect id=\"1\" Closed=\"true\" p=\"5,5,0.0\" w=\"10\" h=\"8\"/>"
+                              "<rect id=\"2\" Closed=\"true\" p=\"5,5\" w=\"10\" h=\"8\">" + kSquare + "</rect>"
+                              "<rect id=\"3\" p=\"5,5\" w=\"x\" h=\"8\"/>");
+    EXPECT_EQ(project.shapes()[0].vertices(), (std::vector<V>{V(5, 5), V(15, 5), V(15, 13), V(5, 13)}));
+    const auto outline = project.shapes()[0].sampled();
+    ASSERT_FALSE(outline.empty());
+    EXPECT_EQ(outline.front(), outline.back());
+    EXPECT_EQ(project.shapes()[1].vertices().size(), 4u);
+    EXPECT_EQ(project.shapes()[1].vertices()[1], V(10, 0));
+    EXPECT_TRUE(project.shapes()[2].vertices().empty());
+}
+
 TEST(Shape, SampledPolylines) {
     Project project = drawing("<pline id=\"1\" Closed=\"true\">" + kSquare + "</pline>" +
                               "<pline id=\"2\"><pts><p>0,0</p><p>5,0</p><p>5,5</p></pts></pline>" +
