@@ -1,0 +1,281 @@
+// G-code body lines, arc fitting, corner slow-down and comment text.
+#include "cam/NCBody.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <sstream>
+
+#include "platform/Settings.h"
+
+namespace qv {
+namespace {
+
+using AdvancedCAM::comment;
+using AdvancedCAM::fitArc;
+using AdvancedCAM::ncBody;
+using AdvancedCAM::slowCorners;
+
+Move rapid(double x, double y, double z) { return Move{V(x, y, z), true, std::nullopt, std::nullopt}; }
+Move cut(double x, double y, double z, std::optional<double> f = 300) { return Move{V(x, y, z), false, f, std::nullopt}; }
+
+// Feed moves along an arc about (cx, cy) from angle a0 to a1 (radians) with chord error <= chordError.
+void appendArc(std::vector<Move>& moves, double cx, double cy, double r, double a0, double a1, double z,
+               double chordError = 0.002) {
+    int steps = std::max(1, int(std::ceil(std::fabs(a1 - a0) / (2 * std::acos(1 - chordError / r)))));
+    for (int k = 1; k <= steps; ++k) {
+        double a = a0 + (a1 - a0) * k / steps;
+        moves.push_back(cut(cx + r * std::cos(a), cy + r * std::sin(a), z));
+    }
+}
+
+std::map<char, double> words(const std::string& line) {
+    std::map<char, double> w;
+    std::istringstream in(line);
+    std::string word;
+    in >> word;  // the G code
+    while (in >> word) w[word[0]] = std::stod(word.substr(1));
+    return w;
+}
+
+// Replays the body against the moves it came from: every arc ends on the circle through its start about
+// start + (I, J) within 0.0001 mm, every replaced point lies within the fit tolerance of that circle,
+// the arc turns the way its code says, and every written block ends where its last move does.
+void expectFaithful(const std::vector<Move>& moves, const std::vector<std::string>& lines) {
+    size_t i = 0;
+    std::optional<V> prev;
+    for (const std::string& line : lines) {
+        ASSERT_LT(i, moves.size()) << line;
+        auto w = words(line);
+        if (line.rfind("G4 ", 0) == 0) {
+            ++i;
+            continue;
+        }
+        bool arc = line.rfind("G2 ", 0) == 0 || line.rfind("G3 ", 0) == 0;
+        if (!arc) {
+            EXPECT_NEAR(w['X'], moves[i].p.x, 1e-6) << line;
+            prev = moves[i++].p;
+            continue;
+        }
+        ASSERT_TRUE(prev.has_value());
+        V c(prev->x + w['I'], prev->y + w['J']);
+        double r = std::hypot(prev->x - c.x, prev->y - c.y);
+        V end(w['X'], w['Y'], w['Z']);
+        EXPECT_NEAR(std::hypot(end.x - c.x, end.y - c.y), r, 1e-4) << line;
+        double sweep = 0;
+        V from = *prev;
+        size_t first = i;
+        while (i < moves.size() && std::hypot(moves[i].p.x - end.x, moves[i].p.y - end.y) > 1e-6) ++i;
+        ASSERT_LT(i, moves.size()) << "arc end is no move: " << line;
+        EXPECT_GE(i - first, 2u) << line;
+        for (size_t k = first; k <= i; ++k) {
+            const V& p = moves[k].p;
+            EXPECT_NEAR(std::hypot(p.x - c.x, p.y - c.y), r, AdvancedCAM::arcTolerance + 1e-7) << line;
+            sweep += std::atan2((from.x - c.x) * (p.y - c.y) - (from.y - c.y) * (p.x - c.x),
+                                (from.x - c.x) * (p.x - c.x) + (from.y - c.y) * (p.y - c.y));
+            from = p;
+        }
+        EXPECT_EQ(sweep > 0, line[1] == '3') << line;
+        EXPECT_LE(std::fabs(sweep), std::numbers::pi + 1e-9) << line;
+        prev = moves[i++].p;
+    }
+    EXPECT_EQ(i, moves.size());
+}
+
+size_t count(const std::vector<std::string>& lines, const std::string& prefix) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+TEST(CommentText, FiltersForGCode) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Łódź (test)\nA", "Lodz [test] A"},
+        {"zażółć gęślą jaźń", "zazolc gesla jazn"},
+        {"中", "_"},
+        {"a\r\nb", "a  b"},
+        {"e\xCC\x81", "e"},           // decomposed e-acute
+        {"a\xD6\xB0", "a"},           // a nonspacing mark outside the Latin block
+        {"x\xFFy", "x_y"},            // a byte that is not UTF-8
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(comment(c.in), c.out) << c.in;
+}
+
+TEST(NCBody, StraightLinesDwellsAndFeeds) {
+    std::vector<Move> moves = {rapid(1, 2, 5), cut(1, 2, -1), Move{V(1, 2, -1), false, std::nullopt, 0.5},
+                               cut(3.25, -0.0000000001, -1, std::nullopt)};
+    std::vector<std::string> expected = {"G0 X1 Y2 Z5", "G1 X1 Y2 Z-1 F300", "G4 P0.5", "G1 X3.25 Y0 Z-1"};
+    EXPECT_EQ(ncBody(moves, false), expected);
+    EXPECT_EQ(ncBody(moves, true), expected);
+}
+
+TEST(NCBody, QuarterCircleBecomesOneArcRelativeToItsStart) {
+    for (bool ccw : {true, false}) {
+        std::vector<Move> moves = {rapid(10, 0, 5), cut(10, 0, -1)};
+        appendArc(moves, 0, 0, 10, 0, ccw ? std::numbers::pi / 2 : -std::numbers::pi / 2, -1);
+        auto lines = ncBody(moves, true);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[2], std::string(ccw ? "G3 X0 Y10" : "G2 X0 Y-10") + " Z-1 I-10 J0 F300");
+        expectFaithful(moves, lines);
+        EXPECT_EQ(ncBody(moves, false).size(), moves.size());
+    }
+}
+
+TEST(NCBody, RunsThatAreNoArcStayStraight) {
+    std::vector<Move> collinear = {rapid(0, 0, 5), cut(0, 0, -1)};
+    for (int k = 1; k <= 50; ++k) collinear.push_back(cut(0.7 * k, 0.3 * k, -1));
+    // A radius-1000 bend over 20 mm: its sagitta, 0.05 mm, is below what is worth an arc.
+    std::vector<Move> gentle = {rapid(1000, 0, 5), cut(1000, 0, -1)};
+    appendArc(gentle, 0, 0, 1000, 0, 0.0199, -1, 0.0001);
+    // Helix: Z changes along the circle.
+    std::vector<Move> helix = {rapid(10, 0, 5), cut(10, 0, -1)};
+    for (int k = 1; k <= 40; ++k) helix.push_back(cut(10 * std::cos(k * 0.04), 10 * std::sin(k * 0.04), -1 - 0.01 * k));
+    // The feed changes at every point.
+    std::vector<Move> feeds = {rapid(10, 0, 5), cut(10, 0, -1)};
+    appendArc(feeds, 0, 0, 10, 0, 1, -1);
+    for (size_t k = 2; k < feeds.size(); ++k) feeds[k].feed = 300 + double(k % 2);
+    for (const auto* moves : {&collinear, &gentle, &helix, &feeds}) {
+        auto lines = ncBody(*moves, true);
+        EXPECT_EQ(count(lines, "G2"), 0u);
+        EXPECT_EQ(count(lines, "G3"), 0u);
+        EXPECT_EQ(lines.size(), moves->size());
+    }
+}
+
+TEST(NCBody, TurnsOfBothSensesAreSeparateArcs) {
+    // An S: a half turn counter-clockwise and a half turn clockwise, then a zig-zag of arcs with
+    // rapid moves, dwells and long straight lines between them.
+    std::vector<Move> moves = {rapid(10, 0, 5), cut(10, 0, -1)};
+    appendArc(moves, 0, 0, 10, 0, std::numbers::pi * 0.9, -1);
+    V p = moves.back().p;
+    V c = V(p.x * 2, p.y * 2);  // centre of the mirrored turn
+    double a0 = std::atan2(p.y - c.y, p.x - c.x);
+    appendArc(moves, c.x, c.y, 10, a0, a0 - std::numbers::pi * 0.9, -1);
+    moves.push_back(cut(100, 100, -1));
+    moves.push_back(Move{V(100, 100, -1), false, std::nullopt, 1.0});
+    appendArc(moves, 95, 100, 5, 0, 3, -1);
+    moves.push_back(rapid(0, 0, 5));
+    appendArc(moves, 0, 10, 10, -std::numbers::pi / 2, 0, 5);
+    auto lines = ncBody(moves, true);
+    expectFaithful(moves, lines);
+    EXPECT_EQ(count(lines, "G3"), 3u);
+    EXPECT_EQ(count(lines, "G2"), 1u);
+    EXPECT_EQ(count(lines, "G4 P1"), 1u);
+}
+
+TEST(NCBody, LongArcsAndSpiralsStayFaithful) {
+    // A full circle and a finely sampled large radius take a few arcs; an Archimedean spiral, whose
+    // radius keeps growing, only arcs whose end agrees with their start radius.
+    std::vector<Move> moves = {rapid(30, 0, 5), cut(30, 0, -2)};
+    appendArc(moves, 0, 0, 30, 0, 2 * std::numbers::pi, -2);
+    appendArc(moves, -1970, 0, 2000, 0, 0.3, -2, 0.0005);
+    auto lines = ncBody(moves, true);
+    expectFaithful(moves, lines);
+    EXPECT_EQ(lines.size(), 2 + 3 + 1u) << lines[2] << "\n" << lines[3];
+    V s = moves.back().p;
+    for (int k = 1; k <= 3000; ++k) {
+        double a = k * 0.01;
+        moves.push_back(cut(s.x + (1 + 0.3 * a) * std::cos(a) - 1, s.y + (1 + 0.3 * a) * std::sin(a), -2));
+    }
+    lines = ncBody(moves, true);
+    expectFaithful(moves, lines);
+    EXPECT_GT(count(lines, "G3"), 6u);
+}
+
+TEST(FitArc, AcceptsOnlyOneWayArcsUpToAHalfTurn) {
+    auto circlePoints = [](double r, double a0, double a1, int n) {
+        std::vector<V> pts;
+        for (int k = 0; k < n; ++k) {
+            double a = a0 + (a1 - a0) * k / (n - 1);
+            pts.push_back(V(5 + r * std::cos(a), -3 + r * std::sin(a)));
+        }
+        return pts;
+    };
+    auto half = fitArc(circlePoints(10, 0, std::numbers::pi, 800));
+    ASSERT_TRUE(half.has_value());
+    EXPECT_NEAR(half->centre.x, 5, 1e-9);
+    EXPECT_NEAR(half->centre.y, -3, 1e-9);
+    EXPECT_TRUE(half->ccw);
+    auto cw = fitArc(circlePoints(10, 1, 0, 100));
+    ASSERT_TRUE(cw.has_value());
+    EXPECT_FALSE(cw->ccw);
+    EXPECT_FALSE(fitArc(circlePoints(10, 0, 1, 3)));                       // too few points
+    EXPECT_FALSE(fitArc(circlePoints(10, 0, std::numbers::pi + 0.01, 800)));  // more than a half turn
+    EXPECT_FALSE(fitArc(circlePoints(0.009, 0, 3, 10)));                    // radius too small
+    EXPECT_FALSE(fitArc(circlePoints(10, 0, 1, 5)));                        // chords too far from the arc
+    auto back = circlePoints(10, 0, 1, 50);
+    auto ret = circlePoints(10, 1, 0.5, 25);
+    back.insert(back.end(), ret.begin() + 1, ret.end());
+    EXPECT_FALSE(fitArc(back));  // turns back on itself
+}
+
+// The default corner settings slow 2 mm either side of a corner sharper than 60 degrees to 60 %.
+TEST(SlowCorners, SplitsSidesNextToSharpCorners) {
+    auto segments = [](const std::vector<Move>& out) {
+        std::vector<std::pair<double, double>> s;  // (length, feed) of each flat move
+        for (size_t k = 1; k < out.size(); ++k)
+            if (!out[k].rapid && out[k].p.z == out[k - 1].p.z)
+                s.emplace_back(std::round((out[k].p - out[k - 1].p).length() * 1e6) / 1e6, *out[k].feed);
+        return s;
+    };
+    // A 10 x 3 rectangle entered by a plunge at (0, 0) and left by a rapid lift.
+    std::vector<Move> moves = {rapid(0, 0, 5), cut(0, 0, -1, 100), cut(10, 0, -1), cut(10, 3, -1),
+                               cut(0, 3, -1), cut(0, 0, -1), rapid(0, 0, 5)};
+    auto out = slowCorners(moves);
+    std::vector<std::pair<double, double>> expected = {
+        {8, 300}, {2, 180},               // after the plunge: slowed only towards the corner
+        {1.5, 180}, {1.5, 180},           // 3 mm between two corners: two slow halves
+        {2, 180}, {6, 300}, {2, 180},     // 10 mm between two corners
+        {1.5, 180}, {1.5, 300}};          // 3 mm, ending before the lift: the corner end only
+    auto got = segments(out);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t k = 0; k < got.size(); ++k) {
+        EXPECT_DOUBLE_EQ(got[k].first, expected[k].first) << k;
+        EXPECT_NEAR(got[k].second, expected[k].second, 1e-9) << k;
+    }
+    EXPECT_EQ(out.front(), moves.front());
+    EXPECT_EQ(out[1], moves[1]);
+    EXPECT_EQ(out.back(), moves.back());
+    for (const Move& m : out) EXPECT_FALSE(m.dwell.has_value());
+
+    // A 45-degree bend is not sharp; a switched-off factor and short lists change nothing.
+    std::vector<Move> bend = {cut(0, 0, -1), cut(10, 0, -1), cut(20, 10, -1), cut(30, 10, -1)};
+    EXPECT_EQ(slowCorners(bend), bend);
+    EXPECT_EQ(slowCorners({moves[0], moves[1]}), (std::vector<Move>{moves[0], moves[1]}));
+    AdvancedCAM::cornerFactor = 1;
+    EXPECT_EQ(slowCorners(moves), moves);
+    AdvancedCAM::cornerFactor = 0.6;
+}
+
+TEST(SlowCorners, ShortSideAfterAPlungeEndsAtItsCorner) {
+    // 1.5 mm side after a plunge: no head, the tail takes half of it; the 5 mm side after it is slowed
+    // for 2 mm from its corner and runs at full feed to its open end.
+    std::vector<Move> moves = {cut(0, 0, 0, 100), cut(0, 0, -1, 100), cut(1.5, 0, -1), cut(1.5, 5, -1)};
+    auto out = slowCorners(moves);
+    ASSERT_EQ(out.size(), 6u);
+    EXPECT_EQ(out[2], cut(0.75, 0, -1, 300));
+    EXPECT_EQ(out[3], cut(1.5, 0, -1, 0.6 * 300));
+    EXPECT_EQ(out[4], cut(1.5, 2, -1, 0.6 * 300));
+    EXPECT_EQ(out[5], cut(1.5, 5, -1, 300));
+}
+
+TEST(FitArcsSwitch, ReadsTheArcSetting) {
+    auto file = std::filesystem::temp_directory_path() / ("qv-ncarcs-" + std::to_string(::getpid()) + ".json");
+    Settings settings(file);
+    AdvancedCAM::loadFitArcs(settings);
+    EXPECT_TRUE(AdvancedCAM::fitArcs);  // missing
+    settings.setValue("nc.arcs", false);
+    AdvancedCAM::loadFitArcs(settings);
+    EXPECT_FALSE(AdvancedCAM::fitArcs);
+    settings.setValue("nc.arcs", "false");  // not a Bool
+    AdvancedCAM::loadFitArcs(settings);
+    EXPECT_TRUE(AdvancedCAM::fitArcs);
+    std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace qv
