@@ -1,4 +1,5 @@
 # Benchmark sources.
 list(APPEND BENCH_SOURCES
+  CAMBench.cpp
   DocumentBench.cpp
 )

@@ -41,11 +41,16 @@ constexpr double kSameZ = 1e-9;            // mm: two heights closer than this a
 constexpr double kMinRadius = 0.01;        // mm
 constexpr double kMaxRadius = 5000;        // mm
 constexpr double kMinArcSagitta = 0.05;    // mm: flatter runs stay straight lines
-constexpr double kMaxSweep = 3.141592654589793;  // a half turn plus 1e-9
 // No chord longer than this can pass the per-chord checks of an arc below kMaxRadius:
 // chord² < 4t² + 8(r+t)²t/r <= 100.0001 mm² for t = arcTolerance.
 constexpr double kMaxChord = 10.01;        // mm
 constexpr double kConsistentEnd = 0.00005;  // mm, end radius against start radius of a written arc
+// A fitted arc bends by at least kMinArcSagitta, so one of its points lies more than
+// kMinArcSagitta - 3 arcTolerance (0.0425 mm) from the line through its ends; points within this band of
+// a line through the start, in order along it, lie within twice the band of that chord.
+constexpr double kStraightBand = 0.01;     // mm
+constexpr double kKinkOffset = 0.03;       // mm
+constexpr double kKinkChord = 0.1;         // mm
 constexpr size_t kGiveUpRun = 400;         // moves tried without any fit before a start is abandoned
 constexpr size_t kMaxRun = 4000;           // moves in one arc at most
 
@@ -97,54 +102,94 @@ double distance(const V& q, const V& c) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-bool onCircle(const V& q, const V& c, double r) { return std::fabs(distance(q, c) - r) < arcTolerance; }
-
-// Signed angle from q - c to s - c, radians.
-double turn(const V& q, const V& s, const V& c) {
-    V u = q - c, v = s - c;
-    return std::atan2(u.x * v.y - u.y * v.x, u.x * v.x + u.y * v.y);
+// Which way the chord from c + u to c + v turns about c: +1 counter-clockwise, -1 clockwise, 0 when it
+// turns by at most 1e-12 rad or by more than maxAngle (given as its tangent; maxAngle < a quarter turn).
+int chordTurn(const V& u, const V& v, double maxTan) {
+    double cr = cross(u, v), dot = u.x * v.x + u.y * v.y;
+    if (!(dot > 0) || std::fabs(cr) > maxTan * dot || std::fabs(cr) <= 1e-12 * dot) return 0;
+    return cr > 0 ? 1 : -1;
 }
 
-bool chordFits(double a, double r) {
-    return std::fabs(a) > 1e-12 && r * (1 - std::cos(a / 2)) <= arcTolerance;
-}
-
-// Whether points lie on the circle (c, r) as one arc of chords close to it, sweeping one way at most a
-// half turn and bending at least kMinArcSagitta; the direction when they do.
-std::optional<bool> arcDirection(std::span<const V> q, const V& c, double r) {
+// Whether points lie on the circle (c, r) as one arc, and which way it turns: every point within
+// arcTolerance of the circle and of the concentric circle of radius `written` (the one a controller cuts),
+// every chord turning the same way by more than 1e-12 rad with its sagitta r (1 - cos(a/2)) within
+// arcTolerance, at most a half turn (plus 1e-9 rad) in all, and the whole arc's sagitta at least
+// kMinArcSagitta so that nearly straight runs stay lines.
+std::optional<bool> arcDirection(std::span<const V> q, const V& c, double r, double written) {
     const size_t n = q.size();
-    if (!onCircle(q[0], c, r) || !onCircle(q[n - 1], c, r)) return std::nullopt;
-    // Cheap rejections first: the newest chord, and the bend of the whole arc, which is the angle
-    // between its ends whenever every chord turns the same way by at most a half turn in all.
-    // The 1e-5 mm margin covers the rounding of summed angles against a single one.
-    double last = turn(q[n - 2], q[n - 1], c);
-    if (!chordFits(last, r) || !onCircle(q[n - 2], c, r)) return std::nullopt;
-    double ends = std::fabs(turn(q[0], q[n - 1], c));
-    if (r * (1 - std::cos(ends / 2)) < kMinArcSagitta - 1e-5) return std::nullopt;
-
-    double total = 0;
-    const bool ccw = last > 0;
+    auto near = [&](const V& p) {
+        double d = distance(p, c);
+        return std::fabs(d - r) < arcTolerance && std::fabs(d - written) < arcTolerance;
+    };
+    if (!near(q[0]) || !near(q[n - 1])) return std::nullopt;
+    // A chord's sagitta stays within arcTolerance while it turns by at most maxAngle; r > kMinRadius keeps
+    // maxAngle below a quarter turn.
+    const double maxAngle = 2 * std::acos(1 - arcTolerance / r);
+    const double maxTan = std::tan(maxAngle);
+    const V u0 = q[0] - c;
+    const V un = q[n - 1] - c;
+    // The newest chord first: a growing run usually fails there.
+    const int way = chordTurn(q[n - 2] - c, un, maxTan);
+    if (way == 0 || !near(q[n - 2])) return std::nullopt;
+    // While the chords turn one way and the sweep stays within a half turn, the sweep is the angle between
+    // the ends: the whole arc's bend is known before the chords are walked.
+    const double sweep = std::fabs(std::atan2(cross(u0, un), u0.x * un.x + u0.y * un.y));
+    if (r * (1 - std::cos(sweep / 2)) < kMinArcSagitta) return std::nullopt;
+    const double r0 = distance(q[0], c);
     for (size_t k = 0; k + 1 < n; ++k) {
-        if (!onCircle(q[k + 1], c, r)) return std::nullopt;
-        double a = turn(q[k], q[k + 1], c);
-        if (!chordFits(a, r) || (a > 0) != ccw) return std::nullopt;
-        total += std::fabs(a);
+        const V u = q[k] - c, v = q[k + 1] - c;
+        if (chordTurn(u, v, maxTan) != way || !near(q[k + 1])) return std::nullopt;
+        // Past a half turn by more than 1e-9 rad the end vectors' cross product changes sign.
+        if (way * cross(u0, v) < -1e-9 * r0 * distance(q[k + 1], c)) return std::nullopt;
     }
-    if (total > kMaxSweep || r * (1 - std::cos(total / 2)) < kMinArcSagitta) return std::nullopt;
-    return ccw;
+    return way > 0;
 }
 
-// The arc a controller cuts runs from the first point about the centre; it stays true to the run when its
-// end lies within kConsistentEnd of the circle through the start (checked first: O(1)) and every point
-// within arcTolerance of that circle.
+// A controller cuts the arc from the first point about the centre: its end must lie on that circle too.
 bool endsAgree(std::span<const V> q, const V& centre) {
     return std::fabs(distance(q.back(), centre) - distance(q[0], centre)) < kConsistentEnd;
 }
 
-bool writtenArcHolds(std::span<const V> q, const V& centre) {
-    const double radius = distance(q[0], centre);
-    return std::all_of(q.begin(), q.end(), [&](const V& p) { return onCircle(p, centre, radius); });
+// Three points no arc can hold: the middle one farther than kKinkOffset from the chord of the outer two.
+// On a fitted arc the middle point lies within 4 arcTolerance of that chord (the chord's sagitta when each
+// half turns by the most its own sagitta allows) and within 8 arcTolerance once every point may be off the
+// circle by arcTolerance; below kKinkChord nothing is concluded.
+bool isKink(const V& a, const V& b, const V& c) {
+    V ac = c - a;
+    double len2 = ac.x * ac.x + ac.y * ac.y;
+    double off = cross(ac, b - a);
+    return len2 >= kKinkChord * kKinkChord && off * off > kKinkOffset * kKinkOffset * len2;
 }
+
+// Moves first ... last whose points lie within kStraightBand of one line, in order along it. No candidate
+// arc from one of them through the following ones can bend by kMinArcSagitta, so an attempt that would
+// only try such candidates is given up at once; consecutive starts share the stretch, and each point
+// joins it once.
+struct Stretch {
+    V origin, axis;  // the line; axis is a unit vector
+    size_t first = 1, last = 0;
+    double along = 0;  // position of the last point along the line
+
+    // Whether every candidate of the arc attempt from move i (starting at the point of move i - 1) lies
+    // in the stretch, which is grown or begun as needed.
+    bool coversAttempt(const std::vector<Move>& moves, size_t i) {
+        if (!(first <= i - 1 && i - 1 <= last)) {
+            V d = moves[i].p - moves[i - 1].p;
+            double len = std::sqrt(d.x * d.x + d.y * d.y);
+            if (!(len > 1e-9)) return false;
+            *this = Stretch{moves[i - 1].p, d * (1 / len), i - 1, i, len};
+        }
+        const size_t horizon = std::min(moves.size() - 1, i + kGiveUpRun + 1);
+        while (last < horizon) {
+            V rel = moves[last + 1].p - origin;
+            double next = rel.x * axis.x + rel.y * axis.y;
+            if (!(next > along) || std::fabs(cross(axis, rel)) > kStraightBand) break;
+            along = next;
+            ++last;
+        }
+        return last >= horizon;
+    }
+};
 
 bool sameFeed(const std::optional<double>& a, const std::optional<double>& b) {
     return a.has_value() == b.has_value() && (!a || *a == *b);
@@ -206,7 +251,7 @@ std::optional<ArcFit> fitArc(std::span<const V> points) {
     for (const V& q : points) sums.add(q);
     auto circle = sums.circle();
     if (!circle) return std::nullopt;
-    auto ccw = arcDirection(points, circle->first, circle->second);
+    auto ccw = arcDirection(points, circle->first, circle->second, circle->second);
     if (!ccw) return std::nullopt;
     return ArcFit{circle->first, *ccw};
 }
@@ -216,6 +261,7 @@ std::vector<std::string> ncBody(const std::vector<Move>& moves, bool arcs) {
     lines.reserve(moves.size());
     std::optional<V> previous;  // end of the last written block
     std::vector<V> run;         // the arc start followed by the points of the run being tried
+    Stretch stretch;
 
     for (size_t i = 0; i < moves.size();) {
         const Move& m = moves[i];
@@ -225,7 +271,8 @@ std::vector<std::string> ncBody(const std::vector<Move>& moves, bool arcs) {
             ++i;
             continue;
         }
-        if (arcs && !m.rapid && i > 0 && previous && std::fabs(m.p.z - previous->z) <= kSameZ) {
+        if (arcs && !m.rapid && i > 0 && previous && std::fabs(m.p.z - previous->z) <= kSameZ &&
+            !(*previous == moves[i - 1].p && stretch.coversAttempt(moves, i))) {
             const V start = *previous;
             auto qualifies = [&](size_t k) {
                 const Move& c = moves[k];
@@ -239,17 +286,34 @@ std::vector<std::string> ncBody(const std::vector<Move>& moves, bool arcs) {
             sums.add(m.p);
             std::optional<ArcFit> best;
             size_t bestEnd = i;
+            // While every point stays within kStraightBand of the line through the start and move i, in
+            // order along it, no candidate can bend by kMinArcSagitta: the fit is skipped.
+            V axis = m.p - start;
+            double along = axis.length();
+            bool straight = along > 1e-9;
+            if (straight) axis = axis * (1 / along);
             if (distance(m.p, start) <= kMaxChord) {
                 for (size_t k = i + 1; k < moves.size() && k - i < kMaxRun && qualifies(k); ++k) {
-                    // A chord this long breaks every arc that contains it.
-                    if (distance(moves[k].p, moves[k - 1].p) > kMaxChord) break;
-                    run.push_back(moves[k].p);
-                    sums.add(moves[k].p);
+                    const V& p = moves[k].p;
+                    // A chord this long, or a point this far off the chord of its neighbours, breaks every
+                    // arc that contains it.
+                    if (distance(p, moves[k - 1].p) > kMaxChord || isKink(run[run.size() - 2], run.back(), p)) break;
+                    run.push_back(p);
+                    sums.add(p);
+                    if (straight) {
+                        V rel = p - start;
+                        double next = rel.x * axis.x + rel.y * axis.y;
+                        straight = next > along && std::fabs(cross(axis, rel)) <= kStraightBand;
+                        along = next;
+                    }
                     if (k < i + 2) continue;
                     std::optional<ArcFit> fit;
-                    if (auto circle = sums.circle(); circle && endsAgree(run, circle->first)) {
-                        auto ccw = arcDirection(run, circle->first, circle->second);
-                        if (ccw && writtenArcHolds(run, circle->first)) fit = ArcFit{circle->first, *ccw};
+                    if (!straight) {
+                        auto circle = sums.circle();
+                        if (circle && endsAgree(run, circle->first)) {
+                            auto ccw = arcDirection(run, circle->first, circle->second, distance(start, circle->first));
+                            if (ccw) fit = ArcFit{circle->first, *ccw};
+                        }
                     }
                     if (fit) {
                         best = fit;

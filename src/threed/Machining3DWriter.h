@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cam/NCProgram.h"
@@ -15,11 +16,13 @@ namespace qv::Machining3D {
 inline constexpr double rapidRate = 3000;
 
 // The move list of one pass under construction, with the safe height and the tool position.
-// Built as Writer{.clearance = 5} (moves empty, no position yet).
 struct Writer {
     std::vector<Move> moves;
     double clearance = 0;  // mm, fixed for the pass
     std::optional<V> at;   // tool position after the last move; none before the first
+
+    explicit Writer(double clearance_, std::vector<Move> moves_ = {}, std::optional<V> at_ = std::nullopt)
+        : moves(std::move(moves_)), clearance(clearance_), at(at_) {}
 
     // Appends a rapid move to p, even when the tool is already there.
     void rapid(const V& p);

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <random>
 #include <sstream>
 
+#include "cam/NcNumber.h"
 #include "platform/Settings.h"
 
 namespace qv {
@@ -184,6 +186,150 @@ TEST(NCBody, LongArcsAndSpiralsStayFaithful) {
     lines = ncBody(moves, true);
     expectFaithful(moves, lines);
     EXPECT_GT(count(lines, "G3"), 6u);
+}
+
+// The body writer without any shortcut: every candidate run fitted from scratch and every chord measured
+// by its angle, with the written arc required to hold (end on the circle through the start, every point
+// near it). Used as the oracle for the fast writer.
+std::optional<std::pair<V, bool>> plainFit(const std::vector<V>& q) {
+    const double t = AdvancedCAM::arcTolerance;
+    double sxx = 0, sxy = 0, sx = 0, syy = 0, sy = 0, sxf = 0, syf = 0, sf = 0, n = 0;
+    for (const V& p : q) {
+        double X = p.x - q[0].x, Y = p.y - q[0].y, f = X * X + Y * Y;
+        sxx += X * X, sxy += X * Y, sx += X, syy += Y * Y, sy += Y, sxf += X * f, syf += Y * f, sf += f, n += 1;
+    }
+    auto det3 = [](double a, double b, double c, double d, double e, double f, double g, double h, double i) {
+        return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    };
+    double det = det3(sxx, sxy, sx, sxy, syy, sy, sx, sy, n);
+    if (std::fabs(det) <= 1e-18) return std::nullopt;
+    double D = det3(-sxf, sxy, sx, -syf, syy, sy, -sf, sy, n) / det;
+    double E = det3(sxx, -sxf, sx, sxy, -syf, sy, sx, -sf, n) / det;
+    double F = det3(sxx, sxy, -sxf, sxy, syy, -syf, sx, sy, -sf) / det;
+    double r2 = D * D / 4 + E * E / 4 - F;
+    if (!(r2 > 0)) return std::nullopt;
+    double r = std::sqrt(r2);
+    if (!(r > 0.01 && r < 5000)) return std::nullopt;
+    V c(q[0].x - D / 2, q[0].y - E / 2);
+    auto dist = [&](const V& p) { return std::hypot(p.x - c.x, p.y - c.y); };
+    double written = dist(q[0]);
+    for (const V& p : q)
+        if (std::fabs(dist(p) - r) >= t || std::fabs(dist(p) - written) >= t) return std::nullopt;
+    if (std::fabs(dist(q.back()) - written) >= 0.00005) return std::nullopt;
+    double total = 0;
+    int way = 0;
+    for (size_t k = 0; k + 1 < q.size(); ++k) {
+        V u = q[k] - c, v = q[k + 1] - c;
+        double a = std::atan2(cross(u, v), u.x * v.x + u.y * v.y);
+        if (!(std::fabs(a) > 1e-12) || r * (1 - std::cos(a / 2)) > t) return std::nullopt;
+        int w = a > 0 ? 1 : -1;
+        if (way != 0 && w != way) return std::nullopt;
+        way = w;
+        total += std::fabs(a);
+    }
+    if (total > std::numbers::pi + 1e-9 || r * (1 - std::cos(total / 2)) < 0.05) return std::nullopt;
+    return std::pair{c, way > 0};
+}
+
+std::vector<std::string> plainBody(const std::vector<Move>& moves) {
+    auto n = [](double v) { return qv::ncNumber(v); };
+    auto straight = [&](const Move& m) {
+        return std::string(m.rapid ? "G0" : "G1") + " X" + n(m.p.x) + " Y" + n(m.p.y) + " Z" + n(m.p.z) +
+               (m.feed ? " F" + n(*m.feed) : "");
+    };
+    std::vector<std::string> lines;
+    std::optional<V> prev;
+    for (size_t i = 0; i < moves.size();) {
+        const Move& m = moves[i];
+        if (m.dwell) {
+            lines.push_back("G4 P" + n(*m.dwell));
+            ++i;
+            continue;
+        }
+        if (!m.rapid && i > 0 && prev && std::fabs(m.p.z - prev->z) <= 1e-9) {
+            std::optional<std::pair<V, bool>> best;
+            size_t end = i;
+            std::vector<V> pts = {*prev, m.p};
+            for (size_t j = i + 1; j < moves.size() && j - i + 1 <= 4000; ++j) {
+                const Move& c = moves[j];
+                if (c.rapid || c.dwell || std::fabs(c.p.z - m.p.z) > 1e-9 || c.feed != m.feed) break;
+                pts.push_back(c.p);
+                if (j < i + 2) continue;
+                if (auto fit = plainFit(pts)) {
+                    best = fit;
+                    end = j;
+                } else if (best || j - i > 400) {
+                    break;
+                }
+            }
+            if (best) {
+                const V& e = moves[end].p;
+                lines.push_back(std::string(best->second ? "G3" : "G2") + " X" + n(e.x) + " Y" + n(e.y) + " Z" +
+                                n(e.z) + " I" + n(best->first.x - prev->x) + " J" + n(best->first.y - prev->y) +
+                                (m.feed ? " F" + n(*m.feed) : ""));
+                prev = e;
+                i = end + 1;
+                continue;
+            }
+        }
+        lines.push_back(straight(m));
+        prev = m.p;
+        ++i;
+    }
+    return lines;
+}
+
+TEST(NCBody, MatchesThePlainWriterOnVariedPaths) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0, 1);
+    size_t arcLines = 0;
+    for (int round = 0; round < 6; ++round) {
+        std::vector<Move> moves = {rapid(0, 0, 5), cut(0, 0, -1)};
+        double heading = 0;
+        while (moves.size() < 3000) {
+            V at = moves.back().p;
+            double kind = unit(random);
+            if (kind < 0.35) {  // an arc, sometimes with noise or a slowly growing radius
+                double r = 0.05 + 300 * std::pow(unit(random), 3);
+                double sweep = (0.1 + 4 * unit(random)) * (unit(random) < 0.5 ? 1 : -1);
+                double side = sweep > 0 ? 1 : -1;
+                V c(at.x - side * r * std::sin(heading), at.y + side * r * std::cos(heading));
+                double a0 = std::atan2(at.y - c.y, at.x - c.x);
+                double chord = 0.0005 + 0.004 * unit(random);
+                double noise = unit(random) < 0.3 ? 0.003 * unit(random) : 0;
+                double grow = unit(random) < 0.2 ? 0.05 * unit(random) : 0;
+                int steps = std::min(600, int(std::ceil(std::fabs(sweep) / (2 * std::acos(1 - chord / r)))));
+                for (int k = 1; k <= steps; ++k) {
+                    double a = a0 + sweep * k / steps, rr = r + grow * k + noise * (unit(random) - 0.5);
+                    moves.push_back(cut(c.x + rr * std::cos(a), c.y + rr * std::sin(a), -1));
+                }
+                heading += sweep;
+            } else if (kind < 0.6) {  // a straight run of fine or coarse steps
+                int count = unit(random) < 0.1 ? 450 : 1 + int(60 * unit(random));
+                double step = unit(random) < 0.5 ? 0.05 + unit(random) : 2 + 20 * unit(random);
+                for (int k = 1; k <= count; ++k)
+                    moves.push_back(cut(at.x + k * step * std::cos(heading), at.y + k * step * std::sin(heading), -1));
+            } else if (kind < 0.7) {  // a zig-zag
+                for (int k = 1; k <= 30; ++k) moves.push_back(cut(at.x + 0.3 * k, at.y + 0.2 * (k % 2), -1));
+            } else if (kind < 0.8) {  // a corner
+                heading += (unit(random) - 0.5) * 3;
+                moves.push_back(cut(at.x + std::cos(heading), at.y + std::sin(heading), -1));
+            } else if (kind < 0.85) {  // a feed change
+                moves.push_back(cut(at.x + std::cos(heading), at.y + std::sin(heading), -1, 450));
+            } else if (kind < 0.9) {  // a dwell, or a lift and plunge
+                if (unit(random) < 0.5) moves.push_back(Move{at, false, std::nullopt, 0.2});
+                else moves.insert(moves.end(), {rapid(at.x, at.y, 5), cut(at.x, at.y, -1, 100)});
+            } else {  // a helix step
+                moves.push_back(cut(at.x + 0.5 * std::cos(heading), at.y + 0.5 * std::sin(heading), -1.001));
+                moves.push_back(cut(moves.back().p.x, moves.back().p.y, -1));
+            }
+        }
+        auto lines = ncBody(moves, true);
+        EXPECT_EQ(lines, plainBody(moves)) << round;
+        expectFaithful(moves, lines);
+        arcLines += count(lines, "G2") + count(lines, "G3");
+    }
+    EXPECT_GT(arcLines, 60u);
 }
 
 TEST(FitArc, AcceptsOnlyOneWayArcsUpToAHalfTurn) {
