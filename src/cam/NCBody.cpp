@@ -256,6 +256,60 @@ std::optional<ArcFit> fitArc(std::span<const V> points) {
     return ArcFit{circle->first, *ccw};
 }
 
+// The longest arc of the attempt from move i, starting at `start` (the end of the last written block):
+// the run grows one move at a time while its moves are feed moves at move i's Z and feed; it ends at the
+// first failed fit after a success, after kGiveUpRun moves without any, or at kMaxRun moves.
+std::optional<std::pair<size_t, ArcFit>> longestArc(const std::vector<Move>& moves, size_t i, const V& start,
+                                                    std::vector<V>& run) {
+    const Move& m = moves[i];
+    auto qualifies = [&](size_t k) {
+        const Move& c = moves[k];
+        return !c.rapid && !c.dwell && std::fabs(c.p.z - m.p.z) <= kSameZ && sameFeed(c.feed, m.feed);
+    };
+    run.clear();
+    run.push_back(start);
+    run.push_back(m.p);
+    CircleSums sums(start);
+    sums.add(start);
+    sums.add(m.p);
+    std::optional<ArcFit> best;
+    size_t bestEnd = i;
+    // While every point stays within kStraightBand of the line through the start and move i, in
+    // order along it, no candidate can bend by kMinArcSagitta: the fit is skipped.
+    V axis = m.p - start;
+    double along = axis.length();
+    bool straight = along > 1e-9;
+    if (straight) axis = axis * (1 / along);
+    if (distance(m.p, start) > kMaxChord) return std::nullopt;
+    for (size_t k = i + 1; k < moves.size() && k - i < kMaxRun && qualifies(k); ++k) {
+        const V& p = moves[k].p;
+        // A chord this long, or a point this far off the chord of its neighbours, breaks every
+        // arc that contains it.
+        if (distance(p, moves[k - 1].p) > kMaxChord || isKink(run[run.size() - 2], run.back(), p)) break;
+        run.push_back(p);
+        sums.add(p);
+        if (straight) {
+            V rel = p - start;
+            double next = rel.x * axis.x + rel.y * axis.y;
+            straight = next > along && std::fabs(cross(axis, rel)) <= kStraightBand;
+            along = next;
+        }
+        if (k < i + 2) continue;
+        std::optional<bool> ccw;
+        auto circle = straight ? std::nullopt : sums.circle();
+        if (circle && endsAgree(run, circle->first))
+            ccw = arcDirection(run, circle->first, circle->second, distance(start, circle->first));
+        if (ccw) {
+            best = ArcFit{circle->first, *ccw};
+            bestEnd = k;
+        } else if (best || k - i > kGiveUpRun) {
+            break;
+        }
+    }
+    if (!best) return std::nullopt;
+    return std::pair{bestEnd, *best};
+}
+
 std::vector<std::string> ncBody(const std::vector<Move>& moves, bool arcs) {
     std::vector<std::string> lines;
     lines.reserve(moves.size());
@@ -274,60 +328,12 @@ std::vector<std::string> ncBody(const std::vector<Move>& moves, bool arcs) {
         if (arcs && !m.rapid && i > 0 && previous && std::fabs(m.p.z - previous->z) <= kSameZ &&
             !(*previous == moves[i - 1].p && stretch.coversAttempt(moves, i))) {
             const V start = *previous;
-            auto qualifies = [&](size_t k) {
-                const Move& c = moves[k];
-                return !c.rapid && !c.dwell && std::fabs(c.p.z - m.p.z) <= kSameZ && sameFeed(c.feed, m.feed);
-            };
-            run.clear();
-            run.push_back(start);
-            run.push_back(m.p);
-            CircleSums sums(start);
-            sums.add(start);
-            sums.add(m.p);
-            std::optional<ArcFit> best;
-            size_t bestEnd = i;
-            // While every point stays within kStraightBand of the line through the start and move i, in
-            // order along it, no candidate can bend by kMinArcSagitta: the fit is skipped.
-            V axis = m.p - start;
-            double along = axis.length();
-            bool straight = along > 1e-9;
-            if (straight) axis = axis * (1 / along);
-            if (distance(m.p, start) <= kMaxChord) {
-                for (size_t k = i + 1; k < moves.size() && k - i < kMaxRun && qualifies(k); ++k) {
-                    const V& p = moves[k].p;
-                    // A chord this long, or a point this far off the chord of its neighbours, breaks every
-                    // arc that contains it.
-                    if (distance(p, moves[k - 1].p) > kMaxChord || isKink(run[run.size() - 2], run.back(), p)) break;
-                    run.push_back(p);
-                    sums.add(p);
-                    if (straight) {
-                        V rel = p - start;
-                        double next = rel.x * axis.x + rel.y * axis.y;
-                        straight = next > along && std::fabs(cross(axis, rel)) <= kStraightBand;
-                        along = next;
-                    }
-                    if (k < i + 2) continue;
-                    std::optional<ArcFit> fit;
-                    if (!straight) {
-                        auto circle = sums.circle();
-                        if (circle && endsAgree(run, circle->first)) {
-                            auto ccw = arcDirection(run, circle->first, circle->second, distance(start, circle->first));
-                            if (ccw) fit = ArcFit{circle->first, *ccw};
-                        }
-                    }
-                    if (fit) {
-                        best = fit;
-                        bestEnd = k;
-                    } else if (best || k - i > kGiveUpRun) {
-                        break;
-                    }
-                }
-            }
-            if (best) {
+            if (auto arc = longestArc(moves, i, start, run)) {
+                const auto& [bestEnd, best] = *arc;
                 const Move& end = moves[bestEnd];
-                std::string line = positionLine(best->ccw ? "G3" : "G2", end.p, std::nullopt);
-                appendWord(line, 'I', best->centre.x - start.x);
-                appendWord(line, 'J', best->centre.y - start.y);
+                std::string line = positionLine(best.ccw ? "G3" : "G2", end.p, std::nullopt);
+                appendWord(line, 'I', best.centre.x - start.x);
+                appendWord(line, 'J', best.centre.y - start.y);
                 if (m.feed) appendWord(line, 'F', *m.feed);
                 lines.push_back(std::move(line));
                 previous = end.p;
