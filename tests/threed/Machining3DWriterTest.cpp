@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <random>
 
@@ -133,6 +134,18 @@ TEST(Machining3DProgram, WritesTheWholeProgram) {
     EXPECT_EQ(p.toolDiameter, 6);
     EXPECT_EQ(p.toolProfile, "EndMill");
     EXPECT_FALSE(p.vAngle.has_value());
+}
+
+TEST(Machining3DProgram, NumbersIgnoreTheLocale) {
+    const char* before = std::setlocale(LC_ALL, nullptr);
+    std::string saved = before ? before : "C";
+    if (!std::setlocale(LC_ALL, "pl_PL.UTF-8")) GTEST_SKIP() << "pl_PL.UTF-8 is not installed";
+    auto p = Machining3D::program("a", "b", {feedTo(V(1.5, -0.25, 2), 150.5)}, 1, 3.175, false, 12000.5, 2.5, {});
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_NE(p.text.find("\nG1 X1.5 Y-0.25 Z2 F150.5\n"), std::string::npos);
+    EXPECT_NE(p.text.find(" D3.175)"), std::string::npos);
+    EXPECT_NE(p.text.find("\nS12000.5 M3\n"), std::string::npos);
+    EXPECT_EQ(p.text.find(','), std::string::npos);
 }
 
 TEST(Machining3DProgram, BallToolWithoutToolChangeNeverFitsArcs) {
