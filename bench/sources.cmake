@@ -1,5 +1,6 @@
 # Benchmark sources.
 list(APPEND BENCH_SOURCES
+  CAMBench.cpp
   DocumentBench.cpp
   ProjectBench.cpp
 )

@@ -2,10 +2,14 @@
 #include "cam/NCBody.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <numbers>
 #include <utility>
 
+#include "cam/NcNumber.h"
 #include "document/Utf8.h"
+#include "platform/Settings.h"
 
 namespace qv::AdvancedCAM {
 
@@ -16,13 +20,203 @@ constexpr std::pair<char32_t, char> kStripped[] = {
 #include "cam/DiacriticsTable.inc"
 };
 
+// Nonspacing marks, {first, last}: they vanish with the diacritics they carry.
+constexpr std::pair<char32_t, char32_t> kNonspacingMarks[] = {
+#include "cam/NonspacingMarks.inc"
+};
+
 char32_t stripDiacritic(char32_t cp) {
     auto it = std::lower_bound(std::begin(kStripped), std::end(kStripped), cp,
                                [](const auto& row, char32_t key) { return row.first < key; });
     return (it != std::end(kStripped) && it->first == cp) ? static_cast<char32_t>(it->second) : cp;
 }
 
+bool isNonspacingMark(char32_t cp) {
+    auto it = std::lower_bound(std::begin(kNonspacingMarks), std::end(kNonspacingMarks), cp,
+                               [](const auto& range, char32_t key) { return range.second < key; });
+    return it != std::end(kNonspacingMarks) && it->first <= cp;
+}
+
+constexpr double kSameZ = 1e-9;            // mm: two heights closer than this are one level
+constexpr double kMinRadius = 0.01;        // mm
+constexpr double kMaxRadius = 5000;        // mm
+constexpr double kMinArcSagitta = 0.05;    // mm: flatter runs stay straight lines
+// No chord longer than this can pass the per-chord checks of an arc below kMaxRadius:
+// chord² < 4t² + 8(r+t)²t/r <= 100.0001 mm² for t = arcTolerance.
+constexpr double kMaxChord = 10.01;        // mm
+constexpr double kConsistentEnd = 0.00005;  // mm, end radius against start radius of a written arc
+// A fitted arc bends by at least kMinArcSagitta, so one of its points lies more than
+// kMinArcSagitta - 3 arcTolerance (0.0425 mm) from the line through its ends; points within this band of
+// a line through the start, in order along it, lie within twice the band of that chord.
+constexpr double kStraightBand = 0.01;     // mm
+constexpr double kKinkOffset = 0.03;       // mm
+constexpr double kKinkChord = 0.1;         // mm
+constexpr size_t kGiveUpRun = 400;         // moves tried without any fit before a start is abandoned
+constexpr size_t kMaxRun = 4000;           // moves in one arc at most
+
+// The sums of the algebraic circle fit X² + Y² + D X + E Y + F = 0 over points taken relative to the
+// first one, grown one point at a time so that a growing run costs O(1) per added point.
+class CircleSums {
+public:
+    explicit CircleSums(const V& origin) : x0_(origin.x), y0_(origin.y) {}
+
+    void add(const V& q) {
+        double X = q.x - x0_, Y = q.y - y0_;
+        double f = X * X + Y * Y;
+        sxx_ += X * X;
+        sxy_ += X * Y;
+        sx_ += X;
+        syy_ += Y * Y;
+        sy_ += Y;
+        sxf_ += X * f;
+        syf_ += Y * f;
+        sf_ += f;
+        n_ += 1;
+    }
+
+    // The circle of the least-squares fit by Cramer's rule; none when the system is singular or the
+    // radius is not within (kMinRadius, kMaxRadius).
+    std::optional<std::pair<V, double>> circle() const {
+        const double a = sxx_, b = sxy_, c = sx_, d = syy_, e = sy_, n = n_;
+        const double r1 = -sxf_, r2 = -syf_, r3 = -sf_;
+        double det = a * (d * n - e * e) - b * (b * n - e * c) + c * (b * e - d * c);
+        if (!(std::fabs(det) > 1e-18)) return std::nullopt;
+        double detD = r1 * (d * n - e * e) - b * (r2 * n - e * r3) + c * (r2 * e - d * r3);
+        double detE = a * (r2 * n - r3 * e) - r1 * (b * n - e * c) + c * (b * r3 - r2 * c);
+        double detF = a * (d * r3 - e * r2) - b * (b * r3 - r2 * c) + r1 * (b * e - d * c);
+        double D = detD / det, E = detE / det, F = detF / det;
+        double r2sum = D * D / 4 + E * E / 4 - F;
+        if (!(r2sum > 0)) return std::nullopt;
+        double r = std::sqrt(r2sum);
+        if (!(r > kMinRadius && r < kMaxRadius)) return std::nullopt;
+        return std::pair{V(x0_ - D / 2, y0_ - E / 2), r};
+    }
+
+private:
+    double x0_, y0_;
+    double sxx_ = 0, sxy_ = 0, sx_ = 0, syy_ = 0, sy_ = 0, sxf_ = 0, syf_ = 0, sf_ = 0, n_ = 0;
+};
+
+double distance(const V& q, const V& c) {
+    double dx = q.x - c.x, dy = q.y - c.y;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+// Which way the chord from c + u to c + v turns about c: +1 counter-clockwise, -1 clockwise, 0 when it
+// turns by at most 1e-12 rad or by more than maxAngle (given as its tangent; maxAngle < a quarter turn).
+int chordTurn(const V& u, const V& v, double maxTan) {
+    double cr = cross(u, v), dot = u.x * v.x + u.y * v.y;
+    if (!(dot > 0) || std::fabs(cr) > maxTan * dot || std::fabs(cr) <= 1e-12 * dot) return 0;
+    return cr > 0 ? 1 : -1;
+}
+
+// Whether points lie on the circle (c, r) as one arc, and which way it turns: every point within
+// arcTolerance of the circle and of the concentric circle of radius `written` (the one a controller cuts),
+// every chord turning the same way by more than 1e-12 rad with its sagitta r (1 - cos(a/2)) within
+// arcTolerance, at most a half turn (plus 1e-9 rad) in all, and the whole arc's sagitta at least
+// kMinArcSagitta so that nearly straight runs stay lines.
+std::optional<bool> arcDirection(std::span<const V> q, const V& c, double r, double written) {
+    const size_t n = q.size();
+    auto near = [&](const V& p) {
+        double d = distance(p, c);
+        return std::fabs(d - r) < arcTolerance && std::fabs(d - written) < arcTolerance;
+    };
+    if (!near(q[0]) || !near(q[n - 1])) return std::nullopt;
+    // A chord's sagitta stays within arcTolerance while it turns by at most maxAngle; r > kMinRadius keeps
+    // maxAngle below a quarter turn.
+    const double maxAngle = 2 * std::acos(1 - arcTolerance / r);
+    const double maxTan = std::tan(maxAngle);
+    const V u0 = q[0] - c;
+    const V un = q[n - 1] - c;
+    // The newest chord first: a growing run usually fails there.
+    const int way = chordTurn(q[n - 2] - c, un, maxTan);
+    if (way == 0 || !near(q[n - 2])) return std::nullopt;
+    // While the chords turn one way and the sweep stays within a half turn, the sweep is the angle between
+    // the ends: the whole arc's bend is known before the chords are walked.
+    const double sweep = std::fabs(std::atan2(cross(u0, un), u0.x * un.x + u0.y * un.y));
+    if (r * (1 - std::cos(sweep / 2)) < kMinArcSagitta) return std::nullopt;
+    const double r0 = distance(q[0], c);
+    for (size_t k = 0; k + 1 < n; ++k) {
+        const V u = q[k] - c, v = q[k + 1] - c;
+        if (chordTurn(u, v, maxTan) != way || !near(q[k + 1])) return std::nullopt;
+        // Past a half turn by more than 1e-9 rad the end vectors' cross product changes sign.
+        if (way * cross(u0, v) < -1e-9 * r0 * distance(q[k + 1], c)) return std::nullopt;
+    }
+    return way > 0;
+}
+
+// A controller cuts the arc from the first point about the centre: its end must lie on that circle too.
+bool endsAgree(std::span<const V> q, const V& centre) {
+    return std::fabs(distance(q.back(), centre) - distance(q[0], centre)) < kConsistentEnd;
+}
+
+// Three points no arc can hold: the middle one farther than kKinkOffset from the chord of the outer two.
+// On a fitted arc the middle point lies within 4 arcTolerance of that chord (the chord's sagitta when each
+// half turns by the most its own sagitta allows) and within 8 arcTolerance once every point may be off the
+// circle by arcTolerance; below kKinkChord nothing is concluded.
+bool isKink(const V& a, const V& b, const V& c) {
+    V ac = c - a;
+    double len2 = ac.x * ac.x + ac.y * ac.y;
+    double off = cross(ac, b - a);
+    return len2 >= kKinkChord * kKinkChord && off * off > kKinkOffset * kKinkOffset * len2;
+}
+
+// Moves first ... last whose points lie within kStraightBand of one line, in order along it. No candidate
+// arc from one of them through the following ones can bend by kMinArcSagitta, so an attempt that would
+// only try such candidates is given up at once; consecutive starts share the stretch, and each point
+// joins it once.
+struct Stretch {
+    V origin, axis;  // the line; axis is a unit vector
+    size_t first = 1, last = 0;
+    double along = 0;  // position of the last point along the line
+
+    // Whether every candidate of the arc attempt from move i (starting at the point of move i - 1) lies
+    // in the stretch, which is grown or begun as needed.
+    bool coversAttempt(const std::vector<Move>& moves, size_t i) {
+        if (!(first <= i - 1 && i - 1 <= last)) {
+            V d = moves[i].p - moves[i - 1].p;
+            double len = std::sqrt(d.x * d.x + d.y * d.y);
+            if (!(len > 1e-9)) return false;
+            *this = Stretch{moves[i - 1].p, d * (1 / len), i - 1, i, len};
+        }
+        const size_t horizon = std::min(moves.size() - 1, i + kGiveUpRun + 1);
+        while (last < horizon) {
+            V rel = moves[last + 1].p - origin;
+            double next = rel.x * axis.x + rel.y * axis.y;
+            if (!(next > along) || std::fabs(cross(axis, rel)) > kStraightBand) break;
+            along = next;
+            ++last;
+        }
+        return last >= horizon;
+    }
+};
+
+bool sameFeed(const std::optional<double>& a, const std::optional<double>& b) {
+    return a.has_value() == b.has_value() && (!a || *a == *b);
+}
+
+void appendWord(std::string& line, char letter, double value) {
+    line += ' ';
+    line += letter;
+    line += ncNumber(value);
+}
+
+std::string positionLine(const char* code, const V& p, const std::optional<double>& feed) {
+    std::string line;
+    line.reserve(48);
+    line += code;
+    appendWord(line, 'X', p.x);
+    appendWord(line, 'Y', p.y);
+    appendWord(line, 'Z', p.z);
+    if (feed) appendWord(line, 'F', *feed);
+    return line;
+}
+
 }  // namespace
+
+void loadFitArcs(const Settings& settings) { fitArcs = settings.boolean("nc.arcs").value_or(true); }
+
+void loadFitArcs() { loadFitArcs(Settings::shared()); }
 
 std::string comment(std::string_view text) {
     std::string out;
@@ -38,7 +232,7 @@ std::string comment(std::string_view text) {
         }
         pos += len;
         // Combining marks following a letter disappear with the decomposition.
-        if ((cp >= 0x300 && cp <= 0x36F)) continue;
+        if (cp >= 0x80 && isNonspacingMark(cp)) continue;
         if (cp == U'ł') cp = 'l';
         else if (cp == U'Ł') cp = 'L';
         cp = stripDiacritic(cp);
@@ -47,6 +241,161 @@ std::string comment(std::string_view text) {
         else if (cp == ')') out += ']';
         else if (cp == '\n' || cp == '\r') out += ' ';
         else out += static_cast<char>(cp);
+    }
+    return out;
+}
+
+std::optional<ArcFit> fitArc(std::span<const V> points) {
+    if (points.size() < 4) return std::nullopt;
+    CircleSums sums(points[0]);
+    for (const V& q : points) sums.add(q);
+    auto circle = sums.circle();
+    if (!circle) return std::nullopt;
+    auto ccw = arcDirection(points, circle->first, circle->second, circle->second);
+    if (!ccw) return std::nullopt;
+    return ArcFit{circle->first, *ccw};
+}
+
+// The longest arc of the attempt from move i, starting at `start` (the end of the last written block):
+// the run grows one move at a time while its moves are feed moves at move i's Z and feed; it ends at the
+// first failed fit after a success, after kGiveUpRun moves without any, or at kMaxRun moves.
+std::optional<std::pair<size_t, ArcFit>> longestArc(const std::vector<Move>& moves, size_t i, const V& start,
+                                                    std::vector<V>& run) {
+    const Move& m = moves[i];
+    auto qualifies = [&](size_t k) {
+        const Move& c = moves[k];
+        return !c.rapid && !c.dwell && std::fabs(c.p.z - m.p.z) <= kSameZ && sameFeed(c.feed, m.feed);
+    };
+    run.clear();
+    run.push_back(start);
+    run.push_back(m.p);
+    CircleSums sums(start);
+    sums.add(start);
+    sums.add(m.p);
+    std::optional<ArcFit> best;
+    size_t bestEnd = i;
+    // While every point stays within kStraightBand of the line through the start and move i, in
+    // order along it, no candidate can bend by kMinArcSagitta: the fit is skipped.
+    V axis = m.p - start;
+    double along = axis.length();
+    bool straight = along > 1e-9;
+    if (straight) axis = axis * (1 / along);
+    if (distance(m.p, start) > kMaxChord) return std::nullopt;
+    for (size_t k = i + 1; k < moves.size() && k - i < kMaxRun && qualifies(k); ++k) {
+        const V& p = moves[k].p;
+        // A chord this long, or a point this far off the chord of its neighbours, breaks every
+        // arc that contains it.
+        if (distance(p, moves[k - 1].p) > kMaxChord || isKink(run[run.size() - 2], run.back(), p)) break;
+        run.push_back(p);
+        sums.add(p);
+        if (straight) {
+            V rel = p - start;
+            double next = rel.x * axis.x + rel.y * axis.y;
+            straight = next > along && std::fabs(cross(axis, rel)) <= kStraightBand;
+            along = next;
+        }
+        if (k < i + 2) continue;
+        std::optional<bool> ccw;
+        auto circle = straight ? std::nullopt : sums.circle();
+        if (circle && endsAgree(run, circle->first))
+            ccw = arcDirection(run, circle->first, circle->second, distance(start, circle->first));
+        if (ccw) {
+            best = ArcFit{circle->first, *ccw};
+            bestEnd = k;
+        } else if (best || k - i > kGiveUpRun) {
+            break;
+        }
+    }
+    if (!best) return std::nullopt;
+    return std::pair{bestEnd, *best};
+}
+
+std::vector<std::string> ncBody(const std::vector<Move>& moves, bool arcs) {
+    std::vector<std::string> lines;
+    lines.reserve(moves.size());
+    std::optional<V> previous;  // end of the last written block
+    std::vector<V> run;         // the arc start followed by the points of the run being tried
+    Stretch stretch;
+
+    for (size_t i = 0; i < moves.size();) {
+        const Move& m = moves[i];
+        if (m.dwell) {
+            // The tool stays where it is.
+            lines.push_back("G4 P" + ncNumber(*m.dwell));
+            ++i;
+            continue;
+        }
+        if (arcs && !m.rapid && i > 0 && previous && std::fabs(m.p.z - previous->z) <= kSameZ &&
+            !(*previous == moves[i - 1].p && stretch.coversAttempt(moves, i))) {
+            const V start = *previous;
+            if (auto arc = longestArc(moves, i, start, run)) {
+                const auto& [bestEnd, best] = *arc;
+                const Move& end = moves[bestEnd];
+                std::string line = positionLine(best.ccw ? "G3" : "G2", end.p, std::nullopt);
+                appendWord(line, 'I', best.centre.x - start.x);
+                appendWord(line, 'J', best.centre.y - start.y);
+                if (m.feed) appendWord(line, 'F', *m.feed);
+                lines.push_back(std::move(line));
+                previous = end.p;
+                i = bestEnd + 1;
+                continue;
+            }
+        }
+        lines.push_back(positionLine(m.rapid ? "G0" : "G1", m.p, m.feed));
+        previous = m.p;
+        ++i;
+    }
+    return lines;
+}
+
+std::vector<Move> slowCorners(const std::vector<Move>& moves) {
+    const double factor = cornerFactor.load();
+    const double length = cornerLength.load();
+    const double angle = cornerAngle.load();
+    const size_t n = moves.size();
+    if (factor >= 1 || n < 3) return moves;
+
+    // flat[k]: a cutting move with a feed along one level, long enough to have a direction.
+    std::vector<char> flat(n, 0);
+    for (size_t k = 1; k < n; ++k) {
+        const Move& m = moves[k];
+        const V& a = moves[k - 1].p;
+        flat[k] = !m.rapid && m.feed && !m.dwell && std::fabs(m.p.z - a.z) <= kSameZ &&
+                  (m.p - a).length() > 1e-6;
+    }
+    // corner[k]: the path turns by more than `angle` at the end of move k.
+    const double cosLimit = std::cos(angle * std::numbers::pi / 180);
+    std::vector<char> corner(n, 0);
+    for (size_t k = 1; k + 1 < n; ++k) {
+        if (!flat[k] || !flat[k + 1]) continue;
+        V d1 = moves[k].p - moves[k - 1].p, d2 = moves[k + 1].p - moves[k].p;
+        double cosTurn = (d1.x * d2.x + d1.y * d2.y) / (d1.length() * d2.length());
+        corner[k] = cosTurn < cosLimit;
+    }
+
+    std::vector<Move> out;
+    out.reserve(n + n / 4);
+    out.push_back(moves[0]);
+    for (size_t k = 1; k < n; ++k) {
+        const Move& m = moves[k];
+        double head = 0, tail = 0;
+        const V& a = moves[k - 1].p;
+        const V& b = m.p;
+        double run = (b - a).length();
+        if (flat[k]) {
+            if (corner[k - 1]) head = std::min(run / 2, length);
+            if (corner[k]) tail = std::min(run / 2, length);
+        }
+        if (head <= 0 && tail <= 0) {
+            out.push_back(m);
+            continue;
+        }
+        const double feed = *m.feed, slow = factor * feed;
+        auto at = [&](double d) { return V(a.x + (b.x - a.x) * (d / run), a.y + (b.y - a.y) * (d / run), b.z); };
+        auto cut = [&](const V& p, double f) { out.push_back(Move{p, false, f, std::nullopt}); };
+        if (head > 0) cut(tail <= 0 && head >= run - 1e-9 ? b : at(head), slow);
+        if (head + 1e-9 < run - tail) cut(tail <= 0 ? b : at(run - tail), feed);
+        if (tail > 0) cut(b, slow);
     }
     return out;
 }

@@ -1,13 +1,58 @@
 // The G-code body writer and the text services every G-code writer shares.
 #pragma once
 
+#include <atomic>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "cam/NCProgram.h"
+#include "document/V.h"
+
+namespace qv {
+class Settings;
+}
 
 namespace qv::AdvancedCAM {
+
+// Process-wide switches. Each run reads every one of them once at its start, so a change made while a
+// worker runs takes effect with the next run.
+inline std::atomic<bool> fitArcs{true};        // write G2/G3 arcs instead of runs of G1 points
+inline std::atomic<double> cornerFactor{0.6};  // feed multiplier near sharp corners; >= 1 switches it off
+inline std::atomic<double> cornerLength{2.0};  // mm slowed before and after a sharp corner
+inline std::atomic<double> cornerAngle{60.0};  // degrees of direction change above which a corner is sharp
+
+// Largest distance, mm, of any fitted point from its arc (and of any chord from the arc it replaces).
+inline constexpr double arcTolerance = 0.0025;
+
+// Sets fitArcs from the setting "nc.arcs": its Bool value, on when it is missing or not a Bool.
+void loadFitArcs(const Settings& settings);
+void loadFitArcs();  // from Settings::shared()
 
 // Text safe inside a G-code comment: Polish and other diacritics stripped, other non-ASCII as "_",
 // parentheses as brackets, line breaks as spaces.
 std::string comment(std::string_view text);
+
+// A circular arc through points: its centre (z 0) and its direction.
+struct ArcFit {
+    V centre;
+    bool ccw = false;
+};
+
+// The arc through all points (at least 4) within arcTolerance, sweeping at most a half turn in one
+// direction, with chords close to it and bending far enough (sagitta >= 0.05 mm) to be worth an arc;
+// none otherwise.
+std::optional<ArcFit> fitArc(std::span<const V> points);
+
+// One G-code line per written block, without line ends: "G0"/"G1" with X, Y and Z on every line and F on
+// every feed line, "G4 P" for dwells and, with arcs on, "G2"/"G3" with I and J relative to the arc start
+// for runs of feed moves at one Z and one feed that lie on an arc.
+std::vector<std::string> ncBody(const std::vector<Move>& moves, bool arcs);
+
+// Splits flat feed moves next to sharp corners so that the corner's cornerLength on either side runs at
+// cornerFactor times the feed; every other move is copied unchanged.
+std::vector<Move> slowCorners(const std::vector<Move>& moves);
 
 }  // namespace qv::AdvancedCAM

@@ -1,5 +1,6 @@
 # Sources of src/cam.
 list(APPEND CORE_SOURCES
+  cam/CAMCancellation.cpp
   cam/NCBody.cpp
   cam/NcNumber.cpp
 )

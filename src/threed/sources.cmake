@@ -1,1 +1,5 @@
 # Sources of src/threed.
+list(APPEND CORE_SOURCES
+  threed/Machining3DWriter.cpp
+  threed/Model3DMarker.cpp
+)

@@ -1,0 +1,159 @@
+// Building 3D and V-carve move lists and turning them into G-code programs.
+#include "threed/Machining3DWriter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cam/NCBody.h"
+#include "cam/NcNumber.h"
+
+namespace qv::Machining3D {
+
+namespace {
+
+constexpr double kSamePoint = 1e-9;  // mm
+constexpr size_t kMaxSpan = 399;     // input points between two kept points at most
+
+double distance3(const V& a, const V& b) {
+    double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+V cross3(const V& a, const V& b) { return V(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x); }
+
+double norm3(const V& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// Distance of p from the infinite line through a and b, or from a when a and b coincide.
+double lineDistance(const V& a, const V& b, const V& p) {
+    V ab = b - a;
+    double len = norm3(ab);
+    if (len <= 1e-12) return distance3(a, p);
+    return norm3(cross3(ab, p - a)) / len;
+}
+
+}  // namespace
+
+void Writer::rapid(const V& p) {
+    moves.push_back(Move{p, true, std::nullopt, std::nullopt});
+    at = p;
+}
+
+void Writer::feed(const V& p, double feedRate) {
+    if (at && distance3(*at, p) < kSamePoint) return;
+    moves.push_back(Move{p, false, feedRate, std::nullopt});
+    at = p;
+}
+
+void Writer::retract() {
+    if (at && at->z < clearance - kSamePoint) rapid(V(at->x, at->y, clearance));
+}
+
+void Writer::approach(const V& p, double fastTo, double plunge) {
+    retract();
+    rapid(V(p.x, p.y, clearance));
+    double z = std::min(std::max(p.z, fastTo), clearance);
+    if (z < clearance - kSamePoint) rapid(V(p.x, p.y, z));
+    feed(p, plunge);
+}
+
+// Greedy look-ahead from the last kept point (the anchor). Checking every point between the anchor and
+// the candidate end against each new line costs O(span) per point; where the path runs straight that
+// scan is skipped: for lines through the anchor with unit directions u and v,
+// dist(p, v) <= dist(p, u) + |p - anchor| |v - u|, so the largest distance to the line of the last full
+// scan and the largest reach bound every distance to the new line. Only a bound safely inside the
+// tolerance skips the scan, so the result equals that of the plain scan.
+std::vector<V> simplify(const std::vector<V>& points, double tolerance) {
+    const size_t n = points.size();
+    if (n < 3) return points;
+    std::vector<V> result;
+    result.push_back(points[0]);
+    size_t anchor = 0;
+    bool haveReference = false;
+    V reference;                // unit direction of the last fully scanned line
+    double referenceGap = 0;    // largest distance of a point between anchor and candidate from it
+    double reach = 0;           // largest distance of such a point from the anchor
+    const double safeTolerance = tolerance - 1e-7;
+
+    for (size_t i = 2; i < n; ++i) {
+        const V& a = points[anchor];
+        bool fits = i - anchor <= kMaxSpan;
+        if (fits) {
+            V ab = points[i] - a;
+            double len = norm3(ab);
+            bool bounded = false;
+            if (haveReference && len > 1e-12) {
+                V inner = points[i - 1] - a;
+                referenceGap = std::max(referenceGap, norm3(cross3(inner, reference)));
+                reach = std::max(reach, norm3(inner));
+                V dir = ab * (1 / len);
+                bounded = referenceGap + reach * norm3(dir - reference) <= safeTolerance;
+            }
+            if (!bounded) {
+                double gap = 0, far = 0;
+                for (size_t k = anchor + 1; k < i && fits; ++k) {
+                    double d = lineDistance(a, points[i], points[k]);
+                    fits = d <= tolerance;
+                    gap = std::max(gap, d);
+                    far = std::max(far, distance3(a, points[k]));
+                }
+                haveReference = fits && len > 1e-12;
+                if (haveReference) {
+                    reference = ab * (1 / len);
+                    referenceGap = gap;
+                    reach = far;
+                }
+            }
+        }
+        if (!fits) {
+            result.push_back(points[i - 1]);
+            anchor = i - 1;
+            haveReference = false;
+        }
+    }
+    result.push_back(points[n - 1]);
+    return result;
+}
+
+double minutes(const std::vector<Move>& moves) {
+    double total = 0;
+    for (size_t k = 1; k < moves.size(); ++k) {
+        const Move& m = moves[k];
+        double rate = (m.rapid || !m.feed) ? rapidRate : std::max(*m.feed, 1.0);
+        total += distance3(moves[k - 1].p, m.p) / rate;
+    }
+    return total;
+}
+
+NCProgram program(const std::string& name, const std::string& pass, const std::vector<Move>& moves, int tool,
+                  double diameter, bool ball, double spindle, double clearance,
+                  const std::vector<std::string>& notes) {
+    const std::string safe = "G0 Z" + ncNumber(clearance);
+    std::vector<std::string> lines = {
+        "(Quorvane 0.5 - Mach3 - mm)",
+        "(" + AdvancedCAM::comment(name) + " - " + pass + ")",
+        std::string("(Obrobka 3D z mapy wysokosci; frez ") + (ball ? "kulisty" : "plaski") + " D" +
+            ncNumber(diameter) + ")",
+    };
+    for (const std::string& note : notes) lines.push_back("(" + AdvancedCAM::comment(note) + ")");
+    lines.insert(lines.end(), {"G21 G90 G17 G94 G40 G49 G80", "G54", "G64", safe});
+    if (tool > 0) {
+        lines.push_back("T" + std::to_string(tool) + " M6");
+        lines.push_back(safe);
+    }
+    lines.push_back("S" + ncNumber(spindle) + " M3");
+    std::vector<std::string> body = AdvancedCAM::ncBody(moves, false);
+    lines.insert(lines.end(), std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
+    lines.insert(lines.end(), {safe, "M5", "M9", "M30"});
+
+    std::string text;
+    size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 1;
+    text.reserve(size);
+    for (const std::string& line : lines) {
+        text += line;
+        text += '\n';
+    }
+    return NCProgram{std::move(text), moves, tool, diameter, ball ? "BallNose" : "EndMill", std::nullopt};
+}
+
+}  // namespace qv::Machining3D

@@ -1,0 +1,5 @@
+# Tests of src/threed.
+list(APPEND TEST_SOURCES
+  threed/Machining3DWriterTest.cpp
+  threed/Model3DMarkerTest.cpp
+)
