@@ -11,7 +11,7 @@ namespace qv {
 
 namespace {
 
-constexpr std::int64_t kTile = 32;             // cells per side of a parallel work tile
+constexpr std::int64_t kTile = 64;             // cells per side of a parallel work tile
 constexpr double kParallelWork = 1 << 16;      // fewer cell visits than this run on the calling thread
 constexpr std::size_t kMaxPending = 1 << 15;   // series held before they are applied anyway
 constexpr std::int64_t kSweepMinStamps = 4;    // equal-depth series this long take the nearest stamp
@@ -256,8 +256,9 @@ void StampBatch::apply(const StampSeries& s, std::int64_t ix0, std::int64_t ix1,
 }
 
 // An equal-depth series: the cutter height over a cell only grows with the distance to the stamp, so
-// each cell takes its nearest stamp, found from the projection on the segment and confirmed among its
-// neighbours with the exact stamp points. Far fewer cell visits than stamping every half cell.
+// each cell takes its nearest stamp: one of the two stamps around the cell's projection on the segment,
+// compared with their exact points. Stamps are over a third of a cell apart here, so rounding can never
+// make a third stamp nearer. Far fewer cell visits than stamping every half cell.
 void StampBatch::applySweep(const StampSeries& s, std::int64_t ix0, std::int64_t ix1, std::int64_t iy0,
                             std::int64_t iy1) {
     const double r = cutter_.r, r2 = cutter_.r2, cell = map_.cell, minX = map_.minX, top = map_.top;
@@ -278,9 +279,10 @@ void StampBatch::applySweep(const StampSeries& s, std::int64_t ix0, std::int64_t
         for (std::int64_t ix = lo; ix <= hi; ++ix) {
             const double cx = cellCentre(minX, cell, static_cast<double>(ix));
             const double u = ((cx - s.x0) * dx + (cy - s.y0) * dy) * scale;
-            const std::int64_t jc = clampIndex(std::floor(u + 0.5), s.jFirst, s.jLast);
+            // The nearest stamp is one of the two around the projection (clamped, then truncated: floor).
+            const std::int64_t j0 = clampIndex(u, s.jFirst, s.jLast);
             double best = HUGE_VAL;
-            for (std::int64_t j = std::max(jc - 1, s.jFirst); j <= std::min(jc + 1, s.jLast); ++j) {
+            for (std::int64_t j = j0; j <= std::min(j0 + 1, s.jLast); ++j) {
                 double px, py, pz;
                 s.point(j, px, py, pz);
                 const double ex = cx - px, ey = cy - py;

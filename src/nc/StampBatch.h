@@ -81,8 +81,6 @@ public:
     // Applies every pending series to the heights.
     void flush();
 
-    std::size_t pending() const { return series_.size(); }
-
 private:
     void apply(const StampSeries& s, std::int64_t ix0, std::int64_t ix1, std::int64_t iy0,
                std::int64_t iy1);
