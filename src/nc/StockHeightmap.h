@@ -20,7 +20,7 @@ struct StockSimTool {
     bool ball = false;
 
     StockSimTool() = default;
-    StockSimTool(double diameter_, std::optional<double> vAngle_ = std::nullopt, bool ball_ = false)
+    explicit StockSimTool(double diameter_, std::optional<double> vAngle_ = std::nullopt, bool ball_ = false)
         : diameter(diameter_), vAngle(vAngle_), ball(ball_) {}
 };
 
@@ -62,15 +62,19 @@ struct StockHeightmap {
     // outside the grid count as top. The cell containing (x, y) always counts.
     double maxAround(double x, double y, double r) const;
 
-    // Whether the straight move a -> b passes below the stock anywhere, for a tool of that radius.
+    // Whether the straight move a -> b passes below the stock anywhere, for a tool of that radius: z is
+    // sampled about every cell against maxAround. False for a point that is not finite or lies beyond
+    // 1,000 km; a radius that is negative or not finite counts as 0.
     bool rapidHitsStock(const V& a, const V& b, double radius) const;
 
     // Puts the tool tip at (x, y, z) and lowers every cell under the tool to the tool's shape, never
-    // below bottom. Non-finite coordinates change nothing.
+    // below bottom. Non-finite coordinates, and a diameter that is not a finite number above 0, change
+    // nothing.
     void stamp(double x, double y, double z, const StockSimTool& tool);
 
-    // Sweeps the moves through the stock with one tool: feed moves cut, rapids are checked for passing
-    // through material. cancelled (empty: never) is asked every 4096 moves; when it answers true the
+    // Sweeps the moves through the stock with one tool: feed moves are stamped every half cell, rapids
+    // are checked for passing through material. A move to a point that is not finite or lies beyond
+    // 1,000 km is skipped. cancelled (empty: never) is asked every 4096 moves; when it answers true the
     // sweep stops and the field keeps what was cut so far.
     void cut(const std::vector<Move>& moves, const StockSimTool& tool,
              const std::function<bool()>& cancelled = {});
