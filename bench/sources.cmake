@@ -3,4 +3,5 @@ list(APPEND BENCH_SOURCES
   CAMBench.cpp
   DocumentBench.cpp
   ProjectBench.cpp
+  StockSimulationBench.cpp
 )

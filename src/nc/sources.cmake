@@ -1,1 +1,9 @@
 # Sources of src/nc.
+list(APPEND CORE_SOURCES
+  nc/StampBatch.cpp
+  nc/StockHeightmap.cpp
+  nc/StockMesh.cpp
+  nc/StockSimulation.cpp
+)
+# The stamping kernels are the hot loops of the simulation; without errno the square roots vectorise.
+set_source_files_properties(nc/StampBatch.cpp PROPERTIES COMPILE_OPTIONS "-O3;-fno-math-errno")

@@ -1,0 +1,111 @@
+// Applying tool stamps to a stock height map: the exact per-cell cutter kernels and a batch of stamp
+// series that is applied tile by tile in parallel.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "nc/StockHeightmap.h"
+
+namespace qv {
+
+// Centre coordinate of cell i along an axis whose grid starts at origin.
+inline double cellCentre(double origin, double cell, double i) { return origin + cell * (i + 0.5); }
+
+// v clamped into [lo, hi] before it is converted to an index; NaN gives lo.
+inline std::int64_t clampIndex(double v, std::int64_t lo, std::int64_t hi) {
+    if (!(v >= static_cast<double>(lo))) return lo;
+    if (v >= static_cast<double>(hi)) return hi;
+    return static_cast<std::int64_t>(v);
+}
+
+// The exact index range [lo, hi] within [cLo, cHi] of the cells along one axis whose centres c satisfy
+// (c - p)^2 + off2 <= r2, the expression every cutter test uses. It is an interval because the rounded
+// distance grows monotonically away from p. False when empty.
+bool cellSpan(double origin, double cell, double p, double off2, double r2, std::int64_t cLo, std::int64_t cHi,
+              std::int64_t& lo, std::int64_t& hi);
+
+// The cutter shape reduced to what the kernels need; absent for a tool that cuts nothing.
+struct StampCutter {
+    enum class Shape { flat, ball, v };
+    Shape shape = Shape::flat;
+    double r = 0;   // radius, mm, finite and > 0
+    double r2 = 0;  // r*r
+    double k = 0;   // V flank rise per mm of distance from the axis
+
+    static std::optional<StampCutter> of(const StockSimTool& tool);
+};
+
+// Stamps at p(j) = p0 + (p1 - p0)*(j/n) for j = jFirst..jLast, p(n) being exactly p1. With equal end
+// depths every cell takes its nearest stamp ("sweep"); otherwise each stamp is applied on its own.
+struct StampSeries {
+    double x0 = 0, y0 = 0, z0 = 0;
+    double x1 = 0, y1 = 0, z1 = 0;
+    std::int64_t n = 1;
+    std::int64_t jFirst = 0;
+    std::int64_t jLast = 0;
+    bool sweep = false;
+    std::int64_t ix0 = 0, ix1 = -1, iy0 = 0, iy1 = -1;  // cells it may touch (inclusive, in the grid)
+
+    void point(std::int64_t j, double& x, double& y, double& z) const {
+        if (j == n) {
+            x = x1, y = y1, z = z1;
+            return;
+        }
+        const double t = static_cast<double>(j) / static_cast<double>(n);
+        x = x0 + (x1 - x0) * t;
+        y = y0 + (y1 - y0) * t;
+        z = z0 + (z1 - z0) * t;
+    }
+};
+
+// One stamp of the tool tip at (x, y, z) on the cells of the rectangle [ix0, ix1] x [iy0, iy1].
+void applyStamp(StockHeightmap& map, const StampCutter& cutter, double x, double y, double z,
+                std::int64_t ix0, std::int64_t ix1, std::int64_t iy0, std::int64_t iy1);
+
+// Collects stamp series between the moments the heights are read and applies them. Heights are an
+// order-free minimum, so the series are applied tile by tile on several threads with a result that
+// never depends on the thread count. The map must not be resized while the batch lives.
+class StampBatch {
+public:
+    StampBatch(StockHeightmap& map, const StampCutter& cutter);
+    StampBatch(const StampBatch&) = delete;
+    StampBatch& operator=(const StampBatch&) = delete;
+
+    // Adds the stamps j = jFirst..jLast of the series (z of each below top is not required: stamps at or
+    // above top are skipped), clipped to those that can reach the grid. Returns false when none can, or
+    // when the stock under it already lies at or below the tool's tip, so that it cannot lower anything.
+    bool add(StampSeries series);
+
+    // Applies every pending series to the heights.
+    void flush();
+
+private:
+    void apply(const StampSeries& s, std::int64_t ix0, std::int64_t ix1, std::int64_t iy0,
+               std::int64_t iy1);
+    void applySweep(const StampSeries& s, std::int64_t ix0, std::int64_t ix1, std::int64_t iy0,
+                    std::int64_t iy1);
+    bool canLower(const StampSeries& s);
+    void refreshCeilings();
+
+    StockHeightmap& map_;
+    StampCutter cutter_;
+    std::vector<StampSeries> series_;
+    double work_ = 0;  // cells the pending series may visit
+    std::int64_t tilesX_ = 0, tilesY_ = 0;
+    std::vector<std::vector<std::uint32_t>> buckets_;
+    std::vector<std::int64_t> touched_;
+    // Per block of cells, a height no cell of the block is above; kept for the blocks written so far.
+    std::int64_t blocksX_ = 0, blocksY_ = 0;
+    std::vector<float> ceiling_;
+    std::vector<char> stale_;
+    std::vector<std::int64_t> staleList_;
+};
+
+// The index range [jLo, jHi] (a superset, within [jMin, jMax]) of the points a0 + da*(j/n) that can lie
+// within [lo, hi]; false when there is none.
+bool linearIndexRange(double a0, double da, double lo, double hi, std::int64_t n, std::int64_t jMin,
+                      std::int64_t jMax, std::int64_t& jLo, std::int64_t& jHi);
+
+}  // namespace qv

@@ -1,0 +1,167 @@
+// Stock simulation: bounds, deepest cut, cutter choice, argument checks and whole runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "document/CAMError.h"
+#include "nc/StockSimulation.h"
+
+namespace qv {
+namespace {
+
+namespace Sim = StockSimulation;
+
+Move feed(double x, double y, double z) { return Move{V(x, y, z), false, std::nullopt, std::nullopt}; }
+Move rapid(double x, double y, double z) { return Move{V(x, y, z), true, std::nullopt, std::nullopt}; }
+
+NCProgram program(std::vector<Move> moves, std::optional<double> diameter = 4,
+                  std::optional<std::string> profile = "EndMill", std::optional<double> vAngle = std::nullopt,
+                  std::optional<int> toolNumber = std::nullopt) {
+    NCProgram p;
+    p.moves = std::move(moves);
+    p.toolDiameter = diameter;
+    p.toolProfile = std::move(profile);
+    p.vAngle = vAngle;
+    p.toolNumber = toolNumber;
+    return p;
+}
+
+// A slot along X at Y 5 from X 0 to 20 and the retract.
+NCProgram slot(double z, std::optional<double> diameter = 4) {
+    return program({rapid(0, 5, 5), feed(0, 5, z), feed(20, 5, z), feed(20, 10, z), rapid(20, 10, 5)}, diameter);
+}
+
+std::string runError(const std::vector<NCProgram>& programs, double thickness, double vAngle,
+                     std::optional<Sim::Rect> stock = std::nullopt) {
+    try {
+        Sim::run(programs, thickness, 0, vAngle, 400000, stock);
+    } catch (const CAMError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(StockSimulation, BoundsCoverFeedTargetsWithMarginAndRadius) {
+    const NCProgram p = program({rapid(-50, -50, 5), feed(0, 0, -1), feed(20, 10, -1), rapid(90, 90, 5)}, 4);
+    EXPECT_EQ(Sim::bounds({p}, 3), (Sim::Rect{-5, -5, 25, 15}));
+    EXPECT_EQ(Sim::bounds({p}, -7), (Sim::Rect{-2, -2, 22, 12}));
+    // The largest radius of all programs counts, even one without feed moves.
+    const NCProgram big = program({rapid(0, 0, 5)}, 10);
+    EXPECT_EQ(Sim::bounds({p, big}, 0), (Sim::Rect{-5, -5, 25, 15}));
+    EXPECT_FALSE(Sim::bounds({big}, 3));
+    EXPECT_FALSE(Sim::bounds({}, 3));
+}
+
+TEST(StockSimulation, DeepestCut) {
+    EXPECT_EQ(Sim::deepestCut({program({feed(0, 0, -2), rapid(1, 1, -9), feed(2, 2, -6)})}), 6);
+    EXPECT_EQ(Sim::deepestCut({program({feed(0, 0, 2), feed(2, 2, 0)})}), 0);
+    EXPECT_EQ(Sim::deepestCut({}), 0);
+}
+
+TEST(StockSimulation, CutterFollowsTheProgramsTool) {
+    auto library = [](int number) -> std::optional<double> {
+        return number == 7 ? std::optional<double>(45) : std::nullopt;
+    };
+    struct Case {
+        const char* name;
+        NCProgram program;
+        std::optional<double> vAngle;
+        bool ball;
+    };
+    const Case cases[] = {
+        {"own V angle wins", program({}, 6, "VCutter", 60.0, 7), 60, false},
+        {"library by number", program({}, 6, "VCutter", std::nullopt, 7), 45, false},
+        {"run's angle", program({}, 6, "VCutter", std::nullopt, 3), 90, false},
+        {"ball nose", program({}, 6, "BallNose", 30.0), std::nullopt, true},
+        {"drill is flat", program({}, 6, "Drill"), std::nullopt, false},
+        {"no profile", program({}, 6, std::nullopt, 30.0), std::nullopt, false},
+        {"profiles are case-sensitive", program({}, 6, "vcutter", 30.0), std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto tool = Sim::cutter(c.program, 90, library);
+        ASSERT_TRUE(tool);
+        EXPECT_EQ(tool->diameter, 6);
+        EXPECT_EQ(tool->vAngle, c.vAngle);
+        EXPECT_EQ(tool->ball, c.ball);
+    }
+    EXPECT_EQ(Sim::cutter(program({}, 6, "VCutter", std::nullopt, 7), 90)->vAngle, 90);  // no library
+    EXPECT_FALSE(Sim::cutter(program({}, std::nullopt), 90));
+    EXPECT_FALSE(Sim::cutter(program({}, 0.0), 90));
+    EXPECT_FALSE(Sim::cutter(program({}, -1.0), 90));
+    EXPECT_FALSE(Sim::cutter(program({}, std::numeric_limits<double>::quiet_NaN()), 90));
+}
+
+TEST(StockSimulation, ArgumentChecksInOrder) {
+    const std::string thick = "Grubość materiału musi wynosić od 0 do 1000 mm.";
+    const std::string angle = "Kąt freza V musi wynosić od 1° do 179°.";
+    const std::string none = "Brak ruchów skrawania do symulacji.";
+    const std::vector<NCProgram> flat = {slot(-1)};
+    const std::vector<NCProgram> rapidsOnly = {program({rapid(0, 0, 5), rapid(10, 10, 5)})};
+    EXPECT_EQ(runError(flat, 0, 90), thick);
+    EXPECT_EQ(runError(flat, 1000, 90), thick);
+    EXPECT_EQ(runError(flat, -1, 90), thick);
+    EXPECT_EQ(runError(flat, std::numeric_limits<double>::quiet_NaN(), 0.5), thick);
+    EXPECT_EQ(runError(flat, 999.9, 90), "");
+    EXPECT_EQ(runError(flat, 5, 0.5), angle);
+    EXPECT_EQ(runError(flat, 5, 179.5), angle);
+    EXPECT_EQ(runError(flat, 5, std::numeric_limits<double>::infinity()), angle);
+    EXPECT_EQ(runError(flat, 5, 1), "");
+    EXPECT_EQ(runError(flat, 5, 179), "");
+    EXPECT_EQ(runError(rapidsOnly, 5, 0.5), angle);
+    EXPECT_EQ(runError(rapidsOnly, 5, 90), none);
+    EXPECT_EQ(runError(flat, 5, 90, Sim::Rect{0, 0, 0, 10}), "Nieprawidłowe wymiary materiału.");
+    EXPECT_EQ(runError(flat, 5, 90, Sim::Rect{0, 0, 100000, 0.01}), "Zbyt duży obszar symulacji.");
+
+    // With a stock rectangle, programs without feed moves give an uncut field.
+    const StockHeightmap m = Sim::run(rapidsOnly, 5, 0, 90, 400000, Sim::Rect{0, 0, 10, 10});
+    for (float v : m.h) ASSERT_EQ(v, 0.0f);
+    EXPECT_EQ(m.cuttingMoves, 0);
+    EXPECT_EQ(m.rapidsInMaterial, 0);
+}
+
+TEST(StockSimulation, RunCutsEveryUsableProgram) {
+    const std::vector<NCProgram> programs = {slot(-6), slot(-3, std::nullopt), slot(-3, 0.0),
+                                             program({rapid(2, 8, 5), rapid(2, 8, -1), rapid(2, 8, 5)})};
+    const StockHeightmap m = Sim::run(programs, 5, 2, 90);
+    EXPECT_EQ(m.minX, -4);
+    EXPECT_EQ(m.minY, 1);
+    EXPECT_EQ(m.top, 0);
+    EXPECT_EQ(m.bottom, -5);
+    EXPECT_NEAR(m.spoilboardDepth, 1, 1e-12);
+    EXPECT_GE(m.throughCells(), 1);
+    EXPECT_EQ(m.cuttingMoves, 3);  // the programs without a diameter are not simulated
+    EXPECT_EQ(m.rapidsInMaterial, 1);
+    EXPECT_LE(static_cast<double>(m.h.size()), 800000.0);
+
+    // The 3D callers' shape: their own rectangle and budget; the field keeps the rectangle's corner.
+    const StockHeightmap r = Sim::run({slot(-1)}, 3, 0, 90, 600000, Sim::Rect{-10, -10, 30, 20});
+    EXPECT_EQ(r.minX, -10);
+    EXPECT_EQ(r.minY, -10);
+    EXPECT_NEAR(r.surface(10, 5), -1, 1e-6);
+}
+
+TEST(StockSimulation, VCutterAngleShapesTheGroove) {
+    auto groove = [](std::optional<double> own, double runAngle) {
+        const NCProgram p = program({rapid(0, 5, 1), feed(0, 5, -2), feed(20, 5, -2), rapid(20, 5, 5)}, 10,
+                                    "VCutter", own);
+        const StockHeightmap m = Sim::run({p}, 5, 0, runAngle, 400000, Sim::Rect{0, 0, 20, 10});
+        return m.surface(10, 6);  // 1 mm beside the groove's centre line
+    };
+    const double k60 = 1 / std::tan(std::numbers::pi / 6), k90 = 1;
+    EXPECT_NEAR(groove(60.0, 90), -2 + k60, 0.05);
+    EXPECT_NEAR(groove(std::nullopt, 90), -2 + k90, 0.05);
+}
+
+TEST(StockSimulation, CancelledRunReturnsTheIncompleteField) {
+    const std::vector<NCProgram> programs = {slot(-1), slot(-2)};
+    int polls = 0;
+    const StockHeightmap m = Sim::run(programs, 5, 0, 90, 400000, std::nullopt, [&] { return ++polls > 0; });
+    EXPECT_EQ(polls, 2);  // once per program, at its first move
+    for (float v : m.h) ASSERT_EQ(v, 0.0f);
+}
+
+}  // namespace
+}  // namespace qv
