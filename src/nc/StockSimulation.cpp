@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "camsetup/ToolLibrary.h"
 #include "document/CAMError.h"
 
 namespace qv::StockSimulation {
@@ -35,6 +36,14 @@ double deepestCut(const std::vector<NCProgram>& programs) {
         for (const Move& move : program.moves)
             if (!move.rapid && std::isfinite(move.p.z)) deepest = std::max(deepest, -move.p.z);
     return deepest;
+}
+
+ToolVAngle sharedToolLibrary() {
+    return [](int toolNumber) -> std::optional<double> {
+        auto tool = ToolLibrary::shared().tool(toolNumber);
+        if (!tool || tool->profile != "VCutter") return std::nullopt;
+        return tool->vAngle;
+    };
 }
 
 std::optional<StockSimTool> cutter(const NCProgram& program, double vAngle, const ToolVAngle& library) {

@@ -26,6 +26,9 @@ struct Rect {
 // function is a library without tools.
 using ToolVAngle = std::function<std::optional<double>(int toolNumber)>;
 
+// The lookup in the shared tool library (only read).
+ToolVAngle sharedToolLibrary();
+
 // The rectangle covering every feed move's target, widened on each side by max(margin, 0) plus the
 // largest tool radius of the programs; nothing when no program has a feed move.
 std::optional<Rect> bounds(const std::vector<NCProgram>& programs, double margin);
@@ -36,7 +39,8 @@ double deepestCut(const std::vector<NCProgram>& programs);
 // The cutter that simulates a program: its diameter and profile ("VCutter", "BallNose", anything else
 // flat), a V cutter's angle from the program, else from the library by tool number, else vAngle.
 // Nothing when the program has no usable diameter (absent, not finite or not above 0).
-std::optional<StockSimTool> cutter(const NCProgram& program, double vAngle, const ToolVAngle& library = {});
+std::optional<StockSimTool> cutter(const NCProgram& program, double vAngle,
+                                   const ToolVAngle& library = sharedToolLibrary());
 
 // Cuts every program, in order, into a block with its top at Z 0 and its bottom at -thickness, over
 // stockBounds or else bounds(programs, margin), with a grid of about maxCells cells. Programs without a
@@ -45,6 +49,7 @@ std::optional<StockSimTool> cutter(const NCProgram& program, double vAngle, cons
 // (empty: never) answers true the incomplete map is returned normally; the caller discards it.
 StockHeightmap run(const std::vector<NCProgram>& programs, double thickness, double margin, double vAngle,
                    std::int64_t maxCells = 400000, std::optional<Rect> stockBounds = std::nullopt,
-                   const std::function<bool()>& cancelled = {}, const ToolVAngle& library = {});
+                   const std::function<bool()>& cancelled = {},
+                   const ToolVAngle& library = sharedToolLibrary());
 
 }  // namespace qv::StockSimulation

@@ -87,7 +87,10 @@ TEST(StockSimulation, CutterFollowsTheProgramsTool) {
         EXPECT_EQ(tool->vAngle, c.vAngle);
         EXPECT_EQ(tool->ball, c.ball);
     }
-    EXPECT_EQ(Sim::cutter(program({}, 6, "VCutter", std::nullopt, 7), 90)->vAngle, 90);  // no library
+    EXPECT_EQ(Sim::cutter(program({}, 6, "VCutter", std::nullopt, 7), 90, {})->vAngle, 90);  // no library
+    // By default the shared library answers: its sample tool 6 is a 30 degree V cutter, tool 7 a drill.
+    EXPECT_EQ(Sim::cutter(program({}, 3.175, "VCutter", std::nullopt, 6), 90)->vAngle, 30);
+    EXPECT_EQ(Sim::cutter(program({}, 3, "VCutter", std::nullopt, 7), 90)->vAngle, 90);
     EXPECT_FALSE(Sim::cutter(program({}, std::nullopt), 90));
     EXPECT_FALSE(Sim::cutter(program({}, 0.0), 90));
     EXPECT_FALSE(Sim::cutter(program({}, -1.0), 90));
