@@ -1,1 +1,5 @@
 # Sources of src/camsetup.
+list(APPEND CORE_SOURCES
+  camsetup/ToolPlan.cpp
+  camsetup/ToolPlanSelfTest.cpp
+)

@@ -4,6 +4,7 @@ list(APPEND CORE_SOURCES
   document/CamBamPrimitives.cpp
   document/Matrix.cpp
   document/NumberText.cpp
+  document/TextLines.cpp
   document/Utf8.cpp
   document/V.cpp
   document/Xml.cpp

@@ -1,0 +1,4 @@
+# Tests of src/camsetup.
+list(APPEND TEST_SOURCES
+  camsetup/ToolPlanTest.cpp
+)
