@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "cam/NcNumber.h"
@@ -14,7 +15,7 @@ namespace qv::PostProcessor {
 
 namespace {
 
-// How far, in mm, a recomputed arc may run from the intended one at its middle.
+// How far, in mm, a written arc may run from the intended one at its middle.
 constexpr double kRecomputedArcDeviation = 0.005;
 // Largest distance, in mm, of a replacing line's chord from the intended arc before its end points are
 // rounded (rounding adds at most 0.0009 mm, which keeps the lines within kArcRadiusTolerance).
@@ -101,17 +102,22 @@ std::optional<std::vector<std::string>> ArcGuard::process(Block& block, int spli
     if (!sx.internal || !sy.internal || !sx.written || !sy.written || !x_.written || !y_.written)
         return std::nullopt;
 
-    const double tolerance = inches_ ? kArcRadiusTolerance / kMmPerInch : kArcRadiusTolerance;
-    const V s(*sx.written, *sy.written), e(*x_.written, *y_.written);
-    const V written = s + V(block.written('I').value_or(0), block.written('J').value_or(0));
-    if (radiusSpread(s, e, written) <= tolerance) return std::nullopt;
-
-    // The arc as the internal program means it, in output units.
+    // The arc as the internal program means it, and as the controller reads it (output units).
     const double k = inches_ ? 1 / kMmPerInch : 1;
     const bool ccw = motion_ == 3;
     const V startMm(*sx.internal, *sy.internal), endMm(*x_.internal, *y_.internal);
     const V centreMm = startMm + V(iWord ? *iWord->value : 0, jWord ? *jWord->value : 0);
     const V intendedMiddle = arcMiddle(centreMm * k, startMm * k, endMm * k, ccw);
+    const double tolerance = inches_ ? kArcRadiusTolerance / kMmPerInch : kArcRadiusTolerance;
+    const V s(*sx.written, *sy.written), e(*x_.written, *y_.written);
+    // How far, in mm, the arc about this centre runs from the intended one at its middle; infinite when
+    // the controller would refuse it. Ends rounded together make a full turn and fail here.
+    auto deviation = [&](const V& centre) {
+        if (radiusSpread(s, e, centre) > tolerance) return std::numeric_limits<double>::infinity();
+        return (arcMiddle(centre, s, e, ccw) - intendedMiddle).length() / k;
+    };
+    const V written = s + V(block.written('I').value_or(0), block.written('J').value_or(0));
+    if (deviation(written) <= kRecomputedArcDeviation) return std::nullopt;
 
     // Rounded centres near the written ends' bisector, around its point nearest to the intended centre.
     const V chord = e - s;
@@ -123,7 +129,7 @@ std::optional<std::vector<std::string>> ArcGuard::process(Block& block, int spli
         const double grid = inches_ ? 1e-4 : 1e-3;
         // Of the centres within the tolerance, the one whose arc runs closest to the intended one.
         std::optional<std::array<std::string, 2>> best;
-        double bestDeviation = kRecomputedArcDeviation;
+        double bestDeviation = kRecomputedArcDeviation + 1e-12;
         for (int along = -kCentreSteps; along <= kCentreSteps; ++along) {
             const V near = foot + normal * (along * grid);
             const double iLow = std::floor((near.x - s.x) / grid), jLow = std::floor((near.y - s.y) / grid);
@@ -131,11 +137,9 @@ std::optional<std::vector<std::string>> ArcGuard::process(Block& block, int spli
                 for (double dj : {0.0, 1.0}) {
                     std::array<std::string, 2> texts = {formatOutput((iLow + di) * grid, inches_),
                                                         formatOutput((jLow + dj) * grid, inches_)};
-                    const V centre = s + V(*parseDouble(texts[0]), *parseDouble(texts[1]));
-                    if (radiusSpread(s, e, centre) > tolerance) continue;
-                    const double deviation = (arcMiddle(centre, s, e, ccw) - intendedMiddle).length() / k;
-                    if (deviation < bestDeviation) {
-                        bestDeviation = deviation;
+                    const double d = deviation(s + V(*parseDouble(texts[0]), *parseDouble(texts[1])));
+                    if (d < bestDeviation) {
+                        bestDeviation = d;
                         best = std::move(texts);
                     }
                 }
@@ -173,7 +177,8 @@ std::optional<std::vector<std::string>> ArcGuard::process(Block& block, int spli
     const double r0 = (startMm - centreMm).length(), r1 = (endMm - centreMm).length();
 
     // Two halves meeting at a point on the intended arc: their own chords give other rounded centres.
-    if (splits < kMaxSplits) {
+    // Ends written as one point have no chord to split.
+    if (splits < kMaxSplits && chord.length() > 0) {
         const V middle = arcMiddle(centreMm, startMm, endMm, ccw);
         const std::string motion = ccw ? "G3" : "G2";
         return std::vector<std::string>{

@@ -11,8 +11,9 @@ namespace qv::PostProcessor {
 
 // Follows the written program (absolute or incremental mode, plane, motion mode, position both as the
 // internal program has it and as written) so that each arc can be measured as the controller reads it.
-// An arc whose written centre is more than kArcRadiusTolerance farther from one end than from the other
-// gets its I and J recomputed on the written end points; when no rounded centre within the tolerance
+// An arc whose written centre is more than kArcRadiusTolerance farther from one end than from the other,
+// or which would run off its intended path (ends rounded together read as a full turn), gets its I and J
+// recomputed on the written end points; when no rounded centre within the tolerance
 // keeps the arc on its intended path, the arc is split in halves, and past a few splits replaced by G1
 // lines within the same tolerance.
 class ArcGuard {

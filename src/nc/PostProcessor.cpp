@@ -63,9 +63,6 @@ std::string dwellText(double seconds, bool milliseconds) {
     return ncNumber(milliseconds ? std::round(seconds * 1000) : seconds);
 }
 
-// "T" followed by a whole decimal number, the rest of the text.
-std::optional<long long> toolNumberText(std::string_view digits) { return parseInteger(digits); }
-
 struct Segment {
     std::string body;                  // lines, each ending in a line feed
     bool empty = true;
@@ -161,7 +158,7 @@ std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profi
         if (startsWith(line, "T")) {
             size_t m6 = line.find(" M6");
             if (m6 != std::string_view::npos) {
-                if (auto n = toolNumberText(line.substr(1, m6 - 1))) {
+                if (auto n = parseInteger(line.substr(1, m6 - 1))) {
                     const std::string number = std::to_string(*n);
                     switch (mode) {
                         case ToolChangeMode::m6: append("T" + number + " M6"); break;
@@ -177,12 +174,8 @@ std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profi
                             }
                             break;
                         case ToolChangeMode::separateFiles:
-                            if (changeSeen && !segments.back().empty) {
-                                segments.emplace_back();
-                                segments.back().tool = *n;
-                            } else {
-                                segments.back().tool = *n;
-                            }
+                            if (changeSeen && !segments.back().empty) segments.emplace_back();
+                            segments.back().tool = *n;
                             append("(Frez T" + number + ")");
                             break;
                     }
@@ -192,7 +185,7 @@ std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profi
             }
         }
         if (line == "T0") continue;
-        if (mode != ToolChangeMode::m6 && startsWith(line, "T") && toolNumberText(line.substr(1))) continue;
+        if (mode != ToolChangeMode::m6 && startsWith(line, "T") && parseInteger(line.substr(1))) continue;
         if (mode == ToolChangeMode::separateFiles && line == "M0") continue;
 
         if (startsWith(line, "(")) append(std::string(line));

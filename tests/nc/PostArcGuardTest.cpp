@@ -180,6 +180,10 @@ TEST(PostArcGuardTest, ChecksOnlyArcsItCanMeasure) {
         EXPECT_NE(out[0].text.find(" X1.004 Y0 Z0 "), std::string::npos);
         EXPECT_EQ(out[0].text.find("I0.502"), std::string::npos);
     }
+    // An arc whose ends round to one point is no full turn.
+    auto tiny = PostProcessor::apply("G0 X0 Y0\nG3 X0.0004 Y0 Z0 I0.0002 J0.01 F100\n", p, "t", notes);
+    ASSERT_EQ(tiny.size(), 1u);
+    EXPECT_EQ(tiny[0].text.find("G3"), std::string::npos);
     // Checked, the same arc gets its centre on the bisector of its written ends.
     auto out = PostProcessor::apply("G0 X0 Y0\nG2 X1.004 Y0 Z0 I0.5 J0 F100\n", p, "t", notes);
     ASSERT_EQ(out.size(), 1u);
