@@ -1,10 +1,12 @@
 # Sources of src/camsetup.
 list(APPEND CORE_SOURCES
-  camsetup/FontFaces.cpp
-  camsetup/TextOutline.cpp
   camsetup/CAMStyleEnvironment.cpp
   camsetup/CAMStyleResolution.cpp
+  camsetup/FontFaces.cpp
+  camsetup/TextOutline.cpp
   camsetup/ToolEntry.cpp
   camsetup/ToolLibrary.cpp
   camsetup/ToolLibraryCamBam.cpp
+  camsetup/ToolPlan.cpp
+  camsetup/ToolPlanSelfTest.cpp
 )

@@ -9,6 +9,7 @@ list(APPEND CORE_SOURCES
   document/Project.cpp
   document/ProjectFormat.cpp
   document/Shape.cpp
+  document/TextLines.cpp
   document/Utf8.cpp
   document/V.cpp
   document/Xml.cpp

@@ -5,4 +5,5 @@ list(APPEND TEST_SOURCES
   camsetup/ToolEntryTest.cpp
   camsetup/ToolLibraryCamBamTest.cpp
   camsetup/ToolLibraryTest.cpp
+  camsetup/ToolPlanTest.cpp
 )

@@ -1,0 +1,86 @@
+// Tool numbers used with different cutters, and the joining of several programs into one.
+#include "camsetup/ToolPlan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "cam/NcNumber.h"
+#include "document/CAMError.h"
+#include "document/TextLines.h"
+
+namespace qv::ToolPlan {
+
+namespace {
+
+// Diameters that agree to the millionth of a millimetre are one cutter.
+double cutterIdentity(double diameter) { return std::round(diameter * 1'000'000) / 1'000'000; }
+
+int toolOf(const NCProgram& p) { return p.toolNumber.value_or(0); }
+
+}  // namespace
+
+std::vector<ToolConflict> conflicts(const std::vector<NCProgram>& programs) {
+    std::map<int, std::set<double>> diameters;
+    for (const auto& p : programs)
+        if (p.toolNumber && p.toolDiameter) diameters[*p.toolNumber].insert(cutterIdentity(*p.toolDiameter));
+    std::vector<ToolConflict> result;
+    for (const auto& [number, set] : diameters)
+        if (set.size() >= 2) result.push_back(ToolConflict{number, std::vector<double>(set.begin(), set.end())});
+    return result;
+}
+
+NCProgram combine(const std::vector<NCProgram>& programs, bool manualChanges) {
+    if (programs.empty()) throw CAMError("Brak operacji do połączenia.");
+    if (!conflicts(programs).empty() && !manualChanges)
+        throw CAMError("Te same numery narzędzi mają różne średnice. Wymagana świadoma obsługa ręcznej zmiany "
+                       "frezu albo korekta numerów.");
+
+    size_t totalMoves = 0, totalText = 0;
+    for (const auto& p : programs) {
+        if (totalMoves + p.moves.size() > kMaxMoves)
+            throw CAMError("Cały projekt przekracza limit 2 milionów ruchów.");
+        totalMoves += p.moves.size();
+        totalText += p.text.size() + 64;
+    }
+
+    NCProgram out;
+    out.moves.reserve(totalMoves);
+    std::string& text = out.text;
+    text.reserve(totalText + 8);
+    const size_t n = programs.size();
+    for (size_t i = 0; i < n; ++i) {
+        const NCProgram& p = programs[i];
+        text += "(OPERACJA " + std::to_string(i + 1) + " / " + std::to_string(n) + ")\n";
+        const bool keepStops = manualChanges || i + 1 == n || toolOf(programs[i + 1]) != toolOf(p);
+        const bool dropChanges = !manualChanges && i > 0 && toolOf(programs[i - 1]) == toolOf(p);
+        const bool manualChange = manualChanges && p.toolNumber && p.toolDiameter;
+        std::string ownChange, pause;
+        if (manualChange) {
+            const std::string number = std::to_string(*p.toolNumber);
+            ownChange = "T" + number + " M6";
+            pause = "(RECZNA ZMIANA: T" + number + ", frez D" + ncNumber(*p.toolDiameter) +
+                    " mm)\n(Zaloz wymagany frez i ustaw zero Z; bez automatycznego M6)\nT" + number + "\nM0\n";
+        }
+
+        for (const std::string_view line : splitLines(p.text)) {
+            if (line == "M30") continue;
+            if (!keepStops && (line == "M5" || line == "M9")) continue;
+            if (dropChanges && line.starts_with("T") && line.ends_with(" M6")) continue;
+            if (manualChange && (line == ownChange || (*p.toolNumber == 0 && line.starts_with("S")))) {
+                text += pause;
+                if (*p.toolNumber != 0) continue;
+            }
+            text += line;
+            text += '\n';
+        }
+        out.moves.insert(out.moves.end(), p.moves.begin(), p.moves.end());
+    }
+    text += "M30\n";
+    return out;
+}
+
+}  // namespace qv::ToolPlan

@@ -1,0 +1,34 @@
+// Tool numbers used with different cutters, and the joining of several programs into one.
+#pragma once
+
+#include <vector>
+
+#include "cam/NCProgram.h"
+
+namespace qv {
+
+// A tool number that the programs use with cutters of different diameter.
+struct ToolConflict {
+    int number = 0;
+    std::vector<double> diameters;  // mm, distinct after rounding to 1e-6 mm, ascending, at least two
+
+    friend bool operator==(const ToolConflict&, const ToolConflict&) = default;
+};
+
+namespace ToolPlan {
+
+// Most moves a joined program may hold.
+inline constexpr size_t kMaxMoves = 2'000'000;
+
+// The conflicting tool numbers, ascending; programs without a tool number or diameter take no part.
+std::vector<ToolConflict> conflicts(const std::vector<NCProgram>& programs);
+
+// Joins the programs in order into one program without tool data. Repeated tool changes and the spindle
+// and coolant stops inside a run of one tool are left out; with manualChanges every own tool change
+// becomes an M0 pause naming the required cutter. Throws CAMError for no programs, conflicting tools
+// without manualChanges, and more than kMaxMoves moves.
+NCProgram combine(const std::vector<NCProgram>& programs, bool manualChanges = false);
+
+}  // namespace ToolPlan
+
+}  // namespace qv

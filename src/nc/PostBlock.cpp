@@ -1,0 +1,168 @@
+// One G-code block as the post-processor rewrites it: words, their values and the output number text.
+#include "nc/PostBlock.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cam/NcNumber.h"
+#include "document/NumberText.h"
+
+namespace qv::PostProcessor {
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Optional sign, digits with an optional decimal point, optional exponent; nothing else.
+bool isNumberText(std::string_view s) {
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && isDigit(s[i])) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        size_t exponent = 0;
+        while (i < s.size() && isDigit(s[i])) ++i, ++exponent;
+        if (exponent == 0) return false;
+    }
+    return i == s.size();
+}
+
+// The value held to a machine limit; a limit that is not a positive number holds nothing.
+double limited(double value, double limit) { return limit > 0 && value > limit + 1e-9 ? limit : value; }
+
+}  // namespace
+
+// The decimal text of scaled / 10^decimals without trailing zeros; "0" for zero.
+std::string scaledText(long long scaled, int decimals) {
+    const bool negative = scaled < 0;
+    unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(scaled) : scaled;
+    char digits[32];
+    int n = 0;
+    int place = 0;
+    bool significant = false;  // a non-zero decimal has been written (counting from the last place)
+    do {
+        const char d = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+        if (place < decimals) {
+            if (d != '0' || significant) {
+                digits[n++] = d;
+                significant = true;
+            }
+            if (place == decimals - 1 && significant) digits[n++] = '.';
+        } else {
+            digits[n++] = d;
+        }
+        ++place;
+    } while (magnitude > 0 || place <= decimals);
+    std::string s;
+    s.reserve(static_cast<size_t>(n) + 1);
+    if (negative && !(n == 1 && digits[0] == '0')) s += '-';
+    while (n > 0) s += digits[--n];
+    return s;
+}
+
+std::string formatOutput(double value, bool inches) {
+    const int decimals = inches ? 4 : 3;
+    // Fast path: away from a rounding tie, rounding the product rounds the exact value the same way (the
+    // product's error is below 1.2e-4 for magnitudes under 1e12).
+    const double scaled = value * (inches ? 1e4 : 1e3);
+    if (std::fabs(scaled) < 1e12) {
+        const double below = std::floor(scaled);
+        const double fraction = scaled - below;
+        if (std::fabs(fraction - 0.5) > 1e-3)
+            return scaledText(static_cast<long long>(fraction < 0.5 ? below : below + 1), decimals);
+    }
+    std::string s = formatFixed(value, decimals);
+    while (s.find('.') != std::string::npos && (s.back() == '0' || s.back() == '.')) s.pop_back();
+    if (s == "-0") s = "0";
+    return s;
+}
+
+const BlockWord* Block::find(char letter) const {
+    for (size_t i = 0; i < count; ++i)
+        if (words[i].letter == letter && words[i].value) return &words[i];
+    return nullptr;
+}
+
+std::optional<double> Block::written(char letter) const {
+    const BlockWord* w = find(letter);
+    if (!w) return std::nullopt;
+    return parseDouble(std::string_view(w->text).substr(1));
+}
+
+void convertBlock(std::string_view line, const MachineProfile& profile, Notes& notes, Block& block) {
+    block.count = 0;
+    const bool inches = profile.inches;
+    size_t pos = 0;
+    while (pos < line.size()) {
+        if (line[pos] == ' ') {
+            ++pos;
+            continue;
+        }
+        size_t end = line.find(' ', pos);
+        if (end == std::string_view::npos) end = line.size();
+        if (block.count == block.words.size()) block.words.emplace_back();
+        BlockWord& w = block.words[block.count];
+        const bool firstIsDwell = block.count > 0 && block.words[0].text == "G4";
+        ++block.count;
+        w.input = line.substr(pos, end - pos);
+        w.letter = w.input[0];
+        w.value.reset();
+        pos = end;
+
+        std::string_view rest = w.input.substr(1);
+        if (w.letter != '(' && isNumberText(rest)) w.value = parseDouble(rest);
+        if (!w.value) {
+            w.text.assign(w.input);
+            continue;
+        }
+        const double v = *w.value;
+        switch (w.letter) {
+            case 'X': case 'Y': case 'Z': case 'I': case 'J': case 'R':
+                w.text = std::string(1, w.letter) + formatOutput(inches ? v / kMmPerInch : v, inches);
+                break;
+            case 'F': {
+                const double feed = limited(v, profile.maxFeed);
+                if (feed != v)
+                    notes.insert("Posuw F" + ncNumber(v) + " przekracza maksimum maszyny " + ncNumber(feed) +
+                                 " mm/min — ograniczono.");
+                w.text = "F" + formatOutput(inches ? feed / kMmPerInch : feed, inches);
+                break;
+            }
+            case 'S': {
+                const double speed = limited(v, profile.maxRPM);
+                if (speed != v)
+                    notes.insert("Obroty S" + ncNumber(v) + " przekraczają maksimum maszyny " + ncNumber(speed) +
+                                 " — ograniczono.");
+                w.text = "S" + ncNumber(speed);
+                break;
+            }
+            case 'P':
+                if (firstIsDwell) w.text = "P" + ncNumber(profile.dwellMs ? std::round(v * 1000) : v);
+                else w.text.assign(w.input);
+                break;
+            default: w.text.assign(w.input); break;
+        }
+    }
+}
+
+std::string joinBlock(const Block& block) {
+    size_t size = 0;
+    for (size_t i = 0; i < block.count; ++i) size += block.words[i].text.size() + 1;
+    std::string out;
+    out.reserve(size);
+    for (size_t i = 0; i < block.count; ++i) {
+        if (i > 0) out += ' ';
+        out += block.words[i].text;
+    }
+    return out;
+}
+
+}  // namespace qv::PostProcessor

@@ -1,0 +1,45 @@
+// One G-code block as the post-processor rewrites it: words, their values and the output number text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nc/PostProcessor.h"
+
+namespace qv::PostProcessor {
+
+inline constexpr double kMmPerInch = 25.4;
+
+// Output number text: 3 decimals (4 in inches), trailing zeros and point removed, "-0" written "0".
+std::string formatOutput(double value, bool inches);
+
+// One word of a block. letter is its first byte; input is the word as read; value its number when the
+// rest of the word reads as one (never for comments); text the word as written.
+struct BlockWord {
+    char letter = 0;
+    std::string_view input;
+    std::optional<double> value;
+    std::string text;
+};
+
+// The words of one line in order; reused across lines to keep their buffers.
+struct Block {
+    std::vector<BlockWord> words;
+    size_t count = 0;  // words in use
+
+    const BlockWord* find(char letter) const;
+    // The written value of a word, read back from its text.
+    std::optional<double> written(char letter) const;
+};
+
+// Splits the line at spaces and rewrites its words for the profile: lengths formatted (and divided into
+// inches), F and S clamped to the machine's limits with a note, G4 dwell times in the profile's unit.
+// The block keeps views into line.
+void convertBlock(std::string_view line, const MachineProfile& profile, Notes& notes, Block& block);
+
+// The words joined by single spaces.
+std::string joinBlock(const Block& block);
+
+}  // namespace qv::PostProcessor

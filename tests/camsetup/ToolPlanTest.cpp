@@ -1,0 +1,78 @@
+// Tool conflicts and the joining of programs.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "camsetup/ToolPlan.h"
+#include "document/CAMError.h"
+
+namespace qv {
+namespace {
+
+NCProgram program(std::string text, std::optional<int> tool, std::optional<double> diameter, size_t moves = 0) {
+    NCProgram p;
+    p.text = std::move(text);
+    p.toolNumber = tool;
+    p.toolDiameter = diameter;
+    p.toolProfile = "EndMill";
+    p.moves.resize(moves);
+    return p;
+}
+
+std::string message(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const CAMError& e) {
+        return e.message();
+    }
+    return "";
+}
+
+TEST(ToolPlanTest, CuttersDifferAtTheMillionthOfAMillimetre) {
+    EXPECT_TRUE(ToolPlan::conflicts({program("", 3, 3.0000004), program("", 3, 3.0)}).empty());
+    EXPECT_EQ(ToolPlan::conflicts({program("", 3, 3.000001), program("", 3, 3.0), program("", 3, 3.0000001),
+                                   program("", 1, 4), program("", 1, 2), program("", 1, std::nullopt),
+                                   program("", std::nullopt, 9), program("", 2, 5)}),
+              (std::vector<ToolConflict>{{1, {2, 4}}, {3, {3, 3.000001}}}));
+}
+
+TEST(ToolPlanTest, JoinsProgramsWithOperationMarksAndOneEnd) {
+    const NCProgram a = program("G0 Z5\nT1 M6\nS1000 M3\nM5\nM9\nM30\n", 1, 3, 2);
+    const NCProgram b = program("G0 Z5\nT2 M6\nS1000 M3\nM5 \nm5\nM30", 2, 3, 3);
+    const NCProgram joined = ToolPlan::combine({a, a, b});
+    EXPECT_EQ(joined.text,
+              "(OPERACJA 1 / 3)\nG0 Z5\nT1 M6\nS1000 M3\n\n"
+              "(OPERACJA 2 / 3)\nG0 Z5\nS1000 M3\nM5\nM9\n\n"
+              "(OPERACJA 3 / 3)\nG0 Z5\nT2 M6\nS1000 M3\nM5 \nm5\nM30\n");
+    EXPECT_EQ(joined.moves.size(), 7u);
+    EXPECT_FALSE(joined.toolNumber || joined.toolDiameter || joined.toolProfile || joined.vAngle);
+    EXPECT_EQ(a.text, "G0 Z5\nT1 M6\nS1000 M3\nM5\nM9\nM30\n");  // inputs untouched
+}
+
+TEST(ToolPlanTest, ManualToolZeroKeepsItsOwnLines) {
+    const NCProgram zero = program("T0 M6\nS500 M3\nS600 M3\n", 0, 3);
+    const std::string pause =
+        "(RECZNA ZMIANA: T0, frez D3 mm)\n(Zaloz wymagany frez i ustaw zero Z; bez automatycznego M6)\nT0\nM0\n";
+    EXPECT_EQ(ToolPlan::combine({zero}, true).text,
+              "(OPERACJA 1 / 1)\n" + pause + "T0 M6\n" + pause + "S500 M3\n" + pause + "S600 M3\n\nM30\n");
+    // Without a diameter there is no cutter to name: the program is kept as it is.
+    EXPECT_EQ(ToolPlan::combine({program("T4 M6\n", 4, std::nullopt)}, true).text,
+              "(OPERACJA 1 / 1)\nT4 M6\n\nM30\n");
+}
+
+TEST(ToolPlanTest, RefusesNoProgramsAndMoreThanTwoMillionMoves) {
+    EXPECT_EQ(message([] { ToolPlan::combine({}); }), "Brak operacji do połączenia.");
+    const NCProgram half = program("G1 X1\n", 1, 3, 1'000'000);
+    const NCProgram one = program("G1 X1\n", 1, 3, 1);
+    EXPECT_EQ(ToolPlan::combine({half, half}).moves.size(), 2'000'000u);
+    EXPECT_EQ(message([&] { ToolPlan::combine({half, half, one}); }),
+              "Cały projekt przekracza limit 2 milionów ruchów.");
+    EXPECT_EQ(message([] { ToolPlan::combine({program("", 3, 3), program("", 3, 2.5)}); }),
+              "Te same numery narzędzi mają różne średnice. Wymagana świadoma obsługa ręcznej zmiany frezu albo "
+              "korekta numerów.");
+}
+
+}  // namespace
+}  // namespace qv

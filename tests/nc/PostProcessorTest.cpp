@@ -1,0 +1,227 @@
+// Conversion of internal programs into each controller's G-code.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/NumberText.h"
+#include "nc/PostBlock.h"
+#include "nc/PostProcessor.h"
+#include "nc/PostProcessorSelfTest.h"
+#include "nc/SamplePrograms.h"
+
+namespace qv {
+namespace {
+
+std::vector<std::string> fileLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return lines;
+}
+
+// A profile without header, footer and spin-up, so that a file is its two banner lines and the body.
+MachineProfile bare(MachineProfile p = {}) {
+    p.header = "";
+    p.footer = "";
+    p.spinUpSeconds = 0;
+    return p;
+}
+
+std::vector<std::string> body(const std::string& internal, const MachineProfile& profile,
+                              PostProcessor::Notes* notes = nullptr) {
+    PostProcessor::Notes local;
+    auto out = PostProcessor::apply(internal, profile, "t", notes ? *notes : local);
+    EXPECT_EQ(out.size(), 1u);
+    if (out.empty()) return {};
+    auto lines = fileLines(out[0].text);
+    EXPECT_GE(lines.size(), 2u);
+    return std::vector<std::string>(lines.begin() + 2, lines.end());
+}
+
+struct WordCase {
+    const char* what;
+    MachineProfile profile;
+    const char* input;
+    const char* expected;
+    const char* note;  // empty: no note
+};
+
+TEST(PostProcessorTest, RewritesWordsForTheMachine) {
+    const MachineProfile mm = bare();
+    const MachineProfile inch = bare({.inches = true});
+    const MachineProfile ms = bare({.dwellMs = true});
+    const MachineProfile limited = bare({.maxRPM = 12000, .maxFeed = 50});
+    const MachineProfile unlimited = bare({.maxRPM = 0, .maxFeed = -1});
+    const MachineProfile inchUnlimited = bare({.maxFeed = 0, .inches = true});
+    const WordCase cases[] = {
+        {"tiny negative is 0, trailing zeros go", mm, "G0 X-0.0002 Y5.5000", "G0 X0 Y5.5", ""},
+        {"inch length and feed", inch, "G1 X1 F100", "G1 X0.0394 F3.937", ""},
+        {"inch value with four decimals", inch, "G1 X41.5", "G1 X1.6339", ""},
+        {"three decimals in mm", mm, "G1 X12.34567 Z-0.0004 I1 J-2.5 R3", "G1 X12.346 Z0 I1 J-2.5 R3", ""},
+        {"runs of spaces, tab is no separator", mm, "G1   X1  Y2\tZ3", "G1 X1 Y2\tZ3", ""},
+        {"exponent read, other words kept", mm, "G1 X1e1 Xabc X x5 N10", "G1 X10 Xabc X x5 N10", ""},
+        {"dwell in seconds", mm, "G4 P1.5", "G4 P1.5", ""},
+        {"dwell in milliseconds", ms, "G4 P1.5", "G4 P1500", ""},
+        {"half a millisecond rounds away from zero", ms, "G4 P0.0005", "G4 P1", ""},
+        {"P outside a dwell untouched", ms, "G1 X1 P2.50", "G1 X1 P2.50", ""},
+        {"feed clamped", limited, "G1 X1 F300", "G1 X1 F50",
+         "Posuw F300 przekracza maksimum maszyny 50 mm/min — ograniczono."},
+        {"speed clamped", limited, "S24000 M3", "S12000 M3",
+         "Obroty S24000 przekraczają maksimum maszyny 12000 — ograniczono."},
+        {"feed at the limit kept", limited, "G1 X1 F50.0000000001", "G1 X1 F50", ""},
+        {"limits of 0 or less clamp nothing", unlimited, "S24000 M3\nG1 X1 F300", "S24000 M3\nG1 X1 F300", ""},
+        {"unclamped inch feed still converted", inchUnlimited, "G1 X1 F254", "G1 X0.0394 F10", ""},
+        {"comment lines untouched", mm, "(X1.23456 F99999)", "(X1.23456 F99999)", ""},
+        {"horizontal space trimmed", mm, "\t G0 X1 \xC2\xA0", "G0 X1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PostProcessor::Notes notes;
+        auto lines = body(c.input, c.profile, &notes);
+        std::string joined;
+        for (const auto& l : lines) joined += (joined.empty() ? "" : "\n") + l;
+        EXPECT_EQ(joined, c.expected);
+        if (*c.note) EXPECT_EQ(notes, PostProcessor::Notes{c.note});
+        else EXPECT_TRUE(notes.empty());
+    }
+}
+
+TEST(PostProcessorTest, FramesEachFileWithBannerHeaderAndFooter) {
+    PostProcessor::Notes notes;
+    MachineProfile grbl{.name = "Łódź (hala)", .controller = Controller::grbl, .inches = true};
+    auto out = PostProcessor::apply("G0 X25.4 Y0 Z5\n", grbl, "detal", notes);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].name, "detal.nc");
+    EXPECT_EQ(out[0].text,
+              "(Quorvane 0.5 - GRBL 1.1 - cale - Lodz [hala])\n"
+              "(Sprawdz zero, narzedzie i symulacje przed uruchomieniem)\n"
+              "G20 G90 G17 G94\nG54\nG0 X1 Y0 Z0.1969\nM5\nG0 Z0.1969\nM30\n");
+
+    MachineProfile custom{.controller = Controller::linuxcnc};
+    custom.header = "\n{units} G90\n  \n(Z {safeZ})";
+    custom.footer = "M2";
+    out = PostProcessor::apply("G0 X1\n", custom, "a", notes);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(fileLines(out[0].text),
+              (std::vector<std::string>{"(Quorvane 0.5 - LinuxCNC - mm - Moja frezarka)",
+                                        "(Sprawdz zero, narzedzie i symulacje przed uruchomieniem)", "G21 G90", "  ",
+                                        "(Z 5)", "G0 X1", "M2"}));
+
+    out = PostProcessor::apply("G0 X1\n", MachineProfile{.controller = Controller::linuxcnc}, "a", notes);
+    EXPECT_NE(out[0].text.find("\nG21 G90 G17 G94 G40 G49 G80\nG54\nG64 P0.01\n"), std::string::npos);
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST(PostProcessorTest, DropsInternalFrameAndWritesNothingForAnEmptyProgram) {
+    PostProcessor::Notes notes;
+    const std::string frame =
+        "(Quorvane 0.5 - Mach3 - mm)\n(Wlasny postprocesor: x)\n\nG21 G90 G17 G94 G40 G49 G80\n"
+        "G91.1\n  G54\nG61\nG64\nT0\nM30\n";
+    EXPECT_TRUE(PostProcessor::apply(frame, MachineProfile{}, "pusty", notes).empty());
+    EXPECT_TRUE(PostProcessor::apply("", MachineProfile{}, "pusty", notes).empty());
+    EXPECT_EQ(body(frame + "(Profil 1)\nG0 X1\n", bare()), (std::vector<std::string>{"(Profil 1)", "G0 X1"}));
+}
+
+TEST(PostProcessorTest, WritesToolChangesAsTheProfileSays) {
+    const std::string internal = "G0 Z5\nT1 M6 (pierwszy)\nT7\nS24000 M3\nG1 X1 F300\nM0\nT2 M6\nTx M6\nM5\n";
+    PostProcessor::Notes notes;
+    EXPECT_EQ(body(internal, bare({.toolChange = ToolChangeMode::m6}), &notes),
+              (std::vector<std::string>{"G0 Z5", "T1 M6", "T7", "S24000 M3", "G1 X1 F300", "M0", "T2 M6", "Tx M6",
+                                        "M5"}));
+    EXPECT_TRUE(notes.empty());
+
+    const std::vector<std::string> manual = {"G0 Z5", "(Frez T1)", "S24000 M3", "G1 X1 F300", "M0", "M5", "G0 Z5",
+                                             "(ZMIEN FREZ NA T2, ustaw zero Z, potem Start)", "M0", "Tx M6", "M5"};
+    EXPECT_EQ(body(internal, bare({.toolChange = ToolChangeMode::manualM0}), &notes), manual);
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(body(internal, bare({.controller = Controller::grbl, .toolChange = ToolChangeMode::m6}), &notes),
+              manual);
+    EXPECT_EQ(notes, PostProcessor::Notes{"GRBL 1.1 nie obsługuje M6 — zmiana narzędzia ręczna (M0)."});
+    notes.clear();
+    EXPECT_EQ(body(internal, bare({.controller = Controller::fluidnc, .toolChange = ToolChangeMode::m6}), &notes)[1],
+              "T1 M6");
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST(PostProcessorTest, SplitsOneFilePerToolEachStartingTheSpindle) {
+    PostProcessor::Notes notes;
+    const MachineProfile separate{.toolChange = ToolChangeMode::separateFiles, .dwellMs = true};
+    const std::string internal = "G0 X0\nT2 M6\nS18000 M3\nG1 X1 F300\nM0\nT5 M6\nG1 X2 F300\nM5\n";
+    auto out = PostProcessor::apply(internal, separate, "plyta", notes);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].name, "plyta-1-T2.nc");
+    EXPECT_EQ(out[1].name, "plyta-2-T5.nc");
+    EXPECT_NE(out[0].text.find("\nG0 X0\n(Frez T2)\nS18000 M3\nG4 P3000\nG1 X1 F300\nM5\n"), std::string::npos);
+    // The later file starts the spindle with the first file's line, without its spin-up pause.
+    EXPECT_NE(out[1].text.find("\nG54\nS18000 M3\n(Frez T5)\nG1 X2 F300\nM5\nM5\n"), std::string::npos);
+    EXPECT_EQ(out[0].text.find("M0"), std::string::npos);
+
+    out = PostProcessor::apply("T3 M6\nS1000 M4\nG1 X1\n", separate, "jeden", notes);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].name, "jeden.nc");
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST(PostProcessorTest, PausesAfterEachSpindleStart) {
+    const std::string internal = "S1000 M3\nS1000 M4\nM3 S1000\nS1000 M30\nS1000M3\n";
+    MachineProfile p = bare();
+    p.spinUpSeconds = 2.5;
+    EXPECT_EQ(body(internal, p),
+              (std::vector<std::string>{"S1000 M3", "G4 P2.5", "S1000 M4", "G4 P2.5", "M3 S1000", "S1000 M30",
+                                        "G4 P2.5", "S1000M3", "G4 P2.5"}));
+    p.spinUpSeconds = 0.0004;
+    p.dwellMs = true;
+    EXPECT_EQ(body("S1000 M3\n", p),
+              (std::vector<std::string>{"S1000 M3", "G4 P0"}));
+}
+
+// The same numbers whatever the process locale (the GUI switches to the user's).
+TEST(PostProcessorTest, NumberTextIgnoresThePolishLocale) {
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (!std::setlocale(LC_ALL, "pl_PL.UTF-8")) GTEST_SKIP() << "MISSING pl_PL.UTF-8 locale: run the install script";
+    std::locale::global(std::locale("pl_PL.UTF-8"));
+    auto lines = body("G1 X1 Y-2.5 F100\nG4 P1.5\nS12000.5 M3\n", bare({.inches = true}));
+    std::locale::global(std::locale::classic());
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(lines, (std::vector<std::string>{"G1 X0.0394 Y-0.0984 F3.937", "G4 P1.5", "S12000.5 M3"}));
+}
+
+// Output numbers are the value rounded as printf rounds it (exact ties to even), trailing zeros removed.
+TEST(PostProcessorTest, OutputNumbersRoundTheExactValue) {
+    auto reference = [](double v, int decimals) {
+        std::string s = formatFixed(v, decimals);
+        while (s.find('.') != std::string::npos && (s.back() == '0' || s.back() == '.')) s.pop_back();
+        return s == "-0" ? std::string("0") : s;
+    };
+    std::vector<double> values = {0,      -0.0,   12.5,     3,        41.5 / 25.4, -0.0002, 0.0625, 0.0005,
+                                  1.0005, 2.0015, -1.0005,  1e-12,    -1e-12,      999.9995, 123456789.0004,
+                                  1e13,   -7e14,  0.00049999, 0.12345, 10.0001234};
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> any(-20000, 20000);
+    std::uniform_int_distribution<long> ties(-20'000'000, 20'000'000);
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(any(random));
+        values.push_back(static_cast<double>(ties(random)) / 10000 + 0.0005);  // near 3-decimal ties
+        values.push_back(static_cast<double>(ties(random)) / 100000 + 0.00005);
+    }
+    for (double v : values) {
+        EXPECT_EQ(PostProcessor::formatOutput(v, false), reference(v, 3)) << v;
+        EXPECT_EQ(PostProcessor::formatOutput(v, true), reference(v, 4)) << v;
+    }
+}
+
+TEST(PostProcessorTest, SelfTestChecksPassOnTheFixtureProgram) {
+    EXPECT_EQ(runPostProcessorChecks(test::selfTestCombinedProgram()), 9);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,68 @@
+// The check of a program against the machine.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "nc/PostProcessor.h"
+
+namespace qv {
+namespace {
+
+Move rapid(double x, double y, double z) { return Move{V(x, y, z), true, std::nullopt, std::nullopt}; }
+Move cut(double x, double y, double z, std::optional<double> f = 300) {
+    return Move{V(x, y, z), false, f, std::nullopt};
+}
+Move dwell(double x, double y, double z, double s) { return Move{V(x, y, z), false, 0.0, s}; }
+
+NCProgram program(std::vector<Move> moves, std::string text = "") {
+    NCProgram p;
+    p.moves = std::move(moves);
+    p.text = std::move(text);
+    return p;
+}
+
+struct CheckCase {
+    const char* what;
+    NCProgram program;
+    MachineProfile profile;
+    double thickness;
+    std::vector<std::string> warnings;
+};
+
+TEST(ProgramCheckTest, WarnsAboutWhatWouldHurtTheMachineOrThePart) {
+    const MachineProfile machine;
+    const CheckCase cases[] = {
+        {"a clean program", program({rapid(0, 0, 5), cut(0, 0, -1), cut(10, 0, -1), rapid(10, 0, 5)}), machine, 3, {}},
+        {"nothing to check without moves", program({}, "T5 M6\n"), machine, 3, {}},
+        {"missing tool number", program({}, "G0 Z5\nT0 M6\n"), machine, 3, {"Operacja bez numeru narzędzia (T0)."}},
+        {"rapids through material counted, not vertical or rising ones",
+         program({rapid(0, 0, -1), rapid(10, 0, -1), rapid(10, 0, 5), rapid(10, 0, -1), rapid(20, 0, 0),
+                  rapid(20, 0, -2), rapid(0, 0, -2), rapid(5, 0, -0.5)}),
+         machine, 3, {"3 szybkich ruchów G0 w materiale (poniżej Z 0)."}},
+        {"zero feed once, dwells and moves without feed ignored",
+         program({cut(0, 0, 0, std::nullopt), dwell(0, 0, 0, 1), cut(1, 0, 0, 0), cut(2, 0, 0, -5)}), machine, 3,
+         {"Ruchy skrawania z zerowym posuwem."}},
+        {"working area, Z travel and depth below the stock",
+         program({rapid(-1.5, -1.5, 5), cut(41.5, 31.5, -4), rapid(-1.5, 0, 200)}),
+         MachineProfile{.travelX = 30, .travelY = 30, .travelZ = 150}, 2.5,
+         {"Ścieżki zajmują 43 × 33 mm — więcej niż pole robocze 30 × 30 mm.",
+          "Zakres Z 204 mm przekracza skok osi Z 150 mm.",
+          "Frez schodzi do Z -4 — ponad 1 mm poniżej spodu materiału (grubość 2,5 mm)."}},
+        {"exactly 1 mm below the stock is allowed", program({cut(0, 0, -3.5)}), machine, 2.5, {}},
+        {"size, not position, is compared", program({cut(1000, 1000, 0), cut(1600, 1400, 0)}), machine, 3, {}},
+        {"limits that clamp nothing", program({}), MachineProfile{.maxRPM = -1, .maxFeed = 0}, 3,
+         {"Maksymalny posuw maszyny 0 mm/min nie jest dodatni — posuwy F nie będą ograniczane.",
+          "Maksymalne obroty maszyny -1 nie są dodatnie — obroty S nie będą ograniczane."}},
+        {"decimal commas", program({cut(0, 0, -1.25), cut(40.5, 0, -1.25)}), MachineProfile{.travelX = 30.25}, 0.1,
+         {"Ścieżki zajmują 40,5 × 0 mm — więcej niż pole robocze 30,25 × 400 mm.",
+          "Frez schodzi do Z -1,25 — ponad 1 mm poniżej spodu materiału (grubość 0,1 mm)."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PostProcessor::check(c.program, c.profile, c.thickness), c.warnings);
+    }
+}
+
+}  // namespace
+}  // namespace qv
