@@ -4,6 +4,8 @@ list(APPEND CORE_SOURCES
   camsetup/TextOutline.cpp
   camsetup/CAMStyleEnvironment.cpp
   camsetup/CAMStyleResolution.cpp
+  camsetup/CAMValueResolution.cpp
+  camsetup/StyleResolutionSelfTest.cpp
   camsetup/ToolEntry.cpp
   camsetup/ToolLibrary.cpp
   camsetup/ToolLibraryCamBam.cpp
