@@ -1,4 +1,5 @@
-// The imported CamBam style libraries: reading library files and walking a style's parent chain.
+// The imported CamBam style libraries and the resolution of an operation's machining parameters from the
+// operation, the drawing's cached values, built-in values and the style chain.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,10 @@
 #include "document/XmlElement.h"
 
 namespace qv {
+
+class Operation;
+class Project;
+class ToolSnapshot;
 
 // One library file. Each style is a deep copy of its "CAMStyle" element, keyed by its "Name" attribute
 // exactly as written; the empty name is the library's default style.
@@ -86,6 +91,39 @@ public:
     // Same name, same attributes apart from "state", and the same text (compared as numbers when both
     // read as finite numbers) or, recursively, the same child elements in order.
     static bool sameValue(const xmlNode* a, const xmlNode* b);
+
+    // ---- Resolving an operation's parameters ----
+    // Nothing here writes to the operation, the project or the environment; every element handed out is
+    // new or a deep copy. The tools argument is the tool list of a run; null reads the shared tool library
+    // at the moment a tool is needed.
+
+    // The library and style the operation's inherited parameters come from: the first non-empty "Style"
+    // of the operation, its part and the machining options, and the part's or machining options'
+    // "StyleLibrary" template ({$Units}, {$Material}) or else the candidates material-units and
+    // Standard-units. Worked out anew on every call.
+    CAMStyleSelection selection(const Operation& operation, const Project& project) const;
+    // "mm" when the drawing counts as millimetres, "in" for units exactly "Inches"; other units throw.
+    static std::string unitsAbbreviation(const Project& project);
+    // A new "Value" element for the parameter: from the tool named by the operation's ToolNumber, then
+    // from the fixed table of defaults; none when neither has it, and never a diameter that is not
+    // greater than zero.
+    static std::optional<XmlElement> builtin(std::string_view key, const Operation& operation,
+                                             const ToolSnapshot* tools = nullptr);
+    // The value of one parameter of the operation under the policy, with where it came from.
+    CAMStyleResolution resolve(const std::string& key, const Operation& operation, const Project& project,
+                               CAMDefaultPolicy policy = CAMDefaultPolicy::requireMatchingLibrary,
+                               const CAMAutoCalculator& automatic = {}, const ToolSnapshot* tools = nullptr) const;
+    // A deep copy of the operation element in which every key, resolved against the operation itself, is
+    // an explicit "Value" element: in place of the copy's first child of that name, else appended. The
+    // first failure ends the call.
+    XmlElement materializedCopy(const Operation& operation, const Project& project,
+                                const std::vector<std::string>& keys, CAMDefaultPolicy policy,
+                                const CAMAutoCalculator& automatic = {}, const ToolSnapshot* tools = nullptr) const;
+    // The resolution of a parameter whose element (node) asks for Auto: the calculator's element when it
+    // gives one, else node still pending; trace gets the step appended.
+    static CAMStyleResolution automaticResult(const std::string& key, const xmlNode* node, const Operation& operation,
+                                              const Project& project, const CAMAutoCalculator& automatic,
+                                              std::vector<std::string> trace);
 };
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 // The values of per-parameter resolution: where a machining parameter's value came from and in which state.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,9 @@
 #include "document/XmlElement.h"
 
 namespace qv {
+
+class Operation;
+class Project;
 
 // Where the value of a parameter that says "Default" (or is missing) comes from.
 enum class CAMDefaultPolicy {
@@ -68,5 +72,11 @@ struct CAMStyleSelection {
     std::string styleName;          // empty for the library's default style
     std::string sourceDescription;  // the chosen library's originDescription
 };
+
+// Computes a parameter that asks for Auto: (parameter name, operation, project, the operation's own
+// element of that name or null) gives the calculated element, or none when it cannot; it may throw.
+// An empty function means no calculator.
+using CAMAutoCalculator = std::function<std::optional<XmlElement>(const std::string& key, const Operation& operation,
+                                                                  const Project& project, const xmlNode* own)>;
 
 }  // namespace qv

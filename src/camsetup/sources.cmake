@@ -2,7 +2,9 @@
 list(APPEND CORE_SOURCES
   camsetup/CAMStyleEnvironment.cpp
   camsetup/CAMStyleResolution.cpp
+  camsetup/CAMValueResolution.cpp
   camsetup/FontFaces.cpp
+  camsetup/StyleResolutionSelfTest.cpp
   camsetup/TextOutline.cpp
   camsetup/ToolEntry.cpp
   camsetup/ToolLibrary.cpp

@@ -13,10 +13,20 @@ void selfTestPrint(std::string_view line) {
     std::fflush(stdout);
 }
 
+SuiteChecks SuiteChecks::counted(std::string failurePrefix, std::string acceptedPrefix) {
+    SuiteChecks checks("", std::move(failurePrefix));
+    checks.acceptedPrefix_ = std::move(acceptedPrefix);
+    return checks;
+}
+
+void SuiteChecks::pass(std::string_view name) {
+    ++passed_;
+    if (!acceptedPrefix_) selfTestPrint("PASS " + (label_.empty() ? std::string() : label_ + " ") + std::string(name));
+}
+
 void SuiteChecks::check(bool condition, std::string_view name) {
     if (!condition) throw CAMError(failurePrefix_ + std::string(name));
-    ++passed_;
-    selfTestPrint("PASS " + (label_.empty() ? std::string() : label_ + " ") + std::string(name));
+    pass(name);
 }
 
 void SuiteChecks::rejects(std::string_view name, const std::function<void()>& action) {
@@ -26,9 +36,10 @@ void SuiteChecks::rejects(std::string_view name, const std::function<void()>& ac
     } catch (...) {
         threw = true;
     }
-    if (!threw) throw CAMError(failurePrefix_ + std::string(name) + " accepted");
-    ++passed_;
-    selfTestPrint("PASS " + (label_.empty() ? std::string() : label_ + " ") + std::string(name));
+    if (!threw)
+        throw CAMError(acceptedPrefix_ ? *acceptedPrefix_ + std::string(name)
+                                       : failurePrefix_ + std::string(name) + " accepted");
+    pass(name);
 }
 
 }  // namespace qv

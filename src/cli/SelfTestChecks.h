@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,13 @@ class SuiteChecks {
 public:
     SuiteChecks(std::string label, std::string failurePrefix)
         : label_(std::move(label)), failurePrefix_(std::move(failurePrefix)) {}
+    // Checks that are only counted (the driver reports the count): nothing is printed, a false check
+    // throws failurePrefix + name and an accepted action acceptedPrefix + name.
+    static SuiteChecks counted(std::string failurePrefix, std::string acceptedPrefix);
 
     void check(bool condition, std::string_view name);
-    // Passes when the action throws; an accepted action fails with failurePrefix + name + " accepted".
+    // Passes when the action throws; an accepted action fails with failurePrefix + name + " accepted"
+    // (acceptedPrefix + name for counted checks).
     void rejects(std::string_view name, const std::function<void()>& action);
 
     std::int64_t passed() const { return passed_; }
@@ -27,7 +32,10 @@ public:
 private:
     std::string label_;
     std::string failurePrefix_;
+    std::optional<std::string> acceptedPrefix_;  // set only for counted checks
     std::int64_t passed_ = 0;
+
+    void pass(std::string_view name);
 };
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 // The registry of self-test suites in their fixed run order.
 #include "cli/SelfTest.h"
 
+#include "camsetup/StyleResolutionSelfTest.h"
 #include "camsetup/ToolPlanSelfTest.h"
 
 namespace qv {
@@ -15,6 +16,8 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
     // clipboard, post-processor, display unit, generator, slot-together, localisation, profile-tabs
     // form, draft typed, tree move.
     static const std::vector<SelfTestSuite> suites = {
+        {"runStyleResolutionTests", "style resolution", FixtureArgument::none,
+         [](const auto&) { return runStyleResolutionTests(); }},
         {"runToolPlanTests", "tool plan", FixtureArgument::none, [](const auto&) { return runToolPlanTests(); }},
     };
     return suites;

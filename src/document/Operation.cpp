@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cam/NcNumber.h"
+#include "camsetup/ToolLibrary.h"
 #include "document/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Utf8.h"
@@ -82,8 +83,9 @@ std::optional<double> Operation::effectiveVAngle() const {
     if (auto angle = vAngle()) return angle;
     auto toolNumber = parseInteger(text(node_, "ToolNumber"));
     if (!toolNumber) return std::nullopt;
-    // The tool library is not part of this build yet: no tool can supply a V-bit angle.
-    return std::nullopt;
+    auto tool = ToolLibrary::shared().tool(*toolNumber);
+    if (!tool || tool->profile != "VCutter") return std::nullopt;
+    return tool->vAngle;
 }
 
 void Operation::setVAngle(std::optional<double> degrees) const {

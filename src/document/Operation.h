@@ -40,7 +40,7 @@ public:
     // The angle (degrees, 1 … 179) of the first marker comment among the direct children; nothing
     // when there is none or it does not read within range.
     std::optional<double> vAngle() const;
-    // vAngle, else the angle of the V-bit with the operation's ToolNumber in the tool library.
+    // vAngle, else the angle of the "VCutter" tool with the operation's ToolNumber in the shared tool library.
     std::optional<double> effectiveVAngle() const;
     // Removes every marker comment and, with a value, appends one new marker as the last child.
     // Throws CAMError "Kąt freza V: od 1° do 179°." for a value outside 1 … 179 (nothing changes then).

@@ -1,6 +1,7 @@
 # GoogleTest sources of tests/camsetup.
 list(APPEND TEST_SOURCES
   camsetup/CAMStyleEnvironmentTest.cpp
+  camsetup/CAMValueResolutionTest.cpp
   camsetup/TextOutlineTest.cpp
   camsetup/ToolEntryTest.cpp
   camsetup/ToolLibraryCamBamTest.cpp

@@ -1,5 +1,6 @@
 # GoogleTest sources of tests/cli.
 list(APPEND TEST_SOURCES
   cli/CommandLineTest.cpp
+  cli/SelfTestChecksTest.cpp
   cli/SelfTestCorpusTest.cpp
 )

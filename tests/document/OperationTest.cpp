@@ -93,8 +93,23 @@ TEST(Operation, VAngleMarker) {
     EXPECT_EQ(project.operations()[0].effectiveVAngle(), 45);
     EXPECT_FALSE(project.operations()[1].vAngle());
     EXPECT_FALSE(project.operations()[2].vAngle());  // no space after the marker name
-    // Without a marker the angle would come from the tool library, which holds no tool here.
-    EXPECT_FALSE(project.operations()[2].effectiveVAngle());
+    // Without a marker the angle comes from the V-bit of that number in the tool library (the samples here).
+    EXPECT_EQ(project.operations()[2].effectiveVAngle(), 90);
+}
+
+TEST(Operation, EffectiveVAngleNeedsALibraryVCutter) {
+    struct Case {
+        const char* toolNumber;
+        std::optional<double> angle;
+    };
+    // Samples: 5 and 6 are V-bits of 90° and 30°, 1 is a flat end mill, 99 does not exist.
+    const Case cases[] = {{"6", 30}, {"+5", 90}, {"1", std::nullopt}, {"99", std::nullopt},
+                          {" 5", std::nullopt}, {"5.0", std::nullopt}, {"", std::nullopt}};
+    for (const Case& c : cases) {
+        Project project = machining(std::string("<vcarve><ToolNumber state=\"Default\">") + c.toolNumber +
+                                    "</ToolNumber></vcarve>");
+        EXPECT_EQ(project.operations()[0].effectiveVAngle(), c.angle) << c.toolNumber;
+    }
 }
 
 TEST(Operation, SetVAngle) {
