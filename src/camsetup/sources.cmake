@@ -11,4 +11,6 @@ list(APPEND CORE_SOURCES
   camsetup/ToolLibraryCamBam.cpp
   camsetup/ToolPlan.cpp
   camsetup/ToolPlanSelfTest.cpp
+  camsetup/VCarveJobs.cpp
+  camsetup/VCarveSettings.cpp
 )

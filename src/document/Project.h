@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,8 @@ namespace qv {
 
 // A 3D model record decoded from the project (owned by the 3D subsystem).
 struct ReliefModel;
+// A V-carve job (camsetup/VCarveJob.h).
+struct VCarveJob;
 
 // The layer that receives new objects.
 struct TargetLayer {
@@ -90,6 +93,23 @@ public:
     // until the project dies, and may be inserted into the tree again; text and comment nodes are freed
     // at once. Never free a detached element yourself.
     void detach(xmlNode* node);
+
+    // V-carve jobs, one marker comment each among the root's direct children (camsetup/VCarveJobs.cpp).
+    // The root's child comments that start with VCarveJob::marker, in document order.
+    std::vector<xmlNode*> vcarveComments() const;
+    // The jobs read from those comments, in the same order; comments without a readable id are skipped,
+    // unreadable settings take their defaults and are not validated here.
+    std::vector<VCarveJob> vcarveJobs() const;
+    // Validates and stores the job as the root's last child, replacing a stored job with the same id; a
+    // job with id 0 or less gets the largest stored id + 1 (1 when there is none). Returns the id. Throws
+    // CAMError (nothing changes then): the settings' own messages, "Zadanie V-carvingu wymaga konturów."
+    // and refusals of contour ids or a name that could not be read back unchanged.
+    std::int64_t saveVCarveJob(const VCarveJob& job);
+    // Removes every stored job whose id field reads as that id; nothing happens when there is none.
+    void removeVCarveJob(std::int64_t id);
+    // Drops the given contour ids from every stored job that names them (each keeps its place and its
+    // other fields), so removed objects leave no references behind. Returns whether any job changed.
+    bool pruneVCarveJobs(const std::set<std::string>& removedIds);
 
     // Where the project was read from or last saved to; none for a blank project or a copy from bytes.
     std::optional<std::filesystem::path> url;

@@ -73,6 +73,10 @@ std::map<std::string, std::string> fields(std::string_view body) {
     return result;
 }
 
+bool commentSafe(std::string_view text) {
+    return text.find("--") == std::string_view::npos && !text.ends_with('-');
+}
+
 std::uint64_t fnv(std::string_view bytes) {
     std::uint64_t h = kOffsetBasis;
     for (char c : bytes) {

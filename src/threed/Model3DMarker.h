@@ -24,6 +24,10 @@ std::string esc(std::string_view value);
 // and a later field replaces an earlier one with the same key.
 std::map<std::string, std::string> fields(std::string_view body);
 
+// The text can be written as the content of an XML comment: it holds no "--" and does not end in "-".
+// Every marker writer checks its comment text with this before it changes the document.
+bool commentSafe(std::string_view text);
+
 // FNV-1a 64 of the bytes.
 std::uint64_t fnv(std::string_view bytes);
 std::uint64_t fnv(std::span<const std::uint8_t> bytes);

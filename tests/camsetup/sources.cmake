@@ -7,4 +7,6 @@ list(APPEND TEST_SOURCES
   camsetup/ToolLibraryCamBamTest.cpp
   camsetup/ToolLibraryTest.cpp
   camsetup/ToolPlanTest.cpp
+  camsetup/VCarveJobTest.cpp
+  camsetup/VCarveSettingsTest.cpp
 )

@@ -58,5 +58,15 @@ TEST(Model3DMarker, FnvMatchesPublishedValues) {
     EXPECT_EQ(fnv(high), fnv(std::string_view("\xFF\x00\x80", 3)));
 }
 
+TEST(Model3DMarker, CommentSafeRefusesDoubleHyphensAndATrailingHyphen) {
+    using Model3DMarker::commentSafe;
+    EXPECT_TRUE(commentSafe("Quorvane.VCarve.v1 id=1;max=-1;name=a%2D%2D"));
+    EXPECT_TRUE(commentSafe(""));
+    EXPECT_TRUE(commentSafe("-a-b"));
+    EXPECT_FALSE(commentSafe("a--b"));
+    EXPECT_FALSE(commentSafe("--"));
+    EXPECT_FALSE(commentSafe("name=a-"));
+}
+
 }  // namespace
 }  // namespace qv

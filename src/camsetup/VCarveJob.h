@@ -1,0 +1,27 @@
+// A saved V-carve job: a named V-carving of drawing contours with its own settings, stored in the project
+// as one marker comment among the root element's children (see Project::vcarveJobs).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "camsetup/VCarveSettings.h"
+
+namespace qv {
+
+struct VCarveJob {
+    // The comment text that starts a job record (19 bytes, ends in a space).
+    static constexpr std::string_view marker = "Quorvane.VCarve.v1 ";
+
+    std::int64_t id = 0;            // the job's number in the project; 0 or less: not saved yet
+    std::string name;               // shown in the dialog and written into the G-code header
+    std::vector<std::string> ids;   // the contours to carve, in the user's order
+    VCarveSettings settings;
+    bool enabled = true;            // exports of all operations and the project simulation include it
+
+    friend bool operator==(const VCarveJob&, const VCarveJob&) = default;
+};
+
+}  // namespace qv

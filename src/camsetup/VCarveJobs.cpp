@@ -1,0 +1,187 @@
+// V-carve jobs in the project document: each job is one marker comment among the root's children,
+// "Quorvane.VCarve.v1 " followed by ";"-joined key=value fields. Listing, saving, replacing, removing and
+// pruning the contour ids of removed objects.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "cam/NcNumber.h"
+#include "camsetup/VCarveJob.h"
+#include "document/CAMError.h"
+#include "document/NumberText.h"
+#include "document/Project.h"
+#include "document/Utf8.h"
+#include "threed/Model3DMarker.h"
+
+namespace qv {
+
+namespace {
+
+std::string_view commentText(const xmlNode* node) {
+    return node->content ? std::string_view(reinterpret_cast<const char*>(node->content)) : std::string_view();
+}
+
+bool isJobComment(const xmlNode* node) {
+    return node->type == XML_COMMENT_NODE && commentText(node).starts_with(VCarveJob::marker);
+}
+
+using Fields = std::map<std::string, std::string>;
+
+Fields jobFields(const xmlNode* comment) {
+    return Model3DMarker::fields(commentText(comment).substr(VCarveJob::marker.size()));
+}
+
+// A whole decimal integer (optional sign) within 64 bits; none when missing, empty or anything else.
+std::optional<std::int64_t> integerField(const Fields& fields, const std::string& key) {
+    auto it = fields.find(key);
+    if (it == fields.end()) return std::nullopt;
+    auto value = parseInteger(it->second);
+    if (!value) return std::nullopt;
+    return static_cast<std::int64_t>(*value);
+}
+
+// The whole value as a finite C-locale number, else the fallback.
+double numberField(const Fields& fields, const std::string& key, double fallback) {
+    auto it = fields.find(key);
+    if (it == fields.end()) return fallback;
+    auto value = parseDouble(it->second);
+    return value && std::isfinite(*value) ? *value : fallback;
+}
+
+// The job of one marker comment; none when its id cannot be read.
+std::optional<VCarveJob> readJob(const Fields& fields) {
+    auto id = integerField(fields, "id");
+    if (!id) return std::nullopt;
+    VCarveJob job;
+    job.id = *id;
+    const VCarveSettings defaults;
+    VCarveSettings& s = job.settings;
+    s.tool = integerField(fields, "tool").value_or(defaults.tool);
+    s.angle = numberField(fields, "angle", defaults.angle);
+    s.diameter = numberField(fields, "dia", defaults.diameter);
+    s.maxDepth = numberField(fields, "max", defaults.maxDepth);
+    s.stepDown = numberField(fields, "down", defaults.stepDown);
+    s.step = numberField(fields, "step", defaults.step);
+    s.feed = numberField(fields, "feed", defaults.feed);
+    s.plunge = numberField(fields, "plunge", defaults.plunge);
+    s.spindle = numberField(fields, "spindle", defaults.spindle);
+    s.clearance = numberField(fields, "clear", defaults.clearance);
+    auto name = fields.find("name");
+    job.name = name != fields.end() ? name->second : "V-carving " + std::to_string(job.id);
+    if (auto ids = fields.find("ids"); ids != fields.end()) {
+        std::string_view list = ids->second;
+        size_t start = 0;
+        while (start <= list.size()) {
+            size_t end = std::min(list.find(',', start), list.size());
+            if (end > start) job.ids.emplace_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    auto on = fields.find("on");
+    job.enabled = on == fields.end() || on->second != "0";
+    return job;
+}
+
+// The comment text of a job, fields in their fixed order. Contour ids and the name go through the field
+// coding, so they read back unchanged and the text can never hold "--" or end in "-"; numeric ids stay
+// byte-identical. Throws CAMError when the text would still not be a well-formed comment.
+std::string jobText(const VCarveJob& job) {
+    const VCarveSettings& s = job.settings;
+    std::string ids;
+    for (const std::string& id : job.ids) {
+        if (!ids.empty()) ids += ',';
+        ids += Model3DMarker::esc(id);
+    }
+    std::string text = std::string(VCarveJob::marker) + "id=" + std::to_string(job.id) + ";ids=" + ids +
+                       ";tool=" + std::to_string(s.tool) + ";angle=" + ncNumber(s.angle) +
+                       ";dia=" + ncNumber(s.diameter) + ";max=" + ncNumber(s.maxDepth) +
+                       ";down=" + ncNumber(s.stepDown) + ";step=" + ncNumber(s.step) + ";feed=" + ncNumber(s.feed) +
+                       ";plunge=" + ncNumber(s.plunge) + ";spindle=" + ncNumber(s.spindle) +
+                       ";clear=" + ncNumber(s.clearance) + ";on=" + (job.enabled ? "1" : "0") +
+                       ";name=" + Model3DMarker::esc(job.name);
+    if (!Model3DMarker::commentSafe(text))
+        throw CAMError("Zapis zadania V-carvingu zawiera „--” lub kończy się znakiem „-”.");
+    return text;
+}
+
+// A contour id reads back unchanged when it is non-empty UTF-8 without ",".
+void checkContourIds(const std::vector<std::string>& ids) {
+    for (const std::string& id : ids) {
+        if (!isValidUtf8(id))
+            throw CAMError("Nieprawidłowy identyfikator konturu w zadaniu V-carvingu.");
+        if (id.empty() || id.find(',') != std::string::npos)
+            throw CAMError("Nieprawidłowy identyfikator konturu w zadaniu V-carvingu: „" + id + "”.");
+    }
+}
+
+}  // namespace
+
+std::vector<xmlNode*> Project::vcarveComments() const {
+    std::vector<xmlNode*> comments;
+    for (xmlNode* node = root()->children; node; node = node->next)
+        if (isJobComment(node)) comments.push_back(node);
+    return comments;
+}
+
+std::vector<VCarveJob> Project::vcarveJobs() const {
+    std::vector<VCarveJob> jobs;
+    for (xmlNode* comment : vcarveComments())
+        if (auto job = readJob(jobFields(comment))) jobs.push_back(std::move(*job));
+    return jobs;
+}
+
+std::int64_t Project::saveVCarveJob(const VCarveJob& job) {
+    job.settings.validate();
+    if (job.ids.empty()) throw CAMError("Zadanie V-carvingu wymaga konturów.");
+    checkContourIds(job.ids);
+    if (!isValidUtf8(job.name)) throw CAMError("Nazwa zadania V-carvingu nie jest poprawnym tekstem UTF-8.");
+
+    std::int64_t id = job.id;
+    if (id < 1) {
+        // A new job is numbered after every stored one, and always from 1 up.
+        std::int64_t largest = 0;
+        for (const VCarveJob& stored : vcarveJobs()) largest = std::max(largest, stored.id);
+        if (largest == std::numeric_limits<std::int64_t>::max())
+            throw CAMError("Brak wolnego numeru zadania V-carvingu.");
+        id = largest + 1;
+    }
+    VCarveJob stored = job;
+    stored.id = id;
+    const std::string text = jobText(stored);
+
+    removeVCarveJob(id);
+    xmlNode* comment = xmlNewDocComment(xml(), reinterpret_cast<const xmlChar*>(text.c_str()));
+    QV_ASSERT(comment);
+    xmlAddChild(root(), comment);
+    setChanged(true);
+    return id;
+}
+
+void Project::removeVCarveJob(std::int64_t id) {
+    std::vector<xmlNode*> matches;
+    for (xmlNode* comment : vcarveComments())
+        if (integerField(jobFields(comment), "id") == id) matches.push_back(comment);
+    for (xmlNode* comment : matches) detach(comment);
+    if (!matches.empty()) setChanged(true);
+}
+
+bool Project::pruneVCarveJobs(const std::set<std::string>& removedIds) {
+    // Every new text is built before the first change, so a refusal leaves the document as it was.
+    std::vector<std::pair<xmlNode*, std::string>> rewrites;
+    for (xmlNode* comment : vcarveComments()) {
+        auto job = readJob(jobFields(comment));
+        if (!job) continue;
+        auto dropped = std::erase_if(job->ids, [&](const std::string& id) { return removedIds.contains(id); });
+        if (dropped > 0) rewrites.emplace_back(comment, jobText(*job));
+    }
+    for (const auto& [comment, text] : rewrites)
+        xmlNodeSetContent(comment, reinterpret_cast<const xmlChar*>(text.c_str()));
+    if (!rewrites.empty()) setChanged(true);
+    return !rewrites.empty();
+}
+
+}  // namespace qv

@@ -1,0 +1,32 @@
+// The carving parameters of a V-carve job: tool, V-bit geometry, depths, step, feeds and safe height.
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+// Depths are millimetres, positive downwards; feeds mm/min; spindle rpm; clearance mm above the stock top.
+struct VCarveSettings {
+    std::int64_t tool = 5;    // tool number; 0 writes no tool change
+    double angle = 90;        // included angle of the V bit, degrees
+    double diameter = 6;      // bit diameter at the top of its cone
+    double maxDepth = 0;      // deepest allowed cut; 0: only the cone limits the depth
+    double stepDown = 0;      // depth per pass; 0: one pass at full depth
+    double step = 0.1;        // distance between successive loops
+    double feed = 500;        // cutting feed along the loops
+    double plunge = 100;      // feed of plunges and linking moves
+    double spindle = 24000;   // spindle speed
+    double clearance = 5;     // safe height for rapid moves
+
+    friend bool operator==(const VCarveSettings&, const VCarveSettings&) = default;
+
+    // tan(angle / 2).
+    double halfTan() const;
+    // The depth at which the cone reaches its full diameter, limited by maxDepth when that is above 0.
+    double depthLimit() const;
+    // Throws CAMError with the first failing rule: finite numbers, angle 10 … 170°, diameter, depths and
+    // step in range, positive feeds, spindle and clearance, tool 0 … 9999.
+    void validate() const;
+};
+
+}  // namespace qv

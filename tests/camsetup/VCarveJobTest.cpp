@@ -1,0 +1,223 @@
+// V-carve jobs stored in the project: comment text, save and read back, replace, remove, prune, refusals.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "TestSupport.h"
+#include "camsetup/VCarveJob.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+
+namespace qv {
+namespace {
+
+using test::thrownMessage;
+using testing::TempFolder;
+
+std::string content(const xmlNode* comment) { return reinterpret_cast<const char*>(comment->content); }
+
+std::vector<std::int64_t> jobIds(const Project& project) {
+    std::vector<std::int64_t> ids;
+    for (const VCarveJob& job : project.vcarveJobs()) ids.push_back(job.id);
+    return ids;
+}
+
+// A project whose root holds the given comment texts after its last element.
+Project withComments(const std::vector<std::string>& texts) {
+    std::string bytes = "<CADFile units=\"Millimeters\"><layers><layer name=\"a\"><objects>"
+                        "<pline id=\"12\" Closed=\"true\"/><!--Quorvane.VCarve.v1 id=50;ids=12-->"
+                        "</objects></layer></layers><parts/>";
+    for (const std::string& text : texts) bytes += "<!--" + text + "-->";
+    return Project(bytes + "</CADFile>");
+}
+
+VCarveJob lettering() {
+    VCarveJob job;
+    job.name = "Napis -- AB;1";
+    job.ids = {"1", "2", "3"};
+    job.settings.tool = 6;
+    job.settings.angle = 30;
+    job.settings.diameter = 3.175;
+    job.settings.maxDepth = 2;
+    job.settings.stepDown = 1;
+    job.settings.step = 0.05;
+    return job;
+}
+
+TEST(VCarveJob, CommentTextIsFixedFieldOrderWithCodedValues) {
+    Project project = Project::blank();
+    EXPECT_EQ(project.saveVCarveJob({3, "Logo 1", {"12", "13"}, {}, true}), 3);
+    ASSERT_EQ(project.vcarveComments().size(), 1u);
+    const xmlNode* comment = project.vcarveComments()[0];
+    EXPECT_EQ(comment, project.root()->last);
+    EXPECT_EQ(content(comment),
+              "Quorvane.VCarve.v1 id=3;ids=12,13;tool=5;angle=90;dia=6;max=0;down=0;step=0.1;feed=500;"
+              "plunge=100;spindle=24000;clear=5;on=1;name=Logo%201");
+    EXPECT_TRUE(project.changed());
+
+    // Ids and the name pass through the field coding; the numbers are G-code numbers, never exponents.
+    VCarveJob odd = lettering();
+    odd.id = 4;
+    odd.ids = {"a-b", "x;y=z%", "Łuk"};
+    odd.settings.step = 1e-2;
+    odd.settings.feed = 1234.56789012;
+    odd.enabled = false;
+    project.saveVCarveJob(odd);
+    EXPECT_EQ(content(project.vcarveComments()[1]),
+              "Quorvane.VCarve.v1 id=4;ids=a%2Db,x%3By%3Dz%25,%C5%81uk;tool=6;angle=30;dia=3.175;max=2;down=1;"
+              "step=0.01;feed=1234.5678901;plunge=100;spindle=24000;clear=5;on=0;"
+              "name=Napis%20%2D%2D%20AB%3B1");
+    odd.settings.feed = 1234.5678901;
+    EXPECT_EQ(project.vcarveJobs()[1], odd);
+}
+
+TEST(VCarveJob, SavedJobsSurviveTheFileAndXmllint) {
+    TempFolder folder;
+    Project project = Project::blank();
+    const std::int64_t id = project.saveVCarveJob(lettering());
+    EXPECT_EQ(id, 1);
+    VCarveJob expected = lettering();
+    expected.id = id;
+
+    // From bytes, and through both file formats on disk.
+    EXPECT_EQ(Project(project.data()).vcarveJobs(), std::vector<VCarveJob>{expected});
+    for (const char* name : {"napis.cb", "napis.qvx"}) {
+        project.save(folder / name);
+        EXPECT_EQ(Project(testing::readFile(folder / name)).vcarveJobs(), std::vector<VCarveJob>{expected}) << name;
+    }
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xmllint (libxml2-utils) is missing: the saved V-carve job was NOT checked by it";
+    for (const char* name : {"napis.cb", "napis.qvx"}) {
+        std::string command = "xmllint --noout '" + (folder / name).string() + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << name;
+    }
+}
+
+TEST(VCarveJob, SaveReplacesRemoveDeletesByParsedId) {
+    Project project = Project::blank();
+    const std::int64_t first = project.saveVCarveJob(lettering());
+    const std::int64_t second = project.saveVCarveJob({0, "drugi", {"1"}, {}, true});
+    EXPECT_EQ(second, first + 1);
+
+    // An edited job keeps its id and moves to the end of the list.
+    Project reread(project.data());
+    VCarveJob edited = reread.vcarveJobs()[0];
+    edited.settings.angle = 60;
+    EXPECT_EQ(reread.saveVCarveJob(edited), first);
+    EXPECT_EQ(jobIds(reread), (std::vector<std::int64_t>{second, first}));
+    EXPECT_EQ(reread.vcarveJobs()[1].settings.angle, 60);
+
+    reread.removeVCarveJob(first);
+    EXPECT_EQ(jobIds(reread), std::vector<std::int64_t>{second});
+
+    VCarveJob disabled = reread.vcarveJobs()[0];
+    disabled.enabled = false;
+    reread.saveVCarveJob(disabled);
+    EXPECT_FALSE(Project(reread.data()).vcarveJobs()[0].enabled);
+
+    // Removing an id that no job has changes nothing.
+    Project untouched(reread.data());
+    untouched.removeVCarveJob(first);
+    EXPECT_FALSE(untouched.changed());
+    EXPECT_EQ(untouched.data(), reread.data());
+
+    // Hand-written records match by the id they read as, wherever the field stands.
+    Project odd = withComments({"Quorvane.VCarve.v1 ids=1;id=4;name=a", "Quorvane.VCarve.v1 id=+4;ids=2",
+                                "Quorvane.VCarve.v1 id=04", "Quorvane.VCarve.v1 id=5;id=4", "Quorvane.VCarve.v1 id=4x"});
+    odd.removeVCarveJob(4);
+    ASSERT_EQ(odd.vcarveComments().size(), 1u);
+    EXPECT_EQ(content(odd.vcarveComments()[0]), "Quorvane.VCarve.v1 id=4x");
+    EXPECT_TRUE(odd.vcarveJobs().empty());
+    EXPECT_EQ(odd.saveVCarveJob({0, "n", {"1"}, {}, true}), 1);
+}
+
+TEST(VCarveJob, ReadingTakesDefaultsForWhatItCannotRead) {
+    Project project = withComments({
+        "Quorvane.VCarve.v1 id=7",
+        "Quorvane.VCarve.v1 ids=,a,,b%2Cc,;id=-2;tool=x;angle=1e1;dia= 5;max=inf;down=nan;step=0x1;feed=+400;"
+        "plunge=;spindle=1,5;clear=7.5;on=false;name=",
+        "Quorvane.VCarve.v1 id=9223372036854775808",
+        "Quorvane.VCarve.v1 id=;ids=1",
+        "Quorvane.VCarve.v1x id=8",
+        "Quorvane.VCarve.v1 id=9;on=0;name=%ZZ",
+        "Quorvane.Model3D.v1 id=10",
+    });
+    const std::vector<VCarveJob> jobs = project.vcarveJobs();
+    ASSERT_EQ(jobs.size(), 3u);
+    EXPECT_EQ(jobs[0], (VCarveJob{7, "V-carving 7", {}, {}, true}));
+    VCarveSettings read;
+    read.angle = 10;
+    read.feed = 400;
+    read.clearance = 7.5;
+    EXPECT_EQ(jobs[1], (VCarveJob{-2, "", {"a", "b", "c"}, read, true}));
+    EXPECT_EQ(jobs[2], (VCarveJob{9, "", {}, {}, false}));
+    // Only the root's own comments with the exact marker are job records (the one among the objects is not).
+    EXPECT_EQ(project.vcarveComments().size(), 5u);
+
+    // A stored id at or below 0 never makes a new job's id below 1.
+    Project negative = withComments({"Quorvane.VCarve.v1 id=-5;ids=1"});
+    EXPECT_EQ(negative.saveVCarveJob({0, "n", {"1"}, {}, true}), 1);
+}
+
+TEST(VCarveJob, RefusalsLeaveTheDocumentAsItWas) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    VCarveJob fivedegrees = lettering();
+    fivedegrees.settings.angle = 5;
+    VCarveJob noNumber = lettering();
+    noNumber.settings.step = nan;
+    noNumber.ids.clear();
+    struct Case {
+        VCarveJob job;
+        std::string message;
+    };
+    const Case cases[] = {
+        {fivedegrees, "Kąt freza V: od 10° do 170°."},
+        {noNumber, "Parametry V-carvingu muszą być liczbami."},
+        {{0, "zły", {}, {}, true}, "Zadanie V-carvingu wymaga konturów."},
+        {{0, "a", {"1", ""}, {}, true}, "Nieprawidłowy identyfikator konturu w zadaniu V-carvingu: „”."},
+        {{0, "a", {"1,2"}, {}, true}, "Nieprawidłowy identyfikator konturu w zadaniu V-carvingu: „1,2”."},
+        {{0, "a", {"\xC5"}, {}, true}, "Nieprawidłowy identyfikator konturu w zadaniu V-carvingu."},
+        {{0, "x\xC5", {"1"}, {}, true}, "Nazwa zadania V-carvingu nie jest poprawnym tekstem UTF-8."},
+    };
+    Project project = withComments({"Quorvane.VCarve.v1 id=3;ids=1"});
+    const std::string before = project.data();
+    for (const Case& c : cases) {
+        EXPECT_EQ(thrownMessage([&] { project.saveVCarveJob(c.job); }), c.message) << c.job.name;
+        EXPECT_EQ(project.data(), before);
+        EXPECT_FALSE(project.changed());
+    }
+    Project full = withComments({"Quorvane.VCarve.v1 id=9223372036854775807;ids=1"});
+    EXPECT_EQ(thrownMessage([&] { full.saveVCarveJob({0, "n", {"1"}, {}, true}); }),
+              "Brak wolnego numeru zadania V-carvingu.");
+    EXPECT_EQ(full.vcarveJobs().size(), 1u);
+}
+
+TEST(VCarveJob, RemovedContoursArePrunedInPlace) {
+    Project project = Project::blank();
+    project.saveVCarveJob({0, "a", {"12", "13", "14"}, {}, true});
+    project.saveVCarveJob({0, "b", {"13"}, {}, false});
+    project.saveVCarveJob({0, "c", {"20"}, {}, true});
+    Project reread(project.data());
+    const std::string untouched = content(reread.vcarveComments()[2]);
+
+    EXPECT_FALSE(reread.pruneVCarveJobs({"99", "1"}));
+    EXPECT_FALSE(reread.changed());
+
+    EXPECT_TRUE(reread.pruneVCarveJobs({"13", "14", "99"}));
+    EXPECT_TRUE(reread.changed());
+    const std::vector<VCarveJob> jobs = reread.vcarveJobs();
+    ASSERT_EQ(jobs.size(), 3u);
+    EXPECT_EQ(jobs[0], (VCarveJob{1, "a", {"12"}, {}, true}));
+    // A job left without contours stays listed, in its place, with its other fields.
+    EXPECT_EQ(jobs[1], (VCarveJob{2, "b", {}, {}, false}));
+    EXPECT_EQ(content(reread.vcarveComments()[2]), untouched);
+    EXPECT_EQ(Project(reread.data()).vcarveJobs(), jobs);
+}
+
+}  // namespace
+}  // namespace qv
