@@ -26,7 +26,9 @@ void SuiteChecks::rejects(std::string_view name, const std::function<void()>& ac
     } catch (...) {
         threw = true;
     }
-    if (!threw) throw CAMError(failurePrefix_ + std::string(name) + " accepted");
+    if (!threw)
+        throw CAMError(acceptedPrefix_ ? *acceptedPrefix_ + std::string(name)
+                                       : failurePrefix_ + std::string(name) + " accepted");
     ++passed_;
     selfTestPrint("PASS " + (label_.empty() ? std::string() : label_ + " ") + std::string(name));
 }

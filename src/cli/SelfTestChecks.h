@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,13 @@ class SuiteChecks {
 public:
     SuiteChecks(std::string label, std::string failurePrefix)
         : label_(std::move(label)), failurePrefix_(std::move(failurePrefix)) {}
+    // A suite whose accepted rejection checks fail with acceptedPrefix + name.
+    SuiteChecks(std::string label, std::string failurePrefix, std::string acceptedPrefix)
+        : label_(std::move(label)), failurePrefix_(std::move(failurePrefix)), acceptedPrefix_(std::move(acceptedPrefix)) {}
 
     void check(bool condition, std::string_view name);
-    // Passes when the action throws; an accepted action fails with failurePrefix + name + " accepted".
+    // Passes when the action throws; an accepted action fails with acceptedPrefix + name when the suite
+    // has one, else with failurePrefix + name + " accepted".
     void rejects(std::string_view name, const std::function<void()>& action);
 
     std::int64_t passed() const { return passed_; }
@@ -27,6 +32,7 @@ public:
 private:
     std::string label_;
     std::string failurePrefix_;
+    std::optional<std::string> acceptedPrefix_;
     std::int64_t passed_ = 0;
 };
 

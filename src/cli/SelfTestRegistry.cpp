@@ -1,6 +1,8 @@
 // The registry of self-test suites in their fixed run order.
 #include "cli/SelfTest.h"
 
+#include "document/DocumentSelfTests.h"
+
 namespace qv {
 
 const std::vector<SelfTestSuite>& selfTestSuites() {
@@ -12,7 +14,10 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
     // format, format version, nesting, piece order, missing features, scale set, lay flat, flip frame,
     // clipboard, post-processor, display unit, generator, slot-together, localisation, profile-tabs
     // form, draft typed, tree move.
-    static const std::vector<SelfTestSuite> suites = {};
+    static const std::vector<SelfTestSuite> suites = {
+        {"runOperationEditingTests", "operation editing", FixtureArgument::none,
+         [](const auto&) { return runOperationEditingTests(); }},
+    };
     return suites;
 }
 

@@ -24,6 +24,9 @@ using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 // checked that the bytes are UTF-8, so that a stray declaration cannot garble the text).
 XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8 = false);
 
+// The refusal of a document with a DTD or an entity declaration.
+inline constexpr std::string_view dtdRefusedMessage = "Dokumenty z DTD lub encjami zewnętrznymi nie są obsługiwane.";
+
 // True when the text holds "<!DOCTYPE" or "<!ENTITY" in any letter case, anywhere.
 bool containsDtdMarker(std::string_view bytes);
 
