@@ -53,7 +53,8 @@ std::optional<std::string> prunedBody(std::string_view body, const ShapeRecord& 
         if (equals != std::string_view::npos && key == record.listField) {
             std::vector<std::string> kept;
             bool dropped = false;
-            for (std::string_view id : splitKeepingEmpty(decodedValue(piece, key), ',')) {
+            const std::string listed = decodedValue(piece, key);
+            for (std::string_view id : splitKeepingEmpty(listed, ',')) {
                 if (id.empty()) continue;
                 if (removed.contains(std::string(id))) {
                     dropped = true;

@@ -10,6 +10,7 @@
 #include "document/Project.h"
 #include "document/Utf8.h"
 #include "document/Xml.h"
+#include "document/XmlElement.h"
 
 namespace qv {
 
@@ -45,7 +46,9 @@ std::optional<std::string> Project::shapesXML(const std::set<std::string>& ids) 
     bool any = false;
     for (const Shape& shape : shapes_) {
         if (!ids.contains(shape.id())) continue;
-        out += serializeNode(shape.node());
+        // Written from a self-owned copy, so that namespaces declared on the document's root (the
+        // region's xsi:type) are declared on the element and the text stands on its own.
+        out += serializeNode(XmlElement(shape.node()).node());
         any = true;
     }
     if (!any) return std::nullopt;
