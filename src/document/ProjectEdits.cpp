@@ -4,6 +4,7 @@
 #include <string>
 
 #include "document/CAMError.h"
+#include "document/EditLimits.h"
 #include "document/FreshIDs.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
@@ -17,18 +18,7 @@ namespace {
 
 constexpr std::string_view kDefaultLayerName = "VorelCAM";
 constexpr std::string_view kDefaultLayerColor = "60,180,230";
-// Coordinates, sizes and offsets are kept below this magnitude (mm).
-constexpr double kCoordinateLimit = 10'000'000;
-
-bool withinLimit(double value) { return std::isfinite(value) && std::fabs(value) < kCoordinateLimit; }
-
-// A new element child appended at the end of the parent.
-xmlNode* appendElement(xmlNode* parent, std::string_view name) {
-    std::string n(name);
-    return xmlNewChild(parent, nullptr, reinterpret_cast<const xmlChar*>(n.c_str()), nullptr);
-}
-
-void appendIdentityMatrix(xmlNode* object) { setAttr(appendElement(object, "mat"), "m", "Identity"); }
+constexpr const char* kTooLarge = "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.";
 
 size_t countElementsNamed(const xmlNode* node, std::string_view name) {
     size_t count = 0;
@@ -58,14 +48,14 @@ xmlNode* Project::drawingLayer() {
 
 std::string Project::addCircle(V centre, double diameter) {
     if (!std::isfinite(diameter) || diameter <= 0) throw CAMError("Średnica musi być dodatnia.");
-    if (!withinLimit(centre.x) || !withinLimit(centre.y) || !withinLimit(centre.z) || !withinLimit(diameter))
-        throw CAMError("Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.");
+    if (!belowLimit(centre.x) || !belowLimit(centre.y) || !belowLimit(centre.z) || !belowLimit(diameter))
+        throw CAMError(kTooLarge);
     const std::string id = nextID();
     xmlNode* circle = appendElement(ensure(drawingLayer(), "objects"), "circle");
     setAttr(circle, "id", id);
     setAttr(circle, "c", centre.string());
     setAttr(circle, "d", number(diameter));
-    appendIdentityMatrix(circle);
+    setAttr(appendElement(circle, "mat"), "m", "Identity");
     setChanged(true);
     reload();
     return id;
@@ -77,22 +67,12 @@ std::string Project::addRect(V origin, double width, double height) {
     const V corners[4] = {V(origin.x, origin.y, origin.z), V(origin.x + width, origin.y, origin.z),
                           V(origin.x + width, origin.y + height, origin.z), V(origin.x, origin.y + height, origin.z)};
     for (const V& corner : corners)
-        if (!withinLimit(corner.x) || !withinLimit(corner.y) || !withinLimit(corner.z))
-            throw CAMError("Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.");
-    const std::string id = nextID();
-    xmlNode* pline = appendElement(ensure(drawingLayer(), "objects"), "pline");
-    setAttr(pline, "id", id);
-    setAttr(pline, "Closed", "true");
-    appendIdentityMatrix(pline);
-    xmlNode* points = appendElement(pline, "pts");
-    for (const V& corner : corners) setText(appendElement(points, "p"), corner.string());
-    setChanged(true);
-    reload();
-    return id;
+        if (!belowLimit(corner.x) || !belowLimit(corner.y) || !belowLimit(corner.z)) throw CAMError(kTooLarge);
+    return addPolyline(std::vector<V>(std::begin(corners), std::end(corners)), true);
 }
 
 void Project::move(const std::set<std::string>& ids, double dx, double dy) {
-    if (!withinLimit(dx) || !withinLimit(dy)) throw CAMError("Nieprawidłowe przesunięcie.");
+    if (!belowLimit(dx) || !belowLimit(dy)) throw CAMError("Nieprawidłowe przesunięcie.");
     std::vector<std::pair<xmlNode*, Matrix>> moved;
     for (const Shape& shape : shapes_) {
         const std::string id = shape.id();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "document/CAMError.h"
+#include "document/EditLimits.h"
 #include "document/FreshIDs.h"
 #include "document/Matrix.h"
 #include "document/Project.h"
@@ -19,8 +20,6 @@ namespace {
 constexpr std::string_view kRoot = "QuorvaneShapes";
 constexpr const char* kNoObjects = "Schowek nie zawiera obiektów Quorvane.";
 constexpr const char* kBadMatrix = "Nieprawidłowa macierz w schowku.";
-// Pasted translations stay below this magnitude (mm).
-constexpr double kCoordinateLimit = 10'000'000;
 
 // Elements of the document's frame and machining tree: never drawing objects.
 constexpr std::string_view kNotObjects[] = {
@@ -58,9 +57,7 @@ std::optional<std::string> Project::shapesXML(const std::set<std::string>& ids) 
 std::vector<std::string> Project::pasteShapes(std::string_view text, double dx, double dy) {
     if (text.size() > maxBytes) throw CAMError("Zawartość schowka jest większa niż 50 MB.");
     if (!isValidUtf8(text)) throw CAMError(kNoObjects);
-    if (!std::isfinite(dx) || !std::isfinite(dy) || std::fabs(dx) >= kCoordinateLimit ||
-        std::fabs(dy) >= kCoordinateLimit)
-        throw CAMError("Nieprawidłowe przesunięcie.");
+    if (!belowLimit(dx) || !belowLimit(dy)) throw CAMError("Nieprawidłowe przesunięcie.");
     if (containsDtdMarker(text)) throw CAMError(std::string(dtdRefusedMessage));
     XmlDocPtr clipboard;
     try {
@@ -88,7 +85,7 @@ std::vector<std::string> Project::pasteShapes(std::string_view text, double dx, 
         (*m)[12] += dx;
         (*m)[13] += dy;
         for (size_t i : {12, 13, 14})
-            if (!std::isfinite((*m)[i]) || std::fabs((*m)[i]) >= kCoordinateLimit) throw CAMError(kBadMatrix);
+            if (!belowLimit((*m)[i])) throw CAMError(kBadMatrix);
         setAttr(mat, "m", matrixText(*m));
         copies.push_back(std::move(copy));
         ids.push_back(std::move(id));

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "document/CAMError.h"
+#include "document/EditLimits.h"
 #include "document/FreshIDs.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
@@ -18,15 +19,8 @@ namespace qv {
 
 namespace {
 
-constexpr double kCoordinateLimit = 10'000'000;
 constexpr double kBulgeLimit = 1'000'000;
 constexpr size_t kMaxPolylinePoints = 100'000;
-
-xmlNode* appendElement(xmlNode* parent, const char* name) {
-    return xmlNewChild(parent, nullptr, reinterpret_cast<const xmlChar*>(name), nullptr);
-}
-
-bool below(double value, double limit) { return std::isfinite(value) && std::fabs(value) < limit; }
 
 // The saved holding-tab entries (element children of Tabs) of an operation element.
 std::vector<xmlNode*> tabEntries(const xmlNode* operation) { return elements(child(operation, "Tabs")); }
@@ -62,8 +56,7 @@ std::string Project::addPolyline(const std::vector<V>& points, bool closed) {
     bool valid = points.size() >= minimum && points.size() <= kMaxPolylinePoints;
     for (size_t i = 0; valid && i < points.size(); ++i) {
         const V& p = points[i];
-        valid = below(p.x, kCoordinateLimit) && below(p.y, kCoordinateLimit) && below(p.z, kCoordinateLimit) &&
-                below(p.bulge, kBulgeLimit);
+        valid = belowLimit(p.x) && belowLimit(p.y) && belowLimit(p.z) && belowLimit(p.bulge, kBulgeLimit);
     }
     if (!valid) throw CAMError("Polilinia wymaga poprawnych punktów: min. 3 zamknięta, min. 2 otwarta.");
     const std::string id = nextID();
@@ -148,7 +141,7 @@ std::vector<std::string> Project::duplicate(const std::set<std::string>& ids, do
     for (const Shape& shape : shapes_)
         if (ids.contains(shape.id())) selected.push_back(&shape);
     if (selected.empty()) throw CAMError("Zaznacz geometrię do skopiowania.");
-    if (!below(dx, kCoordinateLimit) || !below(dy, kCoordinateLimit))
+    if (!belowLimit(dx) || !belowLimit(dy))
         throw CAMError("Nieprawidłowe przesunięcie kopii.");
 
     FreshIDs fresh(shapes_);

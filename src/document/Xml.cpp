@@ -174,10 +174,14 @@ std::string text(const xmlNode* element, std::string_view name) {
     return c ? stringValue(c) : std::string();
 }
 
-xmlNode* ensure(xmlNode* element, std::string_view name) {
-    if (xmlNode* c = child(element, name)) return c;
+xmlNode* appendElement(xmlNode* element, std::string_view name) {
     std::string n(name);
     return xmlNewChild(element, nullptr, xc(n.c_str()), nullptr);
+}
+
+xmlNode* ensure(xmlNode* element, std::string_view name) {
+    if (xmlNode* c = child(element, name)) return c;
+    return appendElement(element, name);
 }
 
 void put(xmlNode* element, std::string_view name, std::string_view value, bool explicitValue) {

@@ -59,6 +59,8 @@ xmlNode* child(const xmlNode* element, std::string_view name);
 std::string text(const xmlNode* element, std::string_view name);
 // The first child of that name, appended as a new empty last child when there is none.
 xmlNode* ensure(xmlNode* element, std::string_view name);
+// A new empty element child of that name appended as the last child.
+xmlNode* appendElement(xmlNode* element, std::string_view name);
 // ensure(name), then its whole content becomes the text; explicitly also sets state="Value".
 void put(xmlNode* element, std::string_view name, std::string_view value, bool explicitValue = false);
 // The element children in document order.

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "document/Project.h"
@@ -26,6 +27,14 @@ inline xmlNode* shapeNode(const Project& project, const std::string& id) {
     for (const Shape& shape : project.shapes())
         if (shape.id() == id) return shape.node();
     return nullptr;
+}
+
+// The texts of the element's direct comment children, in order.
+inline std::vector<std::string> commentTexts(const xmlNode* element) {
+    std::vector<std::string> out;
+    for (xmlNode* c = element->children; c; c = c->next)
+        if (c->type == XML_COMMENT_NODE) out.push_back(reinterpret_cast<const char*>(c->content));
+    return out;
 }
 
 // The edit throws exactly this message, and data(), the serialised tree and the changed flag are as

@@ -19,19 +19,7 @@ std::string circle(const std::string& id, const std::string& comments = "") {
     return "<circle id=\"" + id + "\" c=\"0,0,0\" d=\"2\">" + comments + "</circle>";
 }
 
-std::vector<std::string> rootComments(const Project& project) {
-    std::vector<std::string> out;
-    for (xmlNode* c = project.root()->children; c; c = c->next)
-        if (c->type == XML_COMMENT_NODE) out.push_back(reinterpret_cast<const char*>(c->content));
-    return out;
-}
-
-std::vector<std::string> commentsOf(const xmlNode* element) {
-    std::vector<std::string> out;
-    for (xmlNode* c = element->children; c; c = c->next)
-        if (c->type == XML_COMMENT_NODE) out.push_back(reinterpret_cast<const char*>(c->content));
-    return out;
-}
+std::vector<std::string> rootComments(const Project& project) { return test::commentTexts(project.root()); }
 
 TEST(RemovedReferences, RecordsLoseTheRemovedIdsAndNothingElse) {
     const std::vector<std::pair<std::string, std::string>> records = {
@@ -92,7 +80,7 @@ TEST(RemovedReferences, LinkAndCentreDistanceMarkersNamingRemovedShapesGo) {
     for (const std::string& text : dropped) comments += "<!--" + text + "-->";
     Project project = drawingWith(circle("5") + circle("6", comments) + circle("7"));
     project.removeShapes({"5"});
-    EXPECT_EQ(commentsOf(shapeNode(project, "6")), std::vector<std::string>(std::begin(kept), std::end(kept)));
+    EXPECT_EQ(test::commentTexts(shapeNode(project, "6")), std::vector<std::string>(std::begin(kept), std::end(kept)));
 }
 
 TEST(RemovedReferences, DetachingRemovalPrunesToo) {
@@ -100,7 +88,7 @@ TEST(RemovedReferences, DetachingRemovalPrunesToo) {
                                   "<profile><Name>A</Name><primitive><prim>5</prim><prim>6</prim></primitive></profile>",
                                   "<!--Quorvane.VCarve.v1 id=1;ids=5,6;name=x-->");
     project.removeShapesDetaching({"5"});
-    EXPECT_TRUE(commentsOf(shapeNode(project, "6")).empty());
+    EXPECT_TRUE(test::commentTexts(shapeNode(project, "6")).empty());
     EXPECT_EQ(rootComments(project), (std::vector<std::string>{"Quorvane.VCarve.v1 id=1;ids=6;name=x"}));
 }
 

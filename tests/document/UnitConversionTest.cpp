@@ -101,10 +101,7 @@ TEST(UnitConversion, DimensionMarkerDistancesScaleWithTheDrawing) {
                                 "<!--VorelCAM.Dimension.v1:hlink:1;off=-0.5;val=1--><!--VorelCAM.Dimension.v1:width-->"
                                 "<!--VorelCAM.Dimension.v1:edge:1;off=x--><!--note val=1--></circle>");
     project.convertToMillimeters();
-    std::vector<std::string> comments;
-    for (xmlNode* c = project.shapes()[1].node()->children; c; c = c->next)
-        if (c->type == XML_COMMENT_NODE) comments.push_back(reinterpret_cast<const char*>(c->content));
-    EXPECT_EQ(comments, (std::vector<std::string>{"VorelCAM.Dimension.v1:hlink:1;off=-12.7;val=25.399999999999999",
+    EXPECT_EQ(test::commentTexts(project.shapes()[1].node()), (std::vector<std::string>{"VorelCAM.Dimension.v1:hlink:1;off=-12.7;val=25.399999999999999",
                                                   "VorelCAM.Dimension.v1:width", "VorelCAM.Dimension.v1:edge:1;off=x",
                                                   "note val=1"}));
 }
