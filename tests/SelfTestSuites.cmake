@@ -2,4 +2,5 @@
 set(QUORVANE_SELF_TEST_SUITES
   runStyleResolutionTests
   runToolPlanTests
+  runOperationEditingTests
 )

@@ -7,13 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "camsetup/VCarveMarker.h"
 #include "camsetup/VCarveSettings.h"
 
 namespace qv {
 
 struct VCarveJob {
     // The comment text that starts a job record (19 bytes, ends in a space).
-    static constexpr std::string_view marker = "Quorvane.VCarve.v1 ";
+    static constexpr std::string_view marker = VCarveMarker::job;
 
     std::int64_t id = 0;            // the job's number in the project; 0 or less: not saved yet
     std::string name;               // shown in the dialog and written into the G-code header

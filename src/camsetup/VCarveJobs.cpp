@@ -169,19 +169,4 @@ void Project::removeVCarveJob(std::int64_t id) {
     if (!matches.empty()) setChanged(true);
 }
 
-bool Project::pruneVCarveJobs(const std::set<std::string>& removedIds) {
-    // Every new text is built before the first change, so a refusal leaves the document as it was.
-    std::vector<std::pair<xmlNode*, std::string>> rewrites;
-    for (xmlNode* comment : vcarveComments()) {
-        auto job = readJob(jobFields(comment));
-        if (!job) continue;
-        auto dropped = std::erase_if(job->ids, [&](const std::string& id) { return removedIds.contains(id); });
-        if (dropped > 0) rewrites.emplace_back(comment, jobText(*job));
-    }
-    for (const auto& [comment, text] : rewrites)
-        xmlNodeSetContent(comment, reinterpret_cast<const xmlChar*>(text.c_str()));
-    if (!rewrites.empty()) setChanged(true);
-    return !rewrites.empty();
-}
-
 }  // namespace qv

@@ -16,12 +16,13 @@ void selfTestPrint(std::string_view line) {
 SuiteChecks SuiteChecks::counted(std::string failurePrefix, std::string acceptedPrefix) {
     SuiteChecks checks("", std::move(failurePrefix));
     checks.acceptedPrefix_ = std::move(acceptedPrefix);
+    checks.silent_ = true;
     return checks;
 }
 
 void SuiteChecks::pass(std::string_view name) {
     ++passed_;
-    if (!acceptedPrefix_) selfTestPrint("PASS " + (label_.empty() ? std::string() : label_ + " ") + std::string(name));
+    if (!silent_) selfTestPrint("PASS " + (label_.empty() ? std::string() : label_ + " ") + std::string(name));
 }
 
 void SuiteChecks::check(bool condition, std::string_view name) {

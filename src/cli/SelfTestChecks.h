@@ -18,13 +18,16 @@ class SuiteChecks {
 public:
     SuiteChecks(std::string label, std::string failurePrefix)
         : label_(std::move(label)), failurePrefix_(std::move(failurePrefix)) {}
+    // A suite whose accepted rejection checks fail with acceptedPrefix + name.
+    SuiteChecks(std::string label, std::string failurePrefix, std::string acceptedPrefix)
+        : label_(std::move(label)), failurePrefix_(std::move(failurePrefix)), acceptedPrefix_(std::move(acceptedPrefix)) {}
     // Checks that are only counted (the driver reports the count): nothing is printed, a false check
     // throws failurePrefix + name and an accepted action acceptedPrefix + name.
     static SuiteChecks counted(std::string failurePrefix, std::string acceptedPrefix);
 
     void check(bool condition, std::string_view name);
-    // Passes when the action throws; an accepted action fails with failurePrefix + name + " accepted"
-    // (acceptedPrefix + name for counted checks).
+    // Passes when the action throws; an accepted action fails with acceptedPrefix + name when there is
+    // one, else with failurePrefix + name + " accepted".
     void rejects(std::string_view name, const std::function<void()>& action);
 
     std::int64_t passed() const { return passed_; }
@@ -32,7 +35,8 @@ public:
 private:
     std::string label_;
     std::string failurePrefix_;
-    std::optional<std::string> acceptedPrefix_;  // set only for counted checks
+    std::optional<std::string> acceptedPrefix_;
+    bool silent_ = false;  // counted checks print nothing
     std::int64_t passed_ = 0;
 
     void pass(std::string_view name);

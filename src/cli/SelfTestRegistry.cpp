@@ -3,6 +3,7 @@
 
 #include "camsetup/StyleResolutionSelfTest.h"
 #include "camsetup/ToolPlanSelfTest.h"
+#include "document/DocumentSelfTests.h"
 
 namespace qv {
 
@@ -19,6 +20,8 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runStyleResolutionTests", "style resolution", FixtureArgument::none,
          [](const auto&) { return runStyleResolutionTests(); }},
         {"runToolPlanTests", "tool plan", FixtureArgument::none, [](const auto&) { return runToolPlanTests(); }},
+        {"runOperationEditingTests", "operation editing", FixtureArgument::none,
+         [](const auto&) { return runOperationEditingTests(); }},
     };
     return suites;
 }

@@ -1,4 +1,5 @@
 # Sources of src/constraints.
 list(APPEND CORE_SOURCES
   constraints/DrawingNumber.cpp
+  constraints/LinkKeys.cpp
 )

@@ -8,6 +8,7 @@
 #include "constraints/DrawingNumber.h"
 #include "document/CAMError.h"
 #include "document/NumberText.h"
+#include "document/TextList.h"
 #include "document/Utf8.h"
 #include "platform/Settings.h"
 #include "workspace/Loc.h"
@@ -174,17 +175,7 @@ UnitKind kindOfLabel(std::string_view label) {
 }
 
 UnitKind kindOfKey(std::string_view key) {
-    // The last non-empty piece between "/" separators; the whole key when there is none.
-    std::string_view last = key;
-    size_t start = 0;
-    while (start <= key.size()) {
-        size_t slash = key.find('/', start);
-        size_t end = slash == std::string_view::npos ? key.size() : slash;
-        if (end > start) last = key.substr(start, end - start);
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
-    std::string piece(last);
+    std::string piece(lastNonEmptyPiece(key, '/'));
     if (lengthKeys().contains(piece)) return UnitKind::length;
     if (feedKeys().contains(piece)) return UnitKind::feed;
     return UnitKind::plain;

@@ -42,6 +42,19 @@ std::optional<Matrix> matrix(const xmlNode* object) {
     return parseMatrix(*m);
 }
 
+bool isAffine(const Matrix& m) { return m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1; }
+
+std::string matrixText(const Matrix& m) {
+    std::string out;
+    for (size_t i = 0; i < m.size(); ++i) {
+        if (i) out += ' ';
+        out += formatGeneral(m[i], 17);
+    }
+    return out;
+}
+
+void setMatrix(xmlNode* object, const Matrix& m) { setAttr(ensure(object, "mat"), "m", matrixText(m)); }
+
 V transform(const V& p, const Matrix& m) {
     return V(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
              m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/V.h"
@@ -22,6 +24,15 @@ std::optional<Matrix> matrix(const xmlNode* object);
 
 // Reads "Identity" or 16 white-space separated finite numbers.
 std::optional<Matrix> parseMatrix(std::string_view text);
+
+// Elements 3, 7 and 11 are 0 and element 15 is 1 (exact comparisons).
+bool isAffine(const Matrix& m);
+
+// The 16 numbers with "%.17g" (locale-independent), joined by single spaces.
+std::string matrixText(const Matrix& m);
+
+// Writes the matrix into the object's first mat child (appended when missing) as its m attribute.
+void setMatrix(xmlNode* object, const Matrix& m);
 
 // Applies the affine part of the matrix (elements 3, 7, 11 and 15 unused); the result has no bulge.
 V transform(const V& p, const Matrix& m);

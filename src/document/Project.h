@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "document/Operation.h"
 #include "document/ProjectFormat.h"
 #include "document/Shape.h"
+#include "document/V.h"
 #include "document/Xml.h"
 
 namespace qv {
@@ -89,6 +91,76 @@ public:
     // The root's units attribute, trimmed of spaces and tabs, is missing, empty or exactly "Millimeters".
     bool isMillimeters() const;
 
+    // ---- Basic edits. Every edit checks all its input before it touches the tree, so a thrown CAMError
+    // leaves the document as it was; on success it sets changed and reloads (views taken before are stale).
+
+    // The id for a new object: the smallest positive integer whose decimal text no shape uses.
+    std::string nextID() const;
+    // The layer that receives new objects: the target layer, else the layer "VorelCAM"; created (with an
+    // empty objects child, as the last layer) when missing.
+    xmlNode* drawingLayer();
+    // A circle (centre and diameter in mm) in the drawing layer; returns its id.
+    std::string addCircle(V centre, double diameter);
+    // A closed four-corner polyline from the corner, counter-clockwise for positive sizes; returns its id.
+    std::string addRect(V origin, double width, double height);
+    // Adds dx and dy (mm) to the translation of every shape with one of the ids.
+    void move(const std::set<std::string>& ids, double dx, double dy);
+    // The twelve-line plain-text report on the project.
+    std::string diagnostics() const;
+
+    // ---- Shape edits.
+
+    // A polyline of the points (bulges kept) in the drawing layer; returns its id.
+    std::string addPolyline(const std::vector<V>& points, bool closed);
+    // Scales (negative scales mirror), then rotates counter-clockwise by degrees, every listed shape about
+    // the pivot, after its own matrix; saved holding-tab normals on those shapes turn with them.
+    void affine(const std::set<std::string>& ids, V pivot, double angle, double scaleX, double scaleY);
+    // Copies of the listed shapes (document order), shifted by dx, dy mm, under new ids in the drawing
+    // layer; returns the new ids in the order of the copies. Operations are not copied.
+    std::vector<std::string> duplicate(const std::set<std::string>& ids, double dx, double dy);
+    // The operations that use any of the ids (as a source or as the parent of a saved holding tab), in
+    // document order, leaving out those whose element is in except.
+    std::vector<Operation> operationsUsing(const std::set<std::string>& ids,
+                                           const std::vector<const xmlNode*>& except = {}) const;
+    // Replaces the operation's source list by the ids, in order.
+    void setReferences(const Operation& operation, const std::vector<std::string>& ids);
+    // Deletes the listed shapes unless an operation uses one of them; removes every record and marker
+    // that names a deleted shape.
+    void removeShapes(const std::set<std::string>& ids);
+    // Takes the shapes out of every operation that uses them (source lists and saved holding tabs), then
+    // deletes them as removeShapes does. All conditions are checked first: nothing changes on a throw.
+    void removeShapesDetaching(const std::set<std::string>& ids);
+
+    // ---- Operation edits.
+
+    // A copy of the operation right after it in its part, named "<name> — kopia" (or with the first free
+    // number); returns the copy's view.
+    Operation duplicateOperation(const Operation& source);
+    // Swaps the operation with its neighbour in the same part: direction -1 (earlier) or +1 (later).
+    // Comments and white space between operations keep their positions.
+    void moveOperation(const Operation& operation, int direction);
+
+    // ---- Conversion to millimetres.
+
+    // Millimetres per drawing unit by CamBam unit name ("" counts as millimetres).
+    static const std::map<std::string, double, std::less<>>& unitFactors();
+    // Scales every object matrix and the length and feed parameters of every operation by the factor of
+    // the drawing's unit and declares the drawing in millimetres; returns the factor. Refuses, changing
+    // nothing, an unknown unit name or a value to scale that cannot be read.
+    double convertToMillimeters();
+
+    // ---- Shape clipboard.
+
+    // "<QuorvaneShapes>" + the XML text of each listed object (document order) + "</QuorvaneShapes>";
+    // none when no id names a shape.
+    std::optional<std::string> shapesXML(const std::set<std::string>& ids) const;
+    // Copies of the clipboard's objects under new ids in the drawing layer, shifted by dx, dy mm;
+    // returns the new ids in paste order. The text is checked like a project file first.
+    std::vector<std::string> pasteShapes(std::string_view xml, double dx, double dy);
+
+    // The anchor object id of a centre-distance key ("link:", "hlink:" or "vlink:" and a non-empty rest).
+    static std::optional<std::string> linkAnchor(std::string_view key);
+
     // Removes a node of this document from the tree. An element stays alive (views may still wrap it)
     // until the project dies, and may be inserted into the tree again; text and comment nodes are freed
     // at once. Never free a detached element yourself.
@@ -107,9 +179,6 @@ public:
     std::int64_t saveVCarveJob(const VCarveJob& job);
     // Removes every stored job whose id field reads as that id; nothing happens when there is none.
     void removeVCarveJob(std::int64_t id);
-    // Drops the given contour ids from every stored job that names them (each keeps its place and its
-    // other fields), so removed objects leave no references behind. Returns whether any job changed.
-    bool pruneVCarveJobs(const std::set<std::string>& removedIds);
 
     // Where the project was read from or last saved to; none for a blank project or a copy from bytes.
     std::optional<std::filesystem::path> url;
@@ -126,6 +195,14 @@ public:
 
 private:
     void freeDocument();
+    // The machineops element that holds the operation while its view is current for this project;
+    // throws the stale-operation message otherwise.
+    xmlNode* operationContainer(const Operation& operation) const;
+    // Detaches the shapes with the ids and removes what names them; changed and reload follow.
+    void deleteShapes(const std::set<std::string>& ids);
+    // Drops the ids from the records of the root comments and the link and centre-distance markers of
+    // the remaining shapes that name them.
+    void pruneReferencesTo(const std::set<std::string>& removedIDs);
 
     XmlDocPtr xml_;
     std::string original_;

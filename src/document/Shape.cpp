@@ -17,8 +17,6 @@ namespace qv {
 
 namespace {
 
-bool isAffine(const Matrix& m) { return m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1; }
-
 // Two spline samples close the curve when they coincide in the plane.
 bool samePlanarPoint(const V& a, const V& b) { return std::hypot(a.x - b.x, a.y - b.y) < 1e-6; }
 

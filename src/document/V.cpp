@@ -4,20 +4,14 @@
 #include <vector>
 
 #include "document/NumberText.h"
+#include "document/TextList.h"
 
 namespace qv {
 
 std::string V::string() const { return number(x) + "," + number(y) + "," + number(z); }
 
 std::optional<V> V::parse(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    size_t start = 0;
-    while (true) {
-        size_t comma = text.find(',', start);
-        pieces.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-        if (comma == std::string_view::npos) break;
-        start = comma + 1;
-    }
+    const std::vector<std::string_view> pieces = splitKeepingEmpty(text, ',');
     if (pieces.size() != 2 && pieces.size() != 3) return std::nullopt;
     double values[3] = {0, 0, 0};
     for (size_t i = 0; i < pieces.size(); ++i) {

@@ -17,8 +17,6 @@ namespace {
 const xmlChar* xc(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 const char* cc(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
 
-const char* kDtdMessage = "Dokumenty z DTD lub encjami zewnętrznymi nie są obsługiwane.";
-
 bool qualifiedNameIs(const xmlNs* ns, const xmlChar* local, std::string_view name) {
     std::string_view localName = cc(local);
     if (ns && ns->prefix) {
@@ -59,7 +57,7 @@ bool containsDtdMarker(std::string_view bytes) {
 }
 
 XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8) {
-    if (containsDtdMarker(bytes)) throw CAMError(kDtdMessage);
+    if (containsDtdMarker(bytes)) throw CAMError(std::string(dtdRefusedMessage));
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) throw CAMError("Brak pamięci na dokument XML.");
     // Size is checked by every caller before the bytes are read whole, so the huge-text limit is safe.
@@ -83,7 +81,7 @@ XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8) {
     xmlFreeParserCtxt(ctxt);
     XmlDocPtr owned(doc);
     if (!message.empty()) throw CAMError(message);
-    if (owned->intSubset || owned->extSubset) throw CAMError(kDtdMessage);
+    if (owned->intSubset || owned->extSubset) throw CAMError(std::string(dtdRefusedMessage));
     if (!xmlDocGetRootElement(owned.get())) throw CAMError("Błąd XML: brak elementu głównego.");
     return owned;
 }
@@ -176,10 +174,14 @@ std::string text(const xmlNode* element, std::string_view name) {
     return c ? stringValue(c) : std::string();
 }
 
-xmlNode* ensure(xmlNode* element, std::string_view name) {
-    if (xmlNode* c = child(element, name)) return c;
+xmlNode* appendElement(xmlNode* element, std::string_view name) {
     std::string n(name);
     return xmlNewChild(element, nullptr, xc(n.c_str()), nullptr);
+}
+
+xmlNode* ensure(xmlNode* element, std::string_view name) {
+    if (xmlNode* c = child(element, name)) return c;
+    return appendElement(element, name);
 }
 
 void put(xmlNode* element, std::string_view name, std::string_view value, bool explicitValue) {

@@ -24,6 +24,9 @@ using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 // checked that the bytes are UTF-8, so that a stray declaration cannot garble the text).
 XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8 = false);
 
+// The refusal of a document with a DTD or an entity declaration.
+inline constexpr std::string_view dtdRefusedMessage = "Dokumenty z DTD lub encjami zewnętrznymi nie są obsługiwane.";
+
 // True when the text holds "<!DOCTYPE" or "<!ENTITY" in any letter case, anywhere.
 bool containsDtdMarker(std::string_view bytes);
 
@@ -56,6 +59,8 @@ xmlNode* child(const xmlNode* element, std::string_view name);
 std::string text(const xmlNode* element, std::string_view name);
 // The first child of that name, appended as a new empty last child when there is none.
 xmlNode* ensure(xmlNode* element, std::string_view name);
+// A new empty element child of that name appended as the last child.
+xmlNode* appendElement(xmlNode* element, std::string_view name);
 // ensure(name), then its whole content becomes the text; explicitly also sets state="Value".
 void put(xmlNode* element, std::string_view name, std::string_view value, bool explicitValue = false);
 // The element children in document order.

@@ -6,10 +6,18 @@ list(APPEND CORE_SOURCES
   document/Matrix.cpp
   document/NumberText.cpp
   document/Operation.cpp
+  document/OperationEditingSelfTest.cpp
+  document/OperationEdits.cpp
+  document/ParameterChoices.cpp
   document/Project.cpp
+  document/ProjectEdits.cpp
   document/ProjectFormat.cpp
+  document/RemovedReferences.cpp
   document/Shape.cpp
+  document/ShapeClipboard.cpp
+  document/ShapeEdits.cpp
   document/TextLines.cpp
+  document/UnitConversion.cpp
   document/Utf8.cpp
   document/V.cpp
   document/Xml.cpp

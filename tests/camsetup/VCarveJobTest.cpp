@@ -197,22 +197,20 @@ TEST(VCarveJob, RefusalsLeaveTheDocumentAsItWas) {
     EXPECT_EQ(full.vcarveJobs().size(), 1u);
 }
 
+// Removing objects takes their ids out of the jobs that name them, in place.
 TEST(VCarveJob, RemovedContoursArePrunedInPlace) {
     Project project = Project::blank();
-    project.saveVCarveJob({0, "a", {"12", "13", "14"}, {}, true});
-    project.saveVCarveJob({0, "b", {"13"}, {}, false});
-    project.saveVCarveJob({0, "c", {"20"}, {}, true});
+    for (int i = 0; i < 4; ++i) project.addRect(V(10.0 * i, 0), 5, 5);
+    project.saveVCarveJob({0, "a", {"1", "2", "3"}, {}, true});
+    project.saveVCarveJob({0, "b", {"2"}, {}, false});
+    project.saveVCarveJob({0, "c", {"4"}, {}, true});
     Project reread(project.data());
     const std::string untouched = content(reread.vcarveComments()[2]);
 
-    EXPECT_FALSE(reread.pruneVCarveJobs({"99", "1"}));
-    EXPECT_FALSE(reread.changed());
-
-    EXPECT_TRUE(reread.pruneVCarveJobs({"13", "14", "99"}));
-    EXPECT_TRUE(reread.changed());
+    reread.removeShapes({"2", "3"});
     const std::vector<VCarveJob> jobs = reread.vcarveJobs();
     ASSERT_EQ(jobs.size(), 3u);
-    EXPECT_EQ(jobs[0], (VCarveJob{1, "a", {"12"}, {}, true}));
+    EXPECT_EQ(jobs[0], (VCarveJob{1, "a", {"1"}, {}, true}));
     // A job left without contours stays listed, in its place, with its other fields.
     EXPECT_EQ(jobs[1], (VCarveJob{2, "b", {}, {}, false}));
     EXPECT_EQ(content(reread.vcarveComments()[2]), untouched);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "EditTestSupport.h"
 #include "document/CAMError.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -22,13 +23,6 @@ std::string errorOf(const std::function<void()>& action) {
         return error.message();
     }
     return "(accepted)";
-}
-
-std::vector<std::string> comments(const xmlNode* element) {
-    std::vector<std::string> out;
-    for (xmlNode* c = element->children; c; c = c->next)
-        if (c->type == XML_COMMENT_NODE) out.push_back(reinterpret_cast<const char*>(c->content));
-    return out;
 }
 
 TEST(Operation, XmlBoolean) {
@@ -122,13 +116,13 @@ TEST(Operation, SetVAngle) {
         EXPECT_EQ(serializeNode(operation.node()), before);
     }
     operation.setVAngle(60);
-    EXPECT_EQ(comments(operation.node()), (std::vector<std::string>{" other ", "Quorvane.VAngle.v1 60"}));
+    EXPECT_EQ(test::commentTexts(operation.node()), (std::vector<std::string>{" other ", "Quorvane.VAngle.v1 60"}));
     EXPECT_EQ(operation.node()->last->type, XML_COMMENT_NODE);
     EXPECT_EQ(operation.vAngle(), 60);
     operation.setVAngle(1.5);
-    EXPECT_EQ(comments(operation.node()), (std::vector<std::string>{" other ", "Quorvane.VAngle.v1 1.5"}));
+    EXPECT_EQ(test::commentTexts(operation.node()), (std::vector<std::string>{" other ", "Quorvane.VAngle.v1 1.5"}));
     operation.setVAngle(std::nullopt);
-    EXPECT_EQ(comments(operation.node()), std::vector<std::string>{" other "});
+    EXPECT_EQ(test::commentTexts(operation.node()), std::vector<std::string>{" other "});
     EXPECT_FALSE(operation.vAngle());
     EXPECT_EQ(text(operation.node(), "Name"), "V");
 }

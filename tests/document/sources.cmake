@@ -3,10 +3,16 @@ list(APPEND TEST_SOURCES
   document/CamBamPrimitivesTest.cpp
   document/DisplayUnitTest.cpp
   document/NumberTextTest.cpp
+  document/OperationEditsTest.cpp
   document/OperationTest.cpp
+  document/ProjectEditsTest.cpp
   document/ProjectLoadTest.cpp
   document/ProjectSaveTest.cpp
+  document/RemovedReferencesTest.cpp
+  document/ShapeClipboardTest.cpp
+  document/ShapeEditsTest.cpp
   document/ShapeTest.cpp
+  document/UnitConversionTest.cpp
   document/Utf8Test.cpp
   document/ValuesTest.cpp
   document/XmlTest.cpp

@@ -1,0 +1,114 @@
+// Removed shapes leave no references: their ids leave the generator, extrusion, V-carve and script
+// records, and link and centre-distance markers that name them go.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "camsetup/VCarveMarker.h"
+#include "constraints/LinkKeys.h"
+#include "document/Project.h"
+#include "document/TextList.h"
+#include "generators/GeneratorMarker.h"
+#include "scripting/DesignScriptMarkers.h"
+#include "threed/ExtrudeMarker.h"
+#include "threed/Model3DMarker.h"
+
+namespace qv {
+
+namespace {
+
+// A root record that lists shape ids: its prefix, the field holding a ","-separated id list, and an
+// optional field holding one id.
+struct ShapeRecord {
+    std::string_view prefix;
+    std::string_view listField;
+    std::string_view singleField;
+};
+
+const ShapeRecord kShapeRecords[] = {
+    {GeneratorMarker::record, "ids", ""},
+    {ExtrudeMarker::feature, "ids", "bound"},
+    {VCarveMarker::job, "ids", ""},
+    {DesignScript::outMarker, "shapes", ""},
+};
+
+std::string_view commentText(const xmlNode* comment) {
+    return comment->content ? std::string_view(reinterpret_cast<const char*>(comment->content)) : std::string_view();
+}
+
+// The decoded value of one "key=value" piece, as the field reader sees it.
+std::string decodedValue(std::string_view piece, std::string_view key) {
+    return Model3DMarker::fields(piece)[std::string(key)];
+}
+
+// The record body without the removed ids, changing no other byte; none when nothing names them.
+std::optional<std::string> prunedBody(std::string_view body, const ShapeRecord& record,
+                                      const std::set<std::string>& removed) {
+    std::vector<std::string> pieces;
+    bool changed = false;
+    for (std::string_view piece : splitKeepingEmpty(body, ';')) {
+        const size_t equals = piece.find('=');
+        const std::string_view key = equals == std::string_view::npos ? std::string_view() : piece.substr(0, equals);
+        if (equals != std::string_view::npos && key == record.listField) {
+            std::vector<std::string> kept;
+            bool dropped = false;
+            const std::string listed = decodedValue(piece, key);
+            for (std::string_view id : splitKeepingEmpty(listed, ',')) {
+                if (id.empty()) continue;
+                if (removed.contains(std::string(id))) {
+                    dropped = true;
+                } else {
+                    // Escaped like every marker value; plain numeric ids stay as they were.
+                    kept.push_back(Model3DMarker::esc(id));
+                }
+            }
+            if (dropped) {
+                pieces.push_back(std::string(key) + "=" + joined(kept, ","));
+                changed = true;
+                continue;
+            }
+        } else if (equals != std::string_view::npos && !record.singleField.empty() && key == record.singleField &&
+                   removed.contains(decodedValue(piece, key))) {
+            changed = true;
+            continue;
+        }
+        pieces.emplace_back(piece);
+    }
+    if (!changed) return std::nullopt;
+    std::string result = joined(pieces, ";");
+    // A comment must not end in "-"; an empty trailing field is ignored by every reader.
+    if (result.ends_with('-')) result += ';';
+    return result;
+}
+
+}  // namespace
+
+void Project::pruneReferencesTo(const std::set<std::string>& removedIDs) {
+    if (removedIDs.empty()) return;
+    for (xmlNode* c = root()->children; c; c = c->next) {
+        if (c->type != XML_COMMENT_NODE) continue;
+        const std::string_view text = commentText(c);
+        for (const ShapeRecord& record : kShapeRecords) {
+            if (!text.starts_with(record.prefix)) continue;
+            if (auto body = prunedBody(text.substr(record.prefix.size()), record, removedIDs)) {
+                const std::string updated = std::string(record.prefix) + *body;
+                xmlNodeSetContent(c, reinterpret_cast<const xmlChar*>(updated.c_str()));
+            }
+            break;
+        }
+    }
+    for (const Shape& shape : shapes_) {
+        if (!shape.node()->parent) continue;  // one of the removed shapes
+        std::vector<xmlNode*> dropped;
+        for (xmlNode* c = shape.node()->children; c; c = c->next) {
+            if (c->type != XML_COMMENT_NODE) continue;
+            auto key = plainMarkerKey(commentText(c));
+            auto other = key ? linkedObject(*key) : std::nullopt;
+            if (other && removedIDs.contains(*other)) dropped.push_back(c);
+        }
+        for (xmlNode* marker : dropped) detach(marker);
+    }
+}
+
+}  // namespace qv

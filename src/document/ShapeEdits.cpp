@@ -1,0 +1,273 @@
+// Shape edits: polylines, affine transforms, copies, the operations' source lists and deleting shapes.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <set>
+#include <string>
+#include <unordered_set>
+
+#include "document/CAMError.h"
+#include "document/EditLimits.h"
+#include "document/FreshIDs.h"
+#include "document/Matrix.h"
+#include "document/NumberText.h"
+#include "document/Project.h"
+#include "document/TextList.h"
+#include "document/Xml.h"
+
+namespace qv {
+
+namespace {
+
+constexpr double kBulgeLimit = 1'000'000;
+constexpr size_t kMaxPolylinePoints = 100'000;
+
+// The saved holding-tab entries (element children of Tabs) of an operation element.
+std::vector<xmlNode*> tabEntries(const xmlNode* operation) { return elements(child(operation, "Tabs")); }
+
+std::string parentEntityID(const xmlNode* tab) { return text(tab, "ParentEntityID"); }
+
+// A 4x4 column-major product a·b.
+Matrix multiplied(const Matrix& a, const Matrix& b) {
+    Matrix out{};
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k) sum += a[k * 4 + row] * b[column * 4 + k];
+            out[column * 4 + row] = sum;
+        }
+    return out;
+}
+
+// A saved tab normal (children X and Y of Normal) as two finite numbers.
+std::optional<std::pair<double, double>> tabNormal(const xmlNode* tab) {
+    xmlNode* normal = child(tab, "Normal");
+    if (!normal) return std::nullopt;
+    auto x = parseDouble(text(normal, "X"));
+    auto y = parseDouble(text(normal, "Y"));
+    if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y)) return std::nullopt;
+    return std::make_pair(*x, *y);
+}
+
+}  // namespace
+
+std::string Project::addPolyline(const std::vector<V>& points, bool closed) {
+    const size_t minimum = closed ? 3 : 2;
+    bool valid = points.size() >= minimum && points.size() <= kMaxPolylinePoints;
+    for (size_t i = 0; valid && i < points.size(); ++i) {
+        const V& p = points[i];
+        valid = belowLimit(p.x) && belowLimit(p.y) && belowLimit(p.z) && belowLimit(p.bulge, kBulgeLimit);
+    }
+    if (!valid) throw CAMError("Polilinia wymaga poprawnych punktów: min. 3 zamknięta, min. 2 otwarta.");
+    const std::string id = nextID();
+    xmlNode* pline = appendElement(ensure(drawingLayer(), "objects"), "pline");
+    setAttr(pline, "id", id);
+    setAttr(pline, "Closed", closed ? "true" : "false");
+    setAttr(appendElement(pline, "mat"), "m", "Identity");
+    xmlNode* pts = appendElement(pline, "pts");
+    for (const V& p : points) {
+        xmlNode* point = appendElement(pts, "p");
+        setText(point, p.string());
+        if (p.bulge != 0) setAttr(point, "b", number(p.bulge));
+    }
+    setChanged(true);
+    reload();
+    return id;
+}
+
+void Project::affine(const std::set<std::string>& ids, V pivot, double angle, double scaleX, double scaleY) {
+    auto scaleOK = [](double s) { return std::isfinite(s) && std::fabs(s) > 1e-9 && std::fabs(s) < 1'000'000; };
+    if (ids.empty() || !std::isfinite(angle) || !scaleOK(scaleX) || !scaleOK(scaleY))
+        throw CAMError("Zaznacz geometrię i podaj niezerową skalę.");
+
+    std::vector<xmlNode*> tabs;
+    for (const Operation& operation : operations_)
+        for (xmlNode* tab : tabEntries(operation.node()))
+            if (ids.contains(parentEntityID(tab))) tabs.push_back(tab);
+    if (!tabs.empty() && std::fabs(std::fabs(scaleX) - std::fabs(scaleY)) >= 1e-9)
+        throw CAMError("Kontury z zapisanymi mostkami wymagają jednakowej skali X i Y; inaczej zmieniłaby się "
+                       "parametryzacja ich pozycji.");
+
+    const double radians = angle * std::numbers::pi / 180;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    const double px = pivot.x;
+    const double py = pivot.y;
+    Matrix t = identity;
+    t[0] = c * scaleX;
+    t[1] = s * scaleX;
+    t[4] = -s * scaleY;
+    t[5] = c * scaleY;
+    t[12] = px - c * scaleX * px + s * scaleY * py;
+    t[13] = py - s * scaleX * px - c * scaleY * py;
+
+    std::vector<std::pair<xmlNode*, Matrix>> transformed;
+    for (const Shape& shape : shapes_) {
+        const std::string id = shape.id();
+        if (!ids.contains(id)) continue;
+        auto e = matrix(shape.node());
+        if (!e) throw CAMError("Nieprawidłowa macierz #" + id + ".");
+        const Matrix n = multiplied(t, *e);
+        for (double value : n)
+            if (!std::isfinite(value)) throw CAMError("Transformacja przekracza zakres liczbowy.");
+        transformed.emplace_back(shape.node(), n);
+    }
+
+    // Normals map through the inverse transpose, so they stay perpendicular and outward after a mirror.
+    const double det = t[0] * t[5] - t[1] * t[4];
+    std::vector<std::pair<xmlNode*, std::pair<double, double>>> normals;
+    for (xmlNode* tab : tabs) {
+        auto normal = tabNormal(tab);
+        if (!normal) throw CAMError("Nieprawidłowa normalna mostka.");
+        const auto [x, y] = *normal;
+        const double nx = (t[5] * x - t[1] * y) / det;
+        const double ny = (t[0] * y - t[4] * x) / det;
+        const double length = std::hypot(nx, ny);
+        if (!(length > 1e-12) || !std::isfinite(length)) throw CAMError("Nieprawidłowa transformacja mostka.");
+        normals.push_back({child(tab, "Normal"), {nx / length, ny / length}});
+    }
+
+    for (const auto& [object, m] : transformed) setMatrix(object, m);
+    for (const auto& [normal, xy] : normals) {
+        put(normal, "X", formatGeneral(xy.first, 17));
+        put(normal, "Y", formatGeneral(xy.second, 17));
+    }
+    setChanged(true);
+    reload();
+}
+
+std::vector<std::string> Project::duplicate(const std::set<std::string>& ids, double dx, double dy) {
+    std::vector<const Shape*> selected;
+    for (const Shape& shape : shapes_)
+        if (ids.contains(shape.id())) selected.push_back(&shape);
+    if (selected.empty()) throw CAMError("Zaznacz geometrię do skopiowania.");
+    if (!belowLimit(dx) || !belowLimit(dy))
+        throw CAMError("Nieprawidłowe przesunięcie kopii.");
+
+    FreshIDs fresh(shapes_);
+    std::vector<std::pair<std::string, Matrix>> plans;
+    for (const Shape* shape : selected) {
+        auto e = matrix(shape->node());
+        if (!e || !isAffine(*e)) throw CAMError("Nieprawidłowa macierz #" + shape->id() + ".");
+        (*e)[12] += dx;
+        (*e)[13] += dy;
+        for (double value : *e)
+            if (!std::isfinite(value)) throw CAMError("Nieprawidłowa macierz kopii.");
+        plans.emplace_back(fresh.next(), *e);
+    }
+
+    xmlNode* objects = ensure(drawingLayer(), "objects");
+    std::vector<std::string> newIDs;
+    for (size_t i = 0; i < selected.size(); ++i) {
+        xmlNode* copy = xmlDocCopyNode(selected[i]->node(), xml(), 1);
+        QV_ASSERT(copy != nullptr);
+        setAttr(copy, "id", plans[i].first);
+        setMatrix(copy, plans[i].second);
+        xmlAddChild(objects, copy);
+        newIDs.push_back(plans[i].first);
+    }
+    setChanged(true);
+    reload();
+    return newIDs;
+}
+
+std::vector<Operation> Project::operationsUsing(const std::set<std::string>& ids,
+                                                const std::vector<const xmlNode*>& except) const {
+    std::vector<Operation> users;
+    for (const Operation& operation : operations_) {
+        if (std::find(except.begin(), except.end(), operation.node()) != except.end()) continue;
+        bool uses = false;
+        for (const std::string& ref : operation.refs()) uses = uses || ids.contains(ref);
+        for (xmlNode* tab : tabEntries(operation.node())) uses = uses || ids.contains(parentEntityID(tab));
+        if (uses) users.push_back(operation);
+    }
+    return users;
+}
+
+namespace {
+
+// Checks a new source list for an operation as setReferences would write it, with the given tab
+// entries already gone; returns nothing, throws the first broken rule.
+void checkReferences(const std::vector<Shape>& shapes, const Operation& operation, const std::vector<std::string>& ids,
+                     const std::vector<xmlNode*>& removedTabs) {
+    std::unordered_set<std::string> existing;
+    for (const Shape& shape : shapes) existing.insert(shape.id());
+    std::unordered_set<std::string> listed;
+    for (const std::string& id : ids)
+        if (!existing.contains(id) || !listed.insert(id).second)
+            throw CAMError("Lista zawiera powtórzone lub nieistniejące identyfikatory.");
+    for (xmlNode* tab : tabEntries(operation.node())) {
+        if (std::find(removedTabs.begin(), removedTabs.end(), tab) != removedTabs.end()) continue;
+        if (!listed.contains(parentEntityID(tab)))
+            throw CAMError("Zapisane mostki odwołują się do odpinanego konturu. Najpierw usuń jego pozycje mostków.");
+    }
+    for (xmlNode* c : elements(child(operation.node(), "primitive")))
+        if (!isElement(c, "prim")) throw CAMError("Nieznana struktura odwołań — zachowano oryginał.");
+}
+
+// Replaces everything inside the operation's primitive (appended when missing) by one prim per id.
+void writeReferences(Project& project, xmlNode* operation, const std::vector<std::string>& ids) {
+    xmlNode* primitive = ensure(operation, "primitive");
+    while (primitive->children) project.detach(primitive->children);
+    for (const std::string& id : ids) setText(appendElement(primitive, "prim"), id);
+}
+
+}  // namespace
+
+void Project::setReferences(const Operation& operation, const std::vector<std::string>& ids) {
+    operationContainer(operation);
+    checkReferences(shapes_, operation, ids, {});
+    writeReferences(*this, operation.node(), ids);
+    setChanged(true);
+    reload();
+}
+
+void Project::removeShapes(const std::set<std::string>& ids) {
+    const std::vector<Operation> users = operationsUsing(ids);
+    if (!users.empty()) {
+        std::vector<std::string> names;
+        for (const Operation& user : users) names.push_back(user.name());
+        throw CAMError("Geometria jest używana przez: " + joined(names, ", ") +
+                       ". Najpierw zmień pole Obiekty źródłowe w tych operacjach albo usuń operacje.");
+    }
+    deleteShapes(ids);
+}
+
+void Project::removeShapesDetaching(const std::set<std::string>& ids) {
+    struct Detach {
+        Operation operation;
+        std::vector<xmlNode*> tabs;
+        std::vector<std::string> refs;
+    };
+    // Every operation is checked before the first one is changed.
+    std::vector<Detach> plans;
+    for (const Operation& operation : operationsUsing(ids)) {
+        Detach plan{operation, {}, {}};
+        for (xmlNode* tab : tabEntries(operation.node()))
+            if (ids.contains(parentEntityID(tab))) plan.tabs.push_back(tab);
+        for (const std::string& ref : operation.refs())
+            if (!ids.contains(ref)) plan.refs.push_back(ref);
+        checkReferences(shapes_, operation, plan.refs, plan.tabs);
+        plans.push_back(std::move(plan));
+    }
+    for (const Detach& plan : plans) {
+        for (xmlNode* tab : plan.tabs) detach(tab);
+        writeReferences(*this, plan.operation.node(), plan.refs);
+    }
+    deleteShapes(ids);
+}
+
+void Project::deleteShapes(const std::set<std::string>& ids) {
+    std::set<std::string> removed;
+    for (const Shape& shape : shapes_) {
+        std::string id = shape.id();
+        if (!ids.contains(id)) continue;
+        detach(shape.node());
+        removed.insert(std::move(id));
+    }
+    pruneReferencesTo(removed);
+    setChanged(true);
+    reload();
+}
+
+}  // namespace qv

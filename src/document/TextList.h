@@ -1,0 +1,40 @@
+// Joining and splitting lists of texts.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// The items with the separator between them.
+inline std::string joined(const std::vector<std::string>& items, std::string_view separator) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) out += separator;
+        out += items[i];
+    }
+    return out;
+}
+
+// The pieces between separators, empty pieces kept (so joining them again gives the text back).
+inline std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    size_t start = 0;
+    while (true) {
+        const size_t end = text.find(separator, start);
+        pieces.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) return pieces;
+        start = end + 1;
+    }
+}
+
+// The last non-empty piece between separators; the whole text when there is none ("a/b/" gives "b").
+inline std::string_view lastNonEmptyPiece(std::string_view text, char separator) {
+    std::string_view last = text;
+    for (std::string_view piece : splitKeepingEmpty(text, separator))
+        if (!piece.empty()) last = piece;
+    return last;
+}
+
+}  // namespace qv

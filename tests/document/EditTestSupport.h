@@ -1,0 +1,52 @@
+// Helpers for the tests of document edits: drawings built from object text, and refused edits that
+// must leave the project exactly as it was.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+
+namespace qv::test {
+
+// A CamBam project with one layer "L" holding the objects and one part holding the operations.
+inline Project drawingWith(const std::string& objects, const std::string& operations = "",
+                           const std::string& rootExtra = "") {
+    return Project("<CADFile units=\"Millimeters\"><layers><layer name=\"L\" color=\"1,2,3\"><objects>" + objects +
+                   "</objects></layer></layers><parts><part Name=\"P\"><machineops>" + operations +
+                   "</machineops></part></parts>" + rootExtra + "</CADFile>");
+}
+
+// The element of the shape with that id; null when none.
+inline xmlNode* shapeNode(const Project& project, const std::string& id) {
+    for (const Shape& shape : project.shapes())
+        if (shape.id() == id) return shape.node();
+    return nullptr;
+}
+
+// The texts of the element's direct comment children, in order.
+inline std::vector<std::string> commentTexts(const xmlNode* element) {
+    std::vector<std::string> out;
+    for (xmlNode* c = element->children; c; c = c->next)
+        if (c->type == XML_COMMENT_NODE) out.push_back(reinterpret_cast<const char*>(c->content));
+    return out;
+}
+
+// The edit throws exactly this message, and data(), the serialised tree and the changed flag are as
+// they were before.
+inline void expectRefused(Project& project, const std::function<void()>& edit, const std::string& message) {
+    const std::string data = project.data();
+    const std::string tree = serializeXml(project.xml());
+    const bool changed = project.changed();
+    EXPECT_EQ(thrownMessage(edit), message);
+    EXPECT_EQ(project.data(), data) << message;
+    EXPECT_EQ(serializeXml(project.xml()), tree) << message;
+    EXPECT_EQ(project.changed(), changed) << message;
+}
+
+}  // namespace qv::test
