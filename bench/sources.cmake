@@ -1,4 +1,5 @@
 # Benchmark sources.
 list(APPEND BENCH_SOURCES
   DocumentBench.cpp
+  GeometryBench.cpp
 )
