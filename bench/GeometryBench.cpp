@@ -1,6 +1,7 @@
 // Speed of the geometry kernel on large contours: offsets and whole pockets.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -40,63 +41,52 @@ Rings smoothContour() { return {wavy(0, 0, 45, 2, 6, 16000)}; }
 // (c) A 200,000-vertex outline.
 Rings hugeContour() { return {wavy(0, 0, 200, 3, 40, 200000)}; }
 
-void report(benchmark::State& state, const std::vector<qv::GeometryRing>& rings) {
+// Runs one kernel call per iteration and reports the size of its result.
+template <class Call>
+void measure(benchmark::State& state, Call&& call) {
+    std::vector<qv::GeometryRing> out;
+    for (auto _ : state) out = call();
     int passes = 0;
     size_t points = 0;
-    for (const auto& r : rings) {
+    for (const auto& r : out) {
         passes = std::max(passes, r.level + 1);
         points += r.points.size();
     }
-    state.counters["rings"] = static_cast<double>(rings.size());
+    state.counters["rings"] = static_cast<double>(out.size());
     state.counters["passes"] = passes;
     state.counters["points"] = static_cast<double>(points);
 }
 
+// Offsets by a 3 mm tool's radius and pockets with a 1.2 mm step, widened as the generator does.
+constexpr double toolRadius = 1.506, step = 1.2;
+
 void BM_OffsetIslands(benchmark::State& state) {
-    const Rings rings = contourWithIslands();
-    std::vector<qv::GeometryRing> out;
-    for (auto _ : state) out = qv::Geometry::offset(rings, -1.506);
-    report(state, out);
+    measure(state, [rings = contourWithIslands()] { return qv::Geometry::offset(rings, -toolRadius); });
 }
 BENCHMARK(BM_OffsetIslands)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PocketIslands(benchmark::State& state) {
-    const Rings rings = contourWithIslands();
-    std::vector<qv::GeometryRing> out;
-    for (auto _ : state) out = qv::Geometry::pocket(rings, 1.506, 1.2);
-    report(state, out);
+    measure(state, [rings = contourWithIslands()] { return qv::Geometry::pocket(rings, toolRadius, step); });
 }
 BENCHMARK(BM_PocketIslands)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OffsetSmooth(benchmark::State& state) {
-    const Rings rings = smoothContour();
-    std::vector<qv::GeometryRing> out;
-    for (auto _ : state) out = qv::Geometry::offset(rings, -1.506);
-    report(state, out);
+    measure(state, [rings = smoothContour()] { return qv::Geometry::offset(rings, -toolRadius); });
 }
 BENCHMARK(BM_OffsetSmooth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PocketSmooth(benchmark::State& state) {
-    const Rings rings = smoothContour();
-    std::vector<qv::GeometryRing> out;
-    for (auto _ : state) out = qv::Geometry::pocket(rings, 1.506, 1.2);
-    report(state, out);
+    measure(state, [rings = smoothContour()] { return qv::Geometry::pocket(rings, toolRadius, step); });
 }
 BENCHMARK(BM_PocketSmooth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OffsetHuge(benchmark::State& state) {
-    const Rings rings = hugeContour();
-    std::vector<qv::GeometryRing> out;
-    for (auto _ : state) out = qv::Geometry::offset(rings, -1.506);
-    report(state, out);
+    measure(state, [rings = hugeContour()] { return qv::Geometry::offset(rings, -toolRadius); });
 }
 BENCHMARK(BM_OffsetHuge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PocketHuge(benchmark::State& state) {
-    const Rings rings = hugeContour();
-    std::vector<qv::GeometryRing> out;
-    for (auto _ : state) out = qv::Geometry::pocket(rings, 1.506, 1.2);
-    report(state, out);
+    measure(state, [rings = hugeContour()] { return qv::Geometry::pocket(rings, toolRadius, step); });
 }
 BENCHMARK(BM_PocketHuge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

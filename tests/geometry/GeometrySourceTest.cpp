@@ -11,6 +11,7 @@
 #include "document/NumberText.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
+#include "geometry/GeometryTestSupport.h"
 #include "sketch/EditablePolyline.h"
 
 namespace qv::test {
@@ -44,15 +45,6 @@ private:
     XmlDocPtr doc_;
     ContourSource source_;
 };
-
-std::string thrownBy(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CAMError& e) {
-        return e.what();
-    }
-    return "<nothing thrown>";
-}
 
 std::string sourceError(const std::string& xml) {
     return thrownBy([&] { Geometry::source(ContourXml(xml).source()); });
@@ -117,38 +109,34 @@ TEST(GeometrySource, BulgeEdgeIsSampledAsAnArc) {
     EXPECT_NE(ring.back(), ring.front());
 }
 
+// A closed polyline #7 with these point elements.
+std::string closedPline(const std::string& points) {
+    return R"(<pline id="7" Closed="true">)" + points + "</pline>";
+}
+
 TEST(GeometrySource, ContourFailures) {
     const std::string square = R"(<pts><p>0,0,0</p><p>10,0,0</p><p>10,10,0</p><p>0,10,0</p></pts>)";
-    EXPECT_EQ(sourceError(R"(<entity id="12"/>)"),
-              "Region CamBam #12 (kontur z otworami): obróbka regionów nie jest jeszcze obsługiwana. W CamBam "
-              "użyj Edycja → Rozbij, wtedy kontury działają.");
     const std::string needsClosed = "Obiekt #7 wymaga zamkniętego płaskiego konturu i macierzy afinicznej.";
-    EXPECT_EQ(sourceError(R"(<pline id="7">)" + square + "</pline>"), needsClosed);
-    EXPECT_EQ(sourceError(R"(<pline id="7" Closed="true"><mat m="1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 2"/>)" + square +
-                          "</pline>"),
-              needsClosed);
-    EXPECT_EQ(sourceError(R"(<pline id="7" Closed="true"><mat m="bad"/>)" + square + "</pline>"), needsClosed);
-    EXPECT_EQ(sourceError(R"(<circle id="3" c="0,0,0" d="0"/>)"), "Nieprawidłowy okrąg.");
-    EXPECT_EQ(sourceError(R"(<circle id="3" d="4"/>)"), "Nieprawidłowy okrąg.");
-    EXPECT_EQ(sourceError(R"(<circle id="3" c="0,0,0" d="3000000000000"/>)"), "Okrąg jest zbyt duży.");
-    EXPECT_EQ(sourceError(R"(<pline id="7" Closed="true"><pts><p b=" 1">0,0,0</p><p>10,0,0</p><p>10,10,0</p>)"
-                          R"(<p>0,10,0</p></pts></pline>)"),
-              "Nieprawidłowy punkt konturu #7.");
-    EXPECT_EQ(sourceError(R"(<pline id="7" Closed="true"><pts><p>x,y</p><p>0,0,0</p><p>10,0,0</p><p>10,10,0</p>)"
-                          R"(</pts></pline>)"),
-              "Nieprawidłowy punkt konturu #7.");
-    EXPECT_EQ(sourceError(R"(<pline id="7" Closed="true"><pts><p>0,0,0</p><p>10,0,0</p></pts></pline>)"),
-              "Za mało punktów konturu.");
-    EXPECT_EQ(sourceError(R"(<pline id="7" Closed="true"><pts><p b="1e6">0,0,0</p><p>10,0,0</p><p>10,10,0</p>)"
-                          R"(</pts></pline>)"),
-              "Nieprawidłowy łuk #7.");
-    EXPECT_EQ(sourceError(R"(<pline id="7" Closed="true"><pts><p b="1">0,0,0</p><p>0,0,0</p><p>10,10,0</p>)"
-                          R"(</pts></pline>)"),
-              "Łuk o zerowej cięciwie.");
-    EXPECT_EQ(sourceError(R"(<pline id="7" Closed="true"><pts><p>0,0,0.001</p><p>10,0,0.001</p>)"
-                          R"(<p>10,10,0.001</p></pts></pline>)"),
-              "Kontur musi leżeć na Z=0 i mieć skończone współrzędne.");
-    EXPECT_EQ(sourceError(R"(<text id="8" Closed="true"/>)"), "Nieobsługiwany typ konturu: text.");
+    const std::string badPoint = "Nieprawidłowy punkt konturu #7.";
+    const std::pair<std::string, std::string> cases[] = {
+        {R"(<entity id="12"/>)", "Region CamBam #12 (kontur z otworami): obróbka regionów nie jest jeszcze "
+                                 "obsługiwana. W CamBam użyj Edycja → Rozbij, wtedy kontury działają."},
+        {R"(<pline id="7">)" + square + "</pline>", needsClosed},
+        {closedPline(R"(<mat m="1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 2"/>)" + square), needsClosed},
+        {closedPline(R"(<mat m="bad"/>)" + square), needsClosed},
+        {R"(<circle id="3" c="0,0,0" d="0"/>)", "Nieprawidłowy okrąg."},
+        {R"(<circle id="3" d="4"/>)", "Nieprawidłowy okrąg."},
+        {R"(<circle id="3" c="0,0,0" d="3000000000000"/>)", "Okrąg jest zbyt duży."},
+        {closedPline(R"(<pts><p b=" 1">0,0,0</p><p>10,0,0</p><p>10,10,0</p><p>0,10,0</p></pts>)"), badPoint},
+        {closedPline(R"(<pts><p>x,y</p><p>0,0,0</p><p>10,0,0</p><p>10,10,0</p></pts>)"), badPoint},
+        {closedPline(R"(<pts><p>0,0,0</p><p>10,0,0</p></pts>)"), "Za mało punktów konturu."},
+        {closedPline(R"(<pts><p b="1e6">0,0,0</p><p>10,0,0</p><p>10,10,0</p></pts>)"), "Nieprawidłowy łuk #7."},
+        {closedPline(R"(<pts><p b="1">0,0,0</p><p>0,0,0</p><p>10,10,0</p></pts>)"), "Łuk o zerowej cięciwie."},
+        {closedPline(R"(<pts><p>0,0,0.001</p><p>10,0,0.001</p><p>10,10,0.001</p></pts>)"),
+         "Kontur musi leżeć na Z=0 i mieć skończone współrzędne."},
+        {R"(<text id="8" Closed="true"/>)", "Nieobsługiwany typ konturu: text."},
+    };
+    for (const auto& [xml, message] : cases) EXPECT_EQ(sourceError(xml), message) << xml;
 }
 
 TEST(GeometrySource, CentrelineOfOpenAndClosedShapes) {

@@ -19,15 +19,6 @@ namespace {
 
 using Geometry::Rings;
 
-std::string thrownBy(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CAMError& e) {
-        return e.what();
-    }
-    return "<nothing thrown>";
-}
-
 TEST(Geometry, AreaIsSignedShoelace) {
     EXPECT_DOUBLE_EQ(Geometry::area(square(0, 0, 3)), 9);
     EXPECT_DOUBLE_EQ(Geometry::area(square(0, 0, 3, true)), -9);
