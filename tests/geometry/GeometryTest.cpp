@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "document/CAMError.h"
 #include "document/NumberText.h"
 #include "geometry/Geometry.h"
@@ -151,15 +153,18 @@ TEST(Geometry, CancelCheckStopsThePocketWithItsOwnError) {
 // Runs /usr/bin/python3 with a script; its standard output, or nothing when shapely is not there.
 std::optional<std::string> shapely(const std::string& script) {
     if (std::system("/usr/bin/python3 -c 'import shapely' >/dev/null 2>&1") != 0) return std::nullopt;
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "quorvane-shapely-check.py";
-    std::ofstream(file) << script;
+    std::string name = (std::filesystem::temp_directory_path() / "quorvane-shapely-XXXXXX.py").string();
+    const int fd = ::mkstemps(name.data(), 3);
+    if (fd < 0) return std::nullopt;
+    ::close(fd);
+    std::ofstream(name) << script;
     std::string out;
-    if (FILE* pipe = ::popen(("/usr/bin/python3 " + file.string()).c_str(), "r")) {
+    if (FILE* pipe = ::popen(("/usr/bin/python3 " + name).c_str(), "r")) {
         char buffer[256];
         while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
         ::pclose(pipe);
     }
-    std::filesystem::remove(file);
+    std::filesystem::remove(name);
     return out;
 }
 
