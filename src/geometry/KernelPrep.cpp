@@ -85,6 +85,23 @@ OffsetInput prepareOffsetInput(ClipperLib::Paths canonical, double arcTolerance)
     return input;
 }
 
+double inradiusBound(const ClipperLib::Paths& canonical) {
+    if (canonical.empty()) return 0;
+    ClipperLib::cInt left = canonical[0][0].X, right = left, bottom = canonical[0][0].Y, top = bottom;
+    double area = 0;
+    for (const ClipperLib::Path& ring : canonical) {
+        area += ClipperLib::Area(ring);
+        for (const ClipperLib::IntPoint& p : ring) {
+            left = std::min(left, p.X);
+            right = std::max(right, p.X);
+            bottom = std::min(bottom, p.Y);
+            top = std::max(top, p.Y);
+        }
+    }
+    const double half = static_cast<double>(std::min(right - left, top - bottom)) / 2;
+    return std::min(half, std::sqrt(std::fabs(area) / std::numbers::pi));
+}
+
 double sweepCost(const ClipperLib::Paths& paths, double offsetDelta) {
     const double spread = std::fabs(offsetDelta);
     std::vector<double> lows, highs, minima;

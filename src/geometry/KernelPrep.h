@@ -28,6 +28,10 @@ OffsetInput prepareOffsetInput(ClipperLib::Paths canonical, double arcTolerance)
 // angle plus two points, any other vertex at most three.
 double offsetPointBound(const OffsetInput& input, double delta, double arcTolerance);
 
+// An upper bound of the inradius of the region the canonical rings enclose (grid units): no disc wider
+// than the bounding box's smaller side, nor larger in area than the region, fits inside it.
+double inradiusBound(const ClipperLib::Paths& canonical);
+
 // The work of the library's scan-line sweep over these rings, in edge steps: each local minimum (in y)
 // is inserted into the list of active edges by a linear search, so the cost is the sum over local
 // minima of the edges active at their height. With offsetDelta (grid units) it bounds the sweep over

@@ -4,6 +4,7 @@
 #include "geometry/RCGeometry.h"
 
 #include <polyclipping/clipper.hpp>
+#include <sched.h>
 
 #include <algorithm>
 #include <climits>
@@ -287,6 +288,13 @@ RCGeometryResult* guarded(Body&& body) noexcept {
     }
 }
 
+// The processors this thread may run on.
+unsigned usableCores() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 void checkTolerance(double tolerance) {
     if (!(tolerance >= 0.00001 && tolerance <= 1.0)) fail(msg::badTolerance);
 }
@@ -299,10 +307,10 @@ public:
     PocketPasses(const qv::RCKernel::OffsetInput& input, int32_t maxPasses, double radius, double step,
                  double tolerance, Poll& poll)
         : input_(input), maxPasses_(maxPasses), radius_(radius), step_(step), tolerance_(tolerance), poll_(poll),
-          stop_(maxPasses + 1) {}
+          inradius_(qv::RCKernel::inradiusBound(input.original) / gridPerMm), stop_(maxPasses + 1) {}
 
     FlatResult run() {
-        unsigned threads = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+        unsigned threads = std::min(usableCores(), 8u);
         if (input_.pointCount < 400) threads = 1;
         // Keeps the passes in memory at once near the one-offset budget.
         const double perPass = qv::RCKernel::offsetPointBound(input_, radius_ * gridPerMm, tolerance_ * gridPerMm);
@@ -355,7 +363,8 @@ private:
                 outcome.kind = Kind::BadDistance;
                 return outcome;
             }
-            const Paths rings = inflate(input_, -distance, tolerance_);
+            // Beyond the inradius (with the offset's own slack) no pass can hold anything.
+            const Paths rings = distance - 2 * tolerance_ > inradius_ ? Paths() : inflate(input_, -distance, tolerance_);
             if (rings.empty()) {
                 outcome.kind = Kind::Empty;
             } else if (index >= maxPasses_) {
@@ -407,11 +416,12 @@ private:
     const int32_t maxPasses_;
     const double radius_, step_, tolerance_;
     Poll& poll_;
+    const double inradius_;  // mm, at least the largest distance a pass can reach
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    int32_t next_ = 0;   // the next pass to start
-    int32_t stop_;       // no pass at or above this index is started
+    int32_t next_ = 0;    // the next pass to start
+    int32_t stop_;        // no pass at or above this index is started
     int32_t merged_ = 0;  // passes 0 ..< merged_ are in accumulated_
     int32_t window_ = 2;  // passes started ahead of the merge point, at most
     std::map<int32_t, Outcome> done_;
