@@ -7,6 +7,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
@@ -100,9 +101,10 @@ private:
     bool stopped_ = false;
 };
 
+// mm onto the 0.00001 mm grid, halves rounded away from zero.
 cInt snap(double mm) { return static_cast<cInt>(std::llround(mm * gridPerMm)); }
 
-// Step A: checks one path set and snaps it onto the grid, dropping repeated points and the closing one.
+// Checks one path set and snaps it onto the grid, dropping repeated points and the closing one.
 Paths readPaths(const RCPoint* points, int32_t pointCount, const int32_t* offsets, int32_t pathCount) {
     if (static_cast<uint32_t>(pointCount) > maxInputPoints || static_cast<uint32_t>(pathCount) > maxInputPaths)
         fail(msg::inputLimit);
@@ -135,7 +137,7 @@ Paths readPaths(const RCPoint* points, int32_t pointCount, const int32_t* offset
     return paths;
 }
 
-// Step B: the even-odd union of one set, so overlaps count by parity and orientation is normalised.
+// The even-odd union of one set, so overlaps count by parity and orientation is normalised.
 Paths canonical(const Paths& paths) {
     if (paths.empty()) return {};
     if (qv::RCKernel::sweepCost(paths) > maxSweepCost) fail(msg::inputLimit);
@@ -147,7 +149,7 @@ Paths canonical(const Paths& paths) {
     return out;
 }
 
-// Step C: one round-joined offset of closed rings by distance mm with the arc tolerance in mm.
+// One round-joined offset of closed rings by distance mm with the arc tolerance in mm.
 // The input is expected prepared for offsetting (qv::RCKernel::OffsetInput).
 Paths inflate(const qv::RCKernel::OffsetInput& input, double distance, double tolerance) {
     if (input.paths.empty()) return {};
@@ -177,7 +179,7 @@ struct FlatResult {
     std::vector<int32_t> depths;
     std::vector<int32_t> levels;
 
-    // Step D: unites the paths with the non-zero rule into an island tree and appends it depth first,
+    // Unites the paths with the non-zero rule into an island tree and appends it depth first,
     // skipping a node of fewer than 3 points together with its descendants.
     void append(const Paths& paths, int32_t level) {
         if (paths.empty()) return;
@@ -243,7 +245,7 @@ T* copyBlock(const std::vector<T>& values) {
     return block;
 }
 
-// Step E: copies the accumulator into a new record; NULL when not even the record can be allocated.
+// Copies the accumulator into a new record; NULL when not even the record can be allocated.
 RCGeometryResult* pack(const FlatResult& flat) {
     auto* record = static_cast<RCGeometryResult*>(std::calloc(1, sizeof(RCGeometryResult)));
     if (!record) return nullptr;
@@ -364,7 +366,15 @@ private:
                 return outcome;
             }
             // Beyond the inradius (with the offset's own slack) no pass can hold anything.
-            const Paths rings = distance - 2 * tolerance_ > inradius_ ? Paths() : inflate(input_, -distance, tolerance_);
+            const Paths rings =
+                distance - 2 * tolerance_ > inradius_.load() ? Paths() : inflate(input_, -distance, tolerance_);
+            if (!rings.empty()) {
+                // The region's inradius is at most this pass's distance plus the inradius of what is left.
+                const double reach = distance + qv::RCKernel::inradiusBound(rings) / gridPerMm;
+                double known = inradius_.load();
+                while (reach < known && !inradius_.compare_exchange_weak(known, reach)) {
+                }
+            }
             if (rings.empty()) {
                 outcome.kind = Kind::Empty;
             } else if (index >= maxPasses_) {
@@ -416,7 +426,7 @@ private:
     const int32_t maxPasses_;
     const double radius_, step_, tolerance_;
     Poll& poll_;
-    const double inradius_;  // mm, at least the largest distance a pass can reach
+    std::atomic<double> inradius_;  // mm, at least the largest distance a pass can reach
 
     std::mutex mutex_;
     std::condition_variable wake_;
