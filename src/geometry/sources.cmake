@@ -1,1 +1,7 @@
 # Sources of src/geometry.
+list(APPEND CORE_SOURCES
+  geometry/Geometry.cpp
+  geometry/GeometrySource.cpp
+  geometry/KernelPrep.cpp
+  geometry/RCGeometry.cpp
+)

@@ -1,0 +1,154 @@
+// The contour readers of the toolpath generator: a drawing object's closed flat contour and its
+// engraving line, with circles and bulge arcs sampled within the kernel's chord tolerance.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "document/CAMError.h"
+#include "document/Matrix.h"
+#include "document/NumberText.h"
+#include "document/Xml.h"
+#include "geometry/Geometry.h"
+#include "sketch/EditablePolyline.h"
+
+namespace qv::Geometry {
+
+namespace {
+
+constexpr double degree = std::numbers::pi / 180;
+constexpr double maxCoordinate = 10000000.0;
+
+bool affine(const Matrix& m) { return m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1; }
+
+// The object's matrix when it exists and is affine.
+std::optional<Matrix> affineMatrix(const ContourSource& shape) {
+    std::optional<Matrix> m = matrix(shape.node);
+    if (!m || !affine(*m)) return std::nullopt;
+    return m;
+}
+
+// The angular step that keeps the chord error of radius r within tol, at most cap radians.
+double chordStep(double r, double tol, double cap) {
+    const double step = 2 * std::acos(std::clamp(1 - tol / r, -1.0, 1.0));
+    return step >= cap ? cap : step;
+}
+
+// The points of the bulge segment from a to b after a: i = 1 ... n on the arc (the last on b's angle),
+// z running from a.z to b.z; b alone for a straight segment. tol is the chord tolerance.
+void sampleArc(const V& a, const V& b, double tol, const std::string& id, std::vector<V>& out) {
+    const double bulge = a.bulge;
+    if (!std::isfinite(bulge) || std::fabs(bulge) >= 1000000) throw CAMError("Nieprawidłowy łuk #" + id + ".");
+    if (std::fabs(bulge) < 1e-12) {
+        out.push_back(b);
+        return;
+    }
+    const V c = b - a;
+    if (c.length() <= 1e-9) throw CAMError("Łuk o zerowej cięciwie.");
+    const double f = (1 - bulge * bulge) / (4 * bulge);
+    const double cx = (a.x + b.x) / 2 - c.y * f, cy = (a.y + b.y) / 2 + c.x * f;
+    const double radius = std::hypot(a.x - cx, a.y - cy);
+    const double sweep = 4 * std::atan(bulge);
+    const double start = std::atan2(a.y - cy, a.x - cx);
+    const double step = chordStep(radius, tol, 10 * degree);
+    if (step < 10 * degree && step <= 1e-8) throw CAMError("Łuk przekracza dokładność silnika.");
+    const double count = std::ceil(std::fabs(sweep) / step);
+    if (count >= 100001) throw CAMError("Łuk wymaga zbyt wielu punktów.");
+    const int n = std::max(1, static_cast<int>(count));
+    for (int i = 1; i <= n; ++i) {
+        const double t = static_cast<double>(i) / n, angle = start + sweep * t;
+        out.emplace_back(cx + radius * std::cos(angle), cy + radius * std::sin(angle), a.z + (b.z - a.z) * t);
+    }
+}
+
+// Maps points through the matrix; every result must be finite, below 10,000,000 mm and on Z=0.
+std::vector<V> placed(const std::vector<V>& points, const Matrix& m, const char* message) {
+    std::vector<V> out;
+    out.reserve(points.size());
+    for (const V& p : points) {
+        const V q = transform(p, m);
+        const bool ok = std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) &&
+                        std::fabs(q.x) < maxCoordinate && std::fabs(q.y) < maxCoordinate &&
+                        std::fabs(q.z) < maxCoordinate && std::fabs(q.z) < 1e-7;
+        if (!ok) throw CAMError(message);
+        out.push_back(q);
+    }
+    return out;
+}
+
+std::vector<V> circlePoints(const ContourSource& shape, double tol) {
+    if (!shape.center || !shape.diameter || !std::isfinite(*shape.diameter) || *shape.diameter <= 0)
+        throw CAMError("Nieprawidłowy okrąg.");
+    const V c = *shape.center;
+    const double r = *shape.diameter / 2;
+    const double step = chordStep(r, tol, 7.5 * degree);
+    if (step < 7.5 * degree && step <= 1e-8) throw CAMError("Okrąg przekracza dokładność silnika.");
+    const double count = std::max(std::ceil(2 * std::numbers::pi / step), 48.0);
+    if (count > 100000) throw CAMError("Okrąg jest zbyt duży.");
+    const int n = static_cast<int>(count);
+    std::vector<V> points;
+    points.reserve(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j) {
+        const double angle = 2 * std::numbers::pi * j / n;
+        points.emplace_back(c.x + r * std::cos(angle), c.y + r * std::sin(angle), c.z);
+    }
+    return points;
+}
+
+// Every point element of the object's `pts` must read as a coordinate with a finite bulge.
+void checkPointElements(const ContourSource& shape) {
+    const xmlNode* pts = child(shape.node, "pts");
+    if (!pts) return;
+    for (const xmlNode* p : elements(pts)) {
+        const std::optional<double> bulge = parseDouble(attr(p, "b").value_or("0"));
+        if (!V::parse(vertexCoordinateText(p)) || !bulge || !std::isfinite(*bulge))
+            throw CAMError("Nieprawidłowy punkt konturu #" + shape.id + ".");
+    }
+}
+
+std::vector<V> polylinePoints(const ContourSource& shape, double tol) {
+    checkPointElements(shape);
+    const std::vector<V>& v = shape.vertices;
+    if (v.size() < 3) throw CAMError("Za mało punktów konturu.");
+    std::vector<V> points{v[0]};
+    for (size_t i = 0; i < v.size(); ++i) sampleArc(v[i], v[(i + 1) % v.size()], tol, shape.id, points);
+    if (std::hypot(points.back().x - points[0].x, points.back().y - points[0].y) <= 1e-8) points.pop_back();
+    return points;
+}
+
+}  // namespace
+
+std::vector<V> source(const ContourSource& shape) {
+    if (shape.kind == "entity")
+        throw CAMError("Region CamBam #" + shape.id +
+                       " (kontur z otworami): obróbka regionów nie jest jeszcze obsługiwana. W CamBam użyj "
+                       "Edycja → Rozbij, wtedy kontury działają.");
+    const std::optional<Matrix> m = shape.closed ? affineMatrix(shape) : std::nullopt;
+    if (!m) throw CAMError("Obiekt #" + shape.id + " wymaga zamkniętego płaskiego konturu i macierzy afinicznej.");
+    const Matrix& mm = *m;
+    const double scale = std::max(std::hypot(mm[0], mm[1]), std::hypot(mm[4], mm[5]));
+    const double tol = tolerance / std::max(2 * scale, 1.0);
+    std::vector<V> points;
+    if (shape.kind == "circle")
+        points = circlePoints(shape, tol);
+    else if (polylineKinds.contains(shape.kind))
+        points = polylinePoints(shape, tol);
+    else
+        throw CAMError("Nieobsługiwany typ konturu: " + shape.kind + ".");
+    return placed(points, mm, "Kontur musi leżeć na Z=0 i mieć skończone współrzędne.");
+}
+
+Centreline centreline(const ContourSource& shape) {
+    if (shape.closed) return {source(shape), true};
+    const std::optional<Matrix> m = polylineKinds.contains(shape.kind) ? affineMatrix(shape) : std::nullopt;
+    if (!m) throw CAMError("Obiekt #" + shape.id + " nie jest linią do grawerowania.");
+    const std::vector<V>& v = shape.vertices;
+    const bool usable = v.size() >= 2 && std::all_of(v.begin(), v.end(), [](const V& p) {
+                            return std::isfinite(p.bulge) && std::fabs(p.bulge) < 1000000;
+                        });
+    if (!usable) throw CAMError("Nieprawidłowa polilinia #" + shape.id + ".");
+    std::vector<V> points{v[0]};
+    for (size_t i = 0; i + 1 < v.size(); ++i) sampleArc(v[i], v[i + 1], tolerance, shape.id, points);
+    return {placed(points, *m, "Linia musi leżeć na Z=0."), false};
+}
+
+}  // namespace qv::Geometry

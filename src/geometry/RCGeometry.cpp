@@ -1,0 +1,532 @@
+// The C geometry interface over Clipper 1 (polyclipping): reading and snapping path sets, their canonical
+// even-odd form, round offsets, pocket passes computed in parallel, island trees written depth first and
+// the packing of results into C records. Nothing thrown inside ever leaves an entry point.
+#include "geometry/RCGeometry.h"
+
+#include <polyclipping/clipper.hpp>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "geometry/KernelPrep.h"
+
+namespace {
+
+using ClipperLib::cInt;
+using ClipperLib::IntPoint;
+using ClipperLib::Path;
+using ClipperLib::Paths;
+using ClipperLib::PolyNode;
+
+constexpr double gridPerMm = 100000.0;
+constexpr uint32_t maxInputPoints = 2000000;
+constexpr uint32_t maxInputPaths = 100000;
+constexpr size_t maxResultPoints = 2000000;
+constexpr size_t maxResultPaths = 100000;
+constexpr double maxCoordinate = 10000000.0;
+constexpr double maxDistance = 100000.0;
+constexpr double zeroDistance = 0.000005;  // half a grid unit, mm
+constexpr int32_t maxPassLimit = 10000;
+// Points ClipperOffset may make for one offset before it is refused: four times the result limit.
+constexpr double maxOffsetPoints = 8000000.0;
+// Edge steps of one library sweep before the input is refused (some seconds of work).
+constexpr double maxSweepCost = 1e9;
+
+namespace msg {
+constexpr const char* unknownOperation = "Nieznana operacja geometryczna.";
+constexpr const char* inputLimit = "Przekroczony limit geometrii.";
+constexpr const char* pointsWithoutPaths = "Punkty bez konturow.";
+constexpr const char* noArrays = "Brak tablic geometrii.";
+constexpr const char* badBounds = "Nieprawidlowe granice tablicy konturow.";
+constexpr const char* fewPoints = "Kontur wymaga co najmniej trzech punktow.";
+constexpr const char* badCoordinate = "Nieprawidlowe lub zbyt duze wspolrzedne.";
+constexpr const char* collapsed = "Kontur zapada sie na siatce 0.00001 mm.";
+constexpr const char* canonicalFailed = "Nie udalo sie uporzadkowac konturow.";
+constexpr const char* booleanFailed = "Blad operacji na konturach.";
+constexpr const char* treeFailed = "Nie udalo sie zbudowac drzewa wysp.";
+constexpr const char* resultLimit = "Przekroczony limit wynikowej geometrii.";
+constexpr const char* badTolerance = "Tolerancja luku musi wynosic 0.00001..1 mm.";
+constexpr const char* badDistance = "Nieprawidlowe odsuniecie (maksymalnie 100000 mm).";
+constexpr const char* offsetFailed = "Blad obliczania odsuniecia konturu.";
+constexpr const char* badStep = "Krok kieszeni musi byc dodatni i nie wiekszy od promienia frezu.";
+constexpr const char* badPassLimit = "Nieprawidlowy limit przejsc kieszeni.";
+constexpr const char* passLimit = "Przekroczony limit przejsc kieszeni; wynik nie zostal uciety.";
+constexpr const char* unknown = "Nieznany blad geometrii.";
+constexpr const char* outOfMemory = "Brak pamieci dla obliczen geometrii.";
+constexpr const char* cancelled = "Obliczenia zostaly anulowane.";
+}  // namespace msg
+
+// A kernel failure carrying one of the constant texts above.
+class Failure : public std::exception {
+public:
+    explicit Failure(const char* text) : text_(text) {}
+    const char* what() const noexcept override { return text_; }
+
+private:
+    const char* text_;
+};
+
+[[noreturn]] void fail(const char* text) { throw Failure(text); }
+
+// The caller's cancellation poll, serialised across worker threads; once it says stop, every later
+// check fails at once without asking again.
+class Poll {
+public:
+    Poll(rc_geometry_poll poll, void* context) : poll_(poll), context_(context) {}
+
+    void check() {
+        if (!poll_) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!stopped_ && poll_(context_) != 0) stopped_ = true;
+        if (stopped_) fail(msg::cancelled);
+    }
+
+private:
+    rc_geometry_poll poll_;
+    void* context_;
+    std::mutex mutex_;
+    bool stopped_ = false;
+};
+
+// mm onto the 0.00001 mm grid, halves rounded away from zero.
+cInt snap(double mm) { return static_cast<cInt>(std::llround(mm * gridPerMm)); }
+
+// Checks one path set and snaps it onto the grid, dropping repeated points and the closing one.
+Paths readPaths(const RCPoint* points, int32_t pointCount, const int32_t* offsets, int32_t pathCount) {
+    if (static_cast<uint32_t>(pointCount) > maxInputPoints || static_cast<uint32_t>(pathCount) > maxInputPaths)
+        fail(msg::inputLimit);
+    if (pathCount == 0) {
+        if (pointCount == 0) return {};
+        fail(msg::pointsWithoutPaths);
+    }
+    if (!points || !offsets) fail(msg::noArrays);
+    if (offsets[0] != 0 || offsets[pathCount] != pointCount) fail(msg::badBounds);
+    Paths paths;
+    paths.reserve(static_cast<size_t>(pathCount));
+    for (int32_t i = 0; i < pathCount; ++i) {
+        const int32_t start = offsets[i], end = offsets[i + 1];
+        if (start < 0 || end < start || end > pointCount || end - start < 3) fail(msg::fewPoints);
+        Path path;
+        path.reserve(static_cast<size_t>(end - start));
+        for (int32_t j = start; j < end; ++j) {
+            const double x = points[j].x, y = points[j].y;
+            if (!std::isfinite(x) || std::fabs(x) > maxCoordinate || !std::isfinite(y) ||
+                std::fabs(y) > maxCoordinate)
+                fail(msg::badCoordinate);
+            const IntPoint p(snap(x), snap(y));
+            if (path.empty() || path.back() != p) path.push_back(p);
+        }
+        if (path.size() < 2) fail(msg::collapsed);
+        if (path.back() == path.front()) path.pop_back();
+        if (path.size() < 3) fail(msg::collapsed);
+        paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+// The even-odd union of one set, so overlaps count by parity and orientation is normalised.
+Paths canonical(const Paths& paths) {
+    if (paths.empty()) return {};
+    if (qv::RCKernel::sweepCost(paths) > maxSweepCost) fail(msg::inputLimit);
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    Paths out;
+    if (!clipper.Execute(ClipperLib::ctUnion, out, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd))
+        fail(msg::canonicalFailed);
+    return out;
+}
+
+// One round-joined offset of closed rings by distance mm with the arc tolerance in mm.
+// The input is expected prepared for offsetting (qv::RCKernel::OffsetInput).
+Paths inflate(const qv::RCKernel::OffsetInput& input, double distance, double tolerance) {
+    if (input.paths.empty()) return {};
+    if (std::fabs(distance) < zeroDistance) return input.original;
+    const double delta = distance * gridPerMm, arc = tolerance * gridPerMm;
+    if (qv::RCKernel::offsetPointBound(input, delta, arc) > maxOffsetPoints ||
+        qv::RCKernel::sweepCost(input.paths, delta) > maxSweepCost)
+        fail(msg::resultLimit);
+    ClipperLib::ClipperOffset offsetter(2.0, arc);
+    Paths out;
+    try {
+        offsetter.AddPaths(input.paths, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+        offsetter.Execute(out, delta);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        fail(msg::offsetFailed);
+    }
+    return out;
+}
+
+// The accumulator of one call's rings in the layout of the C record.
+struct FlatResult {
+    std::vector<RCPoint> points;
+    std::vector<int32_t> offsets{0};
+    std::vector<int32_t> parents;
+    std::vector<int32_t> depths;
+    std::vector<int32_t> levels;
+
+    // Unites the paths with the non-zero rule into an island tree and appends it depth first,
+    // skipping a node of fewer than 3 points together with its descendants.
+    void append(const Paths& paths, int32_t level) {
+        if (paths.empty()) return;
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+        ClipperLib::PolyTree tree;
+        if (!clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
+            fail(msg::treeFailed);
+        struct Pending {
+            const PolyNode* node;
+            int32_t parent;
+            int32_t depth;
+        };
+        // An explicit stack: nesting can be far deeper than the call stack allows.
+        std::vector<Pending> stack;
+        for (auto it = tree.Childs.rbegin(); it != tree.Childs.rend(); ++it) stack.push_back({*it, -1, 0});
+        while (!stack.empty()) {
+            const Pending top = stack.back();
+            stack.pop_back();
+            const Path& contour = top.node->Contour;
+            if (contour.size() < 3) continue;
+            reserveRing(contour.size());
+            const auto index = static_cast<int32_t>(parents.size());
+            for (const IntPoint& p : contour)
+                points.push_back({static_cast<double>(p.X) / gridPerMm, static_cast<double>(p.Y) / gridPerMm});
+            offsets.push_back(static_cast<int32_t>(points.size()));
+            parents.push_back(top.parent);
+            depths.push_back(top.depth);
+            levels.push_back(level);
+            const auto& children = top.node->Childs;
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                stack.push_back({*it, index, top.depth + 1});
+        }
+    }
+
+    // Appends another accumulator's rings after these, as if they had been appended here one by one.
+    void append(const FlatResult& other) {
+        const auto base = static_cast<int32_t>(parents.size());
+        for (size_t k = 0; k < other.parents.size(); ++k) {
+            const auto from = static_cast<size_t>(other.offsets[k]), to = static_cast<size_t>(other.offsets[k + 1]);
+            reserveRing(to - from);
+            points.insert(points.end(), other.points.begin() + static_cast<std::ptrdiff_t>(from),
+                          other.points.begin() + static_cast<std::ptrdiff_t>(to));
+            offsets.push_back(static_cast<int32_t>(points.size()));
+            parents.push_back(other.parents[k] < 0 ? -1 : other.parents[k] + base);
+            depths.push_back(other.depths[k]);
+            levels.push_back(other.levels[k]);
+        }
+    }
+
+private:
+    void reserveRing(size_t count) const {
+        if (parents.size() >= maxResultPaths || points.size() + count > maxResultPoints) fail(msg::resultLimit);
+    }
+};
+
+template <class T>
+T* copyBlock(const std::vector<T>& values) {
+    if (values.empty()) return nullptr;
+    auto* block = static_cast<T*>(std::malloc(values.size() * sizeof(T)));
+    if (!block) throw std::bad_alloc();
+    std::memcpy(block, values.data(), values.size() * sizeof(T));
+    return block;
+}
+
+// Copies the accumulator into a new record; NULL when not even the record can be allocated.
+RCGeometryResult* pack(const FlatResult& flat) {
+    auto* record = static_cast<RCGeometryResult*>(std::calloc(1, sizeof(RCGeometryResult)));
+    if (!record) return nullptr;
+    try {
+        record->points = copyBlock(flat.points);
+        record->offsets = copyBlock(flat.offsets);
+        record->parents = copyBlock(flat.parents);
+        record->depths = copyBlock(flat.depths);
+        record->levels = copyBlock(flat.levels);
+    } catch (...) {
+        rc_geometry_free(record);
+        throw;
+    }
+    record->point_count = static_cast<int32_t>(flat.points.size());
+    record->path_count = static_cast<int32_t>(flat.parents.size());
+    return record;
+}
+
+RCGeometryResult* failure(const char* text) noexcept {
+    auto* record = static_cast<RCGeometryResult*>(std::calloc(1, sizeof(RCGeometryResult)));
+    if (!record) return nullptr;
+    record->failed = 1;
+    record->message = ::strdup(text ? text : msg::unknown);
+    if (!record->message) {
+        std::free(record);
+        return nullptr;
+    }
+    return record;
+}
+
+// Runs one entry point's body and turns anything it throws into a failure record.
+template <class Body>
+RCGeometryResult* guarded(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return failure(msg::outOfMemory);
+    } catch (const std::exception& e) {
+        return failure(e.what());
+    } catch (...) {
+        return failure(msg::unknown);
+    }
+}
+
+// The processors this thread may run on.
+unsigned usableCores() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void checkTolerance(double tolerance) {
+    if (!(tolerance >= 0.00001 && tolerance <= 1.0)) fail(msg::badTolerance);
+}
+
+// The passes of one pocket. Passes are independent offsets of the same input, so several threads
+// compute them at once; finished passes are merged strictly in pass order, and the first pass that
+// ends the pocket (empty, out of range, over the limit, failed) settles the outcome.
+class PocketPasses {
+public:
+    PocketPasses(const qv::RCKernel::OffsetInput& input, int32_t maxPasses, double radius, double step,
+                 double tolerance, Poll& poll)
+        : input_(input), maxPasses_(maxPasses), radius_(radius), step_(step), tolerance_(tolerance), poll_(poll),
+          inradius_(qv::RCKernel::inradiusBound(input.original) / gridPerMm), stop_(maxPasses + 1) {}
+
+    FlatResult run() {
+        unsigned threads = std::min(usableCores(), 8u);
+        if (input_.pointCount < 400) threads = 1;
+        // Keeps the passes in memory at once near the one-offset budget.
+        const double perPass = qv::RCKernel::offsetPointBound(input_, radius_ * gridPerMm, tolerance_ * gridPerMm);
+        threads = std::max(1u, std::min(threads, static_cast<unsigned>(2 * maxOffsetPoints / std::max(perPass, 1.0))));
+        window_ = static_cast<int32_t>(2 * threads);
+        std::vector<std::thread> workers;
+        for (unsigned t = 1; t < threads; ++t) {
+            try {
+                workers.emplace_back([this] { work(); });
+            } catch (...) {
+                break;  // fewer threads still finish the job
+            }
+        }
+        work();
+        for (std::thread& w : workers) w.join();
+        if (failure_) std::rethrow_exception(failure_);
+        return std::move(accumulated_);
+    }
+
+private:
+    enum class Kind { Rings, Empty, BadDistance, OverLimit, Error };
+    struct Outcome {
+        Kind kind = Kind::Error;
+        FlatResult flat;
+        std::exception_ptr error;
+    };
+
+    void work() noexcept {
+        for (;;) {
+            int32_t index;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return next_ >= stop_ || next_ < merged_ + window_; });
+                if (next_ >= stop_) return;
+                index = next_++;
+            }
+            Outcome outcome = compute(index);
+            std::lock_guard<std::mutex> lock(mutex_);
+            settle(index, std::move(outcome));
+            wake_.notify_all();
+        }
+    }
+
+    Outcome compute(int32_t index) noexcept {
+        Outcome outcome;
+        try {
+            poll_.check();
+            const double distance = std::fma(static_cast<double>(index), step_, radius_);
+            if (!std::isfinite(distance) || distance > maxDistance) {
+                outcome.kind = Kind::BadDistance;
+                return outcome;
+            }
+            // Beyond the inradius (with the offset's own slack) no pass can hold anything.
+            const Paths rings =
+                distance - 2 * tolerance_ > inradius_.load() ? Paths() : inflate(input_, -distance, tolerance_);
+            if (!rings.empty()) {
+                // The region's inradius is at most this pass's distance plus the inradius of what is left.
+                const double reach = distance + qv::RCKernel::inradiusBound(rings) / gridPerMm;
+                double known = inradius_.load();
+                while (reach < known && !inradius_.compare_exchange_weak(known, reach)) {
+                }
+            }
+            if (rings.empty()) {
+                outcome.kind = Kind::Empty;
+            } else if (index >= maxPasses_) {
+                outcome.kind = Kind::OverLimit;
+            } else {
+                poll_.check();
+                outcome.flat.append(rings, index);
+                outcome.kind = Kind::Rings;
+            }
+        } catch (...) {
+            outcome.kind = Kind::Error;
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    }
+
+    // Called under the lock: stores a finished pass and merges every pass that is now next in order.
+    void settle(int32_t index, Outcome&& outcome) noexcept {
+        try {
+            if (outcome.kind != Kind::Rings) stop_ = std::min(stop_, index + 1);
+            done_.emplace(index, std::move(outcome));
+            for (auto it = done_.find(merged_); it != done_.end(); it = done_.find(merged_)) {
+                Outcome& next = it->second;
+                switch (next.kind) {
+                case Kind::Rings:
+                    accumulated_.append(next.flat);
+                    ++merged_;
+                    done_.erase(it);
+                    continue;
+                case Kind::Empty: finish(nullptr); break;
+                case Kind::BadDistance: finish(std::make_exception_ptr(Failure(msg::badDistance))); break;
+                case Kind::OverLimit: finish(std::make_exception_ptr(Failure(msg::passLimit))); break;
+                case Kind::Error: finish(next.error); break;
+                }
+                return;
+            }
+        } catch (...) {
+            finish(std::current_exception());
+        }
+    }
+
+    void finish(std::exception_ptr failure) {
+        failure_ = std::move(failure);
+        stop_ = 0;
+        done_.clear();
+    }
+
+    const qv::RCKernel::OffsetInput& input_;
+    const int32_t maxPasses_;
+    const double radius_, step_, tolerance_;
+    Poll& poll_;
+    std::atomic<double> inradius_;  // mm, at least the largest distance a pass can reach
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    int32_t next_ = 0;    // the next pass to start
+    int32_t stop_;        // no pass at or above this index is started
+    int32_t merged_ = 0;  // passes 0 ..< merged_ are in accumulated_
+    int32_t window_ = 2;  // passes started ahead of the merge point, at most
+    std::map<int32_t, Outcome> done_;
+    FlatResult accumulated_;
+    std::exception_ptr failure_;
+};
+
+}  // namespace
+
+extern "C" {
+
+RCGeometryResult* rc_geometry_boolean(int32_t op, const RCPoint* a_points, int32_t a_point_count,
+                                      const int32_t* a_offsets, int32_t a_path_count, const RCPoint* b_points,
+                                      int32_t b_point_count, const int32_t* b_offsets, int32_t b_path_count) {
+    return guarded([&]() -> RCGeometryResult* {
+        static constexpr ClipperLib::ClipType types[] = {ClipperLib::ctUnion, ClipperLib::ctDifference,
+                                                         ClipperLib::ctIntersection, ClipperLib::ctXor};
+        if (op < 1 || op > 4) fail(msg::unknownOperation);
+        const Paths a = canonical(readPaths(a_points, a_point_count, a_offsets, a_path_count));
+        const Paths b = canonical(readPaths(b_points, b_point_count, b_offsets, b_path_count));
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(a, ClipperLib::ptSubject, true);
+        clipper.AddPaths(b, ClipperLib::ptClip, true);
+        Paths out;
+        if (!clipper.Execute(types[op - 1], out, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
+            fail(msg::booleanFailed);
+        FlatResult flat;
+        flat.append(out, -1);
+        return pack(flat);
+    });
+}
+
+RCGeometryResult* rc_geometry_offset_polled(const RCPoint* points, int32_t point_count, const int32_t* offsets,
+                                            int32_t path_count, double delta, double arc_tolerance,
+                                            rc_geometry_poll poll, void* context) {
+    return guarded([&]() -> RCGeometryResult* {
+        checkTolerance(arc_tolerance);
+        if (!std::isfinite(delta) || std::fabs(delta) > maxDistance) fail(msg::badDistance);
+        Poll polling(poll, context);
+        polling.check();
+        const Paths canon = canonical(readPaths(points, point_count, offsets, path_count));
+        polling.check();
+        const Paths rings = inflate(qv::RCKernel::prepareOffsetInput(canon, arc_tolerance * gridPerMm), delta,
+                                    arc_tolerance);
+        polling.check();
+        FlatResult flat;
+        flat.append(rings, -1);
+        return pack(flat);
+    });
+}
+
+RCGeometryResult* rc_geometry_offset(const RCPoint* points, int32_t point_count, const int32_t* offsets,
+                                     int32_t path_count, double delta, double arc_tolerance) {
+    return rc_geometry_offset_polled(points, point_count, offsets, path_count, delta, arc_tolerance, nullptr,
+                                     nullptr);
+}
+
+RCGeometryResult* rc_geometry_pocket_polled(const RCPoint* points, int32_t point_count, const int32_t* offsets,
+                                            int32_t path_count, int32_t max_passes, double radius, double step,
+                                            double arc_tolerance, rc_geometry_poll poll, void* context) {
+    return guarded([&]() -> RCGeometryResult* {
+        checkTolerance(arc_tolerance);
+        if (!std::isfinite(radius) || std::fabs(radius) > maxDistance) fail(msg::badDistance);
+        if (!(radius > 0 && step <= radius && step > 0 && std::isfinite(step))) fail(msg::badStep);
+        if (max_passes < 1 || max_passes > maxPassLimit) fail(msg::badPassLimit);
+        Poll polling(poll, context);
+        polling.check();
+        const Paths canon = canonical(readPaths(points, point_count, offsets, path_count));
+        polling.check();
+        const qv::RCKernel::OffsetInput input = qv::RCKernel::prepareOffsetInput(canon, arc_tolerance * gridPerMm);
+        PocketPasses passes(input, max_passes, radius, step, arc_tolerance, polling);
+        return pack(passes.run());
+    });
+}
+
+RCGeometryResult* rc_geometry_pocket(const RCPoint* points, int32_t point_count, const int32_t* offsets,
+                                     int32_t path_count, int32_t max_passes, double radius, double step,
+                                     double arc_tolerance) {
+    return rc_geometry_pocket_polled(points, point_count, offsets, path_count, max_passes, radius, step,
+                                     arc_tolerance, nullptr, nullptr);
+}
+
+void rc_geometry_free(RCGeometryResult* result) {
+    if (!result) return;
+    std::free(result->points);
+    std::free(result->offsets);
+    std::free(result->parents);
+    std::free(result->depths);
+    std::free(result->levels);
+    std::free(result->message);
+    std::free(result);
+}
+
+const char* rc_geometry_version(void) {
+    return "Clipper " CLIPPER_VERSION " (polyclipping); grid=0.00001mm; EvenOdd input; Round offsets";
+}
+
+}  // extern "C"

@@ -1,0 +1,222 @@
+// Geometry: flattening and reading kernel records, offsets, pockets and Booleans as CAMError-throwing
+// calls, cancellation, and an independent check of offsets against GEOS (python3-shapely).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "document/CAMError.h"
+#include "document/NumberText.h"
+#include "geometry/Geometry.h"
+#include "geometry/GeometryTestSupport.h"
+
+namespace qv::test {
+namespace {
+
+using Geometry::Rings;
+
+TEST(Geometry, AreaIsSignedShoelace) {
+    EXPECT_DOUBLE_EQ(Geometry::area(square(0, 0, 3)), 9);
+    EXPECT_DOUBLE_EQ(Geometry::area(square(0, 0, 3, true)), -9);
+    EXPECT_EQ(Geometry::area({V(0, 0), V(5, 5)}), 0);
+    GeometryRing ring{square(1, 1, 2, true), -1, 0, -1};
+    EXPECT_DOUBLE_EQ(ring.area(), -4);
+}
+
+TEST(Geometry, InputFlattensAndChecksRings) {
+    std::vector<V> closed = square(0, 0, 10);
+    closed.push_back(V(1e-10, 0));  // repeats the first point within 1e-9
+    const GeometryInput in = Geometry::input({closed, square(20, 0, 5)});
+    EXPECT_EQ(in.offsets, (std::vector<int32_t>{0, 4, 8}));
+    ASSERT_EQ(in.points.size(), 8u);
+    EXPECT_EQ(in.points[4].x, 20);
+    EXPECT_EQ(Geometry::input({}).offsets, std::vector<int32_t>{0});
+    EXPECT_TRUE(Geometry::input({}).points.empty());
+
+    const std::string open = "Nieprawidłowy lub otwarty kontur geometrii.";
+    EXPECT_EQ(thrownBy([] { Geometry::input({{V(0, 0), V(1, 0), V(0, 0)}}); }), open);
+    EXPECT_EQ(thrownBy([] { Geometry::input({{V(0, 0), V(10000000, 0), V(0, 1)}}); }), open);
+    EXPECT_EQ(thrownBy([] { Geometry::input({{V(0, 0), V(1, 0), V(0, NAN)}}); }), open);
+    std::vector<V> big = circle(0, 0, 100, 1000001);
+    EXPECT_EQ(thrownBy([&] { Geometry::input({big, big}); }), "Zbyt wiele punktów geometrii.");
+    // The check comes first: an oversized request never reaches the kernel.
+    EXPECT_EQ(thrownBy([&] { Geometry::offset({big, big}, 1); }), "Zbyt wiele punktów geometrii.");
+}
+
+// A record as the interface would allocate it, for the reader's own checks.
+RCGeometryResult* record(std::vector<RCPoint> points, std::vector<int32_t> offsets, std::vector<int32_t> parents) {
+    auto* r = static_cast<RCGeometryResult*>(std::calloc(1, sizeof(RCGeometryResult)));
+    const auto copy = [](const auto& v) {
+        using T = std::decay_t<decltype(v[0])>;
+        auto* block = static_cast<T*>(std::malloc(v.size() * sizeof(T)));
+        std::memcpy(block, v.data(), v.size() * sizeof(T));
+        return block;
+    };
+    r->points = copy(points);
+    r->offsets = copy(offsets);
+    r->parents = copy(parents);
+    r->depths = copy(std::vector<int32_t>(parents.size(), 0));
+    r->levels = copy(std::vector<int32_t>(parents.size(), 3));
+    r->point_count = static_cast<int32_t>(points.size());
+    r->path_count = static_cast<int32_t>(parents.size());
+    return r;
+}
+
+TEST(Geometry, ReadTurnsRecordsIntoRingsAndFreesThem) {
+    const std::vector<RCPoint> tri{{0, 0}, {1, 0}, {0, 1}, {5, 5}, {6, 5}, {5, 6}};
+    const auto rings = Geometry::read(record(tri, {0, 3, 6}, {-1, 0}));
+    ASSERT_EQ(rings.size(), 2u);
+    EXPECT_EQ(rings[1].points, (std::vector<V>{V(5, 5), V(6, 5), V(5, 6)}));
+    EXPECT_EQ(rings[1].parent, 0);
+    EXPECT_EQ(rings[1].level, 3);
+
+    const std::string incomplete = "Niekompletny wynik silnika geometrii.";
+    EXPECT_EQ(thrownBy([] { Geometry::read(nullptr); }), "Brak pamięci dla wyniku geometrii.");
+    EXPECT_EQ(thrownBy([&] { Geometry::read(record(tri, {0, 4, 3}, {-1, 0})); }), incomplete);
+    EXPECT_EQ(thrownBy([&] { Geometry::read(record(tri, {0, 3, 6}, {-1, 1})); }), incomplete);
+    EXPECT_EQ(thrownBy([&] {
+                  RCGeometryResult* r = record(tri, {0, 3, 6}, {-1, 0});
+                  std::free(r->levels);
+                  r->levels = nullptr;
+                  Geometry::read(r);
+              }),
+              incomplete);
+    EXPECT_EQ(thrownBy([] {
+                  auto* r = static_cast<RCGeometryResult*>(std::calloc(1, sizeof(RCGeometryResult)));
+                  r->failed = 1;
+                  Geometry::read(r);
+              }),
+              "Błąd silnika geometrii.");
+    auto* empty = static_cast<RCGeometryResult*>(std::calloc(1, sizeof(RCGeometryResult)));
+    EXPECT_TRUE(Geometry::read(empty).empty());
+}
+
+TEST(Geometry, KernelFailuresBecomeCAMErrors) {
+    EXPECT_EQ(thrownBy([] { Geometry::pocket({square(0, 0, 10)}, 1, 2); }),
+              "Krok kieszeni musi byc dodatni i nie wiekszy od promienia frezu.");
+    EXPECT_EQ(thrownBy([] { Geometry::boolean({square(0, 0, 10)}, {}, 7); }), "Nieznana operacja geometryczna.");
+    EXPECT_EQ(thrownBy([] { Geometry::offset({square(0, 0, 10)}, 200000); }),
+              "Nieprawidlowe odsuniecie (maksymalnie 100000 mm).");
+    EXPECT_EQ(thrownBy([] { Geometry::offset({{V(0, 0), V(1, 0), V(1, 0.000001)}}, 1); }),
+              "Kontur zapada sie na siatce 0.00001 mm.");
+}
+
+TEST(Geometry, PocketOfASquare) {
+    const auto rings = Geometry::pocket({square(0, 0, 10)}, 1.5, 1.5);
+    ASSERT_EQ(rings.size(), 3u);
+    const double sides[] = {7, 4, 1};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rings[i].level, i);
+        EXPECT_EQ(rings[i].depth, 0);
+        EXPECT_NEAR(std::fabs(rings[i].area()), sides[i] * sides[i], 1e-9);
+        for (const V& p : rings[i].points) {
+            EXPECT_NEAR(std::max(std::fabs(p.x - 5), std::fabs(p.y - 5)), sides[i] / 2, 1e-9);
+            EXPECT_EQ(p.z, 0);
+        }
+    }
+}
+
+TEST(Geometry, NestedContoursAreIslands) {
+    // However the two contours are oriented, the inner one is an island of the pocket.
+    for (bool cw : {false, true}) {
+        const auto rings = Geometry::pocket({square(0, 0, 30), square(10, 10, 10, cw)}, 1, 1);
+        ASSERT_GE(rings.size(), 2u);
+        EXPECT_EQ(rings[0].depth, 0);
+        EXPECT_EQ(rings[1].depth, 1);
+        EXPECT_EQ(rings[1].parent, 0);
+        EXPECT_NEAR(std::fabs(rings[0].area()), 28 * 28, 1e-9);
+    }
+    const auto united = Geometry::boolean({square(0, 0, 30), square(10, 10, 10)});
+    ASSERT_EQ(united.size(), 2u);
+    EXPECT_EQ(united[1].depth, 1);
+    EXPECT_EQ(united[1].level, -1);
+    EXPECT_NEAR(std::fabs(united[0].area()) - std::fabs(united[1].area()), 800, 1e-9);
+}
+
+TEST(Geometry, CancelCheckStopsThePocketWithItsOwnError) {
+    int calls = 0;
+    const Geometry::CancelCheck check = [&] {
+        if (++calls == 5) throw CAMError("Obliczenia zostały anulowane.");
+    };
+    EXPECT_EQ(thrownBy([&] { Geometry::pocket({square(0, 0, 2000)}, 1, 1, check); }), "Obliczenia zostały anulowane.");
+    EXPECT_EQ(calls, 5);
+    const Geometry::CancelCheck quiet = [] {};
+    EXPECT_EQ(Geometry::offset({square(0, 0, 10)}, -1, quiet).size(), 1u);
+}
+
+// Runs /usr/bin/python3 with a script; its standard output, or nothing when shapely is not there.
+std::optional<std::string> shapely(const std::string& script) {
+    if (std::system("/usr/bin/python3 -c 'import shapely' >/dev/null 2>&1") != 0) return std::nullopt;
+    std::string name = (std::filesystem::temp_directory_path() / "quorvane-shapely-XXXXXX.py").string();
+    const int fd = ::mkstemps(name.data(), 3);
+    if (fd < 0) return std::nullopt;
+    ::close(fd);
+    std::ofstream(name) << script;
+    std::string out;
+    if (FILE* pipe = ::popen(("/usr/bin/python3 " + name).c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        ::pclose(pipe);
+    }
+    std::filesystem::remove(name);
+    return out;
+}
+
+std::string pythonRings(const Rings& rings) {
+    std::string text = "[";
+    for (const auto& ring : rings) {
+        text += "[";
+        for (const V& p : ring) text += "(" + formatGeneral(p.x, 17) + "," + formatGeneral(p.y, 17) + "),";
+        text += "],";
+    }
+    return text + "]";
+}
+
+// GEOS's buffer of the same region is the reference: area and boundary distance agree within the arc
+// tolerance plus the input thinning.
+TEST(GeometryOracle, OffsetsAgreeWithShapely) {
+    // An L-shaped outline with a notch, a round hole and a slanted square island in it.
+    Rings input{{V(0, 0), V(60, 0), V(60, 25), V(35, 25), V(35, 30), V(30, 30), V(30, 45), V(0, 45)},
+                circle(15, 15, 7, 720),
+                {V(15, 11), V(19, 15), V(15, 19), V(11, 15)}};
+    for (double delta : {2.5, -1.25, -4.0}) {
+        const auto rings = Geometry::offset(input, delta);
+        Rings ours;
+        std::string depths = "[";
+        for (const auto& r : rings) {
+            ours.push_back(r.points);
+            depths += std::to_string(r.depth) + ",";
+        }
+        depths += "]";
+        const std::string script =
+            "from shapely.geometry import Polygon\n"
+            "from shapely.ops import unary_union\n"
+            "def region(rings, depths):\n"
+            "    r = None\n"
+            "    for ring, d in zip(rings, depths):\n"
+            "        p = Polygon(ring)\n"
+            "        r = p if r is None else (r.difference(p) if d % 2 else r.union(p))\n"
+            "    return r\n"
+            "src = " + pythonRings(input) + "\n" +
+            "base = Polygon(src[0]).difference(Polygon(src[1])).union(Polygon(src[2]))\n"
+            "ref = base.buffer(" + formatGeneral(delta, 17) + ", 256)\n"
+            "ours = region(" + pythonRings(ours) + ", " + depths + ")\n" +
+            "print(ref.area, ours.area, ref.boundary.hausdorff_distance(ours.boundary), ref.length)\n";
+        const std::optional<std::string> out = shapely(script);
+        if (!out) GTEST_SKIP() << "GEOS oracle missing: /usr/bin/python3 cannot import shapely (python3-shapely)";
+        double refArea = 0, ourArea = 0, distance = 1, perimeter = 0;
+        ASSERT_EQ(std::sscanf(out->c_str(), "%lf %lf %lf %lf", &refArea, &ourArea, &distance, &perimeter), 4) << *out;
+        const double allowed = Geometry::tolerance * 1.25 + 0.00002;
+        EXPECT_LE(distance, allowed) << delta;
+        EXPECT_NEAR(ourArea, refArea, perimeter * allowed) << delta;
+    }
+}
+
+}  // namespace
+}  // namespace qv::test
