@@ -15,6 +15,8 @@
 
 namespace qv {
 
+class Shape;
+
 // One closed ring of a kernel result.
 struct GeometryRing {
     std::vector<V> points;  // mm, z 0, bulge 0; the closing vertex is not repeated
@@ -83,6 +85,11 @@ std::vector<V> source(const ContourSource& shape);
 
 // The engraving line of a drawing object: its contour when closed, else its open polyline.
 Centreline centreline(const ContourSource& shape);
+
+// The same for a drawing object of the project.
+ContourSource contourSource(const Shape& shape);
+std::vector<V> source(const Shape& shape);
+Centreline centreline(const Shape& shape);
 
 // Checks the rings and flattens them for the C interface (a repeated closing point is dropped).
 GeometryInput input(const Rings& rings);

@@ -7,6 +7,7 @@
 #include "document/CAMError.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
+#include "document/Shape.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
 #include "sketch/EditablePolyline.h"
@@ -18,12 +19,10 @@ namespace {
 constexpr double degree = std::numbers::pi / 180;
 constexpr double maxCoordinate = 10000000.0;
 
-bool affine(const Matrix& m) { return m[3] == 0 && m[7] == 0 && m[11] == 0 && m[15] == 1; }
-
 // The object's matrix when it exists and is affine.
 std::optional<Matrix> affineMatrix(const ContourSource& shape) {
     std::optional<Matrix> m = matrix(shape.node);
-    if (!m || !affine(*m)) return std::nullopt;
+    if (!m || !isAffine(*m)) return std::nullopt;
     return m;
 }
 
@@ -150,5 +149,14 @@ Centreline centreline(const ContourSource& shape) {
     for (size_t i = 0; i + 1 < v.size(); ++i) sampleArc(v[i], v[i + 1], tolerance, shape.id, points);
     return {placed(points, *m, "Linia musi leżeć na Z=0."), false};
 }
+
+ContourSource contourSource(const Shape& shape) {
+    return ContourSource{shape.node(), shape.id(), shape.kind(), shape.closed(), shape.center(), shape.diameter(),
+                         shape.vertices()};
+}
+
+std::vector<V> source(const Shape& shape) { return source(contourSource(shape)); }
+
+Centreline centreline(const Shape& shape) { return centreline(contourSource(shape)); }
 
 }  // namespace qv::Geometry

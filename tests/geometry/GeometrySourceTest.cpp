@@ -9,6 +9,7 @@
 
 #include "document/CAMError.h"
 #include "document/NumberText.h"
+#include "document/Project.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
 #include "geometry/GeometryTestSupport.h"
@@ -172,3 +173,19 @@ TEST(GeometrySource, CentrelineOfOpenAndClosedShapes) {
 
 }  // namespace
 }  // namespace qv::test
+
+// The project's drawing objects reach the kernel with their matrix applied.
+TEST(GeometrySource, ShapesOfAProject) {
+    using namespace qv;
+    Project project = Project::blank();
+    project.addRect(V(0, 0), 30, 20);
+    project.move({"1"}, 10, -5);
+    const auto outline = Geometry::source(project.shapes()[0]);
+    ASSERT_GE(outline.size(), 4u);
+    EXPECT_NEAR(std::fabs(Geometry::area(outline)), 600, 1e-9);
+    for (const V& p : outline) {
+        EXPECT_GE(p.x, 10 - 1e-9);
+        EXPECT_LE(p.y, 15 + 1e-9);
+    }
+    EXPECT_TRUE(Geometry::centreline(project.shapes()[0]).closed);
+}
