@@ -2,5 +2,6 @@
 list(APPEND CORE_SOURCES
   cam/CAMCancellation.cpp
   cam/NCBody.cpp
+  cam/RingTools.cpp
   cam/NcNumber.cpp
 )

@@ -1,0 +1,82 @@
+// Ring helpers shared by the 2D generator and V-carving: ring start, point in polygon, corner reliefs.
+#include "cam/RingTools.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace qv::AdvancedCAM {
+
+namespace {
+
+double planar(const V& a, const V& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+}  // namespace
+
+std::vector<V> starting(const std::vector<V>& ring, const V& p) {
+    const size_t n = ring.size();
+    if (n < 3) return ring;
+    size_t best = 0;
+    V foot;
+    double bestDistance = INFINITY;
+    for (size_t i = 0; i < n; ++i) {
+        const V& a = ring[i];
+        const V& b = ring[(i + 1) % n];
+        const V d = b - a;
+        const double t = std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / std::max(d.x * d.x + d.y * d.y, 1e-20),
+                                    0.0, 1.0);
+        const V f = a + d * t;
+        const double distance = planar(p, f);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
+            foot = f;
+        }
+    }
+    std::vector<V> out{foot};
+    out.reserve(n + 1);
+    for (size_t k = 1; k <= n; ++k) {
+        const V& v = ring[(best + k) % n];
+        if (planar(v, out.back()) > 1e-8) out.push_back(V(v.x, v.y, v.z));
+    }
+    if (out.size() > 1 && planar(out.back(), foot) <= 1e-8) out.pop_back();
+    return out;
+}
+
+bool contains(const std::vector<V>& polygon, const V& p) {
+    bool inside = false;
+    const size_t n = polygon.size();
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+        const V& a = polygon[i];
+        const V& b = polygon[j];
+        if ((p.y < a.y) != (p.y < b.y) && p.x < a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y)) inside = !inside;
+    }
+    return inside;
+}
+
+std::vector<std::pair<V, V>> dogbones(const std::vector<V>& ring, const std::vector<V>& source, double radius) {
+    std::vector<std::pair<V, V>> out;
+    const size_t n = ring.size();
+    if (n < 3 || source.empty()) return out;
+    const double minTurn = 20 * std::numbers::pi / 180;
+    for (size_t i = 0; i < n; ++i) {
+        const V& u = ring[(i + n - 1) % n];
+        const V& v = ring[i];
+        const V& w = ring[(i + 1) % n];
+        const V h = v - u, l = w - v;
+        if (h.length() <= 1e-9 || l.length() <= 1e-9) continue;
+        if (std::fabs(std::atan2(cross(h, l), h.x * l.x + h.y * l.y)) <= minTurn) continue;
+        const V* nearest = &source.front();
+        for (const V& s : source)
+            if (planar(s, v) < planar(*nearest, v)) nearest = &s;
+        const V s(nearest->x, nearest->y);
+        const double a = planar(v, s);
+        if (radius + 0.01 < a && a < 4 * radius) {
+            const V tip = s + (V(v.x, v.y) - s) * (radius / a);
+            out.emplace_back(V(v.x, v.y), V(tip.x, tip.y));
+        }
+    }
+    return out;
+}
+
+}  // namespace qv::AdvancedCAM
