@@ -1,5 +1,8 @@
 # Tests of src/cam.
 list(APPEND TEST_SOURCES
   cam/CAMCancellationTest.cpp
+  cam/CAMValidationTest.cpp
+  cam/HoldingTabsEngineTest.cpp
+  cam/HoldingTabsSelfTestTest.cpp
   cam/NCBodyTest.cpp
 )
