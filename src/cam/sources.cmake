@@ -1,6 +1,11 @@
 # Sources of src/cam.
 list(APPEND CORE_SOURCES
   cam/CAMCancellation.cpp
+  cam/CAMValidation.cpp
+  cam/HoldingTabContours.cpp
+  cam/HoldingTabSettings.cpp
+  cam/HoldingTabsEngine.cpp
+  cam/HoldingTabsSelfTest.cpp
   cam/NCBody.cpp
   cam/RingTools.cpp
   cam/NcNumber.cpp

@@ -1,6 +1,7 @@
 // The registry of self-test suites in their fixed run order.
 #include "cli/SelfTest.h"
 
+#include "cam/HoldingTabsSelfTest.h"
 #include "camsetup/StyleResolutionSelfTest.h"
 #include "camsetup/ToolPlanSelfTest.h"
 #include "document/DocumentSelfTests.h"
@@ -19,6 +20,8 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
     static const std::vector<SelfTestSuite> suites = {
         {"runStyleResolutionTests", "style resolution", FixtureArgument::none,
          [](const auto&) { return runStyleResolutionTests(); }},
+        {"runHoldingTabsTests", "holding tabs", FixtureArgument::url,
+         [](const auto& fixture) { return runHoldingTabsTests(fixture); }},
         {"runToolPlanTests", "tool plan", FixtureArgument::none, [](const auto&) { return runToolPlanTests(); }},
         {"runOperationEditingTests", "operation editing", FixtureArgument::none,
          [](const auto&) { return runOperationEditingTests(); }},

@@ -2,5 +2,8 @@
 list(APPEND TEST_SOURCES
   cam/RingToolsTest.cpp
   cam/CAMCancellationTest.cpp
+  cam/CAMValidationTest.cpp
+  cam/HoldingTabsEngineTest.cpp
+  cam/HoldingTabsSelfTestTest.cpp
   cam/NCBodyTest.cpp
 )

@@ -1,0 +1,143 @@
+// The structural check of a resolved machining operation.
+#include "cam/CAMValidation.h"
+
+#include <cmath>
+#include <vector>
+
+#include "cam/HoldingTabSettings.h"
+#include "document/CAMError.h"
+#include "document/NumberText.h"
+#include "document/Operation.h"
+#include "document/Project.h"
+#include "document/V.h"
+#include "document/Xml.h"
+
+namespace qv::CAMValidation {
+
+namespace {
+
+using Names = std::set<std::string, std::less<>>;
+
+const Names kLeadChildren = {"LeadInType", "SpiralAngle", "TangentRadius", "LeadInFeedrate"};
+
+// Children of the project's MachiningOptions and of an operation's part.
+const Names kOptionChildren = {
+    "Stock",           "ToolProfile",     "ToolDiameter",   "ToolNumber",      "ToolLibrary",
+    "Style",           "StyleLibrary",    "Material",       "Nesting",         "machineops",
+    "Enabled",         "PostProcessor",   "PostProcessorMacros", "MachiningOrigin", "GCodeOrigin",
+    "GCodeOriginOffset", "CustomHeader",  "CustomFooter",   "CustomMOPHeader", "CustomMOPFooter",
+    "Header",          "Footer",          "NumberFormat",   "DistanceMode",    "ArcCenterMode",
+    "VelocityMode",    "ClearancePlane",  "FastPlungeHeight", "OutFile",       "Tag",
+    "SpindleSpeed",    "SpindleDirection", "StockSurface",  "TargetDepth",     "ModificationCount"};
+
+// Texts a post-processor would interpret; ours writes none of them, in this order.
+constexpr const char* kPostProcessorTexts[] = {"PostProcessorMacros", "CustomHeader", "CustomFooter", "CustomMOPHeader",
+                                               "CustomMOPFooter",     "Header",       "Footer",       "NumberFormat"};
+
+bool blank(std::string_view text) { return trimWhitespace(text).empty(); }
+
+void checkPrimitive(const Operation& operation) {
+    const xmlNode* primitive = child(operation.node(), "primitive");
+    if (!primitive) return;
+    children(primitive, {"prim"});
+    const std::vector<std::string> refs = operation.refs();
+    const Names distinct(refs.begin(), refs.end());
+    if (distinct.size() != refs.size()) throw CAMError("Powtórzone odwołania geometrii.");
+}
+
+void checkTabSettings(const Operation& operation, double stock, double target) {
+    const xmlNode* tabs = child(operation.node(), "HoldingTabs");
+    if (!tabs) return;
+    children(tabs, {"TabMethod", "Width", "Height", "MinimumTabs", "MaximumTabs", "TabDistance", "SizeThreshold",
+                    "UseLeadIns", "TabStyle"});
+    auto settings = HoldingTabSettings::read(operation);
+    if (settings && settings->method != "None" && settings->height + target > stock + 1e-8)
+        throw CAMError("Wysokość mostka przekracza powierzchnię materiału.");
+}
+
+void checkSavedTabs(const Operation& operation) {
+    const xmlNode* tabs = child(operation.node(), "Tabs");
+    if (!tabs) return;
+    children(tabs, {"HoldingTab"});
+    const std::vector<std::string> refs = operation.refs();
+    const Names references(refs.begin(), refs.end());
+    for (const xmlNode* tab : elements(tabs)) {
+        children(tab, {"NormalInverted", "ParentEntityID", "ParametricPoint", "Normal"});
+        if (!references.contains(text(tab, "ParentEntityID")))
+            throw CAMError("Pozycja mostka wskazuje kontur nieprzypisany do operacji.");
+        if (const xmlNode* normal = child(tab, "Normal")) children(normal, {"X", "Y"});
+    }
+}
+
+void checkFields(const Operation& operation) {
+    const xmlNode* op = operation.node();
+    for (const char* lead : {"LeadInMove", "LeadOutMove"})
+        if (const xmlNode* move = child(op, lead)) children(move, kLeadChildren);
+
+    if (const xmlNode* start = child(op, "StartPoint")) {
+        const std::string value = stringValue(start);
+        if (!blank(value) && !V::parse(trimWhitespace(value))) throw CAMError("Nieprawidłowy punkt startowy.");
+    }
+    for (const char* field : {"CollisionDetection", "FinishStepoverAtTargetDepth"}) {
+        const xmlNode* flag = child(op, field);
+        if (!flag) continue;
+        const std::string value = stringValue(flag);
+        if (value != "True" && value != "False" && value != "true" && value != "false")
+            throw CAMError(std::string("Nieprawidłowe pole logiczne ") + field + ".");
+    }
+    if (const xmlNode* crossover = child(op, "MaxCrossoverDistance")) {
+        auto value = parseDouble(stringValue(crossover));
+        if (!value || !std::isfinite(*value) || *value < 0) throw CAMError("Nieprawidłowy MaxCrossoverDistance.");
+    }
+}
+
+void checkOptions(const xmlNode* options) {
+    children(options, kOptionChildren);
+    for (const char* field : {"MachiningOrigin", "GCodeOrigin", "GCodeOriginOffset"}) {
+        const xmlNode* origin = child(options, field);
+        if (!origin) continue;
+        const std::string value = stringValue(origin);
+        if (blank(value)) continue;
+        auto point = V::parse(trimWhitespace(value));
+        if (!point || !(std::fabs(point->x) + std::fabs(point->y) + std::fabs(point->z) < 1e-10))
+            throw CAMError(std::string("Niezerowy ") + field + " wymaga wdrożenia przesunięcia początku obróbki.");
+    }
+    const std::string owner = nodeName(options);
+    for (const char* field : kPostProcessorTexts)
+        if (!blank(text(options, field)))
+            throw CAMError(std::string("Własny postprocesor nie wykonuje ustawienia ") + field + " z " +
+                           (owner.empty() ? std::string("projektu") : owner) + ".");
+    const std::string post(trimWhitespace(text(options, "PostProcessor")));
+    if (!post.empty() && post != "Mach3")
+        throw CAMError("Projekt wskazuje postprocesor " + post +
+                       ", a aplikacja obsługuje obecnie własny standardowy wariant Mach3.");
+    const std::string mode = text(options, "DistanceMode");
+    if (!mode.empty() && mode != "Absolute" && mode != "Default")
+        throw CAMError("Obsługiwany jest wyłącznie absolutny tryb G90.");
+    if (const xmlNode* nesting = child(options, "Nesting")) children(nesting, {"BasePoint", "NestMethod"});
+}
+
+}  // namespace
+
+void children(const xmlNode* element, const std::set<std::string, std::less<>>& allowed) {
+    std::string unknown;
+    for (const xmlNode* c : elements(element)) {
+        const std::string name = nodeName(c);
+        if (allowed.contains(name)) continue;
+        unknown += (unknown.empty() ? "" : ", ") + name;
+    }
+    if (unknown.empty()) return;
+    const std::string owner = nodeName(element);
+    throw CAMError("Nieznane pola " + (owner.empty() ? std::string("XML") : owner) + ": " + unknown + ".");
+}
+
+void validate(const Operation& operation, const Project& project, double stock, double target) {
+    checkPrimitive(operation);
+    checkTabSettings(operation, stock, target);
+    checkSavedTabs(operation);
+    checkFields(operation);
+    if (const xmlNode* options = child(project.root(), "MachiningOptions")) checkOptions(options);
+    if (const xmlNode* part = operation.part()) checkOptions(part);
+}
+
+}  // namespace qv::CAMValidation

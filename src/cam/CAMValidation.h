@@ -1,0 +1,30 @@
+// The structural check of a resolved machining operation before any toolpath is built.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+class Operation;
+class Project;
+
+// Whatever the generator cannot honour exactly is refused with a message instead of being ignored:
+// unknown CamBam fields, saved tabs on contours the operation does not machine, machining-origin
+// offsets, custom header texts, other post-processors and incremental distance mode.
+namespace CAMValidation {
+
+// Checks the operation (the resolved copy the generator works on) with its stock surface Z and target
+// depth Z; throws CAMError at the first violated rule. Only reads the document.
+void validate(const Operation& operation, const Project& project, double stock, double target);
+
+// Throws CAMError "Nieznane pola <element>: <names>." naming, in document order, every child element
+// whose name is not allowed. Attributes are not examined.
+void children(const xmlNode* element, const std::set<std::string, std::less<>>& allowed);
+
+}  // namespace CAMValidation
+
+}  // namespace qv

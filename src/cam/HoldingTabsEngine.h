@@ -1,0 +1,59 @@
+// Holding tabs: where they sit on a profile contour, where they land on the tool-centre ring, and the
+// pass that climbs over them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cam/HoldingTabSettings.h"
+#include "document/V.h"
+
+namespace qv {
+
+class Operation;
+class Shape;
+
+// A tab on its source contour.
+struct HoldingTabPosition {
+    std::string parentID;  // id of the source shape
+    double fraction = 0;   // arc-length parameter in object coordinates from the first vertex, 0 ≤ f < 1
+    V sourcePoint;         // the contour point there, drawing coordinates
+    V normal;              // unit outward normal there, drawing coordinates, z 0
+};
+
+// A tab carried along its normal onto the tool-centre ring.
+struct MappedHoldingTab {
+    HoldingTabPosition position;  // the position used (automatic tabs may have been shifted slightly)
+    V toolPoint;                  // where the normal line through the source point meets the ring
+    double pathDistance = 0;      // arc length along the ring from its first point to toolPoint, mm
+};
+
+// Everything is in mm and drawing coordinates. Every failure is a CAMError; nothing is returned in part
+// and the document is never changed.
+namespace HoldingTabsEngine {
+
+// The tabs saved in the operation's Tabs list for this shape, in document order, each proved against
+// the shape's current geometry (confirmed normal direction, position in [0, 1), stored normal equal to
+// the outward normal there). Empty when none are saved.
+std::vector<HoldingTabPosition> savedPositions(const Operation& operation, const Shape& source);
+
+// Tabs spread evenly by arc length, each in the middle of its stretch; none on a contour shorter than
+// the size threshold.
+std::vector<HoldingTabPosition> automaticPositions(const Shape& source, const HoldingTabSettings& settings);
+
+// The saved tabs of the shape (whatever the method), else the automatic ones, carried onto the tool
+// ring along their normals; offsetRing is the tool-centre ring (closed implicitly, bulges ignored).
+// Automatic tabs that miss the ring or meet it ambiguously are shifted by up to 0.1 of the contour.
+std::vector<MappedHoldingTab> mappedPositions(const Operation& operation, const Shape& source,
+                                              const std::vector<V>& offsetRing, double toolDiameter,
+                                              const HoldingTabSettings& settings);
+
+// One depth pass along the tool ring as a closed polyline (first and last point equal, bulges 0) at
+// cuttingDepth, raised over every tab to finalDepth + tab height: sloped (Triangle) or with vertical
+// steps (Square). Passes at or above the tab tops, and operations without tabs, come out flat.
+std::vector<V> apply(const Operation& operation, const Shape& source, const std::vector<V>& offsetRing,
+                     double finalDepth, double cuttingDepth, double toolDiameter);
+
+}  // namespace HoldingTabsEngine
+
+}  // namespace qv
