@@ -2,6 +2,9 @@
 list(APPEND CORE_SOURCES
   cam/CAMCancellation.cpp
   cam/CAMValidation.cpp
+  cam/Engrave.cpp
+  cam/GenerateHeader.cpp
+  cam/GenerateParameters.cpp
   cam/HoldingTabContours.cpp
   cam/HoldingTabSettings.cpp
   cam/HoldingTabsEngine.cpp
@@ -9,4 +12,6 @@ list(APPEND CORE_SOURCES
   cam/NCBody.cpp
   cam/RingTools.cpp
   cam/NcNumber.cpp
+  cam/Pocket.cpp
+  cam/Profile.cpp
 )

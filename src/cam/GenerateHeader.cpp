@@ -1,0 +1,68 @@
+// The header, the closing notes and the footer of a generated program.
+#include <string>
+#include <vector>
+
+#include "cam/CAMCancellation.h"
+#include "cam/GenerateSetup.h"
+#include "cam/NCBody.h"
+#include "cam/NcNumber.h"
+
+namespace qv::AdvancedCAM {
+
+std::vector<std::string> baseHeader(const GenerateSetup& s, bool constantVelocity) {
+    std::vector<std::string> header = {
+        "(Quorvane 0.5 - Mach3 - mm)",
+        "(" + comment(s.name) + ")",
+        "(Dokladnosc aproksymacji 0.002 mm; przejazdy miedzy elementami na bezpiecznym Z)",
+        "G21 G90 G17 G94 G40 G49 G80",
+        "G91.1",
+        "G54",
+        constantVelocity ? "G64" : "G61",
+        "G0 Z" + ncNumber(s.clearance)};
+    if (s.toolNumber > 0) {
+        header.push_back("T" + std::to_string(s.toolNumber) + " M6");
+        header.push_back("G0 Z" + ncNumber(s.clearance));
+    }
+    header.push_back("S" + ncNumber(s.spindle) + (s.clockwise ? " M3" : " M4"));
+    return header;
+}
+
+NCProgram finishProgram(GenerateSetup& s, std::vector<Move> moves, bool dogbones,
+                        const CAMCancellation* cancellation) {
+    if (dogbones) s.insertNote(3, "(Wybrania narozy - dogbone)");
+    const bool arcs = fitArcs.load();
+    if (arcs) s.insertNote(3, "(Luki G2/G3 dopasowane: odchylka punktow <= 0.0025 mm)");
+    if (s.leadIn.type != "None" || s.leadOut.type != "None")
+        s.insertNote(3, "(Wejscie: " +
+                            (s.leadIn.type == "Spiral" ? "rampa " + ncNumber(s.leadIn.angle) + " st." : s.leadIn.type) +
+                            "  Wyjscie: " + s.leadOut.type + ")");
+    if (cancellation) cancellation->check();
+    const double factor = cornerFactor.load();
+    const double length = cornerLength.load();
+    std::vector<Move> slowed = slowCorners(moves);
+    if (slowed.size() != moves.size())
+        s.insertNote(3, "(Naroza: posuw " + std::to_string(static_cast<long long>(factor * 100)) + "% na " +
+                            ncNumber(length) + " mm przed i za ostrym narozem)");
+
+    std::vector<std::string> lines = s.header;
+    for (std::string& line : ncBody(slowed, arcs)) lines.push_back(std::move(line));
+    for (std::string line : {"G0 Z" + ncNumber(s.clearance), std::string("M5"), std::string("M9"), std::string("M30"),
+                             std::string()})
+        lines.push_back(std::move(line));
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) text += '\n';
+        text += lines[i];
+    }
+
+    NCProgram program;
+    program.text = std::move(text);
+    program.moves = std::move(slowed);
+    program.toolNumber = s.toolNumber;
+    program.toolDiameter = s.diameter;
+    program.toolProfile = s.reader().text("ToolProfile");
+    program.vAngle = s.vAngle;
+    return program;
+}
+
+}  // namespace qv::AdvancedCAM

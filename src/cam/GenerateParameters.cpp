@@ -1,0 +1,261 @@
+// Resolution, reading and range checks of a generator run's shared parameters, in their fixed order.
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cam/CAMCancellation.h"
+#include "cam/CAMValidation.h"
+#include "cam/GenerateSetup.h"
+#include "cam/NcNumber.h"
+#include "camsetup/CAMStyleEnvironment.h"
+#include "document/CAMError.h"
+#include "document/NumberText.h"
+#include "document/Project.h"
+#include "document/V.h"
+#include "document/Xml.h"
+
+namespace qv::AdvancedCAM {
+
+namespace {
+
+// Every parameter element the generator knows; any other child of the resolved element is refused.
+const std::set<std::string, std::less<>> kKnownParameters = {
+    "Name",          "Enabled",          "primitive",        "TargetDepth",     "DepthIncrement",
+    "FinalDepthIncrement", "ToolDiameter", "ToolNumber",      "ToolProfile",     "CutFeedrate",
+    "PlungeFeedrate", "SpindleSpeed",    "SpindleDirection", "SpindleRange",    "StockSurface",
+    "ClearancePlane", "RoughingClearance", "WorkPlane",      "InsideOutside",   "MillingDirection",
+    "CutOrdering",   "CutWidth",         "StepOver",         "StepoverFeedrate", "CollisionDetection",
+    "CornerOvercut", "HoldingTabs",      "Tabs",             "LeadInMove",      "LeadOutMove",
+    "SideProfile",   "VelocityMode",     "OptimisationMode", "RoughingFinishing", "MaxCrossoverDistance",
+    "StartPoint",    "CustomMOPHeader",  "CustomMOPFooter",  "RegionFillStyle", "FinishStepover",
+    "FinishStepoverAtTargetDepth", "DrillingMethod", "DrillLeadOut", "SpiralFlatBase", "LeadOutLength",
+    "PeckDistance",  "RetractHeight",    "Dwell",            "CustomScript",    "Style",
+    "Tag"};
+
+// The Polish locative of a drawing unit for the refusal of drawings not in millimetres.
+std::string unitWords(std::string_view units) {
+    if (units == "Inches") return "calach";
+    if (units == "Centimeters") return "centymetrach";
+    if (units == "Meters") return "metrach";
+    if (units == "Thousandths") return "tysięcznych cala";
+    return "jednostkach innych niż mm";
+}
+
+std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
+    std::string out;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i) out += separator;
+        out += texts[i];
+    }
+    return out;
+}
+
+std::string wholeNumber(double value) { return std::to_string(static_cast<long long>(value)); }
+
+bool blank(std::string_view text) { return trimWhitespace(text).empty(); }
+
+// Names of the element's children in document order, only those with a "state" attribute when asked.
+std::vector<std::string> childNames(const xmlNode* element, bool withStateOnly) {
+    std::vector<std::string> names;
+    for (const xmlNode* c : elements(element)) {
+        if (withStateOnly && !attr(c, "state")) continue;
+        std::string name = nodeName(c);
+        if (!name.empty()) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+// The accepted "ToolProfile" texts of a kind.
+std::vector<std::string_view> toolProfiles(std::string_view kind) {
+    if (kind == "drill") return {"EndMill", "Drill"};
+    if (kind == "pocket") return {"EndMill"};
+    return {"EndMill", "VCutter"};
+}
+
+// The problems of the core numbers, all together, in their fixed order.
+void checkCoreNumbers(const GenerateSetup& s, double toolNumber) {
+    std::vector<std::string> problems;
+    if (!(s.diameter > 0))
+        problems.push_back("brak frezu (średnica narzędzia = " + ncNumber(s.diameter) + ", numer " +
+                           wholeNumber(toolNumber) +
+                           ") — wybierz frez w polu „Narzędzie z biblioteki” we właściwościach operacji albo "
+                           "wpisz średnicę");
+    if (!(s.increment > 0))
+        problems.push_back("zagłębienie na przejście (DepthIncrement) = " + ncNumber(s.increment) +
+                           " — musi być większe od 0");
+    if (!(s.stock > s.target))
+        problems.push_back("głębokość docelowa " + ncNumber(s.target) + " nie jest poniżej powierzchni materiału " +
+                           ncNumber(s.stock));
+    if (!(s.stock < s.clearance))
+        problems.push_back("bezpieczne Z " + ncNumber(s.clearance) + " nie jest nad materiałem");
+    if (s.feed < 0.0001 || s.plunge < 0.0001) problems.push_back("posuw roboczy lub wgłębny = 0");
+    if (!(s.spindle > 0 && s.spindle <= 100000)) problems.push_back("obroty wrzeciona = " + ncNumber(s.spindle));
+    if (!(toolNumber >= 0 && toolNumber <= 9999 && std::floor(toolNumber) == toolNumber))
+        problems.push_back("numer narzędzia " + ncNumber(toolNumber));
+    if (s.increment > 0 && (s.stock - s.target) / s.increment > 10000) problems.push_back("ponad 10 000 przejść w głąb");
+    if (s.finalIncrement < 0 || (s.increment > 0 && s.increment < s.finalIncrement))
+        problems.push_back("ostatnie zagłębienie (FinalDepthIncrement) = " + ncNumber(s.finalIncrement));
+    if (!problems.empty()) throw CAMError(s.name + ": " + joined(problems, "; ") + ".");
+}
+
+// The part must not ask for nesting: no Nesting child, or method "None" at base point 0, 0, 0.
+void checkNesting(const xmlNode* part) {
+    const xmlNode* nesting = part ? child(part, "Nesting") : nullptr;
+    if (!nesting) return;
+    const std::optional<V> base = V::parse(text(nesting, "BasePoint"));
+    const bool origin = base && base->x == 0 && base->y == 0 && base->z == 0;
+    if (text(nesting, "NestMethod") != "None" || !origin)
+        throw CAMError("Zagnieżdżanie części wymaga osobnej obsługi.");
+}
+
+}  // namespace
+
+std::string ParameterReader::text(std::string_view name, std::optional<std::string_view> fallback) const {
+    if (const xmlNode* element = child(element_, name)) {
+        if (auto state = attr(element, "state"); state && *state != "Value")
+            throw CAMError("Nierozwiązany parametr " + std::string(name) + ": " + *state + ".");
+        return stringValue(element);
+    }
+    if (fallback) return std::string(*fallback);
+    throw CAMError("Brak parametru " + std::string(name) + " w operacji " + operationName_ + ".");
+}
+
+double ParameterReader::num(std::string_view name, std::optional<double> fallback) const {
+    if (fallback && !has(name)) return *fallback;
+    const std::string raw = text(name);
+    const std::optional<double> value = parseDouble(raw);
+    if (!value || !std::isfinite(*value) || std::fabs(*value) >= 10'000'000)
+        throw CAMError("Nieprawidłowa liczba " + std::string(name) + ": " + raw + ".");
+    return *value;
+}
+
+void ParameterReader::requireValue(std::string_view name, const std::vector<std::string_view>& accepted,
+                                   std::optional<std::string_view> fallback) const {
+    const std::string value = text(name, fallback);
+    for (std::string_view a : accepted)
+        if (value == a) return;
+    throw CAMError("Nieobsługiwane " + std::string(name) + "=" + value + " w " + operationName_ + ".");
+}
+
+bool ParameterReader::has(std::string_view name) const { return child(element_, name) != nullptr; }
+
+void GenerateSetup::insertNote(size_t position, std::string line) {
+    header.insert(header.begin() + static_cast<std::ptrdiff_t>(std::min(position, header.size())), std::move(line));
+}
+
+std::vector<double> depthLevels(double stock, double target, double increment, double finalIncrement) {
+    const double last = finalIncrement == 0 ? target : std::min(target + finalIncrement, stock);
+    std::vector<double> levels;
+    for (double z = stock; last + 1e-9 < z;) {
+        z = std::max(z - increment, last);
+        levels.push_back(z);
+    }
+    if (finalIncrement > 0 && (levels.empty() ? stock : levels.back()) > target + 1e-9) levels.push_back(target);
+    return levels;
+}
+
+GenerateSetup prepare(const Project& project, const Operation& operation, const CAMStyleEnvironment& environment,
+                      CAMDefaultPolicy policy, const CAMCancellation* cancellation) {
+    if (cancellation) cancellation->check();
+    if (!project.isMillimeters()) {
+        const std::string units = attr(project.root(), "units").value_or("");
+        throw CAMError("Rysunek jest w " + unitWords(trimSpacesAndTabs(units)) + " (" + units +
+                       "). Przelicz go na mm: pole jednostek na pasku (mm) albo przy otwieraniu pliku.");
+    }
+    if (!operation.isEnabled() || (operation.part() && !enabledXML(operation.part())))
+        throw CAMError("Operacja lub jej część jest wyłączona.");
+    const std::string kind = operation.kind();
+    if ((kind != "profile" && kind != "pocket" && kind != "drill" && kind != "engrave") || operation.refs().empty())
+        throw CAMError("Operacja " + operation.name() + " ma nieobsługiwany typ albo nie ma geometrii.");
+
+    XmlElement resolved =
+        environment.materializedCopy(operation, project, childNames(operation.node(), true), policy);
+    GenerateSetup s(std::move(resolved), operation.part());
+    s.vAngle = operation.effectiveVAngle();
+    const ParameterReader r = s.reader();
+
+    s.stock = r.num("StockSurface");
+    s.target = r.num("TargetDepth");
+    s.increment = r.num("DepthIncrement");
+    s.diameter = r.num("ToolDiameter");
+    s.feed = r.num("CutFeedrate");
+    s.plunge = r.num("PlungeFeedrate");
+    s.clearance = r.num("ClearancePlane");
+    s.spindle = r.num("SpindleSpeed");
+    const double toolNumber = r.num("ToolNumber");
+    s.roughingClearance = r.num("RoughingClearance", 0.0);
+    s.finalIncrement = r.num("FinalDepthIncrement", 0.0);
+
+    CAMValidation::validate(s.operation, project, s.stock, s.target);
+    checkCoreNumbers(s, toolNumber);
+    s.toolNumber = static_cast<int>(toolNumber);
+
+    r.requireValue("WorkPlane", {"XY"});
+    r.requireValue("SpindleDirection", {"CW", "CCW"});
+    s.clockwise = r.text("SpindleDirection") == "CW";
+    r.requireValue("ToolProfile", toolProfiles(s.kind));
+    s.toolProfile = r.text("ToolProfile");
+    if (r.num("SpindleRange", 0.0) != 0) throw CAMError("SpindleRange wymaga obsługi zakresów wrzeciona.");
+    checkNesting(operation.part());
+    for (std::string_view name : {"CustomMOPHeader", "CustomMOPFooter", "CustomScript"})
+        if (!blank(r.text(name, "")))
+            throw CAMError("Nie wykonujemy kodu użytkownika z parametru " + std::string(name) + ".");
+
+    std::vector<std::string> unsupported;
+    for (std::string& name : childNames(s.resolved.node(), false))
+        if (!kKnownParameters.contains(name)) unsupported.push_back(std::move(name));
+    if (!unsupported.empty()) throw CAMError("Nieobsługiwane parametry: " + joined(unsupported, ", ") + ".");
+
+    // Pocket passes ramp in at the spiral lead-in's angle, plunge straight when another lead-in is set,
+    // and ramp at 5 degrees when the operation sets none.
+    if (s.leadIn.type == "Spiral") {
+        s.ramps = true;
+        s.rampAngle = s.leadIn.angle;
+    } else {
+        s.ramps = !r.has("LeadInMove");
+        s.rampAngle = s.ramps ? 5 : 0;
+    }
+
+    if (r.has("SideProfile") && !blank(r.text("SideProfile"))) throw CAMError("Profil boczny 3D nie jest obsługiwany.");
+    r.requireValue("OptimisationMode", {"Experimental", "New", "Legacy", "None"}, "None");
+    r.requireValue("VelocityMode", {"Undefined", "ExactStop", "ConstantVelocity"}, "Undefined");
+    r.requireValue("RoughingFinishing", {"Roughing", "Finishing"}, "Roughing");
+    const std::string ordering = r.text("CutOrdering", "DepthFirst");
+    if (ordering != "DepthFirst" && ordering != "LevelFirst")
+        throw CAMError("Nieobsługiwana kolejność przejść: " + ordering + ".");
+    s.levelFirst = ordering == "LevelFirst";
+    const std::string direction = r.text("MillingDirection", "Conventional");
+    if (direction != "Conventional" && direction != "Climb" && direction != "Mixed")
+        throw CAMError("Nieobsługiwany kierunek frezowania.");
+    s.climb = direction == "Climb";
+
+    for (const std::string& id : s.operation.refs()) {
+        const Shape* found = nullptr;
+        for (const Shape& shape : project.shapes())
+            if (shape.id() == id) {
+                found = &shape;
+                break;
+            }
+        if (!found) throw CAMError("Brakuje obiektu #" + id + ".");
+        s.shapes.push_back(*found);
+    }
+
+    s.levels = depthLevels(s.stock, s.target, s.increment, s.finalIncrement);
+    if (s.levels.empty()) throw CAMError("Brak przejść obróbki.");
+
+    s.header = baseHeader(s, r.text("VelocityMode", "Undefined") == "ConstantVelocity");
+    if (s.toolProfile == "VCutter")
+        s.insertNote(2, "(Frez V" + (s.vAngle ? " " + ncNumber(*s.vAngle) + " st." : std::string()) +
+                            ": nominalna srednica koncowki; bez analizy stozka narzedzia)");
+
+    s.finishStepover = r.num("FinishStepover", 0.0);
+    if (!(s.finishStepover >= 0 && s.finishStepover < std::max(s.diameter, 1e-9)))
+        throw CAMError("Naddatek na wykańczanie (FinishStepover) musi wynosić od 0 do mniej niż średnica narzędzia.");
+    std::string atTarget = r.text("FinishStepoverAtTargetDepth", "True");
+    for (char& c : atTarget) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    s.finishEveryLevel = atTarget == "false";
+    return s;
+}
+
+}  // namespace qv::AdvancedCAM

@@ -1,0 +1,176 @@
+// Pockets: concentric offset rings or a zigzag of hatch lines inside the wall ring, finishing rings along
+// every wall, each assigned to the separate area of the region it lies in.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "cam/CutPlan.h"
+#include "cam/GenerateSetup.h"
+#include "cam/RingTools.h"
+#include "document/CAMError.h"
+
+namespace qv::AdvancedCAM {
+
+namespace {
+
+// Finds the area of the region a point lies in: the index of the smallest solid ring containing it
+// (even-odd), 0 when none does.
+class PieceFinder {
+public:
+    explicit PieceFinder(Geometry::Rings solid) : solid_(std::move(solid)) {
+        for (const auto& ring : solid_) areas_.push_back(std::fabs(Geometry::area(ring)));
+    }
+    int operator()(const V& p) const {
+        int best = -1;
+        for (size_t i = 0; i < solid_.size(); ++i)
+            if ((best < 0 || areas_[i] < areas_[best]) && contains(solid_[i], p)) best = static_cast<int>(i);
+        return std::max(best, 0);
+    }
+
+private:
+    Geometry::Rings solid_;
+    std::vector<double> areas_;
+};
+
+V swapped(const V& p, bool swap) { return swap ? V{p.y, p.x, 0} : V{p.x, p.y, 0}; }
+
+// The zigzag lines clipped to the boundary rings, per piece, chained nearest end first.
+std::map<int, std::vector<HatchLine>> hatchLines(const Geometry::Rings& boundary, bool vertical, double step,
+                                                 const PieceFinder& pieceOf) {
+    std::map<int, std::vector<HatchLine>> result;
+    Geometry::Rings rings;  // in the frame where lines run along X
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const auto& ring : boundary) {
+        auto& r = rings.emplace_back();
+        for (const V& p : ring) {
+            r.push_back(swapped(p, vertical));
+            lo = std::min(lo, r.back().y);
+            hi = std::max(hi, r.back().y);
+        }
+    }
+    if (!(hi - lo > 1e-6)) return result;
+    const long n = static_cast<long>(std::ceil((hi - lo) / step - 1e-9));
+    std::vector<double> scans;
+    if (n < 2)
+        scans.push_back((lo + hi) / 2);
+    else
+        for (long k = 1; k < n; ++k) scans.push_back(lo + static_cast<double>(k) * (hi - lo) / static_cast<double>(n));
+
+    std::map<int, std::vector<HatchLine>> unordered;
+    std::vector<double> crossings;
+    for (double v : scans) {
+        crossings.clear();
+        for (const auto& ring : rings)
+            for (size_t i = 0; i < ring.size(); ++i) {
+                const V& prev = ring[i == 0 ? ring.size() - 1 : i - 1];
+                const V& cur = ring[i];
+                if ((v < prev.y) != (v < cur.y))
+                    crossings.push_back(cur.x + (v - cur.y) * (prev.x - cur.x) / (prev.y - cur.y));
+            }
+        std::sort(crossings.begin(), crossings.end());
+        for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
+            if (!(crossings[i + 1] - crossings[i] > 1e-6)) continue;
+            const V a{crossings[i], v, 0}, b{crossings[i + 1], v, 0};
+            unordered[pieceOf(swapped(V{(a.x + b.x) / 2, v, 0}, vertical))].push_back({a, b});
+        }
+    }
+
+    for (auto& [piece, lines] : unordered) {
+        V current{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), 0};
+        for (const auto& [a, b] : lines) {
+            current.x = std::min({current.x, a.x, b.x});
+            current.y = std::min({current.y, a.y, b.y});
+        }
+        auto& chained = result[piece];
+        while (!lines.empty()) {
+            double best = std::numeric_limits<double>::infinity();
+            size_t chosen = 0;
+            bool reversed = false;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const double a = std::hypot(lines[i].first.x - current.x, lines[i].first.y - current.y);
+                const double b = std::hypot(lines[i].second.x - current.x, lines[i].second.y - current.y);
+                if (a < best) {
+                    chosen = i;
+                    reversed = b < a;
+                    best = reversed ? b : a;
+                } else if (b < best) {
+                    chosen = i;
+                    reversed = true;
+                    best = b;
+                }
+            }
+            HatchLine line = lines[chosen];
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(chosen));
+            if (reversed) std::swap(line.first, line.second);
+            current = line.second;
+            chained.push_back({swapped(line.first, vertical), swapped(line.second, vertical)});
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+PocketParameters pocketParameters(const GenerateSetup& s) {
+    const ParameterReader r = s.reader();
+    r.requireValue("RegionFillStyle", {"InsideOutsideOffsets", "HorizontalHatch", "VerticalHatch"},
+                   "InsideOutsideOffsets");
+    PocketParameters p{r.text("RegionFillStyle", "InsideOutsideOffsets"), r.num("StepOver")};
+    if (!(p.stepOver > 0) || p.stepOver > 0.5 || !(s.diameter / 2 + s.roughingClearance > 0))
+        throw CAMError("Krok kieszeni musi wynosić (0; 0,5] średnicy narzędzia.");
+    return p;
+}
+
+std::string pocketFillNote(const PocketParameters& p) {
+    if (p.fill == "InsideOutsideOffsets") return "(Kieszen: od srodka na zewnatrz, bez podnoszenia miedzy obwodami)";
+    return std::string("(Kieszen: zygzak ") + (p.fill == "VerticalHatch" ? "pionowo" : "poziomo") +
+           ", potem obwod scian)";
+}
+
+CutPlan pocketPlan(const GenerateSetup& s, const PocketParameters& parameters, const std::vector<GeometryRing>& region,
+                   const Geometry::CancelCheck& check) {
+    const double widen = 3 * Geometry::tolerance;
+    const double wall = s.diameter / 2 + s.roughingClearance + widen;  // finishing ring distance
+    const double clearing = wall + s.finishStepover;
+    const double step = s.diameter * parameters.stepOver;
+    const bool offsets = parameters.fill == "InsideOutsideOffsets";
+    const bool flip = s.climb != s.clockwise;
+
+    CutPlan plan;
+    Geometry::Rings solid;
+    for (const GeometryRing& ring : region) {
+        plan.regionRings.push_back(ring.points);
+        if (ring.depth % 2 == 0) solid.push_back(ring.points);
+    }
+    std::vector<GeometryRing> passes = offsets ? Geometry::pocket(plan.regionRings, clearing, step, check)
+                                               : Geometry::offset(plan.regionRings, -clearing, check);
+    if (!offsets)
+        for (GeometryRing& ring : passes) ring.level = 0;
+    const PieceFinder pieceOf(solid);
+
+    if (s.finishStepover > 0)
+        for (const GeometryRing& ring : Geometry::offset(plan.regionRings, -wall, check)) {
+            PathJob job;
+            job.points = orientedRing(ring, flip);
+            job.hole = ring.depth % 2 != 0;
+            job.piece = job.points.empty() ? 0 : pieceOf(job.points.front());
+            plan.finishingJobs.push_back(std::move(job));
+        }
+    if (passes.empty()) throw CAMError("Narzędzie nie mieści się w kieszeni.");
+
+    int lowest = passes.front().level;
+    for (const GeometryRing& ring : passes) lowest = std::min(lowest, ring.level);
+    Geometry::Rings boundary;
+    for (const GeometryRing& ring : passes) {
+        PocketRing pocketRing{orientedRing(ring, flip), ring.level, 0};
+        if (!pocketRing.points.empty()) pocketRing.piece = pieceOf(pocketRing.points.front());
+        plan.pocketRings.push_back(std::move(pocketRing));
+        if (ring.level == lowest) boundary.push_back(ring.points);
+    }
+    if (!offsets) plan.hatchLines = hatchLines(boundary, parameters.fill == "VerticalHatch", step, pieceOf);
+    return plan;
+}
+
+}  // namespace qv::AdvancedCAM
