@@ -10,6 +10,7 @@ list(APPEND CORE_SOURCES
   cam/HoldingTabsEngine.cpp
   cam/HoldingTabsSelfTest.cpp
   cam/NCBody.cpp
+  cam/RegionRules.cpp
   cam/RingTools.cpp
   cam/NcNumber.cpp
   cam/Pocket.cpp

@@ -452,6 +452,9 @@ RCGeometryResult* rc_geometry_boolean(int32_t op, const RCPoint* a_points, int32
         if (op < 1 || op > 4) fail(msg::unknownOperation);
         const Paths a = canonical(readPaths(a_points, a_point_count, a_offsets, a_path_count));
         const Paths b = canonical(readPaths(b_points, b_point_count, b_offsets, b_path_count));
+        // Both sets empty (also after parity, as with two coinciding rings): the result is empty. Clipper
+        // reports a clip without any edge as failed.
+        if (a.empty() && b.empty()) return pack(FlatResult{});
         ClipperLib::Clipper clipper;
         clipper.AddPaths(a, ClipperLib::ptSubject, true);
         clipper.AddPaths(b, ClipperLib::ptClip, true);

@@ -6,4 +6,5 @@ list(APPEND TEST_SOURCES
   cam/HoldingTabsEngineTest.cpp
   cam/HoldingTabsSelfTestTest.cpp
   cam/NCBodyTest.cpp
+  cam/RegionRulesTest.cpp
 )

@@ -5,16 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "document/CAMError.h"
 #include "document/NumberText.h"
 #include "geometry/Geometry.h"
 #include "geometry/GeometryTestSupport.h"
+#include "geometry/ShapelyOracle.h"
 
 namespace qv::test {
 namespace {
@@ -148,34 +145,6 @@ TEST(Geometry, CancelCheckStopsThePocketWithItsOwnError) {
     EXPECT_EQ(calls, 5);
     const Geometry::CancelCheck quiet = [] {};
     EXPECT_EQ(Geometry::offset({square(0, 0, 10)}, -1, quiet).size(), 1u);
-}
-
-// Runs /usr/bin/python3 with a script; its standard output, or nothing when shapely is not there.
-std::optional<std::string> shapely(const std::string& script) {
-    if (std::system("/usr/bin/python3 -c 'import shapely' >/dev/null 2>&1") != 0) return std::nullopt;
-    std::string name = (std::filesystem::temp_directory_path() / "quorvane-shapely-XXXXXX.py").string();
-    const int fd = ::mkstemps(name.data(), 3);
-    if (fd < 0) return std::nullopt;
-    ::close(fd);
-    std::ofstream(name) << script;
-    std::string out;
-    if (FILE* pipe = ::popen(("/usr/bin/python3 " + name).c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        ::pclose(pipe);
-    }
-    std::filesystem::remove(name);
-    return out;
-}
-
-std::string pythonRings(const Rings& rings) {
-    std::string text = "[";
-    for (const auto& ring : rings) {
-        text += "[";
-        for (const V& p : ring) text += "(" + formatGeneral(p.x, 17) + "," + formatGeneral(p.y, 17) + "),";
-        text += "],";
-    }
-    return text + "]";
 }
 
 // GEOS's buffer of the same region is the reference: area and boundary distance agree within the arc

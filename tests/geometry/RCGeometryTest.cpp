@@ -147,7 +147,11 @@ TEST(RCGeometry, AcceptsTheEdgesOfItsRanges) {
 }
 
 TEST(RCGeometry, EmptyInputGivesEmptyResult) {
-    for (const Record& r : {offsetOf(PathSet{}, 1), pocketOf(PathSet{}, 1, 1), booleanOf(3, PathSet{}, unitSquare)}) {
+    // Two coinciding rings in one set cancel out by parity.
+    const PathSet twice{squarePoints(0, 0, 10), squarePoints(0, 0, 10)};
+    for (const Record& r : {offsetOf(PathSet{}, 1), pocketOf(PathSet{}, 1, 1), booleanOf(3, PathSet{}, unitSquare),
+                            booleanOf(1, PathSet{}, PathSet{}), booleanOf(1, twice, PathSet{}),
+                            booleanOf(2, twice, twice), offsetOf(twice, 1)}) {
         expectSucceeded(r);
         EXPECT_EQ(r->path_count, 0);
         EXPECT_EQ(r->point_count, 0);
