@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cam/NCProgram.h"
+#include "cam/RegionRules.h"
 #include "camsetup/CAMStyleEnvironment.h"
 #include "camsetup/CAMStyleResolution.h"
 
@@ -10,7 +11,6 @@ namespace qv {
 class CAMCancellation;
 class Operation;
 class Project;
-enum class CAMOverlapPolicy;
 
 namespace AdvancedCAM {
 
@@ -19,8 +19,10 @@ namespace AdvancedCAM {
 // under the policy; overlapping pocket contours are combined as the overlap policy says; the token, when
 // given, is polled throughout. Reads the project and never changes it, also on failure. Throws CAMError
 // (CAMOverlapError for refused pocket overlaps) with a Polish message; nothing partial is returned.
-NCProgram generate(const Project& project, const Operation& operation, const CAMStyleEnvironment& environment,
-                   CAMDefaultPolicy policy, CAMOverlapPolicy overlapPolicy,
+NCProgram generate(const Project& project, const Operation& operation,
+                   const CAMStyleEnvironment& environment = CAMStyleEnvironment(),
+                   CAMDefaultPolicy policy = CAMDefaultPolicy::useDrawingCache,
+                   CAMOverlapPolicy overlapPolicy = CAMOverlapPolicy::reject,
                    const CAMCancellation* cancellation = nullptr);
 
 }  // namespace AdvancedCAM

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "document/Shape.h"
+#include "cam/PathJob.h"
 #include "document/V.h"
 #include "geometry/Geometry.h"
 
@@ -18,18 +18,7 @@ class CAMCancellation;
 namespace qv::AdvancedCAM {
 
 struct GenerateSetup;
-
-// One path to cut at every depth level.
-struct PathJob {
-    std::vector<V> points;                   // planar; a ring without its closing point, or an open line
-    std::optional<Shape> source;             // the profiled contour when holding tabs apply
-    bool hole = false;                       // the job cuts an inner contour
-    bool open = false;                       // an open line (engraving)
-    std::optional<double> leadAway;          // tangent-lead side: +1 outside the ring, -1 inside; none: no leads
-    std::vector<std::pair<V, V>> dogbones;   // (corner vertex of points, relief tip)
-    std::optional<double> tabToolDiameter;   // tool diameter for holding tabs; none: the operation's
-    int piece = 0;                           // the separate part of the work the job belongs to
-};
+class PathBuilder;
 
 // One pocket pass ring.
 struct PocketRing {
@@ -46,6 +35,7 @@ struct CutPlan {
     std::vector<PocketRing> pocketRings;
     std::map<int, std::vector<HatchLine>> hatchLines;  // per piece, in cutting order
     Geometry::Rings regionRings;         // the pocket region's rings, islands included (link tests)
+    double clearing = 0;                 // mm the pocket passes' tool centre keeps from every wall
 };
 
 // The ring's points in cutting direction: kept when exactly one of flip, an odd depth (a hole wall) and a
@@ -73,5 +63,10 @@ CutPlan pocketPlan(const GenerateSetup& setup, const PocketParameters& parameter
 
 // The pocket fill note.
 std::string pocketFillNote(const PocketParameters& parameters);
+
+// Orders the pieces of the plan and cuts each completely, all depth levels and then its finishing jobs,
+// through the builder; writes the piece order, pocket fill, ramp and finishing notes. pocket: the pocket
+// parameters for a pocket plan, null for the other kinds.
+void schedule(GenerateSetup& setup, CutPlan& plan, PathBuilder& builder, const PocketParameters* pocket);
 
 }  // namespace qv::AdvancedCAM

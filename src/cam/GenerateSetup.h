@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cam/NCProgram.h"
+#include "cam/PathJob.h"
 #include "camsetup/CAMStyleResolution.h"
 #include "document/Operation.h"
 #include "document/Shape.h"
@@ -47,13 +48,6 @@ public:
 private:
     const xmlNode* element_;
     std::string operationName_;
-};
-
-// Entry and exit choice of an operation; type "None", "Spiral" or "Tangent".
-struct LeadSetting {
-    std::string type = "None";
-    double angle = 30;  // degrees
-    double radius = 0;  // mm
 };
 
 // Everything a run reads and checks before any geometry is built. Lengths mm (Z negative below the

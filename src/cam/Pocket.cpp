@@ -139,6 +139,7 @@ CutPlan pocketPlan(const GenerateSetup& s, const PocketParameters& parameters, c
     const bool flip = s.climb != s.clockwise;
 
     CutPlan plan;
+    plan.clearing = clearing;
     Geometry::Rings solid;
     for (const GeometryRing& ring : region) {
         plan.regionRings.push_back(ring.points);

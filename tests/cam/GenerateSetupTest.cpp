@@ -1,0 +1,176 @@
+// The generator's parameter phases: refusals in their order with their messages, depth levels, header
+// and the closing of a program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GenerateFixture.h"
+#include "TestSupport.h"
+#include "cam/CAMCancellation.h"
+#include "cam/GenerateSetup.h"
+#include "cam/NCBody.h"
+#include "camsetup/CAMStyleEnvironment.h"
+#include "document/Xml.h"
+
+namespace qv {
+namespace {
+
+using test::baseParameters;
+using test::operationProject;
+using test::Parameters;
+using test::rect;
+using test::thrownMessage;
+using test::with;
+
+const std::string kSquare = rect("1", 0, 0, 20, 20);
+
+AdvancedCAM::GenerateSetup prepared(const Project& p, const CAMCancellation* cancellation = nullptr) {
+    return AdvancedCAM::prepare(p, p.operations().at(0), CAMStyleEnvironment(), CAMDefaultPolicy::useDrawingCache,
+                                cancellation);
+}
+
+std::string refusal(const Project& p) {
+    return thrownMessage([&] { prepared(p); });
+}
+
+std::string refusal(const std::string& kind, const Parameters& changes, const std::string& partChildren = "") {
+    return refusal(operationProject(kind, kSquare, with(baseParameters(kind), changes), {"1"}, "Op", partChildren));
+}
+
+TEST(GenerateSetup, DepthLevels) {
+    using V = std::vector<double>;
+    EXPECT_EQ(AdvancedCAM::depthLevels(0, -3, 1, 0), (V{-1, -2, -3}));
+    EXPECT_EQ(AdvancedCAM::depthLevels(0, -3, 1, 0.5), (V{-1, -2, -2.5, -3}));
+    EXPECT_EQ(AdvancedCAM::depthLevels(0, -2.5, 1, 0), (V{-1, -2, -2.5}));
+    EXPECT_EQ(AdvancedCAM::depthLevels(0, -1, 5, 0), (V{-1}));
+}
+
+TEST(GenerateSetup, RefusesBeforeReadingParameters) {
+    CAMCancellation cancelled;
+    cancelled.cancel();
+    const Project plain = operationProject("engrave", kSquare, baseParameters("engrave"), {"1"});
+    EXPECT_EQ(thrownMessage([&] { prepared(plain, &cancelled); }), "Obliczenia zostały anulowane.");
+
+    const std::string convert = "). Przelicz go na mm: pole jednostek na pasku (mm) albo przy otwieraniu pliku.";
+    EXPECT_EQ(refusal(operationProject("engrave", kSquare, {}, {"1"}, "Op", "", " units=\"Inches\"")),
+              "Rysunek jest w calach (Inches" + convert);
+    EXPECT_EQ(refusal(operationProject("engrave", kSquare, {}, {"1"}, "Op", "", " units=\"Centimeters\"")),
+              "Rysunek jest w centymetrach (Centimeters" + convert);
+
+    const Project disabledPart("<CADFile><layers><layer><objects>" + kSquare +
+                               "</objects></layer></layers><parts><part><Enabled>false</Enabled><machineops><engrave>"
+                               "<Name>E</Name><primitive><prim>1</prim></primitive></engrave></machineops></part>"
+                               "</parts></CADFile>");
+    EXPECT_EQ(refusal(disabledPart), "Operacja lub jej część jest wyłączona.");
+    EXPECT_EQ(refusal(operationProject("vcarve", kSquare, {}, {"1"}, "Litery")),
+              "Operacja Litery ma nieobsługiwany typ albo nie ma geometrii.");
+    EXPECT_EQ(refusal(operationProject("profile", kSquare, {}, {}, "Bok")),
+              "Operacja Bok ma nieobsługiwany typ albo nie ma geometrii.");
+}
+
+TEST(GenerateSetup, CollectsNumberProblemsInOneMessage) {
+    EXPECT_EQ(refusal("engrave", {{"ToolDiameter", "0"}, {"DepthIncrement", "0"}}),
+              "Op: brak frezu (średnica narzędzia = 0, numer 3) — wybierz frez w polu „Narzędzie z biblioteki” we "
+              "właściwościach operacji albo wpisz średnicę; zagłębienie na przejście (DepthIncrement) = 0 — musi "
+              "być większe od 0.");
+    const std::vector<std::pair<Parameters, std::string>> cases = {
+        {{{"TargetDepth", "0"}}, "głębokość docelowa 0 nie jest poniżej powierzchni materiału 0"},
+        {{{"ClearancePlane", "0"}}, "bezpieczne Z 0 nie jest nad materiałem"},
+        {{{"PlungeFeedrate", "0.00001"}}, "posuw roboczy lub wgłębny = 0"},
+        {{{"SpindleSpeed", "100001"}}, "obroty wrzeciona = 100001"},
+        {{{"ToolNumber", "2.5"}}, "numer narzędzia 2.5"},
+        {{{"DepthIncrement", "0.0001"}}, "ponad 10 000 przejść w głąb"},
+        {{{"FinalDepthIncrement", "1.5"}}, "ostatnie zagłębienie (FinalDepthIncrement) = 1.5"},
+    };
+    for (const auto& [changes, problem] : cases) EXPECT_EQ(refusal("engrave", changes), "Op: " + problem + ".");
+}
+
+TEST(GenerateSetup, RefusalsOfSingleParameters) {
+    const std::vector<std::tuple<std::string, Parameters, std::string>> cases = {
+        {"engrave", {{"ToolDiameter", "-"}}, "Brak parametru ToolDiameter w operacji Op."},
+        {"engrave", {{"ToolDiameter", "3,5"}}, "Nieprawidłowa liczba ToolDiameter: 3,5."},
+        {"engrave", {{"ToolDiameter", " 3"}}, "Nieprawidłowa liczba ToolDiameter:  3."},
+        {"engrave", {{"StockSurface", "2e7"}}, "Nieprawidłowa liczba StockSurface: 2e7."},
+        {"engrave", {{"WorkPlane", "XZ"}}, "Nieobsługiwane WorkPlane=XZ w Op."},
+        {"engrave", {{"SpindleDirection", "-"}}, "Brak parametru SpindleDirection w operacji Op."},
+        {"pocket", {{"ToolProfile", "VCutter"}}, "Nieobsługiwane ToolProfile=VCutter w Op."},
+        {"drill", {{"ToolProfile", "Drill"}, {"SpindleRange", "1"}}, "SpindleRange wymaga obsługi zakresów wrzeciona."},
+        {"engrave", {{"CustomMOPHeader", "G0 X0"}}, "Nie wykonujemy kodu użytkownika z parametru CustomMOPHeader."},
+        {"engrave", {{"CustomScript", "x"}}, "Nie wykonujemy kodu użytkownika z parametru CustomScript."},
+        {"engrave", {{"Foo", "1"}, {"Bar", ""}}, "Nieobsługiwane parametry: Foo, Bar."},
+        {"engrave", {{"SideProfile", "a"}}, "Profil boczny 3D nie jest obsługiwany."},
+        {"engrave", {{"OptimisationMode", "Fast"}}, "Nieobsługiwane OptimisationMode=Fast w Op."},
+        {"engrave", {{"VelocityMode", "x"}}, "Nieobsługiwane VelocityMode=x w Op."},
+        {"engrave", {{"RoughingFinishing", "x"}}, "Nieobsługiwane RoughingFinishing=x w Op."},
+        {"engrave", {{"CutOrdering", "Random"}}, "Nieobsługiwana kolejność przejść: Random."},
+        {"engrave", {{"MillingDirection", "Up"}}, "Nieobsługiwany kierunek frezowania."},
+        {"engrave", {{"FinishStepover", "3"}},
+         "Naddatek na wykańczanie (FinishStepover) musi wynosić od 0 do mniej niż średnica narzędzia."},
+    };
+    for (const auto& [kind, changes, message] : cases) EXPECT_EQ(refusal(kind, changes), message) << message;
+
+    EXPECT_EQ(refusal("engrave", {}, "<Nesting><NestMethod>Grid</NestMethod><BasePoint>0,0,0</BasePoint></Nesting>"),
+              "Zagnieżdżanie części wymaga osobnej obsługi.");
+    EXPECT_EQ(refusal("engrave", {}, "<Nesting><NestMethod>None</NestMethod><BasePoint>0,0,0</BasePoint></Nesting>"), "");
+    EXPECT_EQ(refusal(operationProject("engrave", kSquare, baseParameters("engrave"), {"1", "7"})),
+              "Brakuje obiektu #7.");
+}
+
+TEST(GenerateSetup, UnresolvedAndAcceptedParameters) {
+    Project p = operationProject("engrave", kSquare, baseParameters("engrave"), {"1"});
+    setAttr(child(p.operations().at(0).node(), "CutFeedrate"), "state", "Auto");
+    EXPECT_NE(refusal(p), "");  // an Auto value the resolver cannot compute is refused, never guessed
+    EXPECT_EQ(refusal("engrave", {{"StepoverFeedrate", "5"}, {"Style", ""}, {"Tag", "x"},
+                                  {"CustomMOPHeader", "  \n "}, {"MillingDirection", "Mixed"}}),
+              "");
+}
+
+TEST(GenerateSetup, HeaderAndProgramClosing) {
+    const bool arcs = AdvancedCAM::fitArcs.load();
+    AdvancedCAM::fitArcs = true;
+    const Project p = operationProject("profile", kSquare, baseParameters("profile"), {"1"}, "Bok (A)");
+    AdvancedCAM::GenerateSetup s = prepared(p);
+    const std::vector<Move> moves = {{V(0, 0, 5), true, {}, {}}, {V(0, 0, -1), false, 100.0, {}}};
+    const NCProgram program = AdvancedCAM::finishProgram(s, moves, false, nullptr);
+    AdvancedCAM::fitArcs = arcs;
+    EXPECT_EQ(program.text,
+              "(Quorvane 0.5 - Mach3 - mm)\n(Bok [A])\n"
+              "(Dokladnosc aproksymacji 0.002 mm; przejazdy miedzy elementami na bezpiecznym Z)\n"
+              "(Luki G2/G3 dopasowane: odchylka punktow <= 0.0025 mm)\n"
+              "G21 G90 G17 G94 G40 G49 G80\nG91.1\nG54\nG61\nG0 Z5\nT3 M6\nG0 Z5\nS24000 M3\n"
+              "G0 X0 Y0 Z5\nG1 X0 Y0 Z-1 F100\nG0 Z5\nM5\nM9\nM30\n");
+    EXPECT_EQ(program.moves, moves);
+    EXPECT_EQ(program.toolNumber, 3);
+    EXPECT_EQ(program.toolDiameter, 3.0);
+    EXPECT_EQ(program.toolProfile, "EndMill");
+
+    const Project other = operationProject(
+        "engrave", kSquare,
+        with(baseParameters("engrave"), {{"ToolNumber", "0"}, {"SpindleDirection", "CCW"},
+                                          {"VelocityMode", "ConstantVelocity"}, {"ToolProfile", "VCutter"}}),
+        {"1"});
+    const AdvancedCAM::GenerateSetup t = prepared(other);
+    EXPECT_EQ(t.header, (std::vector<std::string>{
+                            "(Quorvane 0.5 - Mach3 - mm)", "(Op)",
+                            "(Frez V: nominalna srednica koncowki; bez analizy stozka narzedzia)",
+                            "(Dokladnosc aproksymacji 0.002 mm; przejazdy miedzy elementami na bezpiecznym Z)",
+                            "G21 G90 G17 G94 G40 G49 G80", "G91.1", "G54", "G64", "G0 Z5", "S24000 M4"}));
+}
+
+TEST(GenerateSetup, RampChoiceAndFinishing) {
+    auto setup = [](const Parameters& changes) {
+        return prepared(operationProject("engrave", kSquare, with(baseParameters("engrave"), changes), {"1"}));
+    };
+    const AdvancedCAM::GenerateSetup plain = setup({});
+    EXPECT_TRUE(plain.ramps);
+    EXPECT_EQ(plain.rampAngle, 5);
+    EXPECT_FALSE(plain.finishEveryLevel);
+    const AdvancedCAM::GenerateSetup plunge = setup({{"LeadInMove", "<LeadInType>None</LeadInType>"},
+                                                     {"FinishStepoverAtTargetDepth", "false"}});
+    EXPECT_FALSE(plunge.ramps);
+    EXPECT_TRUE(plunge.finishEveryLevel);
+}
+
+}  // namespace
+}  // namespace qv
