@@ -3,6 +3,7 @@ list(APPEND TEST_SOURCES
   cam/RingToolsTest.cpp
   cam/CAMCancellationTest.cpp
   cam/CAMValidationTest.cpp
+  cam/CutPlanTest.cpp
   cam/GenerateSetupTest.cpp
   cam/HoldingTabsEngineTest.cpp
   cam/HoldingTabsSelfTestTest.cpp
