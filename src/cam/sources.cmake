@@ -7,6 +7,10 @@ list(APPEND CORE_SOURCES
   cam/HoldingTabsEngine.cpp
   cam/HoldingTabsSelfTest.cpp
   cam/NCBody.cpp
+  cam/PathBuilder.cpp
+  cam/PathEntries.cpp
+  cam/PathOrder.cpp
   cam/RingTools.cpp
+  cam/SpatialIndex.cpp
   cam/NcNumber.cpp
 )

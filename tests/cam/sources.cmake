@@ -6,4 +6,7 @@ list(APPEND TEST_SOURCES
   cam/HoldingTabsEngineTest.cpp
   cam/HoldingTabsSelfTestTest.cpp
   cam/NCBodyTest.cpp
+  cam/PathBuilderTest.cpp
+  cam/PathEntriesTest.cpp
+  cam/PathOrderTest.cpp
 )
