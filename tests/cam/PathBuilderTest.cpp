@@ -3,33 +3,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
 
 #include "../document/EditTestSupport.h"
+#include "PathTestSupport.h"
 #include "TestSupport.h"
 #include "cam/CAMCancellation.h"
+#include "cam/PathOrder.h"
 #include "document/Project.h"
+#include "geometry/Geometry.h"
 
 namespace qv::AdvancedCAM {
 namespace {
 
+using test::square;
 using test::thrownMessage;
 
 constexpr const char* kLimit = "Przekroczony limit ścieżki.";
 
-PathSettings basic() {
-    PathSettings s;
-    s.plunge = 100;
-    s.feed = 1000;
-    s.clearance = 5;
-    s.stockTop = 0;
-    s.targetDepth = -3;
-    s.toolDiameter = 3;
-    s.levels = {-1, -2, -3};
-    return s;
-}
+PathSettings basic() { return test::pathSettings({-1, -2, -3}); }
 
 TEST(PathBuilderMoves, TheFiveHundredThousandthMoveIsTheLast) {
     PathBuilder builder(basic());
@@ -202,10 +197,6 @@ const std::vector<std::vector<V>> kIslandPocket = {
     {V(20, 20), V(30, 20), V(30, 30), V(20, 30)},
 };
 
-std::vector<V> square(double x0, double y0, double x1, double y1) {
-    return {V(x0, y0), V(x1, y0), V(x1, y1), V(x0, y1)};
-}
-
 // Rapids after the first move run at the clearance or straight up and down.
 void expectSafeRapids(const std::vector<Move>& moves, double clearance) {
     for (size_t i = 1; i < moves.size(); ++i) {
@@ -282,6 +273,52 @@ TEST(PathBuilderPockets, LinksKeepTheToolRadiusFromIslandCorners) {
         EXPECT_EQ(!builder.moves()[before].rapid, linked) << from.x;
         EXPECT_EQ(lifts(builder.moves(), 5), linked ? 0u : 1u);
     }
+}
+
+double pointSegment(const V& p, const V& a, const V& b) {
+    const V d = b - a;
+    const double t = std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / std::max(d.x * d.x + d.y * d.y, 1e-300), 0.0, 1.0);
+    return std::hypot(p.x - a.x - d.x * t, p.y - a.y - d.y * t);
+}
+
+// The least distance between two segments; 0 when they cross.
+double segmentDistance(const V& p0, const V& p1, const V& a, const V& b) {
+    const double s1 = cross(p1 - p0, a - p0), s2 = cross(p1 - p0, b - p0);
+    const double t1 = cross(b - a, p0 - a), t2 = cross(b - a, p1 - a);
+    if (s1 * s2 < 0 && t1 * t2 < 0) return 0;
+    return std::min({pointSegment(p0, a, b), pointSegment(p1, a, b), pointSegment(a, p0, p1), pointSegment(b, p0, p1)});
+}
+
+TEST(PathBuilderPockets, IslandPocketLinksRingsAndLevelsWithoutLifting) {
+    // The kernel's passes of the square with its island, 3 mm tool at 0.4 step-over, three levels.
+    std::vector<std::vector<V>> rings;
+    std::vector<int> levels;
+    for (const GeometryRing& ring : Geometry::pocket(kIslandPocket, 1.506, 1.2)) {
+        rings.push_back(ring.points);
+        levels.push_back(ring.level);
+    }
+    PathBuilder builder(basic());
+    builder.setPocketRegion(kIslandPocket, 1.5);
+    PocketRingOrder order(rings, levels);
+    builder.beginGroup(std::nullopt);
+    for (size_t level = 0; level < 3; ++level) {
+        order.restart();
+        while (auto ring = order.take(builder.current())) builder.emit(rings[*ring], builder.settings().levels[level], level, true);
+    }
+    builder.lift();
+    const auto& m = builder.moves();
+    EXPECT_LT(lifts(m, 5), 4u);
+    expectSafeRapids(m, 5);
+    // No cutting move, link or ramp comes nearer to a wall or the island than the tool radius.
+    double nearest = INFINITY;
+    for (size_t i = 1; i < m.size(); ++i) {
+        if (m[i].rapid || m[i].p.z >= 0) continue;
+        for (const auto& contour : kIslandPocket)
+            for (size_t k = 0; k < contour.size(); ++k)
+                nearest = std::min(nearest, segmentDistance(m[i - 1].p, m[i].p, contour[k], contour[(k + 1) % contour.size()]));
+    }
+    EXPECT_GE(nearest, 1.4999);
+    EXPECT_EQ(m.back().p.z, 5);
 }
 
 TEST(PathBuilderPockets, WithoutARegionEveryPassRetracts) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "PathTestSupport.h"
 #include "TestSupport.h"
 #include "cam/PathBuilder.h"
 #include "document/Xml.h"
@@ -15,17 +16,7 @@ using test::thrownMessage;
 
 const double kDegree = std::numbers::pi / 180;
 
-PathSettings basic() {
-    PathSettings s;
-    s.plunge = 100;
-    s.feed = 1000;
-    s.clearance = 5;
-    s.stockTop = 0;
-    s.targetDepth = -2;
-    s.toolDiameter = 3;
-    s.levels = {-1, -2};
-    return s;
-}
+PathSettings basic() { return test::pathSettings({-1, -2}); }
 
 // The closed pass of a ring at Z z: its points and the first one again.
 std::vector<V> pass(std::vector<V> ring, double z) {

@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <random>
 
+#include "PathTestSupport.h"
 #include "cam/PathBuilder.h"
 #include "cam/RingTools.h"
 
 namespace qv::AdvancedCAM {
 namespace {
+
+using test::square;
 
 // ---- Plain scans: the rules as stated, element by element ----
 
@@ -74,10 +77,6 @@ std::vector<V> gridPoints(size_t n, int side, unsigned seed) {
     std::vector<V> points;
     for (size_t i = 0; i < n; ++i) points.emplace_back(coordinate(random), coordinate(random));
     return points;
-}
-
-std::vector<V> square(double x0, double y0, double x1, double y1) {
-    return {V(x0, y0), V(x1, y0), V(x1, y1), V(x0, y1)};
 }
 
 PathJob ringJob(std::vector<V> points) {
