@@ -101,7 +101,8 @@ std::vector<V> PathBuilder::path(const PathJob& job, double z) {
 }
 
 double PathBuilder::top(size_t level) const {
-    return level == 0 ? settings_.stockTop : settings_.levels.at(level - 1);
+    QV_ASSERT(level <= settings_.levels.size());
+    return level == 0 ? settings_.stockTop : settings_.levels[level - 1];
 }
 
 int PathBuilder::count(double r) {
@@ -123,7 +124,9 @@ void PathBuilder::circle(const V& centre, double r, double z) {
 void PathBuilder::setPocketRegion(const std::vector<std::vector<V>>& rings, double clearingInset) {
     region_ = std::make_unique<EdgeIndex>(rings);
     std::vector<std::vector<V>> boundary;
-    for (GeometryRing& ring : Geometry::offset(rings, -clearingInset)) boundary.push_back(std::move(ring.points));
+    Geometry::CancelCheck poll;
+    if (cancellation_) poll = [token = cancellation_] { token->check(); };
+    for (GeometryRing& ring : Geometry::offset(rings, -clearingInset, poll)) boundary.push_back(std::move(ring.points));
     clearing_ = std::make_unique<EdgeIndex>(boundary);
 }
 

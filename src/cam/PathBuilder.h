@@ -83,8 +83,10 @@ public:
 
     // ---- Pocket passes ----
 
-    // The region being cleared (outer walls and islands, even-odd) and the distance its tool centre keeps
-    // from every wall; links between passes stay inside both.
+    // The region being cleared (outer walls and islands, even-odd) and the least distance the tool centre
+    // keeps from its walls (the tool radius plus the roughing clearance). A link between passes must stay
+    // inside the region and inside the clearing boundary, the region moved in by that distance (a kernel
+    // offset, polled for cancellation; kernel errors pass through).
     void setPocketRegion(const std::vector<std::vector<V>>& rings, double clearingInset);
     // Starts a group of passes with the tool at `position` (none before the first cut): the first pass of
     // a group always approaches from the clearance.
