@@ -7,7 +7,11 @@ list(APPEND CORE_SOURCES
   cam/HoldingTabsEngine.cpp
   cam/HoldingTabsSelfTest.cpp
   cam/NCBody.cpp
+  cam/NcNumber.cpp
+  cam/PathBuilder.cpp
+  cam/PathEntries.cpp
+  cam/PathOrder.cpp
   cam/RegionRules.cpp
   cam/RingTools.cpp
-  cam/NcNumber.cpp
+  cam/SpatialIndex.cpp
 )

@@ -1,10 +1,13 @@
 # Tests of src/cam.
 list(APPEND TEST_SOURCES
-  cam/RingToolsTest.cpp
   cam/CAMCancellationTest.cpp
   cam/CAMValidationTest.cpp
   cam/HoldingTabsEngineTest.cpp
   cam/HoldingTabsSelfTestTest.cpp
   cam/NCBodyTest.cpp
+  cam/PathBuilderTest.cpp
+  cam/PathEntriesTest.cpp
+  cam/PathOrderTest.cpp
   cam/RegionRulesTest.cpp
+  cam/RingToolsTest.cpp
 )
