@@ -3,6 +3,7 @@ list(APPEND BENCH_SOURCES
   CAMBench.cpp
   DocumentBench.cpp
   GeometryBench.cpp
+  PathBench.cpp
   PostProcessorBench.cpp
   ProjectBench.cpp
   StockSimulationBench.cpp

@@ -224,15 +224,29 @@ std::vector<MappedHoldingTab> mappedPositions(const Operation& operation, const 
 
 std::vector<V> apply(const Operation& operation, const Shape& source, const std::vector<V>& offsetRing,
                      double finalDepth, double cuttingDepth, double toolDiameter) {
+    RingTabMapping mapping;
+    return apply(operation, source, offsetRing, finalDepth, cuttingDepth, toolDiameter, mapping);
+}
+
+std::vector<V> apply(const Operation& operation, const Shape& source, const std::vector<V>& offsetRing,
+                     double finalDepth, double cuttingDepth, double toolDiameter, RingTabMapping& mapping) {
     const TabToolContour ring(offsetRing);
     const double total = ring.total;
     if (!std::isfinite(finalDepth) || !std::isfinite(cuttingDepth) || !std::isfinite(toolDiameter) ||
         !(toolDiameter > 0) || cuttingDepth < finalDepth - 1e-8)
         throw CAMError("Nieprawidłowa głębokość mostków.");
 
-    const std::optional<HoldingTabSettings> settings = HoldingTabSettings::read(operation);
+    if (!mapping.mapped) {
+        RingTabMapping fresh;
+        fresh.settings = HoldingTabSettings::read(operation);
+        if (fresh.settings && fresh.settings->method != "None")
+            fresh.tabs = mapOnto(operation, source, ring, toolDiameter, *fresh.settings);
+        fresh.mapped = true;
+        mapping = std::move(fresh);
+    }
+    const std::optional<HoldingTabSettings>& settings = mapping.settings;
     if (!settings || settings->method == "None") return flatRing(ring, cuttingDepth);
-    const std::vector<MappedHoldingTab> tabs = mapOnto(operation, source, ring, toolDiameter, *settings);
+    const std::vector<MappedHoldingTab>& tabs = mapping.tabs;
     if (tabs.empty()) return flatRing(ring, cuttingDepth);
 
     const double r = toolDiameter / 2;

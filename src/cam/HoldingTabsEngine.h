@@ -2,6 +2,7 @@
 // pass that climbs over them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,18 @@ std::vector<MappedHoldingTab> mappedPositions(const Operation& operation, const 
 // steps (Square). Passes at or above the tab tops, and operations without tabs, come out flat.
 std::vector<V> apply(const Operation& operation, const Shape& source, const std::vector<V>& offsetRing,
                      double finalDepth, double cuttingDepth, double toolDiameter);
+
+// The settings and mapped tabs of one tool ring, worked out by its first pass and kept for the others.
+struct RingTabMapping {
+    bool mapped = false;
+    std::optional<HoldingTabSettings> settings;
+    std::vector<MappedHoldingTab> tabs;
+};
+
+// The same pass, reusing the mapping a previous pass of the same operation, shape, ring and tool
+// diameter left in `mapping` (an empty mapping is filled first; a failure leaves it empty).
+std::vector<V> apply(const Operation& operation, const Shape& source, const std::vector<V>& offsetRing,
+                     double finalDepth, double cuttingDepth, double toolDiameter, RingTabMapping& mapping);
 
 }  // namespace HoldingTabsEngine
 

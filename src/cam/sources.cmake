@@ -10,9 +10,13 @@ list(APPEND CORE_SOURCES
   cam/HoldingTabsEngine.cpp
   cam/HoldingTabsSelfTest.cpp
   cam/NCBody.cpp
-  cam/RegionRules.cpp
-  cam/RingTools.cpp
   cam/NcNumber.cpp
+  cam/PathBuilder.cpp
+  cam/PathEntries.cpp
+  cam/PathOrder.cpp
   cam/Pocket.cpp
   cam/Profile.cpp
+  cam/RegionRules.cpp
+  cam/RingTools.cpp
+  cam/SpatialIndex.cpp
 )

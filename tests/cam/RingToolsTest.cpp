@@ -1,6 +1,9 @@
 // Ring start, point in polygon and corner reliefs.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 #include "cam/RingTools.h"
 
 using namespace qv;
@@ -37,4 +40,25 @@ TEST(RingTools, DogbonesOnlyAtSharpInsideCorners) {
     // A bend of 20 degrees or less is no corner.
     const std::vector<V> gentle = {V(0, 0), V(10, 0), V(20, 3.5), V(10, 20)};
     for (const auto& [vertex, tip] : dogbones(gentle, gentle, 1.5)) EXPECT_NE(vertex, V(10, 0));
+}
+
+TEST(RingTools, DogbonesOfASquarePocketAndTheTwentyDegreeRule) {
+    // The final ring of a 20 mm square pocket cut with a 6 mm tool: four reliefs, each tip 3 mm from the
+    // drawn corner along the diagonal.
+    const std::vector<V> source = {V(0, 0), V(20, 0), V(20, 20), V(0, 20)};
+    const auto reliefs = dogbones({V(3, 3), V(17, 3), V(17, 17), V(3, 17)}, source, 3);
+    ASSERT_EQ(reliefs.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const V& corner = source[i];
+        EXPECT_NEAR(std::hypot(reliefs[i].second.x - corner.x, reliefs[i].second.y - corner.y), 3, 1e-12);
+        EXPECT_NEAR(std::fabs(reliefs[i].second.x - corner.x), std::fabs(reliefs[i].second.y - corner.y), 1e-12);
+    }
+    // A vertex where the ring turns by 45 degrees gets a relief; one turning by 10 degrees does not.
+    for (auto [degrees, expected] : {std::pair{45.0, true}, std::pair{10.0, false}}) {
+        const double a = degrees * std::numbers::pi / 180;
+        const std::vector<V> ring = {V(-10, 0), V(0, 0), V(10 * std::cos(a), 10 * std::sin(a)), V(-10, 40)};
+        bool found = false;
+        for (const auto& [vertex, tip] : dogbones(ring, {V(0, -2), V(100, 100)}, 1)) found |= vertex == V(0, 0);
+        EXPECT_EQ(found, expected) << degrees;
+    }
 }

@@ -1,6 +1,5 @@
 # Tests of src/cam.
 list(APPEND TEST_SOURCES
-  cam/RingToolsTest.cpp
   cam/CAMCancellationTest.cpp
   cam/CAMValidationTest.cpp
   cam/CutPlanTest.cpp
@@ -8,5 +7,9 @@ list(APPEND TEST_SOURCES
   cam/HoldingTabsEngineTest.cpp
   cam/HoldingTabsSelfTestTest.cpp
   cam/NCBodyTest.cpp
+  cam/PathBuilderTest.cpp
+  cam/PathEntriesTest.cpp
+  cam/PathOrderTest.cpp
   cam/RegionRulesTest.cpp
+  cam/RingToolsTest.cpp
 )
