@@ -2,6 +2,7 @@
 list(APPEND BENCH_SOURCES
   CAMBench.cpp
   DocumentBench.cpp
+  GenerateBench.cpp
   GeometryBench.cpp
   PathBench.cpp
   PostProcessorBench.cpp

@@ -35,7 +35,6 @@ struct CutPlan {
     std::vector<PocketRing> pocketRings;
     std::map<int, std::vector<HatchLine>> hatchLines;  // per piece, in cutting order
     Geometry::Rings regionRings;         // the pocket region's rings, islands included (link tests)
-    double clearing = 0;                 // mm the pocket passes' tool centre keeps from every wall
 };
 
 // The ring's points in cutting direction: kept when exactly one of flip, an odd depth (a hole wall) and a
@@ -57,9 +56,12 @@ struct PocketParameters {
 PocketParameters pocketParameters(const GenerateSetup& setup);
 
 // The pocket passes over a region (an island tree from the overlap rules): offset rings or hatch lines in
-// a wall ring, and finishing rings. Adds nothing to the header.
+// a wall ring, and finishing rings, each in the piece (separate area) it lies in. Gives the builder the
+// region, its clearing distance and its solid rings; the builder's swap setting must be on for vertical
+// hatching. Adds nothing to the header.
 CutPlan pocketPlan(const GenerateSetup& setup, const PocketParameters& parameters,
-                   const std::vector<GeometryRing>& region, const Geometry::CancelCheck& check = {});
+                   const std::vector<GeometryRing>& region, PathBuilder& builder,
+                   const Geometry::CancelCheck& check = {});
 
 // The pocket fill note.
 std::string pocketFillNote(const PocketParameters& parameters);

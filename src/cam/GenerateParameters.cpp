@@ -207,6 +207,9 @@ GenerateSetup prepare(const Project& project, const Operation& operation, const 
         if (!kKnownParameters.contains(name)) unsupported.push_back(std::move(name));
     if (!unsupported.empty()) throw CAMError("Nieobsługiwane parametry: " + joined(unsupported, ", ") + ".");
 
+    s.leadIn = lead(s.resolved.node(), "LeadInMove", s.diameter);
+    s.leadOut = lead(s.resolved.node(), "LeadOutMove", s.diameter);
+
     // Pocket passes ramp in at the spiral lead-in's angle, plunge straight when another lead-in is set,
     // and ramp at 5 degrees when the operation sets none.
     if (s.leadIn.type == "Spiral") {

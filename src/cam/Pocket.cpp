@@ -8,6 +8,7 @@
 
 #include "cam/CutPlan.h"
 #include "cam/GenerateSetup.h"
+#include "cam/PathBuilder.h"
 #include "cam/RingTools.h"
 #include "document/CAMError.h"
 
@@ -15,37 +16,16 @@ namespace qv::AdvancedCAM {
 
 namespace {
 
-// Finds the area of the region a point lies in: the index of the smallest solid ring containing it
-// (even-odd), 0 when none does.
-class PieceFinder {
-public:
-    explicit PieceFinder(Geometry::Rings solid) : solid_(std::move(solid)) {
-        for (const auto& ring : solid_) areas_.push_back(std::fabs(Geometry::area(ring)));
-    }
-    int operator()(const V& p) const {
-        int best = -1;
-        for (size_t i = 0; i < solid_.size(); ++i)
-            if ((best < 0 || areas_[i] < areas_[best]) && contains(solid_[i], p)) best = static_cast<int>(i);
-        return std::max(best, 0);
-    }
-
-private:
-    Geometry::Rings solid_;
-    std::vector<double> areas_;
-};
-
-V swapped(const V& p, bool swap) { return swap ? V{p.y, p.x, 0} : V{p.x, p.y, 0}; }
-
 // The zigzag lines clipped to the boundary rings, per piece, chained nearest end first.
-std::map<int, std::vector<HatchLine>> hatchLines(const Geometry::Rings& boundary, bool vertical, double step,
-                                                 const PieceFinder& pieceOf) {
+std::map<int, std::vector<HatchLine>> hatchLines(const Geometry::Rings& boundary, double step,
+                                                 const PathBuilder& builder) {
     std::map<int, std::vector<HatchLine>> result;
     Geometry::Rings rings;  // in the frame where lines run along X
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
     for (const auto& ring : boundary) {
         auto& r = rings.emplace_back();
         for (const V& p : ring) {
-            r.push_back(swapped(p, vertical));
+            r.push_back(builder.sw(p));
             lo = std::min(lo, r.back().y);
             hi = std::max(hi, r.back().y);
         }
@@ -73,7 +53,7 @@ std::map<int, std::vector<HatchLine>> hatchLines(const Geometry::Rings& boundary
         for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
             if (!(crossings[i + 1] - crossings[i] > 1e-6)) continue;
             const V a{crossings[i], v, 0}, b{crossings[i + 1], v, 0};
-            unordered[pieceOf(swapped(V{(a.x + b.x) / 2, v, 0}, vertical))].push_back({a, b});
+            unordered[static_cast<int>(builder.region(builder.sw(V{(a.x + b.x) / 2, v, 0})))].push_back({a, b});
         }
     }
 
@@ -105,7 +85,7 @@ std::map<int, std::vector<HatchLine>> hatchLines(const Geometry::Rings& boundary
             lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(chosen));
             if (reversed) std::swap(line.first, line.second);
             current = line.second;
-            chained.push_back({swapped(line.first, vertical), swapped(line.second, vertical)});
+            chained.push_back({builder.sw(line.first), builder.sw(line.second)});
         }
     }
     return result;
@@ -130,7 +110,7 @@ std::string pocketFillNote(const PocketParameters& p) {
 }
 
 CutPlan pocketPlan(const GenerateSetup& s, const PocketParameters& parameters, const std::vector<GeometryRing>& region,
-                   const Geometry::CancelCheck& check) {
+                   PathBuilder& builder, const Geometry::CancelCheck& check) {
     const double widen = 3 * Geometry::tolerance;
     const double wall = s.diameter / 2 + s.roughingClearance + widen;  // finishing ring distance
     const double clearing = wall + s.finishStepover;
@@ -139,7 +119,6 @@ CutPlan pocketPlan(const GenerateSetup& s, const PocketParameters& parameters, c
     const bool flip = s.climb != s.clockwise;
 
     CutPlan plan;
-    plan.clearing = clearing;
     Geometry::Rings solid;
     for (const GeometryRing& ring : region) {
         plan.regionRings.push_back(ring.points);
@@ -149,7 +128,9 @@ CutPlan pocketPlan(const GenerateSetup& s, const PocketParameters& parameters, c
                                                : Geometry::offset(plan.regionRings, -clearing, check);
     if (!offsets)
         for (GeometryRing& ring : passes) ring.level = 0;
-    const PieceFinder pieceOf(solid);
+    builder.setSolidRings(std::move(solid));
+    builder.setPocketRegion(plan.regionRings, clearing);
+    auto pieceOf = [&builder](const V& p) { return static_cast<int>(builder.region(p)); };
 
     if (s.finishStepover > 0)
         for (const GeometryRing& ring : Geometry::offset(plan.regionRings, -wall, check)) {
@@ -170,7 +151,7 @@ CutPlan pocketPlan(const GenerateSetup& s, const PocketParameters& parameters, c
         plan.pocketRings.push_back(std::move(pocketRing));
         if (ring.level == lowest) boundary.push_back(ring.points);
     }
-    if (!offsets) plan.hatchLines = hatchLines(boundary, parameters.fill == "VerticalHatch", step, pieceOf);
+    if (!offsets) plan.hatchLines = hatchLines(boundary, step, builder);
     return plan;
 }
 

@@ -3,6 +3,7 @@ list(APPEND CORE_SOURCES
   cam/CAMCancellation.cpp
   cam/CAMValidation.cpp
   cam/Engrave.cpp
+  cam/Generate.cpp
   cam/GenerateHeader.cpp
   cam/GenerateParameters.cpp
   cam/HoldingTabContours.cpp
@@ -18,5 +19,6 @@ list(APPEND CORE_SOURCES
   cam/Profile.cpp
   cam/RegionRules.cpp
   cam/RingTools.cpp
+  cam/Schedule.cpp
   cam/SpatialIndex.cpp
 )

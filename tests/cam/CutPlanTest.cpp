@@ -14,6 +14,7 @@
 #include "cam/CutPlan.h"
 #include "cam/GenerateSetup.h"
 #include "cam/NCBody.h"
+#include "cam/PathBuilder.h"
 #include "cam/RegionRules.h"
 #include "camsetup/CAMStyleEnvironment.h"
 
@@ -21,6 +22,7 @@ namespace qv {
 namespace {
 
 using test::baseParameters;
+using test::edgeDistance;
 using test::operationProject;
 using test::Parameters;
 using test::rect;
@@ -30,20 +32,6 @@ using test::with;
 AdvancedCAM::GenerateSetup prepared(const Project& p) {
     return AdvancedCAM::prepare(p, p.operations().at(0), CAMStyleEnvironment(), CAMDefaultPolicy::useDrawingCache,
                                 nullptr);
-}
-
-double segmentDistance(const V& p, const V& a, const V& b) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / std::max(dx * dx + dy * dy, 1e-20), 0.0, 1.0);
-    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
-}
-
-// Smallest distance from p to the edges of the closed polygon.
-double edgeDistance(const V& p, const std::vector<V>& polygon) {
-    double best = std::numeric_limits<double>::infinity();
-    for (size_t i = 0; i < polygon.size(); ++i)
-        best = std::min(best, segmentDistance(p, polygon[i], polygon[(i + 1) % polygon.size()]));
-    return best;
 }
 
 std::pair<double, double> radiusRange(const std::vector<V>& points) {
@@ -185,7 +173,10 @@ PocketCase pocket(const std::string& objects, const std::vector<std::string>& re
     Geometry::Rings contours;
     for (const Shape& shape : s.shapes) contours.push_back(Geometry::source(shape));
     const auto region = Geometry::resolveRegion(contours, CAMOverlapPolicy::reject);
-    return {AdvancedCAM::pocketPlan(s, parameters, region), parameters};
+    AdvancedCAM::PathSettings settings;
+    settings.swap = parameters.fill == "VerticalHatch";
+    AdvancedCAM::PathBuilder builder(settings);
+    return {AdvancedCAM::pocketPlan(s, parameters, region, builder), parameters};
 }
 
 const std::string kFrame = rect("1", 0, 0, 50, 50) + rect("2", 20, 20, 30, 30);

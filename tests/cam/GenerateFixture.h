@@ -1,6 +1,9 @@
 // Small projects with one machining operation for the generator tests.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +74,21 @@ inline Project operationProject(const std::string& kind, const std::string& obje
     return Project("<CADFile" + rootAttributes + "><layers><layer name=\"L\"><objects>" + objects +
                    "</objects></layer></layers><parts><part Name=\"P\"><Enabled>true</Enabled>" + partChildren +
                    "<machineops>" + op + "</machineops></part></parts></CADFile>");
+}
+
+// Planar distance from p to the segment a-b.
+inline double segmentDistance(const V& p, const V& a, const V& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / std::max(dx * dx + dy * dy, 1e-20), 0.0, 1.0);
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// Smallest planar distance from p to the edges of the closed polygon.
+inline double edgeDistance(const V& p, const std::vector<V>& polygon) {
+    double best = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < polygon.size(); ++i)
+        best = std::min(best, segmentDistance(p, polygon[i], polygon[(i + 1) % polygon.size()]));
+    return best;
 }
 
 }  // namespace qv::test

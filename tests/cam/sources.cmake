@@ -3,7 +3,9 @@ list(APPEND TEST_SOURCES
   cam/CAMCancellationTest.cpp
   cam/CAMValidationTest.cpp
   cam/CutPlanTest.cpp
+  cam/GenerateOracleTest.cpp
   cam/GenerateSetupTest.cpp
+  cam/GenerateTest.cpp
   cam/HoldingTabsEngineTest.cpp
   cam/HoldingTabsSelfTestTest.cpp
   cam/NCBodyTest.cpp

@@ -1,0 +1,96 @@
+// The single entry of the 2D toolpath generator: parameters, the kind's layout, scheduling and the
+// finished program.
+#include "cam/AdvancedCAM.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cam/CAMCancellation.h"
+#include "cam/CutPlan.h"
+#include "cam/GenerateSetup.h"
+#include "cam/PathBuilder.h"
+#include "cam/RegionRules.h"
+#include "document/CAMError.h"
+#include "document/Project.h"
+
+namespace qv::AdvancedCAM {
+
+namespace {
+
+// The start point of job ordering; an unreadable parameter counts as none.
+std::optional<V> startPoint(const GenerateSetup& s) {
+    try {
+        return V::parse(s.reader().text("StartPoint", ""));
+    } catch (const CAMError&) {
+        return std::nullopt;
+    }
+}
+
+PathSettings pathSettings(const GenerateSetup& s, const std::optional<PocketParameters>& pocket) {
+    PathSettings settings;
+    settings.plunge = s.plunge;
+    settings.feed = s.feed;
+    settings.clearance = s.clearance;
+    settings.stockTop = s.stock;
+    settings.targetDepth = s.target;
+    settings.toolDiameter = s.diameter;
+    settings.levels = s.levels;
+    settings.leadIn = s.leadIn;
+    settings.leadOut = s.leadOut;
+    settings.ramps = s.ramps;
+    settings.rampAngle = s.rampAngle;
+    settings.startPoint = startPoint(s);
+    settings.swap = pocket && pocket->fill == "VerticalHatch";
+    return settings;
+}
+
+// The pocket region from the contours under the overlap policy, the rule note when contours conflict,
+// and the passes.
+CutPlan pocket(GenerateSetup& s, const PocketParameters& parameters, PathBuilder& builder,
+               CAMOverlapPolicy overlapPolicy, const CAMCancellation* cancellation) {
+    if (cancellation) cancellation->check();
+    const Geometry::CancelCheck check = [cancellation] {
+        if (cancellation) cancellation->check();
+    };
+    Geometry::Rings contours;
+    for (const Shape& shape : s.shapes) contours.push_back(Geometry::source(shape));
+    const std::vector<GeometryRing> region = Geometry::resolveRegion(contours, overlapPolicy, check);
+    if (!Geometry::regionAnalysis(contours, check).conflicts.empty())
+        s.header.push_back(overlapPolicy == CAMOverlapPolicy::evenOdd
+                               ? "(Wybrana jawnie regula przeciec: XOR)"
+                               : "(Wybrana jawnie regula przeciec: suma z zagniezdzonymi wyspami)");
+    return pocketPlan(s, parameters, region, builder, check);
+}
+
+bool anyDogbones(const CutPlan& plan) {
+    for (const auto* jobs : {&plan.mainJobs, &plan.finishingJobs})
+        for (const PathJob& job : *jobs)
+            if (!job.dogbones.empty()) return true;
+    return false;
+}
+
+}  // namespace
+
+NCProgram generate(const Project& project, const Operation& operation, const CAMStyleEnvironment& environment,
+                   CAMDefaultPolicy policy, CAMOverlapPolicy overlapPolicy, const CAMCancellation* cancellation) {
+    GenerateSetup s = prepare(project, operation, environment, policy, cancellation);
+    std::optional<PocketParameters> pocketParameters;
+    if (s.kind == "pocket") pocketParameters = AdvancedCAM::pocketParameters(s);
+    PathBuilder builder(pathSettings(s, pocketParameters), cancellation, s.operation);
+    CutPlan plan;
+    if (s.kind == "profile") {
+        plan = profilePlan(s, cancellation);
+    } else if (s.kind == "pocket") {
+        plan = pocket(s, *pocketParameters, builder, overlapPolicy, cancellation);
+    } else if (s.kind == "engrave") {
+        plan = engravePlan(s, cancellation);
+    } else {
+        throw CAMError("Wiercenie nie jest jeszcze obsługiwane.");
+    }
+    schedule(s, plan, builder, pocketParameters ? &*pocketParameters : nullptr);
+    builder.lift();
+    return finishProgram(s, builder.takeMoves(), anyDogbones(plan), cancellation);
+}
+
+}  // namespace qv::AdvancedCAM
