@@ -93,6 +93,8 @@ TEST(ProfilePlan, Refusals) {
               "Nieobsługiwane InsideOutside=Both w Op.");
     EXPECT_EQ(thrownMessage([&] { profile(test::circle("1", 0, 0, 2), {{"InsideOutside", "Inside"}}); }),
               "Narzędzie nie mieści się w konturze #1.");
+    EXPECT_EQ(thrownMessage([&] { profile(test::circle("1", 0, 0, 10), {{"InsideOutside", "Inside"}, {"CutWidth", "9"}}); }),
+              "Szerokość cięcia nie mieści się w konturze #1.");
 }
 
 TEST(ProfilePlan, FinishingDogbonesAndVCutter) {
@@ -118,6 +120,13 @@ TEST(ProfilePlan, FinishingDogbonesAndVCutter) {
         EXPECT_NEAR(nearest, 1.5, 0.01);
     }
     EXPECT_EQ(inside.plan.mainJobs[0].leadAway, -1.0);
+
+    // An outside profile relieves the concave corner (60, 10) of an L.
+    const ProfileCase ell = profile(test::pline("1", {{50, 0}, {80, 0}, {80, 10}, {60, 10}, {60, 30}, {50, 30}}),
+                                    {{"CornerOvercut", "True"}});
+    ASSERT_EQ(ell.plan.mainJobs.at(0).dogbones.size(), 1u);
+    const V tip = ell.plan.mainJobs[0].dogbones[0].second;
+    EXPECT_NEAR(std::hypot(tip.x - 60, tip.y - 10), 1.5, 0.01);
 
     // A 90-degree V cutter 1 mm deep is 1 mm wide in radius there: offsets use 1 mm, not 3.
     const ProfileCase vee = profile(square, {{"ToolProfile", "VCutter"}, {"ToolDiameter", "6"}, {"TargetDepth", "-1"}},

@@ -117,6 +117,18 @@ TEST(GenerateSetup, RefusalsOfSingleParameters) {
               "Brakuje obiektu #7.");
 }
 
+TEST(GenerateSetup, ParameterReaderRefusesUnresolvedValues) {
+    const Project p = operationProject("engrave", kSquare, baseParameters("engrave"), {"1"}, "Grawer");
+    xmlNode* op = p.operations().at(0).node();
+    setAttr(child(op, "CutFeedrate"), "state", "Auto");
+    setAttr(child(op, "ToolDiameter"), "state", "Value");
+    const AdvancedCAM::ParameterReader r(op, "Grawer");
+    EXPECT_EQ(thrownMessage([&] { r.num("CutFeedrate"); }), "Nierozwiązany parametr CutFeedrate: Auto.");
+    EXPECT_EQ(r.num("ToolDiameter"), 3);
+    EXPECT_EQ(r.num("Missing", 7.5), 7.5);
+    EXPECT_EQ(thrownMessage([&] { r.text("Missing"); }), "Brak parametru Missing w operacji Grawer.");
+}
+
 TEST(GenerateSetup, UnresolvedAndAcceptedParameters) {
     Project p = operationProject("engrave", kSquare, baseParameters("engrave"), {"1"});
     setAttr(child(p.operations().at(0).node(), "CutFeedrate"), "state", "Auto");

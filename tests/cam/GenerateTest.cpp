@@ -139,6 +139,25 @@ TEST(Generate, PocketWithIslandKeepsToolRadiusAndLinksWithoutLifting) {
     EXPECT_NE(program.text.find("(Wejscie w kieszen: rampa 5 st. po sciezce)"), std::string::npos);
 }
 
+TEST(Generate, PocketRingsRunFromTheCentreOutwards) {
+    // A 16 mm square with a 3 mm tool at 0.4: rings at 1.506, 2.706 and 3.906 mm from the walls.
+    const NCProgram program = generated(operationProject(
+        "pocket", rect("1", 0, 0, 16, 16), with(baseParameters("pocket"), {{"TargetDepth", "-2"}}), {"1"}));
+    const std::vector<V> square = {V(0, 0), V(16, 0), V(16, 16), V(0, 16)};
+    for (double z : {-1.0, -2.0}) {
+        std::vector<int> rings;  // ring index by wall distance, in cutting order
+        for (const Move& m : program.moves) {
+            if (m.rapid || std::fabs(m.p.z - z) > 1e-9) continue;
+            const double d = edgeDistance(m.p, square);
+            const int ring = d < 2.1 ? 0 : d < 3.3 ? 1 : 2;
+            if (rings.empty() || rings.back() != ring) rings.push_back(ring);
+        }
+        // After the outermost ring the tool may feed over to the next level's first ring: the link.
+        if (rings.size() == 4 && rings.back() == 2) rings.pop_back();
+        EXPECT_EQ(rings, (std::vector<int>{2, 1, 0})) << z;
+    }
+}
+
 TEST(Generate, ProfilePiecesPassOrderAndFinishingLast) {
     const std::string squares = rect("1", 80, 0, 100, 20) + rect("2", 40, 0, 60, 20) + rect("3", 0, 0, 20, 20);
     const NCProgram three =
