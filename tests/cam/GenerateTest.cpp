@@ -261,6 +261,35 @@ TEST(Generate, NotesOfLeadsDogbonesAndPocketFinishing) {
     EXPECT_GT(nearestAbove, 1.79);
 }
 
+TEST(Generate, RapidsStayAboveTheWorkAndTabsAreLeftStanding) {
+    const std::string tabs =
+        "<TabMethod>Automatic</TabMethod><TabStyle>Square</TabStyle><Width>4</Width><Height>1</Height>"
+        "<MinimumTabs>2</MinimumTabs><MaximumTabs>4</MaximumTabs><TabDistance>20</TabDistance>"
+        "<SizeThreshold>2</SizeThreshold><UseLeadIns>False</UseLeadIns>";
+    Project tabbed = operationProject("profile", rect("1", 0, 0, 40, 20),
+                                      with(baseParameters("profile"), {{"HoldingTabs", tabs}, {"DepthIncrement", "3"}}), {"1"});
+    setAttr(child(tabbed.operations().at(0).node(), "HoldingTabs"), "state", "Value");
+    const std::vector<NCProgram> programs = {
+        generated(tabbed),
+        generated(operationProject("pocket", rect("1", 0, 0, 50, 50) + rect("2", 20, 20, 30, 30),
+                                   with(baseParameters("pocket"), {{"RegionFillStyle", "VerticalHatch"}}), {"1", "2"})),
+        generated(operationProject("engrave", rect("1", 0, 0, 10, 5) + rect("2", 20, 0, 30, 5),
+                                   baseParameters("engrave"), {"1", "2"}))};
+    for (const NCProgram& program : programs)
+        for (size_t i = 1; i < program.moves.size(); ++i) {
+            const Move& m = program.moves[i];
+            const V& from = program.moves[i - 1].p;
+            if (!m.rapid) continue;
+            const bool vertical = std::fabs(m.p.x - from.x) < 1e-9 && std::fabs(m.p.y - from.y) < 1e-9;
+            EXPECT_TRUE(vertical || (m.p.z >= 5 - 1e-9 && from.z >= 5 - 1e-9)) << i;
+        }
+    // In its single pass the tool climbs over the tabs to 1 mm above the target depth.
+    bool overTab = false;
+    for (const Move& m : programs[0].moves) overTab = overTab || (!m.rapid && std::fabs(m.p.z + 2) < 1e-9);
+    EXPECT_TRUE(overTab);
+    EXPECT_NEAR(lowestZ(programs[0]), -3, 1e-8);
+}
+
 TEST(Generate, DeterministicAcrossSaveAndLoad) {
     const Project p = operationProject("pocket", rect("1", 0, 0, 30, 20) + test::circle("2", 15, 10, 6),
                                        with(baseParameters("pocket"), {{"FinishStepover", "0.3"}}), {"1", "2"});
