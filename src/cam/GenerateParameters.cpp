@@ -1,4 +1,5 @@
 // Resolution, reading and range checks of a generator run's shared parameters, in their fixed order.
+#include <cctype>
 #include <cmath>
 #include <set>
 #include <string>
