@@ -8,6 +8,7 @@
 
 #include "cam/CAMCancellation.h"
 #include "cam/CutPlan.h"
+#include "cam/Drill.h"
 #include "cam/GenerateSetup.h"
 #include "cam/PathBuilder.h"
 #include "cam/RegionRules.h"
@@ -86,7 +87,7 @@ NCProgram generate(const Project& project, const Operation& operation, const CAM
     } else if (s.kind == "engrave") {
         plan = engravePlan(s, cancellation);
     } else {
-        throw CAMError("Wiercenie nie jest jeszcze obsługiwane.");
+        drillHoles(s, builder, cancellation);  // appends its moves directly; no jobs to schedule
     }
     schedule(s, plan, builder, pocketParameters ? &*pocketParameters : nullptr);
     builder.lift();

@@ -2,6 +2,7 @@
 list(APPEND CORE_SOURCES
   cam/CAMCancellation.cpp
   cam/CAMValidation.cpp
+  cam/Drill.cpp
   cam/Engrave.cpp
   cam/Generate.cpp
   cam/GenerateHeader.cpp

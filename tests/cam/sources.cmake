@@ -3,6 +3,7 @@ list(APPEND TEST_SOURCES
   cam/CAMCancellationTest.cpp
   cam/CAMValidationTest.cpp
   cam/CutPlanTest.cpp
+  cam/DrillTest.cpp
   cam/GenerateOracleTest.cpp
   cam/GenerateSetupTest.cpp
   cam/GenerateTest.cpp

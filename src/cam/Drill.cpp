@@ -1,0 +1,185 @@
+// Drill operations: straight drilling at points with optional pecks and dwell, and spiral-milled circles.
+#include "cam/Drill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "cam/CAMCancellation.h"
+#include "cam/GenerateSetup.h"
+#include "cam/NcNumber.h"
+#include "cam/PathBuilder.h"
+#include "cam/PathOrder.h"
+#include "document/CAMError.h"
+#include "document/Matrix.h"
+#include "document/Shape.h"
+
+namespace qv::AdvancedCAM {
+
+namespace {
+
+// The drilling points of one shape in drawing coordinates: a circle's centre or every vertex of a point
+// list, each on Z 0.
+std::vector<V> drillPoints(const Shape& shape) {
+    const std::optional<Matrix> m = matrix(shape.node());
+    if (!m || !isAffine(*m)) throw CAMError("Nieprawidłowa macierz #" + shape.id() + ".");
+    const std::string kind = shape.kind();
+    std::vector<V> points;
+    const std::optional<V> centre = kind == "circle" ? shape.center() : std::nullopt;
+    if (centre) {
+        points.push_back(transform(*centre, *m));
+    } else if (kind == "points") {
+        for (const V& v : shape.vertices()) points.push_back(transform(v, *m));
+    } else {
+        throw CAMError("Wiercenie wskazuje środki okręgów albo punkty; #" + shape.id() + " to " + kind + ".");
+    }
+    for (const V& p : points)
+        if (!(std::fabs(p.z) < 1e-8)) throw CAMError("Punkt wiercenia #" + shape.id() + " musi leżeć na Z=0.");
+    return points;
+}
+
+}  // namespace
+
+void drillHoles(GenerateSetup& s, PathBuilder& builder, const CAMCancellation* cancellation) {
+    if (s.reader().text("DrillingMethod", "SpiralMill_CW") == "CannedCycle")
+        cannedDrill(s, builder, cancellation);
+    else
+        spiralHoles(s, builder, cancellation);
+}
+
+void cannedDrill(GenerateSetup& s, PathBuilder& builder, const CAMCancellation* cancellation) {
+    const ParameterReader r = s.reader();
+    r.requireValue("DrillLeadOut", {"False", "false"}, "False");
+    const double peck = r.num("PeckDistance", 0.0);
+    const double retract = r.num("RetractHeight", s.clearance);
+    const double dwell = r.num("Dwell", 0.0);
+    if (!(dwell >= 0 && dwell <= 60)) throw CAMError("Postój na dnie otworu: od 0 do 60 s.");
+    if (dwell > 0) s.insertNote(2, "(Postoj na dnie otworu: G4 P" + ncNumber(dwell) + " s)");
+    const bool peckOk = peck >= 0 && (peck == 0 || (s.stock - s.target) / peck <= 1000);
+    if (!peckOk || !(s.stock < retract) || !(retract <= s.clearance + 1e-9))
+        throw CAMError("Wiercenie: odwiert ≥ 0, wysokość wycofania nad materiałem i nie wyżej niż bezpieczne Z.");
+    s.insertNote(2, peck > 0 ? "(Wiercenie z odwiertami co " + ncNumber(peck) + " mm - jawne ruchy G0/G1)"
+                             : std::string("(Wiercenie jednym ruchem - jawne ruchy G0/G1)"));
+
+    std::vector<V> points;
+    for (const Shape& shape : s.shapes) {
+        if (cancellation) cancellation->check();
+        for (const V& p : drillPoints(shape)) points.push_back(p);
+    }
+    s.insertNote(2, "(Kolejnosc otworow: najkrotsza trasa)");
+
+    const double top = s.stock, bottom = s.target;
+    bool first = true;
+    V last;
+    for (size_t index : tour(points, V(0, 0, 0))) {
+        const double x = points[index].x, y = points[index].y;
+        builder.move(V(x, y, first ? s.clearance : retract), true);
+        builder.move(V(x, y, retract), true);
+        if (peck > 0) {
+            if (top > bottom + 1e-9) {
+                double z = top;
+                do {
+                    if (z < top - 1e-9) builder.move(V(x, y, std::min(z + 0.2, retract)), true);
+                    z = std::max(z - peck, bottom);
+                    builder.move(V(x, y, z), false, s.plunge);
+                    if (dwell > 0 && z <= bottom + 1e-9) builder.dwell(V(x, y, z), dwell);
+                    builder.move(V(x, y, retract), true);
+                } while (z > bottom + 1e-9);
+            }
+        } else {
+            builder.move(V(x, y, bottom), false, s.plunge);
+            if (dwell > 0) builder.dwell(V(x, y, bottom), dwell);
+            builder.move(V(x, y, retract), true);
+        }
+        first = false;
+        last = V(x, y, 0);
+    }
+    if (!builder.moves().empty()) builder.move(V(last.x, last.y, s.clearance), true);
+}
+
+std::pair<V, double> holeCircle(const Shape& shape) {
+    const std::string refused = "Operacja wymaga okręgów bez skalowania i obrotu.";
+    const std::optional<V> centre = shape.kind() == "circle" ? shape.center() : std::nullopt;
+    const std::optional<double> diameter = centre ? shape.diameter() : std::nullopt;
+    if (!diameter || !std::isfinite(*diameter) || !(*diameter > 0)) throw CAMError(refused);
+    const std::optional<Matrix> m = matrix(shape.node());
+    if (!m || !isAffine(*m)) throw CAMError(refused);
+    // The images of the x and y axes must be perpendicular, equally long and flat: a similarity in the
+    // XY plane (rotation, mirror and uniform scale), so the circle stays a circle on the plane.
+    const Matrix& a = *m;
+    const double sx = std::hypot(a[0], a[1], a[2]), sy = std::hypot(a[4], a[5], a[6]);
+    const double eps = 1e-12 * std::max(sx, sy);
+    if (!(sx > 0) || std::fabs(sx - sy) > eps || std::fabs(a[2]) > eps || std::fabs(a[6]) > eps ||
+        std::fabs(a[0] * a[4] + a[1] * a[5]) > eps * std::max(sx, sy))
+        throw CAMError(refused);
+    const V moved = transform(*centre, a);
+    if (!(std::fabs(moved.z) <= 1e-8)) throw CAMError("Geometria musi leżeć na Z=0.");
+    const double radius = *diameter / 2 * sx;
+    if (!std::isfinite(radius)) throw CAMError(refused);
+    return {V(moved.x, moved.y, 0), radius};
+}
+
+void spiralHoles(GenerateSetup& s, PathBuilder& builder, const CAMCancellation* cancellation) {
+    const ParameterReader r = s.reader();
+    r.requireValue("DrillingMethod", {"SpiralMill_CW"}, "SpiralMill_CW");
+    r.requireValue("SpiralFlatBase", {"True", "true"});
+    r.requireValue("DrillLeadOut", {"False", "false"}, "False");
+    if (r.num("LeadOutLength", 0.0) != 0 || r.num("Dwell", 0.0) != 0 || r.num("PeckDistance", 0.0) != 0 ||
+        s.roughingClearance != 0)
+        throw CAMError("Wyjście, postój lub naddatek otworu spiralnego nie jest obsługiwany.");
+
+    std::vector<std::pair<V, double>> holes;
+    std::vector<V> centres;
+    for (const Shape& shape : s.shapes) {
+        holes.push_back(holeCircle(shape));
+        centres.push_back(holes.back().first);
+    }
+
+    const double toolRadius = s.diameter / 2, ringStep = 0.4 * s.diameter;
+    const double helixFeed = std::min(s.plunge, s.feed);
+    for (size_t index : tour(centres, V(0, 0, 0))) {
+        if (cancellation) cancellation->check();
+        const auto& [c, holeRadius] = holes[index];
+        const double q = holeRadius - toolRadius;  // path radius at the wall
+        if (!(q > 1e-6))
+            throw CAMError("Otwór #" + s.shapes[index].id() + " musi mieć średnicę większą od frezu.");
+        const double r0 = std::min(0.45 * s.diameter, q);
+        std::vector<double> rings;
+        for (double r = r0; r < q - 1e-9;) {
+            r = std::min(r + ringStep, q);
+            rings.push_back(r);
+        }
+        const int n = PathBuilder::count(r0);
+
+        builder.move(V(c.x + r0, c.y, s.clearance), true);
+        builder.move(V(c.x + r0, c.y, s.stock), false, s.plunge);
+        double previous = s.stock;
+        for (double z : s.levels) {
+            for (int k = 1; k <= n; ++k) {
+                const double angle = -2 * std::numbers::pi * k / n;
+                builder.move(V(c.x + r0 * std::cos(angle), c.y + r0 * std::sin(angle),
+                               previous + (z - previous) * k / n),
+                             false, helixFeed);
+            }
+            if (!rings.empty()) {
+                builder.circle(c, r0, z);
+                for (double r : rings) {
+                    builder.move(V(c.x + r, c.y, z), false, s.feed);
+                    builder.circle(c, r, z);
+                }
+                if (z > s.target + 1e-9) builder.move(V(c.x + r0, c.y, z), false, s.feed);
+            }
+            previous = z;
+        }
+        if (rings.empty())
+            builder.circle(c, q, s.target);
+        else
+            s.insertNote(2, "(Duzy otwor #" + s.shapes[index].id() + ": spirala w srodku, potem okregi co " +
+                                ncNumber(ringStep) + " mm)");
+        builder.move(V(c.x + q, c.y, s.clearance), true);
+    }
+}
+
+}  // namespace qv::AdvancedCAM
