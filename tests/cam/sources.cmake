@@ -2,12 +2,14 @@
 list(APPEND TEST_SOURCES
   cam/CAMCancellationTest.cpp
   cam/CAMValidationTest.cpp
+  cam/CreateOperationTest.cpp
   cam/CutPlanTest.cpp
   cam/GenerateOracleTest.cpp
   cam/GenerateSetupTest.cpp
   cam/GenerateTest.cpp
   cam/HoldingTabsEngineTest.cpp
   cam/HoldingTabsSelfTestTest.cpp
+  cam/Mach3Test.cpp
   cam/NCBodyTest.cpp
   cam/PathBuilderTest.cpp
   cam/PathEntriesTest.cpp
