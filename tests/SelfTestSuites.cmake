@@ -4,4 +4,6 @@ set(QUORVANE_SELF_TEST_SUITES
   runHoldingTabsTests
   runToolPlanTests
   runOperationEditingTests
+  runDeleteDetachTests
+  runProjectFormatTests
 )

@@ -2,6 +2,7 @@
 list(APPEND CORE_SOURCES
   cam/CAMCancellation.cpp
   cam/CAMValidation.cpp
+  cam/CreateOperation.cpp
   cam/Drill.cpp
   cam/Engrave.cpp
   cam/Generate.cpp
@@ -11,6 +12,7 @@ list(APPEND CORE_SOURCES
   cam/HoldingTabSettings.cpp
   cam/HoldingTabsEngine.cpp
   cam/HoldingTabsSelfTest.cpp
+  cam/Mach3.cpp
   cam/NCBody.cpp
   cam/NcNumber.cpp
   cam/PathBuilder.cpp

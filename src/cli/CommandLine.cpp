@@ -3,8 +3,10 @@
 
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <optional>
 
+#include "cli/AuditMode.h"
 #include "cli/SelfTest.h"
 #include "document/DisplayUnit.h"
 
@@ -20,7 +22,12 @@ void reportError(const std::exception& error) {
 }  // namespace
 
 const std::vector<HeadlessMode>& headlessModes() {
-    static const std::vector<HeadlessMode> modes = {};
+    static const std::vector<HeadlessMode> modes = {
+        {"--audit-cam", 1,
+         [](const std::vector<std::string>& arguments, size_t index) {
+             return runAuditCam(arguments[index + 1], std::cout);
+         }},
+    };
     return modes;
 }
 

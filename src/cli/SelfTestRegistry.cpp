@@ -25,6 +25,8 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runToolPlanTests", "tool plan", FixtureArgument::none, [](const auto&) { return runToolPlanTests(); }},
         {"runOperationEditingTests", "operation editing", FixtureArgument::none,
          [](const auto&) { return runOperationEditingTests(); }},
+        {"runDeleteDetachTests", "", FixtureArgument::none, [](const auto&) { return runDeleteDetachTests(); }},
+        {"runProjectFormatTests", "", FixtureArgument::none, [](const auto&) { return runProjectFormatTests(); }},
     };
     return suites;
 }

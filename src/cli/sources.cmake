@@ -1,5 +1,6 @@
 # Sources of src/cli (main.cpp belongs to the executable).
 list(APPEND CORE_SOURCES
+  cli/AuditMode.cpp
   cli/CommandLine.cpp
   cli/SelfTest.cpp
   cli/SelfTestChecks.cpp

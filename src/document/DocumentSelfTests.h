@@ -3,10 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace qv {
 
 // Copying and reordering operations: 28 checks, label "OperationEditing".
 std::int64_t runOperationEditingTests();
+
+// Deleting used geometry plainly and with detaching: 4 checks, label "Delete".
+std::int64_t runDeleteDetachTests();
+
+// Saving and opening .qvx and .cb files in a fresh temporary folder: 8 checks, label "Format .qvx".
+std::int64_t runProjectFormatTests();
+
+// The text carries the attribute Format with the version in double or single quotes.
+bool hasFormat(std::string_view text, int version);
 
 }  // namespace qv

@@ -25,6 +25,8 @@ namespace qv {
 struct ReliefModel;
 // A V-carve job (camsetup/VCarveJob.h).
 struct VCarveJob;
+// Settings of a new machining operation (cam/CAMSettings.h).
+struct CAMSettings;
 
 // The layer that receives new objects.
 struct TargetLayer {
@@ -139,6 +141,14 @@ public:
     // Swaps the operation with its neighbour in the same part: direction -1 (earlier) or +1 (later).
     // Comments and white space between operations keep their positions.
     void moveOperation(const Operation& operation, int direction);
+    // A new "profile", "pocket", "drill" or "engrave" operation on the shapes with the ids (document
+    // order; unknown ids ignored), written from the settings into the part "VorelCAM" (created when
+    // missing) after one test generation. inside picks the profile side; drillMethod is "SpiralMill_CW"
+    // or "CannedCycle". Throws CAMError (nothing added) for bad arguments or settings and whatever the
+    // generator throws, except a pocket-overlap error. Returns the new operation's view.
+    Operation createOperation(const std::string& kind, const std::set<std::string>& ids,
+                              const CAMSettings& settings, bool inside,
+                              const std::string& drillMethod = "SpiralMill_CW");
 
     // ---- Conversion to millimetres.
 

@@ -2,6 +2,7 @@
 list(APPEND CORE_SOURCES
   document/CAMError.cpp
   document/CamBamPrimitives.cpp
+  document/DeleteDetachSelfTest.cpp
   document/DisplayUnit.cpp
   document/Matrix.cpp
   document/NumberText.cpp
@@ -12,6 +13,7 @@ list(APPEND CORE_SOURCES
   document/Project.cpp
   document/ProjectEdits.cpp
   document/ProjectFormat.cpp
+  document/ProjectFormatSelfTest.cpp
   document/RemovedReferences.cpp
   document/Shape.cpp
   document/ShapeClipboard.cpp

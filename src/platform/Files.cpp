@@ -71,6 +71,28 @@ bool replaceAtomically(const fs::path& path, const std::function<bool(int)>& fil
 
 }  // namespace
 
+std::string newUUIDText() {
+    std::random_device rd;
+    unsigned char bytes[16];
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(rd() & 0xFF);
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+        out += hex[bytes[i] >> 4];
+        out += hex[bytes[i] & 0x0F];
+    }
+    return out;
+}
+
+fs::path createTemporaryFolder(std::string_view prefix) {
+    fs::path folder = fs::temp_directory_path() / (std::string(prefix) + newUUIDText());
+    fs::create_directories(folder);
+    return folder;
+}
+
 void writeFileAtomically(const fs::path& path, std::string_view bytes) {
     if (!replaceAtomically(path, [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); }))
         throw CAMError("Nie można zapisać pliku: " + path.string());

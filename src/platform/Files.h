@@ -21,6 +21,13 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 // CAMError "Nie można odczytać pliku: " + source or "Nie można zapisać pliku: " + target.
 void copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// A new random (version 4) UUID in its upper-case 8-4-4-4-12 text form.
+std::string newUUIDText();
+
+// A new folder prefix + newUUIDText() in the system's temporary folder, created with any missing parents;
+// throws std::filesystem::filesystem_error when it cannot be made. The caller removes it.
+std::filesystem::path createTemporaryFolder(std::string_view prefix);
+
 // $XDG_CONFIG_HOME/Quorvane (default ~/.config/Quorvane), not created.
 std::filesystem::path configDirectory();
 // $XDG_DATA_HOME/Quorvane (default ~/.local/share/Quorvane), created with mode 0700 when missing.

@@ -2,6 +2,7 @@
 list(APPEND TEST_SOURCES
   cam/CAMCancellationTest.cpp
   cam/CAMValidationTest.cpp
+  cam/CreateOperationTest.cpp
   cam/CutPlanTest.cpp
   cam/DrillTest.cpp
   cam/GenerateOracleTest.cpp
@@ -9,6 +10,7 @@ list(APPEND TEST_SOURCES
   cam/GenerateTest.cpp
   cam/HoldingTabsEngineTest.cpp
   cam/HoldingTabsSelfTestTest.cpp
+  cam/Mach3Test.cpp
   cam/NCBodyTest.cpp
   cam/PathBuilderTest.cpp
   cam/PathEntriesTest.cpp

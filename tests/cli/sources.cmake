@@ -1,5 +1,6 @@
 # GoogleTest sources of tests/cli.
 list(APPEND TEST_SOURCES
+  cli/AuditModeTest.cpp
   cli/CommandLineTest.cpp
   cli/SelfTestChecksTest.cpp
   cli/SelfTestCorpusTest.cpp

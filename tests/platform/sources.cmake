@@ -1,4 +1,5 @@
 # GoogleTest sources of tests/platform.
 list(APPEND TEST_SOURCES
+  platform/FilesTest.cpp
   platform/SettingsTest.cpp
 )

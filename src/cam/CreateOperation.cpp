@@ -1,0 +1,178 @@
+// New 2D machining operations written from CAMSettings into the "VorelCAM" part, test-generated first.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cam/AdvancedCAM.h"
+#include "cam/CAMSettings.h"
+#include "cam/Mach3.h"
+#include "cam/RegionRules.h"
+#include "document/CAMError.h"
+#include "document/NumberText.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::string_view receivingPartName = "VorelCAM";
+
+std::string displayName(const std::string& kind, const std::string& drillMethod) {
+    if (kind == "profile") return "Profil";
+    if (kind == "pocket") return "Kieszeń";
+    if (kind == "drill") return drillMethod == "CannedCycle" ? "Wiercenie" : "Otwór spiralny";
+    return "Grawerowanie";
+}
+
+// Parameter name, value, and whether the kind (and drill method) writes it.
+struct Parameter {
+    std::string name;
+    std::string value;
+    bool written;
+};
+
+std::vector<Parameter> parameters(const std::string& kind, const CAMSettings& s, bool inside,
+                                  const std::string& drillMethod) {
+    const bool profile = kind == "profile", pocket = kind == "pocket", engrave = kind == "engrave";
+    const bool canned = kind == "drill" && drillMethod == "CannedCycle";
+    const bool spiral = kind == "drill" && drillMethod == "SpiralMill_CW";
+    std::vector<Parameter> list = {
+        {"ClearancePlane", number(s.clearance), true},
+        {"CutFeedrate", number(s.feed), true},
+        {"CutOrdering", "DepthFirst", profile || pocket || engrave},
+        {"DepthIncrement", number(s.increment), true},
+        {"DrillingMethod", drillMethod, canned || spiral},
+        {"InsideOutside", inside ? "Inside" : "Outside", profile},
+        {"MillingDirection", "Conventional", profile || pocket},
+        {"PeckDistance", number(s.peck), canned},
+        {"PlungeFeedrate", number(s.plunge), true},
+        {"RetractHeight", number(s.clearance), canned},
+        {"RoughingClearance", "0", true},
+        {"SpindleDirection", "CW", true},
+        {"SpindleSpeed", number(s.spindle), true},
+        {"SpiralFlatBase", "True", spiral},
+        {"StepOver", "0.4", pocket},
+        {"StockSurface", "0", true},
+        {"TargetDepth", number(s.depth), true},
+        {"ToolDiameter", number(s.diameter), true},
+        {"ToolNumber", number(s.tool), true},
+        {"ToolProfile", s.toolProfile, true},
+        {"WorkPlane", "XY", true},
+    };
+    std::sort(list.begin(), list.end(), [](const Parameter& a, const Parameter& b) { return a.name < b.name; });
+    return list;
+}
+
+void writeLead(xmlNode* op, std::string_view element, const CAMSettings& s) {
+    xmlNode* lead = ensure(op, element);
+    setAttr(lead, "state", "Value");
+    put(lead, "LeadInType", s.leadType);
+    put(lead, "SpiralAngle", s.leadType == "Spiral" ? number(s.leadValue) : "30");
+    put(lead, "TangentRadius", s.leadType == "Tangent" ? number(s.leadValue) : "0");
+    put(lead, "LeadInFeedrate", "0");
+}
+
+// Deletes an element that never made it into the document.
+struct UnattachedElement {
+    xmlNode* node;
+    ~UnattachedElement() {
+        if (node && !node->parent) xmlFreeNode(node);
+    }
+};
+
+}  // namespace
+
+Operation Project::createOperation(const std::string& kind, const std::set<std::string>& ids,
+                                   const CAMSettings& settings, bool inside, const std::string& drillMethod) {
+    static const std::vector<std::string> kinds = {"profile", "pocket", "drill", "engrave"};
+    if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end() ||
+        (drillMethod != "SpiralMill_CW" && drillMethod != "CannedCycle") || ids.empty())
+        throw CAMError("Zaznacz geometrię nowej operacji.");
+    Mach3::validateSettings(settings);
+
+    xmlNode* parts = ensure(root(), "parts");
+    xmlNode* part = nullptr;
+    for (xmlNode* candidate : elements(parts)) {
+        if (attr(candidate, "Name") == std::string(receivingPartName)) {
+            part = candidate;
+            break;
+        }
+    }
+    UnattachedElement newPart{nullptr};
+    if (!part) {
+        part = xmlNewDocNode(xml(), nullptr, BAD_CAST "part", nullptr);
+        newPart.node = part;
+        setAttr(part, "Name", receivingPartName);
+    }
+    UnattachedElement op{xmlNewDocNode(xml(), nullptr, BAD_CAST kind.c_str(), nullptr)};
+    setAttr(op.node, "Enabled", "true");
+    put(op.node, "Name", displayName(kind, drillMethod) + " " + std::to_string(operations().size() + 1));
+
+    for (const auto& p : parameters(kind, settings, inside, drillMethod))
+        if (p.written) put(op.node, p.name, p.value, true);
+
+    const bool profile = kind == "profile", pocket = kind == "pocket";
+    if ((profile || pocket) && (settings.leadType == "Spiral" || settings.leadType == "Tangent") &&
+        !(pocket && settings.leadType == "Tangent")) {
+        if (!(std::isfinite(settings.leadValue) && settings.leadValue > 0))
+            throw CAMError("Podaj kąt rampy albo promień wejścia stycznego.");
+        writeLead(op.node, "LeadInMove", settings);
+        if (settings.leadType == "Tangent") writeLead(op.node, "LeadOutMove", settings);
+    }
+    if ((profile || pocket) && settings.finish > 0) {
+        if (!(settings.finish < settings.diameter))
+            throw CAMError("Naddatek na wykańczanie musi być mniejszy niż średnica frezu.");
+        put(op.node, "FinishStepover", number(settings.finish), true);
+        put(op.node, "FinishStepoverAtTargetDepth", "True", true);
+    }
+    if (profile && settings.dogbone) put(op.node, "CornerOvercut", "True", true);
+    if (profile && settings.cutWidth > 0) {
+        if (!(settings.cutWidth >= settings.diameter - 1e-9))
+            throw CAMError("Szerokość cięcia musi być 0 albo co najmniej średnica frezu.");
+        put(op.node, "CutWidth", number(settings.cutWidth), true);
+        put(op.node, "StepOver", "0.4", true);
+    }
+    if (profile) {
+        xmlNode* tabs = ensure(op.node, "HoldingTabs");
+        setAttr(tabs, "state", "Value");
+        if (!(settings.tabHeight > 0)) {
+            put(tabs, "TabMethod", "None");
+        } else {
+            if (!(std::isfinite(settings.tabHeight) && settings.tabHeight < -settings.depth &&
+                  std::isfinite(settings.tabWidth) && settings.tabWidth > 0))
+                throw CAMError("Mostki: wysokość większa od 0 i mniejsza niż głębokość cięcia, szerokość > 0.");
+            // Readers look the tab settings up by name; this order is merely fixed.
+            const std::pair<std::string_view, std::string> children[] = {
+                {"TabMethod", "Automatic"}, {"Width", number(settings.tabWidth)},
+                {"Height", number(settings.tabHeight)}, {"MinimumTabs", "4"}, {"MaximumTabs", "8"},
+                {"TabDistance", "80"}, {"TabStyle", "Square"}, {"SizeThreshold", "0"}, {"UseLeadIns", "False"},
+            };
+            for (const auto& [name, value] : children) put(tabs, name, value);
+        }
+    }
+    for (const Shape& shape : shapes()) {
+        if (!ids.count(shape.id())) continue;
+        xmlNode* prim = appendElement(ensure(op.node, "primitive"), "prim");
+        setText(prim, shape.id());
+    }
+
+    try {
+        (void)Mach3::generate(*this, Operation(op.node, part));
+    } catch (const CAMOverlapError&) {
+        // Overlapping pocket contours are settled later by a region rule; the operation is still valid.
+    }
+
+    if (!part->parent) xmlAddChild(parts, part);
+    xmlAddChild(ensure(part, "machineops"), op.node);
+    xmlNode* created = op.node;
+    setChanged(true);
+    reload();
+    for (auto it = operations().rbegin(); it != operations().rend(); ++it)
+        if (it->node() == created) return *it;
+    throw CAMError("Zaznacz geometrię nowej operacji.");
+}
+
+}  // namespace qv

@@ -1,0 +1,40 @@
+// Small services around the 2D generator: the default-argument entry, the check of new-operation
+// settings, circles read for spiral holes, and the exact tool-radius offset of convex polygons.
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "cam/CAMSettings.h"
+#include "cam/NCProgram.h"
+#include "document/V.h"
+
+namespace qv {
+
+class Operation;
+class Project;
+class Shape;
+
+namespace Mach3 {
+
+// AdvancedCAM::generate with an empty style environment, drawing-cache defaults, overlaps refused and
+// no cancellation. Errors pass through unchanged.
+NCProgram generate(const Project& project, const Operation& operation);
+
+// Throws CAMError unless depth < 0; increment, diameter, feed, plunge, spindle, clearance > 0; tool a
+// whole number 0 … 9999; spindle, feed and plunge at most 100000; at most 10000 depth passes.
+void validateSettings(const CAMSettings& settings);
+
+// The circle's centre in drawing coordinates (mm) and its radius (mm). The matrix may translate, rotate
+// and scale uniformly in XY (the radius scales with it); shear, unequal scales, perspective and any
+// mixing of Z are refused, and so is a centre off Z 0.
+std::pair<V, double> translatedCircle(const Shape& shape);
+
+// The corners of a closed convex straight-sided polyline or rectangle offset by the radius (mm), in
+// drawing coordinates: outside offsets run counter-clockwise, inside offsets clockwise. Throws CAMError
+// for open, curved, concave, flat or degenerate contours and for a tool that does not fit inside.
+std::vector<V> offsetConvex(const Shape& shape, double radius, bool inside);
+
+}  // namespace Mach3
+
+}  // namespace qv

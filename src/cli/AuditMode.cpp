@@ -1,0 +1,33 @@
+// --audit-cam: every enabled operation generated once, reported as usable or blocked.
+#include "cli/AuditMode.h"
+
+#include <exception>
+#include <string>
+
+#include "cam/AdvancedCAM.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "platform/Files.h"
+
+namespace qv {
+
+int runAuditCam(const std::filesystem::path& file, std::ostream& out) {
+    Project project(readFileLimited(file, Project::maxBytes, Project::tooLargeMessage), file);
+    setAttr(project.root(), "units", "Millimeters");
+    out << "AUDYT: jawnie wybrane jednostki mm i zapisany cache; bez zmiany pliku.\n" << std::flush;
+    for (const Operation& operation : project.operations()) {
+        if (!operation.enabled()) continue;
+        try {
+            const NCProgram program = AdvancedCAM::generate(project, operation, CAMStyleEnvironment(),
+                                                            CAMDefaultPolicy::useDrawingCache,
+                                                            CAMOverlapPolicy::reject, nullptr);
+            out << "OK | " << operation.name() << " | " << program.moves.size() << " ruchów\n";
+        } catch (const std::exception& error) {
+            out << "BLOKADA | " << operation.name() << " | " << error.what() << "\n";
+        }
+        out << std::flush;
+    }
+    return 0;
+}
+
+}  // namespace qv

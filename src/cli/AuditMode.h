@@ -1,0 +1,14 @@
+// --audit-cam: which enabled operations of a project can be machined, without touching the file.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+
+namespace qv {
+
+// Loads the project, takes it as millimetres (in memory only), prints the audit header and one
+// "OK | name | N ruchów" or "BLOKADA | name | reason" line per enabled operation in document order.
+// Returns 0; a file that cannot be loaded throws CAMError. Never writes the file.
+int runAuditCam(const std::filesystem::path& file, std::ostream& out);
+
+}  // namespace qv

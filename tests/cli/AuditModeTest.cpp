@@ -1,0 +1,84 @@
+// --audit-cam run as a separate process on a small project file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+#include "cam/CAMSettings.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "platform/Files.h"
+
+namespace qv {
+namespace {
+
+struct ProcessRun {
+    int status;
+    std::string out;
+};
+
+ProcessRun runQuorvane(const std::string& arguments) {
+    const std::string command = std::string(QUORVANE_EXECUTABLE) + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    std::string out;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+    const int raw = ::pclose(pipe);
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+}
+
+class AuditCam : public ::testing::Test {
+protected:
+    void SetUp() override { folder_ = createTemporaryFolder("quorvane-audit-test-"); }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::filesystem::path folder_;
+};
+
+TEST_F(AuditCam, ReportsEnabledOperationsAndLeavesTheFileAlone) {
+    Project project = Project::blank();
+    const std::string rect = project.addRect(V(0, 0), 30, 20);
+    project.createOperation("profile", {rect}, CAMSettings(), false);
+    project.createOperation("pocket", {rect}, CAMSettings(), false);
+    project.createOperation("engrave", {rect}, CAMSettings(), false);
+    // The pocket loses its sources; the engraving is switched off.
+    xmlNode* pocket = project.operations()[1].node();
+    project.detach(child(pocket, "primitive"));
+    setAttr(project.operations()[2].node(), "Enabled", "false");
+    // Stored in inches: the audit still reads the numbers as millimetres.
+    setAttr(project.root(), "units", "Inches");
+    const std::string bytes = serializeXml(project.xml());
+    const auto file = folder_ / "audyt.cb";
+    writeFileAtomically(file, bytes);
+
+    const ProcessRun run = runQuorvane("--audit-cam " + file.string());
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::string header = "AUDYT: jawnie wybrane jednostki mm i zapisany cache; bez zmiany pliku.\n";
+    ASSERT_EQ(run.out.rfind(header, 0), 0u) << run.out;
+    const std::string rest = run.out.substr(header.size());
+    EXPECT_EQ(rest.rfind("OK | Profil 1 | ", 0), 0u) << rest;
+    const size_t second = rest.find('\n') + 1;
+    EXPECT_EQ(rest.substr(second).rfind("BLOKADA | Kieszeń 2 | ", 0), 0u) << rest;
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 2) << rest;
+    EXPECT_EQ(readFileLimited(file, Project::maxBytes, Project::tooLargeMessage), bytes);
+}
+
+TEST_F(AuditCam, HeaderOnlyWithoutOperationsAndStatusOneForAnUnreadableFile) {
+    const auto file = folder_ / "pusty.cb";
+    writeFileAtomically(file, Project::blank().data());
+    const ProcessRun empty = runQuorvane("--audit-cam " + file.string());
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out, "AUDYT: jawnie wybrane jednostki mm i zapisany cache; bez zmiany pliku.\n");
+
+    const ProcessRun missing = runQuorvane("--audit-cam " + (folder_ / "brak.cb").string());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("Nie można odczytać pliku"), std::string::npos) << missing.out;
+}
+
+}  // namespace
+}  // namespace qv
