@@ -4,4 +4,5 @@ set(QUORVANE_SELF_TEST_SUITES
   runHoldingTabsTests
   runToolPlanTests
   runOperationEditingTests
+  runVCarveTests
 )

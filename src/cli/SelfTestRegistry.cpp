@@ -4,6 +4,7 @@
 #include "cam/HoldingTabsSelfTest.h"
 #include "camsetup/StyleResolutionSelfTest.h"
 #include "camsetup/ToolPlanSelfTest.h"
+#include "camsetup/VCarveSelfTest.h"
 #include "document/DocumentSelfTests.h"
 
 namespace qv {
@@ -25,6 +26,7 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runToolPlanTests", "tool plan", FixtureArgument::none, [](const auto&) { return runToolPlanTests(); }},
         {"runOperationEditingTests", "operation editing", FixtureArgument::none,
          [](const auto&) { return runOperationEditingTests(); }},
+        {"runVCarveTests", "", FixtureArgument::none, [](const auto&) { return runVCarveTests(); }},
     };
     return suites;
 }

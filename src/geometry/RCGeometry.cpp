@@ -4,7 +4,6 @@
 #include "geometry/RCGeometry.h"
 
 #include <polyclipping/clipper.hpp>
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "geometry/KernelPrep.h"
+#include "platform/Cores.h"
 
 namespace {
 
@@ -142,7 +142,8 @@ Paths canonical(const Paths& paths) {
     if (paths.empty()) return {};
     if (qv::RCKernel::sweepCost(paths) > maxSweepCost) fail(msg::inputLimit);
     ClipperLib::Clipper clipper;
-    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    // Rings without area add no edges: a set of only those is empty, not a failure.
+    if (!clipper.AddPaths(paths, ClipperLib::ptSubject, true)) return {};
     Paths out;
     if (!clipper.Execute(ClipperLib::ctUnion, out, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd))
         fail(msg::canonicalFailed);
@@ -184,7 +185,7 @@ struct FlatResult {
     void append(const Paths& paths, int32_t level) {
         if (paths.empty()) return;
         ClipperLib::Clipper clipper;
-        clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+        if (!clipper.AddPaths(paths, ClipperLib::ptSubject, true)) return;
         ClipperLib::PolyTree tree;
         if (!clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
             fail(msg::treeFailed);
@@ -290,13 +291,6 @@ RCGeometryResult* guarded(Body&& body) noexcept {
     }
 }
 
-// The processors this thread may run on.
-unsigned usableCores() {
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 void checkTolerance(double tolerance) {
     if (!(tolerance >= 0.00001 && tolerance <= 1.0)) fail(msg::badTolerance);
 }
@@ -312,7 +306,7 @@ public:
           inradius_(qv::RCKernel::inradiusBound(input.original) / gridPerMm), stop_(maxPasses + 1) {}
 
     FlatResult run() {
-        unsigned threads = std::min(usableCores(), 8u);
+        unsigned threads = std::min(qv::usableCores(), 8u);
         if (input_.pointCount < 400) threads = 1;
         // Keeps the passes in memory at once near the one-offset budget.
         const double perPass = qv::RCKernel::offsetPointBound(input_, radius_ * gridPerMm, tolerance_ * gridPerMm);
@@ -452,6 +446,8 @@ RCGeometryResult* rc_geometry_boolean(int32_t op, const RCPoint* a_points, int32
         if (op < 1 || op > 4) fail(msg::unknownOperation);
         const Paths a = canonical(readPaths(a_points, a_point_count, a_offsets, a_path_count));
         const Paths b = canonical(readPaths(b_points, b_point_count, b_offsets, b_path_count));
+        // Every operation of two empty sets is empty (the library refuses to run without edges).
+        if (a.empty() && b.empty()) return pack(FlatResult{});
         ClipperLib::Clipper clipper;
         clipper.AddPaths(a, ClipperLib::ptSubject, true);
         clipper.AddPaths(b, ClipperLib::ptClip, true);

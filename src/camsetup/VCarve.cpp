@@ -1,0 +1,274 @@
+// V-carving: regions of the outlines, their inward loops level by level (computed on several threads,
+// merged in level order), step-down passes, linking of neighbouring loops and the program text.
+#include "camsetup/VCarve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "cam/NCBody.h"
+#include "cam/NcNumber.h"
+#include "cam/RingTools.h"
+#include "document/CAMError.h"
+#include "document/TextLines.h"
+#include "geometry/Geometry.h"
+#include "platform/Cores.h"
+#include "threed/Machining3DWriter.h"
+
+namespace qv::VCarve {
+
+namespace {
+
+constexpr const char* tooManyLoops = "Zbyt wiele przejść V-carvingu — zwiększ krok.";
+constexpr const char* tooManyPasses = "Zbyt wiele przejść V-carvingu — zwiększ zejście na przejście.";
+
+// Regions with fewer points are offset on the calling thread alone: starting threads would cost more
+// than the offsets they share.
+constexpr size_t parallelPoints = 400;
+
+// The offset distances of the levels, mm: step/2, then + step while below the flat-bottom distance
+// (the V flanks), else + the coarse step (the flat bottom). One entry more than maxLevels, so that a
+// region needing more levels is recognised.
+std::vector<double> levelDistances(const VCarveSettings& s) {
+    const double t = s.halfTan();
+    const double coarse = std::min(std::max(s.step, 0.2 * t), 3 * s.step);
+    const double flat = t * s.depthLimit();
+    std::vector<double> distances;
+    distances.reserve(maxLevels + 1);
+    double e = s.step / 2;
+    for (int level = 0; level <= maxLevels; ++level) {
+        distances.push_back(e);
+        e += e < flat ? s.step : coarse;
+    }
+    return distances;
+}
+
+// The loops of one region. Each level is an independent offset of the region, so several threads
+// compute levels ahead of the merge point; finished levels are merged strictly in level order, and the
+// first level that ends the region (empty, failed, over a limit) settles the outcome, so the result is
+// that of computing the levels one after another.
+class LevelRun {
+public:
+    LevelRun(const Region& region, const VCarveSettings& s)
+        : region_(region), distances_(levelDistances(s)), halfTan_(s.halfTan()), limit_(s.depthLimit()),
+          stop_(distances_.size()) {}
+
+    std::vector<Loop> run() {
+        size_t points = 0;
+        for (const Ring& ring : region_) points += ring.size();
+        const unsigned threads = points < parallelPoints ? 1u : std::min(usableCores(), 8u);
+        window_ = 2 * threads;
+        std::vector<std::thread> workers;
+        for (unsigned k = 1; k < threads; ++k) {
+            try {
+                workers.emplace_back([this] { work(); });
+            } catch (...) {
+                break;  // fewer threads still finish the region
+            }
+        }
+        work();
+        for (std::thread& worker : workers) worker.join();
+        if (failure_) std::rethrow_exception(failure_);
+        return std::move(loops_);
+    }
+
+private:
+    struct Outcome {
+        bool empty = false;
+        std::vector<Loop> loops;
+        std::exception_ptr error;
+    };
+
+    void work() noexcept {
+        for (;;) {
+            size_t index;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return next_ >= stop_ || next_ < merged_ + window_; });
+                if (next_ >= stop_) return;
+                index = next_++;
+            }
+            Outcome outcome = compute(index);
+            std::lock_guard<std::mutex> lock(mutex_);
+            settle(index, std::move(outcome));
+            wake_.notify_all();
+        }
+    }
+
+    // Level index: the region shrunk by its distance; every ring of more than one point is a loop at
+    // the depth of the cone at that distance, limited to the depth limit.
+    Outcome compute(size_t index) noexcept {
+        Outcome outcome;
+        try {
+            const double e = distances_[index];
+            const std::vector<GeometryRing> rings = Geometry::offset(region_, -e);
+            outcome.empty = rings.empty();
+            const double z = -std::min(limit_, e / halfTan_);
+            for (const GeometryRing& ring : rings)
+                if (ring.points.size() > 1) outcome.loops.push_back(Loop{ring.points, z});
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    }
+
+    // Under the lock: stores a finished level and merges every level that is now next in order.
+    void settle(size_t index, Outcome&& outcome) noexcept {
+        try {
+            if (outcome.empty || outcome.error) stop_ = std::min(stop_, index + 1);
+            done_.emplace(index, std::move(outcome));
+            for (auto it = done_.find(merged_); it != done_.end(); it = done_.find(merged_)) {
+                Outcome& next = it->second;
+                if (next.error) return finish(next.error);
+                if (next.empty) return finish(nullptr);
+                if (merged_ >= static_cast<size_t>(maxLevels)) return finish(std::make_exception_ptr(CAMError(tooManyLoops)));
+                loops_.insert(loops_.end(), std::make_move_iterator(next.loops.begin()),
+                              std::make_move_iterator(next.loops.end()));
+                if (loops_.size() > maxLoops) return finish(std::make_exception_ptr(CAMError(tooManyLoops)));
+                done_.erase(it);
+                ++merged_;
+            }
+        } catch (...) {
+            finish(std::current_exception());
+        }
+    }
+
+    void finish(std::exception_ptr failure) {
+        failure_ = std::move(failure);
+        stop_ = 0;
+        done_.clear();
+    }
+
+    const Region& region_;
+    const std::vector<double> distances_;
+    const double halfTan_, limit_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    size_t next_ = 0;    // the next level to start
+    size_t stop_;        // no level at or above this index is started
+    size_t merged_ = 0;  // levels 0 ..< merged_ are in loops_
+    size_t window_ = 2;  // levels started ahead of the merge point, at most
+    std::map<size_t, Outcome> done_;
+    std::vector<Loop> loops_;
+    std::exception_ptr failure_;
+};
+
+}  // namespace
+
+std::vector<Region> components(const std::vector<Ring>& outlines) {
+    const std::vector<GeometryRing> united = Geometry::boolean(outlines, {}, 1);
+    std::vector<Region> regions;
+    for (size_t i = 0; i < united.size(); ++i) {
+        if (united[i].depth % 2 != 0) continue;
+        Region region{united[i].points};
+        for (const GeometryRing& hole : united)
+            if (hole.parent == static_cast<int>(i)) region.push_back(hole.points);
+        regions.push_back(std::move(region));
+    }
+    return regions;
+}
+
+std::vector<Loop> loops(const Region& region, const VCarveSettings& settings) {
+    settings.validate();
+    if (region.empty()) return {};
+    return LevelRun(region, settings).run();
+}
+
+NCProgram generate(const std::vector<Ring>& outlines, const VCarveSettings& settings, const std::string& name,
+                   const std::function<bool()>& cancelled) {
+    const VCarveSettings& s = settings;
+    s.validate();
+    if (outlines.empty()) throw CAMError("Zaznacz zamknięte kontury (napis, logo) do V-carvingu.");
+    const bool arcs = AdvancedCAM::fitArcs.load();
+    Machining3D::Writer writer(s.clearance);
+    const std::vector<Region> regions = components(outlines);
+    if (regions.empty()) throw CAMError("Kontury nie tworzą obszaru do V-carvingu.");
+
+    // Neighbouring loops are linked through the material when they lie within this reach of each other
+    // (horizontally, and in depth along the cone).
+    const double t = s.halfTan();
+    const double spacing = 1.6 * std::max(s.step, 0.2 * t);
+    const double linkReach = spacing + 0.01, linkDrop = spacing / t + 1e-6;
+
+    double deepest = 0;
+    for (const Region& region : regions) {
+        if (cancelled && cancelled()) throw CAMError("Przerwano.");
+        const std::vector<Loop> regionLoops = loops(region, s);
+        if (regionLoops.empty()) continue;
+        double lowest = 0;
+        for (const Loop& loop : regionLoops) lowest = std::min(lowest, loop.z);
+        deepest = std::min(deepest, lowest);
+
+        long long passes = 1;
+        if (s.stepDown > 0) {
+            const double count = std::ceil(-1e-9 - lowest / s.stepDown);
+            if (!(count <= maxPasses)) throw CAMError(tooManyPasses);
+            passes = std::max(1LL, static_cast<long long>(count));
+        }
+        for (long long k = 1; k <= passes; ++k) {
+            const double top = s.stepDown > 0 ? -s.stepDown * static_cast<double>(k - 1) : 0.0;
+            const double floor = s.stepDown > 0 ? -s.stepDown * static_cast<double>(k)
+                                                : -std::numeric_limits<double>::infinity();
+            const double entry = std::min(top + 1, 1.0);
+            bool cutInPass = false;
+            double previousZ = 0;
+            // Shallow loops are cut once; a deep loop again in every later pass, one step-down deeper
+            // each time, until its own depth.
+            for (const Loop& loop : regionLoops) {
+                if (!(loop.z < top - 1e-9)) continue;
+                const double z = std::max(loop.z, floor);
+                const Ring ring = AdvancedCAM::starting(loop.ring, writer.at.value_or(V(0, 0, s.clearance)));
+                if (ring.empty()) continue;
+                const V start(ring[0].x, ring[0].y, z);
+                const bool link = writer.at && cutInPass &&
+                                  std::hypot(writer.at->x - start.x, writer.at->y - start.y) <= linkReach &&
+                                  std::fabs(previousZ - z) <= linkDrop && writer.at->z < s.clearance - 1e-9;
+                if (link)
+                    writer.feed(start, s.plunge);
+                else
+                    writer.approach(start, entry, s.plunge);
+                for (size_t i = 1; i < ring.size(); ++i) writer.feed(V(ring[i].x, ring[i].y, z), s.feed);
+                writer.feed(start, s.feed);
+                cutInPass = true;
+                previousZ = z;
+            }
+            writer.retract();
+        }
+    }
+
+    const std::string safe = "G0 Z" + ncNumber(s.clearance);
+    std::vector<std::string> lines = {
+        "(Quorvane 0.5 - Mach3 - mm)",
+        "(" + AdvancedCAM::comment(name) + ")",
+        "(V-carving: frez V " + ncNumber(s.angle) + " st., D" + ncNumber(s.diameter) + ", krok " + ncNumber(s.step) +
+            " mm, najglebiej " + ncNumber(-deepest) + " mm)",
+    };
+    if (s.stepDown > 0) lines.push_back("(Zejscie na przejscie " + ncNumber(s.stepDown) + " mm)");
+    lines.insert(lines.end(), {"G21 G90 G17 G94 G40 G49 G80", "G91.1", "G54", "G64", safe});
+    if (s.tool >= 1) {
+        lines.push_back("T" + std::to_string(s.tool) + " M6");
+        lines.push_back(safe);
+    }
+    lines.push_back("S" + ncNumber(s.spindle) + " M3");
+    std::vector<std::string> body = AdvancedCAM::ncBody(writer.moves, arcs);
+    lines.insert(lines.end(), std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
+    lines.insert(lines.end(), {safe, "M5", "M9", "M30"});
+
+    NCProgram program;
+    program.text = joinLines(lines);
+    program.moves = std::move(writer.moves);
+    program.toolNumber = static_cast<int>(s.tool);
+    program.toolDiameter = s.diameter;
+    program.toolProfile = "VCutter";
+    program.vAngle = s.angle;
+    return program;
+}
+
+}  // namespace qv::VCarve
