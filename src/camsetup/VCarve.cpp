@@ -3,12 +3,14 @@
 #include "camsetup/VCarve.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <numbers>
 #include <thread>
 #include <utility>
 
@@ -28,9 +30,9 @@ namespace {
 constexpr const char* tooManyLoops = "Zbyt wiele przejść V-carvingu — zwiększ krok.";
 constexpr const char* tooManyPasses = "Zbyt wiele przejść V-carvingu — zwiększ zejście na przejście.";
 
-// Regions with fewer points are offset on the calling thread alone: starting threads would cost more
-// than the offsets they share.
-constexpr size_t parallelPoints = 400;
+// Regions whose points times estimated levels stay below this are offset on the calling thread alone:
+// starting threads would cost more than the offsets they share.
+constexpr double parallelWork = 2000;
 
 // The offset distances of the levels, mm: step/2, then + step while below the flat-bottom distance
 // (the V flanks), else + the coarse step (the flat bottom). One entry more than maxLevels, so that a
@@ -49,6 +51,30 @@ std::vector<double> levelDistances(const VCarveSettings& s) {
     return distances;
 }
 
+const Ring& pointsOf(const Ring& ring) { return ring; }
+const Ring& pointsOf(const GeometryRing& ring) { return ring.points; }
+
+// An upper bound of the inradius of what the rings enclose (mm): no disc wider than the smaller side
+// of their bounding box fits inside, nor, for simple rings that do not overlap, one larger in area than
+// all of them together.
+template <class Rings>
+double inradiusBound(const Rings& rings, bool simple) {
+    double left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY, area = 0;
+    for (const auto& ring : rings) {
+        const Ring& p = pointsOf(ring);
+        area += std::fabs(Geometry::area(p));
+        for (const V& v : p) {
+            left = std::min(left, v.x);
+            right = std::max(right, v.x);
+            bottom = std::min(bottom, v.y);
+            top = std::max(top, v.y);
+        }
+    }
+    if (!(right >= left && top >= bottom)) return 0;
+    const double half = std::min(right - left, top - bottom) / 2;
+    return simple ? std::min(half, std::sqrt(area / std::numbers::pi)) : half;
+}
+
 // The loops of one region. Each level is an independent offset of the region, so several threads
 // compute levels ahead of the merge point; finished levels are merged strictly in level order, and the
 // first level that ends the region (empty, failed, over a limit) settles the outcome, so the result is
@@ -56,13 +82,15 @@ std::vector<double> levelDistances(const VCarveSettings& s) {
 class LevelRun {
 public:
     LevelRun(const Region& region, const VCarveSettings& s)
-        : region_(region), distances_(levelDistances(s)), halfTan_(s.halfTan()), limit_(s.depthLimit()),
-          stop_(distances_.size()) {}
+        : region_(region), distances_(levelDistances(s)), step_(s.step), halfTan_(s.halfTan()),
+          limit_(s.depthLimit()), inradius_(inradiusBound(region, false)), stop_(distances_.size()) {}
 
     std::vector<Loop> run() {
         size_t points = 0;
         for (const Ring& ring : region_) points += ring.size();
-        const unsigned threads = points < parallelPoints ? 1u : std::min(usableCores(), 8u);
+        const double levels = std::min(inradius_.load() / step_ + 1, static_cast<double>(distances_.size()));
+        const unsigned threads =
+            static_cast<double>(points) * levels < parallelWork ? 1u : std::min(usableCores(), 8u);
         window_ = 2 * threads;
         std::vector<std::thread> workers;
         for (unsigned k = 1; k < threads; ++k) {
@@ -107,7 +135,17 @@ private:
         Outcome outcome;
         try {
             const double e = distances_[index];
-            const std::vector<GeometryRing> rings = Geometry::offset(region_, -e);
+            // Beyond the inradius (with the offset's own slack) nothing is left.
+            const std::vector<GeometryRing> rings =
+                e - 2 * Geometry::tolerance > inradius_.load() ? std::vector<GeometryRing>{}
+                                                               : Geometry::offset(region_, -e);
+            if (!rings.empty()) {
+                // The region's inradius is at most this level's distance plus the inradius of what is left.
+                const double reach = e + inradiusBound(rings, true);
+                double known = inradius_.load();
+                while (reach < known && !inradius_.compare_exchange_weak(known, reach)) {
+                }
+            }
             outcome.empty = rings.empty();
             const double z = -std::min(limit_, e / halfTan_);
             for (const GeometryRing& ring : rings)
@@ -127,7 +165,8 @@ private:
                 Outcome& next = it->second;
                 if (next.error) return finish(next.error);
                 if (next.empty) return finish(nullptr);
-                if (merged_ >= static_cast<size_t>(maxLevels)) return finish(std::make_exception_ptr(CAMError(tooManyLoops)));
+                if (merged_ >= static_cast<size_t>(maxLevels))
+                    return finish(std::make_exception_ptr(CAMError(tooManyLoops)));
                 loops_.insert(loops_.end(), std::make_move_iterator(next.loops.begin()),
                               std::make_move_iterator(next.loops.end()));
                 if (loops_.size() > maxLoops) return finish(std::make_exception_ptr(CAMError(tooManyLoops)));
@@ -147,7 +186,8 @@ private:
 
     const Region& region_;
     const std::vector<double> distances_;
-    const double halfTan_, limit_;
+    const double step_, halfTan_, limit_;
+    std::atomic<double> inradius_;  // mm, at least the largest distance at which a level is not empty
 
     std::mutex mutex_;
     std::condition_variable wake_;

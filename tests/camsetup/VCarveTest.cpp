@@ -122,7 +122,8 @@ TEST(VCarve, LevelsComputedInParallelKeepTheirOrder) {
     for (;;) {
         const std::vector<GeometryRing> rings = Geometry::offset(region, -e);
         if (rings.empty()) break;
-        for (const GeometryRing& ring : rings) expected.push_back({ring.points, -std::min(s.depthLimit(), e / s.halfTan())});
+        const double z = -std::min(s.depthLimit(), e / s.halfTan());
+        for (const GeometryRing& ring : rings) expected.push_back({ring.points, z});
         e += e < s.halfTan() * s.depthLimit() ? s.step : coarse;
     }
     ASSERT_GT(expected.size(), 100u);
