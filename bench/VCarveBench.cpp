@@ -22,16 +22,20 @@ std::vector<VCarve::Ring> textLine() {
     return qv::TextOutline::rings("Quorvane: V-carving 40 znakow, 20 mm! OK", "Helvetica", 20, V(0, 0));
 }
 
-// A 60° bit of 12 mm, step 0.1 mm, no depth limit but the cone's.
-VCarveSettings sixtyDegrees() {
+// Tool 0, step 0.1 mm; the text is carved with a 60° bit of 12 mm as deep as the cone allows, the logo
+// 3 mm deep with a 90° bit of 20 mm.
+VCarveSettings bit(double angle, double diameter, double maxDepth) {
     VCarveSettings s;
     s.tool = 0;
-    s.angle = 60;
-    s.diameter = 12;
+    s.angle = angle;
+    s.diameter = diameter;
+    s.maxDepth = maxDepth;
     return s;
 }
+const VCarveSettings sixtyDegrees = bit(60, 12, 0);
+const VCarveSettings flatBottom = bit(90, 20, 3);
 
-// A 4,000-point wavy outline about 120 mm across, carved 3 mm deep with a 90° bit of 20 mm.
+// A 4,000-point wavy outline about 120 mm across.
 VCarve::Region logo() {
     VCarve::Ring ring;
     for (int i = 0; i < 4000; ++i) {
@@ -39,14 +43,6 @@ VCarve::Region logo() {
         ring.emplace_back(r * std::cos(a), r * std::sin(a));
     }
     return {ring};
-}
-
-VCarveSettings flatBottom() {
-    VCarveSettings s;
-    s.tool = 0;
-    s.diameter = 20;
-    s.maxDepth = 3;
-    return s;
 }
 
 // The loops of one region, level after level on one thread.
@@ -62,7 +58,7 @@ size_t sequentialLoops(const VCarve::Region& region, const VCarveSettings& s) {
 
 void BM_VCarveTextLine(benchmark::State& state) {
     const std::vector<VCarve::Ring> rings = textLine();
-    const VCarveSettings s = sixtyDegrees();
+    const VCarveSettings& s = sixtyDegrees;
     qv::NCProgram program;
     for (auto _ : state) program = VCarve::generate(rings, s, "bench");
     state.counters["rings"] = static_cast<double>(rings.size());
@@ -74,7 +70,7 @@ BENCHMARK(BM_VCarveTextLine)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Argument: 1 for the levels on several threads (VCarve::loops), 0 for one after another.
 void BM_VCarveTextLevels(benchmark::State& state) {
     const std::vector<VCarve::Region> regions = VCarve::components(textLine());
-    const VCarveSettings s = sixtyDegrees();
+    const VCarveSettings& s = sixtyDegrees;
     size_t loops = 0;
     for (auto _ : state) {
         loops = 0;
@@ -88,7 +84,7 @@ BENCHMARK(BM_VCarveTextLevels)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->U
 
 void BM_VCarveLogoLevels(benchmark::State& state) {
     const VCarve::Region region = logo();
-    const VCarveSettings s = flatBottom();
+    const VCarveSettings& s = flatBottom;
     size_t loops = 0;
     for (auto _ : state) loops = state.range(0) ? VCarve::loops(region, s).size() : sequentialLoops(region, s);
     state.counters["loops"] = static_cast<double>(loops);

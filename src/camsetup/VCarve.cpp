@@ -5,13 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <exception>
 #include <limits>
-#include <map>
-#include <mutex>
 #include <numbers>
-#include <thread>
 #include <utility>
 
 #include "cam/NCBody.h"
@@ -21,6 +16,7 @@
 #include "document/TextLines.h"
 #include "geometry/Geometry.h"
 #include "platform/Cores.h"
+#include "platform/OrderedParallel.h"
 #include "threed/Machining3DWriter.h"
 
 namespace qv::VCarve {
@@ -75,130 +71,62 @@ double inradiusBound(const Rings& rings, bool simple) {
     return simple ? std::min(half, std::sqrt(area / std::numbers::pi)) : half;
 }
 
+// One offset level of a region: its loops, and whether nothing was left.
+struct Level {
+    bool empty = false;
+    std::vector<Loop> loops;
+};
+
 // The loops of one region. Each level is an independent offset of the region, so several threads
-// compute levels ahead of the merge point; finished levels are merged strictly in level order, and the
-// first level that ends the region (empty, failed, over a limit) settles the outcome, so the result is
-// that of computing the levels one after another.
-class LevelRun {
-public:
-    LevelRun(const Region& region, const VCarveSettings& s)
-        : region_(region), distances_(levelDistances(s)), step_(s.step), halfTan_(s.halfTan()),
-          limit_(s.depthLimit()), inradius_(inradiusBound(region, false)), stop_(distances_.size()) {}
+// compute levels ahead of the merge point; levels are merged strictly in order, and the first level
+// that ends the region (empty, failed, over a limit) settles the outcome, as if the levels had been
+// computed one after another.
+std::vector<Loop> levelLoops(const Region& region, const VCarveSettings& s) {
+    const std::vector<double> distances = levelDistances(s);
+    const double halfTan = s.halfTan(), limit = s.depthLimit();
+    // mm, at least the largest distance at which a level is not empty
+    std::atomic<double> inradius = inradiusBound(region, false);
 
-    std::vector<Loop> run() {
-        size_t points = 0;
-        for (const Ring& ring : region_) points += ring.size();
-        const double levels = std::min(inradius_.load() / step_ + 1, static_cast<double>(distances_.size()));
-        const unsigned threads =
-            static_cast<double>(points) * levels < parallelWork ? 1u : std::min(usableCores(), 8u);
-        window_ = 2 * threads;
-        std::vector<std::thread> workers;
-        for (unsigned k = 1; k < threads; ++k) {
-            try {
-                workers.emplace_back([this] { work(); });
-            } catch (...) {
-                break;  // fewer threads still finish the region
-            }
-        }
-        work();
-        for (std::thread& worker : workers) worker.join();
-        if (failure_) std::rethrow_exception(failure_);
-        return std::move(loops_);
-    }
+    size_t points = 0;
+    for (const Ring& ring : region) points += ring.size();
+    const double levels = std::min(inradius.load() / s.step + 1, static_cast<double>(distances.size()));
+    const unsigned threads = static_cast<double>(points) * levels < parallelWork ? 1u : std::min(usableCores(), 8u);
 
-private:
-    struct Outcome {
-        bool empty = false;
-        std::vector<Loop> loops;
-        std::exception_ptr error;
-    };
-
-    void work() noexcept {
-        for (;;) {
-            size_t index;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [this] { return next_ >= stop_ || next_ < merged_ + window_; });
-                if (next_ >= stop_) return;
-                index = next_++;
-            }
-            Outcome outcome = compute(index);
-            std::lock_guard<std::mutex> lock(mutex_);
-            settle(index, std::move(outcome));
-            wake_.notify_all();
-        }
-    }
-
-    // Level index: the region shrunk by its distance; every ring of more than one point is a loop at
-    // the depth of the cone at that distance, limited to the depth limit.
-    Outcome compute(size_t index) noexcept {
-        Outcome outcome;
-        try {
-            const double e = distances_[index];
+    std::vector<Loop> loops;
+    orderedParallel(
+        distances.size(), threads,
+        [&](size_t index) {
+            // The region shrunk by the level's distance; every ring of more than one point is a loop at
+            // the depth of the cone at that distance, limited to the depth limit.
+            const double e = distances[index];
             // Beyond the inradius (with the offset's own slack) nothing is left.
-            const std::vector<GeometryRing> rings =
-                e - 2 * Geometry::tolerance > inradius_.load() ? std::vector<GeometryRing>{}
-                                                               : Geometry::offset(region_, -e);
+            const std::vector<GeometryRing> rings = e - 2 * Geometry::tolerance > inradius.load()
+                                                        ? std::vector<GeometryRing>{}
+                                                        : Geometry::offset(region, -e);
             if (!rings.empty()) {
                 // The region's inradius is at most this level's distance plus the inradius of what is left.
                 const double reach = e + inradiusBound(rings, true);
-                double known = inradius_.load();
-                while (reach < known && !inradius_.compare_exchange_weak(known, reach)) {
+                double known = inradius.load();
+                while (reach < known && !inradius.compare_exchange_weak(known, reach)) {
                 }
             }
-            outcome.empty = rings.empty();
-            const double z = -std::min(limit_, e / halfTan_);
+            Level level{rings.empty(), {}};
+            const double z = -std::min(limit, e / halfTan);
             for (const GeometryRing& ring : rings)
-                if (ring.points.size() > 1) outcome.loops.push_back(Loop{ring.points, z});
-        } catch (...) {
-            outcome.error = std::current_exception();
-        }
-        return outcome;
-    }
-
-    // Under the lock: stores a finished level and merges every level that is now next in order.
-    void settle(size_t index, Outcome&& outcome) noexcept {
-        try {
-            if (outcome.empty || outcome.error) stop_ = std::min(stop_, index + 1);
-            done_.emplace(index, std::move(outcome));
-            for (auto it = done_.find(merged_); it != done_.end(); it = done_.find(merged_)) {
-                Outcome& next = it->second;
-                if (next.error) return finish(next.error);
-                if (next.empty) return finish(nullptr);
-                if (merged_ >= static_cast<size_t>(maxLevels))
-                    return finish(std::make_exception_ptr(CAMError(tooManyLoops)));
-                loops_.insert(loops_.end(), std::make_move_iterator(next.loops.begin()),
-                              std::make_move_iterator(next.loops.end()));
-                if (loops_.size() > maxLoops) return finish(std::make_exception_ptr(CAMError(tooManyLoops)));
-                done_.erase(it);
-                ++merged_;
-            }
-        } catch (...) {
-            finish(std::current_exception());
-        }
-    }
-
-    void finish(std::exception_ptr failure) {
-        failure_ = std::move(failure);
-        stop_ = 0;
-        done_.clear();
-    }
-
-    const Region& region_;
-    const std::vector<double> distances_;
-    const double step_, halfTan_, limit_;
-    std::atomic<double> inradius_;  // mm, at least the largest distance at which a level is not empty
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    size_t next_ = 0;    // the next level to start
-    size_t stop_;        // no level at or above this index is started
-    size_t merged_ = 0;  // levels 0 ..< merged_ are in loops_
-    size_t window_ = 2;  // levels started ahead of the merge point, at most
-    std::map<size_t, Outcome> done_;
-    std::vector<Loop> loops_;
-    std::exception_ptr failure_;
-};
+                if (ring.points.size() > 1) level.loops.push_back(Loop{ring.points, z});
+            return level;
+        },
+        [](const Level& level) { return level.empty; },
+        [&](size_t index, Level&& level) {
+            if (level.empty) return false;
+            if (index >= static_cast<size_t>(maxLevels)) throw CAMError(tooManyLoops);
+            loops.insert(loops.end(), std::make_move_iterator(level.loops.begin()),
+                         std::make_move_iterator(level.loops.end()));
+            if (loops.size() > maxLoops) throw CAMError(tooManyLoops);
+            return true;
+        });
+    return loops;
+}
 
 }  // namespace
 
@@ -218,7 +146,7 @@ std::vector<Region> components(const std::vector<Ring>& outlines) {
 std::vector<Loop> loops(const Region& region, const VCarveSettings& settings) {
     settings.validate();
     if (region.empty()) return {};
-    return LevelRun(region, settings).run();
+    return levelLoops(region, settings);
 }
 
 NCProgram generate(const std::vector<Ring>& outlines, const VCarveSettings& settings, const std::string& name,

@@ -1,4 +1,5 @@
 # GoogleTest sources of tests/platform.
 list(APPEND TEST_SOURCES
+  platform/OrderedParallelTest.cpp
   platform/SettingsTest.cpp
 )
