@@ -82,6 +82,7 @@ struct Level {
 // that ends the region (empty, failed, over a limit) settles the outcome, as if the levels had been
 // computed one after another.
 std::vector<Loop> levelLoops(const Region& region, const VCarveSettings& s) {
+    Geometry::input(region);  // unusable rings fail here, whatever level would first offset them
     const std::vector<double> distances = levelDistances(s);
     const double halfTan = s.halfTan(), limit = s.depthLimit();
     // mm, at least the largest distance at which a level is not empty

@@ -95,8 +95,10 @@ TEST(VCarve, LoopsFollowTheFlanksThenTheCoarseStepOnTheFlatBottom) {
     EXPECT_NEAR(inset(flat[10].ring), 1.05, 1e-6);
     EXPECT_NEAR(inset(flat[29].ring), 4.85, 1e-6);
 
-    // Narrower than the step: nothing to cut.
+    // Narrower than the step: nothing to cut. A ring that encloses nothing is refused.
     EXPECT_TRUE(VCarve::loops({box(0, 0, 20, 0.08)}, wideBit()).empty());
+    EXPECT_EQ(thrownMessage([] { VCarve::loops({{V(0, 0), V(1, 0)}}, wideBit()); }),
+              "Nieprawidłowy lub otwarty kontur geometrii.");
 }
 
 TEST(VCarve, LevelsComputedInParallelKeepTheirOrder) {
