@@ -8,4 +8,5 @@ list(APPEND BENCH_SOURCES
   PostProcessorBench.cpp
   ProjectBench.cpp
   StockSimulationBench.cpp
+  VCarveBench.cpp
 )

@@ -5,5 +5,6 @@ set(QUORVANE_SELF_TEST_SUITES
   runToolPlanTests
   runOperationEditingTests
   runDeleteDetachTests
+  runVCarveTests
   runProjectFormatTests
 )

@@ -1,6 +1,6 @@
 // V-carve jobs in the project document: each job is one marker comment among the root's children,
-// "Quorvane.VCarve.v1 " followed by ";"-joined key=value fields. Listing, saving, replacing, removing and
-// pruning the contour ids of removed objects.
+// "Quorvane.VCarve.v1 " followed by ";"-joined key=value fields. Listing, saving, replacing and removing
+// jobs, and the outlines of a job's contours.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,6 +15,7 @@
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Utf8.h"
+#include "geometry/Geometry.h"
 #include "threed/Model3DMarker.h"
 
 namespace qv {
@@ -167,6 +168,21 @@ void Project::removeVCarveJob(std::int64_t id) {
         if (integerField(jobFields(comment), "id") == id) matches.push_back(comment);
     for (xmlNode* comment : matches) detach(comment);
     if (!matches.empty()) setChanged(true);
+}
+
+std::vector<std::vector<V>> Project::vcarveOutlines(const VCarveJob& job) const {
+    std::vector<const Shape*> found;
+    for (const std::string& id : job.ids) {
+        auto it = std::find_if(shapes().begin(), shapes().end(), [&](const Shape& shape) {
+            return shape.id() == id && shape.closed() && shape.kind() != "entity";
+        });
+        if (it != shapes().end()) found.push_back(&*it);
+    }
+    if (found.empty()) throw CAMError("Kontury zadania „" + job.name + "” zostały usunięte z rysunku.");
+    std::vector<std::vector<V>> outlines;
+    outlines.reserve(found.size());
+    for (const Shape* shape : found) outlines.push_back(Geometry::source(*shape));
+    return outlines;
 }
 
 }  // namespace qv

@@ -11,6 +11,8 @@ list(APPEND CORE_SOURCES
   camsetup/ToolLibraryCamBam.cpp
   camsetup/ToolPlan.cpp
   camsetup/ToolPlanSelfTest.cpp
+  camsetup/VCarve.cpp
   camsetup/VCarveJobs.cpp
+  camsetup/VCarveSelfTest.cpp
   camsetup/VCarveSettings.cpp
 )

@@ -1,11 +1,20 @@
 // The pass counting and failure reporting shared by the built-in self-test suites.
 #include "cli/SelfTestChecks.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "document/CAMError.h"
 
 namespace qv {
+
+std::string shortestText(double value) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    std::string s(buf, res.ptr);
+    if (s.find_first_of(".en") == std::string::npos) s += ".0";
+    return s;
+}
 
 void selfTestPrint(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);

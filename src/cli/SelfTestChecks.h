@@ -9,6 +9,10 @@
 
 namespace qv {
 
+// The default number text of check labels: the shortest text that reads back as exactly this value,
+// with ".0" on whole numbers.
+std::string shortestText(double value);
+
 // Writes one line to standard output (self-test lines are flushed at once so a crash keeps them).
 void selfTestPrint(std::string_view line);
 

@@ -4,6 +4,7 @@
 #include "cam/HoldingTabsSelfTest.h"
 #include "camsetup/StyleResolutionSelfTest.h"
 #include "camsetup/ToolPlanSelfTest.h"
+#include "camsetup/VCarveSelfTest.h"
 #include "document/DocumentSelfTests.h"
 
 namespace qv {
@@ -26,6 +27,7 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runOperationEditingTests", "operation editing", FixtureArgument::none,
          [](const auto&) { return runOperationEditingTests(); }},
         {"runDeleteDetachTests", "", FixtureArgument::none, [](const auto&) { return runDeleteDetachTests(); }},
+        {"runVCarveTests", "", FixtureArgument::none, [](const auto&) { return runVCarveTests(); }},
         {"runProjectFormatTests", "", FixtureArgument::none, [](const auto&) { return runProjectFormatTests(); }},
     };
     return suites;

@@ -189,6 +189,12 @@ public:
     std::int64_t saveVCarveJob(const VCarveJob& job);
     // Removes every stored job whose id field reads as that id; nothing happens when there is none.
     void removeVCarveJob(std::int64_t id);
+    // The closed outlines of the job's contours, ready for VCarve::generate: for each id in order the
+    // first closed shape with that id that is not an "entity", as its flat contour in drawing
+    // coordinates (closing point not repeated); ids without such a shape are skipped. Throws CAMError
+    // "Kontury zadania „<name>” zostały usunięte z rysunku." when none is left, and the contour
+    // reader's error for a shape that cannot be turned into an outline.
+    std::vector<std::vector<V>> vcarveOutlines(const VCarveJob& job) const;
 
     // Where the project was read from or last saved to; none for a blank project or a copy from bytes.
     std::optional<std::filesystem::path> url;

@@ -20,4 +20,16 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     }
 }
 
+std::string joinLines(const std::vector<std::string>& lines) {
+    size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 1;
+    std::string text;
+    text.reserve(size);
+    for (const std::string& line : lines) {
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
 }  // namespace qv

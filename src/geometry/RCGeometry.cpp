@@ -4,24 +4,22 @@
 #include "geometry/RCGeometry.h"
 
 #include <polyclipping/clipper.hpp>
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <map>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "geometry/KernelPrep.h"
+#include "platform/Cores.h"
+#include "platform/OrderedParallel.h"
 
 namespace {
 
@@ -142,7 +140,8 @@ Paths canonical(const Paths& paths) {
     if (paths.empty()) return {};
     if (qv::RCKernel::sweepCost(paths) > maxSweepCost) fail(msg::inputLimit);
     ClipperLib::Clipper clipper;
-    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    // Rings without area add no edges: a set of only those is empty, not a failure.
+    if (!clipper.AddPaths(paths, ClipperLib::ptSubject, true)) return {};
     Paths out;
     if (!clipper.Execute(ClipperLib::ctUnion, out, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd))
         fail(msg::canonicalFailed);
@@ -184,7 +183,7 @@ struct FlatResult {
     void append(const Paths& paths, int32_t level) {
         if (paths.empty()) return;
         ClipperLib::Clipper clipper;
-        clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+        if (!clipper.AddPaths(paths, ClipperLib::ptSubject, true)) return;
         ClipperLib::PolyTree tree;
         if (!clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
             fail(msg::treeFailed);
@@ -290,13 +289,6 @@ RCGeometryResult* guarded(Body&& body) noexcept {
     }
 }
 
-// The processors this thread may run on.
-unsigned usableCores() {
-    cpu_set_t set;
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
 void checkTolerance(double tolerance) {
     if (!(tolerance >= 0.00001 && tolerance <= 1.0)) fail(msg::badTolerance);
 }
@@ -309,117 +301,52 @@ public:
     PocketPasses(const qv::RCKernel::OffsetInput& input, int32_t maxPasses, double radius, double step,
                  double tolerance, Poll& poll)
         : input_(input), maxPasses_(maxPasses), radius_(radius), step_(step), tolerance_(tolerance), poll_(poll),
-          inradius_(qv::RCKernel::inradiusBound(input.original) / gridPerMm), stop_(maxPasses + 1) {}
+          inradius_(qv::RCKernel::inradiusBound(input.original) / gridPerMm) {}
 
     FlatResult run() {
-        unsigned threads = std::min(usableCores(), 8u);
+        unsigned threads = std::min(qv::usableCores(), 8u);
         if (input_.pointCount < 400) threads = 1;
         // Keeps the passes in memory at once near the one-offset budget.
         const double perPass = qv::RCKernel::offsetPointBound(input_, radius_ * gridPerMm, tolerance_ * gridPerMm);
         threads = std::max(1u, std::min(threads, static_cast<unsigned>(2 * maxOffsetPoints / std::max(perPass, 1.0))));
-        window_ = static_cast<int32_t>(2 * threads);
-        std::vector<std::thread> workers;
-        for (unsigned t = 1; t < threads; ++t) {
-            try {
-                workers.emplace_back([this] { work(); });
-            } catch (...) {
-                break;  // fewer threads still finish the job
-            }
-        }
-        work();
-        for (std::thread& w : workers) w.join();
-        if (failure_) std::rethrow_exception(failure_);
-        return std::move(accumulated_);
+        FlatResult accumulated;
+        qv::orderedParallel(
+            static_cast<size_t>(maxPasses_) + 1, threads, [this](size_t index) { return compute(index); },
+            [](const Pass& pass) { return pass.empty; },
+            [&](size_t, Pass&& pass) {
+                if (pass.empty) return false;
+                accumulated.append(pass.flat);
+                return true;
+            });
+        return accumulated;
     }
 
 private:
-    enum class Kind { Rings, Empty, BadDistance, OverLimit, Error };
-    struct Outcome {
-        Kind kind = Kind::Error;
+    struct Pass {
+        bool empty = false;
         FlatResult flat;
-        std::exception_ptr error;
     };
 
-    void work() noexcept {
-        for (;;) {
-            int32_t index;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [this] { return next_ >= stop_ || next_ < merged_ + window_; });
-                if (next_ >= stop_) return;
-                index = next_++;
-            }
-            Outcome outcome = compute(index);
-            std::lock_guard<std::mutex> lock(mutex_);
-            settle(index, std::move(outcome));
-            wake_.notify_all();
+    // Pass index; a distance out of range and a pass beyond the limit that still holds rings fail.
+    Pass compute(size_t pass) {
+        const auto index = static_cast<int32_t>(pass);
+        poll_.check();
+        const double distance = std::fma(static_cast<double>(index), step_, radius_);
+        if (!std::isfinite(distance) || distance > maxDistance) fail(msg::badDistance);
+        // Beyond the inradius (with the offset's own slack) no pass can hold anything.
+        const Paths rings =
+            distance - 2 * tolerance_ > inradius_.load() ? Paths() : inflate(input_, -distance, tolerance_);
+        if (rings.empty()) return Pass{true, {}};
+        // The region's inradius is at most this pass's distance plus the inradius of what is left.
+        const double reach = distance + qv::RCKernel::inradiusBound(rings) / gridPerMm;
+        double known = inradius_.load();
+        while (reach < known && !inradius_.compare_exchange_weak(known, reach)) {
         }
-    }
-
-    Outcome compute(int32_t index) noexcept {
-        Outcome outcome;
-        try {
-            poll_.check();
-            const double distance = std::fma(static_cast<double>(index), step_, radius_);
-            if (!std::isfinite(distance) || distance > maxDistance) {
-                outcome.kind = Kind::BadDistance;
-                return outcome;
-            }
-            // Beyond the inradius (with the offset's own slack) no pass can hold anything.
-            const Paths rings =
-                distance - 2 * tolerance_ > inradius_.load() ? Paths() : inflate(input_, -distance, tolerance_);
-            if (!rings.empty()) {
-                // The region's inradius is at most this pass's distance plus the inradius of what is left.
-                const double reach = distance + qv::RCKernel::inradiusBound(rings) / gridPerMm;
-                double known = inradius_.load();
-                while (reach < known && !inradius_.compare_exchange_weak(known, reach)) {
-                }
-            }
-            if (rings.empty()) {
-                outcome.kind = Kind::Empty;
-            } else if (index >= maxPasses_) {
-                outcome.kind = Kind::OverLimit;
-            } else {
-                poll_.check();
-                outcome.flat.append(rings, index);
-                outcome.kind = Kind::Rings;
-            }
-        } catch (...) {
-            outcome.kind = Kind::Error;
-            outcome.error = std::current_exception();
-        }
-        return outcome;
-    }
-
-    // Called under the lock: stores a finished pass and merges every pass that is now next in order.
-    void settle(int32_t index, Outcome&& outcome) noexcept {
-        try {
-            if (outcome.kind != Kind::Rings) stop_ = std::min(stop_, index + 1);
-            done_.emplace(index, std::move(outcome));
-            for (auto it = done_.find(merged_); it != done_.end(); it = done_.find(merged_)) {
-                Outcome& next = it->second;
-                switch (next.kind) {
-                case Kind::Rings:
-                    accumulated_.append(next.flat);
-                    ++merged_;
-                    done_.erase(it);
-                    continue;
-                case Kind::Empty: finish(nullptr); break;
-                case Kind::BadDistance: finish(std::make_exception_ptr(Failure(msg::badDistance))); break;
-                case Kind::OverLimit: finish(std::make_exception_ptr(Failure(msg::passLimit))); break;
-                case Kind::Error: finish(next.error); break;
-                }
-                return;
-            }
-        } catch (...) {
-            finish(std::current_exception());
-        }
-    }
-
-    void finish(std::exception_ptr failure) {
-        failure_ = std::move(failure);
-        stop_ = 0;
-        done_.clear();
+        if (index >= maxPasses_) fail(msg::passLimit);
+        poll_.check();
+        Pass result;
+        result.flat.append(rings, index);
+        return result;
     }
 
     const qv::RCKernel::OffsetInput& input_;
@@ -427,16 +354,6 @@ private:
     const double radius_, step_, tolerance_;
     Poll& poll_;
     std::atomic<double> inradius_;  // mm, at least the largest distance a pass can reach
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    int32_t next_ = 0;    // the next pass to start
-    int32_t stop_;        // no pass at or above this index is started
-    int32_t merged_ = 0;  // passes 0 ..< merged_ are in accumulated_
-    int32_t window_ = 2;  // passes started ahead of the merge point, at most
-    std::map<int32_t, Outcome> done_;
-    FlatResult accumulated_;
-    std::exception_ptr failure_;
 };
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include "nc/PostProcessorSelfTest.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -42,15 +41,6 @@ std::optional<double> largestX(std::string_view text) {
         if (auto v = parseDouble(word.substr(1)); v && std::isfinite(*v)) largest = std::max(largest.value_or(*v), *v);
     }
     return largest;
-}
-
-// The shortest text that reads back as exactly this value, with ".0" on whole numbers.
-std::string shortestText(double value) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
-    std::string s(buf, res.ptr);
-    if (s.find_first_of(".en") == std::string::npos) s += ".0";
-    return s;
 }
 
 }  // namespace

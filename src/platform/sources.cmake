@@ -1,5 +1,6 @@
 # Sources of src/platform.
 list(APPEND CORE_SOURCES
+  platform/Cores.cpp
   platform/Files.cpp
   platform/Settings.cpp
 )

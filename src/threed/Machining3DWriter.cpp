@@ -6,6 +6,7 @@
 
 #include "cam/NCBody.h"
 #include "cam/NcNumber.h"
+#include "document/TextLines.h"
 
 namespace qv::Machining3D {
 
@@ -144,16 +145,7 @@ NCProgram program(const std::string& name, const std::string& pass, const std::v
     std::vector<std::string> body = AdvancedCAM::ncBody(moves, false);
     lines.insert(lines.end(), std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
     lines.insert(lines.end(), {safe, "M5", "M9", "M30"});
-
-    std::string text;
-    size_t size = 0;
-    for (const std::string& line : lines) size += line.size() + 1;
-    text.reserve(size);
-    for (const std::string& line : lines) {
-        text += line;
-        text += '\n';
-    }
-    return NCProgram{std::move(text), moves, tool, diameter, ball ? "BallNose" : "EndMill", std::nullopt};
+    return NCProgram{joinLines(lines), moves, tool, diameter, ball ? "BallNose" : "EndMill", std::nullopt};
 }
 
 }  // namespace qv::Machining3D

@@ -9,9 +9,11 @@
 
 #include "TempFolder.h"
 #include "TestSupport.h"
+#include "camsetup/VCarve.h"
 #include "camsetup/VCarveJob.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "geometry/Geometry.h"
 
 namespace qv {
 namespace {
@@ -215,6 +217,44 @@ TEST(VCarveJob, RemovedContoursArePrunedInPlace) {
     EXPECT_EQ(jobs[1], (VCarveJob{2, "b", {}, {}, false}));
     EXPECT_EQ(content(reread.vcarveComments()[2]), untouched);
     EXPECT_EQ(Project(reread.data()).vcarveJobs(), jobs);
+}
+
+// The closed contours a job names become its outlines, in the job's order, and carve.
+TEST(VCarveJob, OutlinesOfTheJobsContours) {
+    Project project = Project::blank();
+    const std::string rect = project.addRect(V(0, 0), 20, 10);
+    const std::string open = project.addPolyline({V(0, 20), V(10, 20), V(10, 30)}, false);
+    const std::string circle = project.addCircle(V(40, 5), 8);
+    const auto sourceOf = [&](const std::string& id) {
+        for (const Shape& shape : project.shapes())
+            if (shape.id() == id) return Geometry::source(shape);
+        return std::vector<V>{};
+    };
+    VCarveJob job{0, "Logo", {"99", circle, open, rect, circle}, {}, true};
+    job.settings.maxDepth = 2;
+    job.settings.diameter = 20;
+    job.id = project.saveVCarveJob(job);
+
+    // Missing and open contours are skipped; the rest come as flat closed rings in the job's order.
+    const Project reread(project.data());
+    const VCarveJob stored = reread.vcarveJobs().at(0);
+    const std::vector<std::vector<V>> outlines = reread.vcarveOutlines(stored);
+    EXPECT_EQ(outlines, (std::vector<std::vector<V>>{sourceOf(circle), sourceOf(rect), sourceOf(circle)}));
+    const NCProgram program = VCarve::generate(outlines, stored.settings, stored.name);
+    double deepest = 0;
+    for (const Move& m : program.moves) deepest = std::min(deepest, m.p.z);
+    EXPECT_NEAR(deepest, -2, 1e-9);
+
+    // No contour left: the message names the job. A contour the reader refuses: its message.
+    EXPECT_EQ(thrownMessage([&] { reread.vcarveOutlines({1, "Logo", {"99", open}, {}, true}); }),
+              "Kontury zadania „Logo” zostały usunięte z rysunku.");
+    const Project broken("<CADFile units=\"Millimeters\"><layers><layer name=\"a\"><objects>"
+                         "<pline id=\"1\" Closed=\"true\"><pts><p>0,0</p><p>1,0</p></pts></pline>"
+                         "<entity id=\"2\"/></objects></layer></layers></CADFile>");
+    EXPECT_EQ(thrownMessage([&] { broken.vcarveOutlines({1, "x", {"2", "1"}, {}, true}); }),
+              "Za mało punktów konturu.");
+    EXPECT_EQ(thrownMessage([&] { broken.vcarveOutlines({1, "x", {"2"}, {}, true}); }),
+              "Kontury zadania „x” zostały usunięte z rysunku.");
 }
 
 }  // namespace

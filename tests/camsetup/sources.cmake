@@ -8,5 +8,6 @@ list(APPEND TEST_SOURCES
   camsetup/ToolLibraryTest.cpp
   camsetup/ToolPlanTest.cpp
   camsetup/VCarveJobTest.cpp
+  camsetup/VCarveTest.cpp
   camsetup/VCarveSettingsTest.cpp
 )

@@ -147,10 +147,12 @@ TEST(RCGeometry, AcceptsTheEdgesOfItsRanges) {
 }
 
 TEST(RCGeometry, EmptyInputGivesEmptyResult) {
-    // Two coinciding rings in one set cancel out by parity.
+    // Sets without area: nothing, a ring given twice (parity), a ring of collinear points.
     const PathSet twice{squarePoints(0, 0, 10), squarePoints(0, 0, 10)};
+    const PathSet flat{{{0, 0}, {1, 0}, {2, 0}}};
     for (const Record& r : {offsetOf(PathSet{}, 1), pocketOf(PathSet{}, 1, 1), booleanOf(3, PathSet{}, unitSquare),
                             booleanOf(1, PathSet{}, PathSet{}), booleanOf(1, twice, PathSet{}),
+                            booleanOf(2, flat, twice), offsetOf(flat, -1), pocketOf(twice, 1, 1),
                             booleanOf(2, twice, twice), offsetOf(twice, 1)}) {
         expectSucceeded(r);
         EXPECT_EQ(r->path_count, 0);
