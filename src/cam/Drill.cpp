@@ -9,6 +9,7 @@
 
 #include "cam/CAMCancellation.h"
 #include "cam/GenerateSetup.h"
+#include "cam/Mach3.h"
 #include "cam/NcNumber.h"
 #include "cam/PathBuilder.h"
 #include "cam/PathOrder.h"
@@ -99,28 +100,6 @@ void cannedDrill(GenerateSetup& s, PathBuilder& builder, const CAMCancellation* 
     if (!builder.moves().empty()) builder.move(V(last.x, last.y, s.clearance), true);
 }
 
-std::pair<V, double> holeCircle(const Shape& shape) {
-    const std::string refused = "Operacja wymaga okręgów bez skalowania i obrotu.";
-    const std::optional<V> centre = shape.kind() == "circle" ? shape.center() : std::nullopt;
-    const std::optional<double> diameter = centre ? shape.diameter() : std::nullopt;
-    if (!diameter || !std::isfinite(*diameter) || !(*diameter > 0)) throw CAMError(refused);
-    const std::optional<Matrix> m = matrix(shape.node());
-    if (!m || !isAffine(*m)) throw CAMError(refused);
-    // The images of the x and y axes must be perpendicular, equally long and flat: a similarity in the
-    // XY plane (rotation, mirror and uniform scale), so the circle stays a circle on the plane.
-    const Matrix& a = *m;
-    const double sx = std::hypot(a[0], a[1], a[2]), sy = std::hypot(a[4], a[5], a[6]);
-    const double eps = 1e-12 * std::max(sx, sy);
-    if (!(sx > 0) || std::fabs(sx - sy) > eps || std::fabs(a[2]) > eps || std::fabs(a[6]) > eps ||
-        std::fabs(a[0] * a[4] + a[1] * a[5]) > eps * std::max(sx, sy))
-        throw CAMError(refused);
-    const V moved = transform(*centre, a);
-    if (!(std::fabs(moved.z) <= 1e-8)) throw CAMError("Geometria musi leżeć na Z=0.");
-    const double radius = *diameter / 2 * sx;
-    if (!std::isfinite(radius)) throw CAMError(refused);
-    return {V(moved.x, moved.y, 0), radius};
-}
-
 void spiralHoles(GenerateSetup& s, PathBuilder& builder, const CAMCancellation* cancellation) {
     const ParameterReader r = s.reader();
     r.requireValue("DrillingMethod", {"SpiralMill_CW"}, "SpiralMill_CW");
@@ -133,7 +112,7 @@ void spiralHoles(GenerateSetup& s, PathBuilder& builder, const CAMCancellation* 
     std::vector<std::pair<V, double>> holes;
     std::vector<V> centres;
     for (const Shape& shape : s.shapes) {
-        holes.push_back(holeCircle(shape));
+        holes.push_back(Mach3::translatedCircle(shape));
         centres.push_back(holes.back().first);
     }
 

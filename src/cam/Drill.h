@@ -29,9 +29,4 @@ void cannedDrill(GenerateSetup& setup, PathBuilder& builder, const CAMCancellati
 // wall; a flat bottom circle for small ones.
 void spiralHoles(GenerateSetup& setup, PathBuilder& builder, const CAMCancellation* cancellation);
 
-// A circle's centre in drawing coordinates and its radius (mm). The matrix may move, rotate and scale the
-// circle uniformly (a drawing converted from inches is scaled by 25.4), nothing else; the centre must stay
-// on Z 0.
-std::pair<V, double> holeCircle(const Shape& shape);
-
 }  // namespace qv::AdvancedCAM

@@ -1,6 +1,7 @@
 // Drill operations through the generator: straight drilling with pecks and dwell, spiral-milled holes,
 // their header notes and refusals.
 #include "cam/Drill.h"
+#include "cam/Mach3.h"
 
 #include <gtest/gtest.h>
 
@@ -189,7 +190,7 @@ TEST_F(Drill, SpiralHolesReadScaledAndRotatedCircles) {
                                        "<circle id=\"1\" c=\"1,0,0\" d=\"0.5\"><mat m=\"" + std::string(matrix) +
                                            "\" /></circle>",
                                        spiral(), {"1"});
-    const auto [centre, radius] = AdvancedCAM::holeCircle(p.shapes().at(0));
+    const auto [centre, radius] = Mach3::translatedCircle(p.shapes().at(0));
     EXPECT_NEAR(centre.x, c, 1e-9);
     EXPECT_NEAR(centre.y, s, 1e-9);
     EXPECT_NEAR(radius, 6.35, 1e-12);
