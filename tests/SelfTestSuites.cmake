@@ -6,5 +6,7 @@ set(QUORVANE_SELF_TEST_SUITES
   runOperationEditingTests
   runDeleteDetachTests
   runVCarveTests
+  runVCarveJobTests
   runProjectFormatTests
+  runPostProcessorTests
 )

@@ -12,6 +12,7 @@ list(APPEND CORE_SOURCES
   camsetup/ToolPlan.cpp
   camsetup/ToolPlanSelfTest.cpp
   camsetup/VCarve.cpp
+  camsetup/VCarveJobSelfTest.cpp
   camsetup/VCarveJobs.cpp
   camsetup/VCarveSelfTest.cpp
   camsetup/VCarveSettings.cpp

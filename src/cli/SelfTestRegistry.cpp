@@ -4,8 +4,10 @@
 #include "cam/HoldingTabsSelfTest.h"
 #include "camsetup/StyleResolutionSelfTest.h"
 #include "camsetup/ToolPlanSelfTest.h"
+#include "camsetup/VCarveJobSelfTest.h"
 #include "camsetup/VCarveSelfTest.h"
 #include "document/DocumentSelfTests.h"
+#include "nc/PostProcessorSelfTest.h"
 
 namespace qv {
 
@@ -28,7 +30,9 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
          [](const auto&) { return runOperationEditingTests(); }},
         {"runDeleteDetachTests", "", FixtureArgument::none, [](const auto&) { return runDeleteDetachTests(); }},
         {"runVCarveTests", "", FixtureArgument::none, [](const auto&) { return runVCarveTests(); }},
+        {"runVCarveJobTests", "", FixtureArgument::none, [](const auto&) { return runVCarveJobTests(); }},
         {"runProjectFormatTests", "", FixtureArgument::none, [](const auto&) { return runProjectFormatTests(); }},
+        {"runPostProcessorTests", "", FixtureArgument::none, [](const auto&) { return runPostProcessorTests(); }},
     };
     return suites;
 }

@@ -6,7 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "cam/CAMSettings.h"
+#include "cam/Mach3.h"
+#include "camsetup/ToolPlan.h"
 #include "cli/SelfTestChecks.h"
+#include "document/Project.h"
+#include "document/Xml.h"
 #include "document/NumberText.h"
 #include "nc/PostProcessor.h"
 
@@ -109,6 +114,37 @@ std::int64_t runPostProcessorChecks(const NCProgram& combined) {
     checks.check(!contains(clamped, "S24000") && contains(clamped, "S12000") && anyContains(notes, "Obroty"),
                  "obroty ograniczone do maksimum maszyny");
     return checks.passed();
+}
+
+std::int64_t runPostProcessorTests() {
+    Project project = Project::blank();
+    const std::string rect = project.addRect(V(0, 0), 40, 30);
+    const std::string hole = project.addCircle(V(20, 15), 4);
+
+    CAMSettings profileSettings;
+    profileSettings.depth = -4;
+    profileSettings.tabHeight = 0;
+    profileSettings.increment = 2;
+    profileSettings.diameter = 3;
+    profileSettings.tool = 1;
+    const Operation profile = project.createOperation("profile", {rect}, profileSettings, false);
+
+    CAMSettings drillSettings;
+    drillSettings.depth = -4;
+    drillSettings.peck = 1;
+    drillSettings.tabHeight = 0;
+    drillSettings.increment = 2;
+    drillSettings.diameter = 2;
+    drillSettings.tool = 2;
+    const Operation drill = project.createOperation("drill", {hole}, drillSettings, false, "CannedCycle");
+    // A 1.5 s dwell at the bottom of each hole.
+    xmlNode* dwell = ensure(drill.node(), "Dwell");
+    setAttr(dwell, "state", "Value");
+    setText(dwell, "1.5");
+
+    const NCProgram combined =
+        ToolPlan::combine({Mach3::generate(project, profile), Mach3::generate(project, drill)}, false);
+    return runPostProcessorChecks(combined);
 }
 
 }  // namespace qv

@@ -14,4 +14,8 @@ namespace qv {
 // machine. Returns the passed checks (9); throws CAMError "Postprocesor: " + check on the first failure.
 std::int64_t runPostProcessorChecks(const NCProgram& combined);
 
+// Builds that fixture in a blank project (createOperation, Mach3::generate, ToolPlan::combine) and runs
+// the nine checks on it. Any error while building the fixture ends the suite with that error.
+std::int64_t runPostProcessorTests();
+
 }  // namespace qv
