@@ -13,6 +13,7 @@
 #include "camsetup/VCarve.h"
 #include "camsetup/VCarveJob.h"
 #include "cli/SelfTestChecks.h"
+#include "nc/StockSimulation.h"
 #include "document/CAMError.h"
 #include "document/Project.h"
 
@@ -30,12 +31,7 @@ std::vector<std::string> addLetters(Project& project, const std::string& text, d
 }
 
 // The lowest Z of the feed moves; 0 without any.
-double deepestFeed(const NCProgram& program) {
-    double deepest = 0;
-    for (const Move& m : program.moves)
-        if (!m.rapid) deepest = std::min(deepest, m.p.z);
-    return deepest;
-}
+double deepestFeed(const NCProgram& program) { return -StockSimulation::deepestCut({program}); }
 
 size_t occurrences(const std::string& text, const std::string& part) {
     size_t count = 0;

@@ -47,12 +47,7 @@ Ring circle(double radius, int points) {
 }
 
 // The lowest Z of the feed moves; 0 without any.
-double deepestFeed(const NCProgram& program) {
-    double deepest = 0;
-    for (const Move& m : program.moves)
-        if (!m.rapid) deepest = std::min(deepest, m.p.z);
-    return deepest;
-}
+double deepestFeed(const NCProgram& program) { return -StockSimulation::deepestCut({program}); }
 
 StockHeightmap simulate(const NCProgram& program, double thickness) {
     return StockSimulation::run({program}, thickness, 1, 90, 300000);
