@@ -7,10 +7,35 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "document/CAMError.h"
 
 namespace qv::test {
+
+// A fresh temporary folder for one test, removed with everything in it when the test ends.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-test-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
 
 // An empty folder of that name under the temporary HOME the test run uses.
 inline std::filesystem::path freshFolder(const std::string& name) {
@@ -27,9 +52,9 @@ inline std::string readAll(const std::filesystem::path& path) {
     return out.str();
 }
 
-inline void writeAll(const std::filesystem::path& path, const std::string& bytes) {
+inline void writeAll(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary);
-    out << bytes;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The message of the CAMError the action throws; "" when it throws none.

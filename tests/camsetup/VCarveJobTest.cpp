@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
 #include "TestSupport.h"
 #include "camsetup/VCarve.h"
 #include "camsetup/VCarveJob.h"
@@ -19,7 +18,7 @@ namespace qv {
 namespace {
 
 using test::thrownMessage;
-using testing::TempFolder;
+using test::TempFolder;
 
 std::string content(const xmlNode* comment) { return reinterpret_cast<const char*>(comment->content); }
 
@@ -90,7 +89,7 @@ TEST(VCarveJob, SavedJobsSurviveTheFileAndXmllint) {
     EXPECT_EQ(Project(project.data()).vcarveJobs(), std::vector<VCarveJob>{expected});
     for (const char* name : {"napis.cb", "napis.qvx"}) {
         project.save(folder / name);
-        EXPECT_EQ(Project(testing::readFile(folder / name)).vcarveJobs(), std::vector<VCarveJob>{expected}) << name;
+        EXPECT_EQ(Project(test::readAll(folder / name)).vcarveJobs(), std::vector<VCarveJob>{expected}) << name;
     }
     if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xmllint (libxml2-utils) is missing: the saved V-carve job was NOT checked by it";

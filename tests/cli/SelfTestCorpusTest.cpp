@@ -3,15 +3,15 @@
 
 #include <string>
 
-#include "TempFolder.h"
+#include "TestSupport.h"
 #include "cli/SelfTestCorpus.h"
 #include "document/CAMError.h"
 
 namespace qv {
 namespace {
 
-using testing::TempFolder;
-using testing::writeFile;
+using test::TempFolder;
+using test::writeAll;
 
 const std::string kProject =
     "<?xml version='1.0' encoding='utf-8'?>\r\n<CADFile>\r\n  <layers><layer><objects><circle id=\"2\"/>"
@@ -20,9 +20,9 @@ const std::string kProject =
 
 TEST(SelfTestCorpus, OnlyLowerCaseCbFilesTakePart) {
     TempFolder folder;
-    writeFile(folder / "a.cb", kProject);
-    writeFile(folder / "b.CB", "not even XML");
-    writeFile(folder / "c.qvx", "not even XML");
+    writeAll(folder / "a.cb", kProject);
+    writeAll(folder / "b.CB", "not even XML");
+    writeAll(folder / "c.qvx", "not even XML");
     SuiteChecks checks("", "TEST FAIL: ");
     ::testing::internal::CaptureStdout();
     runCorpusResave(folder.path(), checks);
@@ -33,8 +33,8 @@ TEST(SelfTestCorpus, OnlyLowerCaseCbFilesTakePart) {
 
 TEST(SelfTestCorpus, FileWithoutActiveLayerPasses) {
     TempFolder folder;
-    writeFile(folder / ".hidden.cb", "<CADFile><layers><layer><objects><circle id=\"1\"/></objects></layer></layers></CADFile>");
-    writeFile(folder / "x.cb", kProject);
+    writeAll(folder / ".hidden.cb", "<CADFile><layers><layer><objects><circle id=\"1\"/></objects></layer></layers></CADFile>");
+    writeAll(folder / "x.cb", kProject);
     SuiteChecks checks("", "TEST FAIL: ");
     ::testing::internal::CaptureStdout();
     runCorpusResave(folder.path(), checks);
@@ -52,7 +52,7 @@ TEST(SelfTestCorpus, ErrorsEndTheRunWithTheirOwnMessage) {
     } catch (const CAMError& error) {
         EXPECT_EQ(error.message(), "Nie można odczytać folderu: " + (folder / "brak").string());
     }
-    writeFile(folder / "zly.cb", "<Other/>");
+    writeAll(folder / "zly.cb", "<Other/>");
     try {
         runCorpusResave(folder.path(), checks);
         ADD_FAILURE() << "unloadable project accepted";

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include "TestSupport.h"
 #include "document/CAMError.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -14,9 +14,9 @@
 namespace qv {
 namespace {
 
-using testing::readFile;
-using testing::TempFolder;
-using testing::writeFile;
+using test::readAll;
+using test::TempFolder;
+using test::writeAll;
 
 const std::string kCamBam =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -60,29 +60,29 @@ TEST(ProjectSave, NewCamBamFileHasNoBackupAndTheProjectRemembersIt) {
     project.setChanged(true);
     const auto path = folder / "nowy.cb";
     project.save(path);
-    EXPECT_EQ(readFile(path), project.original());
+    EXPECT_EQ(readAll(path), project.original());
     EXPECT_FALSE(std::filesystem::exists(folder / "nowy.cb.bak"));
     EXPECT_FALSE(project.changed());
     EXPECT_FALSE(project.autosaveDirty);
     EXPECT_EQ(project.url, path);
     EXPECT_EQ(project.sourceFormat, ProjectFormat::cambam);
-    EXPECT_EQ(project.data(), readFile(path));  // unchanged again: the bytes just written
+    EXPECT_EQ(project.data(), readAll(path));  // unchanged again: the bytes just written
 }
 
 TEST(ProjectSave, OverwritingKeepsTheOldBytesAsBackup) {
     TempFolder folder;
     const auto path = folder / "p.cb";
-    writeFile(path, "old bytes");
+    writeAll(path, "old bytes");
     Project project(kCamBam);
     project.save(path);
-    EXPECT_EQ(readFile(path), kCamBam);  // unchanged project: its original bytes
-    EXPECT_EQ(readFile(folder / "p.cb.bak"), "old bytes");
+    EXPECT_EQ(readAll(path), kCamBam);  // unchanged project: its original bytes
+    EXPECT_EQ(readAll(folder / "p.cb.bak"), "old bytes");
 
     put(project.root(), "ActiveLayer", "x");
     project.setChanged(true);
     project.save(path);
-    EXPECT_EQ(readFile(folder / "p.cb.bak"), kCamBam);  // a second save replaces the backup
-    EXPECT_EQ(readFile(path), project.data());
+    EXPECT_EQ(readAll(folder / "p.cb.bak"), kCamBam);  // a second save replaces the backup
+    EXPECT_EQ(readAll(path), project.data());
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
         names.push_back(entry.path().filename().string());
@@ -92,15 +92,15 @@ TEST(ProjectSave, OverwritingKeepsTheOldBytesAsBackup) {
 TEST(ProjectSave, ExtensionChoosesTheFormat) {
     TempFolder folder;
     const auto source = folder / "zrodlo.cb";
-    writeFile(source, kCamBam);
+    writeAll(source, kCamBam);
     Project project(kCamBam, source);
 
     const auto own = folder / "Kopia.QVX";
     project.save(own);
-    EXPECT_EQ(readFile(source), kCamBam);  // the CamBam file is untouched
+    EXPECT_EQ(readAll(source), kCamBam);  // the CamBam file is untouched
     EXPECT_FALSE(std::filesystem::exists(folder / "zrodlo.cb.bak"));
     EXPECT_EQ(project.sourceFormat, ProjectFormat::quorvane);
-    const std::string ownBytes = readFile(own);
+    const std::string ownBytes = readAll(own);
     EXPECT_NE(ownBytes.find("<QuorvaneProject b=\"2\" a=\"1\" units=\"Millimeters\" Format=\"2\" Generator=\"Quorvane 0.5\">"),
               std::string::npos);
     EXPECT_EQ(nodeName(project.root()), "CADFile");
@@ -111,7 +111,7 @@ TEST(ProjectSave, ExtensionChoosesTheFormat) {
     for (const char* name : {"kopia.xml", "kopia.cb", "kopia"}) {
         project.save(folder / name);
         EXPECT_EQ(project.sourceFormat, ProjectFormat::cambam) << name;
-        EXPECT_NE(readFile(folder / name).find("<CADFile b=\"2\""), std::string::npos) << name;
+        EXPECT_NE(readAll(folder / name).find("<CADFile b=\"2\""), std::string::npos) << name;
     }
 }
 
@@ -146,14 +146,14 @@ TEST(ProjectSave, UpgradedProjectForgetsItsOldVersionOnlyInTheOwnFormat) {
     EXPECT_EQ(project.migratedFrom, 1);
     project.save(folder / "a.qvx");
     EXPECT_FALSE(project.migratedFrom);
-    EXPECT_EQ(project.data(ProjectFormat::quorvane), readFile(folder / "a.qvx"));
+    EXPECT_EQ(project.data(ProjectFormat::quorvane), readAll(folder / "a.qvx"));
 
     // Saving the upgraded file over itself keeps the version-1 bytes as ".qvx.bak".
-    writeFile(folder / "old.qvx", v1);
+    writeAll(folder / "old.qvx", v1);
     Project upgraded(v1, folder / "old.qvx");
     upgraded.save(folder / "old.qvx");
-    EXPECT_EQ(readFile(folder / "old.qvx.bak"), v1);
-    EXPECT_NE(readFile(folder / "old.qvx").find("Format=\"2\""), std::string::npos);
+    EXPECT_EQ(readAll(folder / "old.qvx.bak"), v1);
+    EXPECT_NE(readAll(folder / "old.qvx").find("Format=\"2\""), std::string::npos);
 }
 
 TEST(ProjectSave, FailedSaveLeavesTheProjectAsItWas) {
