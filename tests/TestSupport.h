@@ -1,6 +1,10 @@
 // Helpers shared by the tests: scratch folders under the test home, whole-file access, thrown messages.
 #pragma once
 
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,5 +70,26 @@ inline std::string thrownMessage(const std::function<void()>& action) {
     }
     return "";
 }
+
+#ifdef QUORVANE_EXECUTABLE
+// The exit status and the output (standard error folded in) of the quorvane executable run with the
+// arguments.
+struct ProcessRun {
+    int status;
+    std::string out;
+};
+
+inline ProcessRun runQuorvane(const std::string& arguments) {
+    const std::string command = std::string(QUORVANE_EXECUTABLE) + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return {-1, ""};
+    std::string out;
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+    const int raw = ::pclose(pipe);
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+}
+#endif
 
 }  // namespace qv::test

@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "TestSupport.h"
 #include "cam/CAMSettings.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -16,22 +17,8 @@
 namespace qv {
 namespace {
 
-struct ProcessRun {
-    int status;
-    std::string out;
-};
-
-ProcessRun runQuorvane(const std::string& arguments) {
-    const std::string command = std::string(QUORVANE_EXECUTABLE) + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    std::string out;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-    const int raw = ::pclose(pipe);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
-}
+using test::ProcessRun;
+using test::runQuorvane;
 
 class AuditCam : public ::testing::Test {
 protected:

@@ -7,27 +7,12 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "TestSupport.h"
 #include "cli/SelfTest.h"
 
 namespace {
 
-struct Run {
-    int status;
-    std::string out;
-};
-
-// Runs quorvane with the arguments (standard error folded into the output).
-Run runQuorvane(const std::string& arguments) {
-    std::string command = std::string(QUORVANE_EXECUTABLE) + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    EXPECT_NE(pipe, nullptr);
-    std::string out;
-    std::array<char, 4096> buffer;
-    size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-    int raw = ::pclose(pipe);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
-}
+using qv::test::runQuorvane;
 
 std::string lastLine(const std::string& text) {
     std::string trimmed = text;
