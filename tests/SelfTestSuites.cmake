@@ -4,9 +4,11 @@ set(QUORVANE_SELF_TEST_SUITES
   runHoldingTabsTests
   runToolPlanTests
   runOperationEditingTests
+  runToolLibraryTests
   runDeleteDetachTests
   runVCarveTests
   runVCarveJobTests
+  runVAngleTests
   runProjectFormatTests
   runPostProcessorTests
 )

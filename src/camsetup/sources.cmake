@@ -1,5 +1,6 @@
 # Sources of src/camsetup.
 list(APPEND CORE_SOURCES
+  camsetup/ApplyTool.cpp
   camsetup/CAMStyleEnvironment.cpp
   camsetup/CAMStyleResolution.cpp
   camsetup/CAMValueResolution.cpp
@@ -9,8 +10,10 @@ list(APPEND CORE_SOURCES
   camsetup/ToolEntry.cpp
   camsetup/ToolLibrary.cpp
   camsetup/ToolLibraryCamBam.cpp
+  camsetup/ToolLibrarySelfTest.cpp
   camsetup/ToolPlan.cpp
   camsetup/ToolPlanSelfTest.cpp
+  camsetup/VAngleSelfTest.cpp
   camsetup/VCarve.cpp
   camsetup/VCarveJobSelfTest.cpp
   camsetup/VCarveJobs.cpp

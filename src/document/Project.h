@@ -27,6 +27,8 @@ struct ReliefModel;
 struct VCarveJob;
 // Settings of a new machining operation (cam/CAMSettings.h).
 struct CAMSettings;
+// A cutter of the tool library (camsetup/ToolEntry.h).
+struct ToolEntry;
 
 // The layer that receives new objects.
 struct TargetLayer {
@@ -149,6 +151,12 @@ public:
     Operation createOperation(const std::string& kind, const std::set<std::string>& ids,
                               const CAMSettings& settings, bool inside,
                               const std::string& drillMethod = "SpiralMill_CW");
+    // Writes the tool's number, diameter, profile, feeds, spindle speed and depth per pass (and, for a
+    // pocket, its step-over) into the operation as explicit values, and sets the V-angle marker for a V
+    // cutter (90° when the tool has no angle) or removes it for any other cutter (camsetup/ApplyTool.cpp).
+    // Throws CAMError, changing nothing, for an invalid tool, a profile the operation's kind does not
+    // accept and a stale operation. Records no undo step.
+    void applyTool(const ToolEntry& tool, const Operation& operation);
 
     // ---- Conversion to millimetres.
 

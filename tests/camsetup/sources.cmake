@@ -1,5 +1,6 @@
 # GoogleTest sources of tests/camsetup.
 list(APPEND TEST_SOURCES
+  camsetup/ApplyToolTest.cpp
   camsetup/CAMStyleEnvironmentTest.cpp
   camsetup/CAMValueResolutionTest.cpp
   camsetup/TextOutlineTest.cpp

@@ -1,0 +1,107 @@
+// Library tools written into machining operations as explicit CamBam parameters, and the comparison of
+// the project's operations with the library before an export.
+#include "camsetup/ApplyTool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "camsetup/ToolEntry.h"
+#include "camsetup/ToolLibrary.h"
+#include "constraints/DrawingNumber.h"
+#include "document/CAMError.h"
+#include "document/NumberText.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+
+namespace qv {
+
+namespace {
+
+// Diameters closer than this (mm) are the same cutter.
+constexpr double kDiameterTolerance = 0.000001;
+
+// Every word with its first letter upper-cased and the others lower-cased. Only ASCII letters change:
+// the profile display names start every word with an ASCII letter and have no other capitals.
+std::string capitalizedWords(std::string_view text) {
+    std::string out(text);
+    bool wordStart = true;
+    for (char& c : out) {
+        if (c == ' ') {
+            wordStart = true;
+            continue;
+        }
+        if (c >= 'a' && c <= 'z' && wordStart) c = static_cast<char>(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z' && !wordStart) c = static_cast<char>(c - 'A' + 'a');
+        wordStart = false;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string_view> acceptedToolProfiles(std::string_view kind) {
+    if (kind == "profile" || kind == "engrave") return {"EndMill", "VCutter"};
+    if (kind == "pocket") return {"EndMill"};
+    if (kind == "drill") return {"EndMill", "Drill"};
+    return {};
+}
+
+void Project::applyTool(const ToolEntry& tool, const Operation& operation) {
+    tool.validate();
+    const std::string kind = operation.kind();
+    const auto accepted = acceptedToolProfiles(kind);
+    if (std::find(accepted.begin(), accepted.end(), tool.profile) == accepted.end())
+        throw CAMError(capitalizedWords(ToolEntry::profileName(tool.profile)) + " nie pasuje do operacji „" +
+                       operation.name() + "” (" + kind + ").");
+    operationContainer(operation);  // throws for a view that is no longer part of this document
+
+    xmlNode* node = operation.node();
+    put(node, "ToolNumber", std::to_string(tool.number), true);
+    put(node, "ToolDiameter", number(tool.diameter), true);
+    put(node, "ToolProfile", tool.profile, true);
+    put(node, "CutFeedrate", number(tool.feed), true);
+    put(node, "PlungeFeedrate", number(tool.plunge), true);
+    put(node, "SpindleSpeed", number(tool.spindle), true);
+    put(node, "DepthIncrement", number(tool.depthPerPass), true);
+    if (kind == "pocket") put(node, "StepOver", number(tool.stepOver), true);
+    // A stale angle must not survive a change of cutter; validation has already kept the angle in 1–179°.
+    operation.setVAngle(tool.profile == "VCutter" ? std::optional<double>(tool.vAngle.value_or(90)) : std::nullopt);
+
+    setChanged(true);
+    reload();
+}
+
+std::vector<std::string> toolLibraryMismatches(const Project& project, const ToolLibrary& library) {
+    std::vector<std::string> lines;
+    for (const Operation& operation : project.operations()) {
+        try {
+            if (!operation.isEnabled()) continue;
+        } catch (const CAMError&) {
+            continue;
+        }
+        const xmlNode* node = operation.node();
+        const std::string numberText = text(node, "ToolNumber");
+        const auto toolNumber = parseInteger(numberText);
+        if (!toolNumber) continue;
+        const auto tool = library.tool(*toolNumber);
+        if (!tool) continue;
+        const auto diameter = parseDouble(text(node, "ToolDiameter"));
+        if (!diameter) continue;
+
+        const std::string head = "„" + operation.name() + "”: T" + std::to_string(*toolNumber);
+        if (std::fabs(*diameter - tool->diameter) > kDiameterTolerance) {
+            lines.push_back(head + " Ø" + drawingNumber(*diameter) + " mm, a w bibliotece Ø" +
+                            drawingNumber(tool->diameter) + " mm (" + tool->name + ")");
+            continue;
+        }
+        const std::string profile = text(node, "ToolProfile");
+        if (!profile.empty() && profile != tool->profile && profile != "Unspecified")
+            lines.push_back(head + " to " + ToolEntry::profileName(profile) + ", a w bibliotece " +
+                            ToolEntry::profileName(tool->profile));
+    }
+    return lines;
+}
+
+}  // namespace qv
