@@ -8,5 +8,6 @@ set(QUORVANE_SELF_TEST_SUITES
   runVCarveTests
   runVCarveJobTests
   runProjectFormatTests
+  runFormatVersionTests
   runPostProcessorTests
 )

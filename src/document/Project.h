@@ -27,6 +27,8 @@ struct ReliefModel;
 struct VCarveJob;
 // Settings of a new machining operation (cam/CAMSettings.h).
 struct CAMSettings;
+// The description of an autosaved copy (document/AutosaveStore.h).
+struct AutosaveInfo;
 
 // The layer that receives new objects.
 struct TargetLayer {
@@ -206,6 +208,10 @@ public:
     std::optional<TargetLayer> targetLayer;
     // An autosave is due; cleared by save() and by the autosave writer when it takes the bytes.
     bool autosaveDirty = false;
+    // The description of this project for its autosaved copy (document/AutosaveStore.cpp): the file's
+    // absolute path and last component, else the root's Name attribute, else "Nowy projekt"; the
+    // current time; the numbers of shapes and operations.
+    AutosaveInfo autosaveInfo() const;
     // The decoded 3D models, filled on demand by the 3D subsystem; reload() drops them.
     std::shared_ptr<std::vector<ReliefModel>> models3DCache;
 
