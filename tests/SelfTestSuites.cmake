@@ -10,5 +10,6 @@ set(QUORVANE_SELF_TEST_SUITES
   runVCarveJobTests
   runVAngleTests
   runProjectFormatTests
+  runFormatVersionTests
   runPostProcessorTests
 )

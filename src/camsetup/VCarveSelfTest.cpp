@@ -62,7 +62,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 }  // namespace
 
 std::int64_t runVCarveTests() {
-    SuiteChecks checks("V-carve", "V-carve: ");
+    SuiteChecks checks("V-carve", "V-carve: ", "V-carve: ");
     const VCarveSettings base = baseSettings();
 
     const NCProgram full = VCarve::generate({rectangle}, base, "prostokąt");

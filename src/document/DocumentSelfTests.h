@@ -16,6 +16,10 @@ std::int64_t runDeleteDetachTests();
 // Saving and opening .qvx and .cb files in a fresh temporary folder: 8 checks, label "Format .qvx".
 std::int64_t runProjectFormatTests();
 
+// Opening and upgrading older .qvx versions, refusing newer ones, and the autosaved copy: 13 checks,
+// label "Wersja .qvx".
+std::int64_t runFormatVersionTests();
+
 // The text carries the attribute Format with the version in double or single quotes.
 bool hasFormat(std::string_view text, int version);
 

@@ -29,6 +29,8 @@ struct VCarveJob;
 struct CAMSettings;
 // A cutter of the tool library (camsetup/ToolEntry.h).
 struct ToolEntry;
+// The description of an autosaved copy (document/AutosaveStore.h).
+struct AutosaveInfo;
 
 // The layer that receives new objects.
 struct TargetLayer {
@@ -214,6 +216,10 @@ public:
     std::optional<TargetLayer> targetLayer;
     // An autosave is due; cleared by save() and by the autosave writer when it takes the bytes.
     bool autosaveDirty = false;
+    // The description of this project for its autosaved copy (document/AutosaveStore.cpp): the file's
+    // absolute path and last component, else the root's Name attribute, else "Nowy projekt"; the
+    // current time; the numbers of shapes and operations.
+    AutosaveInfo autosaveInfo() const;
     // The decoded 3D models, filled on demand by the 3D subsystem; reload() drops them.
     std::shared_ptr<std::vector<ReliefModel>> models3DCache;
 

@@ -1,5 +1,6 @@
 # Sources of src/document.
 list(APPEND CORE_SOURCES
+  document/AutosaveStore.cpp
   document/CAMError.cpp
   document/CamBamPrimitives.cpp
   document/DeleteDetachSelfTest.cpp

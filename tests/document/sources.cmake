@@ -1,5 +1,6 @@
 # GoogleTest sources of tests/document.
 list(APPEND TEST_SOURCES
+  document/AutosaveStoreTest.cpp
   document/CamBamPrimitivesTest.cpp
   document/DisplayUnitTest.cpp
   document/NumberTextTest.cpp

@@ -1,0 +1,92 @@
+// The autosave store: one background copy of the open project and its description in a folder, plus the
+// autosave interval setting.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Settings.h"
+
+namespace qv {
+
+// What an autosaved copy holds, written beside it as JSON ("autozapis.json").
+struct AutosaveInfo {
+    // File-system path of the project's own file; none for a project that never had one.
+    std::optional<std::string> originalPath;
+    // The name shown to the user.
+    std::string name;
+    // When the description was made (whole seconds, as the JSON form keeps them).
+    std::chrono::sys_seconds date{};
+    std::int64_t objects = 0;
+    std::int64_t operations = 0;
+
+    bool operator==(const AutosaveInfo&) const = default;
+
+    // One JSON object: "originalPath" only when present, "name", "date" (UTC, "yyyy-MM-ddTHH:mm:ssZ"),
+    // "objects", "operations". Text that is not UTF-8 is written with U+FFFD in place of bad bytes.
+    std::string json() const;
+    // Reads the JSON form; unknown keys are ignored and "originalPath" may be missing or null. Throws
+    // CAMError when the text is no JSON object, a required key is missing or of another type, or the
+    // date is no internet date-time with whole seconds.
+    static AutosaveInfo fromJSON(std::string_view text);
+};
+
+// An internet date-time (yyyy-MM-ddTHH:mm:ss followed by Z or ±hh:mm) without fractions of a second;
+// none for any other text or an impossible date or time.
+std::optional<std::chrono::sys_seconds> parseInternetDateTime(std::string_view text);
+// The UTC form "yyyy-MM-ddTHH:mm:ssZ".
+std::string internetDateTimeText(std::chrono::sys_seconds time);
+
+// An autosaved copy found in the store.
+struct PendingAutosave {
+    AutosaveInfo info;
+    std::string data;
+};
+
+// The autosave folder and its two files. Holds no state besides the folder; nothing is created until
+// write(). Two stores over one folder used from different threads at once are not coordinated.
+struct AutosaveStore {
+    static constexpr std::string_view dataFileName = "autozapis.qvx";
+    static constexpr std::string_view infoFileName = "autozapis.json";
+    // The environment variable that moves the running program's autosave folder.
+    static constexpr const char* folderVariable = "QUORVANE_AUTOSAVE_DIR";
+    // The settings key of the interval in seconds.
+    static constexpr std::string_view intervalKey = "autosave.interval";
+
+    std::filesystem::path dir;
+
+    explicit AutosaveStore(std::filesystem::path folder = defaultDir()) : dir(std::move(folder)) {}
+
+    // The per-user application data folder plus "Autosave".
+    static std::filesystem::path defaultDir();
+    // The store of the running program: the folder named by QUORVANE_AUTOSAVE_DIR when that variable is
+    // set (whatever its value; a relative path is taken from the current folder), else defaultDir().
+    static AutosaveStore forRunningProgram();
+
+    // Seconds between autosaves: 60 when nothing is stored, 0 (off) for a negative or non-numeric value.
+    static double interval(const Settings& settings = Settings::shared());
+    // Stores the seconds as given, without a range check; throws CAMError when the settings file
+    // cannot be written.
+    static void setInterval(double seconds, Settings& settings = Settings::shared());
+
+    std::filesystem::path dataURL() const { return dir / dataFileName; }
+    std::filesystem::path infoURL() const { return dir / infoFileName; }
+
+    // Creates the folder, then writes the project bytes and then the description, each atomically.
+    // The first failure is thrown as CAMError; a data file already written stays.
+    void write(std::string_view data, const AutosaveInfo& info) const;
+    // The copy when the description reads and the data file is readable and not empty; never throws.
+    std::optional<PendingAutosave> pending() const;
+    // Removes the description and the data file; every failure is ignored.
+    void clear() const;
+    // Moves the data file aside to "odzyskany-yyyy-MM-dd-HHmmss.qvx" (local time) in the same folder,
+    // never over an existing file, and removes the description; failures of both are ignored. Returns
+    // the dated location whenever a data file was there, none otherwise.
+    std::optional<std::filesystem::path> archive() const;
+};
+
+}  // namespace qv
