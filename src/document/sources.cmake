@@ -14,6 +14,7 @@ list(APPEND CORE_SOURCES
   document/ProjectEdits.cpp
   document/ProjectFormat.cpp
   document/ProjectFormatSelfTest.cpp
+  document/RegularPolygon.cpp
   document/RemovedReferences.cpp
   document/Shape.cpp
   document/ShapeClipboard.cpp
