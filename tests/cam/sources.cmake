@@ -1,5 +1,6 @@
 # Tests of src/cam.
 list(APPEND TEST_SOURCES
+  cam/AdvancedCAMSelfTestTest.cpp
   cam/CAMCancellationTest.cpp
   cam/CAMValidationTest.cpp
   cam/CreateOperationTest.cpp
