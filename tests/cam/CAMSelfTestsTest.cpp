@@ -1,4 +1,4 @@
-// The generator self-test with a sample project: the run over all its operations and the fixture errors.
+// The generator self-tests: the run over a sample project, the fixture errors and the arc-fitting switch.
 #include "cam/CAMSelfTests.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "cam/CAMSettings.h"
+#include "cam/NCBody.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 
@@ -106,6 +107,15 @@ TEST(AdvancedCAMSelfTest, FixtureFaultsEndTheSuite) {
         EXPECT_NE(out.find("PASS AdvancedCAM tab ramps reach emitted NC\n"), std::string::npos) << out;
         EXPECT_EQ(out.find("malformed coordinates"), std::string::npos) << out;
     }
+}
+
+// A run that fails because arcs were off before it still leaves arc fitting on.
+TEST(CAMLeadSelfTest, LeavesArcFittingOnWhateverItWasBefore) {
+    AdvancedCAM::fitArcs = false;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(test::thrownMessage([] { runCAMLeadTests(); }), "CAMLead: circle profile written as G2/G3 arcs of R11,5");
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(AdvancedCAM::fitArcs);
 }
 
 }  // namespace
