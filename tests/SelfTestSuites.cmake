@@ -2,8 +2,11 @@
 set(QUORVANE_SELF_TEST_SUITES
   runStyleResolutionTests
   runHoldingTabsTests
+  runAdvancedCAMTests
   runToolPlanTests
   runOperationEditingTests
+  runCAMLeadTests
+  runCAMFinishTests
   runToolLibraryTests
   runDeleteDetachTests
   runVCarveTests

@@ -1,6 +1,9 @@
 # Sources of src/cam.
 list(APPEND CORE_SOURCES
+  cam/AdvancedCAMSelfTest.cpp
   cam/CAMCancellation.cpp
+  cam/CAMFinishSelfTest.cpp
+  cam/CAMLeadSelfTest.cpp
   cam/CAMValidation.cpp
   cam/CreateOperation.cpp
   cam/Drill.cpp

@@ -1,6 +1,7 @@
 // The registry of self-test suites in their fixed run order.
 #include "cli/SelfTest.h"
 
+#include "cam/CAMSelfTests.h"
 #include "cam/HoldingTabsSelfTest.h"
 #include "camsetup/StyleResolutionSelfTest.h"
 #include "camsetup/ToolLibrarySelfTest.h"
@@ -27,9 +28,13 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
          [](const auto&) { return runStyleResolutionTests(); }},
         {"runHoldingTabsTests", "holding tabs", FixtureArgument::url,
          [](const auto& fixture) { return runHoldingTabsTests(fixture); }},
+        {"runAdvancedCAMTests", "advanced CAM", FixtureArgument::url,
+         [](const auto& fixture) { return runAdvancedCAMTests(fixture); }},
         {"runToolPlanTests", "tool plan", FixtureArgument::none, [](const auto&) { return runToolPlanTests(); }},
         {"runOperationEditingTests", "operation editing", FixtureArgument::none,
          [](const auto&) { return runOperationEditingTests(); }},
+        {"runCAMLeadTests", "", FixtureArgument::none, [](const auto&) { return runCAMLeadTests(); }},
+        {"runCAMFinishTests", "", FixtureArgument::none, [](const auto&) { return runCAMFinishTests(); }},
         {"runToolLibraryTests", "", FixtureArgument::none, [](const auto&) { return runToolLibraryTests(); }},
         {"runDeleteDetachTests", "", FixtureArgument::none, [](const auto&) { return runDeleteDetachTests(); }},
         {"runVCarveTests", "", FixtureArgument::none, [](const auto&) { return runVCarveTests(); }},

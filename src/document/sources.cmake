@@ -15,6 +15,7 @@ list(APPEND CORE_SOURCES
   document/ProjectEdits.cpp
   document/ProjectFormat.cpp
   document/ProjectFormatSelfTest.cpp
+  document/RegularPolygon.cpp
   document/RemovedReferences.cpp
   document/Shape.cpp
   document/ShapeClipboard.cpp

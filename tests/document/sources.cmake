@@ -9,6 +9,7 @@ list(APPEND TEST_SOURCES
   document/ProjectEditsTest.cpp
   document/ProjectLoadTest.cpp
   document/ProjectSaveTest.cpp
+  document/RegularPolygonTest.cpp
   document/RemovedReferencesTest.cpp
   document/ShapeClipboardTest.cpp
   document/ShapeEditsTest.cpp
