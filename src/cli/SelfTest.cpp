@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "cli/SelfTestBuiltIn.h"
 #include "cli/SelfTestChecks.h"
 #include "cli/SelfTestCorpus.h"
 #include "document/CAMError.h"
@@ -61,12 +62,24 @@ void selfTest(const std::vector<std::string>& arguments) {
 
     // The driver's own checks print "PASS " + name and fail with "TEST FAIL: " + name.
     SuiteChecks driver("", "TEST FAIL: ");
-    // Built-in checks, first block, then the fixture checks.
+    SelfTestBuiltIn builtIn(driver);
+    builtIn.runFirstBlock();
+    if (fixtureURL) builtIn.runFixtureChecks(*fixtureURL);
     if (auto corpus = optionValue(arguments, "--corpus")) runCorpusResave(std::filesystem::path(*corpus), driver);
-    // Built-in checks, second block, then the demonstration files.
-    total += driver.passed();
+    builtIn.runSecondBlock();
+    if (auto demo = optionValue(arguments, "--demo-dir")) writeDemonstrationFiles(std::filesystem::path(*demo));
 
-    for (const auto& suite : selfTestSuites()) total += runSuite(suite, fixtureURL);
+    // The G-code number check runs between the camera suite and the tool plan suite.
+    bool numbersChecked = false;
+    for (const auto& suite : selfTestSuites()) {
+        if (suite.name == "runToolPlanTests") {
+            checkNCNumberText(driver);
+            numbersChecked = true;
+        }
+        total += runSuite(suite, fixtureURL);
+    }
+    if (!numbersChecked) checkNCNumberText(driver);
+    total += driver.passed();
     selfTestPrint(std::to_string(total) + " tests passed");
 }
 

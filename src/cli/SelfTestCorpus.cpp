@@ -12,16 +12,12 @@
 
 namespace qv {
 
-namespace {
-
 std::vector<std::string> shapeIDs(const Project& project) {
     std::vector<std::string> ids;
     ids.reserve(project.shapes().size());
     for (const Shape& shape : project.shapes()) ids.push_back(shape.id());
     return ids;
 }
-
-}  // namespace
 
 void runCorpusResave(const std::filesystem::path& folder, SuiteChecks& checks) {
     // Listed first, so that a failure while listing ends the run before any check.

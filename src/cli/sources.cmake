@@ -3,6 +3,7 @@ list(APPEND CORE_SOURCES
   cli/AuditMode.cpp
   cli/CommandLine.cpp
   cli/SelfTest.cpp
+  cli/SelfTestBuiltIn.cpp
   cli/SelfTestChecks.cpp
   cli/SelfTestCorpus.cpp
   cli/SelfTestRegistry.cpp

@@ -20,16 +20,6 @@ constexpr std::string_view kDefaultLayerName = "VorelCAM";
 constexpr std::string_view kDefaultLayerColor = "60,180,230";
 constexpr const char* kTooLarge = "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.";
 
-size_t countElementsNamed(const xmlNode* node, std::string_view name) {
-    size_t count = 0;
-    for (xmlNode* c = node->children; c; c = c->next) {
-        if (c->type != XML_ELEMENT_NODE) continue;
-        if (isElement(c, name)) ++count;
-        count += countElementsNamed(c, name);
-    }
-    return count;
-}
-
 }  // namespace
 
 std::string Project::nextID() const { return FreshIDs(shapes_).next(); }

@@ -198,6 +198,16 @@ std::vector<xmlNode*> elements(const xmlNode* element) {
     return out;
 }
 
+size_t countElementsNamed(const xmlNode* node, std::string_view name) {
+    size_t count = 0;
+    for (xmlNode* c = node->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE) continue;
+        if (isElement(c, name)) ++count;
+        count += countElementsNamed(c, name);
+    }
+    return count;
+}
+
 std::string stringValue(const xmlNode* node) {
     if (!node) return {};
     return takeString(xmlNodeGetContent(node));

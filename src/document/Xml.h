@@ -65,6 +65,8 @@ xmlNode* appendElement(xmlNode* element, std::string_view name);
 void put(xmlNode* element, std::string_view name, std::string_view value, bool explicitValue = false);
 // The element children in document order.
 std::vector<xmlNode*> elements(const xmlNode* element);
+// The number of elements with that name below the node, at any depth (the node itself not counted).
+size_t countElementsNamed(const xmlNode* node, std::string_view name);
 
 // All descendant text of a node (its string value).
 std::string stringValue(const xmlNode* node);

@@ -2,6 +2,7 @@
 list(APPEND TEST_SOURCES
   cli/AuditModeTest.cpp
   cli/CommandLineTest.cpp
+  cli/SelfTestBuiltInTest.cpp
   cli/SelfTestChecksTest.cpp
   cli/SelfTestCorpusTest.cpp
 )
