@@ -58,6 +58,14 @@ TEST(ExportNc, CountsEnabledOperationsAndJobsAndWritesTheirJoinedProgram) {
     EXPECT_NE(expected.combined.text.find("(OPERACJA 4 / 4)\n(Quorvane 0.5 - Mach3 - mm)\n(Gwiazda)\n"),
               std::string::npos);
     EXPECT_EQ(expected.combined.text.find("Wyłączone"), std::string::npos);
+
+    // Operations of a switched-off part are left out like switched-off operations.
+    setAttr(project.operations()[0].part(), "Enabled", "false");
+    project.setChanged(true);
+    project.save(in);
+    const auto partOff = runQuorvane("--export-nc " + in.string() + " " + out.string());
+    EXPECT_EQ(partOff.status, 0) << partOff.out;
+    EXPECT_EQ(partOff.out.rfind("OK 1 programów, ", 0), 0u) << partOff.out;
 }
 
 TEST(ExportNc, RefusesWithoutWritingAnything) {
