@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "cli/AuditMode.h"
+#include "cli/DemoMode.h"
+#include "cli/ExportMode.h"
 #include "cli/SelfTest.h"
 #include "document/DisplayUnit.h"
 
@@ -23,6 +25,14 @@ void reportError(const std::exception& error) {
 
 const std::vector<HeadlessMode>& headlessModes() {
     static const std::vector<HeadlessMode> modes = {
+        {"--export-nc", 2,
+         [](const std::vector<std::string>& arguments, size_t index) {
+             return runExportNc(arguments[index + 1], arguments[index + 2], std::cout);
+         }},
+        {"--demo-vcarve-cb", 1,
+         [](const std::vector<std::string>& arguments, size_t index) {
+             return runDemoVCarveCb(arguments[index + 1]);
+         }},
         {"--audit-cam", 1,
          [](const std::vector<std::string>& arguments, size_t index) {
              return runAuditCam(arguments[index + 1], std::cout);

@@ -2,6 +2,8 @@
 list(APPEND CORE_SOURCES
   cli/AuditMode.cpp
   cli/CommandLine.cpp
+  cli/DemoMode.cpp
+  cli/ExportMode.cpp
   cli/SelfTest.cpp
   cli/SelfTestBuiltIn.cpp
   cli/SelfTestChecks.cpp

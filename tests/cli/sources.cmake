@@ -2,6 +2,8 @@
 list(APPEND TEST_SOURCES
   cli/AuditModeTest.cpp
   cli/CommandLineTest.cpp
+  cli/ExportModeTest.cpp
+  cli/ExportNcOracleTest.cpp
   cli/SelfTestBuiltInTest.cpp
   cli/SelfTestChecksTest.cpp
   cli/SelfTestCorpusTest.cpp

@@ -1,74 +1,36 @@
 // Independent check: LinuxCNC's standalone interpreter rs274 reads every dialect we write.
 //
 // Needs `rs274` from Debian's linuxcnc-uspace (installed by scripts/install-deps.sh); skipped, loudly,
-// when it is missing. rs274 stops at the first block it refuses (unknown word, arc whose end is off its
-// circle, bad dwell) and exits non-zero, so a zero exit with PROGRAM_END proves the whole file parsed.
-// Every controller's output is fed to it: the grbl and FluidNC dialects are subsets that rs274 knows,
-// so no line needs filtering.
+// when it is missing. Every controller's output is fed to it: the grbl and FluidNC dialects are subsets
+// that rs274 knows, so no line needs filtering.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "camsetup/ToolPlan.h"
 #include "nc/PostProcessor.h"
+#include "nc/Rs274.h"
 #include "nc/SamplePrograms.h"
 
 namespace qv {
 namespace {
 
-std::optional<std::filesystem::path> findRs274() {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(std::string(path ? path : "") + ":/usr/bin:/usr/local/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (dir.empty()) continue;
-        auto candidate = std::filesystem::path(dir) / "rs274";
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return std::nullopt;
-}
-
-std::string readAll(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class Rs274OracleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        rs274_ = findRs274();
-        if (!rs274_) GTEST_SKIP() << "MISSING ORACLE: rs274 (Debian package linuxcnc-uspace) not installed; "
-                                     "run scripts/install-deps.sh";
-        std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-rs274-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+        rs274_ = test::findRs274();
+        if (!rs274_) GTEST_SKIP() << test::kMissingRs274;
     }
 
-    // Runs the interpreter in batch mode on one file; returns its complaint, empty when it read the whole file.
+    // The interpreter's complaint about one file, empty when it read the whole file.
     std::string interpret(const std::string& name, const std::string& text) {
-        const auto file = dir_ / (name + ".ngc");
-        std::ofstream(file) << text;
-        const std::string command = rs274_->string() + " -g '" + file.string() + "' </dev/null >'" +
-                                    (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'";
-        const int status = std::system(command.c_str());
-        const std::string out = readAll(dir_ / "out.txt");
-        if (status == 0 && out.find("PROGRAM_END") != std::string::npos) return "";
-        return "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ": " +
-               readAll(dir_ / "err.txt");
+        return test::runRs274(*rs274_, dir_.path(), name, text).complaint;
     }
 
     std::optional<std::filesystem::path> rs274_;
-    std::filesystem::path dir_;
+    test::TempFolder dir_;
 };
 
 TEST_F(Rs274OracleTest, RefusesAnArcOffItsCircle) {

@@ -1,0 +1,66 @@
+// --export-nc: every enabled 2D operation and V-carve job of a project as one internal program.
+#include "cli/ExportMode.h"
+
+#include <cmath>
+#include <system_error>
+#include <vector>
+
+#include "cam/AdvancedCAM.h"
+#include "camsetup/ToolPlan.h"
+#include "camsetup/VCarve.h"
+#include "camsetup/VCarveJob.h"
+#include "document/CAMError.h"
+#include "document/Operation.h"
+#include "document/Project.h"
+#include "platform/Files.h"
+#include "threed/Machining3DWriter.h"
+
+namespace qv {
+
+namespace {
+
+// The strict Enabled flags of the operation and its part; an unreadable one names the operation.
+bool exportsOperation(const Operation& operation) {
+    try {
+        return operation.isEnabled() && (!operation.part() || enabledXML(operation.part()));
+    } catch (const CAMError& error) {
+        throw CAMError("Operacja " + operation.name() + ": " + error.message());
+    }
+}
+
+}  // namespace
+
+ProjectExport exportProject(const Project& project) {
+    std::vector<NCProgram> programs;
+    for (const Operation& operation : project.operations()) {
+        if (!exportsOperation(operation)) continue;
+        programs.push_back(AdvancedCAM::generate(project, operation, CAMStyleEnvironment(),
+                                                 CAMDefaultPolicy::useDrawingCache, CAMOverlapPolicy::reject,
+                                                 nullptr));
+    }
+    for (const VCarveJob& job : project.vcarveJobs()) {
+        if (!job.enabled) continue;
+        programs.push_back(VCarve::generate(project.vcarveOutlines(job), job.settings, job.name));
+    }
+    if (programs.empty()) throw CAMError("Brak włączonych operacji.");
+    ProjectExport result;
+    result.programs = programs.size();
+    result.combined = ToolPlan::combine(programs, false);
+    return result;
+}
+
+int runExportNc(const std::filesystem::path& in, const std::filesystem::path& out, std::ostream& output) {
+    // Writing the program over the project would destroy the drawing it came from.
+    std::error_code ec;
+    if (std::filesystem::exists(out, ec) && std::filesystem::equivalent(in, out, ec))
+        throw CAMError("Plik G-code nie może zastąpić pliku projektu: " + out.string());
+    const Project project(readFileLimited(in, Project::maxBytes, Project::tooLargeMessage), in);
+    const ProjectExport result = exportProject(project);
+    writeFileAtomically(out, result.combined.text);
+    output << "OK " << result.programs << " programów, " << result.combined.moves.size() << " ruchów, ok. "
+           << std::llround(Machining3D::minutes(result.combined.moves)) << " min\n"
+           << std::flush;
+    return 0;
+}
+
+}  // namespace qv

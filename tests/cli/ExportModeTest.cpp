@@ -1,0 +1,177 @@
+// --export-nc and --demo-vcarve-cb run as separate processes on small projects.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "camsetup/TextOutline.h"
+#include "camsetup/VCarveJob.h"
+#include "cli/ExportMode.h"
+#include "cli/ExportSample.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "platform/Files.h"
+#include "threed/Machining3DWriter.h"
+
+namespace qv {
+namespace {
+
+using test::runQuorvane;
+
+Project load(const std::filesystem::path& file) {
+    return Project(readFileLimited(file, Project::maxBytes, Project::tooLargeMessage), file);
+}
+
+// A V-carve job on the shapes, saved in the project.
+void addJob(Project& project, const std::string& name, std::vector<std::string> ids, bool enabled) {
+    VCarveJob job;
+    job.name = name;
+    job.ids = std::move(ids);
+    job.enabled = enabled;
+    project.saveVCarveJob(job);
+}
+
+TEST(ExportNc, CountsEnabledOperationsAndJobsAndWritesTheirJoinedProgram) {
+    test::TempFolder dir;
+    Project project = test::fourOperationProject();
+    const std::string star = project.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true);
+    setAttr(project.operations()[1].node(), "Enabled", "false");  // the profile
+    addJob(project, "Gwiazda", {star}, true);
+    addJob(project, "Wyłączone", {star}, false);
+    const auto in = dir / "projekt.cb";
+    project.save(in);
+    const auto out = dir / "projekt.nc";
+
+    // --export-nc is tried before --audit-cam, wherever the options stand.
+    const auto run = runQuorvane("--audit-cam " + in.string() + " --export-nc " + in.string() + " " + out.string());
+    ASSERT_EQ(run.status, 0) << run.out;
+    const ProjectExport expected = exportProject(load(in));
+    EXPECT_EQ(expected.programs, 4u);  // three operations and one job
+    const long minutes = std::lround(Machining3D::minutes(expected.combined.moves));
+    EXPECT_EQ(run.out, "OK 4 programów, " + std::to_string(expected.combined.moves.size()) + " ruchów, ok. " +
+                           std::to_string(minutes) + " min\n");
+    EXPECT_EQ(test::readAll(out), expected.combined.text);
+    EXPECT_NE(expected.combined.text.find("(OPERACJA 4 / 4)\n(Quorvane 0.5 - Mach3 - mm)\n(Gwiazda)\n"),
+              std::string::npos);
+    EXPECT_EQ(expected.combined.text.find("Wyłączone"), std::string::npos);
+
+    // Operations of a switched-off part are left out like switched-off operations.
+    setAttr(project.operations()[0].part(), "Enabled", "false");
+    project.setChanged(true);
+    project.save(in);
+    const auto partOff = runQuorvane("--export-nc " + in.string() + " " + out.string());
+    EXPECT_EQ(partOff.status, 0) << partOff.out;
+    EXPECT_EQ(partOff.out.rfind("OK 1 programów, ", 0), 0u) << partOff.out;
+}
+
+TEST(ExportNc, RefusesWithoutWritingAnything) {
+    struct Case {
+        const char* label;
+        std::function<void(Project&)> edit;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"nothing enabled",
+         [](Project& p) {
+             for (const Operation& op : p.operations()) setAttr(op.node(), "Enabled", "false");
+         },
+         "Brak włączonych operacji."},
+        {"unreadable Enabled flag",
+         [](Project& p) { setAttr(p.operations()[2].node(), "Enabled", "tak"); },
+         "Operacja Wiercenie 3: Nieprawidłowy zapis logiczny XML: tak."},
+        {"job without its contours, after every operation succeeded",
+         [](Project& p) {
+             const std::string ring = p.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true);
+             addJob(p, "Znak", {ring}, true);
+             p.removeShapes({ring});
+         },
+         "Kontury zadania „Znak” zostały usunięte z rysunku."},
+    };
+    for (const Case& c : cases) {
+        test::TempFolder dir;
+        Project project = test::fourOperationProject();
+        c.edit(project);
+        const auto in = dir / "projekt.cb";
+        project.save(in);
+        const auto fresh = dir / "nowy.nc";
+        const auto kept = dir / "stary.nc";
+        test::writeAll(kept, "G0 X1\n");
+        for (const auto& out : {fresh, kept}) {
+            const auto run = runQuorvane("--export-nc " + in.string() + " " + out.string());
+            EXPECT_EQ(run.status, 1) << c.label;
+            EXPECT_EQ(run.out, c.message + "\n") << c.label;
+        }
+        EXPECT_FALSE(std::filesystem::exists(fresh)) << c.label;
+        EXPECT_EQ(test::readAll(kept), "G0 X1\n") << c.label;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << c.label;
+    }
+}
+
+TEST(ExportNc, NeverWritesOverTheProjectItself) {
+    test::TempFolder dir;
+    std::filesystem::create_directory(dir / "sub");
+    const auto in = dir / "projekt.cb";
+    test::fourOperationProject().save(in);
+    const std::string bytes = test::readAll(in);
+    std::filesystem::create_symlink(in, dir / "link.cb");
+    for (const std::filesystem::path& out :
+         {in, dir / "sub" / ".." / "projekt.cb", dir / "." / "projekt.cb", dir / "link.cb"}) {
+        const auto run = runQuorvane("--export-nc " + in.string() + " " + out.string());
+        EXPECT_EQ(run.status, 1) << out;
+        EXPECT_EQ(run.out, "Plik G-code nie może zastąpić pliku projektu: " + out.string() + "\n");
+    }
+    // The link as the project and the file as the output are the same file too.
+    EXPECT_EQ(runQuorvane("--export-nc " + (dir / "link.cb").string() + " " + in.string()).status, 1);
+    EXPECT_EQ(test::readAll(in), bytes);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.cb"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "projekt.cb.bak"));
+}
+
+TEST(DemoVCarveCb, WritesTheProfileAndTheCarvedNameThatExport) {
+    test::TempFolder dir;
+    const auto file = dir / "demo.cb";
+    const auto run = runQuorvane("--demo-vcarve-cb " + file.string());
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "");
+
+    const Project project = load(file);
+    const size_t letters = TextOutline::rings("Quorvane", "Georgia-Bold", 12, V(0, 0)).size();
+    ASSERT_EQ(project.shapes().size(), 1 + letters);
+    const Shape& rect = project.shapes()[0];
+    EXPECT_EQ(rect.sampled().front(), V(-5, -8));
+    EXPECT_EQ(rect.sampled()[2], V(85, 22));
+    std::vector<std::string> textIds;
+    for (size_t i = 1; i < project.shapes().size(); ++i) {
+        EXPECT_TRUE(project.shapes()[i].closed());
+        textIds.push_back(project.shapes()[i].id());
+    }
+
+    ASSERT_EQ(project.operations().size(), 1u);
+    const Operation& profile = project.operations()[0];
+    EXPECT_EQ(profile.kind(), "profile");
+    EXPECT_EQ(profile.refs(), std::vector<std::string>{rect.id()});
+    EXPECT_EQ(text(profile.node(), "TargetDepth"), "-6");
+    EXPECT_EQ(text(profile.node(), "DepthIncrement"), "2");
+    EXPECT_EQ(text(profile.node(), "ToolDiameter"), "3");
+    EXPECT_EQ(text(profile.node(), "ToolNumber"), "1");
+    EXPECT_EQ(text(profile.node(), "InsideOutside"), "Outside");
+
+    const auto jobs = project.vcarveJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    VCarveSettings settings;
+    settings.tool = 6;
+    settings.angle = 30;
+    settings.diameter = 3.175;
+    EXPECT_EQ(jobs[0], (VCarveJob{jobs[0].id, "Napis", textIds, settings, true}));
+
+    const auto exported = runQuorvane("--export-nc " + file.string() + " " + (dir / "demo.nc").string());
+    EXPECT_EQ(exported.status, 0) << exported.out;
+    EXPECT_EQ(exported.out.rfind("OK 2 programów, ", 0), 0u) << exported.out;
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,71 @@
+// Independent check of --export-nc: LinuxCNC's standalone interpreter rs274 reads the exported programs,
+// converted for LinuxCNC, and the box its motions sweep is the box of the program's moves.
+//
+// Needs `rs274` from Debian's linuxcnc-uspace (installed by scripts/install-deps.sh); skipped, loudly,
+// when it is missing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "cli/ExportSample.h"
+#include "TestSupport.h"
+#include "cli/ExportMode.h"
+#include "nc/PostProcessor.h"
+#include "nc/Rs274.h"
+#include "platform/Files.h"
+
+namespace qv {
+namespace {
+
+using test::runQuorvane;
+
+// Moves and canonical motions agree to the written precision plus the arc-fitting tolerance.
+constexpr double kTolerance = 0.01;
+
+test::Extents moveExtents(const NCProgram& program) {
+    test::Extents box;
+    for (const Move& move : program.moves) box.add(move.p.x, move.p.y, move.p.z);
+    return box;
+}
+
+TEST(ExportNcOracle, LinuxCncReadsTheExportAndSweepsTheSameBox) {
+    const auto rs274 = test::findRs274();
+    if (!rs274) GTEST_SKIP() << test::kMissingRs274;
+    test::TempFolder dir;
+
+    const auto demo = dir / "demo.cb";
+    ASSERT_EQ(runQuorvane("--demo-vcarve-cb " + demo.string()).status, 0);
+    const auto machining = dir / "obrobka.cb";
+    test::fourOperationProject().save(machining);
+
+    for (const auto& project : {demo, machining}) {
+        const auto out = dir / (project.stem().string() + ".nc");
+        const auto run = runQuorvane("--export-nc " + project.string() + " " + out.string());
+        ASSERT_EQ(run.status, 0) << run.out;
+        const std::string text = test::readAll(out);
+        const NCProgram program =
+            exportProject(Project(readFileLimited(project, Project::maxBytes, Project::tooLargeMessage))).combined;
+        ASSERT_EQ(text, program.text) << project;
+        const test::Extents expected = moveExtents(program);
+
+        for (ToolChangeMode mode : {ToolChangeMode::m6, ToolChangeMode::manualM0}) {
+            const MachineProfile profile{.controller = Controller::linuxcnc, .toolChange = mode};
+            PostProcessor::Notes notes;
+            const auto outputs = PostProcessor::apply(text, profile, project.stem().string(), notes);
+            ASSERT_EQ(outputs.size(), 1u);
+            const auto read = test::runRs274(*rs274, dir.path(), project.stem().string(), outputs[0].text);
+            EXPECT_EQ(read.complaint, "") << project << " " << mode.rawValue();
+            const test::Extents swept = test::canonicalExtents(read.canonical);
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_NEAR(swept.lo[axis], expected.lo[axis], kTolerance) << project << " axis " << axis;
+                EXPECT_NEAR(swept.hi[axis], expected.hi[axis], kTolerance) << project << " axis " << axis;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qv
