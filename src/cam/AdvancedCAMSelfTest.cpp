@@ -103,8 +103,7 @@ bool cutterClear(const NCProgram& program, const Contours& contours, bool inRegi
 }
 
 const Shape& shapeWithID(const Project& project, const std::string& id) {
-    for (const Shape& shape : project.shapes())
-        if (shape.id() == id) return shape;
+    if (const Shape* shape = project.shape(id)) return *shape;
     throw CAMError("Brakuje obiektu #" + id + ".");
 }
 

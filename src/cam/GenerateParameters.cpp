@@ -235,12 +235,7 @@ GenerateSetup prepare(const Project& project, const Operation& operation, const 
     s.climb = direction == "Climb";
 
     for (const std::string& id : s.operation.refs()) {
-        const Shape* found = nullptr;
-        for (const Shape& shape : project.shapes())
-            if (shape.id() == id) {
-                found = &shape;
-                break;
-            }
+        const Shape* found = project.shape(id);
         if (!found) throw CAMError("Brakuje obiektu #" + id + ".");
         s.shapes.push_back(*found);
     }

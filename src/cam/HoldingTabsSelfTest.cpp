@@ -18,12 +18,6 @@ namespace qv {
 
 namespace {
 
-const Shape* shapeWithID(const Project& project, const std::string& id) {
-    for (const Shape& shape : project.shapes())
-        if (shape.id() == id) return &shape;
-    return nullptr;
-}
-
 // The saved-tab checks on the sample project's shapes "540" and "541" (5 checks).
 void checkFixtureTabs(const std::filesystem::path& fixtureURL, SuiteChecks& checks) {
     Project project(readFileLimited(fixtureURL, Project::maxBytes, Project::tooLargeMessage));
@@ -37,7 +31,7 @@ void checkFixtureTabs(const std::filesystem::path& fixtureURL, SuiteChecks& chec
     const Operation operation = *withTabs;
 
     for (const std::string id : {"540", "541"}) {
-        const Shape* shape = shapeWithID(project, id);
+        const Shape* shape = project.shape(id);
         if (!shape) throw CAMError("Missing fixture source");
         const std::vector<HoldingTabPosition> saved = HoldingTabsEngine::savedPositions(operation, *shape);
         checks.check(saved.size() == 20, "Vorel " + id + " all saved normals validate exact arc length");
@@ -51,7 +45,7 @@ void checkFixtureTabs(const std::filesystem::path& fixtureURL, SuiteChecks& chec
     put(normal, "X", "0");
     put(normal, "Y", "-1");
     checks.rejects("mismatched saved normal refuses remap", [&] {
-        const Shape* shape = shapeWithID(project, "540");
+        const Shape* shape = project.shape("540");
         if (!shape) throw CAMError("Missing fixture source");
         HoldingTabsEngine::savedPositions(operation, *shape);
     });
@@ -64,7 +58,7 @@ std::int64_t runHoldingTabsTests(const std::optional<std::filesystem::path>& fix
 
     Project project = Project::blank();
     const std::string id = project.addRect(V(0, 0), 60, 40);
-    const Shape* found = shapeWithID(project, id);
+    const Shape* found = project.shape(id);
     if (!found) throw CAMError("TEST FAIL HoldingTabs: rectangle");
     const Shape source = *found;
 

@@ -24,12 +24,6 @@ namespace qv {
 
 namespace {
 
-const Shape* shapeWithID(const Project& project, const std::string& id) {
-    for (const Shape& shape : project.shapes())
-        if (shape.id() == id) return &shape;
-    return nullptr;
-}
-
 std::string operationChildText(const Project& project, size_t index, std::string_view name) {
     if (index >= project.operations().size()) return "";
     return text(project.operations()[index].node(), name);
@@ -65,7 +59,7 @@ void SelfTestBuiltIn::runFirstBlock() {
         checks_.check(!arc.empty() && std::fabs(arc[arc.size() / 2].y + 5) <= 0.03, "positive bulge semicircle");
     }
     {
-        const Shape* shape = shapeWithID(p, rect);
+        const Shape* shape = p.shape(rect);
         if (!shape) throw CAMError("Brak prostokąta " + rect + " w projekcie testowym.");
         const std::vector<V> outside = Mach3::offsetConvex(*shape, 1.5, false);
         checks_.check(!outside.empty() && std::fabs(outside.front().x - 8.5) <= 1e-8 &&
@@ -184,7 +178,7 @@ void SelfTestBuiltIn::runSecondBlock() {
     {
         Project q = Project::blank();
         const std::string id = q.addRect(V(0, 0), 10, 10);
-        const Shape* shape = shapeWithID(q, id);
+        const Shape* shape = q.shape(id);
         if (!shape) throw CAMError("Brak prostokąta " + id + " w projekcie testowym.");
         const std::vector<xmlNode*> points = elements(child(shape->node(), "pts"));
         if (!points.empty()) setAttr(points.front(), "b", "NaN");

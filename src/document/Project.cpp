@@ -122,6 +122,12 @@ void Project::setChanged(bool value) {
     if (value) autosaveDirty = true;
 }
 
+const Shape* Project::shape(std::string_view id) const {
+    for (const Shape& candidate : shapes_)
+        if (candidate.id() == id) return &candidate;
+    return nullptr;
+}
+
 void Project::reload() {
     shapes_.clear();
     operations_.clear();

@@ -78,6 +78,8 @@ public:
     // Views rebuilt by reload(), in document order.
     const std::vector<Shape>& shapes() const { return shapes_; }
     const std::vector<Operation>& operations() const { return operations_; }
+    // The shape with this id, or null; the pointer is valid until the next reload().
+    const Shape* shape(std::string_view id) const;
 
     // Rebuilds the shape and operation views from the tree and drops models3DCache.
     void reload();
