@@ -1,6 +1,7 @@
 // Joining and splitting lists of texts.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@ inline std::string joined(const std::vector<std::string>& items, std::string_vie
 // The pieces between separators, empty pieces kept (so joining them again gives the text back).
 inline std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char separator) {
     std::vector<std::string_view> pieces;
+    pieces.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), separator)) + 1);
     size_t start = 0;
     while (true) {
         const size_t end = text.find(separator, start);
