@@ -8,6 +8,7 @@
 #include "document/CamBamPrimitives.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
+#include "document/TextList.h"
 #include "document/Utf8.h"
 #include "document/Xml.h"
 #include "sketch/EditablePolyline.h"
@@ -161,15 +162,9 @@ std::vector<V> Shape::sampled() const {
 Color Shape::color() const {
     const std::string text = attr(layer_, "color").value_or("100,190,230");
     std::vector<double> numbers;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t comma = text.find(',', start);
-        if (comma == std::string::npos) comma = text.size();
-        std::string_view piece(text.data() + start, comma - start);
+    for (std::string_view piece : splitKeepingEmpty(text, ','))
         if (!piece.empty())
             if (auto value = parseDouble(piece)) numbers.push_back(*value);
-        start = comma + 1;
-    }
     if (numbers.size() < 3) return Color::systemTeal();
     return Color{numbers[0] / 255, numbers[1] / 255, numbers[2] / 255, 1};
 }
