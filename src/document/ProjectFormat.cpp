@@ -22,7 +22,7 @@ void upgradeFrom1(xmlNode* root) {
         else
             xmlAddChild(root, layers);
     }
-    if (!child(root, "parts")) ensure(root, "parts");
+    ensure(root, "parts");
 }
 
 }  // namespace
