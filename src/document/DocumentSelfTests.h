@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 namespace qv {
 
@@ -19,8 +18,5 @@ std::int64_t runProjectFormatTests();
 // Opening and upgrading older .qvx versions, refusing newer ones, and the autosaved copy: 13 checks,
 // label "Wersja .qvx".
 std::int64_t runFormatVersionTests();
-
-// The text carries the attribute Format with the version in double or single quotes.
-bool hasFormat(std::string_view text, int version);
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "cam/CAMSettings.h"
 #include "cam/Mach3.h"
@@ -30,13 +31,14 @@ struct FolderRemoval {
     }
 };
 
-}  // namespace
-
+// The text carries the attribute Format with the version in double or single quotes.
 bool hasFormat(std::string_view text, int version) {
     const std::string v = std::to_string(version);
     return text.find("Format=\"" + v + "\"") != std::string_view::npos ||
            text.find("Format='" + v + "'") != std::string_view::npos;
 }
+
+}  // namespace
 
 std::int64_t runProjectFormatTests() {
     SuiteChecks checks("Format .qvx", "Format .qvx: ", "Format .qvx: ");
