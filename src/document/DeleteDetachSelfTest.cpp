@@ -31,8 +31,7 @@ std::int64_t runDeleteDetachTests() {
     checks.check(project.operationsUsing({rect}).size() == 1, "users found");
 
     project.removeShapesDetaching({rect});
-    bool shapeGone = true;
-    for (const Shape& shape : project.shapes()) shapeGone = shapeGone && shape.id() != rect;
+    const bool shapeGone = project.shape(rect) == nullptr;
     bool kept = false;
     for (const Operation& op : project.operations())
         if (op.node() == element) kept = op.refs() == std::vector<std::string>{circle};

@@ -24,9 +24,8 @@ inline Project drawingWith(const std::string& objects, const std::string& operat
 
 // The element of the shape with that id; null when none.
 inline xmlNode* shapeNode(const Project& project, const std::string& id) {
-    for (const Shape& shape : project.shapes())
-        if (shape.id() == id) return shape.node();
-    return nullptr;
+    const Shape* shape = project.shape(id);
+    return shape ? shape->node() : nullptr;
 }
 
 // The texts of the element's direct comment children, in order.
