@@ -16,20 +16,13 @@ Project machining(const std::string& operations) {
     return Project("<CADFile><parts><part><machineops>" + operations + "</machineops></part></parts></CADFile>");
 }
 
-std::string errorOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CAMError& error) {
-        return error.message();
-    }
-    return "(accepted)";
-}
+using test::thrownMessage;
 
 TEST(Operation, XmlBoolean) {
     for (const char* yes : {"true", "1", " TRUE\n", "True"}) EXPECT_TRUE(xmlBoolean(yes)) << yes;
     for (const char* no : {"false", "0", "\tFalse "}) EXPECT_FALSE(xmlBoolean(no)) << no;
-    EXPECT_EQ(errorOf([] { xmlBoolean(" maybe"); }), "Nieprawidłowy zapis logiczny XML:  maybe.");
-    EXPECT_EQ(errorOf([] { xmlBoolean(""); }), "Nieprawidłowy zapis logiczny XML: .");
+    EXPECT_EQ(thrownMessage([] { xmlBoolean(" maybe"); }), "Nieprawidłowy zapis logiczny XML:  maybe.");
+    EXPECT_EQ(thrownMessage([] { xmlBoolean(""); }), "Nieprawidłowy zapis logiczny XML: .");
 }
 
 TEST(Operation, EnabledFlag) {
@@ -112,7 +105,7 @@ TEST(Operation, SetVAngle) {
     const Operation& operation = project.operations()[0];
     const std::string before = serializeNode(operation.node());
     for (double bad : {0.5, 180.0, std::nan(""), -60.0}) {
-        EXPECT_EQ(errorOf([&] { operation.setVAngle(bad); }), "Kąt freza V: od 1° do 179°.") << bad;
+        EXPECT_EQ(thrownMessage([&] { operation.setVAngle(bad); }), "Kąt freza V: od 1° do 179°.") << bad;
         EXPECT_EQ(serializeNode(operation.node()), before);
     }
     operation.setVAngle(60);
