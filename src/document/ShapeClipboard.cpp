@@ -58,11 +58,12 @@ std::vector<std::string> Project::pasteShapes(std::string_view text, double dx, 
     if (text.size() > maxBytes) throw CAMError("Zawartość schowka jest większa niż 50 MB.");
     if (!isValidUtf8(text)) throw CAMError(kNoObjects);
     if (!belowLimit(dx) || !belowLimit(dy)) throw CAMError("Nieprawidłowe przesunięcie.");
-    if (containsDtdMarker(text)) throw CAMError(std::string(dtdRefusedMessage));
     XmlDocPtr clipboard;
     try {
         clipboard = parseXml(text, /*readAsUtf8=*/true);
-    } catch (const CAMError&) {
+    } catch (const CAMError& error) {
+        // A DTD or entity declaration keeps its own refusal; any other parse failure means no objects.
+        if (error.message() == dtdRefusedMessage) throw;
         throw CAMError(kNoObjects);
     }
     xmlNode* top = xmlDocGetRootElement(clipboard.get());
