@@ -124,8 +124,7 @@ std::vector<ToolEntry> ToolLibrary::importCamBam(std::string_view bytes) {
     }
     if (tools.empty())
         throw CAMError("Nie znaleziono narzędzi w tym pliku (szukano elementów tool z numerem i średnicą).");
-    std::stable_sort(tools.begin(), tools.end(),
-                     [](const ToolEntry& a, const ToolEntry& b) { return a.number < b.number; });
+    sortByNumber(tools);
     return tools;
 }
 
