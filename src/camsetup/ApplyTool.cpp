@@ -76,11 +76,7 @@ void Project::applyTool(const ToolEntry& tool, const Operation& operation) {
 std::vector<std::string> toolLibraryMismatches(const Project& project, const ToolLibrary& library) {
     std::vector<std::string> lines;
     for (const Operation& operation : project.operations()) {
-        try {
-            if (!operation.isEnabled()) continue;
-        } catch (const CAMError&) {
-            continue;
-        }
+        if (!operation.enabled()) continue;
         const xmlNode* node = operation.node();
         const std::string numberText = text(node, "ToolNumber");
         const auto toolNumber = parseInteger(numberText);

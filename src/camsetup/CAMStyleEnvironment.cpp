@@ -2,7 +2,6 @@
 #include "camsetup/CAMStyleEnvironment.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "document/CAMError.h"
@@ -19,15 +18,10 @@ namespace {
 
 const char* kInvalidLibrary = "Nieprawidłowa biblioteka stylów: kodowanie UTF-8, bez DTD, maks. 10 MB.";
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool isLibraryFile(const fs::path& path) {
     std::string ext = path.extension().string();
     if (ext.empty()) return false;
-    ext = lowerAscii(ext.substr(1));
+    ext = asciiLowercase(ext.substr(1));
     return ext == "xml" || ext == "cbstyles";
 }
 

@@ -40,10 +40,6 @@ constexpr std::string_view kSampleLibrary =
 constexpr std::string_view kDuplicateStyles =
     "<CAMStyleLibrary><CAMStyle Name=\"\"/><CAMStyle Name=\"\"/></CAMStyleLibrary>";
 
-xmlNode* appendElement(xmlNode* parent, const char* name) {
-    return xmlNewChild(parent, nullptr, reinterpret_cast<const xmlChar*>(name), nullptr);
-}
-
 // A calculator that gives an element of the parameter's name with the text "3", for one key or any.
 CAMAutoCalculator answerThree(std::optional<std::string> onlyKey) {
     return [onlyKey](const std::string& key, const Operation&, const Project&,

@@ -5,6 +5,7 @@
 
 #include "constraints/DrawingNumber.h"
 #include "document/CAMError.h"
+#include "document/NumberText.h"
 #include "document/Utf8.h"
 
 namespace qv {
@@ -12,13 +13,6 @@ namespace qv {
 namespace {
 
 constexpr size_t kMaxNameCharacters = 120;
-
-std::string_view trimSpacesAndTabs(std::string_view text) {
-    size_t start = text.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return {};
-    size_t end = text.find_last_not_of(" \t");
-    return text.substr(start, end - start + 1);
-}
 
 }  // namespace
 

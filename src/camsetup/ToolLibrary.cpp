@@ -112,11 +112,6 @@ bool hasRepeatedNumber(const std::vector<ToolEntry>& tools) {
     return false;
 }
 
-void sortByNumber(std::vector<ToolEntry>& tools) {
-    std::stable_sort(tools.begin(), tools.end(),
-                     [](const ToolEntry& a, const ToolEntry& b) { return a.number < b.number; });
-}
-
 ToolEntry sample(std::int64_t number, const char* name, const char* profile, double diameter,
                  std::optional<double> vAngle, std::int64_t flutes, double feed, double plunge,
                  double depthPerPass, double stepOver) {
@@ -140,6 +135,11 @@ std::optional<ToolEntry> ToolSnapshot::tool(std::int64_t number) const {
 }
 
 // ---- ToolLibrary: samples and the file format ----
+
+void ToolLibrary::sortByNumber(std::vector<ToolEntry>& tools) {
+    std::stable_sort(tools.begin(), tools.end(),
+                     [](const ToolEntry& a, const ToolEntry& b) { return a.number < b.number; });
+}
 
 const std::vector<ToolEntry>& ToolLibrary::defaults() {
     static const std::vector<ToolEntry> list = {

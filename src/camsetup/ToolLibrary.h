@@ -93,6 +93,9 @@ public:
     std::optional<std::string> takeLoadProblem();
 
 private:
+    // Stable: entries with one number keep their order.
+    static void sortByNumber(std::vector<ToolEntry>& tools);
+
     void load();
     std::filesystem::path keepDamagedFileAside();
 

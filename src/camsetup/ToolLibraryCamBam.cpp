@@ -1,6 +1,5 @@
 // Reader of CamBam tool library XML: tool-like elements anywhere in the document become library entries.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <initializer_list>
 #include <set>
@@ -8,6 +7,7 @@
 #include "camsetup/ToolLibrary.h"
 #include "document/CAMError.h"
 #include "document/NumberText.h"
+#include "document/Utf8.h"
 #include "document/Xml.h"
 #include "platform/Files.h"
 
@@ -16,12 +16,6 @@ namespace qv {
 namespace {
 
 const char* kCamBamTooLarge = "Plik biblioteki narzędzi CamBam jest zbyt duży (maks. 10 MB).";
-
-std::string lowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // The first name that gives a value: a child element's trimmed text, else the attribute as written;
 // empty texts give nothing.
@@ -55,7 +49,7 @@ std::optional<std::int64_t> truncated(double v) {
 
 std::string mappedProfile(const std::string& text) {
     if (ToolEntry::isProfile(text)) return text;
-    std::string lower = lowerAscii(text);
+    std::string lower = asciiLowercase(text);
     if (lower.find('v') != std::string::npos) return "VCutter";
     if (lower.find("ball") != std::string::npos) return "BallNose";
     if (lower.find("drill") != std::string::npos) return "Drill";
@@ -63,7 +57,7 @@ std::string mappedProfile(const std::string& text) {
 }
 
 bool isToolElement(const xmlNode* node) {
-    std::string name = lowerAscii(nodeName(node));
+    std::string name = asciiLowercase(nodeName(node));
     return name == "tool" || name == "toolinfo" || name == "tooldefinition";
 }
 
@@ -130,8 +124,7 @@ std::vector<ToolEntry> ToolLibrary::importCamBam(std::string_view bytes) {
     }
     if (tools.empty())
         throw CAMError("Nie znaleziono narzędzi w tym pliku (szukano elementów tool z numerem i średnicą).");
-    std::stable_sort(tools.begin(), tools.end(),
-                     [](const ToolEntry& a, const ToolEntry& b) { return a.number < b.number; });
+    sortByNumber(tools);
     return tools;
 }
 

@@ -1,15 +1,16 @@
 // Tool conflicts and the joining of programs.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "camsetup/ToolPlan.h"
-#include "document/CAMError.h"
+#include "TestSupport.h"
 
 namespace qv {
 namespace {
+
+using test::thrownMessage;
 
 NCProgram program(std::string text, std::optional<int> tool, std::optional<double> diameter, size_t moves = 0) {
     NCProgram p;
@@ -19,15 +20,6 @@ NCProgram program(std::string text, std::optional<int> tool, std::optional<doubl
     p.toolProfile = "EndMill";
     p.moves.resize(moves);
     return p;
-}
-
-std::string message(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CAMError& e) {
-        return e.message();
-    }
-    return "";
 }
 
 TEST(ToolPlanTest, CuttersDifferAtTheMillionthOfAMillimetre) {
@@ -63,13 +55,13 @@ TEST(ToolPlanTest, ManualToolZeroKeepsItsOwnLines) {
 }
 
 TEST(ToolPlanTest, RefusesNoProgramsAndMoreThanTwoMillionMoves) {
-    EXPECT_EQ(message([] { ToolPlan::combine({}); }), "Brak operacji do połączenia.");
+    EXPECT_EQ(thrownMessage([] { ToolPlan::combine({}); }), "Brak operacji do połączenia.");
     const NCProgram half = program("G1 X1\n", 1, 3, 1'000'000);
     const NCProgram one = program("G1 X1\n", 1, 3, 1);
     EXPECT_EQ(ToolPlan::combine({half, half}).moves.size(), 2'000'000u);
-    EXPECT_EQ(message([&] { ToolPlan::combine({half, half, one}); }),
+    EXPECT_EQ(thrownMessage([&] { ToolPlan::combine({half, half, one}); }),
               "Cały projekt przekracza limit 2 milionów ruchów.");
-    EXPECT_EQ(message([] { ToolPlan::combine({program("", 3, 3), program("", 3, 2.5)}); }),
+    EXPECT_EQ(thrownMessage([] { ToolPlan::combine({program("", 3, 3), program("", 3, 2.5)}); }),
               "Te same numery narzędzi mają różne średnice. Wymagana świadoma obsługa ręcznej zmiany frezu albo "
               "korekta numerów.");
 }
