@@ -22,9 +22,7 @@ using test::runQuorvane;
 
 class AuditCam : public ::testing::Test {
 protected:
-    void SetUp() override { folder_ = createTemporaryFolder("quorvane-audit-test-"); }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-    std::filesystem::path folder_;
+    test::TempFolder folder_;
 };
 
 TEST_F(AuditCam, ReportsEnabledOperationsAndLeavesTheFileAlone) {
