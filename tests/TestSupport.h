@@ -14,17 +14,14 @@
 #include <string_view>
 
 #include "document/CAMError.h"
+#include "platform/Files.h"
 
 namespace qv::test {
 
 // A fresh temporary folder for one test, removed with everything in it when the test ends.
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-    }
+    TempFolder() : path_(createTemporaryFolder("quorvane-test-")) {}
     ~TempFolder() {
         std::error_code ec;
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);

@@ -2,11 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 #include "TestSupport.h"
 #include "cam/CAMSettings.h"
@@ -22,9 +19,7 @@ using test::runQuorvane;
 
 class AuditCam : public ::testing::Test {
 protected:
-    void SetUp() override { folder_ = createTemporaryFolder("quorvane-audit-test-"); }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-    std::filesystem::path folder_;
+    test::TempFolder folder_;
 };
 
 TEST_F(AuditCam, ReportsEnabledOperationsAndLeavesTheFileAlone) {

@@ -1,11 +1,7 @@
 // The executable's dispatch and the self-test driver, run as a separate process.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "TestSupport.h"
 #include "cli/SelfTest.h"

@@ -5,7 +5,6 @@
 // when it is missing.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -17,33 +17,13 @@ inline Project fourOperationProject() {
     const std::string holeB = project.addCircle(V(44, 28), 4);
     const std::string line = project.addPolyline({V(6, 34), V(30, 36), V(54, 32)}, false);
 
-    CAMSettings pocket;
-    pocket.depth = -2.5;
-    pocket.tool = 2;
-    pocket.diameter = 4;
-    project.createOperation("pocket", {window}, pocket, false);
-
-    CAMSettings profile;
-    profile.depth = -6;
-    profile.increment = 2;
-    profile.tool = 1;
-    profile.tabHeight = 2;
-    profile.tabWidth = 5;
-    project.createOperation("profile", {plate}, profile, false);
-
-    CAMSettings drill;
-    drill.depth = -5;
-    drill.peck = 1.5;
-    drill.tool = 3;
-    drill.diameter = 2;
-    drill.toolProfile = "Drill";
-    project.createOperation("drill", {holeA, holeB}, drill, false, "CannedCycle");
-
-    CAMSettings engrave;
-    engrave.depth = -0.4;
-    engrave.tool = 4;
-    engrave.diameter = 1;
-    project.createOperation("engrave", {line}, engrave, false);
+    project.createOperation("pocket", {window}, {.depth = -2.5, .diameter = 4, .tool = 2}, false);
+    project.createOperation("profile", {plate},
+                            {.depth = -6, .tabHeight = 2, .tabWidth = 5, .increment = 2, .tool = 1}, false);
+    project.createOperation("drill", {holeA, holeB},
+                            {.depth = -5, .peck = 1.5, .toolProfile = "Drill", .diameter = 2, .tool = 3}, false,
+                            "CannedCycle");
+    project.createOperation("engrave", {line}, {.depth = -0.4, .diameter = 1, .tool = 4}, false);
     return project;
 }
 
