@@ -56,8 +56,9 @@ CutPlan pocket(GenerateSetup& s, const PocketParameters& parameters, PathBuilder
     };
     Geometry::Rings contours;
     for (const Shape& shape : s.shapes) contours.push_back(Geometry::source(shape));
-    const std::vector<GeometryRing> region = Geometry::resolveRegion(contours, overlapPolicy, check);
-    if (!Geometry::regionAnalysis(contours, check).conflicts.empty())
+    const Geometry::RegionAnalysis analysis = Geometry::regionAnalysis(contours, check);
+    const std::vector<GeometryRing> region = Geometry::resolveAnalysedRegion(analysis, overlapPolicy, check);
+    if (!analysis.conflicts.empty())
         s.header.push_back(overlapPolicy == CAMOverlapPolicy::evenOdd
                                ? "(Wybrana jawnie regula przeciec: XOR)"
                                : "(Wybrana jawnie regula przeciec: suma z zagniezdzonymi wyspami)");
