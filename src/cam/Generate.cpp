@@ -12,21 +12,11 @@
 #include "cam/GenerateSetup.h"
 #include "cam/PathBuilder.h"
 #include "cam/RegionRules.h"
-#include "document/CAMError.h"
 #include "document/Project.h"
 
 namespace qv::AdvancedCAM {
 
 namespace {
-
-// The start point of job ordering; an unreadable parameter counts as none.
-std::optional<V> startPoint(const GenerateSetup& s) {
-    try {
-        return V::parse(s.reader().text("StartPoint", ""));
-    } catch (const CAMError&) {
-        return std::nullopt;
-    }
-}
 
 PathSettings pathSettings(const GenerateSetup& s, const std::optional<PocketParameters>& pocket) {
     PathSettings settings;
@@ -41,7 +31,7 @@ PathSettings pathSettings(const GenerateSetup& s, const std::optional<PocketPara
     settings.leadOut = s.leadOut;
     settings.ramps = s.ramps;
     settings.rampAngle = s.rampAngle;
-    settings.startPoint = startPoint(s);
+    settings.startPoint = s.startPoint;
     settings.swap = pocket && pocket->fill == "VerticalHatch";
     return settings;
 }

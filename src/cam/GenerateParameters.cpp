@@ -202,6 +202,7 @@ GenerateSetup prepare(const Project& project, const Operation& operation, const 
 
     s.leadIn = lead(s.resolved.node(), "LeadInMove", s.diameter);
     s.leadOut = lead(s.resolved.node(), "LeadOutMove", s.diameter);
+    s.startPoint = V::parse(r.text("StartPoint", ""));
 
     // Pocket passes ramp in at the spiral lead-in's angle, plunge straight when another lead-in is set,
     // and ramp at 5 degrees when the operation sets none.
