@@ -6,6 +6,7 @@
 
 #include "document/CAMError.h"
 #include "document/Shape.h"
+#include "geometry/Geometry.h"
 
 namespace qv {
 
@@ -88,8 +89,7 @@ TabSourceContour::TabSourceContour(const Shape& source) : id(source.id()) {
     if (sampled.size() < 3) throw CAMError("Kontur mostków musi leżeć na Z=0.");
     for (const V& p : sampled)
         if (!(std::fabs(p.z) < 1e-7)) throw CAMError("Kontur mostków musi leżeć na Z=0.");
-    double twiceArea = 0;
-    for (size_t i = 0; i < sampled.size(); ++i) twiceArea += cross(sampled[i], sampled[(i + 1) % sampled.size()]);
+    const double twiceArea = 2 * Geometry::area(sampled);
     if (!(std::fabs(twiceArea) > 1e-7)) throw CAMError("Kontur mostków ma zerowe pole.");
 
     length = localLength * std::hypot(matrix[0], matrix[1]);
