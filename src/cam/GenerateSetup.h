@@ -43,8 +43,6 @@ public:
     // The child exists.
     bool has(std::string_view name) const;
 
-    const std::string& operationName() const { return operationName_; }
-
 private:
     const xmlNode* element_;
     std::string operationName_;
