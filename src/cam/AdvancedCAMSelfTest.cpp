@@ -18,6 +18,7 @@
 #include "document/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
+#include "document/TextLines.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
 #include "nc/StockSimulation.h"
@@ -211,13 +212,9 @@ void checkFixture(const std::filesystem::path& fixtureURL, SuiteChecks& checks) 
     const std::string combined = ToolPlan::combine(programs, true).text;
     int pauses = 0;
     bool automaticChange = false;
-    for (size_t start = 0; start <= combined.size();) {
-        size_t end = combined.find('\n', start);
-        if (end == std::string::npos) end = combined.size();
-        const std::string_view line(combined.data() + start, end - start);
+    for (std::string_view line : splitLines(combined)) {
         if (line == "M0") ++pauses;
         if (line.starts_with("T") && line.find("M6") != std::string_view::npos) automaticChange = true;
-        start = end + 1;
     }
     checks.check(pauses == 13 && !automaticChange, "real Vorel manual plan uses 13 pauses and no automatic M6");
     checks.check(serializeXml(project.xml()) == before, "CAM never modifies original XML or cache states");

@@ -12,21 +12,11 @@
 #include "cam/GenerateSetup.h"
 #include "cam/PathBuilder.h"
 #include "cam/RegionRules.h"
-#include "document/CAMError.h"
 #include "document/Project.h"
 
 namespace qv::AdvancedCAM {
 
 namespace {
-
-// The start point of job ordering; an unreadable parameter counts as none.
-std::optional<V> startPoint(const GenerateSetup& s) {
-    try {
-        return V::parse(s.reader().text("StartPoint", ""));
-    } catch (const CAMError&) {
-        return std::nullopt;
-    }
-}
 
 PathSettings pathSettings(const GenerateSetup& s, const std::optional<PocketParameters>& pocket) {
     PathSettings settings;
@@ -41,7 +31,7 @@ PathSettings pathSettings(const GenerateSetup& s, const std::optional<PocketPara
     settings.leadOut = s.leadOut;
     settings.ramps = s.ramps;
     settings.rampAngle = s.rampAngle;
-    settings.startPoint = startPoint(s);
+    settings.startPoint = s.startPoint;
     settings.swap = pocket && pocket->fill == "VerticalHatch";
     return settings;
 }
@@ -56,8 +46,9 @@ CutPlan pocket(GenerateSetup& s, const PocketParameters& parameters, PathBuilder
     };
     Geometry::Rings contours;
     for (const Shape& shape : s.shapes) contours.push_back(Geometry::source(shape));
-    const std::vector<GeometryRing> region = Geometry::resolveRegion(contours, overlapPolicy, check);
-    if (!Geometry::regionAnalysis(contours, check).conflicts.empty())
+    const Geometry::RegionAnalysis analysis = Geometry::regionAnalysis(contours, check);
+    const std::vector<GeometryRing> region = Geometry::resolveAnalysedRegion(analysis, overlapPolicy, check);
+    if (!analysis.conflicts.empty())
         s.header.push_back(overlapPolicy == CAMOverlapPolicy::evenOdd
                                ? "(Wybrana jawnie regula przeciec: XOR)"
                                : "(Wybrana jawnie regula przeciec: suma z zagniezdzonymi wyspami)");

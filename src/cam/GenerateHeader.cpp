@@ -6,6 +6,7 @@
 #include "cam/GenerateSetup.h"
 #include "cam/NCBody.h"
 #include "cam/NcNumber.h"
+#include "document/TextLines.h"
 
 namespace qv::AdvancedCAM {
 
@@ -46,21 +47,15 @@ NCProgram finishProgram(GenerateSetup& s, std::vector<Move> moves, bool dogbones
 
     std::vector<std::string> lines = s.header;
     for (std::string& line : ncBody(slowed, arcs)) lines.push_back(std::move(line));
-    for (std::string line : {"G0 Z" + ncNumber(s.clearance), std::string("M5"), std::string("M9"), std::string("M30"),
-                             std::string()})
+    for (std::string line : {"G0 Z" + ncNumber(s.clearance), std::string("M5"), std::string("M9"), std::string("M30")})
         lines.push_back(std::move(line));
-    std::string text;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i) text += '\n';
-        text += lines[i];
-    }
 
     NCProgram program;
-    program.text = std::move(text);
+    program.text = joinLines(lines);
     program.moves = std::move(slowed);
     program.toolNumber = s.toolNumber;
     program.toolDiameter = s.diameter;
-    program.toolProfile = s.reader().text("ToolProfile");
+    program.toolProfile = s.toolProfile;
     program.vAngle = s.vAngle;
     return program;
 }

@@ -1,5 +1,4 @@
 // Resolution, reading and range checks of a generator run's shared parameters, in their fixed order.
-#include <cctype>
 #include <cmath>
 #include <set>
 #include <string>
@@ -13,6 +12,8 @@
 #include "document/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
+#include "document/TextList.h"
+#include "document/Utf8.h"
 #include "document/V.h"
 #include "document/Xml.h"
 
@@ -41,15 +42,6 @@ std::string unitWords(std::string_view units) {
     if (units == "Meters") return "metrach";
     if (units == "Thousandths") return "tysięcznych cala";
     return "jednostkach innych niż mm";
-}
-
-std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
-    std::string out;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        if (i) out += separator;
-        out += texts[i];
-    }
-    return out;
 }
 
 std::string wholeNumber(double value) { return std::to_string(static_cast<long long>(value)); }
@@ -210,6 +202,7 @@ GenerateSetup prepare(const Project& project, const Operation& operation, const 
 
     s.leadIn = lead(s.resolved.node(), "LeadInMove", s.diameter);
     s.leadOut = lead(s.resolved.node(), "LeadOutMove", s.diameter);
+    s.startPoint = V::parse(r.text("StartPoint", ""));
 
     // Pocket passes ramp in at the spiral lead-in's angle, plunge straight when another lead-in is set,
     // and ramp at 5 degrees when the operation sets none.
@@ -251,9 +244,7 @@ GenerateSetup prepare(const Project& project, const Operation& operation, const 
     s.finishStepover = r.num("FinishStepover", 0.0);
     if (!(s.finishStepover >= 0 && s.finishStepover < std::max(s.diameter, 1e-9)))
         throw CAMError("Naddatek na wykańczanie (FinishStepover) musi wynosić od 0 do mniej niż średnica narzędzia.");
-    std::string atTarget = r.text("FinishStepoverAtTargetDepth", "True");
-    for (char& c : atTarget) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    s.finishEveryLevel = atTarget == "false";
+    s.finishEveryLevel = asciiLowercase(r.text("FinishStepoverAtTargetDepth", "True")) == "false";
     return s;
 }
 

@@ -43,8 +43,6 @@ public:
     // The child exists.
     bool has(std::string_view name) const;
 
-    const std::string& operationName() const { return operationName_; }
-
 private:
     const xmlNode* element_;
     std::string operationName_;
@@ -76,6 +74,7 @@ struct GenerateSetup {
     bool levelFirst = false;  // every job at one level before the next level
     std::string toolProfile;
     LeadSetting leadIn, leadOut;
+    std::optional<V> startPoint;  // StartPoint: jobs keep their order, profile rings start nearest to it
     bool ramps = true;      // pocket passes ramp in
     double rampAngle = 5;   // degrees
     double finishStepover = 0;

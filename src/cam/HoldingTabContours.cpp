@@ -6,14 +6,13 @@
 
 #include "document/CAMError.h"
 #include "document/Shape.h"
+#include "geometry/Geometry.h"
 
 namespace qv {
 
 namespace {
 
 bool finite(const V& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
-double planarDistance(const V& a, const V& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 // Shear, unequal axis scales and any perspective or Z coupling of the plane are refused: arc lengths
 // and normals only carry over under a similarity.
@@ -36,7 +35,7 @@ std::vector<V> sourceVertices(const Shape& source) {
             return {V(c->x + *d / 2, c->y, c->z, 1), V(c->x - *d / 2, c->y, c->z, 1)};
     }
     std::vector<V> vertices = source.vertices();
-    if (vertices.size() >= 3 && planarDistance(vertices.back(), vertices.front()) <= 1e-10) vertices.pop_back();
+    if (vertices.size() >= 3 && (vertices.back() - vertices.front()).length() <= 1e-10) vertices.pop_back();
     return vertices;
 }
 
@@ -71,7 +70,7 @@ TabSourceContour::TabSourceContour(const Shape& source) : id(source.id()) {
         } else {
             const double k = (1 - bulge * bulge) / (4 * bulge);
             const V centre((a.x + b.x) / 2 - dy * k, (a.y + b.y) / 2 + dx * k);
-            const double radius = planarDistance(a, centre);
+            const double radius = (a - centre).length();
             if (!std::isfinite(radius) || !(radius > 0)) throw CAMError("Nieprawidłowy łuk mostka.");
             segment.center = centre;
             segment.sweep = 4 * std::atan(bulge);
@@ -88,8 +87,7 @@ TabSourceContour::TabSourceContour(const Shape& source) : id(source.id()) {
     if (sampled.size() < 3) throw CAMError("Kontur mostków musi leżeć na Z=0.");
     for (const V& p : sampled)
         if (!(std::fabs(p.z) < 1e-7)) throw CAMError("Kontur mostków musi leżeć na Z=0.");
-    double twiceArea = 0;
-    for (size_t i = 0; i < sampled.size(); ++i) twiceArea += cross(sampled[i], sampled[(i + 1) % sampled.size()]);
+    const double twiceArea = 2 * Geometry::area(sampled);
     if (!(std::fabs(twiceArea) > 1e-7)) throw CAMError("Kontur mostków ma zerowe pole.");
 
     length = localLength * std::hypot(matrix[0], matrix[1]);
@@ -116,7 +114,7 @@ TabSourceContour::Sample TabSourceContour::at(double fraction) const {
         ty = (s.b.y - s.a.y) / chord;
     } else {
         const double angle = s.startAngle + u * s.sweep;
-        const double radius = planarDistance(s.a, *s.center);
+        const double radius = (s.a - *s.center).length();
         local = V(s.center->x + radius * std::cos(angle), s.center->y + radius * std::sin(angle),
                   s.a.z + u * (s.b.z - s.a.z));
         const double sigma = s.sweep >= 0 ? 1 : -1;
@@ -137,14 +135,14 @@ TabSourceContour::Sample TabSourceContour::at(double fraction) const {
 TabToolContour::TabToolContour(const std::vector<V>& ring) {
     if (ring.size() < 2) throw CAMError("Nieprawidłowy kontur ścieżki dla mostków.");
     size_t count = ring.size();
-    if (planarDistance(ring.back(), ring.front()) <= 1e-9) --count;
+    if ((ring.back() - ring.front()).length() <= 1e-9) --count;
     if (count < 3) throw CAMError("Nieprawidłowy kontur ścieżki dla mostków.");
     for (size_t i = 0; i < count; ++i)
         if (!std::isfinite(ring[i].x) || !std::isfinite(ring[i].y))
             throw CAMError("Nieprawidłowy kontur ścieżki dla mostków.");
 
     for (size_t i = 0; i < count; ++i) {
-        if (!points.empty() && planarDistance(ring[i], points.back()) <= 1e-10) continue;
+        if (!points.empty() && (ring[i] - points.back()).length() <= 1e-10) continue;
         points.push_back(V(ring[i].x, ring[i].y, ring[i].z));
     }
     if (points.size() < 3) throw CAMError("Ścieżka mostków ma za mało punktów.");
@@ -152,7 +150,7 @@ TabToolContour::TabToolContour(const std::vector<V>& ring) {
     const size_t n = points.size();
     distances.reserve(n + 1);
     distances.push_back(0);
-    for (size_t k = 0; k < n; ++k) distances.push_back(distances.back() + planarDistance(points[(k + 1) % n], points[k]));
+    for (size_t k = 0; k < n; ++k) distances.push_back(distances.back() + (points[(k + 1) % n] - points[k]).length());
     total = distances.back();
     if (!std::isfinite(total) || !(total > 1e-7)) throw CAMError("Ścieżka mostków ma zerową długość.");
 }

@@ -17,8 +17,6 @@ namespace qv::HoldingTabsEngine {
 
 namespace {
 
-double planarDistance(const V& a, const V& b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
 std::optional<double> finiteText(const xmlNode* element, const char* name) {
     auto value = parseDouble(text(element, name));
     if (!value || !std::isfinite(*value)) return std::nullopt;
@@ -95,7 +93,7 @@ MappedHoldingTab crossRing(const HoldingTabPosition& trial, const TabToolContour
                        " nie przecina właściwej ścieżki narzędzia.");
     const Crossing& best = candidates.front();
     for (size_t i = 1; i < candidates.size(); ++i)
-        if (candidates[i].deviation - best.deviation <= 1e-5 && planarDistance(candidates[i].point, best.point) > 1e-5)
+        if (candidates[i].deviation - best.deviation <= 1e-5 && (candidates[i].point - best.point).length() > 1e-5)
             throw CAMError("Niejednoznaczne przypisanie mostka do ścieżki narzędzia.");
     return {trial, best.point, best.distance};
 }

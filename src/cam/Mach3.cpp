@@ -12,6 +12,7 @@
 #include "document/Project.h"
 #include "document/Shape.h"
 #include "document/Xml.h"
+#include "geometry/Geometry.h"
 
 namespace qv::Mach3 {
 
@@ -99,8 +100,7 @@ std::vector<V> offsetConvex(const Shape& shape, double radius, bool inside) {
 
     const size_t n = p.size();
     auto next = [n](size_t i) { return (i + 1) % n; };
-    double twiceArea = 0;
-    for (size_t i = 0; i < n; ++i) twiceArea += cross(p[i], p[next(i)]);
+    const double twiceArea = 2 * Geometry::area(p);
     if (!(std::fabs(twiceArea) > 1e-8)) throw CAMError("Kontur ma zerowe pole.");
     if (twiceArea < 0) std::reverse(p.begin(), p.end());
 
@@ -140,9 +140,7 @@ std::vector<V> offsetConvex(const Shape& shape, double radius, bool inside) {
                 throw CAMError("Narzędzie nie mieści się wewnątrz konturu.");
         }
     }
-    double offsetArea = 0;
-    for (size_t i = 0; i < n; ++i) offsetArea += cross(corners[i], corners[next(i)]);
-    if (!(offsetArea > 1e-7)) throw CAMError("Narzędzie jest zbyt duże.");
+    if (!(2 * Geometry::area(corners) > 1e-7)) throw CAMError("Narzędzie jest zbyt duże.");
     std::reverse(corners.begin(), corners.end());
     return corners;
 }

@@ -71,10 +71,7 @@ CutPlan profilePlan(GenerateSetup& s, const CAMCancellation* cancellation) {
         if (cancellation) cancellation->check();
         const std::vector<V> outline = Geometry::source(shape);
         // Every ring starts at its boundary point nearest the start point when one is set.
-        auto started = [&](std::vector<V> ring) {
-            if (auto start = V::parse(s.reader().text("StartPoint", ""))) return starting(ring, *start);
-            return ring;
-        };
+        auto started = [&](std::vector<V> ring) { return s.startPoint ? starting(ring, *s.startPoint) : ring; };
 
         for (double w : widening) {
             const std::vector<GeometryRing> rings = Geometry::offset({outline}, sigma * (offset + w + widen));

@@ -160,7 +160,11 @@ RegionAnalysis regionAnalysis(const Rings& contours, const CancelCheck& check) {
 }
 
 std::vector<GeometryRing> resolveRegion(const Rings& contours, CAMOverlapPolicy policy, const CancelCheck& check) {
-    const RegionAnalysis analysis = regionAnalysis(contours, check);
+    return resolveAnalysedRegion(regionAnalysis(contours, check), policy, check);
+}
+
+std::vector<GeometryRing> resolveAnalysedRegion(const RegionAnalysis& analysis, CAMOverlapPolicy policy,
+                                                const CancelCheck& check) {
     if (!analysis.conflicts.empty()) {
         switch (policy) {
             case CAMOverlapPolicy::reject:
@@ -174,7 +178,7 @@ std::vector<GeometryRing> resolveRegion(const Rings& contours, CAMOverlapPolicy 
     // The kernel combines its input by even-odd parity: nested contours alternate between pocket and island,
     // overlapping parts cancel out.
     poll(check);
-    return boolean(contours);
+    return boolean(analysis.rings);
 }
 
 }  // namespace Geometry

@@ -52,6 +52,9 @@ RegionAnalysis regionAnalysis(const Rings& contours, const CancelCheck& check = 
 // alternating, and a contour lying inside several others stays an island of each. Throws CAMError for the
 // kernel's failures.
 std::vector<GeometryRing> resolveRegion(const Rings& contours, CAMOverlapPolicy policy, const CancelCheck& check = {});
+// The same from the analysis of the contours, for a caller that needs the analysis as well.
+std::vector<GeometryRing> resolveAnalysedRegion(const RegionAnalysis& analysis, CAMOverlapPolicy policy,
+                                                const CancelCheck& check = {});
 
 }  // namespace Geometry
 

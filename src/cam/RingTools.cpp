@@ -7,12 +7,6 @@
 
 namespace qv::AdvancedCAM {
 
-namespace {
-
-double planar(const V& a, const V& b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
-}  // namespace
-
 std::vector<V> starting(const std::vector<V>& ring, const V& p) {
     const size_t n = ring.size();
     if (n < 3) return ring;
@@ -26,7 +20,7 @@ std::vector<V> starting(const std::vector<V>& ring, const V& p) {
         const double t = std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / std::max(d.x * d.x + d.y * d.y, 1e-20),
                                     0.0, 1.0);
         const V f = a + d * t;
-        const double distance = planar(p, f);
+        const double distance = (p - f).length();
         if (distance < bestDistance) {
             bestDistance = distance;
             best = i;
@@ -37,9 +31,9 @@ std::vector<V> starting(const std::vector<V>& ring, const V& p) {
     out.reserve(n + 1);
     for (size_t k = 1; k <= n; ++k) {
         const V& v = ring[(best + k) % n];
-        if (planar(v, out.back()) > 1e-8) out.push_back(V(v.x, v.y, v.z));
+        if ((v - out.back()).length() > 1e-8) out.push_back(V(v.x, v.y, v.z));
     }
-    if (out.size() > 1 && planar(out.back(), foot) <= 1e-8) out.pop_back();
+    if (out.size() > 1 && (out.back() - foot).length() <= 1e-8) out.pop_back();
     return out;
 }
 
@@ -68,9 +62,9 @@ std::vector<std::pair<V, V>> dogbones(const std::vector<V>& ring, const std::vec
         if (std::fabs(std::atan2(cross(h, l), h.x * l.x + h.y * l.y)) <= minTurn) continue;
         const V* nearest = &source.front();
         for (const V& s : source)
-            if (planar(s, v) < planar(*nearest, v)) nearest = &s;
+            if ((s - v).length() < (*nearest - v).length()) nearest = &s;
         const V s(nearest->x, nearest->y);
-        const double a = planar(v, s);
+        const double a = (v - s).length();
         if (radius + 0.01 < a && a < 4 * radius) {
             const V tip = s + (V(v.x, v.y) - s) * (radius / a);
             out.emplace_back(V(v.x, v.y), V(tip.x, tip.y));

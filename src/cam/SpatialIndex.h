@@ -26,7 +26,6 @@ public:
 
     size_t size() const { return xs_.size(); }
     size_t remaining() const { return nodes_.empty() ? 0 : nodes_[0].alive; }
-    bool active(size_t point) const { return alive_[point] != 0; }
 
     // The index of the active point nearest to p (planarDistance), the smallest key on ties; none when
     // every point is set aside.

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "cam/Mach3.h"
-#include "document/CAMError.h"
 #include "document/Matrix.h"
 #include "document/Project.h"
 #include "cam/GenerateFixture.h"
@@ -18,15 +18,7 @@ const std::string kSettingsMessage =
     "Sprawdź parametry: głębokość < 0; pozostałe wartości > 0; numer narzędzia całkowity. Maksymalnie 10 000 "
     "przejść.";
 
-template <typename F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const CAMError& error) {
-        return error.what();
-    }
-    return "";
-}
+using test::thrownMessage;
 
 TEST(Mach3, ValidateSettingsRanges) {
     struct Case {
@@ -52,7 +44,7 @@ TEST(Mach3, ValidateSettingsRanges) {
     for (const Case& c : cases) {
         CAMSettings s;
         c.edit(s);
-        EXPECT_EQ(errorOf([&] { Mach3::validateSettings(s); }), c.accepted ? "" : kSettingsMessage) << c.label;
+        EXPECT_EQ(thrownMessage([&] { Mach3::validateSettings(s); }), c.accepted ? "" : kSettingsMessage) << c.label;
     }
 }
 
@@ -88,8 +80,8 @@ TEST(Mach3, TranslatedCircleAcceptsSimilaritiesOnly) {
     EXPECT_EQ(r3, 8);
     const std::string refused = "Operacja wymaga okręgów bez skalowania i obrotu.";
     for (size_t i : {3, 4, 6, 7, 8})
-        EXPECT_EQ(errorOf([&] { Mach3::translatedCircle(shapes[i]); }), refused) << i;
-    EXPECT_EQ(errorOf([&] { Mach3::translatedCircle(shapes[5]); }), "Geometria musi leżeć na Z=0.");
+        EXPECT_EQ(thrownMessage([&] { Mach3::translatedCircle(shapes[i]); }), refused) << i;
+    EXPECT_EQ(thrownMessage([&] { Mach3::translatedCircle(shapes[5]); }), "Geometria musi leżeć na Z=0.");
 }
 
 TEST(Mach3, OffsetConvexSquare) {
@@ -106,7 +98,7 @@ TEST(Mach3, OffsetConvexSquare) {
     double twiceArea = 0;
     for (size_t i = 0; i < 4; ++i) twiceArea += cross(turned[i], turned[(i + 1) % 4]);
     EXPECT_GT(twiceArea, 0);
-    EXPECT_EQ(errorOf([&] { Mach3::offsetConvex(project.shapes()[0], 30, true); }),
+    EXPECT_EQ(thrownMessage([&] { Mach3::offsetConvex(project.shapes()[0], 30, true); }),
               "Narzędzie nie mieści się wewnątrz konturu.");
 }
 
@@ -127,7 +119,7 @@ TEST(Mach3, OffsetConvexRefusals) {
         "Nieprawidłowe wierzchołki lub macierz konturu.",
     };
     for (size_t i = 0; i < messages.size(); ++i)
-        EXPECT_EQ(errorOf([&] { Mach3::offsetConvex(project.shapes()[i], 1, false); }), messages[i]) << i + 1;
+        EXPECT_EQ(thrownMessage([&] { Mach3::offsetConvex(project.shapes()[i], 1, false); }), messages[i]) << i + 1;
 }
 
 TEST(Mach3, GenerateGivesTheSameProgramAfterSaveAndReload) {
