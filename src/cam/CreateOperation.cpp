@@ -93,9 +93,10 @@ Operation Project::createOperation(const std::string& kind, const std::set<std::
         throw CAMError("Zaznacz geometrię nowej operacji.");
     Mach3::validateSettings(settings);
 
-    xmlNode* parts = ensure(root(), "parts");
+    // The parts list is created only when the operation is attached: a refused operation leaves the
+    // document as it was.
     xmlNode* part = nullptr;
-    for (xmlNode* candidate : elements(parts)) {
+    for (xmlNode* candidate : elements(child(root(), "parts"))) {
         if (attr(candidate, "Name") == std::string(receivingPartName)) {
             part = candidate;
             break;
@@ -165,7 +166,7 @@ Operation Project::createOperation(const std::string& kind, const std::set<std::
         // Overlapping pocket contours are settled later by a region rule; the operation is still valid.
     }
 
-    if (!part->parent) xmlAddChild(parts, part);
+    if (!part->parent) xmlAddChild(ensure(root(), "parts"), part);
     xmlAddChild(ensure(part, "machineops"), op.node);
     xmlNode* created = op.node;
     setChanged(true);

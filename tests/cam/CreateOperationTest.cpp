@@ -157,6 +157,18 @@ TEST(CreateOperation, RefusalsChangeNothing) {
     EXPECT_TRUE(elements(child(project.root(), "parts")).empty());
 }
 
+TEST(CreateOperation, RefusalInADrawingWithoutPartsAddsNoPartsList) {
+    Project project("<CADFile units=\"Millimeters\"><layers><layer name=\"L\"><objects><pline id=\"1\" "
+                    "Closed=\"true\"><pts><p>0,0,0</p><p>60,0,0</p><p>60,40,0</p></pts></pline></objects></layer>"
+                    "</layers></CADFile>");
+    CAMSettings tall;
+    tall.tabHeight = 3;
+    EXPECT_NE(creationError(project, "profile", {"1"}, tall), "");
+    EXPECT_EQ(child(project.root(), "parts"), nullptr);
+    project.createOperation("profile", {"1"}, CAMSettings(), false, "SpiralMill_CW");
+    EXPECT_EQ(project.operations().size(), 1u);
+}
+
 TEST(CreateOperation, OverlappingPocketContoursAreAcceptedOtherGeneratorErrorsAreNot) {
     Project project = Project::blank();
     const std::string a = project.addRect(V(0, 0), 30, 20);
