@@ -1,12 +1,10 @@
 // Conversion of an internal program into the G-code of the user's controller.
 #include "nc/PostProcessor.h"
 
-#include <cmath>
 #include <functional>
 #include <optional>
 
 #include "cam/NCBody.h"
-#include "cam/NcNumber.h"
 #include "document/NumberText.h"
 #include "document/TextLines.h"
 #include "document/Utf8.h"
@@ -56,11 +54,6 @@ bool startsSpindle(std::string_view line) {
 // A spindle start as copied into the later files of a program split per tool.
 bool isSpindleLine(std::string_view line) {
     return startsWith(line, "S") && (contains(line, "M3") || contains(line, "M4"));
-}
-
-// Dwell text in the profile's unit: seconds, or whole milliseconds rounded half away from zero.
-std::string dwellText(double seconds, bool milliseconds) {
-    return ncNumber(milliseconds ? std::round(seconds * 1000) : seconds);
 }
 
 struct Segment {
