@@ -3,27 +3,16 @@
 
 #include <climits>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <string>
 #include <numbers>
 #include <vector>
 
-#include "document/CAMError.h"
 #include "document/V.h"
 #include "geometry/RCGeometry.h"
+#include "TestSupport.h"
 
 namespace qv::test {
-
-// The message of the CAMError the action throws.
-inline std::string thrownBy(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CAMError& e) {
-        return e.what();
-    }
-    return "<nothing thrown>";
-}
 
 struct RecordFree {
     void operator()(RCGeometryResult* r) const { rc_geometry_free(r); }
