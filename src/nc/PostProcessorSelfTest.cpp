@@ -21,11 +21,9 @@ namespace {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-bool anyContains(const PostProcessor::Notes& notes, std::string_view part) {
-    return std::any_of(notes.begin(), notes.end(), [&](const std::string& n) { return contains(n, part); });
-}
-
-bool anyContains(const std::vector<std::string>& texts, std::string_view part) {
+// Whether any of the texts (notes or warnings) holds part.
+template <class Texts>
+bool anyContains(const Texts& texts, std::string_view part) {
     return std::any_of(texts.begin(), texts.end(), [&](const std::string& n) { return contains(n, part); });
 }
 
