@@ -1,7 +1,6 @@
 // One G-code block as the post-processor rewrites it: words, their values and the output number text.
 #include "nc/PostBlock.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "cam/NcNumber.h"
