@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "BenchShapes.h"
 #include "cam/AdvancedCAM.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
@@ -13,9 +14,9 @@ namespace {
 
 using qv::formatGeneral;
 
-std::string pline(int id, const std::vector<std::pair<double, double>>& points) {
+std::string pline(int id, const std::vector<qv::V>& points) {
     std::string out = "<pline id=\"" + std::to_string(id) + "\" Closed=\"true\"><pts>";
-    for (const auto& [x, y] : points) out += "<p>" + formatGeneral(x, 12) + "," + formatGeneral(y, 12) + ",0</p>";
+    for (const qv::V& p : points) out += "<p>" + formatGeneral(p.x, 12) + "," + formatGeneral(p.y, 12) + ",0</p>";
     return out + "</pts></pline>";
 }
 
@@ -36,22 +37,11 @@ qv::Project project(const std::string& objects, const std::string& kind, const s
 
 // A wavy closed contour of 5,000 vertices (radius 100 ± 3 mm) with 20 islands of diameter 8 mm.
 qv::Project largePocket() {
-    std::vector<std::pair<double, double>> outer;
-    for (int i = 0; i < 5000; ++i) {
-        const double a = 2 * std::numbers::pi * i / 5000;
-        const double r = 100 + 3 * std::sin(12 * a);
-        outer.push_back({r * std::cos(a), r * std::sin(a)});
-    }
-    std::string objects = pline(1, outer);
+    std::string objects = pline(1, qv::bench::wavy(0, 0, 100, 3, 12, 5000));
     for (int k = 0; k < 20; ++k) {
         const double a = 2 * std::numbers::pi * k / 20;
         const double cx = (k % 2 ? 40 : 70) * std::cos(a), cy = (k % 2 ? 40 : 70) * std::sin(a);
-        std::vector<std::pair<double, double>> island;
-        for (int i = 0; i < 48; ++i) {
-            const double b = 2 * std::numbers::pi * i / 48;
-            island.push_back({cx + 4 * std::cos(b), cy + 4 * std::sin(b)});
-        }
-        objects += pline(k + 2, island);
+        objects += pline(k + 2, qv::bench::circle(cx, cy, 4, 48));
     }
     return project(objects, "pocket", "<StepOver>0.4</StepOver>", 21);
 }

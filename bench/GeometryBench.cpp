@@ -6,24 +6,14 @@
 #include <numbers>
 #include <vector>
 
+#include "BenchShapes.h"
 #include "geometry/Geometry.h"
 
 namespace {
 
 using qv::V;
+using qv::bench::wavy;
 using Rings = qv::Geometry::Rings;
-
-// A closed wavy contour around (cx, cy): radius r + a sin(k t), n vertices, counter-clockwise.
-std::vector<V> wavy(double cx, double cy, double r, double a, int k, int n) {
-    std::vector<V> ring;
-    ring.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const double t = 2 * std::numbers::pi * i / n;
-        const double rr = r + a * std::sin(k * t);
-        ring.emplace_back(cx + rr * std::cos(t), cy + rr * std::sin(t));
-    }
-    return ring;
-}
 
 // (a) A 5,000-vertex outline with 20 round islands of 100 vertices each.
 Rings contourWithIslands() {

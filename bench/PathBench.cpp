@@ -2,17 +2,17 @@
 // passes over a region with many island edges.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <numbers>
 #include <random>
 #include <vector>
 
+#include "BenchShapes.h"
 #include "cam/PathBuilder.h"
 #include "cam/PathOrder.h"
 
 namespace {
 
 using qv::V;
+using qv::bench::circle;
 using namespace qv::AdvancedCAM;
 
 std::vector<V> randomPoints(size_t n, double side, unsigned seed) {
@@ -21,16 +21,6 @@ std::vector<V> randomPoints(size_t n, double side, unsigned seed) {
     std::vector<V> points;
     for (size_t i = 0; i < n; ++i) points.emplace_back(coordinate(random), coordinate(random));
     return points;
-}
-
-// A circle of n points about (cx, cy), counter-clockwise.
-std::vector<V> circle(double cx, double cy, double r, int n) {
-    std::vector<V> ring;
-    for (int i = 0; i < n; ++i) {
-        const double t = 2 * std::numbers::pi * i / n;
-        ring.emplace_back(cx + r * std::cos(t), cy + r * std::sin(t));
-    }
-    return ring;
 }
 
 // Argument: 0 random holes in a 1 m square, 1 a 200 × 100 grid at 5 mm (all distances tie).

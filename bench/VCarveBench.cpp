@@ -3,10 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 #include <vector>
 
+#include "BenchShapes.h"
 #include "camsetup/TextOutline.h"
 #include "camsetup/VCarve.h"
 #include "geometry/Geometry.h"
@@ -36,14 +35,7 @@ const VCarveSettings sixtyDegrees = bit(60, 12, 0);
 const VCarveSettings flatBottom = bit(90, 20, 3);
 
 // A 4,000-point wavy outline about 120 mm across.
-VCarve::Region logo() {
-    VCarve::Ring ring;
-    for (int i = 0; i < 4000; ++i) {
-        const double a = 2 * std::numbers::pi * i / 4000, r = 60 + 3 * std::sin(11 * a);
-        ring.emplace_back(r * std::cos(a), r * std::sin(a));
-    }
-    return {ring};
-}
+VCarve::Region logo() { return {qv::bench::wavy(0, 0, 60, 3, 11, 4000)}; }
 
 // The loops of one region, level after level on one thread.
 size_t sequentialLoops(const VCarve::Region& region, const VCarveSettings& s) {

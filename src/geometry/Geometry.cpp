@@ -17,7 +17,6 @@ namespace Geometry {
 namespace {
 
 constexpr size_t maxPoints = 2000000;
-constexpr double maxCoordinate = 10000000.0;
 
 // Carries a CancelCheck through the C poll and keeps what it threw.
 struct PollContext {

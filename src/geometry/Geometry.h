@@ -60,6 +60,8 @@ namespace Geometry {
 inline constexpr double tolerance = 0.002;
 // The pass limit of pockets.
 inline constexpr int32_t pocketPassLimit = 10000;
+// Every coordinate handed to the kernel lies below this in magnitude, mm.
+inline constexpr double maxCoordinate = 10000000.0;
 
 using Rings = std::vector<std::vector<V>>;
 

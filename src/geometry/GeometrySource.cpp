@@ -17,7 +17,6 @@ namespace qv::Geometry {
 namespace {
 
 constexpr double degree = std::numbers::pi / 180;
-constexpr double maxCoordinate = 10000000.0;
 
 // The object's matrix when it exists and is affine.
 std::optional<Matrix> affineMatrix(const ContourSource& shape) {

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -392,10 +391,10 @@ RCGeometryResult* rc_geometry_offset_polled(const RCPoint* points, int32_t point
         if (!std::isfinite(delta) || std::fabs(delta) > maxDistance) fail(msg::badDistance);
         Poll polling(poll, context);
         polling.check();
-        const Paths canon = canonical(readPaths(points, point_count, offsets, path_count));
+        Paths canon = canonical(readPaths(points, point_count, offsets, path_count));
         polling.check();
-        const Paths rings = inflate(qv::RCKernel::prepareOffsetInput(canon, arc_tolerance * gridPerMm), delta,
-                                    arc_tolerance);
+        const Paths rings = inflate(qv::RCKernel::prepareOffsetInput(std::move(canon), arc_tolerance * gridPerMm),
+                                    delta, arc_tolerance);
         polling.check();
         FlatResult flat;
         flat.append(rings, -1);
@@ -419,9 +418,10 @@ RCGeometryResult* rc_geometry_pocket_polled(const RCPoint* points, int32_t point
         if (max_passes < 1 || max_passes > maxPassLimit) fail(msg::badPassLimit);
         Poll polling(poll, context);
         polling.check();
-        const Paths canon = canonical(readPaths(points, point_count, offsets, path_count));
+        Paths canon = canonical(readPaths(points, point_count, offsets, path_count));
         polling.check();
-        const qv::RCKernel::OffsetInput input = qv::RCKernel::prepareOffsetInput(canon, arc_tolerance * gridPerMm);
+        const qv::RCKernel::OffsetInput input =
+            qv::RCKernel::prepareOffsetInput(std::move(canon), arc_tolerance * gridPerMm);
         PocketPasses passes(input, max_passes, radius, step, arc_tolerance, polling);
         return pack(passes.run());
     });

@@ -1,7 +1,6 @@
 // One G-code block as the post-processor rewrites it: words, their values and the output number text.
 #include "nc/PostBlock.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "cam/NcNumber.h"
@@ -85,6 +84,10 @@ std::string formatOutput(double value, bool inches) {
     return s;
 }
 
+std::string dwellText(double seconds, bool milliseconds) {
+    return ncNumber(milliseconds ? std::round(seconds * 1000) : seconds);
+}
+
 const BlockWord* Block::find(char letter) const {
     for (size_t i = 0; i < count; ++i)
         if (words[i].letter == letter && words[i].value) return &words[i];
@@ -145,7 +148,7 @@ void convertBlock(std::string_view line, const MachineProfile& profile, Notes& n
                 break;
             }
             case 'P':
-                if (firstIsDwell) w.text = "P" + ncNumber(profile.dwellMs ? std::round(v * 1000) : v);
+                if (firstIsDwell) w.text = "P" + dwellText(v, profile.dwellMs);
                 else w.text.assign(w.input);
                 break;
             default: w.text.assign(w.input); break;

@@ -15,6 +15,9 @@ inline constexpr double kMmPerInch = 25.4;
 // Output number text: 3 decimals (4 in inches), trailing zeros and point removed, "-0" written "0".
 std::string formatOutput(double value, bool inches);
 
+// Dwell text in the profile's unit: seconds, or whole milliseconds rounded half away from zero.
+std::string dwellText(double seconds, bool milliseconds);
+
 // One word of a block. letter is its first byte; input is the word as read; value its number when the
 // rest of the word reads as one (never for comments); text the word as written.
 struct BlockWord {

@@ -1,12 +1,10 @@
 // Conversion of an internal program into the G-code of the user's controller.
 #include "nc/PostProcessor.h"
 
-#include <cmath>
 #include <functional>
 #include <optional>
 
 #include "cam/NCBody.h"
-#include "cam/NcNumber.h"
 #include "document/NumberText.h"
 #include "document/TextLines.h"
 #include "document/Utf8.h"
@@ -41,26 +39,17 @@ std::string_view trimHorizontal(std::string_view text) {
     return text.substr(start, end - start);
 }
 
-bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-bool endsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
 // A spindle start for the spin-up pause.
 bool startsSpindle(std::string_view line) {
-    return startsWith(line, "S") &&
-           (contains(line, " M3") || contains(line, " M4") || endsWith(line, "M3") || endsWith(line, "M4"));
+    return line.starts_with("S") &&
+           (contains(line, " M3") || contains(line, " M4") || line.ends_with("M3") || line.ends_with("M4"));
 }
 
 // A spindle start as copied into the later files of a program split per tool.
 bool isSpindleLine(std::string_view line) {
-    return startsWith(line, "S") && (contains(line, "M3") || contains(line, "M4"));
-}
-
-// Dwell text in the profile's unit: seconds, or whole milliseconds rounded half away from zero.
-std::string dwellText(double seconds, bool milliseconds) {
-    return ncNumber(milliseconds ? std::round(seconds * 1000) : seconds);
+    return line.starts_with("S") && (contains(line, "M3") || contains(line, "M4"));
 }
 
 struct Segment {
@@ -153,9 +142,9 @@ std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profi
         if (line.empty()) continue;
         if (internalHeader().count(line) > 0) continue;
         if (line == "M30") continue;
-        if (startsWith(line, "(Quorvane 0.5 - Mach3") || startsWith(line, "(Wlasny postprocesor")) continue;
+        if (line.starts_with("(Quorvane 0.5 - Mach3") || line.starts_with("(Wlasny postprocesor")) continue;
 
-        if (startsWith(line, "T")) {
+        if (line.starts_with("T")) {
             size_t m6 = line.find(" M6");
             if (m6 != std::string_view::npos) {
                 if (auto n = parseInteger(line.substr(1, m6 - 1))) {
@@ -185,10 +174,10 @@ std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profi
             }
         }
         if (line == "T0") continue;
-        if (mode != ToolChangeMode::m6 && startsWith(line, "T") && parseInteger(line.substr(1))) continue;
+        if (mode != ToolChangeMode::m6 && line.starts_with("T") && parseInteger(line.substr(1))) continue;
         if (mode == ToolChangeMode::separateFiles && line == "M0") continue;
 
-        if (startsWith(line, "(")) append(std::string(line));
+        if (line.starts_with("(")) append(std::string(line));
         else appendConverted(line, block, 0);
     }
 

@@ -21,15 +21,9 @@ namespace {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-bool anyContains(const PostProcessor::Notes& notes, std::string_view part) {
-    return std::any_of(notes.begin(), notes.end(), [&](const std::string& n) { return contains(n, part); });
-}
-
-bool anyContains(const std::vector<std::string>& texts, std::string_view part) {
+// Whether any of the texts (notes or warnings) holds part.
+template <class Texts>
+bool anyContains(const Texts& texts, std::string_view part) {
     return std::any_of(texts.begin(), texts.end(), [&](const std::string& n) { return contains(n, part); });
 }
 
@@ -65,7 +59,7 @@ std::int64_t runPostProcessorChecks(const NCProgram& combined) {
     checks.check(contains(grblText, "(ZMIEN FREZ NA T2") && contains(grblText, "\nM0\n") &&
                      anyContains(grblNotes, "M6"),
                  "GRBL: druga zmiana narzędzia = M0 z komunikatem");
-    checks.check(contains(grblText, "M3\nG4 P3") && contains(grblText, "G4 P1.5") && endsWith(grblText, "M30\n"),
+    checks.check(contains(grblText, "M3\nG4 P3") && contains(grblText, "G4 P1.5") && grblText.ends_with("M30\n"),
                  "GRBL: rozpędzenie wrzeciona G4 P3 s, postój P1.5 s, M30");
 
     auto firstText = [&](const MachineProfile& profile, PostProcessor::Notes& notes) {
@@ -99,7 +93,7 @@ std::int64_t runPostProcessorChecks(const NCProgram& combined) {
     checks.check(files.size() == 2 && files[0].name == "plyta-1-T1.nc" && files[1].name == "plyta-2-T2.nc" &&
                      std::all_of(files.begin(), files.end(),
                                  [](const PostOutput& f) {
-                                     return contains(f.text, "M3\nG4") && endsWith(f.text, "M30\n");
+                                     return contains(f.text, "M3\nG4") && f.text.ends_with("M30\n");
                                  }),
                  "osobny plik na frez: 2 pliki, każdy z rozruchem wrzeciona i M30");
 

@@ -1,6 +1,5 @@
 // The check of a program against the machine before its G-code is saved.
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "constraints/DrawingNumber.h"

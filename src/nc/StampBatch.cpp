@@ -131,6 +131,18 @@ bool linearIndexRange(double a0, double da, double lo, double hi, std::int64_t n
     return jLo <= jHi;
 }
 
+bool StampSeries::reaching(const StockHeightmap& map, double r, std::int64_t cx0, std::int64_t cx1,
+                           std::int64_t cy0, std::int64_t cy1, std::int64_t& jLo, std::int64_t& jHi) const {
+    const double cell = map.cell;
+    const double bx0 = map.minX + static_cast<double>(cx0) * cell - r - cell;
+    const double bx1 = map.minX + static_cast<double>(cx1 + 1) * cell + r + cell;
+    const double by0 = map.minY + static_cast<double>(cy0) * cell - r - cell;
+    const double by1 = map.minY + static_cast<double>(cy1 + 1) * cell + r + cell;
+    std::int64_t a = 0, b = -1;
+    return linearIndexRange(x0, x1 - x0, bx0, bx1, n, jFirst, jLast, a, b) &&
+           linearIndexRange(y0, y1 - y0, by0, by1, n, a, b, jLo, jHi);
+}
+
 void applyStamp(StockHeightmap& map, const StampCutter& cutter, double x, double y, double z,
                 std::int64_t ix0, std::int64_t ix1, std::int64_t iy0, std::int64_t iy1) {
     std::int64_t ylo = 0, yhi = -1;
@@ -199,11 +211,8 @@ void StampBatch::refreshCeilings() {
 bool StampBatch::add(StampSeries s) {
     const double r = cutter_.r, cell = map_.cell;
     // Only stamps whose circle can reach a cell centre of the grid matter.
-    const double gx0 = map_.minX - r - cell, gx1 = map_.minX + static_cast<double>(map_.nx) * cell + r + cell;
-    const double gy0 = map_.minY - r - cell, gy1 = map_.minY + static_cast<double>(map_.ny) * cell + r + cell;
-    std::int64_t a = 0, b = -1, c = 0, d = -1;
-    if (!linearIndexRange(s.x0, s.x1 - s.x0, gx0, gx1, s.n, s.jFirst, s.jLast, a, b)) return false;
-    if (!linearIndexRange(s.y0, s.y1 - s.y0, gy0, gy1, s.n, a, b, c, d)) return false;
+    std::int64_t c = 0, d = -1;
+    if (!s.reaching(map_, r, 0, map_.nx - 1, 0, map_.ny - 1, c, d)) return false;
     s.jFirst = c;
     s.jLast = d;
     s.sweep = s.z0 == s.z1 && s.jLast - s.jFirst + 1 >= kSweepMinStamps;
@@ -240,14 +249,8 @@ void StampBatch::apply(const StampSeries& s, std::int64_t ix0, std::int64_t ix1,
         return;
     }
     // Only the stamps whose circle can reach the rectangle's cell centres.
-    const double r = cutter_.r, cell = map_.cell;
-    const double bx0 = map_.minX + static_cast<double>(ix0) * cell - r - cell;
-    const double bx1 = map_.minX + static_cast<double>(ix1 + 1) * cell + r + cell;
-    const double by0 = map_.minY + static_cast<double>(iy0) * cell - r - cell;
-    const double by1 = map_.minY + static_cast<double>(iy1 + 1) * cell + r + cell;
-    std::int64_t a = 0, b = -1, c = 0, d = -1;
-    if (!linearIndexRange(s.x0, s.x1 - s.x0, bx0, bx1, s.n, s.jFirst, s.jLast, a, b)) return;
-    if (!linearIndexRange(s.y0, s.y1 - s.y0, by0, by1, s.n, a, b, c, d)) return;
+    std::int64_t c = 0, d = -1;
+    if (!s.reaching(map_, cutter_.r, ix0, ix1, iy0, iy1, c, d)) return;
     for (std::int64_t j = c; j <= d; ++j) {
         double x, y, z;
         s.point(j, x, y, z);

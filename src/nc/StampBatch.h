@@ -48,6 +48,21 @@ struct StampSeries {
     bool sweep = false;
     std::int64_t ix0 = 0, ix1 = -1, iy0 = 0, iy1 = -1;  // cells it may touch (inclusive, in the grid)
 
+    // All the stamps j = 0..n from a to b.
+    static StampSeries between(const V& a, const V& b, std::int64_t n) {
+        StampSeries s;
+        s.x0 = a.x, s.y0 = a.y, s.z0 = a.z;
+        s.x1 = b.x, s.y1 = b.y, s.z1 = b.z;
+        s.n = n;
+        s.jLast = n;
+        return s;
+    }
+
+    // The range [jLo, jHi] (a superset, within [jFirst, jLast]) of the stamps whose circle of radius r can
+    // reach a cell centre of the map's cells [cx0, cx1] x [cy0, cy1]; false when there is none.
+    bool reaching(const StockHeightmap& map, double r, std::int64_t cx0, std::int64_t cx1, std::int64_t cy0,
+                  std::int64_t cy1, std::int64_t& jLo, std::int64_t& jHi) const;
+
     void point(std::int64_t j, double& x, double& y, double& z) const {
         if (j == n) {
             x = x1, y = y1, z = z1;

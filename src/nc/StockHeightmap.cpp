@@ -120,10 +120,7 @@ bool StockHeightmap::rapidHitsStock(const V& a, const V& b, double radius) const
     if (!(radius >= 0) || !std::isfinite(radius)) radius = 0;
     const double length = std::hypot(b.x - a.x, b.y - a.y);
     const std::int64_t n = static_cast<std::int64_t>(std::max(std::ceil(length / std::max(cell, 0.05)), 1.0));
-    StampSeries line;
-    line.x0 = a.x, line.y0 = a.y, line.z0 = a.z;
-    line.x1 = b.x, line.y1 = b.y, line.z1 = b.z;
-    line.n = n;
+    const StampSeries line = StampSeries::between(a, b, n);
     auto below = [&](std::int64_t j, double stock) {
         double x, y, z;
         line.point(j, x, y, z);
@@ -131,12 +128,8 @@ bool StockHeightmap::rapidHitsStock(const V& a, const V& b, double radius) const
     };
     // Samples whose box of cells cannot reach the grid see only top there; z is monotonic along the move,
     // so those runs of samples are decided by their ends.
-    const double gx0 = minX - radius - cell, gx1 = minX + static_cast<double>(nx) * cell + radius + cell;
-    const double gy0 = minY - radius - cell, gy1 = minY + static_cast<double>(ny) * cell + radius + cell;
-    std::int64_t ja = 0, jb = -1, jc = 0, jd = -1;
-    const bool near = linearIndexRange(a.x, b.x - a.x, gx0, gx1, n, 0, n, ja, jb) &&
-                      linearIndexRange(a.y, b.y - a.y, gy0, gy1, n, ja, jb, jc, jd);
-    if (!near) return below(0, top) || below(n, top);
+    std::int64_t jc = 0, jd = -1;
+    if (!line.reaching(*this, radius, 0, nx - 1, 0, ny - 1, jc, jd)) return below(0, top) || below(n, top);
     if (jc > 0 && (below(0, top) || below(jc - 1, top))) return true;
     if (jd < n && (below(jd + 1, top) || below(n, top))) return true;
     for (std::int64_t j = jc; j <= jd; ++j) {
@@ -196,13 +189,10 @@ void StockHeightmap::cut(const std::vector<Move>& moves, const StockSimTool& too
         } else if (std::min(prev.z, cur.z) < top) {
             ++cuttingMoves;
             if (cutter) {
-                StampSeries s;
-                s.x0 = prev.x, s.y0 = prev.y, s.z0 = prev.z;
-                s.x1 = cur.x, s.y1 = cur.y, s.z1 = cur.z;
-                s.n = static_cast<std::int64_t>(std::max(std::ceil(length / (cell * 0.5)), 1.0));
+                StampSeries s = StampSeries::between(
+                    prev, cur, static_cast<std::int64_t>(std::max(std::ceil(length / (cell * 0.5)), 1.0)));
                 s.jFirst = lastStamp && lastStamp->x == prev.x && lastStamp->y == prev.y && lastStamp->z == prev.z
                                ? 1 : 0;
-                s.jLast = s.n;
                 // The stamp depth is monotonic along the move: the deepest stamp is one of the ends.
                 double x, y, zFirst;
                 s.point(s.jFirst, x, y, zFirst);

@@ -48,10 +48,10 @@ private:
 };
 
 std::string sourceError(const std::string& xml) {
-    return thrownBy([&] { Geometry::source(ContourXml(xml).source()); });
+    return thrownMessage([&] { Geometry::source(ContourXml(xml).source()); });
 }
 std::string centrelineError(const std::string& xml) {
-    return thrownBy([&] { Geometry::centreline(ContourXml(xml).source()); });
+    return thrownMessage([&] { Geometry::centreline(ContourXml(xml).source()); });
 }
 
 // The largest distance from the circle (cx, cy, r) to the middle of any chord of the points (closing

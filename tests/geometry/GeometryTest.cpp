@@ -37,13 +37,13 @@ TEST(Geometry, InputFlattensAndChecksRings) {
     EXPECT_TRUE(Geometry::input({}).points.empty());
 
     const std::string open = "Nieprawidłowy lub otwarty kontur geometrii.";
-    EXPECT_EQ(thrownBy([] { Geometry::input({{V(0, 0), V(1, 0), V(0, 0)}}); }), open);
-    EXPECT_EQ(thrownBy([] { Geometry::input({{V(0, 0), V(10000000, 0), V(0, 1)}}); }), open);
-    EXPECT_EQ(thrownBy([] { Geometry::input({{V(0, 0), V(1, 0), V(0, NAN)}}); }), open);
+    EXPECT_EQ(thrownMessage([] { Geometry::input({{V(0, 0), V(1, 0), V(0, 0)}}); }), open);
+    EXPECT_EQ(thrownMessage([] { Geometry::input({{V(0, 0), V(10000000, 0), V(0, 1)}}); }), open);
+    EXPECT_EQ(thrownMessage([] { Geometry::input({{V(0, 0), V(1, 0), V(0, NAN)}}); }), open);
     std::vector<V> big = circle(0, 0, 100, 1000001);
-    EXPECT_EQ(thrownBy([&] { Geometry::input({big, big}); }), "Zbyt wiele punktów geometrii.");
+    EXPECT_EQ(thrownMessage([&] { Geometry::input({big, big}); }), "Zbyt wiele punktów geometrii.");
     // The check comes first: an oversized request never reaches the kernel.
-    EXPECT_EQ(thrownBy([&] { Geometry::offset({big, big}, 1); }), "Zbyt wiele punktów geometrii.");
+    EXPECT_EQ(thrownMessage([&] { Geometry::offset({big, big}, 1); }), "Zbyt wiele punktów geometrii.");
 }
 
 // A record as the interface would allocate it, for the reader's own checks.
@@ -74,17 +74,17 @@ TEST(Geometry, ReadTurnsRecordsIntoRingsAndFreesThem) {
     EXPECT_EQ(rings[1].level, 3);
 
     const std::string incomplete = "Niekompletny wynik silnika geometrii.";
-    EXPECT_EQ(thrownBy([] { Geometry::read(nullptr); }), "Brak pamięci dla wyniku geometrii.");
-    EXPECT_EQ(thrownBy([&] { Geometry::read(record(tri, {0, 4, 3}, {-1, 0})); }), incomplete);
-    EXPECT_EQ(thrownBy([&] { Geometry::read(record(tri, {0, 3, 6}, {-1, 1})); }), incomplete);
-    EXPECT_EQ(thrownBy([&] {
+    EXPECT_EQ(thrownMessage([] { Geometry::read(nullptr); }), "Brak pamięci dla wyniku geometrii.");
+    EXPECT_EQ(thrownMessage([&] { Geometry::read(record(tri, {0, 4, 3}, {-1, 0})); }), incomplete);
+    EXPECT_EQ(thrownMessage([&] { Geometry::read(record(tri, {0, 3, 6}, {-1, 1})); }), incomplete);
+    EXPECT_EQ(thrownMessage([&] {
                   RCGeometryResult* r = record(tri, {0, 3, 6}, {-1, 0});
                   std::free(r->levels);
                   r->levels = nullptr;
                   Geometry::read(r);
               }),
               incomplete);
-    EXPECT_EQ(thrownBy([] {
+    EXPECT_EQ(thrownMessage([] {
                   auto* r = static_cast<RCGeometryResult*>(std::calloc(1, sizeof(RCGeometryResult)));
                   r->failed = 1;
                   Geometry::read(r);
@@ -95,12 +95,12 @@ TEST(Geometry, ReadTurnsRecordsIntoRingsAndFreesThem) {
 }
 
 TEST(Geometry, KernelFailuresBecomeCAMErrors) {
-    EXPECT_EQ(thrownBy([] { Geometry::pocket({square(0, 0, 10)}, 1, 2); }),
+    EXPECT_EQ(thrownMessage([] { Geometry::pocket({square(0, 0, 10)}, 1, 2); }),
               "Krok kieszeni musi byc dodatni i nie wiekszy od promienia frezu.");
-    EXPECT_EQ(thrownBy([] { Geometry::boolean({square(0, 0, 10)}, {}, 7); }), "Nieznana operacja geometryczna.");
-    EXPECT_EQ(thrownBy([] { Geometry::offset({square(0, 0, 10)}, 200000); }),
+    EXPECT_EQ(thrownMessage([] { Geometry::boolean({square(0, 0, 10)}, {}, 7); }), "Nieznana operacja geometryczna.");
+    EXPECT_EQ(thrownMessage([] { Geometry::offset({square(0, 0, 10)}, 200000); }),
               "Nieprawidlowe odsuniecie (maksymalnie 100000 mm).");
-    EXPECT_EQ(thrownBy([] { Geometry::offset({{V(0, 0), V(1, 0), V(1, 0.000001)}}, 1); }),
+    EXPECT_EQ(thrownMessage([] { Geometry::offset({{V(0, 0), V(1, 0), V(1, 0.000001)}}, 1); }),
               "Kontur zapada sie na siatce 0.00001 mm.");
 }
 
@@ -141,7 +141,7 @@ TEST(Geometry, CancelCheckStopsThePocketWithItsOwnError) {
     const Geometry::CancelCheck check = [&] {
         if (++calls == 5) throw CAMError("Obliczenia zostały anulowane.");
     };
-    EXPECT_EQ(thrownBy([&] { Geometry::pocket({square(0, 0, 2000)}, 1, 1, check); }), "Obliczenia zostały anulowane.");
+    EXPECT_EQ(thrownMessage([&] { Geometry::pocket({square(0, 0, 2000)}, 1, 1, check); }), "Obliczenia zostały anulowane.");
     EXPECT_EQ(calls, 5);
     const Geometry::CancelCheck quiet = [] {};
     EXPECT_EQ(Geometry::offset({square(0, 0, 10)}, -1, quiet).size(), 1u);

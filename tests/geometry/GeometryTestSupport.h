@@ -8,14 +8,11 @@
 #include <numbers>
 #include <vector>
 
-#include "TestSupport.h"
 #include "document/V.h"
 #include "geometry/RCGeometry.h"
+#include "TestSupport.h"
 
 namespace qv::test {
-
-// The message of the CAMError the action throws; "" when it throws none.
-inline constexpr auto& thrownBy = thrownMessage;
 
 struct RecordFree {
     void operator()(RCGeometryResult* r) const { rc_geometry_free(r); }

@@ -5,7 +5,7 @@
 #include <limits>
 #include <numbers>
 
-#include "document/CAMError.h"
+#include "TestSupport.h"
 #include "nc/StockHeightmap.h"
 
 namespace qv {
@@ -18,12 +18,7 @@ Move rapid(double x, double y, double z) { return Move{V(x, y, z), true, std::nu
 
 std::string creationError(double minX, double minY, double maxX, double maxY, double top, double bottom,
                           std::int64_t maxCells) {
-    try {
-        StockHeightmap(minX, minY, maxX, maxY, top, bottom, maxCells);
-    } catch (const CAMError& e) {
-        return e.what();
-    }
-    return "";
+    return test::thrownMessage([&] { StockHeightmap(minX, minY, maxX, maxY, top, bottom, maxCells); });
 }
 
 // Volume removed below top, mm^3.

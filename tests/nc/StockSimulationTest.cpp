@@ -5,7 +5,7 @@
 #include <limits>
 #include <numbers>
 
-#include "document/CAMError.h"
+#include "TestSupport.h"
 #include "nc/StockSimulation.h"
 
 namespace qv {
@@ -35,12 +35,7 @@ NCProgram slot(double z, std::optional<double> diameter = 4) {
 
 std::string runError(const std::vector<NCProgram>& programs, double thickness, double vAngle,
                      std::optional<Sim::Rect> stock = std::nullopt) {
-    try {
-        Sim::run(programs, thickness, 0, vAngle, 400000, stock);
-    } catch (const CAMError& e) {
-        return e.what();
-    }
-    return "";
+    return test::thrownMessage([&] { Sim::run(programs, thickness, 0, vAngle, 400000, stock); });
 }
 
 TEST(StockSimulation, BoundsCoverFeedTargetsWithMarginAndRadius) {
