@@ -19,6 +19,7 @@
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/TextLines.h"
+#include "document/TextList.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
 #include "nc/StockSimulation.h"
@@ -135,8 +136,6 @@ void checkRefused(SuiteChecks& checks, const std::string& name, const std::strin
     }
     if (!refused) throw CAMError(accepted);
 }
-
-bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 double lowestZ(const NCProgram& program) {
     if (program.moves.empty()) return 0;

@@ -10,6 +10,7 @@
 #include "document/NumberText.h"
 #include "document/Operation.h"
 #include "document/Project.h"
+#include "document/TextList.h"
 #include "document/V.h"
 #include "document/Xml.h"
 
@@ -69,11 +70,6 @@ std::optional<std::string> fixedDefault(std::string_view key) {
 bool isPositiveNumber(std::string_view text) {
     auto value = parseDouble(text);
     return value && std::isfinite(*value) && *value > 0;
-}
-
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
 }
 
 // The stock box of a part counts when both corners read as points that differ somewhere.

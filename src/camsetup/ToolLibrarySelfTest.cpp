@@ -13,6 +13,7 @@
 #include "cli/SelfTestChecks.h"
 #include "document/CAMError.h"
 #include "document/Project.h"
+#include "document/TextList.h"
 #include "document/Xml.h"
 #include "platform/Files.h"
 
@@ -35,8 +36,6 @@ constexpr const char* kCamBamTools = R"(<?xml version="1.0" encoding="utf-8"?>
   </tools>
 </ToolLibrary>
 )";
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "cli/SelfTestChecks.h"
 #include "document/CAMError.h"
 #include "document/TextLines.h"
+#include "document/TextList.h"
 
 namespace qv {
 
@@ -33,8 +34,6 @@ long countLines(std::string_view text, std::string_view line) {
     auto all = splitLines(text);
     return std::count(all.begin(), all.end(), line);
 }
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 }  // namespace
 

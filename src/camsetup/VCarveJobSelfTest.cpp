@@ -13,6 +13,7 @@
 #include "camsetup/VCarve.h"
 #include "camsetup/VCarveJob.h"
 #include "cli/SelfTestChecks.h"
+#include "document/TextList.h"
 #include "nc/StockSimulation.h"
 #include "document/CAMError.h"
 #include "document/Project.h"
@@ -38,8 +39,6 @@ size_t occurrences(const std::string& text, const std::string& part) {
     for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + part.size())) ++count;
     return count;
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::vector<std::int64_t> jobIds(const Project& project) {
     std::vector<std::int64_t> ids;

@@ -22,10 +22,6 @@ namespace qv {
 
 namespace {
 
-std::string_view commentText(const xmlNode* node) {
-    return node->content ? std::string_view(reinterpret_cast<const char*>(node->content)) : std::string_view();
-}
-
 bool isJobComment(const xmlNode* node) {
     return node->type == XML_COMMENT_NODE && commentText(node).starts_with(VCarveJob::marker);
 }

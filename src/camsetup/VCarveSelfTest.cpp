@@ -12,6 +12,7 @@
 #include "camsetup/TextOutline.h"
 #include "camsetup/VCarve.h"
 #include "cli/SelfTestChecks.h"
+#include "document/TextList.h"
 #include "nc/StockSimulation.h"
 
 namespace qv {
@@ -56,8 +57,6 @@ StockHeightmap simulate(const NCProgram& program, double thickness) {
 double cellCentre(double origin, double cell, std::int64_t index) {
     return origin + cell * (static_cast<double>(index) + 0.5);
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 

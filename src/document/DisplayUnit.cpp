@@ -31,17 +31,6 @@ constexpr Suffix kLengthSuffixes[] = {
 };
 constexpr Suffix kFeedSuffixes[] = {{"mm/min", 1.0}, {"in/min", 25.4}, {"ipm", 25.4}};
 
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-    size_t pos = 0;
-    while ((pos = text.find(from, pos)) != std::string::npos) {
-        text.replace(pos, from.size(), to);
-        pos += to.size();
-    }
-    return text;
-}
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
 // Typed text to a stored value: a typed suffix wins, else the unit's factor applies.
 template <size_t N>
 double parseWithSuffixes(std::string_view typed, const Suffix (&suffixes)[N], double unitFactor) {
@@ -137,7 +126,9 @@ std::string unitLabel(std::string_view label, UnitKind kind, DisplayUnit unit) {
 
 std::string unitColonLabel(std::string_view label, DisplayUnit unit) {
     if (unit != DisplayUnit::inch) return std::string(label);
-    return replaceAll(Loc::t(label), " mm:", " in:");
+    std::string translated = Loc::t(label);
+    replaceAll(translated, " mm:", " in:");
+    return translated;
 }
 
 namespace DisplayUnits {
@@ -184,8 +175,14 @@ UnitKind kindOfKey(std::string_view key) {
 std::string label(std::string_view label, DisplayUnit unit) {
     if (unit != DisplayUnit::inch) return std::string(label);
     std::string translated = Loc::t(label);
-    if (contains(translated, "mm/min")) return replaceAll(std::move(translated), "mm/min", "in/min");
-    if (contains(translated, "[mm]")) return replaceAll(std::move(translated), "[mm]", "[in]");
+    if (contains(translated, "mm/min")) {
+        replaceAll(translated, "mm/min", "in/min");
+        return translated;
+    }
+    if (contains(translated, "[mm]")) {
+        replaceAll(translated, "[mm]", "[in]");
+        return translated;
+    }
     if (lengthLabels().contains(std::string(label))) return translated + " [in]";
     return std::string(label);
 }

@@ -33,10 +33,6 @@ const ShapeRecord kShapeRecords[] = {
     {DesignScript::outMarker, "shapes", ""},
 };
 
-std::string_view commentText(const xmlNode* comment) {
-    return comment->content ? std::string_view(reinterpret_cast<const char*>(comment->content)) : std::string_view();
-}
-
 // The decoded value of one "key=value" piece, as the field reader sees it.
 std::string decodedValue(std::string_view piece, std::string_view key) {
     return Model3DMarker::fields(piece)[std::string(key)];

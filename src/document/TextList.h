@@ -1,4 +1,4 @@
-// Joining and splitting lists of texts.
+// Texts: joining and splitting lists, finding and replacing parts.
 #pragma once
 
 #include <algorithm>
@@ -37,6 +37,15 @@ inline std::string_view lastNonEmptyPiece(std::string_view text, char separator)
     for (std::string_view piece : splitKeepingEmpty(text, separator))
         if (!piece.empty()) last = piece;
     return last;
+}
+
+// True when the part occurs in the text.
+inline bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+// Replaces every occurrence of a non-empty part, left to right; replacements are not searched again.
+inline void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
 }
 
 }  // namespace qv

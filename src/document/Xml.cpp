@@ -213,6 +213,10 @@ std::string stringValue(const xmlNode* node) {
     return takeString(xmlNodeGetContent(node));
 }
 
+std::string_view commentText(const xmlNode* node) {
+    return node->content ? std::string_view(reinterpret_cast<const char*>(node->content)) : std::string_view();
+}
+
 std::string directText(const xmlNode* element) {
     std::string out;
     if (!element) return out;

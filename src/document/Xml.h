@@ -72,6 +72,8 @@ size_t countElementsNamed(const xmlNode* node, std::string_view name);
 std::string stringValue(const xmlNode* node);
 // The direct text and CDATA children of an element joined without separator.
 std::string directText(const xmlNode* element);
+// The text of a comment (or any node's own content); empty when it has none. Valid while the node lives.
+std::string_view commentText(const xmlNode* node);
 // Replaces all children of an element by one text node.
 void setText(xmlNode* element, std::string_view value);
 

@@ -7,6 +7,7 @@
 #include "cam/NCBody.h"
 #include "document/NumberText.h"
 #include "document/TextLines.h"
+#include "document/TextList.h"
 #include "document/Utf8.h"
 #include "nc/PostArcGuard.h"
 #include "nc/PostBlock.h"
@@ -39,8 +40,6 @@ std::string_view trimHorizontal(std::string_view text) {
     return text.substr(start, end - start);
 }
 
-bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
-
 // A spindle start for the spin-up pause.
 bool startsSpindle(std::string_view line) {
     return line.starts_with("S") &&
@@ -65,11 +64,6 @@ std::vector<std::string> splitTemplate(std::string_view templ) {
     for (auto line : splitLines(templ))
         if (!line.empty()) lines.emplace_back(line);
     return lines;
-}
-
-void replaceAll(std::string& s, std::string_view what, std::string_view with) {
-    for (size_t pos = s.find(what); pos != std::string::npos; pos = s.find(what, pos + with.size()))
-        s.replace(pos, what.size(), with);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "camsetup/ToolPlan.h"
 #include "cli/SelfTestChecks.h"
 #include "document/Project.h"
+#include "document/TextList.h"
 #include "document/Xml.h"
 #include "document/NumberText.h"
 #include "nc/PostProcessor.h"
@@ -18,8 +19,6 @@
 namespace qv {
 
 namespace {
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 // Whether any of the texts (notes or warnings) holds part.
 template <class Texts>
