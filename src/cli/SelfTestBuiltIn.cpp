@@ -13,7 +13,6 @@
 #include "cam/Mach3.h"
 #include "cam/NCProgram.h"
 #include "cam/NcNumber.h"
-#include "cli/SelfTestCorpus.h"
 #include "document/CAMError.h"
 #include "document/Matrix.h"
 #include "document/Project.h"
@@ -144,11 +143,11 @@ void SelfTestBuiltIn::runFixtureChecks(const std::filesystem::path& fixture) {
     checks_.check(f.data() == bytes, "Vorel byte-preserving save");
     checks_.check(countElementsNamed(f.root(), "HoldingTab") == 40, "Vorel holding tabs");
 
-    const std::vector<std::string> ids = shapeIDs(f);
+    const std::vector<std::string> ids = f.shapeIDs();
     put(f.operations().at(0).node(), "CutFeedrate", "1234", true);
     f.setChanged(true);
     const Project e(f.data());
-    checks_.check(shapeIDs(e) == ids && operationChildText(e, 0, "CutFeedrate") == "1234", "Vorel parameter edit");
+    checks_.check(e.shapeIDs() == ids && operationChildText(e, 0, "CutFeedrate") == "1234", "Vorel parameter edit");
     checks_.check(countElementsNamed(e.root(), "HoldingTab") == 40, "Vorel tabs retained after edit");
 
     {

@@ -12,13 +12,6 @@
 
 namespace qv {
 
-std::vector<std::string> shapeIDs(const Project& project) {
-    std::vector<std::string> ids;
-    ids.reserve(project.shapes().size());
-    for (const Shape& shape : project.shapes()) ids.push_back(shape.id());
-    return ids;
-}
-
 void runCorpusResave(const std::filesystem::path& folder, SuiteChecks& checks) {
     // Listed first, so that a failure while listing ends the run before any check.
     const std::string listFailure = "Nie można odczytać folderu: " + folder.string();
@@ -38,12 +31,12 @@ void runCorpusResave(const std::filesystem::path& folder, SuiteChecks& checks) {
         Project project(bytes);
         checks.check(project.data() == bytes, "official sample unchanged: " + name);
 
-        const std::vector<std::string> ids = shapeIDs(project);
+        const std::vector<std::string> ids = project.shapeIDs();
         const size_t operationCount = project.operations().size();
         put(project.root(), "ActiveLayer", text(project.root(), "ActiveLayer"));
         project.setChanged(true);
         Project reread(project.data());
-        checks.check(shapeIDs(reread) == ids && reread.operations().size() == operationCount,
+        checks.check(reread.shapeIDs() == ids && reread.operations().size() == operationCount,
                      "official sample edited: " + name);
     }
 }

@@ -2,17 +2,10 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
-#include <vector>
 
 #include "cli/SelfTestChecks.h"
 
 namespace qv {
-
-class Project;
-
-// The project's shape ids in shape order.
-std::vector<std::string> shapeIDs(const Project& project);
 
 // Two checks per ".cb" file of the folder (not recursive, in directory order): the unchanged project's
 // bytes equal the file, and after rewriting ActiveLayer the re-read project keeps its object ids and its

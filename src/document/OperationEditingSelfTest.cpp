@@ -56,12 +56,6 @@ std::vector<std::string> operationNames(const Project& project) {
     return names;
 }
 
-std::vector<std::string> shapeIDs(const Project& project) {
-    std::vector<std::string> ids;
-    for (const Shape& shape : project.shapes()) ids.push_back(shape.id());
-    return ids;
-}
-
 std::string treeBytes(const Project& project) { return serializeXml(project.xml()); }
 
 // (index among all children, XML text) of every child that is not an element.
@@ -86,7 +80,7 @@ std::int64_t runOperationEditingTests() {
 
     // Copies.
     Project p1 = fixture();
-    const std::vector<std::string> idsBefore = shapeIDs(p1);
+    const std::vector<std::string> idsBefore = p1.shapeIDs();
     const Operation source = p1.operations()[0];
     const std::string sourceText = serializeNode(source.node());
     const Operation copy = p1.duplicateOperation(source);
@@ -96,7 +90,7 @@ std::int64_t runOperationEditingTests() {
             "copy inserted immediately after source");
     t.check(p1.changed(), "successful copy marks document changed");
     t.check(copy.node() != source.node() && copy.part() == source.part(), "copy is independent in same part");
-    t.check(copy.refs() == source.refs() && shapeIDs(p1) == idsBefore, "copy preserves refs without copying geometry");
+    t.check(copy.refs() == source.refs() && p1.shapeIDs() == idsBefore, "copy preserves refs without copying geometry");
     t.check(attr(copy.node(), "Enabled") == "false" && text(copy.node(), "Enabled") == "false",
             "disabled state representations preserved");
     xmlNode* toolDiameter = child(copy.node(), "ToolDiameter");
@@ -159,7 +153,7 @@ std::int64_t runOperationEditingTests() {
     t.check(treeBytes(p2) == afterDetach && !p2.changed(), "stale rejects do not modify current XML");
 
     const Project reread(p1.data());
-    t.check(operationNames(reread) == operationNames(p1) && shapeIDs(reread) == idsBefore,
+    t.check(operationNames(reread) == operationNames(p1) && reread.shapeIDs() == idsBefore,
             "operation edits survive CB roundtrip");
     return t.passed();
 }

@@ -128,6 +128,13 @@ const Shape* Project::shape(std::string_view id) const {
     return nullptr;
 }
 
+std::vector<std::string> Project::shapeIDs() const {
+    std::vector<std::string> ids;
+    ids.reserve(shapes_.size());
+    for (const Shape& shape : shapes_) ids.push_back(shape.id());
+    return ids;
+}
+
 void Project::reload() {
     shapes_.clear();
     operations_.clear();

@@ -80,6 +80,8 @@ public:
     const std::vector<Operation>& operations() const { return operations_; }
     // The shape with this id, or null; the pointer is valid until the next reload().
     const Shape* shape(std::string_view id) const;
+    // The ids of the shapes, in document order.
+    std::vector<std::string> shapeIDs() const;
 
     // Rebuilds the shape and operation views from the tree and drops models3DCache.
     void reload();

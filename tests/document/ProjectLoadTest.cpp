@@ -35,12 +35,6 @@ std::string qvx(const std::string& rootAttributes, const std::string& children =
            "</QuorvaneProject>\n";
 }
 
-std::vector<std::string> ids(const Project& project) {
-    std::vector<std::string> out;
-    for (const Shape& shape : project.shapes()) out.push_back(shape.id());
-    return out;
-}
-
 std::string loadError(std::string bytes) {
     try {
         Project project(std::move(bytes));
@@ -63,7 +57,7 @@ TEST(ProjectLoad, CamBamFileIsListedAndWrittenBackByteForByte) {
     EXPECT_FALSE(project.changed());
     EXPECT_FALSE(project.autosaveDirty);
     EXPECT_FALSE(project.migratedFrom);
-    EXPECT_EQ(ids(project), (std::vector<std::string>{"1", "2", "7"}));
+    EXPECT_EQ(project.shapeIDs(), (std::vector<std::string>{"1", "2", "7"}));
     EXPECT_EQ(project.shapes()[2].layer(), elements(child(project.root(), "layers"))[1]);
     ASSERT_EQ(project.operations().size(), 2u);  // operations may share names and sources
     EXPECT_EQ(project.operations()[1].kind(), "pocket");
@@ -81,7 +75,7 @@ TEST(ProjectLoad, OwnFormatVersion2IsReadUnderACamBamRoot) {
     EXPECT_EQ(nodeName(project.root()), "CADFile");
     EXPECT_FALSE(attr(project.root(), "Format"));
     EXPECT_FALSE(attr(project.root(), "Generator"));
-    EXPECT_EQ(ids(project), std::vector<std::string>{"3"});
+    EXPECT_EQ(project.shapeIDs(), std::vector<std::string>{"3"});
     EXPECT_EQ(project.data(ProjectFormat::quorvane), bytes);
     // Asked for the other format, the tree is written with the CamBam root.
     EXPECT_NE(project.data().find("<CADFile units=\"Millimeters\"><layers>"), std::string::npos);
@@ -276,7 +270,7 @@ TEST(ProjectLoad, ReloadFollowsTheTree) {
     xmlNode* added = xmlNewChild(objects, nullptr, reinterpret_cast<const xmlChar*>("line"), nullptr);
     setAttr(added, "id", "9");
     project.reload();
-    EXPECT_EQ(ids(project), (std::vector<std::string>{"1", "2", "7", "9"}));
+    EXPECT_EQ(project.shapeIDs(), (std::vector<std::string>{"1", "2", "7", "9"}));
     EXPECT_EQ(project.shapes()[3].node(), added);
 }
 
