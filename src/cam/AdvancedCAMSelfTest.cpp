@@ -23,7 +23,6 @@
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
 #include "nc/StockSimulation.h"
-#include "platform/Files.h"
 
 namespace qv {
 
@@ -154,7 +153,7 @@ double fixtureNumber(const Operation& operation, std::string_view name) {
 // The run over a sample project: every enabled operation generated and measured, then the tool plan of
 // all programs, the untouched document and the tab ramps of the final cutout.
 void checkFixture(const std::filesystem::path& fixtureURL, SuiteChecks& checks) {
-    Project project(readFileLimited(fixtureURL, Project::maxBytes, Project::tooLargeMessage), fixtureURL);
+    Project project(Project::readFile(fixtureURL), fixtureURL);
     // Measured as millimetres whatever the drawing says.
     setAttr(project.root(), "units", "Millimeters");
     const std::string before = serializeXml(project.xml());

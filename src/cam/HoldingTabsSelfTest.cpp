@@ -12,7 +12,6 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "document/XmlElement.h"
-#include "platform/Files.h"
 
 namespace qv {
 
@@ -20,7 +19,7 @@ namespace {
 
 // The saved-tab checks on the sample project's shapes "540" and "541" (5 checks).
 void checkFixtureTabs(const std::filesystem::path& fixtureURL, SuiteChecks& checks) {
-    Project project(readFileLimited(fixtureURL, Project::maxBytes, Project::tooLargeMessage));
+    Project project(Project::readFile(fixtureURL));
     const Operation* withTabs = nullptr;
     for (const Operation& operation : project.operations())
         if (child(operation.node(), "Tabs")) {

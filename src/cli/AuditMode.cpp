@@ -7,12 +7,11 @@
 #include "cam/AdvancedCAM.h"
 #include "document/Project.h"
 #include "document/Xml.h"
-#include "platform/Files.h"
 
 namespace qv {
 
 int runAuditCam(const std::filesystem::path& file, std::ostream& out) {
-    Project project(readFileLimited(file, Project::maxBytes, Project::tooLargeMessage), file);
+    Project project(Project::readFile(file), file);
     setAttr(project.root(), "units", "Millimeters");
     out << "AUDYT: jawnie wybrane jednostki mm i zapisany cache; bez zmiany pliku.\n" << std::flush;
     for (const Operation& operation : project.operations()) {

@@ -54,7 +54,7 @@ int runExportNc(const std::filesystem::path& in, const std::filesystem::path& ou
     std::error_code ec;
     if (std::filesystem::exists(out, ec) && std::filesystem::equivalent(in, out, ec))
         throw CAMError("Plik G-code nie może zastąpić pliku projektu: " + out.string());
-    const Project project(readFileLimited(in, Project::maxBytes, Project::tooLargeMessage), in);
+    const Project project(Project::readFile(in), in);
     const ProjectExport result = exportProject(project);
     writeFileAtomically(out, result.combined.text);
     output << "OK " << result.programs << " programów, " << result.combined.moves.size() << " ruchów, ok. "

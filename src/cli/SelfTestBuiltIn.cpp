@@ -137,7 +137,7 @@ void SelfTestBuiltIn::runFirstBlock() {
 }
 
 void SelfTestBuiltIn::runFixtureChecks(const std::filesystem::path& fixture) {
-    const std::string bytes = readFileLimited(fixture, Project::maxBytes, Project::tooLargeMessage);
+    const std::string bytes = Project::readFile(fixture);
     Project f(bytes);
     checks_.check(f.shapes().size() == 326 && f.operations().size() == 30, "Vorel inventory");
     checks_.check(f.data() == bytes, "Vorel byte-preserving save");

@@ -8,7 +8,6 @@
 #include "document/CAMError.h"
 #include "document/Project.h"
 #include "document/Xml.h"
-#include "platform/Files.h"
 
 namespace qv {
 
@@ -27,7 +26,7 @@ void runCorpusResave(const std::filesystem::path& folder, SuiteChecks& checks) {
 
     for (const auto& file : files) {
         const std::string name = file.filename().string();
-        std::string bytes = readFileLimited(file, Project::maxBytes, Project::tooLargeMessage);
+        std::string bytes = Project::readFile(file);
         Project project(bytes);
         checks.check(project.data() == bytes, "official sample unchanged: " + name);
 

@@ -175,7 +175,7 @@ std::optional<PendingAutosave> AutosaveStore::pending() const {
     try {
         AutosaveInfo info =
             AutosaveInfo::fromJSON(readFileLimited(infoURL(), maxInfoBytes, "Opis autozapisu jest zbyt duży."));
-        std::string data = readFileLimited(dataURL(), Project::maxBytes, Project::tooLargeMessage);
+        std::string data = Project::readFile(dataURL());
         if (data.empty()) return std::nullopt;
         return PendingAutosave{std::move(info), std::move(data)};
     } catch (const std::exception&) {

@@ -128,6 +128,10 @@ const Shape* Project::shape(std::string_view id) const {
     return nullptr;
 }
 
+std::string Project::readFile(const std::filesystem::path& path) {
+    return readFileLimited(path, maxBytes, tooLargeMessage);
+}
+
 std::vector<std::string> Project::shapeIDs() const {
     std::vector<std::string> ids;
     ids.reserve(shapes_.size());

@@ -45,10 +45,11 @@ struct TargetLayer {
 // A project belongs to one thread; other threads get data() bytes and build their own.
 class Project {
 public:
-    // Projects above this many bytes are refused; callers check a file's size against it before
-    // reading it whole (readFileLimited(path, Project::maxBytes, Project::tooLargeMessage)).
+    // Projects above this many bytes are refused; a file's size is checked against it before it is read.
     static constexpr std::uintmax_t maxBytes = 50'000'000;
     static constexpr std::string_view tooLargeMessage = "Plik jest większy niż 50 MB.";
+    // The whole file, refused with tooLargeMessage above maxBytes (or the reader's error).
+    static std::string readFile(const std::filesystem::path& path);
 
     // Loads file bytes of either format. Throws CAMError for a file above maxBytes, bytes that are not
     // UTF-8, a DTD or entity declaration, malformed XML, an unknown or newer own-format version, a root

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readWhole(const fs::path& path) { return readFileLimited(path, Project::maxBytes, Project::tooLargeMessage); }
+std::string readWhole(const fs::path& path) { return Project::readFile(path); }
 
 // Removes the suite's folder however the suite ends.
 struct FolderRemoval {

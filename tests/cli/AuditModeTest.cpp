@@ -47,7 +47,7 @@ TEST_F(AuditCam, ReportsEnabledOperationsAndLeavesTheFileAlone) {
     const size_t second = rest.find('\n') + 1;
     EXPECT_EQ(rest.substr(second).rfind("BLOKADA | Kieszeń 2 | ", 0), 0u) << rest;
     EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 2) << rest;
-    EXPECT_EQ(readFileLimited(file, Project::maxBytes, Project::tooLargeMessage), bytes);
+    EXPECT_EQ(Project::readFile(file), bytes);
 }
 
 TEST_F(AuditCam, HeaderOnlyWithoutOperationsAndStatusOneForAnUnreadableFile) {

@@ -14,7 +14,6 @@
 #include "cli/ExportSample.h"
 #include "document/Project.h"
 #include "document/Xml.h"
-#include "platform/Files.h"
 #include "threed/Machining3DWriter.h"
 
 namespace qv {
@@ -23,7 +22,7 @@ namespace {
 using test::runQuorvane;
 
 Project load(const std::filesystem::path& file) {
-    return Project(readFileLimited(file, Project::maxBytes, Project::tooLargeMessage), file);
+    return Project(Project::readFile(file), file);
 }
 
 // A V-carve job on the shapes, saved in the project.

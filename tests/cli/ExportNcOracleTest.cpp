@@ -14,7 +14,6 @@
 #include "cli/ExportMode.h"
 #include "nc/PostProcessor.h"
 #include "nc/Rs274.h"
-#include "platform/Files.h"
 
 namespace qv {
 namespace {
@@ -46,7 +45,7 @@ TEST(ExportNcOracle, LinuxCncReadsTheExportAndSweepsTheSameBox) {
         ASSERT_EQ(run.status, 0) << run.out;
         const std::string text = test::readAll(out);
         const NCProgram program =
-            exportProject(Project(readFileLimited(project, Project::maxBytes, Project::tooLargeMessage))).combined;
+            exportProject(Project(Project::readFile(project))).combined;
         ASSERT_EQ(text, program.text) << project;
         const test::Extents expected = moveExtents(program);
 
