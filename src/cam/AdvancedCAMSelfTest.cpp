@@ -313,7 +313,7 @@ std::int64_t runAdvancedCAMTests(const std::optional<std::filesystem::path>& fix
     for (size_t i = 1; i < tabProgram.moves.size(); ++i) {
         const Move& move = tabProgram.moves[i];
         const V d = move.p - tabProgram.moves[i - 1].p;
-        const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        const double length = d.length3();
         if (!isFeed(move) || !move.feed || !(length > 1e-10)) continue;
         if (!(std::abs(d.z) * *move.feed / length <= 100.0000001)) plungeRate = false;
     }

@@ -20,11 +20,6 @@ PathBuilder::PathBuilder(PathSettings settings, const CAMCancellation* cancellat
 
 namespace {
 
-double length3(const V& a, const V& b) {
-    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 }  // namespace
 
 void PathBuilder::admit(const V& p) {
@@ -38,7 +33,7 @@ void PathBuilder::move(const V& p, bool rapid, std::optional<double> rate) {
     if (!rapid && rate && !moves_.empty()) {
         const V& last = moves_.back().p;
         const double dz = p.z - last.z;
-        if (std::fabs(dz) > 1e-10) rate = std::min(*rate, length3(p, last) * settings_.plunge / std::fabs(dz));
+        if (std::fabs(dz) > 1e-10) rate = std::min(*rate, (p - last).length3() * settings_.plunge / std::fabs(dz));
     }
     moves_.push_back(Move{V(p.x, p.y, p.z), rapid, rate, std::nullopt});
 }

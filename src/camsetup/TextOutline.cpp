@@ -21,13 +21,11 @@ int steps(double length, double tolerance) {
     return n > 64 ? 64 : static_cast<int>(n);
 }
 
-double planar(const V& a, const V& b) { return std::hypot(a.x - b.x, a.y - b.y); }
-
 class RingBuilder {
 public:
     void finish() {
         if (current_.size() >= 3) {
-            if (planar(current_.back(), current_.front()) <= 1e-9) current_.pop_back();
+            if ((current_.back() - current_.front()).length() <= 1e-9) current_.pop_back();
             if (current_.size() >= 3) done_.push_back(std::move(current_));
         }
         current_.clear();
@@ -60,7 +58,7 @@ std::vector<Ring> flatten(const Path& path, double tolerance) {
         case PathElement::lineTo: rings.add(e.p.x, e.p.y); break;
         case PathElement::quadTo: {
             V s = rings.last();
-            int n = steps(planar(e.c1, s) + planar(e.p, e.c1), tolerance);
+            int n = steps((e.c1 - s).length() + (e.p - e.c1).length(), tolerance);
             for (int k = 1; k <= n; ++k) {
                 double t = static_cast<double>(k) / n, u = 1 - t;
                 double a = u * u, b = 2 * t * u, c = t * t;
@@ -70,7 +68,7 @@ std::vector<Ring> flatten(const Path& path, double tolerance) {
         }
         case PathElement::cubicTo: {
             V s = rings.last();
-            int n = steps(planar(e.c1, s) + planar(e.c2, e.c1) + planar(e.p, e.c2), tolerance);
+            int n = steps((e.c1 - s).length() + (e.c2 - e.c1).length() + (e.p - e.c2).length(), tolerance);
             for (int k = 1; k <= n; ++k) {
                 double t = static_cast<double>(k) / n, u = 1 - t;
                 double a = u * u * u, b = 3 * t * u * u, c = 3 * t * t * u, d = t * t * t;

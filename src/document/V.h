@@ -28,6 +28,8 @@ struct V {
 
     // Planar length; z is ignored.
     double length() const { return std::hypot(x, y); }
+    // Length in space, z included.
+    double length3() const { return std::sqrt(x * x + y * y + z * z); }
 
     // "x,y,z" with the document number text; the bulge is never written.
     std::string string() const;

@@ -15,21 +15,14 @@ namespace {
 constexpr double kSamePoint = 1e-9;  // mm
 constexpr size_t kMaxSpan = 399;     // input points between two kept points at most
 
-double distance3(const V& a, const V& b) {
-    double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 V cross3(const V& a, const V& b) { return V(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x); }
-
-double norm3(const V& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 // Distance of p from the infinite line through a and b, or from a when a and b coincide.
 double lineDistance(const V& a, const V& b, const V& p) {
     V ab = b - a;
-    double len = norm3(ab);
-    if (len <= 1e-12) return distance3(a, p);
-    return norm3(cross3(ab, p - a)) / len;
+    double len = ab.length3();
+    if (len <= 1e-12) return (p - a).length3();
+    return cross3(ab, p - a).length3() / len;
 }
 
 }  // namespace
@@ -40,7 +33,7 @@ void Writer::rapid(const V& p) {
 }
 
 void Writer::feed(const V& p, double feedRate) {
-    if (at && distance3(*at, p) < kSamePoint) return;
+    if (at && (p - *at).length3() < kSamePoint) return;
     moves.push_back(Move{p, false, feedRate, std::nullopt});
     at = p;
 }
@@ -80,14 +73,14 @@ std::vector<V> simplify(const std::vector<V>& points, double tolerance) {
         bool fits = i - anchor <= kMaxSpan;
         if (fits) {
             V ab = points[i] - a;
-            double len = norm3(ab);
+            double len = ab.length3();
             bool bounded = false;
             if (haveReference && len > 1e-12) {
                 V inner = points[i - 1] - a;
-                referenceGap = std::max(referenceGap, norm3(cross3(inner, reference)));
-                reach = std::max(reach, norm3(inner));
+                referenceGap = std::max(referenceGap, cross3(inner, reference).length3());
+                reach = std::max(reach, inner.length3());
                 V dir = ab * (1 / len);
-                bounded = referenceGap + reach * norm3(dir - reference) <= safeTolerance;
+                bounded = referenceGap + reach * (dir - reference).length3() <= safeTolerance;
             }
             if (!bounded) {
                 double gap = 0, far = 0;
@@ -95,7 +88,7 @@ std::vector<V> simplify(const std::vector<V>& points, double tolerance) {
                     double d = lineDistance(a, points[i], points[k]);
                     fits = d <= tolerance;
                     gap = std::max(gap, d);
-                    far = std::max(far, distance3(a, points[k]));
+                    far = std::max(far, (points[k] - a).length3());
                 }
                 haveReference = fits && len > 1e-12;
                 if (haveReference) {
@@ -120,7 +113,7 @@ double minutes(const std::vector<Move>& moves) {
     for (size_t k = 1; k < moves.size(); ++k) {
         const Move& m = moves[k];
         double rate = (m.rapid || !m.feed) ? rapidRate : std::max(*m.feed, 1.0);
-        total += distance3(moves[k - 1].p, m.p) / rate;
+        total += (m.p - moves[k - 1].p).length3() / rate;
     }
     return total;
 }
