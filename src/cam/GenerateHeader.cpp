@@ -15,16 +15,9 @@ std::vector<std::string> baseHeader(const GenerateSetup& s, bool constantVelocit
         "(Quorvane 0.5 - Mach3 - mm)",
         "(" + comment(s.name) + ")",
         "(Dokladnosc aproksymacji 0.002 mm; przejazdy miedzy elementami na bezpiecznym Z)",
-        "G21 G90 G17 G94 G40 G49 G80",
-        "G91.1",
-        "G54",
-        constantVelocity ? "G64" : "G61",
-        "G0 Z" + ncNumber(s.clearance)};
-    if (s.toolNumber > 0) {
-        header.push_back("T" + std::to_string(s.toolNumber) + " M6");
-        header.push_back("G0 Z" + ncNumber(s.clearance));
-    }
-    header.push_back("S" + ncNumber(s.spindle) + (s.clockwise ? " M3" : " M4"));
+    };
+    for (std::string& line : programSetup(true, constantVelocity, s.clearance, s.toolNumber, s.spindle, s.clockwise))
+        header.push_back(std::move(line));
     return header;
 }
 
@@ -47,8 +40,7 @@ NCProgram finishProgram(GenerateSetup& s, std::vector<Move> moves, bool dogbones
 
     std::vector<std::string> lines = s.header;
     for (std::string& line : ncBody(slowed, arcs)) lines.push_back(std::move(line));
-    for (std::string line : {"G0 Z" + ncNumber(s.clearance), std::string("M5"), std::string("M9"), std::string("M30")})
-        lines.push_back(std::move(line));
+    for (std::string& line : programEnd(s.clearance)) lines.push_back(std::move(line));
 
     NCProgram program;
     program.text = joinLines(lines);

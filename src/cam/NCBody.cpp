@@ -310,6 +310,19 @@ std::optional<std::pair<size_t, ArcFit>> longestArc(const std::vector<Move>& mov
     return std::pair{bestEnd, *best};
 }
 
+std::vector<std::string> programSetup(bool arcCentres, bool constantVelocity, double clearance, std::int64_t tool,
+                                      double spindle, bool clockwise) {
+    const std::string safe = "G0 Z" + ncNumber(clearance);
+    std::vector<std::string> lines = {"G21 G90 G17 G94 G40 G49 G80"};
+    if (arcCentres) lines.push_back("G91.1");
+    lines.insert(lines.end(), {"G54", constantVelocity ? "G64" : "G61", safe});
+    if (tool > 0) lines.insert(lines.end(), {"T" + std::to_string(tool) + " M6", safe});
+    lines.push_back("S" + ncNumber(spindle) + (clockwise ? " M3" : " M4"));
+    return lines;
+}
+
+std::vector<std::string> programEnd(double clearance) { return {"G0 Z" + ncNumber(clearance), "M5", "M9", "M30"}; }
+
 std::vector<std::string> ncBody(const std::vector<Move>& moves, bool arcs) {
     std::vector<std::string> lines;
     lines.reserve(moves.size());

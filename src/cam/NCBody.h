@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -50,6 +51,15 @@ std::optional<ArcFit> fitArc(std::span<const V> points);
 // every feed line, "G4 P" for dwells and, with arcs on, "G2"/"G3" with I and J relative to the arc start
 // for runs of feed moves at one Z and one feed that lie on an arc.
 std::vector<std::string> ncBody(const std::vector<Move>& moves, bool arcs);
+
+// The lines a program opens with after its comments: millimetres, absolute, XY plane, feed per minute,
+// no compensation, length offset or canned cycle; incremental arc centres (G91.1) when the body may hold
+// arcs; work offset G54; G64 or G61; the safe height; a tool change (tool > 0) followed by the safe height
+// again; the spindle start, clockwise (M3) or not (M4).
+std::vector<std::string> programSetup(bool arcCentres, bool constantVelocity, double clearance, std::int64_t tool,
+                                      double spindle, bool clockwise = true);
+// The lines a program ends with: the safe height, spindle and coolant off, program end.
+std::vector<std::string> programEnd(double clearance);
 
 // Splits flat feed moves next to sharp corners so that the corner's cornerLength on either side runs at
 // cornerFactor times the feed; every other move is copied unchanged.

@@ -212,7 +212,6 @@ NCProgram generate(const std::vector<Ring>& outlines, const VCarveSettings& sett
         }
     }
 
-    const std::string safe = "G0 Z" + ncNumber(s.clearance);
     std::vector<std::string> lines = {
         "(Quorvane 0.5 - Mach3 - mm)",
         "(" + AdvancedCAM::comment(name) + ")",
@@ -220,15 +219,9 @@ NCProgram generate(const std::vector<Ring>& outlines, const VCarveSettings& sett
             " mm, najglebiej " + ncNumber(-deepest) + " mm)",
     };
     if (s.stepDown > 0) lines.push_back("(Zejscie na przejscie " + ncNumber(s.stepDown) + " mm)");
-    lines.insert(lines.end(), {"G21 G90 G17 G94 G40 G49 G80", "G91.1", "G54", "G64", safe});
-    if (s.tool >= 1) {
-        lines.push_back("T" + std::to_string(s.tool) + " M6");
-        lines.push_back(safe);
-    }
-    lines.push_back("S" + ncNumber(s.spindle) + " M3");
-    std::vector<std::string> body = AdvancedCAM::ncBody(writer.moves, arcs);
-    lines.insert(lines.end(), std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
-    lines.insert(lines.end(), {safe, "M5", "M9", "M30"});
+    for (std::vector<std::string> block : {AdvancedCAM::programSetup(true, true, s.clearance, s.tool, s.spindle),
+                                           AdvancedCAM::ncBody(writer.moves, arcs), AdvancedCAM::programEnd(s.clearance)})
+        lines.insert(lines.end(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
 
     NCProgram program;
     program.text = joinLines(lines);

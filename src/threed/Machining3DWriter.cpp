@@ -121,7 +121,6 @@ double minutes(const std::vector<Move>& moves) {
 NCProgram program(const std::string& name, const std::string& pass, const std::vector<Move>& moves, int tool,
                   double diameter, bool ball, double spindle, double clearance,
                   const std::vector<std::string>& notes) {
-    const std::string safe = "G0 Z" + ncNumber(clearance);
     std::vector<std::string> lines = {
         "(Quorvane 0.5 - Mach3 - mm)",
         "(" + AdvancedCAM::comment(name) + " - " + pass + ")",
@@ -129,15 +128,9 @@ NCProgram program(const std::string& name, const std::string& pass, const std::v
             ncNumber(diameter) + ")",
     };
     for (const std::string& note : notes) lines.push_back("(" + AdvancedCAM::comment(note) + ")");
-    lines.insert(lines.end(), {"G21 G90 G17 G94 G40 G49 G80", "G54", "G64", safe});
-    if (tool > 0) {
-        lines.push_back("T" + std::to_string(tool) + " M6");
-        lines.push_back(safe);
-    }
-    lines.push_back("S" + ncNumber(spindle) + " M3");
-    std::vector<std::string> body = AdvancedCAM::ncBody(moves, false);
-    lines.insert(lines.end(), std::make_move_iterator(body.begin()), std::make_move_iterator(body.end()));
-    lines.insert(lines.end(), {safe, "M5", "M9", "M30"});
+    for (std::vector<std::string> block : {AdvancedCAM::programSetup(false, true, clearance, tool, spindle),
+                                           AdvancedCAM::ncBody(moves, false), AdvancedCAM::programEnd(clearance)})
+        lines.insert(lines.end(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
     return NCProgram{joinLines(lines), moves, tool, diameter, ball ? "BallNose" : "EndMill", std::nullopt};
 }
 
