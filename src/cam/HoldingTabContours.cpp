@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "document/CAMError.h"
+#include "document/Matrix.h"
 #include "document/Shape.h"
 #include "geometry/Geometry.h"
 
@@ -68,8 +69,7 @@ TabSourceContour::TabSourceContour(const Shape& source) : id(source.id()) {
         if (std::fabs(bulge) < 1e-12) {
             segment.length = chord;
         } else {
-            const double k = (1 - bulge * bulge) / (4 * bulge);
-            const V centre((a.x + b.x) / 2 - dy * k, (a.y + b.y) / 2 + dx * k);
+            const V centre = bulgeCentre(a, b);
             const double radius = (a - centre).length();
             if (!std::isfinite(radius) || !(radius > 0)) throw CAMError("Nieprawidłowy łuk mostka.");
             segment.center = centre;

@@ -60,12 +60,16 @@ V transform(const V& p, const Matrix& m) {
              m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
 }
 
+V bulgeCentre(const V& a, const V& b) {
+    const double f = (1 - a.bulge * a.bulge) / (4 * a.bulge);
+    return V((a.x + b.x) / 2 - (b.y - a.y) * f, (a.y + b.y) / 2 + (b.x - a.x) * f);
+}
+
 std::vector<V> arcPoints(const V& a, const V& b) {
     const double bulge = a.bulge;
     if (std::fabs(bulge) < 1e-12 || std::hypot(b.x - a.x, b.y - a.y) < 1e-10) return {a, b};
-    const double f = (1 - bulge * bulge) / (4 * bulge);
-    const double cx = (a.x + b.x) / 2 - (b.y - a.y) * f;
-    const double cy = (a.y + b.y) / 2 + (b.x - a.x) * f;
+    const V centre = bulgeCentre(a, b);
+    const double cx = centre.x, cy = centre.y;
     const double r = std::hypot(a.x - cx, a.y - cy);
     const double sweep = 4 * std::atan(bulge);
     const double start = std::atan2(a.y - cy, a.x - cx);

@@ -40,5 +40,7 @@ V transform(const V& p, const Matrix& m);
 // The points of the bulge segment from a to b (a's bulge), chord error 0.01 mm, at most 10,001 points.
 // A straight or degenerate segment gives exactly [a, b] as passed in.
 std::vector<V> arcPoints(const V& a, const V& b);
+// The centre (z 0) of the arc from a to b that a's non-zero bulge describes.
+V bulgeCentre(const V& a, const V& b);
 
 }  // namespace qv

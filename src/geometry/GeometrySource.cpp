@@ -42,8 +42,8 @@ void sampleArc(const V& a, const V& b, double tol, const std::string& id, std::v
     }
     const V c = b - a;
     if (c.length() <= 1e-9) throw CAMError("Łuk o zerowej cięciwie.");
-    const double f = (1 - bulge * bulge) / (4 * bulge);
-    const double cx = (a.x + b.x) / 2 - c.y * f, cy = (a.y + b.y) / 2 + c.x * f;
+    const V centre = bulgeCentre(a, b);
+    const double cx = centre.x, cy = centre.y;
     const double radius = std::hypot(a.x - cx, a.y - cy);
     const double sweep = 4 * std::atan(bulge);
     const double start = std::atan2(a.y - cy, a.x - cx);
