@@ -78,8 +78,7 @@ std::vector<std::string> toolLibraryMismatches(const Project& project, const Too
     for (const Operation& operation : project.operations()) {
         if (!operation.enabled()) continue;
         const xmlNode* node = operation.node();
-        const std::string numberText = text(node, "ToolNumber");
-        const auto toolNumber = parseInteger(numberText);
+        const auto toolNumber = operation.toolNumber();
         if (!toolNumber) continue;
         const auto tool = library.tool(*toolNumber);
         if (!tool) continue;

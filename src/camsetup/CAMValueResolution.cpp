@@ -41,13 +41,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kFixedDe
     {"PeckDistance", "0"},
 }};
 
-// The operation's ToolNumber text as a whole decimal number (optional sign, no blanks), whatever its state.
-std::optional<std::int64_t> toolNumberOf(const Operation& operation) {
-    auto number = parseInteger(text(operation.node(), "ToolNumber"));
-    if (!number) return std::nullopt;
-    return static_cast<std::int64_t>(*number);
-}
-
 // The value of the tool for one parameter, written as document number text.
 std::optional<std::string> toolValue(std::string_view key, const ToolEntry& tool) {
     if (key == "ToolDiameter") return number(tool.diameter);
@@ -136,7 +129,7 @@ CAMStyleSelection CAMStyleEnvironment::selection(const Operation& operation, con
 std::optional<XmlElement> CAMStyleEnvironment::builtin(std::string_view key, const Operation& operation,
                                                        const ToolSnapshot* tools) {
     std::optional<std::string> value;
-    if (auto number = toolNumberOf(operation)) {
+    if (auto number = operation.toolNumber()) {
         std::optional<ToolEntry> tool = tools ? tools->tool(*number) : ToolLibrary::shared().tool(*number);
         if (tool) value = toolValue(key, *tool);
     }
@@ -227,7 +220,7 @@ XmlElement CAMStyleEnvironment::materializedCopy(const Operation& operation, con
                                                  const CAMAutoCalculator& automatic, const ToolSnapshot* tools) const {
     // One tool list for the whole copy, so that every parameter sees the same tools.
     std::optional<ToolSnapshot> taken;
-    if (!tools && toolNumberOf(operation)) tools = &taken.emplace(ToolLibrary::shared().snapshot());
+    if (!tools && operation.toolNumber()) tools = &taken.emplace(ToolLibrary::shared().snapshot());
 
     XmlElement copy(operation.node());
     xmlNode* root = copy.node();

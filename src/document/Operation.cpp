@@ -79,11 +79,13 @@ std::optional<double> Operation::vAngle() const {
     return std::nullopt;
 }
 
+std::optional<long long> Operation::toolNumber() const { return parseInteger(text(node_, "ToolNumber")); }
+
 std::optional<double> Operation::effectiveVAngle() const {
     if (auto angle = vAngle()) return angle;
-    auto toolNumber = parseInteger(text(node_, "ToolNumber"));
-    if (!toolNumber) return std::nullopt;
-    auto tool = ToolLibrary::shared().tool(*toolNumber);
+    auto number = toolNumber();
+    if (!number) return std::nullopt;
+    auto tool = ToolLibrary::shared().tool(*number);
     if (!tool || tool->profile != "VCutter") return std::nullopt;
     return tool->vAngle;
 }

@@ -40,6 +40,8 @@ public:
     // The angle (degrees, 1 … 179) of the first marker comment among the direct children; nothing
     // when there is none or it does not read within range.
     std::optional<double> vAngle() const;
+    // The ToolNumber text as a whole decimal integer (optional sign, no blanks), whatever its state.
+    std::optional<long long> toolNumber() const;
     // vAngle, else the angle of the "VCutter" tool with the operation's ToolNumber in the shared tool library.
     std::optional<double> effectiveVAngle() const;
     // Removes every marker comment and, with a value, appends one new marker as the last child.
