@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "platform/Files.h"
 
 namespace qv::test {

@@ -3,8 +3,8 @@
 
 #include "cam/NCProgram.h"
 #include "cam/RegionRules.h"
-#include "camsetup/CAMStyleEnvironment.h"
-#include "camsetup/CAMStyleResolution.h"
+#include "tools/CAMStyleEnvironment.h"
+#include "tools/CAMStyleResolution.h"
 
 namespace qv {
 

@@ -1,7 +1,7 @@
 // The cooperative cancellation token of one CAM computation.
 #include "cam/CAMCancellation.h"
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 
 namespace qv {
 

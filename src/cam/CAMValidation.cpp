@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cam/HoldingTabSettings.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Operation.h"
 #include "document/Project.h"

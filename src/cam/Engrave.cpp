@@ -2,7 +2,7 @@
 #include "cam/CAMCancellation.h"
 #include "cam/CutPlan.h"
 #include "cam/GenerateSetup.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 
 namespace qv::AdvancedCAM {
 

@@ -5,7 +5,7 @@
 #include "cam/CAMCancellation.h"
 #include "cam/GenerateSetup.h"
 #include "cam/NCBody.h"
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "document/TextLines.h"
 
 namespace qv::AdvancedCAM {

@@ -7,9 +7,10 @@
 #include "cam/CAMCancellation.h"
 #include "cam/CAMValidation.h"
 #include "cam/GenerateSetup.h"
-#include "cam/NcNumber.h"
-#include "camsetup/CAMStyleEnvironment.h"
-#include "document/CAMError.h"
+#include "document/NcNumber.h"
+#include "tools/CAMStyleEnvironment.h"
+#include "tools/ToolLibrary.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/TextList.h"
@@ -165,7 +166,7 @@ GenerateSetup prepare(const Project& project, const Operation& operation, const 
     XmlElement resolved =
         environment.materializedCopy(operation, project, childNames(operation.node(), true), policy);
     GenerateSetup s(std::move(resolved), operation.part());
-    s.vAngle = operation.effectiveVAngle();
+    s.vAngle = effectiveVAngle(operation, ToolLibrary::shared().snapshot());
     const ParameterReader r = s.reader();
 
     s.stock = r.num("StockSurface");

@@ -11,7 +11,7 @@
 
 #include "cam/NCProgram.h"
 #include "cam/PathJob.h"
-#include "camsetup/CAMStyleResolution.h"
+#include "tools/CAMStyleResolution.h"
 #include "document/Operation.h"
 #include "document/Shape.h"
 #include "document/XmlElement.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Operation.h"
 #include "document/Utf8.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cam/AdvancedCAM.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
 #include "document/Project.h"

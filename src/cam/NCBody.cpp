@@ -7,7 +7,7 @@
 #include <numbers>
 #include <utility>
 
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "document/Utf8.h"
 #include "platform/Settings.h"
 

@@ -8,7 +8,7 @@
 
 #include "cam/CAMCancellation.h"
 #include "cam/RingTools.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "geometry/Geometry.h"
 
 namespace qv::AdvancedCAM {

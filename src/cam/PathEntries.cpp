@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "cam/PathBuilder.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"

@@ -10,7 +10,7 @@
 #include "cam/GenerateSetup.h"
 #include "cam/PathBuilder.h"
 #include "cam/RingTools.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 
 namespace qv::AdvancedCAM {
 

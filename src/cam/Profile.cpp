@@ -8,9 +8,9 @@
 #include "cam/CAMCancellation.h"
 #include "cam/CutPlan.h"
 #include "cam/GenerateSetup.h"
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "cam/RingTools.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 
 namespace qv::AdvancedCAM {
 

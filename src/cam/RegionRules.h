@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/V.h"
 #include "geometry/Geometry.h"
 

@@ -1,9 +1,6 @@
 # Sources of src/cam.
 list(APPEND CORE_SOURCES
-  cam/AdvancedCAMSelfTest.cpp
   cam/CAMCancellation.cpp
-  cam/CAMFinishSelfTest.cpp
-  cam/CAMLeadSelfTest.cpp
   cam/CAMValidation.cpp
   cam/CreateOperation.cpp
   cam/Drill.cpp
@@ -14,10 +11,8 @@ list(APPEND CORE_SOURCES
   cam/HoldingTabContours.cpp
   cam/HoldingTabSettings.cpp
   cam/HoldingTabsEngine.cpp
-  cam/HoldingTabsSelfTest.cpp
   cam/Mach3.cpp
   cam/NCBody.cpp
-  cam/NcNumber.cpp
   cam/PathBuilder.cpp
   cam/PathEntries.cpp
   cam/PathOrder.cpp
@@ -27,4 +22,10 @@ list(APPEND CORE_SOURCES
   cam/RingTools.cpp
   cam/Schedule.cpp
   cam/SpatialIndex.cpp
+)
+list(APPEND SELFTEST_SOURCES
+  cam/selftest/AdvancedCAMSelfTest.cpp
+  cam/selftest/CAMFinishSelfTest.cpp
+  cam/selftest/CAMLeadSelfTest.cpp
+  cam/selftest/HoldingTabsSelfTest.cpp
 )

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "cam/NCBody.h"
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "cam/RingTools.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/TextLines.h"
 #include "geometry/Geometry.h"
 #include "platform/Cores.h"

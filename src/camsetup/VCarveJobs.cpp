@@ -9,14 +9,14 @@
 #include <string>
 #include <string_view>
 
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "camsetup/VCarveJob.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Utf8.h"
 #include "geometry/Geometry.h"
-#include "threed/Model3DMarker.h"
+#include "document/Model3DMarker.h"
 
 namespace qv {
 

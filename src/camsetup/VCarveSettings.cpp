@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 
 namespace qv {
 

@@ -9,7 +9,7 @@
 #include "camsetup/ToolPlan.h"
 #include "camsetup/VCarve.h"
 #include "camsetup/VCarveJob.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/Operation.h"
 #include "document/Project.h"
 #include "platform/Files.h"

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <utility>
 
-#include "constraints/DrawingNumber.h"
-#include "document/CAMError.h"
+#include "document/DrawingNumber.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/TextList.h"
 #include "document/Utf8.h"
 #include "platform/Settings.h"
-#include "workspace/Loc.h"
+#include "platform/Loc.h"
 
 namespace qv {
 

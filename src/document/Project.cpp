@@ -6,7 +6,7 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Utf8.h"
 #include "platform/Files.h"

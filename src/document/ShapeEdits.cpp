@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/EditLimits.h"
 #include "document/FreshIDs.h"
 #include "document/Matrix.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "constraints/LinkKeys.h"
-#include "document/CAMError.h"
+#include "document/LinkKeys.h"
+#include "platform/CAMError.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
 #include "document/Project.h"

@@ -1,20 +1,21 @@
 # Sources of src/document.
 list(APPEND CORE_SOURCES
   document/AutosaveStore.cpp
-  document/CAMError.cpp
   document/CamBamPrimitives.cpp
-  document/DeleteDetachSelfTest.cpp
   document/DisplayUnit.cpp
+  document/DrawingNumber.cpp
+  document/LinkKeys.cpp
   document/Matrix.cpp
+  document/Model3DMarker.cpp
+  document/NcNumber.cpp
   document/NumberText.cpp
   document/Operation.cpp
-  document/OperationEditingSelfTest.cpp
   document/OperationEdits.cpp
   document/ParameterChoices.cpp
+  document/PolylineKinds.cpp
   document/Project.cpp
   document/ProjectEdits.cpp
   document/ProjectFormat.cpp
-  document/ProjectFormatSelfTest.cpp
   document/RegularPolygon.cpp
   document/RemovedReferences.cpp
   document/Shape.cpp
@@ -26,4 +27,9 @@ list(APPEND CORE_SOURCES
   document/V.cpp
   document/Xml.cpp
   document/XmlElement.cpp
+)
+list(APPEND SELFTEST_SOURCES
+  document/selftest/DeleteDetachSelfTest.cpp
+  document/selftest/OperationEditingSelfTest.cpp
+  document/selftest/ProjectFormatSelfTest.cpp
 )

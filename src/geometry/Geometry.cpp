@@ -6,7 +6,7 @@
 #include <exception>
 #include <memory>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "nc/StampBatch.h"
 
 namespace qv {

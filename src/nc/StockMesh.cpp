@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "nc/StampBatch.h"
 #include "nc/StockHeightmap.h"
 

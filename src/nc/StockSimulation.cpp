@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "camsetup/ToolLibrary.h"
-#include "document/CAMError.h"
+#include "tools/ToolLibrary.h"
+#include "platform/CAMError.h"
 
 namespace qv::StockSimulation {
 

@@ -1,7 +1,7 @@
 // The user settings store: dotted keys to JSON values in one file, written atomically.
 #include "platform/Settings.h"
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "platform/Files.h"
 
 namespace qv {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "cam/NCBody.h"
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "document/TextLines.h"
 
 namespace qv::Machining3D {

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 
 namespace qv {
 namespace {

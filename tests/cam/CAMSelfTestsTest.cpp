@@ -1,5 +1,5 @@
 // The generator self-tests: the run over a sample project, the fixture errors and the arc-fitting switch.
-#include "cam/CAMSelfTests.h"
+#include "cam/selftest/CAMSelfTests.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "cam/NCBody.h"
 #include "cam/PathBuilder.h"
 #include "cam/RegionRules.h"
-#include "camsetup/CAMStyleEnvironment.h"
+#include "tools/CAMStyleEnvironment.h"
 
 namespace qv {
 namespace {

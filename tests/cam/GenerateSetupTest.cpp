@@ -10,7 +10,7 @@
 #include "cam/CAMCancellation.h"
 #include "cam/GenerateSetup.h"
 #include "cam/NCBody.h"
-#include "camsetup/CAMStyleEnvironment.h"
+#include "tools/CAMStyleEnvironment.h"
 #include "document/Xml.h"
 
 namespace qv {

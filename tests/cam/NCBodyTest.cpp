@@ -9,7 +9,7 @@
 #include <random>
 #include <sstream>
 
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "platform/Settings.h"
 
 namespace qv {

@@ -9,7 +9,7 @@
 
 #include "TestSupport.h"
 #include "cam/NCBody.h"
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "camsetup/VCarve.h"
 #include "document/TextLines.h"
 #include "geometry/Geometry.h"

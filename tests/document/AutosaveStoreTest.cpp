@@ -11,7 +11,7 @@
 
 #include "TestSupport.h"
 #include "document/AutosaveStore.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "platform/Settings.h"

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "platform/Settings.h"
 
 namespace qv {

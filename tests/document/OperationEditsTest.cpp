@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "EditTestSupport.h"
-#include "camsetup/ToolLibrary.h"
+#include "tools/ToolLibrary.h"
 #include "document/ParameterChoices.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -64,7 +64,8 @@ TEST(ParameterChoices, ListsByTheLastKeyPiece) {
 }
 
 TEST(ParameterChoices, LibraryToolListsTheSharedLibrary) {
-    const auto choices = polishChoices("LibraryTool");
+    EXPECT_TRUE(polishChoices("LibraryTool").empty());
+    const auto choices = toolChoices(ToolLibrary::shared().snapshot());
     const auto tools = ToolLibrary::shared().tools();
     ASSERT_EQ(choices.size(), tools.size() + 1);
     EXPECT_EQ(choices[0], std::make_pair(std::string("-"), std::string("— wybierz z biblioteki —")));

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "geometry/Geometry.h"
 #include "geometry/GeometryTestSupport.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
 #include "TestSupport.h"

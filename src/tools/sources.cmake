@@ -1,0 +1,13 @@
+# Sources of src/tools.
+list(APPEND CORE_SOURCES
+  tools/CAMStyleEnvironment.cpp
+  tools/CAMStyleResolution.cpp
+  tools/CAMValueResolution.cpp
+  tools/ToolEntry.cpp
+  tools/ToolLibrary.cpp
+  tools/ToolLibraryCamBam.cpp
+)
+list(APPEND SELFTEST_SOURCES
+  tools/selftest/StyleResolutionSelfTest.cpp
+  tools/selftest/ToolLibrarySelfTest.cpp
+)
