@@ -12,7 +12,7 @@ namespace qv::AdvancedCAM {
 
 std::vector<std::string> baseHeader(const GenerateSetup& s, bool constantVelocity) {
     std::vector<std::string> header = {
-        "(Quorvane 0.5 - Mach3 - mm)",
+        std::string(internalBanner),
         "(" + comment(s.name) + ")",
         "(Dokladnosc aproksymacji 0.002 mm; przejazdy miedzy elementami na bezpiecznym Z)",
     };

@@ -11,6 +11,7 @@
 
 #include "cam/NCProgram.h"
 #include "document/V.h"
+#include "platform/Version.h"
 
 namespace qv {
 class Settings;
@@ -24,6 +25,9 @@ inline std::atomic<bool> fitArcs{true};        // write G2/G3 arcs instead of ru
 inline std::atomic<double> cornerFactor{0.6};  // feed multiplier near sharp corners; >= 1 switches it off
 inline std::atomic<double> cornerLength{2.0};  // mm slowed before and after a sharp corner
 inline std::atomic<double> cornerAngle{60.0};  // degrees of direction change above which a corner is sharp
+
+// The first line of every program in the internal dialect.
+inline constexpr std::string_view internalBanner = "(" QV_PROGRAM_BANNER " - Mach3 - mm)";
 
 // Largest distance, mm, of any fitted point from its arc (and of any chord from the arc it replaces).
 inline constexpr double arcTolerance = 0.0025;

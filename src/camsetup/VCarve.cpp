@@ -213,7 +213,7 @@ NCProgram generate(const std::vector<Ring>& outlines, const VCarveSettings& sett
     }
 
     std::vector<std::string> lines = {
-        "(Quorvane 0.5 - Mach3 - mm)",
+        std::string(AdvancedCAM::internalBanner),
         "(" + AdvancedCAM::comment(name) + ")",
         "(V-carving: frez V " + ncNumber(s.angle) + " st., D" + ncNumber(s.diameter) + ", krok " + ncNumber(s.step) +
             " mm, najglebiej " + ncNumber(-deepest) + " mm)",

@@ -11,6 +11,7 @@
 #include "document/Utf8.h"
 #include "nc/PostArcGuard.h"
 #include "nc/PostBlock.h"
+#include "platform/Version.h"
 
 namespace qv::PostProcessor {
 
@@ -88,7 +89,7 @@ std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profi
     };
     const auto headerLines = expand(profile.header ? std::string_view(*profile.header) : profile.controller.header());
     const auto footerLines = expand(profile.footer ? std::string_view(*profile.footer) : kDefaultFooter);
-    const std::string banner = "(Quorvane 0.5 - " + std::string(profile.controller.title()) + " - " +
+    const std::string banner = "(" + std::string(programBanner) + " - " + std::string(profile.controller.title()) + " - " +
                                (inches ? "cale" : "mm") + " - " + AdvancedCAM::comment(profile.name) + ")";
     const std::string warning = "(Sprawdz zero, narzedzie i symulacje przed uruchomieniem)";
 
@@ -136,7 +137,7 @@ std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profi
         if (line.empty()) continue;
         if (internalHeader().count(line) > 0) continue;
         if (line == "M30") continue;
-        if (line.starts_with("(Quorvane 0.5 - Mach3") || line.starts_with("(Wlasny postprocesor")) continue;
+        if (line.starts_with("(" QV_PROGRAM_BANNER " - Mach3") || line.starts_with("(Wlasny postprocesor")) continue;
 
         if (line.starts_with("T")) {
             size_t m6 = line.find(" M6");
