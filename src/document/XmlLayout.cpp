@@ -119,7 +119,8 @@ void markStartTag(std::string_view tag, xmlNode* element, bool& marked) {
         if (isNamespaceDeclaration(attribute.name)) {
             QV_ASSERT(ns != nullptr);
             if (single) ns->_private = singleQuote();
-            if (!namespaceSeen && propertiesBefore > 0) setElementMark(element, elementMark(element) | propertiesBefore << 1);
+            if (!namespaceSeen && propertiesBefore > 0)
+                setElementMark(element, elementMark(element) | propertiesBefore << 1);
             namespaceSeen = true;
             ns = ns->next;
         } else {
