@@ -27,6 +27,7 @@ list(APPEND CORE_SOURCES
   document/V.cpp
   document/Xml.cpp
   document/XmlElement.cpp
+  document/XmlLayout.cpp
 )
 list(APPEND SELFTEST_SOURCES
   document/selftest/DeleteDetachSelfTest.cpp
