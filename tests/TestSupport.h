@@ -15,6 +15,7 @@
 
 #include "platform/CAMError.h"
 #include "platform/Files.h"
+#include "tools/CAMRunContext.h"
 
 namespace qv::test {
 
@@ -88,5 +89,16 @@ inline ProcessRun runQuorvane(const std::string& arguments) {
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
 }
 #endif
+
+// A run context with the given output options, the shared tool library and no cancellation.
+inline CAMRunContext runWith(bool fitArcs, double cornerFactor = 0.6) {
+    CAMRunContext context = CAMRunContext::capture();
+    context.nc.fitArcs = fitArcs;
+    context.nc.cornerFactor = cornerFactor;
+    return context;
+}
+
+// Arc fitting and corner slow-down off, so moves and text stay plain.
+inline CAMRunContext plainRun() { return runWith(false, 1); }
 
 }  // namespace qv::test

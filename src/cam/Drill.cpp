@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cam/CAMCancellation.h"
+#include "platform/CAMCancellation.h"
 #include "cam/GenerateSetup.h"
 #include "cam/Mach3.h"
 #include "document/NcNumber.h"

@@ -1,5 +1,5 @@
 // Engraving: the tool centre runs along the drawn line of each object, without offset.
-#include "cam/CAMCancellation.h"
+#include "platform/CAMCancellation.h"
 #include "cam/CutPlan.h"
 #include "cam/GenerateSetup.h"
 #include "platform/CAMError.h"

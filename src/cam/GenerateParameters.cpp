@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cam/CAMCancellation.h"
+#include "platform/CAMCancellation.h"
 #include "cam/CAMValidation.h"
 #include "cam/GenerateSetup.h"
 #include "document/NcNumber.h"
@@ -150,8 +150,8 @@ std::vector<double> depthLevels(double stock, double target, double increment, d
 }
 
 GenerateSetup prepare(const Project& project, const Operation& operation, const CAMStyleEnvironment& environment,
-                      CAMDefaultPolicy policy, const CAMCancellation* cancellation) {
-    if (cancellation) cancellation->check();
+                      CAMDefaultPolicy policy, const CAMRunContext& context) {
+    context.control.check();
     if (!project.isMillimeters()) {
         const std::string units = attr(project.root(), "units").value_or("");
         throw CAMError("Rysunek jest w " + unitWords(trimSpacesAndTabs(units)) + " (" + units +
@@ -164,9 +164,10 @@ GenerateSetup prepare(const Project& project, const Operation& operation, const 
         throw CAMError("Operacja " + operation.name() + " ma nieobsługiwany typ albo nie ma geometrii.");
 
     XmlElement resolved =
-        environment.materializedCopy(operation, project, childNames(operation.node(), true), policy);
+        environment.materializedCopy(operation, project, childNames(operation.node(), true), policy, {},
+                                     &context.tools);
     GenerateSetup s(std::move(resolved), operation.part());
-    s.vAngle = effectiveVAngle(operation, ToolLibrary::shared().snapshot());
+    s.vAngle = effectiveVAngle(operation, context.tools);
     const ParameterReader r = s.reader();
 
     s.stock = r.num("StockSurface");

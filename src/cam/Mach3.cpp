@@ -16,9 +16,9 @@
 
 namespace qv::Mach3 {
 
-NCProgram generate(const Project& project, const Operation& operation) {
-    return AdvancedCAM::generate(project, operation, CAMStyleEnvironment(), CAMDefaultPolicy::useDrawingCache,
-                                 CAMOverlapPolicy::reject, nullptr);
+NCProgram generate(const Project& project, const Operation& operation, const CAMRunContext& context) {
+    return AdvancedCAM::generate(project, operation, context, CAMStyleEnvironment(), CAMDefaultPolicy::useDrawingCache,
+                                 CAMOverlapPolicy::reject);
 }
 
 void validateSettings(const CAMSettings& s) {

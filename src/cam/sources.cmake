@@ -1,6 +1,5 @@
 # Sources of src/cam.
 list(APPEND CORE_SOURCES
-  cam/CAMCancellation.cpp
   cam/CAMValidation.cpp
   cam/CreateOperation.cpp
   cam/Drill.cpp

@@ -32,11 +32,11 @@ bool exportsOperation(const Operation& operation) {
 
 ProjectExport exportProject(const Project& project) {
     std::vector<NCProgram> programs;
+    const CAMRunContext context = CAMRunContext::capture();
     for (const Operation& operation : project.operations()) {
         if (!exportsOperation(operation)) continue;
-        programs.push_back(AdvancedCAM::generate(project, operation, CAMStyleEnvironment(),
-                                                 CAMDefaultPolicy::useDrawingCache, CAMOverlapPolicy::reject,
-                                                 nullptr));
+        programs.push_back(AdvancedCAM::generate(project, operation, context, CAMStyleEnvironment(),
+                                                 CAMDefaultPolicy::useDrawingCache, CAMOverlapPolicy::reject));
     }
     for (const VCarveJob& job : project.vcarveJobs()) {
         if (!job.enabled) continue;

@@ -2,6 +2,7 @@
 list(APPEND CORE_SOURCES
   tools/CAMStyleEnvironment.cpp
   tools/CAMStyleResolution.cpp
+  tools/CAMRunContext.cpp
   tools/CAMValueResolution.cpp
   tools/ToolEntry.cpp
   tools/ToolLibrary.cpp

@@ -7,7 +7,7 @@
 
 #include "GenerateFixture.h"
 #include "TestSupport.h"
-#include "cam/CAMCancellation.h"
+#include "platform/CAMCancellation.h"
 #include "cam/GenerateSetup.h"
 #include "cam/NCBody.h"
 #include "tools/CAMStyleEnvironment.h"
@@ -27,7 +27,7 @@ const std::string kSquare = rect("1", 0, 0, 20, 20);
 
 AdvancedCAM::GenerateSetup prepared(const Project& p, const CAMCancellation* cancellation = nullptr) {
     return AdvancedCAM::prepare(p, p.operations().at(0), CAMStyleEnvironment(), CAMDefaultPolicy::useDrawingCache,
-                                cancellation);
+                                CAMRunContext::capture(cancellation));
 }
 
 std::string refusal(const Project& p) {
@@ -139,13 +139,10 @@ TEST(GenerateSetup, UnresolvedAndAcceptedParameters) {
 }
 
 TEST(GenerateSetup, HeaderAndProgramClosing) {
-    const bool arcs = AdvancedCAM::fitArcs.load();
-    AdvancedCAM::fitArcs = true;
     const Project p = operationProject("profile", kSquare, baseParameters("profile"), {"1"}, "Bok (A)");
     AdvancedCAM::GenerateSetup s = prepared(p);
     const std::vector<Move> moves = {{V(0, 0, 5), true, {}, {}}, {V(0, 0, -1), false, 100.0, {}}};
-    const NCProgram program = AdvancedCAM::finishProgram(s, moves, false, nullptr);
-    AdvancedCAM::fitArcs = arcs;
+    const NCProgram program = AdvancedCAM::finishProgram(s, moves, false, test::runWith(true));
     EXPECT_EQ(program.text,
               "(Quorvane 0.5 - Mach3 - mm)\n(Bok [A])\n"
               "(Dokladnosc aproksymacji 0.002 mm; przejazdy miedzy elementami na bezpiecznym Z)\n"

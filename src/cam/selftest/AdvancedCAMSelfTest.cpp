@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cam/AdvancedCAM.h"
-#include "cam/CAMCancellation.h"
+#include "platform/CAMCancellation.h"
 #include "cam/selftest/CAMSelfTestSupport.h"
 #include "cam/selftest/CAMSelfTests.h"
 #include "cam/CAMSettings.h"
@@ -43,8 +43,9 @@ constexpr double clearanceZ = 4.999999999;
 NCProgram generate(const Project& project, const Operation& operation,
                    CAMOverlapPolicy overlapPolicy = CAMOverlapPolicy::reject,
                    const CAMCancellation* cancellation = nullptr) {
-    return AdvancedCAM::generate(project, operation, CAMStyleEnvironment(), CAMDefaultPolicy::useDrawingCache,
-                                 overlapPolicy, cancellation);
+    CAMRunContext context = CAMRunContext::capture(cancellation);
+    return AdvancedCAM::generate(project, operation, context, CAMStyleEnvironment(), CAMDefaultPolicy::useDrawingCache,
+                                 overlapPolicy);
 }
 
 // Even-odd ray parity over all contours together: a point inside an island is outside the region.

@@ -115,16 +115,10 @@ bool allPlunges(const std::vector<V>& points, bool (*accept)(double radius)) {
            std::all_of(points.begin(), points.end(), [&](const V& p) { return accept(std::hypot(p.x, p.y)); });
 }
 
-// Arc fitting back on however the suite ends.
-struct ArcsOnAfterwards {
-    ~ArcsOnAfterwards() { AdvancedCAM::fitArcs = true; }
-};
-
 }  // namespace
 
 std::int64_t runCAMLeadTests() {
     SuiteChecks checks("CAMLead", "CAMLead: ");
-    ArcsOnAfterwards arcsOn;
     CAMSettings base;
     base.depth = -2;
     base.increment = 1;
@@ -141,9 +135,9 @@ std::int64_t runCAMLeadTests() {
                      circleArcs.g1 < 20,
                  "circle profile written as G2/G3 arcs of R11,5");
 
-    AdvancedCAM::fitArcs = false;
-    const NCProgram straight = Mach3::generate(project, project.operations().front());
-    AdvancedCAM::fitArcs = true;
+    CAMRunContext withoutArcs = CAMRunContext::capture();
+    withoutArcs.nc.fitArcs = false;
+    const NCProgram straight = Mach3::generate(project, project.operations().front(), withoutArcs);
     checks.check(straight.moves.size() == op1.moves.size() && straight.text.find("G2 ") == std::string::npos &&
                      straight.text.find("G3 ") == std::string::npos,
                  "arc fitting can be switched off; moves identical");

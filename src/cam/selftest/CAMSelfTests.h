@@ -20,8 +20,6 @@ std::int64_t runCAMFinishTests();
 
 // Arc fitting, spiral ramps, tangent lead-ins, cut width and leads after a CamBam round trip (10 checks
 // plus one per G2/G3 arc of the circle and hexagon profiles; label "CAMLead", failures "CAMLead: " + name).
-// Switches AdvancedCAM::fitArcs off for one generation and leaves it on, so no other CAM work may run
-// meanwhile.
 std::int64_t runCAMLeadTests();
 
 }  // namespace qv

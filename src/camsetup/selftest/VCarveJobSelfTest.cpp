@@ -111,7 +111,7 @@ std::int64_t runVCarveJobTests() {
     letter.settings.tool = 5;
     letter.id = combined.saveVCarveJob(letter);
     const NCProgram program = ToolPlan::combine(
-        {AdvancedCAM::generate(combined, profile),
+        {AdvancedCAM::generate(combined, profile, CAMRunContext::capture()),
          VCarve::generate(combined.vcarveOutlines(letter), letter.settings, letter.name)});
     checks.check(contains(program.text, "T1 M6") && contains(program.text, "T5 M6") &&
                      contains(program.text, "(OPERACJA 2 / 2)") && occurrences(program.text, "M30") == 1,

@@ -1,5 +1,5 @@
 // The cooperative cancellation token of one CAM computation.
-#include "cam/CAMCancellation.h"
+#include "platform/CAMCancellation.h"
 
 #include "platform/CAMError.h"
 

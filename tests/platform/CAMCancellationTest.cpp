@@ -1,5 +1,5 @@
 // The cancellation token: once cancelled, from any thread, every check throws.
-#include "cam/CAMCancellation.h"
+#include "platform/CAMCancellation.h"
 
 #include <gtest/gtest.h>
 
