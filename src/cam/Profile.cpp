@@ -69,7 +69,7 @@ CutPlan profilePlan(GenerateSetup& s, const CAMCancellation* cancellation) {
     CutPlan plan;
     for (const Shape& shape : s.shapes) {
         if (cancellation) cancellation->check();
-        const std::vector<V> outline = Geometry::source(shape);
+        const std::vector<V> outline = shapeContour(shape);
         // Every ring starts at its boundary point nearest the start point when one is set.
         auto started = [&](std::vector<V> ring) { return s.startPoint ? starting(ring, *s.startPoint) : ring; };
 
