@@ -133,6 +133,22 @@ TEST(Generate, PocketOfAHugeArcIsRefusedBeforeItsPasses) {
     EXPECT_EQ(thrownMessage([&] { generated(p); }), "Przekroczony limit wynikowej geometrii.");
 }
 
+// A step so fine that the passes or hatch lines it asks for could not fit one path is refused before
+// they are counted out.
+TEST(Generate, StepsTooFineForAPathAreRefused) {
+    const std::string square = rect("1", 0, 0, 200, 200);
+    const std::pair<std::string, Parameters> cases[] = {
+        {"profile", {{"CutWidth", "100"}, {"StepOver", "1e-300"}}},
+        {"profile", {{"CutWidth", "100"}, {"StepOver", "0.00001"}}},
+        {"pocket", {{"RegionFillStyle", "HorizontalHatch"}, {"StepOver", "1e-300"}}},
+        {"pocket", {{"RegionFillStyle", "VerticalHatch"}, {"StepOver", "0.00001"}}},
+    };
+    for (const auto& [kind, changes] : cases) {
+        const Project p = operationProject(kind, square, with(baseParameters(kind), changes), {"1"});
+        EXPECT_EQ(thrownMessage([&] { generated(p); }), "Przekroczony limit ścieżki.") << kind;
+    }
+}
+
 TEST(Generate, PocketWithIslandKeepsToolRadiusAndLinksWithoutLifting) {
     const Project p = operationProject("pocket", rect("1", 0, 0, 50, 50) + rect("2", 20, 20, 30, 30),
                                        baseParameters("pocket"), {"1", "2"});
