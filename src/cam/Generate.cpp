@@ -42,7 +42,7 @@ CutPlan pocket(GenerateSetup& s, const PocketParameters& parameters, PathBuilder
                CAMOverlapPolicy overlapPolicy, const CAMCancellation* cancellation) {
     if (cancellation) cancellation->check();
     Geometry::Rings contours;
-    for (const Shape& shape : s.shapes) contours.push_back(Geometry::source(shape));
+    for (const Shape& shape : s.shapes) contours.push_back(shapeContour(shape));
     const Geometry::RegionAnalysis analysis = Geometry::regionAnalysis(contours, cancellation);
     const std::vector<GeometryRing> region = Geometry::resolveAnalysedRegion(analysis, overlapPolicy, cancellation);
     if (!analysis.conflicts.empty())

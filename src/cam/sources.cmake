@@ -20,6 +20,7 @@ list(APPEND CORE_SOURCES
   cam/RegionRules.cpp
   cam/RingTools.cpp
   cam/Schedule.cpp
+  cam/ShapeContours.cpp
   cam/SpatialIndex.cpp
 )
 list(APPEND SELFTEST_SOURCES

@@ -7,6 +7,7 @@ list(APPEND CORE_SOURCES
   document/LinkKeys.cpp
   document/Matrix.cpp
   document/Model3DMarker.cpp
+  document/NamedErrors.cpp
   document/NcNumber.cpp
   document/NumberText.cpp
   document/Operation.cpp

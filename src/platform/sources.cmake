@@ -3,6 +3,7 @@ list(APPEND CORE_SOURCES
   platform/CAMCancellation.cpp
   platform/CAMError.cpp
   platform/Cores.cpp
+  platform/DamagedFile.cpp
   platform/Files.cpp
   platform/Loc.cpp
   platform/RunControl.cpp

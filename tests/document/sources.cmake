@@ -4,6 +4,7 @@ list(APPEND TEST_SOURCES
   document/CamBamPrimitivesTest.cpp
   document/DisplayUnitTest.cpp
   document/Model3DMarkerTest.cpp
+  document/NamedErrorsTest.cpp
   document/NumberTextTest.cpp
   document/OperationEditsTest.cpp
   document/OperationTest.cpp
