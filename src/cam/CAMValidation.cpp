@@ -108,7 +108,8 @@ void checkOptions(const xmlNode* options) {
             throw CAMError(std::string("Własny postprocesor nie wykonuje ustawienia ") + field + " z " +
                            (owner.empty() ? std::string("projektu") : owner) + ".");
     // "Default" is how CamBam names its built-in standard post-processor, which ours stands in for.
-    const std::string post(trimWhitespace(text(options, "PostProcessor")));
+    const std::string postProcessor = text(options, "PostProcessor");
+    const std::string post(trimWhitespace(postProcessor));
     if (!post.empty() && post != "Mach3" && post != "Default")
         throw CAMError("Projekt wskazuje postprocesor " + post +
                        ", a aplikacja obsługuje obecnie własny standardowy wariant Mach3.");
