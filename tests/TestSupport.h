@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -68,6 +69,18 @@ inline std::string thrownMessage(const std::function<void()>& action) {
     }
     return "";
 }
+
+#ifdef QUORVANE_CORPUS
+inline constexpr const char* kMissingCorpus =
+    "MISSING CORPUS: the shared CamBam corpus is not beside the checkout (" QUORVANE_CORPUS ")";
+
+// A file of the shared CamBam corpus; none when the corpus folder is missing.
+inline std::optional<std::filesystem::path> corpusFile(std::string_view name) {
+    const std::filesystem::path folder(QUORVANE_CORPUS);
+    if (!std::filesystem::is_directory(folder)) return std::nullopt;
+    return folder / name;
+}
+#endif
 
 #ifdef QUORVANE_EXECUTABLE
 // The exit status and the output (standard error folded in) of the quorvane executable run with the

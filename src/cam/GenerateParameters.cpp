@@ -93,12 +93,14 @@ void checkCoreNumbers(const GenerateSetup& s, double toolNumber) {
     if (!problems.empty()) throw CAMError(s.name + ": " + joined(problems, "; ") + ".");
 }
 
-// The part must not ask for nesting: no Nesting child, or method "None" at base point 0, 0, 0.
+// The part must not ask for nesting: no Nesting child, or method "None" with a missing or blank base point
+// or one at 0, 0, 0 (CamBam writes method "None" without a base point into every part).
 void checkNesting(const xmlNode* part) {
     const xmlNode* nesting = part ? child(part, "Nesting") : nullptr;
     if (!nesting) return;
-    const std::optional<V> base = V::parse(text(nesting, "BasePoint"));
-    const bool origin = base && base->x == 0 && base->y == 0 && base->z == 0;
+    const std::string basePoint = text(nesting, "BasePoint");
+    const std::optional<V> base = V::parse(basePoint);
+    const bool origin = blank(basePoint) || (base && base->x == 0 && base->y == 0 && base->z == 0);
     if (text(nesting, "NestMethod") != "None" || !origin)
         throw CAMError("Zagnieżdżanie części wymaga osobnej obsługi.");
 }
@@ -217,7 +219,8 @@ GenerateSetup prepare(const Project& project, const Operation& operation, const 
     }
 
     if (r.has("SideProfile") && !blank(r.text("SideProfile"))) throw CAMError("Profil boczny 3D nie jest obsługiwany.");
-    r.requireValue("OptimisationMode", {"Experimental", "New", "Legacy", "None"}, "None");
+    // The cut order does not depend on the mode; "Standard" is what older CamBam versions write by default.
+    r.requireValue("OptimisationMode", {"Experimental", "New", "Legacy", "None", "Standard"}, "None");
     r.requireValue("VelocityMode", {"Undefined", "ExactStop", "ConstantVelocity"}, "Undefined");
     r.requireValue("RoughingFinishing", {"Roughing", "Finishing"}, "Roughing");
     const std::string ordering = r.text("CutOrdering", "DepthFirst");

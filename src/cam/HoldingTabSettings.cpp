@@ -65,7 +65,8 @@ std::optional<HoldingTabSettings> HoldingTabSettings::read(const Operation& oper
     // A square tab ends in a vertical step; a special entry after it cannot be honoured.
     if (settings.style == "Square" && settings.useLeadIns) {
         const xmlNode* leadIn = child(op, "LeadInMove");
-        if (leadIn && text(leadIn, "LeadInType") != "None" && !trimWhitespace(stringValue(leadIn)).empty())
+        const std::string entry = leadIn ? stringValue(leadIn) : std::string();
+        if (leadIn && text(leadIn, "LeadInType") != "None" && !trimWhitespace(entry).empty())
             throw CAMError("Wejścia specjalne po mostkach kwadratowych nie są obsługiwane.");
     }
     return settings;

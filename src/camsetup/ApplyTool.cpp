@@ -48,7 +48,7 @@ std::vector<std::string_view> acceptedToolProfiles(std::string_view kind) {
     return {};
 }
 
-void Project::applyTool(const ToolEntry& tool, const Operation& operation) {
+void Project::applyTool(const ToolEntry& tool, Operation operation) {
     tool.validate();
     const std::string kind = operation.kind();
     const auto accepted = acceptedToolProfiles(kind);

@@ -214,7 +214,7 @@ void writeReferences(Project& project, xmlNode* operation, const std::vector<std
 
 }  // namespace
 
-void Project::setReferences(const Operation& operation, const std::vector<std::string>& ids) {
+void Project::setReferences(Operation operation, const std::vector<std::string>& ids) {
     operationContainer(operation);
     checkReferences(shapes_, operation, ids, {});
     writeReferences(*this, operation.node(), ids);

@@ -23,6 +23,8 @@ bool isHorizontalSpace(char32_t cp) {
            cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
+// Horizontal space trimmed at both ends; a view into text, so a temporary string is refused.
+std::string_view trimHorizontal(std::string&& text) = delete;
 std::string_view trimHorizontal(std::string_view text) {
     size_t start = 0;
     while (start < text.size()) {

@@ -22,7 +22,8 @@ const char* kCamBamTooLarge = "Plik biblioteki narzędzi CamBam jest zbyt duży 
 std::optional<std::string> value(const xmlNode* element, std::initializer_list<std::string_view> names) {
     for (std::string_view name : names) {
         if (xmlNode* c = child(element, name)) {
-            std::string_view trimmed = trimWhitespace(stringValue(c));
+            const std::string content = stringValue(c);
+            const std::string_view trimmed = trimWhitespace(content);
             if (!trimmed.empty()) return std::string(trimmed);
         }
         if (auto a = attr(element, name); a && !a->empty()) return a;

@@ -116,9 +116,22 @@ TEST(GenerateSetup, RefusalsOfSingleParameters) {
     };
     for (const auto& [kind, changes, message] : cases) EXPECT_EQ(refusal(kind, changes), message) << message;
 
-    EXPECT_EQ(refusal("engrave", {}, "<Nesting><NestMethod>Grid</NestMethod><BasePoint>0,0,0</BasePoint></Nesting>"),
-              "Zagnieżdżanie części wymaga osobnej obsługi.");
-    EXPECT_EQ(refusal("engrave", {}, "<Nesting><NestMethod>None</NestMethod><BasePoint>0,0,0</BasePoint></Nesting>"), "");
+    const std::string nested = "Zagnieżdżanie części wymaga osobnej obsługi.";
+    const std::vector<std::pair<std::string, std::string>> nesting = {
+        {"<NestMethod>Grid</NestMethod><BasePoint>0,0,0</BasePoint>", nested},
+        {"<NestMethod>Grid</NestMethod>", nested},
+        {"<NestMethod>None</NestMethod><BasePoint>10,0,0</BasePoint>", nested},
+        {"<NestMethod>None</NestMethod><BasePoint>here</BasePoint>", nested},
+        {"<BasePoint>0,0,0</BasePoint>", nested},
+        {"", nested},
+        {"<NestMethod>None</NestMethod><BasePoint>0,0,0</BasePoint>", ""},
+        // CamBam writes method "None" without a base point into every part.
+        {"<NestMethod>None</NestMethod>", ""},
+        {"<NestMethod>None</NestMethod><BasePoint> \n </BasePoint>", ""},
+        {"<NestMethod>None</NestMethod><BasePoint/>", ""},
+    };
+    for (const auto& [children, message] : nesting)
+        EXPECT_EQ(refusal("engrave", {}, "<Nesting>" + children + "</Nesting>"), message) << children;
     EXPECT_EQ(refusal(operationProject("engrave", kSquare, baseParameters("engrave"), {"1", "7"})),
               "Brakuje obiektu #7.");
 }
@@ -142,6 +155,9 @@ TEST(GenerateSetup, UnresolvedAndAcceptedParameters) {
     EXPECT_EQ(refusal("engrave", {{"StepoverFeedrate", "5"}, {"Style", ""}, {"Tag", "x"},
                                   {"CustomMOPHeader", "  \n "}, {"MillingDirection", "Mixed"}}),
               "");
+    for (const char* mode : {"Standard", "None", "Legacy", "New", "Experimental"})
+        EXPECT_EQ(refusal("engrave", {{"OptimisationMode", mode}}), "") << mode;
+    EXPECT_EQ(refusal("engrave", {{"OptimisationMode", "standard"}}), "Nieobsługiwane OptimisationMode=standard w Op.");
 }
 
 TEST(GenerateSetup, HeaderAndProgramClosing) {

@@ -79,6 +79,17 @@ TEST(ToolLibraryCamBam, NumbersProfilesDuplicatesAndNesting) {
     EXPECT_FALSE(tools[3].vAngle);
 }
 
+TEST(ToolLibraryCamBam, LongTextsKeepTheirValue) {
+    // Texts longer than a short string's inline buffer, as CamBam writes them.
+    auto tools = ToolLibrary::importCamBam(
+        "<tools><tool><Index>4</Index><Name>  Frez palcowy 3,175 mm\n</Name><Diameter>3.1750000000000000</Diameter>"
+        "<Flutes>\n      3.00000000000000000  </Flutes></tool></tools>");
+    ASSERT_EQ(tools.size(), 1u);
+    EXPECT_EQ(tools[0].name, "Frez palcowy 3,175 mm");
+    EXPECT_EQ(tools[0].diameter, 3.175);
+    EXPECT_EQ(tools[0].flutes, 3);
+}
+
 TEST(ToolLibraryCamBam, RefusesFilesWithoutTools) {
     EXPECT_EQ(failure("<x/>"), kNoTools);
     EXPECT_EQ(failure("<tools><tool><Diameter>3</Diameter></tool></tools>"), kNoTools);

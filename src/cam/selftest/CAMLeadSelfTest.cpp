@@ -35,6 +35,8 @@ struct ParsedProgram {
     int g1 = 0;                // straight feed lines
 };
 
+// The non-empty pieces between separators, as views into text (never into a temporary string).
+std::vector<std::string_view> split(std::string&& text, char separator) = delete;
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     size_t start = 0;
