@@ -83,7 +83,7 @@ void checkCoreNumbers(const GenerateSetup& s, double toolNumber) {
                            ncNumber(s.stock));
     if (!(s.stock < s.clearance))
         problems.push_back("bezpieczne Z " + ncNumber(s.clearance) + " nie jest nad materiałem");
-    if (s.feed < 0.0001 || s.plunge < 0.0001) problems.push_back("posuw roboczy lub wgłębny = 0");
+    if (!(s.feed >= smallestFeed) || !(s.plunge >= smallestFeed)) problems.push_back("posuw roboczy lub wgłębny = 0");
     if (!(s.spindle >= ncSmallest && s.spindle <= 100000)) problems.push_back("obroty wrzeciona = " + ncNumber(s.spindle));
     if (!(toolNumber >= 0 && toolNumber <= 9999 && std::floor(toolNumber) == toolNumber))
         problems.push_back("numer narzędzia " + ncNumber(toolNumber));

@@ -78,6 +78,7 @@ TEST(GenerateSetup, CollectsNumberProblemsInOneMessage) {
         {{{"TargetDepth", "0"}}, "głębokość docelowa 0 nie jest poniżej powierzchni materiału 0"},
         {{{"ClearancePlane", "0"}}, "bezpieczne Z 0 nie jest nad materiałem"},
         {{{"PlungeFeedrate", "0.00001"}}, "posuw roboczy lub wgłębny = 0"},
+        {{{"CutFeedrate", "0.001"}}, "posuw roboczy lub wgłębny = 0"},  // posted in inches as F0
         {{{"SpindleSpeed", "100001"}}, "obroty wrzeciona = 100001"},
         // Values that G-code would write as 0 count as 0.
         {{{"SpindleSpeed", "1e-9"}}, "obroty wrzeciona = 0"},
