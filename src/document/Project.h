@@ -80,13 +80,18 @@ public:
     // Views rebuilt by reload(), in document order.
     const std::vector<Shape>& shapes() const { return shapes_; }
     const std::vector<Operation>& operations() const { return operations_; }
-    // The shape with this id, or null; the pointer is valid until the next reload().
+    // The first shape with this id in document order, or null; the pointer is valid until the next
+    // reload(). A look-up in an index built by reload().
     const Shape* shape(std::string_view id) const;
     // The ids of the shapes, in document order.
     std::vector<std::string> shapeIDs() const;
 
-    // Rebuilds the shape and operation views from the tree and drops models3DCache.
+    // Rebuilds the shape and operation views (and the id index) from the tree and drops models3DCache.
     void reload();
+    // Replaces the document tree by the one of the bytes (an undo snapshot of data()), keeping url,
+    // sourceFormat, migratedFrom, targetLayer, the changed flags and the original bytes; views taken
+    // before are stale. Throws the loader's CAMError for bytes that do not load, and then changes nothing.
+    void restoreSnapshot(std::string bytes);
 
     // The document in CamBam form: the original bytes while unchanged and read as CamBam, otherwise
     // the tree serialised in the source's layout: its declaration (or none) and everything else outside
@@ -250,6 +255,8 @@ private:
     bool changed_ = false;
     std::vector<Shape> shapes_;
     std::vector<Operation> operations_;
+    // Index into shapes_ of the first shape with each id.
+    std::map<std::string, size_t, std::less<>> shapeIndex_;
     // Nodes unlinked by detach(); those still without a parent are freed before the document.
     std::vector<xmlNode*> detached_;
 };
