@@ -1,6 +1,7 @@
 // Display units: lengths and feeds are stored in mm and mm/min and shown and typed in mm or inches.
 #include "document/DisplayUnit.h"
 
+#include <nlohmann/json.hpp>
 #include <atomic>
 #include <cmath>
 #include <utility>

@@ -2,6 +2,7 @@
 #include "cam/NCBody.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <filesystem>

@@ -2,6 +2,7 @@
 #include "document/DisplayUnit.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <clocale>
 #include <limits>

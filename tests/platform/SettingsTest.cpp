@@ -1,5 +1,6 @@
 // The settings store and the file helpers.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
