@@ -7,10 +7,11 @@
 
 #include "document/NcNumber.h"
 #include "platform/CAMError.h"
+#include "tools/CutterShape.h"
 
 namespace qv {
 
-double VCarveSettings::halfTan() const { return std::tan(angle * std::numbers::pi / 360); }
+double VCarveSettings::halfTan() const { return CutterShape::flankSpread(angle); }
 
 double VCarveSettings::depthLimit() const {
     double cone = diameter * 0.5 / halfTan();

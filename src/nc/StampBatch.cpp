@@ -1,6 +1,7 @@
 // Exact cutter kernels over row spans and the tile-parallel application of stamp series.
 #include "nc/StampBatch.h"
 #include "platform/ThreadBudget.h"
+#include "tools/CutterShape.h"
 
 #include <omp.h>
 
@@ -107,7 +108,7 @@ std::optional<StampCutter> StampCutter::of(const StockSimTool& tool) {
         if (!(a < 179)) a = 179;
         if (a < 1) a = 1;
         c.shape = Shape::v;
-        c.k = 1.0 / std::tan(a * std::numbers::pi / 360.0);
+        c.k = 1.0 / CutterShape::flankSpread(a);
     } else if (tool.ball) {
         c.shape = Shape::ball;
     }

@@ -4,6 +4,7 @@ list(APPEND CORE_SOURCES
   tools/CAMStyleResolution.cpp
   tools/CAMRunContext.cpp
   tools/CAMValueResolution.cpp
+  tools/CutterShape.cpp
   tools/ToolEntry.cpp
   tools/ToolLibrary.cpp
   tools/ToolLibraryCamBam.cpp
