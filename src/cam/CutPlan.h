@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cam/PathJob.h"
+#include "document/Shape.h"
 #include "document/V.h"
 #include "geometry/Geometry.h"
 
@@ -36,6 +37,11 @@ struct CutPlan {
     std::map<int, std::vector<HatchLine>> hatchLines;  // per piece, in cutting order
     Geometry::Rings regionRings;         // the pocket region's rings, islands included (link tests)
 };
+
+// The object's closed contour (Geometry::source) and its engraving line (Geometry::centreline), read for an
+// operation; a refusal names the object (objectMessage).
+std::vector<V> shapeContour(const Shape& shape);
+Centreline shapeCentreline(const Shape& shape);
 
 // The ring's points in cutting direction: kept when exactly one of flip, an odd depth (a hole wall) and a
 // counter-clockwise ring holds, or all three; reversed otherwise.

@@ -11,7 +11,7 @@ CutPlan engravePlan(GenerateSetup& s, const CAMCancellation* cancellation) {
     CutPlan plan;
     for (const Shape& shape : s.shapes) {
         if (cancellation) cancellation->check();
-        Centreline line = Geometry::centreline(shape);
+        Centreline line = shapeCentreline(shape);
         if (line.closed && !line.points.empty()) line.points.push_back(line.points.front());
         if (line.points.size() < 2) throw CAMError("Linia #" + shape.id() + " jest za krótka do grawerowania.");
         PathJob job;

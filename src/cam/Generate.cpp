@@ -45,7 +45,7 @@ CutPlan pocket(GenerateSetup& s, const PocketParameters& parameters, PathBuilder
         if (cancellation) cancellation->check();
     };
     Geometry::Rings contours;
-    for (const Shape& shape : s.shapes) contours.push_back(Geometry::source(shape));
+    for (const Shape& shape : s.shapes) contours.push_back(shapeContour(shape));
     const Geometry::RegionAnalysis analysis = Geometry::regionAnalysis(contours, check);
     const std::vector<GeometryRing> region = Geometry::resolveAnalysedRegion(analysis, overlapPolicy, check);
     if (!analysis.conflicts.empty())

@@ -69,7 +69,7 @@ std::vector<std::string_view> toolProfiles(std::string_view kind) {
 // The problems of the core numbers, all together, in their fixed order.
 void checkCoreNumbers(const GenerateSetup& s, double toolNumber) {
     std::vector<std::string> problems;
-    if (!(s.diameter > 0))
+    if (!(s.diameter >= ncSmallest))
         problems.push_back("brak frezu (średnica narzędzia = " + ncNumber(s.diameter) + ", numer " +
                            wholeNumber(toolNumber) +
                            ") — wybierz frez w polu „Narzędzie z biblioteki” we właściwościach operacji albo "
@@ -83,7 +83,7 @@ void checkCoreNumbers(const GenerateSetup& s, double toolNumber) {
     if (!(s.stock < s.clearance))
         problems.push_back("bezpieczne Z " + ncNumber(s.clearance) + " nie jest nad materiałem");
     if (s.feed < 0.0001 || s.plunge < 0.0001) problems.push_back("posuw roboczy lub wgłębny = 0");
-    if (!(s.spindle > 0 && s.spindle <= 100000)) problems.push_back("obroty wrzeciona = " + ncNumber(s.spindle));
+    if (!(s.spindle >= ncSmallest && s.spindle <= 100000)) problems.push_back("obroty wrzeciona = " + ncNumber(s.spindle));
     if (!(toolNumber >= 0 && toolNumber <= 9999 && std::floor(toolNumber) == toolNumber))
         problems.push_back("numer narzędzia " + ncNumber(toolNumber));
     if (s.increment > 0 && (s.stock - s.target) / s.increment > 10000) problems.push_back("ponad 10 000 przejść w głąb");

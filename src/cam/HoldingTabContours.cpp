@@ -42,7 +42,8 @@ std::vector<V> sourceVertices(const Shape& source) {
 
 }  // namespace
 
-TabSourceContour::TabSourceContour(const Shape& source) : id(source.id()) {
+// Every refusal names the shape (objectMessage).
+TabSourceContour::TabSourceContour(const Shape& source) try : id(source.id()) {
     auto m = source.closed() ? qv::matrix(source.node()) : std::nullopt;
     if (!m) throw CAMError("Mostki wymagają zamkniętego płaskiego konturu.");
     matrix = *m;
@@ -92,6 +93,8 @@ TabSourceContour::TabSourceContour(const Shape& source) : id(source.id()) {
 
     length = localLength * std::hypot(matrix[0], matrix[1]);
     clockwise = twiceArea < 0;
+} catch (const CAMError& error) {
+    throw CAMError(objectMessage(error.message(), source.id()));
 }
 
 TabSourceContour::Sample TabSourceContour::at(double fraction) const {

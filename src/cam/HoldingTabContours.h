@@ -26,8 +26,8 @@ struct TabSourceSegment {
 // A closed flat contour of a shape whose matrix is a similarity (uniform scale, rotation, mirroring,
 // translation), walked by arc length from its first vertex in its vertex order.
 struct TabSourceContour {
-    // Throws CAMError for an open contour, shear or unequal scale, unreadable vertices or arcs, zero
-    // length or area, and a contour off the plane Z=0.
+    // Throws CAMError naming the shape ("… #id.") for an open contour, shear or unequal scale, unreadable
+    // vertices or arcs, zero length or area, and a contour off the plane Z=0.
     explicit TabSourceContour(const Shape& source);
 
     struct Sample {

@@ -5,6 +5,10 @@
 
 namespace qv {
 
+// The smallest positive value ncNumber writes as other than 0. Feeds, spindle speeds and tool diameters
+// below it are refused like 0, so that F0 or S0 is never written from a value that is not 0.
+inline constexpr double ncSmallest = 1e-7;
+
 // "%.7f" with a decimal point, trailing zeros and point removed, never an exponent, "-0" written "0".
 std::string ncNumber(double value);
 

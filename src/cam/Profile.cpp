@@ -9,6 +9,7 @@
 #include "cam/CutPlan.h"
 #include "cam/GenerateSetup.h"
 #include "cam/NcNumber.h"
+#include "cam/PathBuilder.h"
 #include "cam/RingTools.h"
 #include "document/CAMError.h"
 
@@ -28,7 +29,10 @@ std::vector<double> wideningDistances(double width, double diameter, double step
     const double extra = std::max(width - diameter, 0.0);
     std::vector<double> distances;
     if (extra <= 1e-9) return distances;
-    const int n = static_cast<int>(std::ceil(extra / step - 1e-9));
+    // Every widening pass is at least one move of the path.
+    const double count = std::ceil(extra / step - 1e-9);
+    if (!(count <= static_cast<double>(PathBuilder::moveLimit))) throw CAMError("Przekroczony limit ścieżki.");
+    const int n = static_cast<int>(count);
     for (int k = n; k >= 1; --k) distances.push_back(std::min(k * step, extra));
     return distances;
 }
@@ -69,7 +73,7 @@ CutPlan profilePlan(GenerateSetup& s, const CAMCancellation* cancellation) {
     CutPlan plan;
     for (const Shape& shape : s.shapes) {
         if (cancellation) cancellation->check();
-        const std::vector<V> outline = Geometry::source(shape);
+        const std::vector<V> outline = shapeContour(shape);
         // Every ring starts at its boundary point nearest the start point when one is set.
         auto started = [&](std::vector<V> ring) { return s.startPoint ? starting(ring, *s.startPoint) : ring; };
 

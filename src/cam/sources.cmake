@@ -26,5 +26,6 @@ list(APPEND CORE_SOURCES
   cam/RegionRules.cpp
   cam/RingTools.cpp
   cam/Schedule.cpp
+  cam/ShapeContours.cpp
   cam/SpatialIndex.cpp
 )

@@ -224,43 +224,15 @@ void ToolLibrary::load() {
         try {
             loaded = readFile(url_);
         } catch (const CAMError& e) {
-            damagedFileInPlace_ = true;
-            std::string reason = e.message();
-            if (!reason.empty() && reason.back() == '.') reason.pop_back();
-            std::string kept;
-            try {
-                kept = "Zachowano go jako " + keepDamagedFileAside().filename().string();
-            } catch (const CAMError&) {
-                kept = "Pozostawiono go bez zmian i nie zostanie nadpisany";
-            }
-            loadProblem_ = "Plik biblioteki narzędzi " + url_.string() + " jest nieczytelny (" + reason + "). " + kept +
-                           "; używane są narzędzia przykładowe.";
+            damaged_.noteUnreadable(url_, e.message());
         }
     }
     tools_ = std::make_shared<const std::vector<ToolEntry>>(std::move(loaded));
 }
 
-// Renames the unreadable file at url_ to "<name>.uszkodzony" (or "-2", "-3"... when that name is taken),
-// so that no save overwrites it; returns the new name.
-fs::path ToolLibrary::keepDamagedFileAside() {
-    if (!damagedFileInPlace_) return {};
-    std::error_code ec;
-    for (int attempt = 1; attempt <= 100; ++attempt) {
-        fs::path aside = url_;
-        aside += std::string(damagedSuffix) + (attempt > 1 ? "-" + std::to_string(attempt) : "");
-        if (fs::exists(fs::symlink_status(aside, ec))) continue;
-        fs::rename(url_, aside, ec);
-        if (ec) break;
-        damagedFileInPlace_ = false;
-        return aside;
-    }
-    throw CAMError("Nie można zachować uszkodzonego pliku biblioteki narzędzi " + url_.string() +
-                   ", więc zmian nie zapisano.");
-}
-
 std::optional<std::string> ToolLibrary::takeLoadProblem() {
     std::lock_guard guard(mutex_);
-    return std::exchange(loadProblem_, std::nullopt);
+    return damaged_.takeProblem();
 }
 
 std::vector<ToolEntry> ToolLibrary::tools() const { return snapshot().tools(); }
@@ -280,7 +252,7 @@ fs::path ToolLibrary::url() const {
 void ToolLibrary::setURL(fs::path url) {
     std::lock_guard guard(mutex_);
     url_ = std::move(url);
-    damagedFileInPlace_ = false;
+    damaged_.forget();
 }
 
 std::string ToolLibrary::encode() const { return encode(snapshot().tools()); }
@@ -291,7 +263,7 @@ void ToolLibrary::save() {
     ToolSnapshot list;
     {
         std::lock_guard guard(mutex_);
-        keepDamagedFileAside();
+        damaged_.keepAsideBeforeWrite();
         target = url_;
         list = ToolSnapshot(tools_);
     }

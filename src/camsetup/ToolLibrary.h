@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "camsetup/ToolEntry.h"
+#include "platform/DamagedFile.h"
 
 namespace qv {
 
@@ -37,7 +38,7 @@ public:
     static constexpr std::uintmax_t maxFileBytes = 10'000'000;
     static constexpr std::string_view fileName = "narzedzia.json";
     // A file that does not read is moved aside under its name plus this suffix, never overwritten.
-    static constexpr std::string_view damagedSuffix = ".uszkodzony";
+    static constexpr std::string_view damagedSuffix = damagedFileSuffix;
     // The name proposed when the library is exported.
     static constexpr std::string_view exportFileName = "Narzedzia-Quorvane.json";
 
@@ -97,14 +98,12 @@ private:
     static void sortByNumber(std::vector<ToolEntry>& tools);
 
     void load();
-    std::filesystem::path keepDamagedFileAside();
 
     mutable std::mutex mutex_;
     std::mutex saveMutex_;
     std::filesystem::path url_;
     std::shared_ptr<const std::vector<ToolEntry>> tools_;
-    bool damagedFileInPlace_ = false;
-    std::optional<std::string> loadProblem_;
+    DamagedFile damaged_{"biblioteki narzędzi", "używane są narzędzia przykładowe"};
 };
 
 }  // namespace qv

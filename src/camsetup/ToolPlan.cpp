@@ -55,6 +55,10 @@ NCProgram combine(const std::vector<NCProgram>& programs, bool manualChanges) {
     for (size_t i = 0; i < n; ++i) {
         const NCProgram& p = programs[i];
         text += "(OPERACJA " + std::to_string(i + 1) + " / " + std::to_string(n) + ")\n";
+        // Tool 0 writes no tool change, so after another tool the machine goes on with that one.
+        if (!manualChanges && i > 0 && toolOf(p) == 0 && toolOf(programs[i - 1]) != 0)
+            text += "(UWAGA: T0 bez zmiany narzedzia - dalej pracuje frez T" + std::to_string(toolOf(programs[i - 1])) +
+                    " z poprzedniej operacji)\n";
         const bool keepStops = manualChanges || i + 1 == n || toolOf(programs[i + 1]) != toolOf(p);
         const bool dropChanges = !manualChanges && i > 0 && toolOf(programs[i - 1]) == toolOf(p);
         const bool manualChange = manualChanges && p.toolNumber && p.toolDiameter;

@@ -25,7 +25,8 @@ std::vector<ToolConflict> conflicts(const std::vector<NCProgram>& programs);
 
 // Joins the programs in order into one program without tool data. Repeated tool changes and the spindle
 // and coolant stops inside a run of one tool are left out; with manualChanges every own tool change
-// becomes an M0 pause naming the required cutter. Throws CAMError for no programs, conflicting tools
+// becomes an M0 pause naming the required cutter; without it a program for tool 0 after one for another
+// tool gets a comment saying that the previous cutter goes on. Throws CAMError for no programs, conflicting tools
 // without manualChanges, and more than kMaxMoves moves.
 NCProgram combine(const std::vector<NCProgram>& programs, bool manualChanges = false);
 

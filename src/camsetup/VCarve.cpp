@@ -12,6 +12,7 @@
 #include "cam/NCBody.h"
 #include "cam/NcNumber.h"
 #include "cam/RingTools.h"
+#include "camsetup/ToolPlan.h"
 #include "document/CAMError.h"
 #include "document/TextLines.h"
 #include "geometry/Geometry.h"
@@ -94,6 +95,7 @@ std::vector<Loop> levelLoops(const Region& region, const VCarveSettings& s) {
     const unsigned threads = static_cast<double>(points) * levels < parallelWork ? 1u : std::min(usableCores(), 8u);
 
     std::vector<Loop> loops;
+    size_t gathered = 0;  // points in the loops gathered so far
     orderedParallel(
         distances.size(), threads,
         [&](size_t index) {
@@ -121,9 +123,11 @@ std::vector<Loop> levelLoops(const Region& region, const VCarveSettings& s) {
         [&](size_t index, Level&& level) {
             if (level.empty) return false;
             if (index >= static_cast<size_t>(maxLevels)) throw CAMError(tooManyLoops);
+            for (const Loop& loop : level.loops) gathered += loop.ring.size();
             loops.insert(loops.end(), std::make_move_iterator(level.loops.begin()),
                          std::make_move_iterator(level.loops.end()));
-            if (loops.size() > maxLoops) throw CAMError(tooManyLoops);
+            // Every loop point becomes at least one move of the program.
+            if (loops.size() > maxLoops || gathered > ToolPlan::kMaxMoves) throw CAMError(tooManyLoops);
             return true;
         });
     return loops;
@@ -181,6 +185,16 @@ NCProgram generate(const std::vector<Ring>& outlines, const VCarveSettings& sett
             if (!(count <= maxPasses)) throw CAMError(tooManyPasses);
             passes = std::max(1LL, static_cast<long long>(count));
         }
+        // Every loop is cut once in each pass that reaches below its top, with at most four moves to get
+        // there; refused before the moves are made when they could not fit one program.
+        double moves = static_cast<double>(writer.moves.size()) + static_cast<double>(passes);
+        for (const Loop& loop : regionLoops) {
+            const double cuts =
+                s.stepDown > 0 ? std::min(static_cast<double>(passes), std::ceil((-loop.z - 1e-9) / s.stepDown))
+                               : (loop.z < -1e-9 ? 1.0 : 0.0);
+            moves += std::max(cuts, 0.0) * (static_cast<double>(loop.ring.size()) + 4);
+        }
+        if (moves > static_cast<double>(ToolPlan::kMaxMoves)) throw CAMError(passes > 1 ? tooManyPasses : tooManyLoops);
         for (long long k = 1; k <= passes; ++k) {
             const double top = s.stepDown > 0 ? -s.stepDown * static_cast<double>(k - 1) : 0.0;
             const double floor = s.stepDown > 0 ? -s.stepDown * static_cast<double>(k)

@@ -41,6 +41,19 @@ std::optional<std::int64_t> integerField(const Fields& fields, const std::string
     return static_cast<std::int64_t>(*value);
 }
 
+// The tool number: a whole decimal integer as written, else the default when the value is not a number
+// at all. A number in another form ("1e12", "2.5", beyond 64 bits) keeps its value as far as a tool
+// number can hold it, or becomes -1, so that the job is refused instead of cutting with another tool.
+std::int64_t toolField(const Fields& fields, std::int64_t fallback) {
+    if (auto whole = integerField(fields, "tool")) return *whole;
+    auto it = fields.find("tool");
+    if (it == fields.end()) return fallback;
+    const std::optional<double> value = parseDouble(it->second);
+    if (!value) return fallback;
+    const bool fits = std::isfinite(*value) && std::floor(*value) == *value && std::fabs(*value) < 9.0e18;
+    return fits ? static_cast<std::int64_t>(*value) : -1;
+}
+
 // The whole value as a finite C-locale number, else the fallback.
 double numberField(const Fields& fields, const std::string& key, double fallback) {
     auto it = fields.find(key);
@@ -57,7 +70,7 @@ std::optional<VCarveJob> readJob(const Fields& fields) {
     job.id = *id;
     const VCarveSettings defaults;
     VCarveSettings& s = job.settings;
-    s.tool = integerField(fields, "tool").value_or(defaults.tool);
+    s.tool = toolField(fields, defaults.tool);
     s.angle = numberField(fields, "angle", defaults.angle);
     s.diameter = numberField(fields, "dia", defaults.diameter);
     s.maxDepth = numberField(fields, "max", defaults.maxDepth);

@@ -96,8 +96,11 @@ std::int64_t runVCarveTests() {
     flat.maxDepth = 2;
     const NCProgram flatProgram = VCarve::generate({rectangle}, flat, "płaskie dno");
     const StockHeightmap flatStock = simulate(flatProgram, 8);
-    checks.check(std::fabs(deepestFeed(flatProgram) + 2) <= 1e-9 && std::fabs(flatStock.surface(10, 5) + 2) <= 0.12 &&
-                     std::fabs(flatStock.surface(1, 5) + 1) <= 0.12,
+    // The flat-bottom loops end 4.85 mm inside (the next level is empty), so the centre line (10, 5) stays
+    // at about -1.85 on the V flank; (10, 4.85) lies on the innermost loop. There the grid alone moves the
+    // surface by up to about half a cell: at most 0.03 mm on this grid, 0.05 mm down to 100,000 cells.
+    checks.check(std::fabs(deepestFeed(flatProgram) + 2) <= 1e-9 &&
+                     std::fabs(flatStock.surface(10, 4.85) + 2) <= 0.06 && std::fabs(flatStock.surface(1, 5) + 1) <= 0.12,
                  "max depth gives a flat bottom, walls unchanged");
 
     VCarveSettings small;

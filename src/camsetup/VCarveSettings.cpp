@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "cam/NcNumber.h"
 #include "document/CAMError.h"
 
 namespace qv {
@@ -20,12 +21,16 @@ void VCarveSettings::validate() const {
     for (double value : {angle, diameter, maxDepth, stepDown, step, feed, plunge, spindle, clearance})
         if (!std::isfinite(value)) throw CAMError("Parametry V-carvingu muszą być liczbami.");
     if (angle < 10 || angle > 170) throw CAMError("Kąt freza V: od 10° do 170°.");
-    if (!(diameter > 0) || !(diameter < 100) || maxDepth < 0 || !(maxDepth < 100) || stepDown < 0 ||
-        !(stepDown < 100) || step < 0.01 || step > 2)
+    // A diameter, feed or speed that G-code would write as 0 counts as 0.
+    if (!(diameter >= ncSmallest) || maxDepth < 0 || stepDown < 0 || step < 0.01 || step > 2)
         throw CAMError("Średnica > 0, głębokość i zejście ≥ 0, krok od 0,01 do 2 mm.");
-    if (!(feed > 0) || feed > 100000 || !(plunge > 0) || plunge > 100000 || !(spindle > 0) || spindle > 100000 ||
-        !(clearance > 0) || !(clearance < 500) || tool < 0 || tool > 9999)
+    if (!(diameter < 100) || !(maxDepth < 100) || !(stepDown < 100))
+        throw CAMError("Średnica, głębokość i zejście muszą być mniejsze niż 100 mm.");
+    if (!(feed >= ncSmallest) || !(plunge >= ncSmallest) || !(spindle >= ncSmallest) || !(clearance > 0))
         throw CAMError("Posuwy, obroty i wysokość bezpieczna muszą być dodatnie.");
+    if (feed > 100000 || plunge > 100000 || spindle > 100000 || !(clearance < 500))
+        throw CAMError("Posuwy i obroty najwyżej 100 000, wysokość bezpieczna mniejsza niż 500 mm.");
+    if (tool < 0 || tool > 9999) throw CAMError("Numer narzędzia: liczba całkowita od 0 do 9999.");
 }
 
 }  // namespace qv

@@ -25,7 +25,8 @@ struct VCarveSettings {
     // The depth at which the cone reaches its full diameter, limited by maxDepth when that is above 0.
     double depthLimit() const;
     // Throws CAMError with the first failing rule: finite numbers, angle 10 … 170°, diameter, depths and
-    // step in range, positive feeds, spindle and clearance, tool 0 … 9999.
+    // step in range, positive feeds, spindle and clearance (a value G-code writes as 0 is not positive),
+    // feeds, spindle and clearance not too large, tool 0 … 9999.
     void validate() const;
 };
 

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "cam/AdvancedCAM.h"
+#include "cli/NamedErrors.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 
 namespace qv {
 
 int runAuditCam(const std::filesystem::path& file, std::ostream& out) {
-    Project project(Project::readFile(file), file);
+    Project project = loadProjectFile(file);
     setAttr(project.root(), "units", "Millimeters");
     out << "AUDYT: jawnie wybrane jednostki mm i zapisany cache; bez zmiany pliku.\n" << std::flush;
     for (const Operation& operation : project.operations()) {

@@ -8,7 +8,7 @@ namespace qv {
 
 // Loads the project, takes it as millimetres (in memory only), prints the audit header and one
 // "OK | name | N ruchów" or "BLOKADA | name | reason" line per enabled operation in document order.
-// Returns 0; a file that cannot be loaded throws CAMError. Never writes the file.
+// Returns 0; a file that cannot be loaded throws CAMError naming the file. Never writes the file.
 int runAuditCam(const std::filesystem::path& file, std::ostream& out);
 
 }  // namespace qv

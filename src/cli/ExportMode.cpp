@@ -2,6 +2,7 @@
 #include "cli/ExportMode.h"
 
 #include <cmath>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "camsetup/ToolPlan.h"
 #include "camsetup/VCarve.h"
 #include "camsetup/VCarveJob.h"
+#include "cli/NamedErrors.h"
 #include "document/CAMError.h"
 #include "document/Operation.h"
 #include "document/Project.h"
@@ -19,12 +21,14 @@ namespace qv {
 
 namespace {
 
-// The strict Enabled flags of the operation and its part; an unreadable one names the operation.
-bool exportsOperation(const Operation& operation) {
+// Runs one operation's or job's step; a refusal is thrown again naming it (the `message` function).
+template <typename Step>
+auto naming(const std::string& name, std::string (*message)(const std::string&, const std::string&), Step step)
+    -> decltype(step()) {
     try {
-        return operation.isEnabled() && (!operation.part() || enabledXML(operation.part()));
+        return step();
     } catch (const CAMError& error) {
-        throw CAMError("Operacja " + operation.name() + ": " + error.message());
+        throw CAMError(message(error.message(), name));
     }
 }
 
@@ -33,14 +37,19 @@ bool exportsOperation(const Operation& operation) {
 ProjectExport exportProject(const Project& project) {
     std::vector<NCProgram> programs;
     for (const Operation& operation : project.operations()) {
-        if (!exportsOperation(operation)) continue;
-        programs.push_back(AdvancedCAM::generate(project, operation, CAMStyleEnvironment(),
-                                                 CAMDefaultPolicy::useDrawingCache, CAMOverlapPolicy::reject,
-                                                 nullptr));
+        // The strict Enabled flags of the operation and its part, then the program.
+        naming(operation.name(), operationMessage, [&] {
+            if (!operation.isEnabled() || (operation.part() && !enabledXML(operation.part()))) return;
+            programs.push_back(AdvancedCAM::generate(project, operation, CAMStyleEnvironment(),
+                                                     CAMDefaultPolicy::useDrawingCache, CAMOverlapPolicy::reject,
+                                                     nullptr));
+        });
     }
     for (const VCarveJob& job : project.vcarveJobs()) {
         if (!job.enabled) continue;
-        programs.push_back(VCarve::generate(project.vcarveOutlines(job), job.settings, job.name));
+        naming(job.name, vcarveJobMessage, [&] {
+            programs.push_back(VCarve::generate(project.vcarveOutlines(job), job.settings, job.name));
+        });
     }
     if (programs.empty()) throw CAMError("Brak włączonych operacji.");
     ProjectExport result;
@@ -54,7 +63,7 @@ int runExportNc(const std::filesystem::path& in, const std::filesystem::path& ou
     std::error_code ec;
     if (std::filesystem::exists(out, ec) && std::filesystem::equivalent(in, out, ec))
         throw CAMError("Plik G-code nie może zastąpić pliku projektu: " + out.string());
-    const Project project(Project::readFile(in), in);
+    const Project project = loadProjectFile(in);
     const ProjectExport result = exportProject(project);
     writeFileAtomically(out, result.combined.text);
     output << "OK " << result.programs << " programów, " << result.combined.moves.size() << " ruchów, ok. "

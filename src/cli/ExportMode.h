@@ -19,12 +19,13 @@ struct ProjectExport {
 
 // Generates, in document order, every operation whose Enabled flag and part flag are on (default style
 // environment, drawing cache, overlaps refused), then every enabled V-carve job in stored order, and
-// joins them with ToolPlan::combine without manual tool changes. Throws CAMError: "Operacja <name>: "
-// + the flag's error for an Enabled flag that cannot be read, the first generation or combination
-// error unchanged, and "Brak włączonych operacji." when nothing is enabled.
+// joins them with ToolPlan::combine without manual tool changes. Throws CAMError: the first refusal of an
+// operation (an unreadable Enabled flag or its generation) as "Operacja <name>: " + message and of a job
+// as "Zadanie V-carvingu <name>: " + message, unless the message names it already (NamedErrors.h); a
+// combination error unchanged; "Brak włączonych operacji." when nothing is enabled.
 ProjectExport exportProject(const Project& project);
 
-// Loads the project `in`, exports it and writes the program text atomically to `out`, then prints
+// Loads the project `in` (a refusal names the file), exports it and writes the program text atomically to `out`, then prints
 // "OK <programs> programów, <moves> ruchów, ok. <minutes> min". Refuses an `out` that is the project
 // file itself (any spelling or link) before anything is written; on any error nothing is written.
 // Returns 0; errors are thrown as CAMError.

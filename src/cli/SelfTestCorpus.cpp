@@ -1,12 +1,16 @@
 // The self-test's run over a folder of CamBam files.
 #include "cli/SelfTestCorpus.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "cli/NamedErrors.h"
 #include "document/CAMError.h"
 #include "document/Project.h"
+#include "document/TextList.h"
 #include "document/Xml.h"
 
 namespace qv {
@@ -24,20 +28,52 @@ void runCorpusResave(const std::filesystem::path& folder, SuiteChecks& checks) {
     }
     if (ec) throw CAMError(listFailure);
 
+    // Every file is checked; the failures are reported together at the end, each naming its file.
+    std::vector<std::string> failures;
+    const auto attempt = [&](const std::function<void()>& step) {
+        try {
+            step();
+            return true;
+        } catch (const CAMError& error) {
+            failures.push_back(error.message());
+            return false;
+        }
+    };
     for (const auto& file : files) {
         const std::string name = file.filename().string();
-        std::string bytes = Project::readFile(file);
-        Project project(bytes);
-        checks.check(project.data() == bytes, "official sample unchanged: " + name);
+        // A read, load or save refusal names the file; a failed check names it in the check's name.
+        const auto namingFile = [&](const std::function<void()>& step) {
+            try {
+                step();
+            } catch (const CAMError& error) {
+                throw CAMError(fileMessage(file, error.message()));
+            }
+        };
+        std::string bytes;
+        std::optional<Project> project;
+        std::string saved;
+        if (!attempt([&] {
+                namingFile([&] {
+                    bytes = Project::readFile(file);
+                    project.emplace(bytes);
+                    saved = project->data();
+                });
+            }))
+            continue;
+        attempt([&] { checks.check(saved == bytes, "official sample unchanged: " + name); });
 
-        const std::vector<std::string> ids = project.shapeIDs();
-        const size_t operationCount = project.operations().size();
-        put(project.root(), "ActiveLayer", text(project.root(), "ActiveLayer"));
-        project.setChanged(true);
-        Project reread(project.data());
-        checks.check(reread.shapeIDs() == ids && reread.operations().size() == operationCount,
-                     "official sample edited: " + name);
+        const std::vector<std::string> ids = project->shapeIDs();
+        const size_t operationCount = project->operations().size();
+        put(project->root(), "ActiveLayer", text(project->root(), "ActiveLayer"));
+        project->setChanged(true);
+        attempt([&] {
+            std::optional<Project> reread;
+            namingFile([&] { reread.emplace(project->data()); });
+            checks.check(reread->shapeIDs() == ids && reread->operations().size() == operationCount,
+                         "official sample edited: " + name);
+        });
     }
+    if (!failures.empty()) throw CAMError(joined(failures, "\n"));
 }
 
 }  // namespace qv

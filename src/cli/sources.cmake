@@ -4,6 +4,7 @@ list(APPEND CORE_SOURCES
   cli/CommandLine.cpp
   cli/DemoMode.cpp
   cli/ExportMode.cpp
+  cli/NamedErrors.cpp
   cli/SelfTest.cpp
   cli/SelfTestBuiltIn.cpp
   cli/SelfTestChecks.cpp

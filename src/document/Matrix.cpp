@@ -76,7 +76,9 @@ std::vector<V> arcPoints(const V& a, const V& b) {
     constexpr double maxStep = 0.1308996938995747;  // 7.5 degrees
     double step = maxStep;
     if (r > 0.01) step = std::clamp(2 * std::acos(std::clamp(1 - 0.01 / r, -1.0, 1.0)), 1e-5, maxStep);
-    const int n = static_cast<int>(std::clamp(std::ceil(std::fabs(sweep) / step), 2.0, 10000.0));
+    // An arc too large for doubles (no sweep to divide) gets the fewest segments.
+    const double segments = std::ceil(std::fabs(sweep) / step);
+    const int n = static_cast<int>(std::isfinite(segments) ? std::clamp(segments, 2.0, 10000.0) : 2.0);
     std::vector<V> out;
     out.reserve(static_cast<size_t>(n) + 1);
     for (int i = 0; i <= n; ++i) {

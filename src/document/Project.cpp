@@ -9,6 +9,7 @@
 #include "document/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Utf8.h"
+#include "document/XmlLayout.h"
 #include "platform/Files.h"
 
 namespace qv {
@@ -33,6 +34,7 @@ Project::Project(std::string data, std::optional<fs::path> fileURL) {
     if (!isValidUtf8(data)) throw CAMError("Obsługiwane kodowanie pliku: UTF-8.");
     // The bytes are known to be UTF-8, so a declaration naming another encoding is not trusted.
     xml_ = parseXml(data, /*readAsUtf8=*/true);
+    layout_ = readXmlLayout(data, xml_.get());
     original_ = std::move(data);
     url = std::move(fileURL);
 
@@ -77,6 +79,7 @@ Project::Project(Project&& other) noexcept
       autosaveDirty(other.autosaveDirty),
       models3DCache(std::move(other.models3DCache)),
       xml_(std::move(other.xml_)),
+      layout_(std::move(other.layout_)),
       original_(std::move(other.original_)),
       changed_(other.changed_),
       shapes_(std::move(other.shapes_)),
@@ -95,6 +98,7 @@ Project& Project::operator=(Project&& other) noexcept {
     autosaveDirty = other.autosaveDirty;
     models3DCache = std::move(other.models3DCache);
     xml_ = std::move(other.xml_);
+    layout_ = std::move(other.layout_);
     original_ = std::move(other.original_);
     changed_ = other.changed_;
     shapes_ = std::move(other.shapes_);
@@ -152,32 +156,27 @@ void Project::reload() {
 
 std::string Project::data() const {
     if (!changed_ && sourceFormat == ProjectFormat::cambam) return original_;
-    return serializeXml(xml_.get());
+    return serializeXml(xml_.get(), layout_);
 }
 
 std::string Project::data(ProjectFormat format) const {
     if (!changed_ && format == sourceFormat && !migratedFrom) return original_;
-    if (format == ProjectFormat::cambam) return serializeXml(xml_.get());
+    if (format == ProjectFormat::cambam) return serializeXml(xml_.get(), layout_);
+    // The root is renamed and given the two attributes for the length of one serialisation, then both are
+    // undone exactly (an attribute that was there keeps its place, node and value); this spares a deep
+    // copy of a large document, and the root's own marks stay with it.
     xmlNode* top = root();
-    const std::string formatValue = std::to_string(ProjectFormat::current);
-    if (attr(top, "Format") || attr(top, "Generator")) {
-        // Attributes to overwrite: work on a copy, so that the live tree keeps its values.
-        XmlDocPtr copy = copyXml(xml_.get());
-        xmlNode* copyRoot = xmlDocGetRootElement(copy.get());
-        xmlNodeSetName(copyRoot, xc(ProjectFormat::rootName));
-        setAttr(copyRoot, "Format", formatValue);
-        setAttr(copyRoot, "Generator", ProjectFormat::generator);
-        return serializeXml(copy.get());
-    }
-    // Usual case: rename the root and append the two attributes for the length of one serialisation, then
-    // undo both exactly; this spares a deep copy of a large document.
     const std::string liveName = reinterpret_cast<const char*>(top->name);
+    const std::optional<std::string> liveFormat = attr(top, "Format");
+    const std::optional<std::string> liveGenerator = attr(top, "Generator");
     xmlNodeSetName(top, xc(ProjectFormat::rootName));
-    setAttr(top, "Format", formatValue);
+    setAttr(top, "Format", std::to_string(ProjectFormat::current));
     setAttr(top, "Generator", ProjectFormat::generator);
-    std::string bytes = serializeXml(xml_.get());
-    removeAttr(top, "Generator");
-    removeAttr(top, "Format");
+    std::string bytes = serializeXml(xml_.get(), layout_);
+    if (liveGenerator) setAttr(top, "Generator", *liveGenerator);
+    else removeAttr(top, "Generator");
+    if (liveFormat) setAttr(top, "Format", *liveFormat);
+    else removeAttr(top, "Format");
     xmlNodeSetName(top, reinterpret_cast<const xmlChar*>(liveName.c_str()));
     return bytes;
 }

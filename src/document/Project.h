@@ -18,6 +18,7 @@
 #include "document/Shape.h"
 #include "document/V.h"
 #include "document/Xml.h"
+#include "document/XmlLayout.h"
 
 namespace qv {
 
@@ -88,11 +89,13 @@ public:
     void reload();
 
     // The document in CamBam form: the original bytes while unchanged and read as CamBam, otherwise
-    // the tree serialised (white space, comments and attribute order as parsed).
+    // the tree serialised in the source's layout: its declaration (or none) and everything else outside
+    // the root as read, its line end in every line break between markup, its attribute quotes, white
+    // space, comments and attribute order.
     std::string data() const;
     // The document in the given format; the original bytes while unchanged, read in that format and not
-    // upgraded. The own format is written from a copy whose root is renamed and carries Format and
-    // Generator.
+    // upgraded. The own format is the same serialisation with the root renamed and carrying Format and
+    // Generator; the live tree is left as it was.
     std::string data(ProjectFormat format) const;
     // Writes the own format when the extension is "qvx" in any letter case, else CamBam XML. An existing
     // file is first copied to the same name plus ".bak"; both writes are atomic. On success the project
@@ -240,6 +243,8 @@ private:
     void pruneReferencesTo(const std::set<std::string>& removedIDs);
 
     XmlDocPtr xml_;
+    // How the source bytes were laid out, kept by every serialisation of a changed tree.
+    XmlLayout layout_;
     std::string original_;
     bool changed_ = false;
     std::vector<Shape> shapes_;

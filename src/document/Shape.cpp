@@ -1,6 +1,7 @@
 // Reading a drawing object's geometry and display properties from its element.
 #include "document/Shape.h"
 
+#include <cctype>
 #include <cmath>
 #include <numbers>
 #include <string_view>
@@ -167,6 +168,18 @@ Color Shape::color() const {
             if (auto value = parseDouble(piece)) numbers.push_back(*value);
     if (numbers.size() < 3) return Color::systemTeal();
     return Color{numbers[0] / 255, numbers[1] / 255, numbers[2] / 255, 1};
+}
+
+std::string objectMessage(std::string message, const std::string& id) {
+    const std::string mark = "#" + id;
+    for (size_t at = message.find(mark); at != std::string::npos; at = message.find(mark, at + 1)) {
+        const size_t end = at + mark.size();
+        // "#7" is not named by "#71".
+        if (end == message.size() || !std::isalnum(static_cast<unsigned char>(message[end]))) return message;
+    }
+    const bool stop = !message.empty() && message.back() == '.';
+    if (stop) message.pop_back();
+    return message + " " + mark + (stop ? "." : "");
 }
 
 }  // namespace qv

@@ -55,4 +55,8 @@ private:
     mutable std::optional<std::vector<V>> splineSamples_;
 };
 
+// A refusal about the object `id` that names it: the message unchanged when it contains "#id" already,
+// else with " #id" before its closing full stop ("Nieprawidłowy okrąg." gives "Nieprawidłowy okrąg #7.").
+std::string objectMessage(std::string message, const std::string& id);
+
 }  // namespace qv

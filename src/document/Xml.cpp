@@ -100,15 +100,29 @@ XmlDocPtr copyXml(const xmlDoc* doc) {
     return copy;
 }
 
-std::string serializeXml(const xmlDoc* doc, bool withDeclaration) {
+namespace {
+
+// What libxml2 writes for a document or one node of it, UTF-8, nothing indented.
+std::string saveToString(xmlDoc* doc, xmlNode* node, int options) {
     xmlBufferPtr buffer = xmlBufferCreate();
-    int options = withDeclaration ? 0 : XML_SAVE_NO_DECL;
     xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", options);
-    xmlSaveDoc(save, const_cast<xmlDoc*>(doc));
+    if (node) xmlSaveTree(save, node);
+    else xmlSaveDoc(save, doc);
     xmlSaveClose(save);
     std::string out(cc(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
     xmlBufferFree(buffer);
     return out;
+}
+
+}  // namespace
+
+std::string serializeXml(const xmlDoc* doc, bool withDeclaration) {
+    return saveToString(const_cast<xmlDoc*>(doc), nullptr, withDeclaration ? 0 : XML_SAVE_NO_DECL);
+}
+
+std::string serializeElement(const xmlNode* element) {
+    QV_ASSERT(isElement(element));
+    return saveToString(element->doc, const_cast<xmlNode*>(element), 0);
 }
 
 std::string serializeNode(const xmlNode* node) {

@@ -38,6 +38,8 @@ XmlDocPtr copyXml(const xmlDoc* doc);
 
 // Serialises without pretty printing, UTF-8; with or without the XML declaration.
 std::string serializeXml(const xmlDoc* doc, bool withDeclaration = true);
+// Serialises one element and its subtree exactly as it stands inside serializeXml's output.
+std::string serializeElement(const xmlNode* element);
 // Serialises one node and its subtree (no declaration).
 std::string serializeNode(const xmlNode* node);
 

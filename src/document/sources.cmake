@@ -26,4 +26,5 @@ list(APPEND CORE_SOURCES
   document/V.cpp
   document/Xml.cpp
   document/XmlElement.cpp
+  document/XmlLayout.cpp
 )

@@ -50,6 +50,8 @@ void sampleArc(const V& a, const V& b, double tol, const std::string& id, std::v
     const double step = chordStep(radius, tol, 10 * degree);
     if (step < 10 * degree && step <= 1e-8) throw CAMError("Łuk przekracza dokładność silnika.");
     const double count = std::ceil(std::fabs(sweep) / step);
+    // An arc too large for doubles has no centre or radius to sample around.
+    if (!std::isfinite(radius) || !std::isfinite(count)) throw CAMError("Nieprawidłowy łuk #" + id + ".");
     if (count >= 100001) throw CAMError("Łuk wymaga zbyt wielu punktów.");
     const int n = std::max(1, static_cast<int>(count));
     for (int i = 1; i <= n; ++i) {
@@ -58,16 +60,16 @@ void sampleArc(const V& a, const V& b, double tol, const std::string& id, std::v
     }
 }
 
-// Maps points through the matrix; every result must be finite, below 10,000,000 mm and on Z=0.
+// Maps points through the matrix; every result must be finite and on Z=0 (else message) and below
+// 10,000,000 mm.
 std::vector<V> placed(const std::vector<V>& points, const Matrix& m, const char* message) {
     std::vector<V> out;
     out.reserve(points.size());
     for (const V& p : points) {
         const V q = transform(p, m);
-        const bool ok = std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) &&
-                        std::fabs(q.x) < maxCoordinate && std::fabs(q.y) < maxCoordinate &&
-                        std::fabs(q.z) < maxCoordinate && std::fabs(q.z) < 1e-7;
-        if (!ok) throw CAMError(message);
+        if (!(std::isfinite(q.x) && std::isfinite(q.y) && std::fabs(q.z) < 1e-7)) throw CAMError(message);
+        if (!(std::fabs(q.x) < maxCoordinate && std::fabs(q.y) < maxCoordinate))
+            throw CAMError("Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.");
         out.push_back(q);
     }
     return out;
@@ -81,7 +83,7 @@ std::vector<V> circlePoints(const ContourSource& shape, double tol) {
     const double step = chordStep(r, tol, 7.5 * degree);
     if (step < 7.5 * degree && step <= 1e-8) throw CAMError("Okrąg przekracza dokładność silnika.");
     const double count = std::max(std::ceil(2 * std::numbers::pi / step), 48.0);
-    if (count > 100000) throw CAMError("Okrąg jest zbyt duży.");
+    if (!(count <= 100000)) throw CAMError("Okrąg jest zbyt duży.");
     const int n = static_cast<int>(count);
     std::vector<V> points;
     points.reserve(static_cast<size_t>(n));

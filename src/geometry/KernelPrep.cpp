@@ -31,6 +31,16 @@ double turning(const ClipperLib::Path& ring) {
     return sum;
 }
 
+// Whether the offsetter adds a spike back to vertex b between a and c for an offset by delta: a corner
+// turning against the offset by more than one grid unit at that distance.
+bool spikes(const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b, const ClipperLib::IntPoint& c,
+            double delta) {
+    const double ux = static_cast<double>(b.X - a.X), uy = static_cast<double>(b.Y - a.Y);
+    const double vx = static_cast<double>(c.X - b.X), vy = static_cast<double>(c.Y - b.Y);
+    const double sine = (ux * vy - uy * vx) / (std::hypot(ux, uy) * std::hypot(vx, vy));
+    return sine * delta <= -1;
+}
+
 }  // namespace
 
 ClipperLib::Path thinned(const ClipperLib::Path& ring, double eps) {
@@ -116,11 +126,8 @@ double sweepCost(const ClipperLib::Paths& paths, double offsetDelta) {
             highs.push_back(static_cast<double>(std::max(b.Y, c.Y)) + spread);
             if (a.Y >= b.Y && c.Y >= b.Y && (a.Y > b.Y || c.Y > b.Y)) {
                 minima.push_back(y);
-            } else if (spread > 0) {
-                const double ux = static_cast<double>(b.X - a.X), uy = static_cast<double>(b.Y - a.Y);
-                const double vx = static_cast<double>(c.X - b.X), vy = static_cast<double>(c.Y - b.Y);
-                const double sine = (ux * vy - uy * vx) / (std::hypot(ux, uy) * std::hypot(vx, vy));
-                if (sine * offsetDelta <= -1) minima.push_back(y);
+            } else if (spread > 0 && spikes(a, b, c, offsetDelta)) {
+                minima.push_back(y);
             }
         }
     }
@@ -144,6 +151,24 @@ double offsetPointBound(const OffsetInput& input, double delta, double arcTolera
     if (steps > d * std::numbers::pi) steps = d * std::numbers::pi;
     const double perRadian = steps / (2 * std::numbers::pi);
     return perRadian * input.turn + 3.0 * static_cast<double>(input.pointCount) + 4.0;
+}
+
+double joinCost(const OffsetInput& input, double delta, double arcTolerance) {
+    if (delta == 0) return 0;
+    double count = 0;
+    for (const ClipperLib::Path& ring : input.paths) {
+        const size_t n = ring.size();
+        for (size_t i = 0; i < n; ++i) {
+            const ClipperLib::IntPoint& a = ring[(i + n - 1) % n];
+            const ClipperLib::IntPoint& b = ring[i];
+            const ClipperLib::IntPoint& c = ring[(i + 1) % n];
+            // Only a spike whose two offset points lie on one side of its vertex in y makes a loop of its
+            // own; one that the ring passes straight through in y stays part of the ring's bound.
+            const bool ownLoop = (b.X > a.X && c.X > b.X) || (b.X < a.X && c.X < b.X);
+            if (ownLoop && spikes(a, b, c, delta)) ++count;
+        }
+    }
+    return count * offsetPointBound(input, delta, arcTolerance);
 }
 
 }  // namespace qv::RCKernel

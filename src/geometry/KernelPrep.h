@@ -40,4 +40,10 @@ double inradiusBound(const ClipperLib::Paths& canonical);
 // counts as a minimum.
 double sweepCost(const ClipperLib::Paths& paths, double offsetDelta = 0);
 
+// The work of joining the raw polygons of a round offset by delta (grid units) into its result: every
+// vertex where the offsetter adds a spike back to it that turns in y starts a small loop that the library
+// merges into the ring being built, and each merge walks that ring to find its lowest point. Bounded by
+// those spikes times the offset's point bound.
+double joinCost(const OffsetInput& input, double delta, double arcTolerance);
+
 }  // namespace qv::RCKernel

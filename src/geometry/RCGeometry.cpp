@@ -39,8 +39,12 @@ constexpr double zeroDistance = 0.000005;  // half a grid unit, mm
 constexpr int32_t maxPassLimit = 10000;
 // Points ClipperOffset may make for one offset before it is refused: four times the result limit.
 constexpr double maxOffsetPoints = 8000000.0;
-// Edge steps of one library sweep before the input is refused (some seconds of work).
+// Edge steps of one library sweep before the input is refused (under a second of work).
 constexpr double maxSweepCost = 1e9;
+// Edge steps all passes of one pocket may take (some seconds on one core). Passes offset the same input
+// ever farther, and the cost bound of an offset never falls with the distance, so pass i holding
+// (i + 1) times its own cost within this bounds the passes up to it.
+constexpr double maxPocketCost = 3e10;
 
 namespace msg {
 constexpr const char* unknownOperation = "Nieznana operacja geometryczna.";
@@ -147,14 +151,16 @@ Paths canonical(const Paths& paths) {
     return out;
 }
 
-// One round-joined offset of closed rings by distance mm with the arc tolerance in mm.
-// The input is expected prepared for offsetting (qv::RCKernel::OffsetInput).
-Paths inflate(const qv::RCKernel::OffsetInput& input, double distance, double tolerance) {
+// One round-joined offset of closed rings by distance mm with the arc tolerance in mm, refused when its
+// library work would exceed budget edge steps. The input is expected prepared for offsetting
+// (qv::RCKernel::OffsetInput).
+Paths inflate(const qv::RCKernel::OffsetInput& input, double distance, double tolerance,
+              double budget = maxSweepCost) {
     if (input.paths.empty()) return {};
     if (std::fabs(distance) < zeroDistance) return input.original;
     const double delta = distance * gridPerMm, arc = tolerance * gridPerMm;
     if (qv::RCKernel::offsetPointBound(input, delta, arc) > maxOffsetPoints ||
-        qv::RCKernel::sweepCost(input.paths, delta) > maxSweepCost)
+        qv::RCKernel::sweepCost(input.paths, delta) + qv::RCKernel::joinCost(input, delta, arc) > budget)
         fail(msg::resultLimit);
     ClipperLib::ClipperOffset offsetter(2.0, arc);
     Paths out;
@@ -333,8 +339,9 @@ private:
         const double distance = std::fma(static_cast<double>(index), step_, radius_);
         if (!std::isfinite(distance) || distance > maxDistance) fail(msg::badDistance);
         // Beyond the inradius (with the offset's own slack) no pass can hold anything.
+        const double budget = std::min(maxSweepCost, maxPocketCost / (static_cast<double>(index) + 1));
         const Paths rings =
-            distance - 2 * tolerance_ > inradius_.load() ? Paths() : inflate(input_, -distance, tolerance_);
+            distance - 2 * tolerance_ > inradius_.load() ? Paths() : inflate(input_, -distance, tolerance_, budget);
         if (rings.empty()) return Pass{true, {}};
         // The region's inradius is at most this pass's distance plus the inradius of what is left.
         const double reach = distance + qv::RCKernel::inradiusBound(rings) / gridPerMm;

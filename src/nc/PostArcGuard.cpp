@@ -191,7 +191,8 @@ std::optional<std::vector<std::string>> ArcGuard::process(Block& block, int spli
     // Lines along the intended arc (mm), the radius and Z blended from start to end.
     const double r = std::max(r0, r1);
     const double step = r > kLineSagitta ? 2 * std::acos(1 - kLineSagitta / r) : std::numbers::pi / 2;
-    const long n = std::clamp(static_cast<long>(std::ceil(sweep / step)), 1L, kMaxLinesPerArc);
+    const double count = std::ceil(sweep / step);
+    const long n = count >= 1 ? static_cast<long>(std::min(count, static_cast<double>(kMaxLinesPerArc))) : 1L;
     std::vector<std::string> lines;
     lines.reserve(static_cast<size_t>(n));
     for (long i = 1; i <= n; ++i) {

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -49,24 +51,61 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
+// The temporary name of a write of `name`: "." + name + ".tmp-" + decimal digits.
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+
+bool isTemporaryOf(const std::string& entry, const std::string& name) {
+    const std::string prefix = "." + name + std::string(kTemporaryInfix);
+    if (entry.size() <= prefix.size() || entry.size() > prefix.size() + 10 || entry.rfind(prefix, 0) != 0) return false;
+    return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Removes the regular files of `folder` named as temporary files of `name` that were last written more
+// than a day ago: what a killed write left. Errors are ignored; nothing else is touched.
+void removeStaleTemporaries(const fs::path& folder, const std::string& name) {
+    const auto cutoff = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    std::error_code ec;
+    fs::directory_iterator entries(folder, ec);
+    for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
+        const fs::path& entry = entries->path();
+        if (!isTemporaryOf(entry.filename().string(), name)) continue;
+        std::error_code entryError;
+        if (!fs::is_regular_file(fs::symlink_status(entry, entryError))) continue;
+        const auto written = fs::last_write_time(entry, entryError);
+        if (!entryError && written < cutoff) fs::remove(entry, entryError);
+    }
+}
+
 // Creates a temporary file beside the target, lets fill write it, flushes it and renames it over the
-// target. fill returns false when it failed; then the temporary file is removed and nothing else changes.
+// target. fill returns false when it failed; then, as on every other failure or exception, the temporary
+// file is removed and nothing else changes.
 bool replaceAtomically(const fs::path& path, const std::function<bool(int)>& fill) {
     fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    const std::string name = path.filename().string();
+    removeStaleTemporaries(folder, name);
     std::random_device rd;
-    fs::path temp = folder / ("." + path.filename().string() + ".tmp-" + std::to_string(rd()));
+    fs::path temp = folder / ("." + name + std::string(kTemporaryInfix) + std::to_string(rd()));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    bool ok = fill(fd) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) {
-        // Keep the permissions of a file being replaced.
-        struct stat st;
-        if (::stat(path.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
-        ok = ::rename(temp.c_str(), path.c_str()) == 0;
-    }
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    struct Cleanup {
+        const fs::path& temp;
+        int fd;
+        bool renamed = false;
+        ~Cleanup() {
+            if (fd >= 0) ::close(fd);
+            if (!renamed) ::unlink(temp.c_str());
+        }
+    } cleanup{temp, fd};
+    if (!fill(fd) || ::fsync(fd) != 0) return false;
+    cleanup.fd = -1;
+    if (::close(fd) != 0) return false;
+    // Keep the permissions of a file being replaced.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
+    if (::rename(temp.c_str(), path.c_str()) != 0) return false;
+    cleanup.renamed = true;
+    return true;
 }
 
 }  // namespace
@@ -105,6 +144,10 @@ void copyFileAtomically(const fs::path& source, const fs::path& target) {
         if (in >= 0) ::close(in);
         throw CAMError("Nie można odczytać pliku: " + source.string());
     }
+    struct CloseSource {
+        int fd;
+        ~CloseSource() { ::close(fd); }
+    } closeSource{in};
     bool readFailed = false;
     bool ok = replaceAtomically(target, [&](int out) {
         std::vector<char> buffer(1 << 20);
@@ -119,7 +162,6 @@ void copyFileAtomically(const fs::path& source, const fs::path& target) {
             if (!writeAll(out, buffer.data(), static_cast<size_t>(n))) return false;
         }
     });
-    ::close(in);
     if (readFailed) throw CAMError("Nie można odczytać pliku: " + source.string());
     if (!ok) throw CAMError("Nie można zapisać pliku: " + target.string());
 }

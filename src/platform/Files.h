@@ -13,8 +13,10 @@ namespace qv {
 std::string readFileLimited(const std::filesystem::path& path, std::uintmax_t maxBytes,
                             std::string_view tooLargeMessage);
 
-// Writes through a temporary file in the same folder, flushed and renamed over the target;
-// throws CAMError "Nie można zapisać pliku: " + path on failure and leaves the target untouched.
+// Writes through a temporary file ".NAME.tmp-<digits>" in the same folder, flushed and renamed over the
+// target; throws CAMError "Nie można zapisać pliku: " + path on failure and leaves the target untouched.
+// No failure leaves the temporary file behind; temporary files of NAME older than a day (left by a killed
+// write) are removed first.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Copies a regular file chunk by chunk (never whole in memory) to target, atomically as above; throws

@@ -29,15 +29,24 @@ void Settings::loadLocked() const {
     std::error_code ec;
     if (!std::filesystem::exists(file_, ec)) return;
     try {
-        auto bytes = readFileLimited(file_, kMaxSettingsBytes, "Plik ustawień jest zbyt duży.");
-        auto parsed = nlohmann::json::parse(bytes);
-        if (parsed.is_object()) values_ = std::move(parsed);
-    } catch (const std::exception&) {
-        // An unreadable store behaves as an empty one; it is replaced on the next change.
+        const std::string bytes = readFileLimited(file_, kMaxSettingsBytes, "Plik ustawień jest zbyt duży.");
+        nlohmann::json parsed;
+        try {
+            parsed = nlohmann::json::parse(bytes);
+        } catch (const nlohmann::json::parse_error& e) {
+            throw CAMError("Plik ustawień nie jest poprawnym plikiem JSON (błąd w bajcie " + std::to_string(e.byte) +
+                           ").");
+        }
+        if (!parsed.is_object()) throw CAMError("Plik ustawień nie zawiera obiektu JSON.");
+        values_ = std::move(parsed);
+    } catch (const CAMError& e) {
+        // An unreadable store behaves as an empty one, and its file is kept for the user.
+        damaged_.noteUnreadable(file_, e.message());
     }
 }
 
 void Settings::saveLocked() const {
+    damaged_.keepAsideBeforeWrite();
     std::error_code ec;
     std::filesystem::create_directories(file_.parent_path(), ec);
     writeFileAtomically(file_, values_.dump(2) + "\n");
@@ -88,6 +97,12 @@ void Settings::remove(std::string_view key) {
     std::lock_guard guard(mutex_);
     loadLocked();
     if (values_.erase(std::string(key)) > 0) saveLocked();
+}
+
+std::optional<std::string> Settings::takeLoadProblem() {
+    std::lock_guard guard(mutex_);
+    loadLocked();
+    return damaged_.takeProblem();
 }
 
 void Settings::reload() {

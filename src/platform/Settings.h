@@ -9,9 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/DamagedFile.h"
+
 namespace qv {
 
-// Safe from any thread. Each change is written to the file at once.
+// Safe from any thread. Each change is written to the file at once. A file that does not read counts as
+// empty and is moved aside under its name plus ".uszkodzony" ("-2", "-3"...), so no change overwrites it.
 class Settings {
 public:
     // The store at $XDG_CONFIG_HOME/Quorvane/settings.json.
@@ -30,7 +33,8 @@ public:
     bool contains(std::string_view key) const;
     nlohmann::json all() const;
 
-    // Throws CAMError when the file cannot be written; the value stays set in memory.
+    // Throws CAMError when the file cannot be written (or a damaged file cannot be moved aside first); the
+    // value stays set in memory.
     void setValue(std::string_view key, nlohmann::json value);
     void remove(std::string_view key);
 
@@ -38,6 +42,10 @@ public:
     void reload();
 
     const std::filesystem::path& file() const { return file_; }
+
+    // The message about a settings file that did not read, handed out once; none when the file read or
+    // was missing.
+    std::optional<std::string> takeLoadProblem();
 
 private:
     void loadLocked() const;
@@ -47,6 +55,7 @@ private:
     mutable std::mutex mutex_;
     mutable bool loaded_ = false;
     mutable nlohmann::json values_ = nlohmann::json::object();
+    mutable DamagedFile damaged_{"ustawień", "używane są ustawienia domyślne"};
 };
 
 }  // namespace qv

@@ -79,6 +79,12 @@ TEST(GenerateSetup, CollectsNumberProblemsInOneMessage) {
         {{{"ClearancePlane", "0"}}, "bezpieczne Z 0 nie jest nad materiałem"},
         {{{"PlungeFeedrate", "0.00001"}}, "posuw roboczy lub wgłębny = 0"},
         {{{"SpindleSpeed", "100001"}}, "obroty wrzeciona = 100001"},
+        // Values that G-code would write as 0 count as 0.
+        {{{"SpindleSpeed", "1e-9"}}, "obroty wrzeciona = 0"},
+        {{{"SpindleSpeed", "1e-300"}}, "obroty wrzeciona = 0"},
+        {{{"ToolDiameter", "1e-300"}},
+         "brak frezu (średnica narzędzia = 0, numer 3) — wybierz frez w polu „Narzędzie z biblioteki” we "
+         "właściwościach operacji albo wpisz średnicę"},
         {{{"ToolNumber", "2.5"}}, "numer narzędzia 2.5"},
         {{{"DepthIncrement", "0.0001"}}, "ponad 10 000 przejść w głąb"},
         {{{"FinalDepthIncrement", "1.5"}}, "ostatnie zagłębienie (FinalDepthIncrement) = 1.5"},

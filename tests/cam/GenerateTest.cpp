@@ -124,6 +124,31 @@ TEST(Generate, RefusalsLeaveTheDocumentAsItWas) {
     EXPECT_EQ(serializeXml(p.xml()), serializeXml(Project(before).xml()));
 }
 
+// One vertex of bulge 100,000 turns a 12 x 10 mm outline into an arc of about 300 m radius: its pocket
+// passes would each offset tens of thousands of points, so the pocket is refused before they run.
+TEST(Generate, PocketOfAHugeArcIsRefusedBeforeItsPasses) {
+    const std::string outline = "<pline id=\"1\" Closed=\"true\"><pts><p b=\"100000\">71,5,0</p><p>83,5,0</p>"
+                                "<p>83,15,0</p><p>71,15,0</p></pts></pline>";
+    const Project p = operationProject("pocket", outline, baseParameters("pocket"), {"1"});
+    EXPECT_EQ(thrownMessage([&] { generated(p); }), "Przekroczony limit wynikowej geometrii.");
+}
+
+// A step so fine that the passes or hatch lines it asks for could not fit one path is refused before
+// they are counted out.
+TEST(Generate, StepsTooFineForAPathAreRefused) {
+    const std::string square = rect("1", 0, 0, 200, 200);
+    const std::pair<std::string, Parameters> cases[] = {
+        {"profile", {{"CutWidth", "100"}, {"StepOver", "1e-300"}}},
+        {"profile", {{"CutWidth", "100"}, {"StepOver", "0.00001"}}},
+        {"pocket", {{"RegionFillStyle", "HorizontalHatch"}, {"StepOver", "1e-300"}}},
+        {"pocket", {{"RegionFillStyle", "VerticalHatch"}, {"StepOver", "0.00001"}}},
+    };
+    for (const auto& [kind, changes] : cases) {
+        const Project p = operationProject(kind, square, with(baseParameters(kind), changes), {"1"});
+        EXPECT_EQ(thrownMessage([&] { generated(p); }), "Przekroczony limit ścieżki.") << kind;
+    }
+}
+
 TEST(Generate, PocketWithIslandKeepsToolRadiusAndLinksWithoutLifting) {
     const Project p = operationProject("pocket", rect("1", 0, 0, 50, 50) + rect("2", 20, 20, 30, 30),
                                        baseParameters("pocket"), {"1", "2"});

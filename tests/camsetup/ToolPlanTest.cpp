@@ -54,6 +54,19 @@ TEST(ToolPlanTest, ManualToolZeroKeepsItsOwnLines) {
               "(OPERACJA 1 / 1)\nT4 M6\n\nM30\n");
 }
 
+// Tool 0 writes no tool change: after another tool the joined program says that this cutter goes on.
+TEST(ToolPlanTest, ToolZeroAfterAnotherToolIsNamed) {
+    const NCProgram three = program("T3 M6\nS1000 M3\nM5\nM30\n", 3, 3);
+    const NCProgram zero = program("S500 M3\nM5\nM30\n", 0, 6);
+    const std::string warning = "(UWAGA: T0 bez zmiany narzedzia - dalej pracuje frez T3 z poprzedniej operacji)\n";
+    EXPECT_EQ(ToolPlan::combine({three, zero}).text,
+              "(OPERACJA 1 / 2)\nT3 M6\nS1000 M3\nM5\n\n(OPERACJA 2 / 2)\n" + warning + "S500 M3\nM5\n\nM30\n");
+    // First, after tool 0 itself, or with manual changes (which pause for it): nothing to warn about.
+    for (const std::string& text : {ToolPlan::combine({zero, three}).text, ToolPlan::combine({zero, zero}).text,
+                                    ToolPlan::combine({three, zero}, true).text})
+        EXPECT_EQ(text.find("UWAGA"), std::string::npos) << text;
+}
+
 TEST(ToolPlanTest, RefusesNoProgramsAndMoreThanTwoMillionMoves) {
     EXPECT_EQ(thrownMessage([] { ToolPlan::combine({}); }), "Brak operacji do połączenia.");
     const NCProgram half = program("G1 X1\n", 1, 3, 1'000'000);

@@ -165,6 +165,19 @@ TEST(VCarveJob, ReadingTakesDefaultsForWhatItCannotRead) {
     EXPECT_EQ(negative.saveVCarveJob({0, "n", {"1"}, {}, true}), 1);
 }
 
+// A tool number written as another form of number never falls back to the default tool: it keeps its
+// value, or one that is refused, so the job cannot cut with a tool nobody chose.
+TEST(VCarveJob, ToolNumbersInAnotherFormAreRefusedNotReplaced) {
+    const Project project = withComments({"Quorvane.VCarve.v1 id=1;tool=1e12", "Quorvane.VCarve.v1 id=2;tool=2.5",
+                                          "Quorvane.VCarve.v1 id=3;tool=1e30", "Quorvane.VCarve.v1 id=4;tool=7e0"});
+    const std::vector<VCarveJob> jobs = project.vcarveJobs();
+    ASSERT_EQ(jobs.size(), 4u);
+    EXPECT_EQ(jobs[3].settings.tool, 7);
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(thrownMessage([&] { jobs[k].settings.validate(); }), "Numer narzędzia: liczba całkowita od 0 do 9999.")
+            << k;
+}
+
 TEST(VCarveJob, RefusalsLeaveTheDocumentAsItWas) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     VCarveJob fivedegrees = lettering();

@@ -25,6 +25,9 @@ TEST(VCarveSettings, ValidationNamesTheFirstFailingRule) {
     const std::string angle = "Kąt freza V: od 10° do 170°.";
     const std::string sizes = "Średnica > 0, głębokość i zejście ≥ 0, krok od 0,01 do 2 mm.";
     const std::string feeds = "Posuwy, obroty i wysokość bezpieczna muszą być dodatnie.";
+    const std::string large = "Średnica, głębokość i zejście muszą być mniejsze niż 100 mm.";
+    const std::string fast = "Posuwy i obroty najwyżej 100 000, wysokość bezpieczna mniejsza niż 500 mm.";
+    const std::string tool = "Numer narzędzia: liczba całkowita od 0 do 9999.";
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -39,19 +42,29 @@ TEST(VCarveSettings, ValidationNamesTheFirstFailingRule) {
         {[](auto& s) { s.angle = 10; }, ""},
         {[](auto& s) { s.angle = 170; }, ""},
         {[](auto& s) { s.diameter = 0; }, sizes},
-        {[](auto& s) { s.diameter = 100; }, sizes},
+        {[](auto& s) { s.diameter = 100; }, large},
+        {[](auto& s) { s.diameter = 1e-300; }, sizes},
+        {[](auto& s) { s.diameter = 0.00000004; }, sizes},
+        {[](auto& s) { s.diameter = 0.0000001; }, ""},
         {[](auto& s) { s.maxDepth = -0.001; }, sizes},
-        {[](auto& s) { s.maxDepth = 100; }, sizes},
+        {[](auto& s) { s.maxDepth = 100; }, large},
+        {[](auto& s) { s.stepDown = 150; }, large},
         {[](auto& s) { s.stepDown = -1; }, sizes},
         {[](auto& s) { s.step = 0.0099; }, sizes},
         {[](auto& s) { s.step = 2.0001; s.tool = -1; }, sizes},
         {[](auto& s) { s.step = 0.01; s.maxDepth = 99.9; s.stepDown = 99.9; }, ""},
         {[](auto& s) { s.feed = 0; }, feeds},
-        {[](auto& s) { s.plunge = 100000.5; }, feeds},
+        {[](auto& s) { s.plunge = 100000.5; }, fast},
+        {[](auto& s) { s.feed = 1e-9; }, feeds},
+        {[](auto& s) { s.plunge = 1e-300; }, feeds},
+        {[](auto& s) { s.spindle = 1e-9; }, feeds},
+        {[](auto& s) { s.spindle = 1e9; }, fast},
         {[](auto& s) { s.spindle = -1; }, feeds},
-        {[](auto& s) { s.clearance = 500; }, feeds},
-        {[](auto& s) { s.tool = 10000; }, feeds},
-        {[](auto& s) { s.tool = -1; }, feeds},
+        {[](auto& s) { s.clearance = 500; }, fast},
+        {[](auto& s) { s.clearance = 0; s.spindle = 1e9; }, feeds},
+        {[](auto& s) { s.tool = 10000; }, tool},
+        {[](auto& s) { s.tool = 1000000000000; }, tool},
+        {[](auto& s) { s.tool = -1; }, tool},
         {[](auto& s) { s.tool = 0; s.feed = 100000; s.clearance = 499.9; }, ""},
     };
     for (size_t k = 0; k < std::size(cases); ++k) {

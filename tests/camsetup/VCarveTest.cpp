@@ -283,6 +283,16 @@ TEST(VCarve, Refusals) {
                 -0.45, 1e-9);
 }
 
+// Passes times loop points that could not fit one program are refused before any move is made: 5,000
+// passes of a fine step over a 12 x 10 mm outline would be millions of moves.
+TEST(VCarve, ProgramsTooLargeForTheMoveLimitAreRefused) {
+    VCarveSettings fine = wideBit();
+    fine.step = 0.02;
+    fine.stepDown = 0.001;
+    EXPECT_EQ(thrownMessage([&] { VCarve::generate({box(0, 0, 12, 10)}, fine, "x"); }),
+              "Zbyt wiele przejść V-carvingu — zwiększ zejście na przejście.");
+}
+
 TEST(VCarve, RegionsNeedingTooManyLevelsAreRefused) {
     const std::string message = "Zbyt wiele przejść V-carvingu — zwiększ krok.";
     // 20,000 levels: a 1.2 m square at a 0.01 mm step with the flattest bit.

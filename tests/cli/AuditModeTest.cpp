@@ -60,6 +60,33 @@ TEST_F(AuditCam, HeaderOnlyWithoutOperationsAndStatusOneForAnUnreadableFile) {
     const ProcessRun missing = runQuorvane("--audit-cam " + (folder_ / "brak.cb").string());
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.out.find("Nie można odczytać pliku"), std::string::npos) << missing.out;
+
+    // A refusal of the loader names the file.
+    const auto other = folder_ / "obcy.cb";
+    writeFileAtomically(other, "<Other/>");
+    const ProcessRun refused = runQuorvane("--audit-cam " + other.string());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "Plik " + other.string() + ": To nie jest projekt Quorvane (.qvx) ani plik CamBam (.cb).\n");
+}
+
+TEST_F(AuditCam, ABlockedOperationNamesTheObjectAtFaultOnce) {
+    Project project = Project::blank();
+    const std::string rect = project.addRect(V(0, 0), 30, 20);
+    const std::string circle = project.addCircle(V(50, 10), 6);
+    project.createOperation("profile", {rect}, CAMSettings(), false);
+    project.createOperation("pocket", {rect, circle}, CAMSettings(), false);
+    project.createOperation("engrave", {circle}, CAMSettings(), false);
+    setAttr(project.shape(circle)->node(), "d", "0");
+    const auto file = folder_ / "obiekt.cb";
+    writeFileAtomically(file, project.data());
+
+    const ProcessRun run = runQuorvane("--audit-cam " + file.string());
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("\nOK | Profil 1 | "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nBLOKADA | Kieszeń 2 | Nieprawidłowy okrąg #" + circle + ".\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\nBLOKADA | Grawerowanie 3 | Nieprawidłowy okrąg #" + circle + ".\n"), std::string::npos)
+        << run.out;
 }
 
 }  // namespace

@@ -89,6 +89,22 @@ TEST(ExportNc, RefusesWithoutWritingAnything) {
              p.removeShapes({ring});
          },
          "Kontury zadania „Znak” zostały usunięte z rysunku."},
+        {"contour of too few points, named with its operation and object",
+         [](Project& p) {
+             const std::vector<xmlNode*> points = elements(child(p.shape(p.operations()[0].refs()[0])->node(), "pts"));
+             p.detach(points[3]);
+             p.detach(points[2]);
+         },
+         "Operacja Kieszeń 1: Za mało punktów konturu #2."},
+        {"job on a broken circle, named with the job",
+         [](Project& p) {
+             const std::string circle = p.addCircle(V(20, 20), 3);
+             setAttr(p.shape(circle)->node(), "d", "0");
+             addJob(p, "Znak", {circle}, true);
+         },
+         "Zadanie V-carvingu Znak: Nieprawidłowy okrąg."},
+        {"message naming the operation already", [](Project& p) { put(p.operations()[1].node(), "VelocityMode", "X", true); },
+         "Nieobsługiwane VelocityMode=X w Profil 2."},
     };
     for (const Case& c : cases) {
         test::TempFolder dir;
@@ -108,6 +124,18 @@ TEST(ExportNc, RefusesWithoutWritingAnything) {
         EXPECT_EQ(test::readAll(kept), "G0 X1\n") << c.label;
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << c.label;
     }
+}
+
+TEST(ExportNc, AProjectThatDoesNotLoadIsNamed) {
+    test::TempFolder dir;
+    const auto in = dir / "obcy.cb";
+    test::writeAll(in, "<Other/>");
+    const auto run = runQuorvane("--export-nc " + in.string() + " " + (dir / "x.nc").string());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Plik " + in.string() + ": To nie jest projekt Quorvane (.qvx) ani plik CamBam (.cb).\n");
+    const auto missing = runQuorvane("--export-nc " + (dir / "brak.cb").string() + " " + (dir / "x.nc").string());
+    EXPECT_EQ(missing.out, "Nie można odczytać pliku: " + (dir / "brak.cb").string() + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.nc"));
 }
 
 TEST(ExportNc, NeverWritesOverTheProjectItself) {

@@ -1,6 +1,8 @@
 // The self-test's corpus run: which files take part, what it prints, and how errors end it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 
 #include "TestSupport.h"
@@ -43,7 +45,7 @@ TEST(SelfTestCorpus, FileWithoutActiveLayerPasses) {
     EXPECT_EQ(checks.passed(), 4);
 }
 
-TEST(SelfTestCorpus, ErrorsEndTheRunWithTheirOwnMessage) {
+TEST(SelfTestCorpus, EveryFileIsCheckedAndEachFailureNamesItsFile) {
     TempFolder folder;
     SuiteChecks checks("", "TEST FAIL: ");
     try {
@@ -53,13 +55,34 @@ TEST(SelfTestCorpus, ErrorsEndTheRunWithTheirOwnMessage) {
         EXPECT_EQ(error.message(), "Nie można odczytać folderu: " + (folder / "brak").string());
     }
     writeAll(folder / "zly.cb", "<Other/>");
+    writeAll(folder / "a.cb", kProject);
+    writeAll(folder / "powtorzony.cb",
+             "<CADFile><layers><layer><objects><circle id=\"1\"/><pline id=\"1\"/></objects></layer></layers></CADFile>");
+    ::testing::internal::CaptureStdout();
+    std::string message;
     try {
         runCorpusResave(folder.path(), checks);
-        ADD_FAILURE() << "unloadable project accepted";
+        ADD_FAILURE() << "unloadable projects accepted";
     } catch (const CAMError& error) {
-        EXPECT_EQ(error.message(), "To nie jest projekt Quorvane (.qvx) ani plik CamBam (.cb).");
+        message = error.message();
     }
-    EXPECT_EQ(checks.passed(), 0);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    // The good file between or after the bad ones is still checked.
+    EXPECT_NE(output.find("PASS official sample edited: a.cb\n"), std::string::npos) << output;
+    EXPECT_EQ(checks.passed(), 2);
+    std::set<std::string> lines;
+    for (size_t start = 0; start <= message.size();) {
+        const size_t end = std::min(message.find('\n', start), message.size());
+        lines.insert(message.substr(start, end - start));
+        start = end + 1;
+    }
+    EXPECT_EQ(lines, (std::set<std::string>{
+                         "Plik " + (folder / "zly.cb").string() +
+                             ": To nie jest projekt Quorvane (.qvx) ani plik CamBam (.cb).",
+                         "Plik " + (folder / "powtorzony.cb").string() +
+                             ": Obiekty mają brakujące lub powtórzone identyfikatory.",
+                     }))
+        << message;
 }
 
 }  // namespace

@@ -35,18 +35,14 @@ const std::string kCamBam =
     "  <ActiveLayer></ActiveLayer>\n"
     "</CADFile>\n";
 
-// The text between the declaration line and the document's end: what a changed tree must keep.
-std::string afterDeclaration(const std::string& bytes) { return bytes.substr(bytes.find('\n') + 1); }
-
 TEST(ProjectSave, EditedTreeKeepsUntouchedPartsAsParsed) {
     Project project(kCamBam);
     put(project.operations()[0].node(), "CutFeedrate", "1234", true);
     project.setChanged(true);
     const std::string bytes = project.data();
-    std::string expected = afterDeclaration(kCamBam);
+    std::string expected = kCamBam;
     expected.replace(expected.find("state=\"Default\">100"), 19, "state=\"Value\">1234");
-    expected.replace(expected.find("<ActiveLayer></ActiveLayer>"), 27, "<ActiveLayer/>");
-    EXPECT_EQ(afterDeclaration(bytes), expected);
+    EXPECT_EQ(bytes, expected);
 
     Project reread(bytes);
     EXPECT_EQ(reread.shapes()[0].id(), "1");

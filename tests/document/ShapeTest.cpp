@@ -165,5 +165,18 @@ TEST(Shape, LayerColour) {
         EXPECT_EQ(drawing("<circle id=\"1\"/>", attribute).shapes()[0].color(), expected) << attribute;
 }
 
+TEST(Shape, RefusalsNameTheObjectOnce) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Nieprawidłowy okrąg.", "Nieprawidłowy okrąg #7."},
+        {"Łuk wymaga zbyt wielu punktów", "Łuk wymaga zbyt wielu punktów #7"},
+        {"Nieprawidłowy łuk #7.", "Nieprawidłowy łuk #7."},
+        {"Obiekt #7 wymaga zamkniętego konturu.", "Obiekt #7 wymaga zamkniętego konturu."},
+        // Another object's id that begins with the same digits does not name this one.
+        {"Obiekt #71 jest pusty.", "Obiekt #71 jest pusty #7."},
+        {"", " #7"},
+    };
+    for (const auto& [message, expected] : cases) EXPECT_EQ(objectMessage(message, "7"), expected) << message;
+}
+
 }  // namespace
 }  // namespace qv

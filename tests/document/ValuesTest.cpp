@@ -79,6 +79,8 @@ TEST(ArcPoints, SegmentCountFollowsChordError) {
     EXPECT_EQ(arcPoints(V(0, 0, 0, 1), V(0.01, 0)).size(), 25u);    // radius 0.005: 7.5 degree steps
     // A very shallow real arc still gives at least three points.
     EXPECT_GE(arcPoints(V(0, 0, 0, 1e-9), V(10, 0)).size(), 3u);
+    // A bulge that is not a number gives the fewest segments.
+    EXPECT_EQ(arcPoints(V(0, 0, 0, std::nan("")), V(10, 0)).size(), 3u);
 }
 
 TEST(ArcPoints, StraightOrDegenerateKeepsEndpoints) {

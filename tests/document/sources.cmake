@@ -7,6 +7,7 @@ list(APPEND TEST_SOURCES
   document/OperationEditsTest.cpp
   document/OperationTest.cpp
   document/ProjectEditsTest.cpp
+  document/ProjectLayoutTest.cpp
   document/ProjectLoadTest.cpp
   document/ProjectSaveTest.cpp
   document/RegularPolygonTest.cpp

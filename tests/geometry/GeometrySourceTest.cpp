@@ -136,6 +136,17 @@ TEST(GeometrySource, ContourFailures) {
         {closedPline(R"(<pts><p>0,0,0.001</p><p>10,0,0.001</p><p>10,10,0.001</p></pts>)"),
          "Kontur musi leżeć na Z=0 i mieć skończone współrzędne."},
         {R"(<text id="8" Closed="true"/>)", "Nieobsługiwany typ konturu: text."},
+        // Finite but too large: said as it is.
+        {closedPline(R"(<pts><p>100000000,0,0</p><p>10,0,0</p><p>10,10,0</p></pts>)"),
+         "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm."},
+        {closedPline(R"(<pts><p>0,0,0</p><p>10,0,0</p><p>10,-10000000,0</p></pts>)"),
+         "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm."},
+        {closedPline(R"(<pts><p>100000000,0,1</p><p>10,0,1</p><p>10,10,1</p></pts>)"),
+         "Kontur musi leżeć na Z=0 i mieć skończone współrzędne."},
+        // An arc beyond what doubles hold has no radius: refused before its points are counted.
+        {closedPline(R"(<pts><p b="1">-1.7e308,0,0</p><p>1.7e308,0,0</p><p>0,10,0</p></pts>)"),
+         "Nieprawidłowy łuk #7."},
+        {R"(<circle id="3" c="0,0,0" d="1.7976931348623157e308"/>)", "Okrąg przekracza dokładność silnika."},
     };
     for (const auto& [xml, message] : cases) EXPECT_EQ(sourceError(xml), message) << xml;
 }

@@ -1,10 +1,17 @@
-// Fresh UUID texts and the temporary folders named with them.
+// Fresh UUID texts, the temporary folders named with them, and what atomic writes leave behind.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "TestSupport.h"
 #include "platform/Files.h"
 
 namespace qv {
@@ -26,6 +33,81 @@ TEST(Files, TemporaryFolderIsNewAndNamedWithThePrefix) {
     EXPECT_NE(second, folder);
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(second);
+}
+
+namespace fs = std::filesystem;
+
+std::set<std::string> entryNames(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(Files, AtomicWriteRemovesOnlyItsOwnTemporaryFilesOlderThanADay) {
+    test::TempFolder folder;
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(25);
+    const auto recent = fs::file_time_type::clock::now() - std::chrono::hours(23);
+    struct Entry {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const std::vector<Entry> entries = {
+        {".a.nc.tmp-123", true, true},        {".a.nc.tmp-4294967295", true, true},
+        {".a.nc.tmp-456", false, false},      {".a.nc.tmp-12x", true, false},
+        {".a.nc.tmp-", true, false},          {".a.nc.tmp-12345678901", true, false},
+        {".b.nc.tmp-1", true, false},         {"a.nc.tmp-1", true, false},
+        {"..a.nc.tmp-1", true, false},        {".a.nc.tmp-1.bak", true, false},
+        {".xa.nc.tmp-1", true, false},
+    };
+    for (const Entry& e : entries) {
+        test::writeAll(folder / e.name, "partial");
+        fs::last_write_time(folder / e.name, e.old ? old : recent);
+    }
+    // A folder and a link with our temporary name are not ours to remove.
+    fs::create_directory(folder / ".a.nc.tmp-9");
+    fs::last_write_time(folder / ".a.nc.tmp-9", old);
+    fs::create_symlink(folder / ".b.nc.tmp-1", folder / ".a.nc.tmp-8");
+
+    writeFileAtomically(folder / "a.nc", "G0 X1\n");
+    std::set<std::string> expected{"a.nc", ".a.nc.tmp-9", ".a.nc.tmp-8"};
+    for (const Entry& e : entries)
+        if (!e.removed) expected.insert(e.name);
+    EXPECT_EQ(entryNames(folder.path()), expected);
+    EXPECT_EQ(test::readAll(folder / "a.nc"), "G0 X1\n");
+
+    // A copy cleans up for its target's name the same way.
+    fs::last_write_time(folder / ".a.nc.tmp-456", old);
+    copyFileAtomically(folder / "a.nc", folder / "a.nc");
+    expected.erase(".a.nc.tmp-456");
+    EXPECT_EQ(entryNames(folder.path()), expected);
+}
+
+TEST(Files, FailedAtomicWritesLeaveNoTemporaryFile) {
+    test::TempFolder folder;
+    test::writeAll(folder / "kept.nc", "old");
+    fs::create_directory(folder / "folder.nc");
+    fs::create_directory(folder / "folder.nc" / "inside");
+    // Renaming over a folder that is not empty fails after the temporary file was written.
+    EXPECT_EQ(test::thrownMessage([&] { writeFileAtomically(folder / "folder.nc", "x"); }),
+              "Nie można zapisać pliku: " + (folder / "folder.nc").string());
+    EXPECT_EQ(test::thrownMessage([&] { copyFileAtomically(folder / "kept.nc", folder / "folder.nc"); }),
+              "Nie można zapisać pliku: " + (folder / "folder.nc").string());
+    // A source that fails while it is read.
+    EXPECT_EQ(test::thrownMessage([&] { copyFileAtomically("/proc/self/mem", folder / "kept.nc"); }),
+              "Nie można odczytać pliku: /proc/self/mem");
+    // A write cut short by the file size limit.
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{4, limit.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string failed = test::thrownMessage([&] { writeFileAtomically(folder / "kept.nc", "too long"); });
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(failed, "Nie można zapisać pliku: " + (folder / "kept.nc").string());
+    EXPECT_EQ(entryNames(folder.path()), (std::set<std::string>{"kept.nc", "folder.nc"}));
+    EXPECT_EQ(test::readAll(folder / "kept.nc"), "old");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "document/CAMError.h"
 #include "platform/Files.h"
@@ -11,6 +13,9 @@
 
 using namespace qv;
 using qv::test::freshFolder;
+using qv::test::readAll;
+using qv::test::thrownMessage;
+using qv::test::writeAll;
 namespace fs = std::filesystem;
 
 TEST(Settings, ValuesPersistAcrossInstances) {
@@ -32,13 +37,62 @@ TEST(Settings, ValuesPersistAcrossInstances) {
     EXPECT_FALSE(third.contains("nc.arcs"));
 }
 
-TEST(Settings, BrokenFileReadsAsEmpty) {
-    fs::path file = freshFolder("settings-b") / "settings.json";
-    std::ofstream(file) << "{not json";
+TEST(Settings, BrokenFileReadsAsEmptyAndIsKeptAsideBeforeAnyWrite) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"stray comma", "{\"units.display\": \"inch\",\n \"nc.arcs\": true,}\n",
+         "(Plik ustawień nie jest poprawnym plikiem JSON (błąd w bajcie 44))"},
+        {"not an object", "[1, 2]", "(Plik ustawień nie zawiera obiektu JSON)"},
+        {"not JSON", "{not json", "(Plik ustawień nie jest poprawnym plikiem JSON (błąd w bajcie 3))"},
+    };
+    fs::path folder = freshFolder("settings-b");
+    fs::path file = folder / "settings.json";
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        writeAll(file, c.bytes);
+        Settings s(file);
+        EXPECT_FALSE(s.contains("units.display")) << c.label;
+        // Each damaged file takes the next free name; none replaces one kept before.
+        const std::string aside = "settings.json.uszkodzony" + (i > 0 ? "-" + std::to_string(i + 1) : "");
+        auto problem = s.takeLoadProblem();
+        ASSERT_TRUE(problem) << c.label;
+        EXPECT_EQ(*problem, "Plik ustawień " + file.string() + " jest nieczytelny " + c.reason +
+                                ". Zachowano go jako " + aside + "; używane są ustawienia domyślne.")
+            << c.label;
+        EXPECT_FALSE(s.takeLoadProblem()) << c.label;
+        s.setValue("k", 1);
+        EXPECT_EQ(Settings(file).number("k"), 1) << c.label;
+        for (size_t j = 0; j <= i; ++j) {
+            const std::string kept = "settings.json.uszkodzony" + (j > 0 ? "-" + std::to_string(j + 1) : "");
+            EXPECT_EQ(readAll(folder / kept), cases[j].bytes) << c.label << " " << kept;
+        }
+    }
+    Settings good(file);
+    EXPECT_FALSE(good.takeLoadProblem());
+}
+
+TEST(Settings, DamagedFileThatCannotBeKeptAsideIsNeverOverwritten) {
+    fs::path folder = freshFolder("settings-c");
+    fs::path file = folder / "settings.json";
+    writeAll(file, "{\"a\": 1,}");
+    writeAll(folder / "settings.json.uszkodzony", "x");
+    for (int i = 2; i <= 100; ++i) writeAll(folder / ("settings.json.uszkodzony-" + std::to_string(i)), "x");
     Settings s(file);
-    EXPECT_FALSE(s.contains("anything"));
-    s.setValue("k", 1);
-    EXPECT_EQ(Settings(file).number("k"), 1);
+    auto problem = s.takeLoadProblem();
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find("Pozostawiono go bez zmian i nie zostanie nadpisany"), std::string::npos) << *problem;
+    EXPECT_EQ(thrownMessage([&] { s.setValue("k", 1); }),
+              "Nie można zachować uszkodzonego pliku ustawień " + file.string() + ", więc zmian nie zapisano.");
+    EXPECT_EQ(readAll(file), "{\"a\": 1,}");
+    // Once a name is free, the next change moves the file there first.
+    fs::remove(folder / "settings.json.uszkodzony-7");
+    s.setValue("k", 2);
+    EXPECT_EQ(readAll(folder / "settings.json.uszkodzony-7"), "{\"a\": 1,}");
+    EXPECT_EQ(Settings(file).all(), (nlohmann::json{{"k", 2}}));
 }
 
 TEST(Settings, SharedStoreLivesUnderTheConfigFolder) {

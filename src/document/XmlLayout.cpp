@@ -1,0 +1,338 @@
+// Document layout: reading it from the source bytes and writing a tree back in it.
+#include "document/XmlLayout.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "document/CAMError.h"
+#include "document/Xml.h"
+
+namespace qv {
+
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+// The address that marks a single-quoted attribute or namespace declaration.
+char singleQuoteMark;
+void* singleQuote() { return &singleQuoteMark; }
+
+enum class PieceKind { text, startTag, emptyTag, endTag, comment, cdata, instruction };
+
+struct Piece {
+    PieceKind kind;
+    size_t end;  // one past its last byte
+};
+
+// The piece of well-formed XML that begins at pos.
+Piece pieceAt(std::string_view s, size_t pos) {
+    auto through = [&](std::string_view closing, size_t from) {
+        const size_t at = s.find(closing, from);
+        QV_ASSERT(at != npos);
+        return at + closing.size();
+    };
+    if (s[pos] != '<') {
+        const size_t at = s.find('<', pos);
+        return {PieceKind::text, at == npos ? s.size() : at};
+    }
+    const std::string_view rest = s.substr(pos);
+    if (rest.starts_with("<!--")) return {PieceKind::comment, through("-->", pos + 4)};
+    if (rest.starts_with("<![CDATA[")) return {PieceKind::cdata, through("]]>", pos + 9)};
+    if (rest.starts_with("<?")) return {PieceKind::instruction, through("?>", pos + 2)};
+    if (rest.starts_with("</")) return {PieceKind::endTag, through(">", pos + 2)};
+    // A start tag; '>' may stand inside a quoted attribute value.
+    for (size_t i = s.find_first_of("\"'>", pos + 1); i != npos; i = s.find_first_of("\"'>", i + 1)) {
+        if (s[i] == '>') return {s[i - 1] == '/' ? PieceKind::emptyTag : PieceKind::startTag, i + 1};
+        i = s.find(s[i], i + 1);
+        QV_ASSERT(i != npos);
+    }
+    invariantFailed("start tag without its end", __FILE__, __LINE__);
+}
+
+bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool isBlank(std::string_view s) { return std::all_of(s.begin(), s.end(), isXmlSpace); }
+
+bool isNamespaceDeclaration(std::string_view name) { return name == "xmlns" || name.starts_with("xmlns:"); }
+
+struct TagAttribute {
+    std::string_view name;
+    char quote;
+    std::string_view value;  // as written, between the quotes
+};
+
+// Calls visit for every attribute of a start tag (from '<' to '>') in order; returns the offset of the
+// tag's closing "/>" or ">".
+template <typename Visit>
+size_t forEachAttribute(std::string_view tag, Visit&& visit) {
+    size_t i = 1;
+    while (!isXmlSpace(tag[i]) && tag[i] != '>' && tag[i] != '/') ++i;
+    for (;;) {
+        const size_t spaceStart = i;
+        while (isXmlSpace(tag[i])) ++i;
+        if (tag[i] == '>' || tag[i] == '/') return spaceStart;
+        const size_t nameStart = i;
+        while (tag[i] != '=' && !isXmlSpace(tag[i])) ++i;
+        const std::string_view name = tag.substr(nameStart, i - nameStart);
+        while (tag[i] != '=') ++i;
+        ++i;
+        while (isXmlSpace(tag[i])) ++i;
+        const char quote = tag[i];
+        const size_t close = tag.find(quote, i + 1);
+        QV_ASSERT((quote == '"' || quote == '\'') && close != npos);
+        visit(TagAttribute{name, quote, tag.substr(i + 1, close - i - 1)});
+        i = close + 1;
+    }
+}
+
+// The element after node in document order within top's subtree; null after the last.
+xmlNode* nextElement(xmlNode* node, const xmlNode* top) {
+    for (;;) {
+        if (node->type == XML_ELEMENT_NODE && node->children) {
+            node = node->children;
+        } else {
+            while (node != top && !node->next) node = node->parent;
+            if (node == top) return nullptr;
+            node = node->next;
+        }
+        if (node->type == XML_ELEMENT_NODE) return node;
+    }
+}
+
+// An element's own mark: bit 0 set when it was written empty with an end tag ("<a></a>"), the other bits
+// the number of ordinary attributes its start tag held before its namespace declarations (0 when the
+// declarations came first, as libxml2 writes them).
+uintptr_t elementMark(const xmlNode* element) { return reinterpret_cast<uintptr_t>(element->_private); }
+void setElementMark(xmlNode* element, uintptr_t mark) { element->_private = reinterpret_cast<void*>(mark); }
+constexpr uintptr_t writtenWithEndTag = 1;
+size_t attributesBeforeNamespaces(const xmlNode* element) { return elementMark(element) >> 1; }
+
+// Marks one element from its start tag in the source.
+void markStartTag(std::string_view tag, xmlNode* element, bool& marked) {
+    xmlNs* ns = element->nsDef;
+    xmlAttr* property = element->properties;
+    size_t propertiesBefore = 0;
+    bool namespaceSeen = false;
+    forEachAttribute(tag, [&](const TagAttribute& attribute) {
+        const bool single = attribute.quote == '\'';
+        if (isNamespaceDeclaration(attribute.name)) {
+            QV_ASSERT(ns != nullptr);
+            if (single) ns->_private = singleQuote();
+            if (!namespaceSeen && propertiesBefore > 0)
+                setElementMark(element, elementMark(element) | propertiesBefore << 1);
+            namespaceSeen = true;
+            ns = ns->next;
+        } else {
+            QV_ASSERT(property != nullptr);
+            if (single) property->_private = singleQuote();
+            if (!namespaceSeen) ++propertiesBefore;
+            property = property->next;
+        }
+        marked = marked || single || element->_private;
+    });
+    QV_ASSERT(ns == nullptr && property == nullptr);
+}
+
+bool carriesMarks(const xmlNode* element) {
+    if (element->_private) return true;
+    for (const xmlNs* ns = element->nsDef; ns; ns = ns->next)
+        if (ns->_private) return true;
+    for (const xmlAttr* a = element->properties; a; a = a->next)
+        if (a->_private) return true;
+    return false;
+}
+
+// Appends text with every line feed written as CR LF.
+void appendWithCrlf(std::string& out, std::string_view s) {
+    size_t from = 0;
+    for (size_t lf = s.find('\n'); lf != npos; lf = s.find('\n', lf + 1)) {
+        out.append(s, from, lf - from);
+        if (lf == 0 || s[lf - 1] != '\r') out += '\r';
+        from = lf;
+    }
+    out.append(s, from);
+}
+
+// Appends one attribute as written by libxml2 (double quotes, '"' escaped), in single quotes when marked.
+void appendAttribute(std::string& out, const TagAttribute& attribute, const void* mark) {
+    out += ' ';
+    out += attribute.name;
+    out += '=';
+    if (mark != singleQuote()) {
+        out += '"';
+        out += attribute.value;
+        out += '"';
+        return;
+    }
+    out += '\'';
+    const std::string_view value = attribute.value;
+    size_t from = 0;
+    for (size_t at = value.find_first_of("&'"); at != npos; at = value.find_first_of("&'", at + 1)) {
+        out.append(value, from, at - from);
+        from = at;
+        if (value[at] == '\'') {
+            out += "&apos;";
+            from = at + 1;
+        } else if (value.substr(at).starts_with("&quot;")) {
+            out += '"';
+            from = at + 6;
+        }
+    }
+    out.append(value, from);
+    out += '\'';
+}
+
+// The attributes of one start tag and their nodes' marks, in libxml2's order; kept between tags.
+struct TagScratch {
+    std::vector<TagAttribute> items;
+    std::vector<const void*> marks;
+};
+
+// Appends a start tag written by libxml2 (namespace declarations first, then the attributes in order)
+// with the element's marks applied.
+void appendMarkedTag(std::string& out, std::string_view tag, const xmlNode* element, TagScratch& scratch) {
+    std::vector<TagAttribute>& items = scratch.items;
+    std::vector<const void*>& marks = scratch.marks;
+    items.clear();
+    marks.clear();
+    const size_t closing = forEachAttribute(tag, [&](const TagAttribute& attribute) { items.push_back(attribute); });
+    for (const xmlNs* ns = element->nsDef; ns; ns = ns->next) marks.push_back(ns->_private);
+    const size_t namespaces = marks.size();
+    for (const xmlAttr* a = element->properties; a; a = a->next) marks.push_back(a->_private);
+    QV_ASSERT(marks.size() == items.size());
+    const size_t before = std::min(attributesBeforeNamespaces(element), items.size() - namespaces);
+
+    out += tag.substr(0, tag.find_first_of(" />"));
+    for (size_t i = namespaces; i < namespaces + before; ++i) appendAttribute(out, items[i], marks[i]);
+    for (size_t i = 0; i < namespaces; ++i) appendAttribute(out, items[i], marks[i]);
+    for (size_t i = namespaces + before; i < items.size(); ++i) appendAttribute(out, items[i], marks[i]);
+    out += tag.substr(closing);
+}
+
+// Appends an empty-element tag written by libxml2 as a start tag and an end tag.
+void appendWithEndTag(std::string& out, std::string_view emptyTag, const xmlNode* element) {
+    out += emptyTag.substr(0, emptyTag.size() - 2);
+    out += "></";
+    out += nodeName(element);
+    out += '>';
+}
+
+size_t topLevelCount(const xmlDoc* doc) {
+    size_t count = 0;
+    for (const xmlNode* n = doc->children; n; n = n->next) ++count;
+    return count;
+}
+
+}  // namespace
+
+XmlLayout readXmlLayout(std::string_view bytes, xmlDoc* doc) {
+    XmlLayout layout;
+    layout.topLevelNodes = topLevelCount(doc);
+    xmlNode* root = xmlDocGetRootElement(doc);
+    // Attributes are read only when one of them can carry a mark.
+    const bool readAttributes = bytes.find('\'') != npos || bytes.find("xmlns") != npos;
+    bool lineEndKnown = false;
+    size_t depth = 0;
+    size_t rootBegin = npos;
+    size_t rootEnd = npos;
+    xmlNode* element = nullptr;
+    for (size_t pos = 0; pos < bytes.size();) {
+        const Piece piece = pieceAt(bytes, pos);
+        const std::string_view s = bytes.substr(pos, piece.end - pos);
+        switch (piece.kind) {
+        case PieceKind::text:
+            if (!lineEndKnown && isBlank(s)) {
+                if (const size_t lf = s.find('\n'); lf != npos) {
+                    lineEndKnown = true;
+                    layout.crlf = lf > 0 && s[lf - 1] == '\r';
+                }
+            }
+            break;
+        case PieceKind::startTag:
+        case PieceKind::emptyTag:
+            if (depth == 0) {
+                QV_ASSERT(rootBegin == npos);
+                rootBegin = pos;
+                element = root;
+            } else {
+                element = nextElement(element, root);
+                QV_ASSERT(element != nullptr);
+            }
+            if (readAttributes) markStartTag(s, element, layout.marked);
+            if (piece.kind == PieceKind::startTag && element->children == nullptr) {
+                setElementMark(element, elementMark(element) | writtenWithEndTag);
+                layout.marked = true;
+            }
+            if (piece.kind == PieceKind::startTag) ++depth;
+            else if (depth == 0) rootEnd = piece.end;
+            break;
+        case PieceKind::endTag:
+            QV_ASSERT(depth > 0);
+            if (--depth == 0) rootEnd = piece.end;
+            break;
+        default:
+            break;
+        }
+        pos = piece.end;
+    }
+    QV_ASSERT(rootBegin != npos && rootEnd != npos);
+    QV_ASSERT(nextElement(element, root) == nullptr);
+    layout.prolog = bytes.substr(0, rootBegin);
+    layout.epilog = bytes.substr(rootEnd);
+    return layout;
+}
+
+std::string serializeXml(const xmlDoc* doc, const XmlLayout& layout) {
+    QV_ASSERT(topLevelCount(doc) == layout.topLevelNodes);
+    xmlNode* root = xmlDocGetRootElement(doc);
+    const std::string body = serializeElement(root);
+    if (!layout.crlf && !layout.marked) return layout.prolog + body + layout.epilog;
+
+    std::string out;
+    out.reserve(layout.prolog.size() + body.size() + body.size() / 16 + layout.epilog.size());
+    out += layout.prolog;
+    xmlNode* element = nullptr;
+    TagScratch scratch;
+    std::string tagText;
+    for (size_t pos = 0; pos < body.size();) {
+        const Piece piece = pieceAt(body, pos);
+        const std::string_view s(body.data() + pos, piece.end - pos);
+        switch (piece.kind) {
+        case PieceKind::text:
+            if (layout.crlf && isBlank(s)) appendWithCrlf(out, s);
+            else out += s;
+            break;
+        case PieceKind::comment:
+        case PieceKind::instruction:
+            if (layout.crlf) appendWithCrlf(out, s);
+            else out += s;
+            break;
+        case PieceKind::startTag:
+        case PieceKind::emptyTag:
+            element = element ? nextElement(element, root) : root;
+            QV_ASSERT(element != nullptr);
+            if (!layout.marked || !carriesMarks(element)) {
+                out += s;
+                break;
+            }
+            if (piece.kind == PieceKind::startTag || !(elementMark(element) & writtenWithEndTag)) {
+                appendMarkedTag(out, s, element, scratch);
+                break;
+            }
+            // An element that was read as "<a></a>" and is still empty.
+            tagText.clear();
+            appendMarkedTag(tagText, s, element, scratch);
+            appendWithEndTag(out, tagText, element);
+            break;
+        default:
+            out += s;
+            break;
+        }
+        pos = piece.end;
+    }
+    out += layout.epilog;
+    return out;
+}
+
+}  // namespace qv

@@ -1,0 +1,42 @@
+// How a parsed document was laid out in its bytes, so that an edited tree is written back with the
+// source's declaration, line ends, attribute quotes and namespace-declaration places.
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+struct XmlLayout {
+    // The bytes before the root's start tag (byte order mark, declaration, top-level comments and their
+    // white space) and after the root's end, exactly as read; empty when there were none.
+    std::string prolog;
+    std::string epilog;
+    // Line breaks are CR LF: decided by the first run of white space between markup that holds a line
+    // break; LF when there is none.
+    bool crlf = false;
+    // Some element of the tree carries a mark of how it was written (single quotes, namespace
+    // declarations after ordinary attributes, or empty with an end tag).
+    bool marked = false;
+    // Nodes at the document's top level (the root and the comments and instructions around it); the
+    // prolog and epilog stand for all but the root, so nothing may add or remove one.
+    size_t topLevelNodes = 0;
+};
+
+// Reads the layout of bytes that parsed without error into doc, and marks doc's nodes with what the
+// serialiser would otherwise lose: a single-quoted attribute or namespace declaration, the number of
+// ordinary attributes written before an element's namespace declarations, and an empty element written
+// as "<a></a>". Marks live in the nodes' _private field, so they follow a node through moves and are
+// absent from copies and new nodes.
+XmlLayout readXmlLayout(std::string_view bytes, xmlDoc* doc);
+
+// The document in that layout: the prolog, the root as libxml2 writes it (UTF-8, nothing indented)
+// with the marks applied (an element marked empty with an end tag keeps that form while it is empty)
+// and, for a CR LF layout, CR LF in every line break of white space between markup, comments and
+// processing instructions (text content and CDATA keep the parser's LF), then the epilog.
+std::string serializeXml(const xmlDoc* doc, const XmlLayout& layout);
+
+}  // namespace qv
