@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "cam/CutPlan.h"
 #include "document/NcNumber.h"
 #include "camsetup/VCarveJob.h"
 #include "platform/CAMError.h"
@@ -190,7 +191,7 @@ std::vector<std::vector<V>> Project::vcarveOutlines(const VCarveJob& job) const 
     if (found.empty()) throw CAMError("Kontury zadania „" + job.name + "” zostały usunięte z rysunku.");
     std::vector<std::vector<V>> outlines;
     outlines.reserve(found.size());
-    for (const Shape* shape : found) outlines.push_back(Geometry::source(*shape));
+    for (const Shape* shape : found) outlines.push_back(AdvancedCAM::shapeContour(*shape));
     return outlines;
 }
 

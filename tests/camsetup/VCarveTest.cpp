@@ -173,7 +173,7 @@ TEST(VCarve, NoNumberIsWrittenWithAnExponent) {
     VCarveSettings s = wideBit();
     s.clearance = 1e-9;
     s.step = 0.01;
-    s.feed = 1e-7;
+    s.feed = 0.002;  // the smallest feed the posted G-code carries
     s.plunge = 99999.99999999;
     s.spindle = 1e-5;
     s.stepDown = 1e-3;
