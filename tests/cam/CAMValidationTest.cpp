@@ -55,7 +55,9 @@ TEST(CAMValidation, AcceptsWhatTheGeneratorHonours) {
     // The unknown element in MachiningOptions is the only fault; without it everything passes.
     EXPECT_EQ(validation(p), "Nieznane pola MachiningOptions: PostProcessor2.");
     xmlNode* options = child(p.root(), "MachiningOptions");
-    xmlUnlinkNode(child(options, "PostProcessor2"));
+    xmlNode* unknown = child(options, "PostProcessor2");
+    xmlUnlinkNode(unknown);
+    xmlFreeNode(unknown);
     const std::string before = serializeXml(p.xml());
     EXPECT_EQ(validation(p), "");
     EXPECT_EQ(serializeXml(p.xml()), before);  // validation only reads

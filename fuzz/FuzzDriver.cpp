@@ -1,0 +1,120 @@
+// A stand-in for libFuzzer's main where the compiler has none: runs every seed, then deterministic
+// mutations of the seeds (byte flips, insertions, deletions, truncations, splices) until a run or time limit.
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// xorshift64*, fixed start: the same seeds give the same inputs in the same order.
+struct Random {
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    std::size_t below(std::size_t n) {
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return n == 0 ? 0 : static_cast<std::size_t>((state * 0x2545F4914F6CDD1Du) >> 11) % n;
+    }
+};
+
+// Texts that tend to reach the parsers' edges, inserted whole.
+constexpr std::string_view kTokens[] = {"<", ">", "\"", "&", "&#0;", "<![CDATA[", "-", "1e308", "nan", "-0",
+                                        "99999999999999999999", ",", "\xC5\xBC", "\xFF", std::string_view("\0", 1),
+                                        "<!DOCTYPE a>", "</", "=\"", "Format=\"", " id=\""};
+
+std::string mutate(std::string input, const std::vector<std::string>& seeds, Random& random) {
+    const std::size_t at = random.below(input.size() + 1);
+    switch (random.below(6)) {
+    case 0:
+        if (!input.empty()) input[at % input.size()] ^= static_cast<char>(1u << random.below(8));
+        break;
+    case 1:
+        input.insert(at, kTokens[random.below(std::size(kTokens))]);
+        break;
+    case 2:
+        input.erase(at, 1 + random.below(16));
+        break;
+    case 3:
+        input.resize(at);
+        break;
+    case 4: {
+        const std::string& other = seeds[random.below(seeds.size())];
+        input = input.substr(0, at) + other.substr(random.below(other.size() + 1));
+        break;
+    }
+    default: {
+        const std::size_t from = random.below(input.size() + 1);
+        input.insert(at, input.substr(from, 1 + random.below(64)));
+        break;
+    }
+    }
+    return input;
+}
+
+void run(const std::string& input) {
+    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+}
+
+}  // namespace
+
+// Arguments: [--seconds S] [--runs N] seed files or folders (each folder's files, not its subfolders).
+int main(int argc, char** argv) {
+    double seconds = 5;
+    long maxRuns = 100000;
+    std::vector<fs::path> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--seconds" && i + 1 < argc) {
+            seconds = std::atof(argv[++i]);
+        } else if (argument == "--runs" && i + 1 < argc) {
+            maxRuns = std::atol(argv[++i]);
+        } else if (fs::is_directory(argument)) {
+            std::vector<fs::path> inFolder;
+            for (const auto& entry : fs::directory_iterator(argument))
+                if (entry.is_regular_file()) inFolder.push_back(entry.path());
+            std::sort(inFolder.begin(), inFolder.end());
+            files.insert(files.end(), inFolder.begin(), inFolder.end());
+        } else if (fs::is_regular_file(argument)) {
+            files.emplace_back(argument);
+        } else {
+            std::fprintf(stderr, "No seed file or folder: %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (files.empty()) {
+        std::fputs("No seeds given.\n", stderr);
+        return 2;
+    }
+
+    std::vector<std::string> seeds;
+    for (const fs::path& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        run(seeds.back());
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    Random random;
+    long runs = 0;
+    for (; runs < maxRuns && elapsed() < seconds; ++runs) {
+        std::string input = seeds[random.below(seeds.size())];
+        for (std::size_t steps = 1 + random.below(4); steps > 0; --steps) input = mutate(std::move(input), seeds, random);
+        run(input);
+    }
+    std::printf("%zu seeds, %ld mutated runs in %.1f s\n", seeds.size(), runs, elapsed());
+    return 0;
+}
