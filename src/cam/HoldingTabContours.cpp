@@ -70,13 +70,12 @@ TabSourceContour::TabSourceContour(const Shape& source) try : id(source.id()) {
         if (std::fabs(bulge) < 1e-12) {
             segment.length = chord;
         } else {
-            const V centre = bulgeCentre(a, b);
-            const double radius = (a - centre).length();
-            if (!std::isfinite(radius) || !(radius > 0)) throw CAMError("Nieprawidłowy łuk mostka.");
-            segment.center = centre;
-            segment.sweep = 4 * std::atan(bulge);
-            segment.length = std::fabs(segment.sweep) * radius;
-            segment.startAngle = std::atan2(a.y - centre.y, a.x - centre.x);
+            const BulgeArc arc = bulgeArc(a, b);
+            if (!std::isfinite(arc.radius) || !(arc.radius > 0)) throw CAMError("Nieprawidłowy łuk mostka.");
+            segment.center = arc.centre;
+            segment.sweep = arc.sweep;
+            segment.length = std::fabs(segment.sweep) * arc.radius;
+            segment.startAngle = arc.start;
         }
         segments.push_back(segment);
         localLength += segment.length;

@@ -65,14 +65,25 @@ V bulgeCentre(const V& a, const V& b) {
     return V((a.x + b.x) / 2 - (b.y - a.y) * f, (a.y + b.y) / 2 + (b.x - a.x) * f);
 }
 
+BulgeArc bulgeArc(const V& a, const V& b) {
+    BulgeArc arc;
+    arc.centre = bulgeCentre(a, b);
+    arc.radius = std::hypot(a.x - arc.centre.x, a.y - arc.centre.y);
+    arc.start = std::atan2(a.y - arc.centre.y, a.x - arc.centre.x);
+    arc.sweep = 4 * std::atan(a.bulge);
+    return arc;
+}
+
+V BulgeArc::at(double t) const {
+    const double angle = start + sweep * t;
+    return V(centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle));
+}
+
 std::vector<V> arcPoints(const V& a, const V& b) {
     const double bulge = a.bulge;
     if (std::fabs(bulge) < 1e-12 || std::hypot(b.x - a.x, b.y - a.y) < 1e-10) return {a, b};
-    const V centre = bulgeCentre(a, b);
-    const double cx = centre.x, cy = centre.y;
-    const double r = std::hypot(a.x - cx, a.y - cy);
-    const double sweep = 4 * std::atan(bulge);
-    const double start = std::atan2(a.y - cy, a.x - cx);
+    const BulgeArc arc = bulgeArc(a, b);
+    const double r = arc.radius, sweep = arc.sweep;
     constexpr double maxStep = 0.1308996938995747;  // 7.5 degrees
     double step = maxStep;
     if (r > 0.01) step = std::clamp(2 * std::acos(std::clamp(1 - 0.01 / r, -1.0, 1.0)), 1e-5, maxStep);
@@ -83,8 +94,8 @@ std::vector<V> arcPoints(const V& a, const V& b) {
     out.reserve(static_cast<size_t>(n) + 1);
     for (int i = 0; i <= n; ++i) {
         const double t = static_cast<double>(i) / n;
-        const double angle = start + sweep * t;
-        out.emplace_back(cx + r * std::cos(angle), cy + r * std::sin(angle), a.z + (b.z - a.z) * t);
+        const V p = arc.at(t);
+        out.emplace_back(p.x, p.y, a.z + (b.z - a.z) * t);
     }
     return out;
 }

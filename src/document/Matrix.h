@@ -43,4 +43,17 @@ std::vector<V> arcPoints(const V& a, const V& b);
 // The centre (z 0) of the arc from a to b that a's non-zero bulge describes.
 V bulgeCentre(const V& a, const V& b);
 
+// The arc from a to b that a's non-zero bulge describes: centre (z 0), radius (mm), the angle of a seen
+// from the centre and the signed sweep 4·atan(bulge) (radians, positive counter-clockwise). Values are
+// not finite for an arc too large for doubles.
+struct BulgeArc {
+    V centre;
+    double radius = 0;
+    double start = 0;
+    double sweep = 0;
+    // The point at angle start + sweep·t, z 0.
+    V at(double t) const;
+};
+BulgeArc bulgeArc(const V& a, const V& b);
+
 }  // namespace qv

@@ -42,11 +42,8 @@ void sampleArc(const V& a, const V& b, double tol, const std::string& id, std::v
     }
     const V c = b - a;
     if (c.length() <= 1e-9) throw CAMError("Łuk o zerowej cięciwie.");
-    const V centre = bulgeCentre(a, b);
-    const double cx = centre.x, cy = centre.y;
-    const double radius = std::hypot(a.x - cx, a.y - cy);
-    const double sweep = 4 * std::atan(bulge);
-    const double start = std::atan2(a.y - cy, a.x - cx);
+    const BulgeArc arc = bulgeArc(a, b);
+    const double radius = arc.radius, sweep = arc.sweep;
     const double step = chordStep(radius, tol, 10 * degree);
     if (step < 10 * degree && step <= 1e-8) throw CAMError("Łuk przekracza dokładność silnika.");
     const double count = std::ceil(std::fabs(sweep) / step);
@@ -55,8 +52,9 @@ void sampleArc(const V& a, const V& b, double tol, const std::string& id, std::v
     if (count >= 100001) throw CAMError("Łuk wymaga zbyt wielu punktów.");
     const int n = std::max(1, static_cast<int>(count));
     for (int i = 1; i <= n; ++i) {
-        const double t = static_cast<double>(i) / n, angle = start + sweep * t;
-        out.emplace_back(cx + radius * std::cos(angle), cy + radius * std::sin(angle), a.z + (b.z - a.z) * t);
+        const double t = static_cast<double>(i) / n;
+        const V p = arc.at(t);
+        out.emplace_back(p.x, p.y, a.z + (b.z - a.z) * t);
     }
 }
 
