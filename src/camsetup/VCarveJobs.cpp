@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "document/Xml.h"
 #include "cam/CutPlan.h"
 #include "document/NcNumber.h"
 #include "camsetup/VCarveJob.h"

@@ -16,6 +16,7 @@
 #include "platform/CAMError.h"
 #include "document/Project.h"
 #include "platform/Files.h"
+#include "document/Xml.h"
 
 namespace qv {
 

@@ -2,12 +2,12 @@
 // with the strict reading of the Enabled flag and the V-bit angle carried in a marker comment.
 #pragma once
 
-#include <libxml/tree.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+#include "document/XmlTypes.h"
 
 namespace qv {
 

@@ -11,6 +11,7 @@
 #include "document/Utf8.h"
 #include "document/XmlLayout.h"
 #include "platform/Files.h"
+#include "document/Xml.h"
 
 namespace qv {
 
@@ -127,6 +128,8 @@ void Project::setChanged(bool value) {
     changed_ = value;
     if (value) autosaveDirty = true;
 }
+
+xmlNode* Project::root() const { return xmlDocGetRootElement(xml_.get()); }
 
 const Shape* Project::shape(std::string_view id) const {
     const auto found = shapeIndex_.find(id);

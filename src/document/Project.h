@@ -1,7 +1,6 @@
 // The open project: one CamBam XML document, the bytes it came from, and its shape and operation views.
 #pragma once
 
-#include <libxml/tree.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -17,7 +16,7 @@
 #include "document/ProjectFormat.h"
 #include "document/Shape.h"
 #include "document/V.h"
-#include "document/Xml.h"
+#include "document/XmlTypes.h"
 #include "document/XmlLayout.h"
 
 namespace qv {
@@ -68,7 +67,7 @@ public:
 
     // The document tree and its root element (always present).
     xmlDoc* xml() const { return xml_.get(); }
-    xmlNode* root() const { return xmlDocGetRootElement(xml_.get()); }
+    xmlNode* root() const;
 
     // The bytes read, or last written by save().
     const std::string& original() const { return original_; }

@@ -1,13 +1,13 @@
 // The two project file formats (our own .qvx and CamBam's .cb) and the upgrade of older own-format files.
 #pragma once
 
-#include <libxml/tree.h>
 
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <string_view>
 #include "platform/Version.h"
+#include "document/XmlTypes.h"
 
 namespace qv {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "document/Xml.h"
 #include "document/VCarveMarker.h"
 #include "document/LinkKeys.h"
 #include "document/Project.h"

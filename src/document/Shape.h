@@ -1,7 +1,6 @@
 // A drawing object of the project: a thin view onto its XML element and the layer that holds it.
 #pragma once
 
-#include <libxml/tree.h>
 
 #include <optional>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "document/Color.h"
 #include "document/V.h"
+#include "document/XmlTypes.h"
 
 namespace qv {
 

@@ -12,6 +12,8 @@
 
 namespace qv {
 
+void XmlDocFree::operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+
 namespace {
 
 const xmlChar* xc(const char* s) { return reinterpret_cast<const xmlChar*>(s); }

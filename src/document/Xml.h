@@ -10,12 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace qv {
+#include "document/XmlTypes.h"
 
-struct XmlDocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
+namespace qv {
 
 // Parses bytes with white space, CDATA and comments kept and the network off. Documents with a DTD or
 // entity declaration are refused before and after parsing ("Dokumenty z DTD lub encjami zewnętrznymi nie

@@ -2,11 +2,11 @@
 // source's declaration, line ends, attribute quotes and namespace-declaration places.
 #pragma once
 
-#include <libxml/tree.h>
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include "document/XmlTypes.h"
 
 namespace qv {
 

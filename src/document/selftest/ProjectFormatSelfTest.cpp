@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "document/Xml.h"
 #include "cam/CAMSettings.h"
 #include "cam/Mach3.h"
 #include "cli/selftest/SelfTestChecks.h"
