@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cam/CAMSettings.h"
+#include "cam/CreateOperation.h"
 #include "cam/Mach3.h"
 #include "cli/selftest/SelfTestChecks.h"
 #include "document/AutosaveStore.h"
@@ -52,7 +53,7 @@ std::int64_t runProjectFormatTests() {
     CAMSettings settings;
     settings.diameter = 3;
     settings.tool = 1;
-    project.createOperation("profile", {rect}, settings, false);
+    createOperation(project, "profile", {rect}, settings, false);
 
     project.save(qvx);
     const std::string saved = readWhole(qvx);
