@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cam/AdvancedCAM.h"
-#include "cam/CAMSettings.h"
+#include "cam/CreateOperation.h"
 #include "cam/Mach3.h"
 #include "cam/RegionRules.h"
 #include "platform/CAMError.h"
@@ -85,8 +85,8 @@ struct UnattachedElement {
 
 }  // namespace
 
-Operation Project::createOperation(const std::string& kind, const std::set<std::string>& ids,
-                                   const CAMSettings& settings, bool inside, const std::string& drillMethod) {
+Operation createOperation(Project& project, const std::string& kind, const std::set<std::string>& ids,
+                          const CAMSettings& settings, bool inside, const std::string& drillMethod) {
     static const std::vector<std::string> kinds = {"profile", "pocket", "drill", "engrave"};
     if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end() ||
         (drillMethod != "SpiralMill_CW" && drillMethod != "CannedCycle") || ids.empty())
@@ -96,7 +96,7 @@ Operation Project::createOperation(const std::string& kind, const std::set<std::
     // The parts list is created only when the operation is attached: a refused operation leaves the
     // document as it was.
     xmlNode* part = nullptr;
-    for (xmlNode* candidate : elements(child(root(), "parts"))) {
+    for (xmlNode* candidate : elements(child(project.root(), "parts"))) {
         if (attr(candidate, "Name") == std::string(receivingPartName)) {
             part = candidate;
             break;
@@ -104,13 +104,13 @@ Operation Project::createOperation(const std::string& kind, const std::set<std::
     }
     UnattachedElement newPart{nullptr};
     if (!part) {
-        part = xmlNewDocNode(xml(), nullptr, BAD_CAST "part", nullptr);
+        part = xmlNewDocNode(project.xml(), nullptr, BAD_CAST "part", nullptr);
         newPart.node = part;
         setAttr(part, "Name", receivingPartName);
     }
-    UnattachedElement op{xmlNewDocNode(xml(), nullptr, BAD_CAST kind.c_str(), nullptr)};
+    UnattachedElement op{xmlNewDocNode(project.xml(), nullptr, BAD_CAST kind.c_str(), nullptr)};
     setAttr(op.node, "Enabled", "true");
-    put(op.node, "Name", displayName(kind, drillMethod) + " " + std::to_string(operations().size() + 1));
+    put(op.node, "Name", displayName(kind, drillMethod) + " " + std::to_string(project.operations().size() + 1));
 
     for (const auto& p : parameters(kind, settings, inside, drillMethod))
         if (p.written) put(op.node, p.name, p.value, true);
@@ -154,24 +154,24 @@ Operation Project::createOperation(const std::string& kind, const std::set<std::
             for (const auto& [name, value] : children) put(tabs, name, value);
         }
     }
-    for (const Shape& shape : shapes()) {
+    for (const Shape& shape : project.shapes()) {
         if (!ids.count(shape.id())) continue;
         xmlNode* prim = appendElement(ensure(op.node, "primitive"), "prim");
         setText(prim, shape.id());
     }
 
     try {
-        (void)Mach3::generate(*this, Operation(op.node, part));
+        (void)Mach3::generate(project, Operation(op.node, part));
     } catch (const CAMOverlapError&) {
         // Overlapping pocket contours are settled later by a region rule; the operation is still valid.
     }
 
-    if (!part->parent) xmlAddChild(ensure(root(), "parts"), part);
+    if (!part->parent) xmlAddChild(ensure(project.root(), "parts"), part);
     xmlAddChild(ensure(part, "machineops"), op.node);
     xmlNode* created = op.node;
-    setChanged(true);
-    reload();
-    for (auto it = operations().rbegin(); it != operations().rend(); ++it)
+    project.setChanged(true);
+    project.reload();
+    for (auto it = project.operations().rbegin(); it != project.operations().rend(); ++it)
         if (it->node() == created) return *it;
     throw CAMError("Zaznacz geometrię nowej operacji.");
 }

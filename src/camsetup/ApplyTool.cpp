@@ -48,14 +48,14 @@ std::vector<std::string_view> acceptedToolProfiles(std::string_view kind) {
     return {};
 }
 
-void Project::applyTool(const ToolEntry& tool, Operation operation) {
+void applyTool(Project& project, const ToolEntry& tool, Operation operation) {
     tool.validate();
     const std::string kind = operation.kind();
     const auto accepted = acceptedToolProfiles(kind);
     if (std::find(accepted.begin(), accepted.end(), tool.profile) == accepted.end())
         throw CAMError(capitalizedWords(ToolEntry::profileName(tool.profile)) + " nie pasuje do operacji „" +
                        operation.name() + "” (" + kind + ").");
-    operationContainer(operation);  // throws for a view that is no longer part of this document
+    project.operationContainer(operation);  // throws for a view that is no longer part of this document
 
     xmlNode* node = operation.node();
     put(node, "ToolNumber", std::to_string(tool.number), true);
@@ -69,8 +69,8 @@ void Project::applyTool(const ToolEntry& tool, Operation operation) {
     // A stale angle must not survive a change of cutter; validation has already kept the angle in 1–179°.
     operation.setVAngle(tool.profile == "VCutter" ? std::optional<double>(tool.vAngle.value_or(90)) : std::nullopt);
 
-    setChanged(true);
-    reload();
+    project.setChanged(true);
+    project.reload();
 }
 
 std::vector<std::string> toolLibraryMismatches(const Project& project, const ToolLibrary& library) {

@@ -1,19 +1,29 @@
-// Library tools in machining operations: which cutters an operation kind takes, and the operations
-// whose tool data no longer matches the library. Writing a tool into an operation is Project::applyTool.
+// Library tools in machining operations: which cutters an operation kind takes, writing a tool into an
+// operation, and the operations whose tool data no longer matches the library.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "document/Operation.h"
+
 namespace qv {
 
 class Project;
 class ToolLibrary;
+struct ToolEntry;
 
 // The tool profiles an operation kind (its element name) accepts: "profile" and "engrave" an end mill
 // or a V cutter, "pocket" an end mill, "drill" an end mill or a drill; any other kind none.
 std::vector<std::string_view> acceptedToolProfiles(std::string_view kind);
+
+// Writes the tool's number, diameter, profile, feeds, spindle speed and depth per pass (and, for a
+// pocket, its step-over) into the operation as explicit values, and sets the V-angle marker for a V
+// cutter (90° when the tool has no angle) or removes it for any other cutter.
+// Throws CAMError, changing nothing, for an invalid tool, a profile the operation's kind does not
+// accept and a stale operation. Records no undo step.
+void applyTool(Project& project, const ToolEntry& tool, Operation operation);
 
 // One Polish line per enabled operation, in document order, whose integer ToolNumber names a library
 // tool with another diameter (beyond 1e-6 mm) or another profile ("Unspecified" and an empty profile

@@ -1,5 +1,5 @@
 // A saved V-carve job: a named V-carving of drawing contours with its own settings, stored in the project
-// as one marker comment among the root element's children (see Project::vcarveJobs).
+// as one marker comment among the root element's children (see camsetup/VCarveJobs.h).
 #pragma once
 
 #include <cstdint>

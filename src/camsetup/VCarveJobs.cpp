@@ -12,7 +12,7 @@
 #include "document/Xml.h"
 #include "cam/CutPlan.h"
 #include "document/NcNumber.h"
-#include "camsetup/VCarveJob.h"
+#include "camsetup/VCarveJobs.h"
 #include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
@@ -132,21 +132,21 @@ void checkContourIds(const std::vector<std::string>& ids) {
 
 }  // namespace
 
-std::vector<xmlNode*> Project::vcarveComments() const {
+std::vector<xmlNode*> vcarveComments(const Project& project) {
     std::vector<xmlNode*> comments;
-    for (xmlNode* node = root()->children; node; node = node->next)
+    for (xmlNode* node = project.root()->children; node; node = node->next)
         if (isJobComment(node)) comments.push_back(node);
     return comments;
 }
 
-std::vector<VCarveJob> Project::vcarveJobs() const {
+std::vector<VCarveJob> vcarveJobs(const Project& project) {
     std::vector<VCarveJob> jobs;
-    for (xmlNode* comment : vcarveComments())
+    for (xmlNode* comment : vcarveComments(project))
         if (auto job = readJob(jobFields(comment))) jobs.push_back(std::move(*job));
     return jobs;
 }
 
-std::int64_t Project::saveVCarveJob(const VCarveJob& job) {
+std::int64_t saveVCarveJob(Project& project, const VCarveJob& job) {
     job.settings.validate();
     if (job.ids.empty()) throw CAMError("Zadanie V-carvingu wymaga konturów.");
     checkContourIds(job.ids);
@@ -156,7 +156,7 @@ std::int64_t Project::saveVCarveJob(const VCarveJob& job) {
     if (id < 1) {
         // A new job is numbered after every stored one, and always from 1 up.
         std::int64_t largest = 0;
-        for (const VCarveJob& stored : vcarveJobs()) largest = std::max(largest, stored.id);
+        for (const VCarveJob& stored : vcarveJobs(project)) largest = std::max(largest, stored.id);
         if (largest == std::numeric_limits<std::int64_t>::max())
             throw CAMError("Brak wolnego numeru zadania V-carvingu.");
         id = largest + 1;
@@ -165,29 +165,29 @@ std::int64_t Project::saveVCarveJob(const VCarveJob& job) {
     stored.id = id;
     const std::string text = jobText(stored);
 
-    removeVCarveJob(id);
-    xmlNode* comment = xmlNewDocComment(xml(), reinterpret_cast<const xmlChar*>(text.c_str()));
+    removeVCarveJob(project, id);
+    xmlNode* comment = xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str()));
     QV_ASSERT(comment);
-    xmlAddChild(root(), comment);
-    setChanged(true);
+    xmlAddChild(project.root(), comment);
+    project.setChanged(true);
     return id;
 }
 
-void Project::removeVCarveJob(std::int64_t id) {
+void removeVCarveJob(Project& project, std::int64_t id) {
     std::vector<xmlNode*> matches;
-    for (xmlNode* comment : vcarveComments())
+    for (xmlNode* comment : vcarveComments(project))
         if (integerField(jobFields(comment), "id") == id) matches.push_back(comment);
-    for (xmlNode* comment : matches) detach(comment);
-    if (!matches.empty()) setChanged(true);
+    for (xmlNode* comment : matches) project.detach(comment);
+    if (!matches.empty()) project.setChanged(true);
 }
 
-std::vector<std::vector<V>> Project::vcarveOutlines(const VCarveJob& job) const {
+std::vector<std::vector<V>> vcarveOutlines(const Project& project, const VCarveJob& job) {
     std::vector<const Shape*> found;
     for (const std::string& id : job.ids) {
-        auto it = std::find_if(shapes().begin(), shapes().end(), [&](const Shape& shape) {
+        auto it = std::find_if(project.shapes().begin(), project.shapes().end(), [&](const Shape& shape) {
             return shape.id() == id && shape.closed() && shape.kind() != "entity";
         });
-        if (it != shapes().end()) found.push_back(&*it);
+        if (it != project.shapes().end()) found.push_back(&*it);
     }
     if (found.empty()) throw CAMError("Kontury zadania „" + job.name + "” zostały usunięte z rysunku.");
     std::vector<std::vector<V>> outlines;

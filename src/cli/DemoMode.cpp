@@ -1,4 +1,6 @@
 // --demo-vcarve-cb: a small project that shows a profile cut and a V-carved name.
+#include "cam/CreateOperation.h"
+#include "camsetup/VCarveJobs.h"
 #include "cli/DemoMode.h"
 
 #include <string>
@@ -18,7 +20,7 @@ Project demoVCarveProject() {
     profile.increment = 2;
     profile.diameter = 3;
     profile.tool = 1;
-    project.createOperation("profile", {rect}, profile, false);
+    createOperation(project, "profile", {rect}, profile, false);
 
     VCarveJob job;
     job.name = "Napis";
@@ -27,7 +29,7 @@ Project demoVCarveProject() {
     job.settings.tool = 6;
     job.settings.angle = 30;
     job.settings.diameter = 3.175;
-    project.saveVCarveJob(job);
+    saveVCarveJob(project, job);
     return project;
 }
 

@@ -1,4 +1,5 @@
 // --export-nc: every enabled 2D operation and V-carve job of a project as one internal program.
+#include "camsetup/VCarveJobs.h"
 #include "cli/ExportMode.h"
 
 #include <cmath>
@@ -45,10 +46,10 @@ ProjectExport exportProject(const Project& project) {
                                                      CAMDefaultPolicy::useDrawingCache, CAMOverlapPolicy::reject));
         });
     }
-    for (const VCarveJob& job : project.vcarveJobs()) {
+    for (const VCarveJob& job : vcarveJobs(project)) {
         if (!job.enabled) continue;
         naming(job.name, vcarveJobMessage, [&] {
-            programs.push_back(VCarve::generate(project.vcarveOutlines(job), job.settings, job.name, context));
+            programs.push_back(VCarve::generate(vcarveOutlines(project, job), job.settings, job.name, context));
         });
     }
     if (programs.empty()) throw CAMError("Brak włączonych operacji.");

@@ -23,12 +23,6 @@ namespace qv {
 
 // A 3D model record decoded from the project (owned by the 3D subsystem).
 struct ReliefModel;
-// A V-carve job (camsetup/VCarveJob.h).
-struct VCarveJob;
-// Settings of a new machining operation (cam/CAMSettings.h).
-struct CAMSettings;
-// A cutter of the tool library (camsetup/ToolEntry.h).
-struct ToolEntry;
 // The description of an autosaved copy (document/AutosaveStore.h).
 struct AutosaveInfo;
 
@@ -158,20 +152,10 @@ public:
     // Swaps the operation with its neighbour in the same part: direction -1 (earlier) or +1 (later).
     // Comments and white space between operations keep their positions.
     void moveOperation(Operation operation, int direction);
-    // A new "profile", "pocket", "drill" or "engrave" operation on the shapes with the ids (document
-    // order; unknown ids ignored), written from the settings into the part "VorelCAM" (created when
-    // missing) after one test generation. inside picks the profile side; drillMethod is "SpiralMill_CW"
-    // or "CannedCycle". Throws CAMError (nothing added) for bad arguments or settings and whatever the
-    // generator throws, except a pocket-overlap error. Returns the new operation's view.
-    Operation createOperation(const std::string& kind, const std::set<std::string>& ids,
-                              const CAMSettings& settings, bool inside,
-                              const std::string& drillMethod = "SpiralMill_CW");
-    // Writes the tool's number, diameter, profile, feeds, spindle speed and depth per pass (and, for a
-    // pocket, its step-over) into the operation as explicit values, and sets the V-angle marker for a V
-    // cutter (90° when the tool has no angle) or removes it for any other cutter (camsetup/ApplyTool.cpp).
-    // Throws CAMError, changing nothing, for an invalid tool, a profile the operation's kind does not
-    // accept and a stale operation. Records no undo step.
-    void applyTool(const ToolEntry& tool, Operation operation);
+
+    // The machineops element that holds the operation while its view is current for this project;
+    // throws the stale-operation message otherwise.
+    xmlNode* operationContainer(const Operation& operation) const;
 
     // ---- Conversion to millimetres.
 
@@ -199,26 +183,6 @@ public:
     // at once. Never free a detached element yourself.
     void detach(xmlNode* node);
 
-    // V-carve jobs, one marker comment each among the root's direct children (camsetup/VCarveJobs.cpp).
-    // The root's child comments that start with VCarveJob::marker, in document order.
-    std::vector<xmlNode*> vcarveComments() const;
-    // The jobs read from those comments, in the same order; comments without a readable id are skipped,
-    // unreadable settings take their defaults and are not validated here.
-    std::vector<VCarveJob> vcarveJobs() const;
-    // Validates and stores the job as the root's last child, replacing a stored job with the same id; a
-    // job with id 0 or less gets the largest stored id + 1 (1 when there is none). Returns the id. Throws
-    // CAMError (nothing changes then): the settings' own messages, "Zadanie V-carvingu wymaga konturów."
-    // and refusals of contour ids or a name that could not be read back unchanged.
-    std::int64_t saveVCarveJob(const VCarveJob& job);
-    // Removes every stored job whose id field reads as that id; nothing happens when there is none.
-    void removeVCarveJob(std::int64_t id);
-    // The closed outlines of the job's contours, ready for VCarve::generate: for each id in order the
-    // first closed shape with that id that is not an "entity", as its flat contour in drawing
-    // coordinates (closing point not repeated); ids without such a shape are skipped. Throws CAMError
-    // "Kontury zadania „<name>” zostały usunięte z rysunku." when none is left, and the contour
-    // reader's error for a shape that cannot be turned into an outline.
-    std::vector<std::vector<V>> vcarveOutlines(const VCarveJob& job) const;
-
     // Where the project was read from or last saved to; none for a blank project or a copy from bytes.
     std::optional<std::filesystem::path> url;
     // Format of the file read or last saved.
@@ -238,9 +202,6 @@ public:
 
 private:
     void freeDocument();
-    // The machineops element that holds the operation while its view is current for this project;
-    // throws the stale-operation message otherwise.
-    xmlNode* operationContainer(const Operation& operation) const;
     // Detaches the shapes with the ids and removes what names them; changed and reload follow.
     void deleteShapes(const std::set<std::string>& ids);
     // Drops the ids from the records of the root comments and the link and centre-distance markers of

@@ -1,4 +1,5 @@
 // The generator self-tests: the run over a sample project, the fixture errors and the arc-fitting switch.
+#include "cam/CreateOperation.h"
 #include "cam/selftest/CAMSelfTests.h"
 
 #include <gtest/gtest.h>
@@ -27,19 +28,19 @@ std::string sampleProject(SampleFault fault) {
     CAMSettings cutout = base;
     cutout.depth = -19.5;
     cutout.tabHeight = 3;
-    const Operation finishing = project.createOperation("profile", {square(0, 0)}, cutout, false);
+    const Operation finishing = createOperation(project, "profile", {square(0, 0)}, cutout, false);
     put(finishing.node(), "Name", "Cutout Finishing1-standard");
     CAMSettings small = base;
     small.diameter = 2.5;
-    project.createOperation("profile", {square(40, 0)}, small, true);
+    createOperation(project, "profile", {square(40, 0)}, small, true);
     for (int i = 0; i < 10; ++i)
-        project.createOperation(i % 2 ? "pocket" : "profile", {square(40.0 * i, 40)}, base, i % 3 == 0);
-    project.createOperation("pocket", {square(0, 80), square(10, 90)}, base, false);
+        createOperation(project, i % 2 ? "pocket" : "profile", {square(40.0 * i, 40)}, base, i % 3 == 0);
+    createOperation(project, "pocket", {square(0, 80), square(10, 90)}, base, false);
 
-    const Operation disabled = project.createOperation("profile", {square(0, 120)}, base, false);
+    const Operation disabled = createOperation(project, "profile", {square(0, 120)}, base, false);
     setAttr(disabled.node(), "Enabled", "false");
     for (int i = 0; i < 3; ++i) {
-        const Operation empty = project.createOperation("profile", {square(40.0 * i, 160)}, base, false);
+        const Operation empty = createOperation(project, "profile", {square(40.0 * i, 160)}, base, false);
         project.detach(child(empty.node(), "primitive"));
     }
     if (fault == SampleFault::missingClearance)

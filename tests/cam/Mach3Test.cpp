@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "cam/CreateOperation.h"
 #include "cam/Mach3.h"
 #include "document/Matrix.h"
 #include "document/Project.h"
@@ -131,7 +132,7 @@ TEST(Mach3, GenerateGivesTheSameProgramAfterSaveAndReload) {
     settings.dogbone = true;
     settings.leadType = "Spiral";
     settings.leadValue = 5;
-    const Operation op = project.createOperation("profile", {a}, settings, true);
+    const Operation op = createOperation(project, "profile", {a}, settings, true);
     const std::string first = Mach3::generate(project, op).text;
     Project reloaded(project.data());
     EXPECT_EQ(Mach3::generate(reloaded, reloaded.operations().back()).text, first);

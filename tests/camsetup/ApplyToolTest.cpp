@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cam/CAMSettings.h"
+#include "cam/CreateOperation.h"
 #include "camsetup/ApplyTool.h"
 #include "tools/ToolEntry.h"
 #include "tools/ToolLibrary.h"
@@ -24,7 +25,7 @@ ToolEntry tool(std::int64_t number, const std::string& profile, std::optional<do
 // A blank project with one operation of that kind on a circle of 20 mm; returns its view.
 Operation addOperation(Project& project, const std::string& kind, double x = 0) {
     CAMSettings settings;
-    return project.createOperation(kind, {project.addCircle(V(x, 0), 20)}, settings, true);
+    return createOperation(project, kind, {project.addCircle(V(x, 0), 20)}, settings, true);
 }
 
 std::string bytes(const Project& project) { return serializeXml(project.xml()); }
@@ -55,7 +56,7 @@ TEST(ApplyTool, RefusesProfilesTheKindDoesNotTakeAndChangesNothing) {
         Project project = Project::blank();
         const Operation operation = addOperation(project, c.kind);
         const std::string before = bytes(project);
-        const std::string message = thrownMessage([&] { project.applyTool(tool(12, c.profile), operation); });
+        const std::string message = thrownMessage([&] { applyTool(project, tool(12, c.profile), operation); });
         EXPECT_EQ(message.rfind(c.start, 0), 0u) << message;
         EXPECT_NE(message.find(operation.name() + "” (" + c.kind + ")."), std::string::npos) << message;
         EXPECT_EQ(bytes(project), before);
@@ -68,15 +69,15 @@ TEST(ApplyTool, RefusesUnknownKindsInvalidToolsAndForeignOperations) {
     xmlNodeSetName(operation.node(), reinterpret_cast<const xmlChar*>("lathe"));
     project.reload();
     const std::string before = bytes(project);
-    EXPECT_EQ(thrownMessage([&] { project.applyTool(tool(12, "EndMill"), project.operations().at(0)); }),
+    EXPECT_EQ(thrownMessage([&] { applyTool(project, tool(12, "EndMill"), project.operations().at(0)); }),
               "Frez Płaski nie pasuje do operacji „" + operation.name() + "” (lathe).");
 
     Project other = Project::blank();
     const Operation profile = addOperation(other, "profile");
     ToolEntry invalid = tool(12, "EndMill");
     invalid.diameter = -1;
-    EXPECT_EQ(thrownMessage([&] { other.applyTool(invalid, profile); }), "Średnica T12: od 0 do 200 mm.");
-    EXPECT_NE(thrownMessage([&] { project.applyTool(tool(12, "EndMill"), profile); }), "");
+    EXPECT_EQ(thrownMessage([&] { applyTool(other, invalid, profile); }), "Średnica T12: od 0 do 200 mm.");
+    EXPECT_NE(thrownMessage([&] { applyTool(project, tool(12, "EndMill"), profile); }), "");
     EXPECT_EQ(bytes(project), before);
 }
 
@@ -88,8 +89,8 @@ TEST(ApplyTool, WritesExplicitValuesAndStepOverOnlyForPockets) {
     put(project.operations().at(0).node(), "CutFeedrate", "100");
     project.reload();
 
-    project.applyTool(tool(12, "EndMill"), project.operations().at(0));
-    project.applyTool(tool(12, "EndMill"), project.operations().at(1));
+    applyTool(project, tool(12, "EndMill"), project.operations().at(0));
+    applyTool(project, tool(12, "EndMill"), project.operations().at(1));
     EXPECT_TRUE(project.changed());
 
     const xmlNode* profile = node(project, 0);
@@ -120,12 +121,12 @@ TEST(ApplyTool, WritesExplicitValuesAndStepOverOnlyForPockets) {
 TEST(ApplyTool, SetsTheVAngleOfVCuttersAndRemovesItForOtherCutters) {
     Project project = Project::blank();
     addOperation(project, "engrave");
-    project.applyTool(tool(5, "VCutter"), project.operations().at(0));
+    applyTool(project, tool(5, "VCutter"), project.operations().at(0));
     EXPECT_EQ(project.operations().at(0).vAngle(), 90);
-    project.applyTool(tool(6, "VCutter", 30), project.operations().at(0));
+    applyTool(project, tool(6, "VCutter", 30), project.operations().at(0));
     EXPECT_EQ(project.operations().at(0).vAngle(), 30);
 
-    project.applyTool(tool(1, "EndMill"), project.operations().at(0));
+    applyTool(project, tool(1, "EndMill"), project.operations().at(0));
     EXPECT_FALSE(project.operations().at(0).vAngle());
     EXPECT_EQ(bytes(project).find(std::string(Operation::vAngleMarker)), std::string::npos);
 }
@@ -136,8 +137,8 @@ protected:
         library.upsert(tool(12, "EndMill"));
         addOperation(project, "profile");
         addOperation(project, "profile", 50);
-        project.applyTool(tool(12, "EndMill"), project.operations().at(0));
-        project.applyTool(tool(12, "EndMill"), project.operations().at(1));
+        applyTool(project, tool(12, "EndMill"), project.operations().at(0));
+        applyTool(project, tool(12, "EndMill"), project.operations().at(1));
     }
     // Writes the parameter of the first operation explicitly and reloads.
     void set(const char* name, const char* value, size_t index = 0) {

@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "camsetup/VCarve.h"
 #include "camsetup/VCarveJob.h"
+#include "camsetup/VCarveJobs.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
@@ -24,7 +25,7 @@ std::string content(const xmlNode* comment) { return reinterpret_cast<const char
 
 std::vector<std::int64_t> jobIds(const Project& project) {
     std::vector<std::int64_t> ids;
-    for (const VCarveJob& job : project.vcarveJobs()) ids.push_back(job.id);
+    for (const VCarveJob& job : vcarveJobs(project)) ids.push_back(job.id);
     return ids;
 }
 
@@ -52,9 +53,9 @@ VCarveJob lettering() {
 
 TEST(VCarveJob, CommentTextIsFixedFieldOrderWithCodedValues) {
     Project project = Project::blank();
-    EXPECT_EQ(project.saveVCarveJob({3, "Logo 1", {"12", "13"}, {}, true}), 3);
-    ASSERT_EQ(project.vcarveComments().size(), 1u);
-    const xmlNode* comment = project.vcarveComments()[0];
+    EXPECT_EQ(saveVCarveJob(project, {3, "Logo 1", {"12", "13"}, {}, true}), 3);
+    ASSERT_EQ(vcarveComments(project).size(), 1u);
+    const xmlNode* comment = vcarveComments(project)[0];
     EXPECT_EQ(comment, project.root()->last);
     EXPECT_EQ(content(comment),
               "Quorvane.VCarve.v1 id=3;ids=12,13;tool=5;angle=90;dia=6;max=0;down=0;step=0.1;feed=500;"
@@ -68,28 +69,28 @@ TEST(VCarveJob, CommentTextIsFixedFieldOrderWithCodedValues) {
     odd.settings.step = 1e-2;
     odd.settings.feed = 1234.56789012;
     odd.enabled = false;
-    project.saveVCarveJob(odd);
-    EXPECT_EQ(content(project.vcarveComments()[1]),
+    saveVCarveJob(project, odd);
+    EXPECT_EQ(content(vcarveComments(project)[1]),
               "Quorvane.VCarve.v1 id=4;ids=a%2Db,x%3By%3Dz%25,%C5%81uk;tool=6;angle=30;dia=3.175;max=2;down=1;"
               "step=0.01;feed=1234.5678901;plunge=100;spindle=24000;clear=5;on=0;"
               "name=Napis%20%2D%2D%20AB%3B1");
     odd.settings.feed = 1234.5678901;
-    EXPECT_EQ(project.vcarveJobs()[1], odd);
+    EXPECT_EQ(vcarveJobs(project)[1], odd);
 }
 
 TEST(VCarveJob, SavedJobsSurviveTheFileAndXmllint) {
     TempFolder folder;
     Project project = Project::blank();
-    const std::int64_t id = project.saveVCarveJob(lettering());
+    const std::int64_t id = saveVCarveJob(project, lettering());
     EXPECT_EQ(id, 1);
     VCarveJob expected = lettering();
     expected.id = id;
 
     // From bytes, and through both file formats on disk.
-    EXPECT_EQ(Project(project.data()).vcarveJobs(), std::vector<VCarveJob>{expected});
+    EXPECT_EQ(vcarveJobs(Project(project.data())), std::vector<VCarveJob>{expected});
     for (const char* name : {"napis.cb", "napis.qvx"}) {
         project.save(folder / name);
-        EXPECT_EQ(Project(test::readAll(folder / name)).vcarveJobs(), std::vector<VCarveJob>{expected}) << name;
+        EXPECT_EQ(vcarveJobs(Project(test::readAll(folder / name))), std::vector<VCarveJob>{expected}) << name;
     }
     if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xmllint (libxml2-utils) is missing: the saved V-carve job was NOT checked by it";
@@ -101,40 +102,40 @@ TEST(VCarveJob, SavedJobsSurviveTheFileAndXmllint) {
 
 TEST(VCarveJob, SaveReplacesRemoveDeletesByParsedId) {
     Project project = Project::blank();
-    const std::int64_t first = project.saveVCarveJob(lettering());
-    const std::int64_t second = project.saveVCarveJob({0, "drugi", {"1"}, {}, true});
+    const std::int64_t first = saveVCarveJob(project, lettering());
+    const std::int64_t second = saveVCarveJob(project, {0, "drugi", {"1"}, {}, true});
     EXPECT_EQ(second, first + 1);
 
     // An edited job keeps its id and moves to the end of the list.
     Project reread(project.data());
-    VCarveJob edited = reread.vcarveJobs()[0];
+    VCarveJob edited = vcarveJobs(reread)[0];
     edited.settings.angle = 60;
-    EXPECT_EQ(reread.saveVCarveJob(edited), first);
+    EXPECT_EQ(saveVCarveJob(reread, edited), first);
     EXPECT_EQ(jobIds(reread), (std::vector<std::int64_t>{second, first}));
-    EXPECT_EQ(reread.vcarveJobs()[1].settings.angle, 60);
+    EXPECT_EQ(vcarveJobs(reread)[1].settings.angle, 60);
 
-    reread.removeVCarveJob(first);
+    removeVCarveJob(reread, first);
     EXPECT_EQ(jobIds(reread), std::vector<std::int64_t>{second});
 
-    VCarveJob disabled = reread.vcarveJobs()[0];
+    VCarveJob disabled = vcarveJobs(reread)[0];
     disabled.enabled = false;
-    reread.saveVCarveJob(disabled);
-    EXPECT_FALSE(Project(reread.data()).vcarveJobs()[0].enabled);
+    saveVCarveJob(reread, disabled);
+    EXPECT_FALSE(vcarveJobs(Project(reread.data()))[0].enabled);
 
     // Removing an id that no job has changes nothing.
     Project untouched(reread.data());
-    untouched.removeVCarveJob(first);
+    removeVCarveJob(untouched, first);
     EXPECT_FALSE(untouched.changed());
     EXPECT_EQ(untouched.data(), reread.data());
 
     // Hand-written records match by the id they read as, wherever the field stands.
     Project odd = withComments({"Quorvane.VCarve.v1 ids=1;id=4;name=a", "Quorvane.VCarve.v1 id=+4;ids=2",
                                 "Quorvane.VCarve.v1 id=04", "Quorvane.VCarve.v1 id=5;id=4", "Quorvane.VCarve.v1 id=4x"});
-    odd.removeVCarveJob(4);
-    ASSERT_EQ(odd.vcarveComments().size(), 1u);
-    EXPECT_EQ(content(odd.vcarveComments()[0]), "Quorvane.VCarve.v1 id=4x");
-    EXPECT_TRUE(odd.vcarveJobs().empty());
-    EXPECT_EQ(odd.saveVCarveJob({0, "n", {"1"}, {}, true}), 1);
+    removeVCarveJob(odd, 4);
+    ASSERT_EQ(vcarveComments(odd).size(), 1u);
+    EXPECT_EQ(content(vcarveComments(odd)[0]), "Quorvane.VCarve.v1 id=4x");
+    EXPECT_TRUE(vcarveJobs(odd).empty());
+    EXPECT_EQ(saveVCarveJob(odd, {0, "n", {"1"}, {}, true}), 1);
 }
 
 TEST(VCarveJob, ReadingTakesDefaultsForWhatItCannotRead) {
@@ -148,7 +149,7 @@ TEST(VCarveJob, ReadingTakesDefaultsForWhatItCannotRead) {
         "Quorvane.VCarve.v1 id=9;on=0;name=%ZZ",
         "Quorvane.Model3D.v1 id=10",
     });
-    const std::vector<VCarveJob> jobs = project.vcarveJobs();
+    const std::vector<VCarveJob> jobs = vcarveJobs(project);
     ASSERT_EQ(jobs.size(), 3u);
     EXPECT_EQ(jobs[0], (VCarveJob{7, "V-carving 7", {}, {}, true}));
     VCarveSettings read;
@@ -158,11 +159,11 @@ TEST(VCarveJob, ReadingTakesDefaultsForWhatItCannotRead) {
     EXPECT_EQ(jobs[1], (VCarveJob{-2, "", {"a", "b", "c"}, read, true}));
     EXPECT_EQ(jobs[2], (VCarveJob{9, "", {}, {}, false}));
     // Only the root's own comments with the exact marker are job records (the one among the objects is not).
-    EXPECT_EQ(project.vcarveComments().size(), 5u);
+    EXPECT_EQ(vcarveComments(project).size(), 5u);
 
     // A stored id at or below 0 never makes a new job's id below 1.
     Project negative = withComments({"Quorvane.VCarve.v1 id=-5;ids=1"});
-    EXPECT_EQ(negative.saveVCarveJob({0, "n", {"1"}, {}, true}), 1);
+    EXPECT_EQ(saveVCarveJob(negative, {0, "n", {"1"}, {}, true}), 1);
 }
 
 // A tool number written as another form of number never falls back to the default tool: it keeps its
@@ -170,7 +171,7 @@ TEST(VCarveJob, ReadingTakesDefaultsForWhatItCannotRead) {
 TEST(VCarveJob, ToolNumbersInAnotherFormAreRefusedNotReplaced) {
     const Project project = withComments({"Quorvane.VCarve.v1 id=1;tool=1e12", "Quorvane.VCarve.v1 id=2;tool=2.5",
                                           "Quorvane.VCarve.v1 id=3;tool=1e30", "Quorvane.VCarve.v1 id=4;tool=7e0"});
-    const std::vector<VCarveJob> jobs = project.vcarveJobs();
+    const std::vector<VCarveJob> jobs = vcarveJobs(project);
     ASSERT_EQ(jobs.size(), 4u);
     EXPECT_EQ(jobs[3].settings.tool, 7);
     for (size_t k = 0; k < 3; ++k)
@@ -201,34 +202,34 @@ TEST(VCarveJob, RefusalsLeaveTheDocumentAsItWas) {
     Project project = withComments({"Quorvane.VCarve.v1 id=3;ids=1"});
     const std::string before = project.data();
     for (const Case& c : cases) {
-        EXPECT_EQ(thrownMessage([&] { project.saveVCarveJob(c.job); }), c.message) << c.job.name;
+        EXPECT_EQ(thrownMessage([&] { saveVCarveJob(project, c.job); }), c.message) << c.job.name;
         EXPECT_EQ(project.data(), before);
         EXPECT_FALSE(project.changed());
     }
     Project full = withComments({"Quorvane.VCarve.v1 id=9223372036854775807;ids=1"});
-    EXPECT_EQ(thrownMessage([&] { full.saveVCarveJob({0, "n", {"1"}, {}, true}); }),
+    EXPECT_EQ(thrownMessage([&] { saveVCarveJob(full, {0, "n", {"1"}, {}, true}); }),
               "Brak wolnego numeru zadania V-carvingu.");
-    EXPECT_EQ(full.vcarveJobs().size(), 1u);
+    EXPECT_EQ(vcarveJobs(full).size(), 1u);
 }
 
 // Removing objects takes their ids out of the jobs that name them, in place.
 TEST(VCarveJob, RemovedContoursArePrunedInPlace) {
     Project project = Project::blank();
     for (int i = 0; i < 4; ++i) project.addRect(V(10.0 * i, 0), 5, 5);
-    project.saveVCarveJob({0, "a", {"1", "2", "3"}, {}, true});
-    project.saveVCarveJob({0, "b", {"2"}, {}, false});
-    project.saveVCarveJob({0, "c", {"4"}, {}, true});
+    saveVCarveJob(project, {0, "a", {"1", "2", "3"}, {}, true});
+    saveVCarveJob(project, {0, "b", {"2"}, {}, false});
+    saveVCarveJob(project, {0, "c", {"4"}, {}, true});
     Project reread(project.data());
-    const std::string untouched = content(reread.vcarveComments()[2]);
+    const std::string untouched = content(vcarveComments(reread)[2]);
 
     reread.removeShapes({"2", "3"});
-    const std::vector<VCarveJob> jobs = reread.vcarveJobs();
+    const std::vector<VCarveJob> jobs = vcarveJobs(reread);
     ASSERT_EQ(jobs.size(), 3u);
     EXPECT_EQ(jobs[0], (VCarveJob{1, "a", {"1"}, {}, true}));
     // A job left without contours stays listed, in its place, with its other fields.
     EXPECT_EQ(jobs[1], (VCarveJob{2, "b", {}, {}, false}));
-    EXPECT_EQ(content(reread.vcarveComments()[2]), untouched);
-    EXPECT_EQ(Project(reread.data()).vcarveJobs(), jobs);
+    EXPECT_EQ(content(vcarveComments(reread)[2]), untouched);
+    EXPECT_EQ(vcarveJobs(Project(reread.data())), jobs);
 }
 
 // The closed contours a job names become its outlines, in the job's order, and carve.
@@ -245,12 +246,12 @@ TEST(VCarveJob, OutlinesOfTheJobsContours) {
     VCarveJob job{0, "Logo", {"99", circle, open, rect, circle}, {}, true};
     job.settings.maxDepth = 2;
     job.settings.diameter = 20;
-    job.id = project.saveVCarveJob(job);
+    job.id = saveVCarveJob(project, job);
 
     // Missing and open contours are skipped; the rest come as flat closed rings in the job's order.
     const Project reread(project.data());
-    const VCarveJob stored = reread.vcarveJobs().at(0);
-    const std::vector<std::vector<V>> outlines = reread.vcarveOutlines(stored);
+    const VCarveJob stored = vcarveJobs(reread).at(0);
+    const std::vector<std::vector<V>> outlines = vcarveOutlines(reread, stored);
     EXPECT_EQ(outlines, (std::vector<std::vector<V>>{sourceOf(circle), sourceOf(rect), sourceOf(circle)}));
     const NCProgram program = VCarve::generate(outlines, stored.settings, stored.name);
     double deepest = 0;
@@ -258,14 +259,14 @@ TEST(VCarveJob, OutlinesOfTheJobsContours) {
     EXPECT_NEAR(deepest, -2, 1e-9);
 
     // No contour left: the message names the job. A contour the reader refuses: its message with its id.
-    EXPECT_EQ(thrownMessage([&] { reread.vcarveOutlines({1, "Logo", {"99", open}, {}, true}); }),
+    EXPECT_EQ(thrownMessage([&] { vcarveOutlines(reread, {1, "Logo", {"99", open}, {}, true}); }),
               "Kontury zadania „Logo” zostały usunięte z rysunku.");
     const Project broken("<CADFile units=\"Millimeters\"><layers><layer name=\"a\"><objects>"
                          "<pline id=\"1\" Closed=\"true\"><pts><p>0,0</p><p>1,0</p></pts></pline>"
                          "<entity id=\"2\"/></objects></layer></layers></CADFile>");
-    EXPECT_EQ(thrownMessage([&] { broken.vcarveOutlines({1, "x", {"2", "1"}, {}, true}); }),
+    EXPECT_EQ(thrownMessage([&] { vcarveOutlines(broken, {1, "x", {"2", "1"}, {}, true}); }),
               "Za mało punktów konturu #1.");
-    EXPECT_EQ(thrownMessage([&] { broken.vcarveOutlines({1, "x", {"2"}, {}, true}); }),
+    EXPECT_EQ(thrownMessage([&] { vcarveOutlines(broken, {1, "x", {"2"}, {}, true}); }),
               "Kontury zadania „x” zostały usunięte z rysunku.");
 }
 

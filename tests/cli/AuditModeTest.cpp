@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "cam/CAMSettings.h"
+#include "cam/CreateOperation.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "platform/Files.h"
@@ -27,9 +28,9 @@ protected:
 TEST_F(AuditCam, ReportsEnabledOperationsAndLeavesTheFileAlone) {
     Project project = Project::blank();
     const std::string rect = project.addRect(V(0, 0), 30, 20);
-    project.createOperation("profile", {rect}, CAMSettings(), false);
-    project.createOperation("pocket", {rect}, CAMSettings(), false);
-    project.createOperation("engrave", {rect}, CAMSettings(), false);
+    createOperation(project, "profile", {rect}, CAMSettings(), false);
+    createOperation(project, "pocket", {rect}, CAMSettings(), false);
+    createOperation(project, "engrave", {rect}, CAMSettings(), false);
     // The pocket loses its sources; the engraving is switched off.
     xmlNode* pocket = project.operations()[1].node();
     project.detach(child(pocket, "primitive"));
@@ -75,9 +76,9 @@ TEST_F(AuditCam, ABlockedOperationNamesTheObjectAtFaultOnce) {
     Project project = Project::blank();
     const std::string rect = project.addRect(V(0, 0), 30, 20);
     const std::string circle = project.addCircle(V(50, 10), 6);
-    project.createOperation("profile", {rect}, CAMSettings(), false);
-    project.createOperation("pocket", {rect, circle}, CAMSettings(), false);
-    project.createOperation("engrave", {circle}, CAMSettings(), false);
+    createOperation(project, "profile", {rect}, CAMSettings(), false);
+    createOperation(project, "pocket", {rect, circle}, CAMSettings(), false);
+    createOperation(project, "engrave", {circle}, CAMSettings(), false);
     setAttr(project.shape(circle)->node(), "d", "0");
     const auto file = folder_ / "obiekt.cb";
     writeFileAtomically(file, project.data());

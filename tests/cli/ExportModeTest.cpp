@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "camsetup/TextOutline.h"
 #include "camsetup/VCarveJob.h"
+#include "camsetup/VCarveJobs.h"
 #include "cli/ExportMode.h"
 #include "cli/ExportSample.h"
 #include "document/Project.h"
@@ -31,7 +32,7 @@ void addJob(Project& project, const std::string& name, std::vector<std::string> 
     job.name = name;
     job.ids = std::move(ids);
     job.enabled = enabled;
-    project.saveVCarveJob(job);
+    saveVCarveJob(project, job);
 }
 
 TEST(ExportNc, CountsEnabledOperationsAndJobsAndWritesTheirJoinedProgram) {
@@ -187,7 +188,7 @@ TEST(DemoVCarveCb, WritesTheProfileAndTheCarvedNameThatExport) {
     EXPECT_EQ(text(profile.node(), "ToolNumber"), "1");
     EXPECT_EQ(text(profile.node(), "InsideOutside"), "Outside");
 
-    const auto jobs = project.vcarveJobs();
+    const auto jobs = vcarveJobs(project);
     ASSERT_EQ(jobs.size(), 1u);
     VCarveSettings settings;
     settings.tool = 6;

@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "cam/CAMSettings.h"
+#include "cam/CreateOperation.h"
 #include "cam/Mach3.h"
 #include "cli/selftest/SelfTestBuiltIn.h"
 #include "platform/CAMError.h"
@@ -173,7 +174,7 @@ std::string sampleLikeProject(const std::function<void(Project&)>& edit) {
     wave.push_back(V(265, 100));
     p.addPolyline(wave, false);
     for (int i = 0; i < 324; ++i) p.addCircle(V(10 * (i % 30), 200 + 10 * (i / 30)), 4);
-    for (int i = 0; i < 30; ++i) p.createOperation("profile", {rect}, CAMSettings(), false);
+    for (int i = 0; i < 30; ++i) createOperation(p, "profile", {rect}, CAMSettings(), false);
     put(p.operations()[0].node(), "DrillingMethod", "SpiralMill_CW");
     for (size_t i = 10; i < 30; ++i) {
         xmlNode* tabs = appendElement(p.operations()[i].node(), "Tabs");

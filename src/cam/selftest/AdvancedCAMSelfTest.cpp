@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cam/AdvancedCAM.h"
+#include "cam/CreateOperation.h"
 #include "platform/CAMCancellation.h"
 #include "cam/selftest/CAMSelfTestSupport.h"
 #include "cam/selftest/CAMSelfTests.h"
@@ -241,7 +242,7 @@ std::int64_t runAdvancedCAMTests(const std::optional<std::filesystem::path>& fix
     // A: a 50 mm square pocket around a 10 mm square island.
     const std::string outer = project.addRect(V(0, 0), 50, 50);
     const std::string island = project.addRect(V(20, 20), 10, 10);
-    const Operation pocket = project.createOperation("pocket", {outer, island}, settings, false);
+    const Operation pocket = createOperation(project, "pocket", {outer, island}, settings, false);
     const NCProgram pocketProgram = generate(project, pocket);
     const Contours pocketContours = {{V(0, 0), V(50, 0), V(50, 50), V(0, 50)},
                                      {V(20, 20), V(30, 20), V(30, 30), V(20, 30)}};
@@ -265,7 +266,7 @@ std::int64_t runAdvancedCAMTests(const std::optional<std::filesystem::path>& fix
     // B: the square becomes an L with a concave corner at (25, 25), profiled outside.
     const std::vector<V> ell = {V(0, 0), V(50, 0), V(50, 25), V(25, 25), V(25, 50), V(0, 50)};
     replacePoints(project, outer, ell);
-    const Operation concave = project.createOperation("profile", {outer}, settings, false);
+    const Operation concave = createOperation(project, "profile", {outer}, settings, false);
     checks.check(cutterClear(generate(project, concave), {ell}, false),
                  "concave profile has full-segment cutter clearance");
 
@@ -274,12 +275,12 @@ std::int64_t runAdvancedCAMTests(const std::optional<std::filesystem::path>& fix
     setAttr(elements(child(shapeWithID(project, arcSquare).node(), "pts")).front(), "b", "0.41421356237309503");
     project.setChanged(true);
     project.reload();
-    const Operation arcProfile = project.createOperation("profile", {arcSquare}, settings, false);
+    const Operation arcProfile = createOperation(project, "profile", {arcSquare}, settings, false);
     checks.check(generate(project, arcProfile).moves.size() > 20, "arc profile flattened independently for CAM");
 
     // D: a square profile with four triangular tabs 2 mm high.
     const std::string tabbed = project.addRect(V(200, 0), 20, 20);
-    const xmlNode* tabbedElement = project.createOperation("profile", {tabbed}, settings, false).node();
+    const xmlNode* tabbedElement = createOperation(project, "profile", {tabbed}, settings, false).node();
     xmlNode* tabs = ensure(operationWithElement(project, tabbedElement).node(), "HoldingTabs");
     CAMSelfTest::writeTabSettings(tabs, {{"TabMethod", "Automatic"},
                                          {"Width", "3"},

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cam/CreateOperation.h"
 #include "cam/selftest/CAMSelfTestSupport.h"
 #include "cam/selftest/CAMSelfTests.h"
 #include "cam/CAMSettings.h"
@@ -133,21 +134,21 @@ std::int64_t runCAMFinishTests() {
 
     Project project = Project::blank();
     const std::string square20 = project.addRect(V(-10, -10), 20, 20);
-    const Operation first = project.createOperation("profile", {square20}, finishing, false);
+    const Operation first = createOperation(project, "profile", {square20}, finishing, false);
     const NCProgram op1 = Mach3::generate(project, first);
 
-    const Operation second = project.createOperation("profile", {square20}, finishing, false);
+    const Operation second = createOperation(project, "profile", {square20}, finishing, false);
     put(second.node(), "FinishStepoverAtTargetDepth", "False", true);
     project.setChanged(true);
     const NCProgram op2 = Mach3::generate(project, operationWithElement(project, second.node()));
 
-    const xmlNode* third = project.createOperation("profile", {square20}, finishing, false).node();
+    const xmlNode* third = createOperation(project, "profile", {square20}, finishing, false).node();
     applyTabs(project, third);
     const NCProgram op3 = Mach3::generate(project, operationWithElement(project, third));
 
     CAMSettings wide = base;
     wide.cutWidth = 6;
-    const xmlNode* fourth = project.createOperation("profile", {square20}, wide, false).node();
+    const xmlNode* fourth = createOperation(project, "profile", {square20}, wide, false).node();
     applyTabs(project, fourth);
     const NCProgram op4 = Mach3::generate(project, operationWithElement(project, fourth));
 
@@ -210,7 +211,8 @@ std::int64_t runCAMFinishTests() {
     const std::string wall = pocketProject.addRect(V(-15, -15), 30, 30);
     const std::string islandCircle = pocketProject.addCircle(V(0, 0), 8);
     const NCProgram op5 =
-        Mach3::generate(pocketProject, pocketProject.createOperation("pocket", {wall, islandCircle}, pocketSettings, false));
+        Mach3::generate(pocketProject,
+                        createOperation(pocketProject, "pocket", {wall, islandCircle}, pocketSettings, false));
     const std::vector<Move> bottom = feedsAt(op5, -2);
     const auto wallGap = least(bottom, [](const V& p) { return 15 - square(p); });
     const auto islandGap = least(bottom, [](const V& p) { return std::hypot(p.x, p.y) - 4; });
@@ -224,11 +226,14 @@ std::int64_t runCAMFinishTests() {
     const std::string box = dogboneProject.addRect(V(0, 0), 20, 20);
     CAMSettings dogbone = base;
     dogbone.dogbone = true;
-    const NCProgram op6 = Mach3::generate(dogboneProject, dogboneProject.createOperation("profile", {box}, dogbone, true));
-    const NCProgram op7 = Mach3::generate(dogboneProject, dogboneProject.createOperation("profile", {box}, base, true));
+    const NCProgram op6 =
+        Mach3::generate(dogboneProject, createOperation(dogboneProject, "profile", {box}, dogbone, true));
+    const NCProgram op7 =
+        Mach3::generate(dogboneProject, createOperation(dogboneProject, "profile", {box}, base, true));
     const std::string ell = dogboneProject.addPolyline(
         {V(50, 0), V(80, 0), V(80, 10), V(60, 10), V(60, 30), V(50, 30)}, true);
-    const NCProgram op8 = Mach3::generate(dogboneProject, dogboneProject.createOperation("profile", {ell}, dogbone, false));
+    const NCProgram op8 =
+        Mach3::generate(dogboneProject, createOperation(dogboneProject, "profile", {ell}, dogbone, false));
 
     const auto fromCorner = [](const V& corner) { return [corner](const V& p) { return planar(p, corner); }; };
     const auto withDogbone = least(feeds(op6), fromCorner(V(20, 20)));

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cam/CreateOperation.h"
 #include "cam/selftest/CAMSelfTestSupport.h"
 #include "cam/selftest/CAMSelfTests.h"
 #include "cam/CAMSettings.h"
@@ -128,7 +129,7 @@ std::int64_t runCAMLeadTests() {
 
     Project project = Project::blank();
     const std::string circle = project.addCircle(V(0, 0), 20);
-    const NCProgram op1 = Mach3::generate(project, project.createOperation("profile", {circle}, base, false));
+    const NCProgram op1 = Mach3::generate(project, createOperation(project, "profile", {circle}, base, false));
 
     const ParsedProgram circleArcs = parse(op1.text, checks);
     checks.check(!circleArcs.arcs.empty() &&
@@ -145,7 +146,7 @@ std::int64_t runCAMLeadTests() {
                  "arc fitting can be switched off; moves identical");
 
     const std::string hexagon = project.addPolyline(polygonPoints(V(100, 0), V(120, 0), 6), true);
-    const NCProgram op2 = Mach3::generate(project, project.createOperation("profile", {hexagon}, base, false));
+    const NCProgram op2 = Mach3::generate(project, createOperation(project, "profile", {hexagon}, base, false));
     const ParsedProgram hexagonArcs = parse(op2.text, checks);
     checks.check(std::all_of(hexagonArcs.arcs.begin(), hexagonArcs.arcs.end(),
                              [](double r) { return std::abs(r - 1.5) <= 0.01; }) &&
@@ -155,7 +156,7 @@ std::int64_t runCAMLeadTests() {
     CAMSettings spiral = base;
     spiral.leadType = "Spiral";
     spiral.leadValue = 10;
-    const NCProgram op3 = Mach3::generate(project, project.createOperation("profile", {circle}, spiral, false));
+    const NCProgram op3 = Mach3::generate(project, createOperation(project, "profile", {circle}, spiral, false));
     const bool reachesDepth = std::any_of(op3.moves.begin(), op3.moves.end(),
                                           [](const Move& m) { return std::abs(m.p.z + 2) <= 1e-9; });
     const bool neverBelow = std::none_of(op3.moves.begin(), op3.moves.end(),
@@ -167,23 +168,23 @@ std::int64_t runCAMLeadTests() {
     CAMSettings tangent = base;
     tangent.leadType = "Tangent";
     tangent.leadValue = 5;
-    const NCProgram op4 = Mach3::generate(project, project.createOperation("profile", {circle}, tangent, false));
+    const NCProgram op4 = Mach3::generate(project, createOperation(project, "profile", {circle}, tangent, false));
     checks.check(allPlunges(plunges(op4.moves), [](double r) { return r > 15; }),
                  "tangent lead plunges outside the contour");
-    const NCProgram op5 = Mach3::generate(project, project.createOperation("profile", {circle}, tangent, true));
+    const NCProgram op5 = Mach3::generate(project, createOperation(project, "profile", {circle}, tangent, true));
     checks.check(allPlunges(plunges(op5.moves), [](double r) { return r < 8.5; }),
                  "inside profile leads in from the hole side");
 
     CAMSettings wide = base;
     wide.cutWidth = 9;
-    const NCProgram op6 = Mach3::generate(project, project.createOperation("profile", {circle}, wide, false));
+    const NCProgram op6 = Mach3::generate(project, createOperation(project, "profile", {circle}, wide, false));
     std::set<double> radii;
     for (const Move& move : op6.moves)
         if (isFeed(move) && std::abs(move.p.z + 2) <= 1e-9) radii.insert(std::round(std::hypot(move.p.x, move.p.y) * 10) / 10);
     checks.check(radii.size() > 5 && *radii.begin() >= 11.4 && *radii.rbegin() >= 17.4 && *radii.rbegin() <= 17.6,
                  "CutWidth 9 mm cut in several passes from 11,5 to 17,5");
 
-    const Operation op7 = project.createOperation("pocket", {circle}, spiral, false);
+    const Operation op7 = createOperation(project, "pocket", {circle}, spiral, false);
     const xmlNode* lead = child(op7.node(), "LeadInMove");
     checks.check(lead && text(lead, "LeadInType") == "Spiral", "pocket stores ramp lead-in");
 

@@ -1,4 +1,6 @@
 // The built-in self-test of the V-bit angle carried by an operation.
+#include "cam/CreateOperation.h"
+#include "camsetup/ApplyTool.h"
 #include "camsetup/selftest/VAngleSelfTest.h"
 
 #include <cmath>
@@ -24,7 +26,7 @@ std::int64_t runVAngleTests() {
     settings.toolProfile = "VCutter";
     settings.depth = -1;
     const Operation created =
-        project.createOperation("engrave", {project.addPolyline({V(0, 0), V(20, 0)}, false)}, settings, false);
+        createOperation(project, "engrave", {project.addPolyline({V(0, 0), V(20, 0)}, false)}, settings, false);
     checks.check(!created.vAngle(), "no angle until set");
 
     created.setVAngle(60);
@@ -46,7 +48,7 @@ std::int64_t runVAngleTests() {
                  "simulation uses the operation's 60° (narrower than 90°)");
 
     const ToolEntry v20{42, "V 20°", "VCutter", 3, 20.0, 1, 300, 100, 24000, 0.5, 0.4, ""};
-    loaded.applyTool(v20, operation);
+    applyTool(loaded, v20, operation);
     checks.check(loaded.operations().at(0).vAngle() == 20, "choosing a V tool from the library sets its angle");
     return checks.passed();
 }

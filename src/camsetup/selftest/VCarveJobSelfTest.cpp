@@ -1,4 +1,6 @@
 // The built-in self-test of saved V-carve jobs.
+#include "cam/CreateOperation.h"
+#include "camsetup/VCarveJobs.h"
 #include "camsetup/selftest/VCarveJobSelfTest.h"
 
 #include <algorithm>
@@ -42,7 +44,7 @@ size_t occurrences(const std::string& text, const std::string& part) {
 
 std::vector<std::int64_t> jobIds(const Project& project) {
     std::vector<std::int64_t> ids;
-    for (const VCarveJob& job : project.vcarveJobs()) ids.push_back(job.id);
+    for (const VCarveJob& job : vcarveJobs(project)) ids.push_back(job.id);
     return ids;
 }
 
@@ -61,41 +63,41 @@ std::int64_t runVCarveJobTests() {
     job.settings.maxDepth = 2;
     job.settings.stepDown = 1;
     job.settings.step = 0.05;
-    const std::int64_t firstId = first.saveVCarveJob(job);
+    const std::int64_t firstId = saveVCarveJob(first, job);
 
     Project loaded(first.data());
     VCarveJob expected = job;
     expected.id = firstId;
-    const std::vector<VCarveJob> jobs = loaded.vcarveJobs();
+    const std::vector<VCarveJob> jobs = vcarveJobs(loaded);
     checks.check(jobs == std::vector<VCarveJob>{expected}, "job (contours + settings) survives save/load");
 
     const VCarveJob readBack = jobs.empty() ? expected : jobs.front();
-    const NCProgram carving = VCarve::generate(loaded.vcarveOutlines(readBack), readBack.settings, "x");
+    const NCProgram carving = VCarve::generate(vcarveOutlines(loaded, readBack), readBack.settings, "x");
     const double bottom = std::min(readBack.settings.depthLimit(), 2.0);
     checks.check(carving.moves.size() > 100 && std::fabs(deepestFeed(carving) + bottom) <= 0.02,
                  "saved job regenerates the same carving");
 
     VCarveJob edited = readBack;
     edited.settings.angle = 60;
-    const std::int64_t editedId = loaded.saveVCarveJob(edited);
-    const std::vector<VCarveJob> afterEdit = loaded.vcarveJobs();
+    const std::int64_t editedId = saveVCarveJob(loaded, edited);
+    const std::vector<VCarveJob> afterEdit = vcarveJobs(loaded);
     checks.check(editedId == firstId && afterEdit.size() == 1 && afterEdit.front().settings.angle == 60,
                  "editing replaces the job");
 
     VCarveJob second;
     second.name = "drugi";
     second.ids = {job.ids.front()};
-    const std::int64_t secondId = loaded.saveVCarveJob(second);
-    checks.check(secondId == firstId + 1 && loaded.vcarveJobs().size() == 2, "second job gets a new id");
+    const std::int64_t secondId = saveVCarveJob(loaded, second);
+    checks.check(secondId == firstId + 1 && vcarveJobs(loaded).size() == 2, "second job gets a new id");
 
-    loaded.removeVCarveJob(firstId);
+    removeVCarveJob(loaded, firstId);
     checks.check(jobIds(loaded) == std::vector<std::int64_t>{firstId + 1}, "job removed");
 
-    VCarveJob disabled = loaded.vcarveJobs().front();
+    VCarveJob disabled = vcarveJobs(loaded).front();
     disabled.enabled = false;
-    loaded.saveVCarveJob(disabled);
-    const std::vector<VCarveJob> disabledJobs = Project(loaded.data()).vcarveJobs();
-    const std::vector<VCarveJob> firstJobs = first.vcarveJobs();
+    saveVCarveJob(loaded, disabled);
+    const std::vector<VCarveJob> disabledJobs = vcarveJobs(Project(loaded.data()));
+    const std::vector<VCarveJob> firstJobs = vcarveJobs(first);
     checks.check(disabledJobs.size() == 1 && !disabledJobs.front().enabled && !firstJobs.empty() &&
                      std::all_of(firstJobs.begin(), firstJobs.end(), [](const VCarveJob& j) { return j.enabled; }),
                  "include-in-export flag saved (default on)");
@@ -104,15 +106,15 @@ std::int64_t runVCarveJobTests() {
     CAMSettings profileSettings;
     profileSettings.tool = 1;
     const Operation profile =
-        combined.createOperation("profile", {combined.addRect(V(-10, -10), 60, 30)}, profileSettings, false);
+        createOperation(combined, "profile", {combined.addRect(V(-10, -10), 60, 30)}, profileSettings, false);
     VCarveJob letter;
     letter.name = "V";
     letter.ids = addLetters(combined, "V", 10);
     letter.settings.tool = 5;
-    letter.id = combined.saveVCarveJob(letter);
+    letter.id = saveVCarveJob(combined, letter);
     const NCProgram program = ToolPlan::combine(
         {AdvancedCAM::generate(combined, profile, CAMRunContext::capture()),
-         VCarve::generate(combined.vcarveOutlines(letter), letter.settings, letter.name)});
+         VCarve::generate(vcarveOutlines(combined, letter), letter.settings, letter.name)});
     checks.check(contains(program.text, "T1 M6") && contains(program.text, "T5 M6") &&
                      contains(program.text, "(OPERACJA 2 / 2)") && occurrences(program.text, "M30") == 1,
                  "operation and V-carving combine into one program");
@@ -123,7 +125,7 @@ std::int64_t runVCarveJobTests() {
     bad.settings.angle = 5;
     bool refused = false;
     try {
-        first.saveVCarveJob(bad);
+        saveVCarveJob(first, bad);
     } catch (const CAMError&) {
         refused = true;
     }

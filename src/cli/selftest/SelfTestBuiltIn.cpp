@@ -1,4 +1,5 @@
 // The self-test driver's own checks and the demonstration files.
+#include "cam/CreateOperation.h"
 #include "cli/selftest/SelfTestBuiltIn.h"
 
 #include <algorithm>
@@ -68,7 +69,7 @@ void SelfTestBuiltIn::runFirstBlock() {
         checks_.rejects("collapsed inner profile", [&] { Mach3::offsetConvex(*shape, 30, true); });
     }
 
-    p.createOperation("profile", {rect}, settings, false);
+    createOperation(p, "profile", {rect}, settings, false);
     const NCProgram g1 = Mach3::generate(p, p.operations().at(0));
     checks_.check(g1.text.find("G21 G90 G17 G94 G40 G49 G80") != std::string::npos &&
                       g1.text.find("G91.1") != std::string::npos,
@@ -85,7 +86,7 @@ void SelfTestBuiltIn::runFirstBlock() {
         checks_.check(g1.text == g2.text, "deterministic NC after XML roundtrip");
     }
 
-    p.createOperation("pocket", {circle}, settings, false);
+    createOperation(p, "pocket", {circle}, settings, false);
     {
         const NCProgram g3 = Mach3::generate(p, p.operations().at(1));
         const bool contained = std::all_of(g3.moves.begin(), g3.moves.end(), [](const Move& move) {
@@ -95,7 +96,7 @@ void SelfTestBuiltIn::runFirstBlock() {
     }
 
     const std::string smallCircle = p.addCircle(V(150, 100), 5);
-    p.createOperation("drill", {smallCircle}, settings, false);
+    createOperation(p, "drill", {smallCircle}, settings, false);
     {
         const NCProgram g4 = Mach3::generate(p, p.operations().at(2));
         const bool helical = std::any_of(g4.moves.begin(), g4.moves.end(), [](const Move& move) {
@@ -104,7 +105,7 @@ void SelfTestBuiltIn::runFirstBlock() {
         checks_.check(helical, "helical descent");
     }
 
-    p.createOperation("drill", {circle}, settings, false);
+    createOperation(p, "drill", {circle}, settings, false);
     {
         const NCProgram g5 = Mach3::generate(p, p.operations().at(3));
         checks_.check(g5.text.find("Duzy otwor") != std::string::npos,
@@ -202,7 +203,7 @@ void SelfTestBuiltIn::runSecondBlock() {
     checks_.rejects("cutter larger than hole", [&] {
         Project q = Project::blank();
         const std::string id = q.addCircle(V(0, 0), 2);
-        q.createOperation("drill", {id}, settings, false);
+        createOperation(q, "drill", {id}, settings, false);
     });
 }
 
@@ -219,7 +220,7 @@ void writeDemonstrationFiles(const std::filesystem::path& folder) {
     Project demo = Project::blank();
     setAttr(demo.root(), "Name", "Przykład — profil prostokąta");
     const std::string rect = demo.addRect(V(10, 10), 60, 40);
-    const Operation profile = demo.createOperation("profile", {rect}, CAMSettings(), false);
+    const Operation profile = createOperation(demo, "profile", {rect}, CAMSettings(), false);
     const NCProgram program = Mach3::generate(demo, profile);
     demo.save(folder / "Prosty-profil.cb");
     writeFileAtomically(folder / "Prosty-profil-Mach3.nc", program.text);

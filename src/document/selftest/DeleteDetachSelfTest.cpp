@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cam/CAMSettings.h"
+#include "cam/CreateOperation.h"
 #include "cam/Mach3.h"
 #include "cli/selftest/SelfTestChecks.h"
 #include "platform/CAMError.h"
@@ -17,7 +18,7 @@ std::int64_t runDeleteDetachTests() {
     Project project = Project::blank();
     const std::string rect = project.addRect(V(0, 0), 20, 10);
     const std::string circle = project.addCircle(V(40, 0), 6);
-    const Operation operation = project.createOperation("profile", {rect, circle}, CAMSettings(), false);
+    const Operation operation = createOperation(project, "profile", {rect, circle}, CAMSettings(), false);
     const xmlNode* element = operation.node();
     const std::string before = project.data();
 

@@ -7,6 +7,7 @@
 
 #include "document/Xml.h"
 #include "cam/CAMSettings.h"
+#include "cam/CreateOperation.h"
 #include "cam/Mach3.h"
 #include "cli/selftest/SelfTestChecks.h"
 #include "document/AutosaveStore.h"
@@ -53,7 +54,7 @@ std::int64_t runProjectFormatTests() {
     CAMSettings settings;
     settings.diameter = 3;
     settings.tool = 1;
-    project.createOperation("profile", {rect}, settings, false);
+    createOperation(project, "profile", {rect}, settings, false);
 
     project.save(qvx);
     const std::string saved = readWhole(qvx);

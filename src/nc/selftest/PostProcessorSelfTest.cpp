@@ -1,4 +1,5 @@
 // The built-in self-test of the post-processor.
+#include "cam/CreateOperation.h"
 #include "nc/selftest/PostProcessorSelfTest.h"
 
 #include <algorithm>
@@ -120,7 +121,7 @@ std::int64_t runPostProcessorTests() {
     profileSettings.increment = 2;
     profileSettings.diameter = 3;
     profileSettings.tool = 1;
-    const Operation profile = project.createOperation("profile", {rect}, profileSettings, false);
+    const Operation profile = createOperation(project, "profile", {rect}, profileSettings, false);
 
     CAMSettings drillSettings;
     drillSettings.depth = -4;
@@ -129,7 +130,7 @@ std::int64_t runPostProcessorTests() {
     drillSettings.increment = 2;
     drillSettings.diameter = 2;
     drillSettings.tool = 2;
-    const Operation drill = project.createOperation("drill", {hole}, drillSettings, false, "CannedCycle");
+    const Operation drill = createOperation(project, "drill", {hole}, drillSettings, false, "CannedCycle");
     // A 1.5 s dwell at the bottom of each hole.
     xmlNode* dwell = ensure(drill.node(), "Dwell");
     setAttr(dwell, "state", "Value");

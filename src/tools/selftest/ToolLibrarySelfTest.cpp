@@ -1,4 +1,5 @@
 // The built-in self-test of the tool library and of library tools in operations.
+#include "cam/CreateOperation.h"
 #include "tools/selftest/ToolLibrarySelfTest.h"
 
 #include <filesystem>
@@ -83,9 +84,9 @@ std::int64_t runToolLibraryTests() {
     std::filesystem::remove_all(folder, ignored);
 
     Project project = Project::blank();
-    project.createOperation("profile", {project.addCircle(V(0, 0), 20)}, CAMSettings{}, false);
+    createOperation(project, "profile", {project.addCircle(V(0, 0), 20)}, CAMSettings{}, false);
     const ToolEntry tool12 = kept.value_or(aluminiumEndMill());
-    project.applyTool(tool12, project.operations().at(0));
+    applyTool(project, tool12, project.operations().at(0));
     const xmlNode* operation = project.operations().at(0).node();
     const xmlNode* feed = child(operation, "CutFeedrate");
     checks.check(text(operation, "ToolNumber") == "12" && text(operation, "ToolDiameter") == "4" && feed &&
@@ -101,7 +102,7 @@ std::int64_t runToolLibraryTests() {
     bool drillRefused = false;
     if (drill) {
         try {
-            project.applyTool(*drill, project.operations().at(0));
+            applyTool(project, *drill, project.operations().at(0));
         } catch (const CAMError&) {
             drillRefused = true;
         }

@@ -1,0 +1,23 @@
+// New 2D machining operations written from CAMSettings into the "VorelCAM" part, test-generated first.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "cam/CAMSettings.h"
+#include "document/Operation.h"
+
+namespace qv {
+
+class Project;
+
+// A new "profile", "pocket", "drill" or "engrave" operation on the shapes with the ids (document
+// order; unknown ids ignored), written from the settings into the part "VorelCAM" (created when
+// missing) after one test generation. inside picks the profile side; drillMethod is "SpiralMill_CW"
+// or "CannedCycle". Throws CAMError (nothing added) for bad arguments or settings and whatever the
+// generator throws, except a pocket-overlap error. Returns the new operation's view.
+Operation createOperation(Project& project, const std::string& kind, const std::set<std::string>& ids,
+                          const CAMSettings& settings, bool inside,
+                          const std::string& drillMethod = "SpiralMill_CW");
+
+}  // namespace qv
