@@ -67,7 +67,7 @@ BENCHMARK(BM_NcBody)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Unit(benchmark::
 
 void BM_SlowCorners(benchmark::State& state) {
     auto moves = mixedPath(500000);
-    for (auto _ : state) benchmark::DoNotOptimize(qv::AdvancedCAM::slowCorners(moves).data());
+    for (auto _ : state) benchmark::DoNotOptimize(qv::AdvancedCAM::slowCorners(moves, qv::NCOutputOptions{}).data());
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(moves.size()));
 }
 BENCHMARK(BM_SlowCorners)->Unit(benchmark::kMillisecond);

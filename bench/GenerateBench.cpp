@@ -62,7 +62,8 @@ qv::Project tabbedProfile() {
 
 void generateEach(benchmark::State& state, const qv::Project& p) {
     size_t moves = 0;
-    for (auto _ : state) moves = qv::AdvancedCAM::generate(p, p.operations().at(0)).moves.size();
+    const qv::CAMRunContext context = qv::CAMRunContext::capture();
+    for (auto _ : state) moves = qv::AdvancedCAM::generate(p, p.operations().at(0), context).moves.size();
     state.counters["moves"] = static_cast<double>(moves);
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "camsetup/ToolPlan.h"
 #include "nc/PostProcessor.h"
 

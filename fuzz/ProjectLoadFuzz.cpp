@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/Project.h"
 
 namespace {

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "platform/Files.h"
+#include "tools/CAMRunContext.h"
 
 namespace qv::test {
 
@@ -68,6 +70,18 @@ inline std::string thrownMessage(const std::function<void()>& action) {
     return "";
 }
 
+#ifdef QUORVANE_CORPUS
+inline constexpr const char* kMissingCorpus =
+    "MISSING CORPUS: the shared CamBam corpus is not beside the checkout (" QUORVANE_CORPUS ")";
+
+// A file of the shared CamBam corpus; none when the corpus folder is missing.
+inline std::optional<std::filesystem::path> corpusFile(std::string_view name) {
+    const std::filesystem::path folder(QUORVANE_CORPUS);
+    if (!std::filesystem::is_directory(folder)) return std::nullopt;
+    return folder / name;
+}
+#endif
+
 #ifdef QUORVANE_EXECUTABLE
 // The exit status and the output (standard error folded in) of the quorvane executable run with the
 // arguments.
@@ -88,5 +102,16 @@ inline ProcessRun runQuorvane(const std::string& arguments) {
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
 }
 #endif
+
+// A run context with the given output options, the shared tool library and no cancellation.
+inline CAMRunContext runWith(bool fitArcs, double cornerFactor = 0.6) {
+    CAMRunContext context = CAMRunContext::capture();
+    context.nc.fitArcs = fitArcs;
+    context.nc.cornerFactor = cornerFactor;
+    return context;
+}
+
+// Arc fitting and corner slow-down off, so moves and text stay plain.
+inline CAMRunContext plainRun() { return runWith(false, 1); }
 
 }  // namespace qv::test

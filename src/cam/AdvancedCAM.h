@@ -3,12 +3,12 @@
 
 #include "cam/NCProgram.h"
 #include "cam/RegionRules.h"
-#include "camsetup/CAMStyleEnvironment.h"
-#include "camsetup/CAMStyleResolution.h"
+#include "tools/CAMRunContext.h"
+#include "tools/CAMStyleEnvironment.h"
+#include "tools/CAMStyleResolution.h"
 
 namespace qv {
 
-class CAMCancellation;
 class Operation;
 class Project;
 
@@ -16,14 +16,13 @@ namespace AdvancedCAM {
 
 // The operation (a profile, pocket, drill or engrave element of the project) as G-code in the internal
 // Mach3 dialect, in mm, with its moves and tool data. Parameters are resolved through the environment
-// under the policy; overlapping pocket contours are combined as the overlap policy says; the token, when
-// given, is polled throughout. Reads the project and never changes it, also on failure. Throws CAMError
+// under the policy with the run's tools; overlapping pocket contours are combined as the overlap policy
+// says; the body is written with the run's output options; the run's token is polled throughout. Reads the project and never changes it, also on failure. Throws CAMError
 // (CAMOverlapError for refused pocket overlaps) with a Polish message; nothing partial is returned.
-NCProgram generate(const Project& project, const Operation& operation,
+NCProgram generate(const Project& project, const Operation& operation, const CAMRunContext& context,
                    const CAMStyleEnvironment& environment = CAMStyleEnvironment(),
                    CAMDefaultPolicy policy = CAMDefaultPolicy::useDrawingCache,
-                   CAMOverlapPolicy overlapPolicy = CAMOverlapPolicy::reject,
-                   const CAMCancellation* cancellation = nullptr);
+                   CAMOverlapPolicy overlapPolicy = CAMOverlapPolicy::reject);
 
 }  // namespace AdvancedCAM
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cam/HoldingTabSettings.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Operation.h"
 #include "document/Project.h"
@@ -107,8 +107,10 @@ void checkOptions(const xmlNode* options) {
         if (!blank(text(options, field)))
             throw CAMError(std::string("Własny postprocesor nie wykonuje ustawienia ") + field + " z " +
                            (owner.empty() ? std::string("projektu") : owner) + ".");
-    const std::string post(trimWhitespace(text(options, "PostProcessor")));
-    if (!post.empty() && post != "Mach3")
+    // "Default" is how CamBam names its built-in standard post-processor, which ours stands in for.
+    const std::string postProcessor = text(options, "PostProcessor");
+    const std::string post(trimWhitespace(postProcessor));
+    if (!post.empty() && post != "Mach3" && post != "Default")
         throw CAMError("Projekt wskazuje postprocesor " + post +
                        ", a aplikacja obsługuje obecnie własny standardowy wariant Mach3.");
     const std::string mode = text(options, "DistanceMode");

@@ -9,7 +9,7 @@
 #include "cam/CAMSettings.h"
 #include "cam/Mach3.h"
 #include "cam/RegionRules.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Xml.h"

@@ -67,7 +67,7 @@ PocketParameters pocketParameters(const GenerateSetup& setup);
 // hatching. Adds nothing to the header.
 CutPlan pocketPlan(const GenerateSetup& setup, const PocketParameters& parameters,
                    const std::vector<GeometryRing>& region, PathBuilder& builder,
-                   const Geometry::CancelCheck& check = {});
+                   const CAMCancellation* cancellation = nullptr);
 
 // The pocket fill note.
 std::string pocketFillNote(const PocketParameters& parameters);

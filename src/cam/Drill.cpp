@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "cam/CAMCancellation.h"
+#include "platform/CAMCancellation.h"
 #include "cam/GenerateSetup.h"
 #include "cam/Mach3.h"
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "cam/PathBuilder.h"
 #include "cam/PathOrder.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/Matrix.h"
 #include "document/Shape.h"
 

@@ -1,8 +1,8 @@
 // Engraving: the tool centre runs along the drawn line of each object, without offset.
-#include "cam/CAMCancellation.h"
+#include "platform/CAMCancellation.h"
 #include "cam/CutPlan.h"
 #include "cam/GenerateSetup.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 
 namespace qv::AdvancedCAM {
 

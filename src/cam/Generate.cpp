@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cam/CAMCancellation.h"
+#include "platform/CAMCancellation.h"
 #include "cam/CutPlan.h"
 #include "cam/Drill.h"
 #include "cam/GenerateSetup.h"
@@ -41,18 +41,15 @@ PathSettings pathSettings(const GenerateSetup& s, const std::optional<PocketPara
 CutPlan pocket(GenerateSetup& s, const PocketParameters& parameters, PathBuilder& builder,
                CAMOverlapPolicy overlapPolicy, const CAMCancellation* cancellation) {
     if (cancellation) cancellation->check();
-    const Geometry::CancelCheck check = [cancellation] {
-        if (cancellation) cancellation->check();
-    };
     Geometry::Rings contours;
     for (const Shape& shape : s.shapes) contours.push_back(shapeContour(shape));
-    const Geometry::RegionAnalysis analysis = Geometry::regionAnalysis(contours, check);
-    const std::vector<GeometryRing> region = Geometry::resolveAnalysedRegion(analysis, overlapPolicy, check);
+    const Geometry::RegionAnalysis analysis = Geometry::regionAnalysis(contours, cancellation);
+    const std::vector<GeometryRing> region = Geometry::resolveAnalysedRegion(analysis, overlapPolicy, cancellation);
     if (!analysis.conflicts.empty())
         s.header.push_back(overlapPolicy == CAMOverlapPolicy::evenOdd
                                ? "(Wybrana jawnie regula przeciec: XOR)"
                                : "(Wybrana jawnie regula przeciec: suma z zagniezdzonymi wyspami)");
-    return pocketPlan(s, parameters, region, builder, check);
+    return pocketPlan(s, parameters, region, builder, cancellation);
 }
 
 bool anyDogbones(const CutPlan& plan) {
@@ -64,9 +61,10 @@ bool anyDogbones(const CutPlan& plan) {
 
 }  // namespace
 
-NCProgram generate(const Project& project, const Operation& operation, const CAMStyleEnvironment& environment,
-                   CAMDefaultPolicy policy, CAMOverlapPolicy overlapPolicy, const CAMCancellation* cancellation) {
-    GenerateSetup s = prepare(project, operation, environment, policy, cancellation);
+NCProgram generate(const Project& project, const Operation& operation, const CAMRunContext& context,
+                   const CAMStyleEnvironment& environment, CAMDefaultPolicy policy, CAMOverlapPolicy overlapPolicy) {
+    const CAMCancellation* cancellation = context.control.cancellation;
+    GenerateSetup s = prepare(project, operation, environment, policy, context);
     std::optional<PocketParameters> pocketParameters;
     if (s.kind == "pocket") pocketParameters = AdvancedCAM::pocketParameters(s);
     PathBuilder builder(pathSettings(s, pocketParameters), cancellation, s.operation);
@@ -82,7 +80,7 @@ NCProgram generate(const Project& project, const Operation& operation, const CAM
     }
     schedule(s, plan, builder, pocketParameters ? &*pocketParameters : nullptr);
     builder.lift();
-    return finishProgram(s, builder.takeMoves(), anyDogbones(plan), cancellation);
+    return finishProgram(s, builder.takeMoves(), anyDogbones(plan), context);
 }
 
 }  // namespace qv::AdvancedCAM

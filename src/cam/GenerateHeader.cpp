@@ -2,17 +2,17 @@
 #include <string>
 #include <vector>
 
-#include "cam/CAMCancellation.h"
+#include "platform/CAMCancellation.h"
 #include "cam/GenerateSetup.h"
 #include "cam/NCBody.h"
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "document/TextLines.h"
 
 namespace qv::AdvancedCAM {
 
 std::vector<std::string> baseHeader(const GenerateSetup& s, bool constantVelocity) {
     std::vector<std::string> header = {
-        "(Quorvane 0.5 - Mach3 - mm)",
+        std::string(internalBanner),
         "(" + comment(s.name) + ")",
         "(Dokladnosc aproksymacji 0.002 mm; przejazdy miedzy elementami na bezpiecznym Z)",
     };
@@ -22,18 +22,18 @@ std::vector<std::string> baseHeader(const GenerateSetup& s, bool constantVelocit
 }
 
 NCProgram finishProgram(GenerateSetup& s, std::vector<Move> moves, bool dogbones,
-                        const CAMCancellation* cancellation) {
+                        const CAMRunContext& context) {
     if (dogbones) s.insertNote(3, "(Wybrania narozy - dogbone)");
-    const bool arcs = fitArcs.load();
+    const bool arcs = context.nc.fitArcs;
     if (arcs) s.insertNote(3, "(Luki G2/G3 dopasowane: odchylka punktow <= 0.0025 mm)");
     if (s.leadIn.type != "None" || s.leadOut.type != "None")
         s.insertNote(3, "(Wejscie: " +
                             (s.leadIn.type == "Spiral" ? "rampa " + ncNumber(s.leadIn.angle) + " st." : s.leadIn.type) +
                             "  Wyjscie: " + s.leadOut.type + ")");
-    if (cancellation) cancellation->check();
-    const double factor = cornerFactor.load();
-    const double length = cornerLength.load();
-    std::vector<Move> slowed = slowCorners(moves);
+    context.control.check();
+    const double factor = context.nc.cornerFactor;
+    const double length = context.nc.cornerLength;
+    std::vector<Move> slowed = slowCorners(moves, context.nc);
     if (slowed.size() != moves.size())
         s.insertNote(3, "(Naroza: posuw " + std::to_string(static_cast<long long>(factor * 100)) + "% na " +
                             ncNumber(length) + " mm przed i za ostrym narozem)");

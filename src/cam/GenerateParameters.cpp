@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "cam/CAMCancellation.h"
+#include "platform/CAMCancellation.h"
 #include "cam/CAMValidation.h"
 #include "cam/GenerateSetup.h"
-#include "cam/NcNumber.h"
-#include "camsetup/CAMStyleEnvironment.h"
-#include "document/CAMError.h"
+#include "document/NcNumber.h"
+#include "tools/CAMStyleEnvironment.h"
+#include "tools/ToolLibrary.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/TextList.h"
@@ -82,7 +83,7 @@ void checkCoreNumbers(const GenerateSetup& s, double toolNumber) {
                            ncNumber(s.stock));
     if (!(s.stock < s.clearance))
         problems.push_back("bezpieczne Z " + ncNumber(s.clearance) + " nie jest nad materiałem");
-    if (s.feed < 0.0001 || s.plunge < 0.0001) problems.push_back("posuw roboczy lub wgłębny = 0");
+    if (!(s.feed >= smallestFeed) || !(s.plunge >= smallestFeed)) problems.push_back("posuw roboczy lub wgłębny = 0");
     if (!(s.spindle >= ncSmallest && s.spindle <= 100000)) problems.push_back("obroty wrzeciona = " + ncNumber(s.spindle));
     if (!(toolNumber >= 0 && toolNumber <= 9999 && std::floor(toolNumber) == toolNumber))
         problems.push_back("numer narzędzia " + ncNumber(toolNumber));
@@ -92,12 +93,14 @@ void checkCoreNumbers(const GenerateSetup& s, double toolNumber) {
     if (!problems.empty()) throw CAMError(s.name + ": " + joined(problems, "; ") + ".");
 }
 
-// The part must not ask for nesting: no Nesting child, or method "None" at base point 0, 0, 0.
+// The part must not ask for nesting: no Nesting child, or method "None" with a missing or blank base point
+// or one at 0, 0, 0 (CamBam writes method "None" without a base point into every part).
 void checkNesting(const xmlNode* part) {
     const xmlNode* nesting = part ? child(part, "Nesting") : nullptr;
     if (!nesting) return;
-    const std::optional<V> base = V::parse(text(nesting, "BasePoint"));
-    const bool origin = base && base->x == 0 && base->y == 0 && base->z == 0;
+    const std::string basePoint = text(nesting, "BasePoint");
+    const std::optional<V> base = V::parse(basePoint);
+    const bool origin = blank(basePoint) || (base && base->x == 0 && base->y == 0 && base->z == 0);
     if (text(nesting, "NestMethod") != "None" || !origin)
         throw CAMError("Zagnieżdżanie części wymaga osobnej obsługi.");
 }
@@ -149,8 +152,8 @@ std::vector<double> depthLevels(double stock, double target, double increment, d
 }
 
 GenerateSetup prepare(const Project& project, const Operation& operation, const CAMStyleEnvironment& environment,
-                      CAMDefaultPolicy policy, const CAMCancellation* cancellation) {
-    if (cancellation) cancellation->check();
+                      CAMDefaultPolicy policy, const CAMRunContext& context) {
+    context.control.check();
     if (!project.isMillimeters()) {
         const std::string units = attr(project.root(), "units").value_or("");
         throw CAMError("Rysunek jest w " + unitWords(trimSpacesAndTabs(units)) + " (" + units +
@@ -163,9 +166,10 @@ GenerateSetup prepare(const Project& project, const Operation& operation, const 
         throw CAMError("Operacja " + operation.name() + " ma nieobsługiwany typ albo nie ma geometrii.");
 
     XmlElement resolved =
-        environment.materializedCopy(operation, project, childNames(operation.node(), true), policy);
+        environment.materializedCopy(operation, project, childNames(operation.node(), true), policy, {},
+                                     &context.tools);
     GenerateSetup s(std::move(resolved), operation.part());
-    s.vAngle = operation.effectiveVAngle();
+    s.vAngle = effectiveVAngle(operation, context.tools);
     const ParameterReader r = s.reader();
 
     s.stock = r.num("StockSurface");
@@ -215,7 +219,8 @@ GenerateSetup prepare(const Project& project, const Operation& operation, const 
     }
 
     if (r.has("SideProfile") && !blank(r.text("SideProfile"))) throw CAMError("Profil boczny 3D nie jest obsługiwany.");
-    r.requireValue("OptimisationMode", {"Experimental", "New", "Legacy", "None"}, "None");
+    // The cut order does not depend on the mode; "Standard" is what older CamBam versions write by default.
+    r.requireValue("OptimisationMode", {"Experimental", "New", "Legacy", "None", "Standard"}, "None");
     r.requireValue("VelocityMode", {"Undefined", "ExactStop", "ConstantVelocity"}, "Undefined");
     r.requireValue("RoughingFinishing", {"Roughing", "Finishing"}, "Roughing");
     const std::string ordering = r.text("CutOrdering", "DepthFirst");

@@ -11,7 +11,8 @@
 
 #include "cam/NCProgram.h"
 #include "cam/PathJob.h"
-#include "camsetup/CAMStyleResolution.h"
+#include "tools/CAMRunContext.h"
+#include "tools/CAMStyleResolution.h"
 #include "document/Operation.h"
 #include "document/Shape.h"
 #include "document/XmlElement.h"
@@ -94,7 +95,7 @@ std::vector<double> depthLevels(double stock, double target, double increment, d
 // Resolves and checks the operation, reads every shared parameter, plans the depth levels and builds the
 // header. The kind-specific parameters are read by the kind branches.
 GenerateSetup prepare(const Project& project, const Operation& operation, const CAMStyleEnvironment& environment,
-                      CAMDefaultPolicy policy, const CAMCancellation* cancellation);
+                      CAMDefaultPolicy policy, const CAMRunContext& context);
 
 // The header as it starts, before any note: banner, name, accuracy line, modes, clearance, tool change
 // and spindle line.
@@ -102,9 +103,9 @@ std::vector<std::string> baseHeader(const GenerateSetup& setup, bool constantVel
 
 // The program from the finished toolpath (the tool already lifted): the closing notes (dogbones when
 // any job carried corner reliefs, fitted arcs, leads, corner slow-down), the corner slow-down itself, the
-// body and the footer, ending in "M30\n". Polls the token before the corner slow-down.
-NCProgram finishProgram(GenerateSetup& setup, std::vector<Move> moves, bool dogbones,
-                        const CAMCancellation* cancellation);
+// body and the footer, ending in "M30\n", written with the run's output options. Polls the token before
+// the corner slow-down.
+NCProgram finishProgram(GenerateSetup& setup, std::vector<Move> moves, bool dogbones, const CAMRunContext& context);
 
 }  // namespace AdvancedCAM
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/Matrix.h"
 #include "document/Shape.h"
 #include "geometry/Geometry.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Operation.h"
 #include "document/Utf8.h"
@@ -65,7 +65,8 @@ std::optional<HoldingTabSettings> HoldingTabSettings::read(const Operation& oper
     // A square tab ends in a vertical step; a special entry after it cannot be honoured.
     if (settings.style == "Square" && settings.useLeadIns) {
         const xmlNode* leadIn = child(op, "LeadInMove");
-        if (leadIn && text(leadIn, "LeadInType") != "None" && !trimWhitespace(stringValue(leadIn)).empty())
+        const std::string entry = leadIn ? stringValue(leadIn) : std::string();
+        if (leadIn && text(leadIn, "LeadInType") != "None" && !trimWhitespace(entry).empty())
             throw CAMError("Wejścia specjalne po mostkach kwadratowych nie są obsługiwane.");
     }
     return settings;

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "cam/HoldingTabContours.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Operation.h"
 #include "document/Shape.h"

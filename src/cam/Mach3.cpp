@@ -6,25 +6,26 @@
 #include <string>
 
 #include "cam/AdvancedCAM.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Shape.h"
 #include "document/Xml.h"
+#include "document/NcNumber.h"
 #include "geometry/Geometry.h"
 
 namespace qv::Mach3 {
 
-NCProgram generate(const Project& project, const Operation& operation) {
-    return AdvancedCAM::generate(project, operation, CAMStyleEnvironment(), CAMDefaultPolicy::useDrawingCache,
-                                 CAMOverlapPolicy::reject, nullptr);
+NCProgram generate(const Project& project, const Operation& operation, const CAMRunContext& context) {
+    return AdvancedCAM::generate(project, operation, context, CAMStyleEnvironment(), CAMDefaultPolicy::useDrawingCache,
+                                 CAMOverlapPolicy::reject);
 }
 
 void validateSettings(const CAMSettings& s) {
     const double checked[] = {s.depth, s.increment, s.diameter, s.feed, s.plunge, s.spindle, s.clearance, s.tool};
     const bool finite = std::all_of(std::begin(checked), std::end(checked), [](double v) { return std::isfinite(v); });
-    const bool ok = finite && s.depth < 0 && s.increment > 0 && s.diameter > 0 && s.feed > 0 && s.plunge > 0 &&
+    const bool ok = finite && s.depth < 0 && s.increment > 0 && s.diameter > 0 && s.feed >= smallestFeed && s.plunge >= smallestFeed &&
                     s.spindle > 0 && s.clearance > 0 && s.tool >= 0 && std::floor(s.tool) == s.tool &&
                     s.tool <= 9999 && s.spindle <= 100000 && s.feed <= 100000 && s.plunge <= 100000 &&
                     -s.depth / s.increment <= 10000;

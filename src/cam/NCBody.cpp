@@ -7,9 +7,8 @@
 #include <numbers>
 #include <utility>
 
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "document/Utf8.h"
-#include "platform/Settings.h"
 
 namespace qv::AdvancedCAM {
 
@@ -214,10 +213,6 @@ std::string positionLine(const char* code, const V& p, const std::optional<doubl
 
 }  // namespace
 
-void loadFitArcs(const Settings& settings) { fitArcs = settings.boolean("nc.arcs").value_or(true); }
-
-void loadFitArcs() { loadFitArcs(Settings::shared()); }
-
 std::string comment(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -361,10 +356,10 @@ std::vector<std::string> ncBody(const std::vector<Move>& moves, bool arcs) {
     return lines;
 }
 
-std::vector<Move> slowCorners(const std::vector<Move>& moves) {
-    const double factor = cornerFactor.load();
-    const double length = cornerLength.load();
-    const double angle = cornerAngle.load();
+std::vector<Move> slowCorners(const std::vector<Move>& moves, const NCOutputOptions& options) {
+    const double factor = options.cornerFactor;
+    const double length = options.cornerLength;
+    const double angle = options.cornerAngle;
     const size_t n = moves.size();
     if (factor >= 1 || n < 3) return moves;
 

@@ -1,7 +1,6 @@
 // The G-code body writer and the text services every G-code writer shares.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,26 +10,16 @@
 
 #include "cam/NCProgram.h"
 #include "document/V.h"
-
-namespace qv {
-class Settings;
-}
+#include "platform/Version.h"
+#include "tools/CAMRunContext.h"
 
 namespace qv::AdvancedCAM {
 
-// Process-wide switches. Each run reads every one of them once at its start, so a change made while a
-// worker runs takes effect with the next run.
-inline std::atomic<bool> fitArcs{true};        // write G2/G3 arcs instead of runs of G1 points
-inline std::atomic<double> cornerFactor{0.6};  // feed multiplier near sharp corners; >= 1 switches it off
-inline std::atomic<double> cornerLength{2.0};  // mm slowed before and after a sharp corner
-inline std::atomic<double> cornerAngle{60.0};  // degrees of direction change above which a corner is sharp
+// The first line of every program in the internal dialect.
+inline constexpr std::string_view internalBanner = "(" QV_PROGRAM_BANNER " - Mach3 - mm)";
 
 // Largest distance, mm, of any fitted point from its arc (and of any chord from the arc it replaces).
 inline constexpr double arcTolerance = 0.0025;
-
-// Sets fitArcs from the setting "nc.arcs": its Bool value, on when it is missing or not a Bool.
-void loadFitArcs(const Settings& settings);
-void loadFitArcs();  // from Settings::shared()
 
 // Text safe inside a G-code comment: Polish and other diacritics stripped, other non-ASCII as "_",
 // parentheses as brackets, line breaks as spaces.
@@ -62,7 +51,7 @@ std::vector<std::string> programSetup(bool arcCentres, bool constantVelocity, do
 std::vector<std::string> programEnd(double clearance);
 
 // Splits flat feed moves next to sharp corners so that the corner's cornerLength on either side runs at
-// cornerFactor times the feed; every other move is copied unchanged.
-std::vector<Move> slowCorners(const std::vector<Move>& moves);
+// cornerFactor times the feed (the options' values); every other move is copied unchanged.
+std::vector<Move> slowCorners(const std::vector<Move>& moves, const NCOutputOptions& options);
 
 }  // namespace qv::AdvancedCAM

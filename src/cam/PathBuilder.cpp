@@ -6,9 +6,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "cam/CAMCancellation.h"
+#include "platform/CAMCancellation.h"
 #include "cam/RingTools.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "geometry/Geometry.h"
 
 namespace qv::AdvancedCAM {
@@ -119,9 +119,7 @@ void PathBuilder::circle(const V& centre, double r, double z) {
 void PathBuilder::setPocketRegion(const std::vector<std::vector<V>>& rings, double clearingInset) {
     region_ = std::make_unique<EdgeIndex>(rings);
     std::vector<std::vector<V>> boundary;
-    Geometry::CancelCheck poll;
-    if (cancellation_) poll = [token = cancellation_] { token->check(); };
-    for (GeometryRing& ring : Geometry::offset(rings, -clearingInset, poll)) boundary.push_back(std::move(ring.points));
+    for (GeometryRing& ring : Geometry::offset(rings, -clearingInset, cancellation_)) boundary.push_back(std::move(ring.points));
     clearing_ = std::make_unique<EdgeIndex>(boundary);
 }
 

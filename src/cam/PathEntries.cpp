@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "cam/PathBuilder.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
@@ -40,14 +40,16 @@ LeadSetting lead(const xmlNode* operation, std::string_view name, double toolDia
         throw CAMError("Wejście/wyjście " + type + " nie jest obsługiwane (dostępne: brak, rampa/spirala, styczne).");
     out.type = type;
     if (type == "Spiral") {
-        const std::string value(trimWhitespace(text(element, "SpiralAngle")));
+        const std::string written = text(element, "SpiralAngle");
+        const std::string_view value = trimWhitespace(written);
         if (!value.empty()) {
             const std::optional<double> angle = parseDouble(value);
             if (!angle || !(*angle >= 0.5 && *angle <= 90)) throw CAMError("Kąt rampy musi wynosić od 0,5° do 90°.");
             out.angle = *angle;
         }
     } else if (type == "Tangent") {
-        const std::string value(trimWhitespace(text(element, "TangentRadius")));
+        const std::string written = text(element, "TangentRadius");
+        const std::string_view value = trimWhitespace(written);
         if (!value.empty()) {
             const std::optional<double> radius = parseDouble(value);
             if (!radius || !(*radius >= 0 && *radius < 1000)) throw CAMError("Nieprawidłowy promień wejścia stycznego.");

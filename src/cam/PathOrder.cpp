@@ -6,7 +6,7 @@
 
 #include "cam/PathBuilder.h"
 #include "cam/RingTools.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "geometry/Geometry.h"
 
 namespace qv::AdvancedCAM {

@@ -10,7 +10,7 @@
 #include "cam/GenerateSetup.h"
 #include "cam/PathBuilder.h"
 #include "cam/RingTools.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 
 namespace qv::AdvancedCAM {
 
@@ -113,7 +113,7 @@ std::string pocketFillNote(const PocketParameters& p) {
 }
 
 CutPlan pocketPlan(const GenerateSetup& s, const PocketParameters& parameters, const std::vector<GeometryRing>& region,
-                   PathBuilder& builder, const Geometry::CancelCheck& check) {
+                   PathBuilder& builder, const CAMCancellation* cancellation) {
     const double widen = 3 * Geometry::tolerance;
     const double wall = s.diameter / 2 + s.roughingClearance + widen;  // finishing ring distance
     const double clearing = wall + s.finishStepover;
@@ -127,8 +127,8 @@ CutPlan pocketPlan(const GenerateSetup& s, const PocketParameters& parameters, c
         plan.regionRings.push_back(ring.points);
         if (ring.depth % 2 == 0) solid.push_back(ring.points);
     }
-    std::vector<GeometryRing> passes = offsets ? Geometry::pocket(plan.regionRings, clearing, step, check)
-                                               : Geometry::offset(plan.regionRings, -clearing, check);
+    std::vector<GeometryRing> passes = offsets ? Geometry::pocket(plan.regionRings, clearing, step, cancellation)
+                                               : Geometry::offset(plan.regionRings, -clearing, cancellation);
     if (!offsets)
         for (GeometryRing& ring : passes) ring.level = 0;
     builder.setSolidRings(std::move(solid));
@@ -136,7 +136,7 @@ CutPlan pocketPlan(const GenerateSetup& s, const PocketParameters& parameters, c
     auto pieceOf = [&builder](const V& p) { return static_cast<int>(builder.region(p)); };
 
     if (s.finishStepover > 0)
-        for (const GeometryRing& ring : Geometry::offset(plan.regionRings, -wall, check)) {
+        for (const GeometryRing& ring : Geometry::offset(plan.regionRings, -wall, cancellation)) {
             PathJob job;
             job.points = orientedRing(ring, flip);
             job.hole = ring.depth % 2 != 0;

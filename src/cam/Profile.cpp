@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "cam/CAMCancellation.h"
+#include "platform/CAMCancellation.h"
 #include "cam/CutPlan.h"
 #include "cam/GenerateSetup.h"
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "cam/PathBuilder.h"
 #include "cam/RingTools.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
+#include "tools/CutterShape.h"
 
 namespace qv::AdvancedCAM {
 
@@ -58,7 +59,7 @@ CutPlan profilePlan(GenerateSetup& s, const CAMCancellation* cancellation) {
 
     // A V cutter cuts no wider at full depth than its cone there.
     if (s.toolProfile == "VCutter" && s.vAngle && *s.vAngle > 0 && *s.vAngle < 180) {
-        const double cone = (s.stock - s.target) * std::tan(*s.vAngle * M_PI / 360);
+        const double cone = CutterShape::vee(s.diameter, *s.vAngle).radiusAt(s.stock - s.target);
         if (cone < radius - 1e-9) {
             s.insertNote(2, "(Frez V w profilu: promien stozka na glebokosci " + ncNumber(s.stock - s.target) +
                                 " mm = " + ncNumber(cone) + " mm)");

@@ -58,15 +58,15 @@ Box boxOf(const std::vector<GeometryRing>& rings) {
     return box;
 }
 
-void poll(const CancelCheck& check) {
-    if (check) check();
+void poll(const CAMCancellation* cancellation) {
+    if (cancellation) cancellation->check();
 }
 
 // Overlapping contours merged, nested contours alternating: each contour's filled region is its outline
 // minus the filled regions of the contours it directly encloses, and the top-level regions are united.
 // A contour lying in several contours that overlap or coincide is cut out of each of them, so it stays an
 // island whichever of them covers it.
-std::vector<GeometryRing> unionNestedRegion(const RegionAnalysis& analysis, const CancelCheck& check) {
+std::vector<GeometryRing> unionNestedRegion(const RegionAnalysis& analysis, const CAMCancellation* cancellation) {
     const size_t n = analysis.areas.size();
     // inside[j][k]: contour k is strictly larger than j and holds all of it. Coinciding contours hold
     // neither the other, so both stay at the top.
@@ -100,7 +100,7 @@ std::vector<GeometryRing> unionNestedRegion(const RegionAnalysis& analysis, cons
     for (size_t i : byArea) {
         std::vector<GeometryRing> region = analysis.canonical[i];
         for (size_t child : children[i]) {
-            poll(check);
+            poll(cancellation);
             region = boolean(pointsOf(region), pointsOf(filled[child]), differenceOperation);
         }
         filled[i] = std::move(region);
@@ -109,7 +109,7 @@ std::vector<GeometryRing> unionNestedRegion(const RegionAnalysis& analysis, cons
     std::vector<GeometryRing> result;
     for (size_t i = 0; i < n; ++i) {
         if (!topLevel[i]) continue;
-        poll(check);
+        poll(cancellation);
         result = boolean(pointsOf(result), pointsOf(filled[i]), unionOperation);
     }
     return result;
@@ -117,7 +117,7 @@ std::vector<GeometryRing> unionNestedRegion(const RegionAnalysis& analysis, cons
 
 }  // namespace
 
-RegionAnalysis regionAnalysis(const Rings& contours, const CancelCheck& check) {
+RegionAnalysis regionAnalysis(const Rings& contours, const CAMCancellation* cancellation) {
     if (contours.size() > maxPocketContours)
         throw CAMError("W jednej kieszeni obsługujemy maksymalnie 300 konturów.");
     const size_t n = contours.size();
@@ -128,7 +128,7 @@ RegionAnalysis regionAnalysis(const Rings& contours, const CancelCheck& check) {
     std::vector<Box> boxes;
     boxes.reserve(n);
     for (const std::vector<V>& contour : contours) {
-        poll(check);
+        poll(cancellation);
         analysis.canonical.push_back(boolean({contour}));
         analysis.areas.push_back(netArea(analysis.canonical.back()));
         boxes.push_back(boxOf(analysis.canonical.back()));
@@ -140,7 +140,7 @@ RegionAnalysis regionAnalysis(const Rings& contours, const CancelCheck& check) {
         for (size_t j = i + 1; j < n; ++j) {
             // Regions whose boxes share no area cannot share any: the kernel call is skipped.
             if (!boxes[i].overlaps(boxes[j])) continue;
-            poll(check);
+            poll(cancellation);
             const double shared = netArea(boolean(pointsOf(analysis.canonical[i]), pointsOf(analysis.canonical[j]),
                                                   intersectionOperation));
             analysis.intersection[i][j] = analysis.intersection[j][i] = shared;
@@ -159,25 +159,25 @@ RegionAnalysis regionAnalysis(const Rings& contours, const CancelCheck& check) {
     return analysis;
 }
 
-std::vector<GeometryRing> resolveRegion(const Rings& contours, CAMOverlapPolicy policy, const CancelCheck& check) {
-    return resolveAnalysedRegion(regionAnalysis(contours, check), policy, check);
+std::vector<GeometryRing> resolveRegion(const Rings& contours, CAMOverlapPolicy policy, const CAMCancellation* cancellation) {
+    return resolveAnalysedRegion(regionAnalysis(contours, cancellation), policy, cancellation);
 }
 
 std::vector<GeometryRing> resolveAnalysedRegion(const RegionAnalysis& analysis, CAMOverlapPolicy policy,
-                                                const CancelCheck& check) {
+                                                const CAMCancellation* cancellation) {
     if (!analysis.conflicts.empty()) {
         switch (policy) {
             case CAMOverlapPolicy::reject:
                 throw CAMOverlapError(analysis.conflicts);
             case CAMOverlapPolicy::unionNested:
-                return unionNestedRegion(analysis, check);
+                return unionNestedRegion(analysis, cancellation);
             case CAMOverlapPolicy::evenOdd:
                 break;
         }
     }
     // The kernel combines its input by even-odd parity: nested contours alternate between pocket and island,
     // overlapping parts cancel out.
-    poll(check);
+    poll(cancellation);
     return boolean(analysis.rings);
 }
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/V.h"
 #include "geometry/Geometry.h"
 
@@ -44,17 +44,18 @@ inline constexpr size_t maxPocketContours = 300;
 // Measures the contours of one pocket and lists the pairs that partly overlap or coincide. Contours
 // that are apart, only touch, or lie one inside the other are no conflict. check is polled between
 // kernel calls. Throws CAMError (more than 300 contours, or the kernel's failure).
-RegionAnalysis regionAnalysis(const Rings& contours, const CancelCheck& check = {});
+RegionAnalysis regionAnalysis(const Rings& contours, const CAMCancellation* cancellation = nullptr);
 
 // The region a pocket clears, as a kernel island tree. Without conflicts, or under evenOdd, the contours
 // combine by even-odd parity (nested contours alternate between pocket and island). Conflicts under
 // reject throw CAMOverlapError; under unionNested overlapping contours are merged, nested ones keep
 // alternating, and a contour lying inside several others stays an island of each. Throws CAMError for the
 // kernel's failures.
-std::vector<GeometryRing> resolveRegion(const Rings& contours, CAMOverlapPolicy policy, const CancelCheck& check = {});
+std::vector<GeometryRing> resolveRegion(const Rings& contours, CAMOverlapPolicy policy,
+                                        const CAMCancellation* cancellation = nullptr);
 // The same from the analysis of the contours, for a caller that needs the analysis as well.
 std::vector<GeometryRing> resolveAnalysedRegion(const RegionAnalysis& analysis, CAMOverlapPolicy policy,
-                                                const CancelCheck& check = {});
+                                                const CAMCancellation* cancellation = nullptr);
 
 }  // namespace Geometry
 

@@ -6,7 +6,7 @@
 
 #include "cam/CutPlan.h"
 #include "cam/GenerateSetup.h"
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "cam/PathBuilder.h"
 #include "cam/PathOrder.h"
 

@@ -1,6 +1,6 @@
 // The contours the 2D generator reads from its objects, with refusals that name the object.
 #include "cam/CutPlan.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 
 namespace qv::AdvancedCAM {
 

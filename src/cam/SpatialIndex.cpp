@@ -5,7 +5,7 @@
 #include <limits>
 #include <numeric>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 
 namespace qv::AdvancedCAM {
 

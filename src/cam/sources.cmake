@@ -1,9 +1,5 @@
 # Sources of src/cam.
 list(APPEND CORE_SOURCES
-  cam/AdvancedCAMSelfTest.cpp
-  cam/CAMCancellation.cpp
-  cam/CAMFinishSelfTest.cpp
-  cam/CAMLeadSelfTest.cpp
   cam/CAMValidation.cpp
   cam/CreateOperation.cpp
   cam/Drill.cpp
@@ -14,10 +10,8 @@ list(APPEND CORE_SOURCES
   cam/HoldingTabContours.cpp
   cam/HoldingTabSettings.cpp
   cam/HoldingTabsEngine.cpp
-  cam/HoldingTabsSelfTest.cpp
   cam/Mach3.cpp
   cam/NCBody.cpp
-  cam/NcNumber.cpp
   cam/PathBuilder.cpp
   cam/PathEntries.cpp
   cam/PathOrder.cpp
@@ -28,4 +22,10 @@ list(APPEND CORE_SOURCES
   cam/Schedule.cpp
   cam/ShapeContours.cpp
   cam/SpatialIndex.cpp
+)
+list(APPEND SELFTEST_SOURCES
+  cam/selftest/AdvancedCAMSelfTest.cpp
+  cam/selftest/CAMFinishSelfTest.cpp
+  cam/selftest/CAMLeadSelfTest.cpp
+  cam/selftest/HoldingTabsSelfTest.cpp
 )

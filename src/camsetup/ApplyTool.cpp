@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "camsetup/ToolEntry.h"
-#include "camsetup/ToolLibrary.h"
-#include "constraints/DrawingNumber.h"
-#include "document/CAMError.h"
+#include "tools/ToolEntry.h"
+#include "tools/ToolLibrary.h"
+#include "document/DrawingNumber.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -48,7 +48,7 @@ std::vector<std::string_view> acceptedToolProfiles(std::string_view kind) {
     return {};
 }
 
-void Project::applyTool(const ToolEntry& tool, const Operation& operation) {
+void Project::applyTool(const ToolEntry& tool, Operation operation) {
     tool.validate();
     const std::string kind = operation.kind();
     const auto accepted = acceptedToolProfiles(kind);

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "camsetup/FontFaces.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Utf8.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "cam/NcNumber.h"
-#include "document/CAMError.h"
+#include "document/NcNumber.h"
+#include "platform/CAMError.h"
 #include "document/TextLines.h"
 
 namespace qv::ToolPlan {

@@ -10,13 +10,14 @@
 #include <utility>
 
 #include "cam/NCBody.h"
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "cam/RingTools.h"
 #include "camsetup/ToolPlan.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/TextLines.h"
 #include "geometry/Geometry.h"
 #include "platform/Cores.h"
+#include "platform/ThreadBudget.h"
 #include "platform/OrderedParallel.h"
 #include "threed/Machining3DWriter.h"
 
@@ -82,7 +83,7 @@ struct Level {
 // compute levels ahead of the merge point; levels are merged strictly in order, and the first level
 // that ends the region (empty, failed, over a limit) settles the outcome, as if the levels had been
 // computed one after another.
-std::vector<Loop> levelLoops(const Region& region, const VCarveSettings& s) {
+std::vector<Loop> levelLoops(const Region& region, const VCarveSettings& s, unsigned threadLimit) {
     Geometry::input(region);  // unusable rings fail here, whatever level would first offset them
     const std::vector<double> distances = levelDistances(s);
     const double halfTan = s.halfTan(), limit = s.depthLimit();
@@ -92,7 +93,8 @@ std::vector<Loop> levelLoops(const Region& region, const VCarveSettings& s) {
     size_t points = 0;
     for (const Ring& ring : region) points += ring.size();
     const double levels = std::min(inradius.load() / s.step + 1, static_cast<double>(distances.size()));
-    const unsigned threads = static_cast<double>(points) * levels < parallelWork ? 1u : std::min(usableCores(), 8u);
+    const ThreadLease lease(static_cast<double>(points) * levels < parallelWork ? 1u : std::min(threadLimit, 8u));
+    const unsigned threads = lease.count();
 
     std::vector<Loop> loops;
     size_t gathered = 0;  // points in the loops gathered so far
@@ -148,18 +150,18 @@ std::vector<Region> components(const std::vector<Ring>& outlines) {
     return regions;
 }
 
-std::vector<Loop> loops(const Region& region, const VCarveSettings& settings) {
+std::vector<Loop> loops(const Region& region, const VCarveSettings& settings, unsigned threadLimit) {
     settings.validate();
     if (region.empty()) return {};
-    return levelLoops(region, settings);
+    return levelLoops(region, settings, threadLimit > 0 ? threadLimit : usableCores());
 }
 
 NCProgram generate(const std::vector<Ring>& outlines, const VCarveSettings& settings, const std::string& name,
-                   const std::function<bool()>& cancelled) {
+                   const CAMRunContext& context) {
     const VCarveSettings& s = settings;
     s.validate();
     if (outlines.empty()) throw CAMError("Zaznacz zamknięte kontury (napis, logo) do V-carvingu.");
-    const bool arcs = AdvancedCAM::fitArcs.load();
+    const bool arcs = context.nc.fitArcs;
     Machining3D::Writer writer(s.clearance);
     const std::vector<Region> regions = components(outlines);
     if (regions.empty()) throw CAMError("Kontury nie tworzą obszaru do V-carvingu.");
@@ -172,8 +174,8 @@ NCProgram generate(const std::vector<Ring>& outlines, const VCarveSettings& sett
 
     double deepest = 0;
     for (const Region& region : regions) {
-        if (cancelled && cancelled()) throw CAMError("Przerwano.");
-        const std::vector<Loop> regionLoops = loops(region, s);
+        if (context.control.isCancelled()) throw CAMError("Przerwano.");
+        const std::vector<Loop> regionLoops = loops(region, s, context.control.threadLimit());
         if (regionLoops.empty()) continue;
         double lowest = 0;
         for (const Loop& loop : regionLoops) lowest = std::min(lowest, loop.z);
@@ -227,7 +229,7 @@ NCProgram generate(const std::vector<Ring>& outlines, const VCarveSettings& sett
     }
 
     std::vector<std::string> lines = {
-        "(Quorvane 0.5 - Mach3 - mm)",
+        std::string(AdvancedCAM::internalBanner),
         "(" + AdvancedCAM::comment(name) + ")",
         "(V-carving: frez V " + ncNumber(s.angle) + " st., D" + ncNumber(s.diameter) + ", krok " + ncNumber(s.step) +
             " mm, najglebiej " + ncNumber(-deepest) + " mm)",

@@ -9,6 +9,7 @@
 #include "cam/NCProgram.h"
 #include "camsetup/VCarveSettings.h"
 #include "document/V.h"
+#include "tools/CAMRunContext.h"
 
 namespace qv::VCarve {
 
@@ -39,14 +40,15 @@ std::vector<Region> components(const std::vector<Ring>& outlines);
 // The loops of one region, outermost first: the region shrunk by step/2, then by step more each level
 // along the V flanks, and by the coarse step on the flat bottom, until nothing is left. Levels are
 // independent offsets computed on several threads; their order is kept. Throws CAMError for invalid
-// settings, more than maxLevels levels or maxLoops loops, and the kernel's errors.
-std::vector<Loop> loops(const Region& region, const VCarveSettings& settings);
+// settings, more than maxLevels levels or maxLoops loops, and the kernel's errors. At most threadLimit
+// threads (0: every usable core) run at once.
+std::vector<Loop> loops(const Region& region, const VCarveSettings& settings, unsigned threadLimit = 0);
 
 // The V-carving program of the outlines: header comments naming the job and the settings, the loops of
-// every region in step-down passes, G-code body with arcs when AdvancedCAM::fitArcs is on. cancelled
-// (empty: never) is asked before each region, on the calling thread. Nothing partial is returned: every
-// failure is a thrown CAMError.
+// every region in step-down passes, G-code body with arcs when the run's output options say so. The run
+// is asked for cancellation before each region, on the calling thread, and its thread limit bounds the
+// loop computation. Nothing partial is returned: every failure is a thrown CAMError.
 NCProgram generate(const std::vector<Ring>& outlines, const VCarveSettings& settings, const std::string& name,
-                   const std::function<bool()>& cancelled = {});
+                   const CAMRunContext& context = CAMRunContext::capture());
 
 }  // namespace qv::VCarve

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "camsetup/VCarveMarker.h"
+#include "document/VCarveMarker.h"
 #include "camsetup/VCarveSettings.h"
 
 namespace qv {

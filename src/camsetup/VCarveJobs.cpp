@@ -9,14 +9,15 @@
 #include <string>
 #include <string_view>
 
-#include "cam/NcNumber.h"
+#include "cam/CutPlan.h"
+#include "document/NcNumber.h"
 #include "camsetup/VCarveJob.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Utf8.h"
 #include "geometry/Geometry.h"
-#include "threed/Model3DMarker.h"
+#include "document/Model3DMarker.h"
 
 namespace qv {
 
@@ -190,7 +191,7 @@ std::vector<std::vector<V>> Project::vcarveOutlines(const VCarveJob& job) const 
     if (found.empty()) throw CAMError("Kontury zadania „" + job.name + "” zostały usunięte z rysunku.");
     std::vector<std::vector<V>> outlines;
     outlines.reserve(found.size());
-    for (const Shape* shape : found) outlines.push_back(Geometry::source(*shape));
+    for (const Shape* shape : found) outlines.push_back(AdvancedCAM::shapeContour(*shape));
     return outlines;
 }
 

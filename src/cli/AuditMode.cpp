@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cam/AdvancedCAM.h"
-#include "cli/NamedErrors.h"
+#include "document/NamedErrors.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 
@@ -15,12 +15,13 @@ int runAuditCam(const std::filesystem::path& file, std::ostream& out) {
     Project project = loadProjectFile(file);
     setAttr(project.root(), "units", "Millimeters");
     out << "AUDYT: jawnie wybrane jednostki mm i zapisany cache; bez zmiany pliku.\n" << std::flush;
+    const CAMRunContext context = CAMRunContext::capture();
     for (const Operation& operation : project.operations()) {
         if (!operation.enabled()) continue;
         try {
-            const NCProgram program = AdvancedCAM::generate(project, operation, CAMStyleEnvironment(),
+            const NCProgram program = AdvancedCAM::generate(project, operation, context, CAMStyleEnvironment(),
                                                             CAMDefaultPolicy::useDrawingCache,
-                                                            CAMOverlapPolicy::reject, nullptr);
+                                                            CAMOverlapPolicy::reject);
             out << "OK | " << operation.name() << " | " << program.moves.size() << " ruchów\n";
         } catch (const std::exception& error) {
             out << "BLOKADA | " << operation.name() << " | " << error.what() << "\n";

@@ -9,7 +9,7 @@
 #include "cli/AuditMode.h"
 #include "cli/DemoMode.h"
 #include "cli/ExportMode.h"
-#include "cli/SelfTest.h"
+#include "cli/selftest/SelfTest.h"
 #include "document/DisplayUnit.h"
 
 namespace qv {

@@ -10,8 +10,8 @@
 #include "camsetup/ToolPlan.h"
 #include "camsetup/VCarve.h"
 #include "camsetup/VCarveJob.h"
-#include "cli/NamedErrors.h"
-#include "document/CAMError.h"
+#include "document/NamedErrors.h"
+#include "platform/CAMError.h"
 #include "document/Operation.h"
 #include "document/Project.h"
 #include "platform/Files.h"
@@ -36,19 +36,19 @@ auto naming(const std::string& name, std::string (*message)(const std::string&, 
 
 ProjectExport exportProject(const Project& project) {
     std::vector<NCProgram> programs;
+    const CAMRunContext context = CAMRunContext::capture();
     for (const Operation& operation : project.operations()) {
         // The strict Enabled flags of the operation and its part, then the program.
         naming(operation.name(), operationMessage, [&] {
             if (!operation.isEnabled() || (operation.part() && !enabledXML(operation.part()))) return;
-            programs.push_back(AdvancedCAM::generate(project, operation, CAMStyleEnvironment(),
-                                                     CAMDefaultPolicy::useDrawingCache, CAMOverlapPolicy::reject,
-                                                     nullptr));
+            programs.push_back(AdvancedCAM::generate(project, operation, context, CAMStyleEnvironment(),
+                                                     CAMDefaultPolicy::useDrawingCache, CAMOverlapPolicy::reject));
         });
     }
     for (const VCarveJob& job : project.vcarveJobs()) {
         if (!job.enabled) continue;
         naming(job.name, vcarveJobMessage, [&] {
-            programs.push_back(VCarve::generate(project.vcarveOutlines(job), job.settings, job.name));
+            programs.push_back(VCarve::generate(project.vcarveOutlines(job), job.settings, job.name, context));
         });
     }
     if (programs.empty()) throw CAMError("Brak włączonych operacji.");

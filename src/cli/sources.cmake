@@ -1,13 +1,14 @@
 # Sources of src/cli (main.cpp belongs to the executable).
-list(APPEND CORE_SOURCES
+list(APPEND CLI_SOURCES
   cli/AuditMode.cpp
   cli/CommandLine.cpp
   cli/DemoMode.cpp
   cli/ExportMode.cpp
-  cli/NamedErrors.cpp
-  cli/SelfTest.cpp
-  cli/SelfTestBuiltIn.cpp
-  cli/SelfTestChecks.cpp
-  cli/SelfTestCorpus.cpp
-  cli/SelfTestRegistry.cpp
+)
+list(APPEND SELFTEST_SOURCES
+  cli/selftest/SelfTest.cpp
+  cli/selftest/SelfTestBuiltIn.cpp
+  cli/selftest/SelfTestChecks.cpp
+  cli/selftest/SelfTestCorpus.cpp
+  cli/selftest/SelfTestRegistry.cpp
 )

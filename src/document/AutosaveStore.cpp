@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/Project.h"
 #include "platform/Files.h"
 

@@ -8,7 +8,7 @@
 #include "document/Matrix.h"
 #include "document/NumberText.h"
 #include "document/Xml.h"
-#include "sketch/EditablePolyline.h"
+#include "document/PolylineKinds.h"
 
 namespace qv {
 

@@ -1,17 +1,18 @@
 // Display units: lengths and feeds are stored in mm and mm/min and shown and typed in mm or inches.
 #include "document/DisplayUnit.h"
 
+#include <nlohmann/json.hpp>
 #include <atomic>
 #include <cmath>
 #include <utility>
 
-#include "constraints/DrawingNumber.h"
-#include "document/CAMError.h"
+#include "document/DrawingNumber.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/TextList.h"
 #include "document/Utf8.h"
 #include "platform/Settings.h"
-#include "workspace/Loc.h"
+#include "platform/Loc.h"
 
 namespace qv {
 

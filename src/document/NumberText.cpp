@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <system_error>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/Utf8.h"
 
 namespace qv {

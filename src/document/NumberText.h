@@ -25,11 +25,15 @@ std::optional<long long> parseInteger(std::string_view text);
 std::string formatGeneral(double value, int precision);
 std::string formatFixed(double value, int precision);
 
-// Trims Unicode white space and newlines at both ends (UTF-8).
+// Trims Unicode white space and newlines at both ends (UTF-8). The result is a view into text, so a
+// temporary string is refused: its view would dangle.
 std::string_view trimWhitespace(std::string_view text);
+std::string_view trimWhitespace(std::string&& text) = delete;
 
-// Trims only spaces and tabs at both ends (attribute values such as units and format versions).
+// Trims only spaces and tabs at both ends (attribute values such as units and format versions); a view
+// into text, never into a temporary string.
 std::string_view trimSpacesAndTabs(std::string_view text);
+std::string_view trimSpacesAndTabs(std::string&& text) = delete;
 
 // The end of a Unicode white-space character starting at text[pos], or pos when there is none.
 size_t whitespaceEnd(std::string_view text, size_t pos);

@@ -3,9 +3,8 @@
 
 #include <cmath>
 
-#include "cam/NcNumber.h"
-#include "camsetup/ToolLibrary.h"
-#include "document/CAMError.h"
+#include "document/NcNumber.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Utf8.h"
 #include "document/Xml.h"
@@ -80,15 +79,6 @@ std::optional<double> Operation::vAngle() const {
 }
 
 std::optional<long long> Operation::toolNumber() const { return parseInteger(text(node_, "ToolNumber")); }
-
-std::optional<double> Operation::effectiveVAngle() const {
-    if (auto angle = vAngle()) return angle;
-    auto number = toolNumber();
-    if (!number) return std::nullopt;
-    auto tool = ToolLibrary::shared().tool(*number);
-    if (!tool || tool->profile != "VCutter") return std::nullopt;
-    return tool->vAngle;
-}
 
 void Operation::setVAngle(std::optional<double> degrees) const {
     if (degrees && !isValidVAngle(*degrees)) throw CAMError("Kąt freza V: od 1° do 179°.");

@@ -42,8 +42,6 @@ public:
     std::optional<double> vAngle() const;
     // The ToolNumber text as a whole decimal integer (optional sign, no blanks), whatever its state.
     std::optional<long long> toolNumber() const;
-    // vAngle, else the angle of the "VCutter" tool with the operation's ToolNumber in the shared tool library.
-    std::optional<double> effectiveVAngle() const;
     // Removes every marker comment and, with a value, appends one new marker as the last child.
     // Throws CAMError "Kąt freza V: od 1° do 179°." for a value outside 1 … 179 (nothing changes then).
     void setVAngle(std::optional<double> degrees) const;

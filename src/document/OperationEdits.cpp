@@ -3,7 +3,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -27,7 +27,7 @@ xmlNode* Project::operationContainer(const Operation& operation) const {
     return machineops;
 }
 
-Operation Project::duplicateOperation(const Operation& source) {
+Operation Project::duplicateOperation(Operation source) {
     operationContainer(source);
 
     std::unordered_set<std::string> names;
@@ -50,7 +50,7 @@ Operation Project::duplicateOperation(const Operation& source) {
     return Operation(copy, source.part());
 }
 
-void Project::moveOperation(const Operation& operation, int direction) {
+void Project::moveOperation(Operation operation, int direction) {
     if (direction != -1 && direction != 1) throw CAMError("Kierunek zmiany kolejności musi wynosić −1 albo +1.");
     xmlNode* container = operationContainer(operation);
     // The operation is an element child of the container (checked above), so it is among the siblings.

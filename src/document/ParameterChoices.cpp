@@ -3,7 +3,6 @@
 
 #include <map>
 
-#include "camsetup/ToolLibrary.h"
 #include "document/TextList.h"
 
 namespace qv {
@@ -56,12 +55,6 @@ const std::map<std::string, Choices, std::less<>>& choiceTable() {
 
 std::vector<std::pair<std::string, std::string>> polishChoices(std::string_view key) {
     const std::string_view name = lastNonEmptyPiece(key, '/');
-    if (name == "LibraryTool") {
-        Choices out = {{"-", "— wybierz z biblioteki —"}};
-        for (const ToolEntry& tool : ToolLibrary::shared().tools())
-            out.emplace_back("T" + std::to_string(tool.number), tool.label());
-        return out;
-    }
     const auto& table = choiceTable();
     const auto found = table.find(name);
     return found == table.end() ? Choices() : found->second;

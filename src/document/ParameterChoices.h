@@ -9,8 +9,8 @@
 namespace qv {
 
 // (value written to the document, Polish label) pairs for the parameter named by the last "/"-piece of
-// the key, in the order offered; empty for a parameter without a choice list. "LibraryTool" lists the
-// tools of the shared tool library after "-".
+// the key, in the order offered; empty for a parameter without a choice list (and for "LibraryTool",
+// whose choices are the tools of a library: see toolChoices).
 std::vector<std::pair<std::string, std::string>> polishChoices(std::string_view key);
 
 }  // namespace qv

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Utf8.h"
 #include "document/XmlLayout.h"
@@ -84,6 +84,7 @@ Project::Project(Project&& other) noexcept
       changed_(other.changed_),
       shapes_(std::move(other.shapes_)),
       operations_(std::move(other.operations_)),
+      shapeIndex_(std::move(other.shapeIndex_)),
       detached_(std::move(other.detached_)) {
     other.detached_.clear();
 }
@@ -103,6 +104,7 @@ Project& Project::operator=(Project&& other) noexcept {
     changed_ = other.changed_;
     shapes_ = std::move(other.shapes_);
     operations_ = std::move(other.operations_);
+    shapeIndex_ = std::move(other.shapeIndex_);
     detached_ = std::move(other.detached_);
     other.detached_.clear();
     return *this;
@@ -127,9 +129,8 @@ void Project::setChanged(bool value) {
 }
 
 const Shape* Project::shape(std::string_view id) const {
-    for (const Shape& candidate : shapes_)
-        if (candidate.id() == id) return &candidate;
-    return nullptr;
+    const auto found = shapeIndex_.find(id);
+    return found == shapeIndex_.end() ? nullptr : &shapes_[found->second];
 }
 
 std::string Project::readFile(const std::filesystem::path& path) {
@@ -146,12 +147,24 @@ std::vector<std::string> Project::shapeIDs() const {
 void Project::reload() {
     shapes_.clear();
     operations_.clear();
+    shapeIndex_.clear();
     models3DCache.reset();
     xmlNode* top = root();
     for (xmlNode* layer : elements(child(top, "layers")))
         for (xmlNode* object : elements(child(layer, "objects"))) shapes_.emplace_back(object, layer);
     for (xmlNode* part : elements(child(top, "parts")))
         for (xmlNode* operation : elements(child(part, "machineops"))) operations_.emplace_back(operation, part);
+    for (size_t i = 0; i < shapes_.size(); ++i) shapeIndex_.emplace(shapes_[i].id(), i);
+}
+
+void Project::restoreSnapshot(std::string bytes) {
+    Project restored(std::move(bytes), url);
+    freeDocument();
+    xml_ = std::move(restored.xml_);
+    layout_ = std::move(restored.layout_);
+    detached_ = std::move(restored.detached_);
+    restored.detached_.clear();
+    reload();
 }
 
 std::string Project::data() const {

@@ -80,13 +80,18 @@ public:
     // Views rebuilt by reload(), in document order.
     const std::vector<Shape>& shapes() const { return shapes_; }
     const std::vector<Operation>& operations() const { return operations_; }
-    // The shape with this id, or null; the pointer is valid until the next reload().
+    // The first shape with this id in document order, or null; the pointer is valid until the next
+    // reload(). A look-up in an index built by reload().
     const Shape* shape(std::string_view id) const;
     // The ids of the shapes, in document order.
     std::vector<std::string> shapeIDs() const;
 
-    // Rebuilds the shape and operation views from the tree and drops models3DCache.
+    // Rebuilds the shape and operation views (and the id index) from the tree and drops models3DCache.
     void reload();
+    // Replaces the document tree by the one of the bytes (an undo snapshot of data()), keeping url,
+    // sourceFormat, migratedFrom, targetLayer, the changed flags and the original bytes; views taken
+    // before are stale. Throws the loader's CAMError for bytes that do not load, and then changes nothing.
+    void restoreSnapshot(std::string bytes);
 
     // The document in CamBam form: the original bytes while unchanged and read as CamBam, otherwise
     // the tree serialised in the source's layout: its declaration (or none) and everything else outside
@@ -137,7 +142,7 @@ public:
     std::vector<Operation> operationsUsing(const std::set<std::string>& ids,
                                            const std::vector<const xmlNode*>& except = {}) const;
     // Replaces the operation's source list by the ids, in order.
-    void setReferences(const Operation& operation, const std::vector<std::string>& ids);
+    void setReferences(Operation operation, const std::vector<std::string>& ids);
     // Deletes the listed shapes unless an operation uses one of them; removes every record and marker
     // that names a deleted shape.
     void removeShapes(const std::set<std::string>& ids);
@@ -145,14 +150,15 @@ public:
     // deletes them as removeShapes does. All conditions are checked first: nothing changes on a throw.
     void removeShapesDetaching(const std::set<std::string>& ids);
 
-    // ---- Operation edits.
+    // ---- Operation edits. They take the operation's view by value: the edit rebuilds operations(), where
+    // a caller's reference would point.
 
     // A copy of the operation right after it in its part, named "<name> — kopia" (or with the first free
     // number); returns the copy's view.
-    Operation duplicateOperation(const Operation& source);
+    Operation duplicateOperation(Operation source);
     // Swaps the operation with its neighbour in the same part: direction -1 (earlier) or +1 (later).
     // Comments and white space between operations keep their positions.
-    void moveOperation(const Operation& operation, int direction);
+    void moveOperation(Operation operation, int direction);
     // A new "profile", "pocket", "drill" or "engrave" operation on the shapes with the ids (document
     // order; unknown ids ignored), written from the settings into the part "VorelCAM" (created when
     // missing) after one test generation. inside picks the profile side; drillMethod is "SpiralMill_CW"
@@ -166,7 +172,7 @@ public:
     // cutter (90° when the tool has no angle) or removes it for any other cutter (camsetup/ApplyTool.cpp).
     // Throws CAMError, changing nothing, for an invalid tool, a profile the operation's kind does not
     // accept and a stale operation. Records no undo step.
-    void applyTool(const ToolEntry& tool, const Operation& operation);
+    void applyTool(const ToolEntry& tool, Operation operation);
 
     // ---- Conversion to millimetres.
 
@@ -249,6 +255,8 @@ private:
     bool changed_ = false;
     std::vector<Shape> shapes_;
     std::vector<Operation> operations_;
+    // Index into shapes_ of the first shape with each id.
+    std::map<std::string, size_t, std::less<>> shapeIndex_;
     // Nodes unlinked by detach(); those still without a parent are freed before the document.
     std::vector<xmlNode*> detached_;
 };

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/EditLimits.h"
 #include "document/FreshIDs.h"
 #include "document/Matrix.h"

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string_view>
+#include "platform/Version.h"
 
 namespace qv {
 
@@ -26,7 +27,7 @@ public:
     // Own-format version written by this program.
     static constexpr int current = 2;
     // The Generator attribute written into own-format files.
-    static constexpr std::string_view generator = "Quorvane 0.5";
+    static constexpr std::string_view generator = programBanner;
 
     // An upgrade step: rewrites the root element of a file of version v into version v + 1.
     using Step = std::function<void(xmlNode* root)>;

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "camsetup/VCarveMarker.h"
-#include "constraints/LinkKeys.h"
+#include "document/VCarveMarker.h"
+#include "document/LinkKeys.h"
 #include "document/Project.h"
 #include "document/TextList.h"
-#include "generators/GeneratorMarker.h"
-#include "scripting/DesignScriptMarkers.h"
-#include "threed/ExtrudeMarker.h"
-#include "threed/Model3DMarker.h"
+#include "document/GeneratorMarker.h"
+#include "document/DesignScriptMarkers.h"
+#include "document/ExtrudeMarker.h"
+#include "document/Model3DMarker.h"
 
 namespace qv {
 

@@ -12,8 +12,8 @@
 #include "document/TextList.h"
 #include "document/Utf8.h"
 #include "document/Xml.h"
-#include "sketch/EditablePolyline.h"
-#include "workspace/Loc.h"
+#include "document/PolylineKinds.h"
+#include "platform/Loc.h"
 
 namespace qv {
 

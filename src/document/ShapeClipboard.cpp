@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/EditLimits.h"
 #include "document/FreshIDs.h"
 #include "document/Matrix.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/EditLimits.h"
 #include "document/FreshIDs.h"
 #include "document/Matrix.h"
@@ -214,7 +214,7 @@ void writeReferences(Project& project, xmlNode* operation, const std::vector<std
 
 }  // namespace
 
-void Project::setReferences(const Operation& operation, const std::vector<std::string>& ids) {
+void Project::setReferences(Operation operation, const std::vector<std::string>& ids) {
     operationContainer(operation);
     checkReferences(shapes_, operation, ids, {});
     writeReferences(*this, operation.node(), ids);

@@ -8,8 +8,10 @@
 namespace qv {
 
 // The pieces between line feeds, empty ones included: a text that ends with a line feed ends with an
-// empty piece, and the empty text is one empty piece. The views point into text.
+// empty piece, and the empty text is one empty piece. The views point into text, so a temporary string
+// is refused.
 std::vector<std::string_view> splitLines(std::string_view text);
+std::vector<std::string_view> splitLines(std::string&& text) = delete;
 
 // The lines, each followed by a line feed.
 std::string joinLines(const std::vector<std::string>& lines);

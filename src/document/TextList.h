@@ -18,7 +18,9 @@ inline std::string joined(const std::vector<std::string>& items, std::string_vie
     return out;
 }
 
-// The pieces between separators, empty pieces kept (so joining them again gives the text back).
+// The pieces between separators, empty pieces kept (so joining them again gives the text back). The
+// pieces are views into text, so a temporary string is refused.
+std::vector<std::string_view> splitKeepingEmpty(std::string&& text, char separator) = delete;
 inline std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char separator) {
     std::vector<std::string_view> pieces;
     pieces.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), separator)) + 1);
@@ -32,6 +34,8 @@ inline std::vector<std::string_view> splitKeepingEmpty(std::string_view text, ch
 }
 
 // The last non-empty piece between separators; the whole text when there is none ("a/b/" gives "b").
+// A view into text, never into a temporary string.
+std::string_view lastNonEmptyPiece(std::string&& text, char separator) = delete;
 inline std::string_view lastNonEmptyPiece(std::string_view text, char separator) {
     std::string_view last = text;
     for (std::string_view piece : splitKeepingEmpty(text, separator))

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "constraints/LinkKeys.h"
-#include "document/CAMError.h"
+#include "document/LinkKeys.h"
+#include "platform/CAMError.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
@@ -51,7 +51,8 @@ struct Plan {
     // A stored number scaled. Empty text and named values without digits ("Plunge Feedrate") have
     // nothing to scale; a text with digits that is not a plain finite number cannot be read.
     void scaleValue(xmlNode* element, const std::string& entry) {
-        const std::string_view value = trimWhitespace(stringValue(element));
+        const std::string content = stringValue(element);
+        const std::string_view value = trimWhitespace(content);
         auto read = parseDouble(value);
         if (!read && !hasDigit(value)) return;
         if (!read || !std::isfinite(*read) || !std::isfinite(*read * factor)) {
@@ -69,7 +70,8 @@ struct Plan {
     }
 
     void scaleStartPoint(xmlNode* element, const std::string& entry) {
-        const std::string_view value = trimWhitespace(stringValue(element));
+        const std::string content = stringValue(element);
+        const std::string_view value = trimWhitespace(content);
         if (value.empty()) return;
         auto point = V::parse(value);
         if (!point) {

@@ -8,7 +8,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/Xml.h"
 
 namespace qv {

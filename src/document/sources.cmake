@@ -1,20 +1,22 @@
 # Sources of src/document.
 list(APPEND CORE_SOURCES
   document/AutosaveStore.cpp
-  document/CAMError.cpp
   document/CamBamPrimitives.cpp
-  document/DeleteDetachSelfTest.cpp
   document/DisplayUnit.cpp
+  document/DrawingNumber.cpp
+  document/LinkKeys.cpp
   document/Matrix.cpp
+  document/Model3DMarker.cpp
+  document/NamedErrors.cpp
+  document/NcNumber.cpp
   document/NumberText.cpp
   document/Operation.cpp
-  document/OperationEditingSelfTest.cpp
   document/OperationEdits.cpp
   document/ParameterChoices.cpp
+  document/PolylineKinds.cpp
   document/Project.cpp
   document/ProjectEdits.cpp
   document/ProjectFormat.cpp
-  document/ProjectFormatSelfTest.cpp
   document/RegularPolygon.cpp
   document/RemovedReferences.cpp
   document/Shape.cpp
@@ -27,4 +29,9 @@ list(APPEND CORE_SOURCES
   document/Xml.cpp
   document/XmlElement.cpp
   document/XmlLayout.cpp
+)
+list(APPEND SELFTEST_SOURCES
+  document/selftest/DeleteDetachSelfTest.cpp
+  document/selftest/OperationEditingSelfTest.cpp
+  document/selftest/ProjectFormatSelfTest.cpp
 )

@@ -6,7 +6,8 @@
 #include <exception>
 #include <memory>
 
-#include "document/CAMError.h"
+#include "platform/CAMCancellation.h"
+#include "platform/CAMError.h"
 
 namespace qv {
 
@@ -18,16 +19,16 @@ namespace {
 
 constexpr size_t maxPoints = 2000000;
 
-// Carries a CancelCheck through the C poll and keeps what it threw.
+// Carries the cancellation token through the C poll and keeps what its check threw.
 struct PollContext {
-    const CancelCheck* check;
+    const CAMCancellation* cancellation;
     std::exception_ptr thrown;
 };
 
 int32_t pollCheck(void* context) noexcept {
     auto* poll = static_cast<PollContext*>(context);
     try {
-        (*poll->check)();
+        poll->cancellation->check();
         return 0;
     } catch (...) {
         poll->thrown = std::current_exception();
@@ -37,9 +38,9 @@ int32_t pollCheck(void* context) noexcept {
 
 // Runs one polled interface call; what the check threw is rethrown in place of the kernel's failure.
 template <class Call>
-std::vector<GeometryRing> polled(const CancelCheck& check, Call&& call) {
-    PollContext context{&check, nullptr};
-    RCGeometryResult* result = check ? call(&pollCheck, &context) : call(nullptr, nullptr);
+std::vector<GeometryRing> polled(const CAMCancellation* cancellation, Call&& call) {
+    PollContext context{cancellation, nullptr};
+    RCGeometryResult* result = cancellation ? call(&pollCheck, &context) : call(nullptr, nullptr);
     if (context.thrown) {
         rc_geometry_free(result);
         std::rethrow_exception(context.thrown);
@@ -107,19 +108,20 @@ std::vector<GeometryRing> read(RCGeometryResult* result) {
     return rings;
 }
 
-std::vector<GeometryRing> offset(const Rings& rings, double delta, const CancelCheck& check) {
+std::vector<GeometryRing> offset(const Rings& rings, double delta, const CAMCancellation* cancellation) {
     const GeometryInput in = input(rings);
     const auto paths = static_cast<int32_t>(in.offsets.size() - 1);
-    return polled(check, [&](rc_geometry_poll poll, void* context) {
+    return polled(cancellation, [&](rc_geometry_poll poll, void* context) {
         return rc_geometry_offset_polled(in.points.data(), static_cast<int32_t>(in.points.size()), in.offsets.data(),
                                          paths, delta, tolerance, poll, context);
     });
 }
 
-std::vector<GeometryRing> pocket(const Rings& rings, double radius, double step, const CancelCheck& check) {
+std::vector<GeometryRing> pocket(const Rings& rings, double radius, double step,
+                                 const CAMCancellation* cancellation) {
     const GeometryInput in = input(rings);
     const auto paths = static_cast<int32_t>(in.offsets.size() - 1);
-    return polled(check, [&](rc_geometry_poll poll, void* context) {
+    return polled(cancellation, [&](rc_geometry_poll poll, void* context) {
         return rc_geometry_pocket_polled(in.points.data(), static_cast<int32_t>(in.points.size()), in.offsets.data(),
                                          paths, pocketPassLimit, radius, step, tolerance, poll, context);
     });

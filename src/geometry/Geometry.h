@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/V.h"
+#include "platform/CAMCancellation.h"
 #include "geometry/RCGeometry.h"
 
 namespace qv {
@@ -67,16 +68,16 @@ using Rings = std::vector<std::vector<V>>;
 
 // Polled during long kernel work; it throws to stop the work, and that exception reaches the caller.
 // It is never called by two threads at once.
-using CancelCheck = std::function<void()>;
 
 // Signed shoelace area (mm², positive counter-clockwise); 0 for fewer than 3 points.
 double area(const std::vector<V>& points);
 
 // Rings offset by delta mm (positive grows, negative shrinks) with round joins; levels -1.
-std::vector<GeometryRing> offset(const Rings& rings, double delta, const CancelCheck& check = {});
+std::vector<GeometryRing> offset(const Rings& rings, double delta, const CAMCancellation* cancellation = nullptr);
 
 // All pocket passes: pass i is the rings offset inward by radius + i * step; level = pass index.
-std::vector<GeometryRing> pocket(const Rings& rings, double radius, double step, const CancelCheck& check = {});
+std::vector<GeometryRing> pocket(const Rings& rings, double radius, double step,
+                                 const CAMCancellation* cancellation = nullptr);
 
 // operation: 1 union, 2 difference (subject minus clip), 3 intersection, 4 exclusive or; levels -1.
 // Each input set counts by even-odd parity first.

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <numbers>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
 #include "document/Shape.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
-#include "sketch/EditablePolyline.h"
+#include "document/PolylineKinds.h"
 
 namespace qv::Geometry {
 

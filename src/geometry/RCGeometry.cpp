@@ -19,6 +19,7 @@
 #include "geometry/KernelPrep.h"
 #include "platform/Cores.h"
 #include "platform/OrderedParallel.h"
+#include "platform/ThreadBudget.h"
 
 namespace {
 
@@ -315,8 +316,9 @@ public:
         const double perPass = qv::RCKernel::offsetPointBound(input_, radius_ * gridPerMm, tolerance_ * gridPerMm);
         threads = std::max(1u, std::min(threads, static_cast<unsigned>(2 * maxOffsetPoints / std::max(perPass, 1.0))));
         FlatResult accumulated;
+        const qv::ThreadLease lease(threads);
         qv::orderedParallel(
-            static_cast<size_t>(maxPasses_) + 1, threads, [this](size_t index) { return compute(index); },
+            static_cast<size_t>(maxPasses_) + 1, lease.count(), [this](size_t index) { return compute(index); },
             [](const Pass& pass) { return pass.empty; },
             [&](size_t, Pass&& pass) {
                 if (pass.empty) return false;

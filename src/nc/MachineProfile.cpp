@@ -1,6 +1,7 @@
 // The one machine G-code is written for: controller dialect, travel, limits, tool changes, templates.
 #include "nc/MachineProfile.h"
 
+#include <nlohmann/json.hpp>
 #include <cmath>
 
 #include "document/Utf8.h"

@@ -7,7 +7,7 @@
 #include <limits>
 #include <numbers>
 
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "document/NumberText.h"
 #include "document/V.h"
 

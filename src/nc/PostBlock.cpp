@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "document/NumberText.h"
 
 namespace qv::PostProcessor {

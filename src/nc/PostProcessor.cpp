@@ -11,6 +11,7 @@
 #include "document/Utf8.h"
 #include "nc/PostArcGuard.h"
 #include "nc/PostBlock.h"
+#include "platform/Version.h"
 
 namespace qv::PostProcessor {
 
@@ -22,6 +23,8 @@ bool isHorizontalSpace(char32_t cp) {
            cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
+// Horizontal space trimmed at both ends; a view into text, so a temporary string is refused.
+std::string_view trimHorizontal(std::string&& text) = delete;
 std::string_view trimHorizontal(std::string_view text) {
     size_t start = 0;
     while (start < text.size()) {
@@ -88,7 +91,7 @@ std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profi
     };
     const auto headerLines = expand(profile.header ? std::string_view(*profile.header) : profile.controller.header());
     const auto footerLines = expand(profile.footer ? std::string_view(*profile.footer) : kDefaultFooter);
-    const std::string banner = "(Quorvane 0.5 - " + std::string(profile.controller.title()) + " - " +
+    const std::string banner = "(" + std::string(programBanner) + " - " + std::string(profile.controller.title()) + " - " +
                                (inches ? "cale" : "mm") + " - " + AdvancedCAM::comment(profile.name) + ")";
     const std::string warning = "(Sprawdz zero, narzedzie i symulacje przed uruchomieniem)";
 
@@ -136,7 +139,7 @@ std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profi
         if (line.empty()) continue;
         if (internalHeader().count(line) > 0) continue;
         if (line == "M30") continue;
-        if (line.starts_with("(Quorvane 0.5 - Mach3") || line.starts_with("(Wlasny postprocesor")) continue;
+        if (line.starts_with("(" QV_PROGRAM_BANNER " - Mach3") || line.starts_with("(Wlasny postprocesor")) continue;
 
         if (line.starts_with("T")) {
             size_t m6 = line.find(" M6");

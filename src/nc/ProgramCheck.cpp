@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "constraints/DrawingNumber.h"
+#include "document/DrawingNumber.h"
 #include "nc/PostProcessor.h"
 
 namespace qv::PostProcessor {

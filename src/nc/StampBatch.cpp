@@ -1,5 +1,7 @@
 // Exact cutter kernels over row spans and the tile-parallel application of stamp series.
 #include "nc/StampBatch.h"
+#include "platform/ThreadBudget.h"
+#include "tools/CutterShape.h"
 
 #include <omp.h>
 
@@ -106,7 +108,7 @@ std::optional<StampCutter> StampCutter::of(const StockSimTool& tool) {
         if (!(a < 179)) a = 179;
         if (a < 1) a = 1;
         c.shape = Shape::v;
-        c.k = 1.0 / std::tan(a * std::numbers::pi / 360.0);
+        c.k = 1.0 / CutterShape::flankSpread(a);
     } else if (tool.ball) {
         c.shape = Shape::ball;
     }
@@ -191,7 +193,9 @@ bool StampBatch::canLower(const StampSeries& s) {
 // Recomputes the ceilings of the blocks written since they were last computed.
 void StampBatch::refreshCeilings() {
     const std::int64_t count = static_cast<std::int64_t>(staleList_.size());
-#pragma omp parallel for schedule(dynamic, 16) if (count > 64)
+    const ThreadLease lease(count > 64 ? static_cast<unsigned>(omp_get_max_threads()) : 1u);
+    const int threads = static_cast<int>(lease.count());
+#pragma omp parallel for schedule(dynamic, 16) num_threads(threads) if (threads > 1)
     for (std::int64_t k = 0; k < count; ++k) {
         const std::int64_t block = staleList_[static_cast<std::size_t>(k)];
         const std::int64_t bx = block % blocksX_, by = block / blocksX_;
@@ -318,7 +322,9 @@ void StampBatch::flush() {
         const std::int64_t count = static_cast<std::int64_t>(touched_.size());
         // Tiles own disjoint cells and a cell's height is the minimum over the stamps, so the result
         // does not depend on which thread runs which tile.
-#pragma omp parallel for schedule(dynamic, 1)
+        const ThreadLease lease(static_cast<unsigned>(omp_get_max_threads()));
+        const int threads = static_cast<int>(lease.count());
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
         for (std::int64_t k = 0; k < count; ++k) {
             const std::int64_t tile = touched_[static_cast<std::size_t>(k)];
             const std::int64_t tx = tile % tilesX_, ty = tile / tilesX_;

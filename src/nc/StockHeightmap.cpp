@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "nc/StampBatch.h"
 
 namespace qv {
@@ -153,7 +153,7 @@ void StockHeightmap::stamp(double x, double y, double z, const StockSimTool& too
 // they only need to be complete when something reads them (a rapid that may pass through material, a
 // cancellation, the end).
 void StockHeightmap::cut(const std::vector<Move>& moves, const StockSimTool& tool,
-                         const std::function<bool()>& cancelled) {
+                         const CAMCancellation* cancellation) {
     if (moves.size() < 2) return;
     const std::optional<StampCutter> cutter = StampCutter::of(tool);
     const StampCutter noCutter;
@@ -164,7 +164,7 @@ void StockHeightmap::cut(const std::vector<Move>& moves, const StockSimTool& too
     bool havePrev = usable(prev);
     std::optional<V> lastStamp;  // the last stamped point; stamping it again changes nothing
     for (std::size_t i = 1; i < moves.size(); ++i) {
-        if ((i - 1) % 4096 == 0 && cancelled && cancelled()) {
+        if ((i - 1) % 4096 == 0 && cancellation && cancellation->isCancelled()) {
             batch.flush();
             return;
         }

@@ -1,13 +1,15 @@
 // Turning a stock height map into its preview mesh: depth-coloured top, underside and side walls.
 #include "nc/StockMesh.h"
 
+#include <omp.h>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "nc/StampBatch.h"
 #include "nc/StockHeightmap.h"
+#include "platform/ThreadBudget.h"
 
 namespace qv {
 
@@ -66,7 +68,9 @@ StockMesh StockMesh::of(const StockHeightmap& map) {
     auto at = [&](std::int64_t ix, std::int64_t iy) { return map.h[static_cast<std::size_t>(iy * nx + ix)]; };
 
     // Top and underside vertices, one of each per cell; rows are independent.
-#pragma omp parallel for schedule(static)
+    const ThreadLease lease(static_cast<unsigned>(omp_get_max_threads()));
+    const int threads = static_cast<int>(lease.count());
+#pragma omp parallel for schedule(static) num_threads(threads)
     for (std::int64_t iy = 0; iy < ny; ++iy) {
         const double cy = cellCentre(map.minY, cell, static_cast<double>(iy));
         const std::int64_t below = std::max<std::int64_t>(iy - 1, 0), above = std::min(iy + 1, ny - 1);

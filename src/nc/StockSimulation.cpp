@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "camsetup/ToolLibrary.h"
-#include "document/CAMError.h"
+#include "tools/ToolLibrary.h"
+#include "platform/CAMError.h"
 
 namespace qv::StockSimulation {
 
@@ -38,22 +38,17 @@ double deepestCut(const std::vector<NCProgram>& programs) {
     return deepest;
 }
 
-ToolVAngle sharedToolLibrary() {
-    return [](int toolNumber) -> std::optional<double> {
-        auto tool = ToolLibrary::shared().tool(toolNumber);
-        if (!tool || tool->profile != "VCutter") return std::nullopt;
-        return tool->vAngle;
-    };
-}
-
-std::optional<StockSimTool> cutter(const NCProgram& program, double vAngle, const ToolVAngle& library) {
+std::optional<StockSimTool> cutter(const NCProgram& program, double vAngle, const ToolSnapshot& tools) {
     if (!program.toolDiameter) return std::nullopt;
     const double diameter = *program.toolDiameter;
     if (!std::isfinite(diameter) || !(diameter > 0)) return std::nullopt;
     const std::string profile = program.toolProfile.value_or("");
     if (profile == "VCutter") {
         std::optional<double> angle = program.vAngle;
-        if (!angle && program.toolNumber && library) angle = library(*program.toolNumber);
+        if (!angle && program.toolNumber) {
+            const std::optional<ToolEntry> tool = tools.tool(*program.toolNumber);
+            if (tool && tool->profile == "VCutter") angle = tool->vAngle;
+        }
         return StockSimTool(diameter, angle.value_or(vAngle), false);
     }
     return StockSimTool(diameter, std::nullopt, profile == "BallNose");
@@ -61,7 +56,7 @@ std::optional<StockSimTool> cutter(const NCProgram& program, double vAngle, cons
 
 StockHeightmap run(const std::vector<NCProgram>& programs, double thickness, double margin, double vAngle,
                    std::int64_t maxCells, std::optional<Rect> stockBounds,
-                   const std::function<bool()>& cancelled, const ToolVAngle& library) {
+                   const CAMRunContext& context) {
     if (!std::isfinite(thickness) || !(thickness > 0) || !(thickness < 1000))
         throw CAMError("Grubość materiału musi wynosić od 0 do 1000 mm.");
     if (!std::isfinite(vAngle) || !(vAngle >= 1) || !(vAngle <= 179))
@@ -70,8 +65,8 @@ StockHeightmap run(const std::vector<NCProgram>& programs, double thickness, dou
     if (!rect) throw CAMError("Brak ruchów skrawania do symulacji.");
     StockHeightmap map(rect->minX, rect->minY, rect->maxX, rect->maxY, 0, -thickness, maxCells);
     for (const NCProgram& program : programs) {
-        const std::optional<StockSimTool> tool = cutter(program, vAngle, library);
-        if (tool) map.cut(program.moves, *tool, cancelled);
+        const std::optional<StockSimTool> tool = cutter(program, vAngle, context.tools);
+        if (tool) map.cut(program.moves, *tool, context.control.cancellation);
     }
     return map;
 }

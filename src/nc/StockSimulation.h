@@ -8,6 +8,7 @@
 
 #include "cam/NCProgram.h"
 #include "nc/StockHeightmap.h"
+#include "tools/CAMRunContext.h"
 
 namespace qv::StockSimulation {
 
@@ -22,13 +23,6 @@ struct Rect {
 };
 
 // Where a simulation finds the V angle of a numbered tool: the included angle (degrees) of the tool
-// library's "VCutter" tool with that number, or nothing when the library has no such tool. An empty
-// function is a library without tools.
-using ToolVAngle = std::function<std::optional<double>(int toolNumber)>;
-
-// The lookup in the shared tool library (only read).
-ToolVAngle sharedToolLibrary();
-
 // The rectangle covering every feed move's target, widened on each side by max(margin, 0) plus the
 // largest tool radius of the programs; nothing when no program has a feed move.
 std::optional<Rect> bounds(const std::vector<NCProgram>& programs, double margin);
@@ -37,19 +31,18 @@ std::optional<Rect> bounds(const std::vector<NCProgram>& programs, double margin
 double deepestCut(const std::vector<NCProgram>& programs);
 
 // The cutter that simulates a program: its diameter and profile ("VCutter", "BallNose", anything else
-// flat), a V cutter's angle from the program, else from the library by tool number, else vAngle.
-// Nothing when the program has no usable diameter (absent, not finite or not above 0).
-std::optional<StockSimTool> cutter(const NCProgram& program, double vAngle,
-                                   const ToolVAngle& library = sharedToolLibrary());
+// flat), a V cutter's angle from the program, else from the "VCutter" tool of that number in tools, else
+// vAngle. Nothing when the program has no usable diameter (absent, not finite or not above 0).
+std::optional<StockSimTool> cutter(const NCProgram& program, double vAngle, const ToolSnapshot& tools);
 
 // Cuts every program, in order, into a block with its top at Z 0 and its bottom at -thickness, over
 // stockBounds or else bounds(programs, margin), with a grid of about maxCells cells. Programs without a
 // usable diameter are skipped. Throws CAMError for a thickness outside (0, 1000) mm, a V angle outside
-// 1..179 degrees, no feed move (without stockBounds) and the height map's own refusals. When cancelled
-// (empty: never) answers true the incomplete map is returned normally; the caller discards it.
+// 1..179 degrees, no feed move (without stockBounds) and the height map's own refusals. V angles come
+// from the run's tools. When the run is cancelled the incomplete map is returned normally; the caller
+// discards it.
 StockHeightmap run(const std::vector<NCProgram>& programs, double thickness, double margin, double vAngle,
                    std::int64_t maxCells = 400000, std::optional<Rect> stockBounds = std::nullopt,
-                   const std::function<bool()>& cancelled = {},
-                   const ToolVAngle& library = sharedToolLibrary());
+                   const CAMRunContext& context = CAMRunContext::capture());
 
 }  // namespace qv::StockSimulation

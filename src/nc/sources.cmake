@@ -4,7 +4,6 @@ list(APPEND CORE_SOURCES
   nc/PostArcGuard.cpp
   nc/PostBlock.cpp
   nc/PostProcessor.cpp
-  nc/PostProcessorSelfTest.cpp
   nc/ProgramCheck.cpp
   nc/StampBatch.cpp
   nc/StockHeightmap.cpp
@@ -13,3 +12,6 @@ list(APPEND CORE_SOURCES
 )
 # The stamping kernels are the hot loops of the simulation; without errno the square roots vectorise.
 set_source_files_properties(nc/StampBatch.cpp PROPERTIES COMPILE_OPTIONS "-O3;-fno-math-errno")
+list(APPEND SELFTEST_SOURCES
+  nc/selftest/PostProcessorSelfTest.cpp
+)

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 
 namespace qv {
 

@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 
 namespace qv {
 

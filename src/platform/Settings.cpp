@@ -1,7 +1,9 @@
 // The user settings store: dotted keys to JSON values in one file, written atomically.
 #include "platform/Settings.h"
 
-#include "document/CAMError.h"
+#include <nlohmann/json.hpp>
+
+#include "platform/CAMError.h"
 #include "platform/Files.h"
 
 namespace qv {
@@ -20,12 +22,15 @@ Settings& Settings::former() {
     return store;
 }
 
-Settings::Settings(std::filesystem::path file) : file_(std::move(file)) {}
+Settings::Settings(std::filesystem::path file)
+    : file_(std::move(file)), values_(std::make_unique<nlohmann::json>(nlohmann::json::object())) {}
+
+Settings::~Settings() = default;
 
 void Settings::loadLocked() const {
     if (loaded_) return;
     loaded_ = true;
-    values_ = nlohmann::json::object();
+    *values_ = nlohmann::json::object();
     std::error_code ec;
     if (!std::filesystem::exists(file_, ec)) return;
     try {
@@ -38,7 +43,7 @@ void Settings::loadLocked() const {
                            ").");
         }
         if (!parsed.is_object()) throw CAMError("Plik ustawień nie zawiera obiektu JSON.");
-        values_ = std::move(parsed);
+        *values_ = std::move(parsed);
     } catch (const CAMError& e) {
         // An unreadable store behaves as an empty one, and its file is kept for the user.
         damaged_.noteUnreadable(file_, e.message());
@@ -49,14 +54,14 @@ void Settings::saveLocked() const {
     damaged_.keepAsideBeforeWrite();
     std::error_code ec;
     std::filesystem::create_directories(file_.parent_path(), ec);
-    writeFileAtomically(file_, values_.dump(2) + "\n");
+    writeFileAtomically(file_, values_->dump(2) + "\n");
 }
 
 std::optional<nlohmann::json> Settings::value(std::string_view key) const {
     std::lock_guard guard(mutex_);
     loadLocked();
-    auto it = values_.find(std::string(key));
-    if (it == values_.end()) return std::nullopt;
+    auto it = values_->find(std::string(key));
+    if (it == values_->end()) return std::nullopt;
     return *it;
 }
 
@@ -83,20 +88,20 @@ bool Settings::contains(std::string_view key) const { return value(key).has_valu
 nlohmann::json Settings::all() const {
     std::lock_guard guard(mutex_);
     loadLocked();
-    return values_;
+    return *values_;
 }
 
 void Settings::setValue(std::string_view key, nlohmann::json value) {
     std::lock_guard guard(mutex_);
     loadLocked();
-    values_[std::string(key)] = std::move(value);
+    (*values_)[std::string(key)] = std::move(value);
     saveLocked();
 }
 
 void Settings::remove(std::string_view key) {
     std::lock_guard guard(mutex_);
     loadLocked();
-    if (values_.erase(std::string(key)) > 0) saveLocked();
+    if (values_->erase(std::string(key)) > 0) saveLocked();
 }
 
 std::optional<std::string> Settings::takeLoadProblem() {

@@ -2,12 +2,13 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/DamagedFile.h"
 
@@ -23,6 +24,7 @@ public:
     static Settings& former();
 
     explicit Settings(std::filesystem::path file);
+    ~Settings();
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
@@ -54,7 +56,7 @@ private:
     std::filesystem::path file_;
     mutable std::mutex mutex_;
     mutable bool loaded_ = false;
-    mutable nlohmann::json values_ = nlohmann::json::object();
+    mutable std::unique_ptr<nlohmann::json> values_;  // always an object
     mutable DamagedFile damaged_{"ustawień", "używane są ustawienia domyślne"};
 };
 

@@ -1,7 +1,12 @@
 # Sources of src/platform.
 list(APPEND CORE_SOURCES
+  platform/CAMCancellation.cpp
+  platform/CAMError.cpp
   platform/Cores.cpp
   platform/DamagedFile.cpp
   platform/Files.cpp
+  platform/Loc.cpp
+  platform/RunControl.cpp
   platform/Settings.cpp
+  platform/ThreadBudget.cpp
 )

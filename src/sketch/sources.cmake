@@ -1,4 +1,1 @@
 # Sources of src/sketch.
-list(APPEND CORE_SOURCES
-  sketch/EditablePolyline.cpp
-)

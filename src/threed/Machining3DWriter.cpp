@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "cam/NCBody.h"
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "document/TextLines.h"
 
 namespace qv::Machining3D {
@@ -122,7 +122,7 @@ NCProgram program(const std::string& name, const std::string& pass, const std::v
                   double diameter, bool ball, double spindle, double clearance,
                   const std::vector<std::string>& notes) {
     std::vector<std::string> lines = {
-        "(Quorvane 0.5 - Mach3 - mm)",
+        std::string(AdvancedCAM::internalBanner),
         "(" + AdvancedCAM::comment(name) + " - " + pass + ")",
         std::string("(Obrobka 3D z mapy wysokosci; frez ") + (ball ? "kulisty" : "plaski") + " D" +
             ncNumber(diameter) + ")",

@@ -1,5 +1,4 @@
 # Sources of src/threed.
 list(APPEND CORE_SOURCES
   threed/Machining3DWriter.cpp
-  threed/Model3DMarker.cpp
 )

@@ -1,4 +1,1 @@
 # Sources of src/workspace.
-list(APPEND CORE_SOURCES
-  workspace/Loc.cpp
-)

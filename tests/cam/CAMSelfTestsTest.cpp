@@ -1,5 +1,5 @@
 // The generator self-tests: the run over a sample project, the fixture errors and the arc-fitting switch.
-#include "cam/CAMSelfTests.h"
+#include "cam/selftest/CAMSelfTests.h"
 
 #include <gtest/gtest.h>
 
@@ -109,14 +109,6 @@ TEST(AdvancedCAMSelfTest, FixtureFaultsEndTheSuite) {
     }
 }
 
-// A run that fails because arcs were off before it still leaves arc fitting on.
-TEST(CAMLeadSelfTest, LeavesArcFittingOnWhateverItWasBefore) {
-    AdvancedCAM::fitArcs = false;
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(test::thrownMessage([] { runCAMLeadTests(); }), "CAMLead: circle profile written as G2/G3 arcs of R11,5");
-    ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(AdvancedCAM::fitArcs);
-}
 
 }  // namespace
 }  // namespace qv

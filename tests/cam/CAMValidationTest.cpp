@@ -120,6 +120,14 @@ TEST(CAMValidation, RefusesInRuleOrder) {
          "Własny postprocesor nie wykonuje ustawienia CustomHeader z part."},
         {"", "<PostProcessor> GRBL </PostProcessor>", "", one,
          "Projekt wskazuje postprocesor GRBL, a aplikacja obsługuje obecnie własny standardowy wariant Mach3."},
+        {"", "<PostProcessor>Defaults</PostProcessor>", "", one,
+         "Projekt wskazuje postprocesor Defaults, a aplikacja obsługuje obecnie własny standardowy wariant Mach3."},
+        {"", "", "<MachiningOptions><PostProcessor>default</PostProcessor></MachiningOptions>", one,
+         "Projekt wskazuje postprocesor default, a aplikacja obsługuje obecnie własny standardowy wariant Mach3."},
+        // CamBam's name for its standard post-processor, which ours stands in for, and no name at all.
+        {"", "<PostProcessor> Default </PostProcessor>", "<MachiningOptions><PostProcessor>Default</PostProcessor>"
+         "</MachiningOptions>", one, ""},
+        {"", "<PostProcessor></PostProcessor>", "", one, ""},
         {"", "<DistanceMode>Incremental</DistanceMode>", "", one, "Obsługiwany jest wyłącznie absolutny tryb G90."},
         {"", "<DistanceMode> Absolute</DistanceMode>", "", one, "Obsługiwany jest wyłącznie absolutny tryb G90."},
         {"", "<Nesting><BasePoint/><Gap/></Nesting>", "", one, "Nieznane pola Nesting: Gap."},

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cam/CAMSettings.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 

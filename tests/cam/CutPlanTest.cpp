@@ -16,7 +16,7 @@
 #include "cam/NCBody.h"
 #include "cam/PathBuilder.h"
 #include "cam/RegionRules.h"
-#include "camsetup/CAMStyleEnvironment.h"
+#include "tools/CAMStyleEnvironment.h"
 
 namespace qv {
 namespace {
@@ -31,7 +31,7 @@ using test::with;
 
 AdvancedCAM::GenerateSetup prepared(const Project& p) {
     return AdvancedCAM::prepare(p, p.operations().at(0), CAMStyleEnvironment(), CAMDefaultPolicy::useDrawingCache,
-                                nullptr);
+                                CAMRunContext::capture());
 }
 
 std::pair<double, double> radiusRange(const std::vector<V>& points) {

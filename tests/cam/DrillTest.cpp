@@ -30,24 +30,7 @@ using test::rect;
 using test::thrownMessage;
 using test::with;
 
-// Arc fitting and corner slow-down off while a test runs, so moves and text stay plain.
-class Drill : public ::testing::Test {
-protected:
-    void SetUp() override {
-        arcs_ = AdvancedCAM::fitArcs.load();
-        corners_ = AdvancedCAM::cornerFactor.load();
-        AdvancedCAM::fitArcs = false;
-        AdvancedCAM::cornerFactor = 1;
-    }
-    void TearDown() override {
-        AdvancedCAM::fitArcs = arcs_;
-        AdvancedCAM::cornerFactor = corners_;
-    }
-
-private:
-    bool arcs_ = true;
-    double corners_ = 0.6;
-};
+class Drill : public ::testing::Test {};
 
 Parameters canned(const Parameters& changes = {}) {
     return with(baseParameters("drill"), with({{"DrillingMethod", "CannedCycle"}}, changes));
@@ -67,7 +50,8 @@ std::string points(const std::string& id, const std::vector<std::pair<double, do
     return out + "</points>";
 }
 
-NCProgram generated(const Project& p) { return AdvancedCAM::generate(p, p.operations().at(0)); }
+// Arc fitting and corner slow-down off, so moves and text stay plain.
+NCProgram generated(const Project& p) { return AdvancedCAM::generate(p, p.operations().at(0), test::plainRun()); }
 
 std::string generateError(const Project& p) {
     return thrownMessage([&] { generated(p); });

@@ -70,7 +70,7 @@ for label, segments, shapes in CASES:
     print(label, len(segments), repr(min(gap(s, k) for s in segments for k in shapes)))
 )PY";
 
-NCProgram generated(const Project& p) { return AdvancedCAM::generate(p, p.operations().at(0)); }
+NCProgram generated(const Project& p) { return AdvancedCAM::generate(p, p.operations().at(0), CAMRunContext::capture()); }
 
 TEST(GenerateOracle, CuttingMovesKeepTheToolRadiusFromEveryContour) {
     std::vector<OracleCase> cases;

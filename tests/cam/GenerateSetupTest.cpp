@@ -7,10 +7,10 @@
 
 #include "GenerateFixture.h"
 #include "TestSupport.h"
-#include "cam/CAMCancellation.h"
+#include "platform/CAMCancellation.h"
 #include "cam/GenerateSetup.h"
 #include "cam/NCBody.h"
-#include "camsetup/CAMStyleEnvironment.h"
+#include "tools/CAMStyleEnvironment.h"
 #include "document/Xml.h"
 
 namespace qv {
@@ -27,7 +27,7 @@ const std::string kSquare = rect("1", 0, 0, 20, 20);
 
 AdvancedCAM::GenerateSetup prepared(const Project& p, const CAMCancellation* cancellation = nullptr) {
     return AdvancedCAM::prepare(p, p.operations().at(0), CAMStyleEnvironment(), CAMDefaultPolicy::useDrawingCache,
-                                cancellation);
+                                CAMRunContext::capture(cancellation));
 }
 
 std::string refusal(const Project& p) {
@@ -78,6 +78,7 @@ TEST(GenerateSetup, CollectsNumberProblemsInOneMessage) {
         {{{"TargetDepth", "0"}}, "głębokość docelowa 0 nie jest poniżej powierzchni materiału 0"},
         {{{"ClearancePlane", "0"}}, "bezpieczne Z 0 nie jest nad materiałem"},
         {{{"PlungeFeedrate", "0.00001"}}, "posuw roboczy lub wgłębny = 0"},
+        {{{"CutFeedrate", "0.001"}}, "posuw roboczy lub wgłębny = 0"},  // posted in inches as F0
         {{{"SpindleSpeed", "100001"}}, "obroty wrzeciona = 100001"},
         // Values that G-code would write as 0 count as 0.
         {{{"SpindleSpeed", "1e-9"}}, "obroty wrzeciona = 0"},
@@ -116,9 +117,22 @@ TEST(GenerateSetup, RefusalsOfSingleParameters) {
     };
     for (const auto& [kind, changes, message] : cases) EXPECT_EQ(refusal(kind, changes), message) << message;
 
-    EXPECT_EQ(refusal("engrave", {}, "<Nesting><NestMethod>Grid</NestMethod><BasePoint>0,0,0</BasePoint></Nesting>"),
-              "Zagnieżdżanie części wymaga osobnej obsługi.");
-    EXPECT_EQ(refusal("engrave", {}, "<Nesting><NestMethod>None</NestMethod><BasePoint>0,0,0</BasePoint></Nesting>"), "");
+    const std::string nested = "Zagnieżdżanie części wymaga osobnej obsługi.";
+    const std::vector<std::pair<std::string, std::string>> nesting = {
+        {"<NestMethod>Grid</NestMethod><BasePoint>0,0,0</BasePoint>", nested},
+        {"<NestMethod>Grid</NestMethod>", nested},
+        {"<NestMethod>None</NestMethod><BasePoint>10,0,0</BasePoint>", nested},
+        {"<NestMethod>None</NestMethod><BasePoint>here</BasePoint>", nested},
+        {"<BasePoint>0,0,0</BasePoint>", nested},
+        {"", nested},
+        {"<NestMethod>None</NestMethod><BasePoint>0,0,0</BasePoint>", ""},
+        // CamBam writes method "None" without a base point into every part.
+        {"<NestMethod>None</NestMethod>", ""},
+        {"<NestMethod>None</NestMethod><BasePoint> \n </BasePoint>", ""},
+        {"<NestMethod>None</NestMethod><BasePoint/>", ""},
+    };
+    for (const auto& [children, message] : nesting)
+        EXPECT_EQ(refusal("engrave", {}, "<Nesting>" + children + "</Nesting>"), message) << children;
     EXPECT_EQ(refusal(operationProject("engrave", kSquare, baseParameters("engrave"), {"1", "7"})),
               "Brakuje obiektu #7.");
 }
@@ -142,16 +156,16 @@ TEST(GenerateSetup, UnresolvedAndAcceptedParameters) {
     EXPECT_EQ(refusal("engrave", {{"StepoverFeedrate", "5"}, {"Style", ""}, {"Tag", "x"},
                                   {"CustomMOPHeader", "  \n "}, {"MillingDirection", "Mixed"}}),
               "");
+    for (const char* mode : {"Standard", "None", "Legacy", "New", "Experimental"})
+        EXPECT_EQ(refusal("engrave", {{"OptimisationMode", mode}}), "") << mode;
+    EXPECT_EQ(refusal("engrave", {{"OptimisationMode", "standard"}}), "Nieobsługiwane OptimisationMode=standard w Op.");
 }
 
 TEST(GenerateSetup, HeaderAndProgramClosing) {
-    const bool arcs = AdvancedCAM::fitArcs.load();
-    AdvancedCAM::fitArcs = true;
     const Project p = operationProject("profile", kSquare, baseParameters("profile"), {"1"}, "Bok (A)");
     AdvancedCAM::GenerateSetup s = prepared(p);
     const std::vector<Move> moves = {{V(0, 0, 5), true, {}, {}}, {V(0, 0, -1), false, 100.0, {}}};
-    const NCProgram program = AdvancedCAM::finishProgram(s, moves, false, nullptr);
-    AdvancedCAM::fitArcs = arcs;
+    const NCProgram program = AdvancedCAM::finishProgram(s, moves, false, test::runWith(true));
     EXPECT_EQ(program.text,
               "(Quorvane 0.5 - Mach3 - mm)\n(Bok [A])\n"
               "(Dokladnosc aproksymacji 0.002 mm; przejazdy miedzy elementami na bezpiecznym Z)\n"

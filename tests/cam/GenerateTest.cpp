@@ -28,9 +28,10 @@ using test::rect;
 using test::thrownMessage;
 using test::with;
 
-NCProgram generated(const Project& p, CAMOverlapPolicy overlap = CAMOverlapPolicy::reject) {
-    return AdvancedCAM::generate(p, p.operations().at(0), CAMStyleEnvironment(), CAMDefaultPolicy::useDrawingCache,
-                                 overlap);
+NCProgram generated(const Project& p, CAMOverlapPolicy overlap = CAMOverlapPolicy::reject,
+                    const CAMRunContext& context = CAMRunContext::capture()) {
+    return AdvancedCAM::generate(p, p.operations().at(0), context, CAMStyleEnvironment(),
+                                 CAMDefaultPolicy::useDrawingCache, overlap);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -67,17 +68,11 @@ double clearance(const NCProgram& program, const std::vector<V>& polygon) {
 }
 
 TEST(Generate, EngraveProgramFrame) {
-    const bool arcs = AdvancedCAM::fitArcs.load();
-    const double corners = AdvancedCAM::cornerFactor.load();
-    AdvancedCAM::fitArcs = false;
-    AdvancedCAM::cornerFactor = 1;  // no corner slow-down
     const Project p = operationProject("engrave", rect("1", 0, 0, 10, 5) + rect("2", 20, 0, 30, 5) +
                                                       rect("3", 40, 0, 50, 5),
                                        baseParameters("engrave"), {"3", "1", "2"}, "Napis");
     const std::string before = p.data();
-    const NCProgram program = generated(p);
-    AdvancedCAM::fitArcs = arcs;
-    AdvancedCAM::cornerFactor = corners;
+    const NCProgram program = generated(p, CAMOverlapPolicy::reject, test::plainRun());
     const std::vector<std::string> text = lines(program.text);
     const std::vector<std::string> head(text.begin(), text.begin() + 13);
     EXPECT_EQ(head, (std::vector<std::string>{

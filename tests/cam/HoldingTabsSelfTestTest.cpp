@@ -1,5 +1,5 @@
 // The holding-tabs self-test with a sample project: its saved-tab checks and its fixture errors.
-#include "cam/HoldingTabsSelfTest.h"
+#include "cam/selftest/HoldingTabsSelfTest.h"
 
 #include <gtest/gtest.h>
 

@@ -36,6 +36,7 @@ TEST(Mach3, ValidateSettingsRanges) {
         {"tool 9999", [](CAMSettings& s) { s.tool = 9999; }, true},
         {"spindle 100001", [](CAMSettings& s) { s.spindle = 100001; }, false},
         {"feed 100001", [](CAMSettings& s) { s.feed = 100001; }, false},
+        {"feed posted as F0 in inches", [](CAMSettings& s) { s.plunge = 0.001; }, false},
         {"clearance 0", [](CAMSettings& s) { s.clearance = 0; }, false},
         {"diameter NaN", [](CAMSettings& s) { s.diameter = NAN; }, false},
         {"10000 passes", [](CAMSettings& s) { s.depth = -10000, s.increment = 1; }, true},

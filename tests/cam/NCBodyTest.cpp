@@ -2,6 +2,7 @@
 #include "cam/NCBody.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <filesystem>
@@ -9,7 +10,7 @@
 #include <random>
 #include <sstream>
 
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "platform/Settings.h"
 
 namespace qv {
@@ -371,7 +372,7 @@ TEST(SlowCorners, SplitsSidesNextToSharpCorners) {
     // A 10 x 3 rectangle entered by a plunge at (0, 0) and left by a rapid lift.
     std::vector<Move> moves = {rapid(0, 0, 5), cut(0, 0, -1, 100), cut(10, 0, -1), cut(10, 3, -1),
                                cut(0, 3, -1), cut(0, 0, -1), rapid(0, 0, 5)};
-    auto out = slowCorners(moves);
+    auto out = slowCorners(moves, NCOutputOptions{});
     std::vector<std::pair<double, double>> expected = {
         {8, 300}, {2, 180},               // after the plunge: slowed only towards the corner
         {1.5, 180}, {1.5, 180},           // 3 mm between two corners: two slow halves
@@ -390,18 +391,18 @@ TEST(SlowCorners, SplitsSidesNextToSharpCorners) {
 
     // A 45-degree bend is not sharp; a switched-off factor and short lists change nothing.
     std::vector<Move> bend = {cut(0, 0, -1), cut(10, 0, -1), cut(20, 10, -1), cut(30, 10, -1)};
-    EXPECT_EQ(slowCorners(bend), bend);
-    EXPECT_EQ(slowCorners({moves[0], moves[1]}), (std::vector<Move>{moves[0], moves[1]}));
-    AdvancedCAM::cornerFactor = 1;
-    EXPECT_EQ(slowCorners(moves), moves);
-    AdvancedCAM::cornerFactor = 0.6;
+    EXPECT_EQ(slowCorners(bend, NCOutputOptions{}), bend);
+    EXPECT_EQ(slowCorners({moves[0], moves[1]}, NCOutputOptions{}), (std::vector<Move>{moves[0], moves[1]}));
+    NCOutputOptions off;
+    off.cornerFactor = 1;
+    EXPECT_EQ(slowCorners(moves, off), moves);
 }
 
 TEST(SlowCorners, ShortSideAfterAPlungeEndsAtItsCorner) {
     // 1.5 mm side after a plunge: no head, the tail takes half of it; the 5 mm side after it is slowed
     // for 2 mm from its corner and runs at full feed to its open end.
     std::vector<Move> moves = {cut(0, 0, 0, 100), cut(0, 0, -1, 100), cut(1.5, 0, -1), cut(1.5, 5, -1)};
-    auto out = slowCorners(moves);
+    auto out = slowCorners(moves, NCOutputOptions{});
     ASSERT_EQ(out.size(), 6u);
     EXPECT_EQ(out[2], cut(0.75, 0, -1, 300));
     EXPECT_EQ(out[3], cut(1.5, 0, -1, 0.6 * 300));
@@ -412,14 +413,11 @@ TEST(SlowCorners, ShortSideAfterAPlungeEndsAtItsCorner) {
 TEST(FitArcsSwitch, ReadsTheArcSetting) {
     auto file = std::filesystem::temp_directory_path() / ("qv-ncarcs-" + std::to_string(::getpid()) + ".json");
     Settings settings(file);
-    AdvancedCAM::loadFitArcs(settings);
-    EXPECT_TRUE(AdvancedCAM::fitArcs);  // missing
+    EXPECT_TRUE(NCOutputOptions::fromSettings(settings).fitArcs);  // missing
     settings.setValue("nc.arcs", false);
-    AdvancedCAM::loadFitArcs(settings);
-    EXPECT_FALSE(AdvancedCAM::fitArcs);
+    EXPECT_FALSE(NCOutputOptions::fromSettings(settings).fitArcs);
     settings.setValue("nc.arcs", "false");  // not a Bool
-    AdvancedCAM::loadFitArcs(settings);
-    EXPECT_TRUE(AdvancedCAM::fitArcs);
+    EXPECT_TRUE(NCOutputOptions::fromSettings(settings).fitArcs);
     std::filesystem::remove(file);
 }
 

@@ -11,7 +11,7 @@
 #include "../document/EditTestSupport.h"
 #include "PathTestSupport.h"
 #include "TestSupport.h"
-#include "cam/CAMCancellation.h"
+#include "platform/CAMCancellation.h"
 #include "cam/PathOrder.h"
 #include "document/Project.h"
 #include "geometry/Geometry.h"

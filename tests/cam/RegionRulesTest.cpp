@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "cam/CAMCancellation.h"
+#include "platform/CAMCancellation.h"
 #include "cam/RegionRules.h"
 #include "cam/RingTools.h"
 #include "geometry/GeometryTestSupport.h"
@@ -196,7 +196,7 @@ TEST(RegionRules, ContourLimitAndFailures) {
     CAMCancellation token;
     token.cancel();
     EXPECT_EQ(thrownMessage([&] {
-                  Geometry::resolveRegion({square(0, 0, 10)}, CAMOverlapPolicy::reject, [&] { token.check(); });
+                  Geometry::resolveRegion({square(0, 0, 10)}, CAMOverlapPolicy::reject, &token);
               }),
               "Obliczenia zostały anulowane.");
 }

@@ -1,6 +1,5 @@
 # Tests of src/cam.
 list(APPEND TEST_SOURCES
-  cam/CAMCancellationTest.cpp
   cam/CAMSelfTestsTest.cpp
   cam/CAMValidationTest.cpp
   cam/CreateOperationTest.cpp

@@ -6,8 +6,8 @@
 
 #include "cam/CAMSettings.h"
 #include "camsetup/ApplyTool.h"
-#include "camsetup/ToolEntry.h"
-#include "camsetup/ToolLibrary.h"
+#include "tools/ToolEntry.h"
+#include "tools/ToolLibrary.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "TestSupport.h"

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 
 namespace qv {
 namespace {

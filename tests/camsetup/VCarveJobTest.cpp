@@ -257,14 +257,14 @@ TEST(VCarveJob, OutlinesOfTheJobsContours) {
     for (const Move& m : program.moves) deepest = std::min(deepest, m.p.z);
     EXPECT_NEAR(deepest, -2, 1e-9);
 
-    // No contour left: the message names the job. A contour the reader refuses: its message.
+    // No contour left: the message names the job. A contour the reader refuses: its message with its id.
     EXPECT_EQ(thrownMessage([&] { reread.vcarveOutlines({1, "Logo", {"99", open}, {}, true}); }),
               "Kontury zadania „Logo” zostały usunięte z rysunku.");
     const Project broken("<CADFile units=\"Millimeters\"><layers><layer name=\"a\"><objects>"
                          "<pline id=\"1\" Closed=\"true\"><pts><p>0,0</p><p>1,0</p></pts></pline>"
                          "<entity id=\"2\"/></objects></layer></layers></CADFile>");
     EXPECT_EQ(thrownMessage([&] { broken.vcarveOutlines({1, "x", {"2", "1"}, {}, true}); }),
-              "Za mało punktów konturu.");
+              "Za mało punktów konturu #1.");
     EXPECT_EQ(thrownMessage([&] { broken.vcarveOutlines({1, "x", {"2"}, {}, true}); }),
               "Kontury zadania „x” zostały usunięte z rysunku.");
 }

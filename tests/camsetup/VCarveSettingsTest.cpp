@@ -56,6 +56,7 @@ TEST(VCarveSettings, ValidationNamesTheFirstFailingRule) {
         {[](auto& s) { s.feed = 0; }, feeds},
         {[](auto& s) { s.plunge = 100000.5; }, fast},
         {[](auto& s) { s.feed = 1e-9; }, feeds},
+        {[](auto& s) { s.plunge = 0.001; }, feeds},  // posted in inches as F0
         {[](auto& s) { s.plunge = 1e-300; }, feeds},
         {[](auto& s) { s.spindle = 1e-9; }, feeds},
         {[](auto& s) { s.spindle = 1e9; }, fast},

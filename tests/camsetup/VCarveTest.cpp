@@ -9,7 +9,7 @@
 
 #include "TestSupport.h"
 #include "cam/NCBody.h"
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "camsetup/VCarve.h"
 #include "document/TextLines.h"
 #include "geometry/Geometry.h"
@@ -173,7 +173,7 @@ TEST(VCarve, NoNumberIsWrittenWithAnExponent) {
     VCarveSettings s = wideBit();
     s.clearance = 1e-9;
     s.step = 0.01;
-    s.feed = 1e-7;
+    s.feed = 0.002;  // the smallest feed the posted G-code carries
     s.plunge = 99999.99999999;
     s.spindle = 1e-5;
     s.stepDown = 1e-3;
@@ -227,26 +227,20 @@ TEST(VCarve, StepDownPassesCutDeepLoopsOnePassDeeperEachTime) {
 }
 
 TEST(VCarve, ArcsFollowTheSwitch) {
-    const bool saved = AdvancedCAM::fitArcs.load();
-    AdvancedCAM::fitArcs = true;
-    const std::string withArcs = VCarve::generate({circle(0, 0, 10, 360)}, wideBit(), "O").text;
-    AdvancedCAM::fitArcs = false;
-    const std::string without = VCarve::generate({circle(0, 0, 10, 360)}, wideBit(), "O").text;
-    AdvancedCAM::fitArcs = saved;
+    const std::string withArcs = VCarve::generate({circle(0, 0, 10, 360)}, wideBit(), "O", test::runWith(true)).text;
+    const std::string without = VCarve::generate({circle(0, 0, 10, 360)}, wideBit(), "O", test::runWith(false)).text;
     EXPECT_TRUE(withArcs.find("\nG2 ") != std::string::npos || withArcs.find("\nG3 ") != std::string::npos);
     EXPECT_EQ(without.find("\nG2 "), std::string::npos);
     EXPECT_EQ(without.find("\nG3 "), std::string::npos);
 }
 
-TEST(VCarve, CancellationIsAskedBeforeEveryRegion) {
-    int asked = 0;
+TEST(VCarve, ACancelledRunStopsBeforeARegion) {
     const std::vector<Ring> three{box(0, 0, 5, 5), box(10, 0, 15, 5), box(20, 0, 25, 5)};
-    VCarve::generate(three, wideBit(), "x", [&] { return ++asked > 3; });
-    EXPECT_EQ(asked, 3);
-    asked = 0;
-    EXPECT_EQ(thrownMessage([&] { VCarve::generate(three, wideBit(), "x", [&] { return ++asked == 2; }); }),
-              "Przerwano.");
-    EXPECT_EQ(asked, 2);
+    CAMCancellation token;
+    CAMRunContext context = CAMRunContext::capture(&token);
+    EXPECT_FALSE(VCarve::generate(three, wideBit(), "x", context).moves.empty());
+    token.cancel();
+    EXPECT_EQ(thrownMessage([&] { VCarve::generate(three, wideBit(), "x", context); }), "Przerwano.");
 }
 
 TEST(VCarve, Refusals) {

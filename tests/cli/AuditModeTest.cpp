@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "cam/CAMSettings.h"
@@ -87,6 +89,45 @@ TEST_F(AuditCam, ABlockedOperationNamesTheObjectAtFaultOnce) {
         << run.out;
     EXPECT_NE(run.out.find("\nBLOKADA | Grawerowanie 3 | Nieprawidłowy okrąg #" + circle + ".\n"), std::string::npos)
         << run.out;
+}
+
+// Projects saved by CamBam itself: only what the generator cannot cut yet is blocked, each with its reason.
+TEST(AuditCamCorpus, CamBamProjectsAreBlockedOnlyWhereTheGeometryIsUnsupported) {
+    const std::string header = "AUDYT: jawnie wybrane jednostki mm i zapisany cache; bez zmiany pliku.\n";
+    struct Case {
+        std::string file;
+        std::vector<std::string> lines;  // each line of the report up to the move count of an "OK" line
+    };
+    const std::vector<Case> cases = {
+        {"links-legacy.cb",
+         {"OK | LINKS_MULTI_TARGET_DEPTH_LEAD | ", "OK | LINKS_ARC_SECOND_TOOL | ", "OK | LINKS_RETURN_FIRST_TOOL | "}},
+        {"atlas-legacy.cb",
+         {"OK | ATLAS_PROFILE_RECT_CIRCLE | ",
+          "BLOKADA | ATLAS_PROFILE_OPEN_PLINE | Obiekt #5 wymaga zamkniętego płaskiego konturu i macierzy afinicznej.",
+          "OK | ATLAS_POCKET_CLOSED_PLINE | ",
+          "BLOKADA | ATLAS_POCKET_REGION_ISLAND | Region CamBam #7 (kontur z otworami): obróbka regionów nie jest "
+          "jeszcze obsługiwana. W CamBam użyj Edycja → Rozbij, wtedy kontury działają.",
+          "BLOKADA | ATLAS_ENGRAVE_ARC_TEXT | Obiekt #2 nie jest linią do grawerowania.",
+          "OK | ATLAS_DRILL_POINTS | "}},
+    };
+    for (const Case& c : cases) {
+        const auto file = test::corpusFile(c.file);
+        if (!file) GTEST_SKIP() << test::kMissingCorpus;
+        const ProcessRun run = runQuorvane("--audit-cam " + file->string());
+        EXPECT_EQ(run.status, 0) << run.out;
+        std::vector<std::string> lines;
+        std::stringstream report(run.out);
+        for (std::string line; std::getline(report, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), c.lines.size() + 1) << run.out;
+        EXPECT_EQ(lines[0] + "\n", header);
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            const std::string& expected = c.lines[i];
+            if (expected.starts_with("OK"))
+                EXPECT_TRUE(lines[i + 1].starts_with(expected) && lines[i + 1].ends_with(" ruchów")) << lines[i + 1];
+            else
+                EXPECT_EQ(lines[i + 1], expected);
+        }
+    }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "cli/SelfTest.h"
+#include "cli/selftest/SelfTest.h"
 
 namespace {
 

@@ -102,7 +102,7 @@ TEST(ExportNc, RefusesWithoutWritingAnything) {
              setAttr(p.shape(circle)->node(), "d", "0");
              addJob(p, "Znak", {circle}, true);
          },
-         "Zadanie V-carvingu Znak: Nieprawidłowy okrąg."},
+         "Zadanie V-carvingu Znak: Nieprawidłowy okrąg #6."},
         {"message naming the operation already", [](Project& p) { put(p.operations()[1].node(), "VelocityMode", "X", true); },
          "Nieobsługiwane VelocityMode=X w Profil 2."},
     };

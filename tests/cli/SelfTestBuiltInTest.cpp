@@ -10,8 +10,8 @@
 #include "TestSupport.h"
 #include "cam/CAMSettings.h"
 #include "cam/Mach3.h"
-#include "cli/SelfTestBuiltIn.h"
-#include "document/CAMError.h"
+#include "cli/selftest/SelfTestBuiltIn.h"
+#include "platform/CAMError.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "cli/SelfTestCorpus.h"
-#include "document/CAMError.h"
+#include "cli/selftest/SelfTestCorpus.h"
+#include "platform/CAMError.h"
 
 namespace qv {
 namespace {

@@ -4,7 +4,6 @@ list(APPEND TEST_SOURCES
   cli/CommandLineTest.cpp
   cli/ExportModeTest.cpp
   cli/ExportNcOracleTest.cpp
-  cli/NamedErrorsTest.cpp
   cli/SelfTestBuiltInTest.cpp
   cli/SelfTestChecksTest.cpp
   cli/SelfTestCorpusTest.cpp

@@ -1,6 +1,7 @@
 // The autosave store: which file pairs count as a pending copy, setting a copy aside, clearing, the
 // interval setting, the description's JSON form and the project's description.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdlib>
@@ -11,7 +12,7 @@
 
 #include "TestSupport.h"
 #include "document/AutosaveStore.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "platform/Settings.h"

@@ -2,12 +2,13 @@
 #include "document/DisplayUnit.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <clocale>
 #include <limits>
 #include <string>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "platform/Settings.h"
 
 namespace qv {

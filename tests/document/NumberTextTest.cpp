@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "cam/NcNumber.h"
-#include "constraints/DrawingNumber.h"
-#include "document/CAMError.h"
+#include "document/NcNumber.h"
+#include "document/DrawingNumber.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 
 using namespace qv;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "EditTestSupport.h"
-#include "camsetup/ToolLibrary.h"
+#include "tools/ToolLibrary.h"
 #include "document/ParameterChoices.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -26,6 +26,29 @@ TEST(OperationEdits, UnnamedOperationsAreCopiedAsOperacja) {
     // A Name appended to an operation without one.
     EXPECT_EQ(serializeNode(second.node()), "<pocket><Name>Operacja — kopia 3</Name></pocket>");
     EXPECT_EQ(project.operations().size(), 5u);
+}
+
+TEST(OperationEdits, EditsOfAnOperationTakenFromTheListItRebuilds) {
+    // Every edit rebuilds operations(); the view passed from that list must not be read afterwards.
+    Project project("<CADFile units=\"Millimeters\"><layers><layer name=\"L\"><objects/></layer></layers><parts>"
+                    "<part Name=\"P1\"><machineops><profile><Name>A</Name></profile></machineops></part>"
+                    "<part Name=\"P2\"><machineops><pocket><Name>B</Name></pocket><drill><Name>C</Name></drill>"
+                    "</machineops></part></parts></CADFile>");
+    for (size_t i : {2u, 1u, 0u}) {
+        const std::string part = *attr(project.operations()[i].part(), "Name");
+        const Operation copy = project.duplicateOperation(project.operations()[i]);
+        ASSERT_EQ(copy, project.operations().at(i + 1));
+        EXPECT_EQ(attr(copy.part(), "Name"), part);
+        EXPECT_EQ(copy.name(), project.operations()[i].name() + " — kopia");
+    }
+    std::vector<std::string> names;
+    for (const Operation& operation : project.operations()) names.push_back(operation.name());
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "A — kopia", "B", "B — kopia", "C", "C — kopia"}));
+
+    project.moveOperation(project.operations()[3], -1);
+    project.setReferences(project.operations()[0], {});
+    EXPECT_EQ(project.operations()[2].name(), "B — kopia");
+    EXPECT_EQ(project.operations()[3].name(), "B");
 }
 
 TEST(OperationEdits, MoveUpAndDownRestoresTheExactText) {
@@ -64,7 +87,8 @@ TEST(ParameterChoices, ListsByTheLastKeyPiece) {
 }
 
 TEST(ParameterChoices, LibraryToolListsTheSharedLibrary) {
-    const auto choices = polishChoices("LibraryTool");
+    EXPECT_TRUE(polishChoices("LibraryTool").empty());
+    const auto choices = toolChoices(ToolLibrary::shared().snapshot());
     const auto tools = ToolLibrary::shared().tools();
     ASSERT_EQ(choices.size(), tools.size() + 1);
     EXPECT_EQ(choices[0], std::make_pair(std::string("-"), std::string("— wybierz z biblioteki —")));

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "EditTestSupport.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "tools/ToolLibrary.h"
 
 namespace qv {
 namespace {
@@ -77,11 +78,11 @@ TEST(Operation, VAngleMarker) {
         "<vcarve><!--Quorvane.VAngle.v1 200--></vcarve>"
         "<vcarve><!--Quorvane.VAngle.v160--><!-- other --><ToolNumber>5</ToolNumber></vcarve>");
     EXPECT_EQ(project.operations()[0].vAngle(), 45);  // the first marker counts
-    EXPECT_EQ(project.operations()[0].effectiveVAngle(), 45);
+    EXPECT_EQ(effectiveVAngle(project.operations()[0], ToolLibrary::shared().snapshot()), 45);
     EXPECT_FALSE(project.operations()[1].vAngle());
     EXPECT_FALSE(project.operations()[2].vAngle());  // no space after the marker name
     // Without a marker the angle comes from the V-bit of that number in the tool library (the samples here).
-    EXPECT_EQ(project.operations()[2].effectiveVAngle(), 90);
+    EXPECT_EQ(effectiveVAngle(project.operations()[2], ToolLibrary::shared().snapshot()), 90);
 }
 
 TEST(Operation, EffectiveVAngleNeedsALibraryVCutter) {
@@ -95,7 +96,7 @@ TEST(Operation, EffectiveVAngleNeedsALibraryVCutter) {
     for (const Case& c : cases) {
         Project project = machining(std::string("<vcarve><ToolNumber state=\"Default\">") + c.toolNumber +
                                     "</ToolNumber></vcarve>");
-        EXPECT_EQ(project.operations()[0].effectiveVAngle(), c.angle) << c.toolNumber;
+        EXPECT_EQ(effectiveVAngle(project.operations()[0], ToolLibrary::shared().snapshot()), c.angle) << c.toolNumber;
     }
 }
 

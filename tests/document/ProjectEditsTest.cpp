@@ -147,5 +147,33 @@ TEST(ProjectEdits, DiagnosticsCountsAndLists) {
     EXPECT_EQ(lines[7], "Włączone operacje bez geometrii: D");
 }
 
+// An undo snapshot restored in place brings the tree back and keeps what the file is.
+TEST(ProjectEdits, RestoredSnapshotKeepsTheFileIdentity) {
+    const std::string bytes = std::string("<?xml version=\"1.0\"?>\n<QuorvaneProject Format=\"1\">") +
+                              "<layers><layer name=\"a\"><objects><circle id=\"4\" c=\"0,0,0\" d=\"2\"/></objects>" +
+                              "</layer></layers></QuorvaneProject>\n";
+    Project project(bytes, std::filesystem::path("/tmp/plik.qvx"));
+    project.targetLayer = TargetLayer{"Warstwa", "Red"};
+    const std::string snapshot = project.data();
+    const std::string added = project.addCircle(V(5, 5), 3);
+    ASSERT_TRUE(project.shape(added));
+
+    project.restoreSnapshot(snapshot);
+    EXPECT_EQ(project.data(), snapshot);
+    EXPECT_FALSE(project.shape(added));
+    ASSERT_TRUE(project.shape("4"));
+    EXPECT_EQ(project.shape("4")->id(), "4");
+    EXPECT_EQ(project.url, std::filesystem::path("/tmp/plik.qvx"));
+    EXPECT_EQ(project.sourceFormat, ProjectFormat::quorvane);
+    EXPECT_EQ(project.migratedFrom, 1);
+    ASSERT_TRUE(project.targetLayer);
+    EXPECT_EQ(project.targetLayer->name, "Warstwa");
+    EXPECT_TRUE(project.changed());
+
+    // Bytes that do not load change nothing.
+    EXPECT_THROW(project.restoreSnapshot("<CADFile><layers>"), CAMError);
+    EXPECT_EQ(project.data(), snapshot);
+}
+
 }  // namespace
 }  // namespace qv

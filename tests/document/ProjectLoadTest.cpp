@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 

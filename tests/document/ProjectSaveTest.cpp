@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 

@@ -95,6 +95,22 @@ TEST(UnitConversion, FactorsByUnitName) {
     }
 }
 
+TEST(UnitConversion, LongNumberTextsScale) {
+    // Texts longer than a short string's inline buffer, with and without surrounding white space.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<CutFeedrate>2.0000000000000000000</CutFeedrate>", "50.8"},
+        {"<CutFeedrate>\n    2.0000000000000000000   \n</CutFeedrate>", "50.8"},
+        {"<StartPoint>1.0000000000000000,2.0000000000000000</StartPoint>", "25.4,50.8,0"},
+        {"<StartPoint>  1.0000000000000000,2.0000000000000000,0 </StartPoint>", "25.4,50.8,0"},
+    };
+    for (const auto& [element, scaled] : cases) {
+        Project project = drawingIn(" units=\"Inches\"", "", "<profile><Name>Profil</Name>" + element + "</profile>");
+        EXPECT_EQ(project.convertToMillimeters(), 25.4) << element;
+        const xmlNode* value = elements(project.operations()[0].node()).back();
+        EXPECT_EQ(stringValue(value), scaled) << element;
+    }
+}
+
 TEST(UnitConversion, DimensionMarkerDistancesScaleWithTheDrawing) {
     Project project = drawingIn(" units=\"Inches\"",
                                 "<circle id=\"1\" c=\"0,0,0\" d=\"2\"/><circle id=\"2\" c=\"1,0,0\" d=\"2\">"

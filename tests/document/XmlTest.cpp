@@ -1,7 +1,7 @@
 // The XML element helpers and the safe parser.
 #include <gtest/gtest.h>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/Xml.h"
 #include "document/XmlElement.h"
 

@@ -3,6 +3,8 @@ list(APPEND TEST_SOURCES
   document/AutosaveStoreTest.cpp
   document/CamBamPrimitivesTest.cpp
   document/DisplayUnitTest.cpp
+  document/Model3DMarkerTest.cpp
+  document/NamedErrorsTest.cpp
   document/NumberTextTest.cpp
   document/OperationEditsTest.cpp
   document/OperationTest.cpp

@@ -7,13 +7,13 @@
 #include <numbers>
 #include <string>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
 #include "geometry/GeometryTestSupport.h"
-#include "sketch/EditablePolyline.h"
+#include "document/PolylineKinds.h"
 
 namespace qv::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "geometry/Geometry.h"
 #include "geometry/GeometryTestSupport.h"
@@ -136,15 +136,13 @@ TEST(Geometry, NestedContoursAreIslands) {
     EXPECT_NEAR(std::fabs(united[0].area()) - std::fabs(united[1].area()), 800, 1e-9);
 }
 
-TEST(Geometry, CancelCheckStopsThePocketWithItsOwnError) {
-    int calls = 0;
-    const Geometry::CancelCheck check = [&] {
-        if (++calls == 5) throw CAMError("Obliczenia zostały anulowane.");
-    };
-    EXPECT_EQ(thrownMessage([&] { Geometry::pocket({square(0, 0, 2000)}, 1, 1, check); }), "Obliczenia zostały anulowane.");
-    EXPECT_EQ(calls, 5);
-    const Geometry::CancelCheck quiet = [] {};
-    EXPECT_EQ(Geometry::offset({square(0, 0, 10)}, -1, quiet).size(), 1u);
+TEST(Geometry, CancellationStopsThePocketWithItsOwnError) {
+    CAMCancellation cancelled;
+    cancelled.cancel();
+    EXPECT_EQ(thrownMessage([&] { Geometry::pocket({square(0, 0, 2000)}, 1, 1, &cancelled); }),
+              "Obliczenia zostały anulowane.");
+    const CAMCancellation quiet;
+    EXPECT_EQ(Geometry::offset({square(0, 0, 10)}, -1, &quiet).size(), 1u);
 }
 
 // GEOS's buffer of the same region is the reference: area and boundary distance agree within the arc

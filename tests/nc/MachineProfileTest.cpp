@@ -1,5 +1,6 @@
 // The machine profile: defaults, strict decoding and its place in the user settings.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <filesystem>

@@ -9,7 +9,7 @@
 #include "document/NumberText.h"
 #include "nc/PostBlock.h"
 #include "nc/PostProcessor.h"
-#include "nc/PostProcessorSelfTest.h"
+#include "nc/selftest/PostProcessorSelfTest.h"
 #include "nc/SamplePrograms.h"
 
 namespace qv {

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <random>
 
-#include "cam/NcNumber.h"
+#include "document/NcNumber.h"
 #include "camsetup/ToolPlan.h"
 #include "document/NumberText.h"
 

@@ -224,20 +224,21 @@ TEST(StockHeightmap, RemovedVolumeMatchesAnalyticValue) {
     EXPECT_NEAR(removedVolume(m), cases[0].analytic, cases[0].perimeter * m.cell * 2);
 }
 
-TEST(StockHeightmap, CancellationIsPolledEvery4096Moves) {
+TEST(StockHeightmap, ACancelledTokenStopsTheSweep) {
     std::vector<Move> moves;
     for (int i = 0; i < 10000; ++i) moves.push_back(feed(1 + (i % 2) * 8, 1 + i * 0.0008, -1));
-    int polls = 0;
+    const CAMCancellation live;
     StockHeightmap all(0, 0, 10, 10, 0, -3, 5000);
-    all.cut(moves, StockSimTool(1), [&] { ++polls; return false; });
-    EXPECT_EQ(polls, 3);  // before moves 1, 4097 and 8193
+    all.cut(moves, StockSimTool(1), &live);
     EXPECT_EQ(all.cuttingMoves, 9999);
+    EXPECT_GT(removedVolume(all), 0);
 
-    polls = 0;
-    StockHeightmap part(0, 0, 10, 10, 0, -3, 5000);
-    part.cut(moves, StockSimTool(1), [&] { return ++polls == 2; });
-    EXPECT_EQ(part.cuttingMoves, 4096);
-    EXPECT_LT(removedVolume(part), removedVolume(all));
+    CAMCancellation cancelled;
+    cancelled.cancel();
+    StockHeightmap none(0, 0, 10, 10, 0, -3, 5000);
+    none.cut(moves, StockSimTool(1), &cancelled);
+    EXPECT_EQ(none.cuttingMoves, 0);
+    EXPECT_EQ(removedVolume(none), 0);
 }
 
 }  // namespace

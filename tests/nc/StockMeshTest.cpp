@@ -6,7 +6,7 @@
 #include <cmath>
 #include <map>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "nc/StockHeightmap.h"
 #include "nc/StockMesh.h"
 

@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "nc/StockSimulation.h"
+#include "tools/ToolLibrary.h"
 
 namespace qv {
 namespace {
@@ -56,9 +57,17 @@ TEST(StockSimulation, DeepestCut) {
 }
 
 TEST(StockSimulation, CutterFollowsTheProgramsTool) {
-    auto library = [](int number) -> std::optional<double> {
-        return number == 7 ? std::optional<double>(45) : std::nullopt;
-    };
+    // Tool 7 is a 45 degree V cutter, tool 3 a flat end mill.
+    ToolEntry vBit, flat;
+    vBit.number = 7;
+    vBit.profile = "VCutter";
+    vBit.diameter = 6;
+    vBit.vAngle = 45;
+    flat.number = 3;
+    flat.profile = "EndMill";
+    flat.diameter = 6;
+    const ToolSnapshot library(std::make_shared<const std::vector<ToolEntry>>(std::vector<ToolEntry>{flat, vBit}));
+    const ToolSnapshot shared = ToolLibrary::shared().snapshot();
     struct Case {
         const char* name;
         NCProgram program;
@@ -82,14 +91,14 @@ TEST(StockSimulation, CutterFollowsTheProgramsTool) {
         EXPECT_EQ(tool->vAngle, c.vAngle);
         EXPECT_EQ(tool->ball, c.ball);
     }
-    EXPECT_EQ(Sim::cutter(program({}, 6, "VCutter", std::nullopt, 7), 90, {})->vAngle, 90);  // no library
-    // By default the shared library answers: its sample tool 6 is a 30 degree V cutter, tool 7 a drill.
-    EXPECT_EQ(Sim::cutter(program({}, 3.175, "VCutter", std::nullopt, 6), 90)->vAngle, 30);
-    EXPECT_EQ(Sim::cutter(program({}, 3, "VCutter", std::nullopt, 7), 90)->vAngle, 90);
-    EXPECT_FALSE(Sim::cutter(program({}, std::nullopt), 90));
-    EXPECT_FALSE(Sim::cutter(program({}, 0.0), 90));
-    EXPECT_FALSE(Sim::cutter(program({}, -1.0), 90));
-    EXPECT_FALSE(Sim::cutter(program({}, std::numeric_limits<double>::quiet_NaN()), 90));
+    EXPECT_EQ(Sim::cutter(program({}, 6, "VCutter", std::nullopt, 7), 90, ToolSnapshot())->vAngle, 90);  // no tools
+    // The shared library's sample tool 6 is a 30 degree V cutter, tool 7 a drill.
+    EXPECT_EQ(Sim::cutter(program({}, 3.175, "VCutter", std::nullopt, 6), 90, shared)->vAngle, 30);
+    EXPECT_EQ(Sim::cutter(program({}, 3, "VCutter", std::nullopt, 7), 90, shared)->vAngle, 90);
+    EXPECT_FALSE(Sim::cutter(program({}, std::nullopt), 90, shared));
+    EXPECT_FALSE(Sim::cutter(program({}, 0.0), 90, shared));
+    EXPECT_FALSE(Sim::cutter(program({}, -1.0), 90, shared));
+    EXPECT_FALSE(Sim::cutter(program({}, std::numeric_limits<double>::quiet_NaN()), 90, shared));
 }
 
 TEST(StockSimulation, ArgumentChecksInOrder) {
@@ -155,9 +164,9 @@ TEST(StockSimulation, VCutterAngleShapesTheGroove) {
 
 TEST(StockSimulation, CancelledRunReturnsTheIncompleteField) {
     const std::vector<NCProgram> programs = {slot(-1), slot(-2)};
-    int polls = 0;
-    const StockHeightmap m = Sim::run(programs, 5, 0, 90, 400000, std::nullopt, [&] { return ++polls > 0; });
-    EXPECT_EQ(polls, 2);  // once per program, at its first move
+    CAMCancellation token;
+    token.cancel();
+    const StockHeightmap m = Sim::run(programs, 5, 0, 90, 400000, std::nullopt, CAMRunContext::capture(&token));
     for (float v : m.h) ASSERT_EQ(v, 0.0f);
 }
 

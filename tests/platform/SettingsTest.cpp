@@ -1,12 +1,13 @@
 // The settings store and the file helpers.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "document/CAMError.h"
+#include "platform/CAMError.h"
 #include "platform/Files.h"
 #include "platform/Settings.h"
 #include "TestSupport.h"

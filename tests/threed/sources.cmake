@@ -1,5 +1,4 @@
 # Tests of src/threed.
 list(APPEND TEST_SOURCES
   threed/Machining3DWriterTest.cpp
-  threed/Model3DMarkerTest.cpp
 )

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "workspace/Loc.h"
+#include "platform/Loc.h"
 
 namespace qv {
 

@@ -1,0 +1,135 @@
+// The built-in self-test of saved V-carve jobs.
+#include "camsetup/selftest/VCarveJobSelfTest.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "cam/AdvancedCAM.h"
+#include "cam/CAMSettings.h"
+#include "camsetup/TextOutline.h"
+#include "camsetup/ToolPlan.h"
+#include "camsetup/VCarve.h"
+#include "camsetup/VCarveJob.h"
+#include "cli/selftest/SelfTestChecks.h"
+#include "document/TextList.h"
+#include "nc/StockSimulation.h"
+#include "platform/CAMError.h"
+#include "document/Project.h"
+
+namespace qv {
+
+namespace {
+
+// Adds the outline rings of the text (Helvetica, baseline at the origin) as closed polylines; returns
+// their ids in order.
+std::vector<std::string> addLetters(Project& project, const std::string& text, double height) {
+    std::vector<std::string> ids;
+    for (const TextOutline::Ring& ring : TextOutline::rings(text, "Helvetica", height, V(0, 0)))
+        ids.push_back(project.addPolyline(ring, true));
+    return ids;
+}
+
+// The lowest Z of the feed moves; 0 without any.
+double deepestFeed(const NCProgram& program) { return -StockSimulation::deepestCut({program}); }
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + part.size())) ++count;
+    return count;
+}
+
+std::vector<std::int64_t> jobIds(const Project& project) {
+    std::vector<std::int64_t> ids;
+    for (const VCarveJob& job : project.vcarveJobs()) ids.push_back(job.id);
+    return ids;
+}
+
+}  // namespace
+
+std::int64_t runVCarveJobTests() {
+    SuiteChecks checks("V-carve job", "V-carve job: ");
+
+    Project first = Project::blank();
+    VCarveJob job;
+    job.name = "Napis -- AB;1";
+    job.ids = addLetters(first, "AB", 12);
+    job.settings.tool = 6;
+    job.settings.angle = 30;
+    job.settings.diameter = 3.175;
+    job.settings.maxDepth = 2;
+    job.settings.stepDown = 1;
+    job.settings.step = 0.05;
+    const std::int64_t firstId = first.saveVCarveJob(job);
+
+    Project loaded(first.data());
+    VCarveJob expected = job;
+    expected.id = firstId;
+    const std::vector<VCarveJob> jobs = loaded.vcarveJobs();
+    checks.check(jobs == std::vector<VCarveJob>{expected}, "job (contours + settings) survives save/load");
+
+    const VCarveJob readBack = jobs.empty() ? expected : jobs.front();
+    const NCProgram carving = VCarve::generate(loaded.vcarveOutlines(readBack), readBack.settings, "x");
+    const double bottom = std::min(readBack.settings.depthLimit(), 2.0);
+    checks.check(carving.moves.size() > 100 && std::fabs(deepestFeed(carving) + bottom) <= 0.02,
+                 "saved job regenerates the same carving");
+
+    VCarveJob edited = readBack;
+    edited.settings.angle = 60;
+    const std::int64_t editedId = loaded.saveVCarveJob(edited);
+    const std::vector<VCarveJob> afterEdit = loaded.vcarveJobs();
+    checks.check(editedId == firstId && afterEdit.size() == 1 && afterEdit.front().settings.angle == 60,
+                 "editing replaces the job");
+
+    VCarveJob second;
+    second.name = "drugi";
+    second.ids = {job.ids.front()};
+    const std::int64_t secondId = loaded.saveVCarveJob(second);
+    checks.check(secondId == firstId + 1 && loaded.vcarveJobs().size() == 2, "second job gets a new id");
+
+    loaded.removeVCarveJob(firstId);
+    checks.check(jobIds(loaded) == std::vector<std::int64_t>{firstId + 1}, "job removed");
+
+    VCarveJob disabled = loaded.vcarveJobs().front();
+    disabled.enabled = false;
+    loaded.saveVCarveJob(disabled);
+    const std::vector<VCarveJob> disabledJobs = Project(loaded.data()).vcarveJobs();
+    const std::vector<VCarveJob> firstJobs = first.vcarveJobs();
+    checks.check(disabledJobs.size() == 1 && !disabledJobs.front().enabled && !firstJobs.empty() &&
+                     std::all_of(firstJobs.begin(), firstJobs.end(), [](const VCarveJob& j) { return j.enabled; }),
+                 "include-in-export flag saved (default on)");
+
+    Project combined = Project::blank();
+    CAMSettings profileSettings;
+    profileSettings.tool = 1;
+    const Operation profile =
+        combined.createOperation("profile", {combined.addRect(V(-10, -10), 60, 30)}, profileSettings, false);
+    VCarveJob letter;
+    letter.name = "V";
+    letter.ids = addLetters(combined, "V", 10);
+    letter.settings.tool = 5;
+    letter.id = combined.saveVCarveJob(letter);
+    const NCProgram program = ToolPlan::combine(
+        {AdvancedCAM::generate(combined, profile, CAMRunContext::capture()),
+         VCarve::generate(combined.vcarveOutlines(letter), letter.settings, letter.name)});
+    checks.check(contains(program.text, "T1 M6") && contains(program.text, "T5 M6") &&
+                     contains(program.text, "(OPERACJA 2 / 2)") && occurrences(program.text, "M30") == 1,
+                 "operation and V-carving combine into one program");
+
+    VCarveJob bad;
+    bad.name = "zły";
+    bad.ids = {job.ids.front()};
+    bad.settings.angle = 5;
+    bool refused = false;
+    try {
+        first.saveVCarveJob(bad);
+    } catch (const CAMError&) {
+        refused = true;
+    }
+    checks.check(refused, "invalid settings are not saved");
+
+    return checks.passed();
+}
+
+}  // namespace qv

@@ -1,0 +1,50 @@
+// The registry of self-test suites in their fixed run order.
+#include "cli/selftest/SelfTest.h"
+
+#include "cam/selftest/CAMSelfTests.h"
+#include "cam/selftest/HoldingTabsSelfTest.h"
+#include "tools/selftest/StyleResolutionSelfTest.h"
+#include "tools/selftest/ToolLibrarySelfTest.h"
+#include "camsetup/selftest/ToolPlanSelfTest.h"
+#include "camsetup/selftest/VAngleSelfTest.h"
+#include "camsetup/selftest/VCarveJobSelfTest.h"
+#include "camsetup/selftest/VCarveSelfTest.h"
+#include "document/selftest/DocumentSelfTests.h"
+#include "nc/selftest/PostProcessorSelfTest.h"
+
+namespace qv {
+
+const std::vector<SelfTestSuite>& selfTestSuites() {
+    // Order: style resolution, holding tabs, advanced CAM, editing, camera, tool plan, drafting,
+    // vertex editing, operation editing (the nine with a driver line), then dimension, CAM operations,
+    // sketch tools, sketch edit, constraint, link constraint, CAM lead, CAM finish, tool library,
+    // round trip, delete/detach, CamBam primitive, CamBam arc/spline, dial QVX, DXF, 3D machining,
+    // V-carve, V-carve job, rest machining, extrude, boss, script, V angle, shape geometry, project
+    // format, format version, nesting, piece order, missing features, scale set, lay flat, flip frame,
+    // clipboard, post-processor, display unit, generator, slot-together, localisation, profile-tabs
+    // form, draft typed, tree move.
+    static const std::vector<SelfTestSuite> suites = {
+        {"runStyleResolutionTests", "style resolution", FixtureArgument::none,
+         [](const auto&) { return runStyleResolutionTests(); }},
+        {"runHoldingTabsTests", "holding tabs", FixtureArgument::url,
+         [](const auto& fixture) { return runHoldingTabsTests(fixture); }},
+        {"runAdvancedCAMTests", "advanced CAM", FixtureArgument::url,
+         [](const auto& fixture) { return runAdvancedCAMTests(fixture); }},
+        {"runToolPlanTests", "tool plan", FixtureArgument::none, [](const auto&) { return runToolPlanTests(); }},
+        {"runOperationEditingTests", "operation editing", FixtureArgument::none,
+         [](const auto&) { return runOperationEditingTests(); }},
+        {"runCAMLeadTests", "", FixtureArgument::none, [](const auto&) { return runCAMLeadTests(); }},
+        {"runCAMFinishTests", "", FixtureArgument::none, [](const auto&) { return runCAMFinishTests(); }},
+        {"runToolLibraryTests", "", FixtureArgument::none, [](const auto&) { return runToolLibraryTests(); }},
+        {"runDeleteDetachTests", "", FixtureArgument::none, [](const auto&) { return runDeleteDetachTests(); }},
+        {"runVCarveTests", "", FixtureArgument::none, [](const auto&) { return runVCarveTests(); }},
+        {"runVCarveJobTests", "", FixtureArgument::none, [](const auto&) { return runVCarveJobTests(); }},
+        {"runVAngleTests", "", FixtureArgument::none, [](const auto&) { return runVAngleTests(); }},
+        {"runProjectFormatTests", "", FixtureArgument::none, [](const auto&) { return runProjectFormatTests(); }},
+        {"runFormatVersionTests", "", FixtureArgument::none, [](const auto&) { return runFormatVersionTests(); }},
+        {"runPostProcessorTests", "", FixtureArgument::none, [](const auto&) { return runPostProcessorTests(); }},
+    };
+    return suites;
+}
+
+}  // namespace qv

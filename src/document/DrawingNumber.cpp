@@ -1,0 +1,23 @@
+// The number text the user reads: dimensions, inspector values, messages.
+#include "document/DrawingNumber.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "document/NumberText.h"
+
+namespace qv {
+
+std::string drawingNumber(double value, int decimals) {
+    if (!std::isfinite(value)) return "?";
+    std::string s = formatFixed(value, std::clamp(decimals, 0, 10));
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0') s.pop_back();
+        if (s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+}
+
+}  // namespace qv

@@ -1,0 +1,93 @@
+// The key=value field coding of every root-comment marker and the FNV-1a 64 checksum.
+#include "document/Model3DMarker.h"
+
+#include "document/Utf8.h"
+
+namespace qv::Model3DMarker {
+
+namespace {
+
+bool isAsciiAlnum(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Percent-decoded text; empty for a malformed escape or bytes that are not UTF-8.
+std::string unescape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        int hi = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+        int lo = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+        if (hi < 0 || lo < 0) return {};
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    return isValidUtf8(out) ? out : std::string();
+}
+
+constexpr std::uint64_t kOffsetBasis = 14695981039346656037ull;
+constexpr std::uint64_t kPrime = 1099511628211ull;
+
+}  // namespace
+
+std::string esc(std::string_view value) {
+    if (!isValidUtf8(value)) return {};
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size());
+    for (char ch : value) {
+        auto c = static_cast<unsigned char>(ch);
+        if (isAsciiAlnum(c)) {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+std::map<std::string, std::string> fields(std::string_view body) {
+    std::map<std::string, std::string> result;
+    size_t start = 0;
+    while (start <= body.size()) {
+        size_t end = body.find(';', start);
+        if (end == std::string_view::npos) end = body.size();
+        std::string_view piece = body.substr(start, end - start);
+        size_t eq = piece.find('=');
+        if (eq != std::string_view::npos) result[std::string(piece.substr(0, eq))] = unescape(piece.substr(eq + 1));
+        start = end + 1;
+    }
+    return result;
+}
+
+bool commentSafe(std::string_view text) {
+    return text.find("--") == std::string_view::npos && !text.ends_with('-');
+}
+
+std::uint64_t fnv(std::string_view bytes) {
+    std::uint64_t h = kOffsetBasis;
+    for (char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= kPrime;
+    }
+    return h;
+}
+
+std::uint64_t fnv(std::span<const std::uint8_t> bytes) {
+    return fnv(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace qv::Model3DMarker

@@ -1,0 +1,64 @@
+// One cutter of the tool library: validation and display texts.
+#include "tools/ToolEntry.h"
+
+#include <cmath>
+
+#include "document/DrawingNumber.h"
+#include "platform/CAMError.h"
+#include "document/NumberText.h"
+#include "document/Utf8.h"
+
+namespace qv {
+
+namespace {
+
+constexpr size_t kMaxNameCharacters = 120;
+
+}  // namespace
+
+const std::array<std::string_view, 4>& ToolEntry::profiles() {
+    static constexpr std::array<std::string_view, 4> list = {"EndMill", "BallNose", "VCutter", "Drill"};
+    return list;
+}
+
+bool ToolEntry::isProfile(std::string_view profile) {
+    for (std::string_view p : profiles())
+        if (p == profile) return true;
+    return false;
+}
+
+std::string ToolEntry::profileName(std::string_view profile) {
+    if (profile == "EndMill") return "frez płaski";
+    if (profile == "BallNose") return "frez kulisty";
+    if (profile == "VCutter") return "frez V";
+    if (profile == "Drill") return "wiertło";
+    return std::string(profile);
+}
+
+void ToolEntry::validate() const {
+    const std::string n = std::to_string(number);
+    if (number < 0 || number > 9999) throw CAMError("Numer narzędzia: 0–9999.");
+    if (trimSpacesAndTabs(name).empty() || characterCount(name) > kMaxNameCharacters)
+        throw CAMError("Podaj nazwę narzędzia (do 120 znaków).");
+    if (!isProfile(profile)) throw CAMError("Nieznany typ narzędzia " + profile + ".");
+    if (!std::isfinite(diameter) || diameter <= 0 || diameter >= 200)
+        throw CAMError("Średnica T" + n + ": od 0 do 200 mm.");
+    if (vAngle && (!std::isfinite(*vAngle) || *vAngle < 1 || *vAngle > 179))
+        throw CAMError("Kąt V T" + n + ": 1–179°.");
+    if (flutes < 1 || flutes > 12) throw CAMError("Liczba ostrzy T" + n + ": 1–12.");
+    auto within = [](double v, double max, bool maxIncluded) {
+        return std::isfinite(v) && v > 0 && (maxIncluded ? v <= max : v < max);
+    };
+    if (!within(feed, 100000, true) || !within(plunge, 100000, true) || !within(spindle, 100000, true) ||
+        !within(depthPerPass, 100, false) || !within(stepOver, 1, true))
+        throw CAMError("Parametry skrawania T" + n + " poza zakresem.");
+}
+
+std::string ToolEntry::label() const {
+    std::string out = "T" + std::to_string(number) + " · " + name + " · " + profileName(profile) + " Ø" +
+                      drawingNumber(diameter);
+    if (profile == "VCutter") out += " " + drawingNumber(vAngle.value_or(90)) + "°";
+    return out;
+}
+
+}  // namespace qv

@@ -1,0 +1,102 @@
+// Reading CamBam tool library XML into tool entries.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "tools/ToolLibrary.h"
+#include "platform/CAMError.h"
+#include "TestSupport.h"
+
+using namespace qv;
+
+namespace {
+
+const char* kNoTools = "Nie znaleziono narzędzi w tym pliku (szukano elementów tool z numerem i średnicą).";
+
+std::string failure(const std::string& xml) {
+    return test::thrownMessage([&] { ToolLibrary::importCamBam(xml); });
+}
+
+}  // namespace
+
+TEST(ToolLibraryCamBam, ReadsToolsByChildOrAttributeAndFillsDefaults) {
+    auto tools = ToolLibrary::importCamBam(R"(<?xml version="1.0" encoding="utf-8"?>
+<ToolLibrary>
+  <tools>
+    <tool><Index>3</Index><Name>Frez 2,5</Name><Diameter>2.5</Diameter><ToolProfile>EndMill</ToolProfile><Flutes>2</Flutes></tool>
+    <tool index="9"><Name>V 60</Name><Diameter>6</Diameter><ToolProfile>VCutter</ToolProfile><VeeAngle>60</VeeAngle></tool>
+    <tool><Name>bez numeru</Name><Diameter>3</Diameter></tool>
+  </tools>
+</ToolLibrary>)");
+    ASSERT_EQ(tools.size(), 2u);
+    const ToolEntry& t3 = tools[0];
+    EXPECT_EQ(t3.number, 3);
+    EXPECT_EQ(t3.name, "Frez 2,5");
+    EXPECT_EQ(t3.diameter, 2.5);
+    EXPECT_FALSE(t3.vAngle);
+    EXPECT_EQ(t3.feed, 300);
+    EXPECT_EQ(t3.plunge, 100);
+    EXPECT_EQ(t3.spindle, 24000);
+    EXPECT_EQ(t3.stepOver, 0.4);
+    EXPECT_DOUBLE_EQ(t3.depthPerPass, 2.5 / 3);
+    EXPECT_EQ(t3.notes, "");
+    const ToolEntry& t9 = tools[1];
+    EXPECT_EQ(t9.number, 9);
+    EXPECT_EQ(t9.vAngle, 60);
+    EXPECT_EQ(t9.flutes, 2);
+    EXPECT_EQ(t9.depthPerPass, 2);
+}
+
+TEST(ToolLibraryCamBam, NumbersProfilesDuplicatesAndNesting) {
+    auto tools = ToolLibrary::importCamBam(R"(<Lib>
+  <Tool Number="12.9" Diameter="3,175"><Profile>ball nose</Profile></Tool>
+  <ToolInfo><ToolNumber>5</ToolNumber><ToolDiameter>2</ToolDiameter><Type>Engraver</Type><Name>first</Name>
+    <tooldefinition id="7" diameter="0.3"><Comment>nested</Comment></tooldefinition>
+  </ToolInfo>
+  <tool><Number>5</Number><Diameter>4</Diameter><Name>second</Name></tool>
+  <tool><Number>6</Number><Diameter>3 mm</Diameter></tool>
+  <tool><Number>8</Number><Diameter>250</Diameter></tool>
+  <tool><Number>1e30</Number><Diameter>3</Diameter></tool>
+  <tool><Number>4</Number><Diameter>3</Diameter><Flutes>1e30</Flutes></tool>
+  <tool><Number>2</Number><Diameter>3</Diameter><CutFeedrate>inf</CutFeedrate><RPM>18000</RPM></tool>
+</Lib>)");
+    ASSERT_EQ(tools.size(), 4u);
+    EXPECT_EQ(tools[0].number, 2);
+    EXPECT_EQ(tools[0].feed, 300);
+    EXPECT_EQ(tools[0].spindle, 18000);
+    EXPECT_EQ(tools[0].name, "Narzędzie 2");
+    EXPECT_EQ(tools[1].number, 5);
+    EXPECT_EQ(tools[1].name, "first");
+    EXPECT_EQ(tools[1].profile, "VCutter");
+    EXPECT_EQ(tools[1].vAngle, 90);
+    EXPECT_EQ(tools[2].number, 7);
+    EXPECT_EQ(tools[2].name, "nested");
+    EXPECT_EQ(tools[2].depthPerPass, 0.1);
+    EXPECT_EQ(tools[3].number, 12);
+    EXPECT_EQ(tools[3].diameter, 3.175);
+    EXPECT_EQ(tools[3].profile, "BallNose");
+    EXPECT_FALSE(tools[3].vAngle);
+}
+
+TEST(ToolLibraryCamBam, LongTextsKeepTheirValue) {
+    // Texts longer than a short string's inline buffer, as CamBam writes them.
+    auto tools = ToolLibrary::importCamBam(
+        "<tools><tool><Index>4</Index><Name>  Frez palcowy 3,175 mm\n</Name><Diameter>3.1750000000000000</Diameter>"
+        "<Flutes>\n      3.00000000000000000  </Flutes></tool></tools>");
+    ASSERT_EQ(tools.size(), 1u);
+    EXPECT_EQ(tools[0].name, "Frez palcowy 3,175 mm");
+    EXPECT_EQ(tools[0].diameter, 3.175);
+    EXPECT_EQ(tools[0].flutes, 3);
+}
+
+TEST(ToolLibraryCamBam, RefusesFilesWithoutTools) {
+    EXPECT_EQ(failure("<x/>"), kNoTools);
+    EXPECT_EQ(failure("<tools><tool><Diameter>3</Diameter></tool></tools>"), kNoTools);
+    EXPECT_EQ(failure("  \n"), "Pusty plik.");
+    EXPECT_EQ(failure("<!DOCTYPE x [<!ENTITY e \"1\">]><tool Number=\"&e;\" Diameter=\"3\"/>"),
+              "Dokumenty z DTD lub encjami zewnętrznymi nie są obsługiwane.");
+    EXPECT_EQ(failure(std::string(ToolLibrary::maxFileBytes + 1, ' ')),
+              "Plik biblioteki narzędzi CamBam jest zbyt duży (maks. 10 MB).");
+    EXPECT_NE(failure("<tool>").find("Błąd XML"), std::string::npos);
+}
