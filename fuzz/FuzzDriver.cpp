@@ -38,7 +38,7 @@ struct Random {
 // Texts that tend to reach the parsers' edges, inserted whole.
 constexpr std::string_view kTokens[] = {"<", ">", "\"", "&", "&#0;", "<![CDATA[", "-", "1e308", "nan", "-0",
                                         "99999999999999999999", ",", "\xC5\xBC", "\xFF", std::string_view("\0", 1),
-                                        "<!DOCTYPE a>", "</", "=\"", "Format=\"", " id=\""};
+                                        "<!DOCTYPE a>", "</", "=\"", "Format=\"", " id=\"", " xmlns:q='u'"};
 
 std::string mutate(std::string input, const std::vector<std::string>& seeds, Random& random) {
     const std::size_t at = random.below(input.size() + 1);
