@@ -1,10 +1,15 @@
 // A stand-in for libFuzzer's main where the compiler has none: runs every seed, then deterministic
 // mutations of the seeds (byte flips, insertions, deletions, truncations, splices) until a run or time limit.
+#include <fcntl.h>
+#include <sanitizer/common_interface_defs.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,7 +38,7 @@ struct Random {
 // Texts that tend to reach the parsers' edges, inserted whole.
 constexpr std::string_view kTokens[] = {"<", ">", "\"", "&", "&#0;", "<![CDATA[", "-", "1e308", "nan", "-0",
                                         "99999999999999999999", ",", "\xC5\xBC", "\xFF", std::string_view("\0", 1),
-                                        "<!DOCTYPE a>", "</", "=\"", "Format=\"", " id=\""};
+                                        "<!DOCTYPE a>", "</", "=\"", "Format=\"", " id=\"", " xmlns:q='u'"};
 
 std::string mutate(std::string input, const std::vector<std::string>& seeds, Random& random) {
     const std::size_t at = random.below(input.size() + 1);
@@ -64,8 +69,29 @@ std::string mutate(std::string input, const std::vector<std::string>& seeds, Ran
     return input;
 }
 
+// The input being run, written to crash-input in the working folder when the run dies.
+const std::string* current = nullptr;
+
+void keepInput() {
+    if (!current) return;
+    const int fd = ::open("crash-input", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return;
+    [[maybe_unused]] auto written = ::write(fd, current->data(), current->size());
+    ::close(fd);
+    constexpr std::string_view note = "The failing input is in crash-input.\n";
+    written = ::write(STDERR_FILENO, note.data(), note.size());
+}
+
+void keepInputAndDie(int signal) {
+    keepInput();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 void run(const std::string& input) {
+    current = &input;
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+    current = nullptr;
 }
 
 }  // namespace
@@ -98,6 +124,9 @@ int main(int argc, char** argv) {
         std::fputs("No seeds given.\n", stderr);
         return 2;
     }
+
+    __sanitizer_set_death_callback(keepInput);
+    for (int signal : {SIGABRT, SIGSEGV, SIGFPE}) std::signal(signal, keepInputAndDie);
 
     std::vector<std::string> seeds;
     for (const fs::path& file : files) {

@@ -60,6 +60,11 @@ bool containsDtdMarker(std::string_view bytes) {
 
 XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8) {
     if (containsDtdMarker(bytes)) throw CAMError(std::string(dtdRefusedMessage));
+    // libxml2 ends a document at a NUL byte after its root and ignores the rest, so any NUL is refused here.
+    if (const size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
+        const auto line = std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(nul), '\n') + 1;
+        throw CAMError("Błąd XML w wierszu " + std::to_string(line) + ": niedozwolony znak NUL.");
+    }
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) throw CAMError("Brak pamięci na dokument XML.");
     // Size is checked by every caller before the bytes are read whole, so the huge-text limit is safe.

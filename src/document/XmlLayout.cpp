@@ -56,6 +56,19 @@ bool isBlank(std::string_view s) { return std::all_of(s.begin(), s.end(), isXmlS
 
 bool isNamespaceDeclaration(std::string_view name) { return name == "xmlns" || name.starts_with("xmlns:"); }
 
+// Whether ns is the namespace node libxml2 made of a declaration ("xmlns" or "xmlns:p"). Some declarations
+// get none: the xml prefix bound to its own name and an empty name for a prefix are dropped, and a prefix
+// that is no name is kept as an ordinary attribute under the whole name.
+bool declares(std::string_view declaration, const xmlNs* ns) {
+    if (!ns) return false;
+    if (declaration == "xmlns") return ns->prefix == nullptr;
+    return ns->prefix != nullptr && declaration.substr(6) == reinterpret_cast<const char*>(ns->prefix);
+}
+
+bool isUnprefixedNamed(const xmlAttr* property, std::string_view name) {
+    return property && !property->ns && name == reinterpret_cast<const char*>(property->name);
+}
+
 struct TagAttribute {
     std::string_view name;
     char quote;
@@ -116,8 +129,10 @@ void markStartTag(std::string_view tag, xmlNode* element, bool& marked) {
     bool namespaceSeen = false;
     forEachAttribute(tag, [&](const TagAttribute& attribute) {
         const bool single = attribute.quote == '\'';
-        if (isNamespaceDeclaration(attribute.name)) {
-            QV_ASSERT(ns != nullptr);
+        const bool declaration = isNamespaceDeclaration(attribute.name);
+        if (declaration && !declares(attribute.name, ns) && !isUnprefixedNamed(property, attribute.name))
+            return;  // not in the tree, so never written back
+        if (declaration && declares(attribute.name, ns)) {
             if (single) ns->_private = singleQuote();
             if (!namespaceSeen && propertiesBefore > 0)
                 setElementMark(element, elementMark(element) | propertiesBefore << 1);

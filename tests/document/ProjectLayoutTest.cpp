@@ -77,6 +77,18 @@ TEST(ProjectLayout, MovingAnOperationDownAndBackUpGivesTheSourceBack) {
     }
 }
 
+TEST(ProjectLayout, DeclarationsTheTreeDoesNotKeepLeaveTheOtherAttributesTheirQuotes) {
+    // The xml prefix bound to its own name and an empty name for a prefix leave no trace in the tree; a
+    // prefix that is no name stays an ordinary attribute. Such files used to stop the program.
+    const std::string tail = "><parts><part><machineops><profile/><pocket/></machineops></part></parts></CADFile>";
+    const std::string source = "<CADFile xmlns:xml=\"http://www.w3.org/XML/1998/namespace\" a='1' xmlns:p=\"\" "
+                               "xmlns:8si='u' xmlns:q='w' b=\"2\"" + tail;
+    Project project(source);
+    project.moveOperation(project.operations()[0], +1);
+    project.moveOperation(project.operations()[1], -1);
+    EXPECT_EQ(project.data(), "<CADFile a='1' xmlns:8si='u' xmlns:q='w' b=\"2\"" + tail);
+}
+
 TEST(ProjectLayout, BlankProjectWritesNoLineBreaks) {
     Project project = Project::blank();
     project.addCircle(V(0, 0), 1);

@@ -171,6 +171,9 @@ TEST(ProjectLoad, Refusals) {
         {"entity in CDATA", "<CADFile><![CDATA[<!Entity]]></CADFile>", dtd},
         {"other root", "<Other/>", root},
         {"prefixed own root", "<q:QuorvaneProject xmlns:q=\"u\"/>", root},
+        // The parser would stop at the NUL and read only the first root.
+        {"NUL after the root", std::string("<CADFile/>\n\0<CADFile><x/></CADFile>", 35),
+         "Błąd XML w wierszu 2: niedozwolony znak NUL."},
         {"object without id",
          "<CADFile><layers><layer><objects><circle id=\"1\"/><circle/></objects></layer></layers></CADFile>", ids},
         {"object with id ?", "<CADFile><layers><layer><objects><circle id=\"?\"/></objects></layer></layers></CADFile>",
