@@ -9,4 +9,5 @@ list(APPEND BENCH_SOURCES
   ProjectBench.cpp
   StockSimulationBench.cpp
   VCarveBench.cpp
+  VertexEditingBench.cpp
 )

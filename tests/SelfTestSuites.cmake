@@ -3,7 +3,9 @@ set(QUORVANE_SELF_TEST_SUITES
   runStyleResolutionTests
   runHoldingTabsTests
   runAdvancedCAMTests
+  runEditingTests
   runToolPlanTests
+  runVertexEditingTests
   runOperationEditingTests
   runCAMLeadTests
   runCAMFinishTests
@@ -12,7 +14,10 @@ set(QUORVANE_SELF_TEST_SUITES
   runVCarveTests
   runVCarveJobTests
   runVAngleTests
+  runShapeGeometryTests
   runProjectFormatTests
   runFormatVersionTests
+  runScaleSetTests
+  runClipboardTests
   runPostProcessorTests
 )

@@ -10,6 +10,7 @@ list(APPEND CORE_SOURCES
   document/NamedErrors.cpp
   document/NcNumber.cpp
   document/NumberText.cpp
+  document/ObjectBounds.cpp
   document/Operation.cpp
   document/OperationEdits.cpp
   document/ParameterChoices.cpp
@@ -31,6 +32,7 @@ list(APPEND CORE_SOURCES
   document/XmlLayout.cpp
 )
 list(APPEND SELFTEST_SOURCES
+  document/selftest/ClipboardSelfTest.cpp
   document/selftest/DeleteDetachSelfTest.cpp
   document/selftest/OperationEditingSelfTest.cpp
   document/selftest/ProjectFormatSelfTest.cpp

@@ -19,4 +19,8 @@ std::int64_t runProjectFormatTests();
 // label "Wersja .qvx".
 std::int64_t runFormatVersionTests();
 
+// Copying objects to the clipboard text and pasting them into the same or a new project: 3 checks,
+// label "Schowek".
+std::int64_t runClipboardTests();
+
 }  // namespace qv
