@@ -7,6 +7,7 @@ set(QUORVANE_SELF_TEST_SUITES
   runToolPlanTests
   runVertexEditingTests
   runOperationEditingTests
+  runSketchEditTests
   runCAMLeadTests
   runCAMFinishTests
   runToolLibraryTests

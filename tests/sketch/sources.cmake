@@ -1,6 +1,12 @@
 # GoogleTest sources of tests/sketch.
 list(APPEND TEST_SOURCES
+  sketch/ArcThroughPointsTest.cpp
+  sketch/ContourOffsetTest.cpp
+  sketch/EditablePolylineTest.cpp
+  sketch/FilletGeometryTest.cpp
   sketch/SelectionTransformTest.cpp
   sketch/ShapeDimensionsTest.cpp
+  sketch/SketchEditsTest.cpp
+  sketch/SketchPrimTest.cpp
   sketch/VertexEditingTest.cpp
 )
