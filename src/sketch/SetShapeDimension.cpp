@@ -4,6 +4,7 @@
 #include "document/Matrix.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
+#include "document/Xml.h"
 #include "platform/CAMError.h"
 #include "sketch/EditablePolyline.h"
 #include "sketch/ShapeDimensions.h"

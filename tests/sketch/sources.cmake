@@ -8,5 +8,6 @@ list(APPEND TEST_SOURCES
   sketch/ShapeDimensionsTest.cpp
   sketch/SketchEditsTest.cpp
   sketch/SketchPrimTest.cpp
+  sketch/SketchSelfTestsFixtureTest.cpp
   sketch/VertexEditingTest.cpp
 )
