@@ -56,6 +56,87 @@ struct Cutter {
     long own;
 };
 
+bool overlaps(const Box& a, const Box& b) {
+    return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+// The cutters by position: a square grid over all their boxes with about one cell per cutter. A cutter
+// is listed in every cell its box covers, or, when that would be more than 64 cells, among the wide
+// cutters that every query visits. Only cutters whose boxes overlap the query box are reported, each
+// once; boxes that do not overlap cannot hold a crossing.
+class CutterGrid {
+public:
+    explicit CutterGrid(const std::vector<Cutter>& cutters) : cutters_(cutters), stamps_(cutters.size(), 0) {
+        bool finite = !cutters.empty();
+        Box all{INFINITY, INFINITY, -INFINITY, -INFINITY};
+        for (const Cutter& c : cutters) {
+            finite = finite && std::isfinite(c.box.minX) && std::isfinite(c.box.minY) && std::isfinite(c.box.maxX) &&
+                     std::isfinite(c.box.maxY);
+            all = {std::min(all.minX, c.box.minX), std::min(all.minY, c.box.minY), std::max(all.maxX, c.box.maxX),
+                   std::max(all.maxY, c.box.maxY)};
+        }
+        cellW_ = (all.maxX - all.minX);
+        cellH_ = (all.maxY - all.minY);
+        if (!finite || !std::isfinite(cellW_) || !std::isfinite(cellH_)) {
+            for (size_t i = 0; i < cutters.size(); ++i) wide_.push_back(i);
+            return;
+        }
+        side_ = static_cast<long>(std::clamp(std::ceil(std::sqrt(static_cast<double>(cutters.size()))), 1.0, 1024.0));
+        origin_ = all;
+        cellW_ = std::max(cellW_ / static_cast<double>(side_), 1e-300);
+        cellH_ = std::max(cellH_ / static_cast<double>(side_), 1e-300);
+        cells_.resize(static_cast<size_t>(side_ * side_));
+        for (size_t i = 0; i < cutters.size(); ++i) {
+            const auto [x0, y0, x1, y1] = cellsOf(cutters[i].box);
+            if ((x1 - x0 + 1) * (y1 - y0 + 1) > 64) {
+                wide_.push_back(i);
+                continue;
+            }
+            for (long x = x0; x <= x1; ++x)
+                for (long y = y0; y <= y1; ++y) cells_[static_cast<size_t>(x * side_ + y)].push_back(i);
+        }
+    }
+
+    template <class Visit>
+    void forEachNear(const Box& box, Visit visit) const {
+        ++stamp_;
+        for (size_t i : wide_)
+            if (overlaps(cutters_[i].box, box)) visit(cutters_[i]);
+        if (cells_.empty()) return;
+        const auto [x0, y0, x1, y1] = cellsOf(box);
+        for (long x = x0; x <= x1; ++x)
+            for (long y = y0; y <= y1; ++y)
+                for (size_t i : cells_[static_cast<size_t>(x * side_ + y)]) {
+                    if (stamps_[i] == stamp_) continue;
+                    stamps_[i] = stamp_;
+                    if (overlaps(cutters_[i].box, box)) visit(cutters_[i]);
+                }
+    }
+
+private:
+    struct CellRange {
+        long x0, y0, x1, y1;
+    };
+    long cellIndex(double value, double origin, double size) const {
+        const double cell = std::floor((value - origin) / size);
+        if (!(cell > 0)) return 0;
+        return cell >= static_cast<double>(side_ - 1) ? side_ - 1 : static_cast<long>(cell);
+    }
+    CellRange cellsOf(const Box& box) const {
+        return {cellIndex(box.minX, origin_.minX, cellW_), cellIndex(box.minY, origin_.minY, cellH_),
+                cellIndex(box.maxX, origin_.minX, cellW_), cellIndex(box.maxY, origin_.minY, cellH_)};
+    }
+
+    const std::vector<Cutter>& cutters_;
+    std::vector<std::vector<size_t>> cells_;
+    std::vector<size_t> wide_;
+    mutable std::vector<unsigned> stamps_;
+    mutable unsigned stamp_ = 0;
+    long side_ = 1;
+    Box origin_{};
+    double cellW_ = 1, cellH_ = 1;
+};
+
 }  // namespace
 
 SketchPrim SketchPrim::line(V from, V to) {
@@ -239,24 +320,14 @@ std::vector<double> cutParameters(const Project& project, const std::string& id,
     }
     for (long j = 0; j < n; ++j) cutters.push_back({prims[static_cast<size_t>(j)], boxOf(prims[static_cast<size_t>(j)]), j});
 
-    // Cutters sorted by their left edge: a primitive can only meet those whose boxes reach into its own,
-    // which lie in a window of left edges no wider than the widest cutter box.
-    std::sort(cutters.begin(), cutters.end(), [](const Cutter& l, const Cutter& r) { return l.box.minX < r.box.minX; });
-    double widest = 0;
-    for (const Cutter& c : cutters) widest = std::max(widest, c.box.maxX - c.box.minX);
-
+    const CutterGrid grid(cutters);
     std::vector<double> cuts;
     for (long k = 0; k < n; ++k) {
         const SketchPrim& P = prims[static_cast<size_t>(k)];
-        const Box box = boxOf(P);
-        auto first = std::lower_bound(cutters.begin(), cutters.end(), box.minX - widest,
-                                      [](const Cutter& c, double x) { return c.box.minX < x; });
-        for (auto it = first; it != cutters.end() && it->box.minX <= box.maxX; ++it) {
-            const Cutter& cutter = *it;
-            if (cutter.box.maxX < box.minX || cutter.box.maxY < box.minY || cutter.box.minY > box.maxY) continue;
+        grid.forEachNear(boxOf(P), [&](const Cutter& cutter) {
             if (cutter.own >= 0) {
                 const long gap = std::labs(cutter.own - k);
-                if (gap == 0 || gap == 1 || (closed && n > 2 && gap == n - 1)) continue;
+                if (gap == 0 || gap == 1 || (closed && n > 2 && gap == n - 1)) return;
             }
             const SketchPrim& Q = cutter.prim;
             for (const V& X : carrierIntersections(P, Q)) {
@@ -268,7 +339,7 @@ std::vector<double> cutParameters(const Project& project, const std::string& id,
                 if (closed && cut >= static_cast<double>(n) - 1e-9) cut = 0;
                 cuts.push_back(cut);
             }
-        }
+        });
     }
     std::sort(cuts.begin(), cuts.end());
     std::vector<double> kept;

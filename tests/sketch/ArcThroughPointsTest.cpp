@@ -25,7 +25,9 @@ TEST(ArcThroughPointsTest, BulgeCases) {
         SCOPED_TRACE(c.name);
         const auto bulge = bulgeThrough(V(0, 0), c.through, V(10, 0));
         ASSERT_EQ(bulge.has_value(), c.bulge.has_value());
-        if (bulge) EXPECT_NEAR(*bulge, *c.bulge, 1e-9);
+        if (bulge) {
+            EXPECT_NEAR(*bulge, *c.bulge, 1e-9);
+        }
     }
     const auto flat = bulgeThrough(V(0, 0), V(5, -0.00001), V(10, 0));
     ASSERT_TRUE(flat.has_value());

@@ -46,7 +46,7 @@ TEST(ContourOffsetTest, RefusalsChangeNothing) {
     const std::string square = project.addRect(V(50, 0), 10, 10);
     const std::string line = project.addPolyline({V(0, 50), V(10, 50)}, false);
     const std::string before = project.data();
-    for (double distance : {0.0, 1e-7, -1e-7, 100000.0, NAN}) {
+    for (double distance : {0.0, 1e-7, -1e-7, 100000.0, std::nan("")}) {
         EXPECT_EQ(test::thrownMessage([&] { offsetShapes(project, {square}, distance); }),
                   "Odsunięcie musi być różne od zera.");
     }

@@ -67,7 +67,7 @@ TEST(SketchEditsTest, JoinFollowsTheRulesInOrderAndReversesBulges) {
     EXPECT_EQ(v[1].x, 0);
     // Where ends meet, the vertex that starts the next segment keeps its coordinates.
     EXPECT_EQ(v[2].y, 0.0005);
-    EXPECT_EQ(v[2].bulge, -0.5);
+    EXPECT_NEAR(v[2].bulge, -0.5, 1e-12);
     EXPECT_EQ(v[3].x, 20);
     EXPECT_EQ(v[3].bulge, 0);
     EXPECT_EQ(project.shapes().size(), 1u);

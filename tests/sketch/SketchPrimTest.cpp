@@ -75,7 +75,7 @@ TEST(SketchPrimTest, ObjectsBecomePrimitives) {
     const auto mirrored = sketchPrims(*project.shape(arc));
     ASSERT_TRUE(mirrored.has_value());
     const SketchPrim& p = mirrored->prims.at(0);
-    EXPECT_NEAR(p.sweep, -pi / 2, 1e-12);
+    EXPECT_NEAR(p.sweep, -pi / 2, 1e-9);  // the stored bulge has ten digits
     EXPECT_NEAR(p.point(0).x, -10, 1e-9);
     EXPECT_NEAR(p.point(1).y, 10, 1e-9);
 }

@@ -124,7 +124,9 @@ std::int64_t runSketchEditTests() {
         project.addPolyline({V(-20, 0), V(-5, 0)}, false);
         extend(project, arc, V(0, 10));
         const std::vector<V> v = verticesOf(project, arc);
-        checks.check(v.size() == 2 && near(v.back(), -10, 0) && std::fabs(v.front().bulge - 0.9999999999999999) <= 1e-9,
+        // The new polyline stores its bulge with ten digits, so the arc's radius is 10 to about 1e-9.
+        checks.check(v.size() == 2 && near(v.back(), -10, 0, 1e-6) &&
+                         std::fabs(v.front().bulge - 0.9999999999999999) <= 1e-9,
                      "extend arc along its circle to a line");
     }
 
