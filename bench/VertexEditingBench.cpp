@@ -5,6 +5,7 @@
 
 #include "document/Project.h"
 #include "sketch/VertexEditing.h"
+#include "sketch/EditablePolyline.h"
 
 namespace {
 
@@ -53,5 +54,12 @@ void BM_SetVertexWorld(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SetVertexWorld)->Unit(benchmark::kMillisecond);
+
+// The holding-tab guard every vertex call runs over the whole document, measured alone.
+void BM_SavedTabParents(benchmark::State& state) {
+    qv::Project project(largeProject());
+    for (auto _ : state) benchmark::DoNotOptimize(qv::savedTabParents(project).size());
+}
+BENCHMARK(BM_SavedTabParents)->Unit(benchmark::kMillisecond);
 
 }  // namespace
