@@ -1,9 +1,13 @@
 # Sources of src/document.
 list(APPEND CORE_SOURCES
   document/AutosaveStore.cpp
+  document/CADDimension.cpp
   document/CamBamPrimitives.cpp
+  document/ConstraintKeys.cpp
+  document/DimensionMarker.cpp
   document/DisplayUnit.cpp
   document/DrawingNumber.cpp
+  document/IDOrder.cpp
   document/LinkKeys.cpp
   document/Matrix.cpp
   document/Model3DMarker.cpp
