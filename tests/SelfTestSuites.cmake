@@ -15,4 +15,5 @@ set(QUORVANE_SELF_TEST_SUITES
   runProjectFormatTests
   runFormatVersionTests
   runPostProcessorTests
+  runDisplayUnitTests
 )

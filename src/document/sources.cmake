@@ -36,6 +36,7 @@ list(APPEND CORE_SOURCES
 )
 list(APPEND SELFTEST_SOURCES
   document/selftest/DeleteDetachSelfTest.cpp
+  document/selftest/DisplayUnitSelfTest.cpp
   document/selftest/OperationEditingSelfTest.cpp
   document/selftest/ProjectFormatSelfTest.cpp
 )

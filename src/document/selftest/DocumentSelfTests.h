@@ -19,4 +19,8 @@ std::int64_t runProjectFormatTests();
 // label "Wersja .qvx".
 std::int64_t runFormatVersionTests();
 
+// Display units: typed and shown lengths and feeds, labels and dimension texts in mm and inches:
+// 11 checks, label "Jednostki". The unit is set through the test override, restored at the end.
+std::int64_t runDisplayUnitTests();
+
 }  // namespace qv
