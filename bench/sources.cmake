@@ -7,6 +7,7 @@ list(APPEND BENCH_SOURCES
   PathBench.cpp
   PostProcessorBench.cpp
   ProjectBench.cpp
+  SketchBench.cpp
   StockSimulationBench.cpp
   VCarveBench.cpp
 )

@@ -5,6 +5,7 @@ set(QUORVANE_SELF_TEST_SUITES
   runAdvancedCAMTests
   runToolPlanTests
   runOperationEditingTests
+  runSketchEditTests
   runCAMLeadTests
   runCAMFinishTests
   runToolLibraryTests

@@ -1,1 +1,12 @@
 # Sources of src/sketch.
+list(APPEND CORE_SOURCES
+  sketch/ArcThroughPoints.cpp
+  sketch/ContourOffset.cpp
+  sketch/EditablePolyline.cpp
+  sketch/FilletGeometry.cpp
+  sketch/SketchEdits.cpp
+  sketch/SketchPrim.cpp
+)
+list(APPEND SELFTEST_SOURCES
+  sketch/selftest/SketchEditSelfTest.cpp
+)

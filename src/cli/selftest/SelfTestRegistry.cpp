@@ -11,6 +11,7 @@
 #include "camsetup/selftest/VCarveSelfTest.h"
 #include "document/selftest/DocumentSelfTests.h"
 #include "nc/selftest/PostProcessorSelfTest.h"
+#include "sketch/selftest/SketchEditSelfTest.h"
 
 namespace qv {
 
@@ -33,6 +34,7 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runToolPlanTests", "tool plan", FixtureArgument::none, [](const auto&) { return runToolPlanTests(); }},
         {"runOperationEditingTests", "operation editing", FixtureArgument::none,
          [](const auto&) { return runOperationEditingTests(); }},
+        {"runSketchEditTests", "", FixtureArgument::none, [](const auto&) { return runSketchEditTests(); }},
         {"runCAMLeadTests", "", FixtureArgument::none, [](const auto&) { return runCAMLeadTests(); }},
         {"runCAMFinishTests", "", FixtureArgument::none, [](const auto&) { return runCAMFinishTests(); }},
         {"runToolLibraryTests", "", FixtureArgument::none, [](const auto&) { return runToolLibraryTests(); }},

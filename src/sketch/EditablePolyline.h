@@ -1,0 +1,65 @@
+// The editable polyline view of a drawing object: vertices with bulges in element coordinates, read
+// and written back, plus the guard against editing contours that saved holding tabs refer to.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "document/Shape.h"
+#include "document/V.h"
+#include "document/XmlTypes.h"
+
+namespace qv {
+
+class Project;
+
+// The ids named by saved holding-tab positions: the text of every ParentEntityID element that lies
+// below a Tabs element anywhere in the document.
+std::unordered_set<std::string> savedTabParents(const Project& project);
+// Whether a saved holding-tab position names the id.
+bool hasSavedTabs(const Project& project, std::string_view id);
+
+// Rewrites a CamBam primitive element in place into a plain "pline": arcs and splines get their
+// computed points (and lose their parametric children and attributes), every other kind keeps its
+// points; "rect" becomes closed, others keep their Closed flag ("false" when missing). The mat child,
+// the id, comments and unknown attributes and children stay. A "pline" is left as it is.
+void normalisePolylineNode(xmlNode* element);
+
+// The editable view of an object.
+struct SketchPolyline {
+    Shape shape;              // valid until the project's next reload
+    std::vector<V> vertices;  // element coordinates; vertex i carries the bulge of segment i
+    bool explicitClosure = false;  // the stored closed list repeats its first point (removed here)
+    double scale = 1;         // element units to drawing millimetres
+};
+
+// The view of the first object with the id. Refuses objects that are not polylines, contours named by
+// saved holding tabs, matrices that are not flat or not a uniform similarity, and point lists that do
+// not match their vertices (CamBam splines). Changes nothing.
+SketchPolyline sketchPolyline(const Project& project, const std::string& id);
+
+// What writing a polyline back does with one comment child of the object.
+struct CommentRewrite {
+    enum class Action { keep, remove, replace };
+    Action action = Action::keep;
+    std::string text;  // the new comment text for replace
+};
+// Decides, for each comment child in document order, from its text. An empty function keeps them all.
+using MarkerRewrite = std::function<CommentRewrite(std::string_view commentText)>;
+
+// Replaces the object's geometry by the vertices (element coordinates; with explicitClosure the first
+// vertex is repeated at the end with bulge 0) on a normalised copy of its element, applies the comment
+// rewrite to the copy's comments, and puts the copy in the element's place. Coordinates are written
+// with 17 significant digits, zero as "0". Refuses a missing object, vertices beyond 1e9 mm or bulges
+// of magnitude 1e6, an element without points, and a comment text that an XML comment cannot hold;
+// nothing changes on a refusal.
+void writeSketchPolyline(Project& project, const std::string& id, const std::vector<V>& vertices,
+                         bool explicitClosure, const MarkerRewrite& rewrite = {});
+
+// The point text of an edited vertex: x, y and z with "%.17g", zero (also -0) as "0".
+std::string sketchPointText(const V& v);
+
+}  // namespace qv

@@ -1,0 +1,45 @@
+// Trim, extend, join and mirror: edits of drawing objects through their sketch primitives.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "document/V.h"
+
+namespace qv {
+
+class Project;
+
+// What a trim at a point would do: the piece it removes and the pieces that stay (drawing coordinates,
+// bulges on the vertices that start arcs), and whether the object is closed.
+struct TrimPlan {
+    std::vector<V> removed;
+    std::vector<std::vector<V>> kept;
+    bool closed = false;
+};
+
+// The trim of the object at a point (drawing coordinates); none for a missing or uneditable object.
+// Changes nothing.
+std::optional<TrimPlan> trimPlan(const Project& project, const std::string& id, const V& at);
+
+// Cuts away the piece between the crossings around the point; the kept pieces become open polylines,
+// the first under the object's id. Returns their ids (empty when the whole object was deleted).
+std::vector<std::string> trim(Project& project, const std::string& id, const V& at);
+
+// Lengthens the open end of a line or arc nearest the point until it meets other visible geometry.
+void extend(Project& project, const std::string& id, const V& near);
+
+// The join tolerance of the canvas command, mm.
+inline constexpr double defaultJoinTolerance = 0.001;
+
+// Chains open objects whose ends touch (within the tolerance, mm) into one polyline under the lowest
+// id, closed when its ends meet; the other objects are deleted. Returns the joined object's id.
+std::string join(Project& project, const std::set<std::string>& ids, double tolerance = defaultJoinTolerance);
+
+// Reflected copies of the objects about the line through a and b; returns the copies' ids in the
+// document order of the sources. The sources stay; a refusal leaves the document unchanged.
+std::vector<std::string> mirror(Project& project, const std::set<std::string>& ids, const V& a, const V& b);
+
+}  // namespace qv

@@ -1,0 +1,86 @@
+// A drawing object as straight lines and circular arcs in drawing coordinates, located by one global
+// parameter: where other geometry crosses it, pieces cut out of it, and pieces written back.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "document/Shape.h"
+#include "document/V.h"
+
+namespace qv {
+
+class Project;
+
+// A line from a to b, or an arc about c of radius r from angle start (radians, counter-clockwise from
+// +X) through the signed sweep (positive counter-clockwise, |sweep| ≤ 2π). Millimetres, drawing
+// coordinates; z and bulge 0 in every point.
+struct SketchPrim {
+    enum class Kind { line, arc };
+    Kind kind = Kind::line;
+    V a, b;          // line ends
+    V c;             // arc centre
+    double r = 0;    // arc radius, > 0
+    double start = 0;
+    double sweep = 0;
+
+    static SketchPrim line(V from, V to);
+    static SketchPrim arc(V centre, double radius, double startAngle, double sweepAngle);
+
+    // The point at local parameter t (0 start, 1 end; other values lie on the carrier line or circle).
+    V point(double t) const;
+    // The local parameter of a point: unclamped along a line; along an arc the turn from the start in
+    // the sweep's direction over |sweep| (points off the arc give values above 1).
+    double param(const V& p) const;
+    bool isFullCircle() const;
+};
+
+// Zero, one or two points where the carriers (infinite line, whole circle) of two primitives meet.
+std::vector<V> carrierIntersections(const SketchPrim& a, const SketchPrim& b);
+
+// A local parameter lies on the primitive itself (with a tolerance of 1e-9).
+bool onPrim(const SketchPrim& prim, double t);
+
+// The primitives of an object and its closed flag.
+struct SketchPrims {
+    std::vector<SketchPrim> prims;
+    bool closed = false;
+};
+
+// Circles and polyline kinds under a uniform similarity matrix; none for objects the sketch tools
+// cannot edit.
+std::optional<SketchPrims> sketchPrims(const Shape& shape);
+
+// The refusal of an object without primitives, for a command ("Utnij", "Wydłuż").
+std::string unsupportedSketchMessage(const Shape& shape, std::string_view command);
+
+// The first object with the id, unless it is missing ("Brak obiektu.") or a saved holding-tab position
+// names it. The view is valid until the project's next reload.
+Shape requireEditable(const Project& project, const std::string& id);
+// The same with the saved holding-tab parents already collected (savedTabParents), for edits of many
+// objects at once.
+Shape requireEditable(const Project& project, const std::string& id, const std::unordered_set<std::string>& tabParents);
+
+// The sorted global parameters at which the object with the id, given as prims, is crossed by the
+// visible objects and by its own non-neighbouring primitives; a closed list never reports n.
+std::vector<double> cutParameters(const Project& project, const std::string& id, const std::vector<SketchPrim>& prims,
+                                  bool closed);
+
+// The global parameter of the point of the list nearest p (0 for an empty list; ties keep the earlier
+// primitive).
+double nearestParameter(const std::vector<SketchPrim>& prims, const V& p);
+
+// The vertices, with bulges, of the list from global parameter a to b (a ≤ b; past n on a closed list
+// it runs on from the first primitive). The list must not be empty.
+std::vector<V> subCurve(const std::vector<SketchPrim>& prims, double a, double b);
+
+// Writes pieces (drawing coordinates) as plain polylines: the first replaces the object in its place
+// under its id, the others are appended to the same parent under the smallest free ids. Returns the
+// ids in piece order. Refuses a missing parent and empty pieces before any change.
+std::vector<std::string> replaceWithPolylines(Project& project, const Shape& shape,
+                                              const std::vector<std::vector<V>>& pieces, bool closed = false);
+
+}  // namespace qv

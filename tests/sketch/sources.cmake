@@ -1,0 +1,9 @@
+# GoogleTest sources of tests/sketch.
+list(APPEND TEST_SOURCES
+  sketch/ArcThroughPointsTest.cpp
+  sketch/ContourOffsetTest.cpp
+  sketch/EditablePolylineTest.cpp
+  sketch/FilletGeometryTest.cpp
+  sketch/SketchEditsTest.cpp
+  sketch/SketchPrimTest.cpp
+)
