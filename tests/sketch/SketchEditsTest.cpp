@@ -74,6 +74,25 @@ TEST(SketchEditsTest, JoinFollowsTheRulesInOrderAndReversesBulges) {
     EXPECT_FALSE(project.shape(a)->closed());
 }
 
+TEST(SketchEditsTest, JoinTakesTheEarliestFittingPieceWhereSeveralMeet) {
+    // The path passes the junction J twice; only taking the lowest id at J first chains every piece.
+    // Tolerance 0 compares every end in turn, the default looks ends up by position: both agree.
+    for (double tolerance : {0.0, defaultJoinTolerance}) {
+        SCOPED_TRACE(tolerance);
+        Project project = Project::blank();
+        const V J(10, 0);
+        std::set<std::string> ids;
+        for (const auto& piece : std::vector<std::vector<V>>{
+                 {V(0, 0), J}, {J, V(20, 5)}, {V(20, 5), V(20, -5)}, {V(20, -5), J}, {J, V(0, -10)}})
+            ids.insert(project.addPolyline(piece, false));
+        const std::string joined = join(project, ids, tolerance);
+        const std::vector<V> v = project.shape(joined)->vertices();
+        const std::vector<V> expected = {V(0, 0), J, V(20, 5), V(20, -5), J, V(0, -10)};
+        ASSERT_EQ(v.size(), expected.size());
+        for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i], expected[i]);
+    }
+}
+
 TEST(SketchEditsTest, JoinRefusesClosedObjectsByIdOrderAndNamesTheTolerance) {
     Project project = Project::blank();
     const std::string open = project.addPolyline({V(0, 0), V(1, 0)}, false);
