@@ -44,6 +44,21 @@ TEST(SketchEditsTest, TrimAndExtendRefuseWhatTheyCannotEdit) {
     EXPECT_EQ(refusal(project, [&] { trim(project, "99", V(0, 0)); }), "Brak obiektu.");
 }
 
+TEST(SketchEditsTest, ExtendedArcStartRunsBackAlongItsCircle) {
+    Project project = Project::blank();
+    // A counter-clockwise quarter from (10,0) to (0,10); its start moves back clockwise to x = 5.
+    const std::string arc = project.addPolyline({V(10, 0, 0, std::tan(std::numbers::pi / 8)), V(0, 10)}, false);
+    project.addPolyline({V(5, -20), V(5, -5)}, false);
+    extend(project, arc, V(10, 0));
+    const std::vector<V> v = project.shape(arc)->vertices();
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_NEAR(v[0].x, 5, 1e-6);
+    EXPECT_NEAR(v[0].y, -std::sqrt(75.0), 1e-6);
+    EXPECT_NEAR(v[0].bulge, std::tan(150.0 / 4 * std::numbers::pi / 180), 1e-9);
+    EXPECT_NEAR(v[1].x, 0, 1e-6);
+    EXPECT_NEAR(v[1].y, 10, 1e-6);
+}
+
 TEST(SketchEditsTest, ExtendedArcNeverClosesOnItself) {
     Project project = Project::blank();
     // Three quarters of a circle; the only other object crosses the circle inside the arc itself.
