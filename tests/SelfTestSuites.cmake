@@ -10,6 +10,8 @@ set(QUORVANE_SELF_TEST_SUITES
   runCAMFinishTests
   runToolLibraryTests
   runDeleteDetachTests
+  runCamBamArcSplineTests
+  runDialQVXTests
   runVCarveTests
   runVCarveJobTests
   runVAngleTests

@@ -9,5 +9,6 @@ list(APPEND CORE_SOURCES
   sketch/SketchPrim.cpp
 )
 list(APPEND SELFTEST_SOURCES
+  sketch/selftest/CamBamSketchSelfTests.cpp
   sketch/selftest/SketchEditSelfTest.cpp
 )

@@ -11,6 +11,7 @@
 #include "camsetup/selftest/VCarveSelfTest.h"
 #include "document/selftest/DocumentSelfTests.h"
 #include "nc/selftest/PostProcessorSelfTest.h"
+#include "sketch/selftest/CamBamSketchSelfTests.h"
 #include "sketch/selftest/SketchEditSelfTest.h"
 
 namespace qv {
@@ -39,6 +40,8 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runCAMFinishTests", "", FixtureArgument::none, [](const auto&) { return runCAMFinishTests(); }},
         {"runToolLibraryTests", "", FixtureArgument::none, [](const auto&) { return runToolLibraryTests(); }},
         {"runDeleteDetachTests", "", FixtureArgument::none, [](const auto&) { return runDeleteDetachTests(); }},
+        {"runCamBamArcSplineTests", "", FixtureArgument::none, [](const auto&) { return runCamBamArcSplineTests(); }},
+        {"runDialQVXTests", "", FixtureArgument::folder, [](const auto& folder) { return runDialQVXTests(folder); }},
         {"runVCarveTests", "", FixtureArgument::none, [](const auto&) { return runVCarveTests(); }},
         {"runVCarveJobTests", "", FixtureArgument::none, [](const auto&) { return runVCarveJobTests(); }},
         {"runVAngleTests", "", FixtureArgument::none, [](const auto&) { return runVAngleTests(); }},
