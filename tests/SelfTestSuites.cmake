@@ -12,6 +12,8 @@ set(QUORVANE_SELF_TEST_SUITES
   runCAMFinishTests
   runToolLibraryTests
   runDeleteDetachTests
+  runCamBamArcSplineTests
+  runDialQVXTests
   runVCarveTests
   runVCarveJobTests
   runVAngleTests
@@ -21,4 +23,5 @@ set(QUORVANE_SELF_TEST_SUITES
   runScaleSetTests
   runClipboardTests
   runPostProcessorTests
+  runDisplayUnitTests
 )

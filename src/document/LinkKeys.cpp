@@ -19,18 +19,6 @@ std::optional<std::string> Project::linkAnchor(std::string_view key) {
     return std::nullopt;
 }
 
-std::optional<std::string> plainMarkerKey(std::string_view commentText) {
-    if (!commentText.starts_with(dimensionPrefix)) return std::nullopt;
-    std::string_view key = commentText.substr(dimensionPrefix.size());
-    key = key.substr(0, key.find(';'));
-    if (key.empty()) return std::nullopt;
-    for (char c : key) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ':';
-        if (!plain) return std::nullopt;
-    }
-    return std::string(key);
-}
-
 std::optional<std::string> linkedObject(std::string_view key) {
     if (auto anchor = Project::linkAnchor(key)) return anchor;
     std::vector<std::string_view> pieces;

@@ -7,6 +7,7 @@
 
 #include "document/Xml.h"
 #include "document/VCarveMarker.h"
+#include "document/DimensionMarker.h"
 #include "document/LinkKeys.h"
 #include "document/Project.h"
 #include "document/TextList.h"
@@ -98,11 +99,9 @@ void Project::pruneReferencesTo(const std::set<std::string>& removedIDs) {
     for (const Shape& shape : shapes_) {
         if (!shape.node()->parent) continue;  // one of the removed shapes
         std::vector<xmlNode*> dropped;
-        for (xmlNode* c = shape.node()->children; c; c = c->next) {
-            if (c->type != XML_COMMENT_NODE) continue;
-            auto key = plainMarkerKey(commentText(c));
-            auto other = key ? linkedObject(*key) : std::nullopt;
-            if (other && removedIDs.contains(*other)) dropped.push_back(c);
+        for (const MarkerNode& found : markerNodes(shape.node())) {
+            auto other = linkedObject(found.marker.key);
+            if (other && removedIDs.contains(*other)) dropped.push_back(found.node);
         }
         for (xmlNode* marker : dropped) detach(marker);
     }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "document/LinkKeys.h"
+#include "document/DimensionMarker.h"
 #include "platform/CAMError.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
@@ -90,7 +90,7 @@ struct Plan {
     // that do not read are ignored by every reader and stay as they are.
     void scaleMarker(xmlNode* comment) {
         const std::string_view text(reinterpret_cast<const char*>(comment->content));
-        if (!plainMarkerKey(text)) return;
+        if (!DimensionMarker::fromComment(text)) return;
         std::vector<std::string> pieces;
         bool changed = false;
         for (std::string_view piece : splitKeepingEmpty(text, ';')) {

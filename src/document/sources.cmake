@@ -1,9 +1,13 @@
 # Sources of src/document.
 list(APPEND CORE_SOURCES
   document/AutosaveStore.cpp
+  document/CADDimension.cpp
   document/CamBamPrimitives.cpp
+  document/ConstraintKeys.cpp
+  document/DimensionMarker.cpp
   document/DisplayUnit.cpp
   document/DrawingNumber.cpp
+  document/IDOrder.cpp
   document/LinkKeys.cpp
   document/Matrix.cpp
   document/Model3DMarker.cpp
@@ -34,6 +38,7 @@ list(APPEND CORE_SOURCES
 list(APPEND SELFTEST_SOURCES
   document/selftest/ClipboardSelfTest.cpp
   document/selftest/DeleteDetachSelfTest.cpp
+  document/selftest/DisplayUnitSelfTest.cpp
   document/selftest/OperationEditingSelfTest.cpp
   document/selftest/ProjectFormatSelfTest.cpp
 )

@@ -3,6 +3,7 @@ list(APPEND CORE_SOURCES
   sketch/ArcThroughPoints.cpp
   sketch/ContourOffset.cpp
   sketch/EditablePolyline.cpp
+  sketch/Fillet.cpp
   sketch/FilletGeometry.cpp
   sketch/SelectionTransform.cpp
   sketch/SetShapeDimension.cpp
@@ -12,6 +13,7 @@ list(APPEND CORE_SOURCES
   sketch/VertexEditing.cpp
 )
 list(APPEND SELFTEST_SOURCES
+  sketch/selftest/CamBamSketchSelfTests.cpp
   sketch/selftest/EditingSelfTest.cpp
   sketch/selftest/ScaleSetSelfTest.cpp
   sketch/selftest/ShapeGeometrySelfTest.cpp

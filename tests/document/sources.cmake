@@ -1,8 +1,12 @@
 # GoogleTest sources of tests/document.
 list(APPEND TEST_SOURCES
   document/AutosaveStoreTest.cpp
+  document/CADDimensionTest.cpp
   document/CamBamPrimitivesTest.cpp
+  document/ConstraintKeysTest.cpp
+  document/DimensionMarkerTest.cpp
   document/DisplayUnitTest.cpp
+  document/IDOrderTest.cpp
   document/Model3DMarkerTest.cpp
   document/NamedErrorsTest.cpp
   document/NumberTextTest.cpp

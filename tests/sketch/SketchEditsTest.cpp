@@ -44,6 +44,21 @@ TEST(SketchEditsTest, TrimAndExtendRefuseWhatTheyCannotEdit) {
     EXPECT_EQ(refusal(project, [&] { trim(project, "99", V(0, 0)); }), "Brak obiektu.");
 }
 
+TEST(SketchEditsTest, ExtendedArcStartRunsBackAlongItsCircle) {
+    Project project = Project::blank();
+    // A counter-clockwise quarter from (10,0) to (0,10); its start moves back clockwise to x = 5.
+    const std::string arc = project.addPolyline({V(10, 0, 0, std::tan(std::numbers::pi / 8)), V(0, 10)}, false);
+    project.addPolyline({V(5, -20), V(5, -5)}, false);
+    extend(project, arc, V(10, 0));
+    const std::vector<V> v = project.shape(arc)->vertices();
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_NEAR(v[0].x, 5, 1e-6);
+    EXPECT_NEAR(v[0].y, -std::sqrt(75.0), 1e-6);
+    EXPECT_NEAR(v[0].bulge, std::tan(150.0 / 4 * std::numbers::pi / 180), 1e-9);
+    EXPECT_NEAR(v[1].x, 0, 1e-6);
+    EXPECT_NEAR(v[1].y, 10, 1e-6);
+}
+
 TEST(SketchEditsTest, ExtendedArcNeverClosesOnItself) {
     Project project = Project::blank();
     // Three quarters of a circle; the only other object crosses the circle inside the arc itself.
@@ -74,6 +89,25 @@ TEST(SketchEditsTest, JoinFollowsTheRulesInOrderAndReversesBulges) {
     EXPECT_FALSE(project.shape(a)->closed());
 }
 
+TEST(SketchEditsTest, JoinTakesTheEarliestFittingPieceWhereSeveralMeet) {
+    // The path passes the junction J twice; only taking the lowest id at J first chains every piece.
+    // Tolerance 0 compares every end in turn, the default looks ends up by position: both agree.
+    for (double tolerance : {0.0, defaultJoinTolerance}) {
+        SCOPED_TRACE(tolerance);
+        Project project = Project::blank();
+        const V J(10, 0);
+        std::set<std::string> ids;
+        for (const auto& piece : std::vector<std::vector<V>>{
+                 {V(0, 0), J}, {J, V(20, 5)}, {V(20, 5), V(20, -5)}, {V(20, -5), J}, {J, V(0, -10)}})
+            ids.insert(project.addPolyline(piece, false));
+        const std::string joined = join(project, ids, tolerance);
+        const std::vector<V> v = project.shape(joined)->vertices();
+        const std::vector<V> expected = {V(0, 0), J, V(20, 5), V(20, -5), J, V(0, -10)};
+        ASSERT_EQ(v.size(), expected.size());
+        for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i], expected[i]);
+    }
+}
+
 TEST(SketchEditsTest, JoinRefusesClosedObjectsByIdOrderAndNamesTheTolerance) {
     Project project = Project::blank();
     const std::string open = project.addPolyline({V(0, 0), V(1, 0)}, false);
@@ -84,6 +118,9 @@ TEST(SketchEditsTest, JoinRefusesClosedObjectsByIdOrderAndNamesTheTolerance) {
     EXPECT_EQ(refusal(project, [&] { join(project, {open, "404"}); }),
               "Zaznacz co najmniej dwa otwarte obiekty do połączenia.");
     const std::string far = project.addPolyline({V(3, 0), V(4, 0)}, false);
+    EXPECT_EQ(refusal(project, [&] { join(project, {open, far}); }),
+              "Końce zaznaczonych obiektów się nie stykają (tolerancja 0,001 mm). Użyj Wydłuż albo przyciągania do "
+              "punktów.");
     EXPECT_EQ(refusal(project, [&] { join(project, {open, far}, 0.5); }),
               "Końce zaznaczonych obiektów się nie stykają (tolerancja 0,5 mm). Użyj Wydłuż albo przyciągania do "
               "punktów.");

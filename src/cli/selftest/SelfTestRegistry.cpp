@@ -11,6 +11,7 @@
 #include "camsetup/selftest/VCarveSelfTest.h"
 #include "document/selftest/DocumentSelfTests.h"
 #include "nc/selftest/PostProcessorSelfTest.h"
+#include "sketch/selftest/CamBamSketchSelfTests.h"
 #include "sketch/selftest/SketchEditSelfTest.h"
 #include "sketch/selftest/SketchSelfTests.h"
 
@@ -44,6 +45,8 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runCAMFinishTests", "", FixtureArgument::none, [](const auto&) { return runCAMFinishTests(); }},
         {"runToolLibraryTests", "", FixtureArgument::none, [](const auto&) { return runToolLibraryTests(); }},
         {"runDeleteDetachTests", "", FixtureArgument::none, [](const auto&) { return runDeleteDetachTests(); }},
+        {"runCamBamArcSplineTests", "", FixtureArgument::none, [](const auto&) { return runCamBamArcSplineTests(); }},
+        {"runDialQVXTests", "", FixtureArgument::folder, [](const auto& folder) { return runDialQVXTests(folder); }},
         {"runVCarveTests", "", FixtureArgument::none, [](const auto&) { return runVCarveTests(); }},
         {"runVCarveJobTests", "", FixtureArgument::none, [](const auto&) { return runVCarveJobTests(); }},
         {"runVAngleTests", "", FixtureArgument::none, [](const auto&) { return runVAngleTests(); }},
@@ -53,6 +56,7 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runScaleSetTests", "", FixtureArgument::none, [](const auto&) { return runScaleSetTests(); }},
         {"runClipboardTests", "", FixtureArgument::none, [](const auto&) { return runClipboardTests(); }},
         {"runPostProcessorTests", "", FixtureArgument::none, [](const auto&) { return runPostProcessorTests(); }},
+        {"runDisplayUnitTests", "", FixtureArgument::none, [](const auto&) { return runDisplayUnitTests(); }},
     };
     return suites;
 }

@@ -23,4 +23,8 @@ std::int64_t runFormatVersionTests();
 // label "Schowek".
 std::int64_t runClipboardTests();
 
+// Display units: typed and shown lengths and feeds, labels and dimension texts in mm and inches:
+// 11 checks, label "Jednostki". The unit is set through the test override, restored at the end.
+std::int64_t runDisplayUnitTests();
+
 }  // namespace qv
