@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 #include "document/Project.h"
+#include "document/Xml.h"
 #include "sketch/SketchEdits.h"
 
 namespace qv {
@@ -42,6 +43,24 @@ TEST(SketchEditsTest, TrimAndExtendRefuseWhatTheyCannotEdit) {
     EXPECT_EQ(refusal(project, [&] { extend(project, rect, V(0, 0)); }),
               "Wydłuż działa na otwartych liniach i łukach — #" + rect + " jest zamknięty.");
     EXPECT_EQ(refusal(project, [&] { trim(project, "99", V(0, 0)); }), "Brak obiektu.");
+}
+
+TEST(SketchEditsTest, SavedTabPositionsAreRefusedFirst) {
+    Project project = Project::blank();
+    // An open line named by a saved tab: even the closed-contour refusal of extend comes after it.
+    const std::string line = project.addPolyline({V(0, 0), V(10, 0)}, false);
+    const std::string other = project.addPolyline({V(10, 0), V(20, 0)}, false);
+    const std::string rect = project.addRect(V(0, 20), 5, 5);
+    xmlNode* tabs = ensure(ensure(ensure(ensure(ensure(project.root(), "parts"), "part"), "machineops"), "mop"), "Tabs");
+    put(ensure(tabs, "tab"), "ParentEntityID", line);
+    put(appendElement(tabs, "tab"), "ParentEntityID", rect);
+    project.setChanged(true);
+    project.reload();
+    const std::string lineMessage = "Kontur #" + line + " ma zapisane pozycje mostków. Najpierw je wyczyść.";
+    EXPECT_EQ(refusal(project, [&] { trim(project, line, V(5, 0)); }), lineMessage);
+    EXPECT_EQ(refusal(project, [&] { join(project, {line, other}); }), lineMessage);
+    EXPECT_EQ(refusal(project, [&] { extend(project, rect, V(0, 20)); }),
+              "Kontur #" + rect + " ma zapisane pozycje mostków. Najpierw je wyczyść.");
 }
 
 TEST(SketchEditsTest, ExtendedArcStartRunsBackAlongItsCircle) {
