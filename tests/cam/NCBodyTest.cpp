@@ -334,6 +334,23 @@ TEST(NCBody, MatchesThePlainWriterOnVariedPaths) {
     EXPECT_GT(arcLines, 60u);
 }
 
+// A straight run ending tangentially (or nearly) in an arc: short runs are absorbed into the arc, long
+// ones stay lines, and the attempts that start inside the run end early; the body must stay the one
+// the plain writer gives, at every length around the change.
+TEST(NCBody, StraightRunsIntoArcsMatchThePlainWriter) {
+    for (double radius : {2.0, 20.0, 200.0})
+        for (double length : {0.3, 0.8, 1.5, 3.0, 8.0})
+            for (double kink : {0.0, 0.002}) {
+                std::vector<Move> moves = {rapid(0, 0, 5), cut(0, 0, -1)};
+                const int steps = int(std::ceil(length / 0.1));
+                for (int k = 1; k <= steps; ++k) moves.push_back(cut(length * k / steps, 0, -1));
+                appendArc(moves, length, radius, radius, -std::numbers::pi / 2 + kink, 0.5, -1);
+                const auto lines = ncBody(moves, true);
+                EXPECT_EQ(lines, plainBody(moves)) << radius << " " << length << " " << kink;
+                expectFaithful(moves, lines);
+            }
+}
+
 // The moves of the body writer's benchmark, smaller: arcs of radius 1 to 200 mm sampled within 0.002 mm,
 // each followed by a few long lines or, with `fine`, for half of them 20 to 220 collinear 0.5 mm steps;
 // a rapid lift and plunge now and then.
