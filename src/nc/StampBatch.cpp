@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kBandsPerThread = 4;            // row bands per thread, taken in turn by whoever is free
 constexpr double kParallelWork = 1 << 16;      // fewer cell visits than this run on the calling thread
-constexpr std::size_t kMaxPending = 1 << 15;   // series held before they are applied anyway
+constexpr std::size_t kMaxPending = 1 << 17;   // series held before they are applied anyway
 constexpr std::int64_t kSweepMinStamps = 4;    // equal-depth series this long take the nearest stamp
 constexpr std::int64_t kBlock = 16;            // cells per side of a block with a known ceiling
 
@@ -255,9 +255,10 @@ void StampBatch::apply(const StampSeries& s, std::int64_t ix0, std::int64_t ix1,
         applySweep(s, ix0, ix1, iy0, iy1);
         return;
     }
-    // Only the stamps whose circle can reach the rectangle's cell centres.
-    std::int64_t c = 0, d = -1;
-    if (!s.reaching(map_, cutter_.r, ix0, ix1, iy0, iy1, c, d)) return;
+    // Only the stamps whose circle can reach the rectangle's cell centres; a single stamp is clipped to
+    // the rectangle by the stamp itself.
+    std::int64_t c = s.jFirst, d = s.jLast;
+    if (c != d && !s.reaching(map_, cutter_.r, ix0, ix1, iy0, iy1, c, d)) return;
     for (std::int64_t j = c; j <= d; ++j) {
         double x, y, z;
         s.point(j, x, y, z);
