@@ -36,11 +36,13 @@ inline bool toolHeight(const StampCutter& c, double z, double d2, double top, do
     return false;
 }
 
-// Lowers cells lo..hi of one row to the cutter; every cell of the span lies within the tool's circle, so
-// r2 - d2 is never negative there. Ball and V heights are computed in double precision a chunk at a
-// time (a flank at or above top becomes +inf, which lowers nothing), then merged into the floats; both
-// loops vectorise, with wider vectors where the processor has them (the same correctly rounded operations,
-// never fused, so every width gives the same heights).
+// Lowers the cells lo..hi of one row that lie within the tool's circle (d2 = dx^2 + dy2 <= r2, the test
+// cellSpan makes) to the cutter; the others are left alone. Flat rows must be exact spans. Ball and V
+// heights are computed in double precision a chunk at a time (a cell outside the circle, or a flank at or
+// above top, becomes +inf, which lowers nothing), then merged into the floats; both loops vectorise, with
+// wider vectors where the processor has them (the same correctly rounded operations, never fused, so every
+// width gives the same heights). A chunk's heights are computed in whole groups of 8 cells, the extra
+// ones never merged.
 __attribute__((target_clones("avx512f", "avx2", "default")))
 void cutRow(float* row, std::int64_t lo, std::int64_t hi, double minX, double cell, double x, double dy2,
             const StampCutter& c, double z, double top, float fb) {
@@ -55,18 +57,21 @@ void cutRow(float* row, std::int64_t lo, std::int64_t hi, double minX, double ce
     const double zr = z + c.r, r2 = c.r2, k = c.k;
     for (std::int64_t start = lo; start <= hi; start += kChunk) {
         const int count = static_cast<int>(std::min<std::int64_t>(kChunk, hi - start + 1));
+        const int groups = (count + 7) / 8;
         const double base = static_cast<double>(start);  // base + j is exact: indices stay below 2^53
         if (ball) {
-            for (int j = 0; j < count; ++j) {
+            for (int j = 0; j < groups * 8; ++j) {
                 const double dx = cellCentre(minX, cell, base + static_cast<double>(j)) - x;
-                const double t = zr - std::sqrt(r2 - (dx * dx + dy2));
-                heights[j] = t < top ? t : HUGE_VAL;
+                const double d2 = dx * dx + dy2;
+                const double t = zr - std::sqrt(r2 - d2);  // not a number outside the circle
+                heights[j] = d2 <= r2 && t < top ? t : HUGE_VAL;
             }
         } else {
-            for (int j = 0; j < count; ++j) {
+            for (int j = 0; j < groups * 8; ++j) {
                 const double dx = cellCentre(minX, cell, base + static_cast<double>(j)) - x;
-                const double t = z + std::sqrt(dx * dx + dy2) * k;
-                heights[j] = t < top ? t : HUGE_VAL;
+                const double d2 = dx * dx + dy2;
+                const double t = z + std::sqrt(d2) * k;
+                heights[j] = d2 <= r2 && t < top ? t : HUGE_VAL;
             }
         }
         float* out = row + start;
@@ -152,11 +157,19 @@ void applyStamp(StockHeightmap& map, const StampCutter& cutter, double x, double
     std::int64_t ylo = 0, yhi = -1;
     if (!cellSpan(map.minY, map.cell, y, 0.0, cutter.r2, iy0, iy1, ylo, yhi)) return;
     const float fb = static_cast<float>(map.bottom);
+    const double scale = 1 / map.cell;
     for (std::int64_t iy = ylo; iy <= yhi; ++iy) {
         const double dy = cellCentre(map.minY, map.cell, static_cast<double>(iy)) - y;
         const double dy2 = dy * dy;
         std::int64_t lo = 0, hi = -1;
-        if (!cellSpan(map.minX, map.cell, x, dy2, cutter.r2, ix0, ix1, lo, hi)) continue;
+        if (cutter.shape == StampCutter::Shape::flat) {
+            if (!cellSpan(map.minX, map.cell, x, dy2, cutter.r2, ix0, ix1, lo, hi)) continue;
+        } else {
+            // The estimate of cellSpan, which is within a cell, widened: cutRow skips the cells outside.
+            const double w = std::sqrt(std::max(cutter.r2 - dy2, 0.0));
+            lo = std::max(clampIndex((x - w - map.minX) * scale - 0.5, ix0, ix1) - 2, ix0);
+            hi = std::min(clampIndex((x + w - map.minX) * scale - 0.5, ix0, ix1) + 2, ix1);
+        }
         cutRow(map.h.data() + iy * map.nx, lo, hi, map.minX, map.cell, x, dy2, cutter, z, map.top, fb);
     }
 }
