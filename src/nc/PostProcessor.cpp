@@ -190,7 +190,7 @@ std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profi
         if (mode != ToolChangeMode::m6 && line.starts_with("T") && parseInteger(line.substr(1))) continue;
         if (mode == ToolChangeMode::separateFiles && line == "M0") continue;
 
-        if (line.starts_with("(")) append(std::string(line));
+        if (line.starts_with("(")) append(line);
         else appendConverted(appendConverted, line, block, 0);
     }
 
