@@ -5,6 +5,7 @@ list(APPEND CORE_SOURCES
   platform/Cores.cpp
   platform/DamagedFile.cpp
   platform/Files.cpp
+  platform/LargeBuffer.cpp
   platform/Loc.cpp
   platform/RunControl.cpp
   platform/Settings.cpp
