@@ -11,6 +11,8 @@ set(QUORVANE_SELF_TEST_SUITES
   runDeleteDetachTests
   runVCarveTests
   runVCarveJobTests
+  runExtrudeTests
+  runBossTests
   runVAngleTests
   runProjectFormatTests
   runFormatVersionTests

@@ -11,6 +11,7 @@
 #include "camsetup/selftest/VCarveSelfTest.h"
 #include "document/selftest/DocumentSelfTests.h"
 #include "nc/selftest/PostProcessorSelfTest.h"
+#include "threed/selftest/ExtrudeSelfTests.h"
 
 namespace qv {
 
@@ -39,6 +40,8 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runDeleteDetachTests", "", FixtureArgument::none, [](const auto&) { return runDeleteDetachTests(); }},
         {"runVCarveTests", "", FixtureArgument::none, [](const auto&) { return runVCarveTests(); }},
         {"runVCarveJobTests", "", FixtureArgument::none, [](const auto&) { return runVCarveJobTests(); }},
+        {"runExtrudeTests", "", FixtureArgument::none, [](const auto&) { return runExtrudeTests(); }},
+        {"runBossTests", "", FixtureArgument::none, [](const auto&) { return runBossTests(); }},
         {"runVAngleTests", "", FixtureArgument::none, [](const auto&) { return runVAngleTests(); }},
         {"runProjectFormatTests", "", FixtureArgument::none, [](const auto&) { return runProjectFormatTests(); }},
         {"runFormatVersionTests", "", FixtureArgument::none, [](const auto&) { return runFormatVersionTests(); }},
