@@ -109,8 +109,8 @@ CellMask fillWindow(const std::vector<std::vector<V>>& rings, const StockHeightm
     mask.rows = spans.back().row - mask.r0 + 1;
     mask.flags.assign(static_cast<size_t>(mask.cols * mask.rows), 0);
     for (const Span& s : spans) {
-        std::uint8_t* row = mask.flags.data() + (s.row - mask.r0) * mask.cols - mask.c0;
-        std::fill(row + s.c0, row + s.c1 + 1, std::uint8_t{1});
+        std::uint8_t* row = mask.flags.data() + (s.row - mask.r0) * mask.cols;
+        std::fill(row + (s.c0 - mask.c0), row + (s.c1 - mask.c0) + 1, std::uint8_t{1});
     }
     return mask;
 }
