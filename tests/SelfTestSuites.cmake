@@ -14,5 +14,6 @@ set(QUORVANE_SELF_TEST_SUITES
   runVAngleTests
   runProjectFormatTests
   runFormatVersionTests
+  runLayFlatTests
   runPostProcessorTests
 )
