@@ -9,5 +9,6 @@ list(APPEND BENCH_SOURCES
   PostProcessorBench.cpp
   ProjectBench.cpp
   StockSimulationBench.cpp
+  ThreeDBench.cpp
   VCarveBench.cpp
 )

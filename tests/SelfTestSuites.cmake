@@ -16,5 +16,6 @@ set(QUORVANE_SELF_TEST_SUITES
   runVAngleTests
   runProjectFormatTests
   runFormatVersionTests
+  runLayFlatTests
   runPostProcessorTests
 )

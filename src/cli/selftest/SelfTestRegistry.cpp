@@ -12,6 +12,7 @@
 #include "document/selftest/DocumentSelfTests.h"
 #include "nc/selftest/PostProcessorSelfTest.h"
 #include "threed/selftest/ExtrudeSelfTests.h"
+#include "threed/selftest/LayFlatSelfTest.h"
 
 namespace qv {
 
@@ -45,6 +46,7 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runVAngleTests", "", FixtureArgument::none, [](const auto&) { return runVAngleTests(); }},
         {"runProjectFormatTests", "", FixtureArgument::none, [](const auto&) { return runProjectFormatTests(); }},
         {"runFormatVersionTests", "", FixtureArgument::none, [](const auto&) { return runFormatVersionTests(); }},
+        {"runLayFlatTests", "", FixtureArgument::none, [](const auto&) { return runLayFlatTests(); }},
         {"runPostProcessorTests", "", FixtureArgument::none, [](const auto&) { return runPostProcessorTests(); }},
     };
     return suites;
