@@ -40,7 +40,7 @@ Project plate(bool holesInOneFeature) {
 }
 
 void partMap(benchmark::State& state, bool holesInOneFeature) {
-    const Project project = plate(holesInOneFeature);
+    Project project = plate(holesInOneFeature);
     std::int64_t cells = 0;
     for (auto _ : state) {
         const qv::StockHeightmap map = qv::partHeightmap(project, 800000);
@@ -48,7 +48,8 @@ void partMap(benchmark::State& state, bool holesInOneFeature) {
         benchmark::DoNotOptimize(map.h.data());
     }
     state.counters["cells"] = static_cast<double>(cells);
-    state.counters["cells/s"] = benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["cells/s"] =
+        benchmark::Counter(static_cast<double>(cells), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_PartHeightmap_HoleFeatures(benchmark::State& state) { partMap(state, false); }

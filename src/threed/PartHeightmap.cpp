@@ -11,6 +11,8 @@
 #include "geometry/Geometry.h"
 #include "platform/CAMError.h"
 #include "threed/ExtrudeFeature.h"
+#include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
 #include "threed/StockSetup.h"
 
 namespace qv {
@@ -151,9 +153,35 @@ void lowerMasked(StockHeightmap& map, const Extrude::CellMask& mask, float level
     }
 }
 
+// Carves a model's relief into the part: every cell whose centre lies over the relief and that still
+// stands above the bottom goes down to the relief's height there, never below the bottom.
+void carveRelief(StockHeightmap& map, const Relief& relief, float bottom) {
+    QV_ASSERT(relief.nx >= 0 && relief.ny >= 0 && relief.z.size() == static_cast<size_t>(relief.nx) * relief.ny);
+    // The relief column over each map column and the relief row under each map row, -1 outside it.
+    auto index = [](double centre, double origin, double cell, int count) -> std::int64_t {
+        const double i = std::floor((centre - origin) / cell);
+        return i >= 0 && i < count ? static_cast<std::int64_t>(i) : -1;
+    };
+    std::vector<std::int64_t> columns(static_cast<size_t>(map.nx));
+    for (std::int64_t c = 0; c < map.nx; ++c)
+        columns[static_cast<size_t>(c)] =
+            index(map.minX + map.cell * (static_cast<double>(c) + 0.5), relief.minX, relief.cell, relief.nx);
+    for (std::int64_t r = 0; r < map.ny; ++r) {
+        const std::int64_t ry =
+            index(map.minY + map.cell * (static_cast<double>(r) + 0.5), relief.minY, relief.cell, relief.ny);
+        if (ry < 0) continue;
+        const float* reliefRow = relief.z.data() + ry * relief.nx;
+        float* row = map.h.data() + r * map.nx;
+        for (std::int64_t c = 0; c < map.nx; ++c) {
+            const std::int64_t rx = columns[static_cast<size_t>(c)];
+            if (rx >= 0 && row[c] > bottom) row[c] = std::min(row[c], std::max(bottom, reliefRow[rx]));
+        }
+    }
+}
+
 }  // namespace
 
-StockHeightmap partHeightmap(const Project& project, std::int64_t maxCells) {
+StockHeightmap partHeightmap(Project& project, std::int64_t maxCells) {
     const std::vector<ExtrudeFeature> features = extrudes(project);
     if (features.empty()) throw CAMError("Projekt nie ma wyciągnięć.");
     const StockSetup stock = stockSetup(project);
@@ -221,6 +249,16 @@ StockHeightmap partHeightmap(const Project& project, std::int64_t maxCells) {
             const Extrude::CellMask around = Extrude::fillWindow({Geometry::source(*bound)}, map);
             lowerMasked(map, around, level, [&](std::int64_t c, std::int64_t r) { return inside.marked(c, r); });
         }
+    }
+
+    for (const ReliefModel& model : models3D(project)) {
+        std::shared_ptr<const Relief> relief;
+        try {
+            relief = ReliefCache::shared().relief(model);
+        } catch (const CAMError&) {
+            continue;  // a model without a grid leaves the part as it is
+        }
+        carveRelief(map, *relief, b);
     }
     return map;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <random>
 #include <string>
@@ -11,7 +12,9 @@
 
 #include "TestSupport.h"
 #include "document/Project.h"
+#include "document/Xml.h"
 #include "threed/ExtrudeFeature.h"
+#include "threed/Models3D.h"
 #include "threed/StockSetup.h"
 
 namespace qv {
@@ -134,6 +137,41 @@ TEST(PartHeightmap, IslandBoundaryWidensTheGridWithoutAnOutline) {
     EXPECT_FLOAT_EQ(map.surface(5, 5), 0);
     EXPECT_FLOAT_EQ(map.surface(-2, 5), -2);
     EXPECT_FLOAT_EQ(map.surface(-3.5, 5), 0);
+}
+
+// Little-endian float bytes of a stored height grid.
+std::string gridBytes(const std::vector<float>& heights) {
+    std::string bytes(heights.size() * sizeof(float), '\0');
+    std::memcpy(bytes.data(), heights.data(), bytes.size());
+    return bytes;
+}
+
+TEST(PartHeightmap, ModelsCutIntoThePartButNeverRaiseItNorGoBelowTheBottom) {
+    Project project = Project::blank();
+    setStock(project, 10, 2);
+    addExtrude(project, "part", "outline", 0, {project.addRect(V(0, 0), 40, 20)});
+    addExtrude(project, "pocket", "cut", 4, {project.addRect(V(30, 5), 5, 5)});
+    // Four 10 mm cells from the origin: -3, -20 (below the stock) / 0, -1.
+    const std::map<std::string, std::string> params = {
+        {"nx", "2"}, {"ny", "2"}, {"cell", "10"}, {"x", "0"}, {"y", "0"}};
+    addModel3D(project, "grid", "surface", gridBytes({-3, -20, 0, -1}), params);
+    // A second model whose grid no longer builds (its stored size no longer matches its bytes) is left out.
+    addModel3D(project, "grid", "broken", gridBytes({-9, -9, -9, -9}), params);
+    xmlNode* broken = project.root()->last;
+    std::string text(commentText(broken));
+    ASSERT_NE(text.find(";nx=2;"), std::string::npos);
+    text.replace(text.find(";nx=2;"), 6, ";nx=3;");
+    xmlNodeSetContent(broken, reinterpret_cast<const xmlChar*>(text.c_str()));
+    project.reload();
+
+    const StockHeightmap map = partHeightmap(project, 50000);
+    EXPECT_FLOAT_EQ(map.surface(5, 5), -3);
+    EXPECT_FLOAT_EQ(map.surface(15, 5), -10);
+    EXPECT_FLOAT_EQ(map.surface(5, 15), 0);
+    EXPECT_FLOAT_EQ(map.surface(15, 15), -1);
+    EXPECT_FLOAT_EQ(map.surface(25, 5), 0);    // beside the grid
+    EXPECT_FLOAT_EQ(map.surface(-1, -1), -10);  // cut away around the part already
+    EXPECT_FLOAT_EQ(map.surface(32, 7), -4);    // the pocket, beside the grid
 }
 
 TEST(PartHeightmap, Failures) {
