@@ -163,6 +163,27 @@ TEST(ReliefCache, StoredStlModelRebuildsAfterLoading) {
     EXPECT_EQ(r.highest(), 0);
 }
 
+TEST(ReliefCache, RampPicturesBecomeRamps) {
+    const auto ramp = [](const std::string& file) {
+        return ReliefCache::build(model("image", {{"width", "50"}, {"depth", "5"}, {"smooth", "0"}, {"x", "10"}, {"y", "20"}},
+                                        test::readAll(std::string(QUORVANE_FIXTURES) + "/" + file)));
+    };
+    for (const char* file : {"ramp.png", "ramp.jpg", "ramp.heic"}) {
+        const Relief r = ramp(file);
+        EXPECT_EQ(r.nx, 200) << file;
+        EXPECT_EQ(r.ny, 100) << file;
+        EXPECT_EQ(r.minX, 10);
+        EXPECT_EQ(r.minY, 20);
+        EXPECT_NEAR(r.at(0, 0), -5, 0.1) << file;
+        EXPECT_NEAR(r.at(199, 0), 0, 0.1) << file;
+    }
+    // Half transparent over black: half as bright.
+    const Relief half = ramp("ramp-half-transparent.png");
+    EXPECT_NEAR(half.at(0, 0), -5, 0.05);
+    EXPECT_NEAR(half.at(199, 99), -2.5, 0.05);
+    EXPECT_EQ(thrownMessage([&] { ramp("not-an-image.png"); }), "Nie można odczytać obrazu.");
+}
+
 TEST(ReliefCache, ImageParameters) {
     const std::string bmp = smallBmp();
     const auto build = [&](Params params) { return ReliefCache::build(model("image", std::move(params), bmp)); };
