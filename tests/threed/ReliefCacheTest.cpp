@@ -65,8 +65,8 @@ TEST(ReliefCache, ThirteenthBuildFlushesTheOthers) {
 }
 
 TEST(ReliefCache, PrepareBuildsInTheBackgroundAndCallsBackOnTheMainThread) {
+    HeadlessMainThread main;  // outlives the cache, whose destructor waits for its builds
     ReliefCache cache;
-    HeadlessMainThread main;
     int done = 0;
     const ReliefModel good = model("stl", {{"cell", "0.5"}}, kStep);
     cache.prepare(good, [&] { ++done; }, main);
