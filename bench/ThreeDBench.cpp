@@ -36,8 +36,8 @@ const std::string& largeSTL() {
 void BM_STLParsePlaceRasterise(benchmark::State& state) {
     const std::string& bytes = largeSTL();
     for (auto _ : state) {
-        const auto mesh = qv::STLFile::parse(bytes);
-        const auto relief = qv::Relief::fromMesh(qv::MeshPlacement().apply(mesh), std::nullopt);
+        auto mesh = qv::STLFile::parse(bytes);
+        const auto relief = qv::Relief::fromMesh(qv::MeshPlacement().apply(std::move(mesh)), std::nullopt);
         benchmark::DoNotOptimize(relief.z.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));

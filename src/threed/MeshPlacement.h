@@ -30,6 +30,8 @@ struct MeshPlacement {
     // the result's smallest x, y to (x, y) and its highest z to top. Same triangles in the same order.
     // The scale is not checked.
     std::vector<Tri3> apply(const std::vector<Tri3>& mesh) const;
+    // The same, placing the triangles in place (no second copy of a large mesh).
+    std::vector<Tri3> apply(std::vector<Tri3>&& mesh) const;
 };
 
 }  // namespace qv

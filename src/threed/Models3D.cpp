@@ -13,6 +13,7 @@
 #include "document/Xml.h"
 #include "platform/Base64.h"
 #include "platform/CAMError.h"
+#include "platform/Files.h"
 #include "platform/RawDeflate.h"
 #include "threed/ReliefCache.h"
 
@@ -76,6 +77,10 @@ bool usableKey(std::string_view key) {
 }
 
 }  // namespace
+
+std::string readModelFile(const std::filesystem::path& path) {
+    return readFileLimited(path, maxModelBytes, modelTooLargeMessage);
+}
 
 std::vector<ReliefModel> models3D(Project& project) {
     if (!project.models3DCache) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@ class Project;
 // Model bytes above this are refused (decimal megabytes); inflating a stored model stops there.
 inline constexpr std::uint64_t maxModelBytes = 40'000'000;
 inline constexpr std::string_view modelTooLargeMessage = "Plik modelu jest większy niż 40 MB.";
+
+// The bytes of a model file, refused with modelTooLargeMessage before reading when the file is larger
+// than maxModelBytes (or with the reader's error).
+std::string readModelFile(const std::filesystem::path& path);
 
 // Every decodable model comment in document order, decoded once and kept in project.models3DCache until
 // the next change. Comments without ";data=", with an id that does not read, another kind, bad Base64,

@@ -113,6 +113,7 @@ Relief Relief::fromMesh(std::span<const Tri3> mesh, std::optional<double> reques
     const double width = box.max.x - box.min.x, height = box.max.y - box.min.y;
     if (!(width > 1e-6) || !(height > 1e-6))
         throw CAMError("Model nie ma wymiaru w X lub Y (widziany z góry jest linią).");
+    QV_ASSERT(std::isfinite(width) && std::isfinite(height) && std::isfinite(box.min.z) && std::isfinite(box.max.z));
 
     const double asked = requested && std::isfinite(*requested) && *requested > 0 ? *requested : 0;
     double cell = std::max({asked, 0.02, gridCell(width, height, maxCells)});
@@ -130,7 +131,7 @@ Relief Relief::fromMesh(std::span<const Tri3> mesh, std::optional<double> reques
     for (const Tri3& t : mesh) {
         const V &a = t.a, &b = t.b, &c = t.c;
         const double d = (a.x - c.x) * (b.y - c.y) + (c.x - b.x) * (a.y - c.y);
-        if (std::fabs(d) <= 1e-14) continue;
+        if (!std::isfinite(d) || std::fabs(d) <= 1e-14) continue;  // vertical, degenerate or not finite
         const double loX = std::min({a.x, b.x, c.x}), hiX = std::max({a.x, b.x, c.x});
         const double loY = std::min({a.y, b.y, c.y}), hiY = std::max({a.y, b.y, c.y});
         const double c0 = std::max(0.0, std::ceil((loX - minX) / cell - 0.5));

@@ -41,7 +41,8 @@ public:
     std::shared_ptr<const Relief> cached(const ReliefModel& model) const;
     std::shared_ptr<const Image> image(const ReliefModel& model) const;
     // Starts a background build unless the model is cached or its build runs; when a started build ends,
-    // successful or not, queues done on the main thread. A failed build is not remembered.
+    // successful or not, queues done on the main thread. A failed build is not remembered. mainThread
+    // must outlive the build.
     void prepare(const ReliefModel& model, std::function<void()> done, MainThread& mainThread);
 
     // The grid of a model by its kind, without caching. Throws CAMError.

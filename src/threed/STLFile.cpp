@@ -10,7 +10,10 @@
 #include <map>
 #include <tuple>
 
+#include <omp.h>
+
 #include "platform/CAMError.h"
+#include "platform/ThreadBudget.h"
 
 namespace qv::STLFile {
 
@@ -124,14 +127,17 @@ std::vector<Tri3> parse(std::string_view data) {
         const std::uint64_t n = readU32(data.data() + 80);
         if (n != 0 && data.size() == 84 + 50 * n) {
             if (n > maxTriangles) throw CAMError("STL ma zbyt wiele trójkątów (" + std::to_string(n) + ").");
-            std::vector<Tri3> triangles;
-            triangles.reserve(n);
-            const char* record = data.data() + 84;
-            for (std::uint64_t k = 0; k < n; ++k, record += 50) {
+            std::vector<Tri3> triangles(n);
+            const char* records = data.data() + 84;
+            const ThreadLease lease(n > 100'000 ? static_cast<unsigned>(omp_get_max_threads()) : 1u);
+            const int threads = static_cast<int>(lease.count());
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+            for (std::int64_t k = 0; k < static_cast<std::int64_t>(n); ++k) {
+                const char* record = records + 50 * k;
                 const auto vertex = [&](size_t at) {
                     return V(readFloat(record + at), readFloat(record + at + 4), readFloat(record + at + 8));
                 };
-                triangles.push_back({vertex(12), vertex(24), vertex(36)});
+                triangles[static_cast<size_t>(k)] = {vertex(12), vertex(24), vertex(36)};
             }
             return validated(std::move(triangles));
         }

@@ -192,6 +192,15 @@ TEST(Models3D, RefusalsLeaveTheDocumentByteIdentical) {
     EXPECT_EQ(refused([&] { addModel3D(project, "stl", "bad", kStep, {{"scale", "0"}}); }), "Nieprawidłowa skala modelu.");
 }
 
+TEST(Models3D, ModelFilesAreSizeCheckedBeforeReading) {
+    test::TempFolder folder;
+    const auto path = folder / "big.stl";
+    test::writeAll(path, kStep);
+    EXPECT_EQ(readModelFile(path), kStep);
+    std::filesystem::resize_file(path, maxModelBytes + 1);  // sparse: nothing is written
+    EXPECT_EQ(thrownMessage([&] { readModelFile(path); }), "Plik modelu jest większy niż 40 MB.");
+}
+
 TEST(Models3D, ListIsDecodedOnceAndSharesItsBytes) {
     Project project = Project::blank();
     addModel3D(project, "stl", "a", kStep, {});

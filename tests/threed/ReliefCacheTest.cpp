@@ -56,17 +56,17 @@ TEST(ReliefCache, EqualModelsShareOneEntryWithoutCopies) {
 
 TEST(ReliefCache, ThirteenthBuildFlushesTheOthers) {
     ReliefCache cache;
-    for (int k = 1; k <= 13; ++k) cache.relief(model("stl", {{"x", std::to_string(k)}}, kStep));
-    EXPECT_FALSE(cache.cached(model("stl", {{"x", "1"}}, kStep)));
-    EXPECT_FALSE(cache.cached(model("stl", {{"x", "12"}}, kStep)));
-    EXPECT_TRUE(cache.cached(model("stl", {{"x", "13"}}, kStep)));
-    EXPECT_TRUE(cache.image(model("stl", {{"x", "13"}}, kStep)));
-    EXPECT_FALSE(cache.image(model("stl", {{"x", "12"}}, kStep)));
+    for (int k = 1; k <= 13; ++k) cache.relief(model("stl", {{"x", std::to_string(k)}, {"cell", "1"}}, kStep));
+    EXPECT_FALSE(cache.cached(model("stl", {{"x", "1"}, {"cell", "1"}}, kStep)));
+    EXPECT_FALSE(cache.cached(model("stl", {{"x", "12"}, {"cell", "1"}}, kStep)));
+    EXPECT_TRUE(cache.cached(model("stl", {{"x", "13"}, {"cell", "1"}}, kStep)));
+    EXPECT_TRUE(cache.image(model("stl", {{"x", "13"}, {"cell", "1"}}, kStep)));
+    EXPECT_FALSE(cache.image(model("stl", {{"x", "12"}, {"cell", "1"}}, kStep)));
 }
 
 TEST(ReliefCache, PrepareBuildsInTheBackgroundAndCallsBackOnTheMainThread) {
+    HeadlessMainThread main;  // outlives the cache, whose destructor waits for its builds
     ReliefCache cache;
-    HeadlessMainThread main;
     int done = 0;
     const ReliefModel good = model("stl", {{"cell", "0.5"}}, kStep);
     cache.prepare(good, [&] { ++done; }, main);
@@ -100,6 +100,8 @@ TEST(ReliefCache, GridModels) {
     EXPECT_EQ(r.minX, 3);
     EXPECT_EQ(r.minY, 4);
     EXPECT_EQ(r.z, std::vector<float>(4, 0));
+    EXPECT_EQ(grid("2", "2", std::string(16, '\0')).minX, 3);
+    EXPECT_EQ(ReliefCache::build(model("grid", {{"nx", "2"}, {"ny", "2"}, {"cell", "1"}, {"x", "nan"}}, std::string(16, '\0'))).minX, 0);
     EXPECT_EQ(grid("2.9", "2", floats({-1, -2, -3, -999.5f})).z, (std::vector<float>{-1, -2, -3, -999.5f}));
     EXPECT_EQ(grid("2", "2", floats({0.0000009f, 0, 0, 0})).z[0], 0.0000009f);
 
@@ -136,6 +138,10 @@ TEST(ReliefCache, StlParameters) {
     EXPECT_EQ(flipped.at(2, 2), 0);
     EXPECT_EQ(flipped.at(15, 15), 0);
     EXPECT_EQ(build({{"cell", "-1"}}).cell, build({}).cell);
+    // Positions and tilts that are not finite count as missing.
+    const Relief inf = build({{"cell", "1"}, {"x", "inf"}, {"y", "nan"}, {"top", "-inf"}, {"tiltX", "nan"}, {"tiltY", "inf"}});
+    EXPECT_EQ(inf.minX, plain.minX);
+    EXPECT_EQ(inf.z, plain.z);
     EXPECT_EQ(build({{"up", "Y"}, {"cell", "1"}}).nx, 6);  // the model's z becomes x
     EXPECT_EQ(build({{"up", "Y"}, {"cell", "1"}}).ny, 30);
     EXPECT_EQ(thrownMessage([&] { ReliefCache::build(model("stl", {}, "hello")); }),
@@ -155,6 +161,27 @@ TEST(ReliefCache, StoredStlModelRebuildsAfterLoading) {
     EXPECT_EQ(r.minX, 5);
     EXPECT_EQ(r.cell, 0.2);
     EXPECT_EQ(r.highest(), 0);
+}
+
+TEST(ReliefCache, RampPicturesBecomeRamps) {
+    const auto ramp = [](const std::string& file) {
+        return ReliefCache::build(model("image", {{"width", "50"}, {"depth", "5"}, {"smooth", "0"}, {"x", "10"}, {"y", "20"}},
+                                        test::readAll(std::string(QUORVANE_FIXTURES) + "/" + file)));
+    };
+    for (const char* file : {"ramp.png", "ramp.jpg", "ramp.heic"}) {
+        const Relief r = ramp(file);
+        EXPECT_EQ(r.nx, 200) << file;
+        EXPECT_EQ(r.ny, 100) << file;
+        EXPECT_EQ(r.minX, 10);
+        EXPECT_EQ(r.minY, 20);
+        EXPECT_NEAR(r.at(0, 0), -5, 0.1) << file;
+        EXPECT_NEAR(r.at(199, 0), 0, 0.1) << file;
+    }
+    // Half transparent over black: half as bright.
+    const Relief half = ramp("ramp-half-transparent.png");
+    EXPECT_NEAR(half.at(0, 0), -5, 0.05);
+    EXPECT_NEAR(half.at(199, 99), -2.5, 0.05);
+    EXPECT_EQ(thrownMessage([&] { ramp("not-an-image.png"); }), "Nie można odczytać obrazu.");
 }
 
 TEST(ReliefCache, ImageParameters) {
