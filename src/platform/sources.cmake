@@ -11,3 +11,11 @@ list(APPEND CORE_SOURCES
   platform/Settings.cpp
   platform/ThreadBudget.cpp
 )
+list(APPEND CORE_SOURCES
+  platform/Base64.cpp
+  platform/BmpReader.cpp
+  platform/ImageDecoder.cpp
+  platform/RawDeflate.cpp
+  platform/WorkerPool.cpp
+  platform/headless/HeadlessMainThread.cpp
+)
