@@ -20,8 +20,13 @@ set(QUORVANE_SELF_TEST_SUITES
   runShapeGeometryTests
   runProjectFormatTests
   runFormatVersionTests
+  runNestingTests
+  runPieceOrderTests
+  runMissingFeaturesTests
   runScaleSetTests
+  runFlipFrameTests
   runClipboardTests
   runPostProcessorTests
   runDisplayUnitTests
+  runProfileTabsFormTests
 )
