@@ -86,8 +86,23 @@ std::pair<std::string, Operation> makeFlipFrame(Project& project, const std::set
         throw CAMError("Projekt ma już ramkę dwustronną (warstwa „Ramka dwustronna”). Usuń ją, aby utworzyć nową.");
     const Bounds box = bounds(project, ids);
 
+    // The operation's own checks come after the frame is added; a refusal there takes the frame (and its
+    // new layer) out again, so a failed call leaves the document as it was.
+    const std::string before = project.data();
+    const bool wasChanged = project.changed(), wasDirty = project.autosaveDirty;
+    const auto rollBack = [&] {
+        project.restoreSnapshot(before);
+        project.setChanged(wasChanged);
+        project.autosaveDirty = wasDirty;
+    };
     TargetLayerScope layer(project, TargetLayer{std::string(flipFrameLayer), std::string(flipFrameLayerColor)});
-    const std::string frame = project.addPolyline(flipFrameOutline(box.lo, box.hi, settings), true);
+    std::string frame;
+    try {
+        frame = project.addPolyline(flipFrameOutline(box.lo, box.hi, settings), true);
+    } catch (...) {
+        rollBack();
+        throw;
+    }
 
     CAMSettings cut;
     cut.depth = -settings.depth;
@@ -104,7 +119,14 @@ std::pair<std::string, Operation> makeFlipFrame(Project& project, const std::set
         cut.increment = std::min(entry.depthPerPass, settings.depth);
         break;
     }
-    const Operation created = createOperation(project, "profile", {frame}, cut, false);
+    std::optional<Operation> made;
+    try {
+        made = createOperation(project, "profile", {frame}, cut, false);
+    } catch (...) {
+        rollBack();
+        throw;
+    }
+    const Operation created = *made;
     put(created.node(), "Name", flipFrameLayer);
     project.setChanged(true);
     project.reload();

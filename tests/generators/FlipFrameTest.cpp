@@ -48,11 +48,17 @@ TEST(FlipFrame, RefusalsChangeNothing) {
         {with([](auto& s) { s.divisions = -2; }), divisions},  {with([](auto& s) { s.margin = -1; }), refused},
         {with([](auto& s) { s.margin = NAN; }), refused},      {with([](auto& s) { s.tool = 0; }), refused},
         {with([](auto& s) { s.depth = 0; }), refused},
+        {with([](auto& s) { s.margin = 2e7; }), "Polilinia wymaga poprawnych punktów: min. 3 zamknięta, min. 2 otwarta."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(thrownMessage([&] { makeFlipFrame(project, {part}, c.settings, {}); }), c.message);
         EXPECT_EQ(project.data(), before);
     }
+    // The frame cut's own refusal (far too many depth passes) comes after the outline was added.
+    const std::string tooDeep = thrownMessage([&] { makeFlipFrame(project, {part}, with([](auto& s) { s.depth = 1e6; }), {}); });
+    EXPECT_FALSE(tooDeep.empty()) << tooDeep;
+    EXPECT_EQ(project.data(), before);
+    EXPECT_FALSE(flipFrame(project));
     EXPECT_EQ(thrownMessage([&] { mirrorToOtherSide(project, {part}); }),
               "Najpierw utwórz ramkę dwustronną (Obróbka → Ramka do obróbki dwustronnej…).");
 }
