@@ -4,6 +4,7 @@ list(APPEND BENCH_SOURCES
   DocumentBench.cpp
   GenerateBench.cpp
   GeometryBench.cpp
+  NestingBench.cpp
   PartHeightmapBench.cpp
   PathBench.cpp
   PostProcessorBench.cpp
