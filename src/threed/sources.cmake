@@ -3,6 +3,7 @@ list(APPEND CORE_SOURCES
   threed/ExtrudeFeature.cpp
   threed/ExtrudeOperation.cpp
   threed/Machining3DWriter.cpp
+  threed/Machining3DSettings.cpp
   threed/MeshPlacement.cpp
   threed/Models3D.cpp
   threed/PartHeightmap.cpp

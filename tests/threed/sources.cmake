@@ -2,6 +2,7 @@
 list(APPEND TEST_SOURCES
   threed/ExtrudeFeatureTest.cpp
   threed/ExtrudeOperationTest.cpp
+  threed/Machining3DSettingsTest.cpp
   threed/Machining3DWriterTest.cpp
   threed/MeshPlacementTest.cpp
   threed/Models3DTest.cpp
