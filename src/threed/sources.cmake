@@ -1,5 +1,6 @@
 # Sources of src/threed.
 list(APPEND CORE_SOURCES
+  threed/DropCutter.cpp
   threed/ExtrudeFeature.cpp
   threed/ExtrudeOperation.cpp
   threed/Machining3DWriter.cpp

@@ -1,5 +1,6 @@
 # Tests of src/threed.
 list(APPEND TEST_SOURCES
+  threed/DropCutterTest.cpp
   threed/ExtrudeFeatureTest.cpp
   threed/ExtrudeOperationTest.cpp
   threed/Machining3DSettingsTest.cpp

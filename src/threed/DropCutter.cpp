@@ -1,0 +1,144 @@
+// Drop-cutter tip heights over a relief through a precomputed kernel of row spans, and their parallel
+// sampling over rows.
+#include "threed/DropCutter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/Cores.h"
+
+namespace qv {
+
+namespace {
+
+constexpr float kNone = -std::numeric_limits<float>::infinity();
+
+// A cell index from a finite coordinate in cells, clamped far outside any grid so that adding a kernel
+// offset never overflows.
+std::int64_t cellIndex(double v) {
+    constexpr double limit = 1e15;
+    return static_cast<std::int64_t>(std::clamp(v, -limit, limit));
+}
+
+}  // namespace
+
+DropCutter::DropCutter(Relief relief, Tool3D tool, double allowance, bool stayInside)
+    : relief_(std::move(relief)), tool_(tool), allowance_(allowance), stayInside_(stayInside) {
+    const double r = tool_.diameter / 2;
+    const double a = std::max(allowance_, 0.0);
+    const double R = r + a;
+    const int n = static_cast<int>(std::ceil(R / relief_.cell));
+    for (int dy = -n; dy <= n; ++dy) {
+        Span span{dy, 0, -1, kernel_.size(), kNone};
+        for (int dx = -n; dx <= n; ++dx) {
+            const double rho = relief_.cell * std::hypot(static_cast<double>(dx), static_cast<double>(dy));
+            if (!(R + 1e-9 >= rho)) continue;
+            const float h = static_cast<float>(tool_.ball ? std::sqrt(std::max(R * R - rho * rho, 0.0)) - r : a);
+            // The entries of a row are contiguous: the distance grows with |dx|.
+            if (span.dx1 < span.dx0) span.dx0 = dx;
+            span.dx1 = dx;
+            span.maxH = std::max(span.maxH, h);
+            kernel_.push_back({dx, dy, h});
+            heights_.push_back(h);
+        }
+        if (span.dx1 >= span.dx0) spans_.push_back(span);
+    }
+}
+
+double DropCutter::heightAtCell(std::int64_t ix, std::int64_t iy) const {
+    const std::int64_t nx = relief_.nx, ny = relief_.ny;
+    const float* z = relief_.z.data();
+    float h = kNone;
+    for (const Span& s : spans_) {
+        const std::int64_t row = iy + s.dy;
+        const std::int64_t c0 = ix + s.dx0, c1 = ix + s.dx1;
+        const float* k = heights_.data() + s.first;  // k[c - c0] belongs to column c
+        if (row < 0 || row >= ny) {
+            if (stayInside_) h = std::max(h, s.maxH);  // ground 0 under the whole span
+            continue;
+        }
+        const std::int64_t lo = std::max<std::int64_t>(c0, 0), hi = std::min<std::int64_t>(c1, nx - 1);
+        if (stayInside_ && (lo > c0 || hi < c1)) {
+            for (std::int64_t c = c0; c <= c1 && c < lo; ++c) h = std::max(h, k[c - c0]);
+            for (std::int64_t c = std::max(hi + 1, c0); c <= c1; ++c) h = std::max(h, k[c - c0]);
+        }
+        const float* g = z + row * nx;
+        for (std::int64_t c = lo; c <= hi; ++c) h = std::max(h, g[c] + k[c - c0]);
+    }
+    if (h != kNone) return h;
+    return relief_.lowest() + std::max(allowance_, 0.0);
+}
+
+double DropCutter::height(double x, double y) const {
+    return heightAtCell(cellIndex(std::round((x - relief_.minX) / relief_.cell - 0.5)),
+                        cellIndex(std::round((y - relief_.minY) / relief_.cell - 0.5)));
+}
+
+double DropCutter::heightConservative(double x, double y) const {
+    const std::int64_t a = cellIndex(std::floor((x - relief_.minX) / relief_.cell - 0.5));
+    const std::int64_t b = cellIndex(std::floor((y - relief_.minY) / relief_.cell - 0.5));
+    return std::max(std::max(heightAtCell(a, b), heightAtCell(a + 1, b)),
+                    std::max(heightAtCell(a, b + 1), heightAtCell(a + 1, b + 1)));
+}
+
+namespace Machining3D {
+
+std::vector<double> gridLine(double origin, std::int64_t cells, double cell, double step, std::int64_t maxCount) {
+    std::vector<double> result;
+    if (cells < 1) return result;
+    const double byStep = std::floor(step / cell + 1e-9);
+    std::int64_t k = 1;
+    if (byStep > 1) k = byStep >= static_cast<double>(cells) ? cells : static_cast<std::int64_t>(byStep);
+    if (maxCount >= 1) k = std::max(k, (cells + maxCount - 1) / maxCount);
+    for (std::int64_t i = 0; i < cells; i += k) result.push_back(origin + (static_cast<double>(i) + 0.5) * cell);
+    if ((cells - 1) % k != 0) result.push_back(origin + (static_cast<double>(cells - 1) + 0.5) * cell);
+    return result;
+}
+
+std::vector<std::vector<double>> field(const DropCutter& cutter, const std::vector<double>& rowsAt,
+                                       const std::vector<double>& along, bool alongX, const Cancelled& cancelled) {
+    std::vector<std::vector<double>> result(rowsAt.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    // Each task writes only its own row, so the stores need no lock.
+    const auto work = [&] {
+        try {
+            for (std::size_t i = next++; i < rowsAt.size() && !failed.load(std::memory_order_relaxed); i = next++) {
+                if (cancelled && cancelled()) continue;
+                std::vector<double> row(along.size());
+                for (std::size_t k = 0; k < along.size(); ++k)
+                    row[k] = alongX ? cutter.height(along[k], rowsAt[i]) : cutter.height(rowsAt[i], along[k]);
+                result[i] = std::move(row);
+            }
+        } catch (...) {
+            std::lock_guard lock(failureLock);
+            if (!failure) failure = std::current_exception();
+            failed = true;
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(usableCores(), rowsAt.size());
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer threads: the rows still all run
+        }
+    }
+    work();
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+    return result;
+}
+
+}  // namespace Machining3D
+
+}  // namespace qv
