@@ -43,11 +43,23 @@ DropCutter::DropCutter(Relief relief, Tool3D tool, double allowance, bool stayIn
             // The entries of a row are contiguous: the distance grows with |dx|.
             if (span.dx1 < span.dx0) span.dx0 = dx;
             span.dx1 = dx;
+            if (span.maxH != kNone && h != span.maxH) span.uniform = false;
             span.maxH = std::max(span.maxH, h);
             kernel_.push_back({dx, dy, h});
             heights_.push_back(h);
         }
         if (span.dx1 >= span.dx0) spans_.push_back(span);
+    }
+    std::stable_sort(spans_.begin(), spans_.end(),
+                     [](const Span& p, const Span& q) { return std::abs(p.dy) < std::abs(q.dy); });
+    if (relief_.nx > 0 && relief_.ny > 0) {
+        blocksPerRow_ = (relief_.nx + kBlock - 1) / kBlock;
+        blockMax_.assign(static_cast<std::size_t>(blocksPerRow_ * relief_.ny), kNone);
+        for (std::int64_t row = 0; row < relief_.ny; ++row)
+            for (std::int64_t c = 0; c < relief_.nx; ++c) {
+                float& m = blockMax_[static_cast<std::size_t>(row * blocksPerRow_ + c / kBlock)];
+                m = std::max(m, relief_.z[static_cast<std::size_t>(row * relief_.nx + c)]);
+            }
     }
 }
 
@@ -69,7 +81,21 @@ double DropCutter::heightAtCell(std::int64_t ix, std::int64_t iy) const {
             for (std::int64_t c = std::max(hi + 1, c0); c <= c1; ++c) h = std::max(h, k[c - c0]);
         }
         const float* g = z + row * nx;
-        for (std::int64_t c = lo; c <= hi; ++c) h = std::max(h, g[c] + k[c - c0]);
+        const float* blocks = blockMax_.data() + row * blocksPerRow_;
+        // Block by block: the largest kernel height over a block's columns belongs to the column nearest
+        // the axis (heights fall away from it), so blockMax + that bounds every sum of the block exactly.
+        for (std::int64_t b0 = lo; b0 <= hi;) {
+            const std::int64_t b1 = std::min(hi, (b0 / kBlock + 1) * kBlock - 1);
+            const float top = blocks[b0 / kBlock];
+            const float kTop = k[std::clamp(ix, b0, b1) - c0];
+            if (top + kTop > h) {
+                if (s.uniform && b0 % kBlock == 0 && b1 == std::min(b0 + kBlock, nx) - 1)
+                    h = top + kTop;  // every column of the block is in the span and shares one height
+                else
+                    for (std::int64_t c = b0; c <= b1; ++c) h = std::max(h, g[c] + k[c - c0]);
+            }
+            b0 = b1 + 1;
+        }
     }
     if (h != kNone) return h;
     return relief_.lowest() + std::max(allowance_, 0.0);

@@ -57,6 +57,7 @@ private:
         int dx1 = 0;
         std::size_t first = 0;
         float maxH = 0;
+        bool uniform = true;  // every entry has the same height (a flat tool)
     };
 
     Relief relief_;
@@ -65,7 +66,12 @@ private:
     bool stayInside_ = false;
     std::vector<KernelEntry> kernel_;
     std::vector<float> heights_;  // kernel_[i].h, contiguous for the inner loop
-    std::vector<Span> spans_;
+    std::vector<Span> spans_;  // the centre row first, then outwards, so that pruning starts early
+    // Per row, the highest ground of each block of kBlock columns: a whole block whose highest ground
+    // cannot raise the tip is skipped.
+    static constexpr std::int64_t kBlock = 8;
+    std::int64_t blocksPerRow_ = 0;
+    std::vector<float> blockMax_;
 };
 
 namespace Machining3D {

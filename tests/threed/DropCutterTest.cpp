@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -68,6 +69,38 @@ TEST(DropCutter, BallOverADome) {
     EXPECT_EQ(ball.height(2, 2), -10);
     for (double x = 12.3; x < 30; x += 1.37)
         EXPECT_GE(ball.heightConservative(x, 21.11), ball.height(x, 21.11)) << x;
+}
+
+// The tip height straight from the kernel entries, one by one, as the pruned row spans must give it.
+double plainHeight(const DropCutter& cutter, double x, double y) {
+    const Relief& r = cutter.relief();
+    const long ix = std::lround((x - r.minX) / r.cell - 0.5), iy = std::lround((y - r.minY) / r.cell - 0.5);
+    float h = -INFINITY;
+    for (const auto& e : cutter.kernel()) {
+        const long c = ix + e.dx, row = iy + e.dy;
+        float ground = -INFINITY;
+        if (c >= 0 && c < r.nx && row >= 0 && row < r.ny) ground = r.at(static_cast<int>(c), static_cast<int>(row));
+        else if (cutter.stayInside()) ground = 0;
+        h = std::max(h, ground + e.h);
+    }
+    return std::isfinite(h) ? h : r.lowest() + std::max(cutter.allowance(), 0.0);
+}
+
+TEST(DropCutter, PrunedSpansEqualTheEntryByEntryHeight) {
+    // Rough ground with sharp peaks, 37 × 29 cells, so blocks are partly covered and the last one short.
+    const Relief rough = grid(37, 29, 0.2, [](double x, double y) {
+        const double peak = std::fmod(x * 7.3 + y * 3.1, 1.0) < 0.08 ? 1.5 : 0.0;
+        return -2 - std::sin(x * 2.1) * std::cos(y * 1.3) + peak;
+    });
+    for (const Tool3D tool : {Tool3D{3, true}, Tool3D{2.2, false}, Tool3D{0, true}})
+        for (const bool inside : {false, true})
+            for (const double allowance : {0.0, 0.35}) {
+                const DropCutter cutter(rough, tool, allowance, inside);
+                for (double y = -1.9; y < 8; y += 0.53)
+                    for (double x = -1.7; x < 9.5; x += 0.31)
+                        ASSERT_EQ(cutter.height(x, y), plainHeight(cutter, x, y))
+                            << tool.diameter << " " << inside << " " << allowance << " at " << x << ", " << y;
+            }
 }
 
 TEST(DropCutter, FlatGridGivesItsHeightEverywhere) {
