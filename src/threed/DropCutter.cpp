@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/CAMError.h"
 #include "platform/Cores.h"
 
 namespace qv {
@@ -30,6 +31,8 @@ std::int64_t cellIndex(double v) {
 
 DropCutter::DropCutter(Relief relief, Tool3D tool, double allowance, bool stayInside)
     : relief_(std::move(relief)), tool_(tool), allowance_(allowance), stayInside_(stayInside) {
+    QV_ASSERT(std::isfinite(tool_.diameter) && tool_.diameter >= 0 && std::isfinite(allowance_));
+    QV_ASSERT(std::isfinite(relief_.cell) && relief_.cell > 0);
     const double r = tool_.diameter / 2;
     const double a = std::max(allowance_, 0.0);
     const double R = r + a;

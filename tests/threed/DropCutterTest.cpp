@@ -142,6 +142,16 @@ TEST(DropCutter, FieldMatchesPointHeightsAndHonoursCancel) {
     const auto cancelled = field(cutter, rows, along, true, [&stop] { return stop.load(); });
     ASSERT_EQ(cancelled.size(), rows.size());
     for (const auto& row : cancelled) EXPECT_TRUE(row.empty());
+    // Asked once per row: the rows that find it true stay empty, the others are whole.
+    std::atomic<int> calls{0};
+    const auto partly = field(cutter, rows, along, true, [&calls] { return ++calls > 5; });
+    EXPECT_EQ(calls.load(), static_cast<int>(rows.size()));
+    size_t whole = 0;
+    for (const auto& row : partly) {
+        EXPECT_TRUE(row.empty() || row.size() == along.size());
+        whole += !row.empty();
+    }
+    EXPECT_EQ(whole, 5u);
 }
 
 }  // namespace
