@@ -3,6 +3,7 @@
 #include "threed/DropCutter.h"
 
 #include <algorithm>
+#include <bit>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -63,7 +64,27 @@ DropCutter::DropCutter(Relief relief, Tool3D tool, double allowance, bool stayIn
                 float& m = blockMax_[static_cast<std::size_t>(row * blocksPerRow_ + c / kBlock)];
                 m = std::max(m, relief_.z[static_cast<std::size_t>(row * relief_.nx + c)]);
             }
+        const std::int64_t nx = relief_.nx, widest = std::min<std::int64_t>(2 * static_cast<std::int64_t>(n) + 1, nx);
+        for (std::int64_t j = 1; (std::int64_t{1} << j) <= widest; ++j) {
+            const std::vector<float>& below = j == 1 ? relief_.z : levels_.back();
+            std::vector<float> level(below.size());
+            const std::int64_t half = std::int64_t{1} << (j - 1);
+            for (std::int64_t row = 0; row < relief_.ny; ++row) {
+                const std::size_t base = static_cast<std::size_t>(row * nx);
+                for (std::int64_t c = 0; c < nx; ++c)
+                    level[base + c] = c + half < nx ? std::max(below[base + c], below[base + c + half]) : below[base + c];
+            }
+            levels_.push_back(std::move(level));
+        }
     }
+}
+
+float DropCutter::rangeMax(std::int64_t row, std::int64_t lo, std::int64_t hi) const {
+    const int j = static_cast<int>(std::bit_width(static_cast<std::uint64_t>(hi - lo + 1))) - 1;
+    const std::vector<float>& level = j == 0 ? relief_.z : levels_[static_cast<std::size_t>(j - 1)];
+    const std::size_t base = static_cast<std::size_t>(row * relief_.nx);
+    return std::max(level[base + static_cast<std::size_t>(lo)],
+                    level[base + static_cast<std::size_t>(hi - (std::int64_t{1} << j) + 1)]);
 }
 
 double DropCutter::heightAtCell(std::int64_t ix, std::int64_t iy) const {
@@ -83,6 +104,13 @@ double DropCutter::heightAtCell(std::int64_t ix, std::int64_t iy) const {
             for (std::int64_t c = c0; c <= c1 && c < lo; ++c) h = std::max(h, k[c - c0]);
             for (std::int64_t c = std::max(hi + 1, c0); c <= c1; ++c) h = std::max(h, k[c - c0]);
         }
+        if (lo > hi) continue;
+        const float top = rangeMax(row, lo, hi);
+        if (s.uniform) {
+            h = std::max(h, top + s.maxH);  // one height over the span: its highest ground decides
+            continue;
+        }
+        if (!(top + s.maxH > h)) continue;
         const float* g = z + row * nx;
         const float* blocks = blockMax_.data() + row * blocksPerRow_;
         // Block by block: the largest kernel height over a block's columns belongs to the column nearest

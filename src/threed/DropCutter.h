@@ -72,6 +72,11 @@ private:
     static constexpr std::int64_t kBlock = 8;
     std::int64_t blocksPerRow_ = 0;
     std::vector<float> blockMax_;
+    // levels_[j - 1][row * nx + c]: the highest ground of columns c ... c + 2^j - 1 of the row (where
+    // that lies in the grid), so the highest ground of any span is two look-ups.
+    std::vector<std::vector<float>> levels_;
+
+    float rangeMax(std::int64_t row, std::int64_t lo, std::int64_t hi) const;
 };
 
 namespace Machining3D {

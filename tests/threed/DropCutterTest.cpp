@@ -92,7 +92,7 @@ TEST(DropCutter, PrunedSpansEqualTheEntryByEntryHeight) {
         const double peak = std::fmod(x * 7.3 + y * 3.1, 1.0) < 0.08 ? 1.5 : 0.0;
         return -2 - std::sin(x * 2.1) * std::cos(y * 1.3) + peak;
     });
-    for (const Tool3D tool : {Tool3D{3, true}, Tool3D{2.2, false}, Tool3D{0, true}})
+    for (const Tool3D tool : {Tool3D{3, true}, Tool3D{2.2, false}, Tool3D{0, true}, Tool3D{10, false}, Tool3D{9, true}})
         for (const bool inside : {false, true})
             for (const double allowance : {0.0, 0.35}) {
                 const DropCutter cutter(rough, tool, allowance, inside);
