@@ -2,6 +2,7 @@
 list(APPEND BENCH_SOURCES
   CAMBench.cpp
   DocumentBench.cpp
+  DropCutterBench.cpp
   GenerateBench.cpp
   GeometryBench.cpp
   NestingBench.cpp
