@@ -193,6 +193,9 @@ TEST(Models3D, RefusalsLeaveTheDocumentByteIdentical) {
 }
 
 TEST(Models3D, RefusesAModelThatWouldTakeTheProjectAboveItsLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a 49 MB document takes minutes under AddressSanitizer; the plain builds run this test";
+#endif
     // 40,000 tiny triangles at pseudo-random places: 2 MB that compress poorly (a comment above 1 MB)
     // into a project of 49 MB.
     std::vector<Tri3> scattered;
