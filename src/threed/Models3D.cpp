@@ -117,6 +117,10 @@ std::int64_t addModel3D(Project& project, std::string_view kind, std::string_vie
     text += kDataField;
     text += Base64::encode(*compressed);
     if (!Model3DMarker::commentSafe(text)) throw CAMError("Nie można zapisać modelu 3D w projekcie.");
+    // A document above the project limit would save but never load again (nor restore for undo).
+    const size_t documentBytes = (project.changed() ? project.data() : project.original()).size();
+    if (documentBytes + text.size() + std::string_view("<!---->").size() > Project::maxBytes)
+        throw CAMError("Projekt z tym modelem byłby większy niż 50 MB.");
 
     xmlNode* comment = xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str()));
     QV_ASSERT(comment);

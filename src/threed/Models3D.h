@@ -31,8 +31,9 @@ std::vector<ReliefModel> models3D(Project& project);
 
 // Stores a model and returns its id: 1 more than the largest id of every model comment whose id reads,
 // listed or not. Refuses bytes above maxModelBytes, parameter keys that are empty, not ASCII letters and
-// digits, or "id", "kind", "name", "data", and a model whose relief cannot be built (the relief cache's
-// error; the relief stays cached). Nothing changes on a throw.
+// digits, or "id", "kind", "name", "data", a model whose relief cannot be built (the relief cache's
+// error; the relief stays cached) and a model that would take the document above Project::maxBytes.
+// Nothing changes on a throw.
 std::int64_t addModel3D(Project& project, std::string_view kind, std::string_view name, std::string data,
                         const std::map<std::string, std::string>& params);
 

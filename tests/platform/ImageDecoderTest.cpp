@@ -49,6 +49,17 @@ TEST(ImageDecoder, EveryFormatGivesTheRamp) {
     }
 }
 
+TEST(ImageDecoder, AnimationsGiveTheirFirstFrame) {
+    for (const char* name : {"two-frames.gif", "two-frames.webp"}) {
+        const Image image = ImageDecoder::decode(fixture(name));
+        ASSERT_EQ(image.width, 8) << name;
+        ASSERT_EQ(image.height, 4) << name;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 8; ++c)
+                EXPECT_EQ(std::vector<int>(image.pixel(c, r), image.pixel(c, r) + 4), (std::vector<int>{200, 0, 0, 255})) << name;
+    }
+}
+
 TEST(ImageDecoder, HalfTransparentPngIsPremultiplied) {
     const Image image = ImageDecoder::decode(fixture("ramp-half-transparent.png"));
     ASSERT_EQ(image.width, 200);

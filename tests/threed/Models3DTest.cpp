@@ -192,6 +192,34 @@ TEST(Models3D, RefusalsLeaveTheDocumentByteIdentical) {
     EXPECT_EQ(refused([&] { addModel3D(project, "stl", "bad", kStep, {{"scale", "0"}}); }), "Nieprawidłowa skala modelu.");
 }
 
+TEST(Models3D, RefusesAModelThatWouldTakeTheProjectAboveItsLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a 49 MB document takes minutes under AddressSanitizer; the plain builds run this test";
+#endif
+    // 40,000 tiny triangles at pseudo-random places: 2 MB that compress poorly (a comment above 1 MB)
+    // into a project of 49 MB.
+    std::vector<Tri3> scattered;
+    std::uint64_t state = 1;
+    const auto next = [&] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;  // 0 ... 1
+    };
+    while (scattered.size() < 40'000) {
+        const V at(100 * next(), 100 * next(), -5 * next());
+        scattered.push_back({at, at + V(0.1 * next(), 0, 0), at + V(0, 0.1 * next(), 0)});
+    }
+    const std::string stl = STLFile::binary(scattered);
+    Project project = Project::blank();
+    appendComment(project, "padding " + std::string(49'000'000, 'x'));
+    const std::string before = project.data();
+    EXPECT_EQ(thrownMessage([&] { addModel3D(project, "stl", "szum", stl, {{"cell", "1"}}); }),
+              "Projekt z tym modelem byłby większy niż 50 MB.");
+    EXPECT_TRUE(project.data() == before);  // (not printed: 49 MB)
+    Project small = Project::blank();
+    EXPECT_EQ(addModel3D(small, "stl", "szum", stl, {{"cell", "1"}}), 1);
+    EXPECT_LE(small.data().size(), Project::maxBytes);
+}
+
 TEST(Models3D, ModelFilesAreSizeCheckedBeforeReading) {
     test::TempFolder folder;
     const auto path = folder / "big.stl";
