@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "document/CamBamPrimitives.h"
+#include "document/DimensionMarker.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
 #include "document/PolylineKinds.h"
@@ -52,9 +53,6 @@ void writeDocumentPoints(xmlNode* element, const std::vector<V>& points) {
 }
 
 bool finiteBelow(double value, double limit) { return std::isfinite(value) && std::fabs(value) < limit; }
-
-// A comment text an XML comment can hold and read back unchanged.
-bool commentSafe(std::string_view text) { return text.find("--") == std::string_view::npos && !text.ends_with('-'); }
 
 }  // namespace
 
@@ -129,7 +127,7 @@ std::string sketchPointText(const V& v) {
 }
 
 void writeSketchPolyline(Project& project, const std::string& id, const std::vector<V>& vertices,
-                         bool explicitClosure, const MarkerRewrite& rewrite) {
+                         bool explicitClosure, const MarkerKeyRemap& remap) {
     const Shape* shape = project.shape(id);
     if (!shape || !shape->node()->parent || shape->node()->parent->type != XML_ELEMENT_NODE)
         throw CAMError("Brak obiektu.");
@@ -168,22 +166,24 @@ void writeSketchPolyline(Project& project, const std::string& id, const std::vec
         if (p.bulge != 0) setAttr(point, "b", formatGeneral(p.bulge, 17));
     }
 
-    if (rewrite) {
-        std::vector<std::pair<xmlNode*, CommentRewrite>> edits;
-        for (xmlNode* c = copy->children; c; c = c->next) {
-            if (c->type != XML_COMMENT_NODE) continue;
-            CommentRewrite edit = rewrite(commentText(c));
-            if (edit.action == CommentRewrite::Action::replace && !commentSafe(edit.text))
-                throw CAMError("Nieobsługiwany wymiar.");
-            edits.emplace_back(c, std::move(edit));
+    // Markers are re-keyed on the copy; their new texts are all made before the first is replaced.
+    std::vector<std::pair<xmlNode*, std::optional<std::string>>> edits;
+    for (const MarkerNode& found : markerNodes(copy)) {
+        if (Project::linkAnchor(found.marker.key)) continue;
+        std::optional<std::string> key = remap ? remap(found.marker.key) : found.marker.key;
+        if (!key) {
+            edits.emplace_back(found.node, std::nullopt);
+            continue;
         }
-        for (auto& [comment, edit] : edits) {
-            if (edit.action == CommentRewrite::Action::remove) {
-                xmlUnlinkNode(comment);
-                xmlFreeNode(comment);
-            } else if (edit.action == CommentRewrite::Action::replace) {
-                xmlNodeSetContent(comment, reinterpret_cast<const xmlChar*>(edit.text.c_str()));
-            }
+        if (!isMarkerKey(*key)) throw CAMError(std::string(unsupportedMarkerKeyMessage));
+        edits.emplace_back(found.node, DimensionMarker(*key, found.marker.offset).comment());
+    }
+    for (auto& [comment, text] : edits) {
+        if (!text) {
+            xmlUnlinkNode(comment);
+            xmlFreeNode(comment);
+        } else {
+            xmlNodeSetContent(comment, reinterpret_cast<const xmlChar*>(text->c_str()));
         }
     }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -41,23 +42,18 @@ struct SketchPolyline {
 // not match their vertices (CamBam splines). Changes nothing.
 SketchPolyline sketchPolyline(const Project& project, const std::string& id);
 
-// What writing a polyline back does with one comment child of the object.
-struct CommentRewrite {
-    enum class Action { keep, remove, replace };
-    Action action = Action::keep;
-    std::string text;  // the new comment text for replace
-};
-// Decides, for each comment child in document order, from its text. An empty function keeps them all.
-using MarkerRewrite = std::function<CommentRewrite(std::string_view commentText)>;
+// The new key of a constraint or dimension marker after an edit, or none to drop the marker.
+using MarkerKeyRemap = std::function<std::optional<std::string>(const std::string& key)>;
 
 // Replaces the object's geometry by the vertices (element coordinates; with explicitClosure the first
-// vertex is repeated at the end with bulge 0) on a normalised copy of its element, applies the comment
-// rewrite to the copy's comments, and puts the copy in the element's place. Coordinates are written
-// with 17 significant digits, zero as "0". Refuses a missing object, vertices beyond 1e9 mm or bulges
-// of magnitude 1e6, an element without points, and a comment text that an XML comment cannot hold;
-// nothing changes on a refusal.
+// vertex is repeated at the end with bulge 0) on a normalised copy of its element and puts the copy in
+// the element's place. Coordinates are written with 17 significant digits, zero as "0". Every marker
+// comment of the copy except links to other objects is re-keyed through remap (called once per marker,
+// in document order; an empty function keeps every key) and keeps its offset but not its value.
+// Refuses a missing object, vertices beyond 1e9 mm or bulges of magnitude 1e6, an element without
+// points, and a new key that a marker cannot hold; nothing changes on a refusal.
 void writeSketchPolyline(Project& project, const std::string& id, const std::vector<V>& vertices,
-                         bool explicitClosure, const MarkerRewrite& rewrite = {});
+                         bool explicitClosure, const MarkerKeyRemap& remap);
 
 // The point text of an edited vertex: x, y and z with "%.17g", zero (also -0) as "0".
 std::string sketchPointText(const V& v);

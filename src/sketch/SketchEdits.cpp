@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "document/DrawingNumber.h"
-#include "document/NumberText.h"
+#include "document/IDOrder.h"
 #include "document/Project.h"
 #include "platform/CAMError.h"
 #include "sketch/EditablePolyline.h"
@@ -146,17 +146,6 @@ void extend(Project& project, const std::string& id, const V& p) {
 
 namespace {
 
-// Object ids in their numeric order: whole decimal integers by value (other ids after all of them),
-// equal numbers by their text.
-bool idBefore(const std::string& a, const std::string& b) {
-    const auto na = parseInteger(a);
-    const auto nb = parseInteger(b);
-    const long long va = na.value_or(std::numeric_limits<long long>::max());
-    const long long vb = nb.value_or(std::numeric_limits<long long>::max());
-    if (va != vb) return va < vb;
-    return a < b;
-}
-
 // A vertex list run backwards: each segment keeps its arc, so bulges move one place and change sign.
 std::vector<V> reversed(const std::vector<V>& list) {
     const size_t m = list.size();
@@ -221,7 +210,8 @@ std::string join(Project& project, const std::set<std::string>& ids, double tole
     std::vector<std::string> order;
     for (const Shape& shape : project.shapes())
         if (ids.contains(shape.id())) order.push_back(shape.id());
-    std::stable_sort(order.begin(), order.end(), idBefore);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const std::string& a, const std::string& b) { return numericIDOrder(a, b); });
     if (order.size() < 2) throw CAMError("Zaznacz co najmniej dwa otwarte obiekty do połączenia.");
 
     const std::unordered_set<std::string> tabParents = savedTabParents(project);

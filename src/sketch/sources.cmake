@@ -3,6 +3,7 @@ list(APPEND CORE_SOURCES
   sketch/ArcThroughPoints.cpp
   sketch/ContourOffset.cpp
   sketch/EditablePolyline.cpp
+  sketch/Fillet.cpp
   sketch/FilletGeometry.cpp
   sketch/SketchEdits.cpp
   sketch/SketchPrim.cpp

@@ -34,7 +34,7 @@ TEST(EditablePolylineTest, ReadsRectanglesAndExplicitClosure) {
     const SketchPolyline closed = sketchPolyline(project, repeated);
     EXPECT_EQ(closed.vertices.size(), 3u);
     EXPECT_TRUE(closed.explicitClosure);
-    writeSketchPolyline(project, repeated, closed.vertices, true);
+    writeSketchPolyline(project, repeated, closed.vertices, true, {});
     EXPECT_EQ(pointTexts(project, repeated), (std::vector<std::string>{"0,0,0", "10,0,0", "10,10,0", "0,0,0"}));
 
     // Three stored points, the last on the first: too few to count as a repeated closing point.
@@ -78,16 +78,16 @@ TEST(EditablePolylineTest, SavedTabsRefuseInTheirOwnWords) {
 TEST(EditablePolylineTest, WritesSeventeenDigitsAndRefusesWildValues) {
     Project project = Project::blank();
     const std::string line = project.addPolyline({V(0, 0), V(1, 1)}, false);
-    writeSketchPolyline(project, line, {V(0.1, -0.0, 0, 0.25), V(2, 3, -0.0)}, false);
+    writeSketchPolyline(project, line, {V(0.1, -0.0, 0, 0.25), V(2, 3, -0.0)}, false, {});
     EXPECT_EQ(pointTexts(project, line), (std::vector<std::string>{"0.10000000000000001,0,0", "2,3,0"}));
     EXPECT_EQ(attr(elements(child(project.shape(line)->node(), "pts"))[0], "b"), "0.25");
 
     const std::string before = project.data();
     for (const V& wild : {V(0, 0, 0, 1e6), V(1e9, 0), V(NAN, 0), V(0, 0, INFINITY)}) {
-        EXPECT_EQ(test::thrownMessage([&] { writeSketchPolyline(project, line, {V(0, 0), wild}, false); }),
+        EXPECT_EQ(test::thrownMessage([&] { writeSketchPolyline(project, line, {V(0, 0), wild}, false, {}); }),
                   "Nieprawidłowy wynik geometrii.");
     }
-    EXPECT_EQ(test::thrownMessage([&] { writeSketchPolyline(project, "404", {V(0, 0), V(1, 0)}, false); }),
+    EXPECT_EQ(test::thrownMessage([&] { writeSketchPolyline(project, "404", {V(0, 0), V(1, 0)}, false, {}); }),
               "Brak obiektu.");
     EXPECT_EQ(project.data(), before);
 }
@@ -111,26 +111,29 @@ TEST(EditablePolylineTest, NormalisesCamBamPrimitivesKeepingTheRest) {
     EXPECT_EQ(nodeName(line), "pline");
 }
 
-TEST(EditablePolylineTest, CommentRewriteRunsOnTheWrittenCopy) {
-    Project project = projectWith(R"(<pline id="1" Closed="false"><!--a--><pts><p>0,0,0</p><p>1,0,0</p></pts>)"
-                                  R"(<!--b--><!--c--></pline>)");
+TEST(EditablePolylineTest, MarkersAreReKeyedKeepingTheirOffsetsOnly) {
+    Project project = projectWith(
+        R"(<pline id="1" Closed="false"><!--VorelCAM.Dimension.v1:edge:1;off=-1.5;val=7--><pts><p>0,0,0</p>)"
+        R"(<p>1,0,0</p></pts><!--VorelCAM.Dimension.v1:link:7;off=2;val=30--><!--plain note-->)"
+        R"(<!--VorelCAM.Dimension.v1:angle:1--><!--VorelCAM.Dimension.v1:bad key--></pline>)");
     std::vector<std::string> seen;
-    writeSketchPolyline(project, "1", {V(0, 0), V(2, 0)}, false, [&](std::string_view text) {
-        seen.emplace_back(text);
-        if (text == "a") return CommentRewrite{CommentRewrite::Action::remove, ""};
-        if (text == "b") return CommentRewrite{CommentRewrite::Action::replace, "B"};
-        return CommentRewrite{};
+    writeSketchPolyline(project, "1", {V(0, 0), V(2, 0)}, false, [&](const std::string& key) -> std::optional<std::string> {
+        seen.push_back(key);
+        if (key == "angle:1") return std::nullopt;
+        return key;
     });
-    EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c"}));
+    // Links to other objects are not offered to the mapping and keep their value.
+    EXPECT_EQ(seen, (std::vector<std::string>{"edge:1", "angle:1"}));
     EXPECT_EQ(serializeElement(project.shape("1")->node()),
-              R"(<pline id="1" Closed="false"><pts><p>0,0,0</p><p>2,0,0</p></pts><!--B--><!--c--></pline>)");
+              R"(<pline id="1" Closed="false"><!--VorelCAM.Dimension.v1:edge:1;off=-1.5--><pts><p>0,0,0</p>)"
+              R"(<p>2,0,0</p></pts><!--VorelCAM.Dimension.v1:link:7;off=2;val=30--><!--plain note-->)"
+              R"(<!--VorelCAM.Dimension.v1:bad key--></pline>)");
 
-    // A text that no XML comment can hold stops the write before anything changes.
+    // A key that no marker can hold stops the write before anything changes.
     const std::string before = project.data();
     EXPECT_EQ(test::thrownMessage([&] {
-                  writeSketchPolyline(project, "1", {V(0, 0), V(3, 0)}, false, [](std::string_view) {
-                      return CommentRewrite{CommentRewrite::Action::replace, "x--y"};
-                  });
+                  writeSketchPolyline(project, "1", {V(0, 0), V(3, 0)}, false,
+                                      [](const std::string&) { return std::optional<std::string>("edge-1"); });
               }),
               "Nieobsługiwany wymiar.");
     EXPECT_EQ(project.data(), before);

@@ -84,6 +84,9 @@ TEST(SketchEditsTest, JoinRefusesClosedObjectsByIdOrderAndNamesTheTolerance) {
     EXPECT_EQ(refusal(project, [&] { join(project, {open, "404"}); }),
               "Zaznacz co najmniej dwa otwarte obiekty do połączenia.");
     const std::string far = project.addPolyline({V(3, 0), V(4, 0)}, false);
+    EXPECT_EQ(refusal(project, [&] { join(project, {open, far}); }),
+              "Końce zaznaczonych obiektów się nie stykają (tolerancja 0,001 mm). Użyj Wydłuż albo przyciągania do "
+              "punktów.");
     EXPECT_EQ(refusal(project, [&] { join(project, {open, far}, 0.5); }),
               "Końce zaznaczonych obiektów się nie stykają (tolerancja 0,5 mm). Użyj Wydłuż albo przyciągania do "
               "punktów.");

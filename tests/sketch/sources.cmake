@@ -4,6 +4,7 @@ list(APPEND TEST_SOURCES
   sketch/ContourOffsetTest.cpp
   sketch/EditablePolylineTest.cpp
   sketch/FilletGeometryTest.cpp
+  sketch/FilletTest.cpp
   sketch/SketchEditsTest.cpp
   sketch/SketchPrimTest.cpp
 )
