@@ -10,4 +10,5 @@ list(APPEND BENCH_SOURCES
   SketchBench.cpp
   StockSimulationBench.cpp
   VCarveBench.cpp
+  VertexEditingBench.cpp
 )

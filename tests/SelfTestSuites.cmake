@@ -3,7 +3,9 @@ set(QUORVANE_SELF_TEST_SUITES
   runStyleResolutionTests
   runHoldingTabsTests
   runAdvancedCAMTests
+  runEditingTests
   runToolPlanTests
+  runVertexEditingTests
   runOperationEditingTests
   runSketchEditTests
   runCAMLeadTests
@@ -15,8 +17,11 @@ set(QUORVANE_SELF_TEST_SUITES
   runVCarveTests
   runVCarveJobTests
   runVAngleTests
+  runShapeGeometryTests
   runProjectFormatTests
   runFormatVersionTests
+  runScaleSetTests
+  runClipboardTests
   runPostProcessorTests
   runDisplayUnitTests
 )

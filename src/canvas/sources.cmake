@@ -1,1 +1,4 @@
 # Sources of src/canvas.
+list(APPEND CORE_SOURCES
+  canvas/MeasuredTarget.cpp
+)

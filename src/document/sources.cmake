@@ -14,6 +14,7 @@ list(APPEND CORE_SOURCES
   document/NamedErrors.cpp
   document/NcNumber.cpp
   document/NumberText.cpp
+  document/ObjectBounds.cpp
   document/Operation.cpp
   document/OperationEdits.cpp
   document/ParameterChoices.cpp
@@ -35,6 +36,7 @@ list(APPEND CORE_SOURCES
   document/XmlLayout.cpp
 )
 list(APPEND SELFTEST_SOURCES
+  document/selftest/ClipboardSelfTest.cpp
   document/selftest/DeleteDetachSelfTest.cpp
   document/selftest/DisplayUnitSelfTest.cpp
   document/selftest/OperationEditingSelfTest.cpp

@@ -5,10 +5,18 @@ list(APPEND CORE_SOURCES
   sketch/EditablePolyline.cpp
   sketch/Fillet.cpp
   sketch/FilletGeometry.cpp
+  sketch/SelectionTransform.cpp
+  sketch/SetShapeDimension.cpp
+  sketch/ShapeDims.cpp
   sketch/SketchEdits.cpp
   sketch/SketchPrim.cpp
+  sketch/VertexEditing.cpp
 )
 list(APPEND SELFTEST_SOURCES
   sketch/selftest/CamBamSketchSelfTests.cpp
+  sketch/selftest/EditingSelfTest.cpp
+  sketch/selftest/ScaleSetSelfTest.cpp
+  sketch/selftest/ShapeGeometrySelfTest.cpp
   sketch/selftest/SketchEditSelfTest.cpp
+  sketch/selftest/VertexEditingSelfTest.cpp
 )

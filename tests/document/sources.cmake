@@ -10,6 +10,7 @@ list(APPEND TEST_SOURCES
   document/Model3DMarkerTest.cpp
   document/NamedErrorsTest.cpp
   document/NumberTextTest.cpp
+  document/ObjectBoundsTest.cpp
   document/OperationEditsTest.cpp
   document/OperationTest.cpp
   document/ProjectEditsTest.cpp

@@ -5,6 +5,10 @@ list(APPEND TEST_SOURCES
   sketch/EditablePolylineTest.cpp
   sketch/FilletGeometryTest.cpp
   sketch/FilletTest.cpp
+  sketch/SelectionTransformTest.cpp
+  sketch/ShapeDimensionsTest.cpp
   sketch/SketchEditsTest.cpp
   sketch/SketchPrimTest.cpp
+  sketch/SketchSelfTestsFixtureTest.cpp
+  sketch/VertexEditingTest.cpp
 )

@@ -13,6 +13,7 @@
 #include "nc/selftest/PostProcessorSelfTest.h"
 #include "sketch/selftest/CamBamSketchSelfTests.h"
 #include "sketch/selftest/SketchEditSelfTest.h"
+#include "sketch/selftest/SketchSelfTests.h"
 
 namespace qv {
 
@@ -32,7 +33,11 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
          [](const auto& fixture) { return runHoldingTabsTests(fixture); }},
         {"runAdvancedCAMTests", "advanced CAM", FixtureArgument::url,
          [](const auto& fixture) { return runAdvancedCAMTests(fixture); }},
+        {"runEditingTests", "editing", FixtureArgument::url,
+         [](const auto& fixture) { return runEditingTests(fixture); }},
         {"runToolPlanTests", "tool plan", FixtureArgument::none, [](const auto&) { return runToolPlanTests(); }},
+        {"runVertexEditingTests", "vertex editing", FixtureArgument::url,
+         [](const auto& fixture) { return runVertexEditingTests(fixture); }},
         {"runOperationEditingTests", "operation editing", FixtureArgument::none,
          [](const auto&) { return runOperationEditingTests(); }},
         {"runSketchEditTests", "", FixtureArgument::none, [](const auto&) { return runSketchEditTests(); }},
@@ -45,8 +50,11 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runVCarveTests", "", FixtureArgument::none, [](const auto&) { return runVCarveTests(); }},
         {"runVCarveJobTests", "", FixtureArgument::none, [](const auto&) { return runVCarveJobTests(); }},
         {"runVAngleTests", "", FixtureArgument::none, [](const auto&) { return runVAngleTests(); }},
+        {"runShapeGeometryTests", "", FixtureArgument::none, [](const auto&) { return runShapeGeometryTests(); }},
         {"runProjectFormatTests", "", FixtureArgument::none, [](const auto&) { return runProjectFormatTests(); }},
         {"runFormatVersionTests", "", FixtureArgument::none, [](const auto&) { return runFormatVersionTests(); }},
+        {"runScaleSetTests", "", FixtureArgument::none, [](const auto&) { return runScaleSetTests(); }},
+        {"runClipboardTests", "", FixtureArgument::none, [](const auto&) { return runClipboardTests(); }},
         {"runPostProcessorTests", "", FixtureArgument::none, [](const auto&) { return runPostProcessorTests(); }},
         {"runDisplayUnitTests", "", FixtureArgument::none, [](const auto&) { return runDisplayUnitTests(); }},
     };

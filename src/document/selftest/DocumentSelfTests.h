@@ -23,4 +23,8 @@ std::int64_t runFormatVersionTests();
 // 11 checks, label "Jednostki". The unit is set through the test override, restored at the end.
 std::int64_t runDisplayUnitTests();
 
+// Copying objects to the clipboard text and pasting them into the same or a new project: 3 checks,
+// label "Schowek".
+std::int64_t runClipboardTests();
+
 }  // namespace qv
