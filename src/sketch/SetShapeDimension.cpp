@@ -49,7 +49,7 @@ void stretch(Project& project, const std::string& id, const ShapeDims& dims, boo
         const V drawn = transform(vertex, *m);
         if ((alongX ? drawn.x : drawn.y) > mid + 1e-9) (alongX ? vertex.x : vertex.y) += delta;
     }
-    writeSketchPolyline(project, id, view.vertices, view.explicitClosure);
+    writeSketchPolyline(project, id, view.vertices, view.explicitClosure, {});
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 
 namespace qv {
 
@@ -26,5 +28,9 @@ std::int64_t runDisplayUnitTests();
 // Copying objects to the clipboard text and pasting them into the same or a new project: 3 checks,
 // label "Schowek".
 std::int64_t runClipboardTests();
+
+// CamBam rect, lines, circle and text under trimming, extending, fillets, dimensions, vertex handles and
+// joining: 9 checks, label "CamBamPrim"; two more on "CamBam-C-BEAM-Belt-Drive.cb" in the folder.
+std::int64_t runCamBamPrimitiveTests(const std::optional<std::filesystem::path>& fixtureDir);
 
 }  // namespace qv
