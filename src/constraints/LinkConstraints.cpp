@@ -23,6 +23,10 @@ namespace qv {
 
 namespace {
 
+// Markers of a saved placement that had no matrix text or no mat child (never a matrix text).
+constexpr std::string_view noMatChild = "\x01";
+constexpr std::string_view noMatText = "\x02";
+
 // A condition on the dependent's translation t: direction · t = amount (mm still to travel).
 struct Row {
     double dx = 0;
@@ -184,7 +188,7 @@ void settle(Project& project, const std::string& id, std::map<std::string, std::
             const Shape* shape = project.shape(id);
             QV_ASSERT(shape != nullptr);
             const xmlNode* mat = child(shape->node(), "mat");
-            savedMatrices[id] = mat ? attr(mat, "m").value_or("\x01") : "\x01";
+            savedMatrices[id] = !mat ? std::string(noMatChild) : attr(mat, "m").value_or(std::string(noMatText));
         }
         project.move({id}, tx, ty);
     }
@@ -203,7 +207,8 @@ void settle(Project& project, const std::string& id, std::map<std::string, std::
                        " są sprzeczne (np. dwa różne punkty mają się pokryć z jednym). Zmiana została cofnięta.");
 }
 
-// Puts the saved placement text back on every moved object ("\x01": it had no mat child or no m).
+// Puts the saved placement back on every moved object: its matrix text, or no m attribute, or no mat
+// child at all, as it was before the first move.
 void restoreMatrices(Project& project, const std::map<std::string, std::string>& saved) {
     if (saved.empty()) return;
     for (const auto& [id, text] : saved) {
@@ -211,7 +216,9 @@ void restoreMatrices(Project& project, const std::map<std::string, std::string>&
         if (!shape) continue;
         xmlNode* mat = child(shape->node(), "mat");
         if (!mat) continue;
-        if (text == "\x01") {
+        if (text == noMatChild) {
+            project.detach(mat);
+        } else if (text == noMatText) {
             removeAttr(mat, "m");
         } else {
             setAttr(mat, "m", text);

@@ -82,6 +82,20 @@ TEST(LinkConstraints, FailedPropagationPutsBackWhatItMoved) {
     EXPECT_EQ(thrownMessage([&] { propagateLinks(project); }),
               "Więzy między obiektami #" + c + " są sprzeczne (np. dwa różne punkty mają się pokryć z jednym). Zmiana została cofnięta.");
     EXPECT_EQ(project.data(), before);
+
+    // Objects stored without a placement get none back.
+    Project bare{std::string(R"(<?xml version="1.0" encoding="utf-8"?>
+<CADFile Version="0.9.8.0" Name="t" units="Millimeters"><layers><layer name="L" color="255,0,0"><objects>
+<circle id="1" c="0,0,0" d="2"/>
+<circle id="2" c="5,0,0" d="2"><!--VorelCAM.Dimension.v1:lconc:1:c:c--></circle>
+<circle id="3" c="9,0,0" d="2"><mat/><!--VorelCAM.Dimension.v1:lconc:2:c:c--></circle>
+<circle id="4" c="9,9,0" d="2"><!--VorelCAM.Dimension.v1:lconc:1:c:c--><!--VorelCAM.Dimension.v1:lconc:9:c:c--></circle>
+<circle id="9" c="30,0,0" d="2"/>
+</objects></layer></layers><parts/></CADFile>
+)")};
+    const std::string bareBefore = bare.data();
+    EXPECT_NE(thrownMessage([&] { propagateLinks(bare); }), "");
+    EXPECT_EQ(bare.data(), bareBefore);
 }
 
 TEST(LinkConstraints, LinksToMissingObjectsAreInert) {

@@ -32,8 +32,8 @@ TEST(SketchSolver, RefusalsLeaveTheDocumentByteIdentical) {
     const std::string before = project.data();
     EXPECT_EQ(thrownMessage([&] { dragConstrained(project, r, -1, V(1, 1)); }), "Nieprawidłowy wierzchołek.");
     EXPECT_EQ(thrownMessage([&] { dragConstrained(project, r, 4, V(1, 1)); }), "Nieprawidłowy wierzchołek.");
-    // Horizontal and vertical on one segment would collapse it.
-    EXPECT_EQ(thrownMessage([&] { addConstraint(project, r, "cv:0"); }), contradictionMessage);
+    // Horizontal and vertical on one segment hold only when it shrinks to a point.
+    EXPECT_EQ(thrownMessage([&] { addConstraint(project, r, "cv:0"); }), "Więzy zwinęłyby odcinek do punktu.");
     EXPECT_EQ(project.data(), before);
 }
 
