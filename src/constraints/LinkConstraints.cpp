@@ -190,7 +190,7 @@ void settle(Project& project, const std::string& id, std::map<std::string, std::
             const xmlNode* mat = child(shape->node(), "mat");
             savedMatrices[id] = !mat ? std::string(noMatChild) : attr(mat, "m").value_or(std::string(noMatText));
         }
-        project.move({id}, tx, ty);
+        project.translateShape(id, tx, ty);
     }
     const std::vector<Row> rows = linkRows(project, id);
     if (rows.empty()) return;
@@ -303,6 +303,7 @@ void propagateLinks(Project& project) {
         restoreMatrices(project, saved);
         throw;
     }
+    if (!saved.empty()) project.reload();
 }
 
 void addLinkConstraint(Project& project, const std::string& dependent, const std::string& key) {
