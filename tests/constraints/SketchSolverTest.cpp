@@ -10,6 +10,7 @@
 #include "constraints/ConstraintEdits.h"
 #include "constraints/SketchSolver.h"
 #include "document/Project.h"
+#include "document/Xml.h"
 #include "sketch/Fillet.h"
 
 namespace qv {
@@ -103,6 +104,30 @@ TEST(SketchSolver, PreviewLeavesTheProjectAlone) {
     const std::vector<V> moved = previewDrag(project, plain, 1, V(12, 1)).shape().vertices();
     EXPECT_EQ(moved[1].x, 12);
     EXPECT_EQ(moved[2].x, 10);
+}
+
+TEST(SketchSolver, SolvedCoordinatesAreQuantisedToNanometres) {
+    Project project = Project::blank();
+    const std::string r = hvRectangle(project);
+    dragConstrained(project, r, 2, V(50.12345678912345, 30.98765432198765));
+    for (const V& v : verticesOf(project, r)) {
+        EXPECT_EQ(v.x, std::round(v.x * 1e9) / 1e9);
+        EXPECT_EQ(v.y, std::round(v.y * 1e9) / 1e9);
+    }
+    EXPECT_NEAR(verticesOf(project, r)[2].x, 50.123456789, 1e-12);
+}
+
+// The preview solves a copy of the element alone; what the rest of the document forbids still holds.
+TEST(SketchSolver, PreviewOfAContourWithSavedTabsIsRefused) {
+    Project project = Project::blank();
+    const std::string r = hvRectangle(project);
+    xmlNode* tab = project.root();
+    for (const char* name : {"parts", "part", "machineops", "profile", "Tabs", "HoldingTab"}) tab = ensure(tab, name);
+    setText(appendElement(tab, "ParentEntityID"), r);
+    project.setChanged(true);
+    project.reload();
+    EXPECT_NE(thrownMessage([&] { previewDrag(project, r, 2, V(50, 30)); }), "");
+    EXPECT_NE(thrownMessage([&] { dragConstrained(project, r, 2, V(50, 30)); }), "");
 }
 
 }  // namespace
