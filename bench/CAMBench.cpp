@@ -65,6 +65,19 @@ void BM_NcBody(benchmark::State& state) {
 }
 BENCHMARK(BM_NcBody)->Args({1, 0})->Args({1, 1})->Args({0, 0})->Unit(benchmark::kMillisecond);
 
+// The fine path with arc fitting at growing lengths: the writer must stay linear.
+void BM_NcBodyFineScaling(benchmark::State& state) {
+    const auto moves = mixedPath(static_cast<size_t>(state.range(0)), true);
+    for (auto _ : state) benchmark::DoNotOptimize(qv::AdvancedCAM::ncBody(moves, true).data());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_NcBodyFineScaling)
+    ->Arg(500'000)
+    ->Arg(1'000'000)
+    ->Arg(2'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
 void BM_SlowCorners(benchmark::State& state) {
     auto moves = mixedPath(500000);
     for (auto _ : state) benchmark::DoNotOptimize(qv::AdvancedCAM::slowCorners(moves, qv::NCOutputOptions{}).data());

@@ -81,13 +81,13 @@ void BM_StockFinishing6mmBall(benchmark::State& state) {
     static const std::vector<qv::Move> moves = finishingProgram();
     simulate(state, moves, qv::StockSimTool(6, std::nullopt, true));
 }
-BENCHMARK(BM_StockFinishing6mmBall)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StockFinishing6mmBall)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StockRoughing6mmFlat(benchmark::State& state) {
     static const std::vector<qv::Move> moves = roughingProgram();
     simulate(state, moves, qv::StockSimTool(6));
 }
-BENCHMARK(BM_StockRoughing6mmFlat)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StockRoughing6mmFlat)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole run as the 3D machining side calls it, mesh included.
 void BM_StockRunAndMesh(benchmark::State& state) {

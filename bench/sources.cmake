@@ -5,11 +5,13 @@ list(APPEND BENCH_SOURCES
   DocumentBench.cpp
   GenerateBench.cpp
   GeometryBench.cpp
+  PartHeightmapBench.cpp
   PathBench.cpp
   PostProcessorBench.cpp
   ProjectBench.cpp
   SketchBench.cpp
   StockSimulationBench.cpp
+  ThreeDBench.cpp
   VCarveBench.cpp
   VertexEditingBench.cpp
 )

@@ -21,11 +21,14 @@ set(QUORVANE_SELF_TEST_SUITES
   runDialQVXTests
   runVCarveTests
   runVCarveJobTests
+  runExtrudeTests
+  runBossTests
   runVAngleTests
   runShapeGeometryTests
   runProjectFormatTests
   runFormatVersionTests
   runScaleSetTests
+  runLayFlatTests
   runClipboardTests
   runPostProcessorTests
   runDisplayUnitTests

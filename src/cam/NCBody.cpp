@@ -9,6 +9,7 @@
 
 #include "document/NcNumber.h"
 #include "document/Utf8.h"
+#include "platform/LargeBuffer.h"
 
 namespace qv::AdvancedCAM {
 
@@ -149,6 +150,133 @@ bool endsAgree(std::span<const V> q, const V& centre) {
     return std::fabs(distance(q.back(), centre) - distance(q[0], centre)) < kConsistentEnd;
 }
 
+// The arc test of arcDirection for the growing runs of one arc attempt, without walking the whole run
+// each time it grows. The points and chords are also measured against a reference circle: the last
+// candidate whose walk succeeded. A centre moved by dc from it turns every radius vector by at most
+// asin(dc / d) <= 1.2 dc / d (dc <= d / 2) and changes every point's distance by at most dc, so the
+// reference's extreme measures bound those of a nearby candidate: when the bounds clear every limit with
+// a margin far above rounding, the older points pass without being visited; when they show a failure, the
+// candidate fails; otherwise the run is walked as before. Only the newest point is always checked
+// directly. The verdict is always the one the full walk gives.
+class ArcRun {
+public:
+    void reset() {
+        anchored_ = false;
+        measured_ = 0;
+    }
+
+    std::optional<bool> direction(std::span<const V> q, const V& c, double r, double written) {
+        const size_t n = q.size();
+        auto near = [&](const V& p) {
+            double d = distance(p, c);
+            return std::fabs(d - r) < arcTolerance && std::fabs(d - written) < arcTolerance;
+        };
+        if (!near(q[0]) || !near(q[n - 1])) return std::nullopt;
+        const double maxAngle = 2 * std::acos(1 - arcTolerance / r);
+        const double maxTan = std::tan(maxAngle);
+        const V u0 = q[0] - c;
+        const V un = q[n - 1] - c;
+        const int way = chordTurn(q[n - 2] - c, un, maxTan);
+        if (way == 0 || !near(q[n - 2])) return std::nullopt;
+        const double sweep = std::fabs(std::atan2(cross(u0, un), u0.x * un.x + u0.y * un.y));
+        if (r * (1 - std::cos(sweep / 2)) < kMinArcSagitta) return std::nullopt;
+        const double r0 = distance(q[0], c);
+        // The newest chord and point; the chord's turn and the point's distance are checked above.
+        if (way * cross(u0, un) < -1e-9 * r0 * distance(q[n - 1], c)) return std::nullopt;
+        // Chords 0 .. n - 3 and points 1 .. n - 2.
+        if (anchored_) {
+            measure(q, n - 2);
+            const int verdict = bounded(c, r, written, way, maxAngle);
+            if (verdict < 0) return std::nullopt;
+            if (verdict > 0) return way > 0;
+        }
+        Records rec;
+        rec.dMin = distance(q[0], c);
+        for (size_t k = 0; k + 1 < n; ++k) {
+            const V u = q[k] - c, v = q[k + 1] - c;
+            if (chordTurn(u, v, maxTan) != way || !near(q[k + 1])) return std::nullopt;
+            const double dv = distance(q[k + 1], c);
+            const double cv = cross(u0, v);
+            if (way * cv < -1e-9 * r0 * dv) return std::nullopt;
+            rec.add(u, v, dv, r, written, cv / (r0 * dv));
+        }
+        // Every point passed: this candidate becomes the reference.
+        anchored_ = true;
+        cR_ = c;
+        rR_ = r;
+        wR_ = written;
+        u0R_ = u0;
+        r0R_ = r0;
+        rec_ = rec;
+        measured_ = n - 1;
+        return way > 0;
+    }
+
+private:
+    // Extremes over the points q[1 ..] and the chords between q[0 ..] of the measures the walk tests.
+    struct Records {
+        double devMax = 0;                // largest distance of a point from either radius
+        double dMin = HUGE_VAL;           // smallest distance from the centre (q[0] included)
+        double tMin = HUGE_VAL, tMax = -HUGE_VAL;  // chord turn as cross / dot over chords with dot > 0
+        bool wide = false;                         // a chord with dot <= 0
+        double sMin = HUGE_VAL, sMax = -HUGE_VAL;  // sine of the angle from q[0] to the point
+
+        void add(const V& u, const V& v, double dv, double r, double written, double s) {
+            devMax = std::max({devMax, std::fabs(dv - r), std::fabs(dv - written)});
+            dMin = std::min(dMin, dv);
+            const double dot = u.x * v.x + u.y * v.y;
+            if (dot > 0) {
+                const double t = cross(u, v) / dot;
+                tMin = std::min(tMin, t);
+                tMax = std::max(tMax, t);
+            } else {
+                wide = true;
+            }
+            sMin = std::min(sMin, s);
+            sMax = std::max(sMax, s);
+        }
+    };
+
+    // Measures points measured_ + 1 .. last (and the chords ending there) against the reference.
+    void measure(std::span<const V> q, size_t last) {
+        for (size_t k = measured_ + 1; k <= last; ++k) {
+            const V u = q[k - 1] - cR_, v = q[k] - cR_;
+            const double dv = distance(q[k], cR_);
+            rec_.add(u, v, dv, rR_, wR_, cross(u0R_, v) / (r0R_ * dv));
+        }
+        measured_ = std::max(measured_, last);
+    }
+
+    // +1 when every measured point and chord passes for the candidate, -1 when one fails, 0 when the bounds
+    // cannot tell. The margins cover the rounding of coordinates far from the origin as well.
+    int bounded(const V& c, double r, double written, int way, double maxAngle) const {
+        const double scale = 1 + rR_ + std::fabs(cR_.x) + std::fabs(cR_.y);
+        const double dc = distance(c, cR_) * (1 + 1e-9) + 1e-12 * scale;
+        const double dr = std::max(std::fabs(r - rR_), std::fabs(written - wR_)) * (1 + 1e-9);
+        const double slop = 1e-10 * scale;
+        // Distances.
+        if (rec_.devMax - dc - dr - slop >= arcTolerance) return -1;
+        if (!(rec_.devMax + dc + dr + slop < arcTolerance)) return 0;
+        if (!(dc <= 0.5 * rec_.dMin)) return 0;
+        // Angles: every radius vector turns by at most 1.2 dc / dMin.
+        const double turn = 2.4 * dc / rec_.dMin + 1e-9 + 1e-13 * scale / rec_.dMin;
+        // A chord that turned a quarter or more about the reference still turns more than any limit.
+        if (rec_.wide) return std::numbers::pi / 2 - turn > maxAngle ? -1 : 0;
+        const double aMin = std::atan(rec_.tMin), aMax = std::atan(rec_.tMax);
+        const double lo = way > 0 ? aMin : -aMax, hi = way > 0 ? aMax : -aMin;  // chord turns in the way
+        const double s = way > 0 ? rec_.sMin : -rec_.sMax;                      // least sine in the way
+        if (hi - turn > maxAngle || lo + turn < 0 || s + turn < -1e-9) return -1;
+        if (lo - turn > 0 && hi + turn < maxAngle && s - turn > -1e-9) return 1;
+        return 0;
+    }
+
+    bool anchored_ = false;
+    V cR_, u0R_;
+    double rR_ = 0, wR_ = 0, r0R_ = 0;
+    size_t measured_ = 0;  // the records cover the points q[1 .. measured_] and the chords between them
+    Records rec_;
+};
+
 // Three points no arc can hold: the middle one farther than kKinkOffset from the chord of the outer two.
 // On a fitted arc the middle point lies within 4 arcTolerance of that chord (the chord's sagitta when each
 // half turns by the most its own sagitta allows) and within 8 arcTolerance once every point may be off the
@@ -251,17 +379,53 @@ std::optional<ArcFit> fitArc(std::span<const V> points) {
     return ArcFit{circle->first, *ccw};
 }
 
+// Whether no arc that the fit could accept holds both the points a, m, b and the points c, d, e (each
+// three in the order of one run): every point within arcTolerance of a circle of radius below kMaxRadius,
+// turning one way by at most a half turn. For points on a circle the turn between the chords of three
+// of them is half the arc from the first to the third, and the radius is that arc's chord over twice the
+// sine of the turn; moving the points by less than arcTolerance turns each chord by at most
+// asin(2 arcTolerance / length) and changes its length by less than 2 arcTolerance. So a nearly straight
+// a, m, b asks for a large radius, a clearly bending c, d, e for a small one; when no radius satisfies
+// both (for either way of turning), no candidate containing the six points can be an arc.
+bool noCommonArc(const V& a, const V& m, const V& b, const V& c, const V& d, const V& e) {
+    constexpr double t2 = 2 * (arcTolerance + 1e-9);  // rounding of the distances tested included
+    constexpr double quarter = std::numbers::pi / 2;
+    auto turn = [](const V& p, const V& q, const V& s) {
+        const V u = q - p, v = s - q;
+        return std::atan2(cross(u, v), u.x * v.x + u.y * v.y);
+    };
+    auto spread = [&](const V& p, const V& q) {
+        const double length = distance(p, q);
+        return length > 2 * t2 ? std::asin(t2 / length) : HUGE_VAL;
+    };
+    const double fS = turn(a, m, b), eS = spread(a, m) + spread(m, b) + 1e-9;
+    const double fA = turn(c, d, e), eA = spread(c, d) + spread(d, e) + 1e-9;
+    if (!(std::fabs(fS) + eS < 3 && std::fabs(fA) + eA < 3)) return false;
+    const double chordS = distance(a, b) - t2, chordA = distance(c, e) + t2;
+    for (int way : {1, -1}) {
+        const double hiS = way * fS + eS, loA = way * fA - eA, hiA = way * fA + eA;
+        // Both halves of the arc turn forwards; neither can turn past a quarter (a half turn in all).
+        if (hiS < 0 || hiA < 0 || loA > quarter + 1e-6) continue;
+        if (!(loA > 0)) return false;
+        const double rMin = chordS / (2 * std::sin(std::min(hiS, quarter)));
+        const double rMax = chordA / (2 * std::sin(std::min(loA, quarter))) * (1 + 1e-9) + 1e-9;
+        if (rMin <= rMax && rMin < kMaxRadius) return false;
+    }
+    return true;
+}
+
 // The longest arc of the attempt from move i, starting at `start` (the end of the last written block):
 // the run grows one move at a time while its moves are feed moves at move i's Z and feed; it ends at the
 // first failed fit after a success, after kGiveUpRun moves without any, or at kMaxRun moves.
 std::optional<std::pair<size_t, ArcFit>> longestArc(const std::vector<Move>& moves, size_t i, const V& start,
-                                                    std::vector<V>& run) {
+                                                    std::vector<V>& run, ArcRun& test) {
     const Move& m = moves[i];
     auto qualifies = [&](size_t k) {
         const Move& c = moves[k];
         return !c.rapid && !c.dwell && std::fabs(c.p.z - m.p.z) <= kSameZ && sameFeed(c.feed, m.feed);
     };
     run.clear();
+    test.reset();
     run.push_back(start);
     run.push_back(m.p);
     CircleSums sums(start);
@@ -275,6 +439,8 @@ std::optional<std::pair<size_t, ArcFit>> longestArc(const std::vector<Move>& mov
     double along = axis.length();
     bool straight = along > 1e-9;
     if (straight) axis = axis * (1 / along);
+    // The last point of the run's straight beginning (run[0 .. straightEnd]); none below 2.
+    size_t straightEnd = 0;
     if (distance(m.p, start) > kMaxChord) return std::nullopt;
     for (size_t k = i + 1; k < moves.size() && k - i < kMaxRun && qualifies(k); ++k) {
         const V& p = moves[k].p;
@@ -288,12 +454,20 @@ std::optional<std::pair<size_t, ArcFit>> longestArc(const std::vector<Move>& mov
             double next = rel.x * axis.x + rel.y * axis.y;
             straight = next > along && std::fabs(cross(axis, rel)) <= kStraightBand;
             along = next;
+            if (!straight) straightEnd = run.size() - 2;
         }
+        // A straight beginning followed by a clear bend fails every candidate from here on: without an
+        // earlier success the attempt is given up now. Checked every fourth point.
+        const size_t last = run.size() - 1;
+        if (!best && straightEnd >= 2 && last - straightEnd >= 4 && (last - straightEnd) % 4 == 0 &&
+            noCommonArc(run[0], run[straightEnd / 2], run[straightEnd], run[straightEnd],
+                        run[(straightEnd + last) / 2], run[last]))
+            break;
         if (k < i + 2) continue;
         std::optional<bool> ccw;
         auto circle = straight ? std::nullopt : sums.circle();
         if (circle && endsAgree(run, circle->first))
-            ccw = arcDirection(run, circle->first, circle->second, distance(start, circle->first));
+            ccw = test.direction(run, circle->first, circle->second, distance(start, circle->first));
         if (ccw) {
             best = ArcFit{circle->first, *ccw};
             bestEnd = k;
@@ -320,9 +494,10 @@ std::vector<std::string> programEnd(double clearance) { return {"G0 Z" + ncNumbe
 
 std::vector<std::string> ncBody(const std::vector<Move>& moves, bool arcs) {
     std::vector<std::string> lines;
-    lines.reserve(moves.size());
+    reserveLarge(lines, moves.size());
     std::optional<V> previous;  // end of the last written block
     std::vector<V> run;         // the arc start followed by the points of the run being tried
+    ArcRun test;
     Stretch stretch;
 
     for (size_t i = 0; i < moves.size();) {
@@ -336,7 +511,7 @@ std::vector<std::string> ncBody(const std::vector<Move>& moves, bool arcs) {
         if (arcs && !m.rapid && i > 0 && previous && std::fabs(m.p.z - previous->z) <= kSameZ &&
             !(*previous == moves[i - 1].p && stretch.coversAttempt(moves, i))) {
             const V start = *previous;
-            if (auto arc = longestArc(moves, i, start, run)) {
+            if (auto arc = longestArc(moves, i, start, run, test)) {
                 const auto& [bestEnd, best] = *arc;
                 const Move& end = moves[bestEnd];
                 std::string line = positionLine(best.ccw ? "G3" : "G2", end.p, std::nullopt);

@@ -10,7 +10,7 @@
 
 #include "document/NcNumber.h"
 #include "platform/CAMError.h"
-#include "document/TextLines.h"
+#include "platform/LargeBuffer.h"
 
 namespace qv::ToolPlan {
 
@@ -48,9 +48,9 @@ NCProgram combine(const std::vector<NCProgram>& programs, bool manualChanges) {
     }
 
     NCProgram out;
-    out.moves.reserve(totalMoves);
+    reserveLarge(out.moves, totalMoves);
     std::string& text = out.text;
-    text.reserve(totalText + 8);
+    reserveLarge(text, totalText + 8);
     const size_t n = programs.size();
     for (size_t i = 0; i < n; ++i) {
         const NCProgram& p = programs[i];
@@ -70,7 +70,12 @@ NCProgram combine(const std::vector<NCProgram>& programs, bool manualChanges) {
                     " mm)\n(Zaloz wymagany frez i ustaw zero Z; bez automatycznego M6)\nT" + number + "\nM0\n";
         }
 
-        for (const std::string_view line : splitLines(p.text)) {
+        const std::string_view all = p.text;
+        for (size_t start = 0; start <= all.size();) {
+            size_t end = all.find('\n', start);
+            if (end == std::string_view::npos) end = all.size();
+            const std::string_view line = all.substr(start, end - start);
+            start = end + 1;
             if (line == "M30") continue;
             if (!keepStops && (line == "M5" || line == "M9")) continue;
             if (dropChanges && line.starts_with("T") && line.ends_with(" M6")) continue;

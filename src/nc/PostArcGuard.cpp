@@ -45,14 +45,16 @@ V arcMiddle(const V& centre, const V& start, const V& end, bool ccw) {
 }
 
 void setWord(Block& block, char letter, double internalValue, std::string text) {
+    const std::optional<double> written = parseDouble(std::string_view(text).substr(1));
     for (size_t i = 0; i < block.count; ++i) {
         if (block.words[i].letter == letter && block.words[i].value) {
             block.words[i].text = std::move(text);
+            block.words[i].written = written;
             return;
         }
     }
     if (block.count == block.words.size()) block.words.emplace_back();
-    block.words[block.count++] = BlockWord{letter, {}, internalValue, std::move(text)};
+    block.words[block.count++] = BlockWord{letter, {}, internalValue, std::move(text), written};
 }
 
 bool isMotionWord(const BlockWord& w) {
@@ -127,27 +129,29 @@ std::optional<std::vector<std::string>> ArcGuard::process(Block& block, int spli
         const V toCentre = centreMm * k - m;
         const V foot = m + normal * (toCentre.x * normal.x + toCentre.y * normal.y);
         const double grid = inches_ ? 1e-4 : 1e-3;
-        // Of the centres within the tolerance, the one whose arc runs closest to the intended one.
-        std::optional<std::array<std::string, 2>> best;
+        // Of the centres within the tolerance, the one whose arc runs closest to the intended one. Each is
+        // measured as its output text reads; only the chosen one is written.
+        std::optional<std::array<double, 2>> bestOffset;
         double bestDeviation = kRecomputedArcDeviation + 1e-12;
         for (int along = -kCentreSteps; along <= kCentreSteps; ++along) {
             const V near = foot + normal * (along * grid);
             const double iLow = std::floor((near.x - s.x) / grid), jLow = std::floor((near.y - s.y) / grid);
             for (double di : {0.0, 1.0}) {
                 for (double dj : {0.0, 1.0}) {
-                    std::array<std::string, 2> texts = {formatOutput((iLow + di) * grid, inches_),
-                                                        formatOutput((jLow + dj) * grid, inches_)};
-                    const double d = deviation(s + V(*parseDouble(texts[0]), *parseDouble(texts[1])));
+                    const std::array<double, 2> offset = {(iLow + di) * grid, (jLow + dj) * grid};
+                    const double d = deviation(s + V(*outputValue(offset[0], inches_), *outputValue(offset[1], inches_)));
                     if (d < bestDeviation) {
                         bestDeviation = d;
-                        best = std::move(texts);
+                        bestOffset = offset;
                     }
                 }
             }
         }
-        if (best) {
-            setWord(block, 'I', *parseDouble((*best)[0]) / k, "I" + (*best)[0]);
-            setWord(block, 'J', *parseDouble((*best)[1]) / k, "J" + (*best)[1]);
+        if (bestOffset) {
+            const std::array<std::string, 2> best = {formatOutput((*bestOffset)[0], inches_),
+                                                     formatOutput((*bestOffset)[1], inches_)};
+            setWord(block, 'I', *parseDouble(best[0]) / k, "I" + best[0]);
+            setWord(block, 'J', *parseDouble(best[1]) / k, "J" + best[1]);
             return std::nullopt;
         }
     }

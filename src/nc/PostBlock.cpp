@@ -38,8 +38,10 @@ double limited(double value, double limit) { return limit > 0 && value > limit +
 
 }  // namespace
 
-// The decimal text of scaled / 10^decimals without trailing zeros; "0" for zero.
-std::string scaledText(long long scaled, int decimals) {
+namespace {
+
+// Appends the decimal text of scaled / 10^decimals without trailing zeros; "0" for zero.
+void appendScaled(std::string& out, long long scaled, int decimals) {
     const bool negative = scaled < 0;
     unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(scaled) : scaled;
     char digits[32];
@@ -60,27 +62,63 @@ std::string scaledText(long long scaled, int decimals) {
         }
         ++place;
     } while (magnitude > 0 || place <= decimals);
-    std::string s;
-    s.reserve(static_cast<size_t>(n) + 1);
-    if (negative && !(n == 1 && digits[0] == '0')) s += '-';
-    while (n > 0) s += digits[--n];
-    return s;
+    char text[34];
+    int length = 0;
+    if (negative && !(n == 1 && digits[0] == '0')) text[length++] = '-';
+    while (n > 0) text[length++] = digits[--n];
+    out.append(text, static_cast<size_t>(length));
 }
 
-std::string formatOutput(double value, bool inches) {
-    const int decimals = inches ? 4 : 3;
-    // Fast path: away from a rounding tie, rounding the product rounds the exact value the same way (the
-    // product's error is below 1.2e-4 for magnitudes under 1e12).
-    const double scaled = value * (inches ? 1e4 : 1e3);
-    if (std::fabs(scaled) < 1e12) {
-        const double below = std::floor(scaled);
-        const double fraction = scaled - below;
-        if (std::fabs(fraction - 0.5) > 1e-3)
-            return scaledText(static_cast<long long>(fraction < 0.5 ? below : below + 1), decimals);
-    }
+}  // namespace
+
+namespace {
+
+// Fast path: away from a rounding tie, rounding the product rounds the exact value the same way (the
+// product's error is below 1.2e-4 for magnitudes under 1e12). The text is then that integer over the
+// unit, and it reads as the integer divided by the unit, both exact doubles, which the division rounds
+// like the reading does.
+bool roundedOutput(double value, double unit, long long& n) {
+    const double scaled = value * unit;
+    if (!(std::fabs(scaled) < 1e12)) return false;
+    const double below = std::floor(scaled);
+    const double fraction = scaled - below;
+    if (!(std::fabs(fraction - 0.5) > 1e-3)) return false;
+    n = static_cast<long long>(fraction < 0.5 ? below : below + 1);
+    return true;
+}
+
+std::string slowOutput(double value, int decimals) {
     std::string s = formatFixed(value, decimals);
     while (s.find('.') != std::string::npos && (s.back() == '0' || s.back() == '.')) s.pop_back();
     if (s == "-0") s = "0";
+    return s;
+}
+
+}  // namespace
+
+std::optional<double> appendOutput(std::string& out, double value, bool inches) {
+    const int decimals = inches ? 4 : 3;
+    const double unit = inches ? 1e4 : 1e3;
+    long long n = 0;
+    if (roundedOutput(value, unit, n)) {
+        appendScaled(out, n, decimals);
+        return static_cast<double>(n) / unit;
+    }
+    const std::string s = slowOutput(value, decimals);
+    out += s;
+    return parseDouble(s);
+}
+
+std::optional<double> outputValue(double value, bool inches) {
+    const double unit = inches ? 1e4 : 1e3;
+    long long n = 0;
+    if (roundedOutput(value, unit, n)) return static_cast<double>(n) / unit;
+    return parseDouble(slowOutput(value, inches ? 4 : 3));
+}
+
+std::string formatOutput(double value, bool inches) {
+    std::string s;
+    appendOutput(s, value, inches);
     return s;
 }
 
@@ -97,7 +135,7 @@ const BlockWord* Block::find(char letter) const {
 std::optional<double> Block::written(char letter) const {
     const BlockWord* w = find(letter);
     if (!w) return std::nullopt;
-    return parseDouble(std::string_view(w->text).substr(1));
+    return w->written;
 }
 
 void convertBlock(std::string_view line, const MachineProfile& profile, Notes& notes, Block& block) {
@@ -127,16 +165,20 @@ void convertBlock(std::string_view line, const MachineProfile& profile, Notes& n
             continue;
         }
         const double v = *w.value;
+        // A word copied as it came reads as the value it was read with.
+        w.written = v;
         switch (w.letter) {
             case 'X': case 'Y': case 'Z': case 'I': case 'J': case 'R':
-                w.text = std::string(1, w.letter) + formatOutput(inches ? v / kMmPerInch : v, inches);
+                w.text.assign(1, w.letter);
+                w.written = appendOutput(w.text, inches ? v / kMmPerInch : v, inches);
                 break;
             case 'F': {
                 const double feed = limited(v, profile.maxFeed);
                 if (feed != v)
                     notes.insert("Posuw F" + ncNumber(v) + " przekracza maksimum maszyny " + ncNumber(feed) +
                                  " mm/min — ograniczono.");
-                w.text = "F" + formatOutput(inches ? feed / kMmPerInch : feed, inches);
+                w.text.assign(1, 'F');
+                w.written = appendOutput(w.text, inches ? feed / kMmPerInch : feed, inches);
                 break;
             }
             case 'S': {
@@ -145,14 +187,26 @@ void convertBlock(std::string_view line, const MachineProfile& profile, Notes& n
                     notes.insert("Obroty S" + ncNumber(v) + " przekraczają maksimum maszyny " + ncNumber(speed) +
                                  " — ograniczono.");
                 w.text = "S" + ncNumber(speed);
+                w.written = parseDouble(std::string_view(w.text).substr(1));
                 break;
             }
             case 'P':
-                if (firstIsDwell) w.text = "P" + dwellText(v, profile.dwellMs);
-                else w.text.assign(w.input);
+                if (firstIsDwell) {
+                    w.text = "P" + dwellText(v, profile.dwellMs);
+                    w.written = parseDouble(std::string_view(w.text).substr(1));
+                } else {
+                    w.text.assign(w.input);
+                }
                 break;
             default: w.text.assign(w.input); break;
         }
+    }
+}
+
+void appendBlock(std::string& out, const Block& block) {
+    for (size_t i = 0; i < block.count; ++i) {
+        if (i > 0) out += ' ';
+        out += block.words[i].text;
     }
 }
 
@@ -161,10 +215,7 @@ std::string joinBlock(const Block& block) {
     for (size_t i = 0; i < block.count; ++i) size += block.words[i].text.size() + 1;
     std::string out;
     out.reserve(size);
-    for (size_t i = 0; i < block.count; ++i) {
-        if (i > 0) out += ' ';
-        out += block.words[i].text;
-    }
+    appendBlock(out, block);
     return out;
 }
 

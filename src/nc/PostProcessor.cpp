@@ -1,7 +1,6 @@
 // Conversion of an internal program into the G-code of the user's controller.
 #include "nc/PostProcessor.h"
 
-#include <functional>
 #include <optional>
 
 #include "cam/NCBody.h"
@@ -11,6 +10,7 @@
 #include "document/Utf8.h"
 #include "nc/PostArcGuard.h"
 #include "nc/PostBlock.h"
+#include "platform/LargeBuffer.h"
 #include "platform/Version.h"
 
 namespace qv::PostProcessor {
@@ -101,16 +101,28 @@ std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profi
         mode = ToolChangeMode::manualM0;
     }
 
-    std::vector<Segment> segments(1);
+    // Every file opens with the banner, the warning and the header; a later file of a program split per
+    // tool also starts the spindle (inserted after the header at the end, when the first start is known).
+    std::string opening = banner + "\n" + warning + "\n";
+    for (const auto& l : headerLines) opening += l + "\n";
+    std::vector<Segment> segments;
+    auto newSegment = [&](size_t reserve) {
+        Segment& seg = segments.emplace_back();
+        reserveLarge(seg.body, opening.size() + reserve);
+        seg.body = opening;
+    };
+    // The converted text is about as long as the internal one.
+    newSegment(text.size() + text.size() / 8 + 256);
     bool changeSeen = false;
     ArcGuard guard(profile);
     Block block;
+    std::string joined;  // one converted line
 
-    auto append = [&](std::string line) {
+    auto append = [&](std::string_view line) {
         Segment& seg = segments.back();
         if (isSpindleLine(line)) {
             seg.hasSpindleLine = true;
-            if (segments.size() == 1 && !seg.firstSpindleLine) seg.firstSpindleLine = line;
+            if (segments.size() == 1 && !seg.firstSpindleLine) seg.firstSpindleLine = std::string(line);
         }
         const bool spinUp = profile.spinUpSeconds > 0 && startsSpindle(line);
         seg.body += line;
@@ -122,20 +134,24 @@ std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profi
         }
     };
     // Converts one internal block; an arc the controller would refuse comes out rewritten.
-    std::function<void(std::string_view, Block&, int)> appendConverted = [&](std::string_view line, Block& b,
-                                                                              int splits) {
+    auto appendConverted = [&](auto& self, std::string_view line, Block& b, int splits) -> void {
         convertBlock(line, profile, notes, b);
         auto replacement = guard.process(b, splits);
         if (!replacement) {
-            append(joinBlock(b));
+            joined.clear();
+            appendBlock(joined, b);
+            append(joined);
             return;
         }
         Block piece;
-        for (const auto& internalLine : *replacement) appendConverted(internalLine, piece, splits + 1);
+        for (const auto& internalLine : *replacement) self(self, internalLine, piece, splits + 1);
     };
 
-    for (const std::string_view piece : splitLines(text)) {
-        const std::string_view line = trimHorizontal(piece);
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = trimHorizontal(text.substr(start, end - start));
+        start = end + 1;
         if (line.empty()) continue;
         if (internalHeader().count(line) > 0) continue;
         if (line == "M30") continue;
@@ -160,7 +176,7 @@ std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profi
                             }
                             break;
                         case ToolChangeMode::separateFiles:
-                            if (changeSeen && !segments.back().empty) segments.emplace_back();
+                            if (changeSeen && !segments.back().empty) newSegment(0);
                             segments.back().tool = *n;
                             append("(Frez T" + number + ")");
                             break;
@@ -174,25 +190,21 @@ std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profi
         if (mode != ToolChangeMode::m6 && line.starts_with("T") && parseInteger(line.substr(1))) continue;
         if (mode == ToolChangeMode::separateFiles && line == "M0") continue;
 
-        if (line.starts_with("(")) append(std::string(line));
-        else appendConverted(line, block, 0);
+        if (line.starts_with("(")) append(line);
+        else appendConverted(appendConverted, line, block, 0);
     }
 
     std::vector<PostOutput> outputs;
     if (segments.size() == 1 && segments[0].empty) return outputs;
     const auto& firstSpindle = segments[0].firstSpindleLine;
     for (size_t k = 0; k < segments.size(); ++k) {
-        const Segment& seg = segments[k];
+        Segment& seg = segments[k];
         if (seg.empty) continue;
         std::string suffix;
         if (segments.size() > 1)
             suffix = "-" + std::to_string(k + 1) + "-T" + (seg.tool ? std::to_string(*seg.tool) : "?");
-        std::string out;
-        out.reserve(seg.body.size() + 512);
-        out += banner + "\n" + warning + "\n";
-        for (const auto& l : headerLines) out += l + "\n";
-        if (k > 0 && !seg.hasSpindleLine && firstSpindle) out += *firstSpindle + "\n";
-        out += seg.body;
+        std::string out = std::move(seg.body);
+        if (k > 0 && !seg.hasSpindleLine && firstSpindle) out.insert(opening.size(), *firstSpindle + "\n");
         for (const auto& l : footerLines) out += l + "\n";
         outputs.push_back(PostOutput{std::string(baseName) + suffix + ".nc", std::move(out)});
     }

@@ -13,9 +13,9 @@ namespace qv {
 
 namespace {
 
-constexpr std::int64_t kTile = 64;             // cells per side of a parallel work tile
+constexpr int kBandsPerThread = 4;            // row bands per thread, taken in turn by whoever is free
 constexpr double kParallelWork = 1 << 16;      // fewer cell visits than this run on the calling thread
-constexpr std::size_t kMaxPending = 1 << 15;   // series held before they are applied anyway
+constexpr std::size_t kMaxPending = 1 << 17;   // series held before they are applied anyway
 constexpr std::int64_t kSweepMinStamps = 4;    // equal-depth series this long take the nearest stamp
 constexpr std::int64_t kBlock = 16;            // cells per side of a block with a known ceiling
 
@@ -36,10 +36,14 @@ inline bool toolHeight(const StampCutter& c, double z, double d2, double top, do
     return false;
 }
 
-// Lowers cells lo..hi of one row to the cutter; every cell of the span lies within the tool's circle, so
-// r2 - d2 is never negative there. Ball and V heights are computed in double precision a chunk at a
-// time (a flank at or above top becomes +inf, which lowers nothing), then merged into the floats; both
-// loops vectorise.
+// Lowers the cells lo..hi of one row that lie within the tool's circle (d2 = dx^2 + dy2 <= r2, the test
+// cellSpan makes) to the cutter; the others are left alone. Flat rows must be exact spans. Ball and V
+// heights are computed in double precision a chunk at a time (a cell outside the circle, or a flank at or
+// above top, becomes +inf, which lowers nothing), then merged into the floats; both loops vectorise, with
+// wider vectors where the processor has them (the same correctly rounded operations, never fused, so every
+// width gives the same heights). A chunk's heights are computed in whole groups of 8 cells, the extra
+// ones never merged.
+__attribute__((target_clones("avx512f", "avx2", "default")))
 void cutRow(float* row, std::int64_t lo, std::int64_t hi, double minX, double cell, double x, double dy2,
             const StampCutter& c, double z, double top, float fb) {
     if (c.shape == StampCutter::Shape::flat) {
@@ -53,18 +57,21 @@ void cutRow(float* row, std::int64_t lo, std::int64_t hi, double minX, double ce
     const double zr = z + c.r, r2 = c.r2, k = c.k;
     for (std::int64_t start = lo; start <= hi; start += kChunk) {
         const int count = static_cast<int>(std::min<std::int64_t>(kChunk, hi - start + 1));
+        const int groups = (count + 7) / 8;
         const double base = static_cast<double>(start);  // base + j is exact: indices stay below 2^53
         if (ball) {
-            for (int j = 0; j < count; ++j) {
+            for (int j = 0; j < groups * 8; ++j) {
                 const double dx = cellCentre(minX, cell, base + static_cast<double>(j)) - x;
-                const double t = zr - std::sqrt(r2 - (dx * dx + dy2));
-                heights[j] = t < top ? t : HUGE_VAL;
+                const double d2 = dx * dx + dy2;
+                const double t = zr - std::sqrt(r2 - d2);  // not a number outside the circle
+                heights[j] = d2 <= r2 && t < top ? t : HUGE_VAL;
             }
         } else {
-            for (int j = 0; j < count; ++j) {
+            for (int j = 0; j < groups * 8; ++j) {
                 const double dx = cellCentre(minX, cell, base + static_cast<double>(j)) - x;
-                const double t = z + std::sqrt(dx * dx + dy2) * k;
-                heights[j] = t < top ? t : HUGE_VAL;
+                const double d2 = dx * dx + dy2;
+                const double t = z + std::sqrt(d2) * k;
+                heights[j] = d2 <= r2 && t < top ? t : HUGE_VAL;
             }
         }
         float* out = row + start;
@@ -150,11 +157,19 @@ void applyStamp(StockHeightmap& map, const StampCutter& cutter, double x, double
     std::int64_t ylo = 0, yhi = -1;
     if (!cellSpan(map.minY, map.cell, y, 0.0, cutter.r2, iy0, iy1, ylo, yhi)) return;
     const float fb = static_cast<float>(map.bottom);
+    const double scale = 1 / map.cell;
     for (std::int64_t iy = ylo; iy <= yhi; ++iy) {
         const double dy = cellCentre(map.minY, map.cell, static_cast<double>(iy)) - y;
         const double dy2 = dy * dy;
         std::int64_t lo = 0, hi = -1;
-        if (!cellSpan(map.minX, map.cell, x, dy2, cutter.r2, ix0, ix1, lo, hi)) continue;
+        if (cutter.shape == StampCutter::Shape::flat) {
+            if (!cellSpan(map.minX, map.cell, x, dy2, cutter.r2, ix0, ix1, lo, hi)) continue;
+        } else {
+            // The estimate of cellSpan, which is within a cell, widened: cutRow skips the cells outside.
+            const double w = std::sqrt(std::max(cutter.r2 - dy2, 0.0));
+            lo = std::max(clampIndex((x - w - map.minX) * scale - 0.5, ix0, ix1) - 2, ix0);
+            hi = std::min(clampIndex((x + w - map.minX) * scale - 0.5, ix0, ix1) + 2, ix1);
+        }
         cutRow(map.h.data() + iy * map.nx, lo, hi, map.minX, map.cell, x, dy2, cutter, z, map.top, fb);
     }
 }
@@ -162,8 +177,6 @@ void applyStamp(StockHeightmap& map, const StampCutter& cutter, double x, double
 StampBatch::StampBatch(StockHeightmap& map, const StampCutter& cutter)
     : map_(map),
       cutter_(cutter),
-      tilesX_((map.nx + kTile - 1) / kTile),
-      tilesY_((map.ny + kTile - 1) / kTile),
       blocksX_((map.nx + kBlock - 1) / kBlock),
       blocksY_((map.ny + kBlock - 1) / kBlock) {}
 
@@ -212,6 +225,15 @@ void StampBatch::refreshCeilings() {
     staleList_.clear();
 }
 
+// Cells the series may visit: its box once for a sweep, else the tool's square per stamp.
+double StampBatch::seriesWork(const StampSeries& s) const {
+    const double r = cutter_.r, cell = map_.cell;
+    const double area = static_cast<double>(s.ix1 - s.ix0 + 1) * static_cast<double>(s.iy1 - s.iy0 + 1);
+    if (s.sweep) return area;
+    const double foot = (2 * r / cell + 2) * (2 * r / cell + 2);
+    return std::min(area, foot) * static_cast<double>(s.jLast - s.jFirst + 1);
+}
+
 bool StampBatch::add(StampSeries s) {
     const double r = cutter_.r, cell = map_.cell;
     // Only stamps whose circle can reach a cell centre of the grid matter.
@@ -231,13 +253,7 @@ bool StampBatch::add(StampSeries s) {
 
     if (!canLower(s)) return false;
 
-    const double area = static_cast<double>(s.ix1 - s.ix0 + 1) * static_cast<double>(s.iy1 - s.iy0 + 1);
-    if (s.sweep) {
-        work_ += area;
-    } else {
-        const double foot = (2 * r / cell + 2) * (2 * r / cell + 2);
-        work_ += std::min(area, foot) * static_cast<double>(s.jLast - s.jFirst + 1);
-    }
+    work_ += seriesWork(s);
     series_.push_back(s);
     if (series_.size() >= kMaxPending) flush();
     return true;
@@ -252,9 +268,10 @@ void StampBatch::apply(const StampSeries& s, std::int64_t ix0, std::int64_t ix1,
         applySweep(s, ix0, ix1, iy0, iy1);
         return;
     }
-    // Only the stamps whose circle can reach the rectangle's cell centres.
-    std::int64_t c = 0, d = -1;
-    if (!s.reaching(map_, cutter_.r, ix0, ix1, iy0, iy1, c, d)) return;
+    // Only the stamps whose circle can reach the rectangle's cell centres; a single stamp is clipped to
+    // the rectangle by the stamp itself.
+    std::int64_t c = s.jFirst, d = s.jLast;
+    if (c != d && !s.reaching(map_, cutter_.r, ix0, ix1, iy0, iy1, c, d)) return;
     for (std::int64_t j = c; j <= d; ++j) {
         double x, y, z;
         s.point(j, x, y, z);
@@ -309,31 +326,41 @@ void StampBatch::flush() {
     if (work_ < kParallelWork || omp_get_max_threads() < 2) {
         for (const StampSeries& s : series_) apply(s, 0, map_.nx - 1, 0, map_.ny - 1);
     } else {
-        if (buckets_.empty()) buckets_.resize(static_cast<std::size_t>(tilesX_ * tilesY_));
-        for (std::size_t i = 0; i < series_.size(); ++i) {
-            const StampSeries& s = series_[i];
-            for (std::int64_t ty = s.iy0 / kTile; ty <= s.iy1 / kTile; ++ty)
-                for (std::int64_t tx = s.ix0 / kTile; tx <= s.ix1 / kTile; ++tx) {
-                    auto& bucket = buckets_[static_cast<std::size_t>(ty * tilesX_ + tx)];
-                    if (bucket.empty()) touched_.push_back(ty * tilesX_ + tx);
-                    bucket.push_back(static_cast<std::uint32_t>(i));
-                }
-        }
-        const std::int64_t count = static_cast<std::int64_t>(touched_.size());
-        // Tiles own disjoint cells and a cell's height is the minimum over the stamps, so the result
-        // does not depend on which thread runs which tile.
+        // Bands of whole rows, cut so that each holds about the same share of the pending work. Bands own
+        // disjoint cells and a cell's height is the minimum over the stamps, so the result does not depend
+        // on which thread runs which band, nor on the bands.
         const ThreadLease lease(static_cast<unsigned>(omp_get_max_threads()));
         const int threads = static_cast<int>(lease.count());
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-        for (std::int64_t k = 0; k < count; ++k) {
-            const std::int64_t tile = touched_[static_cast<std::size_t>(k)];
-            const std::int64_t tx = tile % tilesX_, ty = tile / tilesX_;
-            const std::int64_t x0 = tx * kTile, x1 = std::min(x0 + kTile, map_.nx) - 1;
-            const std::int64_t y0 = ty * kTile, y1 = std::min(y0 + kTile, map_.ny) - 1;
-            for (std::uint32_t i : buckets_[static_cast<std::size_t>(tile)]) apply(series_[i], x0, x1, y0, y1);
+        const std::int64_t bandCount = std::min<std::int64_t>(threads * kBandsPerThread, map_.ny);
+        rowWork_.assign(static_cast<std::size_t>(map_.ny) + 1, 0.0);
+        for (const StampSeries& s : series_) {
+            const double rows = static_cast<double>(s.iy1 - s.iy0 + 1);
+            const double perRow = seriesWork(s) / rows;
+            rowWork_[static_cast<std::size_t>(s.iy0)] += perRow;
+            rowWork_[static_cast<std::size_t>(s.iy1) + 1] -= perRow;
         }
-        for (std::int64_t tile : touched_) buckets_[static_cast<std::size_t>(tile)].clear();
-        touched_.clear();
+        double total = 0, level = 0;
+        for (std::int64_t iy = 0; iy < map_.ny; ++iy) {
+            level += rowWork_[static_cast<std::size_t>(iy)];
+            total += std::max(level, 0.0);
+            rowWork_[static_cast<std::size_t>(iy)] = total;  // work of rows 0 .. iy
+        }
+        bandStart_.assign(static_cast<std::size_t>(bandCount) + 1, map_.ny);
+        bandStart_[0] = 0;
+        std::int64_t row = 0;
+        for (std::int64_t b = 1; b < bandCount; ++b) {
+            const double share = total * static_cast<double>(b) / static_cast<double>(bandCount);
+            while (row < map_.ny && rowWork_[static_cast<std::size_t>(row)] < share) ++row;
+            bandStart_[static_cast<std::size_t>(b)] = std::max(row, bandStart_[static_cast<std::size_t>(b) - 1]);
+        }
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+        for (std::int64_t b = 0; b < bandCount; ++b) {
+            const std::int64_t y0 = bandStart_[static_cast<std::size_t>(b)];
+            const std::int64_t y1 = bandStart_[static_cast<std::size_t>(b) + 1] - 1;
+            if (y0 > y1) continue;
+            for (const StampSeries& s : series_)
+                if (s.iy1 >= y0 && s.iy0 <= y1) apply(s, 0, map_.nx - 1, y0, y1);
+        }
     }
     for (const StampSeries& s : series_)
         for (std::int64_t by = s.iy0 / kBlock; by <= s.iy1 / kBlock; ++by)

@@ -80,8 +80,8 @@ void applyStamp(StockHeightmap& map, const StampCutter& cutter, double x, double
                 std::int64_t ix0, std::int64_t ix1, std::int64_t iy0, std::int64_t iy1);
 
 // Collects stamp series between the moments the heights are read and applies them. Heights are an
-// order-free minimum, so the series are applied tile by tile on several threads with a result that
-// never depends on the thread count. The map must not be resized while the batch lives.
+// order-free minimum, so the series are applied band of rows by band of rows on several threads with a
+// result that never depends on the thread count. The map must not be resized while the batch lives.
 class StampBatch {
 public:
     StampBatch(StockHeightmap& map, const StampCutter& cutter);
@@ -102,15 +102,15 @@ private:
     void applySweep(const StampSeries& s, std::int64_t ix0, std::int64_t ix1, std::int64_t iy0,
                     std::int64_t iy1);
     bool canLower(const StampSeries& s);
+    double seriesWork(const StampSeries& s) const;
     void refreshCeilings();
 
     StockHeightmap& map_;
     StampCutter cutter_;
     std::vector<StampSeries> series_;
     double work_ = 0;  // cells the pending series may visit
-    std::int64_t tilesX_ = 0, tilesY_ = 0;
-    std::vector<std::vector<std::uint32_t>> buckets_;
-    std::vector<std::int64_t> touched_;
+    std::vector<double> rowWork_;           // per row, then summed: the pending work of the rows so far
+    std::vector<std::int64_t> bandStart_;   // first row of each band, then ny
     // Per block of cells, a height no cell of the block is above; kept for the blocks written so far.
     std::int64_t blocksX_ = 0, blocksY_ = 0;
     std::vector<float> ceiling_;

@@ -11,7 +11,8 @@ list(APPEND CORE_SOURCES
   nc/StockSimulation.cpp
 )
 # The stamping kernels are the hot loops of the simulation; without errno the square roots vectorise.
-set_source_files_properties(nc/StampBatch.cpp PROPERTIES COMPILE_OPTIONS "-O3;-fno-math-errno")
+# Never fusing a multiply and an add keeps the heights the same on every vector width.
+set_source_files_properties(nc/StampBatch.cpp PROPERTIES COMPILE_OPTIONS "-O3;-fno-math-errno;-ffp-contract=off")
 list(APPEND SELFTEST_SOURCES
   nc/selftest/PostProcessorSelfTest.cpp
 )

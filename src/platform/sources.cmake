@@ -5,8 +5,17 @@ list(APPEND CORE_SOURCES
   platform/Cores.cpp
   platform/DamagedFile.cpp
   platform/Files.cpp
+  platform/LargeBuffer.cpp
   platform/Loc.cpp
   platform/RunControl.cpp
   platform/Settings.cpp
   platform/ThreadBudget.cpp
+)
+list(APPEND CORE_SOURCES
+  platform/Base64.cpp
+  platform/BmpReader.cpp
+  platform/ImageDecoder.cpp
+  platform/RawDeflate.cpp
+  platform/WorkerPool.cpp
+  platform/headless/HeadlessMainThread.cpp
 )

@@ -49,6 +49,7 @@ void stretch(Project& project, const std::string& id, const ShapeDims& dims, boo
         const V drawn = transform(vertex, *m);
         if ((alongX ? drawn.x : drawn.y) > mid + 1e-9) (alongX ? vertex.x : vertex.y) += delta;
     }
+    // Every marker keeps its key (and offset); stored values are not carried over.
     writeSketchPolyline(project, id, view.vertices, view.explicitClosure, {});
 }
 

@@ -7,6 +7,7 @@
 #include "cam/NCBody.h"
 #include "document/NcNumber.h"
 #include "document/TextLines.h"
+#include "threed/Tri3.h"
 
 namespace qv::Machining3D {
 
@@ -14,8 +15,6 @@ namespace {
 
 constexpr double kSamePoint = 1e-9;  // mm
 constexpr size_t kMaxSpan = 399;     // input points between two kept points at most
-
-V cross3(const V& a, const V& b) { return V(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x); }
 
 // Distance of p from the infinite line through a and b, or from a when a and b coincide.
 double lineDistance(const V& a, const V& b, const V& p) {

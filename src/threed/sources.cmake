@@ -1,4 +1,19 @@
 # Sources of src/threed.
 list(APPEND CORE_SOURCES
+  threed/ExtrudeFeature.cpp
+  threed/ExtrudeOperation.cpp
   threed/Machining3DWriter.cpp
+  threed/MeshPlacement.cpp
+  threed/Models3D.cpp
+  threed/PartHeightmap.cpp
+  threed/Relief.cpp
+  threed/ReliefCache.cpp
+  threed/ReliefModel.cpp
+  threed/STLFile.cpp
+  threed/StockSetup.cpp
+)
+list(APPEND SELFTEST_SOURCES
+  threed/selftest/BossSelfTest.cpp
+  threed/selftest/ExtrudeSelfTest.cpp
+  threed/selftest/LayFlatSelfTest.cpp
 )

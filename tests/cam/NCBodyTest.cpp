@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <numbers>
 #include <random>
@@ -331,6 +332,86 @@ TEST(NCBody, MatchesThePlainWriterOnVariedPaths) {
         arcLines += count(lines, "G2") + count(lines, "G3");
     }
     EXPECT_GT(arcLines, 60u);
+}
+
+// A straight run ending tangentially (or nearly) in an arc: short runs are absorbed into the arc, long
+// ones stay lines, and the attempts that start inside the run end early; the body must stay the one
+// the plain writer gives, at every length around the change.
+TEST(NCBody, StraightRunsIntoArcsMatchThePlainWriter) {
+    for (double radius : {2.0, 20.0, 200.0})
+        for (double length : {0.3, 0.8, 1.5, 3.0, 8.0})
+            for (double kink : {0.0, 0.002}) {
+                std::vector<Move> moves = {rapid(0, 0, 5), cut(0, 0, -1)};
+                const int steps = int(std::ceil(length / 0.1));
+                for (int k = 1; k <= steps; ++k) moves.push_back(cut(length * k / steps, 0, -1));
+                appendArc(moves, length, radius, radius, -std::numbers::pi / 2 + kink, 0.5, -1);
+                const auto lines = ncBody(moves, true);
+                EXPECT_EQ(lines, plainBody(moves)) << radius << " " << length << " " << kink;
+                expectFaithful(moves, lines);
+            }
+}
+
+// The moves of the body writer's benchmark, smaller: arcs of radius 1 to 200 mm sampled within 0.002 mm,
+// each followed by a few long lines or, with `fine`, for half of them 20 to 220 collinear 0.5 mm steps;
+// a rapid lift and plunge now and then.
+std::vector<Move> benchmarkPath(size_t count, bool fine, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<Move> moves = {rapid(0, 0, 5)};
+    V at(0, 0, -1);
+    double heading = 0;
+    while (moves.size() < count) {
+        if (unit(random) < 0.05) moves.insert(moves.end(), {rapid(at.x, at.y, 5), cut(at.x, at.y, -1, 100)});
+        double r = 1 + 199 * unit(random) * unit(random);
+        double sweep = (0.3 + 5.5 * unit(random)) * (unit(random) < 0.5 ? 1 : -1);
+        double side = sweep > 0 ? 1 : -1;
+        V c(at.x - side * r * std::sin(heading), at.y + side * r * std::cos(heading));
+        double a0 = std::atan2(at.y - c.y, at.x - c.x);
+        int steps = int(std::ceil(std::fabs(sweep) / (2 * std::acos(1 - 0.002 / r))));
+        for (int k = 1; k <= steps && moves.size() < count; ++k) {
+            double a = a0 + sweep * k / steps;
+            moves.push_back(cut(c.x + r * std::cos(a), c.y + r * std::sin(a), -1, 600));
+        }
+        at = moves.back().p;
+        heading += sweep;
+        bool sampled = fine && unit(random) < 0.5;
+        int segments = sampled ? 20 + int(200 * unit(random)) : 1 + int(5 * unit(random));
+        double step = sampled ? 0.5 : 20 + 80 * unit(random);
+        for (int k = 0; k < segments && moves.size() < count; ++k) {
+            at = V(at.x + step * std::cos(heading), at.y + step * std::sin(heading), -1);
+            moves.push_back(cut(at.x, at.y, -1, 600));
+        }
+    }
+    return moves;
+}
+
+// FNV-1a 64 of the lines, each followed by a line feed.
+std::uint64_t linesHash(const std::vector<std::string>& lines) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const std::string& line : lines) {
+        for (unsigned char c : line) h = (h ^ c) * 1099511628211ull;
+        h = (h ^ '\n') * 1099511628211ull;
+    }
+    return h;
+}
+
+// The written bodies of long benchmark-like paths, recorded from the writer before its arc search was
+// made incremental: the text must not change by a byte.
+TEST(NCBody, BenchmarkPathsKeepTheirRecordedText) {
+    struct Case {
+        bool fine;
+        unsigned seed;
+        std::uint64_t hash;
+    } cases[] = {
+        {true, 42, 0xa0f9880f9478569bull},
+        {false, 42, 0x36ca8de15122c970ull},
+        {true, 7, 0x033b181d07239347ull},
+    };
+    for (const Case& c : cases) {
+        const auto lines = ncBody(benchmarkPath(40000, c.fine, c.seed), true);
+        EXPECT_EQ(linesHash(lines), c.hash) << std::hex << "0x" << linesHash(lines) << " fine " << c.fine
+                                            << " seed " << std::dec << c.seed << " lines " << lines.size();
+    }
 }
 
 TEST(FitArc, AcceptsOnlyOneWayArcsUpToAHalfTurn) {

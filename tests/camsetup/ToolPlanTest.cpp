@@ -1,6 +1,8 @@
 // Tool conflicts and the joining of programs.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,35 @@ TEST(ToolPlanTest, RefusesNoProgramsAndMoreThanTwoMillionMoves) {
     EXPECT_EQ(thrownMessage([] { ToolPlan::combine({program("", 3, 3), program("", 3, 2.5)}); }),
               "Te same numery narzędzi mają różne średnice. Wymagana świadoma obsługa ręcznej zmiany frezu albo "
               "korekta numerów.");
+}
+
+// Programs for tools 1, 1, 2, 0, 0, 3, 3 (tool 3 first with another cutter), each with its frame lines
+// among many feed lines; joined with and without manual changes, the text is what it was before the
+// joining was made faster.
+TEST(ToolPlanTest, LongJoinsKeepTheirRecordedText) {
+    const int tools[] = {1, 1, 2, 0, 0, 3, 3};
+    std::vector<NCProgram> programs;
+    for (size_t k = 0; k < std::size(tools); ++k) {
+        std::string text = "(Quorvane - Mach3 - mm)\nG21 G90 G17 G94 G40 G49 G80\nG0 Z5\nT" +
+                           std::to_string(tools[k]) + " M6\nG0 Z5\nS" + std::to_string(1000 * (k + 1)) + " M3\n";
+        for (int i = 0; i < 3000; ++i) {
+            text += "G1 X" + std::to_string(i * 0.25 + static_cast<double>(k)) + " Y" + std::to_string(i % 7) +
+                    " Z-1 F600\n";
+            if (i % 997 == 0) text += "M5\nM9\nS" + std::to_string(i) + " M3\n T1 M6\nT1 M6 \n\n";
+        }
+        text += k % 2 ? "G0 Z5\nM5\nM9\nM30\n" : "G0 Z5\nM5\nM9\nM30";
+        programs.push_back(program(std::move(text), tools[k], k == 5 ? 6.0 : 3.0, 3000));
+    }
+    auto hash = [](const std::string& text) {
+        std::uint64_t h = 14695981039346656037ull;
+        for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+        return h;
+    };
+    const std::uint64_t manual = hash(ToolPlan::combine(programs, true).text);
+    EXPECT_EQ(manual, 0x27a882eb9ae3309dull) << std::hex << "0x" << manual;
+    programs[5].toolDiameter = 3;
+    const std::uint64_t automatic = hash(ToolPlan::combine(programs).text);
+    EXPECT_EQ(automatic, 0x9671e5c829cf2140ull) << std::hex << "0x" << automatic;
 }
 
 }  // namespace

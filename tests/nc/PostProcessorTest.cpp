@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "document/NcNumber.h"
 #include "document/NumberText.h"
 #include "nc/PostBlock.h"
 #include "nc/PostProcessor.h"
@@ -216,6 +218,75 @@ TEST(PostProcessorTest, OutputNumbersRoundTheExactValue) {
     for (double v : values) {
         EXPECT_EQ(PostProcessor::formatOutput(v, false), reference(v, 3)) << v;
         EXPECT_EQ(PostProcessor::formatOutput(v, true), reference(v, 4)) << v;
+    }
+}
+
+// An internal program of about `lines` lines as the joined programs look: feed moves along zig-zags with
+// awkward numbers, an arc every tenth line (some whose rounded numbers need a new centre), a dwell, a
+// fast feed and spindle speed now and then, tool changes with their spindle starts, comments.
+std::string longInternalProgram(long lines, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::string text = "(Quorvane - Mach3 - mm)\nG21 G90 G17 G94 G40 G49 G80\nG91.1\nG54\nG64\nG0 Z5\n";
+    double x = 0, y = 0;
+    for (long i = 0; i < lines; ++i) {
+        if (i % 5000 == 0) {
+            text += "(OPERACJA " + std::to_string(i / 5000 + 1) + " / x)\nT" + std::to_string(1 + i / 5000 % 3) +
+                    " M6\nG0 Z5\nS" + std::to_string(18000 + 4000 * (i / 5000 % 3)) + " M3\n";
+        }
+        const double kind = unit(random);
+        if (i % 10 == 9) {
+            const double r = 0.05 + 40 * unit(random) * unit(random);
+            const double a = 3 * unit(random);
+            const double ex = x + r - r * std::cos(a), ey = y + (i % 20 == 9 ? 1 : -1) * r * std::sin(a);
+            text += std::string(i % 20 == 9 ? "G3" : "G2") + " X" + ncNumber(ex) + " Y" + ncNumber(ey) +
+                    " Z-1.25 I" + ncNumber(r + 3e-7) + " J0.0000001 F1200\n";
+            x = ex, y = ey;
+        } else if (kind < 0.01) {
+            text += "G4 P" + ncNumber(0.1 + unit(random)) + "\n";
+        } else if (kind < 0.02) {
+            text += "G0 X" + ncNumber(x) + " Y" + ncNumber(y) + " Z5\n";
+        } else if (kind < 0.025) {
+            text += "(komentarz " + std::to_string(i) + ")\n";
+        } else {
+            x += 0.0137 + unit(random);
+            y = (i % 2) * 10.0001234 - unit(random) * 1e-4;
+            text += "G1 X" + ncNumber(x) + " Y" + ncNumber(y) + " Z" + ncNumber(-1.25 - 1e-4 * (i % 7)) + " F" +
+                    (kind < 0.03 ? "9000" : "1200") + "\n";
+        }
+    }
+    return text + "G0 Z5\nM5\nM9\nM30\n";
+}
+
+std::uint64_t fnv(std::uint64_t h, std::string_view bytes) {
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    return (h ^ 0xFF) * 1099511628211ull;
+}
+
+// The files written for a long program under varied profiles, recorded before the conversion was made
+// faster: names, texts and notes must not change by a byte.
+TEST(PostProcessorTest, LongProgramsKeepTheirRecordedOutput) {
+    const std::string text = longInternalProgram(30000, 5);
+    struct Case {
+        const char* what;
+        MachineProfile profile;
+        std::uint64_t hash;
+    } cases[] = {
+        {"grbl mm", {.controller = Controller::grbl, .toolChange = ToolChangeMode::m6}, 0x6b78d4c9c2e15a3cull},
+        {"grbl inches", {.controller = Controller::grbl, .toolChange = ToolChangeMode::m6, .inches = true}, 0xb83c890218ab0b58ull},
+        {"mach3 manual", {.controller = Controller::mach3, .maxRPM = 20000, .maxFeed = 3000}, 0x9a81a1d49d3d5eebull},
+        {"linuxcnc files ms", {.controller = Controller::linuxcnc, .toolChange = ToolChangeMode::separateFiles,
+                               .spinUpSeconds = 1.5, .dwellMs = true}, 0x1d4eb1e4bc545b62ull},
+        {"fluidnc inches templates", {.controller = Controller::fluidnc, .inches = true, .header = "{units} G90\n(h)",
+                                      .footer = "G0 Z{safeZ}\nM2"}, 0x756cd540e2117004ull},
+    };
+    for (const Case& c : cases) {
+        PostProcessor::Notes notes;
+        const auto files = PostProcessor::apply(text, c.profile, "long", notes);
+        std::uint64_t h = 14695981039346656037ull;
+        for (const PostOutput& f : files) h = fnv(fnv(h, f.name), f.text);
+        for (const std::string& note : notes) h = fnv(h, note);
+        EXPECT_EQ(h, c.hash) << c.what << std::hex << " 0x" << h << std::dec << " files " << files.size();
     }
 }
 

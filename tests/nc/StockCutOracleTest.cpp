@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 #include <numbers>
 #include <random>
 
@@ -168,6 +170,57 @@ TEST(StockCutOracle, ResultDoesNotDependOnThreadCount) {
     omp_set_num_threads(threads);
     EXPECT_EQ(one.h, many.h);
     EXPECT_EQ(one.rapidsInMaterial, many.rapidsInMaterial);
+}
+
+// The benchmark's loads, smaller: a zig-zag finishing raster of 0.1 mm moves over a relief with a 6 mm
+// ball, level roughing passes with a flat end mill and a V cutter along the same raster. The heights,
+// with one thread and with two, are the ones recorded before the sweep was parallelised by rows.
+TEST(StockCutOracle, BenchmarkLoadsKeepTheirRecordedHeights) {
+    auto relief = [](double x, double y) { return -4 + 1.5 * std::sin(x / 7) * std::cos(y / 9) + 0.8 * std::sin((x + y) / 3); };
+    std::vector<Move> finishing = {Move{V(0, 0, 5), true, std::nullopt, std::nullopt}};
+    for (int row = 0; row < 100; ++row)
+        for (int s = 0; s <= 500; ++s) {
+            const double x = (row % 2 == 0 ? s : 500 - s) * 0.1, y = row * 0.3;
+            finishing.push_back(Move{V(x, y, relief(x, y)), false, std::nullopt, std::nullopt});
+        }
+    std::vector<Move> roughing;
+    for (int layer = 1; layer <= 3; ++layer) {
+        const double z = -2.0 * layer;
+        roughing.push_back(Move{V(0, 0, 5), true, std::nullopt, std::nullopt});
+        roughing.push_back(Move{V(0, 0, z), false, std::nullopt, std::nullopt});
+        for (int row = 0; row * 3.0 <= 30; ++row) {
+            const double y = row * 3.0, x0 = row % 2 == 0 ? 0 : 50, x1 = 50 - x0;
+            roughing.push_back(Move{V(x0, y, z), false, std::nullopt, std::nullopt});
+            roughing.push_back(Move{V(x1, y, z), false, std::nullopt, std::nullopt});
+        }
+    }
+    struct Case {
+        const char* what;
+        const std::vector<Move>* moves;
+        StockSimTool tool;
+        std::uint64_t hash;
+    } cases[] = {
+        {"ball finishing", &finishing, StockSimTool(6, std::nullopt, true), 0x555f41a4526b0b03ull},
+        {"flat roughing", &roughing, StockSimTool(6), 0x46533a71ee0ff185ull},
+        {"V finishing", &finishing, StockSimTool(4, 60.0), 0xcb68af5a93ae51b7ull},
+    };
+    const int saved = omp_get_max_threads();
+    for (const Case& c : cases) {
+        std::uint64_t hashes[2] = {0, 0};
+        for (int threads : {1, 2}) {
+            omp_set_num_threads(threads);
+            StockHeightmap map(0, 0, 50, 30, 0, -10, 60000);
+            map.cut(*c.moves, c.tool);
+            std::uint64_t h = 14695981039346656037ull;
+            for (const unsigned char byte : std::string_view(reinterpret_cast<const char*>(map.h.data()),
+                                                             map.h.size() * sizeof(float)))
+                h = (h ^ byte) * 1099511628211ull;
+            hashes[threads - 1] = h;
+        }
+        EXPECT_EQ(hashes[0], c.hash) << c.what << std::hex << " 0x" << hashes[0];
+        EXPECT_EQ(hashes[1], hashes[0]) << c.what;
+    }
+    omp_set_num_threads(saved);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 # GoogleTest sources of tests/platform.
 list(APPEND TEST_SOURCES
   platform/CAMCancellationTest.cpp
+  platform/CodingTest.cpp
   platform/FilesTest.cpp
+  platform/ImageDecoderTest.cpp
   platform/OrderedParallelTest.cpp
   platform/SettingsTest.cpp
 )

@@ -68,5 +68,14 @@ TEST(ShapeDimensions, StretchMovesOnlyTheHighSide) {
                   "Obrócony obiekt: zmień rozmiar narzędziem Skaluj albo usuń obrót.");
 }
 
+TEST(ShapeDimensions, StretchKeepsMarkerKeysAndPlacementsButNotValues) {
+    Project project = drawingWith("<pline id=\"1\" Closed=\"true\"><!--VorelCAM.Dimension.v1:edge:1;off=5;val=3-->"
+                                  "<!--note--><pts><p>0,0</p><p>10,0</p><p>10,5</p><p>0,5</p></pts></pline>");
+    setShapeDimension(project, "1", "h", 8);
+    EXPECT_EQ(test::commentTexts(shapeNode(project, "1")),
+              (std::vector<std::string>{"VorelCAM.Dimension.v1:edge:1;off=5", "note"}));
+    EXPECT_DOUBLE_EQ(shapeDims(project, "1")->height, 8);
+}
+
 }  // namespace
 }  // namespace qv

@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 #include "document/Project.h"
+#include "document/Xml.h"
 #include "sketch/SketchEdits.h"
 
 namespace qv {
@@ -44,6 +45,39 @@ TEST(SketchEditsTest, TrimAndExtendRefuseWhatTheyCannotEdit) {
     EXPECT_EQ(refusal(project, [&] { trim(project, "99", V(0, 0)); }), "Brak obiektu.");
 }
 
+TEST(SketchEditsTest, SavedTabPositionsAreRefusedFirst) {
+    Project project = Project::blank();
+    // An open line named by a saved tab: even the closed-contour refusal of extend comes after it.
+    const std::string line = project.addPolyline({V(0, 0), V(10, 0)}, false);
+    const std::string other = project.addPolyline({V(10, 0), V(20, 0)}, false);
+    const std::string rect = project.addRect(V(0, 20), 5, 5);
+    xmlNode* tabs = ensure(ensure(ensure(ensure(ensure(project.root(), "parts"), "part"), "machineops"), "mop"), "Tabs");
+    put(ensure(tabs, "tab"), "ParentEntityID", line);
+    put(appendElement(tabs, "tab"), "ParentEntityID", rect);
+    project.setChanged(true);
+    project.reload();
+    const std::string lineMessage = "Kontur #" + line + " ma zapisane pozycje mostków. Najpierw je wyczyść.";
+    EXPECT_EQ(refusal(project, [&] { trim(project, line, V(5, 0)); }), lineMessage);
+    EXPECT_EQ(refusal(project, [&] { join(project, {line, other}); }), lineMessage);
+    EXPECT_EQ(refusal(project, [&] { extend(project, rect, V(0, 20)); }),
+              "Kontur #" + rect + " ma zapisane pozycje mostków. Najpierw je wyczyść.");
+}
+
+TEST(SketchEditsTest, ExtendedArcStartRunsBackAlongItsCircle) {
+    Project project = Project::blank();
+    // A counter-clockwise quarter from (10,0) to (0,10); its start moves back clockwise to x = 5.
+    const std::string arc = project.addPolyline({V(10, 0, 0, std::tan(std::numbers::pi / 8)), V(0, 10)}, false);
+    project.addPolyline({V(5, -20), V(5, -5)}, false);
+    extend(project, arc, V(10, 0));
+    const std::vector<V> v = project.shape(arc)->vertices();
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_NEAR(v[0].x, 5, 1e-6);
+    EXPECT_NEAR(v[0].y, -std::sqrt(75.0), 1e-6);
+    EXPECT_NEAR(v[0].bulge, std::tan(150.0 / 4 * std::numbers::pi / 180), 1e-9);
+    EXPECT_NEAR(v[1].x, 0, 1e-6);
+    EXPECT_NEAR(v[1].y, 10, 1e-6);
+}
+
 TEST(SketchEditsTest, ExtendedArcNeverClosesOnItself) {
     Project project = Project::blank();
     // Three quarters of a circle; the only other object crosses the circle inside the arc itself.
@@ -72,6 +106,25 @@ TEST(SketchEditsTest, JoinFollowsTheRulesInOrderAndReversesBulges) {
     EXPECT_EQ(v[3].bulge, 0);
     EXPECT_EQ(project.shapes().size(), 1u);
     EXPECT_FALSE(project.shape(a)->closed());
+}
+
+TEST(SketchEditsTest, JoinTakesTheEarliestFittingPieceWhereSeveralMeet) {
+    // The path passes the junction J twice; only taking the lowest id at J first chains every piece.
+    // Tolerance 0 compares every end in turn, the default looks ends up by position: both agree.
+    for (double tolerance : {0.0, defaultJoinTolerance}) {
+        SCOPED_TRACE(tolerance);
+        Project project = Project::blank();
+        const V J(10, 0);
+        std::set<std::string> ids;
+        for (const auto& piece : std::vector<std::vector<V>>{
+                 {V(0, 0), J}, {J, V(20, 5)}, {V(20, 5), V(20, -5)}, {V(20, -5), J}, {J, V(0, -10)}})
+            ids.insert(project.addPolyline(piece, false));
+        const std::string joined = join(project, ids, tolerance);
+        const std::vector<V> v = project.shape(joined)->vertices();
+        const std::vector<V> expected = {V(0, 0), J, V(20, 5), V(20, -5), J, V(0, -10)};
+        ASSERT_EQ(v.size(), expected.size());
+        for (size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i], expected[i]);
+    }
 }
 
 TEST(SketchEditsTest, JoinRefusesClosedObjectsByIdOrderAndNamesTheTolerance) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
+#include <algorithm>
 
 #include "TestSupport.h"
 #include "document/Project.h"
@@ -114,6 +116,54 @@ TEST(SketchPrimTest, CutParametersFindOwnCrossingsAndNeverReportTheEnd) {
     const std::vector<double> squareCuts = cutParameters(project, square, squarePrims, true);
     ASSERT_EQ(squareCuts.size(), 1u);
     EXPECT_EQ(squareCuts[0], 0);
+}
+
+TEST(SketchPrimTest, CutParametersMatchAPlainSearchOverEveryPair) {
+    // Random lines, circles and a long closed zigzag; the position look-up must find exactly what trying
+    // every pair of primitives finds.
+    Project project = Project::blank();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> coordinate(-50, 50);
+    for (int i = 0; i < 60; ++i)
+        project.addPolyline({V(coordinate(random), coordinate(random)), V(coordinate(random), coordinate(random))}, false);
+    for (int i = 0; i < 20; ++i) project.addCircle(V(coordinate(random), coordinate(random)), 1 + (i % 7) * 4);
+    std::vector<V> zigzag;
+    for (int i = 0; i < 200; ++i) zigzag.emplace_back(-50 + i * 0.5, coordinate(random) * 0.2, 0, i % 5 == 0 ? 0.3 : 0);
+    const std::string target = project.addPolyline(zigzag, true);
+
+    const auto prims = sketchPrims(*project.shape(target))->prims;
+    const long n = static_cast<long>(prims.size());
+    std::vector<SketchPrim> others;
+    for (const Shape& shape : project.shapes())
+        if (shape.id() != target) {
+            const auto found = sketchPrims(shape);
+            others.insert(others.end(), found->prims.begin(), found->prims.end());
+        }
+    std::vector<double> plain;
+    for (long k = 0; k < n; ++k) {
+        std::vector<std::pair<SketchPrim, long>> cutters;
+        for (const SketchPrim& p : others) cutters.emplace_back(p, -1);
+        for (long j = 0; j < n; ++j)
+            if (std::labs(j - k) > 1 && std::labs(j - k) != n - 1) cutters.emplace_back(prims[static_cast<size_t>(j)], j);
+        const SketchPrim& P = prims[static_cast<size_t>(k)];
+        for (const auto& [Q, own] : cutters)
+            for (const V& X : carrierIntersections(P, Q)) {
+                const double v = P.param(X), u = Q.param(X);
+                if (!onPrim(P, v) || !onPrim(Q, u)) continue;
+                if ((P.point(std::clamp(v, 0.0, 1.0)) - X).length() > 1e-6) continue;
+                if ((Q.point(std::clamp(u, 0.0, 1.0)) - X).length() > 1e-6) continue;
+                double cut = v < 0 ? k : v >= 1 ? k + 1 : k + v;
+                if (cut >= n - 1e-9) cut = 0;
+                plain.push_back(cut);
+            }
+    }
+    std::sort(plain.begin(), plain.end());
+    std::vector<double> expected;
+    for (double c : plain)
+        if (expected.empty() || c - expected.back() > 1e-7) expected.push_back(c);
+    const std::vector<double> found = cutParameters(project, target, prims, true);
+    EXPECT_GT(found.size(), 20u);
+    EXPECT_EQ(found, expected);
 }
 
 TEST(SketchPrimTest, SubCurveRunsOnAcrossTheStartOfAClosedList) {

@@ -1,4 +1,13 @@
 # Tests of src/threed.
 list(APPEND TEST_SOURCES
+  threed/ExtrudeFeatureTest.cpp
+  threed/ExtrudeOperationTest.cpp
   threed/Machining3DWriterTest.cpp
+  threed/MeshPlacementTest.cpp
+  threed/Models3DTest.cpp
+  threed/PartHeightmapTest.cpp
+  threed/ReliefCacheTest.cpp
+  threed/ReliefTest.cpp
+  threed/STLFileTest.cpp
+  threed/StockSetupTest.cpp
 )

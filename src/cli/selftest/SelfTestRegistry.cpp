@@ -15,6 +15,8 @@
 #include "sketch/selftest/CamBamSketchSelfTests.h"
 #include "sketch/selftest/SketchEditSelfTest.h"
 #include "sketch/selftest/SketchSelfTests.h"
+#include "threed/selftest/ExtrudeSelfTests.h"
+#include "threed/selftest/LayFlatSelfTest.h"
 
 namespace qv {
 
@@ -56,11 +58,14 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runDialQVXTests", "", FixtureArgument::folder, [](const auto& folder) { return runDialQVXTests(folder); }},
         {"runVCarveTests", "", FixtureArgument::none, [](const auto&) { return runVCarveTests(); }},
         {"runVCarveJobTests", "", FixtureArgument::none, [](const auto&) { return runVCarveJobTests(); }},
+        {"runExtrudeTests", "", FixtureArgument::none, [](const auto&) { return runExtrudeTests(); }},
+        {"runBossTests", "", FixtureArgument::none, [](const auto&) { return runBossTests(); }},
         {"runVAngleTests", "", FixtureArgument::none, [](const auto&) { return runVAngleTests(); }},
         {"runShapeGeometryTests", "", FixtureArgument::none, [](const auto&) { return runShapeGeometryTests(); }},
         {"runProjectFormatTests", "", FixtureArgument::none, [](const auto&) { return runProjectFormatTests(); }},
         {"runFormatVersionTests", "", FixtureArgument::none, [](const auto&) { return runFormatVersionTests(); }},
         {"runScaleSetTests", "", FixtureArgument::none, [](const auto&) { return runScaleSetTests(); }},
+        {"runLayFlatTests", "", FixtureArgument::none, [](const auto&) { return runLayFlatTests(); }},
         {"runClipboardTests", "", FixtureArgument::none, [](const auto&) { return runClipboardTests(); }},
         {"runPostProcessorTests", "", FixtureArgument::none, [](const auto&) { return runPostProcessorTests(); }},
         {"runDisplayUnitTests", "", FixtureArgument::none, [](const auto&) { return runDisplayUnitTests(); }},

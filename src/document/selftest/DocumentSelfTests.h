@@ -21,13 +21,13 @@ std::int64_t runProjectFormatTests();
 // label "Wersja .qvx".
 std::int64_t runFormatVersionTests();
 
-// Display units: typed and shown lengths and feeds, labels and dimension texts in mm and inches:
-// 11 checks, label "Jednostki". The unit is set through the test override, restored at the end.
-std::int64_t runDisplayUnitTests();
-
 // Copying objects to the clipboard text and pasting them into the same or a new project: 3 checks,
 // label "Schowek".
 std::int64_t runClipboardTests();
+
+// Display units: typed and shown lengths and feeds, labels and dimension texts in mm and inches:
+// 11 checks, label "Jednostki". The unit is set through the test override, restored at the end.
+std::int64_t runDisplayUnitTests();
 
 // CamBam rect, lines, circle and text under trimming, extending, fillets, dimensions, vertex handles and
 // joining: 9 checks, label "CamBamPrim"; two more on "CamBam-C-BEAM-Belt-Drive.cb" in the folder.

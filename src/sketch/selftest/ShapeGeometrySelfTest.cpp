@@ -24,7 +24,7 @@ bool nearV(const std::optional<V>& p, double x, double y) { return p && near(p->
 }  // namespace
 
 std::int64_t runShapeGeometryTests() {
-    SuiteChecks checks("Wymiary", "Wymiary: ");
+    SuiteChecks checks("Wymiary", "Wymiary: ", "Wymiary: ");
     Project project = Project::blank();
     const auto dims = [&](const std::string& id) {
         const std::optional<ShapeDims> d = shapeDims(project, id);

@@ -1,0 +1,141 @@
+// Our reader of Windows bitmap files: the file header, the DIB header (the 12-byte core form or the
+// 40-byte info form and its longer versions), an optional palette and bit-field masks, then rows from
+// the bottom (positive height) or the top (negative height), each padded to 4 bytes.
+#include "platform/BmpReader.h"
+
+#include <array>
+#include <bit>
+
+namespace qv::BmpReader {
+
+namespace {
+
+std::uint32_t u32(std::string_view b, size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+std::uint16_t u16(std::string_view b, size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+// One colour channel held by a bit mask of a pixel value, scaled to 0...255.
+struct Channel {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    std::uint32_t max = 0;
+
+    explicit Channel(std::uint32_t m = 0) : mask(m) {
+        if (!m) return;
+        shift = std::countr_zero(m);
+        max = m >> shift;
+    }
+    std::uint8_t operator()(std::uint32_t value, std::uint8_t absent) const {
+        if (!mask) return absent;
+        return static_cast<std::uint8_t>(static_cast<std::uint64_t>((value & mask) >> shift) * 255u / max);
+    }
+};
+
+constexpr std::uint32_t kRGB = 0, kBitFields = 3, kAlphaBitFields = 6;
+
+}  // namespace
+
+Result read(std::string_view b, std::uint64_t maxPixels, Image& out) {
+    if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return Result::unreadable;
+    const std::uint32_t pixelOffset = u32(b, 10);
+    const std::uint32_t headerSize = u32(b, 14);
+    std::int64_t width = 0, height = 0;
+    std::uint32_t bpp = 0, compression = kRGB, colorsUsed = 0;
+    size_t paletteEntry = 4;
+    if (headerSize == 12) {
+        width = u16(b, 18);
+        height = static_cast<std::int16_t>(u16(b, 20));
+        bpp = u16(b, 24);
+        paletteEntry = 3;
+    } else if (headerSize >= 40 && headerSize <= 1024 && b.size() >= 14 + static_cast<size_t>(headerSize)) {
+        width = static_cast<std::int32_t>(u32(b, 18));
+        height = static_cast<std::int32_t>(u32(b, 22));
+        bpp = u16(b, 28);
+        compression = u32(b, 30);
+        colorsUsed = u32(b, 46);
+    } else {
+        return Result::unreadable;
+    }
+    const bool topDown = height < 0;
+    if (topDown) height = -height;
+    if (width <= 0 || height <= 0) return Result::unreadable;
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > maxPixels) return Result::tooLarge;
+
+    // Masks: inside the header from its version 2 on, else right after the 40-byte header.
+    std::uint32_t masks[4] = {0, 0, 0, 0};
+    size_t afterHeader = 14 + headerSize;
+    if (compression == kBitFields || compression == kAlphaBitFields) {
+        if (bpp != 16 && bpp != 32) return Result::unreadable;
+        const size_t count = compression == kAlphaBitFields ? 4 : 3;
+        size_t at = 54;
+        if (headerSize == 40) {
+            afterHeader += count * 4;
+        } else if (headerSize < 52) {
+            return Result::unreadable;
+        }
+        if (b.size() < at + count * 4) return Result::unreadable;
+        for (size_t k = 0; k < count; ++k) masks[k] = u32(b, at + 4 * k);
+        if (headerSize >= 56) masks[3] = u32(b, 66);
+    } else if (compression == kRGB) {
+        if (bpp == 16) {
+            masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+        } else if (bpp == 32 || bpp == 24) {
+            masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
+        }
+    } else {
+        return Result::unreadable;  // run-length and embedded JPEG/PNG forms are not read
+    }
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return Result::unreadable;
+
+    std::array<std::array<std::uint8_t, 3>, 256> palette{};
+    if (bpp <= 8) {
+        const size_t entries = colorsUsed == 0 || colorsUsed > (1u << bpp) ? (1u << bpp) : colorsUsed;
+        if (afterHeader + entries * paletteEntry > b.size()) return Result::unreadable;
+        for (size_t k = 0; k < entries; ++k) {
+            const size_t at = afterHeader + k * paletteEntry;
+            palette[k] = {static_cast<std::uint8_t>(b[at + 2]), static_cast<std::uint8_t>(b[at + 1]),
+                          static_cast<std::uint8_t>(b[at])};
+        }
+    }
+
+    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bpp + 31) / 32 * 4;
+    if (pixelOffset > b.size() || stride * static_cast<std::uint64_t>(height) > b.size() - pixelOffset)
+        return Result::unreadable;
+
+    const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
+    out.rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    for (std::int64_t row = 0; row < height; ++row) {
+        const std::int64_t fileRow = topDown ? row : height - 1 - row;
+        const auto* src = reinterpret_cast<const unsigned char*>(b.data()) + pixelOffset + fileRow * stride;
+        std::uint8_t* dst = out.rgba.data() + static_cast<size_t>(row) * static_cast<size_t>(width) * 4;
+        for (std::int64_t col = 0; col < width; ++col, dst += 4) {
+            std::uint8_t r, g, bl, a = 255;
+            if (bpp <= 8) {
+                const std::uint64_t bit = static_cast<std::uint64_t>(col) * bpp;
+                const unsigned shift = 8 - bpp - bit % 8;
+                const unsigned index = (src[bit / 8] >> shift) & ((1u << bpp) - 1);
+                r = palette[index][0], g = palette[index][1], bl = palette[index][2];
+            } else {
+                std::uint32_t v = 0;
+                const unsigned char* p = src + col * (bpp / 8);
+                for (unsigned k = 0; k < bpp / 8; ++k) v |= static_cast<std::uint32_t>(p[k]) << (8 * k);
+                r = red(v, 0), g = green(v, 0), bl = blue(v, 0), a = alpha(v, 255);
+            }
+            dst[0] = static_cast<std::uint8_t>((r * a + 127) / 255);
+            dst[1] = static_cast<std::uint8_t>((g * a + 127) / 255);
+            dst[2] = static_cast<std::uint8_t>((bl * a + 127) / 255);
+            dst[3] = a;
+        }
+    }
+    return Result::ok;
+}
+
+}  // namespace qv::BmpReader

@@ -1,0 +1,34 @@
+// Decoded pictures in the core: the pixels of an image file and of the shaded previews of height grids.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// 8-bit RGBA pixels, alpha premultiplied (a fully transparent pixel is 0, 0, 0, 0), rows from the top
+// of the picture, width × 4 bytes per row.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    const std::uint8_t* pixel(int column, int row) const { return rgba.data() + (static_cast<size_t>(row) * width + column) * 4; }
+};
+
+namespace ImageDecoder {
+
+// The largest number of pixels (width × height, read from the file's header before decoding) accepted.
+inline constexpr std::uint64_t maxPixels = 100'000'000;
+inline constexpr std::string_view unreadableMessage = "Nie można odczytać obrazu.";
+inline constexpr std::string_view tooLargeMessage = "Obraz jest zbyt duży (ponad 100 mln pikseli).";
+
+// The first image (or animation frame) of PNG, JPEG, TIFF, WebP, GIF, HEIC/HEIF or BMP bytes, told
+// apart by their content, not their name. Colour profiles and orientation tags are not applied.
+// Throws CAMError tooLargeMessage above maxPixels and unreadableMessage for anything else that fails.
+Image decode(std::string_view bytes);
+
+}  // namespace ImageDecoder
+
+}  // namespace qv

@@ -1,0 +1,68 @@
+// 2.5D extrusion features: closed contours that cut a pocket, a through hole or the part outline into
+// the stock, or stand as an island whose surroundings are lowered. Each is one root comment of the
+// document; reading, validating, adding, updating and removing them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/V.h"
+
+namespace qv {
+
+class Project;
+
+// One feature as stored. Lengths in mm.
+struct ExtrudeFeature {
+    std::int64_t id = 0;
+    std::string name;
+    std::string kind;                  // "cut", "through", "outline" or "boss"
+    double depth = 0;                  // pocket depth or island height; kept for every kind
+    std::vector<std::string> ids;      // contour ids, in the order given
+    std::optional<std::string> bound;  // an island's boundary rectangle; none for the other kinds
+
+    // "cut", "through", "outline", "boss".
+    static const std::array<std::string_view, 4>& kinds();
+    // The Polish label of a kind; any other text unchanged.
+    static std::string label(std::string_view kind);
+    // Only pockets and islands read their depth.
+    bool usesDepth() const { return kind == "cut" || kind == "boss"; }
+
+    friend bool operator==(const ExtrudeFeature&, const ExtrudeFeature&) = default;
+};
+
+// The features of the root comments, decoded anew on every call, in document order. A comment without
+// a readable id or with an unknown kind is no feature (and stays in the document untouched).
+std::vector<ExtrudeFeature> extrudes(const Project& project);
+
+// Throws CAMError when the feature cannot be stored: unknown kind, a depth out of 0 … 1000 mm for the
+// kinds that use it, an island without its closed boundary, contours that are missing, open, regions
+// or unreadable, a contour id or name that would not read back unchanged. Changes nothing.
+void validateExtrude(const Project& project, const ExtrudeFeature& feature);
+
+// Stores a new feature numbered after every feature comment (1 for the first); an island first gets its
+// boundary rectangle. All or nothing: on a throw the document is as it was. Makes no operation.
+ExtrudeFeature addExtrude(Project& project, const std::string& name, const std::string& kind, double depth,
+                          const std::vector<std::string>& ids);
+
+// Adds the boundary rectangle of an island on these contours: their bounding box together with that of
+// every part outline, grown by the stock margin (at least 3 mm). Returns the new shape's id.
+std::string addBossBoundary(Project& project, const std::vector<std::string>& ids);
+
+// Validates and stores the feature in place of the stored one with its id (its comment moves to the
+// end), then brings its operation up to date. Throws, changing nothing, when no feature has that id.
+void updateExtrude(Project& project, const ExtrudeFeature& feature);
+
+// Removes the feature. With removeOperation its operation goes too, and an island's boundary rectangle
+// unless something else still uses it; without, the operation stays, untagged. Never throws.
+void removeExtrude(Project& project, std::int64_t id, bool removeOperation);
+
+// The outlines of the feature's contours that exist (first shape with each id), in the order of ids;
+// throws the contour reader's CAMError.
+std::vector<std::vector<V>> extrudeRings(const Project& project, const ExtrudeFeature& feature);
+
+}  // namespace qv

@@ -1,0 +1,103 @@
+// Extrusion operations: ordinary machining operations that carry the tag comment
+// "Quorvane.ExtrudeOp.v1 feature=<id>" and follow their feature's depth and contours.
+#include "threed/ExtrudeOperation.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cam/CAMSettings.h"
+#include "cam/CreateOperation.h"
+#include "document/ExtrudeMarker.h"
+#include "document/Model3DMarker.h"
+#include "document/NumberText.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "platform/CAMError.h"
+#include "threed/ExtrudeFeature.h"
+#include "threed/StockSetup.h"
+
+namespace qv {
+
+namespace {
+
+std::string tagText(std::int64_t featureID) { return std::string(ExtrudeMarker::op) + std::to_string(featureID); }
+
+// The boundary first (islands), then the contours in the feature's order.
+std::vector<std::string> contourList(const ExtrudeFeature& feature) {
+    std::vector<std::string> ids;
+    if (feature.bound) ids.push_back(*feature.bound);
+    ids.insert(ids.end(), feature.ids.begin(), feature.ids.end());
+    return ids;
+}
+
+}  // namespace
+
+std::optional<Operation> extrudeOperation(const Project& project, std::int64_t featureID) {
+    const std::string tag = tagText(featureID);
+    for (const Operation& operation : project.operations())
+        for (const xmlNode* c = operation.node()->children; c; c = c->next)
+            if (c->type == XML_COMMENT_NODE && commentText(c) == tag) return operation;
+    return std::nullopt;
+}
+
+double extrudeTargetDepth(const Project& project, const ExtrudeFeature& feature) {
+    const double through = stockSetup(project).thickness + ExtrudeMarker::breakthrough;
+    if (feature.kind == "cut" || feature.kind == "boss") return -std::min(feature.depth, through);
+    return -through;
+}
+
+Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature, const ToolEntry& tool) {
+    if (extrudeOperation(project, feature.id)) {
+        updateExtrudeOperation(project, feature);
+        auto operation = extrudeOperation(project, feature.id);
+        QV_ASSERT(operation);
+        return *operation;
+    }
+    if (tool.profile != "EndMill") throw CAMError("Do wyciągnięć wybierz frez płaski.");
+    tool.validate();
+
+    const bool pocket = feature.kind == "cut" || feature.kind == "boss";
+    CAMSettings settings;
+    settings.depth = extrudeTargetDepth(project, feature);
+    settings.toolProfile = "EndMill";
+    settings.increment = tool.depthPerPass;
+    settings.diameter = tool.diameter;
+    settings.feed = tool.feed;
+    settings.plunge = tool.plunge;
+    settings.spindle = tool.spindle;
+    settings.clearance = 5;
+    settings.tool = static_cast<double>(tool.number);
+    const std::vector<std::string> list = contourList(feature);
+    const std::set<std::string> ids(list.begin(), list.end());
+    const Operation created = createOperation(project, pocket ? "pocket" : "profile", ids, settings,
+                                              feature.kind != "outline");
+
+    xmlNode* node = created.node();
+    put(node, "Name", "Wyciągnięcie: " + feature.name);
+    if (pocket) put(node, "StepOver", number(tool.stepOver), true);
+    const std::string tag = tagText(feature.id);
+    QV_ASSERT(Model3DMarker::commentSafe(tag));
+    xmlNode* comment = xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(tag.c_str()));
+    QV_ASSERT(comment);
+    xmlAddChild(node, comment);
+    project.setChanged(true);
+    project.reload();
+    auto operation = extrudeOperation(project, feature.id);
+    QV_ASSERT(operation && operation->node() == node);
+    return *operation;
+}
+
+void updateExtrudeOperation(Project& project, const ExtrudeFeature& feature) {
+    auto operation = extrudeOperation(project, feature.id);
+    if (!operation) return;
+    xmlNode* node = operation->node();
+    put(node, "TargetDepth", number(extrudeTargetDepth(project, feature)), true);
+    xmlNode* primitive = ensure(node, "primitive");
+    for (xmlNode* element : elements(primitive)) project.detach(element);
+    for (const std::string& id : contourList(feature)) setText(appendElement(primitive, "prim"), id);
+    project.setChanged(true);
+}
+
+}  // namespace qv

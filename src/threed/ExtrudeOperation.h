@@ -1,0 +1,32 @@
+// The machining operation of an extrusion feature: a pocket for a cut or an island, an inside profile
+// for a through hole, an outside profile for the part outline, tied to the feature by a tag comment.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "document/Operation.h"
+#include "tools/ToolEntry.h"
+
+namespace qv {
+
+class Project;
+struct ExtrudeFeature;
+
+// The first operation with a direct comment child reading exactly the tag of this feature id.
+std::optional<Operation> extrudeOperation(const Project& project, std::int64_t featureID);
+
+// mm below the stock top (negative): a cut or island at its depth but at most the breakthrough below the
+// stock bottom; through holes and outlines the breakthrough below the bottom.
+double extrudeTargetDepth(const Project& project, const ExtrudeFeature& feature);
+
+// The feature's operation: the tagged one brought up to date when there is one (the tool is not looked
+// at), else a new one cut with the flat end mill. Throws CAMError (nothing changed) for another tool and
+// whatever making the operation throws.
+Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature, const ToolEntry& tool);
+
+// Rewrites the tagged operation's target depth and contour list (boundary first, then the contours);
+// nothing when the feature has no operation. Does not reload. Never throws.
+void updateExtrudeOperation(Project& project, const ExtrudeFeature& feature);
+
+}  // namespace qv

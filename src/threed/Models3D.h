@@ -1,0 +1,43 @@
+// The 3D models stored in a project: one root comment per model, "Quorvane.Model3D.v1 " followed by the
+// fields id, kind, name, the parameters (keys ascending) and last the data, raw DEFLATE in Base64.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "threed/ReliefModel.h"
+
+namespace qv {
+
+class Project;
+
+// Model bytes above this are refused (decimal megabytes); inflating a stored model stops there.
+inline constexpr std::uint64_t maxModelBytes = 40'000'000;
+inline constexpr std::string_view modelTooLargeMessage = "Plik modelu jest większy niż 40 MB.";
+
+// The bytes of a model file, refused with modelTooLargeMessage before reading when the file is larger
+// than maxModelBytes (or with the reader's error).
+std::string readModelFile(const std::filesystem::path& path);
+
+// Every decodable model comment in document order, decoded once and kept in project.models3DCache until
+// the next change. Comments without ";data=", with an id that does not read, another kind, bad Base64,
+// damaged compressed data or more than maxModelBytes inflated are left out (and left in the document).
+// The copies share their bytes with the cache.
+std::vector<ReliefModel> models3D(Project& project);
+
+// Stores a model and returns its id: 1 more than the largest id of every model comment whose id reads,
+// listed or not. Refuses bytes above maxModelBytes, parameter keys that are empty, not ASCII letters and
+// digits, or "id", "kind", "name", "data", and a model whose relief cannot be built (the relief cache's
+// error; the relief stays cached). Nothing changes on a throw.
+std::int64_t addModel3D(Project& project, std::string_view kind, std::string_view name, std::string data,
+                        const std::map<std::string, std::string>& params);
+
+// Removes every model comment whose first field is id=<id> and the 3D machining settings comments whose
+// first field is model=<id>. Marks the project changed even when nothing matched; never throws.
+void removeModel3D(Project& project, std::int64_t id);
+
+}  // namespace qv

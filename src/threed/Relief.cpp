@@ -1,0 +1,272 @@
+// The height grid of a 3D model and its builders.
+#include "threed/Relief.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/CAMError.h"
+#include "threed/STLFile.h"
+
+namespace qv {
+
+namespace {
+
+// The cell grows until nx × ny (each at least 2) fits the budget; a grid thinner than one cell would
+// otherwise keep the finest cell along its length.
+void fitCells(double width, double height, double budget, double& cell, double& nx, double& ny,
+              double (*count)(double extent, double cell)) {
+    const auto recount = [&] {
+        nx = std::max(2.0, count(width, cell));
+        ny = std::max(2.0, count(height, cell));
+    };
+    recount();
+    while (nx * ny > budget) {
+        cell *= std::max(1.01, std::sqrt(nx * ny / budget));
+        recount();
+    }
+}
+
+double ceilCount(double extent, double cell) { return std::ceil(extent / cell); }
+double roundCount(double extent, double cell) { return std::round(extent / cell); }
+
+// Source positions and weights of one output pixel of a resampling from `from` to `to` pixels: a tent
+// filter widened by the reduction factor, so a reduced picture averages every pixel it covers.
+struct Taps {
+    int first = 0;
+    std::vector<float> weights;
+};
+
+std::vector<Taps> resamplingTaps(int from, int to) {
+    const double scale = static_cast<double>(from) / to;
+    const double support = std::max(1.0, scale);
+    std::vector<Taps> taps(static_cast<size_t>(to));
+    for (int j = 0; j < to; ++j) {
+        const double centre = (j + 0.5) * scale - 0.5;
+        const int lo = std::max(0, static_cast<int>(std::ceil(centre - support)));
+        const int hi = std::min(from - 1, static_cast<int>(std::floor(centre + support)));
+        Taps& t = taps[static_cast<size_t>(j)];
+        t.first = lo;
+        double sum = 0;
+        for (int k = lo; k <= hi; ++k) {
+            const double w = std::max(0.0, 1 - std::fabs(k - centre) / support);
+            t.weights.push_back(static_cast<float>(w));
+            sum += w;
+        }
+        if (sum <= 0) {  // only at the edge of a stretched picture: the nearest pixel
+            t.first = std::clamp(static_cast<int>(std::lround(centre)), 0, from - 1);
+            t.weights.assign(1, 1.0f);
+        } else {
+            for (float& w : t.weights) w = static_cast<float>(w / sum);
+        }
+    }
+    return taps;
+}
+
+// The picture drawn over black into a grey bitmap of width × height bytes, top row first.
+std::vector<std::uint8_t> greyBitmap(const Image& image, int width, int height) {
+    const std::vector<Taps> across = resamplingTaps(image.width, width);
+    const std::vector<Taps> down = resamplingTaps(image.height, height);
+    // Rows of the picture reduced across first, then down.
+    std::vector<float> reduced(static_cast<size_t>(image.height) * width);
+    std::vector<float> grey(static_cast<size_t>(image.width));
+    for (int r = 0; r < image.height; ++r) {
+        for (int c = 0; c < image.width; ++c) {
+            const std::uint8_t* p = image.pixel(c, r);  // premultiplied: already over black
+            grey[static_cast<size_t>(c)] = (0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]) / 255.0f;
+        }
+        float* out = reduced.data() + static_cast<size_t>(r) * width;
+        for (int j = 0; j < width; ++j) {
+            const Taps& t = across[static_cast<size_t>(j)];
+            float sum = 0;
+            for (size_t k = 0; k < t.weights.size(); ++k) sum += t.weights[k] * grey[static_cast<size_t>(t.first) + k];
+            out[j] = sum;
+        }
+    }
+    std::vector<std::uint8_t> bitmap(static_cast<size_t>(width) * height);
+    std::vector<float> row(static_cast<size_t>(width));
+    for (int i = 0; i < height; ++i) {
+        const Taps& t = down[static_cast<size_t>(i)];
+        std::fill(row.begin(), row.end(), 0.0f);
+        for (size_t k = 0; k < t.weights.size(); ++k) {
+            const float* in = reduced.data() + (static_cast<size_t>(t.first) + k) * width;
+            for (int j = 0; j < width; ++j) row[static_cast<size_t>(j)] += t.weights[k] * in[j];
+        }
+        for (int j = 0; j < width; ++j)
+            bitmap[static_cast<size_t>(i) * width + j] =
+                static_cast<std::uint8_t>(std::lround(std::clamp(row[static_cast<size_t>(j)], 0.0f, 1.0f) * 255));
+    }
+    return bitmap;
+}
+
+}  // namespace
+
+double Relief::lowest() const { return z.empty() ? 0 : *std::min_element(z.begin(), z.end()); }
+double Relief::highest() const { return z.empty() ? 0 : *std::max_element(z.begin(), z.end()); }
+
+double Relief::gridCell(double width, double height, int maxCells, double finest) {
+    return std::max(finest, std::sqrt(std::max(width * height, 1e-9) / std::max(maxCells, 1000)));
+}
+
+Relief Relief::fromMesh(std::span<const Tri3> mesh, std::optional<double> requested, int maxCells) {
+    const STLFile::Bounds box = STLFile::bounds(mesh);
+    const double width = box.max.x - box.min.x, height = box.max.y - box.min.y;
+    if (!(width > 1e-6) || !(height > 1e-6))
+        throw CAMError("Model nie ma wymiaru w X lub Y (widziany z góry jest linią).");
+    QV_ASSERT(std::isfinite(width) && std::isfinite(height) && std::isfinite(box.min.z) && std::isfinite(box.max.z));
+
+    const double asked = requested && std::isfinite(*requested) && *requested > 0 ? *requested : 0;
+    double cell = std::max({asked, 0.02, gridCell(width, height, maxCells)});
+    double nx = 0, ny = 0;
+    fitCells(width, height, 1.05 * std::max(maxCells, 1000), cell, nx, ny, ceilCount);
+
+    Relief relief{box.min.x, box.min.y, cell, static_cast<int>(nx), static_cast<int>(ny), {}};
+    const int columns = relief.nx, rows = relief.ny;
+    std::vector<float> top(static_cast<size_t>(columns) * rows, -std::numeric_limits<float>::infinity());
+    const double minX = relief.minX, minY = relief.minY;
+    const auto raise = [&](int c, int r, double h) {
+        float& cellTop = top[static_cast<size_t>(r) * columns + c];
+        cellTop = std::max(cellTop, static_cast<float>(h));
+    };
+    for (const Tri3& t : mesh) {
+        const V &a = t.a, &b = t.b, &c = t.c;
+        const double d = (a.x - c.x) * (b.y - c.y) + (c.x - b.x) * (a.y - c.y);
+        if (!std::isfinite(d) || std::fabs(d) <= 1e-14) continue;  // vertical, degenerate or not finite
+        const double loX = std::min({a.x, b.x, c.x}), hiX = std::max({a.x, b.x, c.x});
+        const double loY = std::min({a.y, b.y, c.y}), hiY = std::max({a.y, b.y, c.y});
+        const double c0 = std::max(0.0, std::ceil((loX - minX) / cell - 0.5));
+        const double c1 = std::min(columns - 1.0, std::floor((hiX - minX) / cell - 0.5));
+        const double r0 = std::max(0.0, std::ceil((loY - minY) / cell - 0.5));
+        const double r1 = std::min(rows - 1.0, std::floor((hiY - minY) / cell - 0.5));
+        if (c0 > c1 || r0 > r1) {
+            // Smaller than a cell and between cell centres: its highest vertex marks the cell it lies in.
+            const V& high = c.z > a.z && c.z > b.z ? c : b.z > a.z ? b : a;
+            const int col = static_cast<int>(std::clamp(std::floor((high.x - minX) / cell), 0.0, columns - 1.0));
+            const int row = static_cast<int>(std::clamp(std::floor((high.y - minY) / cell), 0.0, rows - 1.0));
+            raise(col, row, high.z);
+            continue;
+        }
+        for (int r = static_cast<int>(r0); r <= static_cast<int>(r1); ++r) {
+            const double py = minY + (r + 0.5) * cell;
+            for (int col = static_cast<int>(c0); col <= static_cast<int>(c1); ++col) {
+                const double px = minX + (col + 0.5) * cell;
+                const double wa = ((c.x - b.x) * (py - c.y) + (b.y - c.y) * (px - c.x)) / d;
+                const double wb = ((a.x - c.x) * (py - c.y) + (c.y - a.y) * (px - c.x)) / d;
+                const double wc = 1 - wa - wb;
+                if (wa >= -1e-9 && wb >= -1e-9 && wc >= -1e-9) raise(col, r, wa * a.z + wb * b.z + wc * c.z);
+            }
+        }
+    }
+    const auto lowestZ = static_cast<float>(box.min.z);
+    for (float& h : top)
+        if (!std::isfinite(h)) h = lowestZ;
+    relief.z = std::move(top);
+    return relief;
+}
+
+Relief Relief::fromImage(const Image& image, double width, double depth, bool invert, int smooth, double x, double y,
+                         double top, int maxCells) {
+    if (!std::isfinite(width) || !(width > 0 && width < 10000) || !std::isfinite(depth) || !(depth > 0 && depth < 1000))
+        throw CAMError("Szerokość i głębokość płaskorzeźby muszą być dodatnie.");
+    if (image.width < 2 || image.height < 2) throw CAMError("Obraz jest pusty.");
+    if (image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
+        throw CAMError("Nie można odczytać obrazu.");
+
+    const double height = static_cast<double>(image.height) * width / image.width;
+    const double pixel = width / image.width;
+    double cell = std::max({pixel, 0.01, std::sqrt(std::max(height * width, 1e-9) / std::max(maxCells, 1000))});
+    double nxd = 0, nyd = 0;
+    fitCells(width, height, 1.05 * std::max(maxCells, 1000), cell, nxd, nyd, roundCount);
+    const int nx = static_cast<int>(nxd), ny = static_cast<int>(nyd);
+
+    const std::vector<std::uint8_t> bitmap = greyBitmap(image, nx, ny);
+    std::vector<float> values(static_cast<size_t>(nx) * ny);
+    for (int r = 0; r < ny; ++r)
+        for (int c = 0; c < nx; ++c) {
+            float v = bitmap[static_cast<size_t>(ny - 1 - r) * nx + c] / 255.0f;
+            values[static_cast<size_t>(r) * nx + c] = invert ? 1 - v : v;
+        }
+
+    const int passes = std::clamp(smooth, 0, 10);
+    std::vector<float> next(values.size());
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int r = 0; r < ny; ++r)
+            for (int c = 0; c < nx; ++c) {
+                float sum = 0;
+                int count = 0;
+                for (int rr = std::max(0, r - 1); rr <= std::min(ny - 1, r + 1); ++rr)
+                    for (int cc = std::max(0, c - 1); cc <= std::min(nx - 1, c + 1); ++cc) {
+                        sum += values[static_cast<size_t>(rr) * nx + cc];
+                        ++count;
+                    }
+                next[static_cast<size_t>(r) * nx + c] = sum / static_cast<float>(count);
+            }
+        values.swap(next);
+    }
+
+    const auto fDepth = static_cast<float>(depth), base = static_cast<float>(top - depth);
+    for (float& v : values) v = v * fDepth + base;
+    return Relief{x, y, width / nx, nx, ny, std::move(values)};
+}
+
+std::optional<Image> Relief::shadedImage() const {
+    const int step = std::max(1, static_cast<int>(std::ceil(std::max(nx, ny) / 1600.0)));
+    const int w = nx / step, h = ny / step;
+    if (w < 2 || h < 2) return std::nullopt;
+    const double lo = lowest(), hi = highest();
+    const double range = std::max(hi - lo, 0.000001);
+    const auto height = [&](int c, int r) {
+        return static_cast<double>(at(std::clamp(c, 0, nx - 1), std::clamp(r, 0, ny - 1)));
+    };
+    Image image;
+    image.width = w;
+    image.height = h;
+    image.rgba.resize(static_cast<size_t>(w) * h * 4);
+    for (int u = 0; u < h; ++u) {
+        const int r = u * step;
+        std::uint8_t* out = image.rgba.data() + static_cast<size_t>(h - 1 - u) * w * 4;
+        for (int i = 0; i < w; ++i, out += 4) {
+            const int c = i * step;
+            const double gx = (height(c + step, r) - height(c - step, r)) / (2 * step * cell);
+            const double gy = (height(c, r + step) - height(c, r - step)) / (2 * step * cell);
+            const double s = std::max(0.15, (0.5 * gx - 0.6 * gy + 0.62) / std::sqrt(gx * gx + gy * gy + 1));
+            const double t = (height(c, r) - lo) / range;
+            out[0] = static_cast<std::uint8_t>(std::min(s * (0.4 * t + 0.55) * 290, 255.0));
+            out[1] = static_cast<std::uint8_t>(std::min(s * (0.35 * t + 0.45) * 290, 255.0));
+            out[2] = static_cast<std::uint8_t>(std::min(s * (0.25 * t + 0.32) * 290, 255.0));
+            out[3] = 255;
+        }
+    }
+    return image;
+}
+
+std::vector<Tri3> Relief::triangles(double base) const {
+    std::vector<Tri3> out;
+    if (nx < 2 || ny < 2) return out;
+    out.reserve(4 * static_cast<size_t>(nx - 1) * (ny - 1) + 4 * static_cast<size_t>(nx - 1) + 4 * static_cast<size_t>(ny - 1));
+    const auto P = [&](int c, int r) { return V(minX + (c + 0.5) * cell, minY + (r + 0.5) * cell, at(c, r)); };
+    const auto B = [&](int c, int r) { return V(minX + (c + 0.5) * cell, minY + (r + 0.5) * cell, base); };
+    for (int r = 0; r + 1 < ny; ++r)
+        for (int c = 0; c + 1 < nx; ++c) {
+            out.push_back({P(c, r), P(c + 1, r), P(c + 1, r + 1)});
+            out.push_back({P(c, r), P(c + 1, r + 1), P(c, r + 1)});
+            out.push_back({B(c, r), B(c + 1, r + 1), B(c + 1, r)});
+            out.push_back({B(c, r), B(c, r + 1), B(c + 1, r + 1)});
+        }
+    const int r0 = 0, rN = ny - 1, c0 = 0, cN = nx - 1;
+    for (int c = 0; c + 1 < nx; ++c) {
+        out.push_back({B(c, r0), B(c + 1, r0), P(c + 1, r0)});
+        out.push_back({B(c, r0), P(c + 1, r0), P(c, r0)});
+        out.push_back({B(c, rN), P(c + 1, rN), B(c + 1, rN)});
+        out.push_back({B(c, rN), P(c, rN), P(c + 1, rN)});
+    }
+    for (int r = 0; r + 1 < ny; ++r) {
+        out.push_back({B(c0, r), P(c0, r + 1), B(c0, r + 1)});
+        out.push_back({B(c0, r), P(c0, r), P(c0, r + 1)});
+        out.push_back({B(cN, r), B(cN, r + 1), P(cN, r + 1)});
+        out.push_back({B(cN, r), P(cN, r + 1), P(cN, r)});
+    }
+    return out;
+}
+
+}  // namespace qv

@@ -1,0 +1,61 @@
+// The height grid of a 3D model seen from above: one height per square cell, built from a placed mesh,
+// from a grey image or directly from values; its shaded preview and its closed mesh.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/Image.h"
+#include "threed/Tri3.h"
+
+namespace qv {
+
+// Cell (c, r) covers x from minX + c·cell to minX + (c + 1)·cell (y likewise) and its height stands for
+// the cell centre. Invariant: z holds nx × ny heights, row-major, row 0 at minY.
+struct Relief {
+    double minX = 0;        // mm
+    double minY = 0;        // mm
+    double cell = 1;        // mm
+    int nx = 0;             // columns
+    int ny = 0;             // rows
+    std::vector<float> z;   // mm, at or below 0 by convention (the stock top is Z 0)
+
+    double maxX() const { return minX + nx * cell; }
+    double maxY() const { return minY + ny * cell; }
+    // The smallest and largest height; 0 for an empty grid.
+    double lowest() const;
+    double highest() const;
+    float at(int column, int row) const { return z[static_cast<size_t>(row) * nx + column]; }
+
+    static constexpr int defaultMaxCells = 1'500'000;
+
+    // The cell that spreads about maxCells cells over the area, never finer than finest; maxCells below
+    // 1000 counts as 1000.
+    static double gridCell(double width, double height, int maxCells, double finest = 0.02);
+
+    // The top of a placed mesh over every cell centre, the mesh's lowest z where nothing lies. The cell
+    // is the requested one (when finite and above 0), at least 0.02 mm and at least gridCell; it grows
+    // further until the grid has at most 1.05 × maxCells cells. At least 2 × 2 cells. Throws CAMError
+    // for a mesh without extent in X or Y.
+    static Relief fromMesh(std::span<const Tri3> mesh, std::optional<double> cell, int maxCells = defaultMaxCells);
+
+    // A grey picture as heights: the image drawn over black into a grey bitmap of about maxCells cells
+    // (transparent parts read as black), white at top and black at top − depth (the reverse with invert),
+    // smoothed by `smooth` 3 × 3 mean passes (0 to 10), exactly `width` mm wide from (x, y) with the
+    // picture's proportions. Throws CAMError for a width not within 0...10,000 mm, a depth not within
+    // 0...1,000 mm (both exclusive) and a picture narrower or lower than 2 pixels.
+    static Relief fromImage(const Image& image, double width, double depth, bool invert, int smooth, double x, double y,
+                            double top, int maxCells = defaultMaxCells);
+
+    // The shaded preview (lit from the left, the picture's top and above; high parts lighter and
+    // warmer), at most about 1600 pixels on its longer side, opaque; none when it would be narrower or
+    // lower than 2 pixels.
+    std::optional<Image> shadedImage() const;
+
+    // The closed solid of the cell centres: the height surface facing up, a flat bottom at Z base facing
+    // down and four walls facing outwards; 4·(nx − 1)(ny − 1) + 4·(nx − 1) + 4·(ny − 1) triangles.
+    std::vector<Tri3> triangles(double base) const;
+};
+
+}  // namespace qv

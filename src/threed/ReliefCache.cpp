@@ -1,0 +1,163 @@
+// The process-wide cache of model height grids and their previews, and the per-kind builders.
+#include "threed/ReliefCache.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "document/V.h"
+#include "platform/CAMError.h"
+#include "platform/Cores.h"
+#include "platform/MainThread.h"
+#include "platform/WorkerPool.h"
+#include "threed/MeshPlacement.h"
+#include "threed/STLFile.h"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kBadGrid = "Uszkodzona powierzchnia ze skryptu.";
+constexpr std::int64_t kMaxGridPoints = 4'000'000;
+
+// A whole count parameter cut toward zero, or none when it is not finite or outside 2 ... 4,000,000.
+std::optional<int> gridCount(double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    const double whole = std::trunc(value);
+    if (whole < 2 || whole > kMaxGridPoints) return std::nullopt;
+    return static_cast<int>(whole);
+}
+
+// A position or angle parameter: a value that is not finite counts as missing.
+double finiteNumber(const ReliefModel& model, const std::string& key, double fallback) {
+    const double value = model.number(key, fallback);
+    return std::isfinite(value) ? value : fallback;
+}
+
+Relief buildGrid(const ReliefModel& model) {
+    const auto nx = gridCount(model.number("nx", 0)), ny = gridCount(model.number("ny", 0));
+    const double cell = model.number("cell", 0);
+    if (!nx || !ny || static_cast<std::int64_t>(*nx) * *ny > kMaxGridPoints || !(cell > 0) || !std::isfinite(cell) ||
+        model.bytes().size() != static_cast<size_t>(*nx) * static_cast<size_t>(*ny) * 4)
+        throw CAMError(kBadGrid);
+    static_assert(std::endian::native == std::endian::little, "grid heights are little-endian floats");
+    std::vector<float> heights(static_cast<size_t>(*nx) * static_cast<size_t>(*ny));
+    std::memcpy(heights.data(), model.bytes().data(), model.bytes().size());
+    for (float h : heights)
+        if (!std::isfinite(h) || h > 0.000001f || h <= -1000.0f)
+            throw CAMError("Powierzchnia ze skryptu ma wysokości poza zakresem (Z od −1000 do 0).");
+    return Relief{finiteNumber(model, "x", 0), finiteNumber(model, "y", 0), cell, *nx, *ny, std::move(heights)};
+}
+
+Relief buildMesh(const ReliefModel& model, std::optional<double> cell) {
+    std::vector<Tri3> mesh = STLFile::parse(model.bytes());
+    MeshPlacement placement;
+    placement.scale = model.number("scale", 1);
+    if (auto up = model.params.find("up"); up != model.params.end()) placement.up = up->second;
+    placement.x = finiteNumber(model, "x", 0);
+    placement.y = finiteNumber(model, "y", 0);
+    placement.top = finiteNumber(model, "top", 0);
+    if (auto down = model.params.find("down"); down != model.params.end())
+        if (auto direction = V::parse(down->second)) {
+            const double length = direction->length3();
+            if (length > 1e-9) placement.down = *direction * (1 / length);
+        }
+    placement.tiltX = finiteNumber(model, "tiltX", 0);
+    placement.tiltY = finiteNumber(model, "tiltY", 0);
+    if (!std::isfinite(placement.scale) || !(placement.scale > 0 && placement.scale < 10000))
+        throw CAMError("Nieprawidłowa skala modelu.");
+    return Relief::fromMesh(placement.apply(std::move(mesh)), cell, ReliefCache::maxCells);
+}
+
+Relief buildImage(const ReliefModel& model) {
+    const Image image = ImageDecoder::decode(model.bytes());
+    const auto invert = model.params.find("invert");
+    // Passes beyond 0 ... 10 make no difference; the value is bounded before it becomes an integer.
+    const double smooth = model.number("smooth", 1);
+    const int passes = std::isnan(smooth) ? 0 : static_cast<int>(std::trunc(std::clamp(smooth, -1.0, 11.0)));
+    return Relief::fromImage(image, model.number("width", 100), model.number("depth", 5),
+                             invert != model.params.end() && invert->second == "1", passes, finiteNumber(model, "x", 0),
+                             finiteNumber(model, "y", 0), finiteNumber(model, "top", 0), ReliefCache::maxCells);
+}
+
+}  // namespace
+
+ReliefCache& ReliefCache::shared() {
+    static ReliefCache* const instance = new ReliefCache();  // never destroyed: background builds may run at exit
+    return *instance;
+}
+
+ReliefCache::ReliefCache() = default;
+
+ReliefCache::~ReliefCache() { pool_.reset(); }
+
+std::shared_ptr<const Relief> ReliefCache::relief(const ReliefModel& model) {
+    const std::string key = model.cacheKey();
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (auto it = reliefs_.find(key); it != reliefs_.end()) return it->second;
+    }
+    auto grid = std::make_shared<const Relief>(build(model));
+    std::shared_ptr<const Image> preview;
+    if (auto shaded = grid->shadedImage()) preview = std::make_shared<const Image>(std::move(*shaded));
+    std::lock_guard<std::mutex> guard(lock_);
+    reliefs_[key] = grid;
+    if (preview) images_[key] = preview;
+    else images_.erase(key);
+    if (reliefs_.size() > maxEntries) {
+        reliefs_.clear();
+        images_.clear();
+        reliefs_[key] = grid;
+        if (preview) images_[key] = preview;
+    }
+    return grid;
+}
+
+std::shared_ptr<const Relief> ReliefCache::cached(const ReliefModel& model) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = reliefs_.find(model.cacheKey());
+    return it == reliefs_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<const Image> ReliefCache::image(const ReliefModel& model) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = images_.find(model.cacheKey());
+    return it == images_.end() ? nullptr : it->second;
+}
+
+void ReliefCache::prepare(const ReliefModel& model, std::function<void()> done, MainThread& mainThread) {
+    const std::string key = model.cacheKey();
+    WorkerPool* pool = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (building_.contains(key) || reliefs_.contains(key)) return;
+        building_.insert(key);
+        if (!pool_) pool_ = std::make_unique<WorkerPool>(std::min(2u, usableCores()));
+        pool = pool_.get();
+    }
+    pool->submit([this, model, key, done = std::move(done), &mainThread]() mutable {
+        try {
+            relief(model);
+        } catch (...) {
+            // A model that cannot be built simply stays without a grid; the next prepare tries again.
+        }
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            building_.erase(key);
+        }
+        mainThread.post(std::move(done));
+    });
+}
+
+Relief ReliefCache::build(const ReliefModel& model) {
+    const double asked = model.number("cell", 0);
+    const std::optional<double> cell = asked > 0 ? std::optional<double>(asked) : std::nullopt;
+    if (model.kind == "stl") return buildMesh(model, cell);
+    if (model.kind == "image") return buildImage(model);
+    if (model.kind == "grid") return buildGrid(model);
+    throw CAMError("Nieznany typ modelu 3D.");
+}
+
+}  // namespace qv

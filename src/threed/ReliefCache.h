@@ -1,0 +1,59 @@
+// The process-wide cache of model height grids and their shaded previews, keyed by the model's cacheKey:
+// built on demand on the calling thread, or in the background for the canvas.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/Image.h"
+#include "threed/Relief.h"
+#include "threed/ReliefModel.h"
+
+namespace qv {
+
+class MainThread;
+class WorkerPool;
+
+class ReliefCache {
+public:
+    // The one instance of the program, made on first use and kept until the process ends.
+    static ReliefCache& shared();
+
+    // A separate cache (tests); its destructor waits for its background builds.
+    ReliefCache();
+    ~ReliefCache();
+    ReliefCache(const ReliefCache&) = delete;
+    ReliefCache& operator=(const ReliefCache&) = delete;
+
+    // More entries than this empty the cache, keeping only the newest.
+    static constexpr size_t maxEntries = 12;
+    // The cell budget of every model grid.
+    static constexpr int maxCells = 1'500'000;
+
+    // The grid, cached or built now on the calling thread (the build's CAMError is thrown and nothing is
+    // stored). Cached grids are shared, never changed; copy one to change it.
+    std::shared_ptr<const Relief> relief(const ReliefModel& model);
+    // The cached grid or preview; never builds.
+    std::shared_ptr<const Relief> cached(const ReliefModel& model) const;
+    std::shared_ptr<const Image> image(const ReliefModel& model) const;
+    // Starts a background build unless the model is cached or its build runs; when a started build ends,
+    // successful or not, queues done on the main thread. A failed build is not remembered. mainThread
+    // must outlive the build.
+    void prepare(const ReliefModel& model, std::function<void()> done, MainThread& mainThread);
+
+    // The grid of a model by its kind, without caching. Throws CAMError.
+    static Relief build(const ReliefModel& model);
+
+private:
+    mutable std::mutex lock_;
+    std::map<std::string, std::shared_ptr<const Relief>> reliefs_;
+    std::map<std::string, std::shared_ptr<const Image>> images_;
+    std::set<std::string> building_;
+    std::unique_ptr<WorkerPool> pool_;  // last: destroyed first, finishing the builds that use the maps
+};
+
+}  // namespace qv

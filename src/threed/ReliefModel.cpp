@@ -1,0 +1,45 @@
+// A stored 3D model record.
+#include "threed/ReliefModel.h"
+
+#include "document/Model3DMarker.h"
+#include "document/NumberText.h"
+
+namespace qv {
+
+ReliefModel ReliefModel::make(std::int64_t id, std::string kind, std::string name,
+                              std::map<std::string, std::string> params, SharedBytes data) {
+    ReliefModel model;
+    model.id = id;
+    model.kind = std::move(kind);
+    model.name = std::move(name);
+    model.params = std::move(params);
+    model.data = data ? std::move(data) : std::make_shared<const std::string>();
+    model.checksum = Model3DMarker::fnv(*model.data);
+    return model;
+}
+
+std::string ReliefModel::cacheKey() const {
+    std::string key = kind + "|";
+    bool first = true;
+    for (const auto& [k, v] : params) {
+        if (!first) key += ';';
+        first = false;
+        key += k + "=" + v;
+    }
+    return key + "|" + std::to_string(data->size()) + "|" + std::to_string(checksum);
+}
+
+std::string ReliefModel::kindLabel() const {
+    if (kind == "stl") return "STL";
+    if (kind == "image") return "płaskorzeźba z obrazu";
+    if (kind == "grid") return "powierzchnia ze skryptu";
+    return kind;
+}
+
+double ReliefModel::number(const std::string& key, double fallback) const {
+    const auto it = params.find(key);
+    if (it == params.end()) return fallback;
+    return parseDouble(it->second).value_or(fallback);
+}
+
+}  // namespace qv

@@ -1,0 +1,213 @@
+// STL meshes: reading ASCII and binary files, the binary writer, bounds, and the largest flat faces.
+#include "threed/STLFile.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <tuple>
+
+#include <omp.h>
+
+#include "platform/CAMError.h"
+#include "platform/ThreadBudget.h"
+
+namespace qv::STLFile {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "STL records are read in place as little-endian");
+
+std::uint32_t readU32(const char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+double readFloat(const char* p) {
+    float v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+void writeFloat(std::string& out, double value) {
+    const float f = static_cast<float>(value);
+    char bytes[4];
+    std::memcpy(bytes, &f, 4);
+    out.append(bytes, 4);
+}
+
+bool usable(const V& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::fabs(v.x) < maxCoordinate &&
+           std::fabs(v.y) < maxCoordinate && std::fabs(v.z) < maxCoordinate;
+}
+
+std::vector<Tri3> validated(std::vector<Tri3> triangles) {
+    std::erase_if(triangles, [](const Tri3& t) { return !usable(t.a) || !usable(t.b) || !usable(t.c); });
+    if (triangles.empty()) throw CAMError("Plik STL nie zawiera poprawnych trójkątów.");
+    return triangles;
+}
+
+bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool equalsVertex(std::string_view token) {
+    static constexpr std::string_view kWord = "vertex";
+    if (token.size() != kWord.size()) return false;
+    for (size_t i = 0; i < kWord.size(); ++i)
+        if ((token[i] | 0x20) != kWord[i]) return false;
+    return true;
+}
+
+bool containsVertex(std::string_view text) {
+    for (size_t i = 0; i + 6 <= text.size(); ++i)
+        if ((text[i] | 0x20) == 'v' && equalsVertex(text.substr(i, 6))) return true;
+    return false;
+}
+
+// A whole token as a number: optional sign, digits with a decimal point, optional exponent (no ",").
+// Magnitudes beyond the double range read as infinity, as the standard conversion gives them.
+std::optional<double> readNumber(std::string_view token) {
+    if (token.starts_with('+')) {
+        token.remove_prefix(1);
+        if (token.starts_with('+') || token.starts_with('-')) return std::nullopt;
+    }
+    if (token.empty()) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (end != token.data() + token.size()) return std::nullopt;
+    if (error == std::errc::result_out_of_range) {
+        // Overflow or underflow: the sign and whether the exponent was large decide.
+        const bool negative = token.starts_with('-');
+        const size_t e = token.find_first_of("eE");
+        const bool tiny = e != std::string_view::npos && token.substr(e + 1).starts_with('-');
+        return tiny ? (negative ? -0.0 : 0.0)
+                    : (negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
+    }
+    if (error != std::errc()) return std::nullopt;
+    return value;
+}
+
+std::vector<Tri3> parseText(std::string_view text) {
+    // Bytes that are not UTF-8 read as Latin 1; either way the keywords and numbers are ASCII, so the
+    // tokens are taken from the bytes directly.
+    if (!containsVertex(text)) throw CAMError("To nie jest poprawny plik STL (binarny ani tekstowy).");
+    std::vector<std::string_view> tokens;
+    for (size_t i = 0; i < text.size();) {
+        while (i < text.size() && isSeparator(text[i])) ++i;
+        const size_t start = i;
+        while (i < text.size() && !isSeparator(text[i])) ++i;
+        if (i > start) tokens.push_back(text.substr(start, i - start));
+    }
+    std::vector<V> vertices;
+    for (size_t k = 0; k < tokens.size();) {
+        if (equalsVertex(tokens[k]) && k + 3 < tokens.size()) {
+            const auto x = readNumber(tokens[k + 1]), y = readNumber(tokens[k + 2]), z = readNumber(tokens[k + 3]);
+            if (x && y && z) {
+                vertices.emplace_back(*x, *y, *z);
+                k += 4;
+                continue;
+            }
+        }
+        ++k;
+    }
+    if (vertices.size() < 3) throw CAMError("Plik STL nie zawiera trójkątów.");
+    std::vector<Tri3> triangles;
+    triangles.reserve(vertices.size() / 3);
+    for (size_t k = 0; k + 3 <= vertices.size(); k += 3) triangles.push_back({vertices[k], vertices[k + 1], vertices[k + 2]});
+    return validated(std::move(triangles));
+}
+
+}  // namespace
+
+std::vector<Tri3> parse(std::string_view data) {
+    if (data.size() >= 84) {
+        const std::uint64_t n = readU32(data.data() + 80);
+        if (n != 0 && data.size() == 84 + 50 * n) {
+            if (n > maxTriangles) throw CAMError("STL ma zbyt wiele trójkątów (" + std::to_string(n) + ").");
+            std::vector<Tri3> triangles(n);
+            const char* records = data.data() + 84;
+            const ThreadLease lease(n > 100'000 ? static_cast<unsigned>(omp_get_max_threads()) : 1u);
+            const int threads = static_cast<int>(lease.count());
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+            for (std::int64_t k = 0; k < static_cast<std::int64_t>(n); ++k) {
+                const char* record = records + 50 * k;
+                const auto vertex = [&](size_t at) {
+                    return V(readFloat(record + at), readFloat(record + at + 4), readFloat(record + at + 8));
+                };
+                triangles[static_cast<size_t>(k)] = {vertex(12), vertex(24), vertex(36)};
+            }
+            return validated(std::move(triangles));
+        }
+    }
+    return parseText(data);
+}
+
+Bounds bounds(std::span<const Tri3> mesh) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    Bounds b{V(inf, inf, inf), V(-inf, -inf, -inf)};
+    for (const Tri3& t : mesh)
+        for (const V* v : {&t.a, &t.b, &t.c}) {
+            b.min = V(std::min(b.min.x, v->x), std::min(b.min.y, v->y), std::min(b.min.z, v->z));
+            b.max = V(std::max(b.max.x, v->x), std::max(b.max.y, v->y), std::max(b.max.z, v->z));
+        }
+    return b;
+}
+
+std::string binary(std::span<const Tri3> mesh) {
+    QV_ASSERT(mesh.size() <= std::numeric_limits<std::uint32_t>::max());
+    std::string out(80, '\0');
+    out.reserve(84 + 50 * mesh.size());
+    const auto count = static_cast<std::uint32_t>(mesh.size());
+    char bytes[4];
+    std::memcpy(bytes, &count, 4);
+    out.append(bytes, 4);
+    for (const Tri3& t : mesh) {
+        const V n = cross3(t.b - t.a, t.c - t.a);
+        const V unit = n * (1 / std::max(len3(n), 1e-30));
+        for (const V* v : {&unit, &t.a, &t.b, &t.c}) {
+            writeFloat(out, v->x);
+            writeFloat(out, v->y);
+            writeFloat(out, v->z);
+        }
+        out.append(2, '\0');
+    }
+    return out;
+}
+
+std::vector<FlatFace> flatFaces(std::span<const Tri3> mesh, int limit) {
+    struct Group {
+        V sum;
+        double area = 0;
+        size_t order = 0;
+    };
+    std::map<std::tuple<long long, long long, long long>, Group> groups;
+    for (const Tri3& t : mesh) {
+        const V n = cross3(t.b - t.a, t.c - t.a);
+        const double length = len3(n);
+        if (!(length > 1e-12)) continue;
+        const V u = n * (1 / length);
+        const auto key = std::make_tuple(std::llround(200 * u.x), std::llround(200 * u.y), std::llround(200 * u.z));
+        auto [it, added] = groups.try_emplace(key);
+        if (added) it->second.order = groups.size();
+        it->second.sum = it->second.sum + n * 0.5;
+        it->second.area += length / 2;
+    }
+    std::vector<Group> sorted;
+    sorted.reserve(groups.size());
+    for (auto& [key, group] : groups) sorted.push_back(group);
+    std::sort(sorted.begin(), sorted.end(), [](const Group& p, const Group& q) {
+        return p.area != q.area ? p.area > q.area : p.order < q.order;
+    });
+    std::vector<FlatFace> faces;
+    for (const Group& g : sorted) {
+        if (static_cast<int>(faces.size()) >= limit) break;
+        const double length = len3(g.sum);
+        faces.push_back({length > 0 ? g.sum * (1 / length) : g.sum, g.area});
+    }
+    return faces;
+}
+
+}  // namespace qv::STLFile

@@ -1,0 +1,233 @@
+// 3D models stored in a project: the comment text, listing, ids, removal and refusals.
+#include "threed/Models3D.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "TestSupport.h"
+#include "document/Model3DMarker.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "platform/Base64.h"
+#include "platform/RawDeflate.h"
+#include "threed/STLFile.h"
+#include "threed/ThreeDTestSupport.h"
+
+namespace qv {
+namespace {
+
+using test::thrownMessage;
+
+const std::string kStep = STLFile::binary(test::step());
+
+void appendComment(Project& project, const std::string& text) {
+    xmlAddChild(project.root(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
+    project.setChanged(true);
+    project.reload();
+}
+
+// A model comment as the program writes it, with the given id and data bytes.
+std::string modelComment(std::int64_t id, const std::string& bytes, const std::string& extra = ";name=m") {
+    return "Quorvane.Model3D.v1 id=" + std::to_string(id) + ";kind=stl" + extra +
+           ";data=" + Base64::encode(*RawDeflate::compress(bytes));
+}
+
+std::vector<std::string> rootComments(const Project& project) {
+    std::vector<std::string> texts;
+    for (xmlNode* node = project.root()->children; node; node = node->next)
+        if (node->type == XML_COMMENT_NODE) texts.emplace_back(commentText(node));
+    return texts;
+}
+
+TEST(Models3D, IdsFollowTheLargestStoredOne) {
+    Project project = Project::blank();
+    EXPECT_TRUE(models3D(project).empty());
+    EXPECT_EQ(addModel3D(project, "stl", "a", kStep, {}), 1);
+    EXPECT_TRUE(project.changed());
+    appendComment(project, modelComment(5, kStep));
+    EXPECT_EQ(addModel3D(project, "stl", "b", kStep, {}), 6);
+    removeModel3D(project, 6);
+    EXPECT_EQ(addModel3D(project, "stl", "c", kStep, {}), 6);
+    const auto models = models3D(project);
+    ASSERT_EQ(models.size(), 3u);
+    EXPECT_EQ(models[0].id, 1);
+    EXPECT_EQ(models[1].id, 5);
+    EXPECT_EQ(models[2].id, 6);
+    EXPECT_EQ(models[2].name, "c");
+}
+
+TEST(Models3D, DamagedCommentsKeepTheirIdsAndStayInTheDocument) {
+    Project project = Project::blank();
+    appendComment(project, "Quorvane.Model3D.v1 id=7;kind=stl;name=x;data=@@@@");   // bad Base64
+    appendComment(project, "Quorvane.Model3D.v1 id=9;kind=stl;name=y");              // no data field
+    appendComment(project, "Quorvane.Model3D.v1 id=11;kind=mesh;data=" + Base64::encode(*RawDeflate::compress(kStep)));
+    appendComment(project, "Quorvane.Model3D.v1 id=x;kind=stl;data=" + Base64::encode(*RawDeflate::compress(kStep)));
+    EXPECT_TRUE(models3D(project).empty());
+    // A new model never takes the id (and so the settings) of a damaged one.
+    EXPECT_EQ(addModel3D(project, "stl", "new", kStep, {}), 12);
+    ASSERT_EQ(models3D(project).size(), 1u);
+    const std::string saved = project.data();
+    EXPECT_NE(saved.find("id=7;kind=stl;name=x;data=@@@@"), std::string::npos);
+    EXPECT_NE(saved.find("id=9;kind=stl;name=y"), std::string::npos);
+    removeModel3D(project, 7);
+    EXPECT_EQ(project.data().find("id=7;"), std::string::npos);
+}
+
+TEST(Models3D, InflatingStopsAtTheModelLimit) {
+    Project project = Project::blank();
+    appendComment(project, modelComment(1, std::string(maxModelBytes + 1, '\0')));
+    EXPECT_TRUE(models3D(project).empty());
+    EXPECT_EQ(rootComments(project).size(), 1u);
+}
+
+TEST(Models3D, NameIsEscapedAndTheFileReadsBackByteForByte) {
+    test::TempFolder folder;
+    Project project = Project::blank();
+    const std::string name = "Pokrętło -- ząb;1";
+    const std::int64_t id = addModel3D(project, "stl", name, kStep, {{"scale", "1"}, {"up", "Z"}, {"x", "5 mm"}});
+    const auto comments = rootComments(project);
+    ASSERT_EQ(comments.size(), 1u);
+    EXPECT_TRUE(comments[0].starts_with("Quorvane.Model3D.v1 id=1;kind=stl;name=Pokr%C4%99t%C5%82o%20%2D%2D%20z%C4%85b%3B1;"
+                                        "scale=1;up=Z;x=5%20mm;data="))
+        << comments[0];
+
+    const auto path = folder / "model.cb";
+    project.save(path);
+    const std::string bytes = test::readAll(path);
+    EXPECT_EQ(bytes.find("ę"), std::string::npos);
+    Project loaded(Project::readFile(path));
+    const auto models = models3D(loaded);
+    ASSERT_EQ(models.size(), 1u);
+    EXPECT_EQ(models[0].id, id);
+    EXPECT_EQ(models[0].name, name);
+    EXPECT_EQ(models[0].bytes(), kStep);
+    EXPECT_EQ(models[0].params, (std::map<std::string, std::string>{{"scale", "1"}, {"up", "Z"}, {"x", "5 mm"}}));
+    EXPECT_EQ(models[0].checksum, Model3DMarker::fnv(kStep));
+
+    // Another reader of the data field: Base64, then raw DEFLATE without a zlib header.
+    if (std::system("/usr/bin/python3 -c 'import zlib, base64' >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "MISSING ORACLE: /usr/bin/python3 is not installed: the data field was NOT read by zlib";
+    }
+    const std::string& comment = comments[0];
+    test::writeAll(folder / "data.txt", comment.substr(comment.find(";data=") + 6));
+    const std::string command = "/usr/bin/python3 -c \"import zlib, base64, sys; "
+                                "sys.stdout.buffer.write(zlib.decompress(base64.b64decode(open(sys.argv[1]).read(), "
+                                "validate=True), -15))\" '" +
+                                (folder / "data.txt").string() + "' > '" + (folder / "out.stl").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(test::readAll(folder / "out.stl"), kStep);
+}
+
+TEST(Models3D, SavedFilePassesXmllint) {
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "MISSING ORACLE: xmllint (libxml2-utils) is not installed: the saved model was NOT checked";
+    test::TempFolder folder;
+    Project project = Project::blank();
+    addModel3D(project, "stl", "Pokrętło -- ząb;1", kStep, {{"note", "a--b-"}});
+    project.save(folder / "model.cb");
+    EXPECT_EQ(std::system(("xmllint --noout '" + (folder / "model.cb").string() + "'").c_str()), 0);
+}
+
+TEST(Models3D, MissingNameAndSharedIds) {
+    Project project = Project::blank();
+    appendComment(project, modelComment(3, kStep, ""));
+    appendComment(project, modelComment(3, "vertex 0 0 0 vertex 1 0 0 vertex 0 1 0", ";name=b;cell=0.5"));
+    const auto models = models3D(project);
+    ASSERT_EQ(models.size(), 2u);
+    EXPECT_EQ(models[0].name, "Model 3");
+    EXPECT_EQ(models[1].name, "b");
+    EXPECT_EQ(models[1].params, (std::map<std::string, std::string>{{"cell", "0.5"}}));
+}
+
+TEST(Models3D, EmptyParametersGiveOnlyTheFixedFields) {
+    Project project = Project::blank();
+    addModel3D(project, "stl", "", kStep, {});
+    const auto comments = rootComments(project);
+    ASSERT_EQ(comments.size(), 1u);
+    const std::string body = comments[0].substr(Model3DMarker::model.size());
+    EXPECT_TRUE(body.starts_with("id=1;kind=stl;name=;data=")) << body;
+}
+
+TEST(Models3D, RemovalMatchesTheFirstFieldOnly) {
+    Project project = Project::blank();
+    appendComment(project, modelComment(1, kStep));
+    appendComment(project, modelComment(12, kStep));
+    appendComment(project, "Quorvane.Machining3D.v1 model=1;tool=3");
+    appendComment(project, "Quorvane.Machining3D.v1 model=1");
+    appendComment(project, "Quorvane.Machining3D.v1 model=12;tool=3");
+    appendComment(project, "Quorvane.Model3D.v1 kind=stl;id=1;data=");
+    models3D(project);
+    project.setChanged(false);
+    removeModel3D(project, 1);
+    EXPECT_TRUE(project.changed());
+    EXPECT_FALSE(project.models3DCache);
+    const auto left = rootComments(project);
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_TRUE(left[0].starts_with("Quorvane.Model3D.v1 id=12;"));
+    EXPECT_EQ(left[1], "Quorvane.Machining3D.v1 model=12;tool=3");
+    EXPECT_EQ(left[2], "Quorvane.Model3D.v1 kind=stl;id=1;data=");
+    EXPECT_EQ(models3D(project).at(0).id, 12);
+    project.setChanged(false);
+    removeModel3D(project, 99);  // nothing matches: still a change
+    EXPECT_TRUE(project.changed());
+}
+
+TEST(Models3D, RefusalsLeaveTheDocumentByteIdentical) {
+    Project project = Project::blank();
+    addModel3D(project, "stl", "a", kStep, {});
+    const std::string before = project.data();
+    const auto refused = [&](const std::function<void()>& action) {
+        const std::string message = thrownMessage(action);
+        EXPECT_EQ(project.data(), before);
+        return message;
+    };
+    EXPECT_EQ(refused([&] { addModel3D(project, "stl", "big", std::string(maxModelBytes + 1, 'x'), {}); }),
+              "Plik modelu jest większy niż 40 MB.");
+    for (const std::string key : {"", "id", "kind", "name", "data", "a-b", "a;b", "a=b", "ł", "with space"})
+        EXPECT_NE(refused([&] { addModel3D(project, "stl", "k", kStep, {{key, "1"}}); }), "") << key;
+    EXPECT_EQ(refused([&] { addModel3D(project, "stl", "bad", "hello", {}); }), "To nie jest poprawny plik STL (binarny ani tekstowy).");
+    EXPECT_EQ(refused([&] { addModel3D(project, "mesh", "bad", kStep, {}); }), "Nieznany typ modelu 3D.");
+    EXPECT_EQ(refused([&] { addModel3D(project, "stl", "bad", kStep, {{"scale", "0"}}); }), "Nieprawidłowa skala modelu.");
+}
+
+TEST(Models3D, ModelFilesAreSizeCheckedBeforeReading) {
+    test::TempFolder folder;
+    const auto path = folder / "big.stl";
+    test::writeAll(path, kStep);
+    EXPECT_EQ(readModelFile(path), kStep);
+    std::filesystem::resize_file(path, maxModelBytes + 1);  // sparse: nothing is written
+    EXPECT_EQ(thrownMessage([&] { readModelFile(path); }), "Plik modelu jest większy niż 40 MB.");
+}
+
+TEST(Models3D, ListIsDecodedOnceAndSharesItsBytes) {
+    Project project = Project::blank();
+    addModel3D(project, "stl", "a", kStep, {});
+    const auto first = models3D(project);
+    const auto second = models3D(project);
+    EXPECT_EQ(first[0].data.get(), second[0].data.get());
+    project.reload();
+    EXPECT_FALSE(project.models3DCache);
+    EXPECT_NE(models3D(project)[0].data.get(), first[0].data.get());
+}
+
+TEST(Models3D, CacheKeyKindLabelAndNumbers) {
+    ReliefModel model = ReliefModel::make(1, "stl", "m", {{"scale", "1"}, {"cell", "0.5"}, {"bad", "1,5"}, {"inf", "inf"}},
+                                          std::make_shared<const std::string>(std::string(120, 'a')));
+    EXPECT_EQ(model.cacheKey(), "stl|bad=1,5;cell=0.5;inf=inf;scale=1|120|" + std::to_string(Model3DMarker::fnv(std::string(120, 'a'))));
+    EXPECT_EQ(model.number("cell", 7), 0.5);
+    EXPECT_EQ(model.number("bad", 7), 7);
+    EXPECT_EQ(model.number("missing", 7), 7);
+    EXPECT_TRUE(std::isinf(model.number("inf", 7)));
+    EXPECT_EQ(model.kindLabel(), "STL");
+    model.kind = "image";
+    EXPECT_EQ(model.kindLabel(), "płaskorzeźba z obrazu");
+    model.kind = "grid";
+    EXPECT_EQ(model.kindLabel(), "powierzchnia ze skryptu");
+    model.kind = "other";
+    EXPECT_EQ(model.kindLabel(), "other");
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,225 @@
+// Height grids from meshes and images, the cell choice, the shaded preview and the closed mesh.
+#include "threed/Relief.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <map>
+#include <regex>
+
+#include "TestSupport.h"
+#include "threed/MeshPlacement.h"
+#include "threed/STLFile.h"
+#include "threed/ThreeDTestSupport.h"
+
+namespace qv {
+namespace {
+
+using test::thrownMessage;
+
+std::vector<Tri3> square(double lo, double hi, double z) {
+    return {{V(lo, lo, z), V(hi, lo, z), V(hi, hi, z)}, {V(lo, lo, z), V(hi, hi, z), V(lo, hi, z)}};
+}
+
+// A picture of grey levels (opaque), top row first.
+Image greyImage(int width, int height, const std::function<int(int, int)>& level, int alpha = 255) {
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.rgba.resize(static_cast<size_t>(width) * height * 4);
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) {
+            std::uint8_t* p = image.rgba.data() + (static_cast<size_t>(r) * width + c) * 4;
+            const auto v = static_cast<std::uint8_t>(level(c, r) * alpha / 255);
+            p[0] = p[1] = p[2] = v;
+            p[3] = static_cast<std::uint8_t>(alpha);
+        }
+    return image;
+}
+
+TEST(ReliefFromMesh, FlatSquareAndCellChoice) {
+    const Relief r = Relief::fromMesh(square(3, 103, -5), 1.0);
+    EXPECT_EQ(r.nx, 100);
+    EXPECT_EQ(r.ny, 100);
+    EXPECT_EQ(r.minX, 3);
+    EXPECT_EQ(r.minY, 3);
+    EXPECT_EQ(r.lowest(), -5);
+    EXPECT_EQ(r.highest(), -5);
+    EXPECT_DOUBLE_EQ(r.maxX(), 103);
+
+    EXPECT_EQ(Relief::fromMesh(square(0, 10, 0), 0.005).cell, 0.02);
+    EXPECT_NEAR(Relief::fromMesh(square(0, 1000, 0), std::nullopt).cell, std::sqrt(1e6 / 1.5e6), 1e-12);
+    EXPECT_NEAR(Relief::gridCell(1000, 1000, 10), std::sqrt(1e6 / 1000), 1e-12);  // below 1000 counts as 1000
+    EXPECT_EQ(Relief::gridCell(0, 0, 1'500'000), 0.02);
+    // A non-finite requested cell is no request.
+    EXPECT_EQ(Relief::fromMesh(square(0, 10, 0), std::numeric_limits<double>::infinity()).nx, 500);
+}
+
+TEST(ReliefFromMesh, ThinMeshNeverExceedsTheBudget) {
+    // 9,000,000 mm long and 0.00001 mm wide: the finest cell alone would give 900 million cells.
+    const std::vector<Tri3> sliver = {{V(0, 0, 0), V(9'000'000, 0, 0), V(9'000'000, 0.00001, 0)},
+                                      {V(0, 0, 0), V(9'000'000, 0.00001, 0), V(0, 0.00001, 0)}};
+    const Relief r = Relief::fromMesh(sliver, std::nullopt, 1000);
+    EXPECT_LE(static_cast<double>(r.nx) * r.ny, 1050);
+    EXPECT_GE(r.ny, 2);
+    EXPECT_EQ(r.z.size(), static_cast<size_t>(r.nx) * r.ny);
+}
+
+TEST(ReliefFromMesh, RefusesAVerticalPlane) {
+    const std::vector<Tri3> wall = {{V(0, 0, 0), V(10, 0, 0), V(10, 0, 5)}};
+    EXPECT_EQ(thrownMessage([&] { Relief::fromMesh(wall, std::nullopt); }),
+              "Model nie ma wymiaru w X lub Y (widziany z góry jest linią).");
+}
+
+TEST(ReliefFromMesh, TinyTriangleAndEmptyCells) {
+    // A big low triangle and a tiny high one between cell centres.
+    std::vector<Tri3> mesh = {{V(0, 0, -3), V(10, 0, -3), V(0, 10, -3)},
+                              {V(7.1, 7.1, -1), V(7.2, 7.1, -1), V(7.15, 7.2, -0.5)}};
+    const Relief r = Relief::fromMesh(mesh, 1.0);
+    EXPECT_EQ(r.at(7, 7), -0.5f);
+    EXPECT_EQ(r.at(9, 9), -3.0f);  // outside the outline: the lowest z, not -infinity
+    EXPECT_EQ(r.at(1, 1), -3.0f);
+}
+
+TEST(ReliefFromMesh, PlacedStepShowsItsTop) {
+    MeshPlacement placement;
+    placement.top = 0;
+    const Relief r = Relief::fromMesh(placement.apply(test::step()), 0.1);
+    const auto zAt = [&](double x, double y) {
+        return r.at(static_cast<int>((x - r.minX) / r.cell), static_cast<int>((y - r.minY) / r.cell));
+    };
+    EXPECT_NEAR(zAt(15, 15), 0, 1e-6);
+    EXPECT_NEAR(zAt(3, 3), -5, 1e-6);
+    EXPECT_NEAR(r.lowest(), -5, 1e-6);
+}
+
+TEST(ReliefFromImage, RampAndItsInversion) {
+    const Image ramp = greyImage(200, 100, [](int c, int) { return static_cast<int>(std::lround(c * 255 / 199.0)); });
+    const Relief r = Relief::fromImage(ramp, 50, 5, false, 0, 10, 20, 0);
+    EXPECT_EQ(r.nx, 200);
+    EXPECT_EQ(r.ny, 100);
+    EXPECT_DOUBLE_EQ(r.cell, 0.25);
+    EXPECT_EQ(r.minX, 10);
+    EXPECT_EQ(r.minY, 20);
+    EXPECT_DOUBLE_EQ(r.maxY() - r.minY, 25);
+    EXPECT_NEAR(r.at(0, 0), -5, 1e-6);
+    EXPECT_NEAR(r.at(199, 0), 0, 1e-6);
+    EXPECT_NEAR(r.at(100, 50), -5 + 5 * std::lround(100 * 255 / 199.0) / 255.0, 1e-5);
+
+    const Relief inverted = Relief::fromImage(ramp, 50, 5, true, 2, 10, 20, -1);
+    EXPECT_NEAR(inverted.at(0, 0), -1, 0.1);
+    EXPECT_NEAR(inverted.at(199, 0), -6, 0.1);
+}
+
+TEST(ReliefFromImage, PictureStandsUprightAndReduces) {
+    // White top half, black bottom half, 400 × 400 px into at most 1000 cells.
+    const Image image = greyImage(400, 400, [](int, int r) { return r < 200 ? 255 : 0; });
+    const Relief r = Relief::fromImage(image, 100, 2, false, 0, 0, 0, 0, 1000);
+    EXPECT_LE(r.nx * r.ny, 1050);
+    EXPECT_EQ(r.at(r.nx / 2, r.ny - 1), 0);   // top of the picture at larger Y
+    EXPECT_EQ(r.at(r.nx / 2, 0), -2);
+    EXPECT_DOUBLE_EQ(r.cell * r.nx, 100);
+}
+
+TEST(ReliefFromImage, TransparencyReadsAsBlack) {
+    const Image clear = greyImage(10, 10, [](int, int) { return 255; }, 0);
+    for (float z : Relief::fromImage(clear, 10, 3, false, 0, 0, 0, -1).z) EXPECT_EQ(z, -4);
+    for (float z : Relief::fromImage(clear, 10, 3, true, 0, 0, 0, -1).z) EXPECT_EQ(z, -1);
+}
+
+TEST(ReliefFromImage, SmoothingPassesAreBounded) {
+    // One white pixel in black: each pass spreads it; 25 passes act as 10, a negative count as none.
+    const Image dot = greyImage(21, 21, [](int c, int r) { return c == 10 && r == 10 ? 255 : 0; });
+    const auto peak = [&](int smooth) { return Relief::fromImage(dot, 21, 1, false, smooth, 0, 0, 0).at(10, 10); };
+    EXPECT_EQ(peak(-3), 0);
+    EXPECT_NEAR(peak(1), -1 + 1.0 / 9, 1e-6);
+    EXPECT_EQ(peak(25), peak(10));
+    EXPECT_LT(peak(10), peak(9));
+}
+
+TEST(ReliefFromImage, Refusals) {
+    const Image ok = greyImage(4, 4, [](int, int) { return 0; });
+    const std::string bad = "Szerokość i głębokość płaskorzeźby muszą być dodatnie.";
+    for (const auto& [width, depth] : {std::pair{0.0, 1.0}, {10000.0, 1.0}, {NAN, 1.0}, {10.0, 0.0}, {10.0, 1000.0}, {10.0, INFINITY}})
+        EXPECT_EQ(thrownMessage([&] { Relief::fromImage(ok, width, depth, false, 0, 0, 0, 0); }), bad) << width << " " << depth;
+    const Image line = greyImage(1, 100, [](int, int) { return 0; });
+    EXPECT_EQ(thrownMessage([&] { Relief::fromImage(line, 10, 1, false, 0, 0, 0, 0); }), "Obraz jest pusty.");
+    Image broken = ok;
+    broken.rgba.pop_back();
+    EXPECT_EQ(thrownMessage([&] { Relief::fromImage(broken, 10, 1, false, 0, 0, 0, 0); }), "Nie można odczytać obrazu.");
+}
+
+TEST(ReliefShading, SizesAndColours) {
+    const auto grid = [](int nx, int ny) { return Relief{0, 0, 1, nx, ny, std::vector<float>(static_cast<size_t>(nx) * ny, -1)}; };
+    auto image = grid(3, 3).shadedImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 3);
+    EXPECT_EQ(image->height, 3);
+    // A flat grid: s = 0.62, t = 0.
+    EXPECT_EQ(image->pixel(1, 1)[0], static_cast<int>(0.62 * 0.55 * 290));
+    EXPECT_EQ(image->pixel(1, 1)[3], 255);
+    EXPECT_FALSE(grid(1, 5).shadedImage());
+    image = grid(3200, 10).shadedImage();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 1600);
+    EXPECT_EQ(image->height, 5);
+
+    // Upright: the grid's top row is the picture's first row. There it rises from the row below, so it
+    // faces away from the light from the picture's top: s = (-0.6 * 0.5 + 0.62) / sqrt(1.25), t = 1.
+    Relief slope = grid(4, 4);
+    for (int c = 0; c < 4; ++c) slope.z[12 + c] = 0;
+    image = slope.shadedImage();
+    const double s = (-0.6 * 0.5 + 0.62) / std::sqrt(1.25);
+    EXPECT_EQ(image->pixel(1, 0)[0], static_cast<int>(s * 0.95 * 290));
+    EXPECT_EQ(image->pixel(1, 0)[2], static_cast<int>(s * 0.57 * 290));
+    EXPECT_EQ(image->pixel(1, 3)[0], static_cast<int>(0.62 * 0.55 * 290));
+}
+
+TEST(ReliefMesh, TriangleCountAndClosure) {
+    EXPECT_EQ(Relief({0, 0, 1, 2, 2, {0, 0, 0, 0}}).triangles(-1).size(), 12u);
+    const Relief r{0, 0, 1, 5, 4, std::vector<float>(20, -2)};
+    EXPECT_EQ(r.triangles(-3).size(), static_cast<size_t>(4 * 4 * 3 + 4 * 4 + 4 * 3));
+    // Every edge is shared by exactly two triangles running in opposite directions.
+    std::map<std::pair<std::tuple<double, double, double>, std::tuple<double, double, double>>, int> edges;
+    for (const Tri3& t : r.triangles(-3))
+        for (auto [p, q] : {std::pair{t.a, t.b}, {t.b, t.c}, {t.c, t.a}})
+            ++edges[{{p.x, p.y, p.z}, {q.x, q.y, q.z}}];
+    for (const auto& [edge, count] : edges) {
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(edges.count({edge.second, edge.first}), 1u);
+    }
+}
+
+// admesh reads our binary STL of a relief's closed mesh: one part, closed, consistently wound, and
+// normals as written.
+TEST(ReliefMesh, AdmeshFindsAClosedSolid) {
+    if (std::system("command -v admesh >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "MISSING ORACLE: admesh (Debian package admesh) is not installed: the relief STL was NOT checked";
+    test::TempFolder folder;
+    Relief r{0, 0, 1, 10, 10, std::vector<float>(100, -5)};
+    test::writeAll(folder / "relief.stl", STLFile::binary(r.triangles(-6)));
+    const std::string command = "admesh '" + (folder / "relief.stl").string() + "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+    const auto value = [&](const std::string& label) {
+        std::smatch m;
+        const std::regex pattern(label + R"(\s*:\s*(\S+))");
+        return std::regex_search(out, m, pattern) ? m[1].str() : std::string("?");
+    };
+    EXPECT_EQ(value("Number of parts"), "1") << out;
+    EXPECT_EQ(value("Total disconnected facets"), "0") << out;
+    EXPECT_EQ(value("Backwards edges"), "0") << out;
+    EXPECT_EQ(value("Normals fixed"), "0") << out;
+    EXPECT_NEAR(std::stod(value("Volume")), 81, 1e-3) << out;
+}
+
+}  // namespace
+}  // namespace qv

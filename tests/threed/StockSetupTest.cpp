@@ -1,0 +1,111 @@
+// The stock setup: defaults from the user setting, the stored comment, refusals and re-targeting.
+#include "threed/StockSetup.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/EditTestSupport.h"
+#include "document/Project.h"
+#include "platform/Settings.h"
+#include "threed/ExtrudeFeature.h"
+#include "threed/ExtrudeOperation.h"
+#include "threed/ExtrudeTestSupport.h"
+
+namespace qv {
+namespace {
+
+using test::commentTexts;
+using test::drawingWith;
+using test::expectRefused;
+using test::opParameter;
+
+// Sets the thickness setting (none: removes it) for the life of the object.
+class SimThickness {
+public:
+    explicit SimThickness(std::optional<double> value) {
+        if (value) Settings::shared().setValue(simThicknessKey, *value);
+        else Settings::shared().remove(simThicknessKey);
+    }
+    ~SimThickness() { Settings::shared().remove(simThicknessKey); }
+};
+
+TEST(StockSetup, WithoutCommentTheSettingGivesTheThickness) {
+    struct Case {
+        std::optional<double> setting;
+        StockSetup expected;
+    };
+    for (const Case& c : {Case{std::nullopt, {10, 5}}, Case{18, {18, 5}}, Case{-3, {10, 5}}, Case{0, {10, 5}}}) {
+        SimThickness setting(c.setting);
+        EXPECT_EQ(stockSetup(Project::blank()), c.expected) << c.setting.value_or(-999);
+    }
+}
+
+TEST(StockSetup, StoredValuesWinOverTheSettingAndSurviveSaving) {
+    SimThickness setting(18);
+    Project project = Project::blank();
+    setStock(project, 6, 2);
+    EXPECT_EQ(commentTexts(project.root()).back(), "Quorvane.Stock.v1 thickness=6;margin=2");
+    EXPECT_EQ(stockSetup(project), (StockSetup{6, 2}));
+    EXPECT_EQ(stockSetup(Project(project.data())), (StockSetup{6, 2}));
+}
+
+TEST(StockSetup, UnreadableValuesTakeTheirDefaultsAndTheFirstCommentCounts) {
+    SimThickness setting(18);
+    Project project = drawingWith("", "",
+                                  "<!--Quorvane.Stock.v1 thickness=abc-->"
+                                  "<!--Quorvane.Stock.v1 thickness=4;margin=1-->");
+    EXPECT_EQ(stockSetup(project), (StockSetup{10, 5}));
+}
+
+TEST(StockSetup, OutOfRangeValuesAreRefused) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    Project project = Project::blank();
+    setStock(project, 6, 2);
+    const std::vector<std::pair<double, double>> refused = {{0, 2},    {1000, 2}, {-1, 2},   {inf, 2},
+                                                            {nan, 2},  {6, -0.1}, {6, 1000}, {6, inf}};
+    for (auto [thickness, margin] : refused)
+        expectRefused(project, [&] { setStock(project, thickness, margin); },
+                      "Grubość materiału: od 0 do 1000 mm, margines ≥ 0.");
+    setStock(project, 999.9, 0);
+    EXPECT_EQ(stockSetup(project), (StockSetup{999.9, 0}));
+}
+
+TEST(StockSetup, OneCommentLastUnderTheRoot) {
+    Project project = Project::blank();
+    const std::string square = project.addRect(V(0, 0), 10, 10);
+    setStock(project, 6, 2);
+    addExtrude(project, "a", "cut", 1, {square});
+    setStock(project, 7, 2);
+    setStock(project, 8.25, 3);
+    size_t count = 0;
+    for (const std::string& text : commentTexts(project.root())) count += text.starts_with("Quorvane.Stock.v1 ");
+    EXPECT_EQ(count, 1u);
+    ASSERT_EQ(project.root()->last->type, XML_COMMENT_NODE);
+    EXPECT_EQ(commentText(project.root()->last), "Quorvane.Stock.v1 thickness=8.25;margin=3");
+}
+
+TEST(StockSetup, ThicknessRetargetsThroughCutsButNotPockets) {
+    Project project = Project::blank();
+    const std::string plate = project.addRect(V(0, 0), 60, 40);
+    const std::string hole = project.addCircle(V(10, 10), 6);
+    const std::string pocket = project.addRect(V(30, 10), 20, 15);
+    setStock(project, 6, 2);
+    const ToolEntry tool = test::sampleTool(1);
+    const ExtrudeFeature outline = addExtrude(project, "o", "outline", 0, {plate});
+    const ExtrudeFeature through = addExtrude(project, "h", "through", 0, {hole});
+    const ExtrudeFeature cut = addExtrude(project, "c", "cut", 3, {pocket});
+    for (const ExtrudeFeature& f : {outline, through, cut}) createExtrudeOperation(project, f, tool);
+    EXPECT_EQ(opParameter(project, through.id, "TargetDepth"), "-6.2");
+    setStock(project, 8, 2);
+    EXPECT_EQ(opParameter(project, through.id, "TargetDepth"), "-8.2");
+    EXPECT_EQ(opParameter(project, outline.id, "TargetDepth"), "-8.2");
+    EXPECT_EQ(opParameter(project, cut.id, "TargetDepth"), "-3");
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,27 @@
+// Meshes shared by the 3D model tests.
+#pragma once
+
+#include <vector>
+
+#include "threed/Tri3.h"
+
+namespace qv::test {
+
+// A closed box of 12 triangles from lo to hi, wound counter-clockwise seen from outside.
+inline std::vector<Tri3> box(V lo, V hi) {
+    const V p000(lo.x, lo.y, lo.z), p100(hi.x, lo.y, lo.z), p110(hi.x, hi.y, lo.z), p010(lo.x, hi.y, lo.z);
+    const V p001(lo.x, lo.y, hi.z), p101(hi.x, lo.y, hi.z), p111(hi.x, hi.y, hi.z), p011(lo.x, hi.y, hi.z);
+    return {{p000, p010, p110}, {p000, p110, p100}, {p001, p101, p111}, {p001, p111, p011},
+            {p000, p100, p101}, {p000, p101, p001}, {p100, p110, p111}, {p100, p111, p101},
+            {p110, p010, p011}, {p110, p011, p111}, {p010, p000, p001}, {p010, p001, p011}};
+}
+
+// The step: a 30 × 30 × 1 mm plate from (100, 100, 0) under a 10 × 10 × 5 mm block from (110, 110, 1).
+inline std::vector<Tri3> step() {
+    std::vector<Tri3> mesh = box(V(100, 100, 0), V(130, 130, 1));
+    const std::vector<Tri3> block = box(V(110, 110, 1), V(120, 120, 6));
+    mesh.insert(mesh.end(), block.begin(), block.end());
+    return mesh;
+}
+
+}  // namespace qv::test
