@@ -1,12 +1,22 @@
 // Speed of the geometry kernel on large contours: offsets and whole pockets.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "BenchShapes.h"
+#include "document/NumberText.h"
 #include "geometry/Geometry.h"
 
 namespace {
@@ -79,5 +89,70 @@ void BM_PocketHuge(benchmark::State& state) {
     measure(state, [rings = hugeContour()] { return qv::Geometry::pocket(rings, toolRadius, step); });
 }
 BENCHMARK(BM_PocketHuge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// GEOS on the same passes, through Debian's python3 with shapely: buffers of the region (the first ring
+// its outline, the others its holes) by minus each pass distance until one is empty, each with as many
+// chords per quarter circle as our offsetter makes at that distance with the same arc tolerance. The
+// seconds of the best of three rounds, timed inside python; nothing when shapely is missing.
+std::optional<double> geosPocketSeconds(const Rings& rings, double radius, double passStep) {
+    if (std::system("/usr/bin/python3 -c 'import shapely' >/dev/null 2>&1") != 0) return std::nullopt;
+    std::string script = "import math, time\nfrom shapely.geometry import Polygon\nrings = [";
+    for (const auto& ring : rings) {
+        script += "[";
+        for (const V& p : ring) script += "(" + qv::formatGeneral(p.x, 17) + "," + qv::formatGeneral(p.y, 17) + "),";
+        script += "],";
+    }
+    script += "]\nregion = Polygon(rings[0], rings[1:])\nbest = None\n"
+              "for _ in range(3):\n"
+              "    start = time.perf_counter()\n"
+              "    k = 0\n"
+              "    while True:\n"
+              "        d = " + qv::formatGeneral(radius, 17) + " + k * " + qv::formatGeneral(passStep, 17) + "\n"
+              "        steps = math.pi / math.acos(1 - " + qv::formatGeneral(qv::Geometry::tolerance, 17) + " / d)\n"
+              "        if region.buffer(-d, resolution=max(1, math.ceil(steps / 4))).is_empty: break\n"
+              "        k += 1\n"
+              "    took = time.perf_counter() - start\n"
+              "    best = took if best is None else min(best, took)\n"
+              "print(best)\n";
+    std::string name = (std::filesystem::temp_directory_path() / "quorvane-geos-XXXXXX.py").string();
+    const int fd = ::mkstemps(name.data(), 3);
+    if (fd < 0) return std::nullopt;
+    ::close(fd);
+    std::ofstream(name) << script;
+    std::string out;
+    if (FILE* pipe = ::popen(("/usr/bin/python3 " + name).c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        ::pclose(pipe);
+    }
+    std::filesystem::remove(name);
+    const double seconds = std::atof(out.c_str());
+    return seconds > 0 ? std::optional<double>(seconds) : std::nullopt;
+}
+
+// Our pocket passes (best round) next to GEOS's in the same run: geos_ms, ours_ms and geos_over_ours.
+void pocketVersusGeos(benchmark::State& state, const Rings& rings) {
+    double best = 1e300;
+    size_t count = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        count = qv::Geometry::pocket(rings, toolRadius, step).size();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["rings"] = static_cast<double>(count);
+    state.counters["ours_ms"] = best * 1000;
+    if (const std::optional<double> geos = geosPocketSeconds(rings, toolRadius, step)) {
+        state.counters["geos_ms"] = *geos * 1000;
+        state.counters["geos_over_ours"] = *geos / best;
+    } else {
+        state.SetLabel("GEOS missing: /usr/bin/python3 cannot import shapely (python3-shapely)");
+    }
+}
+
+void BM_PocketIslandsVersusGeos(benchmark::State& state) { pocketVersusGeos(state, contourWithIslands()); }
+BENCHMARK(BM_PocketIslandsVersusGeos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_PocketSmoothVersusGeos(benchmark::State& state) { pocketVersusGeos(state, smoothContour()); }
+BENCHMARK(BM_PocketSmoothVersusGeos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

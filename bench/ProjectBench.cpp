@@ -82,4 +82,25 @@ void BM_ProjectSaveOwnFormatWithBackup(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjectSaveOwnFormatWithBackup)->Unit(benchmark::kMillisecond);
 
+// The whole round a user makes: open the project, list every object as the tree and canvas do, save it
+// again in our own format.
+void BM_ProjectLoadListSave(benchmark::State& state) {
+    const std::string& bytes = largeProject();
+    const auto folder = std::filesystem::temp_directory_path() / ("quorvane-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    for (auto _ : state) {
+        qv::Project project(bytes);
+        size_t points = 0;
+        for (const qv::Shape& shape : project.shapes()) {
+            benchmark::DoNotOptimize(shape.label());
+            points += shape.sampled().size();
+        }
+        benchmark::DoNotOptimize(points);
+        project.setChanged(true);
+        project.save(folder / "duzy.qvx");
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ProjectLoadListSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

@@ -3,8 +3,10 @@ list(APPEND BENCH_SOURCES
   CAMBench.cpp
   ConstraintsBench.cpp
   DocumentBench.cpp
+  DropCutterBench.cpp
   GenerateBench.cpp
   GeometryBench.cpp
+  NestingBench.cpp
   PartHeightmapBench.cpp
   PathBench.cpp
   PostProcessorBench.cpp

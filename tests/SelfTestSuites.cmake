@@ -27,9 +27,14 @@ set(QUORVANE_SELF_TEST_SUITES
   runShapeGeometryTests
   runProjectFormatTests
   runFormatVersionTests
+  runNestingTests
+  runPieceOrderTests
+  runMissingFeaturesTests
   runScaleSetTests
   runLayFlatTests
+  runFlipFrameTests
   runClipboardTests
   runPostProcessorTests
   runDisplayUnitTests
+  runProfileTabsFormTests
 )

@@ -1,6 +1,7 @@
 # Sources of src/camsetup.
 list(APPEND CORE_SOURCES
   camsetup/ApplyTool.cpp
+  camsetup/FeedsCalculator.cpp
   camsetup/FontFaces.cpp
   camsetup/TextOutline.cpp
   camsetup/ToolPlan.cpp

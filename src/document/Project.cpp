@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 #include <system_error>
-#include <unordered_set>
 
 #include "platform/CAMError.h"
 #include "document/NumberText.h"
@@ -61,13 +60,9 @@ Project::Project(std::string data, std::optional<fs::path> fileURL) {
 
     reload();
 
-    std::unordered_set<std::string> ids;
-    ids.reserve(shapes_.size());
-    for (const Shape& shape : shapes_) {
-        std::string id = shape.id();
-        if (id == "?" || !ids.insert(std::move(id)).second)
-            throw CAMError("Obiekty mają brakujące lub powtórzone identyfikatory.");
-    }
+    // The index holds each id once: fewer entries than shapes means a repeated id.
+    if (shapeIndex_.size() != shapes_.size() || shapeIndex_.contains("?"))
+        throw CAMError("Obiekty mają brakujące lub powtórzone identyfikatory.");
 }
 
 Project Project::blank() { return Project(std::string(kBlankTemplate)); }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 #include "document/CamBamPrimitives.h"
 #include "document/DimensionMarker.h"
@@ -23,9 +24,10 @@ namespace {
 void collectTabParents(const xmlNode* node, int tabsDepth, std::unordered_set<std::string>& out) {
     for (const xmlNode* c = node->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE) continue;
-        const std::string name = nodeName(c);
+        // Names are compared in place: this walk visits every element of the document.
+        const std::string_view name = c->name ? reinterpret_cast<const char*>(c->name) : "";
         if (tabsDepth > 0 && name == "ParentEntityID") out.insert(stringValue(c));
-        collectTabParents(c, tabsDepth + (name == "Tabs" ? 1 : 0), out);
+        if (c->children) collectTabParents(c, tabsDepth + (name == "Tabs" ? 1 : 0), out);
     }
 }
 

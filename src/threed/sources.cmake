@@ -1,8 +1,10 @@
 # Sources of src/threed.
 list(APPEND CORE_SOURCES
+  threed/DropCutter.cpp
   threed/ExtrudeFeature.cpp
   threed/ExtrudeOperation.cpp
   threed/Machining3DWriter.cpp
+  threed/Machining3DSettings.cpp
   threed/MeshPlacement.cpp
   threed/Models3D.cpp
   threed/PartHeightmap.cpp

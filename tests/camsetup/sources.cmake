@@ -1,6 +1,7 @@
 # GoogleTest sources of tests/camsetup.
 list(APPEND TEST_SOURCES
   camsetup/ApplyToolTest.cpp
+  camsetup/FeedsCalculatorTest.cpp
   camsetup/TextOutlineTest.cpp
   camsetup/ToolPlanTest.cpp
   camsetup/VCarveJobTest.cpp

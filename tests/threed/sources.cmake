@@ -1,7 +1,9 @@
 # Tests of src/threed.
 list(APPEND TEST_SOURCES
+  threed/DropCutterTest.cpp
   threed/ExtrudeFeatureTest.cpp
   threed/ExtrudeOperationTest.cpp
+  threed/Machining3DSettingsTest.cpp
   threed/Machining3DWriterTest.cpp
   threed/MeshPlacementTest.cpp
   threed/Models3DTest.cpp

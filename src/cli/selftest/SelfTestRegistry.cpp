@@ -11,6 +11,11 @@
 #include "camsetup/selftest/VCarveJobSelfTest.h"
 #include "camsetup/selftest/VCarveSelfTest.h"
 #include "document/selftest/DocumentSelfTests.h"
+#include "generators/selftest/FlipFrameSelfTest.h"
+#include "generators/selftest/MissingFeaturesSelfTest.h"
+#include "generators/selftest/NestingSelfTest.h"
+#include "generators/selftest/PieceOrderSelfTest.h"
+#include "generators/selftest/ProfileTabsFormSelfTest.h"
 #include "nc/selftest/PostProcessorSelfTest.h"
 #include "sketch/selftest/CamBamSketchSelfTests.h"
 #include "sketch/selftest/SketchEditSelfTest.h"
@@ -64,11 +69,16 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runShapeGeometryTests", "", FixtureArgument::none, [](const auto&) { return runShapeGeometryTests(); }},
         {"runProjectFormatTests", "", FixtureArgument::none, [](const auto&) { return runProjectFormatTests(); }},
         {"runFormatVersionTests", "", FixtureArgument::none, [](const auto&) { return runFormatVersionTests(); }},
+        {"runNestingTests", "", FixtureArgument::none, [](const auto&) { return runNestingTests(); }},
+        {"runPieceOrderTests", "", FixtureArgument::none, [](const auto&) { return runPieceOrderTests(); }},
+        {"runMissingFeaturesTests", "", FixtureArgument::none, [](const auto&) { return runMissingFeaturesTests(); }},
         {"runScaleSetTests", "", FixtureArgument::none, [](const auto&) { return runScaleSetTests(); }},
         {"runLayFlatTests", "", FixtureArgument::none, [](const auto&) { return runLayFlatTests(); }},
+        {"runFlipFrameTests", "", FixtureArgument::none, [](const auto&) { return runFlipFrameTests(); }},
         {"runClipboardTests", "", FixtureArgument::none, [](const auto&) { return runClipboardTests(); }},
         {"runPostProcessorTests", "", FixtureArgument::none, [](const auto&) { return runPostProcessorTests(); }},
         {"runDisplayUnitTests", "", FixtureArgument::none, [](const auto&) { return runDisplayUnitTests(); }},
+        {"runProfileTabsFormTests", "", FixtureArgument::none, [](const auto&) { return runProfileTabsFormTests(); }},
     };
     return suites;
 }

@@ -1,0 +1,39 @@
+// Drop-cutter speed: tip heights over every cell of a 1000 × 1000 relief of 0.1 mm cells, for the 3 mm
+// ball finisher and the 6 mm flat rougher, rows in parallel.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "threed/DropCutter.h"
+
+namespace {
+
+const qv::Relief& wavyRelief() {
+    static const qv::Relief relief = [] {
+        qv::Relief r;
+        r.cell = 0.1;
+        r.nx = r.ny = 1000;
+        r.z.resize(1'000'000);
+        for (int iy = 0; iy < r.ny; ++iy)
+            for (int ix = 0; ix < r.nx; ++ix)
+                r.z[static_cast<size_t>(iy) * r.nx + ix] =
+                    static_cast<float>(-3 - 2 * std::sin(ix * 0.013) * std::cos(iy * 0.021));
+        return r;
+    }();
+    return relief;
+}
+
+void dropCutterField(benchmark::State& state, qv::Tool3D tool) {
+    const qv::DropCutter cutter(wavyRelief(), tool, 0, false);
+    const auto line = qv::Machining3D::gridLine(0, 1000, 0.1, 0);
+    for (auto _ : state) benchmark::DoNotOptimize(qv::Machining3D::field(cutter, line, line, true));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(line.size() * line.size()));
+}
+
+void BM_DropCutterBall3(benchmark::State& state) { dropCutterField(state, {3, true}); }
+void BM_DropCutterFlat6(benchmark::State& state) { dropCutterField(state, {6, false}); }
+
+BENCHMARK(BM_DropCutterBall3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DropCutterFlat6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

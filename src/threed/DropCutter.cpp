@@ -1,0 +1,201 @@
+// Drop-cutter tip heights over a relief through a precomputed kernel of row spans, and their parallel
+// sampling over rows.
+#include "threed/DropCutter.h"
+
+#include <algorithm>
+#include <bit>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/CAMError.h"
+#include "platform/Cores.h"
+
+namespace qv {
+
+namespace {
+
+constexpr float kNone = -std::numeric_limits<float>::infinity();
+
+// A cell index from a finite coordinate in cells, clamped far outside any grid so that adding a kernel
+// offset never overflows.
+std::int64_t cellIndex(double v) {
+    constexpr double limit = 1e15;
+    return static_cast<std::int64_t>(std::clamp(v, -limit, limit));
+}
+
+}  // namespace
+
+DropCutter::DropCutter(Relief relief, Tool3D tool, double allowance, bool stayInside)
+    : relief_(std::move(relief)), tool_(tool), allowance_(allowance), stayInside_(stayInside) {
+    QV_ASSERT(std::isfinite(tool_.diameter) && tool_.diameter >= 0 && std::isfinite(allowance_));
+    QV_ASSERT(std::isfinite(relief_.cell) && relief_.cell > 0);
+    const double r = tool_.diameter / 2;
+    const double a = std::max(allowance_, 0.0);
+    const double R = r + a;
+    const int n = static_cast<int>(std::ceil(R / relief_.cell));
+    for (int dy = -n; dy <= n; ++dy) {
+        Span span{dy, 0, -1, kernel_.size(), kNone};
+        for (int dx = -n; dx <= n; ++dx) {
+            const double rho = relief_.cell * std::hypot(static_cast<double>(dx), static_cast<double>(dy));
+            if (!(R + 1e-9 >= rho)) continue;
+            const float h = static_cast<float>(tool_.ball ? std::sqrt(std::max(R * R - rho * rho, 0.0)) - r : a);
+            // The entries of a row are contiguous: the distance grows with |dx|.
+            if (span.dx1 < span.dx0) span.dx0 = dx;
+            span.dx1 = dx;
+            if (span.maxH != kNone && h != span.maxH) span.uniform = false;
+            span.maxH = std::max(span.maxH, h);
+            kernel_.push_back({dx, dy, h});
+            heights_.push_back(h);
+        }
+        if (span.dx1 >= span.dx0) spans_.push_back(span);
+    }
+    std::stable_sort(spans_.begin(), spans_.end(),
+                     [](const Span& p, const Span& q) { return std::abs(p.dy) < std::abs(q.dy); });
+    if (relief_.nx > 0 && relief_.ny > 0) {
+        blocksPerRow_ = (relief_.nx + kBlock - 1) / kBlock;
+        blockMax_.assign(static_cast<std::size_t>(blocksPerRow_ * relief_.ny), kNone);
+        for (std::int64_t row = 0; row < relief_.ny; ++row)
+            for (std::int64_t c = 0; c < relief_.nx; ++c) {
+                float& m = blockMax_[static_cast<std::size_t>(row * blocksPerRow_ + c / kBlock)];
+                m = std::max(m, relief_.z[static_cast<std::size_t>(row * relief_.nx + c)]);
+            }
+        const std::int64_t nx = relief_.nx, widest = std::min<std::int64_t>(2 * static_cast<std::int64_t>(n) + 1, nx);
+        for (std::int64_t j = 1; (std::int64_t{1} << j) <= widest; ++j) {
+            const std::vector<float>& below = j == 1 ? relief_.z : levels_.back();
+            std::vector<float> level(below.size());
+            const std::int64_t half = std::int64_t{1} << (j - 1);
+            for (std::int64_t row = 0; row < relief_.ny; ++row) {
+                const std::size_t base = static_cast<std::size_t>(row * nx);
+                for (std::int64_t c = 0; c < nx; ++c)
+                    level[base + c] = c + half < nx ? std::max(below[base + c], below[base + c + half]) : below[base + c];
+            }
+            levels_.push_back(std::move(level));
+        }
+    }
+}
+
+float DropCutter::rangeMax(std::int64_t row, std::int64_t lo, std::int64_t hi) const {
+    const int j = static_cast<int>(std::bit_width(static_cast<std::uint64_t>(hi - lo + 1))) - 1;
+    const std::vector<float>& level = j == 0 ? relief_.z : levels_[static_cast<std::size_t>(j - 1)];
+    const std::size_t base = static_cast<std::size_t>(row * relief_.nx);
+    return std::max(level[base + static_cast<std::size_t>(lo)],
+                    level[base + static_cast<std::size_t>(hi - (std::int64_t{1} << j) + 1)]);
+}
+
+double DropCutter::heightAtCell(std::int64_t ix, std::int64_t iy) const {
+    const std::int64_t nx = relief_.nx, ny = relief_.ny;
+    const float* z = relief_.z.data();
+    float h = kNone;
+    for (const Span& s : spans_) {
+        const std::int64_t row = iy + s.dy;
+        const std::int64_t c0 = ix + s.dx0, c1 = ix + s.dx1;
+        const float* k = heights_.data() + s.first;  // k[c - c0] belongs to column c
+        if (row < 0 || row >= ny) {
+            if (stayInside_) h = std::max(h, s.maxH);  // ground 0 under the whole span
+            continue;
+        }
+        const std::int64_t lo = std::max<std::int64_t>(c0, 0), hi = std::min<std::int64_t>(c1, nx - 1);
+        if (stayInside_ && (lo > c0 || hi < c1)) {
+            for (std::int64_t c = c0; c <= c1 && c < lo; ++c) h = std::max(h, k[c - c0]);
+            for (std::int64_t c = std::max(hi + 1, c0); c <= c1; ++c) h = std::max(h, k[c - c0]);
+        }
+        if (lo > hi) continue;
+        const float top = rangeMax(row, lo, hi);
+        if (s.uniform) {
+            h = std::max(h, top + s.maxH);  // one height over the span: its highest ground decides
+            continue;
+        }
+        if (!(top + s.maxH > h)) continue;
+        const float* g = z + row * nx;
+        const float* blocks = blockMax_.data() + row * blocksPerRow_;
+        // Block by block: the largest kernel height over a block's columns belongs to the column nearest
+        // the axis (heights fall away from it), so blockMax + that bounds every sum of the block exactly.
+        for (std::int64_t b0 = lo; b0 <= hi;) {
+            const std::int64_t b1 = std::min(hi, (b0 / kBlock + 1) * kBlock - 1);
+            const float top = blocks[b0 / kBlock];
+            const float kTop = k[std::clamp(ix, b0, b1) - c0];
+            if (top + kTop > h) {
+                if (s.uniform && b0 % kBlock == 0 && b1 == std::min(b0 + kBlock, nx) - 1)
+                    h = top + kTop;  // every column of the block is in the span and shares one height
+                else
+                    for (std::int64_t c = b0; c <= b1; ++c) h = std::max(h, g[c] + k[c - c0]);
+            }
+            b0 = b1 + 1;
+        }
+    }
+    if (h != kNone) return h;
+    return relief_.lowest() + std::max(allowance_, 0.0);
+}
+
+double DropCutter::height(double x, double y) const {
+    return heightAtCell(cellIndex(std::round((x - relief_.minX) / relief_.cell - 0.5)),
+                        cellIndex(std::round((y - relief_.minY) / relief_.cell - 0.5)));
+}
+
+double DropCutter::heightConservative(double x, double y) const {
+    const std::int64_t a = cellIndex(std::floor((x - relief_.minX) / relief_.cell - 0.5));
+    const std::int64_t b = cellIndex(std::floor((y - relief_.minY) / relief_.cell - 0.5));
+    return std::max(std::max(heightAtCell(a, b), heightAtCell(a + 1, b)),
+                    std::max(heightAtCell(a, b + 1), heightAtCell(a + 1, b + 1)));
+}
+
+namespace Machining3D {
+
+std::vector<double> gridLine(double origin, std::int64_t cells, double cell, double step, std::int64_t maxCount) {
+    std::vector<double> result;
+    if (cells < 1) return result;
+    const double byStep = std::floor(step / cell + 1e-9);
+    std::int64_t k = 1;
+    if (byStep > 1) k = byStep >= static_cast<double>(cells) ? cells : static_cast<std::int64_t>(byStep);
+    if (maxCount >= 1) k = std::max(k, (cells + maxCount - 1) / maxCount);
+    for (std::int64_t i = 0; i < cells; i += k) result.push_back(origin + (static_cast<double>(i) + 0.5) * cell);
+    if ((cells - 1) % k != 0) result.push_back(origin + (static_cast<double>(cells - 1) + 0.5) * cell);
+    return result;
+}
+
+std::vector<std::vector<double>> field(const DropCutter& cutter, const std::vector<double>& rowsAt,
+                                       const std::vector<double>& along, bool alongX, const Cancelled& cancelled) {
+    std::vector<std::vector<double>> result(rowsAt.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    // Each task writes only its own row, so the stores need no lock.
+    const auto work = [&] {
+        try {
+            for (std::size_t i = next++; i < rowsAt.size() && !failed.load(std::memory_order_relaxed); i = next++) {
+                if (cancelled && cancelled()) continue;
+                std::vector<double> row(along.size());
+                for (std::size_t k = 0; k < along.size(); ++k)
+                    row[k] = alongX ? cutter.height(along[k], rowsAt[i]) : cutter.height(rowsAt[i], along[k]);
+                result[i] = std::move(row);
+            }
+        } catch (...) {
+            std::lock_guard lock(failureLock);
+            if (!failure) failure = std::current_exception();
+            failed = true;
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(usableCores(), rowsAt.size());
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer threads: the rows still all run
+        }
+    }
+    work();
+    for (std::thread& t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+    return result;
+}
+
+}  // namespace Machining3D
+
+}  // namespace qv

@@ -1,0 +1,100 @@
+// How low a flat or ball cutter may go over a relief without cutting into it, and the sampling of those
+// tip heights over rows of points, rows in parallel.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "threed/Relief.h"
+
+namespace qv {
+
+struct Tool3D {
+    double diameter = 0;  // mm, not negative
+    bool ball = false;    // false: flat end mill
+};
+
+// Built once per pass and read-only afterwards, so one cutter may be shared by many threads.
+class DropCutter {
+public:
+    // One grid cell under the tool's footprint (grown by the allowance): its offset from the cell under
+    // the axis and how far the tip lies above that cell's ground when the tool rests on it.
+    struct KernelEntry {
+        int dx = 0;  // columns
+        int dy = 0;  // rows
+        float h = 0; // mm
+    };
+
+    // allowance: distance kept from the model surface, mm (negative acts as 0). stayInside: ground outside
+    // the grid is uncut stock at Z 0; otherwise it is ignored.
+    DropCutter(Relief relief, Tool3D tool, double allowance, bool stayInside);
+
+    // The tip height (mm) of the tool lowered at (x, y) until it touches the grown surface. A tool whose
+    // footprint misses the grid (stayInside off) sits at the lowest grid height plus the allowance.
+    // x and y must be finite.
+    double height(double x, double y) const;
+
+    // The highest tip height over the centres of the four cells around (x, y), so that a straight move
+    // between neighbouring samples does not cut into the model either.
+    double heightConservative(double x, double y) const;
+
+    // The tip height with the axis over the centre of cell (ix, iy), which may lie outside the grid.
+    double heightAtCell(std::int64_t ix, std::int64_t iy) const;
+
+    const Relief& relief() const { return relief_; }
+    const Tool3D& tool() const { return tool_; }
+    double allowance() const { return allowance_; }
+    bool stayInside() const { return stayInside_; }
+    // Rows dy = -n ... n (outer), columns dx ascending (inner); (0, 0) is always present.
+    const std::vector<KernelEntry>& kernel() const { return kernel_; }
+
+private:
+    // The kernel entries of one row offset: columns dx0 ... dx1, entries kernel_[first ...].
+    struct Span {
+        int dy = 0;
+        int dx0 = 0;
+        int dx1 = 0;
+        std::size_t first = 0;
+        float maxH = 0;
+        bool uniform = true;  // every entry has the same height (a flat tool)
+    };
+
+    Relief relief_;
+    Tool3D tool_;
+    double allowance_ = 0;
+    bool stayInside_ = false;
+    std::vector<KernelEntry> kernel_;
+    std::vector<float> heights_;  // kernel_[i].h, contiguous for the inner loop
+    std::vector<Span> spans_;  // the centre row first, then outwards, so that pruning starts early
+    // Per row, the highest ground of each block of kBlock columns: a whole block whose highest ground
+    // cannot raise the tip is skipped.
+    static constexpr std::int64_t kBlock = 8;
+    std::int64_t blocksPerRow_ = 0;
+    std::vector<float> blockMax_;
+    // levels_[j - 1][row * nx + c]: the highest ground of columns c ... c + 2^j - 1 of the row (where
+    // that lies in the grid), so the highest ground of any span is two look-ups.
+    std::vector<std::vector<float>> levels_;
+
+    float rangeMax(std::int64_t row, std::int64_t lo, std::int64_t hi) const;
+};
+
+namespace Machining3D {
+
+// Answers true to stop a long computation; called from worker threads, so it must be thread-safe.
+using Cancelled = std::function<bool()>;
+
+// Row or sample coordinates (mm) over `cells` cells of an axis starting at origin: every k-th cell centre
+// and always the last one, k the larger of step / cell (at least 1) and cells / maxCount rounded up.
+std::vector<double> gridLine(double origin, std::int64_t cells, double cell, double step, std::int64_t maxCount = 40000);
+
+// The tip heights at the positions `along` on each row of rowsAt: points (along[k], rowsAt[i]) when
+// alongX, else (rowsAt[i], along[k]). Rows run in parallel on the usable cores; a row whose task finds
+// cancelled() true is left empty, so callers ask cancelled() again before using the result.
+std::vector<std::vector<double>> field(const DropCutter& cutter, const std::vector<double>& rowsAt,
+                                       const std::vector<double>& along, bool alongX,
+                                       const Cancelled& cancelled = {});
+
+}  // namespace Machining3D
+
+}  // namespace qv

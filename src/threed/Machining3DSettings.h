@@ -1,0 +1,66 @@
+// Every choice of a 3D machining run over a relief (roughing, finishing and rest passes), its check,
+// and its storage per model as one root comment of the project.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qv {
+
+class Project;
+
+// Lengths in mm, feeds in mm/min, spindle speeds in rpm, angles in degrees. Built with designated
+// initialisers; a field left out keeps the default below. Equality compares every field in declaration
+// order by value: a NaN field is never equal (not even to itself) and 0 equals -0.
+struct Machining3DSettings {
+    bool roughing = true;
+    int roughTool = 2;
+    double roughDiameter = 6;
+    bool roughBall = false;
+    double stepDown = 2;
+    double roughStepOver = 2.7;
+    double allowance = 0.5;  // left on the model surface by roughing
+    double roughFeed = 1200;
+    double roughPlunge = 300;
+    double roughSpindle = 24000;
+    double rampAngle = 3;  // 0 = straight vertical plunge into a layer
+    bool finishing = true;
+    int finishTool = 8;
+    double finishDiameter = 3;
+    bool finishBall = true;
+    double finishStepOver = 0.3;
+    std::string direction = "X";  // "X", "Y" or "XY" (an X pass then a Y pass)
+    double finishFeed = 1500;
+    double finishPlunge = 300;
+    double finishSpindle = 24000;
+    double clearance = 5;     // safe height of every pass; the stock top is Z 0
+    bool stayInside = false;  // ground outside the relief counts as uncut stock at Z 0
+    bool rest = false;
+    int restTool = 10;
+    double restDiameter = 1;
+    bool restBall = true;
+    double restStepOver = 0.1;
+    double restStepDown = 1;      // 0 = the rest pass in one layer
+    double restThreshold = 0.05;  // thinner leftovers are not machined
+    double restFeed = 800;
+    double restPlunge = 150;
+    double restSpindle = 24000;
+
+    // Throws CAMError with the first failed test's message; changes nothing.
+    void validate() const;
+
+    bool operator==(const Machining3DSettings&) const = default;
+};
+
+// The settings stored for a model, or the defaults when none are; fields whose stored value does not
+// read keep their defaults, and no range is checked. Never throws and never changes the document.
+Machining3DSettings machining3D(const Project& project, std::int64_t model);
+
+// Replaces the model's settings comment (all earlier ones for that id) with one appended as the root's
+// last child and marks the project changed. The settings are not checked.
+void setMachining3D(Project& project, const Machining3DSettings& settings, std::int64_t model);
+
+// The comment text that setMachining3D stores for the model.
+std::string machining3DComment(const Machining3DSettings& settings, std::int64_t model);
+
+}  // namespace qv

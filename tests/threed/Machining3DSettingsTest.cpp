@@ -1,0 +1,226 @@
+// 3D machining settings: the check and its message order, equality, and the per-model settings comment.
+#include "threed/Machining3DSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+
+namespace qv {
+namespace {
+
+using test::thrownMessage;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const std::string kNumbers = "Parametry obróbki 3D muszą być liczbami.";
+const std::string kClearance = "Wysokość bezpieczna musi być większa od 0.";
+const std::string kRamp = "Kąt rampy: 0 (pionowo) albo od 0,5° do 45°.";
+const std::string kRough =
+    "Zgrubna: średnica > 0, zejście > 0, krok boczny od 0 do średnicy, naddatek ≥ 0, posuwy > 0.";
+const std::string kNoPass = "Włącz obróbkę zgrubną lub wykańczającą.";
+const std::string kRest =
+    "Resztki: średnica > 0, krok boczny od 0 do średnicy, zejście ≥ 0 (0 = jedno), próg od 0,005 mm, posuwy > 0.";
+const std::string kFinish = "Wykańczająca: średnica > 0, krok boczny od 0 do średnicy, posuwy > 0.";
+
+std::string check(const Machining3DSettings& s) {
+    return thrownMessage([&] { s.validate(); });
+}
+
+std::vector<std::string> rootComments(const Project& project) {
+    std::vector<std::string> texts;
+    for (xmlNode* node = project.root()->children; node; node = node->next)
+        if (node->type == XML_COMMENT_NODE) texts.emplace_back(commentText(node));
+    return texts;
+}
+
+void appendComment(Project& project, const std::string& text) {
+    xmlAddChild(project.root(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
+}
+
+TEST(Machining3DSettings, DefaultsAreValidAndEqualTheEmptyInitialiser) {
+    const Machining3DSettings s;
+    EXPECT_EQ(check(s), "");
+    EXPECT_EQ(s, Machining3DSettings{});
+    EXPECT_EQ(s.direction, "X");
+    EXPECT_EQ(s.restTool, 10);
+}
+
+// One change from the defaults and the message it gives ("" = valid).
+TEST(Machining3DSettings, EachTestGivesItsMessage) {
+    using S = Machining3DSettings;
+    struct Case {
+        const char* what;
+        std::function<void(S&)> change;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"no pass", [](S& s) { s.roughing = s.finishing = false, s.rest = true; }, kNoPass},
+        {"clearance 500", [](S& s) { s.clearance = 500; }, kClearance},
+        {"clearance 499.9", [](S& s) { s.clearance = 499.9; }, ""},
+        {"clearance 0 finishing only", [](S& s) { s.roughing = false, s.clearance = 0; }, kClearance},
+        {"ramp 0", [](S& s) { s.rampAngle = 0; }, ""},
+        {"ramp 0.4", [](S& s) { s.rampAngle = 0.4; }, kRamp},
+        {"ramp 60", [](S& s) { s.rampAngle = 60; }, kRamp},
+        {"ramp NaN", [](S& s) { s.rampAngle = kNaN; }, kRamp},
+        {"ramp 0.5", [](S& s) { s.rampAngle = 0.5; }, ""},
+        {"ramp 45", [](S& s) { s.rampAngle = 45; }, ""},
+        {"ramp 60 roughing off", [](S& s) { s.roughing = false, s.rampAngle = 60; }, ""},
+        {"ramp before diameter", [](S& s) { s.rampAngle = 60, s.roughDiameter = 0; }, kRamp},
+        {"step-over = diameter", [](S& s) { s.roughStepOver = 6; }, ""},
+        {"step-over above diameter", [](S& s) { s.roughStepOver = std::nextafter(6.0, 7.0); }, kRough},
+        {"allowance 0", [](S& s) { s.allowance = 0; }, ""},
+        {"allowance 20", [](S& s) { s.allowance = 20; }, kRough},
+        {"rough tool -1", [](S& s) { s.roughTool = -1; }, kRough},
+        {"rough tool 10000", [](S& s) { s.roughTool = 10000; }, kRough},
+        {"rough tool 0", [](S& s) { s.roughTool = 0; }, ""},
+        {"rough tool 9999", [](S& s) { s.roughTool = 9999; }, ""},
+        {"rough values unchecked when off", [](S& s) { s.roughing = false, s.roughDiameter = -1; }, ""},
+        {"finish tool 10000", [](S& s) { s.finishTool = 10000; }, kFinish},
+        {"finish tool 9999", [](S& s) { s.finishTool = 9999; }, ""},
+        {"rest tool 10000", [](S& s) { s.rest = true, s.restTool = 10000; }, kRest},
+        {"rest tool 0", [](S& s) { s.rest = true, s.restTool = 0; }, ""},
+        {"rest equal to finisher", [](S& s) { s.rest = true, s.restDiameter = 3; },
+         "Frez do resztek musi być mniejszy niż poprzedni (Ø3 mm)."},
+        {"rest 2.9 after 3", [](S& s) { s.rest = true, s.restDiameter = 2.9; }, ""},
+        {"rest against 3.175 finisher", [](S& s) { s.rest = true, s.finishDiameter = 3.175, s.restDiameter = 3.175; },
+         "Frez do resztek musi być mniejszy niż poprzedni (Ø3.175 mm)."},
+        {"rest against the rougher", [](S& s) { s.finishing = false, s.rest = true, s.restDiameter = 5; }, ""},
+        {"rest equal to the rougher", [](S& s) { s.finishing = false, s.rest = true, s.restDiameter = 6; },
+         "Frez do resztek musi być mniejszy niż poprzedni (Ø6 mm)."},
+        {"threshold 0.004", [](S& s) { s.rest = true, s.restThreshold = 0.004; }, kRest},
+        {"threshold 0.005", [](S& s) { s.rest = true, s.restThreshold = 0.005; }, ""},
+        {"rest step-down 0", [](S& s) { s.rest = true, s.restStepDown = 0; }, ""},
+        {"rest NaN feed", [](S& s) { s.rest = true, s.restFeed = kNaN; }, kRest},
+        {"rest NaN ignored when off", [](S& s) { s.restFeed = kNaN; }, ""},
+        {"rest before finish", [](S& s) { s.rest = true, s.restThreshold = 0, s.finishFeed = 0; }, kRest},
+        {"direction x", [](S& s) { s.direction = "x"; }, kFinish},
+        {"direction empty", [](S& s) { s.direction = ""; }, kFinish},
+        {"direction XY", [](S& s) { s.direction = "XY"; }, ""},
+        {"direction ignored when finishing off", [](S& s) { s.finishing = false, s.direction = "x"; }, ""},
+        {"finish step-over above diameter", [](S& s) { s.finishStepOver = 3.01; }, kFinish},
+        {"NaN finish feed, finishing off", [](S& s) { s.finishing = false, s.finishFeed = kNaN; }, kNumbers},
+        {"infinite clearance", [](S& s) { s.clearance = INFINITY; }, kNumbers},
+        {"numbers before passes", [](S& s) { s.roughing = s.finishing = false, s.roughSpindle = kNaN; }, kNumbers},
+    };
+    for (const Case& c : cases) {
+        S s;
+        c.change(s);
+        const std::string before = machining3DComment(s, 1);
+        EXPECT_EQ(check(s), c.message) << c.what;
+        EXPECT_EQ(machining3DComment(s, 1), before) << c.what;  // the check never repairs the record
+    }
+}
+
+TEST(Machining3DSettings, EqualityIsFieldByFieldByValue) {
+    Machining3DSettings a, b;
+    b.direction = "XY";
+    EXPECT_NE(a, b);
+    a.stepDown = kNaN;
+    EXPECT_FALSE(a == a);
+    Machining3DSettings c, d;
+    c.allowance = 0;
+    d.allowance = -0.0;
+    EXPECT_EQ(c, d);
+}
+
+TEST(Machining3DSettingsInProject, DefaultRecordTextAndRoundTrip) {
+    Project project = Project::blank();
+    EXPECT_EQ(machining3D(project, 3), Machining3DSettings{});
+    setMachining3D(project, Machining3DSettings{}, 7);
+    EXPECT_TRUE(project.changed());
+    ASSERT_FALSE(rootComments(project).empty());
+    EXPECT_EQ(rootComments(project).back(),
+              "Quorvane.Machining3D.v1 model=7;rough=1;rT=2;rD=6;rBall=0;down=2;rOver=2.7;allow=0.5;rF=1200;rPl=300;"
+              "rS=24000;ramp=3;finish=1;fT=8;fD=3;fBall=1;fOver=0.3;dir=X;fF=1500;fPl=300;fS=24000;clear=5;"
+              "inside=0;rest=0;xT=10;xD=1;xBall=1;xOver=0.1;xDown=1;xThr=0.05;xF=800;xPl=150;xS=24000");
+
+    Machining3DSettings s{.roughTool = 5, .finishStepOver = 0.25, .direction = "XY", .stayInside = true};
+    s.roughStepOver = 0.123456789;
+    s.clearance = -0.0;
+    setMachining3D(project, s, 1);
+    setMachining3D(project, Machining3DSettings{.rest = true}, 12);
+    Project loaded(project.data());
+    Machining3DSettings back = machining3D(loaded, 1);
+    EXPECT_DOUBLE_EQ(back.roughStepOver, 0.1234568);
+    back.roughStepOver = s.roughStepOver;
+    EXPECT_EQ(back, s);
+    EXPECT_EQ(machining3D(loaded, 12), Machining3DSettings{.rest = true});
+    EXPECT_EQ(machining3D(loaded, 7), Machining3DSettings{});
+}
+
+TEST(Machining3DSettingsInProject, OneCommentPerModelAtTheEnd) {
+    Project project = Project::blank();
+    appendComment(project, "Quorvane.Machining3D.v1 model=1;rT=4");
+    appendComment(project, "Quorvane.Machining3D.v1 model=1;rT=6");
+    appendComment(project, "Quorvane.Machining3D.v1 model=12;rT=7");
+    appendComment(project, "Quorvane.Machining3D.v1 model=1x;rT=8");
+    EXPECT_EQ(machining3D(project, 1).roughTool, 4);
+    EXPECT_EQ(machining3D(project, 12).roughTool, 7);
+    setMachining3D(project, Machining3DSettings{.roughTool = 9}, 1);
+    appendComment(project, "tail");
+    setMachining3D(project, Machining3DSettings{.roughTool = 3}, 1);
+    const auto comments = rootComments(project);
+    int ones = 0;
+    for (const auto& text : comments) ones += text.starts_with("Quorvane.Machining3D.v1 model=1;");
+    EXPECT_EQ(ones, 1);
+    EXPECT_TRUE(comments.back().starts_with("Quorvane.Machining3D.v1 model=1;rough=1;rT=3;"));
+    EXPECT_EQ(machining3D(project, 1).roughTool, 3);
+    EXPECT_EQ(machining3D(project, 12).roughTool, 7);
+}
+
+TEST(Machining3DSettingsInProject, ValuesThatDoNotReadKeepTheirDefaults) {
+    const Machining3DSettings d;
+    struct Case {
+        const char* body;
+        std::function<bool(const Machining3DSettings&)> holds;
+    };
+    const std::vector<Case> cases = {
+        {"rough=true", [](const auto& s) { return !s.roughing; }},
+        {"rough=01", [](const auto& s) { return !s.roughing; }},
+        {"rBall=1", [](const auto& s) { return s.roughBall; }},
+        {"rD=abc", [&](const auto& s) { return s.roughDiameter == d.roughDiameter; }},
+        {"rD=inf", [&](const auto& s) { return s.roughDiameter == d.roughDiameter; }},
+        {"rD=nan", [&](const auto& s) { return s.roughDiameter == d.roughDiameter; }},
+        {"rD=", [&](const auto& s) { return s.roughDiameter == d.roughDiameter; }},
+        {"rD=1,5", [&](const auto& s) { return s.roughDiameter == d.roughDiameter; }},
+        {"rD=-4.5", [](const auto& s) { return s.roughDiameter == -4.5; }},
+        {"rT=3.0", [&](const auto& s) { return s.roughTool == d.roughTool; }},
+        {"rT=-3", [](const auto& s) { return s.roughTool == -3; }},
+        {"rT=99999999999", [](const auto& s) { return s.roughTool > 9999; }},
+        {"dir=x", [](const auto& s) { return s.direction == "X"; }},
+        {"dir=Y", [](const auto& s) { return s.direction == "Y"; }},
+        {"dir=X%3Brough%3D0", [](const auto& s) { return s.direction == "X" && s.roughing; }},
+        {"xS=12;junk;xS=13;other=5", [](const auto& s) { return s.restSpindle == 13; }},
+    };
+    for (const Case& c : cases) {
+        Project project = Project::blank();
+        appendComment(project, std::string("Quorvane.Machining3D.v1 model=2;") + c.body);
+        EXPECT_TRUE(c.holds(machining3D(project, 2))) << c.body;
+    }
+}
+
+// A direction from outside (a script) can neither add fields nor break the comment.
+TEST(Machining3DSettingsInProject, DirectionIsWrittenEscaped) {
+    for (const std::string dir : {"X;rough=0", "a--b", "b-", "Ż"}) {
+        Project project = Project::blank();
+        setMachining3D(project, Machining3DSettings{.roughing = true, .direction = dir}, 4);
+        const std::string text = rootComments(project).back();
+        EXPECT_EQ(text.find("--"), std::string::npos) << dir;
+        EXPECT_NE(text.back(), '-') << dir;
+        Project loaded(project.data());
+        const Machining3DSettings back = machining3D(loaded, 4);
+        EXPECT_TRUE(back.roughing) << dir;
+        EXPECT_EQ(back.direction, "X") << dir;
+    }
+}
+
+}  // namespace
+}  // namespace qv
