@@ -7,11 +7,16 @@ set(QUORVANE_SELF_TEST_SUITES
   runToolPlanTests
   runVertexEditingTests
   runOperationEditingTests
+  runDimensionTests
+  runCAMOperationsTests
   runSketchEditTests
+  runConstraintTests
+  runLinkConstraintTests
   runCAMLeadTests
   runCAMFinishTests
   runToolLibraryTests
   runDeleteDetachTests
+  runCamBamPrimitiveTests
   runCamBamArcSplineTests
   runDialQVXTests
   runVCarveTests

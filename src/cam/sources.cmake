@@ -27,5 +27,6 @@ list(APPEND SELFTEST_SOURCES
   cam/selftest/AdvancedCAMSelfTest.cpp
   cam/selftest/CAMFinishSelfTest.cpp
   cam/selftest/CAMLeadSelfTest.cpp
+  cam/selftest/CAMOperationsSelfTest.cpp
   cam/selftest/HoldingTabsSelfTest.cpp
 )

@@ -1,1 +1,15 @@
 # Sources of src/constraints.
+list(APPEND CORE_SOURCES
+  constraints/ConstraintEdits.cpp
+  constraints/DimensionOptions.cpp
+  constraints/DrivingDimensions.cpp
+  constraints/LinkConstraints.cpp
+  constraints/SketchKeys.cpp
+  constraints/SketchSolver.cpp
+  constraints/TrialCopy.cpp
+)
+list(APPEND SELFTEST_SOURCES
+  constraints/selftest/ConstraintSelfTest.cpp
+  constraints/selftest/DimensionSelfTest.cpp
+  constraints/selftest/LinkConstraintSelfTest.cpp
+)

@@ -117,6 +117,10 @@ public:
     std::string addRect(V origin, double width, double height);
     // Adds dx and dy (mm) to the translation of every shape with one of the ids.
     void move(const std::set<std::string>& ids, double dx, double dy);
+    // As move for the first shape with the id (ids are unique in a loaded project), without rebuilding the
+    // views: no element is added or removed, so views taken before stay valid and read the new placement.
+    // For callers that move many objects one at a time and reload once.
+    void translateShape(const std::string& id, double dx, double dy);
     // The twelve-line plain-text report on the project.
     std::string diagnostics() const;
 

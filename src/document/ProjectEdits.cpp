@@ -61,24 +61,41 @@ std::string Project::addRect(V origin, double width, double height) {
     return addPolyline(std::vector<V>(std::begin(corners), std::end(corners)), true);
 }
 
+namespace {
+
+// The object's matrix shifted by dx, dy; throws the move refusals naming the object.
+Matrix shiftedMatrix(const xmlNode* object, const std::string& id, double dx, double dy) {
+    auto m = matrix(object);
+    if (!m || !isAffine(*m)) throw CAMError("Nieobsługiwana macierz obiektu #" + id + ".");
+    (*m)[12] += dx;
+    (*m)[13] += dy;
+    for (double value : *m)
+        if (!std::isfinite(value)) throw CAMError("Transformacja przekracza zakres liczbowy.");
+    return *m;
+}
+
+}  // namespace
+
 void Project::move(const std::set<std::string>& ids, double dx, double dy) {
     if (!belowLimit(dx) || !belowLimit(dy)) throw CAMError("Nieprawidłowe przesunięcie.");
     std::vector<std::pair<xmlNode*, Matrix>> moved;
     for (const Shape& shape : shapes_) {
         const std::string id = shape.id();
         if (!ids.contains(id)) continue;
-        auto m = matrix(shape.node());
-        if (!m || !isAffine(*m)) throw CAMError("Nieobsługiwana macierz obiektu #" + id + ".");
-        (*m)[12] += dx;
-        (*m)[13] += dy;
-        for (double value : *m)
-            if (!std::isfinite(value)) throw CAMError("Transformacja przekracza zakres liczbowy.");
-        moved.emplace_back(shape.node(), *m);
+        moved.emplace_back(shape.node(), shiftedMatrix(shape.node(), id, dx, dy));
     }
     if (moved.empty()) throw CAMError("Zaznacz obiekt lub operację z geometrią.");
     for (const auto& [object, m] : moved) setMatrix(object, m);
     setChanged(true);
     reload();
+}
+
+void Project::translateShape(const std::string& id, double dx, double dy) {
+    if (!belowLimit(dx) || !belowLimit(dy)) throw CAMError("Nieprawidłowe przesunięcie.");
+    const Shape* target = shape(id);
+    if (!target) throw CAMError("Zaznacz obiekt lub operację z geometrią.");
+    setMatrix(target->node(), shiftedMatrix(target->node(), id, dx, dy));
+    setChanged(true);
 }
 
 std::string Project::diagnostics() const {

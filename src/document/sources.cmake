@@ -36,6 +36,7 @@ list(APPEND CORE_SOURCES
   document/XmlLayout.cpp
 )
 list(APPEND SELFTEST_SOURCES
+  document/selftest/CamBamPrimitiveSelfTest.cpp
   document/selftest/ClipboardSelfTest.cpp
   document/selftest/DeleteDetachSelfTest.cpp
   document/selftest/DisplayUnitSelfTest.cpp

@@ -80,6 +80,16 @@ TEST(ProjectEdits, MoveRewritesTheMatrixAndKeepsTheRestOfTheElement) {
     EXPECT_EQ(attr(child(shapeNode(project, "2"), "mat"), "m"), "1 0 0 0 0 1 0 0 0 0 1 0 0.5 5 0 1");
 }
 
+TEST(ProjectEdits, TranslatingOneShapeKeepsTheViews) {
+    Project project = drawingWith(circle("1") + circle("2"));
+    const Shape* view = project.shape("2");
+    project.translateShape("2", 0.5, 5);
+    EXPECT_EQ(view, project.shape("2"));
+    EXPECT_EQ(attr(child(view->node(), "mat"), "m"), "1 0 0 0 0 1 0 0 0 0 1 0 0.5 5 0 1");
+    EXPECT_EQ(child(shapeNode(project, "1"), "mat"), nullptr);
+    EXPECT_TRUE(project.changed());
+}
+
 TEST(ProjectEdits, RefusedEditsLeaveTheDocumentUntouched) {
     Project project = drawingWith(circle("1") + circle("2", "<mat m=\"1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 2\"/>"));
     const double nan = std::nan("");
@@ -99,6 +109,9 @@ TEST(ProjectEdits, RefusedEditsLeaveTheDocumentUntouched) {
         {[&] { project.move({"1"}, 0, nan); }, "Nieprawidłowe przesunięcie."},
         {[&] { project.move({"9"}, 1, 1); }, "Zaznacz obiekt lub operację z geometrią."},
         {[&] { project.move({"1", "2"}, 1, 1); }, "Nieobsługiwana macierz obiektu #2."},
+        {[&] { project.translateShape("1", 1e7, 0); }, "Nieprawidłowe przesunięcie."},
+        {[&] { project.translateShape("9", 1, 1); }, "Zaznacz obiekt lub operację z geometrią."},
+        {[&] { project.translateShape("2", 1, 1); }, "Nieobsługiwana macierz obiektu #2."},
     };
     for (const Case& c : cases) expectRefused(project, c.edit, c.message);
 }

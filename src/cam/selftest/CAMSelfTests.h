@@ -22,4 +22,8 @@ std::int64_t runCAMFinishTests();
 // plus one per G2/G3 arc of the circle and hexagon profiles; label "CAMLead", failures "CAMLead: " + name).
 std::int64_t runCAMLeadTests();
 
+// Canned-cycle drilling, engraving of open, closed and curved lines, and centre-distance dimensions
+// between two objects, with the CamBam round trip (22 checks, label "CAMOps", failures "CAMOps: " + name).
+std::int64_t runCAMOperationsTests();
+
 }  // namespace qv

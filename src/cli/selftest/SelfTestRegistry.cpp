@@ -3,6 +3,7 @@
 
 #include "cam/selftest/CAMSelfTests.h"
 #include "cam/selftest/HoldingTabsSelfTest.h"
+#include "constraints/selftest/ConstraintSelfTests.h"
 #include "tools/selftest/StyleResolutionSelfTest.h"
 #include "tools/selftest/ToolLibrarySelfTest.h"
 #include "camsetup/selftest/ToolPlanSelfTest.h"
@@ -47,11 +48,17 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
          [](const auto& fixture) { return runVertexEditingTests(fixture); }},
         {"runOperationEditingTests", "operation editing", FixtureArgument::none,
          [](const auto&) { return runOperationEditingTests(); }},
+        {"runDimensionTests", "", FixtureArgument::none, [](const auto&) { return runDimensionTests(); }},
+        {"runCAMOperationsTests", "", FixtureArgument::none, [](const auto&) { return runCAMOperationsTests(); }},
         {"runSketchEditTests", "", FixtureArgument::none, [](const auto&) { return runSketchEditTests(); }},
+        {"runConstraintTests", "", FixtureArgument::none, [](const auto&) { return runConstraintTests(); }},
+        {"runLinkConstraintTests", "", FixtureArgument::none, [](const auto&) { return runLinkConstraintTests(); }},
         {"runCAMLeadTests", "", FixtureArgument::none, [](const auto&) { return runCAMLeadTests(); }},
         {"runCAMFinishTests", "", FixtureArgument::none, [](const auto&) { return runCAMFinishTests(); }},
         {"runToolLibraryTests", "", FixtureArgument::none, [](const auto&) { return runToolLibraryTests(); }},
         {"runDeleteDetachTests", "", FixtureArgument::none, [](const auto&) { return runDeleteDetachTests(); }},
+        {"runCamBamPrimitiveTests", "", FixtureArgument::folder,
+         [](const auto& folder) { return runCamBamPrimitiveTests(folder); }},
         {"runCamBamArcSplineTests", "", FixtureArgument::none, [](const auto&) { return runCamBamArcSplineTests(); }},
         {"runDialQVXTests", "", FixtureArgument::folder, [](const auto& folder) { return runDialQVXTests(folder); }},
         {"runVCarveTests", "", FixtureArgument::none, [](const auto&) { return runVCarveTests(); }},

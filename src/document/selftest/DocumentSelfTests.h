@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 
 namespace qv {
 
@@ -26,5 +28,9 @@ std::int64_t runClipboardTests();
 // Display units: typed and shown lengths and feeds, labels and dimension texts in mm and inches:
 // 11 checks, label "Jednostki". The unit is set through the test override, restored at the end.
 std::int64_t runDisplayUnitTests();
+
+// CamBam rect, lines, circle and text under trimming, extending, fillets, dimensions, vertex handles and
+// joining: 9 checks, label "CamBamPrim"; two more on "CamBam-C-BEAM-Belt-Drive.cb" in the folder.
+std::int64_t runCamBamPrimitiveTests(const std::optional<std::filesystem::path>& fixtureDir);
 
 }  // namespace qv
