@@ -24,4 +24,6 @@ set(QUORVANE_SELF_TEST_SUITES
   runClipboardTests
   runPostProcessorTests
   runDisplayUnitTests
+  runGeneratorTests
+  runSlotTogetherTests
 )

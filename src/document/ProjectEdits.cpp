@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::string_view kDefaultLayerName = "VorelCAM";
 constexpr std::string_view kDefaultLayerColor = "60,180,230";
-constexpr const char* kTooLarge = "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.";
+const std::string kTooLarge(coordinateTooLargeMessage);
 
 }  // namespace
 

@@ -19,8 +19,6 @@ namespace qv {
 
 namespace {
 
-constexpr double kBulgeLimit = 1'000'000;
-constexpr size_t kMaxPolylinePoints = 100'000;
 
 // The saved holding-tab entries (element children of Tabs) of an operation element.
 std::vector<xmlNode*> tabEntries(const xmlNode* operation) { return elements(child(operation, "Tabs")); }
@@ -52,13 +50,7 @@ std::optional<std::pair<double, double>> tabNormal(const xmlNode* tab) {
 }  // namespace
 
 std::string Project::addPolyline(const std::vector<V>& points, bool closed) {
-    const size_t minimum = closed ? 3 : 2;
-    bool valid = points.size() >= minimum && points.size() <= kMaxPolylinePoints;
-    for (size_t i = 0; valid && i < points.size(); ++i) {
-        const V& p = points[i];
-        valid = belowLimit(p.x) && belowLimit(p.y) && belowLimit(p.z) && belowLimit(p.bulge, kBulgeLimit);
-    }
-    if (!valid) throw CAMError("Polilinia wymaga poprawnych punktów: min. 3 zamknięta, min. 2 otwarta.");
+    if (!validPolylinePoints(points, closed)) throw CAMError(std::string(badPolylineMessage));
     const std::string id = nextID();
     xmlNode* pline = appendElement(ensure(drawingLayer(), "objects"), "pline");
     setAttr(pline, "id", id);

@@ -10,6 +10,7 @@
 #include "camsetup/selftest/VCarveJobSelfTest.h"
 #include "camsetup/selftest/VCarveSelfTest.h"
 #include "document/selftest/DocumentSelfTests.h"
+#include "generators/selftest/GeneratorSelfTests.h"
 #include "nc/selftest/PostProcessorSelfTest.h"
 #include "sketch/selftest/CamBamSketchSelfTests.h"
 #include "sketch/selftest/SketchEditSelfTest.h"
@@ -57,6 +58,8 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runClipboardTests", "", FixtureArgument::none, [](const auto&) { return runClipboardTests(); }},
         {"runPostProcessorTests", "", FixtureArgument::none, [](const auto&) { return runPostProcessorTests(); }},
         {"runDisplayUnitTests", "", FixtureArgument::none, [](const auto&) { return runDisplayUnitTests(); }},
+        {"runGeneratorTests", "", FixtureArgument::none, [](const auto&) { return runGeneratorTests(); }},
+        {"runSlotTogetherTests", "", FixtureArgument::none, [](const auto&) { return runSlotTogetherTests(); }},
     };
     return suites;
 }
