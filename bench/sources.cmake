@@ -3,6 +3,7 @@ list(APPEND BENCH_SOURCES
   CAMBench.cpp
   DocumentBench.cpp
   GenerateBench.cpp
+  GeneratorBench.cpp
   GeometryBench.cpp
   PathBench.cpp
   PostProcessorBench.cpp

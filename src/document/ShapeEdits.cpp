@@ -8,6 +8,7 @@
 
 #include "platform/CAMError.h"
 #include "document/EditLimits.h"
+#include "document/ObjectElements.h"
 #include "document/FreshIDs.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
@@ -49,10 +50,8 @@ std::optional<std::pair<double, double>> tabNormal(const xmlNode* tab) {
 
 }  // namespace
 
-std::string Project::addPolyline(const std::vector<V>& points, bool closed) {
-    if (!validPolylinePoints(points, closed)) throw CAMError(std::string(badPolylineMessage));
-    const std::string id = nextID();
-    xmlNode* pline = appendElement(ensure(drawingLayer(), "objects"), "pline");
+void appendPolylineElement(xmlNode* objects, const std::string& id, const std::vector<V>& points, bool closed) {
+    xmlNode* pline = appendElement(objects, "pline");
     setAttr(pline, "id", id);
     setAttr(pline, "Closed", closed ? "true" : "false");
     setAttr(appendElement(pline, "mat"), "m", "Identity");
@@ -62,6 +61,12 @@ std::string Project::addPolyline(const std::vector<V>& points, bool closed) {
         setText(point, p.string());
         if (p.bulge != 0) setAttr(point, "b", number(p.bulge));
     }
+}
+
+std::string Project::addPolyline(const std::vector<V>& points, bool closed) {
+    if (!validPolylinePoints(points, closed)) throw CAMError(std::string(badPolylineMessage));
+    const std::string id = nextID();
+    appendPolylineElement(ensure(drawingLayer(), "objects"), id, points, closed);
     setChanged(true);
     reload();
     return id;

@@ -83,9 +83,10 @@ std::vector<GeneratedShape> keyboardPlate(long long cols, long long rows, double
 std::vector<GeneratedShape> holeGrid(double width, double height, double diameter, double pitch, double margin,
                                      bool staggered, bool outline);
 
-// Optional sheet outline, then hexagonal cells; throws CAMError.
+// Optional sheet outline, then hexagonal cells; the placement search runs on up to `threads` threads
+// with the same result as on one. Throws CAMError.
 std::vector<GeneratedShape> honeycomb(double width, double height, double cell, double wall, double margin,
-                                      bool outline);
+                                      bool outline, unsigned threads = 1);
 
 }  // namespace Generators
 

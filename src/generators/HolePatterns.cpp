@@ -7,6 +7,7 @@
 
 #include "generators/Generators.h"
 #include "platform/CAMError.h"
+#include "platform/OrderedParallel.h"
 
 namespace qv::Generators {
 
@@ -160,7 +161,7 @@ struct HoneyLattice {
 }  // namespace
 
 std::vector<GeneratedShape> honeycomb(double width, double height, double cell, double wall, double margin,
-                                      bool outline) {
+                                      bool outline, unsigned threads) {
     if (!(width > 0) || !(height > 0) || !(cell > 0) || !(wall > 0) || !(margin >= 0) ||
         !allFinite({width, height, cell, wall, margin}))
         throw CAMError(std::string(honeycombMessage));
@@ -174,20 +175,25 @@ std::vector<GeneratedShape> honeycomb(double width, double height, double cell, 
     }
     const size_t limit = static_cast<size_t>(kMaxShapes);
 
-    // Placement search: the first shift with the most inside cells wins.
+    // Placement search: the first shift with the most inside cells wins. The 64 shifts are independent
+    // and merged in order, so the winner is the one a sequential search picks.
     size_t bestCount = 0;
     double bestDx = 0, bestDy = 0;
-    for (int a = 0; a < 8; ++a) {
-        const double dx = F * a / 8;
+    const auto countAt = [&](size_t index) {
+        const double dx = F * double(index / 8) / 8;
+        const double dy = lattice.s * double(index % 8) / 4;
         const auto cols = lattice.columns(dx, limit);
-        for (int b = 0; b < 8; ++b) {
-            const double dy = lattice.s * b / 4;
-            size_t count = 0;
-            for (long long j : lattice.rows(dy, cols, limit)) count += cols[HoneyLattice::odd(j) ? 1 : 0].size();
-            if (count > limit) throw CAMError(std::string(honeycombCountMessage));
-            if (count > bestCount) bestCount = count, bestDx = dx, bestDy = dy;
-        }
-    }
+        size_t count = 0;
+        for (long long j : lattice.rows(dy, cols, limit)) count += cols[HoneyLattice::odd(j) ? 1 : 0].size();
+        if (count > limit) throw CAMError(std::string(honeycombCountMessage));
+        return count;
+    };
+    orderedParallel(
+        64, std::max(threads, 1u), countAt, [](size_t) { return false; },
+        [&](size_t index, size_t count) {
+            if (count > bestCount) bestCount = count, bestDx = F * double(index / 8) / 8, bestDy = lattice.s * double(index % 8) / 4;
+            return true;
+        });
     if (bestCount == 0) throw CAMError(std::string(honeycombCountMessage));
 
     const auto cols = lattice.columns(bestDx, limit);

@@ -123,6 +123,13 @@ TEST(Generators, HoneycombIsCentredOnTheSheet) {
     EXPECT_NEAR(minY + maxY, 100, 1e-9);
 }
 
+TEST(Generators, HoneycombSearchOnSeveralThreadsPicksTheSameCells) {
+    const auto alone = Generators::honeycomb(400, 250, 7, 2, 5, false, 1);
+    const auto shared = Generators::honeycomb(400, 250, 7, 2, 5, false, 4);
+    ASSERT_EQ(alone.size(), shared.size());
+    for (size_t i = 0; i < alone.size(); ++i) EXPECT_EQ(alone[i].points, shared[i].points);
+}
+
 TEST(Generators, AddGeneratedKeepsOrderAndLayerAndRestoresTheTarget) {
     Project project = Project::blank();
     project.targetLayer = TargetLayer{"Inna", "1,2,3"};
