@@ -37,7 +37,7 @@ double polygonArea(const std::vector<V>& points) { return Geometry::area(points)
 int segments(double length, double finger) {
     const double ratio = length / std::max(finger, 0.1);
     // Edges far beyond any box size still get a whole odd count instead of an overflow.
-    const double rounded = std::round(std::min(ratio, 1e6));
+    const double rounded = std::round(std::min(std::max(ratio, 0.0), 1e6));
     long long n = std::isfinite(rounded) ? static_cast<long long>(rounded) : 1;
     if (n < 1) return 3;
     if (n % 2 == 0) {

@@ -33,7 +33,7 @@ std::vector<V> spurGear(double module, int teeth, double pressureAngle, int poin
         return V(r * std::cos(angle), r * std::sin(angle), 0, bulge);
     };
     std::vector<V> outline;
-    outline.reserve(static_cast<size_t>(teeth) * (2 * n + 4));
+    outline.reserve(static_cast<size_t>(teeth) * (2 * static_cast<size_t>(n) + 4));
     for (int i = 0; i < teeth; ++i) {
         const double gamma = 2 * pi * i / teeth;
         if (rootArcs) outline.push_back(at(rf, gamma - half[0]));
