@@ -1,6 +1,7 @@
 // Slot-together parts: refusals and their messages, the ring text, and placing pieces with their operation.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 
 #include "TestSupport.h"
@@ -80,6 +81,19 @@ TEST(SlotTogether, RingTextRoundTripsAndSkipsBadPieces) {
         const auto ring = decodeRing(c.text);
         EXPECT_EQ(ring ? ring->size() : 0u, c.points) << c.text;
     }
+}
+
+// Qt later sets the process locale from the user's; the ring text keeps its decimal points.
+TEST(SlotTogether, RingTextIgnoresThePolishLocale) {
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (!std::setlocale(LC_ALL, "pl_PL.UTF-8")) GTEST_SKIP() << "pl_PL.UTF-8 locale is not installed";
+    const SlotTogether::Ring ring = {V(0.5, -1.25), V(10, 0), V(3.125, 7)};
+    const std::string text = encodeRing(ring);
+    const auto back = decodeRing(text);
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(text, "0.5,-1.25 10,0 3.125,7");
+    EXPECT_EQ(back, std::optional<SlotTogether::Ring>(ring));
 }
 
 TEST(SlotTogether, PlacedPiecesTakeTheMatchingEndMill) {
