@@ -104,23 +104,23 @@ std::vector<BoxPanel> fingerBox(double width, double depth, double height, doubl
         !(clearance >= 0) || !(clearance < finger / 2))
         throw CAMError(std::string(boxSizeMessage));
     const std::optional<bool> top = lid ? std::optional<bool>(false) : std::nullopt;
-    struct Spec {
+    struct PanelPlan {
         const char* name;
         double w, h;
         EdgeFlags flags;
     };
-    std::vector<Spec> specs = {
+    std::vector<PanelPlan> plans = {
         {"Dno", width, depth, {true, true, true, true}},
         {"Przód", width, height, {false, true, top, true}},
         {"Tył", width, height, {false, true, top, true}},
         {"Bok lewy", depth, height, {false, false, top, false}},
         {"Bok prawy", depth, height, {false, false, top, false}},
     };
-    if (lid) specs.push_back({"Pokrywa", width, depth, {true, true, true, true}});
+    if (lid) plans.push_back({"Pokrywa", width, depth, {true, true, true, true}});
 
     std::vector<BoxPanel> panels;
     double x = 0;
-    for (const Spec& spec : specs) {
+    for (const PanelPlan& spec : plans) {
         BoxPanel box;
         box.name = spec.name;
         box.size = {spec.w, spec.h};
