@@ -5,6 +5,7 @@ list(APPEND BENCH_SOURCES
   DocumentBench.cpp
   DropCutterBench.cpp
   GenerateBench.cpp
+  GeneratorBench.cpp
   GeometryBench.cpp
   NestingBench.cpp
   PartHeightmapBench.cpp

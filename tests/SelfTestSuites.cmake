@@ -36,5 +36,7 @@ set(QUORVANE_SELF_TEST_SUITES
   runClipboardTests
   runPostProcessorTests
   runDisplayUnitTests
+  runGeneratorTests
+  runSlotTogetherTests
   runProfileTabsFormTests
 )

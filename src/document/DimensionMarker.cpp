@@ -18,23 +18,6 @@
 namespace qv {
 namespace {
 
-struct CodeRange {
-    char32_t first;
-    char32_t last;
-};
-
-constexpr CodeRange kAlphanumeric[] = {
-#include "document/AlphanumericRanges.inc"
-};
-
-bool isAlphanumeric(char32_t cp) {
-    if (cp < 0x80) return (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z');
-    const auto* end = std::end(kAlphanumeric);
-    const auto* range = std::upper_bound(std::begin(kAlphanumeric), end, cp,
-                                         [](char32_t c, const CodeRange& r) { return c < r.first; });
-    return range != std::begin(kAlphanumeric) && cp <= std::prev(range)->last;
-}
-
 // Offsets and values of 1e7 mm and more are refused as unreadable.
 constexpr double kFieldLimit = 10'000'000;
 

@@ -128,6 +128,15 @@ public:
 
     // A polyline of the points (bulges kept) in the drawing layer; returns its id.
     std::string addPolyline(const std::vector<V>& points, bool closed);
+    // One new object of addObjects: a circle (centre, diameter in mm) when `circle` is set, else a closed
+    // polyline of the points.
+    struct NewObject {
+        std::vector<V> points;
+        std::optional<std::pair<V, double>> circle;
+    };
+    // Adds the objects to the drawing layer in one edit with one reload, each checked as addCircle and
+    // addPolyline check it before the first is added; returns the new ids in input order.
+    std::vector<std::string> addObjects(const std::vector<NewObject>& objects);
     // Scales (negative scales mirror), then rotates counter-clockwise by degrees, every listed shape about
     // the pivot, after its own matrix; saved holding-tab normals on those shapes turn with them.
     void affine(const std::set<std::string>& ids, V pivot, double angle, double scaleX, double scaleY);

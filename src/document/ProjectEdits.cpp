@@ -6,6 +6,7 @@
 #include "platform/CAMError.h"
 #include "document/EditLimits.h"
 #include "document/FreshIDs.h"
+#include "document/ObjectElements.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr std::string_view kDefaultLayerName = "VorelCAM";
 constexpr std::string_view kDefaultLayerColor = "60,180,230";
-constexpr const char* kTooLarge = "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.";
+const std::string kTooLarge(coordinateTooLargeMessage);
 
 }  // namespace
 
@@ -36,19 +37,48 @@ xmlNode* Project::drawingLayer() {
     return layer;
 }
 
-std::string Project::addCircle(V centre, double diameter) {
+// Throws the refusal of addCircle for a circle it would not add.
+void checkCircle(V centre, double diameter) {
     if (!std::isfinite(diameter) || diameter <= 0) throw CAMError("Średnica musi być dodatnia.");
     if (!belowLimit(centre.x) || !belowLimit(centre.y) || !belowLimit(centre.z) || !belowLimit(diameter))
         throw CAMError(kTooLarge);
-    const std::string id = nextID();
-    xmlNode* circle = appendElement(ensure(drawingLayer(), "objects"), "circle");
+}
+
+void appendCircleElement(xmlNode* objects, const std::string& id, V centre, double diameter) {
+    xmlNode* circle = appendElement(objects, "circle");
     setAttr(circle, "id", id);
     setAttr(circle, "c", centre.string());
     setAttr(circle, "d", number(diameter));
     setAttr(appendElement(circle, "mat"), "m", "Identity");
+}
+
+std::string Project::addCircle(V centre, double diameter) {
+    checkCircle(centre, diameter);
+    const std::string id = nextID();
+    appendCircleElement(ensure(drawingLayer(), "objects"), id, centre, diameter);
     setChanged(true);
     reload();
     return id;
+}
+
+std::vector<std::string> Project::addObjects(const std::vector<NewObject>& objects) {
+    for (const NewObject& object : objects) {
+        if (object.circle) checkCircle(object.circle->first, object.circle->second);
+        else if (!validPolylinePoints(object.points, true)) throw CAMError(std::string(badPolylineMessage));
+    }
+    std::vector<std::string> ids;
+    if (objects.empty()) return ids;
+    FreshIDs fresh(shapes_);
+    xmlNode* layerObjects = ensure(drawingLayer(), "objects");
+    ids.reserve(objects.size());
+    for (const NewObject& object : objects) {
+        ids.push_back(fresh.next());
+        if (object.circle) appendCircleElement(layerObjects, ids.back(), object.circle->first, object.circle->second);
+        else appendPolylineElement(layerObjects, ids.back(), object.points, true);
+    }
+    setChanged(true);
+    reload();
+    return ids;
 }
 
 std::string Project::addRect(V origin, double width, double height) {

@@ -8,6 +8,7 @@
 
 #include "platform/CAMError.h"
 #include "document/EditLimits.h"
+#include "document/ObjectElements.h"
 #include "document/FreshIDs.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
@@ -19,8 +20,6 @@ namespace qv {
 
 namespace {
 
-constexpr double kBulgeLimit = 1'000'000;
-constexpr size_t kMaxPolylinePoints = 100'000;
 
 // The saved holding-tab entries (element children of Tabs) of an operation element.
 std::vector<xmlNode*> tabEntries(const xmlNode* operation) { return elements(child(operation, "Tabs")); }
@@ -51,16 +50,8 @@ std::optional<std::pair<double, double>> tabNormal(const xmlNode* tab) {
 
 }  // namespace
 
-std::string Project::addPolyline(const std::vector<V>& points, bool closed) {
-    const size_t minimum = closed ? 3 : 2;
-    bool valid = points.size() >= minimum && points.size() <= kMaxPolylinePoints;
-    for (size_t i = 0; valid && i < points.size(); ++i) {
-        const V& p = points[i];
-        valid = belowLimit(p.x) && belowLimit(p.y) && belowLimit(p.z) && belowLimit(p.bulge, kBulgeLimit);
-    }
-    if (!valid) throw CAMError("Polilinia wymaga poprawnych punktów: min. 3 zamknięta, min. 2 otwarta.");
-    const std::string id = nextID();
-    xmlNode* pline = appendElement(ensure(drawingLayer(), "objects"), "pline");
+void appendPolylineElement(xmlNode* objects, const std::string& id, const std::vector<V>& points, bool closed) {
+    xmlNode* pline = appendElement(objects, "pline");
     setAttr(pline, "id", id);
     setAttr(pline, "Closed", closed ? "true" : "false");
     setAttr(appendElement(pline, "mat"), "m", "Identity");
@@ -70,6 +61,12 @@ std::string Project::addPolyline(const std::vector<V>& points, bool closed) {
         setText(point, p.string());
         if (p.bulge != 0) setAttr(point, "b", number(p.bulge));
     }
+}
+
+std::string Project::addPolyline(const std::vector<V>& points, bool closed) {
+    if (!validPolylinePoints(points, closed)) throw CAMError(std::string(badPolylineMessage));
+    const std::string id = nextID();
+    appendPolylineElement(ensure(drawingLayer(), "objects"), id, points, closed);
     setChanged(true);
     reload();
     return id;

@@ -1,6 +1,9 @@
 // UTF-8 decoding and validation.
 #include "document/Utf8.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace qv {
 
 namespace {
@@ -26,7 +29,24 @@ bool extendsCharacter(char32_t cp) {
 
 bool isRegionalIndicator(char32_t cp) { return cp >= 0x1F1E6 && cp <= 0x1F1FF; }
 
+struct CodeRange {
+    char32_t first;
+    char32_t last;
+};
+
+constexpr CodeRange kAlphanumeric[] = {
+#include "document/AlphanumericRanges.inc"
+};
+
 }  // namespace
+
+bool isAlphanumeric(char32_t cp) {
+    if (cp < 0x80) return (cp >= '0' && cp <= '9') || (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z');
+    const auto* end = std::end(kAlphanumeric);
+    const auto* range = std::upper_bound(std::begin(kAlphanumeric), end, cp,
+                                         [](char32_t c, const CodeRange& r) { return c < r.first; });
+    return range != std::begin(kAlphanumeric) && cp <= std::prev(range)->last;
+}
 
 std::pair<char32_t, size_t> decodeUtf8(std::string_view s, size_t pos) {
     if (pos >= s.size()) return {0, 0};

@@ -14,6 +14,8 @@ std::pair<char32_t, size_t> decodeUtf8(std::string_view text, size_t pos);
 // True when the whole text is well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
 bool isValidUtf8(std::string_view text);
 
+// A letter or a number of Unicode (general categories L and N).
+bool isAlphanumeric(char32_t cp);
 // Appends the UTF-8 form of a code point.
 void appendUtf8(std::string& out, char32_t cp);
 

@@ -1,6 +1,7 @@
 # Sources of src/platform.
 list(APPEND CORE_SOURCES
   platform/CAMCancellation.cpp
+  platform/Base64.cpp
   platform/CAMError.cpp
   platform/Cores.cpp
   platform/DamagedFile.cpp

@@ -1,7 +1,10 @@
-# Tests of src/generators.
+# GoogleTest sources of tests/generators.
 list(APPEND TEST_SOURCES
   generators/FlipFrameTest.cpp
+  generators/GeneratorRecordTest.cpp
+  generators/GeneratorsTest.cpp
   generators/ReplicateTest.cpp
   generators/SheetLayoutTest.cpp
+  generators/SlotTogetherTest.cpp
   generators/TabSwitchTest.cpp
 )

@@ -1,5 +1,6 @@
 # GoogleTest sources of tests/platform.
 list(APPEND TEST_SOURCES
+  platform/Base64Test.cpp
   platform/CAMCancellationTest.cpp
   platform/CodingTest.cpp
   platform/FilesTest.cpp

@@ -11,6 +11,7 @@
 #include "camsetup/selftest/VCarveJobSelfTest.h"
 #include "camsetup/selftest/VCarveSelfTest.h"
 #include "document/selftest/DocumentSelfTests.h"
+#include "generators/selftest/GeneratorSelfTests.h"
 #include "generators/selftest/FlipFrameSelfTest.h"
 #include "generators/selftest/MissingFeaturesSelfTest.h"
 #include "generators/selftest/NestingSelfTest.h"
@@ -78,6 +79,8 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runClipboardTests", "", FixtureArgument::none, [](const auto&) { return runClipboardTests(); }},
         {"runPostProcessorTests", "", FixtureArgument::none, [](const auto&) { return runPostProcessorTests(); }},
         {"runDisplayUnitTests", "", FixtureArgument::none, [](const auto&) { return runDisplayUnitTests(); }},
+        {"runGeneratorTests", "", FixtureArgument::none, [](const auto&) { return runGeneratorTests(); }},
+        {"runSlotTogetherTests", "", FixtureArgument::none, [](const auto&) { return runSlotTogetherTests(); }},
         {"runProfileTabsFormTests", "", FixtureArgument::none, [](const auto&) { return runProfileTabsFormTests(); }},
     };
     return suites;

@@ -1,0 +1,117 @@
+// Slot-together pieces into the project with their cutting operation, and the text form of a ring.
+#include <charconv>
+#include <cmath>
+#include <set>
+
+#include "cam/CreateOperation.h"
+#include "document/NcNumber.h"
+#include "document/Project.h"
+#include "generators/TargetLayerScope.h"
+#include "document/Xml.h"
+#include "generators/SlotTogether.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::string_view kPieceColor = "230,140,40";
+
+// The cutting settings of a board of thickness T with cutter D: through the board with tabs and dogbones.
+CAMSettings pieceSettings(const SlotSettings& s, const std::vector<ToolEntry>& tools) {
+    const double T = s.thickness, D = s.tool;
+    const double cutDepth = T + s.through;
+    CAMSettings settings;
+    settings.depth = -cutDepth;
+    settings.dogbone = true;
+    settings.tabHeight = T < 2 ? 0 : std::max(std::min(T / 3, 2.0), 0.8);
+    settings.tabWidth = std::max(1.5 * D, 4.0);
+    settings.diameter = D;
+    const auto tool = std::find_if(tools.begin(), tools.end(), [&](const ToolEntry& entry) {
+        return entry.profile == "EndMill" && std::fabs(entry.diameter - D) < 1e-6;
+    });
+    if (tool != tools.end()) {
+        settings.tool = double(tool->number);
+        settings.feed = tool->feed;
+        settings.plunge = tool->plunge;
+        settings.spindle = tool->spindle;
+        settings.increment = std::min(tool->depthPerPass, cutDepth);
+    } else {
+        settings.increment = std::min(std::max(D, 0.5), cutDepth);
+    }
+    return settings;
+}
+
+// A whole finite decimal number (digits, one point, an exponent); none for anything else, "inf",
+// "nan" and hexadecimal included.
+std::optional<double> decimalNumber(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+SlotPieces addSlotPieces(Project& project, const std::vector<SlotTogether::Piece>& pieces, V at, double gap,
+                         const SlotSettings& s, const std::string& name, const std::vector<ToolEntry>& tools) {
+    std::vector<std::string> ids;
+    {
+        TargetLayerScope scope(project, TargetLayer{std::string(SlotTogether::layer), std::string(kPieceColor)});
+        double x = at.x;
+        for (const SlotTogether::Piece& piece : pieces) {
+            if (piece.empty()) continue;
+            const SlotTogether::Box box = SlotTogether::bounds(piece.front());
+            const double dx = x - box.lo.x, dy = at.y - box.lo.y;
+            for (const SlotTogether::Ring& ring : piece) {
+                std::vector<V> moved;
+                moved.reserve(ring.size());
+                for (const V& p : ring) moved.emplace_back(p.x + dx, p.y + dy);
+                ids.push_back(project.addPolyline(moved, true));
+            }
+            x += (box.hi.x - box.lo.x) + gap;
+        }
+    }
+    const std::set<std::string> idSet(ids.begin(), ids.end());
+    const Operation created = createOperation(project, "profile", idSet, pieceSettings(s, tools), false);
+    put(created.node(), "Name", name);
+    project.setChanged(true);
+    project.reload();
+    for (const Operation& operation : project.operations())
+        if (operation.node() == created.node()) return SlotPieces{std::move(ids), operation};
+    return SlotPieces{std::move(ids), created};
+}
+
+std::string encodeRing(const SlotTogether::Ring& ring) {
+    std::string text;
+    for (const V& p : ring) {
+        if (!text.empty()) text += ' ';
+        text += ncNumber(p.x) + "," + ncNumber(p.y);
+    }
+    return text;
+}
+
+std::optional<SlotTogether::Ring> decodeRing(std::string_view text) {
+    SlotTogether::Ring ring;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t space = std::min(text.find(' ', pos), text.size());
+        const std::string_view piece = text.substr(pos, space - pos);
+        pos = space + 1;
+        std::vector<std::string_view> parts;
+        for (size_t start = 0; start <= piece.size();) {
+            const size_t comma = std::min(piece.find(',', start), piece.size());
+            if (comma > start) parts.push_back(piece.substr(start, comma - start));
+            start = comma + 1;
+        }
+        if (parts.size() != 2) continue;
+        const std::optional<double> x = decimalNumber(parts[0]);
+        const std::optional<double> y = decimalNumber(parts[1]);
+        if (x && y) ring.emplace_back(*x, *y);
+    }
+    if (ring.size() < 3) return std::nullopt;
+    return ring;
+}
+
+}  // namespace qv

@@ -1,0 +1,179 @@
+// Generator records: the stored comment, reading back, numbering, refusals and clearing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+
+#include "TestSupport.h"
+#include "cam/CreateOperation.h"
+#include "document/GeneratorMarker.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "generators/GeneratorRecord.h"
+#include "platform/Base64.h"
+
+namespace qv {
+namespace {
+
+using test::thrownMessage;
+
+// A record comment with the text after the marker, appended to the root as stored.
+void appendComment(Project& project, const std::string& body) {
+    const std::string text = std::string(GeneratorMarker::record) + body;
+    xmlAddChild(project.root(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
+    project.setChanged(true);
+}
+
+GeneratorRecord sampleRecord(const std::vector<std::string>& ids) {
+    GeneratorRecord record;
+    record.kind = "slot.cross";
+    record.name = "Składanka -- test; a=b";
+    record.params = {{"p2", "a--b;c=d %20 ąę \"x\""}, {"p10", "0,0 100,0 100,60"}};
+    record.ids = ids;
+    return record;
+}
+
+std::string recordComment(const std::string& bytes) {
+    const size_t start = bytes.find("<!--Quorvane.Generator.v1 ");
+    if (start == std::string::npos) return "";
+    return bytes.substr(start + 4, bytes.find("-->", start) - start - 4);
+}
+
+TEST(GeneratorRecord, SavedRecordReadsBackEqualFromBytesAndPassesXmllint) {
+    Project project = Project::blank();
+    const std::string a = project.addRect(V(0, 0), 10, 10);
+    const std::string b = project.addCircle(V(30, 5), 6);
+    GeneratorRecord record = sampleRecord({a, b});
+    record.id = saveGeneratorRecord(project, record);
+    EXPECT_EQ(record.id, 1);
+
+    const std::string bytes = project.data();
+    const std::string comment = recordComment(bytes);
+    EXPECT_NE(comment.find("name=Sk%C5%82adanka"), std::string::npos);
+    EXPECT_EQ(comment.find("--"), std::string::npos);
+    // p: compact JSON, keys in ascending byte order, standard padded Base64, last field.
+    const std::string p = comment.substr(comment.find(";p=") + 3);
+    EXPECT_EQ(Base64::decode(p), std::optional<std::string>(R"({"p10":"0,0 100,0 100,60","p2":"a--b;c=d %20 ąę \"x\""})"));
+    EXPECT_EQ(p.size() % 4, 0u);
+
+    Project reread(bytes);
+    ASSERT_EQ(generatorRecords(reread).size(), 1u);
+    EXPECT_EQ(generatorRecords(reread).front(), record);
+
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xmllint (libxml2-utils) is missing: the saved record was NOT checked by it";
+    test::TempFolder folder;
+    for (const char* name : {"rekord.cb", "rekord.qvx"}) {
+        project.save(folder / name);
+        EXPECT_EQ(std::system(("xmllint --noout '" + (folder / name).string() + "' 2>&1").c_str()), 0) << name;
+    }
+}
+
+TEST(GeneratorRecord, RefusalsLeaveTheDocumentUnchanged) {
+    Project project = Project::blank();
+    const std::string id = project.addRect(V(0, 0), 10, 10);
+    const std::string before = project.data();
+    struct Case {
+        std::string kind;
+        std::vector<std::string> ids;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"zły rodzaj!", {}, "Generator: nieprawidłowy rodzaj."},  // the kind is tested first
+        {"", {id}, "Generator: nieprawidłowy rodzaj."},
+        {"box.finger", {}, "Generator: brak utworzonych obiektów."},
+        {"box.finger", {id, "7,8"}, "Nieprawidłowy identyfikator obiektu w rekordzie generatora: „7,8”."},
+    };
+    for (const Case& c : cases) {
+        GeneratorRecord record;
+        record.kind = c.kind;
+        record.ids = c.ids;
+        EXPECT_EQ(thrownMessage([&] { saveGeneratorRecord(project, record); }), c.message) << c.kind;
+    }
+    EXPECT_EQ(project.data(), before);
+    GeneratorRecord unicode;
+    unicode.kind = "gear_źebate.2";
+    unicode.ids = {id};
+    EXPECT_EQ(saveGeneratorRecord(project, unicode), 1);
+}
+
+TEST(GeneratorRecord, NumbersFollowTheLargestAndStopAtTheLargestInteger) {
+    Project project = Project::blank();
+    const std::string p = encodeGeneratorParams({});
+    appendComment(project, "id=2;kind=a;ids=1;name=x;p=" + p);
+    appendComment(project, "id=7;kind=a;ids=1;name=x;p=" + p);
+    GeneratorRecord record = sampleRecord({"1"});
+    EXPECT_EQ(saveGeneratorRecord(project, record), 8);
+
+    Project full = Project::blank();
+    appendComment(full, "id=" + std::to_string(std::numeric_limits<std::int64_t>::max()) + ";kind=a;ids=1;p=" + p);
+    const std::string before = full.data();
+    EXPECT_EQ(thrownMessage([&] { saveGeneratorRecord(full, record); }), "Generator: brak wolnego numeru rekordu.");
+    EXPECT_EQ(full.data(), before);
+}
+
+TEST(GeneratorRecord, ReadingSkipsBrokenCommentsAndFillsMissingFields) {
+    Project project = Project::blank();
+    const std::string p = encodeGeneratorParams({{"k", "v"}});
+    appendComment(project, "kind=a;p=" + p);                        // no id
+    appendComment(project, "id=x1;kind=a;p=" + p);                  // id not a number
+    appendComment(project, "id=3;kind=;p=" + p);                    // empty kind
+    appendComment(project, "id=4;kind=a;p=!!!!");                   // p not Base64
+    appendComment(project, "id=5;kind=a;p=" + Base64::encode("[1]"));  // p not an object
+    appendComment(project, "id=6;kind=a;p=" + Base64::encode(R"({"k":1})"));  // a value not a string
+    appendComment(project, "p=" + p + ";kind=gear.spur;id=9");      // any field order
+    // Comments below the root are never records.
+    const std::string nested = std::string(GeneratorMarker::record) + "id=10;kind=a;p=" + p;
+    xmlAddChild(elements(project.root()).front(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(nested.c_str())));
+    const std::vector<GeneratorRecord> records = generatorRecords(project);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].id, 9);
+    EXPECT_EQ(records[0].name, "gear.spur");
+    EXPECT_TRUE(records[0].ids.empty());
+    EXPECT_EQ(records[0].params, (std::map<std::string, std::string>{{"k", "v"}}));
+
+    // Removal goes by the parsed id, whatever the field order, and takes unreadable records too.
+    appendComment(project, "kind=a;id=4;p=broken");
+    removeGeneratorRecord(project, 9);
+    removeGeneratorRecord(project, 4);
+    EXPECT_TRUE(generatorRecords(project).empty());
+    EXPECT_EQ(project.data().find("kind=a;id=4;"), std::string::npos);
+    EXPECT_NE(project.data().find("id=10;"), std::string::npos);
+}
+
+TEST(GeneratorRecord, ParamsCodingRefusesWhatIsNotAnObjectOfStrings) {
+    EXPECT_EQ(encodeGeneratorParams({}), "e30=");
+    EXPECT_EQ(decodeGeneratorParams("e30="), (std::map<std::string, std::string>{}));
+    for (const std::string& text : std::vector<std::string>{"e30", "e30=e30=", "bnVsbA==", Base64::encode(R"({"a":["b"]})")})
+        EXPECT_FALSE(decodeGeneratorParams(text)) << text;
+}
+
+TEST(GeneratorRecord, ClearingRemovesShapesAndTaggedOperationsAndKeepsTheRecord) {
+    Project project = Project::blank();
+    const std::string a = project.addRect(V(5, 7), 10, 10);
+    const std::string b = project.addRect(V(40, 3), 10, 10);
+    const std::string other = project.addRect(V(100, 0), 10, 10);
+    GeneratorRecord record = sampleRecord({a, b, "999"});
+    record.id = saveGeneratorRecord(project, record);
+    tagOperation(project, createOperation(project, "profile", {a, b}, CAMSettings(), false), record.id);
+    const Operation kept = createOperation(project, "profile", {b, other}, CAMSettings(), false);
+    const xmlNode* keptNode = kept.node();
+    EXPECT_EQ(generatorOperations(project, record.id).size(), 1u);
+    EXPECT_EQ(generatedOrigin(project, record), std::optional<V>(V(5, 3)));
+    EXPECT_EQ(generatorRecord(project, b), record);
+    EXPECT_FALSE(generatorRecord(project, other));
+
+    clearGenerated(project, record);
+    EXPECT_EQ(project.shape(a), nullptr);
+    EXPECT_EQ(project.shape(b), nullptr);
+    EXPECT_NE(project.shape(other), nullptr);
+    EXPECT_TRUE(generatorOperations(project, record.id).empty());
+    ASSERT_EQ(project.operations().size(), 1u);
+    EXPECT_EQ(project.operations()[0].node(), keptNode);
+    EXPECT_EQ(project.operations()[0].refs(), std::vector<std::string>{other});
+    EXPECT_EQ(generatorRecords(project).size(), 1u);
+    EXPECT_FALSE(generatedOrigin(project, record));
+}
+
+}  // namespace
+}  // namespace qv
