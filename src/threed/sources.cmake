@@ -9,6 +9,7 @@ list(APPEND CORE_SOURCES
   threed/Models3D.cpp
   threed/PartHeightmap.cpp
   threed/Relief.cpp
+  threed/Roughing3D.cpp
   threed/ReliefCache.cpp
   threed/ReliefModel.cpp
   threed/STLFile.cpp

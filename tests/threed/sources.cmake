@@ -8,6 +8,7 @@ list(APPEND TEST_SOURCES
   threed/MeshPlacementTest.cpp
   threed/Models3DTest.cpp
   threed/PartHeightmapTest.cpp
+  threed/Roughing3DTest.cpp
   threed/ReliefCacheTest.cpp
   threed/ReliefTest.cpp
   threed/STLFileTest.cpp
