@@ -3,6 +3,7 @@ list(APPEND CORE_SOURCES
   threed/DropCutter.cpp
   threed/ExtrudeFeature.cpp
   threed/ExtrudeOperation.cpp
+  threed/Finishing3D.cpp
   threed/Machining3DWriter.cpp
   threed/Machining3DSettings.cpp
   threed/MeshPlacement.cpp

@@ -3,6 +3,7 @@ list(APPEND TEST_SOURCES
   threed/DropCutterTest.cpp
   threed/ExtrudeFeatureTest.cpp
   threed/ExtrudeOperationTest.cpp
+  threed/Finishing3DTest.cpp
   threed/Machining3DSettingsTest.cpp
   threed/Machining3DWriterTest.cpp
   threed/MeshPlacementTest.cpp
