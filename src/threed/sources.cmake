@@ -5,6 +5,7 @@ list(APPEND CORE_SOURCES
   threed/ExtrudeOperation.cpp
   threed/Finishing3D.cpp
   threed/Machining3DWriter.cpp
+  threed/Machining3DQuality.cpp
   threed/Machining3DSettings.cpp
   threed/MeshPlacement.cpp
   threed/Models3D.cpp

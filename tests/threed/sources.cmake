@@ -4,6 +4,7 @@ list(APPEND TEST_SOURCES
   threed/ExtrudeFeatureTest.cpp
   threed/ExtrudeOperationTest.cpp
   threed/Finishing3DTest.cpp
+  threed/Machining3DQualityTest.cpp
   threed/Machining3DSettingsTest.cpp
   threed/Machining3DWriterTest.cpp
   threed/MeshPlacementTest.cpp
