@@ -8,6 +8,9 @@
 #include <cmath>
 
 #include "TestSupport.h"
+#include "nc/StockSimulation.h"
+#include "threed/Machining3DQuality.h"
+#include "threed/Machining3DWriter.h"
 #include "threed/ThreeDTestSupport.h"
 
 namespace qv {
@@ -58,6 +61,25 @@ TEST(Finishing3D, FollowsTheDomeWithFewMoves) {
     EXPECT_EQ(moves[1].p.z, 1);
     EXPECT_EQ(moves[2].feed, s.finishPlunge);
     EXPECT_EQ(moves.back().p.z, s.clearance);
+}
+
+TEST(Finishing3D, ABigBallLeavesANarrowGrooveUncut) {
+    // 30 × 20 mm of 0.05 mm cells with a groove 1.2 mm wide and 1.5 mm deep along Y at X = 15.
+    const Relief groove = grid(600, 400, 0.05, [](double x, double) { return std::abs(x - 15) < 0.6 ? -1.5 : 0.0; });
+    const auto moves = finishing(groove, finish(3, true, 0.3, "X"));
+    const NCProgram program = Machining3D::program("rowek", "wykanczajaca", moves, 8, 3, true, 24000, 5, {});
+    const StockHeightmap stock = StockSimulation::run({program}, 3, 0, 90, 400000, StockSimulation::Rect{0, 0, 30, 20},
+                                                      test::plainRun());
+    const auto q = Machining3D::quality(stock, groove);
+    EXPECT_GT(q.maxLeft, 1);
+    EXPECT_LT(q.gouge, 0.06);
+    EXPECT_EQ(stock.rapidsInMaterial, 0);
+    // Near the groove's centre line more than 1 mm stands above its bottom.
+    double band = 0;
+    for (std::int64_t i = 0; i < stock.ny; ++i)
+        for (std::int64_t k = 0; k < stock.nx; ++k)
+            if (std::abs(stock.minX + stock.cell * (k + 0.5) - 15) <= 0.1) band = std::max(band, stock.height(k, i) + 1.5);
+    EXPECT_GT(band, 1);
 }
 
 TEST(Finishing3D, CrossDirectionIsAnXPassThenAYPass) {

@@ -9,6 +9,7 @@
 
 #include "TestSupport.h"
 #include "nc/StockSimulation.h"
+#include "threed/Machining3DQuality.h"
 #include "threed/Machining3DWriter.h"
 #include "threed/ThreeDTestSupport.h"
 
@@ -77,6 +78,7 @@ TEST(Roughing3D, BlockOnAPlateInThreeLayers) {
     const StockHeightmap stock = StockSimulation::run({program}, 6, 0, 90, 400000,
                                                       StockSimulation::Rect{0, 0, 40, 40}, test::plainRun());
     EXPECT_EQ(stock.rapidsInMaterial, 0);
+    EXPECT_LT(Machining3D::quality(stock, relief).gouge, 0.05);
 }
 
 TEST(Roughing3D, LayersEndAtTheLowestTip) {
