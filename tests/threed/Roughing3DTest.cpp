@@ -68,6 +68,12 @@ TEST(Roughing3D, BlockOnAPlateInThreeLayers) {
             ramped = true;
             EXPECT_LE((from.z - m.p.z) / run, maxSlope) << i;
         }
+        // A vertical plunge straight into a cut (not onto a ramp) is left only for segments too short to
+        // ramp on: under a quarter of the diameter (here that also covers more than 40 legs).
+        if (run == 0 && m.p.z < from.z && i + 1 < moves.size() && !moves[i + 1].rapid && moves[i + 1].p.z == m.p.z &&
+            from.z > m.p.z + 1.5 - 1e-9) {
+            EXPECT_LT(std::abs(moves[i + 1].p.x - m.p.x), 1.5) << i;
+        }
     }
     EXPECT_EQ(lowest, -4.5);
     EXPECT_TRUE(ramped);
