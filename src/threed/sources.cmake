@@ -3,12 +3,15 @@ list(APPEND CORE_SOURCES
   threed/DropCutter.cpp
   threed/ExtrudeFeature.cpp
   threed/ExtrudeOperation.cpp
+  threed/Finishing3D.cpp
   threed/Machining3DWriter.cpp
+  threed/Machining3DQuality.cpp
   threed/Machining3DSettings.cpp
   threed/MeshPlacement.cpp
   threed/Models3D.cpp
   threed/PartHeightmap.cpp
   threed/Relief.cpp
+  threed/Roughing3D.cpp
   threed/ReliefCache.cpp
   threed/ReliefModel.cpp
   threed/STLFile.cpp

@@ -8,24 +8,14 @@
 #include <cmath>
 #include <functional>
 
+#include "threed/ThreeDTestSupport.h"
+
 namespace qv {
 namespace {
 
 using Machining3D::field;
 using Machining3D::gridLine;
-
-// A relief of nx × ny cells of the given size from minX = minY = 0, heights from f(centre x, centre y).
-Relief grid(int nx, int ny, double cell, const std::function<double(double, double)>& f) {
-    Relief r;
-    r.cell = cell;
-    r.nx = nx;
-    r.ny = ny;
-    r.z.resize(static_cast<size_t>(nx) * ny);
-    for (int iy = 0; iy < ny; ++iy)
-        for (int ix = 0; ix < nx; ++ix)
-            r.z[static_cast<size_t>(iy) * nx + ix] = static_cast<float>(f(cell * (ix + 0.5), cell * (iy + 0.5)));
-    return r;
-}
+using test::grid;
 
 // Z 0 for x < 10, −5 beyond, over 20 × 4 cells of 1 mm.
 Relief step() {

@@ -1,7 +1,11 @@
 // Meshes shared by the 3D model tests.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <vector>
+
+#include "threed/Relief.h"
 
 #include "threed/Tri3.h"
 
@@ -22,6 +26,19 @@ inline std::vector<Tri3> step() {
     const std::vector<Tri3> block = box(V(110, 110, 1), V(120, 120, 6));
     mesh.insert(mesh.end(), block.begin(), block.end());
     return mesh;
+}
+
+// A relief of nx × ny cells of the given size from minX = minY = 0, heights from f(centre x, centre y).
+inline Relief grid(int nx, int ny, double cell, const std::function<double(double, double)>& f) {
+    Relief r;
+    r.cell = cell;
+    r.nx = nx;
+    r.ny = ny;
+    r.z.resize(static_cast<std::size_t>(nx) * ny);
+    for (int iy = 0; iy < ny; ++iy)
+        for (int ix = 0; ix < nx; ++ix)
+            r.z[static_cast<std::size_t>(iy) * nx + ix] = static_cast<float>(f(cell * (ix + 0.5), cell * (iy + 0.5)));
+    return r;
 }
 
 }  // namespace qv::test

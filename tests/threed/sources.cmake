@@ -3,11 +3,14 @@ list(APPEND TEST_SOURCES
   threed/DropCutterTest.cpp
   threed/ExtrudeFeatureTest.cpp
   threed/ExtrudeOperationTest.cpp
+  threed/Finishing3DTest.cpp
+  threed/Machining3DQualityTest.cpp
   threed/Machining3DSettingsTest.cpp
   threed/Machining3DWriterTest.cpp
   threed/MeshPlacementTest.cpp
   threed/Models3DTest.cpp
   threed/PartHeightmapTest.cpp
+  threed/Roughing3DTest.cpp
   threed/ReliefCacheTest.cpp
   threed/ReliefTest.cpp
   threed/STLFileTest.cpp

@@ -1,0 +1,99 @@
+// Raster finishing over the drop-cutter surface of the finishing tool.
+#include "threed/Finishing3D.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "platform/CAMError.h"
+#include "threed/Machining3DWriter.h"
+
+namespace qv::Machining3D {
+
+namespace {
+
+constexpr double kMaxSamples = 30'000'000;
+constexpr double kTolerance = 0.002;  // mm, row thinning
+constexpr double kInside = 1e-9;      // mm
+
+// The grids of one pass; rows lie on the row axis (Y for rows parallel to X), positions on the other.
+struct PassGrid {
+    bool alongX = true;
+    std::vector<double> rows;
+    std::vector<double> along;
+    std::vector<double> links;  // every cell centre of the row axis
+};
+
+PassGrid passGrid(const Relief& relief, bool alongX, double stepOver) {
+    PassGrid g;
+    g.alongX = alongX;
+    const double rowOrigin = alongX ? relief.minY : relief.minX, alongOrigin = alongX ? relief.minX : relief.minY;
+    const int rowCells = alongX ? relief.ny : relief.nx, alongCells = alongX ? relief.nx : relief.ny;
+    g.rows = gridLine(rowOrigin, rowCells, relief.cell, stepOver);
+    g.along = gridLine(alongOrigin, alongCells, relief.cell, 0.05);
+    g.links = gridLine(rowOrigin, rowCells, relief.cell, 0);
+    return g;
+}
+
+}  // namespace
+
+std::vector<Move> finishing(const Relief& relief, const Machining3DSettings& s, const Cancelled& cancelled) {
+    std::vector<bool> passes;  // alongX of each pass
+    if (s.direction == "XY") passes = {true, false};
+    else if (s.direction == "Y") passes = {false};
+    else passes = {true};
+    // Every pass's size is known from the grid alone: refuse before any work.
+    std::vector<PassGrid> grids;
+    for (const bool alongX : passes) {
+        grids.push_back(passGrid(relief, alongX, s.finishStepOver));
+        if (static_cast<double>(grids.back().rows.size()) * static_cast<double>(grids.back().along.size()) > kMaxSamples)
+            throw CAMError("Zbyt gęsta obróbka wykańczająca — zwiększ krok boczny.");
+    }
+
+    const DropCutter cutter(relief, Tool3D{s.finishDiameter, s.finishBall}, 0, s.stayInside);
+    Writer writer(s.clearance);
+    for (const PassGrid& g : grids) {
+        const std::vector<std::vector<double>> heights = field(cutter, g.rows, g.along, g.alongX, cancelled);
+        if (cancelled && cancelled()) throw CAMError("Przerwano.");
+        const auto point = [&](double rowAt, double alongAt, double z) {
+            return g.alongX ? V(alongAt, rowAt, z) : V(rowAt, alongAt, z);
+        };
+        for (std::size_t k = 0; k < g.rows.size(); ++k) {
+            const std::size_t n = g.along.size();
+            std::vector<V> row;
+            row.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t j = k % 2 == 0 ? i : n - 1 - i;
+                row.push_back(point(g.rows[k], g.along[j], heights[k][j]));
+            }
+            const std::vector<V> path = simplify(row, kTolerance);
+            if (path.empty()) continue;
+            const V& start = path.front();
+            if (k == 0) {
+                writer.approach(start, std::max(start.z + 1, 1.0), s.finishPlunge);
+            } else {
+                // Across to the new row over the surface, one cell centre at a time.
+                const double a = g.alongX ? writer.at->y : writer.at->x;
+                const double b = g.rows[k];
+                const double alongAt = g.alongX ? start.x : start.y;
+                const double lo = std::min(a, b) + kInside, hi = std::max(a, b) - kInside;
+                const auto visit = [&](double at) {
+                    if (at > lo && at < hi) {
+                        const V p = point(at, alongAt, 0);
+                        writer.feed(V(p.x, p.y, cutter.height(p.x, p.y)), s.finishFeed);
+                    }
+                };
+                if (a <= b)
+                    for (double at : g.links) visit(at);
+                else
+                    for (auto it = g.links.rbegin(); it != g.links.rend(); ++it) visit(*it);
+                writer.feed(start, s.finishFeed);
+            }
+            for (std::size_t i = 1; i < path.size(); ++i) writer.feed(path[i], s.finishFeed);
+        }
+        writer.retract();
+    }
+    return std::move(writer.moves);
+}
+
+}  // namespace qv::Machining3D
