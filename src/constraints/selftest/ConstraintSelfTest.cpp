@@ -16,6 +16,7 @@
 #include "document/Project.h"
 #include "platform/CAMError.h"
 #include "sketch/Fillet.h"
+#include "document/selftest/RefusalCheck.h"
 
 namespace qv {
 
@@ -37,17 +38,6 @@ double segmentLength(const std::vector<V>& p, size_t k) { return p.size() > k + 
 double dot(const V& a, const V& b) { return a.x * b.x + a.y * b.y; }
 double len(const V& a) { return std::hypot(a.x, a.y); }
 
-// Whether the call throws and leaves the document's bytes as they were.
-template <class F>
-bool refusedUnchanged(const Project& project, F&& call) {
-    const std::string before = project.data();
-    try {
-        call();
-    } catch (const CAMError&) {
-        return project.data() == before;
-    }
-    return false;
-}
 
 double arcDimension(const Project& project, const std::string& id) {
     for (const CADDimension& d : visibleDimensions(project, id))

@@ -16,6 +16,7 @@
 #include "nc/StockSimulation.h"
 #include "platform/CAMError.h"
 #include "sketch/VertexEditing.h"
+#include "document/selftest/RefusalCheck.h"
 
 namespace qv {
 
@@ -45,16 +46,6 @@ double storedDiameter(const Project& project, const std::string& id) {
     return d ? *d : std::numeric_limits<double>::quiet_NaN();
 }
 
-template <class F>
-bool failsWithoutChange(const Project& project, F&& call) {
-    const std::string before = project.data();
-    try {
-        call();
-    } catch (const CAMError&) {
-        return project.data() == before;
-    }
-    return false;
-}
 
 // The height of the grid cell that holds (x, y).
 double at(const StockHeightmap& map, double x, double y) {
@@ -88,10 +79,10 @@ std::int64_t runDimensionTests() {
     A.affine({R}, V(10, 20), 37, 1, 1);
     setDimension(A, R, "width", 75);
     checks.check(near(optionValue(A, R, "width"), 75, 1e-8), "rotated world dimension");
-    checks.check(failsWithoutChange(A, [&] { setDimension(A, R, "width", 0); }), "reject zero atomically");
-    checks.check(failsWithoutChange(A, [&] { setDimension(A, R, "width", std::numeric_limits<double>::quiet_NaN()); }),
+    checks.check(refusedUnchanged(A, [&] { setDimension(A, R, "width", 0); }), "reject zero atomically");
+    checks.check(refusedUnchanged(A, [&] { setDimension(A, R, "width", std::numeric_limits<double>::quiet_NaN()); }),
                  "reject NaN atomically");
-    checks.check(failsWithoutChange(A, [&] { setDimension(A, R, "bogus", 4); }), "reject stale key atomically");
+    checks.check(refusedUnchanged(A, [&] { setDimension(A, R, "bogus", 4); }), "reject stale key atomically");
 
     const std::string L = A.addPolyline({V(0, 0), V(3, 4)}, false);
     setDimension(A, L, "edge:0", 10);
@@ -104,11 +95,11 @@ std::int64_t runDimensionTests() {
     setDimension(A, C, "diameter", 50);
     checks.check(near(storedDiameter(A, C), 25, 1e-8), "scaled circle world diameter");
     A.affine({C}, V(0, 0), 0, 2, 1);
-    checks.check(failsWithoutChange(A, [&] { setDimension(A, C, "diameter", 30); }), "ellipse blocked");
+    checks.check(refusedUnchanged(A, [&] { setDimension(A, C, "diameter", 30); }), "ellipse blocked");
     clearDimensions(A, R);
     checks.check(visibleDimensions(A, R).empty(), "remove annotation preserves geometry");
     const std::string Q = A.addPolyline({V(0, 0, 0, 0.5), V(10, 0)}, false);
-    checks.check(failsWithoutChange(A, [&] { setDimension(A, Q, "edge:0", 20); }), "arc unsupported without mutation");
+    checks.check(refusedUnchanged(A, [&] { setDimension(A, Q, "edge:0", 20); }), "arc unsupported without mutation");
     {
         xmlNode* tab = A.root();
         for (const char* name : {"parts", "part", "machineops", "mop", "Tabs", "tab"}) tab = ensure(tab, name);
@@ -116,7 +107,7 @@ std::int64_t runDimensionTests() {
         A.setChanged(true);
         A.reload();
     }
-    checks.check(failsWithoutChange(A, [&] { setDimension(A, L, "edge:0", 20); }), "saved tabs block resizing");
+    checks.check(refusedUnchanged(A, [&] { setDimension(A, L, "edge:0", 20); }), "saved tabs block resizing");
     {
         const std::vector<std::string> before = vertexTexts(A, R);
         clearDimensions(A, R);
@@ -167,7 +158,7 @@ std::int64_t runDimensionTests() {
     checks.check(near(optionValue(D, N, "angle:1"), 60, 1e-7) && near(optionValue(D, N, "edge:1"), 10, 1e-9) &&
                      near(optionValue(D, N, "edge:0"), 10, 1e-9),
                  "angle rotates next edge, lengths kept");
-    checks.check(failsWithoutChange(D, [&] { setDimension(D, N, "angle:1", 180); }), "angle 180 rejected atomically");
+    checks.check(refusedUnchanged(D, [&] { setDimension(D, N, "angle:1", 180); }), "angle 180 rejected atomically");
     {
         const std::vector<std::string> before = vertexTexts(D, N);
         setDimensionOffset(D, N, "angle:1", 4);

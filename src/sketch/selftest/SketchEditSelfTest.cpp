@@ -14,6 +14,7 @@
 #include "geometry/Geometry.h"
 #include "platform/CAMError.h"
 #include "sketch/SketchEdits.h"
+#include "document/selftest/RefusalCheck.h"
 
 namespace qv {
 
@@ -28,16 +29,6 @@ std::vector<V> verticesOf(const Project& project, const std::string& id) {
     return shape ? shape->vertices() : std::vector<V>();
 }
 
-// The edit throws and the document bytes stay as they were.
-bool refusedAtomically(Project& project, const std::function<void()>& edit) {
-    const std::string before = project.data();
-    try {
-        edit();
-    } catch (const CAMError&) {
-        return project.data() == before;
-    }
-    return false;
-}
 
 // A circle's centre in drawing coordinates (its matrix applied).
 std::optional<V> drawnCentre(const Project& project, const std::string& id) {
@@ -114,7 +105,7 @@ std::int64_t runSketchEditTests() {
         extend(project, line, V(0, 0));
         v = verticesOf(project, line);
         checks.check(v.size() == 2 && near(v.front(), -7, 0), "extend start to line");
-        checks.check(refusedAtomically(project, [&] { extend(project, line, V(-7, 0)); }),
+        checks.check(refusedUnchanged(project, [&] { extend(project, line, V(-7, 0)); }),
                      "nothing to extend to is rejected atomically");
     }
 
@@ -177,7 +168,7 @@ std::int64_t runSketchEditTests() {
         Project project = Project::blank();
         const std::string a = project.addPolyline({V(100, 0), V(110, 0)}, false);
         const std::string b = project.addPolyline({V(120, 0), V(130, 0)}, false);
-        checks.check(refusedAtomically(project, [&] { join(project, {a, b}); }), "non-touching ends rejected atomically");
+        checks.check(refusedUnchanged(project, [&] { join(project, {a, b}); }), "non-touching ends rejected atomically");
     }
     return checks.passed();
 }
