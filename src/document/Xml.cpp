@@ -238,6 +238,13 @@ std::string_view commentText(const xmlNode* node) {
     return node->content ? std::string_view(reinterpret_cast<const char*>(node->content)) : std::string_view();
 }
 
+std::vector<xmlNode*> commentChildren(const xmlNode* element, std::string_view prefix) {
+    std::vector<xmlNode*> comments;
+    for (xmlNode* node = element->children; node; node = node->next)
+        if (node->type == XML_COMMENT_NODE && commentText(node).starts_with(prefix)) comments.push_back(node);
+    return comments;
+}
+
 std::string directText(const xmlNode* element) {
     std::string out;
     if (!element) return out;

@@ -73,6 +73,8 @@ std::string stringValue(const xmlNode* node);
 std::string directText(const xmlNode* element);
 // The text of a comment (or any node's own content); empty when it has none. Valid while the node lives.
 std::string_view commentText(const xmlNode* node);
+// The element's direct comment children whose text begins with the prefix, in document order.
+std::vector<xmlNode*> commentChildren(const xmlNode* element, std::string_view prefix);
 // Replaces all children of an element by one text node.
 void setText(xmlNode* element, std::string_view value);
 

@@ -29,11 +29,7 @@ std::optional<std::int64_t> decimalInteger(std::string_view text) {
 
 // The root's direct comment children that start with the record marker.
 std::vector<xmlNode*> generatorComments(const Project& project) {
-    std::vector<xmlNode*> comments;
-    for (xmlNode* node = project.root()->children; node; node = node->next)
-        if (node->type == XML_COMMENT_NODE && commentText(node).starts_with(GeneratorMarker::record))
-            comments.push_back(node);
-    return comments;
+    return commentChildren(project.root(), GeneratorMarker::record);
 }
 
 std::map<std::string, std::string> commentFields(const xmlNode* comment) {

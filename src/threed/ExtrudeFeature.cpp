@@ -30,11 +30,7 @@ using Fields = std::map<std::string, std::string>;
 
 // The root's direct comments that begin with the feature prefix, in document order.
 std::vector<xmlNode*> featureComments(const Project& project) {
-    std::vector<xmlNode*> comments;
-    for (xmlNode* node = project.root()->children; node; node = node->next)
-        if (node->type == XML_COMMENT_NODE && commentText(node).starts_with(ExtrudeMarker::feature))
-            comments.push_back(node);
-    return comments;
+    return commentChildren(project.root(), ExtrudeMarker::feature);
 }
 
 Fields commentFields(const xmlNode* comment) {

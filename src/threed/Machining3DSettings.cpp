@@ -192,9 +192,7 @@ void setMachining3D(Project& project, const Machining3DSettings& settings, std::
     // Every value is a flag, an integer, a number or escaped text, so the comment is always well-formed.
     QV_ASSERT(Model3DMarker::commentSafe(text));
     const std::string start = prefix(model);
-    std::vector<xmlNode*> old;
-    for (xmlNode* node = project.root()->children; node; node = node->next)
-        if (node->type == XML_COMMENT_NODE && commentText(node).starts_with(start)) old.push_back(node);
+    const std::vector<xmlNode*> old = commentChildren(project.root(), start);
     xmlNode* comment = xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str()));
     QV_ASSERT(comment);
     for (xmlNode* node : old) project.detach(node);

@@ -25,10 +25,7 @@ constexpr std::string_view kDataField = ";data=";
 
 // The root's comments that begin with the model prefix, in document order.
 std::vector<xmlNode*> modelComments(const Project& project) {
-    std::vector<xmlNode*> comments;
-    for (xmlNode* node = project.root()->children; node; node = node->next)
-        if (node->type == XML_COMMENT_NODE && commentText(node).starts_with(Model3DMarker::model)) comments.push_back(node);
-    return comments;
+    return commentChildren(project.root(), Model3DMarker::model);
 }
 
 // The id of a model comment when it reads, whether or not the rest of the comment does.

@@ -23,11 +23,7 @@ namespace qv {
 namespace {
 
 std::vector<xmlNode*> stockComments(const Project& project) {
-    std::vector<xmlNode*> comments;
-    for (xmlNode* node = project.root()->children; node; node = node->next)
-        if (node->type == XML_COMMENT_NODE && commentText(node).starts_with(ExtrudeMarker::stock))
-            comments.push_back(node);
-    return comments;
+    return commentChildren(project.root(), ExtrudeMarker::stock);
 }
 
 // A finite number field; the fallback when absent or unreadable.
