@@ -1,15 +1,11 @@
 // Speed of the geometry kernel on large contours: offsets and whole pockets.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -18,6 +14,7 @@
 #include "BenchShapes.h"
 #include "document/NumberText.h"
 #include "geometry/Geometry.h"
+#include "geometry/ShapelyOracle.h"
 
 namespace {
 
@@ -95,38 +92,21 @@ BENCHMARK(BM_PocketHuge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 // chords per quarter circle as our offsetter makes at that distance with the same arc tolerance. The
 // seconds of the best of three rounds, timed inside python; nothing when shapely is missing.
 std::optional<double> geosPocketSeconds(const Rings& rings, double radius, double passStep) {
-    if (std::system("/usr/bin/python3 -c 'import shapely' >/dev/null 2>&1") != 0) return std::nullopt;
-    std::string script = "import math, time\nfrom shapely.geometry import Polygon\nrings = [";
-    for (const auto& ring : rings) {
-        script += "[";
-        for (const V& p : ring) script += "(" + qv::formatGeneral(p.x, 17) + "," + qv::formatGeneral(p.y, 17) + "),";
-        script += "],";
-    }
-    script += "]\nregion = Polygon(rings[0], rings[1:])\nbest = None\n"
-              "for _ in range(3):\n"
-              "    start = time.perf_counter()\n"
-              "    k = 0\n"
-              "    while True:\n"
-              "        d = " + qv::formatGeneral(radius, 17) + " + k * " + qv::formatGeneral(passStep, 17) + "\n"
-              "        steps = math.pi / math.acos(1 - " + qv::formatGeneral(qv::Geometry::tolerance, 17) + " / d)\n"
-              "        if region.buffer(-d, resolution=max(1, math.ceil(steps / 4))).is_empty: break\n"
-              "        k += 1\n"
-              "    took = time.perf_counter() - start\n"
-              "    best = took if best is None else min(best, took)\n"
-              "print(best)\n";
-    std::string name = (std::filesystem::temp_directory_path() / "quorvane-geos-XXXXXX.py").string();
-    const int fd = ::mkstemps(name.data(), 3);
-    if (fd < 0) return std::nullopt;
-    ::close(fd);
-    std::ofstream(name) << script;
-    std::string out;
-    if (FILE* pipe = ::popen(("/usr/bin/python3 " + name).c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        ::pclose(pipe);
-    }
-    std::filesystem::remove(name);
-    const double seconds = std::atof(out.c_str());
+    const std::optional<std::string> out = qv::test::shapely(
+        "import math, time\nfrom shapely.geometry import Polygon\nrings = " + qv::test::pythonRings(rings) +
+        "\nregion = Polygon(rings[0], rings[1:])\nbest = None\n"
+        "for _ in range(3):\n"
+        "    start = time.perf_counter()\n"
+        "    k = 0\n"
+        "    while True:\n"
+        "        d = " + qv::formatGeneral(radius, 17) + " + k * " + qv::formatGeneral(passStep, 17) + "\n"
+        "        steps = math.pi / math.acos(1 - " + qv::formatGeneral(qv::Geometry::tolerance, 17) + " / d)\n"
+        "        if region.buffer(-d, resolution=max(1, math.ceil(steps / 4))).is_empty: break\n"
+        "        k += 1\n"
+        "    took = time.perf_counter() - start\n"
+        "    best = took if best is None else min(best, took)\n"
+        "print(best)\n");
+    const double seconds = out ? std::atof(out->c_str()) : 0;
     return seconds > 0 ? std::optional<double>(seconds) : std::nullopt;
 }
 

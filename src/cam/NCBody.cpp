@@ -110,39 +110,57 @@ int chordTurn(const V& u, const V& v, double maxTan) {
     return cr > 0 ? 1 : -1;
 }
 
-// Whether points lie on the circle (c, r) as one arc, and which way it turns: every point within
-// arcTolerance of the circle and of the concentric circle of radius `written` (the one a controller cuts),
-// every chord turning the same way by more than 1e-12 rad with its sagitta r (1 - cos(a/2)) within
-// arcTolerance, at most a half turn (plus 1e-9 rad) in all, and the whole arc's sagitta at least
-// kMinArcSagitta so that nearly straight runs stay lines.
-std::optional<bool> arcDirection(std::span<const V> q, const V& c, double r, double written) {
+// Whether a point lies within arcTolerance of the circle (c, r) and of the concentric circle of radius
+// `written` (the one a controller cuts).
+bool onArcCircles(const V& p, const V& c, double r, double written) {
+    const double d = distance(p, c);
+    return std::fabs(d - r) < arcTolerance && std::fabs(d - written) < arcTolerance;
+}
+
+// What every arc test measures before walking the chords, or none when the run already fails on its ends,
+// its newest chord or its bend.
+struct ArcFrame {
+    double maxAngle, maxTan;  // the most one chord may turn, and its tangent
+    V u0, un;                 // radius vectors of the first and last point
+    double r0;                // distance of the first point from the centre
+    int way;                  // +1 counter-clockwise, -1 clockwise
+};
+
+std::optional<ArcFrame> arcFrame(std::span<const V> q, const V& c, double r, double written) {
     const size_t n = q.size();
-    auto near = [&](const V& p) {
-        double d = distance(p, c);
-        return std::fabs(d - r) < arcTolerance && std::fabs(d - written) < arcTolerance;
-    };
-    if (!near(q[0]) || !near(q[n - 1])) return std::nullopt;
+    if (!onArcCircles(q[0], c, r, written) || !onArcCircles(q[n - 1], c, r, written)) return std::nullopt;
     // A chord's sagitta stays within arcTolerance while it turns by at most maxAngle; r > kMinRadius keeps
     // maxAngle below a quarter turn.
-    const double maxAngle = 2 * std::acos(1 - arcTolerance / r);
-    const double maxTan = std::tan(maxAngle);
-    const V u0 = q[0] - c;
-    const V un = q[n - 1] - c;
+    ArcFrame f;
+    f.maxAngle = 2 * std::acos(1 - arcTolerance / r);
+    f.maxTan = std::tan(f.maxAngle);
+    f.u0 = q[0] - c;
+    f.un = q[n - 1] - c;
     // The newest chord first: a growing run usually fails there.
-    const int way = chordTurn(q[n - 2] - c, un, maxTan);
-    if (way == 0 || !near(q[n - 2])) return std::nullopt;
+    f.way = chordTurn(q[n - 2] - c, f.un, f.maxTan);
+    if (f.way == 0 || !onArcCircles(q[n - 2], c, r, written)) return std::nullopt;
     // While the chords turn one way and the sweep stays within a half turn, the sweep is the angle between
     // the ends: the whole arc's bend is known before the chords are walked.
-    const double sweep = std::fabs(std::atan2(cross(u0, un), u0.x * un.x + u0.y * un.y));
+    const double sweep = std::fabs(std::atan2(cross(f.u0, f.un), f.u0.x * f.un.x + f.u0.y * f.un.y));
     if (r * (1 - std::cos(sweep / 2)) < kMinArcSagitta) return std::nullopt;
-    const double r0 = distance(q[0], c);
-    for (size_t k = 0; k + 1 < n; ++k) {
+    f.r0 = distance(q[0], c);
+    return f;
+}
+
+// Whether points lie on the circle (c, r) as one arc, and which way it turns: every point on both circles
+// (onArcCircles), every chord turning the same way by more than 1e-12 rad with its sagitta r (1 - cos(a/2))
+// within arcTolerance, at most a half turn (plus 1e-9 rad) in all, and the whole arc's sagitta at least
+// kMinArcSagitta so that nearly straight runs stay lines.
+std::optional<bool> arcDirection(std::span<const V> q, const V& c, double r, double written) {
+    const std::optional<ArcFrame> f = arcFrame(q, c, r, written);
+    if (!f) return std::nullopt;
+    for (size_t k = 0; k + 1 < q.size(); ++k) {
         const V u = q[k] - c, v = q[k + 1] - c;
-        if (chordTurn(u, v, maxTan) != way || !near(q[k + 1])) return std::nullopt;
+        if (chordTurn(u, v, f->maxTan) != f->way || !onArcCircles(q[k + 1], c, r, written)) return std::nullopt;
         // Past a half turn by more than 1e-9 rad the end vectors' cross product changes sign.
-        if (way * cross(u0, v) < -1e-9 * r0 * distance(q[k + 1], c)) return std::nullopt;
+        if (f->way * cross(f->u0, v) < -1e-9 * f->r0 * distance(q[k + 1], c)) return std::nullopt;
     }
-    return way > 0;
+    return f->way > 0;
 }
 
 // A controller cuts the arc from the first point about the centre: its end must lie on that circle too.
@@ -167,20 +185,9 @@ public:
 
     std::optional<bool> direction(std::span<const V> q, const V& c, double r, double written) {
         const size_t n = q.size();
-        auto near = [&](const V& p) {
-            double d = distance(p, c);
-            return std::fabs(d - r) < arcTolerance && std::fabs(d - written) < arcTolerance;
-        };
-        if (!near(q[0]) || !near(q[n - 1])) return std::nullopt;
-        const double maxAngle = 2 * std::acos(1 - arcTolerance / r);
-        const double maxTan = std::tan(maxAngle);
-        const V u0 = q[0] - c;
-        const V un = q[n - 1] - c;
-        const int way = chordTurn(q[n - 2] - c, un, maxTan);
-        if (way == 0 || !near(q[n - 2])) return std::nullopt;
-        const double sweep = std::fabs(std::atan2(cross(u0, un), u0.x * un.x + u0.y * un.y));
-        if (r * (1 - std::cos(sweep / 2)) < kMinArcSagitta) return std::nullopt;
-        const double r0 = distance(q[0], c);
+        const std::optional<ArcFrame> f = arcFrame(q, c, r, written);
+        if (!f) return std::nullopt;
+        const auto [maxAngle, maxTan, u0, un, r0, way] = *f;
         // The newest chord and point; the chord's turn and the point's distance are checked above.
         if (way * cross(u0, un) < -1e-9 * r0 * distance(q[n - 1], c)) return std::nullopt;
         // Chords 0 .. n - 3 and points 1 .. n - 2.
@@ -194,7 +201,7 @@ public:
         rec.dMin = distance(q[0], c);
         for (size_t k = 0; k + 1 < n; ++k) {
             const V u = q[k] - c, v = q[k + 1] - c;
-            if (chordTurn(u, v, maxTan) != way || !near(q[k + 1])) return std::nullopt;
+            if (chordTurn(u, v, maxTan) != way || !onArcCircles(q[k + 1], c, r, written)) return std::nullopt;
             const double dv = distance(q[k + 1], c);
             const double cv = cross(u0, v);
             if (way * cv < -1e-9 * r0 * dv) return std::nullopt;
