@@ -4,16 +4,19 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <numbers>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "document/NumberText.h"
 #include "platform/CAMError.h"
 #include "platform/Files.h"
 #include "tools/CAMRunContext.h"
@@ -113,5 +116,18 @@ inline CAMRunContext runWith(bool fitArcs, double cornerFactor = 0.6) {
 
 // Arc fitting and corner slow-down off, so moves and text stay plain.
 inline CAMRunContext plainRun() { return runWith(false, 1); }
+
+// Twenty saved tabs on a circle, in the middle of twenty equal stretches, with their exact normals.
+inline std::string circleTabs(const std::string& id) {
+    std::string out;
+    for (int i = 0; i < 20; ++i) {
+        const double fraction = (i + 0.5) / 20;
+        const double angle = 2 * std::numbers::pi * fraction;
+        out += "<HoldingTab><ParentEntityID>" + id + "</ParentEntityID><ParametricPoint>" + qv::formatGeneral(fraction, 17) +
+               "</ParametricPoint><Normal><X>" + qv::formatGeneral(std::cos(angle), 17) + "</X><Y>" +
+               qv::formatGeneral(std::sin(angle), 17) + "</Y></Normal><NormalInverted>false</NormalInverted></HoldingTab>";
+    }
+    return out;
+}
 
 }  // namespace qv::test

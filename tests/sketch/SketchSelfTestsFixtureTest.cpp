@@ -13,19 +13,6 @@
 namespace qv {
 namespace {
 
-// Twenty saved tabs on a circle, in the middle of twenty equal stretches, with their exact normals.
-std::string circleTabs(const std::string& id) {
-    std::string out;
-    for (int i = 0; i < 20; ++i) {
-        const double fraction = (i + 0.5) / 20;
-        const double angle = 2 * std::numbers::pi * fraction;
-        out += "<HoldingTab><ParentEntityID>" + id + "</ParentEntityID><ParametricPoint>" + formatGeneral(fraction, 17) +
-               "</ParametricPoint><Normal><X>" + formatGeneral(std::cos(angle), 17) + "</X><Y>" +
-               formatGeneral(std::sin(angle), 17) + "</Y></Normal><NormalInverted>false</NormalInverted></HoldingTab>";
-    }
-    return out;
-}
-
 // Two tabbed circles "540" and "541", a circle and an editable arc polyline without tabs, and 30
 // operations of which one holds all 40 tabs.
 std::string sampleProject(bool withTabs, bool withPolyline) {
@@ -39,7 +26,7 @@ std::string sampleProject(bool withTabs, bool withPolyline) {
                                     : "") +
            "</objects></layer></layers><parts><part Name=\"P\"><machineops>" + operations +
            "<profile><Name>B</Name><primitive><prim>540</prim><prim>541</prim></primitive>" +
-           (withTabs ? "<Tabs>" + circleTabs("540") + circleTabs("541") + "</Tabs>" : std::string()) +
+           (withTabs ? "<Tabs>" + test::circleTabs("540") + test::circleTabs("541") + "</Tabs>" : std::string()) +
            "</profile></machineops></part></parts></CADFile>";
 }
 
