@@ -1,6 +1,7 @@
 # Benchmark sources.
 list(APPEND BENCH_SOURCES
   CAMBench.cpp
+  CanvasBench.cpp
   ConstraintsBench.cpp
   DocumentBench.cpp
   DropCutterBench.cpp

@@ -4,11 +4,14 @@ set(QUORVANE_SELF_TEST_SUITES
   runHoldingTabsTests
   runAdvancedCAMTests
   runEditingTests
+  runCameraTests
   runToolPlanTests
+  runDraftingTests
   runVertexEditingTests
   runOperationEditingTests
   runDimensionTests
   runCAMOperationsTests
+  runSketchToolsTests
   runSketchEditTests
   runConstraintTests
   runLinkConstraintTests

@@ -1,4 +1,12 @@
 # Sources of src/canvas.
 list(APPEND CORE_SOURCES
+  canvas/CanvasState.cpp
+  canvas/DraftEngine.cpp
   canvas/MeasuredTarget.cpp
+  canvas/SnapEngine.cpp
+  canvas/ViewportCamera.cpp
+)
+list(APPEND SELFTEST_SOURCES
+  canvas/selftest/CameraSelfTest.cpp
+  canvas/selftest/DraftingSelfTest.cpp
 )

@@ -18,5 +18,6 @@ list(APPEND SELFTEST_SOURCES
   sketch/selftest/ScaleSetSelfTest.cpp
   sketch/selftest/ShapeGeometrySelfTest.cpp
   sketch/selftest/SketchEditSelfTest.cpp
+  sketch/selftest/SketchToolsSelfTest.cpp
   sketch/selftest/VertexEditingSelfTest.cpp
 )

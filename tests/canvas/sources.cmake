@@ -1,4 +1,6 @@
 # GoogleTest sources of tests/canvas.
 list(APPEND TEST_SOURCES
+  canvas/CanvasStateTest.cpp
   canvas/MeasuredTargetTest.cpp
+  canvas/SnapEngineTest.cpp
 )

@@ -3,6 +3,7 @@
 
 #include "cam/selftest/CAMSelfTests.h"
 #include "cam/selftest/HoldingTabsSelfTest.h"
+#include "canvas/selftest/CanvasSelfTests.h"
 #include "constraints/selftest/ConstraintSelfTests.h"
 #include "tools/selftest/StyleResolutionSelfTest.h"
 #include "tools/selftest/ToolLibrarySelfTest.h"
@@ -21,6 +22,7 @@
 #include "sketch/selftest/CamBamSketchSelfTests.h"
 #include "sketch/selftest/SketchEditSelfTest.h"
 #include "sketch/selftest/SketchSelfTests.h"
+#include "sketch/selftest/SketchToolsSelfTest.h"
 #include "threed/selftest/ExtrudeSelfTests.h"
 #include "threed/selftest/LayFlatSelfTest.h"
 
@@ -44,13 +46,16 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
          [](const auto& fixture) { return runAdvancedCAMTests(fixture); }},
         {"runEditingTests", "editing", FixtureArgument::url,
          [](const auto& fixture) { return runEditingTests(fixture); }},
+        {"runCameraTests", "camera", FixtureArgument::none, [](const auto&) { return runCameraTests(); }},
         {"runToolPlanTests", "tool plan", FixtureArgument::none, [](const auto&) { return runToolPlanTests(); }},
+        {"runDraftingTests", "drafting", FixtureArgument::none, [](const auto&) { return runDraftingTests(); }},
         {"runVertexEditingTests", "vertex editing", FixtureArgument::url,
          [](const auto& fixture) { return runVertexEditingTests(fixture); }},
         {"runOperationEditingTests", "operation editing", FixtureArgument::none,
          [](const auto&) { return runOperationEditingTests(); }},
         {"runDimensionTests", "", FixtureArgument::none, [](const auto&) { return runDimensionTests(); }},
         {"runCAMOperationsTests", "", FixtureArgument::none, [](const auto&) { return runCAMOperationsTests(); }},
+        {"runSketchToolsTests", "", FixtureArgument::none, [](const auto&) { return runSketchToolsTests(); }},
         {"runSketchEditTests", "", FixtureArgument::none, [](const auto&) { return runSketchEditTests(); }},
         {"runConstraintTests", "", FixtureArgument::none, [](const auto&) { return runConstraintTests(); }},
         {"runLinkConstraintTests", "", FixtureArgument::none, [](const auto&) { return runLinkConstraintTests(); }},

@@ -1,0 +1,189 @@
+// The canvas without its pixels: view mapping, handle cache, fitting, interaction reset and hit test.
+#include "canvas/CanvasState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "document/Project.h"
+#include "platform/CAMError.h"
+#include "platform/Settings.h"
+#include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
+
+namespace qv {
+
+namespace {
+
+struct NavInfo {
+    std::string_view raw;
+    std::string_view title;
+};
+
+constexpr std::array<NavInfo, 4> navTable = {{
+    {"none", "Wybór"},
+    {"orbit", "Orbita"},
+    {"pan", "Przesuń"},
+    {"zoom", "Zoom"},
+}};
+
+}  // namespace
+
+const std::array<NavTool, 4>& NavTool::allCases() {
+    static const std::array<NavTool, 4> all = {NavTool::none, NavTool::orbit, NavTool::pan, NavTool::zoom};
+    return all;
+}
+
+std::optional<NavTool> NavTool::fromRawValue(std::string_view raw) {
+    for (NavTool tool : allCases())
+        if (tool.rawValue() == raw) return tool;
+    return std::nullopt;
+}
+
+std::string_view NavTool::rawValue() const { return navTable[value].raw; }
+std::string_view NavTool::title() const { return navTable[value].title; }
+
+void CanvasState::setShowToolpath(bool value) { setShowToolpath(value, Settings::shared()); }
+
+void CanvasState::setShowToolpath(bool value, Settings& settings) {
+    showToolpath_ = value;
+    try {
+        settings.setValue("view.toolpath", value);
+    } catch (const CAMError&) {
+        // A view switch is no reason to stop the user: the store keeps the value in memory.
+    }
+}
+
+const std::vector<VertexHandle>& CanvasState::handles(const Project* project,
+                                                      const std::optional<std::string>& revision,
+                                                      const std::string& id) {
+    if (revision != handleRevision_) {
+        handleRevision_ = revision;
+        cachedHandles_.clear();
+    }
+    if (auto found = cachedHandles_.find(id); found != cachedHandles_.end()) return found->second;
+    std::vector<VertexHandle> list;
+    if (project) {
+        try {
+            list = vertexHandles(*project, id);
+        } catch (const CAMError&) {
+            // Not an editable contour: no handles, nothing to report.
+        }
+    }
+    return cachedHandles_.emplace(id, std::move(list)).first->second;
+}
+
+bool CanvasState::isShown(const Shape& shape) const {
+    return showHidden || !shape.hidden() || selected.count(shape.id()) > 0;
+}
+
+void CanvasState::fit(Project* project, ViewSize view) { fit(project, view, ReliefCache::shared()); }
+
+void CanvasState::fit(Project* project, ViewSize view, const ReliefCache& reliefs) {
+    std::vector<V> points;
+    if (project)
+        for (const Shape& shape : project->shapes())
+            if (isShown(shape)) {
+                const std::vector<V> outline = shape.sampled();
+                points.insert(points.end(), outline.begin(), outline.end());
+            }
+    for (const Move& move : toolpath) points.push_back(move.p);
+    if (project)
+        for (const ReliefModel& model : models3D(*project))
+            if (const auto relief = reliefs.cached(model)) {
+                const double top = relief->highest();
+                points.emplace_back(relief->minX, relief->minY, top);
+                points.emplace_back(relief->maxX(), relief->maxY(), top);
+            }
+    fitPoints(points, view);
+}
+
+void CanvasState::fitPoints(const std::vector<V>& points, ViewSize view) {
+    if (points.empty()) {
+        camera.center = V(0, 0, 0);
+        camera.scale = 5;
+        camera.origin = ViewPoint{60, 60};
+        return;
+    }
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    V lo(inf, inf, inf), hi(-inf, -inf, -inf);
+    for (const V& p : points) {
+        lo = V(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = V(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    camera.center = V((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
+    const ViewportCamera::Projection projection = camera.projection();
+    double minX = inf, minY = inf, maxX = -inf, maxY = -inf;
+    for (const V& p : points) {
+        const V q = projection.projected(p);
+        minX = std::min(minX, q.x);
+        maxX = std::max(maxX, q.x);
+        minY = std::min(minY, q.y);
+        maxY = std::max(maxY, q.y);
+    }
+    const double sx = std::max(view.width - 100, 80.0) / std::max(maxX - minX, 1.0);
+    const double sy = std::max(view.height - 100, 80.0) / std::max(maxY - minY, 1.0);
+    camera.scale = std::clamp(std::min(sx, sy), 0.001, 10000.0);
+    camera.origin = ViewPoint{view.width / 2 - (minX + maxX) / 2 * camera.scale,
+                              view.height / 2 - (minY + maxY) / 2 * camera.scale};
+}
+
+void CanvasState::cancelInteraction() {
+    dimPending.reset();
+    dimHover.reset();
+    dimDrag.reset();
+    dimEditorTarget.reset();
+    draft.cancel();
+    dragHandle.reset();
+    dragPreview.reset();
+    dragPoint.reset();
+    selectionStart.reset();
+    selectionEnd.reset();
+    snapResult.reset();
+    moveIDs.clear();
+}
+
+const Shape* CanvasState::shapeHit(const Project* project, ViewPoint point) const {
+    if (!project) return nullptr;
+    const ViewportCamera::Projection projection = camera.projection();
+    double best = pickDistance;
+    const Shape* result = nullptr;
+    for (const Shape& shape : project->shapes()) {
+        if (!isShown(shape)) continue;
+        const std::vector<V> outline = shape.sampled();
+        if (outline.size() < 2) continue;
+        ViewPoint a = projection.screen(outline.front());
+        for (size_t i = 1; i < outline.size(); ++i) {
+            const ViewPoint b = projection.screen(outline[i]);
+            const double dx = b.x - a.x, dy = b.y - a.y;
+            double t = ((point.x - a.x) * dx + (point.y - a.y) * dy) / std::max(dx * dx + dy * dy, 1e-15);
+            t = std::max(std::min(t, 1.0), 0.0);
+            const double d = std::hypot(point.x - (a.x + t * dx), point.y - (a.y + t * dy));
+            if (d < best) {
+                best = d;
+                result = &shape;
+            }
+            a = b;
+        }
+    }
+    return result;
+}
+
+const SnapCandidates& CanvasState::snapCandidates(const Project* project, const std::optional<std::string>& revision) {
+    if (!project) {
+        cachedSnap_ = SnapCandidates();
+        snapProject_ = nullptr;
+        snapRevision_.reset();
+        return cachedSnap_;
+    }
+    if (!revision || project != snapProject_ || revision != snapRevision_) {
+        cachedSnap_ = SnapCandidates(project->shapes());
+        snapProject_ = project;
+        snapRevision_ = revision;
+    }
+    return cachedSnap_;
+}
+
+}  // namespace qv

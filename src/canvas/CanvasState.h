@@ -1,0 +1,165 @@
+// The canvas without its pixels: camera, selection, toolpath, drafting and gesture state, the mapping
+// between view points and world points, the vertex-handle cache, fitting the view and the shape hit test.
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cam/NCProgram.h"
+#include "canvas/DraftEngine.h"
+#include "canvas/SnapEngine.h"
+#include "canvas/ViewportCamera.h"
+#include "constraints/DimensionPick.h"
+#include "document/V.h"
+#include "sketch/VertexEditing.h"
+
+namespace qv {
+
+class Project;
+class ReliefCache;
+class Settings;
+
+// The navigation tool of the canvas, in its fixed order.
+struct NavTool {
+    enum Value { none, orbit, pan, zoom };
+    Value value = none;
+
+    constexpr NavTool(Value v = none) : value(v) {}
+    friend constexpr bool operator==(NavTool, NavTool) = default;
+
+    static const std::array<NavTool, 4>& allCases();
+    // The tool with this text value ("none", "orbit", "pan", "zoom"); none for any other text.
+    static std::optional<NavTool> fromRawValue(std::string_view raw);
+    std::string_view rawValue() const;
+    // The label on the navigation bar.
+    std::string_view title() const;
+};
+
+// A shown dimension being dragged to a new placement.
+struct DimensionDrag {
+    std::string id;
+    std::string key;
+    double offset = 0;
+    ViewPoint start;
+    bool moved = false;
+};
+
+// What the in-place value field edits.
+struct DimensionEditorTarget {
+    std::string id;
+    std::string key;
+    std::optional<double> offset;
+};
+
+// The first point picked by the link tool: the object and its point reference ("c", "v2", "3" …).
+struct LinkPick {
+    std::string id;
+    std::string ref;
+};
+
+// One canvas. It keeps no document data: every member that needs the drawing takes the open project
+// (null when there is none) and, where a cache depends on it, the document revision (a new one after
+// every edit, undo, redo and load; none without a session). The only document object it keeps across
+// events is the preview of a vertex drag, which owns a copy of its element.
+class CanvasState {
+public:
+    // The pick distance of handles, shape hits and snapping, view points.
+    static constexpr double pickDistance = 8;
+
+    CanvasState() = default;
+    CanvasState(const CanvasState&) = delete;
+    CanvasState& operator=(const CanvasState&) = delete;
+
+    ViewportCamera camera;
+    bool gestureOrbit = false;                    // Shift held at the last trackpad scroll
+    std::optional<ViewPoint> selectionStart;      // rubber band corners
+    std::optional<ViewPoint> selectionEnd;
+    std::optional<ViewPoint> middlePoint;         // last pointer position of a middle-button drag
+    bool showHidden = false;                      // hidden shapes are shown, framed, hit and snapped to
+    std::set<std::string, std::less<>> selected;  // the canvas selection (shape ids)
+    std::vector<Move> toolpath;                   // the toolpath shown
+    DraftEngine draft;
+    double gridStep = 1;                          // grid snapping step, drawing units
+    double moveStep = 1;                          // nudging and move-tool step, drawing units
+    std::optional<std::string> measureStartShape; // the shape the measure tool's first point snapped to
+    bool gridSnap = true;
+    bool pointSnap = true;
+    std::optional<SnapResult> snapResult;         // the last snap, shown at the cursor
+    std::set<std::string, std::less<>> moveIDs;   // the shapes the move tool moves
+    std::optional<VertexHandle> dragHandle;       // the vertex being dragged
+    std::optional<VertexPreview> dragPreview;     // the dragged shape with the vertex at dragPoint
+    std::optional<V> dragPoint;                   // snapped world position of the dragged vertex
+    std::optional<ViewPoint> lastCursor;
+    std::optional<DimensionPending> dimPending;
+    std::string constraintKind = "ch";            // what the constrain and link tools add
+    std::optional<DimensionPick> constraintFirst;
+    std::optional<LinkPick> linkFirst;
+    std::optional<DimensionPick> dimHover;
+    std::optional<DimensionDrag> dimDrag;
+    std::optional<DimensionEditorTarget> dimEditorTarget;
+    NavTool navTool = NavTool::none;
+    std::optional<ViewPoint> navLast;
+    std::optional<ViewPoint> navStart;
+    std::optional<V> orbitPivot;
+    std::optional<V> gesturePivot;
+
+    double scale() const { return camera.scale; }
+    void setScale(double value) { camera.scale = value; }
+    ViewPoint origin() const { return camera.origin; }
+    void setOrigin(ViewPoint value) { camera.origin = value; }
+
+    // The toolpath is drawn. A new canvas shows it whatever the setting holds; every change is stored
+    // under "view.toolpath" (a settings file that cannot be written keeps the value in memory only).
+    bool showToolpath() const { return showToolpath_; }
+    void setShowToolpath(bool value);
+    void setShowToolpath(bool value, Settings& settings);
+
+    // World point to view point and back (the plane Z = 0; x and y not finite when it is seen edge-on).
+    ViewPoint screen(const V& world) const { return camera.screen(world); }
+    V world(ViewPoint view) const { return camera.worldOnXY(view); }
+
+    // The vertex handles of a shape, asked of the project once per shape and revision; empty without a
+    // project or for a shape that is not an editable contour.
+    const std::vector<VertexHandle>& handles(const Project* project, const std::optional<std::string>& revision,
+                                             const std::string& id);
+
+    // Frames the shown shapes, the toolpath (rapids included) and the extents of the 3D models whose
+    // reliefs are already cached, keeping yaw and pitch, in a view of that size.
+    void fit(Project* project, ViewSize view);
+    void fit(Project* project, ViewSize view, const ReliefCache& reliefs);
+    // Frames the world points with a margin of 50 view points; no points give scale 5, origin (60, 60)
+    // and centre (0, 0, 0).
+    void fitPoints(const std::vector<V>& points, ViewSize view);
+
+    // Drops every half-done interaction: pending, hovered and dragged dimensions and the editor's
+    // target, the drafting figure (back to select), the vertex drag, the rubber band, the snap and the
+    // move tool's shapes. Selection, navigation, camera, toolpath and the constrain and link picks stay.
+    // The widget closes its in-place field itself.
+    void cancelInteraction();
+
+    // The shown shape whose outline passes nearest to the view point, strictly closer than the pick
+    // distance; ties keep the earlier shape. The pointer is valid until the project's next reload.
+    const Shape* shapeHit(const Project* project, ViewPoint point) const;
+
+    // The snap candidates of the project's shapes, read once per revision (every call without one).
+    const SnapCandidates& snapCandidates(const Project* project, const std::optional<std::string>& revision);
+
+    // Whether a shape takes part in drawing, framing and hit tests: hidden shapes only when shown or selected.
+    bool isShown(const Shape& shape) const;
+
+private:
+    bool showToolpath_ = true;
+    std::optional<std::string> handleRevision_;
+    std::map<std::string, std::vector<VertexHandle>, std::less<>> cachedHandles_;
+    // Snap candidates are kept only for a known revision of the same project.
+    const Project* snapProject_ = nullptr;
+    std::optional<std::string> snapRevision_;
+    SnapCandidates cachedSnap_;
+};
+
+}  // namespace qv

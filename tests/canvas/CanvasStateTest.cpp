@@ -1,0 +1,242 @@
+// The canvas's plain state: fitting the view, the vertex-handle cache, cancelling an interaction, the
+// shape hit test and the toolpath switch.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <numbers>
+
+#include "TestSupport.h"
+#include "canvas/CanvasState.h"
+#include "canvas/CanvasTheme.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "platform/Settings.h"
+#include "sketch/VertexEditing.h"
+#include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
+
+namespace qv {
+namespace {
+
+void hideLayerOf(Project& project, const std::string& id) {
+    setAttr(project.shape(id)->layer(), "visible", "false");
+    project.reload();
+}
+
+TEST(CanvasFit, EmptyDrawingGetsTheDefaultCamera) {
+    CanvasState canvas;
+    canvas.camera.center = V(4, 5, 6);
+    canvas.camera.yaw = 0.5;
+    Project project = Project::blank();
+    ReliefCache reliefs;
+    canvas.fit(&project, {800, 600}, reliefs);
+    EXPECT_EQ(canvas.scale(), 5);
+    EXPECT_EQ(canvas.origin(), (ViewPoint{60, 60}));
+    EXPECT_EQ(canvas.camera.center, V(0, 0, 0));
+    EXPECT_EQ(canvas.camera.yaw, 0.5);
+    canvas.fit(nullptr, {800, 600}, reliefs);
+    EXPECT_EQ(canvas.scale(), 5);
+}
+
+TEST(CanvasFit, ScaleFollowsTheTighterDirectionWithinMargins) {
+    const struct {
+        const char* name;
+        std::vector<V> points;
+        ViewSize view;
+        double scale;
+    } cases[] = {
+        {"wide drawing, the width decides", {V(0, 0), V(1000, 10)}, {1100, 600}, 1},
+        {"a single point counts as one unit", {V(7, 8)}, {300, 500}, 200},
+        {"a small view still frames into 80 points", {V(0, 0), V(100, 100)}, {150, 120}, 0.8},
+        {"the scale stops at 10000", {V(0, 0), V(1e-6, 0)}, {20000, 20000}, 10000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasState canvas;
+        canvas.fitPoints(c.points, c.view);
+        EXPECT_DOUBLE_EQ(canvas.scale(), c.scale);
+        // The middle of the points lands in the middle of the view.
+        const V first = c.points.front(), last = c.points.back();
+        const ViewPoint middle = canvas.screen((first + last) * 0.5);
+        EXPECT_NEAR(middle.x, c.view.width / 2, 1e-9);
+        EXPECT_NEAR(middle.y, c.view.height / 2, 1e-9);
+    }
+}
+
+TEST(CanvasFit, HiddenShapesCountOnlyWhenShownOrSelected) {
+    Project project = Project::blank();
+    project.addRect(V(0, 0), 10, 10);
+    project.targetLayer = TargetLayer{"ukryta", "255,0,0"};
+    const std::string far = project.addCircle(V(1000, 0), 10);
+    hideLayerOf(project, far);
+    ASSERT_TRUE(project.shape(far)->hidden());
+    ASSERT_FALSE(project.shape("1")->hidden());
+
+    ReliefCache reliefs;
+    CanvasState canvas;
+    canvas.fit(&project, {1100, 600}, reliefs);
+    EXPECT_NEAR(canvas.camera.center.x, 5, 1e-9);
+    canvas.selected.insert(far);
+    canvas.fit(&project, {1100, 600}, reliefs);
+    EXPECT_NEAR(canvas.camera.center.x, 502.5, 1e-9);
+    canvas.selected.clear();
+    canvas.showHidden = true;
+    canvas.fit(&project, {1100, 600}, reliefs);
+    EXPECT_NEAR(canvas.camera.center.x, 502.5, 1e-9);
+}
+
+TEST(CanvasFit, ToolpathRapidsAndCachedModelsAreFramed) {
+    Project project = Project::blank();
+    project.addRect(V(0, 0), 10, 10);
+    CanvasState canvas;
+    canvas.toolpath = {Move{V(0, 0, 5), true, std::nullopt, std::nullopt}, Move{V(-90, 0, 5), true, std::nullopt, std::nullopt}};
+    ReliefCache reliefs;
+    canvas.fit(&project, {1100, 600}, reliefs);
+    EXPECT_NEAR(canvas.camera.center.x, -40, 1e-9);
+
+    canvas.toolpath.clear();
+    std::vector<float> heights = {-3, -2, -1, -4};
+    std::string bytes(heights.size() * sizeof(float), '\0');
+    std::memcpy(bytes.data(), heights.data(), bytes.size());
+    addModel3D(project, "grid", "surface", bytes, {{"nx", "2"}, {"ny", "2"}, {"cell", "50"}, {"x", "0"}, {"y", "0"}});
+    canvas.fit(&project, {1100, 600}, reliefs);
+    EXPECT_NEAR(canvas.camera.center.x, 5, 1e-9) << "a model without a cached relief is not framed";
+    reliefs.relief(models3D(project).front());
+    canvas.fit(&project, {1100, 600}, reliefs);
+    EXPECT_NEAR(canvas.camera.center.x, 50, 1e-9);
+    EXPECT_NEAR(canvas.camera.center.z, -0.5, 1e-9) << "the model's corners stand at its top height";
+}
+
+TEST(CanvasFit, TurnedViewKeepsItsAnglesAndFramesTheProjection) {
+    CanvasState canvas;
+    canvas.camera.isometric();
+    const std::vector<V> cube = {V(0, 0, 0), V(10, 10, 10), V(10, 0, 0), V(0, 10, 0), V(0, 0, 10)};
+    canvas.fitPoints(cube, {800, 600});
+    EXPECT_DOUBLE_EQ(canvas.camera.yaw, -std::numbers::pi / 4);
+    EXPECT_DOUBLE_EQ(canvas.camera.pitch, -0.9553166181245092);
+    for (const V& p : cube) {
+        const ViewPoint s = canvas.screen(p);
+        EXPECT_GE(s.x, 50 - 1e-9);
+        EXPECT_LE(s.x, 750 + 1e-9);
+        EXPECT_GE(s.y, 50 - 1e-9);
+        EXPECT_LE(s.y, 550 + 1e-9);
+    }
+}
+
+TEST(CanvasHandles, AskedOncePerShapeAndRevision) {
+    Project project = Project::blank();
+    const std::string line = project.addPolyline({V(0, 0), V(10, 0), V(10, 10)}, false);
+    const std::string circle = project.addCircle(V(50, 50), 10);
+    CanvasState canvas;
+    ASSERT_EQ(canvas.handles(&project, "r1", line).size(), 3u);
+    EXPECT_TRUE(canvas.handles(&project, "r1", circle).empty()) << "not an editable contour";
+    setVertexLocal(project, line, 0, V(-5, 0), std::nullopt);
+    // Same revision: the cached handles stand.
+    EXPECT_EQ(canvas.handles(&project, "r1", line).front().world, V(0, 0));
+    EXPECT_EQ(canvas.handles(&project, "r2", line).front().world, V(-5, 0));
+    EXPECT_TRUE(canvas.handles(nullptr, std::nullopt, line).empty());
+}
+
+TEST(CanvasInteraction, CancelDropsGesturesAndKeepsSelectionAndNavigation) {
+    CanvasState canvas;
+    canvas.draft.begin(DraftMode::polyline);
+    canvas.draft.click(V(1, 1));
+    canvas.selected = {"3"};
+    canvas.navTool = NavTool::orbit;
+    canvas.constraintFirst = DimensionPick{"3", 1};
+    canvas.linkFirst = LinkPick{"3", "c"};
+    canvas.measureStartShape = "4";
+    canvas.lastCursor = ViewPoint{5, 5};
+    canvas.selectionStart = ViewPoint{1, 1};
+    canvas.selectionEnd = ViewPoint{2, 2};
+    canvas.snapResult = SnapResult{V(1, 1), SnapKind::grid, "Siatka", std::nullopt};
+    canvas.moveIDs = {"3"};
+    canvas.dragHandle = VertexHandle{"3", 0, V(), V()};
+    canvas.dragPoint = V(1, 1);
+    canvas.dimPending = DimensionPending{"3", "edge:0", 0, 2, false};
+    canvas.dimHover = DimensionPick{"3", std::nullopt};
+    canvas.dimDrag = DimensionDrag{"3", "edge:0", 2, {0, 0}, true};
+    canvas.dimEditorTarget = DimensionEditorTarget{"3", "edge:0", std::nullopt};
+    canvas.toolpath = {Move{V(0, 0), true, std::nullopt, std::nullopt}};
+    canvas.cancelInteraction();
+
+    EXPECT_EQ(canvas.draft.mode, DraftMode::select);
+    EXPECT_TRUE(canvas.draft.anchors.empty());
+    EXPECT_FALSE(canvas.selectionStart || canvas.selectionEnd || canvas.snapResult || canvas.dragHandle ||
+                 canvas.dragPoint || canvas.dimPending || canvas.dimHover || canvas.dimDrag || canvas.dimEditorTarget);
+    EXPECT_TRUE(canvas.moveIDs.empty());
+    EXPECT_EQ(canvas.selected, (std::set<std::string, std::less<>>{"3"}));
+    EXPECT_EQ(canvas.navTool, NavTool::orbit);
+    EXPECT_EQ(canvas.constraintFirst, (DimensionPick{"3", 1}));
+    EXPECT_TRUE(canvas.linkFirst && canvas.measureStartShape && canvas.lastCursor);
+    EXPECT_EQ(canvas.toolpath.size(), 1u);
+}
+
+TEST(CanvasHit, NearestShownOutlineWithinEightPoints) {
+    Project project = Project::blank();
+    const std::string a = project.addPolyline({V(0, 0), V(100, 0)}, false);
+    const std::string b = project.addPolyline({V(0, 2), V(100, 2)}, false);
+    const std::string c = project.addPolyline({V(0, 50), V(100, 50)}, false);
+    CanvasState canvas;  // scale 2, origin (60, 60)
+    auto hit = [&](double x, double y) {
+        const Shape* shape = canvas.shapeHit(&project, canvas.screen(V(x, y)));
+        return shape ? shape->id() : std::string("-");
+    };
+    EXPECT_EQ(hit(50, 1), a) << "a tie keeps the earlier shape";
+    EXPECT_EQ(hit(50, 1.8), b);
+    EXPECT_EQ(hit(50, 53.9), c);
+    EXPECT_EQ(hit(50, 54), "-") << "8 points is not a hit";
+    EXPECT_EQ(hit(-3, 50), c) << "beyond the end the distance is to the end point";
+    hideLayerOf(project, c);
+    EXPECT_EQ(hit(50, 51), "-");
+    canvas.selected.insert(c);
+    EXPECT_EQ(hit(50, 51), c);
+    EXPECT_EQ(canvas.shapeHit(nullptr, {0, 0}), nullptr);
+}
+
+TEST(CanvasHit, ShapesWithoutTwoOutlinePointsAreNeverHit) {
+    Project project = Project::blank();
+    const std::string dot = project.addPolyline({V(0, 0), V(1, 0)}, false);
+    xmlNode* pts = child(project.shape(dot)->node(), "pts");
+    project.detach(elements(pts).back());
+    project.reload();
+    CanvasState canvas;
+    EXPECT_EQ(canvas.shapeHit(&project, canvas.screen(V(0, 0))), nullptr);
+}
+
+TEST(CanvasToolpath, SwitchIsStoredButANewCanvasShowsTheToolpath) {
+    test::TempFolder folder;
+    Settings settings(folder / "settings.json");
+    {
+        CanvasState canvas;
+        canvas.setShowToolpath(false, settings);
+        EXPECT_FALSE(canvas.showToolpath());
+        EXPECT_EQ(settings.boolean("view.toolpath"), false);
+    }
+    CanvasState fresh;
+    EXPECT_TRUE(fresh.showToolpath());
+}
+
+TEST(CanvasTheme, DarkBackgroundAndFixedGridAndAxes) {
+    EXPECT_EQ(std::lround(CanvasTheme::background.red * 255), 40);
+    EXPECT_EQ(std::lround(CanvasTheme::background.green * 255), 42);
+    EXPECT_EQ(std::lround(CanvasTheme::background.blue * 255), 47);
+    EXPECT_EQ(CanvasTheme::grid.alpha, 0.55);
+    EXPECT_EQ(CanvasTheme::xAxis, (Color{0.86, 0.27, 0.25, 0.85}));
+    EXPECT_EQ(CanvasTheme::yAxis, (Color{0.3, 0.72, 0.36, 0.85}));
+    EXPECT_EQ(SystemColors::teal, Color::systemTeal());
+}
+
+TEST(CanvasTools, NavigationToolsByTextValue) {
+    EXPECT_EQ(NavTool::fromRawValue("orbit"), NavTool::orbit);
+    EXPECT_FALSE(NavTool::fromRawValue("Orbit"));
+    std::vector<std::string> titles;
+    for (NavTool tool : NavTool::allCases()) titles.emplace_back(tool.title());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Wybór", "Orbita", "Przesuń", "Zoom"}));
+    EXPECT_EQ(DraftMode::fromRawValue("centreRectangle"), DraftMode::centreRectangle);
+    EXPECT_FALSE(DraftMode::fromRawValue("centerRectangle"));
+    EXPECT_EQ(DraftMode::allCases().back().rawValue(), "link");
+}
+
+}  // namespace
+}  // namespace qv
