@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "document/DrawingNumber.h"
 #include "document/Project.h"
 #include "platform/CAMError.h"
 #include "platform/Settings.h"
@@ -166,6 +167,33 @@ const Shape* CanvasState::shapeHit(const Project* project, ViewPoint point) cons
                 result = &shape;
             }
             a = b;
+        }
+    }
+    return result;
+}
+
+SnapResult CanvasState::snapped(const Project* project, const std::optional<std::string>& revision, ViewPoint point,
+                                bool bypass, const std::set<std::string, std::less<>>& excluding) {
+    std::vector<V> additional;
+    if (dragHandle) {
+        for (const VertexHandle& handle : handles(project, revision, dragHandle->shapeID))
+            if (handle.index != dragHandle->index) additional.push_back(handle.world);
+    } else if (draft.mode == DraftMode::polyline) {
+        additional = draft.anchors;
+    }
+    SnapResult result = SnapEngine::snap(camera, point, snapCandidates(project, revision), gridStep, gridSnap && !bypass,
+                                         pointSnap && !bypass, additional, pickDistance, showHidden, excluding);
+    if (draft.mode == DraftMode::move && !draft.anchors.empty() && moveStep > 0 && !result.shapeID && !bypass) {
+        const V w = world(point);
+        if (std::isfinite(w.x) && std::isfinite(w.y)) {
+            const V a = draft.anchors.front();
+            // std::round takes halves away from zero.
+            const double dx = moveStep * std::round((w.x - a.x) / moveStep);
+            const double dy = moveStep * std::round((w.y - a.y) / moveStep);
+            result = SnapResult{V(a.x + dx, a.y + dy), SnapKind::grid,
+                                "Krok " + drawingNumber(moveStep, 3) + " mm · ΔX " + drawingNumber(dx, 3) + " ΔY " +
+                                    drawingNumber(dy, 3),
+                                std::nullopt};
         }
     }
     return result;

@@ -146,6 +146,12 @@ public:
     // distance; ties keep the earlier shape. The pointer is valid until the project's next reload.
     const Shape* shapeHit(const Project* project, ViewPoint point) const;
 
+    // The snapped world point under a view point, as pointer moves and drafting clicks use it: the other
+    // handles of a dragged contour, or the clicked points of a polyline, attract too; with `bypass` (Option
+    // held) nothing snaps; the move tool rounds a free point to whole move steps from its first point.
+    SnapResult snapped(const Project* project, const std::optional<std::string>& revision, ViewPoint point,
+                       bool bypass = false, const std::set<std::string, std::less<>>& excluding = {});
+
     // The snap candidates of the project's shapes, read once per revision (every call without one).
     const SnapCandidates& snapCandidates(const Project* project, const std::optional<std::string>& revision);
 

@@ -144,6 +144,9 @@ SnapResult snap(const ViewportCamera& camera, ViewPoint p, const SnapCandidates&
 
     auto consider = [&](double x, double y, double z, Label label, int rank, std::optional<size_t> object) {
         const ViewPoint s = projection.screen(V(x, y, z));
+        // The distance is never below either offset: far candidates skip the square root.
+        const double limit = bestDistance + 1e-9;
+        if (std::fabs(s.x - p.x) > limit || std::fabs(s.y - p.y) > limit) return;
         const double d = std::hypot(s.x - p.x, s.y - p.y);
         if (d < bestDistance - 1e-9 || (d <= bestDistance + 1e-9 && rank < bestRank)) {
             bestPoint = V(x, y);

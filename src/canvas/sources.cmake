@@ -1,5 +1,6 @@
 # Sources of src/canvas.
 list(APPEND CORE_SOURCES
+  canvas/CanvasLayout.cpp
   canvas/CanvasState.cpp
   canvas/DraftEngine.cpp
   canvas/MeasuredTarget.cpp

@@ -240,3 +240,51 @@ TEST(CanvasTools, NavigationToolsByTextValue) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+struct SnappedFixture : ::testing::Test {
+    Project project = Project::blank();
+    std::string line = project.addPolyline({V(0, 0), V(20, 0), V(20, 20)}, false);
+    CanvasState canvas;
+    SnappedFixture() { canvas.camera.scale = 10; }
+    SnapResult at(double x, double y, bool bypass = false) {
+        return canvas.snapped(&project, "r1", canvas.screen(V(x, y)), bypass);
+    }
+};
+
+TEST_F(SnappedFixture, PolylinePointsAlreadyClickedAttract) {
+    canvas.draft.begin(DraftMode::polyline);
+    canvas.draft.click(V(50, 50));
+    canvas.draft.click(V(60, 50));
+    const SnapResult first = at(50.3, 50.2);
+    EXPECT_EQ(first.label, "Początek");
+    EXPECT_EQ(first.point, V(50, 50));
+    EXPECT_EQ(at(50.3, 50.2, true).kind, SnapKind::none) << "Option switches snapping off";
+}
+
+TEST_F(SnappedFixture, DraggedVertexSnapsToTheOtherVerticesOnly) {
+    canvas.dragHandle = canvas.handles(&project, "r1", line)[1];
+    canvas.gridSnap = false;
+    const std::set<std::string, std::less<>> self = {line};
+    EXPECT_EQ(canvas.snapped(&project, "r1", canvas.screen(V(20.2, 0.2)), false, self).kind, SnapKind::none);
+    const SnapResult other = canvas.snapped(&project, "r1", canvas.screen(V(20.2, 19.8)), false, self);
+    EXPECT_EQ(other.point, V(20, 20));
+    EXPECT_EQ(other.label, "Punkt szkicu");
+}
+
+TEST_F(SnappedFixture, MoveToolRoundsFreePointsToWholeSteps) {
+    canvas.draft.begin(DraftMode::move);
+    canvas.draft.click(V(100, 100));
+    canvas.moveStep = 2.5;
+    const SnapResult step = at(103.4, 93.6);
+    EXPECT_EQ(step.kind, SnapKind::grid);
+    EXPECT_EQ(step.point, V(102.5, 92.5));
+    EXPECT_EQ(step.label, "Krok 2,5 mm · ΔX 2,5 ΔY -7,5");
+    EXPECT_EQ(at(20.1, 0.1).point, V(20, 0)) << "an object point wins over the step";
+    EXPECT_EQ(at(103.4, 93.6, true).point.x, 103.4) << "Option switches the step off too";
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,5 +1,6 @@
 # GoogleTest sources of tests/canvas.
 list(APPEND TEST_SOURCES
+  canvas/CanvasLayoutTest.cpp
   canvas/CanvasStateTest.cpp
   canvas/MeasuredTargetTest.cpp
   canvas/SnapEngineTest.cpp
