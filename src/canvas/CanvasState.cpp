@@ -80,16 +80,22 @@ bool CanvasState::isShown(const Shape& shape) const {
     return showHidden || !shape.hidden() || selected.count(shape.id()) > 0;
 }
 
-void CanvasState::fit(Project* project, ViewSize view) { fit(project, view, ReliefCache::shared()); }
+void CanvasState::fit(Project* project, const std::optional<std::string>& revision, ViewSize view) {
+    fit(project, revision, view, ReliefCache::shared());
+}
 
-void CanvasState::fit(Project* project, ViewSize view, const ReliefCache& reliefs) {
+void CanvasState::fit(Project* project, const std::optional<std::string>& revision, ViewSize view,
+                      const ReliefCache& reliefs) {
     std::vector<V> points;
-    if (project)
-        for (const Shape& shape : project->shapes())
-            if (isShown(shape)) {
-                const std::vector<V> outline = shape.sampled();
-                points.insert(points.end(), outline.begin(), outline.end());
+    if (project) {
+        const CanvasSamples& outlines = samples(project, revision);
+        const std::vector<Shape>& shapes = project->shapes();
+        for (size_t i = 0; i < shapes.size(); ++i)
+            if (isShown(shapes[i])) {
+                const std::span<const float> xyz = outlines.outline(i);
+                for (size_t k = 0; k + 2 < xyz.size(); k += 3) points.emplace_back(xyz[k], xyz[k + 1], xyz[k + 2]);
             }
+    }
     for (const Move& move : toolpath) points.push_back(move.p);
     if (project)
         for (const ReliefModel& model : models3D(*project))
@@ -146,25 +152,32 @@ void CanvasState::cancelInteraction() {
     moveIDs.clear();
 }
 
-const Shape* CanvasState::shapeHit(const Project* project, ViewPoint point) const {
+const Shape* CanvasState::shapeHit(const Project* project, const std::optional<std::string>& revision,
+                                   ViewPoint point) {
     if (!project) return nullptr;
+    const CanvasSamples& outlines = samples(project, revision);
     const ViewportCamera::Projection projection = camera.projection();
+    auto screenPoint = [&](const std::span<const float>& xyz, size_t k) {
+        return projection.screen(V(xyz[3 * k], xyz[3 * k + 1], xyz[3 * k + 2]));
+    };
     double best = pickDistance;
     const Shape* result = nullptr;
-    for (const Shape& shape : project->shapes()) {
-        if (!isShown(shape)) continue;
-        const std::vector<V> outline = shape.sampled();
-        if (outline.size() < 2) continue;
-        ViewPoint a = projection.screen(outline.front());
-        for (size_t i = 1; i < outline.size(); ++i) {
-            const ViewPoint b = projection.screen(outline[i]);
+    const std::vector<Shape>& shapes = project->shapes();
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        if (!isShown(shapes[i])) continue;
+        const std::span<const float> xyz = outlines.outline(i);
+        const size_t count = xyz.size() / 3;
+        if (count < 2) continue;
+        ViewPoint a = screenPoint(xyz, 0);
+        for (size_t k = 1; k < count; ++k) {
+            const ViewPoint b = screenPoint(xyz, k);
             const double dx = b.x - a.x, dy = b.y - a.y;
             double t = ((point.x - a.x) * dx + (point.y - a.y) * dy) / std::max(dx * dx + dy * dy, 1e-15);
             t = std::max(std::min(t, 1.0), 0.0);
             const double d = std::hypot(point.x - (a.x + t * dx), point.y - (a.y + t * dy));
             if (d < best) {
                 best = d;
-                result = &shape;
+                result = &shapes[i];
             }
             a = b;
         }
@@ -199,19 +212,30 @@ SnapResult CanvasState::snapped(const Project* project, const std::optional<std:
     return result;
 }
 
+namespace {
+
+// The cached data for this project and revision, built afresh for another project, another revision or
+// no revision at all.
+template <class Cache, class Build>
+const auto& cached(Cache& cache, const Project* project, const std::optional<std::string>& revision, Build build) {
+    if (!revision || project != cache.project || revision != cache.revision) {
+        cache.data = build();
+        cache.project = project;
+        cache.revision = revision;
+    }
+    return cache.data;
+}
+
+}  // namespace
+
+const CanvasSamples& CanvasState::samples(const Project* project, const std::optional<std::string>& revision) {
+    return cached(samples_, project, revision,
+                  [&] { return project ? CanvasSamples(project->shapes()) : CanvasSamples(); });
+}
+
 const SnapCandidates& CanvasState::snapCandidates(const Project* project, const std::optional<std::string>& revision) {
-    if (!project) {
-        cachedSnap_ = SnapCandidates();
-        snapProject_ = nullptr;
-        snapRevision_.reset();
-        return cachedSnap_;
-    }
-    if (!revision || project != snapProject_ || revision != snapRevision_) {
-        cachedSnap_ = SnapCandidates(project->shapes());
-        snapProject_ = project;
-        snapRevision_ = revision;
-    }
-    return cachedSnap_;
+    return cached(snap_, project, revision,
+                  [&] { return project ? SnapCandidates(project->shapes()) : SnapCandidates(); });
 }
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cam/NCProgram.h"
+#include "canvas/CanvasSamples.h"
 #include "canvas/DraftEngine.h"
 #include "canvas/SnapEngine.h"
 #include "canvas/ViewportCamera.h"
@@ -128,10 +129,10 @@ public:
     const std::vector<VertexHandle>& handles(const Project* project, const std::optional<std::string>& revision,
                                              const std::string& id);
 
-    // Frames the shown shapes, the toolpath (rapids included) and the extents of the 3D models whose
-    // reliefs are already cached, keeping yaw and pitch, in a view of that size.
-    void fit(Project* project, ViewSize view);
-    void fit(Project* project, ViewSize view, const ReliefCache& reliefs);
+    // Frames the shown shapes (their sampled outlines), the toolpath (rapids included) and the extents of
+    // the 3D models whose reliefs are already cached, keeping yaw and pitch, in a view of that size.
+    void fit(Project* project, const std::optional<std::string>& revision, ViewSize view);
+    void fit(Project* project, const std::optional<std::string>& revision, ViewSize view, const ReliefCache& reliefs);
     // Frames the world points with a margin of 50 view points; no points give scale 5, origin (60, 60)
     // and centre (0, 0, 0).
     void fitPoints(const std::vector<V>& points, ViewSize view);
@@ -144,13 +145,17 @@ public:
 
     // The shown shape whose outline passes nearest to the view point, strictly closer than the pick
     // distance; ties keep the earlier shape. The pointer is valid until the project's next reload.
-    const Shape* shapeHit(const Project* project, ViewPoint point) const;
+    const Shape* shapeHit(const Project* project, const std::optional<std::string>& revision, ViewPoint point);
 
     // The snapped world point under a view point, as pointer moves and drafting clicks use it: the other
     // handles of a dragged contour, or the clicked points of a polyline, attract too; with `bypass` (Option
     // held) nothing snaps; the move tool rounds a free point to whole move steps from its first point.
     SnapResult snapped(const Project* project, const std::optional<std::string>& revision, ViewPoint point,
                        bool bypass = false, const std::set<std::string, std::less<>>& excluding = {});
+
+    // The sampled outlines of the project's shapes in document order, once per revision (every call
+    // without one), under the sampling budget.
+    const CanvasSamples& samples(const Project* project, const std::optional<std::string>& revision);
 
     // The snap candidates of the project's shapes, read once per revision (every call without one).
     const SnapCandidates& snapCandidates(const Project* project, const std::optional<std::string>& revision);
@@ -162,10 +167,15 @@ private:
     bool showToolpath_ = true;
     std::optional<std::string> handleRevision_;
     std::map<std::string, std::vector<VertexHandle>, std::less<>> cachedHandles_;
-    // Snap candidates are kept only for a known revision of the same project.
-    const Project* snapProject_ = nullptr;
-    std::optional<std::string> snapRevision_;
-    SnapCandidates cachedSnap_;
+    // Samples and snap candidates are kept only for a known revision of the same project.
+    template <class Data>
+    struct RevisionCache {
+        const Project* project = nullptr;
+        std::optional<std::string> revision;
+        Data data;
+    };
+    RevisionCache<CanvasSamples> samples_;
+    RevisionCache<SnapCandidates> snap_;
 };
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 # Sources of src/canvas.
 list(APPEND CORE_SOURCES
   canvas/CanvasLayout.cpp
+  canvas/CanvasSamples.cpp
   canvas/CanvasState.cpp
   canvas/DraftEngine.cpp
   canvas/MeasuredTarget.cpp

@@ -79,7 +79,7 @@ V BulgeArc::at(double t) const {
     return V(centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle));
 }
 
-std::vector<V> arcPoints(const V& a, const V& b) {
+std::vector<V> arcPoints(const V& a, const V& b, int maxSegments) {
     const double bulge = a.bulge;
     if (std::fabs(bulge) < 1e-12 || std::hypot(b.x - a.x, b.y - a.y) < 1e-10) return {a, b};
     const BulgeArc arc = bulgeArc(a, b);
@@ -89,7 +89,7 @@ std::vector<V> arcPoints(const V& a, const V& b) {
     if (r > 0.01) step = std::clamp(2 * std::acos(std::clamp(1 - 0.01 / r, -1.0, 1.0)), 1e-5, maxStep);
     // An arc too large for doubles (no sweep to divide) gets the fewest segments.
     const double segments = std::ceil(std::fabs(sweep) / step);
-    const int n = static_cast<int>(std::isfinite(segments) ? std::clamp(segments, 2.0, 10000.0) : 2.0);
+    const int n = static_cast<int>(std::isfinite(segments) ? std::clamp(segments, 2.0, std::clamp(static_cast<double>(maxSegments), 2.0, 10000.0)) : 2.0);
     std::vector<V> out;
     out.reserve(static_cast<size_t>(n) + 1);
     for (int i = 0; i <= n; ++i) {

@@ -37,9 +37,10 @@ void setMatrix(xmlNode* object, const Matrix& m);
 // Applies the affine part of the matrix (elements 3, 7, 11 and 15 unused); the result has no bulge.
 V transform(const V& p, const Matrix& m);
 
-// The points of the bulge segment from a to b (a's bulge), chord error 0.01 mm, at most 10,001 points.
-// A straight or degenerate segment gives exactly [a, b] as passed in.
-std::vector<V> arcPoints(const V& a, const V& b);
+// The points of the bulge segment from a to b (a's bulge), chord error 0.01 mm, at most 10,001 points
+// (maxSegments + 1 when that is smaller, never fewer than 3). A straight or degenerate segment gives
+// exactly [a, b] as passed in.
+std::vector<V> arcPoints(const V& a, const V& b, int maxSegments = 10000);
 // The centre (z 0) of the arc from a to b that a's non-zero bulge describes.
 V bulgeCentre(const V& a, const V& b);
 

@@ -1,6 +1,7 @@
 // Reading a drawing object's geometry and display properties from its element.
 #include "document/Shape.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <numbers>
@@ -123,17 +124,18 @@ std::optional<double> Shape::diameter() const {
     return d ? parseDouble(*d) : std::nullopt;
 }
 
-std::vector<V> Shape::sampled() const {
+std::vector<V> Shape::sampled(int maxArcSegments) const {
     auto m = matrix(node_);
     if (!m || !isAffine(*m)) return {};
     std::vector<V> outline;
     auto c = kind() == "circle" ? center() : std::nullopt;
     auto d = c ? diameter() : std::nullopt;
     if (c && d && std::isfinite(*d) && *d > 0) {
-        outline.reserve(kCircleSegments + 1);
+        const int segments = std::clamp(maxArcSegments, 2, kCircleSegments);
+        outline.reserve(segments + 1);
         const double r = *d / 2;
-        for (int i = 0; i <= kCircleSegments; ++i) {
-            const double angle = 2 * std::numbers::pi * i / kCircleSegments;
+        for (int i = 0; i <= segments; ++i) {
+            const double angle = 2 * std::numbers::pi * i / segments;
             outline.push_back(transform(V(c->x + r * std::cos(angle), c->y + r * std::sin(angle), c->z), *m));
         }
     } else {
@@ -147,7 +149,7 @@ std::vector<V> Shape::sampled() const {
         if (vs.size() >= 2) {
             const size_t segments = closed() ? vs.size() : vs.size() - 1;
             for (size_t i = 0; i < segments; ++i) {
-                std::vector<V> arc = arcPoints(vs[i], vs[(i + 1) % vs.size()]);
+                std::vector<V> arc = arcPoints(vs[i], vs[(i + 1) % vs.size()], maxArcSegments);
                 outline.insert(outline.end(), arc.begin() + 1, arc.end());
             }
         }

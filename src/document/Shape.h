@@ -37,8 +37,9 @@ public:
     std::vector<V> vertices() const;
     // The outline in drawing coordinates (matrix applied, bulge arcs expanded, circles as 161 points,
     // closed outlines end on their first point); empty for geometry that cannot be read, a non-affine
-    // matrix, or values beyond 1e9 mm or bulges of magnitude 1e6 and more.
-    std::vector<V> sampled() const;
+    // matrix, or values beyond 1e9 mm or bulges of magnitude 1e6 and more. maxArcSegments (2 … 10,000)
+    // bounds the segments of every bulge arc and of a circle, for callers that sample under a budget.
+    std::vector<V> sampled(int maxArcSegments = 10000) const;
     // The circle centre from the c attribute.
     std::optional<V> center() const;
     // The d attribute read whole as a number.

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "TestSupport.h"
+#include "canvas/CanvasSamples.h"
 #include "canvas/CanvasState.h"
 #include "canvas/CanvasTheme.h"
 #include "document/Project.h"
@@ -29,12 +30,12 @@ TEST(CanvasFit, EmptyDrawingGetsTheDefaultCamera) {
     canvas.camera.yaw = 0.5;
     Project project = Project::blank();
     ReliefCache reliefs;
-    canvas.fit(&project, {800, 600}, reliefs);
+    canvas.fit(&project, std::nullopt, {800, 600}, reliefs);
     EXPECT_EQ(canvas.scale(), 5);
     EXPECT_EQ(canvas.origin(), (ViewPoint{60, 60}));
     EXPECT_EQ(canvas.camera.center, V(0, 0, 0));
     EXPECT_EQ(canvas.camera.yaw, 0.5);
-    canvas.fit(nullptr, {800, 600}, reliefs);
+    canvas.fit(nullptr, std::nullopt, {800, 600}, reliefs);
     EXPECT_EQ(canvas.scale(), 5);
 }
 
@@ -74,14 +75,14 @@ TEST(CanvasFit, HiddenShapesCountOnlyWhenShownOrSelected) {
 
     ReliefCache reliefs;
     CanvasState canvas;
-    canvas.fit(&project, {1100, 600}, reliefs);
+    canvas.fit(&project, std::nullopt, {1100, 600}, reliefs);
     EXPECT_NEAR(canvas.camera.center.x, 5, 1e-9);
     canvas.selected.insert(far);
-    canvas.fit(&project, {1100, 600}, reliefs);
+    canvas.fit(&project, std::nullopt, {1100, 600}, reliefs);
     EXPECT_NEAR(canvas.camera.center.x, 502.5, 1e-9);
     canvas.selected.clear();
     canvas.showHidden = true;
-    canvas.fit(&project, {1100, 600}, reliefs);
+    canvas.fit(&project, std::nullopt, {1100, 600}, reliefs);
     EXPECT_NEAR(canvas.camera.center.x, 502.5, 1e-9);
 }
 
@@ -91,7 +92,7 @@ TEST(CanvasFit, ToolpathRapidsAndCachedModelsAreFramed) {
     CanvasState canvas;
     canvas.toolpath = {Move{V(0, 0, 5), true, std::nullopt, std::nullopt}, Move{V(-90, 0, 5), true, std::nullopt, std::nullopt}};
     ReliefCache reliefs;
-    canvas.fit(&project, {1100, 600}, reliefs);
+    canvas.fit(&project, std::nullopt, {1100, 600}, reliefs);
     EXPECT_NEAR(canvas.camera.center.x, -40, 1e-9);
 
     canvas.toolpath.clear();
@@ -99,12 +100,45 @@ TEST(CanvasFit, ToolpathRapidsAndCachedModelsAreFramed) {
     std::string bytes(heights.size() * sizeof(float), '\0');
     std::memcpy(bytes.data(), heights.data(), bytes.size());
     addModel3D(project, "grid", "surface", bytes, {{"nx", "2"}, {"ny", "2"}, {"cell", "50"}, {"x", "0"}, {"y", "0"}});
-    canvas.fit(&project, {1100, 600}, reliefs);
+    canvas.fit(&project, std::nullopt, {1100, 600}, reliefs);
     EXPECT_NEAR(canvas.camera.center.x, 5, 1e-9) << "a model without a cached relief is not framed";
     reliefs.relief(models3D(project).front());
-    canvas.fit(&project, {1100, 600}, reliefs);
+    canvas.fit(&project, std::nullopt, {1100, 600}, reliefs);
     EXPECT_NEAR(canvas.camera.center.x, 50, 1e-9);
     EXPECT_NEAR(canvas.camera.center.z, -0.5, 1e-9) << "the model's corners stand at its top height";
+}
+
+TEST(CanvasFit, OutlinesAreSampledOncePerRevision) {
+    Project project = Project::blank();
+    const std::string rect = project.addRect(V(0, 0), 10, 10);
+    ReliefCache reliefs;
+    CanvasState canvas;
+    canvas.fit(&project, "r1", {1100, 600}, reliefs);
+    project.move({rect}, 100, 0);
+    canvas.fit(&project, "r1", {1100, 600}, reliefs);
+    EXPECT_NEAR(canvas.camera.center.x, 5, 1e-6) << "the same revision keeps its samples";
+    canvas.fit(&project, "r2", {1100, 600}, reliefs);
+    EXPECT_NEAR(canvas.camera.center.x, 105, 1e-6);
+}
+
+TEST(CanvasSamples, ArcsGetFewerPointsBeyondTheBudget) {
+    Project project = Project::blank();
+    // 100 half circles of radius 1000 mm, each about 350 segments at full detail, and a circle.
+    std::vector<V> points;
+    for (int i = 0; i <= 100; ++i) points.emplace_back(i * 2000.0, 0, 0, i < 100 ? 1 : 0);
+    const std::string wave = project.addPolyline(points, false);
+    project.addCircle(V(0, 0), 10);
+    const CanvasSamples full(project.shapes());
+    EXPECT_EQ(full.pointCount(), project.shape(wave)->sampled().size() + 161);
+    EXPECT_GT(full.pointCount(), 30000u);
+
+    const CanvasSamples budgeted(project.shapes(), 1000);
+    EXPECT_LE(budgeted.pointCount(), 1000u);
+    EXPECT_EQ(budgeted.arcSegments(), 8);  // 1000 points over 102 arcs
+    const auto outline = budgeted.outline(0);
+    ASSERT_GE(outline.size(), 6u);
+    EXPECT_FLOAT_EQ(outline[outline.size() - 3], 200000);
+    EXPECT_EQ(budgeted.outline(1).size(), 3u * 9) << "a circle of 8 segments";
 }
 
 TEST(CanvasFit, TurnedViewKeepsItsAnglesAndFramesTheProjection) {
@@ -179,7 +213,7 @@ TEST(CanvasHit, NearestShownOutlineWithinEightPoints) {
     const std::string c = project.addPolyline({V(0, 50), V(100, 50)}, false);
     CanvasState canvas;  // scale 2, origin (60, 60)
     auto hit = [&](double x, double y) {
-        const Shape* shape = canvas.shapeHit(&project, canvas.screen(V(x, y)));
+        const Shape* shape = canvas.shapeHit(&project, std::nullopt, canvas.screen(V(x, y)));
         return shape ? shape->id() : std::string("-");
     };
     EXPECT_EQ(hit(50, 1), a) << "a tie keeps the earlier shape";
@@ -191,7 +225,7 @@ TEST(CanvasHit, NearestShownOutlineWithinEightPoints) {
     EXPECT_EQ(hit(50, 51), "-");
     canvas.selected.insert(c);
     EXPECT_EQ(hit(50, 51), c);
-    EXPECT_EQ(canvas.shapeHit(nullptr, {0, 0}), nullptr);
+    EXPECT_EQ(canvas.shapeHit(nullptr, std::nullopt, {0, 0}), nullptr);
 }
 
 TEST(CanvasHit, ShapesWithoutTwoOutlinePointsAreNeverHit) {
@@ -201,7 +235,7 @@ TEST(CanvasHit, ShapesWithoutTwoOutlinePointsAreNeverHit) {
     project.detach(elements(pts).back());
     project.reload();
     CanvasState canvas;
-    EXPECT_EQ(canvas.shapeHit(&project, canvas.screen(V(0, 0))), nullptr);
+    EXPECT_EQ(canvas.shapeHit(&project, std::nullopt, canvas.screen(V(0, 0))), nullptr);
 }
 
 TEST(CanvasToolpath, SwitchIsStoredButANewCanvasShowsTheToolpath) {
