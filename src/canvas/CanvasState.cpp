@@ -46,6 +46,12 @@ std::optional<NavTool> NavTool::fromRawValue(std::string_view raw) {
 std::string_view NavTool::rawValue() const { return navTable[value].raw; }
 std::string_view NavTool::title() const { return navTable[value].title; }
 
+bool CanvasState::reverseWheelZoom() { return reverseWheelZoom(Settings::shared()); }
+
+bool CanvasState::reverseWheelZoom(const Settings& settings) {
+    return settings.boolean("nav.reverseWheelZoom").value_or(false);
+}
+
 void CanvasState::setShowToolpath(bool value) { setShowToolpath(value, Settings::shared()); }
 
 void CanvasState::setShowToolpath(bool value, Settings& settings) {

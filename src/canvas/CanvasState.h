@@ -114,6 +114,10 @@ public:
     ViewPoint origin() const { return camera.origin; }
     void setOrigin(ViewPoint value) { camera.origin = value; }
 
+    // The user setting "nav.reverseWheelZoom", read at every use; false when absent or not a Boolean.
+    static bool reverseWheelZoom();
+    static bool reverseWheelZoom(const Settings& settings);
+
     // The toolpath is drawn. A new canvas shows it whatever the setting holds; every change is stored
     // under "view.toolpath" (a settings file that cannot be written keeps the value in memory only).
     bool showToolpath() const { return showToolpath_; }

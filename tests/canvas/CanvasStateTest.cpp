@@ -5,6 +5,8 @@
 #include <cstring>
 #include <numbers>
 
+#include <nlohmann/json.hpp>
+
 #include "TestSupport.h"
 #include "canvas/CanvasSamples.h"
 #include "canvas/CanvasState.h"
@@ -249,6 +251,16 @@ TEST(CanvasToolpath, SwitchIsStoredButANewCanvasShowsTheToolpath) {
     }
     CanvasState fresh;
     EXPECT_TRUE(fresh.showToolpath());
+}
+
+TEST(CanvasSettings, WheelZoomDirectionIsReadAtEveryUse) {
+    test::TempFolder folder;
+    Settings settings(folder / "settings.json");
+    EXPECT_FALSE(CanvasState::reverseWheelZoom(settings));
+    settings.setValue("nav.reverseWheelZoom", true);
+    EXPECT_TRUE(CanvasState::reverseWheelZoom(settings));
+    settings.setValue("nav.reverseWheelZoom", "tak");
+    EXPECT_FALSE(CanvasState::reverseWheelZoom(settings));
 }
 
 TEST(CanvasTheme, DarkBackgroundAndFixedGridAndAxes) {
