@@ -2,6 +2,7 @@
 list(APPEND TEST_SOURCES
   canvas/CanvasLayoutTest.cpp
   canvas/CanvasStateTest.cpp
+  canvas/DraftEngineTest.cpp
   canvas/MeasuredTargetTest.cpp
   canvas/SnapEngineTest.cpp
 )
