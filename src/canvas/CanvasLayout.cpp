@@ -43,6 +43,9 @@ std::vector<std::pair<V, V>> gridLines(const Extent& e, double s) {
     std::vector<std::pair<V, V>> lines;
     if (!(s > 0) || !((e.maxX - e.minX) / s < maximumSpacings) || !((e.maxY - e.minY) / s < maximumSpacings))
         return lines;
+    // Line numbers far beyond any drawing (a camera moved out to absurd coordinates) draw nothing.
+    for (double edge : {e.minX / s, e.maxX / s, e.minY / s, e.maxY / s})
+        if (!(std::fabs(edge) < 1e15)) return lines;
     const auto firstX = static_cast<long long>(std::floor(e.minX / s)), lastX = static_cast<long long>(std::ceil(e.maxX / s));
     const auto firstY = static_cast<long long>(std::floor(e.minY / s)), lastY = static_cast<long long>(std::ceil(e.maxY / s));
     for (long long i = firstX; i <= lastX; ++i) lines.emplace_back(V(i * s, e.minY), V(i * s, e.maxY));

@@ -43,6 +43,7 @@ TEST(CanvasGrid, LinesCoverTheVisiblePlaneTwentyPointsApartByDefault) {
     EXPECT_EQ(lines.size(), 41u + 31u);
     EXPECT_TRUE(CanvasLayout::gridLines(*extent, 0.5).empty()) << "500 spacings or more";
     EXPECT_EQ(CanvasLayout::xAxis(*extent).second, V(370, 0));
+    EXPECT_TRUE(CanvasLayout::gridLines({1e300, 0, 1e300 + 1, 1}, 10).empty()) << "no line numbers beyond any drawing";
 }
 
 TEST(CanvasGrid, FrontViewHasNoGridAndNoAxes) {
