@@ -320,6 +320,16 @@ TEST_F(SnappedFixture, DraggedVertexSnapsToTheOtherVerticesOnly) {
     EXPECT_EQ(other.label, "Punkt szkicu");
 }
 
+TEST_F(SnappedFixture, CandidatesAreReadOncePerRevision) {
+    canvas.gridSnap = false;
+    EXPECT_EQ(at(20.1, 0.1).point, V(20, 0));
+    project.move({line}, 100, 0);
+    EXPECT_EQ(at(20.1, 0.1).point, V(20, 0)) << "the same revision keeps its candidates";
+    EXPECT_EQ(canvas.snapped(&project, "r2", canvas.screen(V(120.1, 0.1))).point, V(120, 0));
+    EXPECT_EQ(canvas.snapped(&project, std::nullopt, canvas.screen(V(20.1, 0.1))).kind, SnapKind::none)
+        << "without a revision the drawing is read at every call";
+}
+
 TEST_F(SnappedFixture, MoveToolRoundsFreePointsToWholeSteps) {
     canvas.draft.begin(DraftMode::move);
     canvas.draft.click(V(100, 100));
