@@ -235,6 +235,9 @@ const auto& cached(Cache& cache, const Project* project, const std::optional<std
 }  // namespace
 
 const CanvasSamples& CanvasState::samples(const Project* project, const std::optional<std::string>& revision) {
+    // Outlines are found by position in the shape list: a list that no longer matches in length (a change
+    // the caller did not give a new revision) is sampled again rather than read out of range.
+    if (project && samples_.data.shapeCount() != project->shapes().size()) samples_.project = nullptr;
     return cached(samples_, project, revision,
                   [&] { return project ? CanvasSamples(project->shapes()) : CanvasSamples(); });
 }

@@ -121,6 +121,10 @@ TEST(CanvasFit, OutlinesAreSampledOncePerRevision) {
     EXPECT_NEAR(canvas.camera.center.x, 5, 1e-6) << "the same revision keeps its samples";
     canvas.fit(&project, "r2", {1100, 600}, reliefs);
     EXPECT_NEAR(canvas.camera.center.x, 105, 1e-6);
+    project.addCircle(V(-100, 0), 10);  // a new shape under the old revision is not read out of range
+    canvas.fit(&project, "r2", {1100, 600}, reliefs);
+    EXPECT_NEAR(canvas.camera.center.x, 2.5, 1e-6);
+    EXPECT_EQ(canvas.shapeHit(&project, "r2", canvas.screen(V(-95, 0)))->kind(), "circle");
 }
 
 TEST(CanvasSamples, ArcsGetFewerPointsBeyondTheBudget) {
