@@ -384,9 +384,14 @@ private:
         for (long long r = 0; r < rows; ++r) {
             for (long long k = 0; k < columns; ++k) {
                 visit();
+                // The array turns with the insert (as the grid of a multiple insert does in every DXF
+                // reader) but is not scaled.
+                const double ox = static_cast<double>(k) * columnSpacing, oy = static_cast<double>(r) * rowSpacing;
+                const double ax = std::cos(theta * degree) * ox - std::sin(theta * degree) * oy;
+                const double ay = std::sin(theta * degree) * ox + std::cos(theta * degree) * oy;
                 Affine2 L = linear;
-                L.e = linear.a * (-base.x * s_) + linear.c * (-base.y * s_) + (ix + k * columnSpacing) * s_;
-                L.f = linear.b * (-base.x * s_) + linear.d * (-base.y * s_) + (iy + r * rowSpacing) * s_;
+                L.e = linear.a * (-base.x * s_) + linear.c * (-base.y * s_) + (ix + ax) * s_;
+                L.f = linear.b * (-base.x * s_) + linear.d * (-base.y * s_) + (iy + ay) * s_;
                 walk(block->second.entities, L.then(T), layer, depth + 1);
             }
         }

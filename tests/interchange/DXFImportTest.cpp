@@ -147,9 +147,9 @@ TEST(DXFImport, InsertArrayAndLayerInheritance) {
         points.emplace(std::round(p.x * 1e6) / 1e6, std::round(p.y * 1e6) / 1e6);
     }
     EXPECT_EQ(layers, (std::map<std::string, int>{{"W", 4}, {"OWN", 4}}));
-    // The base point goes to the insertion point; array offsets run along the drawing's axes.
-    EXPECT_TRUE(points.contains({10, 0}) && points.contains({15, 0}) && points.contains({10, 7}) && points.contains({15, 7}));
-    EXPECT_TRUE(points.contains({10, 1}) && points.contains({15, 8}));
+    // The base point goes to the insertion point; the array turns with the insert: columns (5 apart)
+    // run along +Y and rows (7 apart) along -X after the quarter turn.
+    EXPECT_EQ(points, (std::set<std::pair<double, double>>{{10, 0}, {10, 5}, {3, 0}, {3, 5}, {10, 1}, {10, 6}, {3, 1}, {3, 6}}));
     // An existing layer keeps its colour; a new one takes the table's colour, 7 without an entry.
     const xmlNode* own = nullptr;
     for (const xmlNode* layer : elements(child(project.root(), "layers")))

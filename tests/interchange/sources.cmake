@@ -1,5 +1,7 @@
 # GoogleTest sources of tests/interchange.
 list(APPEND TEST_SOURCES
+  interchange/DXFExportTest.cpp
+  interchange/DXFImportOracleTest.cpp
   interchange/DXFImportTest.cpp
   interchange/DXFReaderTest.cpp
 )
