@@ -4,4 +4,5 @@ list(APPEND TEST_SOURCES
   interchange/DXFImportOracleTest.cpp
   interchange/DXFImportTest.cpp
   interchange/DXFReaderTest.cpp
+  interchange/RoundTripTest.cpp
 )
