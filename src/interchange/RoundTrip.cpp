@@ -56,26 +56,30 @@ std::optional<Cell> cellOf(const V& p) {
 bool finiteXY(const V& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // The largest, over the points of p, of the XY distance to the nearest point of q (q not empty).
+// Distances are compared squared and the square root is taken once per point.
 double directed(const std::vector<V>& p, const std::vector<V>& q) {
-    std::unordered_map<Cell, std::vector<const V*>, CellHash> grid;
+    std::unordered_map<Cell, std::vector<std::pair<double, double>>, CellHash> grid;
     for (const V& point : q)
-        if (auto cell = cellOf(point)) grid[*cell].push_back(&point);
-    auto measure = [](const V& a, const V& b) { return std::hypot(a.x - b.x, a.y - b.y); };
+        if (auto cell = cellOf(point)) grid[*cell].emplace_back(point.x, point.y);
     double worst = 0;
     for (const V& point : p) {
-        double best = INFINITY, bound = 8;
+        double best = INFINITY;  // squared
+        double bound = 8;
+        auto measure = [&](double x, double y) {
+            const double dx = point.x - x, dy = point.y - y;
+            best = std::min(best, dx * dx + dy * dy);
+        };
         if (auto cell = cellOf(point)) {
-            bool stopped = false;
-            for (long long r = 0; r <= 8 && !stopped; ++r) {
-                if (std::isfinite(best) && best <= static_cast<double>(r - 1)) {
-                    bound = static_cast<double>(r - 1);
-                    stopped = true;
+            for (long long r = 0; r <= 8; ++r) {
+                const double within = static_cast<double>(r - 1);
+                if (std::isfinite(best) && r >= 1 && best <= within * within) {
+                    bound = within;
                     break;
                 }
                 auto visit = [&](long long i, long long j) {
                     auto found = grid.find(Cell{cell->x + i, cell->y + j});
                     if (found == grid.end()) return;
-                    for (const V* other : found->second) best = std::min(best, measure(point, *other));
+                    for (const auto& [x, y] : found->second) measure(x, y);
                 };
                 if (r == 0) {
                     visit(0, 0);
@@ -91,9 +95,9 @@ double directed(const std::vector<V>& p, const std::vector<V>& q) {
                 }
             }
         }
-        if (best > bound)
-            for (const V& other : q) best = std::min(best, measure(point, other));
-        worst = std::max(worst, best);
+        if (best > bound * bound)
+            for (const V& other : q) measure(other.x, other.y);
+        worst = std::max(worst, std::sqrt(best));
     }
     return worst;
 }

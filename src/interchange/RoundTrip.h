@@ -35,9 +35,15 @@ inline constexpr std::string_view tooLargeNCMessage = "Plik G-code jest większy
 // A comparison samples at most this many points per program.
 inline constexpr size_t maxNCPoints = 20'000'000;
 
+// The sample keyboard-plate project among the program's resources; a path that does not exist when
+// the resources hold none.
+std::filesystem::path sampleProject();
+
 // Writes the kit into the folder (created with its parents) and returns the names of the files
-// written, in order. Throws the first error; files written before it stay.
-std::vector<std::string> buildKit(const std::filesystem::path& dir);
+// written, in order; the sample project is copied as "03-vorel.cb" when it exists. Throws the first
+// error; files written before it stay.
+std::vector<std::string> buildKit(const std::filesystem::path& dir,
+                                  const std::filesystem::path& sample = sampleProject());
 
 // The 27-line instruction text of the kit, without a final newline.
 extern const std::string_view instructions;

@@ -56,8 +56,9 @@ namespace {
 // The file name of the sample keyboard-plate project among the resources.
 constexpr const char* sampleName = "Vorel-klawiatura.cb";
 
-// The sample project: in "resources" beside the executable, in the installed share folder, or in the
-// source tree's resources; a path that does not exist when none has it.
+}  // namespace
+
+// In "resources" beside the executable, in the installed share folder, or in the source tree's resources.
 fs::path sampleProject() {
     std::vector<fs::path> candidates;
     std::error_code ec;
@@ -73,6 +74,8 @@ fs::path sampleProject() {
         if (fs::is_regular_file(candidate, ec)) return candidate;
     return fs::path("/nonexistent-quorvane-resource") / sampleName;
 }
+
+namespace {
 
 // The sample drawing: a plate with driven size, fillets and a linked hole, a trimmed and joined "D"
 // and its mirror image, and an open line with an arc.
@@ -169,7 +172,7 @@ Project machining() {
 
 }  // namespace
 
-std::vector<std::string> buildKit(const fs::path& dir) {
+std::vector<std::string> buildKit(const fs::path& dir, const fs::path& sample) {
     fs::create_directories(dir);
     std::vector<std::string> names;
 
@@ -189,7 +192,6 @@ std::vector<std::string> buildKit(const fs::path& dir) {
         names.push_back(name);
     }
 
-    const fs::path sample = sampleProject();
     std::error_code ec;
     if (fs::exists(sample, ec)) {
         const fs::path copy = dir / "03-vorel.cb";

@@ -51,8 +51,8 @@ struct Word {
 // Every word: a capital letter, optional white space and a signed decimal number without exponent
 // (digits with an optional point and fraction, or a point and digits). Numbers that do not read as
 // finite values are dropped.
-std::vector<Word> words(std::string_view line) {
-    std::vector<Word> out;
+void words(std::string_view line, std::vector<Word>& out) {
+    out.clear();
     size_t i = 0;
     while (i < line.size()) {
         const char letter = line[i];
@@ -81,7 +81,6 @@ std::vector<Word> words(std::string_view line) {
             out.push_back({letter, *value});
         i = j;
     }
-    return out;
 }
 
 class PathBuilder {
@@ -103,10 +102,12 @@ NCPath parseNC(std::string_view text) {
     V current(0, 0, 0);
     int motion = 0;
     bool absoluteCentres = false;
+    std::string line;
+    std::vector<Word> found;
     for (std::string_view raw : nonEmptyLines(text)) {
         raw = raw.substr(0, raw.find('('));
         raw = raw.substr(0, raw.find(';'));
-        std::string line(raw);
+        line.assign(raw);
         for (char& c : line)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
@@ -118,7 +119,8 @@ NCPath parseNC(std::string_view text) {
         V target = current;
         double I = 0, J = 0, R = 0;
         bool hasR = false, moves = false;
-        for (const Word& word : words(line)) {
+        words(line, found);
+        for (const Word& word : found) {
             switch (word.letter) {
                 case 'G':
                     if (word.value == std::floor(word.value) && word.value >= 0 && word.value <= 3)

@@ -2,6 +2,7 @@
 // round trip through the importer, and ezdxf's audit of what we write.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <set>
 
@@ -82,6 +83,16 @@ TEST(DXFExport, PolylinesPointsAndNumbers) {
     const std::vector<std::string> ys = values(out.text, "20");
     EXPECT_NE(std::find(ys.begin(), ys.end(), "25.4"), ys.end());
     for (const std::string& x : xs) EXPECT_NE(x, "-0");
+}
+
+TEST(DXFExport, NumbersIgnoreThePolishLocale) {
+    if (!std::setlocale(LC_ALL, "pl_PL.UTF-8")) GTEST_SKIP() << "pl_PL.UTF-8 locale is not installed";
+    Project project = Project::blank();
+    project.addPolyline({V(25.4, 0.5, 0, 0.25), V(1, 2)}, false);
+    const std::string text = exportDXF(project).text;
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(values(text, "10"), (std::vector<std::string>{"0", "25.4", "1"}));
+    EXPECT_EQ(values(text, "42"), std::vector<std::string>{"0.25"});
 }
 
 TEST(DXFExport, MirroredBulgesChangeSign) {

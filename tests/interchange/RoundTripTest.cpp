@@ -150,5 +150,26 @@ TEST(RoundTripKit, RerunKeepsBackupsAndTheInstructions) {
         EXPECT_EQ(std::system(("xmllint --noout '" + (kit / name).string() + "'").c_str()), 0) << name;
 }
 
+TEST(RoundTripKit, SampleProjectCopyReplacesAFileButNeverAFolder) {
+    const test::TempFolder folder;
+    Project sample = Project::blank();
+    sample.addCircle(V(1, 2), 3);
+    sample.save(folder / "sample.cb");
+    const std::filesystem::path kit = folder / "kit";
+    std::filesystem::create_directories(kit);
+    test::writeAll(kit / "03-vorel.cb", "old copy");
+    const std::vector<std::string> names = RoundTrip::buildKit(kit, folder / "sample.cb");
+    ASSERT_EQ(names.size(), 9u);
+    EXPECT_EQ(names[7], "03-vorel.cb");
+    EXPECT_EQ(test::readAll(kit / "03-vorel.cb"), test::readAll(folder / "sample.cb"));
+
+    // A folder of that name, with a file in it, is not deleted: the copy fails and the folder stays.
+    const std::filesystem::path other = folder / "other";
+    std::filesystem::create_directories(other / "03-vorel.cb");
+    test::writeAll(other / "03-vorel.cb" / "keep.txt", "keep");
+    EXPECT_THROW(RoundTrip::buildKit(other, folder / "sample.cb"), CAMError);
+    EXPECT_EQ(test::readAll(other / "03-vorel.cb" / "keep.txt"), "keep");
+}
+
 }  // namespace
 }  // namespace qv
