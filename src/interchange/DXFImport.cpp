@@ -377,8 +377,7 @@ private:
         const long long columns = std::max(1LL, integerPart(DXF::num(entity, 70, 1)));
         const long long rows = std::max(1LL, integerPart(DXF::num(entity, 71, 1)));
         const double columnSpacing = DXF::num(entity, 44), rowSpacing = DXF::num(entity, 45);
-        const double ix = DXF::nums(entity.codes, 10).empty() ? 0 : DXF::num(entity, 10);
-        const double iy = DXF::nums(entity.codes, 20).empty() ? 0 : DXF::num(entity, 20);
+        const double ix = DXF::num(entity, 10), iy = DXF::num(entity, 20);
         const V base = block->second.base;
         const Affine2 linear = Affine2::insert(V(), sx, sy, theta);
         for (long long r = 0; r < rows; ++r) {

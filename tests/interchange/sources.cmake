@@ -4,5 +4,6 @@ list(APPEND TEST_SOURCES
   interchange/DXFImportOracleTest.cpp
   interchange/DXFImportTest.cpp
   interchange/DXFReaderTest.cpp
+  interchange/InterchangeSelfTestsTest.cpp
   interchange/RoundTripTest.cpp
 )
