@@ -81,22 +81,42 @@ private:
     bool done_ = false;
 };
 
-std::vector<Pair> readPairs(std::string_view text) {
-    std::vector<Pair> pairs;
-    Lines lines(text);
-    long long lineNumber = 0;
-    while (auto codeLine = lines.next()) {
-        ++lineNumber;
-        auto valueLine = lines.next();
-        if (!valueLine) break;  // an odd last line is ignored
-        ++lineNumber;
+// The group pairs of the text in order: two lines each, an odd last line ignored. The code line must be
+// an integer; the value is trimmed and its escapes decoded.
+class Pairs {
+public:
+    explicit Pairs(std::string_view text) : lines_(text) {}
+    std::optional<Pair> next() {
+        auto codeLine = lines_.next();
+        if (!codeLine) return std::nullopt;
+        auto valueLine = lines_.next();
+        if (!valueLine) return std::nullopt;
+        lineNumber_ += 2;
         const auto code = integer(trimBlanks(*codeLine));
-        if (!code)
-            throw CAMError("To nie jest poprawny plik DXF (wiersz " + std::to_string(lineNumber - 1) + ").");
-        pairs.emplace_back(*code, unescapeDXF(trimBlanks(*valueLine)));
+        if (!code) throw CAMError("To nie jest poprawny plik DXF (wiersz " + std::to_string(lineNumber_ - 1) + ").");
+        return Pair(*code, unescapeDXF(trimBlanks(*valueLine)));
     }
-    return pairs;
-}
+
+private:
+    Lines lines_;
+    long long lineNumber_ = 0;
+};
+
+// The pairs with one pair of look-ahead.
+class PairStream {
+public:
+    explicit PairStream(std::string_view text) : pairs_(text) { current_ = pairs_.next(); }
+    const std::optional<Pair>& peek() const { return current_; }
+    Pair take() {
+        Pair out = std::move(*current_);
+        current_ = pairs_.next();
+        return out;
+    }
+
+private:
+    Pairs pairs_;
+    std::optional<Pair> current_;
+};
 
 const std::string* firstValue(const std::vector<Pair>& codes, std::int64_t code) {
     for (const auto& [c, value] : codes)
@@ -113,38 +133,26 @@ double firstNumber(const std::vector<Pair>& codes, std::int64_t code) {
 // The walk over the records that fills the document.
 class RecordReader {
 public:
-    RecordReader(const std::vector<Pair>& pairs, Document& doc) : pairs_(pairs), doc_(doc) {}
+    RecordReader(std::string_view text, Document& doc) : pairs_(text), doc_(doc) {}
 
     void run() {
-        size_t i = 0;
-        while (i < pairs_.size()) {
-            const auto& [code, value] = pairs_[i];
-            if (code != 0) {
-                ++i;
-                continue;
-            }
+        while (pairs_.peek()) {
+            const Pair pair = pairs_.take();
+            if (pair.first != 0) continue;
+            const std::string& value = pair.second;
             if (value == "SECTION") {
-                ++i;
-                if (i < pairs_.size() && pairs_[i].first == 2) {
-                    section_ = pairs_[i].second;
-                    ++i;
-                }
+                if (pairs_.peek() && pairs_.peek()->first == 2) section_ = pairs_.take().second;
                 continue;
             }
             if (value == "ENDSEC") {
                 section_.clear();
-                ++i;
                 continue;
             }
             if (value == "EOF") return;
-            if (section_ == "HEADER") {
-                ++i;
-                continue;
-            }
+            if (section_ == "HEADER") continue;
             Entity record;
             record.type = value;
-            ++i;
-            while (i < pairs_.size() && pairs_[i].first != 0) record.codes.push_back(pairs_[i++]);
+            while (pairs_.peek() && pairs_.peek()->first != 0) record.codes.push_back(pairs_.take());
             if (section_ == "TABLES") {
                 table(record);
             } else if (section_ == "BLOCKS" || section_ == "ENTITIES") {
@@ -154,7 +162,7 @@ public:
     }
 
 private:
-    const std::vector<Pair>& pairs_;
+    PairStream pairs_;
     Document& doc_;
     std::string section_;
     std::optional<std::string> blockName_;
@@ -221,18 +229,21 @@ Document parse(std::string_view bytes) {
     if (text.starts_with("AutoCAD Binary DXF"))
         throw CAMError("Binarny DXF nie jest obsługiwany — zapisz plik jako DXF ASCII.");
 
-    const std::vector<Pair> pairs = readPairs(text);
+    // The first pass checks every pair, also after EOF, and finds the units; the second reads the
+    // records. Pairs are never held all at once.
     Document doc;
-    RecordReader(pairs, doc).run();
-
-    for (size_t i = 0; i + 1 < pairs.size(); ++i) {
-        if (pairs[i].first == 9 && pairs[i].second == "$INSUNITS") {
-            if (auto units = integer(pairs[i + 1].second);
+    bool unitsNext = false, unitsSeen = false;
+    Pairs check(text);
+    while (auto pair = check.next()) {
+        if (unitsNext) {
+            if (auto units = integer(pair->second);
                 units && *units >= std::numeric_limits<int>::min() && *units <= std::numeric_limits<int>::max())
                 doc.units = static_cast<int>(*units);
-            break;
+            unitsNext = false;
         }
+        if (!unitsSeen && pair->first == 9 && pair->second == "$INSUNITS") unitsSeen = unitsNext = true;
     }
+    RecordReader(text, doc).run();
     return doc;
 }
 

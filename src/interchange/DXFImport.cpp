@@ -524,13 +524,13 @@ std::string DXFImportReport::text() const {
 }
 
 DXFImportReport importDXF(Project& project, std::string_view data, bool joinPieces) {
-    const DXF::Document doc = DXF::parse(data);
-    const DXF::UnitScale units = DXF::unitScale(doc.units);
     DXFImportReport report;
-    report.unitNote = units.note;
-
     std::vector<std::string> created;
     {
+        // The file's record lives only until its objects are in the document.
+        const DXF::Document doc = DXF::parse(data);
+        const DXF::UnitScale units = DXF::unitScale(doc.units);
+        report.unitNote = units.note;
         Importer importer(project, doc, units.factor);
         importer.walk(doc.entities, Affine2(), "", 0);
         report.skipped = std::move(importer.skipped);
