@@ -48,8 +48,8 @@ std::vector<std::string> buildKit(const std::filesystem::path& dir,
 // The 27-line instruction text of the kit, without a final newline.
 extern const std::string_view instructions;
 
-// What was compared: the symmetric Hausdorff distance of two point lists in the XY plane; 0 for two
-// empty lists, infinity when exactly one is empty.
+// The symmetric Hausdorff distance of two point lists in the XY plane (points without finite
+// coordinates left out); 0 for two empty lists, infinity when exactly one is empty.
 double hausdorff(const std::vector<V>& p, const std::vector<V>& q);
 
 // A (as this program wrote it) against B (after CamBam): objects, geometry, layers, dimension and
@@ -65,8 +65,8 @@ struct NCPath {
 };
 
 // Reads G0–G3 moves (X, Y, Z absolute mm; I, J incremental unless G90.1; R radius). Throws CAMError
-// "Program G-code jest za długi do porównania." beyond maxNCPoints points.
-NCPath parseNC(std::string_view text);
+// "Program G-code jest za długi do porównania." beyond maxPoints points.
+NCPath parseNC(std::string_view text, size_t maxPoints = maxNCPoints);
 
 // This program's file (A) against CamBam's (B): move counts, lowest Z and the distance of the paths at
 // the lowest level.

@@ -85,19 +85,23 @@ void words(std::string_view line, std::vector<Word>& out) {
 
 class PathBuilder {
 public:
+    explicit PathBuilder(size_t maxPoints) : maxPoints_(maxPoints) {}
     NCPath path;
 
-    // Reserves room for n more points; refuses programs beyond the point budget.
+    // Makes sure n more points fit the budget; refuses the program otherwise.
     void room(double n) {
-        if (!(n <= static_cast<double>(maxNCPoints - path.cut.size())))
+        if (!(n <= static_cast<double>(maxPoints_ - path.cut.size())))
             throw CAMError("Program G-code jest za długi do porównania.");
     }
+
+private:
+    size_t maxPoints_;
 };
 
 }  // namespace
 
-NCPath parseNC(std::string_view text) {
-    PathBuilder builder;
+NCPath parseNC(std::string_view text, size_t maxPoints) {
+    PathBuilder builder(maxPoints);
     NCPath& path = builder.path;
     V current(0, 0, 0);
     int motion = 0;
