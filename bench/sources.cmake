@@ -8,6 +8,7 @@ list(APPEND BENCH_SOURCES
   GenerateBench.cpp
   GeneratorBench.cpp
   GeometryBench.cpp
+  InterchangeBench.cpp
   NestingBench.cpp
   PartHeightmapBench.cpp
   PathBench.cpp

@@ -18,10 +18,12 @@ set(QUORVANE_SELF_TEST_SUITES
   runCAMLeadTests
   runCAMFinishTests
   runToolLibraryTests
+  runRoundTripTests
   runDeleteDetachTests
   runCamBamPrimitiveTests
   runCamBamArcSplineTests
   runDialQVXTests
+  runDXFTests
   runVCarveTests
   runVCarveJobTests
   runExtrudeTests

@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
 #include "cli/AuditMode.h"
 #include "cli/DemoMode.h"
 #include "cli/ExportMode.h"
+#include "cli/InterchangeModes.h"
 #include "cli/selftest/SelfTest.h"
 #include "document/DisplayUnit.h"
 
@@ -25,6 +27,10 @@ void reportError(const std::exception& error) {
 
 const std::vector<HeadlessMode>& headlessModes() {
     static const std::vector<HeadlessMode> modes = {
+        {"--roundtrip-kit", 1,
+         [](const std::vector<std::string>& arguments, size_t index) {
+             return runRoundTripKit(arguments[index + 1], std::cout);
+         }},
         {"--export-nc", 2,
          [](const std::vector<std::string>& arguments, size_t index) {
              return runExportNc(arguments[index + 1], arguments[index + 2], std::cout);
@@ -32,6 +38,20 @@ const std::vector<HeadlessMode>& headlessModes() {
         {"--demo-vcarve-cb", 1,
          [](const std::vector<std::string>& arguments, size_t index) {
              return runDemoVCarveCb(arguments[index + 1]);
+         }},
+        {"--import-dxf", 1,
+         [](const std::vector<std::string>& arguments, size_t index) {
+             std::optional<std::filesystem::path> out;
+             if (index + 2 < arguments.size()) out = arguments[index + 2];
+             return runImportDxf(arguments[index + 1], out, std::cout);
+         }},
+        {"--compare", 2,
+         [](const std::vector<std::string>& arguments, size_t index) {
+             return runCompare(arguments[index + 1], arguments[index + 2], std::cout);
+         }},
+        {"--compare-nc", 2,
+         [](const std::vector<std::string>& arguments, size_t index) {
+             return runCompareNc(arguments[index + 1], arguments[index + 2], std::cout);
          }},
         {"--audit-cam", 1,
          [](const std::vector<std::string>& arguments, size_t index) {

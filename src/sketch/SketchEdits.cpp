@@ -206,15 +206,17 @@ private:
 
 }  // namespace
 
-std::string join(Project& project, const std::set<std::string>& ids, double tolerance) {
+JoinPlan joinPlan(const Project& project, const std::set<std::string>& ids, double tolerance,
+                  const std::unordered_set<std::string>& tabParents) {
+    // Ids are unique in a loaded project and the numeric order is total on distinct texts, so looking
+    // the ids up gives the same order as walking the shapes.
     std::vector<std::string> order;
-    for (const Shape& shape : project.shapes())
-        if (ids.contains(shape.id())) order.push_back(shape.id());
+    for (const std::string& id : ids)
+        if (project.shape(id)) order.push_back(id);
     std::stable_sort(order.begin(), order.end(),
                      [](const std::string& a, const std::string& b) { return numericIDOrder(a, b); });
     if (order.size() < 2) throw CAMError("Zaznacz co najmniej dwa otwarte obiekty do połączenia.");
 
-    const std::unordered_set<std::string> tabParents = savedTabParents(project);
     std::vector<std::vector<V>> lists;
     for (const std::string& id : order) {
         const Shape shape = requireEditable(project, id, tabParents);
@@ -263,19 +265,24 @@ std::string join(Project& project, const std::set<std::string>& ids, double tole
         }
     }
 
-    std::vector<V> result(chain.begin(), chain.end());
-    bool closed = false;
-    if (result.size() > 2 && planarDistance(result.front(), result.back()) <= tolerance) {
-        result.pop_back();
-        closed = true;
+    JoinPlan plan;
+    plan.vertices.assign(chain.begin(), chain.end());
+    if (plan.vertices.size() > 2 && planarDistance(plan.vertices.front(), plan.vertices.back()) <= tolerance) {
+        plan.vertices.pop_back();
+        plan.closed = true;
     }
+    plan.kept = order.front();
+    plan.removed.insert(order.begin() + 1, order.end());
+    return plan;
+}
 
-    const std::set<std::string> others(order.begin() + 1, order.end());
-    project.removeShapes(others);
-    const Shape* first = project.shape(order.front());
+std::string join(Project& project, const std::set<std::string>& ids, double tolerance) {
+    const JoinPlan plan = joinPlan(project, ids, tolerance, savedTabParents(project));
+    project.removeShapes(plan.removed);
+    const Shape* first = project.shape(plan.kept);
     if (!first) throw CAMError("Brak obiektu.");
-    replaceWithPolylines(project, *first, {result}, closed);
-    return order.front();
+    replaceWithPolylines(project, *first, {plan.vertices}, plan.closed);
+    return plan.kept;
 }
 
 std::vector<std::string> mirror(Project& project, const std::set<std::string>& ids, const V& a, const V& b) {

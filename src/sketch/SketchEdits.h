@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "document/V.h"
@@ -37,6 +38,20 @@ inline constexpr double defaultJoinTolerance = 0.001;
 // Chains open objects whose ends touch (within the tolerance, mm) into one polyline under the lowest
 // id, closed when its ends meet; the other objects are deleted. Returns the joined object's id.
 std::string join(Project& project, const std::set<std::string>& ids, double tolerance = defaultJoinTolerance);
+
+// What a join writes: the id that stays, the ids that go, the joined vertices (drawing coordinates,
+// bulges on the vertices that start arcs) and whether its ends met.
+struct JoinPlan {
+    std::string kept;
+    std::set<std::string> removed;
+    std::vector<V> vertices;
+    bool closed = false;
+};
+
+// The join of the objects, refused as join refuses it, without changing anything; tabParents are the
+// project's saved holding-tab parents (savedTabParents), which a join must leave alone.
+JoinPlan joinPlan(const Project& project, const std::set<std::string>& ids, double tolerance,
+                  const std::unordered_set<std::string>& tabParents);
 
 // Reflected copies of the objects about the line through a and b; returns the copies' ids in the
 // document order of the sources. The sources stay; a refusal leaves the document unchanged.

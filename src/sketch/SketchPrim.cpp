@@ -392,6 +392,34 @@ std::vector<V> subCurve(const std::vector<SketchPrim>& prims, double a, double b
     return out;
 }
 
+namespace {
+
+// A new, unattached plain polyline element of the project's document.
+xmlNode* polylineElement(Project& project, const std::string& id, const std::vector<V>& piece, bool closed) {
+    xmlNode* pline = xmlNewDocNode(project.xml(), nullptr, reinterpret_cast<const xmlChar*>("pline"), nullptr);
+    QV_ASSERT(pline != nullptr);
+    setAttr(pline, "id", id);
+    setAttr(pline, "Closed", closed ? "true" : "false");
+    setAttr(appendElement(pline, "mat"), "m", "Identity");
+    xmlNode* pts = appendElement(pline, "pts");
+    for (const V& v : piece) {
+        xmlNode* point = appendElement(pts, "p");
+        setText(point, V(v.x, v.y).string());
+        if (std::fabs(v.bulge) > 1e-15) setAttr(point, "b", formatGeneral(v.bulge, 17));
+    }
+    return pline;
+}
+
+}  // namespace
+
+void replaceWithPolylineInPlace(Project& project, const Shape& shape, const std::vector<V>& piece, bool closed) {
+    xmlNode* old = shape.node();
+    if (!old->parent || old->parent->type != XML_ELEMENT_NODE) throw CAMError("Brak obiektu.");
+    if (piece.size() < 2) throw CAMError("Wynik operacji jest pusty.");
+    xmlAddPrevSibling(old, polylineElement(project, shape.id(), piece, closed));
+    project.detach(old);
+}
+
 std::vector<std::string> replaceWithPolylines(Project& project, const Shape& shape,
                                               const std::vector<std::vector<V>>& pieces, bool closed) {
     xmlNode* old = shape.node();
@@ -406,17 +434,7 @@ std::vector<std::string> replaceWithPolylines(Project& project, const Shape& sha
 
     xmlNode* parent = old->parent;
     for (size_t i = 0; i < pieces.size(); ++i) {
-        xmlNode* pline = xmlNewDocNode(project.xml(), nullptr, reinterpret_cast<const xmlChar*>("pline"), nullptr);
-        QV_ASSERT(pline != nullptr);
-        setAttr(pline, "id", ids[i]);
-        setAttr(pline, "Closed", closed ? "true" : "false");
-        setAttr(appendElement(pline, "mat"), "m", "Identity");
-        xmlNode* pts = appendElement(pline, "pts");
-        for (const V& v : pieces[i]) {
-            xmlNode* point = appendElement(pts, "p");
-            setText(point, V(v.x, v.y).string());
-            if (std::fabs(v.bulge) > 1e-15) setAttr(point, "b", formatGeneral(v.bulge, 17));
-        }
+        xmlNode* pline = polylineElement(project, ids[i], pieces[i], closed);
         if (i == 0) {
             xmlAddPrevSibling(old, pline);
         } else {

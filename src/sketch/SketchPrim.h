@@ -83,4 +83,9 @@ std::vector<V> subCurve(const std::vector<SketchPrim>& prims, double a, double b
 std::vector<std::string> replaceWithPolylines(Project& project, const Shape& shape,
                                               const std::vector<std::vector<V>>& pieces, bool closed = false);
 
+// Writes one piece in place of the object under its id, as replaceWithPolylines does, but leaves the
+// changed flag and the reload to the caller, who edits many objects and reloads once. Views of other
+// objects stay valid; the object's own view then reads its detached element.
+void replaceWithPolylineInPlace(Project& project, const Shape& shape, const std::vector<V>& piece, bool closed);
+
 }  // namespace qv

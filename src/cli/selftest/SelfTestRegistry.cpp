@@ -13,6 +13,7 @@
 #include "camsetup/selftest/VCarveSelfTest.h"
 #include "document/selftest/DocumentSelfTests.h"
 #include "generators/selftest/GeneratorSelfTests.h"
+#include "interchange/selftest/InterchangeSelfTests.h"
 #include "generators/selftest/FlipFrameSelfTest.h"
 #include "generators/selftest/MissingFeaturesSelfTest.h"
 #include "generators/selftest/NestingSelfTest.h"
@@ -62,11 +63,13 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runCAMLeadTests", "", FixtureArgument::none, [](const auto&) { return runCAMLeadTests(); }},
         {"runCAMFinishTests", "", FixtureArgument::none, [](const auto&) { return runCAMFinishTests(); }},
         {"runToolLibraryTests", "", FixtureArgument::none, [](const auto&) { return runToolLibraryTests(); }},
+        {"runRoundTripTests", "", FixtureArgument::none, [](const auto&) { return runRoundTripTests(); }},
         {"runDeleteDetachTests", "", FixtureArgument::none, [](const auto&) { return runDeleteDetachTests(); }},
         {"runCamBamPrimitiveTests", "", FixtureArgument::folder,
          [](const auto& folder) { return runCamBamPrimitiveTests(folder); }},
         {"runCamBamArcSplineTests", "", FixtureArgument::none, [](const auto&) { return runCamBamArcSplineTests(); }},
         {"runDialQVXTests", "", FixtureArgument::folder, [](const auto& folder) { return runDialQVXTests(folder); }},
+        {"runDXFTests", "", FixtureArgument::folder, [](const auto& folder) { return runDXFTests(folder); }},
         {"runVCarveTests", "", FixtureArgument::none, [](const auto&) { return runVCarveTests(); }},
         {"runVCarveJobTests", "", FixtureArgument::none, [](const auto&) { return runVCarveJobTests(); }},
         {"runExtrudeTests", "", FixtureArgument::none, [](const auto&) { return runExtrudeTests(); }},

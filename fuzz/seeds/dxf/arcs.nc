@@ -1,0 +1,8 @@
+G90.1
+G0 X10 Y0 Z1
+G1 Z-1 F100
+G2 X0 Y-10 I0 J0
+G91.1
+G3 X-10 Y0 R10
+(comment X5)
+g1 x1 y1 ; tail

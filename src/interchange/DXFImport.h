@@ -1,0 +1,57 @@
+// DXF drawings brought into a project: entities as CamBam objects on layers named after the DXF
+// layers, block references expanded, units converted to millimetres, touching pieces joined.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/V.h"
+
+namespace qv {
+
+class Project;
+
+// The summary of one import.
+struct DXFImportReport {
+    std::vector<std::string> created;    // ids of the added objects that still exist, in creation order
+    int joined = 0;                      // contours formed by joining touching pieces
+    std::map<std::string, int> skipped;  // entities that produced nothing, by label
+    std::string unitNote;                // the note of the file's units
+
+    // The lines for the user, joined with "\n".
+    std::string text() const;
+};
+
+// A planar affine map (x, y) → (a·x + c·y + e, b·x + d·y + f).
+struct Affine2 {
+    double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+    // Maps x and y; z is kept; the bulge is negated by a mirroring map.
+    V apply(const V& p) const;
+    double det() const { return a * d - b * c; }
+    double scale() const;
+    double rotation() const;
+    // This map first, then next.
+    Affine2 then(const Affine2& next) const;
+    // Rotations, uniform scalings and mirrorings (columns of equal length and perpendicular).
+    bool isSimilarity() const;
+    // Scaling by (sx, sy), then rotation by the angle (degrees, counter-clockwise), then the move to at.
+    static Affine2 insert(const V& at, double scaleX, double scaleY, double degrees);
+};
+
+// At most this many objects per import.
+inline constexpr int maxDXFObjects = 300'000;
+// Entity visits (block contents counted once per copy) per import.
+inline constexpr long long maxDXFVisits = 10'000'000;
+// Objects reaching this far from the origin (mm) are skipped.
+inline constexpr double dxfRangeLimit = 10'000'000;
+
+// Adds the drawing's geometry to the project as one change (one reload), joining touching open pieces
+// when asked. Throws the reader's CAMError, "Zbyt głęboko zagnieżdżone bloki DXF.", "Plik DXF zawiera
+// zbyt wiele wstawień bloków." and the object-count refusal; a refusal leaves the document as it was.
+DXFImportReport importDXF(Project& project, std::string_view data, bool joinPieces = true);
+
+}  // namespace qv

@@ -1,0 +1,77 @@
+// The CamBam round trip: the test kit written for a manual trip through CamBam, and the comparisons
+// of the projects and G-code files that come back.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/V.h"
+
+namespace qv {
+
+class Project;
+
+// Report lines, each with an eight-character marker ("OK", "UWAGA" or blanks), and the warning count.
+struct RoundTripReport {
+    std::vector<std::string> lines;
+    int problems = 0;
+
+    void ok(std::string_view text);
+    void warn(std::string_view text);
+    void info(std::string_view text);
+    // The lines joined with "\n", no final newline.
+    std::string text() const;
+};
+
+namespace RoundTrip {
+
+// G-code files above this many bytes are refused before they are read.
+inline constexpr std::uintmax_t maxNCBytes = 256'000'000;
+inline constexpr std::string_view tooLargeNCMessage = "Plik G-code jest większy niż 256 MB.";
+// A comparison samples at most this many points per program.
+inline constexpr size_t maxNCPoints = 20'000'000;
+
+// The sample keyboard-plate project among the program's resources; a path that does not exist when
+// the resources hold none.
+std::filesystem::path sampleProject();
+
+// Writes the kit into the folder (created with its parents) and returns the names of the files
+// written, in order; the sample project is copied as "03-vorel.cb" when it exists. Throws the first
+// error; files written before it stay.
+std::vector<std::string> buildKit(const std::filesystem::path& dir,
+                                  const std::filesystem::path& sample = sampleProject());
+
+// The 27-line instruction text of the kit, without a final newline.
+extern const std::string_view instructions;
+
+// The symmetric Hausdorff distance of two point lists in the XY plane (points without finite
+// coordinates left out); 0 for two empty lists, infinity when exactly one is empty.
+double hausdorff(const std::vector<V>& p, const std::vector<V>& q);
+
+// A (as this program wrote it) against B (after CamBam): objects, geometry, layers, dimension and
+// constraint comments, operations and their main parameters. Reads both, changes neither.
+RoundTripReport compareProjects(const Project& a, const Project& b);
+
+// A G-code program read as cutting moves sampled every 0.05 mm of XY length.
+struct NCPath {
+    std::vector<V> cut;
+    double minZ = INFINITY;
+    long long lines = 0;
+    long long arcs = 0;
+};
+
+// Reads G0–G3 moves (X, Y, Z absolute mm; I, J incremental unless G90.1; R radius). Throws CAMError
+// "Program G-code jest za długi do porównania." beyond maxPoints points.
+NCPath parseNC(std::string_view text, size_t maxPoints = maxNCPoints);
+
+// This program's file (A) against CamBam's (B): move counts, lowest Z and the distance of the paths at
+// the lowest level.
+RoundTripReport compareNC(std::string_view a, std::string_view b);
+
+}  // namespace RoundTrip
+
+}  // namespace qv

@@ -1,0 +1,89 @@
+// The interchange modes run as a separate process: output, files written and exit statuses.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../interchange/DXFTestSupport.h"
+#include "TestSupport.h"
+
+namespace qv {
+namespace {
+
+using test::DXFLines;
+using test::operator+;
+using test::runQuorvane;
+
+std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+TEST(InterchangeModes, ImportDxfPrintsTheReportAndSavesWhenAsked) {
+    const test::TempFolder folder;
+    const DXFLines square = test::dxfLine(0, 0, 10, 0, "Rysunek") + test::dxfLine(10, 0, 10, 10, "Rysunek") +
+                            test::dxfLine(10, 10, 0, 10, "Rysunek") + test::dxfLine(0, 10, 0, 0, "Rysunek");
+    const DXFLines circle = {"0", "LWPOLYLINE", "8", "Rysunek", "70", "1", "10", "20", "20", "0", "42", "1",
+                             "10", "30", "20", "0", "42", "1"};
+    test::writeAll(folder / "rys.dxf", test::dxfFile(square + circle + test::dxfLine(-5, 5, 35, 5, "Osie")));
+
+    const auto saved = runQuorvane("--import-dxf " + quoted(folder / "rys.dxf") + " " + quoted(folder / "out.cb"));
+    EXPECT_EQ(saved.status, 0) << saved.out;
+    EXPECT_EQ(saved.out,
+              "Zaimportowano obiektów: 3\nPołączono w kontury: 1\nZamknięte kontury: 2, otwarte: 1, warstwy: Osie, Rysunek\n"
+              "Zapisano .cb\n");
+    EXPECT_NE(test::readAll(folder / "out.cb").find("<CADFile"), std::string::npos);
+
+    const auto unsaved = runQuorvane("--import-dxf " + quoted(folder / "rys.dxf"));
+    EXPECT_EQ(unsaved.status, 0);
+    EXPECT_EQ(unsaved.out.find("Zapisano"), std::string::npos);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()), 2);
+}
+
+TEST(InterchangeModes, ImportDxfErrorsEndWithStatusOneAndSaveNothing) {
+    const test::TempFolder folder;
+    test::writeAll(folder / "bin.dxf", "AutoCAD Binary DXF\r\n");
+    const auto binary = runQuorvane("--import-dxf " + quoted(folder / "bin.dxf") + " " + quoted(folder / "out.cb"));
+    EXPECT_EQ(binary.status, 1);
+    EXPECT_EQ(binary.out, "Binarny DXF nie jest obsługiwany — zapisz plik jako DXF ASCII.\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.cb"));
+    EXPECT_EQ(runQuorvane("--import-dxf " + quoted(folder / "missing.dxf")).status, 1);
+}
+
+TEST(InterchangeModes, KitAndComparisons) {
+    const test::TempFolder folder;
+    const auto kit = runQuorvane("--roundtrip-kit " + quoted(folder / "kit"));
+    EXPECT_EQ(kit.status, 0) << kit.out;
+    EXPECT_EQ(kit.out,
+              "01-szkic.cb\n02-obrobka.cb\n02-op1-Quorvane.nc\n02-op2-Quorvane.nc\n02-op3-Quorvane.nc\n02-op4-Quorvane.nc\n"
+              "02-op5-Quorvane.nc\nINSTRUKCJA-CamBam-Windows.txt\n");
+
+    const std::filesystem::path cb = folder / "kit" / "02-obrobka.cb";
+    const auto same = runQuorvane("--compare " + quoted(cb) + " " + quoted(cb));
+    EXPECT_EQ(same.status, 0) << same.out;
+    EXPECT_NE(same.out.find("OK      „Wiercenie z odwiertami”: parametry zgodne\n"), std::string::npos);
+
+    std::string edited = test::readAll(cb);
+    const size_t depth = edited.find("<TargetDepth");
+    ASSERT_NE(depth, std::string::npos);
+    const size_t value = edited.find(">-6<", depth);
+    ASSERT_NE(value, std::string::npos);
+    edited.replace(value, 4, ">-5<");
+    test::writeAll(folder / "B.cb", edited);
+    const auto differing = runQuorvane("--compare " + quoted(cb) + " " + quoted(folder / "B.cb"));
+    EXPECT_EQ(differing.status, 2);
+    EXPECT_NE(differing.out.find("TargetDepth: -6→-5"), std::string::npos) << differing.out;
+
+    // B may be ISO Latin-1: bytes above 127 that are not UTF-8.
+    const std::filesystem::path nc = folder / "kit" / "02-op1-Quorvane.nc";
+    test::writeAll(folder / "latin.nc", test::readAll(nc) + "(Kiesze\xf1 \xb3uk)\n");
+    const auto latin = runQuorvane("--compare-nc " + quoted(nc) + " " + quoted(folder / "latin.nc"));
+    EXPECT_EQ(latin.status, 0) << latin.out;
+    EXPECT_NE(latin.out.find("Ścieżki na dnie pokrywają się"), std::string::npos) << latin.out;
+    // A must be UTF-8.
+    EXPECT_EQ(runQuorvane("--compare-nc " + quoted(folder / "latin.nc") + " " + quoted(nc)).status, 1);
+
+    const auto rapids = runQuorvane("--compare-nc " + quoted(nc) + " " + quoted(folder / "kit" / "01-szkic.cb"));
+    EXPECT_EQ(rapids.status, 2);
+    EXPECT_EQ(rapids.out, "UWAGA   Brak ruchów skrawania w jednym z plików\n");
+    EXPECT_EQ(runQuorvane("--compare " + quoted(cb) + " " + quoted(nc)).status, 1);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,231 @@
+// DXF import into a project: ids, layers, inserts, limits, ranges, the report and touching pieces.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "DXFTestSupport.h"
+#include "TestSupport.h"
+#include "document/Matrix.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "interchange/DXFImport.h"
+#include "interchange/JoinPieces.h"
+
+namespace qv {
+namespace {
+
+using test::DXFLines;
+using test::dxfFile;
+using test::operator+;
+using test::dxfLine;
+
+TEST(DXFImport, HeaderOnlyFileImportsNothing) {
+    Project project = Project::blank();
+    const DXFImportReport report = importDXF(project, dxfFile({}));
+    EXPECT_TRUE(report.created.empty());
+    EXPECT_EQ(report.text(), "Plik nie zawiera geometrii (tylko nagłówek i tabele).");
+    EXPECT_TRUE(project.shapes().empty());
+}
+
+TEST(DXFImport, IdsFillTheGapsAmongExistingIds) {
+    Project project = Project::blank();
+    project.addCircle(V(0, 0), 2);
+    project.addCircle(V(5, 0), 2);
+    project.addCircle(V(10, 0), 2);
+    project.removeShapes({"2"});
+    const DXFImportReport report =
+        importDXF(project, dxfFile(dxfLine(0, 0, 1, 0) + dxfLine(0, 5, 1, 5) + dxfLine(0, 9, 1, 9)), false);
+    EXPECT_EQ(report.created, (std::vector<std::string>{"2", "4", "5"}));
+}
+
+TEST(DXFImport, ReportTextWithUnitsJoinedAndSkipped) {
+    Project project = Project::blank();
+    const DXFLines entities = dxfLine(0, 0, 1, 0) + dxfLine(1, 0, 1, 1) + dxfLine(1, 1, 0, 0) +
+                              DXFLines{"0", "TEXT", "1", "NAPIS"};
+    const DXFImportReport report = importDXF(project, dxfFile(entities, 1));
+    EXPECT_EQ(report.text(),
+              "Zaimportowano obiektów: 1\nPołączono w kontury: 1\nJednostki pliku: cale — przeliczono na mm (×25,4).\n"
+              "Pominięto: TEXT ×1 (napisy, wypełnienia i bryły nie są geometrią do obróbki)");
+}
+
+TEST(DXFImport, SkippedLabels) {
+    Project project = Project::blank();
+    const DXFLines entities = {"0", "INSERT", "2", "NOPE", "0", "INSERT",
+                               "0", "POLYLINE", "70", "64", "0", "VERTEX", "10", "1", "0", "SEQEND",
+                               "0", "SPLINE", "71", "3", "10", "1", "20", "1", "0", "HATCH"};
+    const DXFImportReport report = importDXF(project, dxfFile(entities), false);
+    EXPECT_EQ(report.skipped, (std::map<std::string, int>{{"INSERT bez bloku", 2},
+                                                          {"POLYLINE 3D/siatka", 1},
+                                                          {"SPLINE bez danych", 1},
+                                                          {"HATCH", 1}}));
+    EXPECT_TRUE(report.created.empty());
+}
+
+TEST(DXFImport, OutOfRangeAndSizelessEntitiesAreSkippedAndCounted) {
+    Project project = Project::blank();
+    const DXFLines entities = dxfLine(0, 0, 1e7, 0) +
+                              DXFLines{"0", "CIRCLE", "10", "0", "20", "0", "40", "0",
+                                       "0", "ARC", "10", "0", "20", "0", "40", "-2", "50", "0", "51", "90",
+                                       "0", "LWPOLYLINE", "10", "0", "20", "0", "42", "1e300", "10", "1", "20", "0",
+                                       "0", "LINE", "10", "inf", "20", "nan", "11", "2", "21", "2"};
+    const DXFImportReport report = importDXF(project, dxfFile(entities, 4), false);
+    EXPECT_EQ(report.skipped, (std::map<std::string, int>{{"LINE poza zakresem", 1},
+                                                          {"CIRCLE poza zakresem", 1},
+                                                          {"ARC poza zakresem", 1},
+                                                          {"LWPOLYLINE poza zakresem", 1}}));
+    // "inf" and "nan" are not numbers: the line runs from the default (0, 0).
+    ASSERT_EQ(report.created.size(), 1u);
+    EXPECT_EQ(project.shape(report.created[0])->vertices().front(), V(0, 0));
+    // Scaled by the units, a line well inside in the file's units can leave the range.
+    Project metres = Project::blank();
+    EXPECT_EQ(importDXF(metres, dxfFile(dxfLine(0, 0, 20000, 0), 6), false).skipped.at("LINE poza zakresem"), 1);
+}
+
+TEST(DXFImport, ArcWithEqualAnglesIsAFullCircleAndHugeAnglesEnd) {
+    Project project = Project::blank();
+    const DXFLines entities = {"0", "ARC", "10", "0", "20", "0", "40", "5", "50", "30", "51", "30",
+                               "0", "ARC", "10", "0", "20", "0", "40", "5", "50", "-1e300", "51", "1e300"};
+    const DXFImportReport report = importDXF(project, dxfFile(entities), false);
+    ASSERT_EQ(report.created.size(), 2u);
+    const Shape* full = project.shape(report.created[0]);
+    EXPECT_TRUE(full->closed());
+    ASSERT_EQ(full->vertices().size(), 2u);
+    EXPECT_EQ(full->vertices()[0].bulge, 1);
+}
+
+// A chain of blocks B1 … Bn, each inserting the next, the last holding one line.
+std::string nested(int depth) {
+    DXFLines blocks;
+    for (int i = 1; i <= depth; ++i) {
+        blocks = blocks + DXFLines{"0", "BLOCK", "2", "B" + std::to_string(i), "10", "0", "20", "0"};
+        blocks = blocks + (i < depth ? DXFLines{"0", "INSERT", "2", "B" + std::to_string(i + 1)} : dxfLine(0, 0, 1, 0));
+        blocks = blocks + DXFLines{"0", "ENDBLK"};
+    }
+    return dxfFile({"0", "INSERT", "2", "B1"}, 4, blocks);
+}
+
+TEST(DXFImport, NestingDepthAndSelfInsertion) {
+    Project ok = Project::blank();
+    EXPECT_EQ(importDXF(ok, nested(15)).created.size(), 1u);
+    for (const std::string& text :
+         {nested(16), dxfFile({"0", "INSERT", "2", "S"}, 4, {"0", "BLOCK", "2", "S", "0", "INSERT", "2", "S", "0", "ENDBLK"})}) {
+        Project project = Project::blank();
+        EXPECT_EQ(test::thrownMessage([&] { importDXF(project, text); }), "Zbyt głęboko zagnieżdżone bloki DXF.");
+    }
+}
+
+TEST(DXFImport, InsertArraysAreBoundedAndARefusalChangesNothing) {
+    Project project = Project::blank();
+    project.addCircle(V(0, 0), 3);
+    const std::string before = project.data();
+    // A billion copies of an empty block: refused after ten million visits, not after a billion.
+    const std::string text =
+        dxfFile(DXFLines{"0", "INSERT", "8", "NEW", "2", "E", "70", "100000", "71", "10000"} + dxfLine(0, 0, 1, 0, "OTHER"), 4,
+                {"0", "BLOCK", "2", "E", "0", "ENDBLK"});
+    EXPECT_EQ(test::thrownMessage([&] { importDXF(project, text); }), "Plik DXF zawiera zbyt wiele wstawień bloków.");
+    EXPECT_EQ(project.data(), before);
+}
+
+TEST(DXFImport, InsertArrayAndLayerInheritance) {
+    Project project = Project::blank();
+    const DXFLines block = DXFLines{"0", "BLOCK", "2", "P", "10", "1", "20", "1", "0", "POINT", "8", "0", "10", "1", "20",
+                                    "1", "0", "POINT", "8", "OWN", "10", "2", "20", "1", "0", "ENDBLK"};
+    const DXFImportReport report = importDXF(
+        project,
+        dxfFile({"0", "INSERT", "8", "W", "2", "P", "10", "10", "20", "0", "70", "2", "71", "2", "44", "5", "45", "7",
+                 "50", "90"},
+                4, block, {{"W", 3}}),
+        false);
+    ASSERT_EQ(report.created.size(), 8u);
+    std::set<std::pair<double, double>> points;
+    std::map<std::string, int> layers;
+    for (const std::string& id : report.created) {
+        const Shape* shape = project.shape(id);
+        ++layers[attr(shape->layer(), "name").value_or("")];
+        const V p = shape->vertices().front();
+        points.emplace(std::round(p.x * 1e6) / 1e6, std::round(p.y * 1e6) / 1e6);
+    }
+    EXPECT_EQ(layers, (std::map<std::string, int>{{"W", 4}, {"OWN", 4}}));
+    // The base point goes to the insertion point; the array turns with the insert: columns (5 apart)
+    // run along +Y and rows (7 apart) along -X after the quarter turn.
+    EXPECT_EQ(points, (std::set<std::pair<double, double>>{{10, 0}, {10, 5}, {3, 0}, {3, 5}, {10, 1}, {10, 6}, {3, 1}, {3, 6}}));
+    // An existing layer keeps its colour; a new one takes the table's colour, 7 without an entry.
+    const xmlNode* own = nullptr;
+    for (const xmlNode* layer : elements(child(project.root(), "layers")))
+        if (attr(layer, "name") == "OWN") own = layer;
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(attr(own, "color"), "220,220,220");
+}
+
+TEST(DXFImport, BulgesUnderANonUniformInsertAreSampledOnTheEllipse) {
+    Project project = Project::blank();
+    // A half circle of radius 1 about (1, 0), scaled 3 × 1: it must lie on the ellipse (x−3)²/9 + y² = 1.
+    const DXFLines block = {"0", "BLOCK", "2", "H", "0", "LWPOLYLINE", "10", "0", "20", "0", "42", "1", "10", "2", "20", "0",
+                            "0", "ENDBLK"};
+    const DXFImportReport report =
+        importDXF(project, dxfFile({"0", "INSERT", "2", "H", "41", "3", "42", "1"}, 4, block), false);
+    ASSERT_EQ(report.created.size(), 1u);
+    const std::vector<V> points = project.shape(report.created[0])->sampled();
+    ASSERT_GT(points.size(), 8u);
+    double lowest = 0;
+    for (const V& p : points) {
+        EXPECT_NEAR((p.x - 3) * (p.x - 3) / 9 + p.y * p.y, 1, 1e-9);
+        lowest = std::min(lowest, p.y);
+    }
+    EXPECT_NEAR(lowest, -1, 0.01);  // the bulge 1 runs counter-clockwise from (0, 0): below the chord
+}
+
+TEST(DXFImport, NonSimilarCircleBecomesAPolyline) {
+    Project project = Project::blank();
+    const DXFLines block = {"0", "BLOCK", "2", "C", "0", "CIRCLE", "10", "0", "20", "0", "40", "1", "0", "ENDBLK"};
+    const DXFImportReport report =
+        importDXF(project, dxfFile({"0", "INSERT", "2", "C", "41", "2", "42", "1"}, 4, block), false);
+    ASSERT_EQ(report.created.size(), 1u);
+    const Shape* shape = project.shape(report.created[0]);
+    EXPECT_EQ(shape->kind(), "pline");
+    EXPECT_TRUE(shape->closed());
+    EXPECT_EQ(shape->vertices().size(), 180u);
+}
+
+TEST(JoinTouchingPieces, OnlyUnbranchedChainsOnOneLayerJoin) {
+    Project project = Project::blank();
+    // A T (three ends at (10, 0)) with a tail, two lines on different layers, a closed square and a
+    // triangle that joins.
+    const DXFLines entities = dxfLine(0, 0, 10, 0) + dxfLine(10, 0, 20, 0) + dxfLine(10, 0, 10, 10) +
+                              dxfLine(10, 10, 10, 20) + dxfLine(50, 0, 60, 0, "A") + dxfLine(60, 0, 70, 0, "B") +
+                              DXFLines{"0", "LWPOLYLINE", "70", "1", "10", "80", "20", "0", "10", "90", "20", "0", "10",
+                                       "90", "20", "10"} +
+                              dxfLine(100, 0, 110, 0) + dxfLine(110, 0, 105, 8) + dxfLine(105, 8, 100, 0);
+    const DXFImportReport report = importDXF(project, dxfFile(entities));
+    EXPECT_EQ(report.joined, 1);
+    EXPECT_EQ(report.created.size(), 8u);
+    int closed = 0;
+    for (const std::string& id : report.created) closed += project.shape(id)->closed() ? 1 : 0;
+    EXPECT_EQ(closed, 2);
+}
+
+TEST(JoinTouchingPieces, EndsInNeighbouringGridCellsDoNotMeet) {
+    Project project = Project::blank();
+    // 0.0004 and 0.0006 round to different multiples of 0.001 although they lie 0.0002 apart.
+    const DXFImportReport report =
+        importDXF(project, dxfFile(dxfLine(-10, 0, 0.0004, 0) + dxfLine(0.0006, 0, 10, 0)));
+    EXPECT_EQ(report.joined, 0);
+    EXPECT_EQ(report.created.size(), 2u);
+}
+
+TEST(JoinTouchingPieces, PiecesAnOperationUsesStayAsTheyWere) {
+    Project project = Project::blank();
+    importDXF(project, dxfFile(dxfLine(0, 0, 10, 0) + dxfLine(10, 0, 10, 10)), false);
+    xmlNode* part = ensure(ensure(project.root(), "parts"), "part");
+    xmlNode* profile = appendElement(ensure(part, "machineops"), "profile");
+    setText(appendElement(appendElement(profile, "primitive"), "prim"), "2");
+    project.setChanged(true);
+    project.reload();
+    const std::string before = project.data();
+    EXPECT_EQ(joinTouchingPieces(project, {"1", "2"}), 0);
+    EXPECT_EQ(project.data(), before);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,43 @@
+// DXF texts for the interchange tests: one item per line, in sections.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "document/NumberText.h"
+
+namespace qv::test {
+
+using DXFLines = std::vector<std::string>;
+
+// A DXF file: units in the header, the layers (name, colour) in a table, the blocks and the entities,
+// joined with the line end.
+inline std::string dxfFile(const DXFLines& entities, int units = 4, const DXFLines& blocks = {},
+                           const std::vector<std::pair<std::string, int>>& layers = {}, const std::string& end = "\n") {
+    DXFLines all = {"0", "SECTION", "2", "HEADER", "9", "$INSUNITS", "70", std::to_string(units), "0", "ENDSEC",
+                    "0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER"};
+    for (const auto& [name, colour] : layers) {
+        for (const std::string& line : DXFLines{"0", "LAYER", "2", name, "62", std::to_string(colour)}) all.push_back(line);
+    }
+    for (const char* line : {"0", "ENDTAB", "0", "ENDSEC", "0", "SECTION", "2", "BLOCKS"}) all.emplace_back(line);
+    all.insert(all.end(), blocks.begin(), blocks.end());
+    for (const char* line : {"0", "ENDSEC", "0", "SECTION", "2", "ENTITIES"}) all.emplace_back(line);
+    all.insert(all.end(), entities.begin(), entities.end());
+    for (const char* line : {"0", "ENDSEC", "0", "EOF"}) all.emplace_back(line);
+    std::string text;
+    for (const std::string& line : all) text += line + end;
+    return text;
+}
+
+inline DXFLines dxfLine(double x0, double y0, double x1, double y1, const std::string& layer = "0") {
+    auto n = [](double v) { return formatGeneral(v, 17); };
+    return {"0", "LINE", "8", layer, "10", n(x0), "20", n(y0), "11", n(x1), "21", n(y1)};
+}
+
+inline DXFLines operator+(DXFLines a, const DXFLines& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace qv::test

@@ -1,0 +1,37 @@
+// The DXF self-test suite with a full fixture folder: the sample project's export checks and the dial
+// pair beside it.
+#include "interchange/selftest/InterchangeSelfTests.h"
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "interchange/RoundTrip.h"
+
+namespace qv {
+namespace {
+
+TEST(DXFSelfTest, SixteenChecksWithTheSampleProjectAndTheDialPair) {
+    const test::TempFolder folder;
+    // The kit's sketch stands in for the sample project: fillets, trimmed arcs, a mirrored copy.
+    RoundTrip::buildKit(folder / "kit");
+    std::filesystem::copy_file(folder / "kit" / "01-szkic.cb", folder / sampleProjectFileName);
+    for (const char* name : {"Dial-QVX-19mm-kopia.dxf", "Dial-QVX-19mm-kopia.cb"})
+        std::filesystem::copy_file(std::filesystem::path(QUORVANE_FIXTURES) / name, folder / name);
+    ::testing::internal::CaptureStdout();
+    const std::int64_t passed = runDXFTests(folder.path());
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(passed, 16) << out;
+    EXPECT_NE(out.find("PASS DXF Vorel exported as DXF R12: all 5 visible objects\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PASS DXF Vorel DXF round trip: same geometry (densified 0,05 mm, deviation "), std::string::npos);
+}
+
+TEST(DXFSelfTest, TwelveChecksWithoutAFolderOrWithAnEmptyOne) {
+    const test::TempFolder folder;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(runDXFTests(std::nullopt), 12);
+    EXPECT_EQ(runDXFTests(folder.path()), 12);
+    ::testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+}  // namespace qv

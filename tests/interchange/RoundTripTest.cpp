@@ -1,0 +1,175 @@
+// Round-trip comparisons: the Hausdorff distance, project reports and the G-code reader and report.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "TestSupport.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "interchange/RoundTrip.h"
+
+namespace qv {
+namespace {
+
+bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+
+TEST(Hausdorff, EmptyFarAndNonFiniteLists) {
+    EXPECT_EQ(RoundTrip::hausdorff({}, {}), 0);
+    EXPECT_TRUE(std::isinf(RoundTrip::hausdorff({V(0, 0)}, {})));
+    EXPECT_TRUE(std::isinf(RoundTrip::hausdorff({}, {V(0, 0)})));
+    // Nearest points beyond the eight rings of cells are found by the full scan.
+    EXPECT_DOUBLE_EQ(RoundTrip::hausdorff({V(0, 0), V(1, 0)}, {V(0.5, 0), V(40, 30)}), std::hypot(39, 30));
+    EXPECT_DOUBLE_EQ(RoundTrip::hausdorff({V(0, 0)}, {V(3.5, 4.5)}), std::hypot(3.5, 4.5));
+    EXPECT_DOUBLE_EQ(RoundTrip::hausdorff({V(-0.2, -0.2), V(NAN, 1)}, {V(0.1, -0.2), V(INFINITY, 0)}), 0.3);
+}
+
+// A project of two rectangles with one profile operation on the first.
+Project withOperation(const std::string& depth, const std::string& name = "Profil") {
+    Project project = Project::blank();
+    project.addRect(V(0, 0), 10, 10);
+    project.addRect(V(20, 0), 10, 10);
+    xmlNode* part = ensure(ensure(project.root(), "parts"), "part");
+    xmlNode* op = appendElement(ensure(part, "machineops"), "profile");
+    put(op, "Name", name);
+    setText(appendElement(appendElement(op, "primitive"), "prim"), "1");
+    put(op, "TargetDepth", depth);
+    put(op, "CutWidth", "1.5");
+    project.setChanged(true);
+    project.reload();
+    return project;
+}
+
+TEST(CompareProjects, ParameterTextsAndNumbers) {
+    EXPECT_EQ(RoundTrip::compareProjects(withOperation("-6"), withOperation("-6.0")).problems, 0);
+    Project comma = withOperation("-6");
+    put(comma.operations().front().node(), "CutWidth", "1,5");
+    const RoundTripReport report = RoundTrip::compareProjects(withOperation("-6"), comma);
+    EXPECT_EQ(report.problems, 1);
+    EXPECT_TRUE(contains(report.text(), "UWAGA   „Profil”: CutWidth: 1.5→1,5")) << report.text();
+}
+
+TEST(CompareProjects, OperationsPairedBySourcesAndKindWhenRenamed) {
+    const RoundTripReport report = RoundTrip::compareProjects(withOperation("-6"), withOperation("-5", "Inna nazwa"));
+    EXPECT_TRUE(contains(report.text(), "„Profil”: TargetDepth: -6→-5")) << report.text();
+    EXPECT_FALSE(contains(report.text(), "Brak operacji"));
+}
+
+TEST(CompareProjects, MissingIdsAreListedInIdOrderAndCut) {
+    Project a = Project::blank();
+    for (int i = 0; i < 15; ++i) a.addCircle(V(i * 10, 0), 2);
+    Project b = Project::blank();
+    b.addCircle(V(0, 0), 2);
+    const RoundTripReport report = RoundTrip::compareProjects(a, b);
+    EXPECT_EQ(report.lines.front(), "UWAGA   Obiekty: 15 → 1; brakuje: 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13; nowe: ");
+}
+
+TEST(CompareProjects, ShapesWithoutPointsAreNotCompared) {
+    Project a = Project::blank();
+    a.addCircle(V(0, 0), 2);
+    Project b(a.data());
+    setAttr(b.shapes().front().node(), "d", "x");
+    b.setChanged(true);
+    b.reload();
+    const RoundTripReport report = RoundTrip::compareProjects(a, b);
+    EXPECT_EQ(report.problems, 0) << report.text();
+    EXPECT_TRUE(contains(report.text(), "OK      Geometria zgodna (odchyłka ≤ 0,001 mm)"));
+}
+
+TEST(ParseNC, MovesAndWords) {
+    // A plunge adds one point; G01 reads as G1; lower case reads like upper case; words in comments do
+    // not move the tool.
+    const RoundTrip::NCPath plunge = RoundTrip::parseNC("g0 x1 y2 z5\nG01 Z-1 (X50 Y50)\n; X9\nG1 X1.04 ;Y4\n");
+    EXPECT_EQ(plunge.lines, 2);
+    ASSERT_EQ(plunge.cut.size(), 2u);
+    EXPECT_EQ(plunge.cut[0], V(1, 2, -1));
+    EXPECT_NEAR(plunge.cut[1].x, 1.04, 1e-12);
+    EXPECT_EQ(plunge.minZ, -1);
+
+    // A tiny arc still gives two points; an arc back to its start is a whole circle.
+    const RoundTrip::NCPath tiny = RoundTrip::parseNC("G0 X0 Y0\nG2 X0.05 Y0.05 I0.05 J0\n");
+    EXPECT_EQ(tiny.cut.size(), 2u);
+    const RoundTrip::NCPath circle = RoundTrip::parseNC("G0 X10 Y0\nG2 X10 Y0 I-10 J0\n");
+    EXPECT_EQ(circle.arcs, 1);
+    double lowest = 0;
+    for (const V& p : circle.cut) lowest = std::min(lowest, p.y);
+    EXPECT_NEAR(lowest, -10, 1e-3);
+
+    // R arcs: a half circle has its centre on the chord; counter-clockwise from (0, 0) round (5, 0) it
+    // passes below.
+    const RoundTrip::NCPath radius = RoundTrip::parseNC("G0 X0 Y0\nG3 X10 Y0 R5\n");
+    for (const V& p : radius.cut) EXPECT_NEAR(std::hypot(p.x - 5, p.y), 5, 1e-9);
+    EXPECT_LT(radius.cut[radius.cut.size() / 2].y, -4.9);
+}
+
+TEST(ParseNC, RefusesProgramsBeyondThePointBudget) {
+    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("G1 X2000000\n"); }), "Program G-code jest za długi do porównania.");
+    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("G0 X0 Y0\nG2 X0 Y0 I300000 J0\n"); }),
+              "Program G-code jest za długi do porównania.");
+}
+
+TEST(CompareNC, ReportBands) {
+    const std::string a = "G0 X0 Y0 Z1\nG1 Z-2 F100\nG1 X20\nG1 Y10\n";
+    const RoundTripReport same = RoundTrip::compareNC(a, a);
+    EXPECT_EQ(same.text(),
+              "        Quorvane: 3 G1, 0 łuków · CamBam: 3 G1, 0 łuków\nOK      Najniższe Z: -2 mm\n"
+              "OK      Ścieżki na dnie pokrywają się (odchyłka 0 mm)");
+    const RoundTripReport near = RoundTrip::compareNC(a, "G0 X0 Y0 Z1\nG1 Z-2 F100\nG1 X20.1\nG1 Y10\n");
+    EXPECT_TRUE(contains(near.text(), "UWAGA   Ścieżki na dnie różnią się o 0,1 mm (np. inne wejścia, mostki lub dogbone)"))
+        << near.text();
+    const RoundTripReport far = RoundTrip::compareNC(a, "G0 X0 Y0 Z1\nG1 Z-2.5 F100\nG1 X23\nG1 Y10\n");
+    EXPECT_EQ(far.problems, 2);
+    EXPECT_TRUE(contains(far.text(), "UWAGA   Najniższe Z różne: -2 / -2,5 mm"));
+    EXPECT_TRUE(contains(far.text(), "mm — sprawdź średnicę narzędzia, stronę profilu i naddatki"));
+    const RoundTripReport rapids = RoundTrip::compareNC(a, "G0 X5 Y5\nG0 Z-3\n");
+    EXPECT_EQ(rapids.text(), "UWAGA   Brak ruchów skrawania w jednym z plików");
+    EXPECT_EQ(rapids.problems, 1);
+}
+
+TEST(RoundTripKit, RerunKeepsBackupsAndTheInstructions) {
+    const test::TempFolder folder;
+    const std::filesystem::path kit = folder / "a" / "b";
+    const std::vector<std::string> names = RoundTrip::buildKit(kit);
+    EXPECT_EQ(names, (std::vector<std::string>{"01-szkic.cb", "02-obrobka.cb", "02-op1-Quorvane.nc", "02-op2-Quorvane.nc",
+                                               "02-op3-Quorvane.nc", "02-op4-Quorvane.nc", "02-op5-Quorvane.nc",
+                                               "INSTRUKCJA-CamBam-Windows.txt"}));
+    EXPECT_FALSE(std::filesystem::exists(kit / "01-szkic.cb.bak"));
+    RoundTrip::buildKit(kit);
+    EXPECT_TRUE(std::filesystem::exists(kit / "01-szkic.cb.bak"));
+    EXPECT_TRUE(std::filesystem::exists(kit / "02-obrobka.cb.bak"));
+
+    const std::string text = test::readAll(kit / "INSTRUKCJA-CamBam-Windows.txt");
+    EXPECT_EQ(text, RoundTrip::instructions);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 26);
+    EXPECT_FALSE(text.ends_with("\n"));
+    EXPECT_FALSE(contains(text, "Quorvane.app"));
+    EXPECT_TRUE(contains(text, "\n    quorvane --compare 02-obrobka.cb 02-obrobka-z-CamBam.cb\n"));
+
+    if (std::system("xmllint --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "MISSING ORACLE: xmllint (libxml2-utils) is missing: the kit's .cb files were NOT checked";
+    for (const char* name : {"01-szkic.cb", "02-obrobka.cb"})
+        EXPECT_EQ(std::system(("xmllint --noout '" + (kit / name).string() + "'").c_str()), 0) << name;
+}
+
+TEST(RoundTripKit, SampleProjectCopyReplacesAFileButNeverAFolder) {
+    const test::TempFolder folder;
+    Project sample = Project::blank();
+    sample.addCircle(V(1, 2), 3);
+    sample.save(folder / "sample.cb");
+    const std::filesystem::path kit = folder / "kit";
+    std::filesystem::create_directories(kit);
+    test::writeAll(kit / "03-vorel.cb", "old copy");
+    const std::vector<std::string> names = RoundTrip::buildKit(kit, folder / "sample.cb");
+    ASSERT_EQ(names.size(), 9u);
+    EXPECT_EQ(names[7], "03-vorel.cb");
+    EXPECT_EQ(test::readAll(kit / "03-vorel.cb"), test::readAll(folder / "sample.cb"));
+
+    // A folder of that name, with a file in it, is not deleted: the copy fails and the folder stays.
+    const std::filesystem::path other = folder / "other";
+    std::filesystem::create_directories(other / "03-vorel.cb");
+    test::writeAll(other / "03-vorel.cb" / "keep.txt", "keep");
+    EXPECT_THROW(RoundTrip::buildKit(other, folder / "sample.cb"), CAMError);
+    EXPECT_EQ(test::readAll(other / "03-vorel.cb" / "keep.txt"), "keep");
+}
+
+}  // namespace
+}  // namespace qv

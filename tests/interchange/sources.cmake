@@ -1,0 +1,9 @@
+# GoogleTest sources of tests/interchange.
+list(APPEND TEST_SOURCES
+  interchange/DXFExportTest.cpp
+  interchange/DXFImportOracleTest.cpp
+  interchange/DXFImportTest.cpp
+  interchange/DXFReaderTest.cpp
+  interchange/InterchangeSelfTestsTest.cpp
+  interchange/RoundTripTest.cpp
+)
