@@ -19,8 +19,10 @@ set(QUORVANE_SELF_TEST_SUITES
   runCamBamPrimitiveTests
   runCamBamArcSplineTests
   runDialQVXTests
+  runMachining3DTests
   runVCarveTests
   runVCarveJobTests
+  runRestMachiningTests
   runExtrudeTests
   runBossTests
   runVAngleTests

@@ -23,4 +23,6 @@ list(APPEND SELFTEST_SOURCES
   threed/selftest/BossSelfTest.cpp
   threed/selftest/ExtrudeSelfTest.cpp
   threed/selftest/LayFlatSelfTest.cpp
+  threed/selftest/Machining3DSelfTest.cpp
+  threed/selftest/RestMachiningSelfTest.cpp
 )

@@ -23,6 +23,7 @@
 #include "sketch/selftest/SketchSelfTests.h"
 #include "threed/selftest/ExtrudeSelfTests.h"
 #include "threed/selftest/LayFlatSelfTest.h"
+#include "threed/selftest/Machining3DSelfTests.h"
 
 namespace qv {
 
@@ -62,8 +63,10 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
          [](const auto& folder) { return runCamBamPrimitiveTests(folder); }},
         {"runCamBamArcSplineTests", "", FixtureArgument::none, [](const auto&) { return runCamBamArcSplineTests(); }},
         {"runDialQVXTests", "", FixtureArgument::folder, [](const auto& folder) { return runDialQVXTests(folder); }},
+        {"runMachining3DTests", "", FixtureArgument::none, [](const auto&) { return runMachining3DTests(); }},
         {"runVCarveTests", "", FixtureArgument::none, [](const auto&) { return runVCarveTests(); }},
         {"runVCarveJobTests", "", FixtureArgument::none, [](const auto&) { return runVCarveJobTests(); }},
+        {"runRestMachiningTests", "", FixtureArgument::none, [](const auto&) { return runRestMachiningTests(); }},
         {"runExtrudeTests", "", FixtureArgument::none, [](const auto&) { return runExtrudeTests(); }},
         {"runBossTests", "", FixtureArgument::none, [](const auto&) { return runBossTests(); }},
         {"runVAngleTests", "", FixtureArgument::none, [](const auto&) { return runVAngleTests(); }},
