@@ -1,6 +1,7 @@
 // The process entry's dispatch: one headless mode, or the GUI.
 #include "cli/CommandLine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include "cli/AuditMode.h"
 #include "cli/DemoMode.h"
 #include "cli/ExportMode.h"
+#include "cli/Machining3DModes.h"
 #include "cli/selftest/SelfTest.h"
 #include "document/DisplayUnit.h"
 
@@ -29,9 +31,18 @@ const std::vector<HeadlessMode>& headlessModes() {
          [](const std::vector<std::string>& arguments, size_t index) {
              return runExportNc(arguments[index + 1], arguments[index + 2], std::cout);
          }},
+        {"--export-3d", 2,
+         [](const std::vector<std::string>& arguments, size_t index) {
+             return runExport3D(arguments[index + 1], arguments[index + 2], std::cout);
+         }},
         {"--demo-vcarve-cb", 1,
          [](const std::vector<std::string>& arguments, size_t index) {
              return runDemoVCarveCb(arguments[index + 1]);
+         }},
+        {"--machine-3d", 2,
+         [](const std::vector<std::string>& arguments, size_t index) {
+             const bool withRest = std::find(arguments.begin(), arguments.end(), "--with-rest") != arguments.end();
+             return runMachine3D(arguments[index + 1], arguments[index + 2], withRest, std::cout);
          }},
         {"--audit-cam", 1,
          [](const std::vector<std::string>& arguments, size_t index) {
