@@ -268,13 +268,16 @@ RestResult restMachining(const Relief& relief, const Machining3DSettings& s, con
                 const bool low = writer.at && writer.at->z < s.clearance - kEps;
                 const double D = low ? std::hypot(p.x - writer.at->x, p.y - writer.at->y) : 0;
                 if (low && D <= hopReach) {
-                    // A hop just over the stock between the tool and p, sampled about every 0.25 mm.
+                    // A hop just over the stock between the tool and p, sampled about every 0.25 mm and at
+                    // least once per stock cell, reading the stock one cell beyond the tool's radius: beside
+                    // a steep wall the stock rises faster than the 0.3 mm margin between sparser samples.
                     const V from = *writer.at;
-                    const int K = std::max(static_cast<int>(std::ceil(4 * D)), 1);
+                    const int K = std::max({static_cast<int>(std::ceil(4 * D)), static_cast<int>(std::ceil(D / map.cell)), 1});
                     double top = std::max(S, from.z);
                     for (int i = 0; i <= K; ++i) {
                         const double t = static_cast<double>(i) / K;
-                        top = std::max(top, map.maxAround(from.x + (p.x - from.x) * t, from.y + (p.y - from.y) * t, r));
+                        top = std::max(top, map.maxAround(from.x + (p.x - from.x) * t, from.y + (p.y - from.y) * t,
+                                                          r + map.cell));
                     }
                     const double zh = std::min(top + 0.3, s.clearance);
                     if (from.z < zh - kEps) writer.rapid(V(from.x, from.y, zh));

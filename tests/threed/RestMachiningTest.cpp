@@ -9,7 +9,9 @@
 
 #include "nc/StockSimulation.h"
 #include "threed/Finishing3D.h"
+#include "threed/Machining3D.h"
 #include "threed/Machining3DWriter.h"
+#include "threed/MeshPlacement.h"
 #include "threed/ThreeDTestSupport.h"
 
 namespace qv {
@@ -141,6 +143,20 @@ TEST(RestMachining, HopsAndEntriesStayOutOfTheStock) {
     const StockHeightmap map = StockSimulation::run(programs, 2.5, 0, 90, 300'000, StockSimulation::Rect{0, 0, 10, 6});
     EXPECT_EQ(map.rapidsInMaterial, 0);
     EXPECT_NEAR(rest.moves.back().p.z, 5, 1e-12);
+}
+
+// Around the 5 mm block of the step the finishing ball leaves steep fillets: hops between runs there must
+// clear them between their samples too.
+TEST(RestMachining, HopsBesideASteepWallClearTheStock) {
+    const Relief relief = Relief::fromMesh(MeshPlacement().apply(test::step()), 0.05);
+    Machining3DSettings s;
+    s.rest = true;
+    s.restStepOver = 0.1;
+    s.restStepDown = 0.5;
+    const std::vector<NCProgram> programs = Machining3D::generate(relief, s, "schodek");
+    ASSERT_EQ(programs.size(), 3u);
+    const StockHeightmap map = StockSimulation::run(programs, 6, 0, 90, 600'000, StockSimulation::Rect{0, 0, 30, 30});
+    EXPECT_EQ(map.rapidsInMaterial, 0);
 }
 
 TEST(RestMachining, NothingLeftGivesNoMoves) {
