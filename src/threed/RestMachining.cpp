@@ -70,7 +70,8 @@ private:
 };
 
 // One rest row: per position whether it is cut, the rest tool's tip height and the highest stock under
-// the tool (both 0 where it is not cut). Empty when its task found the run cancelled.
+// the tool (both 0 where it is not cut). Empty when nothing of the row is cut or its task found the run
+// cancelled.
 struct RowRecord {
     std::vector<char> cut;
     std::vector<double> tip;
@@ -192,6 +193,7 @@ RestResult restMachining(const Relief& relief, const Machining3DSettings& s, con
             record.cut.assign(along.size(), 0);
             record.tip.assign(along.size(), 0);
             record.stock.assign(along.size(), 0);
+            bool any = false;
             for (std::size_t k = 0; k < along.size(); ++k) {
                 const auto [x, y] = pointAt(row, k);
                 const double mx = std::floor((x - map.minX) / map.cell), my = std::floor((y - map.minY) / map.cell);
@@ -201,7 +203,9 @@ RestResult restMachining(const Relief& relief, const Machining3DSettings& s, con
                 record.cut[k] = 1;
                 record.tip[k] = cutter.height(x, y);
                 record.stock[k] = map.maxAround(x, y, r);
+                any = true;
             }
+            if (!any) return RowRecord{};  // a row with nothing to cut keeps no samples
             return record;
         },
         [](const RowRecord&) { return false; },
