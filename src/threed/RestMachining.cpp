@@ -127,16 +127,16 @@ Leftover leftover(const Relief& relief, const std::vector<NCProgram>& after, dou
 }
 
 std::vector<bool> dilate(const std::vector<bool>& mask, std::int64_t nx, std::int64_t ny, std::int64_t c) {
-    std::vector<bool> out(mask.size(), false);
-    if (nx <= 0 || ny <= 0) return out;
-    // Running counts of marked cells per row: a span [a, b] holds a mark when prefix[b + 1] > prefix[a].
-    std::vector<std::int64_t> prefix(static_cast<std::size_t>(ny * (nx + 1)), 0);
-    std::vector<char> rowMarked(static_cast<std::size_t>(ny), 0);
-    for (std::int64_t iy = 0; iy < ny; ++iy) {
-        std::int64_t* p = prefix.data() + iy * (nx + 1);
-        for (std::int64_t ix = 0; ix < nx; ++ix) p[ix + 1] = p[ix] + (mask[static_cast<std::size_t>(iy * nx + ix)] ? 1 : 0);
-        rowMarked[static_cast<std::size_t>(iy)] = p[nx] > 0;
-    }
+    if (nx <= 0 || ny <= 0) return std::vector<bool>(mask.size(), false);
+    // The runs of marked cells of each row, in increasing order.
+    std::vector<std::vector<std::pair<std::int64_t, std::int64_t>>> runs(static_cast<std::size_t>(ny));
+    for (std::int64_t iy = 0; iy < ny; ++iy)
+        for (std::int64_t ix = 0; ix < nx; ++ix) {
+            if (!mask[static_cast<std::size_t>(iy * nx + ix)]) continue;
+            auto& row = runs[static_cast<std::size_t>(iy)];
+            if (!row.empty() && row.back().second == ix - 1) row.back().second = ix;
+            else row.emplace_back(ix, ix);
+        }
     // Half width of the disc in each row offset.
     std::vector<std::int64_t> half(static_cast<std::size_t>(2 * c + 1));
     for (std::int64_t dy = -c; dy <= c; ++dy) {
@@ -145,21 +145,24 @@ std::vector<bool> dilate(const std::vector<bool>& mask, std::int64_t nx, std::in
         while (w > 0 && w * w + dy * dy > c * c) --w;
         half[static_cast<std::size_t>(dy + c)] = w;
     }
+    // Each row of the result is the union of the runs of the rows around it, each widened by the disc's
+    // half width at that row offset; the runs are sorted, so every cell is filled at most once per offset.
+    std::vector<char> out(mask.size(), 0);
     for (std::int64_t iy = 0; iy < ny; ++iy) {
+        char* row = out.data() + iy * nx;
         for (std::int64_t dy = -c; dy <= c; ++dy) {
             const std::int64_t source = iy + dy;
-            if (source < 0 || source >= ny || !rowMarked[static_cast<std::size_t>(source)]) continue;
-            const std::int64_t* p = prefix.data() + source * (nx + 1);
+            if (source < 0 || source >= ny) continue;
             const std::int64_t w = half[static_cast<std::size_t>(dy + c)];
-            for (std::int64_t ix = 0; ix < nx; ++ix) {
-                const std::size_t at = static_cast<std::size_t>(iy * nx + ix);
-                if (out[at]) continue;
-                const std::int64_t a = std::max<std::int64_t>(ix - w, 0), b = std::min(ix + w, nx - 1);
-                if (p[b + 1] > p[a]) out[at] = true;
+            std::int64_t filled = -1;  // columns up to here are set for this offset
+            for (const auto& [first, last] : runs[static_cast<std::size_t>(source)]) {
+                const std::int64_t lo = std::max({first - w, filled + 1, std::int64_t{0}}), hi = std::min(last + w, nx - 1);
+                for (std::int64_t ix = lo; ix <= hi; ++ix) row[ix] = 1;
+                filled = std::max(filled, hi);
             }
         }
     }
-    return out;
+    return std::vector<bool>(out.begin(), out.end());
 }
 
 RestResult restMachining(const Relief& relief, const Machining3DSettings& s, const std::vector<NCProgram>& after,

@@ -45,7 +45,8 @@ RestResult restMachining(const Relief& relief, const Machining3DSettings& settin
                          const Cancelled& cancelled = {});
 
 // The mask widened by a disc of c cells: every cell within c cells (centre to centre) of a marked one.
-// Row spans over running counts, so the cost does not grow with the number of marked cells.
+// Each result row is filled from the runs of marked cells of the rows within c, widened by the disc's
+// half width and filled at most once per row offset: the cost does not grow with marked cells × c².
 std::vector<bool> dilate(const std::vector<bool>& mask, std::int64_t nx, std::int64_t ny, std::int64_t c);
 
 }  // namespace qv::Machining3D
