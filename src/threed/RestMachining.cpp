@@ -14,6 +14,7 @@
 #include "platform/CAMError.h"
 #include "platform/Cores.h"
 #include "platform/OrderedParallel.h"
+#include "platform/ThreadBudget.h"
 #include "threed/Machining3DWriter.h"
 
 namespace qv::Machining3D {
@@ -188,8 +189,9 @@ RestResult restMachining(const Relief& relief, const Machining3DSettings& s, con
 
     const DropCutter cutter(relief, Tool3D{s.restDiameter, s.restBall}, 0, s.stayInside);
     std::vector<RowRecord> records(rows.size());
+    const ThreadLease lease(usableCores());  // the rows share the process's thread budget
     orderedParallel(
-        rows.size(), usableCores(),
+        rows.size(), lease.count(),
         [&](std::size_t row) {
             RowRecord record;
             if (cancelled && cancelled()) return record;
