@@ -14,6 +14,7 @@ list(APPEND BENCH_SOURCES
   PathBench.cpp
   PostProcessorBench.cpp
   ProjectBench.cpp
+  RestMachiningBench.cpp
   SketchBench.cpp
   StockSimulationBench.cpp
   ThreeDBench.cpp

@@ -24,8 +24,10 @@ set(QUORVANE_SELF_TEST_SUITES
   runCamBamArcSplineTests
   runDialQVXTests
   runDXFTests
+  runMachining3DTests
   runVCarveTests
   runVCarveJobTests
+  runRestMachiningTests
   runExtrudeTests
   runBossTests
   runVAngleTests

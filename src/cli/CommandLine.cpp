@@ -1,6 +1,7 @@
 // The process entry's dispatch: one headless mode, or the GUI.
 #include "cli/CommandLine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "cli/DemoMode.h"
 #include "cli/ExportMode.h"
 #include "cli/InterchangeModes.h"
+#include "cli/Machining3DModes.h"
 #include "cli/selftest/SelfTest.h"
 #include "document/DisplayUnit.h"
 
@@ -35,9 +37,18 @@ const std::vector<HeadlessMode>& headlessModes() {
          [](const std::vector<std::string>& arguments, size_t index) {
              return runExportNc(arguments[index + 1], arguments[index + 2], std::cout);
          }},
+        {"--export-3d", 2,
+         [](const std::vector<std::string>& arguments, size_t index) {
+             return runExport3D(arguments[index + 1], arguments[index + 2], std::cout);
+         }},
         {"--demo-vcarve-cb", 1,
          [](const std::vector<std::string>& arguments, size_t index) {
              return runDemoVCarveCb(arguments[index + 1]);
+         }},
+        {"--machine-3d", 2,
+         [](const std::vector<std::string>& arguments, size_t index) {
+             const bool withRest = std::find(arguments.begin(), arguments.end(), "--with-rest") != arguments.end();
+             return runMachine3D(arguments[index + 1], arguments[index + 2], withRest, std::cout);
          }},
         {"--import-dxf", 1,
          [](const std::vector<std::string>& arguments, size_t index) {

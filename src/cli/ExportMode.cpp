@@ -59,11 +59,15 @@ ProjectExport exportProject(const Project& project) {
     return result;
 }
 
-int runExportNc(const std::filesystem::path& in, const std::filesystem::path& out, std::ostream& output) {
+void refuseProjectAsOutput(const std::filesystem::path& in, const std::filesystem::path& out) {
     // Writing the program over the project would destroy the drawing it came from.
     std::error_code ec;
     if (std::filesystem::exists(out, ec) && std::filesystem::equivalent(in, out, ec))
         throw CAMError("Plik G-code nie może zastąpić pliku projektu: " + out.string());
+}
+
+int runExportNc(const std::filesystem::path& in, const std::filesystem::path& out, std::ostream& output) {
+    refuseProjectAsOutput(in, out);
     const Project project = loadProjectFile(in);
     const ProjectExport result = exportProject(project);
     writeFileAtomically(out, result.combined.text);

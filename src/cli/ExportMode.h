@@ -25,6 +25,10 @@ struct ProjectExport {
 // combination error unchanged; "Brak włączonych operacji." when nothing is enabled.
 ProjectExport exportProject(const Project& project);
 
+// Throws CAMError "Plik G-code nie może zastąpić pliku projektu: " + out when out exists and is the
+// project file in (any spelling or link).
+void refuseProjectAsOutput(const std::filesystem::path& in, const std::filesystem::path& out);
+
 // Loads the project `in` (a refusal names the file), exports it and writes the program text atomically to `out`, then prints
 // "OK <programs> programów, <moves> ruchów, ok. <minutes> min". Refuses an `out` that is the project
 // file itself (any spelling or link) before anything is written; on any error nothing is written.

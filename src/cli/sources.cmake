@@ -5,6 +5,7 @@ list(APPEND CLI_SOURCES
   cli/DemoMode.cpp
   cli/ExportMode.cpp
   cli/InterchangeModes.cpp
+  cli/Machining3DModes.cpp
 )
 list(APPEND SELFTEST_SOURCES
   cli/selftest/SelfTest.cpp

@@ -4,6 +4,7 @@ list(APPEND CORE_SOURCES
   threed/ExtrudeFeature.cpp
   threed/ExtrudeOperation.cpp
   threed/Finishing3D.cpp
+  threed/Machining3D.cpp
   threed/Machining3DWriter.cpp
   threed/Machining3DQuality.cpp
   threed/Machining3DSettings.cpp
@@ -11,6 +12,7 @@ list(APPEND CORE_SOURCES
   threed/Models3D.cpp
   threed/PartHeightmap.cpp
   threed/Relief.cpp
+  threed/RestMachining.cpp
   threed/Roughing3D.cpp
   threed/ReliefCache.cpp
   threed/ReliefModel.cpp
@@ -21,4 +23,6 @@ list(APPEND SELFTEST_SOURCES
   threed/selftest/BossSelfTest.cpp
   threed/selftest/ExtrudeSelfTest.cpp
   threed/selftest/LayFlatSelfTest.cpp
+  threed/selftest/Machining3DSelfTest.cpp
+  threed/selftest/RestMachiningSelfTest.cpp
 )

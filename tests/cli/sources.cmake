@@ -5,6 +5,7 @@ list(APPEND TEST_SOURCES
   cli/ExportModeTest.cpp
   cli/ExportNcOracleTest.cpp
   cli/InterchangeModesTest.cpp
+  cli/Machining3DModesTest.cpp
   cli/SelfTestBuiltInTest.cpp
   cli/SelfTestChecksTest.cpp
   cli/SelfTestCorpusTest.cpp

@@ -5,6 +5,7 @@ list(APPEND TEST_SOURCES
   threed/ExtrudeOperationTest.cpp
   threed/Finishing3DTest.cpp
   threed/Machining3DQualityTest.cpp
+  threed/Machining3DTest.cpp
   threed/Machining3DSettingsTest.cpp
   threed/Machining3DWriterTest.cpp
   threed/MeshPlacementTest.cpp
@@ -13,6 +14,7 @@ list(APPEND TEST_SOURCES
   threed/Roughing3DTest.cpp
   threed/ReliefCacheTest.cpp
   threed/ReliefTest.cpp
+  threed/RestMachiningTest.cpp
   threed/STLFileTest.cpp
   threed/StockSetupTest.cpp
 )

@@ -26,6 +26,7 @@
 #include "sketch/selftest/SketchToolsSelfTest.h"
 #include "threed/selftest/ExtrudeSelfTests.h"
 #include "threed/selftest/LayFlatSelfTest.h"
+#include "threed/selftest/Machining3DSelfTests.h"
 
 namespace qv {
 
@@ -70,8 +71,10 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runCamBamArcSplineTests", "", FixtureArgument::none, [](const auto&) { return runCamBamArcSplineTests(); }},
         {"runDialQVXTests", "", FixtureArgument::folder, [](const auto& folder) { return runDialQVXTests(folder); }},
         {"runDXFTests", "", FixtureArgument::folder, [](const auto& folder) { return runDXFTests(folder); }},
+        {"runMachining3DTests", "", FixtureArgument::none, [](const auto&) { return runMachining3DTests(); }},
         {"runVCarveTests", "", FixtureArgument::none, [](const auto&) { return runVCarveTests(); }},
         {"runVCarveJobTests", "", FixtureArgument::none, [](const auto&) { return runVCarveJobTests(); }},
+        {"runRestMachiningTests", "", FixtureArgument::none, [](const auto&) { return runRestMachiningTests(); }},
         {"runExtrudeTests", "", FixtureArgument::none, [](const auto&) { return runExtrudeTests(); }},
         {"runBossTests", "", FixtureArgument::none, [](const auto&) { return runBossTests(); }},
         {"runVAngleTests", "", FixtureArgument::none, [](const auto&) { return runVAngleTests(); }},

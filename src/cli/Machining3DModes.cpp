@@ -1,0 +1,150 @@
+// --export-3d and --machine-3d: 3D programs of a project's models, and a model file machined headless.
+#include "cli/Machining3DModes.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "camsetup/ToolPlan.h"
+#include "cli/ExportMode.h"
+#include "document/NamedErrors.h"
+#include "document/NcNumber.h"
+#include "document/Project.h"
+#include "nc/StockSimulation.h"
+#include "platform/CAMError.h"
+#include "platform/Files.h"
+#include "threed/Machining3D.h"
+#include "threed/Machining3DQuality.h"
+#include "threed/Machining3DSettings.h"
+#include "threed/Machining3DWriter.h"
+#include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
+
+namespace qv {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+
+// ncNumber of the value rounded to 1 / scale, halves away from zero.
+std::string rounded(double value, double scale) { return ncNumber(std::round(value * scale) / scale); }
+
+std::string toolText(const NCProgram& program) {
+    return program.toolProfile.value_or("") + " D" + ncNumber(program.toolDiameter.value_or(0));
+}
+
+std::size_t nonEmptyLines(const std::string& text) {
+    std::size_t count = 0, start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        if (end > start) ++count;
+        start = end + 1;
+    }
+    return count;
+}
+
+}  // namespace
+
+ModelImport modelImport(const std::filesystem::path& model) {
+    std::string extension = model.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    if (extension == ".stl")
+        return {"stl", model.stem().string(), {{"scale", "1"}, {"up", "Z"}, {"x", "0"}, {"y", "0"}, {"top", "0"}}};
+    return {"image", model.stem().string(),
+            {{"width", "80"}, {"depth", "4"}, {"invert", "0"}, {"smooth", "1"}, {"x", "0"}, {"y", "0"}, {"top", "0"}}};
+}
+
+std::string export3DLine(const std::string& model, const NCProgram& program) {
+    return model + ": " + toolText(program) + " T" + std::to_string(program.toolNumber.value_or(0)) + " — " +
+           std::to_string(program.moves.size()) + " ruchów, ok. " +
+           std::to_string(std::llround(Machining3D::minutes(program.moves))) + " min";
+}
+
+std::string machine3DLine(const NCProgram& program) {
+    return toolText(program) + ": " + std::to_string(program.moves.size()) + " ruchów, " +
+           std::to_string(nonEmptyLines(program.text)) + " linii, ok. " +
+           std::to_string(static_cast<long long>(std::trunc(Machining3D::minutes(program.moves)))) + " min";
+}
+
+int runExport3D(const std::filesystem::path& in, const std::filesystem::path& out, std::ostream& output) {
+    refuseProjectAsOutput(in, out);
+    Project project = loadProjectFile(in);
+    std::vector<NCProgram> all;
+    for (const ReliefModel& model : models3D(project)) {
+        const auto relief = ReliefCache::shared().relief(model);
+        const Machining3DSettings settings = machining3D(project, model.id);
+        for (NCProgram& program : Machining3D::generate(*relief, settings, model.name)) {
+            output << export3DLine(model.name, program) << "\n" << std::flush;
+            all.push_back(std::move(program));
+        }
+    }
+    if (all.empty()) throw CAMError("Projekt nie ma modeli 3D.");
+    std::string text;
+    if (all.size() == 1) {
+        text = all.front().text;
+    } else {
+        try {
+            text = ToolPlan::combine(all, false).text;
+        } catch (const CAMError&) {
+            text = ToolPlan::combine(all, true).text;
+        }
+    }
+    writeFileAtomically(out, text);
+    return 0;
+}
+
+int runMachine3D(const std::filesystem::path& modelPath, const std::filesystem::path& out, bool withRest,
+                 std::ostream& output) {
+    const Clock::time_point start = Clock::now();
+    Project project = Project::blank();
+    const ModelImport imported = modelImport(modelPath);
+    const std::string& name = imported.name;
+    const std::int64_t id = addModel3D(project, imported.kind, name, readModelFile(modelPath), imported.params);
+    const std::vector<ReliefModel> models = models3D(project);
+    const auto model = std::find_if(models.begin(), models.end(), [&](const ReliefModel& m) { return m.id == id; });
+    QV_ASSERT(model != models.end());
+    const auto relief = ReliefCache::shared().relief(*model);
+    const Clock::time_point built = Clock::now();
+    output << "Model " << name << ": " << relief->nx << "×" << relief->ny << " komórek " << ncNumber(relief->cell)
+           << " mm, Z " << ncNumber(relief->lowest()) << "…" << ncNumber(relief->highest()) << ", budowa "
+           << rounded(seconds(start, built), 100) << " s\n"
+           << std::flush;
+
+    Machining3DSettings settings;
+    if (withRest) {
+        settings.rest = true;
+        settings.restDiameter = 1.0;
+        settings.restStepOver = 0.1;
+        settings.restStepDown = 0.5;
+    }
+    setMachining3D(project, settings, id);
+    const std::vector<NCProgram> programs = Machining3D::generate(*relief, settings, name);
+    const Clock::time_point planned = Clock::now();
+    for (const NCProgram& program : programs) output << machine3DLine(program) << "\n";
+    output << "Ścieżki: " << rounded(seconds(built, planned), 100) << " s\n" << std::flush;
+
+    const StockHeightmap stock = StockSimulation::run(
+        programs, std::max(1 - relief->lowest(), 1.0), 0, 90, 900'000,
+        StockSimulation::Rect{relief->minX, relief->minY, relief->maxX(), relief->maxY()});
+    const Machining3D::Quality quality = Machining3D::quality(stock, *relief);
+    const Clock::time_point simulated = Clock::now();
+    output << "Symulacja " << rounded(seconds(planned, simulated), 100) << " s: podcięcie " << rounded(quality.gouge, 1000)
+           << " mm, zostało średnio " << rounded(quality.meanLeft, 1000) << " / maks. " << rounded(quality.maxLeft, 1000)
+           << " mm, G0 w materiale: " << stock.rapidsInMaterial << "\n"
+           << std::flush;
+
+    std::filesystem::path projectPath = out, programPath = out;
+    projectPath += ".cb";
+    programPath += ".nc";
+    project.save(projectPath);
+    writeFileAtomically(programPath, programs.size() == 1 ? programs.front().text : ToolPlan::combine(programs, false).text);
+    return 0;
+}
+
+}  // namespace qv

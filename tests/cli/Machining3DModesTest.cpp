@@ -1,0 +1,176 @@
+// --export-3d and --machine-3d on a small stepped model, in process and as separate processes, with
+// LinuxCNC's rs274 and xmllint reading what --machine-3d writes (skipped, loudly, when either is missing).
+#include "cli/Machining3DModes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "TestSupport.h"
+#include "camsetup/ToolPlan.h"
+#include "document/Project.h"
+#include "nc/Rs274.h"
+#include "threed/Machining3D.h"
+#include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
+#include "threed/STLFile.h"
+#include "threed/ThreeDTestSupport.h"
+
+namespace qv {
+namespace {
+
+// A 10 × 10 × 1 mm plate under a 4 × 4 × 3 mm block: the block's top is Z 0, the plate's −3.
+std::string smallStep() {
+    std::vector<Tri3> mesh = test::box(V(0, 0, 0), V(10, 10, 1));
+    const std::vector<Tri3> block = test::box(V(3, 3, 1), V(7, 7, 4));
+    mesh.insert(mesh.end(), block.begin(), block.end());
+    return STLFile::binary(mesh);
+}
+
+// The programs of a stored model with its stored settings.
+std::vector<NCProgram> programsOf(Project& project, const ReliefModel& model) {
+    return Machining3D::generate(*ReliefCache::shared().relief(model), machining3D(project, model.id), model.name);
+}
+
+TEST(Machine3D, ModelKindNameAndParametersFromTheFileName) {
+    struct Case {
+        const char* file;
+        const char* kind;
+        const char* name;
+        const char* widthOrScale;
+    };
+    for (const Case& k : {Case{"Logo.PNG", "image", "Logo", "80"}, Case{"/a/part.STL", "stl", "part", "1"},
+                          Case{"a.b.stl", "stl", "a.b", "1"}, Case{"relief", "image", "relief", "80"}}) {
+        const ModelImport m = modelImport(k.file);
+        EXPECT_EQ(m.kind, k.kind) << k.file;
+        EXPECT_EQ(m.name, k.name) << k.file;
+        EXPECT_EQ(m.params.at(m.kind == "stl" ? "scale" : "width"), k.widthOrScale) << k.file;
+    }
+    EXPECT_EQ(modelImport("Logo.PNG").params,
+              (std::map<std::string, std::string>{{"width", "80"}, {"depth", "4"}, {"invert", "0"}, {"smooth", "1"},
+                                                  {"x", "0"}, {"y", "0"}, {"top", "0"}}));
+}
+
+TEST(Machine3D, ProgramLinesRoundOrTruncateMinutes) {
+    NCProgram program;
+    program.text = "(a)\n\nG0 X1\n";
+    program.toolNumber = 8;
+    program.toolDiameter = 3;
+    program.toolProfile = "BallNose";
+    program.moves = {Move{V(0, 0, 0), true, {}, {}}, Move{V(8700, 0, 0), true, {}, {}}};  // 2.9 minutes at the rapid rate
+    EXPECT_EQ(export3DLine("Kopuła", program), "Kopuła: BallNose D3 T8 — 2 ruchów, ok. 3 min");
+    EXPECT_EQ(machine3DLine(program), "BallNose D3: 2 ruchów, 2 linii, ok. 2 min");
+    EXPECT_EQ(export3DLine("m", NCProgram{}), "m:  D0 T0 — 0 ruchów, ok. 0 min");
+}
+
+TEST(Machine3D, MachinesAnStlAndWritesItsProjectAndProgram) {
+    test::TempFolder dir;
+    test::writeAll(dir / "step.stl", smallStep());
+    std::ostringstream output;
+    ASSERT_EQ(runMachine3D(dir / "step.stl", dir / "out", false, output), 0);
+    const std::regex lines(
+        "Model step: [0-9]+×[0-9]+ komórek [0-9.]+ mm, Z -3…0, budowa [0-9.]+ s\n"
+        "EndMill D6: [0-9]+ ruchów, [0-9]+ linii, ok\\. [0-9]+ min\n"
+        "BallNose D3: [0-9]+ ruchów, [0-9]+ linii, ok\\. [0-9]+ min\n"
+        "Ścieżki: [0-9.]+ s\n"
+        "Symulacja [0-9.]+ s: podcięcie [0-9.]+ mm, zostało średnio [0-9.]+ / maks\\. [0-9.]+ mm, G0 w materiale: 0\n");
+    EXPECT_TRUE(std::regex_match(output.str(), lines)) << output.str();
+
+    Project project(Project::readFile(dir / "out.cb"));
+    const std::vector<ReliefModel> models = models3D(project);
+    ASSERT_EQ(models.size(), 1u);
+    EXPECT_EQ(models[0].name, "step");
+    EXPECT_EQ(models[0].kind, "stl");
+    EXPECT_EQ(machining3D(project, models[0].id), Machining3DSettings());
+    EXPECT_EQ(test::readAll(dir / "out.nc"), ToolPlan::combine(programsOf(project, models[0])).text);
+}
+
+TEST(Machine3D, RefusesAModelFileAbove40MBBeforeReadingIt) {
+    test::TempFolder dir;
+    { std::ofstream(dir / "big.stl").put('x'); }
+    std::filesystem::resize_file(dir / "big.stl", 40'000'001);
+    std::ostringstream output;
+    EXPECT_EQ(test::thrownMessage([&] { runMachine3D(dir / "big.stl", dir / "out", false, output); }),
+              "Plik modelu jest większy niż 40 MB.");
+    EXPECT_EQ(output.str(), "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.cb"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.nc"));
+}
+
+TEST(Export3D, OneProgramUnchangedSeveralJoinedNoneRefused) {
+    test::TempFolder dir;
+    Project project = Project::blank();
+    const std::int64_t first = addModel3D(project, "stl", "schodek", smallStep(), {});
+    Machining3DSettings finishOnly;
+    finishOnly.roughing = false;
+    setMachining3D(project, finishOnly, first);
+    project.save(dir / "one.cb");
+
+    std::ostringstream output;
+    ASSERT_EQ(runExport3D(dir / "one.cb", dir / "one.nc", output), 0);
+    std::vector<NCProgram> programs = programsOf(project, models3D(project)[0]);
+    ASSERT_EQ(programs.size(), 1u);
+    EXPECT_EQ(output.str(), export3DLine("schodek", programs[0]) + "\n");
+    EXPECT_EQ(test::readAll(dir / "one.nc"), programs[0].text);
+
+    // A second model with the default settings: three programs, joined with tool changes.
+    addModel3D(project, "stl", "drugi", smallStep(), {{"x", "20"}});
+    project.save(dir / "two.cb");
+    output.str("");
+    ASSERT_EQ(runExport3D(dir / "two.cb", dir / "two.nc", output), 0);
+    const std::vector<NCProgram> second = programsOf(project, models3D(project)[1]);
+    programs.insert(programs.end(), second.begin(), second.end());
+    ASSERT_EQ(programs.size(), 3u);
+    EXPECT_EQ(output.str(), export3DLine("schodek", programs[0]) + "\n" + export3DLine("drugi", programs[1]) + "\n" +
+                                export3DLine("drugi", programs[2]) + "\n");
+    EXPECT_EQ(test::readAll(dir / "two.nc"), ToolPlan::combine(programs, false).text);
+
+    Project::blank().save(dir / "none.cb");
+    EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "none.cb", dir / "none.nc", output); }),
+              "Projekt nie ma modeli 3D.");
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.nc"));
+    // The program never replaces the project it came from.
+    EXPECT_NE(test::thrownMessage([&] { runExport3D(dir / "one.cb", dir / "one.cb", output); }), "");
+    EXPECT_NE(test::readAll(dir / "one.cb").find("Quorvane.Model3D.v1"), std::string::npos);
+}
+
+TEST(Machine3D, RunsAsItsOwnModeWithRestAnywhereAndAfterExport3D) {
+    test::TempFolder dir;
+    test::writeAll(dir / "step.stl", smallStep());
+    // --export-3d is tried first: its error ends the process before --machine-3d writes anything.
+    const auto first = test::runQuorvane("--machine-3d " + (dir / "step.stl").string() + " " + (dir / "a").string() +
+                                         " --export-3d " + (dir / "brak.cb").string() + " " + (dir / "x.nc").string());
+    EXPECT_EQ(first.status, 1);
+    EXPECT_NE(first.out.find("brak.cb"), std::string::npos) << first.out;
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.cb"));
+
+    const auto run = test::runQuorvane("--with-rest --machine-3d " + (dir / "step.stl").string() + " " + (dir / "b").string());
+    ASSERT_EQ(run.status, 0) << run.out;
+    Project project(Project::readFile(dir / "b.cb"));
+    const Machining3DSettings stored = machining3D(project, models3D(project).at(0).id);
+    EXPECT_TRUE(stored.rest);
+    EXPECT_EQ(stored.restDiameter, 1.0);
+    EXPECT_EQ(stored.restStepOver, 0.1);
+    EXPECT_EQ(stored.restStepDown, 0.5);
+}
+
+// Independent readers: LinuxCNC's interpreter reads the program to its end, xmllint the project.
+TEST(Machine3DOracle, LinuxCncAndXmllintReadWhatItWrites) {
+    const auto rs274 = test::findRs274();
+    if (!rs274) GTEST_SKIP() << test::kMissingRs274;
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "MISSING ORACLE: xmllint (libxml2-utils) is not installed: the saved project was NOT checked";
+    test::TempFolder dir;
+    test::writeAll(dir / "step.stl", smallStep());
+    std::ostringstream output;
+    ASSERT_EQ(runMachine3D(dir / "step.stl", dir / "out", false, output), 0);
+    EXPECT_EQ(test::runRs274(*rs274, dir.path(), "out", test::readAll(dir / "out.nc")).complaint, "");
+    EXPECT_EQ(std::system(("xmllint --noout '" + (dir / "out.cb").string() + "'").c_str()), 0);
+}
+
+}  // namespace
+}  // namespace qv

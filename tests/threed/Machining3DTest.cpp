@@ -1,0 +1,101 @@
+// The 3D machining run: passes and their programs, the note lines, validation first, cancellation.
+#include "threed/Machining3D.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+#include "TestSupport.h"
+#include "threed/ThreeDTestSupport.h"
+
+namespace qv {
+namespace {
+
+using test::grid;
+
+// A 20 × 20 mm bump 4 mm high on a floor at −4, cells of 0.1 mm.
+Relief bump() {
+    return grid(200, 200, 0.1, [](double x, double y) {
+        const double d2 = (x - 10) * (x - 10) + (y - 10) * (y - 10);
+        return d2 < 16 ? -4 + std::sqrt(16 - d2) : -4.0;
+    });
+}
+
+TEST(Machining3D, DefaultSettingsRoughThenFinish) {
+    const std::vector<NCProgram> programs = Machining3D::generate(bump(), Machining3DSettings(), "Garb");
+    ASSERT_EQ(programs.size(), 2u);
+    const NCProgram& rough = programs[0];
+    const NCProgram& finish = programs[1];
+    EXPECT_EQ(rough.toolNumber, 2);
+    EXPECT_EQ(rough.toolDiameter, 6);
+    EXPECT_EQ(rough.toolProfile, "EndMill");
+    EXPECT_NE(rough.text.find("(Garb - zgrubna)\n"), std::string::npos);
+    EXPECT_NE(rough.text.find("(Zgrubna: zejscie 2 mm, krok 2.7 mm, naddatek 0.5 mm, wejscie rampa 3 st.)\n"),
+              std::string::npos);
+    EXPECT_EQ(finish.toolNumber, 8);
+    EXPECT_EQ(finish.toolDiameter, 3);
+    EXPECT_EQ(finish.toolProfile, "BallNose");
+    EXPECT_NE(finish.text.find("(Garb - wykanczajaca)\n(Obrobka 3D z mapy wysokosci; frez kulisty D3)\n"
+                               "(Wykanczajaca: kierunek X, krok 0.3 mm)\n"),
+              std::string::npos);
+}
+
+TEST(Machining3D, NotesOfEveryPass) {
+    Machining3DSettings s;
+    s.rampAngle = 0;
+    EXPECT_EQ(Machining3D::roughingNote(s), "Zgrubna: zejscie 2 mm, krok 2.7 mm, naddatek 0.5 mm, wejscie pionowe");
+    s.direction = "XY";
+    s.finishStepOver = 0.25;
+    EXPECT_EQ(Machining3D::finishingNote(s), "Wykanczajaca: kierunek XY, krok 0.25 mm");
+    struct Case {
+        double area, stepDown;
+        const char* text;
+    };
+    for (const Case& k : {Case{12.345, 1, "Resztki po poprzednim frezie: 12.3 mm2, krok 0.1 mm, zejscie 1 mm"},
+                          Case{0.05, 0.5, "Resztki po poprzednim frezie: 0.1 mm2, krok 0.1 mm, zejscie 0.5 mm"},
+                          Case{7.25, 0, "Resztki po poprzednim frezie: 7.3 mm2, krok 0.1 mm, zejscie jednym przejsciem"}}) {
+        s.restStepDown = k.stepDown;
+        EXPECT_EQ(Machining3D::restNote(s, k.area), k.text);
+    }
+}
+
+TEST(Machining3D, SettingsAreCheckedBeforeAnyPass) {
+    Machining3DSettings s;
+    s.roughing = false;
+    s.finishing = false;
+    std::atomic<int> calls{0};
+    EXPECT_EQ(test::thrownMessage([&] { Machining3D::generate(bump(), s, "x", [&] { return ++calls < 0; }); }),
+              "Włącz obróbkę zgrubną lub wykańczającą.");
+    EXPECT_EQ(calls, 0);
+}
+
+// A groove the 3 mm finisher cannot reach: the rest pass simulates the finishing program alone (no
+// roughing) and follows it as the third program's tool 10.
+TEST(Machining3D, RestFollowsFinishingAndACancelAnywhereGivesNothing) {
+    const Relief relief = grid(160, 100, 0.05, [](double x, double) { return std::abs(x - 4) < 0.6 ? -1.5 : 0.0; });
+    Machining3DSettings s;
+    s.roughing = false;
+    s.rest = true;
+    s.restStepDown = 0.5;
+    std::atomic<int> calls{0};
+    const std::vector<NCProgram> programs = Machining3D::generate(relief, s, "rowek", [&] { return ++calls < 0; });
+    ASSERT_EQ(programs.size(), 2u);
+    EXPECT_EQ(programs[1].toolNumber, 10);
+    EXPECT_EQ(programs[1].toolProfile, "BallNose");
+    EXPECT_NE(programs[1].text.find("(rowek - resztki)\n"), std::string::npos);
+    EXPECT_NE(programs[1].text.find(", krok 0.1 mm, zejscie 0.5 mm)\n"), std::string::npos);
+
+    // Finishing rows, then the rest rows: every stop point inside the run ends it with nothing.
+    const int total = calls;
+    ASSERT_GT(total, 40);
+    for (const int stopAfter : {0, total / 8, total / 3, total / 2, 2 * total / 3, 7 * total / 8}) {
+        std::atomic<int> seen{0};
+        EXPECT_EQ(test::thrownMessage([&] { Machining3D::generate(relief, s, "rowek", [&] { return ++seen > stopAfter; }); }),
+                  "Przerwano.")
+            << stopAfter << " of " << total;
+    }
+}
+
+}  // namespace
+}  // namespace qv
