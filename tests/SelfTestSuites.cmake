@@ -23,6 +23,7 @@ set(QUORVANE_SELF_TEST_SUITES
   runVCarveJobTests
   runExtrudeTests
   runBossTests
+  runScriptTests
   runVAngleTests
   runShapeGeometryTests
   runProjectFormatTests

@@ -9,6 +9,7 @@
 #include "cli/AuditMode.h"
 #include "cli/DemoMode.h"
 #include "cli/ExportMode.h"
+#include "cli/ScriptMode.h"
 #include "cli/selftest/SelfTest.h"
 #include "document/DisplayUnit.h"
 
@@ -28,6 +29,12 @@ const std::vector<HeadlessMode>& headlessModes() {
         {"--export-nc", 2,
          [](const std::vector<std::string>& arguments, size_t index) {
              return runExportNc(arguments[index + 1], arguments[index + 2], std::cout);
+         }},
+        {"--run-script", 2,
+         [](const std::vector<std::string>& arguments, size_t index) {
+             std::optional<std::filesystem::path> project;
+             if (index + 3 < arguments.size()) project = arguments[index + 3];
+             return runScriptMode(arguments[index + 1], arguments[index + 2], project, std::cout, std::cerr);
          }},
         {"--demo-vcarve-cb", 1,
          [](const std::vector<std::string>& arguments, size_t index) {

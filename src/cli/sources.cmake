@@ -4,6 +4,7 @@ list(APPEND CLI_SOURCES
   cli/CommandLine.cpp
   cli/DemoMode.cpp
   cli/ExportMode.cpp
+  cli/ScriptMode.cpp
 )
 list(APPEND SELFTEST_SOURCES
   cli/selftest/SelfTest.cpp

@@ -4,6 +4,7 @@ list(APPEND TEST_SOURCES
   cli/CommandLineTest.cpp
   cli/ExportModeTest.cpp
   cli/ExportNcOracleTest.cpp
+  cli/ScriptModeTest.cpp
   cli/SelfTestBuiltInTest.cpp
   cli/SelfTestChecksTest.cpp
   cli/SelfTestCorpusTest.cpp

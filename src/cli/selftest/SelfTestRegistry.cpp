@@ -18,6 +18,7 @@
 #include "generators/selftest/PieceOrderSelfTest.h"
 #include "generators/selftest/ProfileTabsFormSelfTest.h"
 #include "nc/selftest/PostProcessorSelfTest.h"
+#include "scripting/selftest/ScriptSelfTest.h"
 #include "sketch/selftest/CamBamSketchSelfTests.h"
 #include "sketch/selftest/SketchEditSelfTest.h"
 #include "sketch/selftest/SketchSelfTests.h"
@@ -66,6 +67,7 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runVCarveJobTests", "", FixtureArgument::none, [](const auto&) { return runVCarveJobTests(); }},
         {"runExtrudeTests", "", FixtureArgument::none, [](const auto&) { return runExtrudeTests(); }},
         {"runBossTests", "", FixtureArgument::none, [](const auto&) { return runBossTests(); }},
+        {"runScriptTests", "", FixtureArgument::folder, [](const auto& folder) { return runScriptTests(folder); }},
         {"runVAngleTests", "", FixtureArgument::none, [](const auto&) { return runVAngleTests(); }},
         {"runShapeGeometryTests", "", FixtureArgument::none, [](const auto&) { return runShapeGeometryTests(); }},
         {"runProjectFormatTests", "", FixtureArgument::none, [](const auto&) { return runProjectFormatTests(); }},
