@@ -63,7 +63,7 @@ TEST(DesignScriptRun, ErrorsNameTheLineOfTheUsersScript) {
     } cases[] = {
         {"const x = ;", "Linia 1: SyntaxError: Unexpected token ';'"},
         {"// a\n\nrect(0, 0, -5, 5);", "Linia 3: Error: rect: szerokość i wysokość muszą być dodatnie."},
-        {"function f() {\n  circle(0, 0, 'x');\n}\nf();", "Linia 2: Error: cx musi być liczbą."},
+        {"function f() {\n  circle('x', 0, 1);\n}\nf();", "Linia 2: Error: cx musi być liczbą."},
         {"\nthrow 5;", "Linia ?: 5"},
         {"null.x;", "Linia 1: TypeError: null is not an object (evaluating 'null.x')"},
         {"surface({ width: 1 });", "Linia 1: Error: surface: podaj width, height i funkcję z(u, v)"},
@@ -98,7 +98,7 @@ TEST(DesignScriptRun, LayersAndTheirColours) {
     EXPECT_EQ(colours["Skrypt"], "255,170,60");
     EXPECT_EQ(colours["A"], "255,0,0");
     EXPECT_EQ(colours["B"], "255,170,60");
-    EXPECT_EQ(project.shapes()[3].layer(), project.shapes()[0].layer());
+    EXPECT_EQ(project.shape("4")->layer(), project.shape("1")->layer());
     EXPECT_FALSE(project.targetLayer);
 }
 

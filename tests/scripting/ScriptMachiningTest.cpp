@@ -1,7 +1,9 @@
 // Script 3D machining options: tools fill in their data, explicit options go on top, refusals change nothing.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "document/Project.h"
 #include "platform/CAMError.h"
@@ -17,8 +19,9 @@ namespace {
 struct Fixture {
     Project project = Project::blank();
     std::int64_t model = 0;
-    ScriptAPI api{project, nullptr, scriptTestTools(), ScriptAPI::Clock::now() + std::chrono::hours(1), ""};
-    Fixture() {
+    ScriptAPI api;
+    explicit Fixture(ToolSnapshot tools = scriptTestTools())
+        : api(project, nullptr, std::move(tools), ScriptAPI::Clock::now() + std::chrono::hours(1), "") {
         const ScriptRun run = test::runScript("surface({ width: 4, height: 4, cell: 1, z: () => -1 })", project);
         model = run.output.models.at(0);
     }
@@ -51,6 +54,15 @@ TEST(ScriptMachining, StepOverFollowsTheToolsOwnDiameter) {
     EXPECT_DOUBLE_EQ(m.roughStepOver, 6 * 0.45);
     EXPECT_EQ(m.stepDown, 2);
     EXPECT_EQ(m.roughFeed, 1200);
+}
+
+TEST(ScriptMachining, StepOverOfALibraryToolWithItsOwnFraction) {
+    ToolEntry roughing{2, "Frez 6", "EndMill", 6, std::nullopt, 2, 1000, 200, 24000, 1.5, 0.4, ""};
+    Fixture f(ToolSnapshot(std::make_shared<const std::vector<ToolEntry>>(std::vector<ToolEntry>{roughing})));
+    f.api.applyMachining(f.model, {{"roughTool", 2.0}, {"roughDiameter", 8.0}});
+    EXPECT_EQ(f.settings().roughDiameter, 8);
+    EXPECT_DOUBLE_EQ(f.settings().roughStepOver, 2.4);
+    EXPECT_EQ(f.settings().stepDown, 1.5);
 }
 
 TEST(ScriptMachining, OptionKindsAndUnknownTools) {

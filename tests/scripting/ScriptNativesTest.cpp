@@ -35,7 +35,7 @@ TEST(ScriptNatives, RoundedRectanglesAndSlots) {
     for (const std::string& id : {ids[2], ids[3]}) {
         const auto vertices = project.shape(id)->vertices();
         ASSERT_EQ(vertices.size(), 4u);
-        for (const V& v : vertices) EXPECT_EQ(v.bulge, 0.41421356237309503);
+        for (const V& v : vertices) EXPECT_NEAR(v.bulge, 0.41421356237309503, 1e-10);
     }
     EXPECT_EQ(project.shape(ids[4])->kind(), "circle");
 }
@@ -200,6 +200,18 @@ TEST(ScriptNatives, SurfacesAreClippedAndReported) {
     EXPECT_EQ(models[0].params.at("cell"), "0.5");
     EXPECT_EQ(models[0].params.at("y"), "50");
     EXPECT_EQ(ReliefCache::shared().relief(models[1])->lowest(), 0);
+}
+
+// The grid keeps one square cell (width / nx), and the rows are sampled on that cell too.
+TEST(ScriptNatives, SurfaceRowsAreSampledOnTheStoredCell) {
+    Project project = Project::blank();
+    const ScriptRun run = runScript("surface({ width: 4, height: 3, cell: 2, z: (u, v) => -v })", project);
+    ASSERT_FALSE(run.error) << *run.error;
+    const auto relief = ReliefCache::shared().relief(models3D(project).at(0));
+    ASSERT_EQ(relief->nx, 2);
+    ASSERT_EQ(relief->ny, 2);
+    EXPECT_EQ(relief->cell, 2);
+    EXPECT_EQ(relief->z, (std::vector<float>{-1, -1, -3, -3}));
 }
 
 TEST(ScriptNatives, TextIsAllOrNothing) {

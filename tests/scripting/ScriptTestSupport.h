@@ -7,6 +7,7 @@
 #include "document/Project.h"
 #include "scripting/DesignScript.h"
 #include "scripting/selftest/ScriptSelfTest.h"
+#include "TestSupport.h"
 
 namespace qv::test {
 
