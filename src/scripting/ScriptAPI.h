@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "scripting/ScriptContour.h"
 #include "tools/ToolLibrary.h"
 
 namespace qv {
@@ -30,8 +31,6 @@ public:
     // A value of an option object as the natives read it: a number, a boolean, a text, or anything else.
     using Value = std::variant<std::monostate, double, bool, std::string>;
     using Dict = std::map<std::string, Value>;
-    // A registered contour: (x, y) points in mm.
-    using Contour = std::vector<std::pair<double, double>>;
 
     // ctx may be null for a bridge used without a script (applyMachining).
     ScriptAPI(Project& project, JSGlobalContextRef ctx, ToolSnapshot tools, Clock::time_point deadline,
@@ -64,7 +63,7 @@ public:
     void applyMachining(std::int64_t model, const Dict& options);
 
     // Contours registered during the run; a handle is an index.
-    std::vector<Contour> polygons;
+    std::vector<ScriptContour> polygons;
     // A native function gave up at the time limit.
     bool timedOut = false;
 

@@ -423,33 +423,33 @@ struct ScriptNativeBodies {
     }
 
     static JSValueRef polyRegister(ScriptAPI& api, const Args& a) {
-        ScriptAPI::Contour contour;
+        std::vector<std::pair<double, double>> contour;
         const unsigned length = arrayLength(a, a[0]);
         for (unsigned i = 0; i < length; ++i) {
             if ((i & 1023) == 1023) api.checkDeadline();
             const std::vector<double> n = numbersOf(api, a, JS::property(a.ctx, a[0], i), 2, poll);
             if (n.size() >= 2) contour.emplace_back(n[0], n[1]);
         }
-        api.polygons.push_back(std::move(contour));
+        api.polygons.emplace_back(std::move(contour));
         return JSValueMakeNumber(a.ctx, static_cast<double>(api.polygons.size() - 1));
     }
 
     // The registered contour of a handle; null for a handle that names none.
-    static const ScriptAPI::Contour* contour(ScriptAPI& api, double handle) {
+    static const ScriptContour* contour(ScriptAPI& api, double handle) {
         if (!std::isfinite(handle) || handle < 0 || handle >= static_cast<double>(api.polygons.size())) return nullptr;
         return &api.polygons[static_cast<size_t>(handle)];
     }
 
     static JSValueRef polyDistance(ScriptAPI& api, const Args& a) {
-        const ScriptAPI::Contour* c = contour(api, JS::number(a.ctx, a[0]));
+        const ScriptContour* c = contour(api, JS::number(a.ctx, a[0]));
         const double x = JS::number(a.ctx, a[1]), y = JS::number(a.ctx, a[2]);
-        return JSValueMakeNumber(a.ctx, c ? signedDistance(*c, x, y) : std::nan(""));
+        return JSValueMakeNumber(a.ctx, c ? c->signedDistance(x, y) : std::nan(""));
     }
 
     static JSValueRef polyLowestY(ScriptAPI& api, const Args& a) {
-        const ScriptAPI::Contour* c = contour(api, JS::number(a.ctx, a[0]));
+        const ScriptContour* c = contour(api, JS::number(a.ctx, a[0]));
         const double x = JS::number(a.ctx, a[1]);
-        return JSValueMakeNumber(a.ctx, c ? lowestY(*c, x) : std::nan(""));
+        return JSValueMakeNumber(a.ctx, c ? c->lowestY(x) : std::nan(""));
     }
 
     static JSValueRef machining3d(ScriptAPI& api, const Args& a) {
@@ -459,37 +459,6 @@ struct ScriptNativeBodies {
             throw CAMError("machining3d: nie ma modelu " + JS::text(a.ctx, a[0]) + ".");
         api.applyMachining(static_cast<std::int64_t>(std::trunc(model)), options);
         return undefined(a);
-    }
-
-    // Distance to the closed contour, positive inside (even-odd), negative outside, 0 on it.
-    static double signedDistance(const ScriptAPI::Contour& c, double x, double y) {
-        if (c.size() < 2) return std::nan("");
-        double best = INFINITY;
-        bool inside = false;
-        for (size_t i = 0, j = c.size() - 1; i < c.size(); j = i++) {
-            const auto [ax, ay] = c[j];
-            const auto [bx, by] = c[i];
-            const double tx = bx - ax, ty = by - ay;
-            const double length2 = tx * tx + ty * ty;
-            const double w = length2 > 0 ? std::clamp(((x - ax) * tx + (y - ay) * ty) / length2, 0.0, 1.0) : 0;
-            const double dx = x - ax - w * tx, dy = y - ay - w * ty;
-            best = std::min(best, dx * dx + dy * dy);
-            if ((ay > y) != (by > y) && x < bx + (ax - bx) * (y - by) / (ay - by)) inside = !inside;
-        }
-        const double d = std::sqrt(best);
-        return inside ? d : -d;
-    }
-
-    // The lowest y where the vertical line at x crosses the contour; NaN when it does not.
-    static double lowestY(const ScriptAPI::Contour& c, double x) {
-        if (c.empty()) return std::nan("");
-        double best = INFINITY;
-        for (size_t i = 0, j = c.size() - 1; i < c.size(); j = i++) {
-            const auto [px, py] = c[j];
-            const auto [cx, cy] = c[i];
-            if ((x >= cx) != (x >= px)) best = std::min(best, py + (x - px) * (cy - py) / (cx - px));
-        }
-        return std::isfinite(best) ? best : std::nan("");
     }
 };
 
