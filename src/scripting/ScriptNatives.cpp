@@ -52,6 +52,11 @@ template <Native fn>
 JSValueRef call(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t count, const JSValueRef values[],
                 JSValueRef* exception) {
     auto* api = static_cast<ScriptAPI*>(JSObjectGetPrivate(JSContextGetGlobalObject(ctx)));
+    if (!api) {
+        // The run is over: nothing may reach the project any more.
+        *exception = JS::makeError(ctx, "Skrypt już się zakończył.");
+        return JSValueMakeUndefined(ctx);
+    }
     try {
         return fn(*api, Args{ctx, count, values});
     } catch (const JS::Thrown& thrown) {
