@@ -15,6 +15,7 @@ list(APPEND BENCH_SOURCES
   PostProcessorBench.cpp
   ProjectBench.cpp
   RestMachiningBench.cpp
+  ScriptBench.cpp
   SketchBench.cpp
   StockSimulationBench.cpp
   ThreeDBench.cpp

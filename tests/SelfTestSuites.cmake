@@ -30,6 +30,7 @@ set(QUORVANE_SELF_TEST_SUITES
   runRestMachiningTests
   runExtrudeTests
   runBossTests
+  runScriptTests
   runVAngleTests
   runShapeGeometryTests
   runProjectFormatTests

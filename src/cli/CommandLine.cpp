@@ -13,6 +13,7 @@
 #include "cli/ExportMode.h"
 #include "cli/InterchangeModes.h"
 #include "cli/Machining3DModes.h"
+#include "cli/ScriptMode.h"
 #include "cli/selftest/SelfTest.h"
 #include "document/DisplayUnit.h"
 
@@ -40,6 +41,12 @@ const std::vector<HeadlessMode>& headlessModes() {
         {"--export-3d", 2,
          [](const std::vector<std::string>& arguments, size_t index) {
              return runExport3D(arguments[index + 1], arguments[index + 2], std::cout);
+         }},
+        {"--run-script", 2,
+         [](const std::vector<std::string>& arguments, size_t index) {
+             std::optional<std::filesystem::path> project;
+             if (index + 3 < arguments.size()) project = arguments[index + 3];
+             return runScriptMode(arguments[index + 1], arguments[index + 2], project, std::cout, std::cerr);
          }},
         {"--demo-vcarve-cb", 1,
          [](const std::vector<std::string>& arguments, size_t index) {

@@ -6,6 +6,7 @@ list(APPEND CLI_SOURCES
   cli/ExportMode.cpp
   cli/InterchangeModes.cpp
   cli/Machining3DModes.cpp
+  cli/ScriptMode.cpp
 )
 list(APPEND SELFTEST_SOURCES
   cli/selftest/SelfTest.cpp

@@ -20,6 +20,7 @@
 #include "generators/selftest/PieceOrderSelfTest.h"
 #include "generators/selftest/ProfileTabsFormSelfTest.h"
 #include "nc/selftest/PostProcessorSelfTest.h"
+#include "scripting/selftest/ScriptSelfTest.h"
 #include "sketch/selftest/CamBamSketchSelfTests.h"
 #include "sketch/selftest/SketchEditSelfTest.h"
 #include "sketch/selftest/SketchSelfTests.h"
@@ -77,6 +78,7 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runRestMachiningTests", "", FixtureArgument::none, [](const auto&) { return runRestMachiningTests(); }},
         {"runExtrudeTests", "", FixtureArgument::none, [](const auto&) { return runExtrudeTests(); }},
         {"runBossTests", "", FixtureArgument::none, [](const auto&) { return runBossTests(); }},
+        {"runScriptTests", "", FixtureArgument::folder, [](const auto& folder) { return runScriptTests(folder); }},
         {"runVAngleTests", "", FixtureArgument::none, [](const auto&) { return runVAngleTests(); }},
         {"runShapeGeometryTests", "", FixtureArgument::none, [](const auto&) { return runShapeGeometryTests(); }},
         {"runProjectFormatTests", "", FixtureArgument::none, [](const auto&) { return runProjectFormatTests(); }},

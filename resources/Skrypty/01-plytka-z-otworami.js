@@ -1,0 +1,17 @@
+// Płytka montażowa 80 × 50 mm z czterema otworami, kieszenią i fazą napisu.
+// Obrys i otwory to wyciągnięcia (wraz z operacjami), kieszeń to zwykła operacja CAM.
+stock({ thickness: 6, margin: 4 });
+
+const plate = rect(0, 0, 80, 50, { r: 4 });
+extrude(plate, { kind: "outline", tool: 2, name: "Obrys płytki" });
+
+// Otwory montażowe w narożnikach, 6 mm od krawędzi.
+const holes = [];
+for (const [x, y] of [[6, 6], [74, 6], [74, 44], [6, 44]]) holes.push(circle(x, y, 4));
+extrude(holes, { kind: "through", tool: 1, name: "Otwory Ø4" });
+
+// Kieszeń na moduł i podłużny otwór regulacyjny.
+operation("pocket", rect(25, 15, 30, 20, { r: 2 }), { tool: 1, depth: 2, name: "Kieszeń modułu" });
+operation("profile", slot(20, 42, 60, 42, 5), { tool: 1, depth: 6.2, side: "inside", name: "Otwór podłużny" });
+
+print("Płytka gotowa:", layerShapes("Skrypt").length, "obiektów");

@@ -1,0 +1,79 @@
+// --run-script: a project script run from the command line.
+#include "cli/ScriptMode.h"
+
+#include <cmath>
+#include <string>
+
+#include "cam/AdvancedCAM.h"
+#include "camsetup/VCarve.h"
+#include "camsetup/VCarveJobs.h"
+#include "document/NamedErrors.h"
+#include "document/NcNumber.h"
+#include "document/Project.h"
+#include "platform/CAMError.h"
+#include "scripting/DesignScript.h"
+#include "threed/Machining3DWriter.h"
+#include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
+
+namespace qv {
+
+namespace {
+
+// To 0.01, halves away from zero.
+std::string hundredths(double value) { return ncNumber(std::round(value * 100) / 100); }
+
+}  // namespace
+
+int runScriptMode(const std::filesystem::path& script, const std::filesystem::path& out,
+                  const std::optional<std::filesystem::path>& projectFile, std::ostream& output, std::ostream& errors,
+                  double timeLimit) {
+    const std::string source = DesignScript::readScriptFile(script);
+    Project project = projectFile ? loadProjectFile(*projectFile) : Project::blank();
+    DesignScript::RunOptions options;
+    options.timeLimit = timeLimit;
+    const ScriptRun run = DesignScript::run(source, script.string(), project, options);
+    for (const std::string& line : run.log) output << line << '\n';
+    output << std::flush;
+    if (run.error) {
+        errors << "BŁĄD: " << *run.error << '\n' << std::flush;
+        return 2;
+    }
+    output << "OK " << hundredths(run.seconds) << " s — " << run.output.summary() << '\n';
+    const CAMRunContext context = CAMRunContext::capture();
+    for (const Operation& operation : project.operations()) {
+        output << "  CAM " << operation.name() << ": ";
+        try {
+            const NCProgram program = AdvancedCAM::generate(project, operation, context, CAMStyleEnvironment(),
+                                                            CAMDefaultPolicy::useDrawingCache, CAMOverlapPolicy::reject);
+            output << program.moves.size() << " ruchów, ok. " << std::llround(Machining3D::minutes(program.moves))
+                   << " min\n";
+        } catch (const CAMError& error) {
+            output << "✗ " << error.message() << '\n';
+        }
+    }
+    for (const VCarveJob& job : vcarveJobs(project)) {
+        output << "  V-carving " << job.name << ": ";
+        try {
+            const NCProgram program = VCarve::generate(vcarveOutlines(project, job), job.settings, job.name, context);
+            output << program.moves.size() << " ruchów\n";
+        } catch (const CAMError& error) {
+            output << "✗ " << error.message() << '\n';
+        }
+    }
+    for (const ReliefModel& model : models3D(project)) {
+        output << "  Powierzchnia " << model.name << ": ";
+        try {
+            const auto relief = ReliefCache::shared().relief(model);
+            output << relief->nx << "×" << relief->ny << ", Z " << hundredths(relief->lowest()) << "…"
+                   << hundredths(relief->highest()) << " mm\n";
+        } catch (const CAMError& error) {
+            output << "✗ " << error.message() << '\n';
+        }
+    }
+    output << std::flush;
+    project.save(out);
+    return 0;
+}
+
+}  // namespace qv

@@ -1,0 +1,19 @@
+// --run-script: runs a project script on a project file or a blank project and saves the result,
+// reporting what each operation, V-carve job and 3D model of it would give.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+namespace qv {
+
+// Reads the script (size and UTF-8 checked) and the project (or takes a blank one), runs the script
+// with the given time limit (seconds), prints its log, then on success the "OK" line and one report line
+// per operation, V-carve job and 3D model, saves the project to out and returns 0. A script error is
+// written as "BŁĄD: " + message to errors and gives 2, with nothing saved. Other failures throw CAMError.
+int runScriptMode(const std::filesystem::path& script, const std::filesystem::path& out,
+                  const std::optional<std::filesystem::path>& project, std::ostream& output, std::ostream& errors,
+                  double timeLimit = 60);
+
+}  // namespace qv

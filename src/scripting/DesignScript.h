@@ -1,0 +1,104 @@
+// Project scripts: the script and its last output stored in the project, and the run of a script on a
+// project through the JavaScript engine.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/DesignScriptMarkers.h"
+#include "tools/ToolLibrary.h"
+
+namespace qv {
+
+class Project;
+
+// What one run made.
+struct ScriptOutput {
+    std::vector<std::string> shapes;    // shape ids, in the order reported
+    std::vector<std::int64_t> models;   // 3D model ids
+    std::vector<std::int64_t> extrudes; // extrusion feature ids
+    std::vector<std::int64_t> vcarve;   // V-carve job ids
+    std::int64_t operations = 0;        // machining operations added (not stored in the record)
+
+    // "obiekty: N, wyciągnięcia: N, operacje CAM: N, V-carving: N, powierzchnie 3D: N".
+    std::string summary() const;
+
+    friend bool operator==(const ScriptOutput&, const ScriptOutput&) = default;
+};
+
+// The result of one run.
+struct ScriptRun {
+    std::vector<std::string> log;      // printed lines and the runner's warnings, in order
+    ScriptOutput output;
+    std::optional<std::string> error;  // what ended the run; none when it ran to its end
+    double seconds = 0;                // wall-clock time
+};
+
+// A script stored in a project.
+struct StoredScript {
+    std::string source;
+    std::optional<std::string> path;
+};
+
+namespace DesignScript {
+
+// ---- Storage in the project (root comments; none of these throws).
+
+// The first stored script record; none when there is none or it is damaged (no b64 field, bad Base64,
+// text that is not UTF-8).
+std::optional<StoredScript> stored(const Project& project);
+// Replaces every stored script record by one appended as the root's last child; marks the project changed.
+void store(const std::string& source, const std::optional<std::string>& path, Project& project);
+// The first last-output record (operations always 0); an empty output when there is none. Model,
+// extrusion and V-carve ids that are not whole decimal numbers are dropped.
+ScriptOutput lastOutput(const Project& project);
+// The text of the last-output record of the output (marker and the four fields).
+std::string outputRecord(const ScriptOutput& output);
+// Appends the last-output record of the output as the root's last child.
+void appendOutputRecord(Project& project, const ScriptOutput& output);
+// Removes what the last run recorded or tagged: tagged operations, recorded extrusions (with their
+// operations), V-carve jobs, 3D models and shapes (detached directly, so operations made by hand on
+// them keep their references), then the record itself. The stored script stays.
+void clearPrevious(Project& project);
+
+// ---- Script files.
+
+// Scripts are stored in the project in Base64, so a larger one could take a saved project past its
+// size limit.
+inline constexpr std::uintmax_t maxScriptBytes = 10'000'000;
+// The text of a script file: refused before reading above maxScriptBytes ("Plik skryptu jest większy niż
+// 10 MB."), and when it cannot be read or is not UTF-8. Throws CAMError.
+std::string readScriptFile(const std::filesystem::path& path);
+
+// ---- The run.
+
+// The script library every script sees (functions and constants over the native functions).
+extern const std::string_view prelude;
+
+// The message of a run stopped at its time limit (seconds written as a whole number when whole).
+std::string timeLimitMessage(double seconds);
+// Lines of the log kept; one more line says that the rest was dropped.
+inline constexpr size_t maxLogLines = 100'000;
+inline constexpr std::string_view logTruncatedLine = "… (dalsze linie wydruku pominięte)";
+
+struct RunOptions {
+    // Wall-clock seconds after which the engine stops the script (and native functions give up).
+    double timeLimit = 60;
+    // The tools the script's functions look up; none: the shared library as the run starts.
+    std::optional<ToolSnapshot> tools;
+};
+
+// Runs the script on the project (on the calling thread; the project must belong to it): removes the
+// previous run's output, evaluates the library and the script with the native functions, records the
+// output and stores the script. Never throws: every failure is in the result's error. The project's
+// targetLayer is none afterwards.
+ScriptRun run(const std::string& source, const std::optional<std::string>& path, Project& project,
+              const RunOptions& options = {});
+
+}  // namespace DesignScript
+
+}  // namespace qv

@@ -1,0 +1,162 @@
+// The run of a project script: a fresh JavaScript context with the natives and the library, the user's
+// script under a time limit, then the record of what it made and the stored script.
+#include <JavaScriptCore/JavaScript.h>
+
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "document/NcNumber.h"
+#include "document/Project.h"
+#include "platform/CAMError.h"
+#include "scripting/DesignScript.h"
+#include "scripting/JSValues.h"
+#include "scripting/ScriptAPI.h"
+
+// Exported by the engine's library but absent from its public headers: stops the scripts of a context
+// group once they have run for the limit (seconds) and the callback answers true.
+extern "C" void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limit,
+                                                    bool (*shouldTerminate)(JSContextRef, void*), void* context);
+
+namespace qv::DesignScript {
+
+namespace {
+
+constexpr std::string_view kSourceURL = "file:///skrypt.js";
+
+bool terminate(JSContextRef, void* flag) {
+    *static_cast<bool*>(flag) = true;
+    return true;
+}
+
+// The line of the user's script where the exception arose: its first frame in the user's file (the
+// innermost frame may be a library function), else its "line" property, else "?".
+std::string errorLine(JSContextRef ctx, JSValueRef exception) {
+    if (!JSValueIsObject(ctx, exception)) return "?";
+    try {
+        JSValueRef stack = JS::property(ctx, exception, "stack");
+        if (JSValueIsString(ctx, stack)) {
+            const std::string text = JS::text(ctx, stack);
+            const std::string marker = std::string(kSourceURL) + ":";
+            if (size_t at = text.find(marker); at != std::string::npos) {
+                size_t end = at + marker.size();
+                while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+                if (end > at + marker.size()) return text.substr(at + marker.size(), end - at - marker.size());
+            }
+        }
+        JSValueRef line = JS::property(ctx, exception, "line");
+        if (!JSValueIsUndefined(ctx, line) && !JSValueIsNull(ctx, line)) {
+            const std::string text = JS::text(ctx, line);
+            if (!text.empty()) return text;
+        }
+    } catch (const JS::Thrown&) {
+    }
+    return "?";
+}
+
+std::string exceptionText(JSContextRef ctx, JSValueRef exception) {
+    try {
+        const std::string text = JS::text(ctx, exception);
+        return text.empty() ? "błąd" : text;
+    } catch (const JS::Thrown&) {
+        return "błąd";
+    }
+}
+
+// The engine objects of one run, released on every path.
+struct Engine {
+    JSContextGroupRef group = nullptr;
+    JSClassRef globalClass = nullptr;
+    JSGlobalContextRef ctx = nullptr;
+    ~Engine() {
+        if (ctx) JSGlobalContextRelease(ctx);
+        if (globalClass) JSClassRelease(globalClass);
+        if (group) JSContextGroupRelease(group);
+    }
+};
+
+}  // namespace
+
+std::string timeLimitMessage(double seconds) {
+    return "Skrypt przekroczył limit czasu (" + ncNumber(seconds) + " s) i został przerwany.";
+}
+
+ScriptRun run(const std::string& source, const std::optional<std::string>& path, Project& project,
+              const RunOptions& options) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    ScriptRun result;
+    // The script's layer lasts exactly as long as the run, whatever ends it.
+    struct LayerReset {
+        Project& project;
+        ~LayerReset() { project.targetLayer.reset(); }
+    } layerReset{project};
+    try {
+        clearPrevious(project);
+        const size_t operationsBefore = project.operations().size();
+        project.targetLayer = TargetLayer{"Skrypt", "255,170,60"};
+        const ToolSnapshot tools = options.tools ? *options.tools : ToolLibrary::shared().snapshot();
+
+        Engine engine;
+        engine.group = JSContextGroupCreate();
+        JSClassDefinition definition = kJSClassDefinitionEmpty;
+        definition.className = "global";
+        if (engine.group) engine.globalClass = JSClassCreate(&definition);
+        if (engine.globalClass) engine.ctx = JSGlobalContextCreateInGroup(engine.group, engine.globalClass);
+        if (!engine.ctx) {
+            result.error = "Nie można uruchomić silnika JavaScript.";
+            return result;
+        }
+        const std::string limitMessage = timeLimitMessage(options.timeLimit);
+        const auto deadline = start + std::chrono::duration_cast<Clock::duration>(
+                                          std::chrono::duration<double>(options.timeLimit));
+        ScriptOutput collected;
+        ScriptAPI api(project, engine.ctx, tools, deadline, limitMessage);
+        api.onShapes = [&](const std::vector<std::string>& ids) {
+            collected.shapes.insert(collected.shapes.end(), ids.begin(), ids.end());
+        };
+        api.onLog = [&](const std::string& line) {
+            if (result.log.size() < maxLogLines) result.log.push_back(line);
+            else if (result.log.size() == maxLogLines) result.log.emplace_back(logTruncatedLine);
+        };
+        api.onModel = [&](std::int64_t id) { collected.models.push_back(id); };
+        api.onExtrude = [&](std::int64_t id) { collected.extrudes.push_back(id); };
+        api.onVCarve = [&](std::int64_t id) { collected.vcarve.push_back(id); };
+        JSObjectSetPrivate(JSContextGetGlobalObject(engine.ctx), &api);
+        api.install();
+        bool terminated = false;
+        JSContextGroupSetExecutionTimeLimit(engine.group, options.timeLimit, terminate, &terminated);
+
+        JSValueRef exception = nullptr;
+        const JS::String library(prelude);
+        JSEvaluateScript(engine.ctx, library.get(), nullptr, nullptr, 1, &exception);
+        if (exception) {
+            result.log.clear();
+            result.error = "Błąd w bibliotece skryptów: " + exceptionText(engine.ctx, exception);
+            return result;
+        }
+        const JS::String script(source), url(kSourceURL);
+        JSEvaluateScript(engine.ctx, script.get(), nullptr, url.get(), 1, &exception);
+        if (terminated || api.timedOut) result.error = limitMessage;
+        else if (exception)
+            result.error = "Linia " + errorLine(engine.ctx, exception) + ": " + exceptionText(engine.ctx, exception);
+        JSObjectSetPrivate(JSContextGetGlobalObject(engine.ctx), nullptr);
+
+        project.reload();
+        collected.operations = static_cast<std::int64_t>(project.operations().size()) -
+                               static_cast<std::int64_t>(operationsBefore);
+        result.output = collected;
+        result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        appendOutputRecord(project, collected);
+        store(source, path, project);
+        project.setChanged(true);
+        project.reload();
+    } catch (const std::exception& error) {
+        // Only a failure of the program itself (memory) lands here; the run reports it like any error.
+        result.error = error.what();
+    }
+    return result;
+}
+
+}  // namespace qv::DesignScript

@@ -1,0 +1,498 @@
+// The native functions of a script run. Each converts its arguments, makes one edit or query through the
+// document's own operations, reports what it made and returns a plain value; every failure becomes an
+// Error thrown into the script.
+#include "scripting/ScriptNatives.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "cam/CAMSettings.h"
+#include "cam/CreateOperation.h"
+#include "camsetup/TextOutline.h"
+#include "camsetup/VCarveJobs.h"
+#include <charconv>
+#include <map>
+#include <set>
+#include "document/NcNumber.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "geometry/Geometry.h"
+#include "platform/CAMError.h"
+#include "scripting/JSValues.h"
+#include "scripting/ScriptAPI.h"
+#include "sketch/ContourOffset.h"
+#include "threed/ExtrudeFeature.h"
+#include "threed/ExtrudeOperation.h"
+#include "threed/Models3D.h"
+#include "threed/StockSetup.h"
+#include "document/DesignScriptMarkers.h"
+
+namespace qv {
+
+namespace {
+
+constexpr double kArcBulge = 0.41421356237309503;  // tan 22.5°: a quarter circle
+constexpr std::int64_t kMaxSurfacePoints = 4'000'000;
+
+// The arguments of one call; a missing argument reads as undefined.
+struct Args {
+    JSContextRef ctx;
+    size_t count;
+    const JSValueRef* values;
+    JSValueRef operator[](size_t i) const { return i < count ? values[i] : JSValueMakeUndefined(ctx); }
+};
+
+using Native = JSValueRef (*)(ScriptAPI&, const Args&);
+
+template <Native fn>
+JSValueRef call(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t count, const JSValueRef values[],
+                JSValueRef* exception) {
+    auto* api = static_cast<ScriptAPI*>(JSObjectGetPrivate(JSContextGetGlobalObject(ctx)));
+    if (!api) {
+        // The run is over: nothing may reach the project any more.
+        *exception = JS::makeError(ctx, "Skrypt już się zakończył.");
+        return JSValueMakeUndefined(ctx);
+    }
+    try {
+        return fn(*api, Args{ctx, count, values});
+    } catch (const JS::Thrown& thrown) {
+        *exception = thrown.value;
+    } catch (const CAMError& error) {
+        *exception = JS::makeError(ctx, error.message());
+    } catch (const std::exception& error) {
+        *exception = JS::makeError(ctx, error.what());
+    }
+    return JSValueMakeUndefined(ctx);
+}
+
+JSValueRef undefined(const Args& a) { return JSValueMakeUndefined(a.ctx); }
+
+JSValueRef stringArray(const Args& a, const std::vector<std::string>& texts) {
+    std::vector<JSValueRef> values;
+    values.reserve(texts.size());
+    for (const std::string& text : texts) values.push_back(JS::makeString(a.ctx, text));
+    JSValueRef exception = nullptr;
+    JSObjectRef array = JSObjectMakeArray(a.ctx, values.size(), values.data(), &exception);
+    JS::rethrow(exception);
+    return array;
+}
+
+JSValueRef pointArray(const Args& a, const std::vector<V>& points) {
+    std::vector<JSValueRef> values;
+    values.reserve(points.size());
+    for (const V& p : points) {
+        JSValueRef xy[] = {JSValueMakeNumber(a.ctx, p.x), JSValueMakeNumber(a.ctx, p.y)};
+        JSValueRef exception = nullptr;
+        JSObjectRef point = JSObjectMakeArray(a.ctx, 2, xy, &exception);
+        JS::rethrow(exception);
+        values.push_back(point);
+    }
+    JSValueRef exception = nullptr;
+    JSObjectRef array = JSObjectMakeArray(a.ctx, values.size(), values.data(), &exception);
+    JS::rethrow(exception);
+    return array;
+}
+
+// The length of an array-like value (0 for anything else), at most 2^32 - 1.
+unsigned arrayLength(const Args& a, JSValueRef value) {
+    if (!JSValueIsObject(a.ctx, value)) return 0;
+    const double length = JS::number(a.ctx, JS::property(a.ctx, value, "length"));
+    if (!std::isfinite(length) || length <= 0) return 0;
+    return static_cast<unsigned>(std::min(std::floor(length), 4294967295.0));
+}
+
+// The first `wanted` numbers among the elements of an array value, in order; none for another value.
+std::vector<double> numbersOf(ScriptAPI& api, const Args& a, JSValueRef value, size_t wanted,
+                              void (*poll)(ScriptAPI&)) {
+    std::vector<double> out;
+    if (!JSValueIsArray(a.ctx, value)) return out;
+    const unsigned length = arrayLength(a, value);
+    for (unsigned i = 0; i < length && out.size() < wanted; ++i) {
+        if ((i & 1023) == 1023) poll(api);
+        JSValueRef element = JS::property(a.ctx, value, i);
+        if (JSValueIsNumber(a.ctx, element)) out.push_back(JSValueToNumber(a.ctx, element, nullptr));
+    }
+    return out;
+}
+
+// Ids sorted by their value as integers (an id that is not an integer counts as 0), stable.
+std::vector<std::string> sortedIDs(const std::set<std::string>& ids) {
+    std::vector<std::string> out(ids.begin(), ids.end());
+    auto key = [](const std::string& id) -> long long {
+        long long value = 0;
+        const char* end = id.data() + id.size();
+        auto [ptr, ec] = std::from_chars(id.data(), end, value);
+        return ec == std::errc() && ptr == end ? value : 0;
+    };
+    std::stable_sort(out.begin(), out.end(), [&](const std::string& l, const std::string& r) { return key(l) < key(r); });
+    return out;
+}
+
+// The whole-number text of a tool number for messages.
+std::string toolText(double number) {
+    if (std::isfinite(number) && std::fabs(number) < 9.2e18) return std::to_string(static_cast<std::int64_t>(std::trunc(number)));
+    return std::isnan(number) ? "NaN" : (number > 0 ? "Infinity" : "-Infinity");
+}
+
+}  // namespace
+
+// The natives, in registration order. A friend of the bridge, so it may use its private helpers.
+struct ScriptNativeBodies {
+    static void poll(ScriptAPI& api) { api.checkDeadline(); }
+
+    static JSValueRef print(ScriptAPI& api, const Args& a) {
+        api.onLog(JS::text(a.ctx, a[0]));
+        return undefined(a);
+    }
+
+    static JSValueRef layer(ScriptAPI& api, const Args& a) {
+        const std::string name = JS::text(a.ctx, a[0]);
+        const std::string colour = JS::text(a.ctx, a[1]);
+        api.project().targetLayer = TargetLayer{name.empty() ? "Skrypt" : name, colour};
+        return undefined(a);
+    }
+
+    static JSValueRef rect(ScriptAPI& api, const Args& a) {
+        const double x = api.num(a[0], "x"), y = api.num(a[1], "y");
+        const double w = api.num(a[2], "szerokość"), h = api.num(a[3], "wysokość");
+        static const std::string positive = "rect: szerokość i wysokość muszą być dodatnie.";
+        Project& p = api.project();
+        if (!(w > 0 && h > 0)) throw CAMError(positive);
+        double r = 0;
+        if (JSValueIsNumber(a.ctx, a[4])) {
+            r = JSValueToNumber(a.ctx, a[4], nullptr);
+            const double half = std::min(w, h) / 2;
+            if (r <= 1e-9) r = 0;
+            else if (r <= half + 1e-9) r = std::min(r, half);
+            else throw CAMError("rect: promień zaokrąglenia ≤ połowa krótszego boku.");  // also NaN
+        }
+        if (r == 0) return JS::makeString(a.ctx, api.made(p.addRect(V(x, y), w, h)));
+        const V corners[8] = {V(x + r, y, 0, 0),          V(x + w - r, y, 0, kArcBulge),
+                              V(x + w, y + r, 0, 0),      V(x + w, y + h - r, 0, kArcBulge),
+                              V(x + w - r, y + h, 0, 0),  V(x + r, y + h, 0, kArcBulge),
+                              V(x, y + h - r, 0, 0),      V(x, y + r, 0, kArcBulge)};
+        std::vector<V> points;
+        for (int i = 0; i < 8; ++i) {
+            const V& next = corners[(i + 1) % 8];
+            if (std::hypot(next.x - corners[i].x, next.y - corners[i].y) > 1e-9) points.push_back(corners[i]);
+        }
+        return JS::makeString(a.ctx, api.made(p.addPolyline(points, true)));
+    }
+
+    static JSValueRef circle(ScriptAPI& api, const Args& a) {
+        const double cx = api.num(a[0], "cx"), cy = api.num(a[1], "cy"), d = api.num(a[2], "średnica");
+        return JS::makeString(a.ctx, api.made(api.project().addCircle(V(cx, cy), d)));
+    }
+
+    static JSValueRef polyline(ScriptAPI& api, const Args& a) {
+        const bool closed = JSValueToBoolean(a.ctx, a[1]);
+        std::vector<V> points;
+        const unsigned length = arrayLength(a, a[0]);
+        for (unsigned i = 0; i < length; ++i) {
+            if ((i & 1023) == 1023) api.checkDeadline();
+            const std::vector<double> n = numbersOf(api, a, JS::property(a.ctx, a[0], i), 3, poll);
+            if (n.size() < 2) throw CAMError("polyline: punkty jako [[x, y], [x, y, wybrzuszenie], …].");
+            points.push_back(V(n[0], n[1], 0, n.size() > 2 ? n[2] : 0));
+        }
+        return JS::makeString(a.ctx, api.made(api.project().addPolyline(points, closed)));
+    }
+
+    // All rings or none: rings left from a failed call would be in no record and pile up at every run.
+    static JSValueRef text(ScriptAPI& api, const Args& a) {
+        const std::string s = JS::text(a.ctx, a[0]), font = JS::text(a.ctx, a[1]);
+        const double height = JS::number(a.ctx, a[2]), x = JS::number(a.ctx, a[3]), y = JS::number(a.ctx, a[4]);
+        std::vector<Project::NewObject> objects;
+        for (auto& ring : TextOutline::rings(s, font, height, V(x, y))) {
+            api.checkDeadline();
+            objects.push_back(Project::NewObject{std::move(ring), std::nullopt});
+        }
+        const std::vector<std::string> ids = api.project().addObjects(objects);
+        api.onShapes(ids);
+        return stringArray(a, ids);
+    }
+
+    static JSValueRef move(ScriptAPI& api, const Args& a) {
+        const auto ids = api.ids(a[0]);
+        api.project().move(ids, JS::number(a.ctx, a[1]), JS::number(a.ctx, a[2]));
+        return undefined(a);
+    }
+
+    static JSValueRef copy(ScriptAPI& api, const Args& a) {
+        const auto ids = api.ids(a[0]);
+        const auto made = api.project().duplicate(ids, JS::number(a.ctx, a[1]), JS::number(a.ctx, a[2]));
+        api.onShapes(made);
+        return stringArray(a, made);
+    }
+
+    static JSValueRef rotate(ScriptAPI& api, const Args& a) {
+        const auto ids = api.ids(a[0]);
+        const double degrees = JS::number(a.ctx, a[1]), cx = JS::number(a.ctx, a[2]), cy = JS::number(a.ctx, a[3]);
+        api.project().affine(ids, V(cx, cy), degrees, 1, 1);
+        return undefined(a);
+    }
+
+    static JSValueRef scale(ScriptAPI& api, const Args& a) {
+        const auto ids = api.ids(a[0]);
+        const double factor = JS::number(a.ctx, a[1]), cx = JS::number(a.ctx, a[2]), cy = JS::number(a.ctx, a[3]);
+        api.project().affine(ids, V(cx, cy), 0, factor, factor);
+        return undefined(a);
+    }
+
+    static JSValueRef mirror(ScriptAPI& api, const Args& a) {
+        std::set<std::string> ids = api.ids(a[0]);
+        const std::string axis = JS::text(a.ctx, a[1]);
+        const double at = JS::number(a.ctx, a[2]);
+        const bool copying = JSValueToBoolean(a.ctx, a[3]);
+        Project& p = api.project();
+        if (copying) {
+            const auto made = p.duplicate(ids, 0, 0);
+            api.onShapes(made);
+            ids = std::set<std::string>(made.begin(), made.end());
+        }
+        if (axis == "y") p.affine(ids, V(0, at), 0, 1, -1);
+        else p.affine(ids, V(at, 0), 0, -1, 1);
+        return stringArray(a, sortedIDs(ids));
+    }
+
+    static JSValueRef offset(ScriptAPI& api, const Args& a) {
+        const auto ids = api.ids(a[0]);
+        const auto made = offsetShapes(api.project(), ids, JS::number(a.ctx, a[1]));
+        api.onShapes(made);
+        return stringArray(a, made);
+    }
+
+    static JSValueRef stock(ScriptAPI& api, const Args& a) {
+        setStock(api.project(), JS::number(a.ctx, a[0]), JS::number(a.ctx, a[1]));
+        return undefined(a);
+    }
+
+    static JSValueRef extrude(ScriptAPI& api, const Args& a) {
+        const auto ids = api.ids(a[0]);
+        const ScriptAPI::Dict o = api.dict(a[1]);
+        const std::string kind = ScriptAPI::s(o, "kind").value_or("cut");
+        const auto& kinds = ExtrudeFeature::kinds();
+        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
+            throw CAMError("extrude: kind = cut | through | outline | boss.");
+        const std::string name = ScriptAPI::s(o, "name").value_or("Skrypt");
+        const double depth = ScriptAPI::d(o, "depth").value_or(3);
+        Project& p = api.project();
+        const ExtrudeFeature feature = addExtrude(p, name, kind, depth, sortedIDs(ids));
+        if (feature.bound) api.onShapes({*feature.bound});
+        api.onExtrude(feature.id);
+        if (auto number = ScriptAPI::d(o, "tool")) {
+            auto entry = api.tool(number);
+            if (!entry) throw CAMError("extrude: brak narzędzia T" + toolText(*number) + " w bibliotece.");
+            createExtrudeOperation(p, feature, *entry);
+        }
+        return JSValueMakeNumber(a.ctx, static_cast<double>(feature.id));
+    }
+
+    static JSValueRef operation(ScriptAPI& api, const Args& a) {
+        const std::string kindText = JS::text(a.ctx, a[0]);
+        const auto ids = api.ids(a[1]);
+        const ScriptAPI::Dict o = api.dict(a[2]);
+        std::string kind;
+        if (kindText == "profile" || kindText == "pocket" || kindText == "drill" || kindText == "engrave") kind = kindText;
+        else if (kindText == "spiral") kind = "drill";
+        else throw CAMError("operation: rodzaj profile | pocket | drill | spiral | engrave.");
+        CAMSettings settings;
+        if (auto number = ScriptAPI::d(o, "tool")) {
+            auto entry = api.tool(number);
+            if (!entry) throw CAMError("operation: brak narzędzia T" + toolText(*number) + " w bibliotece.");
+            settings.diameter = entry->diameter;
+            settings.feed = entry->feed;
+            settings.plunge = entry->plunge;
+            settings.spindle = entry->spindle;
+            settings.increment = entry->depthPerPass;
+            settings.tool = static_cast<double>(entry->number);
+            settings.toolProfile = entry->profile == "VCutter" ? "VCutter" : "EndMill";
+        }
+        if (auto v = ScriptAPI::d(o, "depth")) settings.depth = -std::fabs(*v);
+        if (auto v = ScriptAPI::d(o, "stepdown")) settings.increment = *v;
+        if (auto v = ScriptAPI::d(o, "diameter")) settings.diameter = *v;
+        if (auto v = ScriptAPI::d(o, "feed")) settings.feed = *v;
+        if (auto v = ScriptAPI::d(o, "plunge")) settings.plunge = *v;
+        if (auto v = ScriptAPI::d(o, "spindle")) settings.spindle = *v;
+        if (auto v = ScriptAPI::d(o, "clearance")) settings.clearance = *v;
+        if (auto v = ScriptAPI::d(o, "finish")) settings.finish = *v;
+        if (auto v = ScriptAPI::b(o, "dogbone")) settings.dogbone = *v;
+        const bool inside = ScriptAPI::s(o, "side") == "inside";
+        const std::string drillMethod = kindText == "spiral" ? "SpiralMill_CW" : "CannedCycle";
+        Project& p = api.project();
+        Operation made = createOperation(p, kind, ids, settings, inside, drillMethod);
+        if (auto name = ScriptAPI::s(o, "name")) setText(ensure(made.node(), "Name"), *name);
+        const std::string tag(DesignScript::opMarker);
+        xmlAddChild(made.node(), xmlNewDocComment(p.xml(), reinterpret_cast<const xmlChar*>(tag.c_str())));
+        p.setChanged(true);
+        api.onOperation();
+        return JS::makeString(a.ctx, made.name());
+    }
+
+    static JSValueRef vcarve(ScriptAPI& api, const Args& a) {
+        const auto ids = api.ids(a[0]);
+        const ScriptAPI::Dict o = api.dict(a[1]);
+        VCarveSettings settings;
+        const auto number = ScriptAPI::d(o, "tool");
+        if (auto entry = api.tool(number); entry && entry->profile == "VCutter") {
+            settings.tool = entry->number;
+            settings.diameter = entry->diameter;
+            settings.angle = entry->vAngle.value_or(90);
+            settings.feed = entry->feed;
+            settings.plunge = entry->plunge;
+            settings.spindle = entry->spindle;
+        }
+        // A number that is no whole number in range names no tool at all.
+        if (number && std::isfinite(*number) && std::fabs(*number) < 9.2e18)
+            settings.tool = static_cast<std::int64_t>(std::trunc(*number));
+        if (auto v = ScriptAPI::d(o, "angle")) settings.angle = *v;
+        if (auto v = ScriptAPI::d(o, "diameter")) settings.diameter = *v;
+        if (auto v = ScriptAPI::d(o, "maxDepth")) settings.maxDepth = *v;
+        if (auto v = ScriptAPI::d(o, "stepDown")) settings.stepDown = *v;
+        if (auto v = ScriptAPI::d(o, "step")) settings.step = *v;
+        if (auto v = ScriptAPI::d(o, "feed")) settings.feed = *v;
+        if (auto v = ScriptAPI::d(o, "plunge")) settings.plunge = *v;
+        if (auto v = ScriptAPI::d(o, "spindle")) settings.spindle = *v;
+        VCarveJob job;
+        job.name = ScriptAPI::s(o, "name").value_or("V-carving (skrypt)");
+        job.ids = sortedIDs(ids);
+        job.settings = settings;
+        const std::int64_t id = saveVCarveJob(api.project(), job);
+        api.onVCarve(id);
+        return JSValueMakeNumber(a.ctx, static_cast<double>(id));
+    }
+
+    static JSValueRef surface(ScriptAPI& api, const Args& a) {
+        const std::string name = JS::text(a.ctx, a[0]);
+        const double x0 = JS::number(a.ctx, a[1]), y0 = JS::number(a.ctx, a[2]), cell = JS::number(a.ctx, a[3]);
+        const double nxValue = JS::number(a.ctx, a[4]), nyValue = JS::number(a.ctx, a[5]);
+        // Counts that are not finite or not in range are never converted.
+        auto count = [](double v) -> std::int64_t {
+            return std::isfinite(v) && v >= 2 && v <= kMaxSurfacePoints ? static_cast<std::int64_t>(std::trunc(v)) : 0;
+        };
+        const std::int64_t nx = count(nxValue), ny = count(nyValue);
+        if (nx < 2 || ny < 2 || nx * ny > kMaxSurfacePoints)
+            throw CAMError("surface: siatka od 2×2 do 4 mln punktów (zwiększ cell).");
+        JSValueRef exception = nullptr;
+        const JSTypedArrayType type = JSValueGetTypedArrayType(a.ctx, a[6], &exception);
+        JS::rethrow(exception);
+        if (type != kJSTypedArrayTypeFloat32Array) throw CAMError("surface: wewnętrzny błąd tablicy wysokości.");
+        JSObjectRef array = JSValueToObject(a.ctx, a[6], nullptr);
+        const size_t bytes = JSObjectGetTypedArrayByteLength(a.ctx, array, nullptr);
+        if (bytes != static_cast<size_t>(4 * nx * ny)) throw CAMError("surface: zła długość tablicy.");
+        std::vector<float> heights(static_cast<size_t>(nx * ny));
+        const void* start = JSObjectGetTypedArrayBytesPtr(a.ctx, array, nullptr);
+        if (!start) throw CAMError("surface: wewnętrzny błąd tablicy wysokości.");
+        std::memcpy(heights.data(), start, bytes);
+        std::int64_t clipped = 0;
+        for (float& h : heights) {
+            if (!std::isfinite(h)) throw CAMError("surface: funkcja z zwróciła NaN lub nieskończoność.");
+            if (h > 0.0f) {
+                h = 0.0f;
+                ++clipped;
+            } else if (h <= -1000.0f) {
+                throw CAMError("surface: wysokość poniżej −1000 mm.");
+            }
+        }
+        if (clipped > 0)
+            api.onLog("⚠︎ surface „" + name + "”: " + std::to_string(clipped) +
+                      " punktów miało z > 0 — przycięte do wierzchu materiału (Z 0).");
+        std::string data(bytes, '\0');
+        std::memcpy(data.data(), heights.data(), bytes);
+        const std::map<std::string, std::string> params = {{"nx", std::to_string(nx)}, {"ny", std::to_string(ny)},
+                                                           {"cell", ncNumber(cell)}, {"x", ncNumber(x0)},
+                                                           {"y", ncNumber(y0)}};
+        const std::int64_t id = addModel3D(api.project(), "grid", name, std::move(data), params);
+        api.onModel(id);
+        const ScriptAPI::Dict machining = api.dict(a[7]);
+        if (!machining.empty()) api.applyMachining(id, machining);
+        return JSValueMakeNumber(a.ctx, static_cast<double>(id));
+    }
+
+    static JSValueRef outline(ScriptAPI& api, const Args& a) {
+        const std::string id = JS::text(a.ctx, a[0]);
+        const Shape* shape = api.project().shape(id);
+        if (!shape) throw CAMError("outline: nie ma obiektu " + id + ".");
+        return pointArray(a, shape->closed() ? Geometry::source(*shape) : Geometry::centreline(*shape).points);
+    }
+
+    static JSValueRef layerShapes(ScriptAPI& api, const Args& a) {
+        const std::string name = JS::text(a.ctx, a[0]);
+        std::vector<std::string> ids;
+        for (const Shape& shape : api.project().shapes())
+            if (attr(shape.layer(), "name").value_or("") == name) ids.push_back(shape.id());
+        return stringArray(a, ids);
+    }
+
+    static JSValueRef polyRegister(ScriptAPI& api, const Args& a) {
+        std::vector<std::pair<double, double>> contour;
+        const unsigned length = arrayLength(a, a[0]);
+        for (unsigned i = 0; i < length; ++i) {
+            if ((i & 1023) == 1023) api.checkDeadline();
+            const std::vector<double> n = numbersOf(api, a, JS::property(a.ctx, a[0], i), 2, poll);
+            if (n.size() >= 2) contour.emplace_back(n[0], n[1]);
+        }
+        api.polygons.emplace_back(std::move(contour));
+        return JSValueMakeNumber(a.ctx, static_cast<double>(api.polygons.size() - 1));
+    }
+
+    // The registered contour of a handle; null for a handle that names none.
+    static const ScriptContour* contour(ScriptAPI& api, double handle) {
+        if (!std::isfinite(handle) || handle < 0 || handle >= static_cast<double>(api.polygons.size())) return nullptr;
+        return &api.polygons[static_cast<size_t>(handle)];
+    }
+
+    static JSValueRef polyDistance(ScriptAPI& api, const Args& a) {
+        const ScriptContour* c = contour(api, JS::number(a.ctx, a[0]));
+        const double x = JS::number(a.ctx, a[1]), y = JS::number(a.ctx, a[2]);
+        return JSValueMakeNumber(a.ctx, c ? c->signedDistance(x, y) : std::nan(""));
+    }
+
+    static JSValueRef polyLowestY(ScriptAPI& api, const Args& a) {
+        const ScriptContour* c = contour(api, JS::number(a.ctx, a[0]));
+        const double x = JS::number(a.ctx, a[1]);
+        return JSValueMakeNumber(a.ctx, c ? c->lowestY(x) : std::nan(""));
+    }
+
+    static JSValueRef machining3d(ScriptAPI& api, const Args& a) {
+        const double model = JS::number(a.ctx, a[0]);
+        const ScriptAPI::Dict options = api.dict(a[1]);
+        if (!std::isfinite(model) || std::fabs(model) >= 9.2e18)
+            throw CAMError("machining3d: nie ma modelu " + JS::text(a.ctx, a[0]) + ".");
+        api.applyMachining(static_cast<std::int64_t>(std::trunc(model)), options);
+        return undefined(a);
+    }
+};
+
+void ScriptNatives::install(ScriptAPI&, JSGlobalContextRef ctx) {
+    using B = ScriptNativeBodies;
+    struct Entry {
+        const char* name;
+        JSObjectCallAsFunctionCallback callback;
+    };
+    static const Entry entries[] = {
+        {"__print", call<B::print>},           {"__layer", call<B::layer>},
+        {"__rect", call<B::rect>},             {"__circle", call<B::circle>},
+        {"__polyline", call<B::polyline>},     {"__text", call<B::text>},
+        {"__move", call<B::move>},             {"__copy", call<B::copy>},
+        {"__rotate", call<B::rotate>},         {"__scale", call<B::scale>},
+        {"__mirror", call<B::mirror>},         {"__offset", call<B::offset>},
+        {"__stock", call<B::stock>},           {"__extrude", call<B::extrude>},
+        {"__operation", call<B::operation>},   {"__vcarve", call<B::vcarve>},
+        {"__surface", call<B::surface>},       {"__outline", call<B::outline>},
+        {"__layerShapes", call<B::layerShapes>}, {"__polyRegister", call<B::polyRegister>},
+        {"__polyDistance", call<B::polyDistance>}, {"__polyLowestY", call<B::polyLowestY>},
+        {"__machining3d", call<B::machining3d>},
+    };
+    JSObjectRef global = JSContextGetGlobalObject(ctx);
+    for (const Entry& entry : entries) {
+        const JS::String name(entry.name);
+        JSObjectSetProperty(ctx, global, name.get(), JSObjectMakeFunctionWithCallback(ctx, name.get(), entry.callback),
+                            kJSPropertyAttributeNone, nullptr);
+    }
+}
+
+}  // namespace qv

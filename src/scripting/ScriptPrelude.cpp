@@ -1,0 +1,169 @@
+// The script library: the functions and constants a project script calls, written over the natives.
+#include "scripting/DesignScript.h"
+
+namespace qv::DesignScript {
+
+const std::string_view prelude = R"JS("use strict";
+// Quorvane script library. Lengths in mm, angles in degrees, Z 0 is the top of the stock.
+// Functions that make objects return their ids (texts); lists of ids may be nested arrays.
+
+function print(...a) {
+  __print(a.map(v => typeof v === "object" ? JSON.stringify(v) : String(v)).join(" "));
+}
+
+// New objects go into this layer (colour "r,g,b" or [r, g, b]); without a call: "Skrypt".
+function layer(name, color) {
+  __layer(String(name), Array.isArray(color) ? color.join(",") : (color || "255,170,60"));
+}
+
+function rect(x, y, w, h, o) { return __rect(x, y, w, h, (o || {}).r || 0); }
+function circle(cx, cy, d) { return __circle(cx, cy, d); }
+function polyline(points, o) { return __polyline(points, Boolean((o || {}).closed)); }
+function polygon(points) { return __polyline(points, true); }
+
+// r: centre to corner; the first corner lies at the angle o.rotate (0 = to the right of the centre).
+function regularPolygon(cx, cy, r, n, o) {
+  const a0 = ((o || {}).rotate || 0) * Math.PI / 180;
+  const corners = [];
+  for (let i = 0; i < n; i++) {
+    const a = a0 + 2 * Math.PI * i / n;
+    corners.push([cx + r * Math.cos(a), cy + r * Math.sin(a)]);
+  }
+  return __polyline(corners, true);
+}
+
+// Two straight sides and two half circles; a slot of no length is a circle.
+function slot(x1, y1, x2, y2, width) {
+  const L = Math.hypot(x2 - x1, y2 - y1), r = width / 2;
+  if (L < 1e-9) return circle(x1, y1, width);
+  const dx = (x2 - x1) / L, dy = (y2 - y1) / L, nx = -dy * r, ny = dx * r;
+  return __polyline([[x1 - nx, y1 - ny], [x2 - nx, y2 - ny, 1], [x2 + nx, y2 + ny], [x1 + nx, y1 + ny, 1]], true);
+}
+
+// One closed outline per ring of the letters (holes of letters are rings of their own).
+function text(s, o) {
+  o = o || {};
+  return __text(String(s), o.font || "Helvetica-Bold", o.height || 10, o.x || 0, o.y || 0);
+}
+
+const __ids = x => Array.isArray(x) ? x.flat(Infinity).map(String) : [String(x)];
+
+function move(ids, dx, dy) { __move(__ids(ids), dx || 0, dy || 0); return ids; }
+function copy(ids, dx, dy) { return __copy(__ids(ids), dx || 0, dy || 0); }
+function rotate(ids, deg, o) { o = o || {}; __rotate(__ids(ids), deg, o.cx || 0, o.cy || 0); return ids; }
+function scale(ids, s, o) { o = o || {}; __scale(__ids(ids), s, o.cx || 0, o.cy || 0); return ids; }
+// Copies by default; { copy: false } mirrors in place. axis "x": across the line x = at; "y": y = at.
+function mirror(ids, o) { o = o || {}; return __mirror(__ids(ids), o.axis || "x", o.at || 0, o.copy !== false); }
+function offset(ids, d) { return __offset(__ids(ids), d); }
+
+function stock(o) { o = o || {}; __stock(o.thickness || 10, o.margin === undefined ? 5 : o.margin); }
+// o.kind: cut | through | outline | boss; o.depth, o.name, o.tool (makes the operation).
+function extrude(ids, o) { return __extrude(__ids(ids), o || {}); }
+// kind: profile | pocket | drill | spiral | engrave; o.tool, o.depth, o.side "inside", o.name, ...
+function operation(kind, ids, o) { return __operation(String(kind), __ids(ids), o || {}); }
+function vcarve(ids, o) { return __vcarve(__ids(ids), o || {}); }
+function machining3d(id, o) { __machining3d(id, o || {}); }
+
+function outline(id) { return __outline(String(id)); }
+function layerShapes(name) { return __layerShapes(String(name)); }
+
+function bounds(poly) {
+  let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
+  for (const p of poly) {
+    minX = Math.min(minX, p[0]); maxX = Math.max(maxX, p[0]);
+    minY = Math.min(minY, p[1]); maxY = Math.max(maxY, p[1]);
+  }
+  return { minX, minY, maxX, maxY, width: maxX - minX, height: maxY - minY };
+}
+
+// A contour array is registered once and then queried per point natively; later changes of its
+// points do not reach the registered copy.
+const __poly = poly => {
+  if (!Object.prototype.hasOwnProperty.call(poly, "__h"))
+    Object.defineProperty(poly, "__h", { value: __polyRegister(poly), enumerable: false, writable: false });
+  return poly.__h;
+};
+// Signed distance to the contour: > 0 inside, < 0 outside.
+function polyDistance(poly, x, y) { return __polyDistance(__poly(poly), x, y); }
+function insidePolygon(poly, x, y) { return __polyDistance(__poly(poly), x, y) > 0; }
+// The lowest point of the contour on the vertical line x (its front edge seen from the user); null if none.
+function lowestY(poly, x) {
+  const y = __polyLowestY(__poly(poly), x);
+  return y === null || y === undefined || Number.isNaN(y) ? null : y;
+}
+
+const clamp = (v, a, b) => Math.min(b, Math.max(a, v));
+const lerp = (a, b, t) => a + (b - a) * t;
+const smoothstep = (a, b, x) => { const t = clamp((x - a) / (b - a), 0, 1); return t * t * (3 - 2 * t); };
+
+// Gradient (Perlin) noise, about -1 ... 1; seed(n) changes the pattern.
+let __perm = new Array(512).fill(0);
+function seed(n) {
+  let s = (n >>> 0) || 1;
+  const p = [];
+  for (let i = 0; i < 256; i++) p.push(i);
+  for (let i = 255; i >= 1; i--) {
+    s = (Math.imul(s, 1664525) + 1013904223) >>> 0;
+    const j = s % (i + 1);
+    const t = p[i]; p[i] = p[j]; p[j] = t;
+  }
+  for (let i = 0; i < 512; i++) __perm[i] = p[i & 255];
+}
+function __fade(t) { return t * t * t * (t * (6 * t - 15) + 10); }
+function __grad(h, x, y) {
+  switch (h & 7) {
+    case 0: return x + y;
+    case 1: return -x + y;
+    case 2: return x - y;
+    case 3: return -x - y;
+    case 4: return x;
+    case 5: return -x;
+    case 6: return y;
+    default: return -y;
+  }
+}
+function noise(x, y) {
+  const xi = Math.floor(x), yi = Math.floor(y), xf = x - xi, yf = y - yi, X = xi & 255, Y = yi & 255;
+  const u = __fade(xf), v = __fade(yf), P = __perm;
+  const aa = P[P[X] + Y], ab = P[P[X] + Y + 1], ba = P[P[X + 1] + Y], bb = P[P[X + 1] + Y + 1];
+  const x1 = lerp(__grad(aa, xf, yf), __grad(ba, xf - 1, yf), u);
+  const x2 = lerp(__grad(ab, xf, yf - 1), __grad(bb, xf - 1, yf - 1), u);
+  return lerp(x1, x2, v) * 0.7071;
+}
+// Fractal sum of noise octaves, each at twice the frequency and half the amplitude.
+function fbm(x, y, octaves) {
+  octaves = octaves || 4;
+  let sum = 0, amplitude = 1, frequency = 1, total = 0;
+  for (let i = 0; i < octaves; i++) {
+    sum += amplitude * noise(x * frequency, y * frequency);
+    total += amplitude;
+    amplitude /= 2;
+    frequency *= 2;
+  }
+  return sum / total;
+}
+
+// A 3D surface z = o.z(u, v), u and v in mm from its lower-left corner (o.x, o.y), z <= 0 (the top of
+// the stock is 0); o.cell (mm) sets the grid, by default about 1.2 million points; o.machining sets the
+// 3D machining. Returns the model id.
+function surface(o) {
+  o = o || {};
+  const w = o.width, h = o.height, x0 = o.x || 0, y0 = o.y || 0;
+  if (!(w > 0 && h > 0 && typeof o.z === "function")) throw new Error("surface: podaj width, height i funkcję z(u, v)");
+  const cell = o.cell || Math.max(0.1, Math.sqrt(w * h / 1200000));
+  const nx = Math.max(2, Math.round(w / cell)), ny = Math.max(2, Math.round(h / cell)), cw = w / nx;
+  // A grid too large for the native side is refused there, before any height is computed.
+  const values = nx * ny <= 4000000 ? new Float32Array(nx * ny) : null;
+  if (values) {
+    for (let j = 0; j < ny; j++) {
+      const v = (j + 0.5) * cw;
+      for (let i = 0; i < nx; i++) values[j * nx + i] = o.z((i + 0.5) * cw, v);
+    }
+  }
+  return __surface(String(o.name || "Powierzchnia"), x0, y0, cw, nx, ny, values, o.machining || {});
+}
+
+seed(1);
+)JS";
+
+}  // namespace qv::DesignScript

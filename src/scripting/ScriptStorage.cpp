@@ -1,0 +1,135 @@
+// The project script and the record of its last output, kept as root comments of the document.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "camsetup/VCarveJobs.h"
+#include "document/Model3DMarker.h"
+#include "document/NumberText.h"
+#include "document/Project.h"
+#include "document/TextList.h"
+#include "document/Utf8.h"
+#include "document/Xml.h"
+#include "platform/CAMError.h"
+#include "platform/Base64.h"
+#include "platform/Files.h"
+#include "scripting/DesignScript.h"
+#include "threed/ExtrudeFeature.h"
+#include "threed/Models3D.h"
+
+namespace qv {
+
+std::string ScriptOutput::summary() const {
+    return "obiekty: " + std::to_string(shapes.size()) + ", wyciągnięcia: " + std::to_string(extrudes.size()) +
+           ", operacje CAM: " + std::to_string(operations) + ", V-carving: " + std::to_string(vcarve.size()) +
+           ", powierzchnie 3D: " + std::to_string(models.size());
+}
+
+namespace DesignScript {
+
+namespace {
+
+// The root's comment children whose text begins with the prefix.
+std::vector<xmlNode*> rootComments(const Project& project, std::string_view prefix) {
+    return commentChildren(project.root(), prefix);
+}
+
+std::vector<std::int64_t> integers(const std::string& list) {
+    std::vector<std::int64_t> out;
+    for (std::string_view piece : splitKeepingEmpty(list, ','))
+        if (auto value = parseInteger(piece)) out.push_back(*value);
+    return out;
+}
+
+std::string joinedNumbers(const std::vector<std::int64_t>& ids) {
+    std::vector<std::string> texts;
+    for (std::int64_t id : ids) texts.push_back(std::to_string(id));
+    return joined(texts, ",");
+}
+
+void appendRootComment(Project& project, const std::string& text) {
+    // Every piece is escaped or Base64, so the text is always a well-formed comment.
+    QV_ASSERT(Model3DMarker::commentSafe(text));
+    xmlAddChild(project.root(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
+}
+
+}  // namespace
+
+std::optional<StoredScript> stored(const Project& project) {
+    const std::vector<xmlNode*> records = rootComments(project, scriptMarker);
+    if (records.empty()) return std::nullopt;
+    auto fields = Model3DMarker::fields(commentText(records.front()).substr(scriptMarker.size()));
+    auto b64 = fields.find("b64");
+    if (b64 == fields.end()) return std::nullopt;
+    auto bytes = Base64::decode(b64->second);
+    if (!bytes || !isValidUtf8(*bytes)) return std::nullopt;
+    StoredScript script{std::move(*bytes), std::nullopt};
+    if (auto path = fields.find("path"); path != fields.end() && !path->second.empty()) script.path = path->second;
+    return script;
+}
+
+void store(const std::string& source, const std::optional<std::string>& path, Project& project) {
+    for (xmlNode* record : rootComments(project, scriptMarker)) project.detach(record);
+    appendRootComment(project, std::string(scriptMarker) + "path=" + Model3DMarker::esc(path.value_or("")) +
+                                   ";b64=" + Base64::encode(source));
+    project.setChanged(true);
+}
+
+ScriptOutput lastOutput(const Project& project) {
+    ScriptOutput output;
+    for (xmlNode* c = project.root()->children; c; c = c->next) {
+        const std::string value = c->type == XML_COMMENT_NODE ? std::string(commentText(c)) : stringValue(c);
+        if (!value.starts_with(outMarker)) continue;
+        auto fields = Model3DMarker::fields(std::string_view(value).substr(outMarker.size()));
+        for (std::string_view id : splitKeepingEmpty(fields["shapes"], ','))
+            if (!id.empty()) output.shapes.emplace_back(id);
+        output.models = integers(fields["models"]);
+        output.extrudes = integers(fields["extrudes"]);
+        output.vcarve = integers(fields["vcarve"]);
+        break;
+    }
+    return output;
+}
+
+std::string outputRecord(const ScriptOutput& output) {
+    std::vector<std::string> shapes;
+    for (const std::string& id : output.shapes) shapes.push_back(Model3DMarker::esc(id));
+    return std::string(outMarker) + "shapes=" + joined(shapes, ",") + ";models=" + joinedNumbers(output.models) +
+           ";extrudes=" + joinedNumbers(output.extrudes) + ";vcarve=" + joinedNumbers(output.vcarve);
+}
+
+void clearPrevious(Project& project) {
+    const ScriptOutput last = lastOutput(project);
+    for (const Operation& operation : project.operations()) {
+        for (xmlNode* c = operation.node()->children; c; c = c->next) {
+            if (c->type == XML_COMMENT_NODE && commentText(c) == opMarker) {
+                project.detach(operation.node());
+                break;
+            }
+        }
+    }
+    project.reload();
+    for (std::int64_t id : last.extrudes) removeExtrude(project, id, true);
+    for (std::int64_t id : last.vcarve) removeVCarveJob(project, id);
+    for (std::int64_t id : last.models) removeModel3D(project, id);
+    const std::set<std::string> recorded(last.shapes.begin(), last.shapes.end());
+    std::vector<xmlNode*> shapes;
+    for (const Shape& shape : project.shapes())
+        if (recorded.contains(shape.id())) shapes.push_back(shape.node());
+    for (xmlNode* shape : shapes) project.detach(shape);
+    for (xmlNode* record : rootComments(project, outMarker)) project.detach(record);
+    project.setChanged(true);
+    project.reload();
+}
+
+void appendOutputRecord(Project& project, const ScriptOutput& output) { appendRootComment(project, outputRecord(output)); }
+
+std::string readScriptFile(const std::filesystem::path& path) {
+    std::string text = readFileLimited(path, maxScriptBytes, "Plik skryptu jest większy niż 10 MB.");
+    if (!isValidUtf8(text)) throw CAMError("Plik skryptu nie jest tekstem UTF-8: " + path.string());
+    return text;
+}
+
+}  // namespace DesignScript
+
+}  // namespace qv

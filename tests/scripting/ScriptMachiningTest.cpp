@@ -1,0 +1,107 @@
+// Script 3D machining options: tools fill in their data, explicit options go on top, refusals change nothing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/Project.h"
+#include "platform/CAMError.h"
+#include "scripting/ScriptAPI.h"
+#include "scripting/ScriptTestSupport.h"
+#include "threed/Machining3DSettings.h"
+#include "threed/Models3D.h"
+
+namespace qv {
+namespace {
+
+// A project with one script surface and the bridge that edits it (no script context needed).
+struct Fixture {
+    Project project = Project::blank();
+    std::int64_t model = 0;
+    ScriptAPI api;
+    explicit Fixture(ToolSnapshot tools = scriptTestTools())
+        : api(project, nullptr, std::move(tools), ScriptAPI::Clock::now() + std::chrono::hours(1), "") {
+        const ScriptRun run = test::runScript("surface({ width: 4, height: 4, cell: 1, z: () => -1 })", project);
+        model = run.output.models.at(0);
+    }
+    Machining3DSettings settings() const { return machining3D(project, model); }
+};
+
+TEST(ScriptMachining, FinishToolFillsItsValues) {
+    Fixture f;
+    f.api.applyMachining(f.model, {{"finishTool", 4.0}});
+    Machining3DSettings m = f.settings();
+    EXPECT_EQ(m.finishTool, 4);
+    EXPECT_EQ(m.finishDiameter, 1);
+    EXPECT_DOUBLE_EQ(m.finishStepOver, 0.1);
+    EXPECT_FALSE(m.finishBall);
+    EXPECT_EQ(m.finishFeed, 250);
+    EXPECT_EQ(m.finishPlunge, 60);
+    f.api.applyMachining(f.model, {{"finishTool", 8.0}, {"finishStepOver", 0.5}});
+    m = f.settings();
+    EXPECT_TRUE(m.finishBall);
+    EXPECT_EQ(m.finishDiameter, 3);
+    EXPECT_EQ(m.finishStepOver, 0.5);
+    EXPECT_EQ(m.finishFeed, 1500);
+}
+
+TEST(ScriptMachining, StepOverFollowsTheToolsOwnDiameter) {
+    Fixture f;
+    f.api.applyMachining(f.model, {{"roughTool", 2.0}, {"roughDiameter", 8.0}});
+    const Machining3DSettings m = f.settings();
+    EXPECT_EQ(m.roughDiameter, 8);
+    EXPECT_DOUBLE_EQ(m.roughStepOver, 6 * 0.45);
+    EXPECT_EQ(m.stepDown, 2);
+    EXPECT_EQ(m.roughFeed, 1200);
+}
+
+TEST(ScriptMachining, StepOverOfALibraryToolWithItsOwnFraction) {
+    ToolEntry roughing{2, "Frez 6", "EndMill", 6, std::nullopt, 2, 1000, 200, 24000, 1.5, 0.4, ""};
+    Fixture f(ToolSnapshot(std::make_shared<const std::vector<ToolEntry>>(std::vector<ToolEntry>{roughing})));
+    f.api.applyMachining(f.model, {{"roughTool", 2.0}, {"roughDiameter", 8.0}});
+    EXPECT_EQ(f.settings().roughDiameter, 8);
+    EXPECT_DOUBLE_EQ(f.settings().roughStepOver, 2.4);
+    EXPECT_EQ(f.settings().stepDown, 1.5);
+}
+
+TEST(ScriptMachining, OptionKindsAndUnknownTools) {
+    Fixture f;
+    f.api.applyMachining(f.model, {{"finishBall", 0.0}, {"rough", std::string("yes")}, {"restTool", 77.0},
+                                   {"direction", std::string("XY")}, {"inside", true}, {"clearance", true},
+                                   {"unknown", 5.0}});
+    Machining3DSettings expected;
+    expected.finishBall = false;
+    expected.direction = "XY";
+    expected.stayInside = true;
+    expected.clearance = 1;
+    EXPECT_EQ(f.settings(), expected);
+}
+
+TEST(ScriptMachining, RefusalsKeepTheStoredSettings) {
+    Fixture f;
+    f.api.applyMachining(f.model, {{"allowance", 0.2}});
+    const Machining3DSettings before = f.settings();
+    const std::string invalid = test::thrownMessage([&] { f.api.applyMachining(f.model, {{"rough", false}, {"finish", false}}); });
+    EXPECT_FALSE(invalid.empty());
+    EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"direction", std::string("Z")}}); }).empty(), false);
+    EXPECT_EQ(f.settings(), before);
+    EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(999, {}); }), "machining3d: nie ma modelu 999.");
+}
+
+TEST(ScriptMachining, SurfaceOptionsFromAScript) {
+    Project project = Project::blank();
+    const ScriptRun run = test::runScript(
+        "const id = surface({ width: 4, height: 4, cell: 1, z: () => -1, machining: { finishStepOver: 0.4, direction: 'Y' } });"
+        "try { machining3d(id, { rough: 0, finish: 0 }) } catch (e) { print('refused') }",
+        project);
+    ASSERT_FALSE(run.error) << *run.error;
+    EXPECT_EQ(run.log, std::vector<std::string>{"refused"});
+    Machining3DSettings expected;
+    expected.finishStepOver = 0.4;
+    expected.direction = "Y";
+    EXPECT_EQ(machining3D(project, run.output.models.at(0)), expected);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,226 @@
+// The native functions: their geometry, options, refusals and the surface grid.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "camsetup/VCarveJobs.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "geometry/Geometry.h"
+#include "scripting/ScriptTestSupport.h"
+#include "threed/ExtrudeFeature.h"
+#include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
+
+namespace qv {
+namespace {
+
+using test::printed;
+using test::runScript;
+
+double area(const Project& project, const std::string& id) { return std::fabs(Geometry::area(Geometry::source(*project.shape(id)))); }
+
+TEST(ScriptNatives, RoundedRectanglesAndSlots) {
+    Project project = Project::blank();
+    const ScriptRun run = runScript(
+        "rect(0, 0, 40, 20, { r: 5 }); slot(0, 30, 20, 30, 4); rect(0, 0, 10, 10, { r: 5 });"
+        "rect(0, 0, 10, 10, { r: 5.0000000001 }); slot(1, 1, 1, 1, 4);",
+        project);
+    ASSERT_FALSE(run.error) << *run.error;
+    const auto& ids = run.output.shapes;
+    EXPECT_NEAR(area(project, ids[0]), 800 - (4 - std::numbers::pi) * 25, 0.05);
+    EXPECT_EQ(project.shape(ids[0])->vertices().size(), 8u);
+    EXPECT_NEAR(area(project, ids[1]), 80 + 4 * std::numbers::pi, 0.05);
+    for (const std::string& id : {ids[2], ids[3]}) {
+        const auto vertices = project.shape(id)->vertices();
+        ASSERT_EQ(vertices.size(), 4u);
+        for (const V& v : vertices) EXPECT_NEAR(v.bulge, 0.41421356237309503, 1e-10);
+    }
+    EXPECT_EQ(project.shape(ids[4])->kind(), "circle");
+}
+
+TEST(ScriptNatives, Refusals) {
+    const struct {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"rect(0, 0, -5, 5)", "rect: szerokość i wysokość muszą być dodatnie."},
+        {"rect(0, 0, 10, 10, { r: 6 })", "rect: promień zaokrąglenia ≤ połowa krótszego boku."},
+        {"rect(0, 0, '10', 10)", "szerokość musi być liczbą."},
+        {"rect(0, NaN, 10, 10)", "y musi być liczbą."},
+        {"circle(0, 0, Infinity)", "średnica musi być liczbą."},
+        {"polyline([[0, 0], [10]])", "polyline: punkty jako [[x, y], [x, y, wybrzuszenie], …]."},
+        {"extrude(rect(0, 0, 5, 5), { kind: 'pocket' })", "extrude: kind = cut | through | outline | boss."},
+        {"extrude(rect(0, 0, 5, 5), { tool: 77 })", "extrude: brak narzędzia T77 w bibliotece."},
+        {"operation('slot', [])", "operation: rodzaj profile | pocket | drill | spiral | engrave."},
+        {"operation('pocket', rect(0, 0, 5, 5), { tool: NaN })", "operation: brak narzędzia TNaN w bibliotece."},
+        {"operation('pocket', rect(0, 0, 5, 5), { tool: 1e300 })", "operation: brak narzędzia TInfinity w bibliotece."},
+        {"outline('99')", "outline: nie ma obiektu 99."},
+        {"machining3d(999, {})", "machining3d: nie ma modelu 999."},
+        {"surface({ width: 1, height: 1, cell: 0.0001, z: () => 0 })", "surface: siatka od 2×2 do 4 mln punktów (zwiększ cell)."},
+        {"surface({ width: 1, height: 1, cell: 0.5, z: (u) => u > 0.5 ? NaN : -1 })",
+         "surface: funkcja z zwróciła NaN lub nieskończoność."},
+        {"surface({ width: 1, height: 1, cell: 0.5, z: () => -1000 })", "surface: wysokość poniżej −1000 mm."},
+        {"__surface('a', 0, 0, 1, 2, 2, [0, 0, 0, 0], {})", "surface: wewnętrzny błąd tablicy wysokości."},
+        {"__surface('a', 0, 0, 1, 2, 2, new Float32Array(3), {})", "surface: zła długość tablicy."},
+        {"__surface('a', 0, 0, 1, NaN, 2, new Float32Array(4), {})", "surface: siatka od 2×2 do 4 mln punktów (zwiększ cell)."},
+        {"__surface('a', 0, 0, 1, 4e9, 4e9, new Float32Array(4), {})", "surface: siatka od 2×2 do 4 mln punktów (zwiększ cell)."},
+    };
+    for (const auto& c : cases) {
+        Project project = Project::blank();
+        const ScriptRun run = runScript(std::string("try { ") + c.script + " } catch (e) { print(e.message) }", project);
+        EXPECT_FALSE(run.error) << c.script;
+        EXPECT_EQ(run.log, std::vector<std::string>{c.message}) << c.script;
+        EXPECT_TRUE(models3D(project).empty()) << c.script;
+    }
+}
+
+TEST(ScriptNatives, PolylineBulgesAndExtraNumbers) {
+    Project project = Project::blank();
+    const ScriptRun run = runScript("polyline([[0, 0, 0.5, 7], ['a', 10, 'b', 0]])", project);
+    ASSERT_FALSE(run.error) << *run.error;
+    const auto v = project.shape(run.output.shapes[0])->vertices();
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0].bulge, 0.5);
+    EXPECT_EQ(v[1].x, 10);
+    EXPECT_EQ(v[1].y, 0);
+    EXPECT_FALSE(project.shape(run.output.shapes[0])->closed());
+}
+
+TEST(ScriptNatives, OperationsFromTheToolLibrary) {
+    Project project = Project::blank();
+    const ScriptRun run = runScript(
+        "const r = rect(0, 0, 30, 20);"
+        "operation('pocket', r, { depth: 2, tool: 1, name: 'K' });"
+        "operation('spiral', circle(10, 10, 8), { depth: -4, stepdown: 0.5 });"
+        "operation('drill', circle(20, 10, 3), { tool: 7 });"
+        "operation('profile', r, { side: 'inside', tool: 5, dogbone: 1 });",
+        project);
+    ASSERT_FALSE(run.error) << *run.error;
+    const auto& ops = project.operations();
+    ASSERT_EQ(ops.size(), 4u);
+    EXPECT_EQ(ops[0].name(), "K");
+    EXPECT_EQ(text(ops[0].node(), "TargetDepth"), "-2");
+    EXPECT_EQ(text(ops[0].node(), "ToolDiameter"), "3");
+    EXPECT_EQ(text(ops[0].node(), "CutFeedrate"), "600");
+    EXPECT_EQ(text(ops[0].node(), "DepthIncrement"), "1");
+    EXPECT_EQ(text(ops[1].node(), "DrillingMethod"), "SpiralMill_CW");
+    EXPECT_EQ(text(ops[1].node(), "TargetDepth"), "-4");
+    EXPECT_EQ(text(ops[1].node(), "DepthIncrement"), "0.5");
+    EXPECT_EQ(text(ops[2].node(), "DrillingMethod"), "CannedCycle");
+    EXPECT_EQ(text(ops[3].node(), "InsideOutside"), "Inside");
+    EXPECT_EQ(text(ops[3].node(), "ToolProfile"), "VCutter");
+    for (const Operation& op : ops) EXPECT_EQ(commentChildren(op.node(), "Quorvane.ScriptOp.v1").size(), 1u);
+}
+
+TEST(ScriptNatives, VCarveJobsWithAndWithoutLibraryTools) {
+    Project project = Project::blank();
+    ASSERT_FALSE(runScript("const r = rect(0, 0, 20, 10);"
+                           "vcarve(r, { tool: 6, maxDepth: 1 }); vcarve(r, { tool: 77 }); vcarve(r, { tool: NaN, name: 'n' });"
+                           "vcarve(r, { tool: 1 });",
+                           project)
+                     .error);
+    const auto jobs = vcarveJobs(project);
+    ASSERT_EQ(jobs.size(), 4u);
+    EXPECT_EQ(jobs[0].settings.tool, 6);
+    EXPECT_EQ(jobs[0].settings.angle, 30);
+    EXPECT_EQ(jobs[0].settings.diameter, 3.175);
+    EXPECT_EQ(jobs[0].settings.maxDepth, 1);
+    EXPECT_EQ(jobs[0].name, "V-carving (skrypt)");
+    EXPECT_EQ(jobs[1].settings.tool, 77);
+    EXPECT_EQ(jobs[1].settings.angle, 90);
+    EXPECT_EQ(jobs[1].settings.diameter, 6);
+    EXPECT_EQ(jobs[2].settings.tool, 5);
+    EXPECT_EQ(jobs[2].name, "n");
+    // Not a V cutter: the defaults stay, the number is kept.
+    EXPECT_EQ(jobs[3].settings.tool, 1);
+    EXPECT_EQ(jobs[3].settings.diameter, 6);
+}
+
+TEST(ScriptNatives, ExtrudeKeepsTheFeatureWhenItsToolIsMissing) {
+    Project project = Project::blank();
+    const ScriptRun run = runScript("extrude(circle(5, 5, 4), { kind: 'through', tool: 99, depth: 0 });", project);
+    EXPECT_EQ(run.error.value_or(""), "Linia 1: Error: extrude: brak narzędzia T99 w bibliotece.");
+    ASSERT_EQ(run.output.extrudes.size(), 1u);
+    EXPECT_EQ(extrudes(project).size(), 1u);
+    EXPECT_TRUE(project.operations().empty());
+}
+
+TEST(ScriptNatives, TransformsAndMirrorOrder) {
+    Project project = Project::blank();
+    const ScriptRun run = runScript(
+        "for (let i = 0; i < 12; i++) circle(i * 10, 0, 2);"
+        "print(mirror(['3', '12', '5'], { copy: false }));"
+        "print(mirror(['1', '2']));"
+        "print(copy('1', 5, 5), offset(rect(0, 20, 10, 10), 1).length, layerShapes('nic').length);"
+        "print(move(['1'], 1), rotate('2', 90), scale(['4'], 2, { cx: 30 }));"
+        "stock({ margin: 0 });",
+        project);
+    ASSERT_FALSE(run.error) << *run.error;
+    ASSERT_EQ(run.log.size(), 4u);
+    EXPECT_EQ(run.log[0], "[\"3\",\"5\",\"12\"]");
+    EXPECT_EQ(run.log[1], "[\"13\",\"14\"]");
+    EXPECT_EQ(run.log[2], "[\"15\"] 1 0");
+    EXPECT_EQ(run.log[3], "[\"1\"] 2 [\"4\"]");
+    // Mirrored in place across x = 0, moved: neither is in the record; copies and the offset are.
+    EXPECT_EQ(project.shape("3")->center()->x, 20);
+    EXPECT_EQ(run.output.shapes.size(), 12u + 2 + 1 + 2);
+}
+
+TEST(ScriptNatives, ContourQueries) {
+    Project project = Project::blank();
+    const std::string id = project.addRect(V(0, 0), 10, 10);
+    const ScriptRun run = runScript(
+        "const o = outline('" + id + "');"
+        "print(o.length, polyDistance(o, 5, 5), polyDistance(o, -2, 5), polyDistance(o, 10, 5), lowestY(o, 3),"
+        " insidePolygon(o, 5, 5), insidePolygon(o, 0, 5));"
+        "print(__polyDistance(-1, 0, 0), __polyDistance(7, 0, 0), __polyLowestY(NaN, 0), lowestY(o, 11));",
+        project);
+    ASSERT_FALSE(run.error) << *run.error;
+    EXPECT_EQ(run.log, (std::vector<std::string>{"4 5 -2 0 0 true false", "NaN NaN NaN null"}));
+}
+
+TEST(ScriptNatives, SurfacesAreClippedAndReported) {
+    Project project = Project::blank();
+    const ScriptRun run = runScript(
+        "surface({ name: 'Klin', x: 0, y: 50, width: 20, height: 10, cell: 0.5, z: (u, v) => -u / 10 + 0.5 });"
+        "surface({ width: 2, height: 1, cell: 1, z: () => 0.5 });",
+        project);
+    ASSERT_FALSE(run.error) << *run.error;
+    EXPECT_EQ(run.log, (std::vector<std::string>{
+                           "⚠︎ surface „Klin”: 200 punktów miało z > 0 — przycięte do wierzchu materiału (Z 0).",
+                           "⚠︎ surface „Powierzchnia”: 4 punktów miało z > 0 — przycięte do wierzchu materiału (Z 0)."}));
+    const auto models = models3D(project);
+    ASSERT_EQ(models.size(), 2u);
+    const auto klin = ReliefCache::shared().relief(models[0]);
+    EXPECT_EQ(klin->nx, 40);
+    EXPECT_EQ(klin->ny, 20);
+    EXPECT_NEAR(klin->lowest(), -1.475, 1e-6);
+    EXPECT_EQ(models[0].params.at("cell"), "0.5");
+    EXPECT_EQ(models[0].params.at("y"), "50");
+    EXPECT_EQ(ReliefCache::shared().relief(models[1])->lowest(), 0);
+}
+
+// The grid keeps one square cell (width / nx), and the rows are sampled on that cell too.
+TEST(ScriptNatives, SurfaceRowsAreSampledOnTheStoredCell) {
+    Project project = Project::blank();
+    const ScriptRun run = runScript("surface({ width: 4, height: 3, cell: 2, z: (u, v) => -v })", project);
+    ASSERT_FALSE(run.error) << *run.error;
+    const auto relief = ReliefCache::shared().relief(models3D(project).at(0));
+    ASSERT_EQ(relief->nx, 2);
+    ASSERT_EQ(relief->ny, 2);
+    EXPECT_EQ(relief->cell, 2);
+    EXPECT_EQ(relief->z, (std::vector<float>{-1, -1, -3, -3}));
+}
+
+TEST(ScriptNatives, TextIsAllOrNothing) {
+    Project project = Project::blank();
+    const ScriptRun run = runScript("try { text('Ab', { height: 10, x: 1e12 }) } catch (e) { print(e.message) }", project);
+    ASSERT_FALSE(run.error);
+    EXPECT_TRUE(project.shapes().empty());
+    ASSERT_EQ(run.log.size(), 1u);
+}
+
+}  // namespace
+}  // namespace qv

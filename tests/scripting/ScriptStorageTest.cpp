@@ -1,0 +1,144 @@
+// The stored script and last-output records of a project.
+#include <gtest/gtest.h>
+
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "scripting/DesignScript.h"
+#include "scripting/ScriptTestSupport.h"
+#include "threed/ExtrudeFeature.h"
+
+namespace qv {
+namespace {
+
+void addRootComment(Project& project, const std::string& text) {
+    xmlAddChild(project.root(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
+}
+
+std::string lastChildText(const Project& project, int fromEnd) {
+    xmlNode* node = xmlGetLastChild(project.root());
+    while (node && (node->type == XML_TEXT_NODE || fromEnd-- > 0)) {
+        node = node->prev;
+        while (node && node->type == XML_TEXT_NODE) node = node->prev;
+    }
+    return node ? std::string(commentText(node)) : "";
+}
+
+TEST(ScriptStorage, FirstRecordIsReadAndStoreLeavesOneAsLastChild) {
+    Project project = Project::blank();
+    addRootComment(project, "Quorvane.Script.v1 path=;b64=YQ==");
+    addRootComment(project, "Quorvane.Script.v1 path=b;b64=Yg==");
+    auto first = DesignScript::stored(project);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->source, "a");
+    EXPECT_FALSE(first->path);
+
+    DesignScript::store("print(\"zażółć — ok\")", std::nullopt, project);
+    EXPECT_EQ(commentChildren(project.root(), DesignScript::scriptMarker).size(), 1u);
+    EXPECT_EQ(lastChildText(project, 0), "Quorvane.Script.v1 path=;b64=cHJpbnQoInphxbzDs8WCxIcg4oCUIG9rIik=");
+    Project reloaded(project.data());
+    EXPECT_EQ(DesignScript::stored(reloaded)->source, "print(\"zażółć — ok\")");
+}
+
+TEST(ScriptStorage, PathIsEscapedAndReadBack) {
+    Project project = Project::blank();
+    DesignScript::store("x", std::string("/home/ja/skrypty/płyta--1;a=b.js"), project);
+    const std::string record(commentText(commentChildren(project.root(), DesignScript::scriptMarker).front()));
+    EXPECT_EQ(record.find("--"), std::string::npos);
+    EXPECT_EQ(DesignScript::stored(project)->path, "/home/ja/skrypty/płyta--1;a=b.js");
+}
+
+TEST(ScriptStorage, DamagedRecordsReadAsNoScript) {
+    for (const char* body : {"path=x", "path=;b64=YQ", "path=;b64=/w=="}) {
+        Project project = Project::blank();
+        addRootComment(project, std::string("Quorvane.Script.v1 ") + body);
+        addRootComment(project, "Quorvane.Script.v1 path=;b64=YQ==");
+        EXPECT_FALSE(DesignScript::stored(project)) << body;
+    }
+}
+
+TEST(ScriptStorage, LastOutputDropsIdsThatAreNotNumbers) {
+    Project project = Project::blank();
+    addRootComment(project, "Quorvane.ScriptOut.v1 shapes=12,13;models=;extrudes=x,2;vcarve=");
+    const ScriptOutput output = DesignScript::lastOutput(project);
+    EXPECT_EQ(output.shapes, (std::vector<std::string>{"12", "13"}));
+    EXPECT_TRUE(output.models.empty());
+    EXPECT_EQ(output.extrudes, std::vector<std::int64_t>{2});
+    EXPECT_TRUE(output.vcarve.empty());
+    EXPECT_EQ(output.operations, 0);
+    EXPECT_EQ(DesignScript::lastOutput(Project::blank()), ScriptOutput());
+}
+
+TEST(ScriptStorage, RecordOfAnEmptyRunKeepsTheFourKeys) {
+    EXPECT_EQ(DesignScript::outputRecord(ScriptOutput()), "Quorvane.ScriptOut.v1 shapes=;models=;extrudes=;vcarve=");
+    ScriptOutput output;
+    output.shapes = {"3", "a-b"};
+    output.models = {1};
+    EXPECT_EQ(DesignScript::outputRecord(output), "Quorvane.ScriptOut.v1 shapes=3,a%2Db;models=1;extrudes=;vcarve=");
+}
+
+TEST(ScriptStorage, EmptyScriptStillRecordsAndStores) {
+    Project project = Project::blank();
+    const ScriptRun run = test::runScript("", project);
+    EXPECT_FALSE(run.error);
+    EXPECT_TRUE(run.log.empty());
+    EXPECT_EQ(run.output, ScriptOutput());
+    EXPECT_EQ(lastChildText(project, 1), "Quorvane.ScriptOut.v1 shapes=;models=;extrudes=;vcarve=");
+    EXPECT_EQ(lastChildText(project, 0), "Quorvane.Script.v1 path=;b64=");
+    EXPECT_FALSE(project.targetLayer);
+}
+
+const char* kScript =
+    "stock({ thickness: 8 });\n"
+    "const r = rect(0, 0, 50, 30, { r: 2 });\n"
+    "extrude(r, { kind: 'outline', tool: 2 });\n"
+    "extrude(circle(10, 10, 4), { kind: 'boss', depth: 2 });\n"
+    "operation('drill', circle(40, 20, 3), { tool: 1 });\n"
+    "vcarve(text('A', { height: 8, x: 20, y: 10 }), { tool: 5 });\n"
+    "surface({ width: 4, height: 4, cell: 1, z: () => -1 });\n";
+
+// Counts of everything a script can make, so re-runs can be compared.
+std::vector<size_t> inventory(Project& project) {
+    return {project.shapes().size(), project.operations().size(), extrudes(project).size(),
+            commentChildren(project.root(), "Quorvane.VCarve.v1 ").size(),
+            commentChildren(project.root(), "Quorvane.Model3D.v1 ").size()};
+}
+
+TEST(ScriptStorage, RerunsNeverDuplicateAlsoAfterSaveAndLoad) {
+    Project project = Project::blank();
+    ASSERT_FALSE(test::runScript(kScript, project).error);
+    const auto once = inventory(project);
+    const auto ids = project.shapeIDs();
+    ASSERT_FALSE(test::runScript(kScript, project).error);
+    EXPECT_EQ(inventory(project), once);
+    EXPECT_EQ(project.shapeIDs(), ids);
+    Project reloaded(project.data());
+    ASSERT_FALSE(test::runScript(kScript, reloaded).error);
+    EXPECT_EQ(inventory(reloaded), once);
+}
+
+TEST(ScriptStorage, OnlyTheTagMarksAScriptOperationAndMovedShapesStay) {
+    Project project = Project::blank();
+    const std::string user = project.addRect(V(100, 100), 10, 10);
+    ASSERT_FALSE(test::runScript("operation('profile', rect(0, 0, 5, 5), { name: 'a' }); move('" + user + "', 1, 0);",
+                                 project).error);
+    // The user renames the script's operation: it is still the script's.
+    setText(child(project.operations().front().node(), "Name"), "moja");
+    project.reload();
+    ASSERT_FALSE(test::runScript("", project).error);
+    EXPECT_TRUE(project.operations().empty());
+    EXPECT_EQ(project.shapeIDs(), std::vector<std::string>{user});
+}
+
+TEST(ScriptStorage, UserRemovalPrunesTheRecordSoAReusedIdSurvives) {
+    Project project = Project::blank();
+    const ScriptRun run = test::runScript("circle(0, 0, 5); circle(10, 0, 5);", project);
+    ASSERT_EQ(run.output.shapes, (std::vector<std::string>{"1", "2"}));
+    project.removeShapes({"1"});
+    const std::string reused = project.addRect(V(50, 50), 5, 5);
+    ASSERT_EQ(reused, "1");
+    ASSERT_FALSE(test::runScript("", project).error);
+    EXPECT_EQ(project.shapeIDs(), std::vector<std::string>{"1"});
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,30 @@
+// Helpers of the script tests: runs with the sample tools and a short time limit.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "document/Project.h"
+#include "scripting/DesignScript.h"
+#include "scripting/selftest/ScriptSelfTest.h"
+#include "TestSupport.h"
+
+namespace qv::test {
+
+// Runs the script with the sample tool library and the given time limit (seconds).
+inline ScriptRun runScript(const std::string& source, Project& project, double timeLimit = 60) {
+    DesignScript::RunOptions options;
+    options.timeLimit = timeLimit;
+    options.tools = scriptTestTools();
+    return DesignScript::run(source, std::nullopt, project, options);
+}
+
+// The first log line of the script run on a blank project; the error when it failed.
+inline std::string printed(const std::string& source) {
+    Project project = Project::blank();
+    const ScriptRun run = runScript(source, project);
+    if (run.error) return "ERROR " + *run.error;
+    return run.log.empty() ? "" : run.log.front();
+}
+
+}  // namespace qv::test

@@ -1,0 +1,8 @@
+# Tests of src/scripting.
+list(APPEND TEST_SOURCES
+  scripting/DesignScriptRunTest.cpp
+  scripting/ScriptExamplesTest.cpp
+  scripting/ScriptMachiningTest.cpp
+  scripting/ScriptNativesTest.cpp
+  scripting/ScriptStorageTest.cpp
+)
