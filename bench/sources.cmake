@@ -12,6 +12,7 @@ list(APPEND BENCH_SOURCES
   PathBench.cpp
   PostProcessorBench.cpp
   ProjectBench.cpp
+  SessionBench.cpp
   SketchBench.cpp
   StockSimulationBench.cpp
   ThreeDBench.cpp
