@@ -60,6 +60,9 @@ bool DocumentSession::mutate(std::string_view name, const std::function<void(Pro
     project_->setChanged(true);
     project_->reload();
     history.registerStep({Snapshot::make(before, compressSnapshots), std::string(name)});
+    // A program or preview that the change itself produced does not outlive it either.
+    generated.reset();
+    notify(SessionEvent::camInvalidated);
     notify(SessionEvent::edited);
     update();
     if (reselect && (remembered.operation || remembered.shapeID)) reselect(remembered);

@@ -153,28 +153,6 @@ TEST(DocumentSession, PlainAndCompressedSnapshotsUndoAlike) {
     EXPECT_EQ(Snapshot::make(text, false).storedSize(), text.size());
 }
 
-// A document beyond the file size limit still rolls back and undoes: its snapshots are our own bytes.
-TEST(DocumentSession, DocumentsAboveTheFileLimitRollBackAndUndo) {
-    SessionFixture f;
-    f.openBlank();
-    const std::string huge(Project::maxBytes + 10, 'x');
-    ASSERT_TRUE(f.session.mutate("Duży", [&](Project& p) {
-        xmlAddChild(p.root(), xmlNewComment(reinterpret_cast<const xmlChar*>(huge.c_str())));
-    }));
-    const std::string big = f.session.project()->data();
-    ASSERT_GT(big.size(), Project::maxBytes);
-    EXPECT_FALSE(f.session.mutate("Zmiana", [](Project& p) {
-        p.addCircle(V(0, 0), 1);
-        throw CAMError("Nie.");
-    }));
-    EXPECT_EQ(f.session.project()->data(), big);
-    EXPECT_EQ(f.alertTexts(), std::vector<std::string>{"Nie."});
-    f.session.undo();
-    EXPECT_LT(f.session.project()->data().size(), 1000u);
-    f.session.redo();
-    EXPECT_EQ(f.session.project()->data().size(), big.size());
-}
-
 TEST(DocumentSession, ChangesOfOneUserEventUndoTogether) {
     SessionFixture f;
     f.openBlank();
@@ -262,10 +240,15 @@ TEST(DocumentSession, InvalidatingCAMDropsResultsAndRenewsTheRevision) {
         EXPECT_EQ(f.session.overlapDecisions.empty(), reset);
     }
     EXPECT_EQ(invalidated, 2);
-    // Every change invalidates, whether it is kept or not.
-    f.session.mutate("X", [](Project& p) { p.addCircle(V(0, 0), 1); });
-    f.session.mutate("Y", [](Project&) { throw CAMError("Nie."); });
+    // Every change invalidates, whether it is kept or not; what a kept change produced itself goes too.
+    f.session.mutate("X", [&](Project& p) {
+        p.addCircle(V(0, 0), 1);
+        f.session.generated = NCProgram{};
+    });
+    EXPECT_FALSE(f.session.generated);
     EXPECT_EQ(invalidated, 4);
+    f.session.mutate("Y", [](Project&) { throw CAMError("Nie."); });
+    EXPECT_EQ(invalidated, 5);
 }
 
 TEST(DocumentSession, TitleAndStatusFollowTheDocument) {

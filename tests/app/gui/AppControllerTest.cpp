@@ -163,6 +163,38 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("12,5"));
     }
 
+    void savingCommitsTheFieldUnderEdit() {
+        TempFolder folder;
+        Shell shell;
+        shell.controller.window()->show();
+        QApplication::setActiveWindow(shell.controller.window());
+        QVERIFY(QTest::qWaitForWindowActive(shell.controller.window()));
+        // A field that writes its value into the document when its editing ends.
+        auto* field = new QLineEdit(shell.controller.window()->findChild<QWidget*>(QStringLiteral("draftBar")));
+        QObject::connect(field, &QLineEdit::editingFinished, field, [&shell, field] {
+            const double diameter = field->text().toDouble();
+            shell.session().mutate("Zmiana parametru", [diameter](Project& p) { p.addCircle(V(0, 0), diameter); });
+        });
+        field->show();
+        field->setFocus();
+        QTest::keyClicks(field, "7");
+        shell.platform.panels.saveAnswers.push_back(folder / "pole.qvx");
+        shell.controller.action(QStringLiteral("Plik"), QStringLiteral("Zapisz"))->trigger();
+        QCOMPARE(Project(readAll(folder / "pole.qvx")).shapes().size(), size_t{1});
+        QVERIFY(!shell.session().project()->changed());
+    }
+
+    void savingFromTheCloseQuestionCanBeCancelled() {
+        Shell shell;
+        shell.controller.window()->show();
+        QVERIFY(shell.session().mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+        shell.platform.alerts.answers = {0};  // Zapisz, then the save panel is cancelled
+        QVERIFY(!shell.controller.window()->close());
+        QVERIFY(shell.controller.window()->isVisible());
+        QCOMPARE(shell.platform.panels.saveShown.size(), size_t{1});
+        QCOMPARE(shell.platform.panels.saveShown[0].proposedName, std::string("Projekt.qvx"));
+    }
+
     void launchOpensTheCamBamArgument() {
         TempFolder folder;
         writeAll(folder / "b.cb", kSample);
