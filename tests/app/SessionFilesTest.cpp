@@ -54,6 +54,10 @@ TEST(SessionFiles, FailedLoadKeepsTheDocumentAndItsHistory) {
     writeAll(f.folder / "zly.cb", "<CADFile><layers>");
     EXPECT_THROW(f.session.load(f.folder / "zly.cb"), CAMError);
     EXPECT_THROW(f.session.load(f.folder / "brak.qvx"), CAMError);
+    // Drawings and meshes need their importers, which this version does not have yet.
+    writeAll(f.folder / "rysunek.DXF", "0\nEOF\n");
+    EXPECT_EQ(thrownMessage([&] { f.session.load(f.folder / "rysunek.DXF"); }),
+              "Otwieranie plików .dxf nie jest jeszcze dostępne w tej wersji Quorvane.");
     EXPECT_EQ(f.session.project()->data(), bytes);
     EXPECT_TRUE(f.session.history.canUndo());
     EXPECT_FALSE(f.settings.contains("lastDocumentPath"));

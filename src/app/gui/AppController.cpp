@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QTextEdit>
@@ -104,23 +105,30 @@ void AppController::makeMenu() {
                 menu->addSeparator();
                 continue;
             }
-            QAction* action = menu->addAction(uiText(item.title));
-            action->setShortcut(MainMenu::shortcut(item.key));
+            // A command that this version does not have yet is shown disabled, never as a silent no-op.
+            QAction* action = this->menu(menu, item.title, command(item.command), item.key);
             action->setObjectName(QString::fromUtf8(item.command.data(), static_cast<qsizetype>(item.command.size())));
             if (item.command.starts_with("submenu:")) action->setMenu(new QMenu(menu));
-            // A command that this version does not have yet is shown disabled, never as a silent no-op.
-            std::function<void()> handler = command(item.command);
-            if (!handler) {
-                action->setEnabled(false);
-                continue;
-            }
-            connect(action, &QAction::triggered, this, [this, handler] { run(handler); });
         }
     }
     redoShortcut_ = new QAction(uiText("Ponów (Ctrl+Y)"), this);
     redoShortcut_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Y")));
     redoShortcut_->setShortcutContext(Qt::WindowShortcut);
     connect(redoShortcut_, &QAction::triggered, this, [this] { run([this] { redo(); }); });
+}
+
+QAction* AppController::menu(QMenu* menu, std::string_view title, std::function<void()> action, std::string_view key) {
+    QAction* item = menu->addAction(uiText(title));
+    item->setShortcut(MainMenu::shortcut(key));
+    if (!action) item->setEnabled(false);
+    else connect(item, &QAction::triggered, this, [this, action = std::move(action)] { run(action); });
+    return item;
+}
+
+QPushButton* AppController::button(std::string_view title, std::function<void()> action) {
+    auto* button = new QPushButton(uiText(title));
+    connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] { run(action); });
+    return button;
 }
 
 QAction* AppController::action(const QString& menu, const QString& title) const {

@@ -16,6 +16,7 @@
 #include "app/DocumentSession.h"
 
 class QAction;
+class QPushButton;
 class QLabel;
 class QSplitter;
 
@@ -60,6 +61,12 @@ public:
     void makeWindow();
     // Called with the window as soon as it exists (dialogs open over it).
     std::function<void(QWidget*)> windowMade;
+
+    // Appends an item to a menu: the title, what it runs (as one user event; none: disabled) and the
+    // key equivalent with Ctrl (a capital letter adds Shift).
+    QAction* menu(QMenu* menu, std::string_view title, std::function<void()> action, std::string_view key = "");
+    // A push button with the title that runs the action as one user event.
+    QPushButton* button(std::string_view title, std::function<void()> action);
 
     // ---- Commands of the menu.
     void newProject();

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTest>
 
@@ -70,6 +71,24 @@ private slots:
         QCOMPARE(controller.window()->centralWidget()->height(), 900);
         QCOMPARE(controller.mainSplit()->sizes().front(), 360);
         QCOMPARE(controller.status()->height(), 18);
+        // The rows of the window, top to bottom, at their distances and without overlaps.
+        auto rect = [&](const char* name) {
+            QWidget* widget = controller.window()->centralWidget()->findChild<QWidget*>(QString::fromUtf8(name));
+            return widget ? widget->geometry() : QRect();
+        };
+        const QRect toolbar = rect("iconToolbar"), draft = rect("draftBar"), line = rect("separator"),
+                    split = rect("mainSplit"), status = rect("status");
+        QCOMPARE(toolbar.top(), 8);
+        QCOMPARE(toolbar.left(), 10);
+        QCOMPARE(toolbar.height(), 56);
+        QCOMPARE(draft.top(), toolbar.bottom() + 1 + 6);
+        QCOMPARE(draft.height(), 26);
+        QCOMPARE(line.top(), draft.bottom() + 1 + 6);
+        QCOMPARE(split.top(), line.bottom() + 1);
+        QCOMPARE(status.top(), split.bottom() + 1 + 6);
+        QCOMPARE(status.left(), 12);
+        QCOMPARE(status.right(), 1440 - 12 - 1);
+        QCOMPARE(status.bottom(), 900 - 6 - 1);
         // The window does not shrink below 1100 x 650, and the canvas stays at least 420 wide.
         controller.window()->resize(800, 400);
         QVERIFY(controller.window()->centralWidget()->width() >= 1100);
@@ -128,6 +147,28 @@ private slots:
         // Ctrl+Y has no visible menu item; it is the window's own action.
         QVERIFY(shell.controller.window()->actions().contains(shell.controller.redoShortcut()));
         QCOMPARE(shell.controller.redoShortcut()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Y")));
+    }
+
+    void itemsAndButtonsRunAsOneUserEvent() {
+        Shell shell;
+        const std::string before = shell.session().project()->data();
+        auto twoEdits = [&shell] {
+            shell.session().mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); });
+            shell.session().mutate("B", [](Project& p) { p.addCircle(V(5, 0), 1); });
+        };
+        QMenu scratch;
+        QAction* item = shell.controller.menu(&scratch, "Dwa okręgi", twoEdits, "K");
+        QCOMPARE(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+K")));
+        item->trigger();
+        QCOMPARE(shell.session().history.undoGroups(), size_t{1});
+        std::unique_ptr<QPushButton> button(shell.controller.button("Dwa okręgi", twoEdits));
+        QCOMPARE(button->text(), QStringLiteral("Dwa okręgi"));
+        button->click();
+        QCOMPARE(shell.session().history.undoGroups(), size_t{2});
+        shell.controller.undo();
+        shell.controller.undo();
+        QCOMPARE(shell.session().project()->data(), before);
+        QVERIFY(!shell.controller.menu(&scratch, "Brak", {})->isEnabled());
     }
 
     void undoRedoKeys() {
