@@ -50,6 +50,7 @@ private slots:
         QVERIFY(apply && apply->isDefault());
         QCOMPARE(apply->text(), QStringLiteral("Zastosuj"));
         QCOMPARE(QApplication::focusWidget(), dialog->findChild<QLineEdit*>(QStringLiteral("formField0")));
+        QVERIFY(dialog->grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/input-form.png")));
         delete dialog;
     }
 
