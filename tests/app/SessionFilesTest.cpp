@@ -51,6 +51,8 @@ TEST(SessionFiles, FailedLoadKeepsTheDocumentAndItsHistory) {
     f.openBlank();
     ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
     const std::string bytes = f.session.project()->data();
+    f.session.generated = NCProgram{};
+    const auto revision = f.session.documentRevision;
     writeAll(f.folder / "zly.cb", "<CADFile><layers>");
     EXPECT_THROW(f.session.load(f.folder / "zly.cb"), CAMError);
     EXPECT_THROW(f.session.load(f.folder / "brak.qvx"), CAMError);
@@ -60,6 +62,8 @@ TEST(SessionFiles, FailedLoadKeepsTheDocumentAndItsHistory) {
               "Otwieranie plików .dxf nie jest jeszcze dostępne w tej wersji Quorvane.");
     EXPECT_EQ(f.session.project()->data(), bytes);
     EXPECT_TRUE(f.session.history.canUndo());
+    EXPECT_TRUE(f.session.generated);
+    EXPECT_EQ(f.session.documentRevision, revision);
     EXPECT_FALSE(f.settings.contains("lastDocumentPath"));
     f.platform.alerts.answers = {2, 2};  // Odrzuć zmiany
     f.session.openProject();  // the headless open panel cancels
