@@ -16,6 +16,7 @@ list(APPEND BENCH_SOURCES
   ProjectBench.cpp
   RestMachiningBench.cpp
   ScriptBench.cpp
+  SessionBench.cpp
   SketchBench.cpp
   StockSimulationBench.cpp
   ThreeDBench.cpp

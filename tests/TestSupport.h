@@ -87,14 +87,14 @@ inline std::optional<std::filesystem::path> corpusFile(std::string_view name) {
 
 #ifdef QUORVANE_EXECUTABLE
 // The exit status and the output (standard error folded in) of the quorvane executable run with the
-// arguments.
+// arguments, behind the shell words of prefix when given (an environment change, a time limit).
 struct ProcessRun {
     int status;
     std::string out;
 };
 
-inline ProcessRun runQuorvane(const std::string& arguments) {
-    const std::string command = std::string(QUORVANE_EXECUTABLE) + " " + arguments + " 2>&1";
+inline ProcessRun runQuorvane(const std::string& arguments, const std::string& prefix = "") {
+    const std::string command = prefix + (prefix.empty() ? "" : " ") + QUORVANE_EXECUTABLE + " " + arguments + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return {-1, ""};
     std::string out;

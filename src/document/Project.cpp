@@ -29,8 +29,10 @@ const xmlChar* xc(std::string_view literal) { return reinterpret_cast<const xmlC
 
 }  // namespace
 
-Project::Project(std::string data, std::optional<fs::path> fileURL) {
-    if (data.size() > maxBytes) throw CAMError(std::string(tooLargeMessage));
+Project::Project(std::string data, std::optional<fs::path> fileURL) : Project(std::move(data), std::move(fileURL), true) {}
+
+Project::Project(std::string data, std::optional<fs::path> fileURL, bool checkSize) {
+    if (checkSize && data.size() > maxBytes) throw CAMError(std::string(tooLargeMessage));
     if (!isValidUtf8(data)) throw CAMError("Obsługiwane kodowanie pliku: UTF-8.");
     // The bytes are known to be UTF-8, so a declaration naming another encoding is not trusted.
     xml_ = parseXml(data, /*readAsUtf8=*/true);
@@ -156,7 +158,7 @@ void Project::reload() {
 }
 
 void Project::restoreSnapshot(std::string bytes) {
-    Project restored(std::move(bytes), url);
+    Project restored(std::move(bytes), url, /*checkSize=*/false);
     freeDocument();
     xml_ = std::move(restored.xml_);
     layout_ = std::move(restored.layout_);

@@ -83,7 +83,9 @@ public:
     void reload();
     // Replaces the document tree by the one of the bytes (an undo snapshot of data()), keeping url,
     // sourceFormat, migratedFrom, targetLayer, the changed flags and the original bytes; views taken
-    // before are stale. Throws the loader's CAMError for bytes that do not load, and then changes nothing.
+    // before are stale. The bytes are this program's own serialisation, so the file size limit does not
+    // apply: a document that grew past it by edits still rolls back. Throws the loader's CAMError for
+    // bytes that do not load, and then changes nothing.
     void restoreSnapshot(std::string bytes);
 
     // The document in CamBam form: the original bytes while unchanged and read as CamBam, otherwise
@@ -214,6 +216,8 @@ public:
     std::shared_ptr<std::vector<ReliefModel>> models3DCache;
 
 private:
+    // Loads bytes with every check of the public constructor, the size limit only when checkSize is set.
+    Project(std::string data, std::optional<std::filesystem::path> url, bool checkSize);
     void freeDocument();
     // Detaches the shapes with the ids and removes what names them; changed and reload follow.
     void deleteShapes(const std::set<std::string>& ids);

@@ -18,5 +18,11 @@ list(APPEND CORE_SOURCES
   platform/ImageDecoder.cpp
   platform/RawDeflate.cpp
   platform/WorkerPool.cpp
+  platform/headless/HeadlessDialogs.cpp
   platform/headless/HeadlessMainThread.cpp
+  platform/headless/HeadlessTimers.cpp
+)
+list(APPEND GUI_SOURCES
+  platform/qt/QtDialogs.cpp
+  platform/qt/QtTimers.cpp
 )

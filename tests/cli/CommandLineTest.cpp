@@ -36,12 +36,17 @@ TEST(CommandLine, UnknownSuiteIsAnError) {
 }
 
 TEST(CommandLine, WithoutAModeTheGuiStarts) {
-    // An option without its arguments falls through to the GUI start, which is not built yet.
+    // An option without its arguments falls through to the GUI start. Without a display it says so in
+    // one line and ends with status 1 instead of Qt's abort.
     for (const char* args : {"", "--export-nc in.cb", "--bogus"}) {
-        auto run = runQuorvane(std::string("-platform offscreen ") + args);
+        auto run = runQuorvane(std::string("") + args, "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
         EXPECT_EQ(run.status, 1) << args;
-        EXPECT_NE(run.out.find("Interfejs graficzny"), std::string::npos) << args;
+        EXPECT_EQ(run.out.rfind("Brak ekranu: ", 0), 0u) << run.out;
+        EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;
     }
+    // With a display the window opens and the program keeps running until it is quit.
+    auto window = runQuorvane("--export-nc in.cb", "timeout 2 env QT_QPA_PLATFORM=offscreen");
+    EXPECT_EQ(window.status, 124) << window.out;
 }
 
 // The CTest list of self-test suites must be the program's registry, in order.

@@ -188,5 +188,18 @@ TEST(ProjectEdits, RestoredSnapshotKeepsTheFileIdentity) {
     EXPECT_EQ(project.data(), snapshot);
 }
 
+// A snapshot is this program's own serialisation: a document that edits made larger than a file may be
+// still rolls back, while such a file is refused.
+TEST(ProjectEdits, SnapshotsAboveTheFileLimitRestore) {
+    const std::string bytes = "<?xml version=\"1.0\"?>\n<CADFile units=\"Millimeters\"><!--" +
+                              std::string(Project::maxBytes, 'x') + "--><layers/></CADFile>\n";
+    EXPECT_EQ(test::thrownMessage([&] { Project refused(bytes); }), Project::tooLargeMessage);
+    Project project = Project::blank();
+    project.restoreSnapshot(bytes);
+    ASSERT_TRUE(project.root()->children);
+    EXPECT_EQ(project.root()->children->type, XML_COMMENT_NODE);
+    EXPECT_EQ(xmlStrlen(project.root()->children->content), static_cast<int>(Project::maxBytes));
+}
+
 }  // namespace
 }  // namespace qv

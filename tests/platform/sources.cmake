@@ -8,3 +8,7 @@ list(APPEND TEST_SOURCES
   platform/OrderedParallelTest.cpp
   platform/SettingsTest.cpp
 )
+list(APPEND GUI_TEST_SOURCES
+  platform/qt/QtDialogsTest.cpp
+)
+list(APPEND GUI_TEST_CLASSES QtDialogsTest)

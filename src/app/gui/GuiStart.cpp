@@ -1,16 +1,65 @@
-// Starting the graphical application.
+// Starting the graphical application: the display check, the application object, the one controller
+// and the event loop.
 #include "app/gui/GuiStart.h"
 
-#include <cstdio>
+#include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+
+#include "app/gui/AppController.h"
 #include "platform/Loc.h"
+#include "platform/qt/QtTimers.h"
 
 namespace qv {
 
-int startGui(int, char**) {
-    // The windows are not part of this build yet; say so instead of failing silently.
-    std::fprintf(stderr, "%s\n", Loc::t("Interfejs graficzny nie jest jeszcze dostępny w tej wersji.").c_str());
-    return 1;
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// Whether a display can be reached. Qt itself ends the process with an abort when it cannot connect, so
+// the usual local cases are checked first: a chosen platform is trusted, a local X display needs its
+// socket, a Wayland display its socket in the runtime folder.
+bool displayAvailable() {
+    if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform && *platform) return true;
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
+        const std::string name = wayland;
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (name.front() == '/' ? exists(name) : (runtime && exists(std::string(runtime) + "/" + name))) return true;
+    }
+    if (const char* display = std::getenv("DISPLAY"); display && *display) {
+        const std::string text = display;
+        if (text.front() != ':') return true;  // a remote display cannot be checked here
+        const std::string number = text.substr(1, text.find('.') == std::string::npos ? std::string::npos : text.find('.') - 1);
+        return exists("/tmp/.X11-unix/X" + number);
+    }
+    return false;
+}
+
+}  // namespace
+
+int startGui(int argc, char** argv) {
+    if (!displayAvailable()) {
+        std::fprintf(stderr, "%s\n",
+                     Loc::t("Brak ekranu: okno programu wymaga serwera X11 albo Wayland (zmienna DISPLAY). "
+                            "Tryby wiersza poleceń działają bez niego.").c_str());
+        return 1;
+    }
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quorvane"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QtPlatform platform;
+    AppController controller(platform.services());
+    controller.windowMade = [&platform](QWidget* window) { platform.setParentWindow(window); };
+    controller.applicationDidFinishLaunching(std::vector<std::string>(argv, argv + argc));
+    return QApplication::exec();
 }
 
 }  // namespace qv

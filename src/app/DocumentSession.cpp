@@ -1,0 +1,176 @@
+// The edit path of the desktop program: mutate with whole-document snapshots, undo and redo, CAM
+// invalidation, error alerts, the input form and the title and status texts.
+#include "app/DocumentSession.h"
+
+#include <utility>
+
+#include "constraints/LinkConstraints.h"
+#include "document/DisplayUnit.h"
+#include "document/Xml.h"
+#include "platform/Alerts.h"
+#include "platform/CAMError.h"
+#include "platform/InputForm.h"
+#include "platform/Settings.h"
+
+namespace qv {
+
+DocumentSession::DocumentSession(PlatformServices services) : DocumentSession(services, Settings::shared()) {}
+
+DocumentSession::DocumentSession(PlatformServices services, Settings& settings)
+    : services_(services), settings_(settings) {}
+
+void DocumentSession::setProject(std::unique_ptr<Project> project) { project_ = std::move(project); }
+
+void DocumentSession::listen(SessionEvent event, std::function<void()> listener) {
+    listeners_[event].push_back(std::move(listener));
+}
+
+void DocumentSession::notify(SessionEvent event) {
+    const auto found = listeners_.find(event);
+    if (found == listeners_.end()) return;
+    for (const auto& listener : found->second) listener();
+}
+
+bool DocumentSession::mutate(std::string_view name, const std::function<void(Project&)>& change) {
+    if (!project_) return false;
+    if (!applyingCanvasCommand) notify(SessionEvent::beforeEdit);
+    invalidateCAM(true);
+    std::string before = project_->data();
+    const bool wasChanged = project_->changed();
+    const bool wasAutosaveDirty = project_->autosaveDirty;
+    const SessionSelection remembered = selectedItem;
+    try {
+        change(*project_);
+        propagateLinks(*project_);
+    } catch (const std::exception& error) {
+        // The snapshot is our own serialisation: read back without the file size limit, so a change
+        // that made the document too large for a file is still undone.
+        try {
+            project_->restoreSnapshot(std::move(before));
+            project_->setChanged(wasChanged);
+            project_->autosaveDirty = wasAutosaveDirty;
+            notify(SessionEvent::replaced);
+            update();
+        } catch (const std::exception&) {
+            // The snapshot always loads; should it not, the document stays as the change left it.
+        }
+        showError(error);
+        return false;
+    }
+    project_->setChanged(true);
+    project_->reload();
+    history.registerStep({Snapshot::make(before, compressSnapshots), std::string(name)});
+    // A program or preview that the change itself produced does not outlive it either.
+    generated.reset();
+    notify(SessionEvent::camInvalidated);
+    notify(SessionEvent::edited);
+    update();
+    if (reselect && (remembered.operation || remembered.shapeID)) reselect(remembered);
+    return true;
+}
+
+void DocumentSession::restore(const Snapshot& snapshot, const std::string& name) {
+    if (!project_) return;
+    notify(SessionEvent::beforeEdit);
+    invalidateCAM(true);
+    std::string current = project_->data();
+    try {
+        project_->restoreSnapshot(snapshot.bytes());
+    } catch (const std::exception& error) {
+        showError(error);
+        return;
+    }
+    project_->setChanged(true);
+    history.registerStep({Snapshot::make(current, compressSnapshots), name});
+    selectedItem = {};
+    notify(SessionEvent::replaced);
+    update();
+}
+
+void DocumentSession::undo() {
+    notify(SessionEvent::commitEdits);
+    history.undo([this](const UndoHistory::Step& step) { restore(step.snapshot, step.name); });
+}
+
+void DocumentSession::redo() {
+    notify(SessionEvent::commitEdits);
+    history.redo([this](const UndoHistory::Step& step) { restore(step.snapshot, step.name); });
+}
+
+void DocumentSession::invalidateCAM(bool resetRegions) {
+    if (resetRegions) overlapDecisions.clear();
+    ++documentRevision;
+    if (camCancellation) camCancellation->cancel();
+    camCancellation.reset();
+    generated.reset();
+    notify(SessionEvent::camInvalidated);
+}
+
+void DocumentSession::showError(const std::exception& error) { showError(std::string(error.what())); }
+
+void DocumentSession::showError(const std::string& message) {
+    services_.alerts.run({AlertStyle::warning, "Nie można wykonać operacji", message, {"Rozumiem"}});
+}
+
+std::optional<std::vector<std::string>> DocumentSession::prompt(
+    const std::string& title, const std::string& message,
+    const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::vector<UnitKind> kinds;
+    std::vector<FormField> shown;
+    for (const auto& [label, text] : fields) {
+        const UnitKind kind = DisplayUnits::kindOfLabel(label);
+        kinds.push_back(kind);
+        shown.push_back({DisplayUnits::label(label), DisplayUnits::show(text, kind)});
+    }
+    std::optional<std::vector<std::string>> answers;
+    if (!testPromptAnswers.empty()) {
+        answers = std::move(testPromptAnswers.front());
+        testPromptAnswers.pop_front();
+        std::string line = "PROMPT " + title + ": ";
+        for (size_t i = 0; i < shown.size(); ++i) line += (i ? " | " : "") + shown[i].label + "=" + shown[i].text;
+        line += " → ";
+        for (size_t i = 0; i < answers->size(); ++i) line += (i ? " | " : "") + (*answers)[i];
+        testLog.push_back(std::move(line));
+    } else {
+        answers = services_.form.run({title, message, shown});
+        if (!answers) return std::nullopt;
+    }
+    const size_t given = answers->size();
+    for (size_t i = 0; i < given && i < kinds.size(); ++i)
+        (*answers)[i] = DisplayUnits::toMillimetres((*answers)[i], kinds[i]);
+    // Callers read one answer per field: a shorter list is completed with the fields' own default texts
+    // (already in millimetres, so nothing is lost to the rounding of the shown value).
+    for (size_t i = given; i < fields.size(); ++i) answers->push_back(fields[i].second);
+    return answers;
+}
+
+std::string DocumentSession::windowTitle() const {
+    if (!project_) return "Quorvane";
+    std::string name;
+    if (project_->url) name = project_->url->filename().string();
+    else name = attr(project_->root(), "Name").value_or("Nowy projekt");
+    return name + windowTitleSuffix;
+}
+
+std::string DocumentSession::statusLine() const {
+    if (!project_) return "";
+    std::string units = "mm";
+    if (!project_->isMillimeters()) units = attr(project_->root(), "units").value_or("");
+    return std::to_string(project_->shapes().size()) + " obiektów  ·  " +
+           std::to_string(project_->operations().size()) + " operacji  ·  " +
+           (project_->changed() ? "Niezapisane zmiany" : "Zapisano / oryginał") + "  ·  " + units +
+           "  ·  CAM: " + camSourceLabel;
+}
+
+void DocumentSession::update() {
+    if (!project_) return;
+    status_ = statusLine();
+    notify(SessionEvent::updated);
+}
+
+void DocumentSession::setStatus(std::string text) {
+    status_ = std::move(text);
+    notify(SessionEvent::updated);
+}
+
+}  // namespace qv

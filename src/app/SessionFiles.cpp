@@ -1,0 +1,197 @@
+// The document commands of the session: loading, saving, new project, CamBam export, conversion to
+// millimetres, and the unsaved-changes question.
+#include "app/DocumentSession.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "document/DrawingNumber.h"
+#include "document/ProjectFormat.h"
+#include "document/Utf8.h"
+#include "document/Xml.h"
+#include "platform/Alerts.h"
+#include "platform/CAMError.h"
+#include "platform/FilePanels.h"
+#include "platform/Files.h"
+#include "platform/MainThread.h"
+#include "platform/Settings.h"
+
+#include <nlohmann/json.hpp>
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lowerExtension(const fs::path& file) {
+    std::string extension = asciiLowercase(file.extension().string());
+    if (!extension.empty() && extension.front() == '.') extension.erase(0, 1);
+    return extension;
+}
+
+bool uiStateRun() { return std::getenv("TESSMO_UI_STATE") != nullptr; }
+
+// Whether the file lies below the folder (both made absolute, compared by path components).
+bool isInside(const fs::path& file, const fs::path& folder) {
+    const std::string inner = fs::absolute(file).lexically_normal().string();
+    std::string outer = fs::absolute(folder).lexically_normal().string();
+    if (outer.empty() || outer.back() != '/') outer += '/';
+    return inner.rfind(outer, 0) == 0;
+}
+
+}  // namespace
+
+void DocumentSession::resetForNewDocument() {
+    invalidateCAM(true);
+    camPolicy = CAMDefaultPolicy::useDrawingCache;
+    camSourceLabel = initialCamSourceLabel;
+    history.removeAll();
+    selectedItem = {};
+    notify(SessionEvent::replaced);
+    update();
+}
+
+void DocumentSession::load(const fs::path& file) {
+    const std::string extension = lowerExtension(file);
+    if (extension == "dxf" || extension == "stl")
+        throw CAMError("Otwieranie plików ." + extension + " nie jest jeszcze dostępne w tej wersji Quorvane.");
+    std::unique_ptr<Project> loaded;
+    {
+        notify(SessionEvent::busyStarted);
+        struct BusyEnd {
+            DocumentSession* session;
+            ~BusyEnd() { session->notify(SessionEvent::busyEnded); }
+        } busyEnd{this};
+        loaded = std::make_unique<Project>(Project::readFile(file), file);
+    }
+    // From here on nothing fails.
+    notify(SessionEvent::beforeEdit);
+    project_ = std::move(loaded);
+    resetForNewDocument();
+    if ((extension == "qvx" || extension == "cb") && !(programFolder && isInside(file, *programFolder))) {
+        try {
+            settings_.setValue("lastDocumentPath", file.string());
+        } catch (const CAMError&) {
+            // An unwritable settings file only costs the reopening at the next launch.
+        }
+    }
+    if (!uiStateRun())
+        services_.mainThread.post([this, alive = std::weak_ptr<int>(alive_)] {
+            if (alive.lock()) offerMillimetres();
+        });
+    if (project_->migratedFrom)
+        setStatus("Projekt z formatu .qvx " + std::to_string(*project_->migratedFrom) +
+                  ". Przy zapisie zostanie zapisany w formacie " + std::to_string(ProjectFormat::current) +
+                  " (stary plik zostaje jako .qvx.bak).");
+}
+
+bool DocumentSession::saveProject(bool forceAs) {
+    notify(SessionEvent::commitEdits);
+    if (!project_) return false;
+    const std::string own(ProjectFormat::fileExtension);
+    fs::path target;
+    if (!forceAs && project_->url && lowerExtension(*project_->url) == own) {
+        target = *project_->url;
+    } else {
+        SavePanelRequest request;
+        request.message = "Projekt Quorvane (.qvx). Plik dla CamBam: Plik → Eksportuj do CamBam (.cb)…";
+        request.extensions = {own};
+        request.proposedName = (project_->url ? project_->url->stem().string() : std::string("Projekt")) + "." + own;
+        if (project_->url) request.directory = project_->url->parent_path();
+        const std::optional<fs::path> chosen = services_.panels.save(request);
+        if (!chosen) return false;
+        target = *chosen;
+    }
+    try {
+        notify(SessionEvent::busyStarted);
+        struct BusyEnd {
+            DocumentSession* session;
+            ~BusyEnd() { session->notify(SessionEvent::busyEnded); }
+        } busyEnd{this};
+        project_->save(target);
+    } catch (const std::exception& error) {
+        showError(error);
+        return false;
+    }
+    try {
+        settings_.setValue("lastDocumentPath", target.string());
+    } catch (const CAMError&) {
+        // The project is saved; only its reopening at the next launch is lost.
+    }
+    update();
+    return true;
+}
+
+bool DocumentSession::confirmDiscard() {
+    if (!project_ || !project_->changed()) return true;
+    const int answer = services_.alerts.run({AlertStyle::informational, "Zapisać zmiany w projekcie?",
+                                             "Niezapisane zmiany zostaną utracone.",
+                                             {"Zapisz", "Anuluj", "Odrzuć zmiany"}});
+    if (answer == 0) return saveProject(false);
+    return answer == 2;
+}
+
+void DocumentSession::newProject() {
+    if (!confirmDiscard()) return;
+    notify(SessionEvent::beforeEdit);
+    invalidateCAM(true);
+    std::unique_ptr<Project> blank;
+    try {
+        blank = std::make_unique<Project>(Project::blank());
+    } catch (const std::exception& error) {
+        showError(error);
+        return;
+    }
+    project_ = std::move(blank);
+    resetForNewDocument();
+}
+
+void DocumentSession::openProject() {
+    if (!confirmDiscard()) return;
+    const std::optional<fs::path> file = services_.panels.open(
+        {"Projekt Quorvane (.qvx), plik CamBam (.cb), rysunek DXF albo model 3D STL — zapiszesz go potem jako .qvx.",
+         {"qvx", "cb", "dxf", "stl"}});
+    if (!file) return;
+    try {
+        load(*file);
+    } catch (const std::exception& error) {
+        showError(error);
+    }
+}
+
+void DocumentSession::exportCamBamFile() {
+    notify(SessionEvent::commitEdits);
+    if (!project_) return;
+    SavePanelRequest request;
+    request.extensions = {"cb"};
+    request.proposedName = (project_->url ? project_->url->stem().string() : std::string("Projekt")) + ".cb";
+    if (project_->url) request.directory = project_->url->parent_path();
+    const std::optional<fs::path> target = services_.panels.save(request);
+    if (!target) return;
+    try {
+        writeFileAtomically(*target, project_->data(ProjectFormat::cambam));
+    } catch (const std::exception& error) {
+        showError(error);
+        return;
+    }
+    setStatus("Wyeksportowano do CamBam: " + target->filename().string());
+}
+
+void DocumentSession::setMillimeters() {
+    if (!project_) return;
+    double factor = 1;
+    const bool kept = mutate("Przelicz na mm", [&factor](Project& project) { factor = project.convertToMillimeters(); });
+    if (kept && factor != 1) setStatus("Przeliczono na mm (× " + drawingNumber(factor) + ").");
+}
+
+void DocumentSession::offerMillimetres() {
+    if (!project_ || project_->isMillimeters()) return;
+    const int answer = services_.alerts.run(
+        {AlertStyle::informational, "Rysunek jest w jednostkach: " + attr(project_->root(), "units").value_or(""),
+         "Quorvane pracuje w milimetrach. Przeliczyć cały rysunek i obróbkę (wymiary, głębokości, posuwy, mostki) na mm?",
+         {"Przelicz na mm", "Nie teraz"}});
+    if (answer == 0) setMillimeters();
+}
+
+}  // namespace qv

@@ -1,0 +1,105 @@
+// Launch and quit of the desktop program: the settings migration, which document opens first, the files
+// the system hands over, and the unsaved-changes question on closing and quitting.
+#include "app/DocumentSession.h"
+
+#include <array>
+#include <string_view>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Settings.h"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+bool DocumentSession::migrateSettings(Settings& current, Settings& former) {
+    if (current.boolean("migrated.tessmoor").value_or(false)) return false;
+    // A former store that does not exist cannot be opened: the next launch tries again.
+    std::error_code error;
+    if (!fs::exists(former.file(), error)) return false;
+    static constexpr std::array<std::string_view, 7> prefixes = {"sim.", "nav.", "inspector.", "draft.",
+                                                                 "sketch.", "nc.", "lastDocumentPath"};
+    const nlohmann::json values = former.all();
+    for (const auto& [key, value] : values.items()) {
+        bool copied = false;
+        for (std::string_view prefix : prefixes) copied = copied || key.rfind(prefix, 0) == 0;
+        if (copied && !current.contains(key)) current.setValue(key, value);
+    }
+    current.setValue("migrated.tessmoor", true);
+    return true;
+}
+
+void DocumentSession::prepareLaunch(Settings& former) {
+    try {
+        migrateSettings(settings_, former);
+    } catch (const std::exception& error) {
+        showError(error);
+    }
+    ncOptions = NCOutputOptions::fromSettings(settings_);
+}
+
+void DocumentSession::openAtLaunch(const fs::path& file) {
+    try {
+        load(file);
+    } catch (const std::exception& error) {
+        showError(error);
+    }
+}
+
+void DocumentSession::openBlankAtLaunch() {
+    for (int attempt = 0; attempt < 2 && !project_; ++attempt) {
+        try {
+            project_ = std::make_unique<Project>(Project::blank());
+            resetForNewDocument();
+        } catch (const std::exception& error) {
+            showError(error);
+        }
+    }
+}
+
+void DocumentSession::launch(const std::vector<std::string>& arguments) {
+    if (pendingOpenPath) {
+        const fs::path file = *pendingOpenPath;
+        pendingOpenPath.reset();
+        openAtLaunch(file);
+    } else {
+        const std::string* camBam = nullptr;
+        for (size_t i = 1; i < arguments.size() && !camBam; ++i)
+            if (arguments[i].size() >= 3 && arguments[i].ends_with(".cb")) camBam = &arguments[i];
+        if (camBam) {
+            openAtLaunch(*camBam);
+        } else if (const std::optional<std::string> last = settings_.string("lastDocumentPath")) {
+            std::error_code error;
+            if (!last->empty() && fs::exists(*last, error)) openAtLaunch(*last);
+        }
+    }
+    if (!project_) openBlankAtLaunch();
+}
+
+void DocumentSession::openFiles(const std::vector<std::string>& paths, bool windowExists) {
+    if (!windowExists) {
+        pendingOpenPath = paths.empty() ? std::nullopt : std::optional<std::string>(paths.front());
+        return;
+    }
+    if (paths.empty() || !confirmDiscard()) return;
+    try {
+        load(paths.front());
+    } catch (const std::exception& error) {
+        showError(error);
+    }
+}
+
+bool DocumentSession::windowShouldClose() {
+    closeConfirmed = confirmDiscard();
+    return closeConfirmed;
+}
+
+bool DocumentSession::applicationShouldTerminate() {
+    if (!closeConfirmed && !confirmDiscard()) return false;
+    closeConfirmed = true;
+    return true;
+}
+
+}  // namespace qv

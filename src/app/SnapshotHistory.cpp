@@ -1,0 +1,130 @@
+// Compressed document snapshots and the grouped undo history.
+#include "app/SnapshotHistory.h"
+
+#include <zlib.h>
+
+#include <utility>
+
+#include "platform/CAMError.h"
+
+namespace qv {
+
+Snapshot Snapshot::make(std::string_view bytes, bool compress) {
+    Snapshot snapshot;
+    snapshot.plainSize_ = bytes.size();
+    snapshot.compressed_ = compress;
+    if (!compress) {
+        snapshot.stored_.assign(bytes);
+        return snapshot;
+    }
+    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
+    snapshot.stored_.resize(length);
+    if (compress2(reinterpret_cast<Bytef*>(snapshot.stored_.data()), &length,
+                  reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()),
+                  Z_BEST_SPEED) != Z_OK)
+        throw CAMError("Nie można zapamiętać stanu projektu do cofnięcia.");
+    snapshot.stored_.resize(length);
+    snapshot.stored_.shrink_to_fit();
+    return snapshot;
+}
+
+std::string Snapshot::bytes() const {
+    if (!compressed_) return stored_;
+    std::string plain(plainSize_, '\0');
+    uLongf length = static_cast<uLongf>(plainSize_);
+    if (uncompress(reinterpret_cast<Bytef*>(plain.data()), &length,
+                   reinterpret_cast<const Bytef*>(stored_.data()), static_cast<uLong>(stored_.size())) != Z_OK ||
+        length != plainSize_)
+        throw CAMError("Nie można odtworzyć zapamiętanego stanu projektu.");
+    return plain;
+}
+
+size_t UndoHistory::groupBytes(const Group& group) {
+    size_t bytes = 0;
+    for (const Step& step : group) bytes += step.snapshot.storedSize();
+    return bytes;
+}
+
+void UndoHistory::beginEvent() {
+    if (eventDepth_++ == 0) eventGroupOpen_ = false;
+}
+
+void UndoHistory::endEvent() {
+    if (eventDepth_ > 0 && --eventDepth_ == 0) eventGroupOpen_ = false;
+}
+
+void UndoHistory::registerStep(Step step) {
+    stored_ += step.snapshot.storedSize();
+    if (mode_ != Mode::normal) {
+        collecting_.push_back(std::move(step));
+        return;
+    }
+    for (const Group& group : redo_) stored_ -= groupBytes(group);
+    redo_.clear();
+    if (eventDepth_ > 0 && eventGroupOpen_ && !undo_.empty()) {
+        undo_.back().push_back(std::move(step));
+    } else {
+        undo_.push_back(Group{});
+        undo_.back().push_back(std::move(step));
+        eventGroupOpen_ = eventDepth_ > 0;
+    }
+    enforceLimit();
+}
+
+void UndoHistory::replay(std::vector<Group>& from, std::vector<Group>& to, Mode mode,
+                         const std::function<void(const Step&)>& apply) {
+    if (from.empty() || mode_ != Mode::normal) return;
+    Group group = std::move(from.back());
+    from.pop_back();
+    stored_ -= groupBytes(group);
+    // A step taken during an event closes that event's group: later steps of the event start anew.
+    eventGroupOpen_ = false;
+    mode_ = mode;
+    collecting_.clear();
+    try {
+        for (auto step = group.rbegin(); step != group.rend(); ++step) apply(*step);
+    } catch (...) {
+        mode_ = Mode::normal;
+        if (!collecting_.empty()) to.push_back(std::move(collecting_));
+        collecting_.clear();
+        enforceLimit();
+        throw;
+    }
+    mode_ = Mode::normal;
+    if (!collecting_.empty()) to.push_back(std::move(collecting_));
+    collecting_.clear();
+    enforceLimit();
+}
+
+void UndoHistory::undo(const std::function<void(const Step&)>& apply) { replay(undo_, redo_, Mode::undoing, apply); }
+
+void UndoHistory::redo(const std::function<void(const Step&)>& apply) { replay(redo_, undo_, Mode::redoing, apply); }
+
+void UndoHistory::removeAll() {
+    undo_.clear();
+    redo_.clear();
+    collecting_.clear();
+    stored_ = 0;
+    eventGroupOpen_ = false;
+}
+
+std::string UndoHistory::undoName() const { return undo_.empty() ? std::string() : undo_.back().back().name; }
+
+std::string UndoHistory::redoName() const { return redo_.empty() ? std::string() : redo_.back().back().name; }
+
+void UndoHistory::enforceLimit() {
+    // The oldest undo groups go first, then the redo groups farthest from the present.
+    while (stored_ > limitBytes && undo_.size() + redo_.size() > 1) {
+        if (undo_.size() > 1 || (undo_.size() == 1 && redo_.empty())) {
+            stored_ -= groupBytes(undo_.front());
+            undo_.erase(undo_.begin());
+        } else if (!redo_.empty()) {
+            stored_ -= groupBytes(redo_.front());
+            redo_.erase(redo_.begin());
+        } else {
+            break;
+        }
+    }
+}
+
+}  // namespace qv

@@ -1,0 +1,84 @@
+// The undo history of the desktop program: whole-document snapshots, zlib-compressed, grouped per user
+// event, bounded in memory.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// One copy of the whole document as bytes, kept compressed (or plain, for comparisons).
+class Snapshot {
+public:
+    // Compresses at zlib's fastest level when `compress` is set; throws CAMError when zlib fails.
+    static Snapshot make(std::string_view bytes, bool compress = true);
+    // The document bytes; throws CAMError when the stored data does not inflate to the recorded size.
+    std::string bytes() const;
+    // Bytes held in memory.
+    size_t storedSize() const { return stored_.size(); }
+    size_t plainSize() const { return plainSize_; }
+
+private:
+    std::string stored_;
+    size_t plainSize_ = 0;
+    bool compressed_ = false;
+};
+
+// Undo and redo steps. Steps registered while one user event is handled (between beginEvent and the
+// matching endEvent) form one group, undone and redone together; outside an event every step is its
+// own group. Registering while undoing files the step as a redo step, while redoing as an undo step,
+// otherwise as an undo step that drops every redo step.
+class UndoHistory {
+public:
+    struct Step {
+        Snapshot snapshot;
+        std::string name;
+    };
+
+    // Whole-history bound on the stored (compressed) bytes: the oldest groups go first, the newest
+    // group always stays.
+    static constexpr size_t defaultLimitBytes = size_t{256} << 20;
+    size_t limitBytes = defaultLimitBytes;
+
+    void beginEvent();
+    void endEvent();
+
+    void registerStep(Step step);
+
+    // Takes the newest undo (redo) group and hands its steps, newest first, to `apply`; steps that apply
+    // registers meanwhile form one redo (undo) group. Nothing happens when there is no group.
+    void undo(const std::function<void(const Step&)>& apply);
+    void redo(const std::function<void(const Step&)>& apply);
+    void removeAll();
+
+    bool canUndo() const { return !undo_.empty(); }
+    bool canRedo() const { return !redo_.empty(); }
+    size_t undoGroups() const { return undo_.size(); }
+    size_t redoGroups() const { return redo_.size(); }
+    // The action name of the group an undo (redo) would take: its newest step's; empty without one.
+    std::string undoName() const;
+    std::string redoName() const;
+    // Compressed bytes held by every step.
+    size_t storedBytes() const { return stored_; }
+
+private:
+    using Group = std::vector<Step>;
+    enum class Mode { normal, undoing, redoing };
+
+    void replay(std::vector<Group>& from, std::vector<Group>& to, Mode mode,
+                const std::function<void(const Step&)>& apply);
+    void enforceLimit();
+    static size_t groupBytes(const Group& group);
+
+    std::vector<Group> undo_, redo_;  // oldest first
+    Group collecting_;                // the opposite group built during an undo or redo
+    Mode mode_ = Mode::normal;
+    int eventDepth_ = 0;
+    bool eventGroupOpen_ = false;  // a step of the current event already started the newest undo group
+    size_t stored_ = 0;
+};
+
+}  // namespace qv

@@ -1,0 +1,282 @@
+// The main window, its menu bar and status line, and the commands that drive the edit session.
+#include "app/gui/AppController.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/gui/MainMenu.h"
+#include "platform/Loc.h"
+#include "platform/Settings.h"
+
+namespace qv {
+
+namespace {
+
+QString uiText(std::string_view polish) { return QString::fromStdString(Loc::t(polish)); }
+
+}  // namespace
+
+MainWindow::MainWindow(AppController& controller) : controller_(controller) {}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (controller_.terminating()) {
+        event->accept();
+        return;
+    }
+    if (!controller_.windowShouldClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // Closing the only window quits the program; the question was asked once, on closing.
+    QTimer::singleShot(0, &controller_, [controller = &controller_] { controller->terminate(); });
+}
+
+AppController::AppController(PlatformServices services, QObject* parent)
+    : QObject(parent), services_(services), session_(services) {
+    session_.listen(SessionEvent::updated, [this] { update(); });
+    session_.listen(SessionEvent::commitEdits, [this] {
+        if (canvas_) canvas_->setFocus(Qt::OtherFocusReason);
+    });
+    session_.listen(SessionEvent::busyStarted, [] { QApplication::setOverrideCursor(Qt::WaitCursor); });
+    session_.listen(SessionEvent::busyEnded, [] { QApplication::restoreOverrideCursor(); });
+    // The program's own resources (such as the sample project) are never remembered as the last document.
+    session_.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/resources";
+}
+
+AppController::~AppController() {
+    delete window_.data();
+    delete menuBar_.data();  // still here only when no window took it
+}
+
+void AppController::applicationDidFinishLaunching(const std::vector<std::string>& arguments) {
+    makeMenu();
+    makeWindow();
+    if (windowMade) windowMade(window_);
+    session_.launch(arguments);
+    update();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+std::function<void()> AppController::command(std::string_view name) {
+    static const std::map<std::string_view, void (AppController::*)()> commands = {
+        {"newProject", &AppController::newProject},
+        {"openProject", &AppController::openProject},
+        {"save", &AppController::save},
+        {"saveAs", &AppController::saveAs},
+        {"exportCamBamFile", &AppController::exportCamBamFile},
+        {"setMillimeters", &AppController::setMillimeters},
+        {"undo", &AppController::undo},
+        {"redo", &AppController::redo},
+        {"terminate", &AppController::terminate},
+    };
+    if (name == "cut" || name == "copy" || name == "paste" || name == "selectAll")
+        return [this, name] { clipboard(name); };
+    const auto found = commands.find(name);
+    if (found == commands.end()) return {};
+    return [this, method = found->second] { (this->*method)(); };
+}
+
+void AppController::makeMenu() {
+    session_.prepareLaunch(Settings::former());
+    menuBar_ = new QMenuBar();
+    for (const MainMenu::Menu& spec : MainMenu::menus()) {
+        QMenu* menu = menuBar_->addMenu(uiText(spec.title));
+        menu->setObjectName(QString::fromUtf8(spec.title.data(), static_cast<qsizetype>(spec.title.size())));
+        menus_[menu->objectName()] = menu;
+        for (const MainMenu::Item& item : spec.items) {
+            if (item.title.empty()) {
+                menu->addSeparator();
+                continue;
+            }
+            // A command that this version does not have yet is shown disabled, never as a silent no-op.
+            QAction* action = this->menu(menu, item.title, command(item.command), item.key);
+            action->setObjectName(QString::fromUtf8(item.command.data(), static_cast<qsizetype>(item.command.size())));
+            if (item.command.starts_with("submenu:")) action->setMenu(new QMenu(menu));
+        }
+    }
+    redoShortcut_ = new QAction(uiText("Ponów (Ctrl+Y)"), this);
+    redoShortcut_->setShortcut(QKeySequence(QStringLiteral("Ctrl+Y")));
+    redoShortcut_->setShortcutContext(Qt::WindowShortcut);
+    connect(redoShortcut_, &QAction::triggered, this, [this] { run([this] { redo(); }); });
+}
+
+QAction* AppController::menu(QMenu* menu, std::string_view title, std::function<void()> action, std::string_view key) {
+    QAction* item = menu->addAction(uiText(title));
+    item->setShortcut(MainMenu::shortcut(key));
+    if (!action) item->setEnabled(false);
+    else connect(item, &QAction::triggered, this, [this, action = std::move(action)] { run(action); });
+    return item;
+}
+
+QPushButton* AppController::button(std::string_view title, std::function<void()> action) {
+    auto* button = new QPushButton(uiText(title));
+    connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] { run(action); });
+    return button;
+}
+
+QAction* AppController::action(const QString& menu, const QString& title) const {
+    const auto found = menus_.find(menu);
+    if (found == menus_.end()) return nullptr;
+    for (QAction* action : found->second->actions())
+        if (action->text() == title) return action;
+    return nullptr;
+}
+
+void AppController::makeWindow() {
+    window_ = new MainWindow(*this);
+    window_->setObjectName(QStringLiteral("mainWindow"));
+    window_->setWindowTitle(QStringLiteral("Quorvane"));
+    if (!menuBar_) makeMenu();
+    window_->setMenuBar(menuBar_);
+    window_->addAction(redoShortcut_);
+
+    auto* content = new QWidget(window_);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 8, 0, 6);
+    layout->setSpacing(0);
+
+    // The icon toolbar and the drafting bar are filled by the panels and the canvas tools.
+    auto* iconToolbar = new QWidget(content);
+    iconToolbar->setObjectName(QStringLiteral("iconToolbar"));
+    iconToolbar->setFixedHeight(56);
+    auto* toolbarRow = new QHBoxLayout();
+    toolbarRow->setContentsMargins(10, 0, 10, 0);
+    toolbarRow->addWidget(iconToolbar);
+    layout->addLayout(toolbarRow);
+    layout->addSpacing(6);
+    auto* draftBar = new QWidget(content);
+    draftBar->setObjectName(QStringLiteral("draftBar"));
+    draftBar->setFixedHeight(26);
+    auto* draftRow = new QHBoxLayout();
+    draftRow->setContentsMargins(10, 0, 10, 0);
+    draftRow->addWidget(draftBar);
+    layout->addLayout(draftRow);
+    layout->addSpacing(6);
+    auto* separator = new QFrame(content);
+    separator->setObjectName(QStringLiteral("separator"));
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(separator);
+
+    split_ = new QSplitter(Qt::Horizontal, content);
+    split_->setObjectName(QStringLiteral("mainSplit"));
+    split_->setHandleWidth(1);
+    split_->setChildrenCollapsible(false);
+    auto* leftPanel = new QWidget(split_);
+    leftPanel->setObjectName(QStringLiteral("leftPanel"));
+    leftPanel->setMinimumWidth(200);
+    canvas_ = new QWidget(split_);
+    canvas_->setObjectName(QStringLiteral("cadCanvas"));
+    canvas_->setAccessibleName(uiText("Rysunek CAD"));
+    canvas_->setFocusPolicy(Qt::StrongFocus);
+    canvas_->setMinimumWidth(420);
+    canvas_->setAutoFillBackground(true);
+    QPalette canvasColours = canvas_->palette();
+    canvasColours.setColor(QPalette::Window, canvasColours.color(QPalette::Base));
+    canvas_->setPalette(canvasColours);
+    split_->addWidget(leftPanel);
+    split_->addWidget(canvas_);
+    split_->setStretchFactor(0, 0);
+    split_->setStretchFactor(1, 1);
+    layout->addWidget(split_, 1);
+    layout->addSpacing(6);
+
+    status_ = new QLabel(content);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setFixedHeight(18);
+    QFont statusFont = status_->font();
+    statusFont.setPixelSize(12);
+    status_->setFont(statusFont);
+    QPalette statusColours = status_->palette();
+    statusColours.setColor(QPalette::WindowText, statusColours.color(QPalette::PlaceholderText));
+    status_->setPalette(statusColours);
+    status_->setTextInteractionFlags(Qt::NoTextInteraction);
+    auto* statusRow = new QHBoxLayout();
+    statusRow->setContentsMargins(12, 0, 12, 0);
+    statusRow->addWidget(status_);
+    layout->addLayout(statusRow);
+
+    window_->setCentralWidget(content);
+    const int menuHeight = menuBar_->sizeHint().height();
+    window_->setMinimumSize(1100, 650 + menuHeight);
+    window_->resize(1440, 900 + menuHeight);
+    split_->setSizes({360, 1440 - 360});
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window_->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window_->move(frame.topLeft());
+    }
+}
+
+void AppController::update() {
+    if (!window_) return;
+    QString title = QString::fromStdString(session_.windowTitle());
+    const QString suffix = QString::fromStdString(DocumentSession::windowTitleSuffix);
+    // The edited mark goes right after the document name.
+    if (session_.project() && title.endsWith(suffix)) title.insert(title.size() - suffix.size(), QStringLiteral("[*]"));
+    window_->setWindowTitle(title);
+    window_->setWindowModified(session_.project() && session_.project()->changed());
+    if (status_) status_->setText(QString::fromStdString(session_.status()));
+    if (canvas_) canvas_->update();
+}
+
+void AppController::run(const std::function<void()>& command) {
+    session_.beginUserEvent();
+    try {
+        command();
+    } catch (const std::exception& error) {
+        session_.showError(error);
+    }
+    session_.endUserEvent();
+}
+
+void AppController::newProject() { session_.newProject(); }
+void AppController::openProject() { session_.openProject(); }
+void AppController::save() { session_.saveProject(false); }
+void AppController::saveAs() { session_.saveProject(true); }
+void AppController::exportCamBamFile() { session_.exportCamBamFile(); }
+void AppController::setMillimeters() { session_.setMillimeters(); }
+void AppController::undo() { session_.undo(); }
+void AppController::redo() { session_.redo(); }
+
+void AppController::clipboard(std::string_view name) {
+    // A text field being edited cuts, copies, pastes and selects its own text.
+    QWidget* focus = QApplication::focusWidget();
+    auto apply = [name](auto* editor) {
+        if (name == "cut") editor->cut();
+        else if (name == "copy") editor->copy();
+        else if (name == "paste") editor->paste();
+        else editor->selectAll();
+    };
+    if (auto* line = qobject_cast<QLineEdit*>(focus)) apply(line);
+    else if (auto* text = qobject_cast<QTextEdit*>(focus)) apply(text);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) apply(plain);
+}
+
+bool AppController::windowShouldClose() { return session_.windowShouldClose(); }
+
+void AppController::terminate() {
+    if (terminating_ || !session_.applicationShouldTerminate()) return;
+    terminating_ = true;
+    if (window_) window_->close();
+    QCoreApplication::quit();
+}
+
+}  // namespace qv

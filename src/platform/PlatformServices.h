@@ -1,0 +1,21 @@
+// The platform services the shell reaches: handed over as one bundle, never looked up as singletons.
+#pragma once
+
+namespace qv {
+
+class Alerts;
+class FilePanels;
+class InputForm;
+class MainThread;
+class Timers;
+
+// References to services that outlive every user of the bundle.
+struct PlatformServices {
+    Alerts& alerts;
+    InputForm& form;
+    FilePanels& panels;
+    Timers& timers;
+    MainThread& mainThread;
+};
+
+}  // namespace qv

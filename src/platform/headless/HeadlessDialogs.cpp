@@ -1,0 +1,53 @@
+// Alerts, the input form and the file panels answered from queues.
+#include "platform/headless/HeadlessDialogs.h"
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+template <typename T>
+std::optional<T> takeFront(std::deque<std::optional<T>>& queue) {
+    if (queue.empty()) return std::nullopt;
+    const bool given = queue.front().has_value();
+    T answer = given ? std::move(*queue.front()) : T();
+    queue.pop_front();
+    if (!given) return std::nullopt;
+    return answer;
+}
+
+}  // namespace
+
+int HeadlessAlerts::run(const AlertRequest& request) {
+    shown.push_back(request);
+    int answer = defaultAnswer;
+    if (!answers.empty()) {
+        answer = answers.front();
+        answers.pop_front();
+    }
+    if (request.buttons.empty()) return -1;
+    return std::clamp(answer, -1, static_cast<int>(request.buttons.size()) - 1);
+}
+
+std::optional<std::vector<std::string>> HeadlessInputForm::run(const FormRequest& request) {
+    shown.push_back(request);
+    return takeFront(answers);
+}
+
+std::optional<std::filesystem::path> HeadlessFilePanels::open(const OpenPanelRequest& request) {
+    openShown.push_back(request);
+    return takeFront(openAnswers);
+}
+
+std::optional<std::filesystem::path> HeadlessFilePanels::save(const SavePanelRequest& request) {
+    saveShown.push_back(request);
+    return takeFront(saveAnswers);
+}
+
+std::optional<std::filesystem::path> HeadlessFilePanels::folder(const FolderPanelRequest& request) {
+    folderShown.push_back(request);
+    return takeFront(folderAnswers);
+}
+
+}  // namespace qv

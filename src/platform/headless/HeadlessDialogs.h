@@ -1,0 +1,50 @@
+// Alerts, the input form and the file panels without a screen: they answer from queues and record what
+// they were asked, so the command line, the tests and the self-test never wait for a person.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Alerts.h"
+#include "platform/FilePanels.h"
+#include "platform/InputForm.h"
+
+namespace qv {
+
+class HeadlessAlerts final : public Alerts {
+public:
+    // Each alert takes the first queued button index; with the queue empty it takes defaultAnswer
+    // (clamped to the buttons, -1 for an alert without buttons).
+    int run(const AlertRequest& request) override;
+
+    std::deque<int> answers;
+    int defaultAnswer = 0;
+    std::vector<AlertRequest> shown;
+};
+
+class HeadlessInputForm final : public InputForm {
+public:
+    // Each form takes the first queued answer; with the queue empty it is cancelled.
+    std::optional<std::vector<std::string>> run(const FormRequest& request) override;
+
+    std::deque<std::optional<std::vector<std::string>>> answers;
+    std::vector<FormRequest> shown;
+};
+
+class HeadlessFilePanels final : public FilePanels {
+public:
+    // Each panel takes the first answer of its own queue; with the queue empty it is cancelled.
+    std::optional<std::filesystem::path> open(const OpenPanelRequest& request) override;
+    std::optional<std::filesystem::path> save(const SavePanelRequest& request) override;
+    std::optional<std::filesystem::path> folder(const FolderPanelRequest& request) override;
+
+    std::deque<std::optional<std::filesystem::path>> openAnswers, saveAnswers, folderAnswers;
+    std::vector<OpenPanelRequest> openShown;
+    std::vector<SavePanelRequest> saveShown;
+    std::vector<FolderPanelRequest> folderShown;
+};
+
+}  // namespace qv

@@ -1,0 +1,146 @@
+// Alerts, the input form and the file panels on Qt widgets.
+#include "platform/qt/QtDialogs.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include "platform/Loc.h"
+
+namespace qv {
+
+namespace {
+
+QString text(const std::string& polish) { return QString::fromStdString(Loc::t(polish)); }
+
+std::filesystem::path toPath(const QString& file) { return std::filesystem::path(file.toStdString()); }
+
+QString nameFilter(const std::vector<std::string>& extensions) {
+    if (extensions.empty()) return {};
+    QStringList patterns;
+    for (const std::string& extension : extensions) patterns << "*." + QString::fromStdString(extension);
+    return patterns.join(' ') + QStringLiteral(";;") + text("Wszystkie pliki") + QStringLiteral(" (*)");
+}
+
+}  // namespace
+
+int QtAlerts::run(const AlertRequest& request) {
+    QMessageBox box(parentWindow());
+    box.setIcon(request.style == AlertStyle::warning ? QMessageBox::Warning : QMessageBox::Information);
+    box.setWindowTitle(QStringLiteral("Quorvane"));
+    box.setText(text(request.message));
+    box.setInformativeText(text(request.informative));
+    std::vector<QAbstractButton*> buttons;
+    for (size_t i = 0; i < request.buttons.size(); ++i) {
+        const bool cancel = request.buttons[i] == "Anuluj";
+        QPushButton* button = box.addButton(text(request.buttons[i]),
+                                            i == 0 ? QMessageBox::AcceptRole
+                                                   : (cancel ? QMessageBox::RejectRole : QMessageBox::DestructiveRole));
+        if (i == 0) box.setDefaultButton(button);
+        if (cancel || request.buttons.size() == 1) box.setEscapeButton(button);
+        buttons.push_back(button);
+    }
+    box.exec();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
+    return -1;
+}
+
+QDialog* QtInputForm::build(const FormRequest& request, QWidget* parent) {
+    auto* dialog = new QDialog(parent);
+    dialog->setWindowTitle(QStringLiteral("Quorvane"));
+    dialog->setModal(true);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* title = new QLabel(text(request.title), dialog);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    title->setObjectName(QStringLiteral("formTitle"));
+    layout->addWidget(title);
+    if (!request.message.empty()) {
+        auto* message = new QLabel(text(request.message), dialog);
+        message->setWordWrap(true);
+        message->setMaximumWidth(380);
+        layout->addWidget(message);
+    }
+    QLineEdit* first = nullptr;
+    for (size_t i = 0; i < request.fields.size(); ++i) {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(8);
+        auto* label = new QLabel(text(request.fields[i].label), dialog);
+        label->setFixedWidth(180);
+        label->setObjectName(QStringLiteral("formLabel%1").arg(i));
+        auto* field = new QLineEdit(QString::fromStdString(request.fields[i].text), dialog);
+        field->setFixedWidth(180);
+        field->setObjectName(QStringLiteral("formField%1").arg(i));
+        row->addWidget(label);
+        row->addWidget(field);
+        row->addStretch();
+        layout->addLayout(row);
+        if (!first) first = field;
+    }
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* apply = buttons->addButton(text("Zastosuj"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(text("Anuluj"), QDialogButtonBox::RejectRole);
+    apply->setDefault(true);
+    apply->setAutoDefault(true);
+    apply->setObjectName(QStringLiteral("formApply"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (first) {
+        first->setFocus();
+        dialog->setFocusProxy(first);
+    }
+    return dialog;
+}
+
+std::optional<std::vector<std::string>> QtInputForm::run(const FormRequest& request) {
+    QDialog* dialog = build(request, parentWindow());
+    const bool applied = dialog->exec() == QDialog::Accepted;
+    std::optional<std::vector<std::string>> answers;
+    if (applied) {
+        answers.emplace();
+        for (size_t i = 0; i < request.fields.size(); ++i)
+            if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("formField%1").arg(i)))
+                answers->push_back(field->text().toStdString());
+    }
+    delete dialog;
+    return answers;
+}
+
+std::optional<std::filesystem::path> QtFilePanels::open(const OpenPanelRequest& request) {
+    const QString file = QFileDialog::getOpenFileName(parentWindow(), text(request.message), QString(),
+                                                      nameFilter(request.extensions));
+    if (file.isEmpty()) return std::nullopt;
+    return toPath(file);
+}
+
+std::optional<std::filesystem::path> QtFilePanels::save(const SavePanelRequest& request) {
+    QFileDialog dialog(parentWindow(), text(request.message));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!request.extensions.empty()) {
+        dialog.setNameFilter(nameFilter(request.extensions));
+        dialog.setDefaultSuffix(QString::fromStdString(request.extensions.front()));
+    }
+    if (request.directory) dialog.setDirectory(QString::fromStdString(request.directory->string()));
+    dialog.selectFile(QString::fromStdString(request.proposedName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return toPath(dialog.selectedFiles().front());
+}
+
+std::optional<std::filesystem::path> QtFilePanels::folder(const FolderPanelRequest& request) {
+    const QString folder = QFileDialog::getExistingDirectory(parentWindow(), text(request.message));
+    if (folder.isEmpty()) return std::nullopt;
+    return toPath(folder);
+}
+
+}  // namespace qv

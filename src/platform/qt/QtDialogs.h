@@ -1,0 +1,47 @@
+// Alerts, the input form and the file panels of the desktop program.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/Alerts.h"
+#include "platform/FilePanels.h"
+#include "platform/InputForm.h"
+
+class QDialog;
+
+namespace qv {
+
+// Every dialog opens over the given window (none: centred on the screen).
+class QtDialogParent {
+public:
+    void setParentWindow(QWidget* window) { parent_ = window; }
+    QWidget* parentWindow() const { return parent_; }
+
+private:
+    QPointer<QWidget> parent_;
+};
+
+// QMessageBox with the buttons in order, the first the default; "Anuluj" (when present) answers Escape.
+class QtAlerts final : public Alerts, public QtDialogParent {
+public:
+    int run(const AlertRequest& request) override;
+};
+
+// A modal dialog: the title in bold, the message, one row per field (label and one-line field, each
+// 180 wide), "Zastosuj" (default) and "Anuluj". The first field has the focus.
+class QtInputForm final : public InputForm, public QtDialogParent {
+public:
+    std::optional<std::vector<std::string>> run(const FormRequest& request) override;
+    // The dialog itself, not yet shown (for run and the tests). Fields are named "formField0", ...
+    static QDialog* build(const FormRequest& request, QWidget* parent);
+};
+
+class QtFilePanels final : public FilePanels, public QtDialogParent {
+public:
+    std::optional<std::filesystem::path> open(const OpenPanelRequest& request) override;
+    std::optional<std::filesystem::path> save(const SavePanelRequest& request) override;
+    std::optional<std::filesystem::path> folder(const FolderPanelRequest& request) override;
+};
+
+}  // namespace qv

@@ -1,0 +1,268 @@
+// The edit path: kept and refused changes, link propagation, snapshot undo and redo, grouping, the
+// history bound, reselection, CAM invalidation, titles and the status line.
+#include <gtest/gtest.h>
+
+#include <libxml/tree.h>
+
+#include "app/SessionTestSupport.h"
+#include "constraints/LinkConstraints.h"
+#include "document/Xml.h"
+#include "platform/CAMError.h"
+
+namespace qv::test {
+namespace {
+
+// Adds a link marker comment to the object element (the stored form of a link between objects).
+void addLinkMarker(Project& project, const std::string& id, const std::string& key) {
+    xmlNode* node = project.shape(id)->node();
+    xmlAddChild(node, xmlNewComment(reinterpret_cast<const xmlChar*>(("VorelCAM.Dimension.v1:" + key).c_str())));
+}
+
+TEST(DocumentSession, KeptChangeIsOneNamedStepAndMarksTheDocument) {
+    SessionFixture f;
+    f.openBlank();
+    int edited = 0, before = 0;
+    f.session.listen(SessionEvent::edited, [&] { ++edited; });
+    f.session.listen(SessionEvent::beforeEdit, [&] { ++before; });
+    EXPECT_TRUE(f.session.mutate("Dodaj prostokąt", [](Project& p) { p.addRect(V(0, 0), 60, 40); }));
+    EXPECT_EQ(f.session.project()->shapes().size(), 1u);
+    EXPECT_TRUE(f.session.project()->changed());
+    EXPECT_TRUE(f.session.project()->autosaveDirty);
+    EXPECT_EQ(f.session.history.undoName(), "Dodaj prostokąt");
+    EXPECT_EQ(edited, 1);
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(f.session.status(), "1 obiektów  ·  0 operacji  ·  Niezapisane zmiany  ·  mm  ·  CAM: Quorvane (plik + biblioteka)");
+    EXPECT_TRUE(f.platform.alerts.shown.empty());
+}
+
+TEST(DocumentSession, WithoutProjectNothingRuns) {
+    SessionFixture f;
+    bool ran = false;
+    EXPECT_FALSE(f.session.mutate("X", [&](Project&) { ran = true; }));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(f.session.windowTitle(), "Quorvane");
+    f.session.update();
+    EXPECT_EQ(f.session.status(), "");
+    EXPECT_TRUE(f.session.confirmDiscard());
+}
+
+// Every failing change, whether the change or the link propagation after it throws, and whether the
+// document had unsaved changes or not, rolls back to the same bytes with one alert and no step.
+TEST(DocumentSession, RefusedChangesLeaveTheDocumentAsItWas) {
+    struct Case {
+        const char* what;
+        std::function<void(Project&)> change;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"change throws at once", [](Project&) { throw CAMError("Nieprawidłowa liczba: x"); }, "Nieprawidłowa liczba: x"},
+        {"change edits, then throws",
+         [](Project& p) {
+             p.addCircle(V(5, 5), 3);
+             p.move({"1"}, 7, 7);
+             throw CAMError("Za duże.");
+         },
+         "Za duże."},
+        {"propagation throws after the change",
+         [](Project& p) {
+             const std::string a = p.addCircle(V(0, 0), 4), b = p.addCircle(V(9, 0), 4);
+             addLinkMarker(p, a, "lconc:" + b + ":c:c");
+             addLinkMarker(p, b, "lconc:" + a + ":c:c");
+             p.reload();
+         },
+         std::string(linkCycleMessage)},
+    };
+    for (bool changedBefore : {false, true}) {
+        for (const Case& c : cases) {
+            SessionFixture f;
+            f.openFile("Płyta.cb", drawingInUnits("Millimeters"));
+            if (changedBefore) {
+                ASSERT_TRUE(f.session.mutate("Dodaj okrąg", [](Project& p) { p.addCircle(V(1, 1), 2); }));
+            }
+            const std::string bytes = f.session.project()->data();
+            const size_t steps = f.session.history.undoGroups();
+            EXPECT_FALSE(f.session.mutate("Zmiana", c.change)) << c.what;
+            EXPECT_EQ(f.session.project()->data(), bytes) << c.what;
+            EXPECT_EQ(f.session.project()->changed(), changedBefore) << c.what;
+            EXPECT_EQ(f.session.project()->autosaveDirty, changedBefore) << c.what;
+            EXPECT_EQ(f.session.history.undoGroups(), steps) << c.what;
+            ASSERT_EQ(f.platform.alerts.shown.size(), 1u) << c.what;
+            EXPECT_EQ(f.platform.alerts.shown[0].message, "Nie można wykonać operacji");
+            EXPECT_EQ(f.platform.alerts.shown[0].informative, c.message);
+            EXPECT_EQ(f.platform.alerts.shown[0].buttons, std::vector<std::string>{"Rozumiem"});
+            EXPECT_EQ(f.session.project()->shapes().size(), changedBefore ? 2u : 1u) << c.what;
+        }
+    }
+}
+
+TEST(DocumentSession, LinkedObjectsFollowEveryChange) {
+    SessionFixture f;
+    f.openBlank();
+    std::string a, b;
+    ASSERT_TRUE(f.session.mutate("Dodaj", [&](Project& p) {
+        a = p.addCircle(V(0, 0), 4);
+        b = p.addCircle(V(0, 0), 8);
+        addLinkMarker(p, b, "lconc:" + a + ":c:c");
+        p.reload();
+    }));
+    ASSERT_TRUE(f.session.mutate("Przesuń", [&](Project& p) { p.move({a}, 12, 5); }));
+    EXPECT_EQ(*pointRef(*f.session.project(), b, "c"), V(12, 5));
+}
+
+TEST(DocumentSession, UndoRedoUndoGivesBeforeAfterBefore) {
+    SessionFixture f;
+    f.openFile("Płyta.cb", drawingInUnits("Millimeters"));
+    const std::string before = f.session.project()->data();
+    ASSERT_TRUE(f.session.mutate("Dodaj okrąg", [](Project& p) { p.addCircle(V(3, 4), 5); }));
+    const std::string after = f.session.project()->data();
+    int replaced = 0;
+    f.session.listen(SessionEvent::replaced, [&] { ++replaced; });
+
+    f.session.undo();
+    EXPECT_EQ(f.session.project()->data(), before);
+    // Undoing the only change of a freshly opened file leaves the document marked changed.
+    EXPECT_TRUE(f.session.project()->changed());
+    EXPECT_EQ(f.session.history.redoName(), "Dodaj okrąg");
+    f.session.redo();
+    EXPECT_EQ(f.session.project()->data(), after);
+    EXPECT_EQ(f.session.history.undoName(), "Dodaj okrąg");
+    f.session.undo();
+    EXPECT_EQ(f.session.project()->data(), before);
+    EXPECT_EQ(f.session.project()->shapes().size(), 1u);
+    EXPECT_EQ(replaced, 3);
+    // The file stays the document's file; nothing to undo any more is no error.
+    EXPECT_EQ(f.session.windowTitle(), "Płyta.cb — Quorvane 0.5");
+    f.session.undo();
+    EXPECT_EQ(f.session.project()->data(), before);
+    EXPECT_TRUE(f.platform.alerts.shown.empty());
+}
+
+TEST(DocumentSession, PlainAndCompressedSnapshotsUndoAlike) {
+    for (bool compressed : {true, false}) {
+        SessionFixture f;
+        f.session.compressSnapshots = compressed;
+        f.openBlank();
+        const std::string before = f.session.project()->data();
+        ASSERT_TRUE(f.session.mutate("Dodaj", [](Project& p) { p.addRect(V(1, 2), 3, 4); }));
+        f.session.undo();
+        EXPECT_EQ(f.session.project()->data(), before);
+    }
+    const std::string text(100000, 'a');
+    EXPECT_LT(Snapshot::make(text).storedSize(), 2000u);
+    EXPECT_EQ(Snapshot::make(text).bytes(), text);
+    EXPECT_EQ(Snapshot::make(text, false).storedSize(), text.size());
+}
+
+TEST(DocumentSession, ChangesOfOneUserEventUndoTogether) {
+    SessionFixture f;
+    f.openBlank();
+    const std::string before = f.session.project()->data();
+    f.session.beginUserEvent();
+    ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+    ASSERT_TRUE(f.session.mutate("B", [](Project& p) { p.addCircle(V(5, 0), 1); }));
+    f.session.endUserEvent();
+    ASSERT_TRUE(f.session.mutate("C", [](Project& p) { p.addCircle(V(9, 0), 1); }));
+    EXPECT_EQ(f.session.history.undoGroups(), 2u);
+    f.session.undo();
+    EXPECT_EQ(f.session.project()->shapes().size(), 2u);
+    f.session.undo();
+    EXPECT_EQ(f.session.project()->data(), before);
+    f.session.redo();
+    EXPECT_EQ(f.session.project()->shapes().size(), 2u);
+    // A new change drops the redo steps.
+    ASSERT_TRUE(f.session.mutate("D", [](Project& p) { p.addCircle(V(20, 0), 1); }));
+    EXPECT_FALSE(f.session.history.canRedo());
+}
+
+TEST(DocumentSession, HistoryStaysWithinItsBoundDroppingTheOldestSteps) {
+    SessionFixture f;
+    f.openBlank();
+    f.session.compressSnapshots = false;
+    f.session.history.limitBytes = 20000;
+    for (int i = 0; i < 60; ++i)
+        ASSERT_TRUE(f.session.mutate("Dodaj " + std::to_string(i), [i](Project& p) { p.addCircle(V(i, 0), 1); }));
+    EXPECT_LE(f.session.history.storedBytes(), 20000u);
+    EXPECT_GT(f.session.history.undoGroups(), 0u);
+    EXPECT_LT(f.session.history.undoGroups(), 60u);
+    EXPECT_EQ(f.session.history.undoName(), "Dodaj 59");
+    // The remaining steps still undo, each to its own state.
+    f.session.undo();
+    EXPECT_EQ(f.session.project()->shapes().size(), 59u);
+}
+
+TEST(DocumentSession, SelectionComesBackAfterAChangeNotAfterUndo) {
+    SessionFixture f;
+    f.openFile("Płyta.cb", drawingInUnits("Millimeters"));
+    std::vector<SessionSelection> reselected;
+    f.session.reselect = [&](const SessionSelection& s) { reselected.push_back(s); };
+    f.session.selectedItem.operation = f.session.project()->operations()[0].node();
+    ASSERT_TRUE(f.session.mutate("Dodaj okrąg", [](Project& p) { p.addCircle(V(3, 4), 5); }));
+    ASSERT_EQ(reselected.size(), 1u);
+    EXPECT_EQ(reselected[0].operation, f.session.project()->operations()[0].node());
+    f.session.selectedItem = {nullptr, "1"};
+    ASSERT_TRUE(f.session.mutate("Przesuń", [](Project& p) { p.move({"1"}, 1, 0); }));
+    ASSERT_EQ(reselected.size(), 2u);
+    EXPECT_EQ(reselected[1].shapeID, "1");
+    f.session.undo();
+    EXPECT_EQ(reselected.size(), 2u);
+    EXPECT_FALSE(f.session.selectedItem.shapeID);
+}
+
+TEST(DocumentSession, CanvasCommandsKeepTheirInteraction) {
+    SessionFixture f;
+    f.openBlank();
+    int before = 0;
+    f.session.listen(SessionEvent::beforeEdit, [&] { ++before; });
+    f.session.applyingCanvasCommand = true;
+    ASSERT_TRUE(f.session.mutate("Rysuj", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+    EXPECT_EQ(before, 0);
+    f.session.applyingCanvasCommand = false;
+    ASSERT_TRUE(f.session.mutate("Rysuj", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+    EXPECT_EQ(before, 1);
+}
+
+TEST(DocumentSession, InvalidatingCAMDropsResultsAndRenewsTheRevision) {
+    SessionFixture f;
+    f.openBlank();
+    int invalidated = 0;
+    f.session.listen(SessionEvent::camInvalidated, [&] { ++invalidated; });
+    for (bool reset : {false, true}) {
+        auto token = std::make_shared<CAMCancellation>();
+        f.session.camCancellation = token;
+        f.session.generated = NCProgram{};
+        f.session.overlapDecisions["k"] = CAMOverlapPolicy::evenOdd;
+        const auto revision = f.session.documentRevision;
+        f.session.invalidateCAM(reset);
+        EXPECT_NE(f.session.documentRevision, revision);
+        EXPECT_TRUE(token->isCancelled());
+        EXPECT_FALSE(f.session.camCancellation);
+        EXPECT_FALSE(f.session.generated);
+        EXPECT_EQ(f.session.overlapDecisions.empty(), reset);
+    }
+    EXPECT_EQ(invalidated, 2);
+    // Every change invalidates, whether it is kept or not; what a kept change produced itself goes too.
+    f.session.mutate("X", [&](Project& p) {
+        p.addCircle(V(0, 0), 1);
+        f.session.generated = NCProgram{};
+    });
+    EXPECT_FALSE(f.session.generated);
+    EXPECT_EQ(invalidated, 4);
+    f.session.mutate("Y", [](Project&) { throw CAMError("Nie."); });
+    EXPECT_EQ(invalidated, 5);
+}
+
+TEST(DocumentSession, TitleAndStatusFollowTheDocument) {
+    SessionFixture f;
+    f.openBlank();
+    EXPECT_EQ(f.session.windowTitle(), "Nowy projekt — Quorvane 0.5");
+    EXPECT_EQ(f.session.status(), "0 obiektów  ·  0 operacji  ·  Zapisano / oryginał  ·  mm  ·  CAM: Quorvane (plik + biblioteka)");
+    f.session.setProject(std::make_unique<Project>(std::string("<CADFile units=\"Inches\"><layers/></CADFile>")));
+    EXPECT_EQ(f.session.windowTitle(), "Nowy projekt — Quorvane 0.5");
+    EXPECT_EQ(f.session.statusLine(), "0 obiektów  ·  0 operacji  ·  Zapisano / oryginał  ·  Inches  ·  CAM: Quorvane (plik + biblioteka)");
+    f.openFile("Płyta.cb", drawingInUnits(""));
+    EXPECT_EQ(f.session.windowTitle(), "Płyta.cb — Quorvane 0.5");
+    EXPECT_EQ(f.session.status(), "1 obiektów  ·  1 operacji  ·  Zapisano / oryginał  ·  mm  ·  CAM: Quorvane (plik + biblioteka)");
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,273 @@
+// Loading, saving, new project, CamBam export, conversion to millimetres and the unsaved-changes question.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/SessionTestSupport.h"
+#include "document/Xml.h"
+
+namespace qv::test {
+namespace {
+
+const std::string kVersion1 =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QuorvaneProject Format=\"1\" units=\"Millimeters\"><layers>"
+    "<layer name=\"L\" color=\"1,2,3\"><objects/></layer></layers><parts/></QuorvaneProject>\n";
+
+// Unsets a variable for one test and puts it back afterwards.
+struct WithoutVariable {
+    explicit WithoutVariable(const char* name) : name(name) {
+        if (const char* value = std::getenv(name)) saved = value;
+        ::unsetenv(name);
+    }
+    ~WithoutVariable() {
+        if (saved) ::setenv(name, saved->c_str(), 1);
+        else ::unsetenv(name);
+    }
+    const char* name;
+    std::optional<std::string> saved;
+};
+
+TEST(SessionFiles, LoadingReplacesTheDocumentAndResetsItsState) {
+    SessionFixture f;
+    f.openBlank();
+    ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+    f.session.camSourceLabel = "inne";
+    f.session.camPolicy = CAMDefaultPolicy::useImportedStyles;
+    f.session.overlapDecisions["k"] = CAMOverlapPolicy::evenOdd;
+    f.session.generated = NCProgram{};
+    const std::filesystem::path file = f.openFile("Płyta.CB", drawingInUnits("Millimeters"));
+    EXPECT_EQ(f.session.windowTitle(), "Płyta.CB — Quorvane 0.5");
+    EXPECT_FALSE(f.session.history.canUndo());
+    EXPECT_EQ(f.session.camSourceLabel, "Quorvane (plik + biblioteka)");
+    EXPECT_EQ(f.session.camPolicy, CAMDefaultPolicy::useDrawingCache);
+    EXPECT_TRUE(f.session.overlapDecisions.empty());
+    EXPECT_FALSE(f.session.generated);
+    // The extension is compared lower-cased: an upper-case CB is remembered.
+    EXPECT_EQ(f.settings.string("lastDocumentPath"), file.string());
+}
+
+TEST(SessionFiles, FailedLoadKeepsTheDocumentAndItsHistory) {
+    SessionFixture f;
+    f.openBlank();
+    ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+    const std::string bytes = f.session.project()->data();
+    f.session.generated = NCProgram{};
+    const auto revision = f.session.documentRevision;
+    writeAll(f.folder / "zly.cb", "<CADFile><layers>");
+    EXPECT_THROW(f.session.load(f.folder / "zly.cb"), CAMError);
+    EXPECT_THROW(f.session.load(f.folder / "brak.qvx"), CAMError);
+    // Drawings and meshes need their importers, which this version does not have yet.
+    writeAll(f.folder / "rysunek.DXF", "0\nEOF\n");
+    EXPECT_EQ(thrownMessage([&] { f.session.load(f.folder / "rysunek.DXF"); }),
+              "Otwieranie plików .dxf nie jest jeszcze dostępne w tej wersji Quorvane.");
+    EXPECT_EQ(f.session.project()->data(), bytes);
+    EXPECT_TRUE(f.session.history.canUndo());
+    EXPECT_TRUE(f.session.generated);
+    EXPECT_EQ(f.session.documentRevision, revision);
+    EXPECT_FALSE(f.settings.contains("lastDocumentPath"));
+    f.platform.alerts.answers = {2, 2};  // Odrzuć zmiany
+    f.session.openProject();  // the headless open panel cancels
+    f.platform.panels.openAnswers.push_back(f.folder / "zly.cb");
+    f.session.openProject();
+    ASSERT_EQ(f.platform.panels.openShown.size(), 2u);
+    EXPECT_EQ(f.platform.panels.openShown[0].extensions, (std::vector<std::string>{"qvx", "cb", "dxf", "stl"}));
+    EXPECT_EQ(f.alertTexts().size(), 3u);  // two discard questions, then the load error
+    EXPECT_EQ(f.session.project()->data(), bytes);
+}
+
+TEST(SessionFiles, VersionOneProjectsAnnounceTheirUpgrade) {
+    SessionFixture f;
+    f.openFile("stary.qvx", kVersion1);
+    EXPECT_EQ(f.session.status(),
+              "Projekt z formatu .qvx 1. Przy zapisie zostanie zapisany w formacie 2 (stary plik zostaje jako .qvx.bak).");
+}
+
+TEST(SessionFiles, ProgramResourcesAreNotRememberedAsTheLastDocument) {
+    SessionFixture f;
+    std::filesystem::create_directories(f.folder / "zasoby");
+    f.session.programFolder = f.folder / "zasoby";
+    f.openFile("zasoby/Przyklad.qvx", kVersion1);
+    EXPECT_FALSE(f.settings.contains("lastDocumentPath"));
+}
+
+TEST(SessionFiles, DrawingsInOtherUnitsAreOfferedTheConversionOnce) {
+    WithoutVariable noScript("TESSMO_UI_STATE");
+    SessionFixture f;
+    f.openFile("cale.cb", drawingInUnits("Inches"));
+    EXPECT_TRUE(f.platform.alerts.shown.empty());  // the offer waits for the main loop
+    f.platform.alerts.answers.push_back(0);
+    f.platform.mainThread.drain();
+    ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
+    EXPECT_EQ(f.platform.alerts.shown[0].message, "Rysunek jest w jednostkach: Inches");
+    EXPECT_EQ(f.platform.alerts.shown[0].buttons, (std::vector<std::string>{"Przelicz na mm", "Nie teraz"}));
+    EXPECT_TRUE(f.session.project()->isMillimeters());
+    EXPECT_EQ(f.session.status(), "Przeliczono na mm (× 25,4).");
+    EXPECT_EQ(f.session.history.undoName(), "Przelicz na mm");
+    f.session.undo();
+    EXPECT_EQ(attr(f.session.project()->root(), "units"), "Inches");
+
+    // Millimetre drawings are not asked about, and a scripted run is never interrupted.
+    f.openFile("mm.cb", drawingInUnits(""));
+    f.platform.mainThread.drain();
+    ::setenv("TESSMO_UI_STATE", "test", 1);
+    f.openFile("cale2.cb", drawingInUnits("Inches"));
+    EXPECT_EQ(f.platform.mainThread.queued(), 0u);
+    EXPECT_EQ(f.platform.alerts.shown.size(), 1u);
+}
+
+TEST(SessionFiles, ConversionFactorsAndUnknownUnits) {
+    struct Case {
+        std::string units;
+        std::string status;
+    };
+    for (const Case& c : std::vector<Case>{{"Inches", "Przeliczono na mm (× 25,4)."},
+                                           {"Thousandths", "Przeliczono na mm (× 0,025)."},
+                                           {"Centimeters", "Przeliczono na mm (× 10)."}}) {
+        SessionFixture f;
+        f.session.setProject(std::make_unique<Project>(drawingInUnits(c.units)));
+        f.session.setMillimeters();
+        EXPECT_EQ(f.session.status(), c.status) << c.units;
+    }
+    SessionFixture f;
+    f.session.setProject(std::make_unique<Project>(drawingInUnits("Millimeters")));
+    f.session.update();
+    f.session.setMillimeters();
+    EXPECT_EQ(f.session.history.undoName(), "Przelicz na mm");
+    EXPECT_TRUE(f.session.project()->changed());
+    EXPECT_EQ(f.session.status().rfind("1 obiektów ", 0), 0u);
+    f.session.setProject(std::make_unique<Project>(drawingInUnits("inches")));
+    const std::string bytes = f.session.project()->data();
+    f.session.setMillimeters();
+    EXPECT_EQ(f.alertTexts(), std::vector<std::string>{"Nieznane jednostki rysunku: inches."});
+    EXPECT_EQ(f.session.project()->data(), bytes);
+}
+
+TEST(SessionFiles, SavingWritesTheOwnFormatAndNeverTheCamBamFile) {
+    SessionFixture f;
+    // A never-saved project proposes Projekt.qvx; a cancelled panel changes nothing.
+    f.openBlank();
+    EXPECT_FALSE(f.session.saveProject(false));
+    ASSERT_EQ(f.platform.panels.saveShown.size(), 1u);
+    EXPECT_EQ(f.platform.panels.saveShown[0].proposedName, "Projekt.qvx");
+    EXPECT_EQ(f.platform.panels.saveShown[0].message,
+              "Projekt Quorvane (.qvx). Plik dla CamBam: Plik → Eksportuj do CamBam (.cb)…");
+
+    // A .cb file proposes the same name with .qvx and stays untouched.
+    const std::string camBam = drawingInUnits("Millimeters");
+    const std::filesystem::path cb = f.openFile("Płyta.cb", camBam);
+    ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+    f.platform.panels.saveAnswers.push_back(f.folder / "Płyta.qvx");
+    EXPECT_TRUE(f.session.saveProject(false));
+    EXPECT_EQ(f.platform.panels.saveShown.back().proposedName, "Płyta.qvx");
+    EXPECT_EQ(readAll(cb), camBam);
+    EXPECT_EQ(f.session.windowTitle(), "Płyta.qvx — Quorvane 0.5");
+    EXPECT_FALSE(f.session.project()->changed());
+    EXPECT_EQ(f.session.status().find("Zapisano / oryginał") != std::string::npos, true);
+    EXPECT_EQ(f.settings.string("lastDocumentPath"), (f.folder / "Płyta.qvx").string());
+
+    // A .qvx (in any letter case) saves in place and leaves the previous contents in ".bak".
+    for (const char* name : {"Płyta.qvx", "DUZE.QVX"}) {
+        if (std::string(name) == "DUZE.QVX") {
+            f.platform.panels.saveAnswers.push_back(f.folder / name);
+            ASSERT_TRUE(f.session.saveProject(true));
+        }
+        const std::string previous = readAll(f.folder / name);
+        const size_t panels = f.platform.panels.saveShown.size();
+        ASSERT_TRUE(f.session.mutate("B", [](Project& p) { p.addCircle(V(2, 0), 1); }));
+        EXPECT_TRUE(f.session.saveProject(false)) << name;
+        EXPECT_EQ(f.platform.panels.saveShown.size(), panels) << name;
+        EXPECT_EQ(readAll(f.folder / (std::string(name) + ".bak")), previous) << name;
+    }
+    // "Zapisz jako" always asks.
+    const size_t panels = f.platform.panels.saveShown.size();
+    EXPECT_FALSE(f.session.saveProject(true));
+    EXPECT_EQ(f.platform.panels.saveShown.size(), panels + 1);
+}
+
+TEST(SessionFiles, AFieldUnderEditIsCommittedBeforeSaving) {
+    SessionFixture f;
+    f.openBlank();
+    f.session.listen(SessionEvent::commitEdits, [&] {
+        f.session.mutate("Zmiana parametru", [](Project& p) { p.addCircle(V(7, 7), 2); });
+    });
+    f.platform.panels.saveAnswers.push_back(f.folder / "a.qvx");
+    ASSERT_TRUE(f.session.saveProject(false));
+    EXPECT_EQ(Project(readAll(f.folder / "a.qvx")).shapes().size(), 1u);
+}
+
+TEST(SessionFiles, FailedSaveIsShownAndKeepsTheDocumentChanged) {
+    SessionFixture f;
+    f.openBlank();
+    ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+    f.platform.panels.saveAnswers.push_back(f.folder / "brak" / "a.qvx");
+    EXPECT_FALSE(f.session.saveProject(false));
+    EXPECT_EQ(f.alertTexts().size(), 1u);
+    EXPECT_TRUE(f.session.project()->changed());
+    EXPECT_FALSE(f.session.project()->url);
+}
+
+TEST(SessionFiles, DiscardQuestionAnswers) {
+    struct Case {
+        int button;
+        bool saveAnswered;
+        bool expected;
+    };
+    // Zapisz with a file chosen, Zapisz with the panel cancelled, Anuluj, Odrzuć zmiany.
+    for (const Case& c : std::vector<Case>{{0, true, true}, {0, false, false}, {1, false, false}, {2, false, true}}) {
+        SessionFixture f;
+        f.openBlank();
+        EXPECT_TRUE(f.session.confirmDiscard());  // nothing to lose
+        ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+        f.platform.alerts.answers.push_back(c.button);
+        if (c.saveAnswered) f.platform.panels.saveAnswers.push_back(f.folder / "a.qvx");
+        EXPECT_EQ(f.session.confirmDiscard(), c.expected) << c.button;
+        ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
+        EXPECT_EQ(f.platform.alerts.shown[0].message, "Zapisać zmiany w projekcie?");
+        EXPECT_EQ(f.platform.alerts.shown[0].informative, "Niezapisane zmiany zostaną utracone.");
+        EXPECT_EQ(f.platform.alerts.shown[0].buttons, (std::vector<std::string>{"Zapisz", "Anuluj", "Odrzuć zmiany"}));
+        EXPECT_EQ(std::filesystem::exists(f.folder / "a.qvx"), c.saveAnswered);
+    }
+}
+
+TEST(SessionFiles, NewProjectStartsAfresh) {
+    SessionFixture f;
+    f.openFile("Płyta.cb", drawingInUnits("Millimeters"));
+    ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+    f.platform.alerts.answers.push_back(1);  // Anuluj
+    f.session.newProject();
+    EXPECT_TRUE(f.session.history.canUndo());
+    EXPECT_EQ(f.session.windowTitle(), "Płyta.cb — Quorvane 0.5");
+    f.platform.alerts.answers.push_back(2);  // Odrzuć zmiany
+    f.session.camSourceLabel = "inne";
+    f.session.generated = NCProgram{};
+    f.session.newProject();
+    EXPECT_FALSE(f.session.history.canUndo());
+    EXPECT_FALSE(f.session.generated);
+    EXPECT_EQ(f.session.windowTitle(), "Nowy projekt — Quorvane 0.5");
+    EXPECT_EQ(f.session.status(), "0 obiektów  ·  0 operacji  ·  Zapisano / oryginał  ·  mm  ·  CAM: Quorvane (plik + biblioteka)");
+}
+
+TEST(SessionFiles, CamBamExportIsACopy) {
+    SessionFixture f;
+    f.openBlank();
+    ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+    f.session.exportCamBamFile();
+    EXPECT_EQ(f.platform.panels.saveShown.back().proposedName, "Projekt.cb");
+    f.platform.panels.saveAnswers.push_back(f.folder / "plyta.qvx");
+    ASSERT_TRUE(f.session.saveProject(false));
+    ASSERT_TRUE(f.session.mutate("B", [](Project& p) { p.addCircle(V(3, 0), 1); }));
+    f.platform.panels.saveAnswers.push_back(f.folder / "kopia.cb");
+    f.session.exportCamBamFile();
+    EXPECT_EQ(f.platform.panels.saveShown.back().proposedName, "plyta.cb");
+    EXPECT_EQ(f.platform.panels.saveShown.back().extensions, std::vector<std::string>{"cb"});
+    EXPECT_EQ(f.session.status(), "Wyeksportowano do CamBam: kopia.cb");
+    const Project exported(readAll(f.folder / "kopia.cb"));
+    EXPECT_EQ(exported.shapes().size(), 2u);
+    EXPECT_EQ(reinterpret_cast<const char*>(exported.root()->name), std::string("CADFile"));
+    EXPECT_EQ(f.session.windowTitle(), "plyta.qvx — Quorvane 0.5");
+    EXPECT_TRUE(f.session.project()->changed());
+    EXPECT_TRUE(f.session.history.canUndo());
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,49 @@
+// A session on headless platform services with its own settings file, for the tests of the shell core.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "TestSupport.h"
+#include "app/DocumentSession.h"
+#include "platform/Settings.h"
+#include "platform/headless/HeadlessTimers.h"
+
+namespace qv::test {
+
+struct SessionFixture {
+    TempFolder folder;
+    HeadlessPlatform platform;
+    Settings settings{folder / "settings.json"};
+    DocumentSession session{platform.services(), settings};
+
+    // Opens bytes as if read from a file of that name in the scratch folder.
+    std::filesystem::path openFile(const std::string& name, const std::string& bytes) {
+        const std::filesystem::path file = folder / name;
+        writeAll(file, bytes);
+        session.load(file);
+        return file;
+    }
+    void openBlank() {
+        session.setProject(std::make_unique<Project>(Project::blank()));
+        session.update();
+    }
+    // The informative texts of the alerts shown so far.
+    std::vector<std::string> alertTexts() const {
+        std::vector<std::string> out;
+        for (const AlertRequest& alert : platform.alerts.shown) out.push_back(alert.informative);
+        return out;
+    }
+};
+
+// A CamBam drawing with the given units attribute and one 10 x 10 rectangle.
+inline std::string drawingInUnits(const std::string& units) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"Płyta\"" +
+           (units.empty() ? std::string() : " units=\"" + units + "\"") +
+           "><layers><layer name=\"L\" color=\"1,2,3\"><objects><pline id=\"1\" Closed=\"true\"><mat m=\"Identity\"/>"
+           "<pts><p>0,0,0</p><p>10,0,0</p><p>10,10,0</p><p>0,10,0</p></pts></pline></objects></layer></layers>"
+           "<parts><part Name=\"P\"><machineops><profile><Name>Profil 1</Name><primitive><prim>1</prim></primitive>"
+           "<TargetDepth state=\"Value\">-0.125</TargetDepth></profile></machineops></part></parts></CADFile>\n";
+}
+
+}  // namespace qv::test

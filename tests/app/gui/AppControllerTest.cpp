@@ -1,0 +1,319 @@
+// The main window as a user meets it: frame and sizes, the menu bar, shortcuts, launch, closing and
+// quitting, saving under a Polish locale, and a screenshot of the window with a sample drawing.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+
+#include <clocale>
+
+#include "GuiTestRegistry.h"
+#include "TestSupport.h"
+#include "app/gui/AppController.h"
+#include "platform/Settings.h"
+#include "platform/headless/HeadlessTimers.h"
+
+namespace qv::test {
+
+namespace {
+
+const std::string kSample =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"Płyta\" units=\"Millimeters\">"
+    "<layers><layer name=\"Rysunek\" color=\"60,180,230\"><objects>"
+    "<pline id=\"1\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>0,0,0</p><p>120,0,0</p><p>120,80,0</p><p>0,80,0</p></pts></pline>"
+    "<circle id=\"2\" c=\"30,40,0\" d=\"20\"><mat m=\"Identity\"/></circle>"
+    "<circle id=\"3\" c=\"90,40,0\" d=\"20\"><mat m=\"Identity\"/></circle>"
+    "</objects></layer></layers><parts><part Name=\"Część\"><machineops>"
+    "<profile><Name>Profil 1</Name><primitive><prim>1</prim></primitive></profile>"
+    "</machineops></part></parts></CADFile>\n";
+
+// A controller on headless services with its window made.
+struct Shell {
+    HeadlessPlatform platform;
+    AppController controller{platform.services()};
+    explicit Shell(std::vector<std::string> arguments = {"quorvane"}) {
+        controller.applicationDidFinishLaunching(arguments);
+    }
+    DocumentSession& session() { return controller.session(); }
+};
+
+QString plainTitle(const QWidget* window) { return window->windowTitle().remove(QStringLiteral("[*]")); }
+
+}  // namespace
+
+class AppControllerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { Settings::shared().remove("lastDocumentPath"); }
+
+    void frameSizesAndTitle() {
+        HeadlessPlatform platform;
+        AppController controller(platform.services());
+        controller.makeMenu();
+        controller.makeWindow();
+        controller.update();
+        QCOMPARE(controller.window()->windowTitle(), QStringLiteral("Quorvane"));
+        controller.session().launch({"quorvane"});
+        QCOMPARE(plainTitle(controller.window()), QStringLiteral("Nowy projekt — Quorvane 0.5"));
+        QVERIFY(!controller.window()->isWindowModified());
+        QCOMPARE(controller.status()->text(),
+                 QStringLiteral("0 obiektów  ·  0 operacji  ·  Zapisano / oryginał  ·  mm  ·  CAM: Quorvane (plik + biblioteka)"));
+        controller.window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+        QCOMPARE(controller.window()->centralWidget()->width(), 1440);
+        QCOMPARE(controller.window()->centralWidget()->height(), 900);
+        QCOMPARE(controller.mainSplit()->sizes().front(), 360);
+        QCOMPARE(controller.status()->height(), 18);
+        // The rows of the window, top to bottom, at their distances and without overlaps.
+        auto rect = [&](const char* name) {
+            QWidget* widget = controller.window()->centralWidget()->findChild<QWidget*>(QString::fromUtf8(name));
+            return widget ? widget->geometry() : QRect();
+        };
+        const QRect toolbar = rect("iconToolbar"), draft = rect("draftBar"), line = rect("separator"),
+                    split = rect("mainSplit"), status = rect("status");
+        QCOMPARE(toolbar.top(), 8);
+        QCOMPARE(toolbar.left(), 10);
+        QCOMPARE(toolbar.height(), 56);
+        QCOMPARE(draft.top(), toolbar.bottom() + 1 + 6);
+        QCOMPARE(draft.height(), 26);
+        QCOMPARE(line.top(), draft.bottom() + 1 + 6);
+        QCOMPARE(split.top(), line.bottom() + 1);
+        QCOMPARE(status.top(), split.bottom() + 1 + 6);
+        QCOMPARE(status.left(), 12);
+        QCOMPARE(status.right(), 1440 - 12 - 1);
+        QCOMPARE(status.bottom(), 900 - 6 - 1);
+        // The window does not shrink below 1100 x 650, and the canvas stays at least 420 wide.
+        controller.window()->resize(800, 400);
+        QVERIFY(controller.window()->centralWidget()->width() >= 1100);
+        QVERIFY(controller.window()->centralWidget()->height() >= 650);
+        controller.mainSplit()->setSizes({1500, 100});
+        QVERIFY(controller.canvas()->width() >= 420);
+        QCOMPARE(controller.canvas()->accessibleName(), QStringLiteral("Rysunek CAD"));
+        // An edit shows the edited mark.
+        QVERIFY(controller.session().mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+        QVERIFY(controller.window()->isWindowModified());
+        QVERIFY(controller.status()->text().contains(QStringLiteral("Niezapisane zmiany")));
+    }
+
+    void menuBar() {
+        Shell shell;
+        QStringList titles;
+        for (QAction* menu : shell.controller.menuBar()->actions()) titles << menu->text();
+        QCOMPARE(titles, (QStringList{"Quorvane", "Plik", "Widok", "Edycja", "Rysowanie", "Obróbka skrawaniem",
+                                      "Narzędzia", "Pomoc"}));
+        struct Count {
+            const char* menu;
+            int items, separators;
+        };
+        for (const Count& c : {Count{"Quorvane", 5, 2}, Count{"Plik", 19, 4}, Count{"Widok", 17, 2}, Count{"Edycja", 17, 2},
+                               Count{"Rysowanie", 43, 4}, Count{"Obróbka skrawaniem", 32, 5}, Count{"Narzędzia", 9, 3},
+                               Count{"Pomoc", 8, 2}}) {
+            QMenu* menu = shell.controller.menuBar()->findChild<QMenu*>(QString::fromUtf8(c.menu));
+            QVERIFY2(menu, c.menu);
+            int separators = 0;
+            for (QAction* action : menu->actions()) separators += action->isSeparator();
+            QCOMPARE(menu->actions().size(), c.items);
+            QCOMPARE(separators, c.separators);
+        }
+        struct Key {
+            const char* menu;
+            const char* title;
+            const char* shortcut;
+            bool enabled;
+        };
+        for (const Key& k : {Key{"Quorvane", "Zakończ Quorvane", "Ctrl+Q", true},
+                             Key{"Plik", "Nowy projekt", "Ctrl+N", true},
+                             Key{"Plik", "Zapisz jako… (.qvx)", "Ctrl+Shift+S", true},
+                             Key{"Plik", "Importuj DXF…", "Ctrl+I", false},
+                             Key{"Plik", "Jednostki: milimetry (bez skalowania)", "", true},
+                             Key{"Edycja", "Ponów", "Ctrl+Shift+Z", true},
+                             Key{"Edycja", "Kopiuj", "Ctrl+C", true},
+                             Key{"Edycja", "Skaluj zaznaczone (cały komplet)…", "Ctrl+Shift+K", false},
+                             Key{"Widok", "Pokaż / ukryj ścieżki narzędzia", "Ctrl+'", false},
+                             Key{"Obróbka skrawaniem", "Podgląd 3D materiału (symulacja frezowania)…", "Ctrl+3", false},
+                             Key{"Pomoc", "Sterowanie i skróty", "Ctrl+?", false}}) {
+            QAction* action = shell.controller.action(QString::fromUtf8(k.menu), QString::fromUtf8(k.title));
+            QVERIFY2(action, k.title);
+            QCOMPARE(action->shortcut(), QKeySequence(QString::fromUtf8(k.shortcut)));
+            QCOMPARE(action->isEnabled(), k.enabled);
+        }
+        // Ctrl+Y has no visible menu item; it is the window's own action.
+        QVERIFY(shell.controller.window()->actions().contains(shell.controller.redoShortcut()));
+        QCOMPARE(shell.controller.redoShortcut()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Y")));
+    }
+
+    void itemsAndButtonsRunAsOneUserEvent() {
+        Shell shell;
+        const std::string before = shell.session().project()->data();
+        auto twoEdits = [&shell] {
+            shell.session().mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); });
+            shell.session().mutate("B", [](Project& p) { p.addCircle(V(5, 0), 1); });
+        };
+        QMenu scratch;
+        QAction* item = shell.controller.menu(&scratch, "Dwa okręgi", twoEdits, "K");
+        QCOMPARE(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+K")));
+        item->trigger();
+        QCOMPARE(shell.session().history.undoGroups(), size_t{1});
+        std::unique_ptr<QPushButton> button(shell.controller.button("Dwa okręgi", twoEdits));
+        QCOMPARE(button->text(), QStringLiteral("Dwa okręgi"));
+        button->click();
+        QCOMPARE(shell.session().history.undoGroups(), size_t{2});
+        shell.controller.undo();
+        shell.controller.undo();
+        QCOMPARE(shell.session().project()->data(), before);
+        QVERIFY(!shell.controller.menu(&scratch, "Brak", {})->isEnabled());
+    }
+
+    void undoRedoKeys() {
+        Shell shell;
+        shell.controller.window()->show();
+        QApplication::setActiveWindow(shell.controller.window());
+        QVERIFY(QTest::qWaitForWindowActive(shell.controller.window()));
+        shell.controller.canvas()->setFocus();
+        QVERIFY(shell.session().mutate("Dodaj okrąg", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+        QTest::keyClick(shell.controller.window(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(shell.session().project()->shapes().size(), size_t{0});
+        QTest::keyClick(shell.controller.window(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(shell.session().project()->shapes().size(), size_t{1});
+        QTest::keyClick(shell.controller.window(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(shell.controller.window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(shell.session().project()->shapes().size(), size_t{1});
+    }
+
+    void copyFromATextFieldUnderEdit() {
+        Shell shell;
+        shell.controller.window()->show();
+        QApplication::setActiveWindow(shell.controller.window());
+        QVERIFY(QTest::qWaitForWindowActive(shell.controller.window()));
+        auto* field = new QLineEdit(QStringLiteral("12,5"), shell.controller.window()->findChild<QWidget*>(QStringLiteral("draftBar")));
+        field->show();
+        field->setFocus();
+        field->selectAll();
+        QApplication::clipboard()->clear();
+        shell.controller.action(QStringLiteral("Edycja"), QStringLiteral("Kopiuj"))->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("12,5"));
+        QApplication::clipboard()->clear();
+        QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("12,5"));
+    }
+
+    void savingCommitsTheFieldUnderEdit() {
+        TempFolder folder;
+        Shell shell;
+        shell.controller.window()->show();
+        QApplication::setActiveWindow(shell.controller.window());
+        QVERIFY(QTest::qWaitForWindowActive(shell.controller.window()));
+        // A field that writes its value into the document when its editing ends.
+        auto* field = new QLineEdit(shell.controller.window()->findChild<QWidget*>(QStringLiteral("draftBar")));
+        QObject::connect(field, &QLineEdit::editingFinished, field, [&shell, field] {
+            const double diameter = field->text().toDouble();
+            shell.session().mutate("Zmiana parametru", [diameter](Project& p) { p.addCircle(V(0, 0), diameter); });
+        });
+        field->show();
+        field->setFocus();
+        QTest::keyClicks(field, "7");
+        shell.platform.panels.saveAnswers.push_back(folder / "pole.qvx");
+        shell.controller.action(QStringLiteral("Plik"), QStringLiteral("Zapisz"))->trigger();
+        QCOMPARE(Project(readAll(folder / "pole.qvx")).shapes().size(), size_t{1});
+        QVERIFY(!shell.session().project()->changed());
+    }
+
+    void savingFromTheCloseQuestionCanBeCancelled() {
+        Shell shell;
+        shell.controller.window()->show();
+        QVERIFY(shell.session().mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+        shell.platform.alerts.answers = {0};  // Zapisz, then the save panel is cancelled
+        QVERIFY(!shell.controller.window()->close());
+        QVERIFY(shell.controller.window()->isVisible());
+        QCOMPARE(shell.platform.panels.saveShown.size(), size_t{1});
+        QCOMPARE(shell.platform.panels.saveShown[0].proposedName, std::string("Projekt.qvx"));
+    }
+
+    void launchOpensTheCamBamArgument() {
+        TempFolder folder;
+        writeAll(folder / "b.cb", kSample);
+        writeAll(folder / "a.qvx", kSample);
+        Shell shell({"quorvane", (folder / "a.qvx").string(), (folder / "b.cb").string()});
+        QCOMPARE(plainTitle(shell.controller.window()), QStringLiteral("b.cb — Quorvane 0.5"));
+        QVERIFY(shell.controller.window()->isVisible());
+        QCOMPARE(shell.platform.alerts.shown.size(), size_t{0});
+    }
+
+    void closingAsksOnceQuittingAsksTheSame() {
+        {
+            Shell shell;
+            shell.controller.window()->show();
+            QVERIFY(shell.session().mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+            shell.platform.alerts.answers = {1};  // Anuluj: the window stays
+            QVERIFY(!shell.controller.window()->close());
+            QVERIFY(shell.controller.window()->isVisible());
+            shell.platform.alerts.answers = {2};  // Odrzuć zmiany
+            QVERIFY(shell.controller.window()->close());
+            QCoreApplication::processEvents();
+            QVERIFY(shell.controller.terminating());
+            QCOMPARE(shell.platform.alerts.shown.size(), size_t{2});
+        }
+        {
+            Shell shell;
+            shell.controller.window()->show();
+            QVERIFY(shell.session().mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+            shell.platform.alerts.answers = {1};
+            shell.controller.action(QStringLiteral("Quorvane"), QStringLiteral("Zakończ Quorvane"))->trigger();
+            QVERIFY(!shell.controller.terminating());
+            QVERIFY(shell.controller.window()->isVisible());
+            QCOMPARE(shell.platform.alerts.shown.back().message, std::string("Zapisać zmiany w projekcie?"));
+            shell.platform.alerts.answers = {2};
+            shell.controller.action(QStringLiteral("Quorvane"), QStringLiteral("Zakończ Quorvane"))->trigger();
+            QVERIFY(shell.controller.terminating());
+            QVERIFY(!shell.controller.window()->isVisible());
+            QCOMPARE(shell.platform.alerts.shown.size(), size_t{2});
+        }
+    }
+
+    void savingUnderPolishLocaleKeepsDecimalPoints() {
+        if (!std::setlocale(LC_ALL, "pl_PL.UTF-8")) QSKIP("pl_PL.UTF-8 locale is not installed");
+        TempFolder folder;
+        Shell shell;
+        bool waitCursor = false;
+        shell.session().listen(SessionEvent::busyStarted, [&] { waitCursor = QApplication::overrideCursor() != nullptr; });
+        QVERIFY(shell.session().mutate("A", [](Project& p) { p.addCircle(V(1.25, 0.5), 2.5); }));
+        shell.platform.panels.saveAnswers.push_back(folder / "liczby.qvx");
+        shell.controller.action(QStringLiteral("Plik"), QStringLiteral("Zapisz"))->trigger();
+        std::setlocale(LC_ALL, "C");
+        const std::string saved = readAll(folder / "liczby.qvx");
+        QVERIFY(saved.find("1.25,0.5") != std::string::npos);
+        QVERIFY(saved.find("2,5") == std::string::npos);
+        QVERIFY(waitCursor);
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(plainTitle(shell.controller.window()), QStringLiteral("liczby.qvx — Quorvane 0.5"));
+    }
+
+    void screenshotWithSampleDrawing() {
+        TempFolder folder;
+        writeAll(folder / "Płyta.cb", kSample);
+        Shell shell({"quorvane", (folder / "Płyta.cb").string()});
+        shell.controller.window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.controller.window()));
+        QCOMPARE(plainTitle(shell.controller.window()), QStringLiteral("Płyta.cb — Quorvane 0.5"));
+        // The status line shows its whole text.
+        QLabel* status = shell.controller.status();
+        QVERIFY(status->fontMetrics().horizontalAdvance(status->text()) <= status->width());
+        QVERIFY(status->fontMetrics().height() <= status->height());
+        const QImage image = shell.controller.window()->grab().toImage();
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/main-window.png")));
+    }
+};
+
+QV_GUI_TEST(AppControllerTest)
+
+}  // namespace qv::test
+
+#include "AppControllerTest.moc"

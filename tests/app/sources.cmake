@@ -1,0 +1,11 @@
+# GoogleTest sources of tests/app.
+list(APPEND TEST_SOURCES
+  app/DocumentSessionTest.cpp
+  app/SessionFilesTest.cpp
+  app/SessionLaunchTest.cpp
+  app/SessionPromptTest.cpp
+)
+list(APPEND GUI_TEST_SOURCES
+  app/gui/AppControllerTest.cpp
+)
+list(APPEND GUI_TEST_CLASSES AppControllerTest)

@@ -1,0 +1,106 @@
+// The desktop dialogs: the input form's layout, focus and answers, and the alert's buttons.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "GuiTestRegistry.h"
+#include "platform/qt/QtDialogs.h"
+
+namespace qv::test {
+
+class QtDialogsTest : public QObject {
+    Q_OBJECT
+
+    // Runs `inspect` on the modal dialog as soon as it is up.
+    static void whenShown(std::function<void(QWidget*)> inspect) {
+        QTimer::singleShot(0, [inspect] {
+            QWidget* modal = QApplication::activeModalWidget();
+            QVERIFY(modal);
+            QVERIFY(QTest::qWaitForWindowActive(modal));
+            inspect(modal);
+            // A failed check must not leave the dialog waiting for a person.
+            if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible()) dialog->reject();
+        });
+    }
+
+private slots:
+    void formLayoutFocusAndDefault() {
+        const FormRequest request{"Nowy prostokąt", "Narożnik i rozmiar.", {{"X [in]", "0"}, {"Szerokość [in]", "2,3622"}}};
+        QDialog* dialog = QtInputForm::build(request, nullptr);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        for (int i = 0; i < 2; ++i) {
+            auto* label = dialog->findChild<QLabel*>(QStringLiteral("formLabel%1").arg(i));
+            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("formField%1").arg(i));
+            QVERIFY(label && field);
+            QCOMPARE(label->width(), 180);
+            QCOMPARE(field->width(), 180);
+            // The label reads whole: its text fits its width.
+            QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= 180);
+        }
+        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("formField1"))->text(), QStringLiteral("2,3622"));
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("formTitle"))->font().bold(), true);
+        auto* apply = dialog->findChild<QPushButton*>(QStringLiteral("formApply"));
+        QVERIFY(apply && apply->isDefault());
+        QCOMPARE(apply->text(), QStringLiteral("Zastosuj"));
+        QCOMPARE(QApplication::focusWidget(), dialog->findChild<QLineEdit*>(QStringLiteral("formField0")));
+        QVERIFY(dialog->grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/input-form.png")));
+        delete dialog;
+    }
+
+    void formAnswersAndCancel() {
+        QtInputForm form;
+        // Typing starts in the first field; Enter applies.
+        whenShown([](QWidget*) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QCOMPARE(focus->objectName(), QStringLiteral("formField0"));
+            QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(focus, "12,5");
+            QTest::keyClick(focus, Qt::Key_Return);
+        });
+        const auto answers = form.run({"T", "M", {{"A", "1"}, {"B", "2"}}});
+        QVERIFY(answers);
+        QCOMPARE(*answers, (std::vector<std::string>{"12,5", "2"}));
+
+        whenShown([](QWidget* modal) {
+            for (auto* button : modal->findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("Anuluj")) button->click();
+        });
+        QVERIFY(!form.run({"T", "M", {{"A", "1"}}}));
+
+        whenShown([](QWidget* modal) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : modal, Qt::Key_Return); });
+        const auto none = form.run({"T", "M", {}});
+        QVERIFY(none && none->empty());
+    }
+
+    void alertButtonsInOrder() {
+        QtAlerts alerts;
+        whenShown([](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            QCOMPARE(box->text(), QStringLiteral("Zapisać zmiany w projekcie?"));
+            QCOMPARE(box->defaultButton()->text(), QStringLiteral("Zapisz"));
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == QStringLiteral("Odrzuć zmiany")) button->click();
+        });
+        QCOMPARE(alerts.run({AlertStyle::informational, "Zapisać zmiany w projekcie?", "Niezapisane zmiany zostaną utracone.",
+                             {"Zapisz", "Anuluj", "Odrzuć zmiany"}}),
+                 2);
+        // Escape answers "Anuluj".
+        whenShown([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+        QCOMPARE(alerts.run({AlertStyle::warning, "Pytanie", "", {"Zapisz", "Anuluj", "Odrzuć zmiany"}}), 1);
+    }
+};
+
+QV_GUI_TEST(QtDialogsTest)
+
+}  // namespace qv::test
+
+#include "QtDialogsTest.moc"
