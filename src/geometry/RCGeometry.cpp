@@ -46,6 +46,10 @@ constexpr double maxSweepCost = 1e9;
 // ever farther, and the cost bound of an offset never falls with the distance, so pass i holding
 // (i + 1) times its own cost within this bounds the passes up to it.
 constexpr double maxPocketCost = 3e10;
+// How close the inradius bound of a pocket's input comes to the true inradius (mm), and the edge distance
+// evaluations it may take for that (some milliseconds).
+constexpr double inradiusPrecision = 0.005;
+constexpr double inradiusWork = 3e7;
 
 namespace msg {
 constexpr const char* unknownOperation = "Nieznana operacja geometryczna.";
@@ -307,9 +311,14 @@ public:
     PocketPasses(const qv::RCKernel::OffsetInput& input, int32_t maxPasses, double radius, double step,
                  double tolerance, Poll& poll)
         : input_(input), maxPasses_(maxPasses), radius_(radius), step_(step), tolerance_(tolerance), poll_(poll),
-          inradius_(qv::RCKernel::inradiusBound(input.original) / gridPerMm) {}
+          inradius_(qv::RCKernel::inscribedRadiusBound(input.original, inradiusPrecision * gridPerMm,
+                                                       inradiusWork) /
+                    gridPerMm) {}
 
     FlatResult run() {
+        // Passes beyond the first one the inradius already rules out are never started.
+        int32_t last = 0;
+        while (last < maxPasses_ && !beyondInradius(passDistance(last))) ++last;
         unsigned threads = std::min(qv::usableCores(), 8u);
         if (input_.pointCount < 400) threads = 1;
         // Keeps the passes in memory at once near the one-offset budget.
@@ -318,7 +327,7 @@ public:
         FlatResult accumulated;
         const qv::ThreadLease lease(threads);
         qv::orderedParallel(
-            static_cast<size_t>(maxPasses_) + 1, lease.count(), [this](size_t index) { return compute(index); },
+            static_cast<size_t>(last) + 1, lease.count(), [this](size_t index) { return compute(index); },
             [](const Pass& pass) { return pass.empty; },
             [&](size_t, Pass&& pass) {
                 if (pass.empty) return false;
@@ -338,12 +347,10 @@ private:
     Pass compute(size_t pass) {
         const auto index = static_cast<int32_t>(pass);
         poll_.check();
-        const double distance = std::fma(static_cast<double>(index), step_, radius_);
+        const double distance = passDistance(index);
         if (!std::isfinite(distance) || distance > maxDistance) fail(msg::badDistance);
-        // Beyond the inradius (with the offset's own slack) no pass can hold anything.
         const double budget = std::min(maxSweepCost, maxPocketCost / (static_cast<double>(index) + 1));
-        const Paths rings =
-            distance - 2 * tolerance_ > inradius_.load() ? Paths() : inflate(input_, -distance, tolerance_, budget);
+        const Paths rings = beyondInradius(distance) ? Paths() : inflate(input_, -distance, tolerance_, budget);
         if (rings.empty()) return Pass{true, {}};
         // The region's inradius is at most this pass's distance plus the inradius of what is left.
         const double reach = distance + qv::RCKernel::inradiusBound(rings) / gridPerMm;
@@ -356,6 +363,11 @@ private:
         result.flat.append(rings, index);
         return result;
     }
+
+    double passDistance(int32_t index) const { return std::fma(static_cast<double>(index), step_, radius_); }
+
+    // Beyond the inradius (with the offset's own slack) no pass can hold anything.
+    bool beyondInradius(double distance) const { return distance - 2 * tolerance_ > inradius_.load(); }
 
     const qv::RCKernel::OffsetInput& input_;
     const int32_t maxPasses_;

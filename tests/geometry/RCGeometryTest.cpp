@@ -460,5 +460,43 @@ TEST(RCGeometryThinning, StaysWithinItsDistance) {
     EXPECT_NE(std::find(thin.begin(), thin.end(), ring.back()), thin.end());
 }
 
+// The inradius bound never falls below the true inradius and, given the work, lies within its precision.
+TEST(RCGeometryInradius, BoundIsCloseAboveTheInradius) {
+    const auto square = [](double x, double y, double side) {
+        return ClipperLib::Path{{std::llround(x * 1e5), std::llround(y * 1e5)},
+                                {std::llround((x + side) * 1e5), std::llround(y * 1e5)},
+                                {std::llround((x + side) * 1e5), std::llround((y + side) * 1e5)},
+                                {std::llround(x * 1e5), std::llround((y + side) * 1e5)}};
+    };
+    ClipperLib::Path polygon;
+    for (int i = 0; i < 1000; ++i) {
+        const double t = 2 * std::numbers::pi * i / 1000;
+        polygon.emplace_back(std::llround(3e6 * std::cos(t)), std::llround(3e6 * std::sin(t)));
+    }
+    ClipperLib::Path hole = square(15, 15, 10);
+    ClipperLib::ReversePath(hole);
+    struct Case {
+        const char* name;
+        ClipperLib::Paths rings;
+        double inradius;  // mm
+    };
+    const Case cases[] = {
+        {"square", {square(0, 0, 10)}, 5},
+        {"strip", {{{0, 0}, {4000000, 0}, {4000000, 300000}, {0, 300000}}}, 1.5},
+        // On the diagonal of the frame, equally far from its outer sides and the hole's corner.
+        {"frame", {square(0, 0, 40), hole}, 15 * std::numbers::sqrt2 / (1 + std::numbers::sqrt2)},
+        {"polygon", {polygon}, 30 * std::cos(std::numbers::pi / 1000)},
+    };
+    const double precision = 500;  // grid units
+    for (const Case& c : cases) {
+        const double bound = RCKernel::inscribedRadiusBound(c.rings, precision, 1e8) / 1e5;
+        EXPECT_GE(bound, c.inradius - 1e-9) << c.name;
+        EXPECT_LE(bound, c.inradius + (precision + 2) / 1e5) << c.name;
+        // Without the work for the search it is the coarse bound, which still lies above.
+        EXPECT_EQ(RCKernel::inscribedRadiusBound(c.rings, precision, 1), RCKernel::inradiusBound(c.rings)) << c.name;
+    }
+    EXPECT_EQ(RCKernel::inscribedRadiusBound({}, precision, 1e8), 0);
+}
+
 }  // namespace
 }  // namespace qv::test
