@@ -415,6 +415,18 @@ TEST(RCGeometry, CancellationPollStopsLongCalls) {
                                             10000, 1, 1, 0.002, countPolls, &calls));
     EXPECT_EQ(failureOf(pocket), "Obliczenia zostaly anulowane.");
     EXPECT_EQ(calls, 4);  // no poll after the one that said stop
+    // Passes computed on several threads stop as well, and the cancellation is what is reported.
+    std::vector<RCPoint> outline;
+    for (int i = 0; i < 900; ++i) {
+        const double t = 2 * std::numbers::pi * i / 900, r = 40 + 3 * std::sin(7 * t);
+        outline.push_back({r * std::cos(t), r * std::sin(t)});
+    }
+    const PathSet wavy{outline};
+    calls = 0;
+    Record parallel(rc_geometry_pocket_polled(wavy.points.data(), wavy.pointCount(), wavy.offsets.data(),
+                                              wavy.pathCount(), 10000, 1, 1, 0.002, countPolls, &calls));
+    EXPECT_EQ(failureOf(parallel), "Obliczenia zostaly anulowane.");
+    EXPECT_EQ(calls, 4);
     int never = -1000;
     Record offset(rc_geometry_offset_polled(big.points.data(), big.pointCount(), big.offsets.data(), big.pathCount(),
                                             -1, 0.002, countPolls, &never));
