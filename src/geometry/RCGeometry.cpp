@@ -338,7 +338,8 @@ public:
         const size_t count = static_cast<size_t>(last) + 1;
         const double lastPass =
             qv::RCKernel::offsetPointBound(input_, passDistance(last) * gridPerMm, tolerance_ * gridPerMm);
-        if (lease.count() > 1 && last < maxPasses_ && lastPass * static_cast<double>(count) <= 2 * maxOffsetPoints)
+        if (lease.count() > 1 && last < maxPasses_ &&
+            lastPass * static_cast<double>(count) <= static_cast<double>(maxResultPoints))
             return farthestFirst(count, lease.count());
         FlatResult accumulated;
         qv::orderedParallel(
@@ -361,7 +362,7 @@ private:
     // All passes up to the last one the close bound allows, computed the farthest (costliest) first so
     // that no thread is left alone with a long pass at the end, then merged in pass order exactly as
     // one after another: the first failure in pass order is thrown, and nothing after the first empty
-    // pass counts. Used when the passes fit in memory together.
+    // pass counts. Used when the passes together are bounded by the points one result may hold.
     FlatResult farthestFirst(size_t count, unsigned threads) {
         std::vector<std::optional<Pass>> passes(count);
         std::vector<std::exception_ptr> errors(count);
