@@ -150,6 +150,12 @@ void Project::reload() {
     shapeIndex_.clear();
     models3DCache.reset();
     xmlNode* top = root();
+    size_t count = 0;
+    for (xmlNode* layer : elements(child(top, "layers")))
+        for (xmlNode* object = child(layer, "objects") ? child(layer, "objects")->children : nullptr; object;
+             object = object->next)
+            count += isElement(object);
+    shapes_.reserve(count);
     for (xmlNode* layer : elements(child(top, "layers")))
         for (xmlNode* object : elements(child(layer, "objects"))) shapes_.emplace_back(object, layer);
     for (xmlNode* part : elements(child(top, "parts")))

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <new>
 
 #include "platform/CAMError.h"
 
@@ -58,6 +59,23 @@ bool containsDtdMarker(std::string_view bytes) {
     return false;
 }
 
+namespace {
+
+// Bytes in memory served to the parser's input callback.
+struct MemoryReader {
+    std::string_view rest;
+};
+
+int readFromMemory(void* context, char* buffer, int length) {
+    auto* reader = static_cast<MemoryReader*>(context);
+    const size_t count = std::min(reader->rest.size(), static_cast<size_t>(std::max(length, 0)));
+    std::memcpy(buffer, reader->rest.data(), count);
+    reader->rest.remove_prefix(count);
+    return static_cast<int>(count);
+}
+
+}  // namespace
+
 XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8) {
     if (containsDtdMarker(bytes)) throw CAMError(std::string(dtdRefusedMessage));
     // libxml2 ends a document at a NUL byte after its root and ignores the rest, so any NUL is refused here.
@@ -68,9 +86,15 @@ XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8) {
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) throw CAMError("Brak pamięci na dokument XML.");
     // Size is checked by every caller before the bytes are read whole, so the huge-text limit is safe.
-    int options = XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
-    xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                                    readAsUtf8 ? "UTF-8" : nullptr, options);
+    // Short text is kept inside its node instead of a block of its own: the same tree, far fewer allocations.
+    int options = XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_COMPACT;
+    // The bytes are handed over piece by piece as the parser asks for them, so libxml2 keeps a small window
+    // instead of a copy of the whole document.
+    // When the encoding is given, libxml2 sets it before any byte has arrived and so would not skip a
+    // byte order mark; it is skipped here, as the parser does with bytes it already holds.
+    MemoryReader reader{readAsUtf8 && bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes};
+    xmlDoc* doc = xmlCtxtReadIO(ctxt, readFromMemory, nullptr, &reader, nullptr, readAsUtf8 ? "UTF-8" : nullptr,
+                                options);
     std::string message;
     if (!doc || !ctxt->wellFormed) {
         const xmlError* err = xmlCtxtGetLastError(ctxt);
@@ -109,15 +133,39 @@ XmlDocPtr copyXml(const xmlDoc* doc) {
 
 namespace {
 
-// What libxml2 writes for a document or one node of it, UTF-8, nothing indented.
-std::string saveToString(xmlDoc* doc, xmlNode* node, int options) {
-    xmlBufferPtr buffer = xmlBufferCreate();
-    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", options);
+// The output callback of a save context: appends to a std::string. An allocation failure cannot cross
+// libxml2's frames; it is reported as a write error and remembered.
+struct StringSink {
+    std::string* out;
+    bool failed = false;
+};
+
+int appendToSink(void* context, const char* bytes, int length) {
+    auto* sink = static_cast<StringSink*>(context);
+    try {
+        sink->out->append(bytes, static_cast<size_t>(length));
+        return length;
+    } catch (...) {
+        sink->failed = true;
+        return -1;
+    }
+}
+
+// Appends what libxml2 writes for a document or one node of it, UTF-8, nothing indented, straight into
+// out (no intermediate buffer, so a large document is copied once).
+void saveInto(std::string& out, xmlDoc* doc, xmlNode* node, int options) {
+    StringSink sink{&out};
+    xmlSaveCtxtPtr save = xmlSaveToIO(appendToSink, nullptr, &sink, "UTF-8", options);
+    if (!save) throw std::bad_alloc();
     if (node) xmlSaveTree(save, node);
     else xmlSaveDoc(save, doc);
     xmlSaveClose(save);
-    std::string out(cc(xmlBufferContent(buffer)), static_cast<size_t>(xmlBufferLength(buffer)));
-    xmlBufferFree(buffer);
+    if (sink.failed) throw std::bad_alloc();
+}
+
+std::string saveToString(xmlDoc* doc, xmlNode* node, int options) {
+    std::string out;
+    saveInto(out, doc, node, options);
     return out;
 }
 
@@ -130,6 +178,11 @@ std::string serializeXml(const xmlDoc* doc, bool withDeclaration) {
 std::string serializeElement(const xmlNode* element) {
     QV_ASSERT(isElement(element));
     return saveToString(element->doc, const_cast<xmlNode*>(element), 0);
+}
+
+void appendSerializedElement(std::string& out, const xmlNode* element) {
+    QV_ASSERT(isElement(element));
+    saveInto(out, element->doc, const_cast<xmlNode*>(element), 0);
 }
 
 std::string serializeNode(const xmlNode* node) {
@@ -156,6 +209,9 @@ bool isElement(const xmlNode* node, std::string_view name) {
 std::optional<std::string> attr(const xmlNode* element, std::string_view name) {
     xmlAttr* a = findAttr(element, name);
     if (!a) return std::nullopt;
+    // The common value of one text node is read in place (no entity to expand, no libxml2 copy).
+    if (const xmlNode* only = a->children; only && !only->next && only->type == XML_TEXT_NODE)
+        return std::string(only->content ? cc(only->content) : "");
     return takeString(xmlNodeListGetString(a->doc, a->children, 1));
 }
 

@@ -37,6 +37,8 @@ XmlDocPtr copyXml(const xmlDoc* doc);
 std::string serializeXml(const xmlDoc* doc, bool withDeclaration = true);
 // Serialises one element and its subtree exactly as it stands inside serializeXml's output.
 std::string serializeElement(const xmlNode* element);
+// The same text appended to out.
+void appendSerializedElement(std::string& out, const xmlNode* element);
 // Serialises one node and its subtree (no declaration).
 std::string serializeNode(const xmlNode* node);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/CAMError.h"
+#include "platform/LargeBuffer.h"
 #include "document/Xml.h"
 
 namespace qv {
@@ -293,6 +294,7 @@ XmlLayout readXmlLayout(std::string_view bytes, xmlDoc* doc) {
     }
     QV_ASSERT(rootBegin != npos && rootEnd != npos);
     QV_ASSERT(nextElement(element, root) == nullptr);
+    layout.sourceBytes = bytes.size();
     layout.prolog = bytes.substr(0, rootBegin);
     layout.epilog = bytes.substr(rootEnd);
     return layout;
@@ -301,11 +303,21 @@ XmlLayout readXmlLayout(std::string_view bytes, xmlDoc* doc) {
 std::string serializeXml(const xmlDoc* doc, const XmlLayout& layout) {
     QV_ASSERT(topLevelCount(doc) == layout.topLevelNodes);
     xmlNode* root = xmlDocGetRootElement(doc);
-    const std::string body = serializeElement(root);
-    if (!layout.crlf && !layout.marked) return layout.prolog + body + layout.epilog;
-
+    // Room for a document about as large as the one read, so a large one is written without regrowing.
+    const size_t expected = layout.sourceBytes + layout.sourceBytes / 8 + 4096;
     std::string out;
-    out.reserve(layout.prolog.size() + body.size() + body.size() / 16 + layout.epilog.size());
+    if (!layout.crlf && !layout.marked) {
+        reserveLarge(out, expected);
+        out += layout.prolog;
+        appendSerializedElement(out, root);
+        out += layout.epilog;
+        return out;
+    }
+    std::string body;
+    reserveLarge(body, expected);
+    appendSerializedElement(body, root);
+
+    reserveLarge(out, layout.prolog.size() + body.size() + body.size() / 16 + layout.epilog.size());
     out += layout.prolog;
     xmlNode* element = nullptr;
     TagScratch scratch;

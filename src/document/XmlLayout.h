@@ -24,6 +24,8 @@ struct XmlLayout {
     // Nodes at the document's top level (the root and the comments and instructions around it); the
     // prolog and epilog stand for all but the root, so nothing may add or remove one.
     size_t topLevelNodes = 0;
+    // The size of the bytes read: the expected size of the document written back.
+    size_t sourceBytes = 0;
 };
 
 // Reads the layout of bytes that parsed without error into doc, and marks doc's nodes with what the

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <queue>
 #include <vector>
 #include <utility>
 
@@ -110,6 +112,76 @@ double inradiusBound(const ClipperLib::Paths& canonical) {
     }
     const double half = static_cast<double>(std::min(right - left, top - bottom)) / 2;
     return std::min(half, std::sqrt(std::fabs(area) / std::numbers::pi));
+}
+
+double inscribedRadiusBound(const ClipperLib::Paths& canonical, double precision, double maxWork) {
+    const double cheap = inradiusBound(canonical);
+    struct Edge {
+        double ax, ay, bx, by;
+    };
+    std::vector<Edge> edges;
+    double left = std::numeric_limits<double>::infinity(), right = -left, bottom = left, top = -left;
+    for (const ClipperLib::Path& ring : canonical) {
+        const size_t n = ring.size();
+        for (size_t i = 0; i < n; ++i) {
+            const ClipperLib::IntPoint& a = ring[i];
+            const ClipperLib::IntPoint& b = ring[(i + 1) % n];
+            edges.push_back({static_cast<double>(a.X), static_cast<double>(a.Y), static_cast<double>(b.X),
+                             static_cast<double>(b.Y)});
+            left = std::min(left, edges.back().ax);
+            right = std::max(right, edges.back().ax);
+            bottom = std::min(bottom, edges.back().ay);
+            top = std::max(top, edges.back().ay);
+        }
+    }
+    const double size = std::min(right - left, top - bottom);
+    if (edges.empty() || !(size > 0)) return cheap;
+    const double perCell = static_cast<double>(edges.size());
+    double work = 0;
+    // Distance to the nearest edge, negative outside the region (even-odd over all rings).
+    const auto depth = [&](double x, double y) {
+        work += perCell;
+        bool inside = false;
+        double nearest = std::numeric_limits<double>::infinity();
+        for (const Edge& e : edges) {
+            if ((e.ay > y) != (e.by > y) && x < (e.bx - e.ax) * (y - e.ay) / (e.by - e.ay) + e.ax) inside = !inside;
+            const double ex = e.bx - e.ax, ey = e.by - e.ay, px = x - e.ax, py = y - e.ay;
+            const double length = ex * ex + ey * ey;
+            const double t = length > 0 ? std::clamp((px * ex + py * ey) / length, 0.0, 1.0) : 0.0;
+            const double dx = px - t * ex, dy = py - t * ey;
+            nearest = std::min(nearest, dx * dx + dy * dy);
+        }
+        return inside ? std::sqrt(nearest) : -std::sqrt(nearest);
+    };
+    struct Cell {
+        double x, y, half, reach;  // centre, half side, deepest any of its points can lie
+        bool operator<(const Cell& other) const { return reach < other.reach; }
+    };
+    std::priority_queue<Cell> cells;
+    double best = 0;  // the deepest centre seen (0: the region may be empty)
+    const auto add = [&](double x, double y, double half) {
+        const double d = depth(x, y);
+        best = std::max(best, d);
+        const double reach = d + half * std::numbers::sqrt2;
+        if (reach > best) cells.push({x, y, half, reach});
+    };
+    const double half = size / 2;
+    const double columns = std::ceil((right - left) / size), rows = std::ceil((top - bottom) / size);
+    if (columns * rows * perCell > maxWork) return cheap;
+    for (double i = 0; i < columns; ++i)
+        for (double j = 0; j < rows; ++j) add(left + (2 * i + 1) * half, bottom + (2 * j + 1) * half, half);
+    while (!cells.empty() && cells.top().reach - best > precision && work + 4 * perCell <= maxWork) {
+        const Cell c = cells.top();
+        cells.pop();
+        const double h = c.half / 2;
+        add(c.x - h, c.y - h, h);
+        add(c.x + h, c.y - h, h);
+        add(c.x - h, c.y + h, h);
+        add(c.x + h, c.y + h, h);
+    }
+    // Every cell left or dropped lies no deeper than its reach; one grid unit covers rounding.
+    const double bound = (cells.empty() ? best : std::max(best, cells.top().reach)) + 1;
+    return std::min(cheap, bound);
 }
 
 double sweepCost(const ClipperLib::Paths& paths, double offsetDelta) {

@@ -32,6 +32,13 @@ double offsetPointBound(const OffsetInput& input, double delta, double arcTolera
 // than the bounding box's smaller side, nor larger in area than the region, fits inside it.
 double inradiusBound(const ClipperLib::Paths& canonical);
 
+// An upper bound of the inradius of the region the canonical rings enclose (grid units), within about
+// precision of the true inradius when maxWork (edge distance evaluations) suffices, else looser; never
+// above inradiusBound. A branch and bound over square cells: the signed distance to the boundary changes
+// no faster than the distance moved, so no point of a cell lies deeper than its centre's distance plus
+// the cell's half diagonal.
+double inscribedRadiusBound(const ClipperLib::Paths& canonical, double precision, double maxWork);
+
 // The work of the library's scan-line sweep over these rings, in edge steps: each local minimum (in y)
 // is inserted into the list of active edges by a linear search, so the cost is the sum over local
 // minima of the edges active at their height. With offsetDelta (grid units) it bounds the sweep over

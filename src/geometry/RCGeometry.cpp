@@ -13,6 +13,8 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -46,6 +48,10 @@ constexpr double maxSweepCost = 1e9;
 // ever farther, and the cost bound of an offset never falls with the distance, so pass i holding
 // (i + 1) times its own cost within this bounds the passes up to it.
 constexpr double maxPocketCost = 3e10;
+// How close the inradius bound of a pocket's input comes to the true inradius (mm), and the edge distance
+// evaluations it may take for that (some milliseconds).
+constexpr double inradiusPrecision = 0.005;
+constexpr double inradiusWork = 3e7;
 
 namespace msg {
 constexpr const char* unknownOperation = "Nieznana operacja geometryczna.";
@@ -155,14 +161,21 @@ Paths canonical(const Paths& paths) {
 // One round-joined offset of closed rings by distance mm with the arc tolerance in mm, refused when its
 // library work would exceed budget edge steps. The input is expected prepared for offsetting
 // (qv::RCKernel::OffsetInput).
-Paths inflate(const qv::RCKernel::OffsetInput& input, double distance, double tolerance,
-              double budget = maxSweepCost) {
-    if (input.paths.empty()) return {};
-    if (std::fabs(distance) < zeroDistance) return input.original;
+// Refuses an offset whose library work would exceed budget edge steps, before it starts.
+void checkOffsetCost(const qv::RCKernel::OffsetInput& input, double distance, double tolerance, double budget) {
+    if (input.paths.empty() || std::fabs(distance) < zeroDistance) return;
     const double delta = distance * gridPerMm, arc = tolerance * gridPerMm;
     if (qv::RCKernel::offsetPointBound(input, delta, arc) > maxOffsetPoints ||
         qv::RCKernel::sweepCost(input.paths, delta) + qv::RCKernel::joinCost(input, delta, arc) > budget)
         fail(msg::resultLimit);
+}
+
+Paths inflate(const qv::RCKernel::OffsetInput& input, double distance, double tolerance,
+              double budget = maxSweepCost) {
+    if (input.paths.empty()) return {};
+    if (std::fabs(distance) < zeroDistance) return input.original;
+    checkOffsetCost(input, distance, tolerance, budget);
+    const double delta = distance * gridPerMm, arc = tolerance * gridPerMm;
     ClipperLib::ClipperOffset offsetter(2.0, arc);
     Paths out;
     try {
@@ -307,18 +320,30 @@ public:
     PocketPasses(const qv::RCKernel::OffsetInput& input, int32_t maxPasses, double radius, double step,
                  double tolerance, Poll& poll)
         : input_(input), maxPasses_(maxPasses), radius_(radius), step_(step), tolerance_(tolerance), poll_(poll),
-          inradius_(qv::RCKernel::inradiusBound(input.original) / gridPerMm) {}
+          inradius_(qv::RCKernel::inradiusBound(input.original) / gridPerMm),
+          closeInradius_(qv::RCKernel::inscribedRadiusBound(input.original, inradiusPrecision * gridPerMm,
+                                                            inradiusWork) /
+                         gridPerMm) {}
 
     FlatResult run() {
+        // Passes beyond the first one the close bound rules out are never started.
+        int32_t last = 0;
+        while (last < maxPasses_ && !beyond(passDistance(last), closeInradius_)) ++last;
         unsigned threads = std::min(qv::usableCores(), 8u);
         if (input_.pointCount < 400) threads = 1;
         // Keeps the passes in memory at once near the one-offset budget.
         const double perPass = qv::RCKernel::offsetPointBound(input_, radius_ * gridPerMm, tolerance_ * gridPerMm);
         threads = std::max(1u, std::min(threads, static_cast<unsigned>(2 * maxOffsetPoints / std::max(perPass, 1.0))));
-        FlatResult accumulated;
         const qv::ThreadLease lease(threads);
+        const size_t count = static_cast<size_t>(last) + 1;
+        const double lastPass =
+            qv::RCKernel::offsetPointBound(input_, passDistance(last) * gridPerMm, tolerance_ * gridPerMm);
+        if (lease.count() > 1 && last < maxPasses_ &&
+            lastPass * static_cast<double>(count) <= static_cast<double>(maxResultPoints))
+            return farthestFirst(count, lease.count());
+        FlatResult accumulated;
         qv::orderedParallel(
-            static_cast<size_t>(maxPasses_) + 1, lease.count(), [this](size_t index) { return compute(index); },
+            static_cast<size_t>(last) + 1, lease.count(), [this](size_t index) { return compute(index); },
             [](const Pass& pass) { return pass.empty; },
             [&](size_t, Pass&& pass) {
                 if (pass.empty) return false;
@@ -334,16 +359,59 @@ private:
         FlatResult flat;
     };
 
+    // All passes up to the last one the close bound allows, computed the farthest (costliest) first so
+    // that no thread is left alone with a long pass at the end, then merged in pass order exactly as
+    // one after another: the first failure in pass order is thrown, and nothing after the first empty
+    // pass counts. Used when the passes together are bounded by the points one result may hold.
+    FlatResult farthestFirst(size_t count, unsigned threads) {
+        std::vector<std::optional<Pass>> passes(count);
+        std::vector<std::exception_ptr> errors(count);
+        std::atomic<size_t> next{0};
+        const auto work = [&]() noexcept {
+            for (size_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
+                const size_t index = count - 1 - k;
+                try {
+                    passes[index].emplace(compute(index));
+                } catch (...) {
+                    errors[index] = std::current_exception();
+                }
+            }
+        };
+        std::vector<std::thread> workers;
+        for (unsigned t = 1; t < threads; ++t) {
+            try {
+                workers.emplace_back(work);
+            } catch (...) {
+                break;  // fewer threads still finish the run
+            }
+        }
+        work();
+        for (std::thread& worker : workers) worker.join();
+        FlatResult accumulated;
+        for (size_t index = 0; index < count; ++index) {
+            if (errors[index]) std::rethrow_exception(errors[index]);
+            if (passes[index]->empty) break;
+            accumulated.append(passes[index]->flat);
+            passes[index].reset();
+        }
+        return accumulated;
+    }
+
     // Pass index; a distance out of range and a pass beyond the limit that still holds rings fail.
     Pass compute(size_t pass) {
         const auto index = static_cast<int32_t>(pass);
         poll_.check();
-        const double distance = std::fma(static_cast<double>(index), step_, radius_);
+        const double distance = passDistance(index);
         if (!std::isfinite(distance) || distance > maxDistance) fail(msg::badDistance);
-        // Beyond the inradius (with the offset's own slack) no pass can hold anything.
         const double budget = std::min(maxSweepCost, maxPocketCost / (static_cast<double>(index) + 1));
-        const Paths rings =
-            distance - 2 * tolerance_ > inradius_.load() ? Paths() : inflate(input_, -distance, tolerance_, budget);
+        // A pass the coarse bound does not rule out is refused when too costly, as if it were computed,
+        // even where the close bound shows it empty; its offset is then spared.
+        if (beyond(distance, inradius_.load())) return Pass{true, {}};
+        if (beyond(distance, closeInradius_)) {
+            checkOffsetCost(input_, -distance, tolerance_, budget);
+            return Pass{true, {}};
+        }
+        const Paths rings = inflate(input_, -distance, tolerance_, budget);
         if (rings.empty()) return Pass{true, {}};
         // The region's inradius is at most this pass's distance plus the inradius of what is left.
         const double reach = distance + qv::RCKernel::inradiusBound(rings) / gridPerMm;
@@ -357,11 +425,18 @@ private:
         return result;
     }
 
+    double passDistance(int32_t index) const { return std::fma(static_cast<double>(index), step_, radius_); }
+
+    // Beyond the inradius (with the offset's own slack) no pass can hold anything.
+    bool beyond(double distance, double inradius) const { return distance - 2 * tolerance_ > inradius; }
+
     const qv::RCKernel::OffsetInput& input_;
     const int32_t maxPasses_;
     const double radius_, step_, tolerance_;
     Poll& poll_;
-    std::atomic<double> inradius_;  // mm, at least the largest distance a pass can reach
+    std::atomic<double> inradius_;  // mm, at least the largest distance a pass can reach: coarse, then
+                                    // lowered by the passes computed
+    const double closeInradius_;    // mm, the same within a few micrometres, found before any pass
 };
 
 }  // namespace

@@ -98,5 +98,25 @@ TEST(ProjectLayout, BlankProjectWritesNoLineBreaks) {
     EXPECT_EQ(project.data(ProjectFormat::quorvane).find('\n'), std::string::npos);
 }
 
+// The parser gets a large document in pieces and the serialiser writes it in pieces: letters of two and
+// three bytes that fall across those pieces, short and long text and a byte order mark come back whole.
+TEST(ProjectLayout, LargeDocumentWithMultiByteTextComesBackByteForByte) {
+    for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+        std::string source = mark + "<CADFile>\n<layers>\n";
+        for (int i = 0; i < 3000; ++i) {
+            const std::string n = std::to_string(i);
+            source += "<layer name=\"Łódź " + n + "\" color=\"1,2,3\"><objects><pline id=\"" + n +
+                      "\"><pts><p>" + std::string(static_cast<size_t>(i % 7), 'x') + "ą€" + n +
+                      "</p></pts></pline></objects></layer>\n";
+        }
+        source += "</layers>\n</CADFile>\n";
+        Project project(source);
+        ASSERT_EQ(project.shapes().size(), 3000u);
+        EXPECT_EQ(project.shapes()[2999].id(), "2999");
+        project.setChanged(true);
+        EXPECT_EQ(project.data(), source);
+    }
+}
+
 }  // namespace
 }  // namespace qv

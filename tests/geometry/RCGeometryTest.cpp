@@ -415,6 +415,18 @@ TEST(RCGeometry, CancellationPollStopsLongCalls) {
                                             10000, 1, 1, 0.002, countPolls, &calls));
     EXPECT_EQ(failureOf(pocket), "Obliczenia zostaly anulowane.");
     EXPECT_EQ(calls, 4);  // no poll after the one that said stop
+    // Passes computed on several threads stop as well, and the cancellation is what is reported.
+    std::vector<RCPoint> outline;
+    for (int i = 0; i < 900; ++i) {
+        const double t = 2 * std::numbers::pi * i / 900, r = 40 + 3 * std::sin(7 * t);
+        outline.push_back({r * std::cos(t), r * std::sin(t)});
+    }
+    const PathSet wavy{outline};
+    calls = 0;
+    Record parallel(rc_geometry_pocket_polled(wavy.points.data(), wavy.pointCount(), wavy.offsets.data(),
+                                              wavy.pathCount(), 10000, 1, 1, 0.002, countPolls, &calls));
+    EXPECT_EQ(failureOf(parallel), "Obliczenia zostaly anulowane.");
+    EXPECT_EQ(calls, 4);
     int never = -1000;
     Record offset(rc_geometry_offset_polled(big.points.data(), big.pointCount(), big.offsets.data(), big.pathCount(),
                                             -1, 0.002, countPolls, &never));
@@ -458,6 +470,44 @@ TEST(RCGeometryThinning, StaysWithinItsDistance) {
             ASSERT_LE(segmentDistance(ring[m % ring.size()], a, b), eps) << m;
     }
     EXPECT_NE(std::find(thin.begin(), thin.end(), ring.back()), thin.end());
+}
+
+// The inradius bound never falls below the true inradius and, given the work, lies within its precision.
+TEST(RCGeometryInradius, BoundIsCloseAboveTheInradius) {
+    const auto square = [](double x, double y, double side) {
+        return ClipperLib::Path{{std::llround(x * 1e5), std::llround(y * 1e5)},
+                                {std::llround((x + side) * 1e5), std::llround(y * 1e5)},
+                                {std::llround((x + side) * 1e5), std::llround((y + side) * 1e5)},
+                                {std::llround(x * 1e5), std::llround((y + side) * 1e5)}};
+    };
+    ClipperLib::Path polygon;
+    for (int i = 0; i < 1000; ++i) {
+        const double t = 2 * std::numbers::pi * i / 1000;
+        polygon.emplace_back(std::llround(3e6 * std::cos(t)), std::llround(3e6 * std::sin(t)));
+    }
+    ClipperLib::Path hole = square(15, 15, 10);
+    ClipperLib::ReversePath(hole);
+    struct Case {
+        const char* name;
+        ClipperLib::Paths rings;
+        double inradius;  // mm
+    };
+    const Case cases[] = {
+        {"square", {square(0, 0, 10)}, 5},
+        {"strip", {{{0, 0}, {4000000, 0}, {4000000, 300000}, {0, 300000}}}, 1.5},
+        // On the diagonal of the frame, equally far from its outer sides and the hole's corner.
+        {"frame", {square(0, 0, 40), hole}, 15 * std::numbers::sqrt2 / (1 + std::numbers::sqrt2)},
+        {"polygon", {polygon}, 30 * std::cos(std::numbers::pi / 1000)},
+    };
+    const double precision = 500;  // grid units
+    for (const Case& c : cases) {
+        const double bound = RCKernel::inscribedRadiusBound(c.rings, precision, 1e8) / 1e5;
+        EXPECT_GE(bound, c.inradius - 1e-9) << c.name;
+        EXPECT_LE(bound, c.inradius + (precision + 2) / 1e5) << c.name;
+        // Without the work for the search it is the coarse bound, which still lies above.
+        EXPECT_EQ(RCKernel::inscribedRadiusBound(c.rings, precision, 1), RCKernel::inradiusBound(c.rings)) << c.name;
+    }
+    EXPECT_EQ(RCKernel::inscribedRadiusBound({}, precision, 1e8), 0);
 }
 
 }  // namespace
