@@ -9,6 +9,8 @@
 #include "document/ProjectFormat.h"
 #include "document/Utf8.h"
 #include "document/Xml.h"
+#include "interchange/DXF.h"
+#include "interchange/DXFImport.h"
 #include "platform/Alerts.h"
 #include "platform/CAMError.h"
 #include "platform/FilePanels.h"
@@ -54,16 +56,25 @@ void DocumentSession::resetForNewDocument() {
 
 void DocumentSession::load(const fs::path& file) {
     const std::string extension = lowerExtension(file);
-    if (extension == "dxf" || extension == "stl")
+    if (extension == "stl")
         throw CAMError("Otwieranie plików ." + extension + " nie jest jeszcze dostępne w tej wersji Quorvane.");
     std::unique_ptr<Project> loaded;
+    std::optional<DXFImportReport> dxfReport;
     {
         notify(SessionEvent::busyStarted);
         struct BusyEnd {
             DocumentSession* session;
             ~BusyEnd() { session->notify(SessionEvent::busyEnded); }
         } busyEnd{this};
-        loaded = std::make_unique<Project>(Project::readFile(file), file);
+        if (extension == "dxf") {
+            // A drawing comes in as a blank project that has never been saved.
+            loaded = std::make_unique<Project>(Project::blank());
+            dxfReport = importDXF(*loaded, readFileLimited(file, DXF::maxBytes, DXF::tooLargeMessage), true);
+            setAttr(loaded->root(), "Name", file.stem().string());
+            loaded->setChanged(true);
+        } else {
+            loaded = std::make_unique<Project>(Project::readFile(file), file);
+        }
     }
     // From here on nothing fails.
     notify(SessionEvent::beforeEdit);
@@ -84,6 +95,9 @@ void DocumentSession::load(const fs::path& file) {
         setStatus("Projekt z formatu .qvx " + std::to_string(*project_->migratedFrom) +
                   ". Przy zapisie zostanie zapisany w formacie " + std::to_string(ProjectFormat::current) +
                   " (stary plik zostaje jako .qvx.bak).");
+    if (dxfReport)
+        setStatus("DXF " + file.filename().string() + ": " + std::to_string(dxfReport->created.size()) +
+                  " obiektów. Zapisz jako .qvx (Ctrl+Shift+S).");
 }
 
 bool DocumentSession::saveProject(bool forceAs) {

@@ -56,10 +56,13 @@ TEST(SessionFiles, FailedLoadKeepsTheDocumentAndItsHistory) {
     writeAll(f.folder / "zly.cb", "<CADFile><layers>");
     EXPECT_THROW(f.session.load(f.folder / "zly.cb"), CAMError);
     EXPECT_THROW(f.session.load(f.folder / "brak.qvx"), CAMError);
-    // Drawings and meshes need their importers, which this version does not have yet.
-    writeAll(f.folder / "rysunek.DXF", "0\nEOF\n");
+    // A damaged drawing is refused with the reader's message; meshes need their import dialog.
+    writeAll(f.folder / "rysunek.DXF", "0\nSECTION\n2\nENTITIES\n0\nLINE\nLINE\n10\n");
     EXPECT_EQ(thrownMessage([&] { f.session.load(f.folder / "rysunek.DXF"); }),
-              "Otwieranie plików .dxf nie jest jeszcze dostępne w tej wersji Quorvane.");
+              "To nie jest poprawny plik DXF (wiersz 7).");
+    writeAll(f.folder / "model.stl", "solid x\nendsolid x\n");
+    EXPECT_EQ(thrownMessage([&] { f.session.load(f.folder / "model.stl"); }),
+              "Otwieranie plików .stl nie jest jeszcze dostępne w tej wersji Quorvane.");
     EXPECT_EQ(f.session.project()->data(), bytes);
     EXPECT_TRUE(f.session.history.canUndo());
     EXPECT_TRUE(f.session.generated);
@@ -80,6 +83,24 @@ TEST(SessionFiles, VersionOneProjectsAnnounceTheirUpgrade) {
     f.openFile("stary.qvx", kVersion1);
     EXPECT_EQ(f.session.status(),
               "Projekt z formatu .qvx 1. Przy zapisie zostanie zapisany w formacie 2 (stary plik zostaje jako .qvx.bak).");
+}
+
+TEST(SessionFiles, DrawingsOpenAsANewUnsavedProject) {
+    SessionFixture f;
+    f.openFile("Płyta.dxf",
+               "0\nSECTION\n2\nENTITIES\n"
+               "0\nLINE\n8\nA\n10\n0\n20\n0\n11\n10\n21\n0\n"
+               "0\nLINE\n8\nA\n10\n10\n20\n0\n11\n10\n21\n10\n"
+               "0\nCIRCLE\n8\nA\n10\n50\n20\n50\n40\n5\n"
+               "0\nENDSEC\n0\nEOF\n");
+    const Project& project = *f.session.project();
+    EXPECT_FALSE(project.url);
+    EXPECT_TRUE(project.changed());
+    EXPECT_EQ(project.shapes().size(), 2u);  // the two touching lines joined, and the circle
+    EXPECT_EQ(f.session.windowTitle(), "Płyta — Quorvane 0.5");
+    EXPECT_EQ(f.session.status(), "DXF Płyta.dxf: 2 obiektów. Zapisz jako .qvx (Ctrl+Shift+S).");
+    EXPECT_FALSE(f.settings.contains("lastDocumentPath"));
+    EXPECT_FALSE(f.session.history.canUndo());
 }
 
 TEST(SessionFiles, ProgramResourcesAreNotRememberedAsTheLastDocument) {

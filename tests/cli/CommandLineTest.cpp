@@ -36,6 +36,7 @@ TEST(CommandLine, UnknownSuiteIsAnError) {
 }
 
 TEST(CommandLine, WithoutAModeTheGuiStarts) {
+    if (!QUORVANE_HAS_GUI) GTEST_SKIP() << "this build has no GUI";
     // An option without its arguments falls through to the GUI start. Without a display it says so in
     // one line and ends with status 1 instead of Qt's abort.
     for (const char* args : {"", "--export-nc in.cb", "--bogus"}) {
