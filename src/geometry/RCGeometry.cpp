@@ -377,16 +377,7 @@ private:
                 }
             }
         };
-        std::vector<std::thread> workers;
-        for (unsigned t = 1; t < threads; ++t) {
-            try {
-                workers.emplace_back(work);
-            } catch (...) {
-                break;  // fewer threads still finish the run
-            }
-        }
-        work();
-        for (std::thread& worker : workers) worker.join();
+        qv::runOnThreads(threads, work);
         FlatResult accumulated;
         for (size_t index = 0; index < count; ++index) {
             if (errors[index]) std::rethrow_exception(errors[index]);

@@ -16,6 +16,22 @@
 
 namespace qv {
 
+// Runs work() on the calling thread and on up to threads - 1 more, and returns when every run has ended.
+// A thread that cannot be started is left out: fewer threads still finish the work.
+template <class Work>
+void runOnThreads(unsigned threads, const Work& work) {
+    std::vector<std::thread> workers;
+    for (unsigned k = 1; k < threads; ++k) {
+        try {
+            workers.emplace_back([&work] { work(); });
+        } catch (...) {
+            break;
+        }
+    }
+    work();
+    for (std::thread& worker : workers) worker.join();
+}
+
 // Runs compute(index) for the indices from 0 up (never count or beyond) on up to `threads` threads (the
 // calling one included), at most 2 * threads items ahead of the merge point, and hands each result to
 // merge(index, result) in index order, under a lock, on whichever thread finished it. ends(result) says,
@@ -85,16 +101,7 @@ void orderedParallel(size_t count, unsigned threads, const Compute& compute, con
         }
     };
 
-    std::vector<std::thread> workers;
-    for (unsigned k = 1; k < threads; ++k) {
-        try {
-            workers.emplace_back(work);
-        } catch (...) {
-            break;  // fewer threads still finish the run
-        }
-    }
-    work();
-    for (std::thread& worker : workers) worker.join();
+    runOnThreads(threads, work);
     if (failure) std::rethrow_exception(failure);
 }
 

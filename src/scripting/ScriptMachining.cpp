@@ -15,33 +15,28 @@ void ScriptAPI::applyMachining(std::int64_t model, const Dict& options) {
     if (std::none_of(models.begin(), models.end(), [&](const ReliefModel& m) { return m.id == model; }))
         throw CAMError("machining3d: nie ma modelu " + std::to_string(model) + ".");
     Machining3DSettings m = machining3D(p_, model);
-    auto ball = [](const ToolEntry& tool) { return tool.profile == "BallNose"; };
+    // A tool of the library fills in its number, feeds and spindle, its ball flag and its diameter; the
+    // step-overs come from the tool's own diameter.
+    auto fromTool = [](const ToolEntry& tool, int& number, double& feed, double& plunge, double& spindle, bool& ball,
+                       double& diameter) {
+        number = static_cast<int>(tool.number);
+        feed = tool.feed;
+        plunge = tool.plunge;
+        spindle = tool.spindle;
+        ball = tool.profile == "BallNose";
+        diameter = tool.diameter;
+    };
     if (auto rough = tool(d(options, "roughTool"))) {
-        m.roughTool = static_cast<int>(rough->number);
-        m.roughFeed = rough->feed;
-        m.roughPlunge = rough->plunge;
-        m.roughSpindle = rough->spindle;
-        m.roughBall = ball(*rough);
-        m.roughDiameter = rough->diameter;
+        fromTool(*rough, m.roughTool, m.roughFeed, m.roughPlunge, m.roughSpindle, m.roughBall, m.roughDiameter);
         m.stepDown = rough->depthPerPass;
         m.roughStepOver = rough->diameter * rough->stepOver;
     }
     if (auto finish = tool(d(options, "finishTool"))) {
-        m.finishTool = static_cast<int>(finish->number);
-        m.finishFeed = finish->feed;
-        m.finishPlunge = finish->plunge;
-        m.finishSpindle = finish->spindle;
-        m.finishBall = ball(*finish);
-        m.finishDiameter = finish->diameter;
+        fromTool(*finish, m.finishTool, m.finishFeed, m.finishPlunge, m.finishSpindle, m.finishBall, m.finishDiameter);
         m.finishStepOver = finish->diameter * 0.1;
     }
     if (auto rest = tool(d(options, "restTool"))) {
-        m.restTool = static_cast<int>(rest->number);
-        m.restFeed = rest->feed;
-        m.restPlunge = rest->plunge;
-        m.restSpindle = rest->spindle;
-        m.restBall = ball(*rest);
-        m.restDiameter = rest->diameter;
+        fromTool(*rest, m.restTool, m.restFeed, m.restPlunge, m.restSpindle, m.restBall, m.restDiameter);
         m.restStepOver = rest->diameter * 0.1;
         m.restStepDown = rest->depthPerPass;
     }
