@@ -69,8 +69,12 @@ private:
     std::vector<QLineF> lines_;
 };
 
+// Lines up to 1.5 points wide are drawn as one-pixel hairlines, which the raster engine draws without
+// building a stroke outline: tens of thousands of outlines and a long toolpath stay fast to repaint.
+QPen linePen(const QColor& colour, double width) { return QPen(colour, width <= 1.5 ? 0 : width); }
+
 QPen roundPen(const QColor& colour, double width) {
-    QPen pen(colour, width);
+    QPen pen = linePen(colour, width);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     return pen;
@@ -193,7 +197,7 @@ void DrawingView::drawGridAndAxes(QPainter& painter) {
     }
     for (const auto& [axis, colour] : {std::pair{CanvasLayout::xAxis(*extent), CanvasTheme::xAxis},
                                        std::pair{CanvasLayout::yAxis(*extent), CanvasTheme::yAxis}}) {
-        painter.setPen(QPen(qColor(colour), 1));
+        painter.setPen(linePen(qColor(colour), 1));
         painter.drawLine(toWidget(camera.screen(axis.first)), toWidget(camera.screen(axis.second)));
     }
 }
@@ -290,9 +294,9 @@ void DrawingView::drawToolpath(QPainter& painter) {
         for (size_t k = 1; k < moves.size(); ++k)
             if (moves[k].rapid == rapid) segments.emplace_back(points[k - 1], points[k]);
         if (segments.empty()) continue;
-        QPen pen(rapid ? withAlpha(SystemColors::yellow, 0.5) : qColor(SystemColors::green), 1.3);
+        QPen pen = linePen(rapid ? withAlpha(SystemColors::yellow, 0.5) : qColor(SystemColors::green), 1.3);
         pen.setCapStyle(Qt::FlatCap);
-        if (rapid) pen.setDashPattern({3 / 1.3, 4 / 1.3});  // in pen widths: 3 points on, 4 off
+        if (rapid) pen.setDashPattern({3, 4});  // in pixels of the hairline: 3 points on, 4 off
         painter.setPen(pen);
         painter.drawLines(segments.data(), int(segments.size()));
     }
