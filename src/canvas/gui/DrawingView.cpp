@@ -48,7 +48,8 @@ QFont canvasFont(const QWidget& widget, double points) {
 // Consecutive segments of one pen drawn as one batch: many small shapes of the same colour cost one call.
 class LineBatch {
 public:
-    explicit LineBatch(QPainter& painter) : painter_(painter) {}
+    // The buffer is the view's own, kept between repaints so that a large drawing allocates it once.
+    LineBatch(QPainter& painter, std::vector<QLineF>& lines) : painter_(painter), lines_(lines) { lines_.clear(); }
     ~LineBatch() { flush(); }
     void use(const QPen& pen) {
         if (pen == pen_) return;
@@ -66,7 +67,7 @@ public:
 private:
     QPainter& painter_;
     QPen pen_;
-    std::vector<QLineF> lines_;
+    std::vector<QLineF>& lines_;
 };
 
 // Lines up to 1.5 points wide are drawn as one-pixel hairlines, which the raster engine draws without
@@ -209,7 +210,7 @@ void DrawingView::drawObjects(QPainter& painter, const Project* project) {
     const CanvasSamples& samples = state_.samples(project, revision);
     const std::vector<Shape>& shapes = project->shapes();
     const QColor orange = qColor(SystemColors::orange);
-    LineBatch batch(painter);
+    LineBatch batch(painter, lineBuffer_);
     std::vector<QRectF> markers;
     for (size_t i = 0; i < shapes.size(); ++i) {
         const Shape& shape = shapes[i];
@@ -286,11 +287,12 @@ void DrawingView::drawToolpath(QPainter& painter) {
     const std::vector<Move>& moves = state_.toolpath;
     if (moves.size() < 2 || !state_.showToolpath()) return;
     const ViewportCamera::Projection camera = state_.camera.projection();
-    std::vector<QPointF> points;
-    points.reserve(moves.size());
+    std::vector<QPointF>& points = pointBuffer_;
+    points.clear();
     for (const Move& move : moves) points.push_back(toWidget(camera.screen(move.p)));
     for (const bool rapid : {false, true}) {
-        std::vector<QLineF> segments;
+        std::vector<QLineF>& segments = lineBuffer_;
+        segments.clear();
         for (size_t k = 1; k < moves.size(); ++k)
             if (moves[k].rapid == rapid) segments.emplace_back(points[k - 1], points[k]);
         if (segments.empty()) continue;
@@ -332,7 +334,7 @@ void DrawingView::drawDraftOverlay(QPainter& painter, const Project* project) {
         const V delta = *draft.cursor - draft.anchors.front();
         const CanvasSamples& samples = state_.samples(project, revision());
         const std::vector<Shape>& shapes = project->shapes();
-        LineBatch batch(painter);
+        LineBatch batch(painter, lineBuffer_);
         batch.use(roundPen(withAlpha(SystemColors::cyan, 0.7), 1.3));
         for (size_t i = 0; i < shapes.size() && i < samples.shapeCount(); ++i) {
             if (!state_.moveIDs.count(shapes[i].id())) continue;

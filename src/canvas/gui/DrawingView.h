@@ -5,7 +5,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <QLineF>
 #include <QPointF>
 #include <QWidget>
 
@@ -84,6 +86,9 @@ private:
     // when the view has its final size.
     const Project* shownProject_ = nullptr;
     bool fitPending_ = false;
+    // Scratch buffers of the paint routine, kept so that repaints of a large drawing do not reallocate.
+    std::vector<QLineF> lineBuffer_;
+    std::vector<QPointF> pointBuffer_;
 };
 
 }  // namespace qv
