@@ -12,3 +12,6 @@ list(APPEND SELFTEST_SOURCES
   canvas/selftest/CameraSelfTest.cpp
   canvas/selftest/DraftingSelfTest.cpp
 )
+list(APPEND GUI_SOURCES
+  canvas/gui/DrawingView.cpp
+)

@@ -6,3 +6,7 @@ list(APPEND TEST_SOURCES
   canvas/MeasuredTargetTest.cpp
   canvas/SnapEngineTest.cpp
 )
+list(APPEND GUI_TEST_SOURCES
+  canvas/gui/DrawingViewTest.cpp
+)
+list(APPEND GUI_TEST_CLASSES DrawingViewTest)

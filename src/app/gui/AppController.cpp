@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/gui/MainMenu.h"
+#include "canvas/gui/DrawingView.h"
 #include "platform/Loc.h"
 #include "platform/Settings.h"
 
@@ -182,15 +183,8 @@ void AppController::makeWindow() {
     auto* leftPanel = new QWidget(split_);
     leftPanel->setObjectName(QStringLiteral("leftPanel"));
     leftPanel->setMinimumWidth(200);
-    canvas_ = new QWidget(split_);
-    canvas_->setObjectName(QStringLiteral("cadCanvas"));
-    canvas_->setAccessibleName(uiText("Rysunek CAD"));
-    canvas_->setFocusPolicy(Qt::StrongFocus);
+    canvas_ = new DrawingView(session_, split_);
     canvas_->setMinimumWidth(420);
-    canvas_->setAutoFillBackground(true);
-    QPalette canvasColours = canvas_->palette();
-    canvasColours.setColor(QPalette::Window, canvasColours.color(QPalette::Base));
-    canvas_->setPalette(canvasColours);
     split_->addWidget(leftPanel);
     split_->addWidget(canvas_);
     split_->setStretchFactor(0, 0);
@@ -224,6 +218,8 @@ void AppController::makeWindow() {
         window_->move(frame.topLeft());
     }
 }
+
+QWidget* AppController::canvas() const { return canvas_; }
 
 void AppController::update() {
     if (!window_) return;

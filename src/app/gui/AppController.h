@@ -23,6 +23,7 @@ class QSplitter;
 namespace qv {
 
 class AppController;
+class DrawingView;
 
 // The main window: closing it asks the controller first.
 class MainWindow final : public QMainWindow {
@@ -47,7 +48,9 @@ public:
     DocumentSession& session() { return session_; }
     MainWindow* window() const { return window_; }
     QLabel* status() const { return status_; }
-    QWidget* canvas() const { return canvas_; }
+    QWidget* canvas() const;
+    // The drawing canvas; null before the window is made.
+    DrawingView* drawingView() const { return canvas_; }
     QSplitter* mainSplit() const { return split_; }
     QMenuBar* menuBar() const { return menuBar_; }
     // The menu action with that title in the named menu; null when none.
@@ -99,7 +102,7 @@ private:
     QPointer<MainWindow> window_;
     QPointer<QMenuBar> menuBar_;
     QLabel* status_ = nullptr;
-    QWidget* canvas_ = nullptr;
+    DrawingView* canvas_ = nullptr;
     QSplitter* split_ = nullptr;
     QAction* redoShortcut_ = nullptr;
     std::map<QString, QMenu*> menus_;

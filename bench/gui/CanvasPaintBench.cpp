@@ -1,0 +1,85 @@
+// Speed of a full canvas repaint into a 1440 × 900 image: 10,000 closed 50-point shapes, with and without a
+// 500,000-move toolpath over them. Goal: under 200 ms for both together.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/DocumentSession.h"
+#include "canvas/gui/DrawingView.h"
+#include "platform/headless/HeadlessTimers.h"
+
+namespace {
+
+// 10,000 closed polylines of 50 points each (the last repeats the first), on a 100 × 100 grid of 10 mm cells.
+std::string manyShapes() {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile units=\"Millimeters\"><layers>"
+                      "<layer name=\"L\" color=\"60,180,230\"><objects>";
+    for (int id = 0; id < 10000; ++id) {
+        const double cx = (id % 100) * 10 + 5, cy = (id / 100) * 10 + 5;
+        xml += "<pline id=\"" + std::to_string(id + 1) + "\" Closed=\"true\"><mat m=\"Identity\"/><pts>";
+        for (int k = 0; k < 50; ++k) {
+            const double a = 2 * M_PI * (k % 49) / 49;
+            xml += "<p>" + std::to_string(cx + 4 * std::cos(a)) + "," + std::to_string(cy + 4 * std::sin(a)) + ",0</p>";
+        }
+        xml += "</pts></pline>";
+    }
+    return xml + "</objects></layer></layers></CADFile>\n";
+}
+
+struct Scene {
+    qv::HeadlessPlatform platform;
+    qv::DocumentSession session{platform.services()};
+    std::unique_ptr<qv::DrawingView> view;
+    QImage image{1440, 900, QImage::Format_ARGB32_Premultiplied};
+
+    explicit Scene(bool toolpath) {
+        session.setProject(std::make_unique<qv::Project>(manyShapes()));
+        view = std::make_unique<qv::DrawingView>(session);
+        view->resize(1440, 900);
+        if (toolpath) {
+            // A zigzag of 500,000 moves over the drawing, every tenth one a rapid.
+            auto& moves = view->state().toolpath;
+            moves.resize(500000);
+            for (size_t k = 0; k < moves.size(); ++k) {
+                moves[k].p = qv::V((k % 1000) * 1.0, (k / 1000) * 2.0 + (k % 2), -1);
+                moves[k].rapid = k % 10 == 0;
+            }
+        }
+        view->fit();
+        paint();  // samples the outlines once for the revision
+    }
+    void paint() {
+        QPainter painter(&image);
+        view->paint(painter);
+    }
+};
+
+void BM_RepaintShapes(benchmark::State& state) {
+    Scene scene(false);
+    for (auto _ : state) scene.paint();
+}
+BENCHMARK(BM_RepaintShapes)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintShapesAndToolpath(benchmark::State& state) {
+    Scene scene(true);
+    for (auto _ : state) scene.paint();
+}
+BENCHMARK(BM_RepaintShapesAndToolpath)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

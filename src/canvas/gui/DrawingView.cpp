@@ -1,0 +1,397 @@
+// The canvas widget: one full repaint per frame in a fixed layer order, from the plain canvas state.
+#include "canvas/gui/DrawingView.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QLineF>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/DocumentSession.h"
+#include "canvas/CanvasLayout.h"
+#include "canvas/CanvasTheme.h"
+#include "constraints/LinkConstraints.h"
+#include "document/CamBamPrimitives.h"
+#include "document/DisplayUnit.h"
+#include "document/Matrix.h"
+#include "document/Project.h"
+#include "document/Shape.h"
+#include "platform/Loc.h"
+
+namespace qv {
+
+namespace {
+
+QColor qColor(const Color& c) { return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)); }
+
+QColor withAlpha(const Color& c, double alpha) {
+    Color copy = c;
+    copy.alpha = alpha;
+    return qColor(copy);
+}
+
+QString uiText(std::string_view polish) { return QString::fromStdString(Loc::t(polish)); }
+
+// A font of the given size in view points (one view point is one logical pixel).
+QFont canvasFont(const QWidget& widget, double points) {
+    QFont font = widget.font();
+    font.setPointSizeF(points * 72.0 / std::max(widget.logicalDpiY(), 1));
+    return font;
+}
+
+// Consecutive segments of one pen drawn as one batch: many small shapes of the same colour cost one call.
+class LineBatch {
+public:
+    // The buffer is the view's own, kept between repaints so that a large drawing allocates it once.
+    LineBatch(QPainter& painter, std::vector<QLineF>& lines) : painter_(painter), lines_(lines) { lines_.clear(); }
+    ~LineBatch() { flush(); }
+    void use(const QPen& pen) {
+        if (pen == pen_) return;
+        flush();
+        pen_ = pen;
+    }
+    void add(const QPointF& a, const QPointF& b) { lines_.emplace_back(a, b); }
+    void flush() {
+        if (lines_.empty()) return;
+        painter_.setPen(pen_);
+        painter_.drawLines(lines_.data(), int(lines_.size()));
+        lines_.clear();
+    }
+
+private:
+    QPainter& painter_;
+    QPen pen_;
+    std::vector<QLineF>& lines_;
+};
+
+// Lines up to 1.5 points wide are drawn as one-pixel hairlines, which the raster engine draws without
+// building a stroke outline: tens of thousands of outlines and a long toolpath stay fast to repaint.
+QPen linePen(const QColor& colour, double width) { return QPen(colour, width <= 1.5 ? 0 : width); }
+
+QPen roundPen(const QColor& colour, double width) {
+    QPen pen = linePen(colour, width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+// Whether the text is a non-empty run of decimal digits that fits an int.
+std::optional<int> decimalIndex(const std::string& text) {
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+const char* const DrawingView::helpText =
+    "Mysz: środkowy = przesuń  •  Shift+środkowy = orbita  •  kółko = zoom  •  2× środkowy / F6 = dopasuj   |   "
+    "Gładzik: 2 palce, szczypanie, Shift+2 palce";
+
+DrawingView::DrawingView(DocumentSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+    setObjectName(QStringLiteral("cadCanvas"));
+    setAccessibleName(uiText("Rysunek CAD"));
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    // Every pixel is painted by paint(): no background fill from the palette first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    // The session outlives the view, but not necessarily the other way round: listeners hold it weakly.
+    QPointer<DrawingView> self(this);
+    session_.listen(SessionEvent::beforeEdit, [self] {
+        if (self) self->cancelInteraction();
+    });
+    session_.listen(SessionEvent::replaced, [self] {
+        if (!self) return;
+        self->cancelInteraction();
+        if (self->project() != self->shownProject_) {
+            self->shownProject_ = self->project();
+            self->fitPending_ = true;
+        }
+    });
+    session_.listen(SessionEvent::camInvalidated, [self] {
+        if (!self) return;
+        self->state_.toolpath.clear();
+        self->update();
+    });
+    session_.listen(SessionEvent::edited, [self] {
+        if (self) self->update();
+    });
+}
+
+Project* DrawingView::project() const { return session_.project(); }
+
+std::optional<std::string> DrawingView::revision() const { return std::to_string(session_.documentRevision); }
+
+void DrawingView::fit() {
+    fitPending_ = false;
+    state_.fit(project(), revision(), viewSize());
+    update();
+}
+
+void DrawingView::cancelInteraction() {
+    state_.cancelInteraction();
+    update();
+}
+
+void DrawingView::paintEvent(QPaintEvent*) {
+    // A document that arrived before the view had its size is framed now.
+    if (fitPending_ && width() > 0 && height() > 0) {
+        fitPending_ = false;
+        state_.fit(project(), revision(), viewSize());
+    }
+    QPainter painter(this);
+    paint(painter);
+}
+
+void DrawingView::paint(QPainter& painter) {
+    const Project* project = this->project();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillRect(QRectF(0, 0, width(), height()), qColor(CanvasTheme::background));
+    drawGridAndAxes(painter);
+    if (hooks.drawModels3D) hooks.drawModels3D(painter);
+    if (hooks.drawProfileShading) hooks.drawProfileShading(painter);
+    drawObjects(painter, project);
+    drawToolpath(painter);
+    if (hooks.drawDimensions) hooks.drawDimensions(painter);
+    if (hooks.drawConstraintGlyphs) hooks.drawConstraintGlyphs(painter);
+    if (hooks.drawLinkGlyphs) hooks.drawLinkGlyphs(painter);
+    drawFirstPicks(painter, project);
+    drawDraftOverlay(painter, project);
+    if (hooks.drawFilletHover) hooks.drawFilletHover(painter);
+    if (hooks.drawTrimPreview) hooks.drawTrimPreview(painter);
+    drawRubberBand(painter);
+    if (hooks.drawNavigation) hooks.drawNavigation(painter);
+    drawHelpLine(painter);
+    painter.restore();
+}
+
+void DrawingView::drawGridAndAxes(QPainter& painter) {
+    const ViewportCamera::Projection camera = state_.camera.projection();
+    const std::optional<CanvasLayout::Extent> extent = CanvasLayout::visibleExtent(state_.camera, viewSize());
+    if (!extent) return;  // the plane Z = 0 is seen edge-on
+    const double spacing = CanvasLayout::gridSpacing(state_.camera.scale, state_.gridSnap, state_.gridStep);
+    const std::vector<std::pair<V, V>> lines = CanvasLayout::gridLines(*extent, spacing);
+    if (!lines.empty()) {
+        // Hairlines on whole pixels: a half-point line smeared over two pixels would all but vanish.
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        std::vector<QLineF> segments;
+        segments.reserve(lines.size());
+        for (const auto& [a, b] : lines)
+            segments.emplace_back(toWidget(camera.screen(a)), toWidget(camera.screen(b)));
+        QPen pen(qColor(CanvasTheme::grid), 0);
+        painter.setPen(pen);
+        painter.drawLines(segments.data(), int(segments.size()));
+        painter.restore();
+    }
+    for (const auto& [axis, colour] : {std::pair{CanvasLayout::xAxis(*extent), CanvasTheme::xAxis},
+                                       std::pair{CanvasLayout::yAxis(*extent), CanvasTheme::yAxis}}) {
+        painter.setPen(linePen(qColor(colour), 1));
+        painter.drawLine(toWidget(camera.screen(axis.first)), toWidget(camera.screen(axis.second)));
+    }
+}
+
+void DrawingView::drawObjects(QPainter& painter, const Project* project) {
+    if (!project) return;
+    const ViewportCamera::Projection camera = state_.camera.projection();
+    const std::optional<std::string> revision = this->revision();
+    const CanvasSamples& samples = state_.samples(project, revision);
+    const std::vector<Shape>& shapes = project->shapes();
+    const QColor orange = qColor(SystemColors::orange);
+    LineBatch batch(painter, lineBuffer_);
+    std::vector<QRectF> markers;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        const Shape& shape = shapes[i];
+        const std::string id = shape.id();
+        const bool selected = state_.selected.count(id) > 0;
+        if (shape.hidden() && !selected && !state_.showHidden) continue;
+        // A vertex drag shows the shape as it would be after it; colour and selection stay the shape's own.
+        std::optional<Shape> preview;
+        if (state_.dragHandle && state_.dragHandle->shapeID == id && state_.dragPreview)
+            preview = state_.dragPreview->shape();
+        const Shape& drawn = preview ? *preview : shape;
+        const QColor colour = selected ? orange : withAlpha(shape.color(), shape.hidden() ? 0.28 : 0.85);
+        const std::optional<Matrix> m = matrix(drawn.node());
+        const std::string kind = drawn.kind();
+
+        if (kind == "points" && m) {
+            batch.use(roundPen(colour, selected ? 2 : 1.2));
+            for (const V& vertex : drawn.vertices()) {
+                const QPointF p = toWidget(camera.screen(transform(vertex, *m)));
+                batch.add(p + QPointF(-4, 4), p + QPointF(4, -4));
+                batch.add(p + QPointF(-4, -4), p + QPointF(4, 4));
+            }
+        } else {
+            const QPen pen = roundPen(colour, selected ? 2.4 : 1.1);
+            batch.use(pen);
+            if (kind == "entity" && m) {
+                // Region loops walked as closed, arcs within the same sampling budget as every outline.
+                for (const std::vector<V>& loop : camBamRegionLoops(drawn.node())) {
+                    if (loop.size() < 2) continue;
+                    std::optional<QPointF> last;
+                    auto to = [&](const V& world) {
+                        const QPointF p = toWidget(camera.screen(transform(world, *m)));
+                        if (last) batch.add(*last, p);
+                        last = p;
+                    };
+                    for (size_t j = 0; j < loop.size(); ++j) {
+                        const std::vector<V> piece = arcPoints(loop[j], loop[(j + 1) % loop.size()], samples.arcSegments());
+                        for (size_t k = 0; k + 1 < piece.size(); ++k) to(piece[k]);
+                    }
+                    to(loop.front());
+                }
+            }
+            auto outline = [&](auto begin, size_t count, auto point) {
+                for (size_t k = 1; k < count; ++k) batch.add(point(begin, k - 1), point(begin, k));
+            };
+            if (preview) {
+                const std::vector<V> points = preview->sampled(samples.arcSegments());
+                outline(points.data(), points.size(),
+                        [&](const V* base, size_t k) { return toWidget(camera.screen(base[k])); });
+            } else if (i < samples.shapeCount()) {
+                const std::span<const float> xyz = samples.outline(i);
+                outline(xyz.data(), xyz.size() / 3, [&](const float* base, size_t k) {
+                    return toWidget(camera.screen(V(base[3 * k], base[3 * k + 1], base[3 * k + 2])));
+                });
+            }
+        }
+        if (selected && m && !state_.handles(project, revision, id).empty())
+            for (const V& vertex : drawn.vertices()) {
+                const QPointF p = toWidget(camera.screen(transform(vertex, *m)));
+                markers.emplace_back(p.x() - 3, p.y() - 3, 6, 6);
+            }
+        if (!markers.empty()) {
+            batch.flush();
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            for (const QRectF& r : markers) painter.fillRect(r, orange);
+            painter.restore();
+            markers.clear();
+        }
+    }
+}
+
+void DrawingView::drawToolpath(QPainter& painter) {
+    const std::vector<Move>& moves = state_.toolpath;
+    if (moves.size() < 2 || !state_.showToolpath()) return;
+    const ViewportCamera::Projection camera = state_.camera.projection();
+    std::vector<QPointF>& points = pointBuffer_;
+    points.clear();
+    for (const Move& move : moves) points.push_back(toWidget(camera.screen(move.p)));
+    for (const bool rapid : {false, true}) {
+        std::vector<QLineF>& segments = lineBuffer_;
+        segments.clear();
+        for (size_t k = 1; k < moves.size(); ++k)
+            if (moves[k].rapid == rapid) segments.emplace_back(points[k - 1], points[k]);
+        if (segments.empty()) continue;
+        QPen pen = linePen(rapid ? withAlpha(SystemColors::yellow, 0.5) : qColor(SystemColors::green), 1.3);
+        pen.setCapStyle(Qt::FlatCap);
+        if (rapid) pen.setDashPattern({3, 4});  // in pixels of the hairline: 3 points on, 4 off
+        painter.setPen(pen);
+        painter.drawLines(segments.data(), int(segments.size()));
+    }
+}
+
+void DrawingView::drawFirstPicks(QPainter& painter, const Project* project) {
+    if (state_.draft.mode == DraftMode::link && state_.linkFirst && project) {
+        if (const std::optional<V> point = pointRef(*project, state_.linkFirst->id, state_.linkFirst->ref)) {
+            painter.setPen(QPen(qColor(SystemColors::cyan), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(toWidget(state_.screen(*point)), 7.0, 7.0);
+        } else if (const std::optional<int> edge = decimalIndex(state_.linkFirst->ref)) {
+            if (hooks.drawPick) hooks.drawPick(painter, DimensionPick{state_.linkFirst->id, *edge});
+        }
+    }
+    if (state_.draft.mode == DraftMode::constrain && state_.constraintFirst && hooks.drawPick)
+        hooks.drawPick(painter, *state_.constraintFirst);
+}
+
+void DrawingView::drawDraftOverlay(QPainter& painter, const Project* project) {
+    const ViewportCamera::Projection camera = state_.camera.projection();
+    const DraftEngine& draft = state_.draft;
+    const QColor cyan = qColor(SystemColors::cyan);
+    painter.setBrush(Qt::NoBrush);
+
+    if (const std::vector<V> preview = draft.preview(); !preview.empty()) {
+        QPainterPath path(toWidget(camera.screen(preview.front())));
+        for (size_t k = 1; k < preview.size(); ++k) path.lineTo(toWidget(camera.screen(preview[k])));
+        painter.setPen(roundPen(cyan, 1.6));
+        painter.drawPath(path);
+    }
+    if (draft.mode == DraftMode::move && !draft.anchors.empty() && draft.cursor && project) {
+        const V delta = *draft.cursor - draft.anchors.front();
+        const CanvasSamples& samples = state_.samples(project, revision());
+        const std::vector<Shape>& shapes = project->shapes();
+        LineBatch batch(painter, lineBuffer_);
+        batch.use(roundPen(withAlpha(SystemColors::cyan, 0.7), 1.3));
+        for (size_t i = 0; i < shapes.size() && i < samples.shapeCount(); ++i) {
+            if (!state_.moveIDs.count(shapes[i].id())) continue;
+            const std::span<const float> xyz = samples.outline(i);
+            auto at = [&](size_t k) {
+                return toWidget(camera.screen(V(xyz[3 * k] + delta.x, xyz[3 * k + 1] + delta.y, xyz[3 * k + 2] + delta.z)));
+            };
+            for (size_t k = 1; k < xyz.size() / 3; ++k) batch.add(at(k - 1), at(k));
+        }
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(cyan);
+    for (const V& anchor : draft.anchors) painter.drawEllipse(toWidget(camera.screen(anchor)), 3.0, 3.0);
+    painter.setBrush(Qt::NoBrush);
+    if (state_.snapResult) {
+        const QPointF p = toWidget(camera.screen(state_.snapResult->point));
+        painter.setPen(QPen(cyan, 1));
+        painter.drawLine(p + QPointF(-6, 0), p + QPointF(6, 0));
+        painter.drawLine(p + QPointF(0, -6), p + QPointF(0, 6));
+    }
+
+    const std::string unit = CanvasLayout::unitWord(project != nullptr, project && project->isMillimeters());
+    const std::vector<std::string> lines =
+        CanvasLayout::overlayLines(draft, CanvasLayout::snapLine(state_.snapResult, unit));
+    if (lines.empty()) return;
+    const CanvasLayout::OverlayBox box = CanvasLayout::overlayBox(lines.size(), viewSize());
+    QPainterPath panel;
+    panel.addRoundedRect(QRectF(box.x, height() - box.y - box.height, box.width, box.height), 5, 5);
+    painter.fillPath(panel, QColor::fromRgbF(0.05f, 0.05f, 0.05f, 0.86f));
+    painter.setFont(canvasFont(*this, 12));
+    painter.setPen(cyan);
+    // The hint of a tool is a fixed text and is translated here; the other lines are built translated.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const bool hint = lines[i] == draft.mode.instruction();
+        drawText(painter, box.lineOrigins[i], QString::fromStdString(hint ? Loc::t(lines[i]) : lines[i]));
+    }
+}
+
+void DrawingView::drawRubberBand(QPainter& painter) {
+    if (!state_.selectionStart || !state_.selectionEnd) return;
+    const QPointF a = toWidget(*state_.selectionStart), b = toWidget(*state_.selectionEnd);
+    const QRectF band = QRectF(a, b).normalized();
+    painter.fillRect(band, withAlpha(SystemColors::blue, 0.12));
+    painter.setPen(QPen(qColor(SystemColors::blue), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(band);
+}
+
+void DrawingView::drawHelpLine(QPainter& painter) {
+    painter.setFont(canvasFont(*this, 10.5));
+    painter.setPen(qColor(SystemColors::lightGray));
+    drawText(painter, ViewPoint{14, 38}, uiText(helpText));
+}
+
+void DrawingView::drawText(QPainter& painter, ViewPoint at, const QString& text) {
+    const QFontMetricsF metrics(painter.font());
+    painter.drawText(QPointF(at.x, height() - at.y - metrics.descent()), text);
+}
+
+}  // namespace qv

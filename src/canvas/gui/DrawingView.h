@@ -1,0 +1,94 @@
+// The canvas widget of the main window: paints the open project (grid, axes, objects, selection,
+// toolpath, drafting overlay, help line) from the plain canvas state, and repaints when the session changes.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QLineF>
+#include <QPointF>
+#include <QWidget>
+
+#include "canvas/CanvasState.h"
+
+class QPainter;
+
+namespace qv {
+
+class DocumentSession;
+class Project;
+
+// View points are y-up with the origin at the bottom-left corner; the widget flips them once, where it
+// hands points to QPainter (toWidget). Text is placed by its bottom-left corner in view points, upright.
+class DrawingView final : public QWidget {
+    Q_OBJECT
+public:
+    // The help line at the bottom-left of the canvas.
+    static const char* const helpText;
+
+    // The session outlives the view.
+    explicit DrawingView(DocumentSession& session, QWidget* parent = nullptr);
+
+    CanvasState& state() { return state_; }
+    const CanvasState& state() const { return state_; }
+    // The open project; null without one.
+    Project* project() const;
+    // The document revision the caches are keyed by.
+    std::optional<std::string> revision() const;
+    ViewSize viewSize() const { return ViewSize{double(width()), double(height())}; }
+    // A view point in the widget's own (y-down) coordinates.
+    QPointF toWidget(ViewPoint p) const { return QPointF(p.x, height() - p.y); }
+
+    // Frames the shown drawing and the toolpath, keeping the view's orientation; then repaints.
+    void fit();
+    // Drops every half-done gesture and repaints.
+    void cancelInteraction();
+
+    // Paints the whole canvas in paint order; the painter covers the view's bounds.
+    void paint(QPainter& painter);
+
+    // The drawing steps that other subsystems provide, called in paint order with the canvas's painter:
+    // 3D model images and profile shading under the objects; dimensions, constraint and link glyphs over
+    // the toolpath; a first pick of the link or constrain tool (drawPick); fillet hover and trim preview
+    // over the drafting overlay; the navigation controls under the help line. An empty slot draws nothing.
+    struct Hooks {
+        std::function<void(QPainter&)> drawModels3D;
+        std::function<void(QPainter&)> drawProfileShading;
+        std::function<void(QPainter&)> drawDimensions;
+        std::function<void(QPainter&)> drawConstraintGlyphs;
+        std::function<void(QPainter&)> drawLinkGlyphs;
+        std::function<void(QPainter&, const DimensionPick&)> drawPick;
+        std::function<void(QPainter&)> drawFilletHover;
+        std::function<void(QPainter&)> drawTrimPreview;
+        std::function<void(QPainter&)> drawNavigation;
+    };
+    Hooks hooks;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void drawGridAndAxes(QPainter& painter);
+    void drawObjects(QPainter& painter, const Project* project);
+    void drawToolpath(QPainter& painter);
+    void drawFirstPicks(QPainter& painter, const Project* project);
+    void drawDraftOverlay(QPainter& painter, const Project* project);
+    void drawRubberBand(QPainter& painter);
+    void drawHelpLine(QPainter& painter);
+    // Draws text with its bottom-left corner at the view point.
+    void drawText(QPainter& painter, ViewPoint at, const QString& text);
+
+    DocumentSession& session_;
+    CanvasState state_;
+    // The project object last shown: another one (a load or a new project) is framed at the next paint,
+    // when the view has its final size.
+    const Project* shownProject_ = nullptr;
+    bool fitPending_ = false;
+    // Scratch buffers of the paint routine, kept so that repaints of a large drawing do not reallocate.
+    std::vector<QLineF> lineBuffer_;
+    std::vector<QPointF> pointBuffer_;
+};
+
+}  // namespace qv

@@ -1,0 +1,259 @@
+// The canvas as pixels: background, grid, objects, selection, toolpath and the drafting box, painted
+// offscreen and probed; and the main window with a sample drawing written out for a look.
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+#include "GuiTestRegistry.h"
+#include "TestSupport.h"
+#include "app/DocumentSession.h"
+#include "app/gui/AppController.h"
+#include "cam/AdvancedCAM.h"
+#include "canvas/gui/DrawingView.h"
+#include "document/Project.h"
+#include "platform/Settings.h"
+#include "platform/headless/HeadlessTimers.h"
+
+namespace qv::test {
+
+namespace {
+
+const QRgb kBackground = qRgb(40, 42, 47);
+
+// One layer of the given colour and visibility holding the objects.
+std::string drawing(const std::string& objects, const std::string& colour = "255,0,0", bool visible = true) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"T\" units=\"Millimeters\">"
+           "<layers><layer name=\"L\" color=\"" + colour + "\"" + (visible ? "" : " visible=\"false\"") +
+           "><objects>" + objects + "</objects></layer></layers></CADFile>\n";
+}
+
+std::string rect(const std::string& id, double x0, double y0, double x1, double y1) {
+    auto p = [](double x, double y) { return "<p>" + std::to_string(x) + "," + std::to_string(y) + ",0</p>"; };
+    return "<pline id=\"" + id + "\" Closed=\"true\"><mat m=\"Identity\"/><pts>" + p(x0, y0) + p(x1, y0) + p(x1, y1) +
+           p(x0, y1) + "</pts></pline>";
+}
+
+// A canvas on a session of its own, with the default camera (scale 2, origin (60, 60)).
+struct Canvas {
+    HeadlessPlatform platform;
+    DocumentSession session{platform.services()};
+    DrawingView view{session};
+    explicit Canvas(const std::string& xml, int width = 400, int height = 300) {
+        session.setProject(std::make_unique<Project>(xml));
+        view.resize(width, height);
+    }
+    CanvasState& state() { return view.state(); }
+    QImage image() { return view.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+};
+
+// The widget pixel at a view point (y up).
+QRgb at(const QImage& image, int x, int viewY) { return image.pixel(x, image.height() - 1 - viewY); }
+
+Move move(V p, bool rapid) {
+    Move m;
+    m.p = p;
+    m.rapid = rapid;
+    return m;
+}
+
+bool isDark(QRgb c) { return qRed(c) < 30 && qGreen(c) < 30 && qBlue(c) < 32; }
+
+}  // namespace
+
+class DrawingViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void backgroundAndGridWhateverThePalette() {
+        Canvas canvas(drawing(""));
+        QPalette loud;
+        loud.setColor(QPalette::Window, Qt::magenta);
+        loud.setColor(QPalette::Base, Qt::magenta);
+        canvas.view.setPalette(loud);
+        const QImage image = canvas.image();
+        // Between grid lines (every 20 points from the origin at 60): the canvas background.
+        QCOMPARE(at(image, 70, 71), kBackground);
+        QCOMPARE(at(image, 390, 290), kBackground);
+        // Along a row between horizontal lines, the vertical lines stand 20 points apart.
+        std::vector<int> lines;
+        for (int x = 0; x < image.width(); ++x)
+            if (at(image, x, 71) != kBackground && x > 62) lines.push_back(x);  // right of the Y axis
+        QVERIFY2(lines.size() >= 14, qPrintable(QString::number(lines.size())));
+        for (size_t k = 1; k < lines.size(); ++k) QCOMPARE(lines[k] - lines[k - 1], 20);
+        QVERIFY(qGray(at(image, lines.front(), 71)) > qGray(kBackground) + 8);  // a user can see it
+
+        // Seen from the front the plane is edge-on: no grid and no axes.
+        canvas.state().camera.pitch = -std::numbers::pi / 2;
+        const QImage front = canvas.image();
+        for (int x = 0; x < front.width(); ++x) QCOMPARE(at(front, x, 71), kBackground);
+    }
+
+    void shapesInTheirColourSelectionOrangeWithMarkers() {
+        // A red square from (50, 50) to (90, 70): view x 160 … 240, y 160 … 200.
+        for (const bool layerVisible : {true, false}) {
+            Canvas canvas(drawing(rect("1", 50, 50, 90, 70), "255,0,0", layerVisible));
+            const QImage plain = canvas.image();
+            // A hidden layer's unselected shape is not drawn; a visible one is red where its edge runs.
+            auto reddest = [](const QImage& image, int x, int viewY) {
+                QRgb best = at(image, x, viewY);
+                for (int dy = -1; dy <= 1; ++dy)
+                    if (qRed(at(image, x, viewY + dy)) > qRed(best)) best = at(image, x, viewY + dy);
+                return best;
+            };
+            const QRgb edge = reddest(plain, 205, 160);
+            if (layerVisible) {
+                QVERIFY(qRed(edge) > 120 && qRed(edge) > 3 * qGreen(edge));
+            } else {
+                QVERIFY(qRed(edge) < 70);
+            }
+            QCOMPARE(at(plain, 205, 180), kBackground);  // inside the square, between grid lines
+
+            canvas.state().selected.insert("1");
+            const QImage selected = canvas.image();
+            // Selected: orange, with a filled 6 × 6 marker on every vertex, hidden layer or not.
+            const QRgb orange = qRgb(255, 149, 0);
+            QCOMPARE(reddest(selected, 205, 160), orange);
+            for (int x = 157; x <= 162; ++x)
+                for (int y = 157; y <= 162; ++y) QCOMPARE(at(selected, x, y), orange);
+            for (const auto& [x, y] : {std::pair{155, 155}, std::pair{164, 164}, std::pair{155, 164}, std::pair{164, 155}})
+                QVERIFY(at(selected, x, y) != orange);
+            for (const auto& [x, y] : {std::pair{240, 160}, std::pair{240, 200}, std::pair{160, 200}})
+                QCOMPARE(at(selected, x, y), orange);
+        }
+    }
+
+    void toolpathFeedsGreenRapidsDashedYellow() {
+        Canvas canvas(drawing(""));
+        // A rapid along y = 45 (view y 150) from x = 5 to 55 (view 70 … 170), then a feed up x = 55 (view 170).
+        canvas.state().toolpath = {move(V(5, 45, 0), true), move(V(55, 45, 0), true), move(V(55, 75, 0), false)};
+        const QImage image = canvas.image();
+        int yellow = 0, gaps = 0;
+        for (int x = 75; x <= 165; ++x) {
+            const QRgb c = at(image, x, 150);
+            if (qRed(c) > 90 && qGreen(c) > 80 && qBlue(c) < qRed(c) - 30) ++yellow;
+            if (c == kBackground) ++gaps;
+        }
+        QVERIFY2(yellow > 15 && gaps > 15, qPrintable(QStringLiteral("%1 %2").arg(yellow).arg(gaps)));
+        const QRgb feed = std::max(at(image, 169, 170), at(image, 170, 170), [](QRgb a, QRgb b) { return qGreen(a) < qGreen(b); });
+        QVERIFY(qGreen(feed) > 110 && qGreen(feed) > qRed(feed) + 50);
+
+        // Hidden toolpath, or one move only: nothing.
+        canvas.state().setShowToolpath(false);
+        QCOMPARE(at(canvas.image(), 170, 170), kBackground);
+        canvas.state().setShowToolpath(true);
+        canvas.state().toolpath.resize(1);
+        QCOMPARE(at(canvas.image(), 170, 170), kBackground);
+    }
+
+    void draftingBoxGrowsWithItsLines() {
+        // Rows of the dark box in one column, counted from the top of the view.
+        auto boxRows = [](const QImage& image, int x) {
+            int rows = 0;
+            for (int y = 0; y < image.height() / 2; ++y) rows += isDark(image.pixel(x, y)) ? 1 : 0;
+            return rows;
+        };
+        Canvas canvas(drawing(""), 800, 400);
+        QCOMPARE(boxRows(canvas.image(), 700), 0);  // select tool without a snap: no box
+        canvas.state().snapResult = SnapResult{V(10, 20, 0), SnapKind::grid, "siatka", std::nullopt};
+        QImage image = canvas.image();
+        QCOMPARE(boxRows(image, 700), 31);
+        QVERIFY(isDark(image.pixel(700, 10)) && !isDark(image.pixel(700, 9)));
+
+        canvas.state().draft.begin(DraftMode::rectangle);
+        QVERIFY(!canvas.state().draft.click(V(10, 10, 0)));
+        canvas.state().draft.updateCursor(V(40, 30, 0));
+        image = canvas.image();
+        QCOMPARE(boxRows(image, 700), 69);
+        // The ghost rectangle in cyan: its right edge at x = 40 (view 140) between y 10 and 30.
+        const QRgb ghost = at(image, 140, 110);
+        QVERIFY(qBlue(ghost) > 150 && qRed(ghost) < qBlue(ghost) - 60);
+
+        // A narrow view keeps the box 100 points wide.
+        canvas.view.resize(150, 400);
+        image = canvas.image();
+        QVERIFY(isDark(image.pixel(105, 12)));
+        QVERIFY(!isDark(image.pixel(115, 12)));
+    }
+
+    void sessionChangesReachTheCanvas() {
+        Canvas canvas(drawing(rect("1", 0, 0, 10, 10)));
+        // A new document is framed at the next paint.
+        canvas.session.newProject();
+        canvas.image();
+        QCOMPARE(canvas.state().camera.scale, 5.0);
+        QCOMPARE(canvas.state().camera.origin, (ViewPoint{60, 60}));
+        // An edit drops the toolpath and the half-done figure; undo keeps the camera.
+        canvas.state().camera.scale = 3;
+        canvas.state().toolpath = {move(V(0, 0, 0), true), move(V(5, 5, 0), false)};
+        canvas.state().draft.begin(DraftMode::polyline);
+        QVERIFY(canvas.session.mutate("Edycja", [](Project&) {}));
+        QVERIFY(canvas.state().toolpath.empty());
+        QCOMPARE(canvas.state().draft.mode, DraftMode::select);
+        canvas.session.undo();
+        canvas.image();
+        QCOMPARE(canvas.state().camera.scale, 3.0);
+    }
+
+    void mainWindowScreenshot() {
+        TempFolder folder;
+        const std::string sample =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"Płyta\" units=\"Millimeters\">"
+            "<layers><layer name=\"Rysunek\" color=\"60,180,230\"><objects>"
+            "<pline id=\"1\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>0,0,0</p><p>120,0,0</p><p>120,80,0</p>"
+            "<p>0,80,0</p></pts></pline>"
+            "<circle id=\"2\" c=\"30,40,0\" d=\"20\"><mat m=\"Identity\"/></circle>"
+            "<circle id=\"3\" c=\"90,40,0\" d=\"20\"><mat m=\"Identity\"/></circle>"
+            "<pline id=\"4\"><mat m=\"Identity\"/><pts><p>20,95,0</p><p>60,110,0</p><p>100,95,0</p></pts></pline>"
+            "</objects></layer></layers><parts><part Name=\"Część\"><machineops>"
+            "<profile><Name>Profil 1</Name><primitive><prim>1</prim></primitive><ToolDiameter>6</ToolDiameter>"
+            "<StockSurface>0</StockSurface><CutFeedrate>800</CutFeedrate><PlungeFeedrate>300</PlungeFeedrate><ClearancePlane>5</ClearancePlane><SpindleSpeed>18000</SpindleSpeed><ToolNumber>1</ToolNumber>"
+            "<WorkPlane>XY</WorkPlane><SpindleDirection>CW</SpindleDirection><ToolProfile>EndMill</ToolProfile>"
+            "<MillingDirection>Conventional</MillingDirection><CutOrdering>DepthFirst</CutOrdering><TargetDepth>-3</TargetDepth><DepthIncrement>1.5</DepthIncrement><InsideOutside>Outside</InsideOutside>"
+            "</profile></machineops></part></parts></CADFile>\n";
+        writeAll(folder / "Płyta.cb", sample);
+        Settings::shared().remove("lastDocumentPath");
+        HeadlessPlatform platform;
+        AppController controller(platform.services());
+        controller.applicationDidFinishLaunching({"quorvane", (folder / "Płyta.cb").string()});
+        QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+        DrawingView* view = controller.drawingView();
+        QVERIFY(view && controller.canvas() == view);
+        QCOMPARE(view->objectName(), QStringLiteral("cadCanvas"));
+        QCOMPARE(view->accessibleName(), QStringLiteral("Rysunek CAD"));
+        QVERIFY(view->hasMouseTracking());
+        QCOMPARE(view->focusPolicy(), Qt::StrongFocus);
+        QVERIFY(controller.session().project());
+
+        view->grab();  // the loaded drawing is framed at its first paint
+        // The drawing fills the canvas with a 50-point margin: both corners of the plate inside the view.
+        for (const V& corner : {V(0, 0, 0), V(120, 110, 0)}) {
+            const ViewPoint p = view->state().screen(corner);
+            QVERIFY(p.x >= 49 && p.x <= view->width() - 49 && p.y >= 49 && p.y <= view->height() - 49);
+        }
+        Project& project = *controller.session().project();
+        view->state().toolpath = AdvancedCAM::generate(project, project.operations().at(0), plainRun()).moves;
+        QVERIFY(view->state().toolpath.size() > 10);
+        view->state().selected.insert("4");
+        view->state().draft.begin(DraftMode::rectangle);
+        QVERIFY(!view->state().draft.click(V(45, 20, 0)));
+        view->state().draft.updateCursor(V(75, 60, 0));
+        view->state().snapResult = SnapResult{V(75, 60, 0), SnapKind::grid, "siatka", std::nullopt};
+
+        const QImage image = controller.window()->grab().toImage();
+        QVERIFY(image.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/canvas-main-window.png")));
+        const QImage canvasImage = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(canvasImage.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/canvas.png")));
+        QCOMPARE(at(canvasImage, canvasImage.width() - 5, canvasImage.height() / 2), kBackground);
+    }
+};
+
+QV_GUI_TEST(DrawingViewTest)
+
+}  // namespace qv::test
+
+#include "DrawingViewTest.moc"
