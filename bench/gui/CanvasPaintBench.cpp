@@ -1,5 +1,6 @@
 // Speed of a full canvas repaint into a 1440 × 900 image: 10,000 closed 50-point shapes, with and without a
-// 500,000-move toolpath over them. Goal: under 200 ms for both together.
+// 500,000-move toolpath over them. Goal: under 200 ms for both together. And the repaint after a pointer
+// move that changed only the drafting overlay, the layers under it kept: goal under 16 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -55,6 +56,11 @@ struct Scene {
         view->fit();
         paint();  // samples the outlines once for the revision
     }
+    // A full repaint: the kept layers are dropped first.
+    void repaint() {
+        view->invalidateLayers();
+        paint();
+    }
     void paint() {
         QPainter painter(&image);
         view->paint(painter);
@@ -63,15 +69,31 @@ struct Scene {
 
 void BM_RepaintShapes(benchmark::State& state) {
     Scene scene(false);
-    for (auto _ : state) scene.paint();
+    for (auto _ : state) scene.repaint();
 }
 BENCHMARK(BM_RepaintShapes)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintShapesAndToolpath(benchmark::State& state) {
     Scene scene(true);
-    for (auto _ : state) scene.paint();
+    for (auto _ : state) scene.repaint();
 }
 BENCHMARK(BM_RepaintShapesAndToolpath)->Unit(benchmark::kMillisecond);
+
+// The rectangle tool with its first corner down, the pointer moving: only the snap cross and the ghost move.
+void BM_RepaintOverlayOnly(benchmark::State& state) {
+    Scene scene(true);
+    scene.view->state().draft.begin(qv::DraftMode::rectangle);
+    if (scene.view->state().draft.click(qv::V(100, 100, 0))) return;
+    int step = 0;
+    for (auto _ : state) {
+        const qv::V cursor(200 + step % 400, 150 + step % 300, 0);
+        scene.view->state().draft.updateCursor(cursor);
+        scene.view->state().snapResult = qv::SnapResult{cursor, qv::SnapKind::grid, "siatka", std::nullopt};
+        ++step;
+        scene.paint();
+    }
+}
+BENCHMARK(BM_RepaintOverlayOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,9 +1,15 @@
-// Every shape's outline sampled once per document revision into one flat array, under a point budget.
+// Every shape's outline sampled once per document revision into one flat array, under a point budget, with
+// the per-shape facts a repaint needs (id, colour, hidden flag, matrix, kind) read out of the XML once.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
+
+#include "document/Color.h"
+#include "document/Matrix.h"
 
 namespace qv {
 
@@ -30,10 +36,23 @@ public:
     // The segment bound every arc was sampled with.
     int arcSegments() const { return arcSegments_; }
 
+    // What a repaint reads of shape i, taken from the shape when sampled.
+    enum class Kind : unsigned char { outline, points, entity };
+    const std::string& id(size_t i) const { return ids_[i]; }
+    const Color& color(size_t i) const { return colors_[i]; }
+    bool hidden(size_t i) const { return hidden_[i] != 0; }
+    const std::optional<Matrix>& matrix(size_t i) const { return matrices_[i]; }
+    Kind kind(size_t i) const { return kinds_[i]; }
+
 private:
     std::vector<float> xyz_;
     std::vector<size_t> offsets_;  // point index of each shape's first point, and the total at the end
     int arcSegments_ = 10000;
+    std::vector<std::string> ids_;
+    std::vector<Color> colors_;
+    std::vector<unsigned char> hidden_;
+    std::vector<std::optional<Matrix>> matrices_;
+    std::vector<Kind> kinds_;
 };
 
 }  // namespace qv

@@ -158,6 +158,35 @@ void DrawingView::paint(QPainter& painter) {
     const Project* project = this->project();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
+    // The kept image is blitted 1:1 only where the painter maps view points straight onto device pixels of
+    // the same ratio; a vertex drag changes the objects with every move and is painted directly.
+    const double pixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const bool keep = painter.transform().isIdentity() && !state_.dragHandle && !state_.dragPreview;
+    if (keep && width() > 0 && height() > 0) {
+        if (!layersCurrent(project, pixelRatio)) {
+            layers_ = QImage(QSize(qRound(width() * pixelRatio), qRound(height() * pixelRatio)),
+                             QImage::Format_ARGB32_Premultiplied);
+            layers_.setDevicePixelRatio(pixelRatio);
+            QPainter base(&layers_);
+            base.setRenderHint(QPainter::Antialiasing, true);
+            paintBase(base, project);
+        }
+        painter.drawImage(QPointF(0, 0), layers_);
+    } else {
+        invalidateLayers();
+        paintBase(painter, project);
+    }
+    drawFirstPicks(painter, project);
+    drawDraftOverlay(painter, project);
+    if (hooks.drawFilletHover) hooks.drawFilletHover(painter);
+    if (hooks.drawTrimPreview) hooks.drawTrimPreview(painter);
+    drawRubberBand(painter);
+    if (hooks.drawNavigation) hooks.drawNavigation(painter);
+    drawHelpLine(painter);
+    painter.restore();
+}
+
+void DrawingView::paintBase(QPainter& painter, const Project* project) {
     painter.fillRect(QRectF(0, 0, width(), height()), qColor(CanvasTheme::background));
     drawGridAndAxes(painter);
     if (hooks.drawModels3D) hooks.drawModels3D(painter);
@@ -167,14 +196,38 @@ void DrawingView::paint(QPainter& painter) {
     if (hooks.drawDimensions) hooks.drawDimensions(painter);
     if (hooks.drawConstraintGlyphs) hooks.drawConstraintGlyphs(painter);
     if (hooks.drawLinkGlyphs) hooks.drawLinkGlyphs(painter);
-    drawFirstPicks(painter, project);
-    drawDraftOverlay(painter, project);
-    if (hooks.drawFilletHover) hooks.drawFilletHover(painter);
-    if (hooks.drawTrimPreview) hooks.drawTrimPreview(painter);
-    drawRubberBand(painter);
-    if (hooks.drawNavigation) hooks.drawNavigation(painter);
-    drawHelpLine(painter);
-    painter.restore();
+}
+
+bool DrawingView::layersCurrent(const Project* project, double pixelRatio) {
+    const ViewportCamera& c = state_.camera;
+    const ViewportCamera& k = layerKey_.camera;
+    const std::optional<std::string> revision = this->revision();
+    // The hook slots under the overlay draw from state the view cannot see: with any of them filled, the
+    // layers are painted afresh every time.
+    const bool hooked = hooks.drawModels3D || hooks.drawProfileShading || hooks.drawDimensions ||
+                        hooks.drawConstraintGlyphs || hooks.drawLinkGlyphs;
+    const bool same = !hooked && !layers_.isNull() && revision && layerKey_.project == project &&
+                      layerKey_.revision == revision && c.scale == k.scale && c.origin == k.origin &&
+                      c.center.x == k.center.x && c.center.y == k.center.y && c.center.z == k.center.z &&
+                      c.yaw == k.yaw && c.pitch == k.pitch && layerKey_.width == width() &&
+                      layerKey_.height == height() && layerKey_.pixelRatio == pixelRatio &&
+                      layerKey_.showToolpath == state_.showToolpath() && layerKey_.showHidden == state_.showHidden &&
+                      layerKey_.gridSnap == state_.gridSnap && layerKey_.gridStep == state_.gridStep &&
+                      layerKey_.selected == state_.selected && layerKey_.toolpath == state_.toolpath;
+    if (same) return true;
+    layerKey_.project = project;
+    layerKey_.revision = revision;
+    layerKey_.camera = c;
+    layerKey_.width = width();
+    layerKey_.height = height();
+    layerKey_.pixelRatio = pixelRatio;
+    layerKey_.showToolpath = state_.showToolpath();
+    layerKey_.showHidden = state_.showHidden;
+    layerKey_.gridSnap = state_.gridSnap;
+    layerKey_.gridStep = state_.gridStep;
+    layerKey_.selected = state_.selected;
+    layerKey_.toolpath = state_.toolpath;
+    return false;
 }
 
 void DrawingView::drawGridAndAxes(QPainter& painter) {
@@ -212,21 +265,27 @@ void DrawingView::drawObjects(QPainter& painter, const Project* project) {
     const QColor orange = qColor(SystemColors::orange);
     LineBatch batch(painter, lineBuffer_);
     std::vector<QRectF> markers;
-    for (size_t i = 0; i < shapes.size(); ++i) {
-        const Shape& shape = shapes[i];
-        const std::string id = shape.id();
-        const bool selected = state_.selected.count(id) > 0;
-        if (shape.hidden() && !selected && !state_.showHidden) continue;
+    // Ids, colours, hidden flags, matrices and kinds come from the per-revision cache, not the XML.
+    const size_t count = std::min(shapes.size(), samples.shapeCount());
+    for (size_t i = 0; i < count; ++i) {
+        const std::string& id = samples.id(i);
+        const bool selected = !state_.selected.empty() && state_.selected.count(id) > 0;
+        const bool hidden = samples.hidden(i);
+        if (hidden && !selected && !state_.showHidden) continue;
         // A vertex drag shows the shape as it would be after it; colour and selection stay the shape's own.
         std::optional<Shape> preview;
         if (state_.dragHandle && state_.dragHandle->shapeID == id && state_.dragPreview)
             preview = state_.dragPreview->shape();
+        const Shape& shape = shapes[i];
         const Shape& drawn = preview ? *preview : shape;
-        const QColor colour = selected ? orange : withAlpha(shape.color(), shape.hidden() ? 0.28 : 0.85);
-        const std::optional<Matrix> m = matrix(drawn.node());
-        const std::string kind = drawn.kind();
+        const QColor colour = selected ? orange : withAlpha(samples.color(i), hidden ? 0.28 : 0.85);
+        const std::optional<Matrix> m = preview ? matrix(drawn.node()) : samples.matrix(i);
+        const CanvasSamples::Kind kind = !preview ? samples.kind(i)
+                                        : drawn.kind() == "points" ? CanvasSamples::Kind::points
+                                        : drawn.kind() == "entity" ? CanvasSamples::Kind::entity
+                                                                   : CanvasSamples::Kind::outline;
 
-        if (kind == "points" && m) {
+        if (kind == CanvasSamples::Kind::points && m) {
             batch.use(roundPen(colour, selected ? 2 : 1.2));
             for (const V& vertex : drawn.vertices()) {
                 const QPointF p = toWidget(camera.screen(transform(vertex, *m)));
@@ -236,7 +295,7 @@ void DrawingView::drawObjects(QPainter& painter, const Project* project) {
         } else {
             const QPen pen = roundPen(colour, selected ? 2.4 : 1.1);
             batch.use(pen);
-            if (kind == "entity" && m) {
+            if (kind == CanvasSamples::Kind::entity && m) {
                 // Region loops walked as closed, arcs within the same sampling budget as every outline.
                 for (const std::vector<V>& loop : camBamRegionLoops(drawn.node())) {
                     if (loop.size() < 2) continue;
@@ -260,7 +319,7 @@ void DrawingView::drawObjects(QPainter& painter, const Project* project) {
                 const std::vector<V> points = preview->sampled(samples.arcSegments());
                 outline(points.data(), points.size(),
                         [&](const V* base, size_t k) { return toWidget(camera.screen(base[k])); });
-            } else if (i < samples.shapeCount()) {
+            } else {
                 const std::span<const float> xyz = samples.outline(i);
                 outline(xyz.data(), xyz.size() / 3, [&](const float* base, size_t k) {
                     return toWidget(camera.screen(V(base[3 * k], base[3 * k + 1], base[3 * k + 2])));
@@ -337,7 +396,7 @@ void DrawingView::drawDraftOverlay(QPainter& painter, const Project* project) {
         LineBatch batch(painter, lineBuffer_);
         batch.use(roundPen(withAlpha(SystemColors::cyan, 0.7), 1.3));
         for (size_t i = 0; i < shapes.size() && i < samples.shapeCount(); ++i) {
-            if (!state_.moveIDs.count(shapes[i].id())) continue;
+            if (!state_.moveIDs.count(samples.id(i))) continue;
             const std::span<const float> xyz = samples.outline(i);
             auto at = [&](size_t k) {
                 return toWidget(camera.screen(V(xyz[3 * k] + delta.x, xyz[3 * k + 1] + delta.y, xyz[3 * k + 2] + delta.z)));

@@ -4,9 +4,11 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <QImage>
 #include <QLineF>
 #include <QPointF>
 #include <QWidget>
@@ -46,8 +48,11 @@ public:
     // Drops every half-done gesture and repaints.
     void cancelInteraction();
 
-    // Paints the whole canvas in paint order; the painter covers the view's bounds.
+    // Paints the whole canvas in paint order; the painter covers the view's bounds. The layers under the
+    // drafting overlay are kept as an image and reused while nothing they show has changed.
     void paint(QPainter& painter);
+    // Drops the kept image of the layers under the drafting overlay: the next paint draws them afresh.
+    void invalidateLayers() { layers_ = QImage(); }
 
     // The drawing steps that other subsystems provide, called in paint order with the canvas's painter:
     // 3D model images and profile shading under the objects; dimensions, constraint and link glyphs over
@@ -70,6 +75,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The layers under the drafting overlay: background, grid, axes, 3D models, objects, selection,
+    // toolpath, dimensions and glyphs.
+    void paintBase(QPainter& painter, const Project* project);
+    // Whether the kept image shows the layers as they would be painted now; records the inputs otherwise.
+    bool layersCurrent(const Project* project, double pixelRatio);
     void drawGridAndAxes(QPainter& painter);
     void drawObjects(QPainter& painter, const Project* project);
     void drawToolpath(QPainter& painter);
@@ -89,6 +99,20 @@ private:
     // Scratch buffers of the paint routine, kept so that repaints of a large drawing do not reallocate.
     std::vector<QLineF> lineBuffer_;
     std::vector<QPointF> pointBuffer_;
+    // The kept image of the layers under the overlay, and everything it was painted from.
+    struct LayerKey {
+        const Project* project = nullptr;
+        std::optional<std::string> revision;
+        ViewportCamera camera;
+        int width = 0, height = 0;
+        double pixelRatio = 0;
+        std::set<std::string, std::less<>> selected;
+        std::vector<Move> toolpath;
+        bool showToolpath = false, showHidden = false, gridSnap = false;
+        double gridStep = 0;
+    };
+    QImage layers_;
+    LayerKey layerKey_;
 };
 
 }  // namespace qv

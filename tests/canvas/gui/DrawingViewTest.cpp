@@ -180,6 +180,37 @@ private slots:
         QVERIFY(!isDark(image.pixel(115, 12)));
     }
 
+    void keptLayersMatchAFreshPaint() {
+        // Each change, then a repaint that may reuse the kept layers: the pixels are those of a repaint that
+        // draws everything afresh, and differ from the picture before the change.
+        Canvas canvas(drawing(rect("1", 10, 10, 60, 40) + rect("2", 80, 20, 120, 70)), 400, 300);
+        canvas.state().toolpath = {move(V(0, 0, -1), true), move(V(30, 30, -1), false), move(V(90, 10, -1), false)};
+        const std::vector<std::pair<const char*, std::function<void(CanvasState&)>>> changes = {
+            {"overlay", [](CanvasState& s) {
+                 s.draft.begin(DraftMode::rectangle);
+                 QVERIFY(!s.draft.click(V(20, 20, 0)));
+                 s.draft.updateCursor(V(50, 35, 0));
+                 s.snapResult = SnapResult{V(50, 35, 0), SnapKind::grid, "siatka", std::nullopt};
+             }},
+            {"camera", [](CanvasState& s) {
+                 s.camera.scale = 3;
+                 s.camera.origin = ViewPoint{40, 50};
+             }},
+            {"selection", [](CanvasState& s) { s.selected.insert("2"); }},
+            {"toolpath in place", [](CanvasState& s) { s.toolpath[2].p = V(100, 60, -1); }},
+        };
+        QImage before = canvas.image();
+        for (const auto& [name, change] : changes) {
+            change(canvas.state());
+            const QImage kept = canvas.image();
+            canvas.view.invalidateLayers();
+            const QImage fresh = canvas.image();
+            QVERIFY2(kept == fresh, name);
+            QVERIFY2(kept != before, name);
+            before = fresh;
+        }
+    }
+
     void sessionChangesReachTheCanvas() {
         Canvas canvas(drawing(rect("1", 0, 0, 10, 10)));
         // A new document is framed at the next paint.
