@@ -164,12 +164,13 @@ void DrawingView::paint(QPainter& painter) {
     const bool keep = painter.transform().isIdentity() && !state_.dragHandle && !state_.dragPreview;
     if (keep && width() > 0 && height() > 0) {
         if (!layersCurrent(project, pixelRatio)) {
-            layers_ = QImage(QSize(qRound(width() * pixelRatio), qRound(height() * pixelRatio)),
-                             QImage::Format_ARGB32_Premultiplied);
+            const QSize pixels(qRound(width() * pixelRatio), qRound(height() * pixelRatio));
+            if (layers_.size() != pixels) layers_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             layers_.setDevicePixelRatio(pixelRatio);
             QPainter base(&layers_);
             base.setRenderHint(QPainter::Antialiasing, true);
             paintBase(base, project);
+            layersValid_ = true;
         }
         painter.drawImage(QPointF(0, 0), layers_);
     } else {
@@ -206,7 +207,7 @@ bool DrawingView::layersCurrent(const Project* project, double pixelRatio) {
     // layers are painted afresh every time.
     const bool hooked = hooks.drawModels3D || hooks.drawProfileShading || hooks.drawDimensions ||
                         hooks.drawConstraintGlyphs || hooks.drawLinkGlyphs;
-    const bool same = !hooked && !layers_.isNull() && revision && layerKey_.project == project &&
+    const bool same = !hooked && layersValid_ && revision && layerKey_.project == project &&
                       layerKey_.revision == revision && c.scale == k.scale && c.origin == k.origin &&
                       c.center.x == k.center.x && c.center.y == k.center.y && c.center.z == k.center.z &&
                       c.yaw == k.yaw && c.pitch == k.pitch && layerKey_.width == width() &&
@@ -215,6 +216,7 @@ bool DrawingView::layersCurrent(const Project* project, double pixelRatio) {
                       layerKey_.gridSnap == state_.gridSnap && layerKey_.gridStep == state_.gridStep &&
                       layerKey_.selected == state_.selected && layerKey_.toolpath == state_.toolpath;
     if (same) return true;
+    layersValid_ = false;
     layerKey_.project = project;
     layerKey_.revision = revision;
     layerKey_.camera = c;

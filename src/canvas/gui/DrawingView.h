@@ -52,7 +52,7 @@ public:
     // drafting overlay are kept as an image and reused while nothing they show has changed.
     void paint(QPainter& painter);
     // Drops the kept image of the layers under the drafting overlay: the next paint draws them afresh.
-    void invalidateLayers() { layers_ = QImage(); }
+    void invalidateLayers() { layersValid_ = false; }
 
     // The drawing steps that other subsystems provide, called in paint order with the canvas's painter:
     // 3D model images and profile shading under the objects; dimensions, constraint and link glyphs over
@@ -111,7 +111,8 @@ private:
         bool showToolpath = false, showHidden = false, gridSnap = false;
         double gridStep = 0;
     };
-    QImage layers_;
+    QImage layers_;  // kept at its size and reused, so a full repaint allocates no new image
+    bool layersValid_ = false;
     LayerKey layerKey_;
 };
 
