@@ -8,21 +8,12 @@
 #include "threed/DropCutter.h"
 #include "threed/Finishing3D.h"
 #include "threed/Roughing3D.h"
+#include "WavyRelief.h"
 
 namespace {
 
 const qv::Relief& wavyRelief() {
-    static const qv::Relief relief = [] {
-        qv::Relief r;
-        r.cell = 0.1;
-        r.nx = r.ny = 1000;
-        r.z.resize(1'000'000);
-        for (int iy = 0; iy < r.ny; ++iy)
-            for (int ix = 0; ix < r.nx; ++ix)
-                r.z[static_cast<size_t>(iy) * r.nx + ix] =
-                    static_cast<float>(-3 - 2 * std::sin(ix * 0.013) * std::cos(iy * 0.021));
-        return r;
-    }();
+    static const qv::Relief relief = qv::bench::makeWavyRelief(false);
     return relief;
 }
 

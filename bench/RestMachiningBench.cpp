@@ -8,25 +8,12 @@
 #include "threed/Machining3DWriter.h"
 #include "threed/Finishing3D.h"
 #include "threed/RestMachining.h"
+#include "WavyRelief.h"
 
 namespace {
 
-// The wavy surface of the drop-cutter benchmark with grooves 4 mm wide and 2 mm deep every 20 mm in X and Y.
 const qv::Relief& groovedRelief() {
-    static const qv::Relief relief = [] {
-        qv::Relief r;
-        r.cell = 0.1;
-        r.nx = r.ny = 1000;
-        r.z.resize(1'000'000);
-        for (int iy = 0; iy < r.ny; ++iy)
-            for (int ix = 0; ix < r.nx; ++ix) {
-                const double x = (ix + 0.5) * 0.1, y = (iy + 0.5) * 0.1;
-                const bool groove = std::fabs(std::fmod(x, 20) - 10) < 2 || std::fabs(std::fmod(y, 20) - 10) < 2;
-                r.z[static_cast<size_t>(iy) * r.nx + ix] =
-                    static_cast<float>(-3 - 2 * std::sin(ix * 0.013) * std::cos(iy * 0.021) - (groove ? 2 : 0));
-            }
-        return r;
-    }();
+    static const qv::Relief relief = qv::bench::makeWavyRelief(true);
     return relief;
 }
 

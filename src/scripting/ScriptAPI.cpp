@@ -93,6 +93,14 @@ std::optional<bool> ScriptAPI::b(const Dict& options, const std::string& key) {
     return std::nullopt;
 }
 
+void ScriptAPI::set(const Dict& options, const std::string& key, double& field) {
+    if (auto v = d(options, key)) field = *v;
+}
+
+void ScriptAPI::set(const Dict& options, const std::string& key, bool& field) {
+    if (auto v = b(options, key)) field = *v;
+}
+
 std::optional<std::string> ScriptAPI::s(const Dict& options, const std::string& key) {
     auto found = options.find(key);
     if (found == options.end()) return std::nullopt;

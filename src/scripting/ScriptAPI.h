@@ -54,6 +54,9 @@ public:
     static std::optional<double> d(const Dict& options, const std::string& key);
     static std::optional<bool> b(const Dict& options, const std::string& key);
     static std::optional<std::string> s(const Dict& options, const std::string& key);
+    // The option, when it is of the field's kind (as `d` and `b` read it), replaces the field's value.
+    static void set(const Dict& options, const std::string& key, double& field);
+    static void set(const Dict& options, const std::string& key, bool& field);
     // The tool with that number (fraction dropped); none for none, a number that is not finite or not
     // an integer in range, or a tool the run's library lacks.
     std::optional<ToolEntry> tool(std::optional<double> number) const;

@@ -40,29 +40,23 @@ void ScriptAPI::applyMachining(std::int64_t model, const Dict& options) {
         m.restStepOver = rest->diameter * 0.1;
         m.restStepDown = rest->depthPerPass;
     }
-    auto number = [&](const char* key, double& field) {
-        if (auto v = d(options, key)) field = *v;
-    };
-    auto flag = [&](const char* key, bool& field) {
-        if (auto v = b(options, key)) field = *v;
-    };
-    flag("rough", m.roughing);
-    number("roughDiameter", m.roughDiameter);
-    number("stepDown", m.stepDown);
-    number("roughStepOver", m.roughStepOver);
-    number("allowance", m.allowance);
-    number("ramp", m.rampAngle);
-    flag("finish", m.finishing);
-    number("finishDiameter", m.finishDiameter);
-    flag("finishBall", m.finishBall);
-    number("finishStepOver", m.finishStepOver);
+    set(options, "rough", m.roughing);
+    set(options, "roughDiameter", m.roughDiameter);
+    set(options, "stepDown", m.stepDown);
+    set(options, "roughStepOver", m.roughStepOver);
+    set(options, "allowance", m.allowance);
+    set(options, "ramp", m.rampAngle);
+    set(options, "finish", m.finishing);
+    set(options, "finishDiameter", m.finishDiameter);
+    set(options, "finishBall", m.finishBall);
+    set(options, "finishStepOver", m.finishStepOver);
     if (auto direction = s(options, "direction")) m.direction = *direction;
-    flag("rest", m.rest);
-    number("restDiameter", m.restDiameter);
-    number("restStepOver", m.restStepOver);
-    number("restStepDown", m.restStepDown);
-    number("clearance", m.clearance);
-    flag("inside", m.stayInside);
+    set(options, "rest", m.rest);
+    set(options, "restDiameter", m.restDiameter);
+    set(options, "restStepOver", m.restStepOver);
+    set(options, "restStepDown", m.restStepDown);
+    set(options, "clearance", m.clearance);
+    set(options, "inside", m.stayInside);
     m.validate();
     setMachining3D(p_, m, model);
 }

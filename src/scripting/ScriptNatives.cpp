@@ -312,14 +312,14 @@ struct ScriptNativeBodies {
             settings.toolProfile = entry->profile == "VCutter" ? "VCutter" : "EndMill";
         }
         if (auto v = ScriptAPI::d(o, "depth")) settings.depth = -std::fabs(*v);
-        if (auto v = ScriptAPI::d(o, "stepdown")) settings.increment = *v;
-        if (auto v = ScriptAPI::d(o, "diameter")) settings.diameter = *v;
-        if (auto v = ScriptAPI::d(o, "feed")) settings.feed = *v;
-        if (auto v = ScriptAPI::d(o, "plunge")) settings.plunge = *v;
-        if (auto v = ScriptAPI::d(o, "spindle")) settings.spindle = *v;
-        if (auto v = ScriptAPI::d(o, "clearance")) settings.clearance = *v;
-        if (auto v = ScriptAPI::d(o, "finish")) settings.finish = *v;
-        if (auto v = ScriptAPI::b(o, "dogbone")) settings.dogbone = *v;
+        ScriptAPI::set(o, "stepdown", settings.increment);
+        ScriptAPI::set(o, "diameter", settings.diameter);
+        ScriptAPI::set(o, "feed", settings.feed);
+        ScriptAPI::set(o, "plunge", settings.plunge);
+        ScriptAPI::set(o, "spindle", settings.spindle);
+        ScriptAPI::set(o, "clearance", settings.clearance);
+        ScriptAPI::set(o, "finish", settings.finish);
+        ScriptAPI::set(o, "dogbone", settings.dogbone);
         const bool inside = ScriptAPI::s(o, "side") == "inside";
         const std::string drillMethod = kindText == "spiral" ? "SpiralMill_CW" : "CannedCycle";
         Project& p = api.project();
@@ -348,14 +348,14 @@ struct ScriptNativeBodies {
         // A number that is no whole number in range names no tool at all.
         if (number && std::isfinite(*number) && std::fabs(*number) < 9.2e18)
             settings.tool = static_cast<std::int64_t>(std::trunc(*number));
-        if (auto v = ScriptAPI::d(o, "angle")) settings.angle = *v;
-        if (auto v = ScriptAPI::d(o, "diameter")) settings.diameter = *v;
-        if (auto v = ScriptAPI::d(o, "maxDepth")) settings.maxDepth = *v;
-        if (auto v = ScriptAPI::d(o, "stepDown")) settings.stepDown = *v;
-        if (auto v = ScriptAPI::d(o, "step")) settings.step = *v;
-        if (auto v = ScriptAPI::d(o, "feed")) settings.feed = *v;
-        if (auto v = ScriptAPI::d(o, "plunge")) settings.plunge = *v;
-        if (auto v = ScriptAPI::d(o, "spindle")) settings.spindle = *v;
+        ScriptAPI::set(o, "angle", settings.angle);
+        ScriptAPI::set(o, "diameter", settings.diameter);
+        ScriptAPI::set(o, "maxDepth", settings.maxDepth);
+        ScriptAPI::set(o, "stepDown", settings.stepDown);
+        ScriptAPI::set(o, "step", settings.step);
+        ScriptAPI::set(o, "feed", settings.feed);
+        ScriptAPI::set(o, "plunge", settings.plunge);
+        ScriptAPI::set(o, "spindle", settings.spindle);
         VCarveJob job;
         job.name = ScriptAPI::s(o, "name").value_or("V-carving (skrypt)");
         job.ids = sortedIDs(ids);
