@@ -309,6 +309,11 @@ TEST(EditCommands, CopyThenPasteStepsByTenMillimetres) {
         EXPECT_EQ(f.session.history.undoName(), "Wklej");
     }
     EXPECT_EQ(f.session.status(), "Wklejono 2 obiektów (przesunięte o 30 mm).");
+    // The series lives for the program, not for the document: another project continues it.
+    f.openFile("inny.cb", drawingInUnits("Millimeters"));
+    const EditOutcome outcome = f.commands.paste();
+    EXPECT_EQ(outcome.select, (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(f.session.status(), "Wklejono 2 obiektów (przesunięte o 40 mm).");
 }
 
 TEST(EditCommands, CutThenPasteLandsInPlace) {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QLabel>
 #include <QMimeData>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "platform/qt/QtClipboard.h"
+#include "platform/qt/QtDialogs.h"
 
 namespace qv::test {
 
@@ -113,6 +115,21 @@ private slots:
         QCOMPARE(shell.controller.status()->text(), QStringLiteral("Wklejono 2 obiektów w to samo miejsce."));
         const QImage image = shell.controller.window()->grab().toImage();
         QVERIFY(image.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/edit-paste.png")));
+    }
+
+    void transformFormAsShown() {
+        Shell shell;
+        shell.canvas().selected = {"1", "2"};
+        shell.trigger("Edycja", "Obróć / skaluj / odbij…");  // the headless form is cancelled
+        QCOMPARE(shell.platform.form.shown.size(), size_t{1});
+        const FormRequest& request = shell.platform.form.shown[0];
+        QCOMPARE(request.fields[0].text, std::string("60"));
+        QCOMPARE(request.fields[1].text, std::string("40"));
+        std::unique_ptr<QDialog> form(QtInputForm::build(request, nullptr));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(form->grab().toImage().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/edit-transform-form.png")));
+        QVERIFY(!shell.session().history.canUndo());
     }
 
     void viewSwitchesAreNoEdits() {
