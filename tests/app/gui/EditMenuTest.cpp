@@ -98,8 +98,10 @@ private slots:
         Shell shell;
         shell.controller.window()->show();
         QVERIFY(QTest::qWaitForWindowExposed(shell.controller.window()));
+        QApplication::setActiveWindow(shell.controller.window());
+        QVERIFY(QTest::qWaitForWindowActive(shell.controller.window()));
         shell.controller.canvas()->setFocus();
-        shell.trigger("Edycja", "Zaznacz wszystko");
+        QTest::keyClick(shell.controller.window(), Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(shell.canvas().selected, shell.ids({"1", "2"}));  // the hidden layer's circle is left out
         shell.trigger("Edycja", "Kopiuj");
         QCOMPARE(shell.controller.status()->text(), QStringLiteral("Skopiowano 2 obiektów (Ctrl+V wkleja)."));
@@ -150,8 +152,12 @@ private slots:
     void newProjectDropsTheCanvasSelection() {
         Shell shell;
         shell.canvas().selected = {"1"};
+        shell.canvas().toolpath.push_back(Move{});
+        shell.session().generated = NCProgram{};
         shell.trigger("Plik", "Nowy projekt");
         QVERIFY(shell.canvas().selected.empty());
+        QVERIFY(shell.canvas().toolpath.empty());
+        QVERIFY(!shell.session().generated);
         QCOMPARE(shell.session().windowTitle(), std::string("Nowy projekt — Quorvane 0.5"));
     }
 };
