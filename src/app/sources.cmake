@@ -1,12 +1,15 @@
 # Sources of src/app.
 list(APPEND CORE_SOURCES
+  app/ClipboardCommands.cpp
   app/DocumentSession.cpp
+  app/EditCommands.cpp
   app/SessionFiles.cpp
   app/SessionLaunch.cpp
   app/SnapshotHistory.cpp
 )
 list(APPEND GUI_SOURCES
   app/gui/AppController.cpp
+  app/gui/AppControllerEdits.cpp
   app/gui/GuiStart.cpp
   app/gui/MainMenu.cpp
 )
