@@ -7,5 +7,6 @@ list(APPEND TEST_SOURCES
 )
 list(APPEND GUI_TEST_SOURCES
   app/gui/AppControllerTest.cpp
+  app/gui/LanguageMenuTest.cpp
 )
-list(APPEND GUI_TEST_CLASSES AppControllerTest)
+list(APPEND GUI_TEST_CLASSES AppControllerTest LanguageMenuTest)
