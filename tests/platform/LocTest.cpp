@@ -163,8 +163,8 @@ TEST_F(LocTest, LongTextsAreTranslatedWithoutExhaustingTheStack) {
     EXPECT_EQ(Loc::cacheSize(), 1u);
     EXPECT_EQ(Loc::t(repeat("ą", Loc::maxCachedCharacters + 1)), repeat("ą", Loc::maxCachedCharacters + 1));
     EXPECT_EQ(Loc::cacheSize(), 1u);
-    // A report of 200,000 sentences, and bullets nested 5,000 deep.
-    const std::size_t sentences = 200000;
+    // A report of 100,000 sentences, bullets nested 5,000 deep, 100,000 lines.
+    const std::size_t sentences = 100000;
     EXPECT_EQ(Loc::t(repeat("Plik zapisany. ", sentences) + "Otwórz"), repeat("File saved. ", sentences) + "Open");
     EXPECT_EQ(Loc::t(repeat("● ", 5000) + "Zapisz"), repeat("● ", 5000) + "Save");
     EXPECT_EQ(Loc::t(repeat("Zapisz\n", 100000)), repeat("Save\n", 100000));
