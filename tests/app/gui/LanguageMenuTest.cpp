@@ -78,6 +78,15 @@ void whenShown(std::function<void(QWidget*)> inspect) {
     });
 }
 
+// The drafting overlay's box while a rectangle is drawn: the tool's hint and the live sizes.
+QImage draftingBox(AppController& controller) {
+    DrawingView* canvas = controller.drawingView();
+    canvas->state().draft.begin(DraftMode::rectangle);
+    canvas->state().draft.click(V(10, 10, 0));
+    canvas->state().draft.updateCursor(V(40, 30, 0));
+    return canvas->grab().toImage().copy(QRect(10, 10, canvas->width() - 90, 19 * 2 + 12));
+}
+
 QAction* entry(QMenu* menu, const QString& code) {
     for (QAction* action : menu->actions())
         if (action->data().toString() == code) return action;
@@ -207,7 +216,7 @@ private slots:
 
     // Last: the process stays in the other language.
     void everyWindowTextIsTranslatedButEditedValues() {
-        QImage polishCanvas;
+        QImage polishCanvas, polishBox;
         QStringList polish;
         {
             Shell shell;
@@ -215,6 +224,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(shell.controller.window()));
             polish = shownTexts(shell.controller);
             polishCanvas = shell.controller.canvas()->grab().toImage();
+            polishBox = draftingBox(shell.controller);
         }
         QVERIFY(polish.size() > 100);
         // A table with every text of the window that holds a letter, and a few alert and form texts.
@@ -224,10 +234,15 @@ private slots:
         for (const char* text : {"Zapisać zmiany w projekcie?", "Niezapisane zmiany zostaną utracone.", "Zapisz", "Anuluj",
                                  "Odrzuć zmiany", "Szerokość", "Nowy prostokąt", "Zastosuj", DrawingView::helpText})
             table[text] = marked(QString::fromUtf8(text)).toStdString();
+        table["Szerokość: %@  •  Wysokość: %@"] = "Width: %@  •  Height: %@";
         writeAll(tables() / "de.json", table.dump());
         Settings::shared().setValue("ui.language", "de");
         QVERIFY(Loc::install(Settings::shared(), {}, tables()));
-        QVERIFY(LocTranslator::installIfNeeded());
+        LocTranslator* translator = LocTranslator::installIfNeeded();
+        QVERIFY(translator);
+        // A second start-up call installs nothing more.
+        QVERIFY(Loc::install(Settings::shared(), {}, tables()));
+        QCOMPARE(LocTranslator::installIfNeeded(), translator);
         QCOMPARE(QCoreApplication::translate("AppController", "Zapisz"), marked(QStringLiteral("Zapisz")));
         QCOMPARE(QCoreApplication::translate("QLineEdit", "&Undo"), QStringLiteral("&Undo"));
 
@@ -242,6 +257,10 @@ private slots:
         }
         // The canvas paints its help line translated.
         QVERIFY(shell.controller.canvas()->grab().toImage() != polishCanvas);
+        // The live sizes of the drafting overlay are drawn translated too.
+        const QImage box = draftingBox(shell.controller);
+        QVERIFY(box != polishBox);
+        QVERIFY(box.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/drafting-box-translated.png")));
         QVERIFY(shell.controller.window()->grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/window-translated.png")));
 
         // An alert: message, explanation and buttons.
