@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <unordered_map>
 
@@ -372,13 +373,16 @@ private:
     throw CAMError("Nieprawidłowy plik języka " + std::string(code) + ".json.");
 }
 
-// Collects the members of a top-level object whose values are all strings; anything else marks the file
-// invalid. Streaming keeps a hostile file (deep nesting, huge arrays) from being built in memory.
+// Collects the members of a top-level object whose values are all strings; anything else makes the file
+// invalid. Streaming keeps a hostile file (deep nesting, huge arrays) from being built in memory. As in a
+// parsed document, the last of several members with one name is the one that counts.
 class TableReader final : public nlohmann::json_sax<nlohmann::json> {
 public:
     std::unordered_map<std::string, std::string> members;
-    bool shapeOk = true;
     std::optional<nlohmann::json::parse_error> error;
+
+    // Whether the text was one object of strings.
+    bool valid() const { return object_ && wrongNames_.empty(); }
 
     bool null() override { return value(); }
     bool boolean(bool) override { return value(); }
@@ -387,18 +391,23 @@ public:
     bool number_float(number_float_t, const string_t&) override { return value(); }
     bool binary(binary_t&) override { return value(); }
     bool string(string_t& text) override {
-        if (depth_ == 1 && key_) members[*key_] = text;
-        else shapeOk = false;
+        if (depth_ == 1 && key_) {
+            members[*key_] = text;
+            wrongNames_.erase(*key_);
+        } else if (depth_ == 0) {
+            object_ = false;
+        }
         key_.reset();
         return true;
     }
     bool start_object(std::size_t) override {
-        if (depth_++ != 0) shapeOk = false;
-        key_.reset();
+        if (depth_ == 0) object_ = true;
+        else value();
+        ++depth_;
         return true;
     }
     bool key(string_t& name) override {
-        key_ = name;
+        if (depth_ == 1) key_ = name;
         return true;
     }
     bool end_object() override {
@@ -406,8 +415,9 @@ public:
         return true;
     }
     bool start_array(std::size_t) override {
+        if (depth_ == 0) object_ = false;
+        else value();
         ++depth_;
-        shapeOk = false;
         return true;
     }
     bool end_array() override {
@@ -420,13 +430,20 @@ public:
     }
 
 private:
+    // A value that is not a string: at the top it is no object; as a member's value that member is wrong.
     bool value() {
-        shapeOk = false;
+        if (depth_ == 0) object_ = false;
+        if (depth_ == 1 && key_) {
+            members.erase(*key_);
+            wrongNames_.insert(*key_);
+        }
         key_.reset();
         return true;
     }
     int depth_ = 0;
+    bool object_ = false;
     std::optional<std::string> key_;
+    std::set<std::string> wrongNames_;
 };
 
 std::string readTable(std::string_view code, const std::optional<std::filesystem::path>& folder) {
@@ -526,7 +543,7 @@ std::size_t load(std::string_view code, const std::optional<std::filesystem::pat
         if (reader.error) throw *reader.error;
         invalid(code);
     }
-    if (!reader.shapeOk) invalid(code);
+    if (!reader.valid()) invalid(code);
     current().store(build(code, reader.members));
     return reader.members.size();
 }

@@ -199,6 +199,7 @@ TEST_F(LocTest, FailedLoadsLeaveThePolishTexts) {
         {"{\"Zapisz\": {\"a\": \"b\"}}", "Nieprawidłowy plik języka de.json."},
         {"{\"Zapisz\": [\"Save\"]}", "Nieprawidłowy plik języka de.json."},
         {"\"Zapisz\"", "Nieprawidłowy plik języka de.json."},
+        {"{\"Zapisz\": \"Save\", \"Zapisz\": null}", "Nieprawidłowy plik języka de.json."},
     };
     for (const Case& c : cases) {
         write("de", c.bytes);
@@ -220,8 +221,9 @@ TEST_F(LocTest, FailedLoadsLeaveThePolishTexts) {
     write("de", "{}");
     fs::resize_file(tables() / "de.json", Loc::maxTableBytes + 1);
     EXPECT_EQ(thrownMessage([&] { Loc::load("de", tables()); }), "Nieprawidłowy plik języka de.json.");
-    // A good table after the failures works.
-    EXPECT_EQ(loadTable({{"Zapisz", "Save"}}), 1u);
+    // A good table after the failures works; of two members with one name the last counts.
+    write("de", "{\"Zapisz\": 1, \"Otwórz\": \"Open\", \"Zapisz\": \"Save\"}");
+    EXPECT_EQ(Loc::load("de", tables()), 2u);
     EXPECT_EQ(Loc::t("Zapisz"), "Save");
 }
 
