@@ -9,6 +9,7 @@ list(APPEND BENCH_SOURCES
   GeneratorBench.cpp
   GeometryBench.cpp
   InterchangeBench.cpp
+  LocBench.cpp
   NestingBench.cpp
   PartHeightmapBench.cpp
   PathBench.cpp

@@ -8,7 +8,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-urw-base35 fonts-dejavu-core
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libgif-dev libheif-dev
   libjavascriptcoregtk-4.1-dev qt6-base-dev libqt6opengl6-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libicu-dev
   libxml2-utils python3-shapely python3-ezdxf linuxcnc-uspace admesh
   locales
 )

@@ -10,6 +10,7 @@ list(APPEND CORE_SOURCES
 list(APPEND GUI_SOURCES
   app/gui/AppController.cpp
   app/gui/AppControllerEdits.cpp
+  app/gui/LanguageMenu.cpp
   app/gui/GuiStart.cpp
   app/gui/MainMenu.cpp
 )

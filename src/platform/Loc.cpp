@@ -1,32 +1,563 @@
-// The translation layer: interface texts are written in Polish and translated when shown.
+// The translation layer: the language tables as an immutable snapshot that a load replaces whole, each
+// snapshot with its own bounded cache, and the translation of one text without recursion.
 #include "platform/Loc.h"
 
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <memory>
 #include <mutex>
+#include <set>
+#include <system_error>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/CAMError.h"
+#include "platform/Graphemes.h"
 
 namespace qv::Loc {
 
 namespace {
 
-std::mutex& lock() {
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using TextMap = std::unordered_map<std::string, std::string, StringHash, std::equal_to<>>;
+
+// A table key with "%@" placeholders: the literal parts between them (n placeholders, n + 1 parts) and
+// the translation as a sequence of literal text and piece numbers.
+struct Template {
+    std::vector<std::string> parts;
+    std::string out;
+    std::size_t literal = 0;  // characters of all parts together
+    struct Segment {
+        std::string text;
+        int piece = -1;  // -1: the text; else the piece with this index (from 0)
+    };
+    std::vector<Segment> fill;
+    std::vector<bool> used;  // per piece: whether the translation places it
+    std::string key;         // for a fixed order among templates of equal length
+};
+
+// One language's tables and the cache of its translations. The tables never change once published; the
+// cache has its own lock, so a translation finished after a load can only land in the old snapshot.
+struct Tables {
+    std::string code = "pl";
+    TextMap exact;
+    std::size_t longestExact = 0;  // bytes of the longest exact key
+    std::unordered_map<std::string, std::vector<Template>, StringHash, std::equal_to<>> byPrefix;
+    std::vector<Template> loose;
+
+    mutable std::mutex cacheLock;
+    mutable TextMap cache;
+};
+
+std::atomic<std::shared_ptr<const Tables>>& current() {
+    static std::atomic<std::shared_ptr<const Tables>> tables{std::make_shared<const Tables>()};
+    return tables;
+}
+
+// Held for the whole of a load.
+std::mutex& loadLock() {
     static std::mutex m;
     return m;
 }
 
-std::string& currentCode() {
-    static std::string c = "pl";
-    return c;
+// Splits the translation into literal text and pieces: first the positional placeholders "%<i>$@" of
+// the pieces 1...n, then the plain "%@" in order (the k-th places piece k; beyond the pieces it is
+// dropped). One pass over the translation as written: a placeholder that a piece's own text contains is
+// never filled in again.
+void compileFill(Template& t) {
+    const std::size_t n = t.parts.size() - 1;
+    t.used.assign(n, false);
+    std::string literal;
+    std::size_t plain = 0;
+    const std::string& out = t.out;
+    for (std::size_t i = 0; i < out.size();) {
+        int piece = -2;  // -2: no placeholder here
+        std::size_t length = 0;
+        if (out[i] == '%' && i + 1 < out.size()) {
+            if (out[i + 1] == '@') {
+                piece = plain < n ? static_cast<int>(plain) : -1;
+                ++plain;
+                length = 2;
+            } else if (out[i + 1] >= '1' && out[i + 1] <= '9') {
+                std::size_t j = i + 1, number = 0;
+                while (j < out.size() && out[j] >= '0' && out[j] <= '9' && number <= n) number = number * 10 + (out[j++] - '0');
+                if (j + 1 < out.size() && out[j] == '$' && out[j + 1] == '@' && number >= 1 && number <= n) {
+                    piece = static_cast<int>(number - 1);
+                    length = j + 2 - i;
+                }
+            }
+        }
+        if (piece == -2) {
+            literal += out[i++];
+            continue;
+        }
+        if (!literal.empty()) t.fill.push_back({std::move(literal), -1});
+        literal.clear();
+        if (piece >= 0) {
+            t.fill.push_back({"", piece});
+            t.used[static_cast<std::size_t>(piece)] = true;
+        }
+        i += length;
+    }
+    if (!literal.empty()) t.fill.push_back({std::move(literal), -1});
+}
+
+// The pieces of a text that fits the template; none when it does not fit. Middle parts are found at their
+// first occurrence, left to right; two placeholders side by side never fit.
+bool match(std::string_view text, const Template& t, std::vector<std::string_view>& pieces) {
+    const std::vector<std::string>& p = t.parts;
+    if (!text.starts_with(p.front()) || !text.ends_with(p.back())) return false;
+    if (text.size() < p.front().size() + p.back().size()) return false;
+    if (Graphemes::count(text, t.literal) < t.literal) return false;
+    pieces.clear();
+    std::string_view rest = text.substr(p.front().size());
+    for (std::size_t k = 1; k + 1 < p.size(); ++k) {
+        if (p[k].empty()) return false;
+        const std::size_t at = rest.find(p[k]);
+        if (at == std::string_view::npos) return false;
+        pieces.push_back(rest.substr(0, at));
+        rest.remove_prefix(at + p[k].size());
+    }
+    if (!rest.ends_with(p.back())) return false;
+    pieces.push_back(rest.substr(0, rest.size() - p.back().size()));
+    return true;
+}
+
+constexpr std::string_view lineBreak = "\n";
+constexpr std::string_view wideDot = "  \u00B7  ";
+constexpr std::string_view narrowDot = " \u00B7 ";
+constexpr std::string_view blackBullet = "\u25CF ";
+constexpr std::string_view whiteBullet = "\u25CB ";
+
+// How a text that no entry covers is cut, in the order the rules are tried.
+enum class Rule { lines, wideDots, narrowDots, bullet, sentence, fill };
+
+// The translation of one text as an explicit walk: a text either has its answer at once (no letter,
+// cached, exact entry, nothing to cut) or is cut into pieces that are translated first and then put
+// together. The walk keeps its own stack, so long texts and deep nesting never exhaust the thread's
+// stack. Every piece is a view into the text being translated. A run of sentences is cut in one go into
+// one frame (the rule would cut it head by head), so a long report costs time in proportion to its length.
+class Translation {
+public:
+    explicit Translation(const Tables& tables) : tables_(tables) {}
+
+    std::string run(std::string_view text) {
+        if (std::optional<std::string> now = start(text, Rule::lines)) return std::move(*now);
+        while (true) {
+            Frame& top = stack_.back();
+            if (top.results.size() < top.pieces.size()) {
+                const std::size_t k = top.results.size();
+                if (top.rule == Rule::fill && !top.with->used[k]) {
+                    top.results.emplace_back();
+                    continue;
+                }
+                // A piece of a text cut by a rule holds none of the separators of the rules before it.
+                const Rule from = top.rule == Rule::fill ? Rule::lines
+                                  : top.rule == Rule::lines ? Rule::wideDots
+                                  : top.rule == Rule::wideDots ? Rule::narrowDots
+                                                              : Rule::bullet;
+                const std::string_view piece = top.pieces[k];
+                if (std::optional<std::string> now = start(piece, from)) stack_.back().results.push_back(std::move(*now));
+                continue;
+            }
+            std::string result = combine(top);
+            if (top.cacheable) store(top.text, result);
+            stack_.pop_back();
+            if (stack_.empty()) return result;
+            stack_.back().results.push_back(std::move(result));
+        }
+    }
+
+private:
+    struct Frame {
+        std::string_view text;
+        Rule rule;
+        bool cacheable;
+        const Template* with = nullptr;
+        std::vector<std::string_view> pieces;
+        std::vector<std::string> results;
+        // A run of sentences: the texts after the first head, each cut into the next head and the rest,
+        // and whether each is cached.
+        std::vector<std::pair<std::string_view, bool>> tails;
+    };
+
+    // The answer for the text when it needs no pieces; otherwise a frame is pushed and none returned.
+    // Cutting rules before `from` are known not to apply.
+    std::optional<std::string> start(std::string_view text, Rule from) {
+        if (text.empty() || !hasLetter(text)) return std::string(text);
+        const bool keep = cacheable(text);
+        if (keep)
+            if (std::optional<std::string> hit = cached(text)) return hit;
+        if (const std::string* entry = exact(text)) {
+            if (keep) store(text, *entry);
+            return *entry;
+        }
+        if (const Template* with = fitting(text)) return push(text, Rule::fill, keep, with);
+
+        pieces_.clear();
+        if (from <= Rule::lines && cut(text, lineBreak)) return push(text, Rule::lines, keep);
+        if (from <= Rule::wideDots && cut(text, wideDot)) return push(text, Rule::wideDots, keep);
+        if (from <= Rule::narrowDots && cut(text, narrowDot)) return push(text, Rule::narrowDots, keep);
+        if (bulleted(text)) {
+            pieces_.push_back(text.substr(blackBullet.size()));
+            return push(text, Rule::bullet, keep);
+        }
+        if (const std::size_t at = sentenceEnd(text); at != std::string_view::npos) {
+            pieces_.push_back(text.substr(0, at + 1));
+            std::string_view rest = text.substr(at + 2);
+            std::vector<std::pair<std::string_view, bool>> tails;
+            // The rest would be cut the same way when nothing else answers for it.
+            while (true) {
+                if (!hasLetter(rest) || bulleted(rest)) break;
+                const bool keepRest = cacheable(rest);
+                if ((keepRest && cached(rest)) || exact(rest) || fitting(rest)) break;
+                const std::size_t next = sentenceEnd(rest);
+                if (next == std::string_view::npos) break;
+                tails.emplace_back(rest, keepRest);
+                pieces_.push_back(rest.substr(0, next + 1));
+                rest.remove_prefix(next + 2);
+            }
+            pieces_.push_back(rest);
+            push(text, Rule::sentence, keep);
+            stack_.back().tails = std::move(tails);
+            return std::nullopt;
+        }
+        std::string same(text);
+        if (keep) store(text, same);
+        return same;
+    }
+
+    std::optional<std::string> push(std::string_view text, Rule rule, bool keep, const Template* with = nullptr) {
+        if (rule == Rule::fill) pieces_ = scratch_;
+        stack_.push_back(Frame{text, rule, keep, with, pieces_, {}, {}});
+        stack_.back().results.reserve(pieces_.size());
+        return std::nullopt;
+    }
+
+    std::optional<std::string> cached(std::string_view text) const {
+        std::lock_guard guard(tables_.cacheLock);
+        if (auto hit = tables_.cache.find(text); hit != tables_.cache.end()) return hit->second;
+        return std::nullopt;
+    }
+
+    const std::string* exact(std::string_view text) const {
+        if (text.size() > tables_.longestExact) return nullptr;
+        const auto entry = tables_.exact.find(text);
+        return entry == tables_.exact.end() ? nullptr : &entry->second;
+    }
+
+    // The first template that fits: the list filed under the text's first three characters, then the
+    // loose list.
+    const Template* fitting(std::string_view text) {
+        if (const std::size_t head = Graphemes::prefixBytes(text, 3); head != std::string_view::npos)
+            if (auto list = tables_.byPrefix.find(text.substr(0, head)); list != tables_.byPrefix.end())
+                for (const Template& t : list->second)
+                    if (match(text, t, scratch_)) return &t;
+        for (const Template& t : tables_.loose)
+            if (match(text, t, scratch_)) return &t;
+        return nullptr;
+    }
+
+    static bool bulleted(std::string_view text) { return text.starts_with(blackBullet) || text.starts_with(whiteBullet); }
+
+    // Where the first ". " is, when it does not end the text.
+    static std::size_t sentenceEnd(std::string_view text) {
+        const std::size_t at = text.find(". ");
+        return at != std::string_view::npos && at + 2 < text.size() ? at : std::string_view::npos;
+    }
+
+    // Cuts the text at every separator into pieces_; false when it holds none.
+    bool cut(std::string_view text, std::string_view separator) {
+        std::size_t at = text.find(separator);
+        if (at == std::string_view::npos) return false;
+        std::size_t begin = 0;
+        for (; at != std::string_view::npos; at = text.find(separator, begin)) {
+            pieces_.push_back(text.substr(begin, at - begin));
+            begin = at + separator.size();
+        }
+        pieces_.push_back(text.substr(begin));
+        return true;
+    }
+
+    static std::string join(const std::vector<std::string>& parts, std::string_view separator) {
+        std::size_t size = 0;
+        for (const std::string& p : parts) size += p.size() + separator.size();
+        std::string out;
+        out.reserve(size);
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            if (k) out += separator;
+            out += parts[k];
+        }
+        return out;
+    }
+
+    std::string combine(const Frame& f) {
+        switch (f.rule) {
+            case Rule::lines: return join(f.results, lineBreak);
+            case Rule::wideDots: return join(f.results, wideDot);
+            case Rule::narrowDots: return join(f.results, narrowDot);
+            case Rule::bullet: return std::string(f.text.substr(0, blackBullet.size())) + f.results[0];
+            case Rule::sentence: {
+                // The rests of the run that are short enough are cached as their own cutting would have:
+                // from the last one backwards, each its head, a space and the rest after it.
+                std::string rest = f.results.back();
+                for (std::size_t k = f.tails.size(); k-- > 0;) {
+                    if (!f.tails[k].second) break;
+                    rest = f.results[k + 1] + " " + rest;
+                    store(f.tails[k].first, rest);
+                }
+                return join(f.results, " ");
+            }
+            case Rule::fill: {
+                std::string out;
+                for (const Template::Segment& s : f.with->fill) out += s.piece < 0 ? s.text : f.results[static_cast<std::size_t>(s.piece)];
+                return out;
+            }
+        }
+        QV_ASSERT(false);
+        return {};
+    }
+
+    // Whether the text holds a letter. Pieces cut one after another from the front of a text share its
+    // end, so the last letter before an end is remembered and a run of sentences is looked at once.
+    bool hasLetter(std::string_view text) {
+        const char* end = text.data() + text.size();
+        if (end != letterEnd_ || (!lastLetter_ && text.data() < letterFrom_)) {
+            const std::size_t last = Graphemes::lastLetter(text);
+            letterEnd_ = end;
+            letterFrom_ = text.data();
+            lastLetter_ = last == std::string_view::npos ? nullptr : text.data() + last;
+        }
+        return lastLetter_ && lastLetter_ >= text.data();
+    }
+
+    // Whether the text is short enough to be cached. Texts sharing an end are counted once: a shorter one
+    // is the longer one's count minus the characters cut from its front.
+    bool cacheable(std::string_view text) {
+        if (text.size() <= maxCachedCharacters) return true;
+        const char* end = text.data() + text.size();
+        std::size_t n;
+        if (end == countEnd_ && text.data() >= countFrom_)
+            n = counted_ - Graphemes::count(std::string_view(countFrom_, static_cast<std::size_t>(text.data() - countFrom_)));
+        else
+            n = Graphemes::count(text);
+        countEnd_ = end;
+        countFrom_ = text.data();
+        counted_ = n;
+        return n <= maxCachedCharacters;
+    }
+
+    void store(std::string_view text, const std::string& result) {
+        std::lock_guard guard(tables_.cacheLock);
+        if (tables_.cache.size() > maxCacheEntries) tables_.cache.clear();
+        tables_.cache.insert_or_assign(std::string(text), result);
+    }
+
+    const Tables& tables_;
+    std::vector<Frame> stack_;
+    std::vector<std::string_view> pieces_, scratch_;
+    const char* letterEnd_ = nullptr;
+    const char* letterFrom_ = nullptr;
+    const char* lastLetter_ = nullptr;
+    const char* countEnd_ = nullptr;
+    const char* countFrom_ = nullptr;
+    std::size_t counted_ = 0;
+};
+
+[[noreturn]] void invalid(std::string_view code) {
+    throw CAMError("Nieprawidłowy plik języka " + std::string(code) + ".json.");
+}
+
+// Collects the members of a top-level object whose values are all strings; anything else makes the file
+// invalid. Streaming keeps a hostile file (deep nesting, huge arrays) from being built in memory. As in a
+// parsed document, the last of several members with one name is the one that counts.
+class TableReader final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    std::unordered_map<std::string, std::string> members;
+    std::optional<nlohmann::json::parse_error> error;
+
+    // Whether the text was one object of strings.
+    bool valid() const { return object_ && wrongNames_.empty(); }
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
+    bool string(string_t& text) override {
+        if (depth_ == 1 && key_) {
+            members[*key_] = text;
+            wrongNames_.erase(*key_);
+        } else if (depth_ == 0) {
+            object_ = false;
+        }
+        key_.reset();
+        return true;
+    }
+    bool start_object(std::size_t) override {
+        if (depth_ == 0) object_ = true;
+        else value();
+        ++depth_;
+        return true;
+    }
+    bool key(string_t& name) override {
+        if (depth_ == 1) key_ = name;
+        return true;
+    }
+    bool end_object() override {
+        --depth_;
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        if (depth_ == 0) object_ = false;
+        else value();
+        ++depth_;
+        return true;
+    }
+    bool end_array() override {
+        --depth_;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+        if (const auto* parse = dynamic_cast<const nlohmann::json::parse_error*>(&e)) error.emplace(*parse);
+        return false;
+    }
+
+private:
+    // A value that is not a string: at the top it is no object; as a member's value that member is wrong.
+    bool value() {
+        if (depth_ == 0) object_ = false;
+        if (depth_ == 1 && key_) {
+            members.erase(*key_);
+            wrongNames_.insert(*key_);
+        }
+        key_.reset();
+        return true;
+    }
+    int depth_ = 0;
+    bool object_ = false;
+    std::optional<std::string> key_;
+    std::set<std::string> wrongNames_;
+};
+
+std::string readTable(std::string_view code, const std::optional<std::filesystem::path>& folder) {
+    const std::string missing = "Brak pliku języka " + std::string(code) + ".json.";
+    if (!folder) throw CAMError(missing);
+    const std::filesystem::path file = *folder / (std::string(code) + ".json");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) throw CAMError(missing);
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec) throw CAMError(missing);
+    if (size > maxTableBytes) invalid(code);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw CAMError(missing);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.gcount() != static_cast<std::streamsize>(bytes.size())) throw CAMError(missing);
+    // A file that grew after its size was taken is still refused whole.
+    if (in.peek() != std::char_traits<char>::eof()) invalid(code);
+    return bytes;
+}
+
+// The tables of one language from the members of its file.
+std::shared_ptr<Tables> build(std::string_view code, const std::unordered_map<std::string, std::string>& members) {
+    auto tables = std::make_shared<Tables>();
+    tables->code = std::string(code);
+    for (const auto& [name, value] : members) {
+        if (value.empty()) continue;
+        if (name.find("%@") == std::string::npos) {
+            tables->exact.emplace(name, value);
+            tables->longestExact = std::max(tables->longestExact, name.size());
+            continue;
+        }
+        Template t;
+        t.key = name;
+        t.out = value;
+        for (std::size_t begin = 0;;) {
+            const std::size_t at = name.find("%@", begin);
+            t.parts.push_back(name.substr(begin, at == std::string::npos ? std::string::npos : at - begin));
+            if (at == std::string::npos) break;
+            begin = at + 2;
+        }
+        if (std::none_of(t.parts.begin(), t.parts.end(), [](const std::string& p) { return Graphemes::containsLetter(p); }))
+            continue;
+        for (const std::string& p : t.parts) t.literal += Graphemes::count(p);
+        compileFill(t);
+        const std::size_t head = Graphemes::prefixBytes(t.parts.front(), 3);
+        if (head == std::string::npos) tables->loose.push_back(std::move(t));
+        else tables->byPrefix[t.parts.front().substr(0, head)].push_back(std::move(t));
+    }
+    // Longest literal first, so the first fit is the most specific; equal lengths in key order.
+    auto order = [](std::vector<Template>& list) {
+        std::sort(list.begin(), list.end(), [](const Template& a, const Template& b) {
+            return a.literal != b.literal ? a.literal > b.literal : a.key < b.key;
+        });
+    };
+    for (auto& [prefix, list] : tables->byPrefix) order(list);
+    order(tables->loose);
+    return tables;
+}
+
+std::atomic<bool>& installedFlag() {
+    static std::atomic<bool> flag{false};
+    return flag;
 }
 
 }  // namespace
 
-std::string code() {
-    std::lock_guard guard(lock());
-    return currentCode();
+bool isLanguage(std::string_view code) {
+    return std::any_of(languages.begin(), languages.end(), [code](const Language& l) { return l.code == code; });
 }
 
+std::string languageName(std::string_view code) {
+    for (const Language& l : languages)
+        if (l.code == code) return std::string(l.name);
+    return std::string(code);
+}
+
+std::string code() { return current().load()->code; }
+
 std::string t(std::string_view polish) {
-    // No table is loaded for Polish: every text stays as written.
-    return std::string(polish);
+    const std::shared_ptr<const Tables> tables = current().load();
+    if (tables->code == "pl") return std::string(polish);
+    return Translation(*tables).run(polish);
+}
+
+std::size_t load(std::string_view code, const std::optional<std::filesystem::path>& folder) {
+    std::lock_guard guard(loadLock());
+    auto empty = std::make_shared<Tables>();
+    empty->code = std::string(code);
+    // Until the file is read whole, the requested language stands with empty tables.
+    current().store(empty);
+    if (code == "pl") return 0;
+    const std::string bytes = readTable(code, folder);
+    TableReader reader;
+    const bool parsed = nlohmann::json::sax_parse(bytes, &reader);
+    if (!parsed) {
+        if (reader.error) throw *reader.error;
+        invalid(code);
+    }
+    if (!reader.valid()) invalid(code);
+    current().store(build(code, reader.members));
+    return reader.members.size();
+}
+
+std::size_t load(std::string_view code) { return load(code, resourceDir()); }
+
+bool installed() { return installedFlag().load(); }
+
+void markInstalled() { installedFlag().store(true); }
+
+std::size_t cacheSize() {
+    const std::shared_ptr<const Tables> tables = current().load();
+    std::lock_guard guard(tables->cacheLock);
+    return tables->cache.size();
 }
 
 }  // namespace qv::Loc

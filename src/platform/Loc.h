@@ -1,15 +1,94 @@
-// The translation layer: interface texts are written in Polish and translated when shown.
+// The translation layer: interface texts are written in Polish and translated when shown, from one JSON
+// table per language in the folder "Jezyki". The language is chosen once per run, at start-up.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace qv {
+class Settings;
+}
 
 namespace qv::Loc {
+
+struct Language {
+    std::string_view code;
+    std::string_view name;  // in its own language
+};
+
+// The languages in menu and search order; Polish, the language of the program's texts, comes first.
+inline constexpr std::array<Language, 10> languages{{
+    {"pl", "Polski"},
+    {"en", "English"},
+    {"de", "Deutsch"},
+    {"es", "Español"},
+    {"pt", "Português"},
+    {"fr", "Français"},
+    {"it", "Italiano"},
+    {"cs", "Čeština"},
+    {"uk", "Українська"},
+    {"zh", "中文 (简体)"},
+}};
+
+// Whether the code is one of `languages`.
+bool isLanguage(std::string_view code);
+// The name of the language; the code itself for one outside the list.
+std::string languageName(std::string_view code);
 
 // The current language code ("pl" until another language is loaded).
 std::string code();
 
-// The text in the current language; Polish texts are returned unchanged.
+// The text in the current language (Polish texts come back unchanged for "pl" and for texts without an
+// entry). Safe from any thread.
 std::string t(std::string_view polish);
+
+// Makes the code the current language and fills its tables from the file code + ".json" in the folder
+// (none: resourceDir()). Returns the number of members of the file, 0 for "pl". Throws CAMError
+// "Brak pliku języka <code>.json." for a missing or unreadable file, "Nieprawidłowy plik języka
+// <code>.json." for one that is not an object of strings or exceeds 16 MB, and the JSON reader's own
+// error for text that is not JSON. After a failure the code is the requested one and every text stays
+// Polish. Must not run while other threads translate (start-up and the self-test).
+std::size_t load(std::string_view code, const std::optional<std::filesystem::path>& folder);
+std::size_t load(std::string_view code);
+
+// The folder "Jezyki" among the program's resources when it exists, else "Jezyki" in the current working
+// directory when it exists (as a path of any kind), else none.
+std::optional<std::filesystem::path> resourceDir();
+// The same with the program's resource folders given (tests).
+std::optional<std::filesystem::path> resourceDir(const std::vector<std::filesystem::path>& resourceFolders);
+
+// The system's preferred languages: the list in LANGUAGE (colon separated), then LC_ALL, LC_MESSAGES and
+// LANG, leaving out unset and empty ones.
+std::vector<std::string> systemLanguages();
+
+// The language for this start: the setting "ui.language" when it is one of `languages` (its table is not
+// looked for); else the first system language whose first two characters are "pl" or a listed code with
+// a table in the folder; else "pl".
+std::string preferred();
+std::string preferred(const std::optional<std::string>& setting, const std::vector<std::string>& system,
+                      const std::optional<std::filesystem::path>& folder);
+
+// Start-up: chooses the language and loads it; any failure leaves the program in Polish. Returns true, and
+// marks the interface routing as installed, when a language other than Polish is in use.
+bool install();
+bool install(Settings& settings, const std::vector<std::string>& system, const std::optional<std::filesystem::path>& folder);
+
+// Whether install() put a language other than Polish in place (the interface texts are routed through t).
+bool installed();
+
+// The number of cached translations (tests and the benchmark).
+std::size_t cacheSize();
+
+// Texts longer than this many characters are translated but never cached.
+inline constexpr std::size_t maxCachedCharacters = 4096;
+// The cache is emptied when a store finds more entries than this.
+inline constexpr std::size_t maxCacheEntries = 50000;
+// A table file larger than this is refused.
+inline constexpr std::uintmax_t maxTableBytes = 16u * 1024u * 1024u;
 
 }  // namespace qv::Loc

@@ -7,7 +7,9 @@ list(APPEND CORE_SOURCES
   platform/DamagedFile.cpp
   platform/Files.cpp
   platform/LargeBuffer.cpp
+  platform/Graphemes.cpp
   platform/Loc.cpp
+  platform/LocChoice.cpp
   platform/RunControl.cpp
   platform/Settings.cpp
   platform/ThreadBudget.cpp
@@ -24,6 +26,7 @@ list(APPEND CORE_SOURCES
 )
 list(APPEND GUI_SOURCES
   platform/qt/QtClipboard.cpp
+  platform/qt/LocTranslator.cpp
   platform/qt/QtDialogs.cpp
   platform/qt/QtTimers.cpp
 )

@@ -10,5 +10,6 @@ list(APPEND TEST_SOURCES
 list(APPEND GUI_TEST_SOURCES
   app/gui/AppControllerTest.cpp
   app/gui/EditMenuTest.cpp
+  app/gui/LanguageMenuTest.cpp
 )
-list(APPEND GUI_TEST_CLASSES AppControllerTest EditMenuTest)
+list(APPEND GUI_TEST_CLASSES AppControllerTest EditMenuTest LanguageMenuTest)

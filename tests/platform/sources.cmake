@@ -4,6 +4,7 @@ list(APPEND TEST_SOURCES
   platform/CAMCancellationTest.cpp
   platform/CodingTest.cpp
   platform/FilesTest.cpp
+  platform/LocTest.cpp
   platform/ImageDecoderTest.cpp
   platform/OrderedParallelTest.cpp
   platform/SettingsTest.cpp

@@ -119,7 +119,10 @@ void AppController::makeMenu() {
             // A command that this version does not have yet is shown disabled, never as a silent no-op.
             QAction* action = this->menu(menu, item.title, command(item.command), item.key);
             action->setObjectName(QString::fromUtf8(item.command.data(), static_cast<qsizetype>(item.command.size())));
-            if (item.command.starts_with("submenu:")) action->setMenu(new QMenu(menu));
+            if (item.command == "submenu:language") {
+                action->setMenu(languageMenu(menu));
+                action->setEnabled(true);
+            } else if (item.command.starts_with("submenu:")) action->setMenu(new QMenu(menu));
         }
     }
     redoShortcut_ = new QAction(uiText("Ponów (Ctrl+Y)"), this);
@@ -233,13 +236,13 @@ QWidget* AppController::canvas() const { return canvas_; }
 
 void AppController::update() {
     if (!window_) return;
-    QString title = QString::fromStdString(session_.windowTitle());
+    QString title = uiText(session_.windowTitle());
     const QString suffix = QString::fromStdString(DocumentSession::windowTitleSuffix);
     // The edited mark goes right after the document name.
     if (session_.project() && title.endsWith(suffix)) title.insert(title.size() - suffix.size(), QStringLiteral("[*]"));
     window_->setWindowTitle(title);
     window_->setWindowModified(session_.project() && session_.project()->changed());
-    if (status_) status_->setText(QString::fromStdString(session_.status()));
+    if (status_) status_->setText(uiText(session_.status()));
     if (canvas_) canvas_->update();
 }
 

@@ -2,9 +2,11 @@
 // driving the edit session (app/DocumentSession.h) from menu actions and showing its state.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 
 #include "app/DocumentSession.h"
 #include "app/EditCommands.h"
+#include "platform/Loc.h"
 
 class QAction;
 class QPushButton;
@@ -103,6 +106,15 @@ public:
     EditCommands& edits() { return edits_; }
     // Quits after the unsaved-changes question (not asked again when the window was closed with it).
     void terminate();
+
+    // ---- Language menu (LanguageMenu.cpp).
+    // The submenu "Język / Language": "Polski" and each language with a table in the folder, the
+    // running one checked.
+    QMenu* languageMenu(QWidget* parent, const std::optional<std::filesystem::path>& tables = Loc::resourceDir());
+    // Writes the entry's language to the settings and offers to restart; an entry without a code is ignored.
+    void chooseLanguage(const QAction* entry);
+    // Starts the program again by its absolute path; true when it started. Tests replace it.
+    std::function<bool(const QString& program)> startProgram;
 
     // Title, edited mark and status line from the session.
     void update();

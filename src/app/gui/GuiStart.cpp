@@ -13,6 +13,7 @@
 
 #include "app/gui/AppController.h"
 #include "platform/Loc.h"
+#include "platform/qt/LocTranslator.h"
 #include "platform/qt/QtTimers.h"
 
 namespace qv {
@@ -46,6 +47,8 @@ bool displayAvailable() {
 }  // namespace
 
 int startGui(int argc, char** argv) {
+    // The language is chosen before any interface object exists; Qt's lookup is routed once it does.
+    Loc::install();
     if (!displayAvailable()) {
         std::fprintf(stderr, "%s\n",
                      Loc::t("Brak ekranu: okno programu wymaga serwera X11 albo Wayland (zmienna DISPLAY). "
@@ -53,6 +56,7 @@ int startGui(int argc, char** argv) {
         return 1;
     }
     QApplication application(argc, argv);
+    LocTranslator::installIfNeeded();
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setQuitOnLastWindowClosed(false);
     QtPlatform platform;

@@ -428,11 +428,8 @@ void DrawingView::drawDraftOverlay(QPainter& painter, const Project* project) {
     painter.fillPath(panel, QColor::fromRgbF(0.05f, 0.05f, 0.05f, 0.86f));
     painter.setFont(canvasFont(*this, 12));
     painter.setPen(cyan);
-    // The hint of a tool is a fixed text and is translated here; the other lines are built translated.
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const bool hint = lines[i] == draft.mode.instruction();
-        drawText(painter, box.lineOrigins[i], QString::fromStdString(hint ? Loc::t(lines[i]) : lines[i]));
-    }
+    // Every drawn line passes the translation layer (a line built from translated pieces stays as it is).
+    for (size_t i = 0; i < lines.size(); ++i) drawText(painter, box.lineOrigins[i], uiText(lines[i]));
 }
 
 void DrawingView::drawRubberBand(QPainter& painter) {

@@ -1,0 +1,25 @@
+// The Qt side of the translation layer: texts that reach Qt's translation lookup (tr()) are translated
+// by Loc::t.
+#pragma once
+
+#include <QTranslator>
+
+namespace qv {
+
+class LocTranslator final : public QTranslator {
+    Q_OBJECT
+public:
+    using QTranslator::QTranslator;
+
+    // The translation of the source text; a null string when Loc::t leaves it as it is, so that Qt
+    // falls back to the source text.
+    QString translate(const char* context, const char* sourceText, const char* disambiguation = nullptr,
+                      int n = -1) const override;
+    bool isEmpty() const override { return false; }
+
+    // Installs one translator on the application when Loc::install() put a language other than Polish in
+    // place; at most once per process. Returns the installed translator, null when none is.
+    static LocTranslator* installIfNeeded();
+};
+
+}  // namespace qv

@@ -1,0 +1,314 @@
+// The translation layer: table loading and its failures, the language choice, and the translation of
+// texts by exact entries, templates and cutting, with its cache.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+#include "platform/CAMError.h"
+#include "platform/Graphemes.h"
+#include "platform/Loc.h"
+#include "platform/Settings.h"
+
+using namespace qv;
+using qv::test::TempFolder;
+using qv::test::thrownMessage;
+using qv::test::writeAll;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A temporary "Jezyki" folder; the program goes back to Polish when the test ends.
+class LocTest : public ::testing::Test {
+protected:
+    void TearDown() override { Loc::load("pl", std::nullopt); }
+
+    fs::path tables() {
+        const fs::path dir = temp_ / "Jezyki";
+        fs::create_directories(dir);
+        return dir;
+    }
+    void write(const std::string& code, const std::string& bytes) { writeAll(tables() / (code + ".json"), bytes); }
+    std::size_t loadTable(const nlohmann::json& table, const std::string& code = "de") {
+        write(code, table.dump());
+        return Loc::load(code, tables());
+    }
+
+    TempFolder temp_;
+};
+
+const nlohmann::json kTable = {
+    {"Ścieżki narzędzia: ukryte (⌘' pokazuje)", "Toolpaths: hidden (⌘' shows them)"},
+    {"Zapisz", "Save"},
+    {"Otwórz", "Open"},
+    {"Rysunek", "Drawing"},
+    {"Plik zapisany.", "File saved."},
+    {"Zapisz\nOtwórz", "Save and open"},
+    {"Anuluj", ""},
+    {"Przeliczono na mm (× %@).", "Converted to mm (× %@)."},
+    {"Skopiowano %@ obiektów do warstwy %@", "%2$@: %1$@ objects copied"},
+    {"Usunięto %@", "Deleted %@ of %@"},
+    {"Profil %@", "Profile %@"},
+    {"Profil %@ mm", "Profile %@ millimetres"},
+    {"Usuń %@", "Delete %@"},
+    {"%@ obiektów wszystkich", "all %@ objects"},
+    {"Warstwa %@", "%1$@ (%@)"},
+    {"A%@%@ koniec", "never"},
+    {"%@: 12", "ignored"},
+    {"%@ %@", "ignored"},
+};
+
+}  // namespace
+
+TEST_F(LocTest, PolishKeepsEveryText) {
+    write("de", kTable.dump());
+    EXPECT_EQ(Loc::load("pl", tables()), 0u);
+    EXPECT_EQ(Loc::code(), "pl");
+    EXPECT_EQ(Loc::t("Zapisz"), "Zapisz");
+    EXPECT_EQ(Loc::cacheSize(), 0u);
+}
+
+TEST_F(LocTest, TextsWithoutLettersBypassTheCache) {
+    EXPECT_EQ(loadTable(kTable), kTable.size());  // every member counts, the ignored ones too
+    EXPECT_EQ(Loc::code(), "de");
+    loadTable({{"Zapisz", "Save"}});
+    EXPECT_EQ(Loc::t(""), "");
+    EXPECT_EQ(Loc::t("12,5"), "12,5");
+    EXPECT_EQ(Loc::t("→ 3 · 4 ·"), "→ 3 · 4 ·");
+    EXPECT_EQ(Loc::cacheSize(), 0u);
+    // A name without an entry comes back as it is, and is remembered.
+    EXPECT_EQ(Loc::t("Profil 12"), "Profil 12");
+    EXPECT_EQ(Loc::t("Profil 12"), "Profil 12");
+    EXPECT_EQ(Loc::cacheSize(), 1u);
+}
+
+TEST_F(LocTest, ExactEntriesAndCutting) {
+    loadTable(kTable);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Zapisz", "Save"},
+        {"Anuluj", "Anuluj"},  // an empty translation keeps the text Polish
+        {"Ścieżki narzędzia: ukryte (⌘' pokazuje)\nZapisz", "Toolpaths: hidden (⌘' shows them)\nSave"},
+        {"Zapisz\n\nRysunek\n", "Save\n\nDrawing\n"},
+        {"Zapisz\nOtwórz", "Save and open"},  // a whole entry wins over cutting
+        {"Zapisz  ·  Otwórz · Rysunek", "Save  ·  Open · Drawing"},
+        {"Zapisz · Otwórz", "Save · Open"},
+        {"● Zapisz", "● Save"},
+        {"○ Otwórz", "○ Open"},
+        {"● ● Zapisz", "● ● Save"},
+        {"Plik zapisany. Otwórz", "File saved. Open"},
+        {"Plik zapisany. Plik zapisany. Zapisz", "File saved. File saved. Save"},
+        {"Plik zapisany. ", "Plik zapisany. "},  // a text ending in ". " is not cut there
+        {"Plik zapisany. Zapisz. ", "File saved. Zapisz. "},
+        {"Nic tu nie ma. Zupełnie", "Nic tu nie ma. Zupełnie"},
+    };
+    for (const auto& [polish, expected] : cases) EXPECT_EQ(Loc::t(polish), expected) << polish;
+    // Cached answers are the same answers.
+    for (const auto& [polish, expected] : cases) EXPECT_EQ(Loc::t(polish), expected) << polish;
+}
+
+TEST_F(LocTest, Templates) {
+    loadTable(kTable);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        // A piece without a letter passes unchanged.
+        {"Przeliczono na mm (× 25,4).", "Converted to mm (× 25,4)."},
+        // Positional placeholders reorder; each piece is translated itself.
+        {"Skopiowano 3 obiektów do warstwy Rysunek", "Drawing: 3 objects copied"},
+        // More placeholders than pieces: the extra ones are dropped.
+        {"Usunięto 5", "Deleted 5 of "},
+        // The longer of two fitting templates wins.
+        {"Profil 12 mm", "Profile 12 millimetres"},
+        {"Profil 12", "Profile 12"},
+        // A fitting template of the prefix list wins over a longer loose one.
+        {"Usuń 3 obiektów wszystkich", "Delete all 3 objects"},
+        {"7 obiektów wszystkich", "all 7 objects"},
+        // Two placeholders side by side never fit; keys without letters are ignored.
+        {"Axy koniec", "Axy koniec"},
+        {"abc: 12", "abc: 12"},
+        {"x y", "x y"},
+        // A piece's own text is put in once and never filled in again.
+        {"Warstwa A%@B", "A%@B (A%@B)"},
+        {"Warstwa %1$@", "%1$@ (%1$@)"},
+    };
+    for (const auto& [polish, expected] : cases) EXPECT_EQ(Loc::t(polish), expected) << polish;
+}
+
+TEST_F(LocTest, TheCacheIsEmptiedWhenFull) {
+    loadTable(kTable);
+    for (std::size_t i = 0; i <= Loc::maxCacheEntries; ++i) Loc::t("Obiekt " + std::to_string(i));
+    EXPECT_EQ(Loc::cacheSize(), Loc::maxCacheEntries + 1);
+    Loc::t("Jeszcze jeden");
+    EXPECT_EQ(Loc::cacheSize(), 1u);
+    EXPECT_EQ(Loc::t("Obiekt 1"), "Obiekt 1");
+    // A new load starts with an empty cache.
+    loadTable(kTable);
+    EXPECT_EQ(Loc::cacheSize(), 0u);
+}
+
+TEST_F(LocTest, LongTextsAreTranslatedWithoutExhaustingTheStack) {
+    loadTable(kTable);
+    // Over 4,096 characters: translated, not cached. The limit counts characters, not bytes.
+    const auto repeat = [](std::string_view piece, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += piece;
+        return out;
+    };
+    EXPECT_EQ(Loc::t(repeat("ą", Loc::maxCachedCharacters)), repeat("ą", Loc::maxCachedCharacters));
+    EXPECT_EQ(Loc::cacheSize(), 1u);
+    EXPECT_EQ(Loc::t(repeat("ą", Loc::maxCachedCharacters + 1)), repeat("ą", Loc::maxCachedCharacters + 1));
+    EXPECT_EQ(Loc::cacheSize(), 1u);
+    // A report of 100,000 sentences, bullets nested 5,000 deep, 100,000 lines.
+    const std::size_t sentences = 100000;
+    EXPECT_EQ(Loc::t(repeat("Plik zapisany. ", sentences) + "Otwórz"), repeat("File saved. ", sentences) + "Open");
+    EXPECT_EQ(Loc::t(repeat("● ", 5000) + "Zapisz"), repeat("● ", 5000) + "Save");
+    EXPECT_EQ(Loc::t(repeat("Zapisz\n", 100000)), repeat("Save\n", 100000));
+    // The short ends of the report were cached as their own texts.
+    EXPECT_EQ(Loc::t("Plik zapisany. Plik zapisany. Otwórz"), "File saved. File saved. Open");
+    EXPECT_LE(Loc::cacheSize(), Loc::maxCacheEntries + 1);
+}
+
+TEST_F(LocTest, TranslatesFromManyThreads) {
+    loadTable(kTable);
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int k = 0; k < 4; ++k)
+        threads.emplace_back([k, &wrong] {
+            for (int i = 0; i < 20000; ++i) {
+                if (Loc::t("Profil " + std::to_string(i % 700)) != "Profile " + std::to_string(i % 700)) ++wrong[k];
+                if (Loc::t("Zapisz · Otwórz") != "Save · Open") ++wrong[k];
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+TEST_F(LocTest, FailedLoadsLeaveThePolishTexts) {
+    struct Case {
+        std::string bytes;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"[\"Zapisz\", \"Save\"]", "Nieprawidłowy plik języka de.json."},
+        {"{\"Zapisz\": 1}", "Nieprawidłowy plik języka de.json."},
+        {"{\"Zapisz\": {\"a\": \"b\"}}", "Nieprawidłowy plik języka de.json."},
+        {"{\"Zapisz\": [\"Save\"]}", "Nieprawidłowy plik języka de.json."},
+        {"\"Zapisz\"", "Nieprawidłowy plik języka de.json."},
+        {"{\"Zapisz\": \"Save\", \"Zapisz\": null}", "Nieprawidłowy plik języka de.json."},
+    };
+    for (const Case& c : cases) {
+        write("de", c.bytes);
+        EXPECT_EQ(thrownMessage([&] { Loc::load("de", tables()); }), c.message) << c.bytes;
+        EXPECT_EQ(Loc::code(), "de");
+        EXPECT_EQ(Loc::t("Zapisz"), "Zapisz");
+    }
+    fs::remove(tables() / "de.json");
+    EXPECT_EQ(thrownMessage([&] { Loc::load("de", tables()); }), "Brak pliku języka de.json.");
+    EXPECT_EQ(thrownMessage([&] { Loc::load("de", std::nullopt); }), "Brak pliku języka de.json.");
+    fs::create_directories(tables() / "de.json");
+    EXPECT_EQ(thrownMessage([&] { Loc::load("de", tables()); }), "Brak pliku języka de.json.");
+    fs::remove(tables() / "de.json");
+    // Text that is not JSON: the reader's own error.
+    write("de", "{\"Zapisz\": \"Save\"");
+    EXPECT_THROW(Loc::load("de", tables()), nlohmann::json::parse_error);
+    EXPECT_EQ(Loc::t("Zapisz"), "Zapisz");
+    // Over 16 MB: refused before it is read.
+    write("de", "{}");
+    fs::resize_file(tables() / "de.json", Loc::maxTableBytes + 1);
+    EXPECT_EQ(thrownMessage([&] { Loc::load("de", tables()); }), "Nieprawidłowy plik języka de.json.");
+    // A good table after the failures works; of two members with one name the last counts.
+    write("de", "{\"Zapisz\": 1, \"Otwórz\": \"Open\", \"Zapisz\": \"Save\"}");
+    EXPECT_EQ(Loc::load("de", tables()), 2u);
+    EXPECT_EQ(Loc::t("Zapisz"), "Save");
+}
+
+TEST_F(LocTest, PreferredLanguage) {
+    write("de", "{}");
+    write("fr", "{}");
+    const std::optional<fs::path> folder = tables();
+    struct Case {
+        std::optional<std::string> setting;
+        std::vector<std::string> system;
+        bool withFolder;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"es", {"de_DE.UTF-8"}, true, "es"},          // the setting wins, table or not
+        {"xx", {"de_DE.UTF-8"}, true, "de"},          // a code outside the list is ignored
+        {std::nullopt, {"it_IT", "pl_PL.UTF-8", "de"}, true, "pl"},  // Polish needs no table
+        {std::nullopt, {"it_IT", "fr_CA"}, true, "fr"},
+        {std::nullopt, {"de"}, false, "pl"},          // no tables folder
+        {std::nullopt, {"C", "d", "POSIX"}, true, "pl"},
+        {std::nullopt, {}, true, "pl"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Loc::preferred(c.setting, c.system, c.withFolder ? folder : std::nullopt), c.expected) << c.expected;
+}
+
+TEST_F(LocTest, InstallFallsBackToPolish) {
+    Settings settings(temp_ / "settings.json");
+    settings.setValue("ui.language", "de");
+    // The chosen table is missing: the program runs in Polish.
+    EXPECT_FALSE(Loc::install(settings, {}, tables()));
+    EXPECT_EQ(Loc::code(), "pl");
+    EXPECT_FALSE(Loc::installed());
+    write("de", "[]");
+    EXPECT_FALSE(Loc::install(settings, {}, tables()));
+    EXPECT_EQ(Loc::code(), "pl");
+    settings.setValue("ui.language", "pl");
+    write("de", kTable.dump());
+    EXPECT_FALSE(Loc::install(settings, {"de_DE.UTF-8"}, tables()));
+    EXPECT_EQ(Loc::t("Zapisz"), "Zapisz");
+    settings.remove("ui.language");
+    EXPECT_TRUE(Loc::install(settings, {"de_DE.UTF-8"}, tables()));
+    EXPECT_EQ(Loc::code(), "de");
+    EXPECT_TRUE(Loc::installed());
+    EXPECT_EQ(Loc::t("Zapisz"), "Save");
+}
+
+TEST_F(LocTest, SystemLanguagesAndTheTablesFolder) {
+    const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* name : names) saved.push_back(std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt);
+    ::setenv("LANGUAGE", "de:fr_FR::", 1);
+    ::setenv("LC_ALL", "", 1);
+    ::setenv("LC_MESSAGES", "it_IT.UTF-8", 1);
+    ::setenv("LANG", "pl_PL.UTF-8", 1);
+    EXPECT_EQ(Loc::systemLanguages(), (std::vector<std::string>{"de", "fr_FR", "it_IT.UTF-8", "pl_PL.UTF-8"}));
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        if (saved[i]) ::setenv(names[i], saved[i]->c_str(), 1);
+        else ::unsetenv(names[i]);
+    }
+
+    // The program's resources first; a file named "Jezyki" counts; else the working directory's folder.
+    const fs::path resources = temp_ / "resources", work = temp_ / "work";
+    fs::create_directories(resources);
+    fs::create_directories(work / "Jezyki");
+    const fs::path before = fs::current_path();
+    fs::current_path(work);
+    EXPECT_EQ(Loc::resourceDir({resources}), work / "Jezyki");
+    writeAll(resources / "Jezyki", "");
+    EXPECT_EQ(Loc::resourceDir({resources}), resources / "Jezyki");
+    fs::remove_all(work / "Jezyki");
+    EXPECT_EQ(Loc::resourceDir({temp_ / "none"}), std::nullopt);
+    fs::current_path(before);
+}
+
+TEST(Graphemes, CharactersAndLetters) {
+    EXPECT_EQ(Graphemes::count("e\u0301a"), 2u);             // a combining accent joins its letter
+    EXPECT_EQ(Graphemes::count("a\r\nb"), 3u);
+    EXPECT_EQ(Graphemes::count("🇵🇱🇩🇪"), 2u);
+    EXPECT_EQ(Graphemes::count("Ścieżki", 3), 3u);
+    EXPECT_EQ(Graphemes::prefixBytes("Ścieżki", 3), std::string("Ści").size());
+    EXPECT_EQ(Graphemes::prefixBytes("ab", 3), std::string_view::npos);
+    EXPECT_EQ(Graphemes::prefixBytes("abe\u0301x", 3), std::string("abe\u0301").size());
+    for (std::string_view letters : {"a", "Ж", "中", "ł", "x1"}) EXPECT_TRUE(Graphemes::containsLetter(letters)) << letters;
+    for (std::string_view none : {"", "12,5", "→ · ●", "%@ %@", "٣"}) EXPECT_FALSE(Graphemes::containsLetter(none)) << none;
+    EXPECT_EQ(Graphemes::lastLetter("ab12"), 1u);
+    EXPECT_EQ(Graphemes::lastLetter("1中2"), 1u);
+}
