@@ -7,6 +7,7 @@ list(APPEND CORE_SOURCES
 )
 list(APPEND GUI_SOURCES
   app/gui/AppController.cpp
+  app/gui/AppControllerDrafting.cpp
   app/gui/GuiStart.cpp
   app/gui/MainMenu.cpp
 )
