@@ -162,11 +162,9 @@ void DraftingCommands::changeDraftMode() {
         updateDraftUI();  // the pop-up shows the current tool again
         return;
     }
-    switch (mode.value) {
-    case DraftMode::circleTangent: startCircleTangent(); break;
-    case DraftMode::mirror: startMirror(); break;
-    default: startDraft(mode); break;
-    }
+    // Mirror without a selection is refused before its clicks, not after them.
+    if (mode == DraftMode::mirror) startMirror();
+    else startDraft(mode);
 }
 
 void DraftingCommands::startDraft(DraftMode mode) {
@@ -213,11 +211,9 @@ void DraftingCommands::startPolygon() {
                                          "Liczba boków wielokąta foremnego (opisanego na okręgu wskazanym kursorem).",
                                          {{"Liczba boków", std::to_string(proposed)}});
     if (!answers || answers->empty()) return;
-    const std::string_view text = trimSpacesAndTabs((*answers)[0]);
-    if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return;
-    const int sides = std::stoi(std::string(text));
-    if (sides < 3 || sides > 200) return;
+    const std::optional<long long> count = parseInteger(trimSpacesAndTabs((*answers)[0]));
+    if (!count || *count < 3 || *count > 200) return;
+    const int sides = static_cast<int>(*count);
     store("sketch.polygonSides", static_cast<double>(sides));
     canvas_.draft.polygonSides = sides;
     startDraft(DraftMode::polygon);

@@ -115,7 +115,12 @@ TEST_F(DraftingCommandsTest, TangentCirclePicksTheClosingEdgeAndHiddenLinesWhenS
     commands.tangentCircleClick(V(199.5, 5));  // the closing edge (200, 10) → (200, 0)
     ASSERT_TRUE(commands.tangentPick);
     EXPECT_EQ(commands.tangentPick->first, V(200, 10));
+    // Choosing the tool again in the pop-up keeps the first pick; the menu command starts afresh.
+    commands.bar.toolIndex = static_cast<int>(DraftMode::circleTangent);
+    commands.changeDraftMode();
+    EXPECT_TRUE(commands.tangentPick);
     commands.startCircleTangent();
+    EXPECT_FALSE(commands.tangentPick);
     canvas.showHidden = true;
     commands.tangentCircleClick(V(50, 50.5));
     ASSERT_TRUE(commands.tangentPick);
@@ -301,7 +306,7 @@ TEST_F(DraftingCommandsTest, CanvasCommandFlagIsClearedWhenACommitThrows) {
 
 TEST_F(DraftingCommandsTest, PolygonSideCountAnswers) {
     fixture.settings.setValue("sketch.polygonSides", 1);
-    for (const char* answer : {"2", "201", "sześć", ""}) {
+    for (const char* answer : {"2", "201", "sześć", "", "6.5"}) {
         fixture.session.testPromptAnswers.push_back({answer});
         commands.startPolygon();
         EXPECT_EQ(canvas.draft.mode, DraftMode::select) << answer;

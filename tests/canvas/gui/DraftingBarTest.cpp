@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <memory>
+
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
 #include "app/gui/AppController.h"
@@ -161,6 +163,24 @@ private slots:
         shell.controller.action(QStringLiteral("Plik"), QStringLiteral("Wyświetlaj w milimetrach"))->trigger();
         QCOMPARE(shell.bar().moveStepButton(0)->text(), QStringLiteral("1"));
         QCOMPARE(shell.status(), QStringLiteral("Jednostki: milimetry."));
+    }
+
+    void postedCallsReachOnlyLiveObjects() {
+        {
+            Shell shell;
+            shell.controller.session().testPromptAnswers.push_back({"20", "10", "0"});
+            shell.controller.postMeasuredDistance({V(0, 0), V(10, 0)}, "1", std::nullopt);
+            QVERIFY(shell.controller.session().testLog.empty());  // not before the next turn
+            QTRY_COMPARE(shell.controller.session().testLog.size(), size_t(1));
+            QCOMPARE(shell.controller.session().history.undoName(), std::string("Ustaw odległość"));
+            QVERIFY(shell.status().startsWith(QStringLiteral("Odległość ustawiona: 20 mm")));
+        }
+        auto shell = std::make_unique<Shell>();
+        shell->controller.postMeasuredDistance({V(0, 0), V(10, 0)}, "1", std::nullopt);
+        shell->commands().startDraft(DraftMode::circle);
+        shell->click(0, 0);  // posts the focus hand-off
+        shell.reset();
+        QApplication::processEvents();  // both posted calls find their objects gone and do nothing
     }
 
     void screenshotWithRectangleHalfDrawn() {
