@@ -33,6 +33,7 @@ class Settings;
 struct SessionSelection {
     const xmlNode* operation = nullptr;
     std::optional<std::string> shapeID;
+    const xmlNode* layer = nullptr;  // the layer element of a layer row
 };
 
 // Moments the window, the canvas, the tree and the CAM windows react to.

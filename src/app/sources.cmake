@@ -1,6 +1,8 @@
 # Sources of src/app.
 list(APPEND CORE_SOURCES
+  app/ClipboardCommands.cpp
   app/DocumentSession.cpp
+  app/EditCommands.cpp
   app/SessionFiles.cpp
   app/SessionLaunch.cpp
   app/SnapshotHistory.cpp
@@ -8,6 +10,7 @@ list(APPEND CORE_SOURCES
 list(APPEND GUI_SOURCES
   app/gui/AppController.cpp
   app/gui/AppControllerDrafting.cpp
+  app/gui/AppControllerEdits.cpp
   app/gui/GuiStart.cpp
   app/gui/MainMenu.cpp
 )

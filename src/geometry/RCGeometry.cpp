@@ -395,10 +395,9 @@ private:
         const double distance = passDistance(index);
         if (!std::isfinite(distance) || distance > maxDistance) fail(msg::badDistance);
         const double budget = std::min(maxSweepCost, maxPocketCost / (static_cast<double>(index) + 1));
-        // A pass the coarse bound does not rule out is refused when too costly, as if it were computed,
-        // even where the close bound shows it empty; its offset is then spared.
-        if (beyond(distance, inradius_.load())) return Pass{true, {}};
-        if (beyond(distance, closeInradius_)) {
+        // A pass a bound shows empty is refused when too costly exactly as if it were computed; only its
+        // offset is spared. So whether a run is refused never depends on which passes finished first.
+        if (beyond(distance, inradius_.load()) || beyond(distance, closeInradius_)) {
             checkOffsetCost(input_, -distance, tolerance_, budget);
             return Pass{true, {}};
         }

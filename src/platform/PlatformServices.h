@@ -4,6 +4,7 @@
 namespace qv {
 
 class Alerts;
+class Clipboard;
 class FilePanels;
 class InputForm;
 class MainThread;
@@ -16,6 +17,7 @@ struct PlatformServices {
     FilePanels& panels;
     Timers& timers;
     MainThread& mainThread;
+    Clipboard& clipboard;
 };
 
 }  // namespace qv

@@ -23,6 +23,7 @@ list(APPEND CORE_SOURCES
   platform/headless/HeadlessTimers.cpp
 )
 list(APPEND GUI_SOURCES
+  platform/qt/QtClipboard.cpp
   platform/qt/QtDialogs.cpp
   platform/qt/QtTimers.cpp
 )

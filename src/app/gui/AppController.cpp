@@ -87,6 +87,16 @@ std::function<void()> AppController::command(std::string_view name) {
         {"undo", &AppController::undo},
         {"redo", &AppController::redo},
         {"terminate", &AppController::terminate},
+        {"addRect", &AppController::addRect},
+        {"addCircle", &AppController::addCircle},
+        {"addPolyline", &AppController::addPolyline},
+        {"duplicateShapes", &AppController::duplicateShapes},
+        {"transformShapes", &AppController::transformShapes},
+        {"moveSelection", &AppController::moveSelection},
+        {"toggleLayer", &AppController::toggleLayer},
+        {"toggleOperation", &AppController::toggleOperation},
+        {"hidden", &AppController::hidden},
+        {"clearPath", &AppController::clearPath},
     };
     if (auto drafting = draftingCommand(name)) return drafting;
     if (name == "cut" || name == "copy" || name == "paste" || name == "selectAll")
@@ -267,6 +277,10 @@ void AppController::clipboard(std::string_view name) {
     if (auto* line = qobject_cast<QLineEdit*>(focus)) apply(line);
     else if (auto* text = qobject_cast<QTextEdit*>(focus)) apply(text);
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(focus)) apply(plain);
+    else if (name == "cut") cut();
+    else if (name == "copy") copy();
+    else if (name == "paste") paste();
+    else selectAll();
 }
 
 bool AppController::windowShouldClose() { return session_.windowShouldClose(); }

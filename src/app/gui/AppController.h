@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include "app/DocumentSession.h"
+#include "app/EditCommands.h"
 
 class QAction;
 class QPushButton;
@@ -91,6 +92,26 @@ public:
     void setMillimeters();
     void undo();
     void redo();
+    // Typed edits, switches and the shape clipboard (app/EditCommands.h), applied to the canvas.
+    void addRect();
+    void addCircle();
+    void addPolyline();
+    void duplicateShapes();
+    void transformShapes();
+    void moveSelection();
+    void toggleLayer();
+    void toggleOperation();
+    void copy();
+    void cut();
+    void paste();
+    void selectAll();
+    void flipSelectionHorizontally() { flipSelection(true); }
+    void flipSelectionVertically() { flipSelection(false); }
+    void flipSelection(bool horizontal);
+    // View switches, not edits: objects on hidden layers drawn or not; the drawn toolpath dropped.
+    void hidden();
+    void clearPath();
+    EditCommands& edits() { return edits_; }
     // Quits after the unsaved-changes question (not asked again when the window was closed with it).
     void terminate();
 
@@ -110,9 +131,13 @@ private:
     // The drafting commands over the canvas and their bar, placed into the holder.
     void makeDraftBar(QWidget* holder);
     std::function<void()> draftingCommand(std::string_view name);
+    // The canvas selection and the tree row a command starts from, and what it leaves for the canvas.
+    EditContext editContext() const;
+    void apply(const EditOutcome& outcome);
 
     PlatformServices services_;
     DocumentSession session_;
+    EditCommands edits_{session_};
     QPointer<MainWindow> window_;
     QPointer<QMenuBar> menuBar_;
     QLabel* status_ = nullptr;

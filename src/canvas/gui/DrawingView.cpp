@@ -117,6 +117,7 @@ DrawingView::DrawingView(DocumentSession& session, QWidget* parent) : QWidget(pa
         if (self->project() != self->shownProject_) {
             self->shownProject_ = self->project();
             self->fitPending_ = true;
+            self->state_.selected.clear();  // ids of another document
         }
     });
     session_.listen(SessionEvent::camInvalidated, [self] {

@@ -7,6 +7,7 @@
 
 #include "platform/PlatformServices.h"
 #include "platform/Timers.h"
+#include "platform/headless/HeadlessClipboard.h"
 #include "platform/headless/HeadlessDialogs.h"
 #include "platform/headless/HeadlessMainThread.h"
 
@@ -38,8 +39,9 @@ struct HeadlessPlatform {
     HeadlessFilePanels panels;
     HeadlessTimers timers;
     HeadlessMainThread mainThread;
+    HeadlessClipboard clipboard;
 
-    PlatformServices services() { return {alerts, form, panels, timers, mainThread}; }
+    PlatformServices services() { return {alerts, form, panels, timers, mainThread, clipboard}; }
 };
 
 }  // namespace qv

@@ -9,6 +9,7 @@
 #include "platform/MainThread.h"
 #include "platform/PlatformServices.h"
 #include "platform/Timers.h"
+#include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtDialogs.h"
 
 namespace qv {
@@ -37,8 +38,9 @@ struct QtPlatform {
     QtFilePanels panels;
     QtTimers timers;
     QtMainThread mainThread;
+    QtClipboard clipboard;
 
-    PlatformServices services() { return {alerts, form, panels, timers, mainThread}; }
+    PlatformServices services() { return {alerts, form, panels, timers, mainThread, clipboard}; }
     // Dialogs open over this window.
     void setParentWindow(QWidget* window) {
         alerts.setParentWindow(window);
