@@ -160,6 +160,7 @@ private slots:
         QCOMPARE(shell.canvas().moveStep, 2.54);
         QCOMPARE(shell.bar().gridStepField()->count(), 6);
         QCOMPARE(shell.bar().gridUnitLabel()->text(), QStringLiteral("in   "));
+        QVERIFY(shell.bar().grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/drafting-bar-inches.png")));
         shell.controller.action(QStringLiteral("Plik"), QStringLiteral("Wyświetlaj w milimetrach"))->trigger();
         QCOMPARE(shell.bar().moveStepButton(0)->text(), QStringLiteral("1"));
         QCOMPARE(shell.status(), QStringLiteral("Jednostki: milimetry."));
