@@ -9,6 +9,7 @@ list(APPEND CORE_SOURCES
 )
 list(APPEND GUI_SOURCES
   app/gui/AppController.cpp
+  app/gui/AppControllerDrafting.cpp
   app/gui/AppControllerEdits.cpp
   app/gui/LanguageMenu.cpp
   app/gui/GuiStart.cpp

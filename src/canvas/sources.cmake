@@ -4,6 +4,7 @@ list(APPEND CORE_SOURCES
   canvas/CanvasSamples.cpp
   canvas/CanvasState.cpp
   canvas/DraftEngine.cpp
+  canvas/DraftingCommands.cpp
   canvas/MeasuredTarget.cpp
   canvas/SnapEngine.cpp
   canvas/ViewportCamera.cpp
@@ -11,7 +12,9 @@ list(APPEND CORE_SOURCES
 list(APPEND SELFTEST_SOURCES
   canvas/selftest/CameraSelfTest.cpp
   canvas/selftest/DraftingSelfTest.cpp
+  canvas/selftest/DraftTypedSelfTest.cpp
 )
 list(APPEND GUI_SOURCES
+  canvas/gui/DraftingBar.cpp
   canvas/gui/DrawingView.cpp
 )

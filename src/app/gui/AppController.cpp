@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/gui/MainMenu.h"
+#include "canvas/DraftingCommands.h"
 #include "canvas/gui/DrawingView.h"
 #include "platform/Loc.h"
 #include "platform/Settings.h"
@@ -97,6 +98,7 @@ std::function<void()> AppController::command(std::string_view name) {
         {"hidden", &AppController::hidden},
         {"clearPath", &AppController::clearPath},
     };
+    if (auto drafting = draftingCommand(name)) return drafting;
     if (name == "cut" || name == "copy" || name == "paste" || name == "selectAll")
         return [this, name] { clipboard(name); };
     const auto found = commands.find(name);
@@ -198,6 +200,7 @@ void AppController::makeWindow() {
     leftPanel->setMinimumWidth(200);
     canvas_ = new DrawingView(session_, split_);
     canvas_->setMinimumWidth(420);
+    makeDraftBar(draftBar);
     split_->addWidget(leftPanel);
     split_->addWidget(canvas_);
     split_->setStretchFactor(0, 0);

@@ -27,6 +27,9 @@ class QSplitter;
 namespace qv {
 
 class AppController;
+class DraftingBar;
+class DraftingCommands;
+struct DraftMeasurement;
 class DrawingView;
 
 // The main window: closing it asks the controller first.
@@ -56,6 +59,13 @@ public:
     // The drawing canvas; null before the window is made.
     DrawingView* drawingView() const { return canvas_; }
     QSplitter* mainSplit() const { return split_; }
+    // The drafting commands and the drafting bar; null before the window is made.
+    DraftingCommands* drafting() const { return drafting_.get(); }
+    DraftingBar* draftingBar() const { return draftingBar_; }
+    // After the click that finished a measurement: the distance dialog on the next turn of the event
+    // loop, as one user event; nothing runs once the controller is gone.
+    void postMeasuredDistance(const DraftMeasurement& measurement, const std::string& moving,
+                              const std::optional<std::string>& fixed);
     QMenuBar* menuBar() const { return menuBar_; }
     // The menu action with that title in the named menu; null when none.
     QAction* action(const QString& menu, const QString& title) const;
@@ -129,6 +139,9 @@ private:
     // The command behind a menu item; empty when it is not built in this version.
     std::function<void()> command(std::string_view name);
     void clipboard(std::string_view name);
+    // The drafting commands over the canvas and their bar, placed into the holder.
+    void makeDraftBar(QWidget* holder);
+    std::function<void()> draftingCommand(std::string_view name);
     // The canvas selection and the tree row a command starts from, and what it leaves for the canvas.
     EditContext editContext() const;
     void apply(const EditOutcome& outcome);
@@ -140,6 +153,8 @@ private:
     QPointer<QMenuBar> menuBar_;
     QLabel* status_ = nullptr;
     DrawingView* canvas_ = nullptr;
+    std::unique_ptr<DraftingCommands> drafting_;
+    DraftingBar* draftingBar_ = nullptr;
     QSplitter* split_ = nullptr;
     QAction* redoShortcut_ = nullptr;
     std::map<QString, QMenu*> menus_;

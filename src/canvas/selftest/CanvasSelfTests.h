@@ -14,4 +14,8 @@ std::int64_t runCameraTests();
 // "PASS Drafting " + name.
 std::int64_t runDraftingTests();
 
+// The drafting commands on a headless session: tool starts, typed sizes, committed figures and their
+// undo names and selection, grid steps and the tangent radius: lines "PASS Draft typed " + name.
+std::int64_t runDraftTypedTests();
+
 }  // namespace qv

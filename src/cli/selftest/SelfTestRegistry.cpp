@@ -95,6 +95,7 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runGeneratorTests", "", FixtureArgument::none, [](const auto&) { return runGeneratorTests(); }},
         {"runSlotTogetherTests", "", FixtureArgument::none, [](const auto&) { return runSlotTogetherTests(); }},
         {"runProfileTabsFormTests", "", FixtureArgument::none, [](const auto&) { return runProfileTabsFormTests(); }},
+        {"runDraftTypedTests", "", FixtureArgument::none, [](const auto&) { return runDraftTypedTests(); }},
     };
     return suites;
 }

@@ -136,7 +136,7 @@ private slots:
                              Key{"Edycja", "Ponów", "Ctrl+Shift+Z", true},
                              Key{"Edycja", "Kopiuj", "Ctrl+C", true},
                              Key{"Edycja", "Skaluj zaznaczone (cały komplet)…", "Ctrl+Shift+K", false},
-                             Key{"Widok", "Pokaż / ukryj ścieżki narzędzia", "Ctrl+'", false},
+                             Key{"Widok", "Pokaż / ukryj ścieżki narzędzia", "Ctrl+'", true},
                              Key{"Obróbka skrawaniem", "Podgląd 3D materiału (symulacja frezowania)…", "Ctrl+3", false},
                              Key{"Pomoc", "Sterowanie i skróty", "Ctrl+?", false}}) {
             QAction* action = shell.controller.action(QString::fromUtf8(k.menu), QString::fromUtf8(k.title));

@@ -1,0 +1,346 @@
+// The drafting commands over a headless session: tangent circles, measured distances, nudging, operation
+// order and assignment, the display unit, and the canvas-command flag.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "../app/SessionTestSupport.h"
+#include "canvas/CanvasState.h"
+#include "canvas/DraftingCommands.h"
+#include "document/DisplayUnit.h"
+#include "document/Matrix.h"
+#include "document/Project.h"
+#include "document/Shape.h"
+#include "platform/CAMError.h"
+
+namespace qv {
+namespace {
+
+// Two open lines meeting at the origin (along +X and +Y), a closed 10 × 10 square at (200, 0) and a line
+// on a hidden layer.
+std::string drafting() {
+    auto line = [](const std::string& id, const std::string& a, const std::string& b) {
+        return "<pline id=\"" + id + "\" Closed=\"false\"><mat m=\"Identity\"/><pts><p>" + a + "</p><p>" + b +
+               "</p></pts></pline>";
+    };
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"T\">"
+           "<layers><layer name=\"L\" color=\"1,2,3\"><objects>" +
+           line("1", "0,0,0", "100,0,0") + line("2", "0,0,0", "0,100,0") +
+           "<pline id=\"3\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>200,0,0</p><p>210,0,0</p><p>210,10,0</p>"
+           "<p>200,10,0</p></pts></pline></objects></layer>"
+           "<layer name=\"H\" color=\"1,2,3\" visible=\"false\"><objects>" +
+           line("4", "0,50,0", "100,50,0") +
+           "</objects></layer></layers><parts><part Name=\"P\"><machineops>"
+           "<profile><Name>A</Name><primitive><prim>1</prim></primitive></profile>"
+           "<profile><Name>B</Name><primitive><prim>2</prim></primitive></profile>"
+           "</machineops></part></parts></CADFile>\n";
+}
+
+class DraftingCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DisplayUnit::setTestOverride(DisplayUnit::mm);
+        fixture.openFile("d.cb", drafting());
+        commands.makeDraftBar();
+    }
+    void TearDown() override { DisplayUnit::setTestOverride(std::nullopt); }
+
+    Project& project() { return *fixture.session.project(); }
+    const std::string& status() { return fixture.session.status(); }
+    std::string lastAlert() { return fixture.alertTexts().empty() ? "" : fixture.alertTexts().back(); }
+    // The first vertex in world coordinates.
+    V origin(const std::string& id) {
+        const Shape* shape = project().shape(id);
+        return transform(shape->vertices().front(), *matrix(shape->node()));
+    }
+
+    test::SessionFixture fixture;
+    CanvasState canvas;
+    DraftingCommands commands{fixture.session, canvas};
+};
+
+TEST(TangentCircleCentre, NearestCandidateOrParallelRefusal) {
+    const std::pair<V, V> alongX{V(0, 0), V(100, 0)}, alongY{V(0, 0), V(0, 100)};
+    struct Case {
+        V near;
+        V centre;
+    };
+    for (const Case& c : {Case{V(8, 8), V(5, 5)}, Case{V(-8, 8), V(-5, 5)}, Case{V(3, -90), V(5, -5)}}) {
+        const V centre = DraftingCommands::tangentCircleCentre(alongX, alongY, 5, c.near);
+        EXPECT_NEAR(centre.x, c.centre.x, 1e-9);
+        EXPECT_NEAR(centre.y, c.centre.y, 1e-9);
+    }
+    // The lines are infinite: the tangent points need not lie on the picked edges.
+    const V far = DraftingCommands::tangentCircleCentre({V(50, 0), V(60, 0)}, {V(0, 50), V(0, 60)}, 5, V(8, 8));
+    EXPECT_NEAR(far.x, 5, 1e-9);
+    EXPECT_NEAR(far.y, 5, 1e-9);
+    EXPECT_EQ(test::thrownMessage([] {
+                  DraftingCommands::tangentCircleCentre({V(0, 0), V(10, 0)}, {V(0, 5), V(10, 5)}, 2, V(0, 0));
+              }),
+              "Krawędzie są równoległe — okrąg styczny do obu wymaga innego promienia albo innych krawędzi.");
+}
+
+TEST_F(DraftingCommandsTest, TangentCircleFromTwoClickedEdges) {
+    commands.startCircleTangent();
+    EXPECT_EQ(commands.bar.typedFieldA, "5");
+    canvas.setScale(2);  // pick radius 10 points = 5 mm
+    commands.tangentCircleClick(V(50, 6));
+    EXPECT_EQ(status(), "Kliknij bliżej prostej krawędzi (odcinka).");
+    EXPECT_FALSE(commands.tangentPick);
+    commands.tangentCircleClick(V(50, 50.5));  // only the hidden line is this near
+    EXPECT_FALSE(commands.tangentPick);
+    commands.tangentCircleClick(V(8, 0.5));
+    EXPECT_EQ(status(), "Pierwsza krawędź wybrana — kliknij drugą.");
+    ASSERT_TRUE(commands.tangentPick);
+    commands.tangentCircleClick(V(90, 90));  // far from everything: the first pick stays
+    ASSERT_TRUE(commands.tangentPick);
+    commands.tangentCircleClick(V(0.5, 8));
+    const Shape& circle = project().shapes().back();
+    EXPECT_EQ(circle.kind(), "circle");
+    EXPECT_NEAR(circle.center()->x, 5, 1e-9);
+    EXPECT_NEAR(circle.center()->y, 5, 1e-9);
+    EXPECT_NEAR(*circle.diameter(), 10, 1e-9);
+    EXPECT_EQ(fixture.session.history.undoName(), "Okrąg styczny");
+    EXPECT_EQ(status(), "Okrąg styczny R 5 mm. Kolejne: kliknij dwie krawędzie.");
+    EXPECT_FALSE(commands.tangentPick);
+    EXPECT_EQ(canvas.draft.mode, DraftMode::circleTangent);
+    EXPECT_FALSE(fixture.session.applyingCanvasCommand);
+}
+
+TEST_F(DraftingCommandsTest, TangentCirclePicksTheClosingEdgeAndHiddenLinesWhenShown) {
+    commands.startCircleTangent();
+    canvas.setScale(2);
+    commands.tangentCircleClick(V(199.5, 5));  // the closing edge (200, 10) → (200, 0)
+    ASSERT_TRUE(commands.tangentPick);
+    EXPECT_EQ(commands.tangentPick->first, V(200, 10));
+    // Choosing the tool again in the pop-up keeps the first pick; the menu command starts afresh.
+    commands.bar.toolIndex = static_cast<int>(DraftMode::circleTangent);
+    commands.changeDraftMode();
+    EXPECT_TRUE(commands.tangentPick);
+    commands.startCircleTangent();
+    EXPECT_FALSE(commands.tangentPick);
+    canvas.showHidden = true;
+    commands.tangentCircleClick(V(50, 50.5));
+    ASSERT_TRUE(commands.tangentPick);
+    EXPECT_EQ(commands.tangentPick->first, V(0, 50));
+}
+
+TEST_F(DraftingCommandsTest, RefusedTangentCircleReportsNoSuccess) {
+    fixture.settings.setValue("draft.tangentRadius", -1.0);
+    commands.startCircleTangent();
+    commands.bar.typedFieldA = "nic";  // unreadable: the stored radius is used
+    canvas.setScale(2);
+    commands.tangentCircleClick(V(8, 0.5));
+    const std::string before = status();
+    commands.tangentCircleClick(V(0.5, 8));
+    EXPECT_EQ(lastAlert(), "Średnica musi być dodatnia.");
+    EXPECT_EQ(project().shapes().size(), 4u);
+    EXPECT_EQ(status().find("Okrąg styczny"), std::string::npos);
+    EXPECT_FALSE(fixture.session.applyingCanvasCommand);
+}
+
+TEST_F(DraftingCommandsTest, MeasuredDistanceKeepsTheDirection) {
+    fixture.session.testPromptAnswers.push_back({"100", "30", "40"});
+    commands.setMeasuredDistance({V(200, 0), V(230, 40)}, "3", "1");
+    EXPECT_EQ(origin("3"), V(230, 40));
+    EXPECT_EQ(fixture.session.history.undoName(), "Ustaw odległość");
+    EXPECT_EQ(status(), "Odległość ustawiona: 100 mm (ΔX 60, ΔY 80)");
+    ASSERT_EQ(fixture.session.testLog.size(), 1u);
+    EXPECT_NE(fixture.session.testLog[0].find("Odległość [mm]=50 | ΔX [mm]=30 | ΔY [mm]=40"), std::string::npos);
+}
+
+TEST_F(DraftingCommandsTest, MeasuredDistanceMovesTheSelectionButNotTheFixedObject) {
+    canvas.selected = {"1", "2", "3"};
+    fixture.session.testPromptAnswers.push_back({"50", "35", "40"});
+    commands.setMeasuredDistance({V(200, 0), V(230, 40)}, "3", "1");
+    EXPECT_EQ(origin("3"), V(205, 0));
+    EXPECT_EQ(origin("2"), V(5, 0));
+    EXPECT_EQ(origin("1"), V(0, 0));
+}
+
+TEST_F(DraftingCommandsTest, MeasuredDistanceRefusalsMoveNothing) {
+    const auto steps = fixture.session.history.canUndo();
+    fixture.session.testPromptAnswers.push_back({"-5", "30", "40"});
+    commands.setMeasuredDistance({V(0, 0), V(30, 40)}, "3", std::nullopt);
+    EXPECT_EQ(lastAlert(), "Odległość nie może być ujemna.");
+    fixture.session.testPromptAnswers.push_back({"abc", "30", "40"});
+    commands.setMeasuredDistance({V(0, 0), V(30, 40)}, "3", std::nullopt);
+    EXPECT_EQ(lastAlert(), "Nieprawidłowa liczba: abc");
+    // A move the document refuses is rolled back and announces nothing.
+    fixture.session.testPromptAnswers.push_back({"100", "30", "40"});
+    commands.setMeasuredDistance({V(0, 0), V(30, 40)}, "99", std::nullopt);
+    EXPECT_EQ(status().find("Odległość ustawiona"), std::string::npos);
+    EXPECT_EQ(fixture.session.history.canUndo(), steps);
+    EXPECT_EQ(origin("3"), V(200, 0));
+}
+
+TEST_F(DraftingCommandsTest, NudgeStepAndShiftNudge) {
+    commands.bar.moveStepIndex = 1;
+    commands.changeMoveStep();
+    EXPECT_EQ(status(), "Krok przesuwania: 0,1 mm (M i strzałki; Shift = ×10)");
+    EXPECT_EQ(fixture.settings.number("draft.moveStep"), 0.1);
+    EXPECT_DOUBLE_EQ(canvas.moveStep, 0.1);
+    canvas.selected = {"3"};
+    commands.nudgeSelection(10 * canvas.moveStep, 0);  // Shift + right arrow
+    EXPECT_NEAR(origin("3").x, 201, 1e-9);
+    EXPECT_EQ(fixture.session.history.undoName(), "Przesuń o krok");
+    EXPECT_EQ(canvas.selected, (std::set<std::string, std::less<>>{"3"}));
+    EXPECT_EQ(status(), "Przesunięto o ΔX 1 ΔY 0 mm");
+    fixture.session.undo();
+    EXPECT_EQ(origin("3"), V(200, 0));
+    EXPECT_FALSE(fixture.session.history.canUndo());
+}
+
+TEST_F(DraftingCommandsTest, NudgeWithoutSelectionOrRefusedDoesNotAnnounce) {
+    commands.nudgeSelection(1, 0);
+    EXPECT_FALSE(fixture.session.history.canUndo());
+    canvas.selected = {"99"};
+    commands.nudgeSelection(1, 0);
+    EXPECT_FALSE(fixture.session.history.canUndo());
+    EXPECT_EQ(status().find("Przesunięto"), std::string::npos);
+    EXPECT_EQ(canvas.selected, (std::set<std::string, std::less<>>{"99"}));
+}
+
+TEST_F(DraftingCommandsTest, DisplayUnitSwitchesTheStepControls) {
+    canvas.moveStep = 1;
+    commands.setDisplayUnit(DisplayUnit::inch);
+    EXPECT_EQ(commands.bar.moveStepIndex, 0);
+    EXPECT_EQ(commands.bar.moveStepLabels[0], "0,1\"");
+    EXPECT_DOUBLE_EQ(canvas.moveStep, 2.54);
+    EXPECT_EQ(fixture.settings.number("draft.moveStep"), 2.54);
+    EXPECT_EQ(commands.bar.gridPresets.size(), 6u);
+    EXPECT_EQ(commands.bar.gridStepTooltip, "Krok siatki w in (np. 1, 0,25, 0,0625). Przecinek lub kropka dziesiętna.");
+    EXPECT_EQ(commands.bar.gridUnitText, "in   ");
+    EXPECT_EQ(commands.bar.typedPlaceholder, "in");
+    EXPECT_EQ(status(), "Jednostki: cale. Wymiary i posuwy w calach, rysunek i plik dalej w mm.");
+    commands.setDisplayUnit(DisplayUnit::mm);
+    EXPECT_EQ(commands.bar.moveStepIndex, 0);
+    EXPECT_DOUBLE_EQ(canvas.moveStep, 1);
+    EXPECT_EQ(commands.bar.gridPresets.front(), "0,1");
+    EXPECT_EQ(commands.bar.gridPresets.back(), "50");
+    EXPECT_EQ(status(), "Jednostki: milimetry.");
+    // A millimetre drawing is not converted: no undo step.
+    EXPECT_FALSE(fixture.session.history.canUndo());
+    // A step within 1e-9 mm of a preset counts as that preset.
+    canvas.moveStep = 0.1 + 1e-10;
+    commands.syncUnitControls();
+    EXPECT_EQ(commands.bar.moveStepIndex, 1);
+}
+
+TEST_F(DraftingCommandsTest, ToolpathViewTextsNameCtrl) {
+    commands.toggleToolpathView();
+    EXPECT_EQ(status(), "Ścieżki narzędzia: ukryte (Ctrl+' pokazuje)");
+    commands.toggleToolpathView();
+    EXPECT_EQ(status(), "Ścieżki narzędzia: widoczne (wygeneruj je Ctrl+G)");
+    canvas.toolpath.resize(2);
+    commands.toggleToolpathView();
+    commands.toggleToolpathView();
+    EXPECT_EQ(status(), "Ścieżki narzędzia: widoczne");
+    EXPECT_FALSE(fixture.session.history.canUndo());
+}
+
+TEST_F(DraftingCommandsTest, OperationCopyAndOrder) {
+    commands.duplicateSelectedOperation();
+    EXPECT_EQ(lastAlert(), "Zaznacz operację CAM do skopiowania.");
+    commands.moveOperationUp();  // nothing selected: silently nothing
+    EXPECT_FALSE(fixture.session.history.canUndo());
+
+    fixture.session.selectedItem.operation = project().operations()[0].node();
+    commands.moveOperationUp();
+    EXPECT_EQ(lastAlert(), "Operacja jest już pierwsza w swojej części.");
+    // The refusal restored the document from its snapshot: the tree selects the restored element again.
+    fixture.session.selectedItem.operation = project().operations()[0].node();
+    commands.duplicateSelectedOperation();
+    ASSERT_EQ(project().operations().size(), 3u) << lastAlert();
+    EXPECT_EQ(fixture.session.history.undoName(), "Kopiuj operację CAM");
+    EXPECT_EQ(fixture.session.selectedItem.operation, project().operations()[1].node());
+    commands.moveOperationDown();
+    EXPECT_EQ(fixture.session.history.undoName(), "Kolejność operacji");
+    EXPECT_EQ(project().operations()[1].name(), "B");
+}
+
+TEST_F(DraftingCommandsTest, AssignmentFollowsDocumentOrder) {
+    commands.assignSelectedGeometry();
+    EXPECT_EQ(lastAlert(), "Zaznacz geometrię do przypisania.");
+    canvas.selected = {"3", "2"};
+    fixture.session.selectedItem.operation = project().operations()[1].node();
+    std::vector<std::string> offered;
+    int offeredIndex = -1;
+    commands.hooks.chooseOperation = [&](const std::string& informative, const std::vector<std::string>& titles,
+                                         int preselected) -> std::optional<int> {
+        EXPECT_EQ(informative, "2 obiektów zastąpi dotychczasową listę źródłową wybranej operacji. Pozostałe parametry "
+                               "pozostaną zachowane.");
+        offered = titles;
+        offeredIndex = preselected;
+        return 0;
+    };
+    commands.assignSelectedGeometry();
+    EXPECT_EQ(offered, (std::vector<std::string>{"P / A", "P / B"}));
+    EXPECT_EQ(offeredIndex, 1);
+    EXPECT_EQ(fixture.session.history.undoName(), "Przypisz geometrię do CAM");
+    EXPECT_EQ(project().operations()[0].refs(), (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(project().operations()[1].refs(), (std::vector<std::string>{"2"}));
+}
+
+TEST_F(DraftingCommandsTest, FitSelectedFramesOnlyTheSelection) {
+    commands.hooks.viewSize = [] { return ViewSize{400, 300}; };
+    canvas.selected = {"3"};
+    commands.fitSelected();
+    const ViewPoint inside = canvas.screen(V(205, 5));
+    EXPECT_NEAR(inside.x, 200, 1);
+    EXPECT_GT(canvas.screen(V(100, 0)).x, -1e9);
+    EXPECT_LT(canvas.screen(V(100, 0)).x, 0);  // the long line is off to the left
+    canvas.selected.clear();
+    commands.fitSelected();
+    EXPECT_GT(canvas.screen(V(100, 0)).x, 0);
+}
+
+TEST_F(DraftingCommandsTest, CanvasCommandFlagIsClearedWhenACommitThrows) {
+    commands.hooks.shapesSelected = [](const auto&) { throw CAMError("Odmowa."); };
+    commands.startDraft(DraftMode::circle);
+    EXPECT_THROW(commands.commitDraft(DraftCommand{DraftCommand::Circle{V(1, 1), 4}}), CAMError);
+    EXPECT_FALSE(fixture.session.applyingCanvasCommand);
+}
+
+TEST_F(DraftingCommandsTest, PolygonSideCountAnswers) {
+    fixture.settings.setValue("sketch.polygonSides", 1);
+    for (const char* answer : {"2", "201", "sześć", "", "6.5"}) {
+        fixture.session.testPromptAnswers.push_back({answer});
+        commands.startPolygon();
+        EXPECT_EQ(canvas.draft.mode, DraftMode::select) << answer;
+    }
+    EXPECT_NE(fixture.session.testLog.front().find("Liczba boków=6"), std::string::npos);
+    fixture.session.testPromptAnswers.push_back({" 200\t"});
+    commands.startPolygon();
+    EXPECT_EQ(canvas.draft.mode, DraftMode::polygon);
+    EXPECT_EQ(canvas.draft.polygonSides, 200);
+    EXPECT_EQ(fixture.settings.number("sketch.polygonSides"), 200);
+}
+
+TEST_F(DraftingCommandsTest, ToolsOfMissingSubsystemsCannotBeChosen) {
+    commands.startDraft(DraftMode::rectangle);
+    for (DraftMode mode : {DraftMode::dimension, DraftMode::fillet, DraftMode::trim, DraftMode::extend,
+                           DraftMode::constrain, DraftMode::link}) {
+        commands.bar.toolIndex = static_cast<int>(mode.value);
+        commands.changeDraftMode();
+        EXPECT_EQ(canvas.draft.mode, DraftMode::rectangle);
+        EXPECT_EQ(commands.bar.toolIndex, static_cast<int>(DraftMode::rectangle));
+    }
+    commands.startMirror();
+    EXPECT_EQ(lastAlert(), "Zaznacz obiekty do odbicia, potem wskaż dwa punkty osi.");
+    EXPECT_EQ(canvas.draft.mode, DraftMode::rectangle);
+}
+
+TEST_F(DraftingCommandsTest, StoredGridStepOutsideTheRangeFallsBackToTen) {
+    fixture.settings.setValue("draft.step", 0.0);
+    fixture.settings.setValue("draft.grid", true);
+    commands.makeDraftBar();
+    EXPECT_DOUBLE_EQ(canvas.gridStep, 10);
+    EXPECT_TRUE(canvas.gridSnap);
+    EXPECT_EQ(commands.bar.gridStepText, "10");
+}
+
+}  // namespace
+}  // namespace qv
