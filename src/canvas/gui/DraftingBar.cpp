@@ -203,10 +203,10 @@ void DraftingBar::refresh() {
     }
     if (gridStepField_->currentText() != plain(bar.gridStepText)) gridStepField_->setEditText(plain(bar.gridStepText));
     gridStepField_->setToolTip(uiText(bar.gridStepTooltip));
-    gridUnitLabel_->setText(plain(bar.gridUnitText));
+    gridUnitLabel_->setText(uiText(bar.gridUnitText));
 
     for (size_t i = 0; i < moveStepButtons_.size(); ++i) {
-        moveStepButtons_[i]->setText(plain(bar.moveStepLabels[i]));
+        moveStepButtons_[i]->setText(uiText(bar.moveStepLabels[i]));
         moveStepButtons_[i]->setToolTip(uiText(bar.moveStepTooltip));
         moveStepButtons_[i]->setChecked(static_cast<int>(i) == bar.moveStepIndex);
     }
@@ -219,7 +219,7 @@ void DraftingBar::refresh() {
         fields[i]->setVisible(shown);
         if (!shown) continue;
         labels[i]->setText(uiText(bar.typedLabels[i]));
-        fields[i]->setPlaceholderText(plain(bar.typedPlaceholder));
+        fields[i]->setPlaceholderText(uiText(bar.typedPlaceholder));
     }
     setTextKeepingCursor(typedFieldA_, plain(bar.typedFieldA));
     setTextKeepingCursor(typedFieldB_, plain(bar.typedFieldB));
