@@ -6,6 +6,7 @@ namespace qv {
 class Alerts;
 class FilePanels;
 class InputForm;
+class LinkOpener;
 class MainThread;
 class Timers;
 
@@ -16,6 +17,7 @@ struct PlatformServices {
     FilePanels& panels;
     Timers& timers;
     MainThread& mainThread;
+    LinkOpener& links;
 };
 
 }  // namespace qv

@@ -1,11 +1,14 @@
 # GoogleTest sources of tests/app.
 list(APPEND TEST_SOURCES
+  app/AutosaveSchedulerTest.cpp
   app/DocumentSessionTest.cpp
+  app/HelpCommandsTest.cpp
   app/SessionFilesTest.cpp
   app/SessionLaunchTest.cpp
   app/SessionPromptTest.cpp
 )
 list(APPEND GUI_TEST_SOURCES
   app/gui/AppControllerTest.cpp
+  app/gui/AutosaveWindowsTest.cpp
 )
-list(APPEND GUI_TEST_CLASSES AppControllerTest)
+list(APPEND GUI_TEST_CLASSES AppControllerTest AutosaveWindowsTest)

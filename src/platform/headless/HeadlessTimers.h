@@ -8,6 +8,7 @@
 #include "platform/PlatformServices.h"
 #include "platform/Timers.h"
 #include "platform/headless/HeadlessDialogs.h"
+#include "platform/headless/HeadlessLinkOpener.h"
 #include "platform/headless/HeadlessMainThread.h"
 
 namespace qv {
@@ -38,8 +39,9 @@ struct HeadlessPlatform {
     HeadlessFilePanels panels;
     HeadlessTimers timers;
     HeadlessMainThread mainThread;
+    HeadlessLinkOpener links;
 
-    PlatformServices services() { return {alerts, form, panels, timers, mainThread}; }
+    PlatformServices services() { return {alerts, form, panels, timers, mainThread, links}; }
 };
 
 }  // namespace qv

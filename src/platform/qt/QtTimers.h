@@ -10,6 +10,7 @@
 #include "platform/PlatformServices.h"
 #include "platform/Timers.h"
 #include "platform/qt/QtDialogs.h"
+#include "platform/qt/QtLinkOpener.h"
 
 namespace qv {
 
@@ -37,8 +38,9 @@ struct QtPlatform {
     QtFilePanels panels;
     QtTimers timers;
     QtMainThread mainThread;
+    QtLinkOpener links;
 
-    PlatformServices services() { return {alerts, form, panels, timers, mainThread}; }
+    PlatformServices services() { return {alerts, form, panels, timers, mainThread, links}; }
     // Dialogs open over this window.
     void setParentWindow(QWidget* window) {
         alerts.setParentWindow(window);
