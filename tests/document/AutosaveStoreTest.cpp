@@ -294,3 +294,30 @@ TEST(AutosaveStore, ArchiveNeverLosesACopy) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// Without HOME the account's own home folder is used, never the shared temporary folder.
+TEST(AutosaveStore, FoldersWithoutHomeStayInTheAccountsHome) {
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        ::unsetenv(name);
+    }
+    const std::filesystem::path config = configDirectory();
+    for (const Saved& s : saved) {
+        if (s.value) ::setenv(s.name, s.value->c_str(), 1);
+    }
+    const std::string temp = std::filesystem::temp_directory_path().string();
+    EXPECT_NE(config.string().rfind(temp, 0), 0u) << config;
+    EXPECT_TRUE(config.is_absolute()) << config;
+}
+
+}  // namespace
+}  // namespace qv
