@@ -89,6 +89,41 @@ private slots:
         QCOMPARE(QString::fromStdString(session.testLog.back()), QStringLiteral("recovered 3"));
     }
 
+    void aboutBox() {
+        SessionFixture f;
+        QtAlerts alerts;
+        PlatformServices services = f.platform.services();
+        DocumentSession session(PlatformServices{alerts, services.form, services.panels, services.timers,
+                                                 services.mainThread, services.links},
+                                f.settings);
+        bool seen = false;
+        whenModalOpens([&seen](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QVERIFY(box);
+            QCOMPARE(box->text(), QStringLiteral("Quorvane 0.5"));
+            QVERIFY(box->informativeText().startsWith(QStringLiteral("Natywny edytor CAD/CAM dla Linuksa.\n")));
+            QVERIFY(box->grab().toImage().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/about-box.png")));
+            seen = true;
+            box->close();
+        });
+        about(session);
+        QVERIFY(seen);
+    }
+
+    void launchWithARecoveredCopy() {
+        AutosaveFixture f;
+        f.leaveCopy("plyta.qvx", std::nullopt);
+        HeadlessPlatform platform;
+        AppController controller(platform.services());
+        controller.session().testPromptAnswers = {{"recover"}};
+        controller.applicationDidFinishLaunching({"quorvane"});
+        QCOMPARE(controller.window()->windowTitle(), QStringLiteral("plyta[*] — Quorvane 0.5"));
+        QVERIFY(controller.window()->isWindowModified());
+        QVERIFY(controller.status()->text().startsWith(QStringLiteral("Odzyskano projekt z autozapisu (")));
+        QVERIFY(controller.status()->text().endsWith(QStringLiteral("). Zapisz go (Ctrl+S), aby zachować zmiany.")));
+        QCOMPARE(platform.timers.running().size(), size_t(1));
+    }
+
     void creditsWindow() {
         const std::vector<std::string> paragraphs = creditsParagraphs();
         QCOMPARE(paragraphs.size(), size_t(5));
