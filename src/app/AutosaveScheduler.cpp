@@ -112,8 +112,16 @@ void AutosaveScheduler::autosaveNow() {
     if (!project) return;
     if (project->changed()) {
         if (!project->autosaveDirty) return;
-        std::string data = project->data(ProjectFormat::quorvane);
-        AutosaveInfo info = project->autosaveInfo();
+        std::string data;
+        AutosaveInfo info;
+        try {
+            data = project->data(ProjectFormat::quorvane);
+            info = project->autosaveInfo();
+        } catch (const std::exception& error) {
+            // The project stays marked: the next tick tries again.
+            session_.setStatus(Loc::t("Autozapis nie powiódł się: ") + error.what());
+            return;
+        }
         const AutosaveStore target = store();
         project->autosaveDirty = false;
         ++writesQueued_;
