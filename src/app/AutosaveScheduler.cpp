@@ -98,12 +98,13 @@ void AutosaveScheduler::startAutosave() {
     if (offForRun()) return;
     const double seconds = AutosaveStore::interval(session_.settings());
     if (!(seconds > 0)) return;
-    const auto interval = std::chrono::milliseconds(static_cast<long long>(std::min(seconds, 1e9) * 1000.0 + 0.5));
+    // A hand-edited setting far beyond the dialog's range still gives a timer interval the event loop holds.
+    const auto interval = std::chrono::milliseconds(static_cast<long long>(std::min(seconds, 1e6) * 1000.0 + 0.5));
     timers_ = &session_.services().timers;
     timer_ = timers_->start(std::max(interval, std::chrono::milliseconds(1)), true,
-                                              [this, alive = std::weak_ptr<int>(alive_)] {
-                                                  if (alive.lock()) autosaveNow();
-                                              });
+                            [this, alive = std::weak_ptr<int>(alive_)] {
+                                if (alive.lock()) autosaveNow();
+                            });
 }
 
 void AutosaveScheduler::autosaveNow() {
