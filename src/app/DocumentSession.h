@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/AutosaveScheduler.h"
 #include "app/SnapshotHistory.h"
 #include "cam/NCProgram.h"
 #include "cam/RegionRules.h"
@@ -158,8 +159,11 @@ public:
     bool closeConfirmed = false;
     // Files below this folder (the program's own resources) are never remembered as the last document.
     std::optional<std::filesystem::path> programFolder;
+    // The background copy of unsaved work and its recovery.
+    AutosaveScheduler autosave{*this};
 
 private:
+    friend class AutosaveScheduler;
     void notify(SessionEvent event);
     // Clears what belonged to the previous document after a new one became the open project.
     void resetForNewDocument();

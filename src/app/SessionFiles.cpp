@@ -77,6 +77,7 @@ void DocumentSession::load(const fs::path& file) {
         }
     }
     // From here on nothing fails.
+    autosave.clearAutosave();
     notify(SessionEvent::beforeEdit);
     project_ = std::move(loaded);
     resetForNewDocument();
@@ -133,6 +134,7 @@ bool DocumentSession::saveProject(bool forceAs) {
     } catch (const CAMError&) {
         // The project is saved; only its reopening at the next launch is lost.
     }
+    autosave.clearAutosave();
     update();
     return true;
 }
@@ -157,6 +159,7 @@ void DocumentSession::newProject() {
         showError(error);
         return;
     }
+    autosave.clearAutosave();
     project_ = std::move(blank);
     resetForNewDocument();
 }

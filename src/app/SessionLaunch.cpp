@@ -60,6 +60,7 @@ void DocumentSession::openBlankAtLaunch() {
 }
 
 void DocumentSession::launch(const std::vector<std::string>& arguments) {
+    if (!AutosaveScheduler::offForRun() && autosave.offerCrashRecovery()) return autosave.startAutosave();
     if (pendingOpenPath) {
         const fs::path file = *pendingOpenPath;
         pendingOpenPath.reset();
@@ -76,6 +77,7 @@ void DocumentSession::launch(const std::vector<std::string>& arguments) {
         }
     }
     if (!project_) openBlankAtLaunch();
+    autosave.startAutosave();
 }
 
 void DocumentSession::openFiles(const std::vector<std::string>& paths, bool windowExists) {
@@ -99,6 +101,8 @@ bool DocumentSession::windowShouldClose() {
 bool DocumentSession::applicationShouldTerminate() {
     if (!closeConfirmed && !confirmDiscard()) return false;
     closeConfirmed = true;
+    autosave.stopAutosave();
+    autosave.clearAutosaveNow();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "document/AutosaveStore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -164,12 +165,24 @@ double AutosaveStore::interval(const Settings& settings) {
 
 void AutosaveStore::setInterval(double seconds, Settings& settings) { settings.setValue(intervalKey, seconds); }
 
-void AutosaveStore::write(std::string_view data, const AutosaveInfo& info) const {
+void AutosaveStore::createFolder() const {
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    const fs::path absolute = fs::absolute(dir, ec);
     if (ec) throw CAMError("Nie można utworzyć folderu: " + dir.string());
-    writeFileAtomically(dataURL(), data);
-    writeFileAtomically(infoURL(), info.json());
+    // Each missing level is made private to the user: the copies hold the user's unsaved work.
+    fs::path level;
+    for (const fs::path& part : absolute) {
+        level /= part;
+        if (fs::is_directory(level, ec)) continue;
+        if (::mkdir(level.c_str(), 0700) != 0 && !(errno == EEXIST && fs::is_directory(level, ec)))
+            throw CAMError("Nie można utworzyć folderu: " + dir.string());
+    }
+}
+
+void AutosaveStore::write(std::string_view data, const AutosaveInfo& info) const {
+    createFolder();
+    writeFileAtomically(dataURL(), data, 0600);
+    writeFileAtomically(infoURL(), info.json(), 0600);
 }
 
 std::optional<PendingAutosave> AutosaveStore::pending() const {
@@ -193,10 +206,20 @@ void AutosaveStore::clear() const {
 std::optional<fs::path> AutosaveStore::archive() const {
     std::error_code ec;
     if (!fs::exists(dataURL(), ec)) return std::nullopt;
-    const fs::path target = dir / ("odzyskany-" + localStamp() + ".qvx");
-    moveWithoutReplacing(dataURL(), target);
-    fs::remove(infoURL(), ec);
-    return target;
+    const std::string stamp = "odzyskany-" + localStamp();
+    // A taken name gets "-2", "-3", ...: an earlier copy is never replaced and this one never lost.
+    for (int attempt = 1; attempt <= AutosaveStore::maxArchiveNames; ++attempt) {
+        const fs::path target = dir / (stamp + (attempt == 1 ? std::string() : "-" + std::to_string(attempt)) + ".qvx");
+        if (fs::exists(fs::symlink_status(target, ec))) continue;
+        if (!moveWithoutReplacing(dataURL(), target)) {
+            if (errno == EEXIST) continue;
+            break;
+        }
+        fs::remove(infoURL(), ec);
+        return target;
+    }
+    // The copy could not be set aside: the pair stays as it was, still pending.
+    return std::nullopt;
 }
 
 AutosaveInfo Project::autosaveInfo() const {

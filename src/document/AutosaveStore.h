@@ -56,6 +56,8 @@ struct AutosaveStore {
     static constexpr const char* folderVariable = "QUORVANE_AUTOSAVE_DIR";
     // The settings key of the interval in seconds.
     static constexpr std::string_view intervalKey = "autosave.interval";
+    // Dated names tried by archive(): the plain one, then "-2" up to this suffix.
+    static constexpr int maxArchiveNames = 100;
 
     std::filesystem::path dir;
 
@@ -76,16 +78,20 @@ struct AutosaveStore {
     std::filesystem::path dataURL() const { return dir / dataFileName; }
     std::filesystem::path infoURL() const { return dir / infoFileName; }
 
-    // Creates the folder, then writes the project bytes and then the description, each atomically.
-    // The first failure is thrown as CAMError; a data file already written stays.
+    // Creates the folder and its missing parents with mode 0700 (an existing folder is kept as it is);
+    // throws CAMError "Nie można utworzyć folderu: " + dir.
+    void createFolder() const;
+    // Creates the folder, then writes the project bytes and then the description, each atomically and
+    // with mode 0600. The first failure is thrown as CAMError; a data file already written stays.
     void write(std::string_view data, const AutosaveInfo& info) const;
     // The copy when the description reads and the data file is readable and not empty; never throws.
     std::optional<PendingAutosave> pending() const;
     // Removes the description and the data file; every failure is ignored.
     void clear() const;
     // Moves the data file aside to "odzyskany-yyyy-MM-dd-HHmmss.qvx" (local time) in the same folder,
-    // never over an existing file, and removes the description; failures of both are ignored. Returns
-    // the dated location whenever a data file was there, none otherwise.
+    // or with "-2", "-3", ... before the extension when that name is taken, never over an existing file,
+    // then removes the description. Returns where the copy now lies; none when there was no data file
+    // or it could not be moved, and then both files stay as they were.
     std::optional<std::filesystem::path> archive() const;
 };
 

@@ -2,6 +2,7 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,15 +80,20 @@ void removeStaleTemporaries(const fs::path& folder, const std::string& name) {
 
 // Creates a temporary file beside the target, lets fill write it, flushes it and renames it over the
 // target. fill returns false when it failed; then, as on every other failure or exception, the temporary
-// file is removed and nothing else changes.
-bool replaceAtomically(const fs::path& path, const std::function<bool(int)>& fill) {
+// file is removed and nothing else changes. A mode of -1 keeps the permissions of a file being replaced.
+bool replaceAtomically(const fs::path& path, const std::function<bool(int)>& fill, int mode = -1) {
     fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     const std::string name = path.filename().string();
     removeStaleTemporaries(folder, name);
     std::random_device rd;
     fs::path temp = folder / ("." + name + std::string(kTemporaryInfix) + std::to_string(rd()));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode < 0 ? 0644 : mode);
     if (fd < 0) return false;
+    if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
+    }
     struct Cleanup {
         const fs::path& temp;
         int fd;
@@ -102,7 +108,7 @@ bool replaceAtomically(const fs::path& path, const std::function<bool(int)>& fil
     if (::close(fd) != 0) return false;
     // Keep the permissions of a file being replaced.
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
+    if (mode < 0 && ::stat(path.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
     if (::rename(temp.c_str(), path.c_str()) != 0) return false;
     cleanup.renamed = true;
     return true;
@@ -132,8 +138,8 @@ fs::path createTemporaryFolder(std::string_view prefix) {
     return folder;
 }
 
-void writeFileAtomically(const fs::path& path, std::string_view bytes) {
-    if (!replaceAtomically(path, [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); }))
+void writeFileAtomically(const fs::path& path, std::string_view bytes, int mode) {
+    if (!replaceAtomically(path, [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); }, mode))
         throw CAMError("Nie można zapisać pliku: " + path.string());
 }
 
@@ -168,9 +174,17 @@ void copyFileAtomically(const fs::path& source, const fs::path& target) {
 
 namespace {
 
+// HOME, else the account's home folder; the shared temporary folder only when neither is known.
 fs::path homeDirectory() {
     const char* home = std::getenv("HOME");
-    return home && *home ? fs::path(home) : fs::temp_directory_path();
+    if (home && *home) return fs::path(home);
+    std::vector<char> buffer(16384);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        *found->pw_dir)
+        return fs::path(found->pw_dir);
+    return fs::temp_directory_path();
 }
 
 fs::path xdgDirectory(const char* variable, const char* fallback) {

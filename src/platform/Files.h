@@ -16,8 +16,9 @@ std::string readFileLimited(const std::filesystem::path& path, std::uintmax_t ma
 // Writes through a temporary file ".NAME.tmp-<digits>" in the same folder, flushed and renamed over the
 // target; throws CAMError "Nie można zapisać pliku: " + path on failure and leaves the target untouched.
 // No failure leaves the temporary file behind; temporary files of NAME older than a day (left by a killed
-// write) are removed first.
-void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// write) are removed first. A mode (such as 0600) is the written file's exact permissions; without one a
+// replaced file keeps its permissions and a new one gets 0644 less the umask.
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, int mode = -1);
 
 // Copies a regular file chunk by chunk (never whole in memory) to target, atomically as above; throws
 // CAMError "Nie można odczytać pliku: " + source or "Nie można zapisać pliku: " + target.

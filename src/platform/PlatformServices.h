@@ -7,6 +7,7 @@ class Alerts;
 class Clipboard;
 class FilePanels;
 class InputForm;
+class LinkOpener;
 class MainThread;
 class Timers;
 
@@ -18,6 +19,7 @@ struct PlatformServices {
     Timers& timers;
     MainThread& mainThread;
     Clipboard& clipboard;
+    LinkOpener& links;
 };
 
 }  // namespace qv

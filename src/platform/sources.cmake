@@ -23,10 +23,14 @@ list(APPEND CORE_SOURCES
   platform/headless/HeadlessDialogs.cpp
   platform/headless/HeadlessMainThread.cpp
   platform/headless/HeadlessTimers.cpp
+  platform/headless/HeadlessLinkOpener.cpp
+  platform/LinkOpener.cpp
+  platform/Resources.cpp
 )
 list(APPEND GUI_SOURCES
   platform/qt/QtClipboard.cpp
   platform/qt/LocTranslator.cpp
   platform/qt/QtDialogs.cpp
   platform/qt/QtTimers.cpp
+  platform/qt/QtLinkOpener.cpp
 )

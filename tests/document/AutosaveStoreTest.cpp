@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <regex>
 #include <string>
@@ -223,6 +224,99 @@ TEST(ProjectAutosaveInfo, NameFallsBackFromFileToRootNameToDefault) {
     info = project.autosaveInfo();
     EXPECT_EQ(info.name, "ząb.qvx");
     EXPECT_EQ(info.originalPath, (fs::current_path() / "prace" / "ząb.qvx").string());
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readAll;
+using test::TempFolder;
+
+fs::perms permissionsOf(const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; }
+
+// The dated names archive() may choose from now for the next few seconds, all taken.
+void takeEveryArchiveName(const AutosaveStore& store) {
+    for (int second = 0; second < 3; ++second) {
+        const std::time_t when = std::time(nullptr) + second;
+        std::tm local{};
+        ::localtime_r(&when, &local);
+        char stamp[64];
+        std::strftime(stamp, sizeof stamp, "odzyskany-%Y-%m-%d-%H%M%S", &local);
+        for (int n = 1; n <= AutosaveStore::maxArchiveNames; ++n)
+            test::writeAll(store.dir / (std::string(stamp) + (n == 1 ? "" : "-" + std::to_string(n)) + ".qvx"), "x");
+    }
+}
+
+TEST(AutosaveStore, CopiesArePrivateToTheUser) {
+    TempFolder temp;
+    const AutosaveStore store(temp / "a" / "b");
+    store.write("<CADFile/>", AutosaveInfo{std::nullopt, "p", {}, 0, 0});
+    EXPECT_EQ(permissionsOf(temp / "a"), fs::perms::owner_all);
+    EXPECT_EQ(permissionsOf(store.dir), fs::perms::owner_all);
+    for (const fs::path& file : {store.dataURL(), store.infoURL()})
+        EXPECT_EQ(permissionsOf(file), fs::perms::owner_read | fs::perms::owner_write) << file;
+    // A replaced copy stays private even when the file before it was not.
+    fs::permissions(store.dataURL(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    store.write("<CADFile/>", AutosaveInfo{std::nullopt, "p", {}, 0, 0});
+    EXPECT_EQ(permissionsOf(store.dataURL()), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(AutosaveStore, ArchiveNeverLosesACopy) {
+    TempFolder temp;
+    const AutosaveStore store(temp / "auto");
+    const AutosaveInfo info{std::nullopt, "p", {}, 1, 0};
+    // Two copies set aside within one second: the second gets "-2" and both stay.
+    std::optional<fs::path> first, second;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        store.write("first", info);
+        first = store.archive();
+        store.write("second", info);
+        second = store.archive();
+        ASSERT_TRUE(first && second);
+        if (second->stem().string().ends_with("-2")) break;
+    }
+    EXPECT_EQ(second->filename().string(), first->stem().string() + "-2.qvx");
+    EXPECT_EQ(readAll(*first), "first");
+    EXPECT_EQ(readAll(*second), "second");
+
+    // Every name taken: nothing is moved or removed, the copy stays pending.
+    store.write("third", info);
+    takeEveryArchiveName(store);
+    EXPECT_FALSE(store.archive());
+    const auto pending = store.pending();
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->data, "third");
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Without HOME the account's own home folder is used, never the shared temporary folder.
+TEST(AutosaveStore, FoldersWithoutHomeStayInTheAccountsHome) {
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+        ::unsetenv(name);
+    }
+    const std::filesystem::path config = configDirectory();
+    for (const Saved& s : saved) {
+        if (s.value) ::setenv(s.name, s.value->c_str(), 1);
+    }
+    const std::string temp = std::filesystem::temp_directory_path().string();
+    EXPECT_NE(config.string().rfind(temp, 0), 0u) << config;
+    EXPECT_TRUE(config.is_absolute()) << config;
 }
 
 }  // namespace

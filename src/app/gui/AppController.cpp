@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/gui/HelpMenu.h"
 #include "app/gui/MainMenu.h"
 #include "canvas/DraftingCommands.h"
 #include "canvas/gui/DrawingView.h"
@@ -101,6 +102,7 @@ std::function<void()> AppController::command(std::string_view name) {
     if (auto drafting = draftingCommand(name)) return drafting;
     if (name == "cut" || name == "copy" || name == "paste" || name == "selectAll")
         return [this, name] { clipboard(name); };
+    if (std::function<void()> help = helpCommand(*this, name)) return help;
     const auto found = commands.find(name);
     if (found == commands.end()) return {};
     return [this, method = found->second] { (this->*method)(); };

@@ -9,6 +9,7 @@
 #include "platform/Timers.h"
 #include "platform/headless/HeadlessClipboard.h"
 #include "platform/headless/HeadlessDialogs.h"
+#include "platform/headless/HeadlessLinkOpener.h"
 #include "platform/headless/HeadlessMainThread.h"
 
 namespace qv {
@@ -40,8 +41,9 @@ struct HeadlessPlatform {
     HeadlessTimers timers;
     HeadlessMainThread mainThread;
     HeadlessClipboard clipboard;
+    HeadlessLinkOpener links;
 
-    PlatformServices services() { return {alerts, form, panels, timers, mainThread, clipboard}; }
+    PlatformServices services() { return {alerts, form, panels, timers, mainThread, clipboard, links}; }
 };
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include "platform/Timers.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtDialogs.h"
+#include "platform/qt/QtLinkOpener.h"
 
 namespace qv {
 
@@ -39,8 +40,9 @@ struct QtPlatform {
     QtTimers timers;
     QtMainThread mainThread;
     QtClipboard clipboard;
+    QtLinkOpener links;
 
-    PlatformServices services() { return {alerts, form, panels, timers, mainThread, clipboard}; }
+    PlatformServices services() { return {alerts, form, panels, timers, mainThread, clipboard, links}; }
     // Dialogs open over this window.
     void setParentWindow(QWidget* window) {
         alerts.setParentWindow(window);

@@ -1,0 +1,263 @@
+// The session's side of autosave: the timer, the background copies and their removal, crash recovery at
+// launch, the interval dialog and the folder command.
+#include "app/AutosaveScheduler.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <future>
+#include <utility>
+
+#include "app/DocumentSession.h"
+#include "document/DrawingNumber.h"
+#include "document/NumberText.h"
+#include "document/ProjectFormat.h"
+#include "document/Xml.h"
+#include "platform/Alerts.h"
+#include "platform/CAMError.h"
+#include "platform/LinkOpener.h"
+#include "platform/Loc.h"
+#include "platform/MainThread.h"
+#include "platform/WorkerPool.h"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> presetRecoveryAnswer(const char* uiState, const char* uiStateAnswer,
+                                                std::deque<std::vector<std::string>>& queued) {
+    if (uiState && uiStateAnswer) return std::string(uiStateAnswer);
+    if (queued.empty()) return std::nullopt;
+    std::vector<std::string> entry = std::move(queued.front());
+    queued.pop_front();
+    if (entry.empty()) return std::nullopt;
+    return entry.front();
+}
+
+RecoveryAnswer recoveryAnswer(std::string_view text) {
+    if (text == "recover") return RecoveryAnswer::recover;
+    if (text == "discard") return RecoveryAnswer::discard;
+    return RecoveryAnswer::keep;
+}
+
+std::string recoveryDateText(std::chrono::sys_seconds date) {
+    static constexpr const char* months[] = {"sty", "lut", "mar", "kwi", "maj", "cze",
+                                             "lip", "sie", "wrz", "paź", "lis", "gru"};
+    const std::time_t time = date.time_since_epoch().count();
+    std::tm local{};
+    ::localtime_r(&time, &local);
+    char clock[16];
+    std::snprintf(clock, sizeof clock, "%02d:%02d", local.tm_hour, local.tm_min);
+    return std::to_string(local.tm_mday) + " " + months[local.tm_mon % 12] + " " +
+           std::to_string(local.tm_year + 1900) + ", " + clock;
+}
+
+std::string recoveredProjectName(std::string_view name) {
+    const size_t slash = name.rfind('/');
+    const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    const size_t dot = name.rfind('.');
+    // A leading dot names a hidden file, not an extension.
+    if (dot == std::string_view::npos || dot <= start) return std::string(name);
+    return std::string(name.substr(0, dot));
+}
+
+AutosaveScheduler::AutosaveScheduler(DocumentSession& session) : session_(session) {}
+
+AutosaveScheduler::~AutosaveScheduler() {
+    // The session is being destroyed: only the timer service, which outlives it, is touched.
+    if (timer_ && timers_) timers_->stop(*timer_);
+    queue_.reset();  // finishes the queued tasks
+}
+
+bool AutosaveScheduler::offForRun() {
+    return std::getenv(uiStateVariable) != nullptr && std::getenv(AutosaveStore::folderVariable) == nullptr;
+}
+
+void AutosaveScheduler::submit(std::function<void()> task) {
+    if (!queue_) queue_ = std::make_unique<WorkerPool>(1);
+    queue_->submit(std::move(task));
+}
+
+void AutosaveScheduler::waitForQueue() {
+    if (!queue_) return;
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    queue_->submit([&done] { done.set_value(); });
+    finished.wait();
+}
+
+void AutosaveScheduler::stopAutosave() {
+    if (!timer_) return;
+    timers_->stop(*timer_);
+    timer_.reset();
+}
+
+void AutosaveScheduler::startAutosave() {
+    stopAutosave();
+    if (offForRun()) return;
+    const double seconds = AutosaveStore::interval(session_.settings());
+    if (!(seconds > 0)) return;
+    // A hand-edited setting far beyond the dialog's range still gives a timer interval the event loop holds.
+    const auto interval = std::chrono::milliseconds(static_cast<long long>(std::min(seconds, 1e6) * 1000.0 + 0.5));
+    timers_ = &session_.services().timers;
+    timer_ = timers_->start(std::max(interval, std::chrono::milliseconds(1)), true,
+                            [this, alive = std::weak_ptr<int>(alive_)] {
+                                if (alive.lock()) autosaveNow();
+                            });
+}
+
+void AutosaveScheduler::autosaveNow() {
+    if (offForRun()) return;
+    Project* project = session_.project();
+    if (!project) return;
+    if (project->changed()) {
+        if (!project->autosaveDirty) return;
+        std::string data;
+        AutosaveInfo info;
+        try {
+            data = project->data(ProjectFormat::quorvane);
+            info = project->autosaveInfo();
+        } catch (const std::exception& error) {
+            // The project stays marked: the next tick tries again.
+            session_.setStatus(Loc::t("Autozapis nie powiódł się: ") + error.what());
+            return;
+        }
+        const AutosaveStore target = store();
+        project->autosaveDirty = false;
+        ++writesQueued_;
+        MainThread& mainThread = session_.services().mainThread;
+        submit([data = std::move(data), info = std::move(info), target, &mainThread, project,
+                alive = std::weak_ptr<int>(alive_), this] {
+            try {
+                target.write(data, info);
+            } catch (const std::exception& error) {
+                mainThread.post([message = std::string(error.what()), project, alive, this] {
+                    if (!alive.lock()) return;
+                    // The copy is still missing: the next tick tries again while the same project is open.
+                    if (session_.project() == project && project->changed()) project->autosaveDirty = true;
+                    session_.setStatus(Loc::t("Autozapis nie powiódł się: ") + message);
+                });
+            }
+        });
+    } else if (project->autosaveDirty) {
+        project->autosaveDirty = false;
+        clearAutosave();
+    }
+}
+
+void AutosaveScheduler::clearAutosave() {
+    if (offForRun()) return;
+    ++clearsQueued_;
+    submit([target = store()] { target.clear(); });
+}
+
+void AutosaveScheduler::clearAutosaveNow() {
+    if (offForRun()) return;
+    waitForQueue();
+    store().clear();
+}
+
+bool AutosaveScheduler::offerCrashRecovery() {
+    const AutosaveStore source = store();
+    const std::optional<PendingAutosave> copy = source.pending();
+    if (!copy) return false;
+    std::optional<std::string> answer =
+        presetRecoveryAnswer(std::getenv(uiStateVariable), std::getenv(answerVariable), session_.testPromptAnswers);
+    if (!answer) {
+        const AutosaveInfo& info = copy->info;
+        std::string text = Loc::t("Quorvane nie zamknął się poprawnie. Znaleziono autozapis projektu „") + info.name +
+                           "” z " + recoveryDateText(info.date) + " (" + std::to_string(info.objects) + " " +
+                           Loc::t("obiektów") + ", " + std::to_string(info.operations) + " " + Loc::t("operacji") + ").";
+        if (info.originalPath) text += "\n" + Loc::t("Oryginalny plik: ") + *info.originalPath;
+        const int button = session_.services().alerts.run(
+            {AlertStyle::warning, Loc::t("Odzyskać niezapisany projekt?"), text,
+             {Loc::t("Odzyskaj"), Loc::t("Odrzuć"), Loc::t("Zachowaj kopię i pomiń")}});
+        answer = button == 0 ? "recover" : button == 1 ? "discard" : "keep";
+    }
+    switch (recoveryAnswer(*answer)) {
+    case RecoveryAnswer::recover:
+        return recover(*copy);
+    case RecoveryAnswer::discard:
+        source.clear();
+        session_.testLog.push_back("discarded");
+        return false;
+    case RecoveryAnswer::keep:
+        break;
+    }
+    const std::optional<fs::path> kept = source.archive();
+    session_.testLog.push_back("kept " + (kept ? kept->filename().string() : std::string("-")));
+    return false;
+}
+
+bool AutosaveScheduler::recover(const PendingAutosave& copy) {
+    const AutosaveStore source = store();
+    std::optional<fs::path> location;
+    if (copy.info.originalPath) location = fs::path(*copy.info.originalPath);
+    std::unique_ptr<Project> restored;
+    try {
+        restored = std::make_unique<Project>(copy.data, location);
+    } catch (const std::exception& error) {
+        const std::optional<fs::path> kept = source.archive();
+        std::string message = Loc::t("Nie udało się odczytać autozapisu: ") + error.what();
+        if (kept) message += "\n" + Loc::t("Kopia: ") + kept->string();
+        session_.showError(CAMError(message));
+        return false;
+    }
+    setAttr(restored->root(), "Name", recoveredProjectName(copy.info.name));
+    restored->reload();
+    restored->setChanged(true);
+    restored->autosaveDirty = false;  // the copy on disk already holds this state
+
+    session_.notify(SessionEvent::beforeEdit);
+    session_.invalidateCAM(true);
+    session_.project_ = std::move(restored);
+    session_.resetForNewDocument();
+    session_.setStatus(Loc::t("Odzyskano projekt z autozapisu (") + recoveryDateText(copy.info.date) +
+                       Loc::t("). Zapisz go (Ctrl+S), aby zachować zmiany."));
+    session_.testLog.push_back("recovered " + std::to_string(session_.project()->shapes().size()));
+    return true;
+}
+
+void AutosaveScheduler::editAutosave() {
+    const std::optional<std::vector<std::string>> answers = session_.prompt(
+        Loc::t("Autozapis"),
+        Loc::t("Kopia niezapisanego projektu trafia do folderu programu (nie obok Twojego pliku). Po awarii Quorvane "
+               "zaproponuje jej odzyskanie przy następnym uruchomieniu. Przy zapisie .qvx poprzednia wersja pliku "
+               "zostaje jako .qvx.bak.") +
+            "\n" + Loc::t("0 = wyłączony."),
+        {{Loc::t("Autozapis co [s]"), drawingNumber(AutosaveStore::interval(session_.settings()))}});
+    if (!answers || answers->empty()) return;
+    double seconds = 0;
+    try {
+        seconds = finiteNumber(answers->front());
+    } catch (const std::exception& error) {
+        session_.showError(error);
+        return;
+    }
+    if (!(seconds == 0 || (seconds >= minimumInterval && seconds <= maximumInterval))) {
+        session_.showError(CAMError(Loc::t("Autozapis: 0 (wyłączony) albo od 5 do 3600 s.")));
+        return;
+    }
+    try {
+        AutosaveStore::setInterval(seconds, session_.settings());
+    } catch (const std::exception& error) {
+        session_.showError(error);
+        return;
+    }
+    startAutosave();
+    session_.setStatus(seconds == 0 ? Loc::t("Autozapis wyłączony.")
+                                    : Loc::t("Autozapis co ") + drawingNumber(seconds) + " s.");
+}
+
+void AutosaveScheduler::showAutosaveFolder() {
+    const AutosaveStore target = store();
+    try {
+        target.createFolder();
+    } catch (const std::exception&) {
+        // The file manager is asked all the same; it shows what it can.
+    }
+    session_.services().links.open(fileURL(target.dir));
+}
+
+}  // namespace qv

@@ -1,0 +1,353 @@
+// Autosave in the session: the copies the timer takes, their removal on save, load, new project and quit,
+// the recovery offer at launch with its three answers, the interval dialog and the folder command.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <regex>
+
+#include "app/AutosaveTestSupport.h"
+#include "document/ProjectFormat.h"
+#include "document/Xml.h"
+#include "platform/LinkOpener.h"
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::regex keptName(R"(kept odzyskany-\d{4}-\d\d-\d\d-\d{6}\.qvx)");
+
+TEST(AutosaveRecovery, AnswerComesFromTheScriptedRunTheQueueOrTheDialog) {
+    std::deque<std::vector<std::string>> queue = {{"discard"}, {}, {"recover", "x"}};
+    EXPECT_EQ(presetRecoveryAnswer("1", "keep", queue), "keep");
+    EXPECT_EQ(queue.size(), 3u);
+    // Without the scripted run the variable counts for nothing.
+    EXPECT_EQ(presetRecoveryAnswer(nullptr, "keep", queue), "discard");
+    EXPECT_EQ(presetRecoveryAnswer(nullptr, "keep", queue), std::nullopt);  // empty entry: consumed, dialog
+    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_EQ(presetRecoveryAnswer(nullptr, nullptr, queue), "recover");
+    EXPECT_EQ(presetRecoveryAnswer(nullptr, nullptr, queue), std::nullopt);
+
+    EXPECT_EQ(recoveryAnswer("recover"), RecoveryAnswer::recover);
+    EXPECT_EQ(recoveryAnswer("discard"), RecoveryAnswer::discard);
+    for (const char* other : {"keep", "", "Recover", "tak"}) EXPECT_EQ(recoveryAnswer(other), RecoveryAnswer::keep) << other;
+
+    EXPECT_EQ(recoveredProjectName("plyta.qvx"), "plyta");
+    EXPECT_EQ(recoveredProjectName("Nowy projekt"), "Nowy projekt");
+    EXPECT_EQ(recoveredProjectName("v1.2 płyta.cb"), "v1.2 płyta");
+    EXPECT_EQ(recoveredProjectName(".qvx"), ".qvx");
+}
+
+TEST(AutosaveRecovery, NothingPendingAsksNothing) {
+    AutosaveFixture f;
+    EXPECT_FALSE(f.session.autosave.offerCrashRecovery());
+    EXPECT_TRUE(f.platform.alerts.shown.empty());
+    EXPECT_TRUE(f.session.testLog.empty());
+}
+
+TEST(AutosaveRecovery, DiscardAndKeepLeaveNothingToOfferAgain) {
+    struct Case {
+        std::vector<std::string> answer;
+        bool dataSetAside;
+    };
+    for (const Case& c : std::vector<Case>{{{"discard"}, false}, {{"keep"}, true}, {{"później"}, true}}) {
+        AutosaveFixture f;
+        f.leaveCopy("plyta.qvx", std::nullopt);
+        f.session.testPromptAnswers = {c.answer};
+        EXPECT_FALSE(f.session.autosave.offerCrashRecovery());
+        ASSERT_FALSE(f.session.testLog.empty());
+        if (c.dataSetAside) {
+            EXPECT_TRUE(std::regex_match(f.session.testLog.back(), keptName)) << f.session.testLog.back();
+            const fs::path copy = f.store.dir / f.session.testLog.back().substr(5);
+            EXPECT_TRUE(fs::is_regular_file(copy));
+        } else {
+            EXPECT_EQ(f.session.testLog.back(), "discarded");
+        }
+        EXPECT_FALSE(fs::exists(f.store.dataURL()));
+        EXPECT_FALSE(fs::exists(f.store.infoURL()));
+        EXPECT_TRUE(f.platform.alerts.shown.empty());
+        f.session.testLog.clear();
+        EXPECT_FALSE(f.session.autosave.offerCrashRecovery());
+        EXPECT_TRUE(f.session.testLog.empty());
+        EXPECT_TRUE(f.platform.alerts.shown.empty());
+    }
+}
+
+TEST(AutosaveRecovery, TheAnswerVariableCountsOnlyInAScriptedRun) {
+    {
+        AutosaveFixture f;
+        ScopedVariable answer("QUORVANE_RECOVERY_ANSWER", "discard");
+        f.leaveCopy("plyta.qvx", std::nullopt);
+        f.session.testPromptAnswers = {{"keep"}};
+        f.session.autosave.offerCrashRecovery();
+        EXPECT_TRUE(std::regex_match(f.session.testLog.back(), keptName));
+    }
+    {
+        AutosaveFixture f;
+        ScopedVariable ui("TESSMO_UI_STATE", "skrypt.json");
+        ScopedVariable answer("QUORVANE_RECOVERY_ANSWER", "discard");
+        f.leaveCopy("plyta.qvx", std::nullopt);
+        f.session.testPromptAnswers = {{"keep"}};
+        f.session.autosave.offerCrashRecovery();
+        EXPECT_EQ(f.session.testLog.back(), "discarded");
+        EXPECT_EQ(f.session.testPromptAnswers.size(), 1u);
+    }
+}
+
+TEST(AutosaveRecovery, TheQuestionNamesTheCopyAndItsButtonsAnswer) {
+    struct Case {
+        int button;
+        std::string logged;  // the start of the last log line
+    };
+    for (const Case& c : std::vector<Case>{{0, "recovered 2"}, {1, "discarded"}, {2, "kept odzyskany-"}, {-1, "kept odzyskany-"}}) {
+        AutosaveFixture f;
+        f.leaveCopy("plyta.qvx", "/home/jan/plyta.qvx");
+        f.session.testPromptAnswers = {{}};  // consumed, then the dialog decides
+        f.platform.alerts.answers = {c.button};
+        const bool recovered = f.session.autosave.offerCrashRecovery();
+        EXPECT_TRUE(f.session.testPromptAnswers.empty());
+        ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
+        const AlertRequest& question = f.platform.alerts.shown.front();
+        EXPECT_EQ(question.style, AlertStyle::warning);
+        EXPECT_EQ(question.message, "Odzyskać niezapisany projekt?");
+        EXPECT_EQ(question.buttons, (std::vector<std::string>{"Odzyskaj", "Odrzuć", "Zachowaj kopię i pomiń"}));
+        EXPECT_TRUE(std::regex_match(question.informative,
+                                     std::regex("Quorvane nie zamknął się poprawnie\\. Znaleziono autozapis projektu "
+                                                "„plyta\\.qvx” z \\d+ \\S+ \\d{4}, \\d\\d:\\d\\d \\(2 obiektów, 0 operacji\\)\\.\n"
+                                                "Oryginalny plik: /home/jan/plyta\\.qvx")))
+            << question.informative;
+        EXPECT_EQ(recovered, c.button == 0);
+        EXPECT_EQ(f.session.testLog.back().rfind(c.logged, 0), 0u) << c.button << ": " << f.session.testLog.back();
+    }
+}
+
+TEST(AutosaveRecovery, BytesThatAreNoProjectAreSetAsideAndReported) {
+    AutosaveFixture f;
+    f.store.write("to nie jest projekt", AutosaveInfo{std::nullopt, "plyta.qvx", {}, 1, 0});
+    f.session.testPromptAnswers = {{"recover"}};
+    EXPECT_FALSE(f.session.autosave.offerCrashRecovery());
+    ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
+    const std::string& text = f.platform.alerts.shown.front().informative;
+    EXPECT_EQ(text.rfind("Nie udało się odczytać autozapisu: ", 0), 0u) << text;
+    const size_t kopia = text.find("\nKopia: ");
+    ASSERT_NE(kopia, std::string::npos) << text;
+    const fs::path copy = text.substr(kopia + 8);
+    EXPECT_EQ(copy.parent_path(), f.store.dir);
+    EXPECT_EQ(readAll(copy), "to nie jest projekt");
+    EXPECT_FALSE(f.store.pending());
+    EXPECT_FALSE(f.session.project());
+}
+
+TEST(AutosaveRecovery, RecoveredCopyIsAnUnsavedProjectWithoutHistory) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> originalPath;
+        std::string rootName;
+    };
+    for (const Case& c : std::vector<Case>{{"plyta.qvx", "/home/jan/plyta.qvx", "plyta"},
+                                           {"Nowy projekt", std::nullopt, "Nowy projekt"}}) {
+        AutosaveFixture f;
+        f.leaveCopy(c.name, c.originalPath);
+        f.session.testPromptAnswers = {{"recover"}};
+        ASSERT_TRUE(f.session.autosave.offerCrashRecovery()) << c.name;
+        const Project* project = f.session.project();
+        ASSERT_TRUE(project);
+        EXPECT_EQ(attr(project->root(), "Name"), c.rootName);
+        EXPECT_EQ(project->url, c.originalPath ? std::optional<fs::path>(*c.originalPath) : std::nullopt);
+        EXPECT_TRUE(project->changed());
+        EXPECT_FALSE(project->autosaveDirty);
+        EXPECT_FALSE(f.session.history.canUndo());
+        EXPECT_EQ(f.session.testLog.back(), "recovered 2");
+        EXPECT_TRUE(std::regex_match(f.session.status(),
+                                     std::regex("Odzyskano projekt z autozapisu \\(\\d+ \\S+ \\d{4}, \\d\\d:\\d\\d\\)\\. "
+                                                "Zapisz go \\(Ctrl\\+S\\), aby zachować zmiany\\.")))
+            << f.session.status();
+        // The copy stays on disk until the next edit replaces it.
+        EXPECT_TRUE(f.store.pending());
+    }
+}
+
+TEST(AutosaveLaunch, RecoveredProjectOpensInsteadOfTheLastDocument) {
+    AutosaveFixture f;
+    writeAll(f.folder / "ostatni.qvx", drawingInUnits(""));
+    f.settings.setValue("lastDocumentPath", (f.folder / "ostatni.qvx").string());
+    f.leaveCopy("plyta.qvx", std::nullopt);
+    f.session.testPromptAnswers = {{"recover"}};
+    f.session.launch({"quorvane"});
+    EXPECT_EQ(f.session.windowTitle(), "plyta — Quorvane 0.5");
+    EXPECT_EQ(f.platform.timers.running().size(), 1u);
+    EXPECT_EQ(f.platform.timers.running().begin()->second.interval, std::chrono::milliseconds(60000));
+}
+
+TEST(AutosaveLaunch, AScriptedRunWithoutItsOwnFolderLeavesTheUsersCopyAlone) {
+    AutosaveFixture f;
+    ScopedVariable noFolder(AutosaveStore::folderVariable, nullptr);
+    ScopedVariable ui("TESSMO_UI_STATE", "skrypt.json");
+    ScopedVariable answer("QUORVANE_RECOVERY_ANSWER", "discard");
+    const AutosaveStore users;  // the default folder under the test's own data home
+    users.write("<kopia/>", AutosaveInfo{std::nullopt, "moja.qvx", {}, 1, 0});
+    struct Cleanup {
+        const AutosaveStore& store;
+        ~Cleanup() { store.clear(); }
+    } cleanup{users};
+    f.session.launch({"quorvane"});
+    EXPECT_TRUE(f.platform.alerts.shown.empty());
+    EXPECT_TRUE(f.session.testLog.empty());
+    EXPECT_TRUE(f.platform.timers.running().empty());
+    f.openFile("inny.cb", drawingInUnits(""));
+    f.session.newProject();
+    ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+    f.session.autosave.autosaveNow();
+    f.platform.alerts.answers = {2};  // "Odrzuć zmiany"
+    EXPECT_TRUE(f.session.applicationShouldTerminate());
+    f.session.autosave.waitForQueue();
+    ASSERT_TRUE(users.pending());
+    EXPECT_EQ(users.pending()->data, "<kopia/>");
+}
+
+// A session with a blank project and the autosave timer running.
+struct Ticking : AutosaveFixture {
+    Ticking() {
+        session.launch({"quorvane"});
+        EXPECT_EQ(platform.timers.running().size(), 1u);
+    }
+    void tick() { platform.timers.fire(platform.timers.running().begin()->first); }
+};
+
+TEST(AutosaveTimer, OneCopyPerEditAndNoneWhileIdle) {
+    Ticking f;
+    f.tick();
+    EXPECT_EQ(f.session.autosave.writesQueued(), 0u);
+    ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+    f.tick();
+    EXPECT_EQ(f.session.autosave.writesQueued(), 1u);
+    f.tick();
+    EXPECT_EQ(f.session.autosave.writesQueued(), 1u);
+    f.session.autosave.waitForQueue();
+    const auto copy = f.store.pending();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->info.objects, 1);
+    EXPECT_EQ(Project(copy->data).shapes().size(), 1u);
+
+    // Changes dropped without a save: the next tick removes the copy and queues none.
+    ASSERT_TRUE(f.session.mutate("B", [](Project& p) { p.addCircle(V(5, 0), 1); }));
+    f.session.project()->setChanged(false);
+    f.tick();
+    EXPECT_EQ(f.session.autosave.writesQueued(), 1u);
+    f.session.autosave.waitForQueue();
+    EXPECT_FALSE(fs::exists(f.store.dataURL()));
+    EXPECT_FALSE(fs::exists(f.store.infoURL()));
+}
+
+TEST(AutosaveTimer, SaveLoadAndNewProjectRemoveTheCopy) {
+    const std::vector<std::function<void(Ticking&)>> actions = {
+        [](Ticking& f) {
+            f.platform.panels.saveAnswers = {f.folder / "zapis.qvx"};
+            EXPECT_TRUE(f.session.saveProject(false));
+        },
+        [](Ticking& f) {
+            f.platform.alerts.answers = {2};
+            f.openFile("inny.cb", drawingInUnits(""));
+        },
+        [](Ticking& f) {
+            f.platform.alerts.answers = {2};
+            f.session.newProject();
+        },
+    };
+    for (size_t i = 0; i < actions.size(); ++i) {
+        Ticking f;
+        ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+        f.tick();
+        actions[i](f);
+        f.session.autosave.waitForQueue();
+        EXPECT_FALSE(fs::exists(f.store.dataURL())) << i;
+        EXPECT_FALSE(fs::exists(f.store.infoURL())) << i;
+    }
+}
+
+TEST(AutosaveTimer, QuittingFinishesAQueuedCopyThenRemovesIt) {
+    Ticking f;
+    ASSERT_TRUE(f.session.mutate("A", [](Project& p) {
+        for (int i = 0; i < 200; ++i) p.addCircle(V(i, 0), 1);
+    }));
+    f.tick();
+    EXPECT_EQ(f.session.autosave.writesQueued(), 1u);
+    f.platform.alerts.answers = {2};  // "Odrzuć zmiany"
+    ASSERT_TRUE(f.session.applicationShouldTerminate());
+    EXPECT_TRUE(f.platform.timers.running().empty());
+    // Nothing is left queued behind the removal.
+    EXPECT_FALSE(fs::exists(f.store.dataURL()));
+    EXPECT_FALSE(fs::exists(f.store.infoURL()));
+    f.session.autosave.waitForQueue();
+    EXPECT_FALSE(fs::exists(f.store.dataURL()));
+}
+
+TEST(AutosaveTimer, AFailedCopyIsReportedAndTriedAgain) {
+    Ticking f;
+    writeAll(f.folder / "plik", "x");
+    const std::string blocked = (f.folder / "plik" / "auto").string();
+    ScopedVariable dir(AutosaveStore::folderVariable, blocked.c_str());
+    ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+    f.tick();
+    f.session.autosave.waitForQueue();
+    EXPECT_FALSE(f.session.project()->autosaveDirty);
+    ASSERT_EQ(f.platform.mainThread.drain(), 1u);
+    EXPECT_EQ(f.session.status(), "Autozapis nie powiódł się: Nie można utworzyć folderu: " + blocked);
+    EXPECT_TRUE(f.platform.alerts.shown.empty());
+    f.tick();
+    EXPECT_EQ(f.session.autosave.writesQueued(), 2u);
+}
+
+TEST(AutosaveInterval, DialogAcceptsZeroOrFiveToAnHour) {
+    struct Case {
+        std::string typed;
+        std::optional<std::string> status;  // none: refused with the error below
+        std::string error;
+        double stored;
+        long long timerMs;  // 0: no timer
+    };
+    const std::string range = "Autozapis: 0 (wyłączony) albo od 5 do 3600 s.";
+    const std::vector<Case> cases = {
+        {"0", "Autozapis wyłączony.", "", 0, 0},
+        {"7,5", "Autozapis co 7,5 s.", "", 7.5, 7500},
+        {"5", "Autozapis co 5 s.", "", 5, 5000},
+        {"3600", "Autozapis co 3600 s.", "", 3600, 3'600'000},
+        {"4", std::nullopt, range, 60, 60000},
+        {"3600,5", std::nullopt, range, 60, 60000},
+        {"3600.5", std::nullopt, range, 60, 60000},
+        {"-1", std::nullopt, range, 60, 60000},
+        {"abc", std::nullopt, "Nieprawidłowa liczba: abc", 60, 60000},
+    };
+    for (const Case& c : cases) {
+        Ticking f;
+        f.session.testPromptAnswers = {{c.typed}};
+        f.session.autosave.editAutosave();
+        EXPECT_EQ(f.session.testLog.back(), "PROMPT Autozapis: Autozapis co [s]=60 → " + c.typed);
+        EXPECT_EQ(AutosaveStore::interval(f.settings), c.stored) << c.typed;
+        if (c.status) {
+            EXPECT_EQ(f.session.status(), *c.status);
+            EXPECT_TRUE(f.platform.alerts.shown.empty());
+        } else {
+            ASSERT_EQ(f.alertTexts(), std::vector<std::string>{c.error}) << c.typed;
+        }
+        if (c.timerMs == 0) {
+            EXPECT_TRUE(f.platform.timers.running().empty()) << c.typed;
+        } else {
+            ASSERT_EQ(f.platform.timers.running().size(), 1u) << c.typed;
+            EXPECT_EQ(f.platform.timers.running().begin()->second.interval.count(), c.timerMs) << c.typed;
+        }
+    }
+}
+
+TEST(AutosaveFolder, IsCreatedPrivateAndOpened) {
+    AutosaveFixture f;
+    f.session.autosave.showAutosaveFolder();
+    EXPECT_TRUE(fs::is_directory(f.store.dir));
+    EXPECT_EQ(fs::status(f.store.dir).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(f.platform.links.opened, std::vector<std::string>{fileURL(f.store.dir)});
+    EXPECT_EQ(fileURL("/tmp/a b/ż"), "file:///tmp/a%20b/%C5%BC");
+}
+
+}  // namespace
+}  // namespace qv::test
