@@ -47,4 +47,5 @@ set(QUORVANE_SELF_TEST_SUITES
   runGeneratorTests
   runSlotTogetherTests
   runProfileTabsFormTests
+  runTreeMoveTests
 )

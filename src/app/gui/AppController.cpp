@@ -22,6 +22,8 @@
 #include "canvas/gui/DrawingView.h"
 #include "platform/Loc.h"
 #include "platform/Settings.h"
+#include "workspace/TreeCommands.h"
+#include "workspace/gui/ProjectTreeView.h"
 
 namespace qv {
 
@@ -86,6 +88,8 @@ std::function<void()> AppController::command(std::string_view name) {
         {"undo", &AppController::undo},
         {"redo", &AppController::redo},
         {"terminate", &AppController::terminate},
+        {"deleteSelection", &AppController::deleteSelection},
+        {"showWorkspaceHelp", &AppController::showWorkspaceHelp},
     };
     if (name == "cut" || name == "copy" || name == "paste" || name == "selectAll")
         return [this, name] { clipboard(name); };
@@ -185,6 +189,15 @@ void AppController::makeWindow() {
     leftPanel->setMinimumWidth(200);
     canvas_ = new DrawingView(session_, split_);
     canvas_->setMinimumWidth(420);
+    tree_ = new TreeController(session_, canvas_->state().selected, [this] { if (canvas_) canvas_->update(); }, this);
+    tree_->commandFor = [this](std::string_view name) -> std::function<void()> {
+        std::function<void()> found = command(name);
+        if (!found) return {};
+        return [this, found = std::move(found)] { run(found); };
+    };
+    auto* leftLayout = new QVBoxLayout(leftPanel);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(tree_->view(), 1);
     split_->addWidget(leftPanel);
     split_->addWidget(canvas_);
     split_->setStretchFactor(0, 0);
@@ -251,6 +264,33 @@ void AppController::exportCamBamFile() { session_.exportCamBamFile(); }
 void AppController::setMillimeters() { session_.setMillimeters(); }
 void AppController::undo() { session_.undo(); }
 void AppController::redo() { session_.redo(); }
+
+void AppController::rebuild() {
+    if (tree_) tree_->rebuild();
+}
+
+void AppController::selectShape(const std::string& id, bool extending) {
+    if (tree_) tree_->tree().selectShape(id, extending);
+}
+
+void AppController::selectShapes(const ShapeIDSet& ids, bool extending) {
+    if (tree_) tree_->tree().selectShapes(ids, extending);
+}
+
+void AppController::selectOperation(const xmlNode* element) {
+    if (tree_) tree_->tree().selectOperation(element);
+}
+
+const std::vector<std::string>& AppController::selectionOrder() const {
+    static const std::vector<std::string> none;
+    return tree_ ? tree_->tree().selectionOrder : none;
+}
+
+void AppController::deleteSelection() {
+    if (tree_) tree_->deleteSelection();
+}
+
+void AppController::showWorkspaceHelp() { qv::showWorkspaceHelp(services_); }
 
 void AppController::clipboard(std::string_view name) {
     // A text field being edited cuts, copies, pastes and selects its own text.

@@ -14,6 +14,7 @@
 #include <QPointer>
 
 #include "app/DocumentSession.h"
+#include "workspace/TreeItem.h"
 
 class QAction;
 class QPushButton;
@@ -24,6 +25,7 @@ namespace qv {
 
 class AppController;
 class DrawingView;
+class TreeController;
 
 // The main window: closing it asks the controller first.
 class MainWindow final : public QMainWindow {
@@ -86,6 +88,18 @@ public:
     // Title, edited mark and status line from the session.
     void update();
 
+    // ---- The project tree and the shared selection (null before the window is made).
+    TreeController* projectTree() const { return tree_; }
+    void rebuild();
+    void selectShape(const std::string& id, bool extending = false);
+    void selectShapes(const ShapeIDSet& ids, bool extending);
+    void selectOperation(const xmlNode* element);
+    // The shape ids in the order the user picked them.
+    const std::vector<std::string>& selectionOrder() const;
+    // Deletes the tree's selected operations and objects, or the canvas selection when no row is selected.
+    void deleteSelection();
+    void showWorkspaceHelp();
+
     // The window asks before closing; true when it may close.
     bool windowShouldClose();
     bool terminating() const { return terminating_; }
@@ -103,6 +117,7 @@ private:
     QPointer<QMenuBar> menuBar_;
     QLabel* status_ = nullptr;
     DrawingView* canvas_ = nullptr;
+    TreeController* tree_ = nullptr;
     QSplitter* split_ = nullptr;
     QAction* redoShortcut_ = nullptr;
     std::map<QString, QMenu*> menus_;

@@ -28,6 +28,7 @@
 #include "threed/selftest/ExtrudeSelfTests.h"
 #include "threed/selftest/LayFlatSelfTest.h"
 #include "threed/selftest/Machining3DSelfTests.h"
+#include "workspace/selftest/TreeMoveSelfTest.h"
 
 namespace qv {
 
@@ -95,6 +96,7 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runGeneratorTests", "", FixtureArgument::none, [](const auto&) { return runGeneratorTests(); }},
         {"runSlotTogetherTests", "", FixtureArgument::none, [](const auto&) { return runSlotTogetherTests(); }},
         {"runProfileTabsFormTests", "", FixtureArgument::none, [](const auto&) { return runProfileTabsFormTests(); }},
+        {"runTreeMoveTests", "", FixtureArgument::none, [](const auto&) { return runTreeMoveTests(); }},
     };
     return suites;
 }
