@@ -116,13 +116,14 @@ std::int64_t runTreeMoveTests() {
 
     const struct {
         const char* name;
+        const char* what;
         size_t dragged;
         int index;
         const char* order;
     } reorders[] = {
-        {"B between C and D gives A,C,B,D", 1, 3, "A,C,B,D"},
-        {"B at the end gives A,C,D,B", 1, 4, "A,C,D,B"},
-        {"D at index 0 gives D,A,B,C", 3, 0, "D,A,B,C"},
+        {"B between C and D gives A,C,B,D", "B between C and D", 1, 3, "A,C,B,D"},
+        {"B at the end gives A,C,D,B", "B at the end", 1, 4, "A,C,D,B"},
+        {"D at index 0 gives D,A,B,C", "D at index 0", 3, 0, "D,A,B,C"},
     };
     for (const auto& row : reorders) {
         Desk desk{Project(fourOperations)};
@@ -131,7 +132,7 @@ std::int64_t runTreeMoveTests() {
         desk.session.undo();
         checks.check(desk.order() == "A,B,C,D" && desk.session.history.redoName() == "Kolejność operacji" &&
                          !desk.session.history.canUndo(),
-                     std::string("undo of ") + row.name + " restores the order in one step");
+                     std::string("one undo step Kolejność operacji restores A,B,C,D after ") + row.what);
     }
 
     {

@@ -178,7 +178,9 @@ private slots:
         shell.click(shell.operation(0, 1));
         QTest::keyClick(shell.view(), Qt::Key_Backspace);
         QCOMPARE(shell.operationNames(), (std::vector<std::string>{"Profil 1"}));
-        // The menu command deletes too.
+        // The menu commands: help, and deleting.
+        shell.controller->action(QStringLiteral("Pomoc"), QStringLiteral("Sterowanie i skróty"))->trigger();
+        QCOMPARE(shell.platform.alerts.shown.back().message, std::string("Quorvane — sterowanie"));
         shell.controller->selectShape("4");
         shell.controller->action(QStringLiteral("Edycja"), QStringLiteral("Usuń zaznaczone obiekty / operacje"))->trigger();
         QCOMPARE(shell.project().shape("4"), nullptr);
