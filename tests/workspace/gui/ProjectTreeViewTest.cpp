@@ -158,6 +158,14 @@ private slots:
         QCOMPARE(shell.canvas(), (ShapeIDSet{"2", "3"}));
         shell.controller->selectOperation(shell.project().operations()[1].node());
         QCOMPARE(shell.view()->selectionModel()->selectedRows(), QModelIndexList{shell.operation(0, 1)});
+
+        // An edit reselects the operation; undo leaves nothing selected anywhere.
+        QVERIFY(shell.controller->session().mutate("Zmiana parametru", [](Project& p) { p.move({"2"}, 1, 0); }));
+        QCOMPARE(shell.view()->selectionModel()->selectedRows(), QModelIndexList{shell.operation(0, 1)});
+        QCOMPARE(shell.canvas(), (ShapeIDSet{"2", "3"}));
+        shell.controller->undo();
+        QVERIFY(shell.view()->selectionModel()->selectedRows().isEmpty());
+        QVERIFY(shell.canvas().empty());
     }
 
     void deleteKeys() {
