@@ -74,7 +74,8 @@ TreeCellStyle treeCellStyle(const TreeItem& item);
 // clamped; none (the caller shows system blue) with fewer than three.
 std::optional<Color> layerColor(const xmlNode* layer);
 
-// The visibility mark of a layer title: "○ " for a layer whose visible attribute is exactly "false".
+// A layer shown as hidden ("○ " and a dimmed row): its visible attribute is exactly "false" (so "False"
+// still counts as shown).
 bool layerHidden(const xmlNode* layer);
 
 // The tree of the open project with the state of its view. The widget mirrors this state: it shows
