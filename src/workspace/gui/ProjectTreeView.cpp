@@ -132,6 +132,11 @@ QVariant ProjectTreeModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+QVariant ProjectTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole) return uiText("Rysunek");
+    return {};
+}
+
 Qt::ItemFlags ProjectTreeModel::flags(const QModelIndex& index) const {
     const TreeItem* node = item(index);
     if (!node) return Qt::ItemIsDropEnabled;

@@ -94,6 +94,7 @@ private slots:
         QVERIFY(view->isHeaderHidden());
         QCOMPARE(view->selectionMode(), QAbstractItemView::ExtendedSelection);
         QCOMPARE(view->header()->defaultSectionSize(), 280);
+        QCOMPARE(shell.model().headerData(0, Qt::Horizontal).toString(), QStringLiteral("Rysunek"));
         QCOMPARE(shell.model().rowCount(), 2);
         QCOMPARE(shell.root(0).data().toString(), QStringLiteral("Warstwy"));
         QCOMPARE(shell.root(1).data().toString(), QStringLiteral("Obróbka skrawaniem"));
