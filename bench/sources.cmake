@@ -21,6 +21,7 @@ list(APPEND BENCH_SOURCES
   SketchBench.cpp
   StockSimulationBench.cpp
   ThreeDBench.cpp
+  TreeBench.cpp
   VCarveBench.cpp
   VertexEditingBench.cpp
 )

@@ -7,7 +7,7 @@ packages=(
   libxml2-dev libpolyclipping-dev nlohmann-json3-dev zlib1g-dev
   libfreetype-dev libfontconfig-dev fonts-urw-base35 fonts-dejavu-core
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libgif-dev libheif-dev
-  libjavascriptcoregtk-4.1-dev qt6-base-dev libqt6opengl6-dev libgl-dev
+  libjavascriptcoregtk-4.1-dev qt6-base-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libicu-dev
   libxml2-utils python3-shapely python3-ezdxf linuxcnc-uspace admesh
   locales

@@ -48,4 +48,5 @@ set(QUORVANE_SELF_TEST_SUITES
   runSlotTogetherTests
   runProfileTabsFormTests
   runDraftTypedTests
+  runTreeMoveTests
 )

@@ -1,1 +1,12 @@
 # Sources of src/workspace.
+list(APPEND CORE_SOURCES
+  workspace/TreeCommands.cpp
+  workspace/TreeDrop.cpp
+  workspace/TreeItem.cpp
+)
+list(APPEND SELFTEST_SOURCES
+  workspace/selftest/TreeMoveSelfTest.cpp
+)
+list(APPEND GUI_SOURCES
+  workspace/gui/ProjectTreeView.cpp
+)

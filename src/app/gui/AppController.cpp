@@ -24,6 +24,8 @@
 #include "canvas/gui/DrawingView.h"
 #include "platform/Loc.h"
 #include "platform/Settings.h"
+#include "workspace/TreeCommands.h"
+#include "workspace/gui/ProjectTreeView.h"
 
 namespace qv {
 
@@ -98,6 +100,8 @@ std::function<void()> AppController::command(std::string_view name) {
         {"toggleOperation", &AppController::toggleOperation},
         {"hidden", &AppController::hidden},
         {"clearPath", &AppController::clearPath},
+        {"deleteSelection", &AppController::deleteSelection},
+        {"showWorkspaceHelp", &AppController::showWorkspaceHelp},
     };
     if (auto drafting = draftingCommand(name)) return drafting;
     if (name == "cut" || name == "copy" || name == "paste" || name == "selectAll")
@@ -203,6 +207,15 @@ void AppController::makeWindow() {
     canvas_ = new DrawingView(session_, split_);
     canvas_->setMinimumWidth(420);
     makeDraftBar(draftBar);
+    tree_ = new TreeController(session_, canvas_->state().selected, [this] { if (canvas_) canvas_->update(); }, this);
+    tree_->commandFor = [this](std::string_view name) -> std::function<void()> {
+        std::function<void()> found = command(name);
+        if (!found) return {};
+        return [this, found = std::move(found)] { run(found); };
+    };
+    auto* leftLayout = new QVBoxLayout(leftPanel);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(tree_->view(), 1);
     split_->addWidget(leftPanel);
     split_->addWidget(canvas_);
     split_->setStretchFactor(0, 0);
@@ -269,6 +282,33 @@ void AppController::exportCamBamFile() { session_.exportCamBamFile(); }
 void AppController::setMillimeters() { session_.setMillimeters(); }
 void AppController::undo() { session_.undo(); }
 void AppController::redo() { session_.redo(); }
+
+void AppController::rebuild() {
+    if (tree_) tree_->rebuild();
+}
+
+void AppController::selectShape(const std::string& id, bool extending) {
+    if (tree_) tree_->tree().selectShape(id, extending);
+}
+
+void AppController::selectShapes(const ShapeIDSet& ids, bool extending) {
+    if (tree_) tree_->tree().selectShapes(ids, extending);
+}
+
+void AppController::selectOperation(const xmlNode* element) {
+    if (tree_) tree_->tree().selectOperation(element);
+}
+
+const std::vector<std::string>& AppController::selectionOrder() const {
+    static const std::vector<std::string> none;
+    return tree_ ? tree_->tree().selectionOrder : none;
+}
+
+void AppController::deleteSelection() {
+    if (tree_) tree_->deleteSelection();
+}
+
+void AppController::showWorkspaceHelp() { qv::showWorkspaceHelp(services_); }
 
 void AppController::clipboard(std::string_view name) {
     // A text field being edited cuts, copies, pastes and selects its own text.

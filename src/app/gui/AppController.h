@@ -18,6 +18,7 @@
 #include "app/DocumentSession.h"
 #include "app/EditCommands.h"
 #include "platform/Loc.h"
+#include "workspace/TreeItem.h"
 
 class QAction;
 class QPushButton;
@@ -31,6 +32,7 @@ class DraftingBar;
 class DraftingCommands;
 struct DraftMeasurement;
 class DrawingView;
+class TreeController;
 
 // The main window: closing it asks the controller first.
 class MainWindow final : public QMainWindow {
@@ -129,6 +131,18 @@ public:
     // Title, edited mark and status line from the session.
     void update();
 
+    // ---- The project tree and the shared selection (null before the window is made).
+    TreeController* projectTree() const { return tree_; }
+    void rebuild();
+    void selectShape(const std::string& id, bool extending = false);
+    void selectShapes(const ShapeIDSet& ids, bool extending);
+    void selectOperation(const xmlNode* element);
+    // The shape ids in the order the user picked them.
+    const std::vector<std::string>& selectionOrder() const;
+    // Deletes the tree's selected operations and objects, or the canvas selection when no row is selected.
+    void deleteSelection();
+    void showWorkspaceHelp();
+
     // The window asks before closing; true when it may close.
     bool windowShouldClose();
     bool terminating() const { return terminating_; }
@@ -155,6 +169,7 @@ private:
     DrawingView* canvas_ = nullptr;
     std::unique_ptr<DraftingCommands> drafting_;
     DraftingBar* draftingBar_ = nullptr;
+    TreeController* tree_ = nullptr;
     QSplitter* split_ = nullptr;
     QAction* redoShortcut_ = nullptr;
     std::map<QString, QMenu*> menus_;

@@ -28,6 +28,7 @@
 #include "threed/selftest/ExtrudeSelfTests.h"
 #include "threed/selftest/LayFlatSelfTest.h"
 #include "threed/selftest/Machining3DSelfTests.h"
+#include "workspace/selftest/TreeMoveSelfTest.h"
 
 namespace qv {
 
@@ -96,6 +97,7 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runSlotTogetherTests", "", FixtureArgument::none, [](const auto&) { return runSlotTogetherTests(); }},
         {"runProfileTabsFormTests", "", FixtureArgument::none, [](const auto&) { return runProfileTabsFormTests(); }},
         {"runDraftTypedTests", "", FixtureArgument::none, [](const auto&) { return runDraftTypedTests(); }},
+        {"runTreeMoveTests", "", FixtureArgument::none, [](const auto&) { return runTreeMoveTests(); }},
     };
     return suites;
 }

@@ -138,7 +138,7 @@ private slots:
                              Key{"Edycja", "Skaluj zaznaczone (cały komplet)…", "Ctrl+Shift+K", false},
                              Key{"Widok", "Pokaż / ukryj ścieżki narzędzia", "Ctrl+'", true},
                              Key{"Obróbka skrawaniem", "Podgląd 3D materiału (symulacja frezowania)…", "Ctrl+3", false},
-                             Key{"Pomoc", "Sterowanie i skróty", "Ctrl+?", false}}) {
+                             Key{"Pomoc", "Sterowanie i skróty", "Ctrl+?", true}}) {
             QAction* action = shell.controller.action(QString::fromUtf8(k.menu), QString::fromUtf8(k.title));
             QVERIFY2(action, k.title);
             QCOMPARE(action->shortcut(), QKeySequence(QString::fromUtf8(k.shortcut)));

@@ -1,0 +1,295 @@
+// The project tree's nodes, rebuilt from the document, with their icons and the shared selection.
+#include "workspace/TreeItem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <libxml/tree.h>
+
+#include "app/DocumentSession.h"
+#include "document/IDOrder.h"
+#include "document/NumberText.h"
+#include "document/Project.h"
+#include "document/TextList.h"
+#include "document/Xml.h"
+
+namespace qv {
+
+TreeItem& TreeItem::append(std::unique_ptr<TreeItem> item) {
+    item->parent = this;
+    item->row = static_cast<int>(children.size());
+    children.push_back(std::move(item));
+    return *children.back();
+}
+
+bool layerHidden(const xmlNode* layer) { return attr(layer, "visible") == std::optional<std::string>("false"); }
+
+std::optional<Color> layerColor(const xmlNode* layer) {
+    const std::string text = attr(layer, "color").value_or("");
+    std::vector<double> numbers;
+    for (std::string_view piece : splitKeepingEmpty(text, ',')) {
+        if (piece.empty()) continue;
+        const std::optional<double> value = parseDouble(trimSpacesAndTabs(piece));
+        if (value && std::isfinite(*value)) numbers.push_back(*value);
+    }
+    if (numbers.size() < 3) return std::nullopt;
+    return Color{numbers[0] / 255, numbers[1] / 255, numbers[2] / 255, 1};
+}
+
+TreeCellStyle treeCellStyle(const TreeItem& item) {
+    if (item.shape) {
+        const std::string kind = item.shape->kind();
+        std::string symbol = "point.topleft.down.to.point.bottomright.curvepath";
+        if (kind == "circle") symbol = "circle";
+        else if (kind == "rect") symbol = "rectangle";
+        else if (item.shape->closed()) symbol = "pentagon";
+        return {symbol, TreeTint::own, item.shape->color(), false};
+    }
+    if (item.operation) {
+        const std::string kind = item.operation->kind();
+        std::string symbol = "gearshape";
+        if (kind == "pocket") symbol = "square.fill.on.square";
+        else if (kind == "drill") symbol = "smallcircle.filled.circle";
+        else if (kind == "profile") symbol = "square.dashed";
+        else if (kind == "engrave") symbol = "signature";
+        const bool enabled = item.operation->enabled();
+        return {symbol, enabled ? TreeTint::orange : TreeTint::tertiary, {}, !enabled};
+    }
+    if (item.part) return {"shippingbox", TreeTint::teal, {}, false};
+    if (item.layer) {
+        const std::optional<Color> color = layerColor(item.layer);
+        return {"square.3.layers.3d", color ? TreeTint::own : TreeTint::blue, color.value_or(Color{}),
+                layerHidden(item.layer)};
+    }
+    if (item.machining) return {"gearshape.2", TreeTint::orange, {}, false};
+    return {"square.3.layers.3d.down.right", TreeTint::blue, {}, false};
+}
+
+bool ProjectTree::rebuild() {
+    const Project* project = session_.project();
+    if (!project) return false;
+    if (hooks.willRebuild) hooks.willRebuild();
+    selectedRows_.clear();
+    selectedItem_ = nullptr;
+    scrollTarget = nullptr;
+    expanded.clear();
+    session_.selectedItem = {};
+    roots_.clear();
+
+    const xmlNode* top = project->root();
+    auto layersRoot = std::make_unique<TreeItem>("Warstwy");
+    // Objects are grouped by their layer element in one pass over the shapes.
+    std::unordered_map<const xmlNode*, TreeItem*> layerNodes;
+    for (xmlNode* layer : elements(child(top, "layers"))) {
+        const std::string name = attr(layer, "name").value_or("");
+        auto node = std::make_unique<TreeItem>((layerHidden(layer) ? "○ " : "● ") +
+                                               (name.empty() ? std::string("(bez nazwy)") : name));
+        node->layer = layer;
+        layerNodes.emplace(layer, &layersRoot->append(std::move(node)));
+    }
+    for (const Shape& shape : project->shapes()) {
+        const auto found = layerNodes.find(shape.layer());
+        if (found == layerNodes.end()) continue;
+        auto node = std::make_unique<TreeItem>(shape.label());
+        node->shape = shape;
+        found->second->append(std::move(node));
+    }
+
+    auto machiningRoot = std::make_unique<TreeItem>("Obróbka skrawaniem");
+    machiningRoot->machining = true;
+    std::unordered_map<const xmlNode*, TreeItem*> partNodes;
+    for (xmlNode* part : elements(child(top, "parts"))) {
+        auto node = std::make_unique<TreeItem>(attr(part, "Name").value_or("Część"));
+        node->part = part;
+        partNodes.emplace(part, &machiningRoot->append(std::move(node)));
+    }
+    for (const Operation& operation : project->operations()) {
+        const auto found = partNodes.find(operation.part());
+        if (found == partNodes.end()) continue;
+        auto node = std::make_unique<TreeItem>(operation.label());
+        node->operation = operation;
+        found->second->append(std::move(node));
+    }
+
+    expanded.insert(layersRoot.get());
+    expanded.insert(machiningRoot.get());
+    for (const auto& part : machiningRoot->children) expanded.insert(part.get());
+    roots_.push_back(std::move(layersRoot));
+    roots_.push_back(std::move(machiningRoot));
+    roots_[1]->row = 1;
+    if (hooks.didRebuild) hooks.didRebuild();
+    return true;
+}
+
+void ProjectTree::setExpanded(const TreeItem* item, bool open) {
+    if (open) expanded.insert(item);
+    else expanded.erase(item);
+}
+
+void ProjectTree::setSelection(std::vector<const TreeItem*> rows, const TreeItem* current) {
+    std::unordered_set<const TreeItem*> seen;
+    std::erase_if(rows, [&](const TreeItem* item) { return !item || !seen.insert(item).second; });
+    selectedRows_ = std::move(rows);
+    if (!current || !seen.count(current)) current = selectedRows_.empty() ? nullptr : selectedRows_.back();
+    selectedItem_ = current;
+    session_.selectedItem = {};
+    if (current && current->operation) session_.selectedItem.operation = current->operation->node();
+    else if (current && current->shape) session_.selectedItem.shapeID = current->shape->id();
+    else if (current && current->layer) session_.selectedItem.layer = current->layer;
+    canvasSelection_ = derivedCanvasSelection();
+    if (hooks.canvasChanged) hooks.canvasChanged();
+}
+
+ShapeIDSet ProjectTree::derivedCanvasSelection() const {
+    ShapeIDSet ids;
+    for (const TreeItem* row : selectedRows_) {
+        if (row->shape) {
+            ids.insert(row->shape->id());
+        } else if (row->operation) {
+            for (std::string& id : row->operation->refs()) ids.insert(std::move(id));
+        } else if (row->layer) {
+            // A layer node's children are exactly the objects whose layer is this element.
+            for (const auto& object : row->children)
+                if (object->shape) ids.insert(object->shape->id());
+        }
+    }
+    return ids;
+}
+
+std::vector<const TreeItem*> ProjectTree::visibleOrder() const {
+    std::vector<const TreeItem*> order;
+    std::vector<const TreeItem*> stack;
+    for (auto root = roots_.rbegin(); root != roots_.rend(); ++root) stack.push_back(root->get());
+    while (!stack.empty()) {
+        const TreeItem* item = stack.back();
+        stack.pop_back();
+        order.push_back(item);
+        for (auto next = item->children.rbegin(); next != item->children.rend(); ++next) stack.push_back(next->get());
+    }
+    return order;
+}
+
+std::vector<const TreeItem*> ProjectTree::selectedInRowOrder() const {
+    if (selectedRows_.size() < 2) return selectedRows_;
+    const std::unordered_set<const TreeItem*> selected(selectedRows_.begin(), selectedRows_.end());
+    std::vector<const TreeItem*> rows;
+    for (const TreeItem* item : visibleOrder())
+        if (selected.count(item)) rows.push_back(item);
+    return rows;
+}
+
+void ProjectTree::viewChanged() {
+    if (hooks.viewChanged) hooks.viewChanged();
+}
+
+void ProjectTree::selectShape(const std::string& id, bool extending) {
+    if (!extending) {
+        selectionOrder = {id};
+    } else if (const auto at = std::find(selectionOrder.begin(), selectionOrder.end(), id); at != selectionOrder.end()) {
+        selectionOrder.erase(at);
+    } else {
+        selectionOrder.push_back(id);
+    }
+    const TreeItem* found = nullptr;
+    const TreeItem* layer = nullptr;
+    for (const auto& root : roots_) {
+        for (const auto& group : root->children) {
+            for (const auto& object : group->children)
+                if (object->shape && object->shape->id() == id) {
+                    found = object.get();
+                    break;
+                }
+            if (found) {
+                layer = group.get();
+                break;
+            }
+        }
+        if (found) break;
+    }
+    if (!found) return;
+    for (const auto& root : roots_) expanded.insert(root.get());
+    expanded.insert(layer);
+    std::vector<const TreeItem*> rows;
+    const bool wasSelected = std::find(selectedRows_.begin(), selectedRows_.end(), found) != selectedRows_.end();
+    if (extending && wasSelected) {
+        rows = selectedRows_;
+        std::erase(rows, found);
+        setSelection(std::move(rows));
+    } else {
+        if (extending) rows = selectedRows_;
+        rows.push_back(found);
+        setSelection(std::move(rows), found);
+    }
+    scrollTarget = found;
+    viewChanged();
+}
+
+void ProjectTree::selectShapes(const ShapeIDSet& ids, bool extending) {
+    std::vector<std::string> sorted(ids.begin(), ids.end());
+    std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) { return numericIDOrder(a, b); });
+    if (extending) {
+        for (std::string& id : sorted)
+            if (std::find(selectionOrder.begin(), selectionOrder.end(), id) == selectionOrder.end())
+                selectionOrder.push_back(std::move(id));
+    } else {
+        selectionOrder = std::move(sorted);
+    }
+    if (roots_.empty()) return;
+    expanded.insert(roots_.front().get());
+    std::vector<const TreeItem*> rows;
+    if (extending) rows = selectedRows_;
+    for (const auto& layer : roots_.front()->children) {
+        bool any = false;
+        for (const auto& object : layer->children)
+            if (object->shape && ids.count(object->shape->id())) {
+                any = true;
+                rows.push_back(object.get());
+            }
+        if (any) expanded.insert(layer.get());
+    }
+    setSelection(std::move(rows));
+    scrollTarget = nullptr;
+    viewChanged();
+}
+
+namespace {
+
+std::string nodePath(const xmlNode* node) {
+    xmlChar* path = xmlGetNodePath(node);
+    if (!path) return {};
+    std::string text(reinterpret_cast<const char*>(path));
+    xmlFree(path);
+    return text;
+}
+
+}  // namespace
+
+void ProjectTree::selectOperation(const xmlNode* element) {
+    if (!element) return;
+    const TreeItem* found = nullptr;
+    auto search = [&](const std::function<bool(const Operation&)>& matches) {
+        for (const auto& root : roots_)
+            for (const auto& group : root->children)
+                for (const auto& item : group->children)
+                    if (item->operation && matches(*item->operation)) {
+                        found = item.get();
+                        return;
+                    }
+    };
+    search([&](const Operation& operation) { return operation.node() == element; });
+    // An element of an earlier copy of the document finds the operation at the same place.
+    if (!found && element->parent) {
+        const std::string path = nodePath(element);
+        search([&](const Operation& operation) { return nodePath(operation.node()) == path; });
+    }
+    if (!found) return;
+    expanded.insert(found->parent->parent);
+    expanded.insert(found->parent);
+    setSelection({found}, found);
+    scrollTarget = found;
+    viewChanged();
+}
+
+}  // namespace qv

@@ -1,0 +1,9 @@
+# GoogleTest sources of tests/workspace.
+list(APPEND TEST_SOURCES
+  workspace/TreeCommandsTest.cpp
+  workspace/TreeItemTest.cpp
+)
+list(APPEND GUI_TEST_SOURCES
+  workspace/gui/ProjectTreeViewTest.cpp
+)
+list(APPEND GUI_TEST_CLASSES ProjectTreeViewTest)
