@@ -9,4 +9,5 @@ list(APPEND GUI_SOURCES
   app/gui/AppController.cpp
   app/gui/GuiStart.cpp
   app/gui/MainMenu.cpp
+  app/gui/ViewCommands.cpp
 )

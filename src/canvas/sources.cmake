@@ -1,10 +1,13 @@
 # Sources of src/canvas.
 list(APPEND CORE_SOURCES
+  canvas/CanvasInput.cpp
   canvas/CanvasLayout.cpp
+  canvas/CanvasMenu.cpp
   canvas/CanvasSamples.cpp
   canvas/CanvasState.cpp
   canvas/DraftEngine.cpp
   canvas/MeasuredTarget.cpp
+  canvas/NavigationControls.cpp
   canvas/SnapEngine.cpp
   canvas/ViewportCamera.cpp
 )
@@ -14,4 +17,5 @@ list(APPEND SELFTEST_SOURCES
 )
 list(APPEND GUI_SOURCES
   canvas/gui/DrawingView.cpp
+  canvas/gui/DrawingViewInput.cpp
 )

@@ -86,6 +86,16 @@ std::function<void()> AppController::command(std::string_view name) {
         {"undo", &AppController::undo},
         {"redo", &AppController::redo},
         {"terminate", &AppController::terminate},
+        {"fit", &AppController::fit},
+        {"topView", &AppController::topView},
+        {"isoView", &AppController::isoView},
+        {"frontView", &AppController::frontView},
+        {"rightView", &AppController::rightView},
+        {"navOrbit", &AppController::navOrbit},
+        {"navPan", &AppController::navPan},
+        {"navZoom", &AppController::navZoom},
+        {"navNone", &AppController::navNone},
+        {"toggleWheelZoom", &AppController::toggleWheelZoom},
     };
     if (name == "cut" || name == "copy" || name == "paste" || name == "selectAll")
         return [this, name] { clipboard(name); };
@@ -185,6 +195,7 @@ void AppController::makeWindow() {
     leftPanel->setMinimumWidth(200);
     canvas_ = new DrawingView(session_, split_);
     canvas_->setMinimumWidth(420);
+    connectCanvas();
     split_->addWidget(leftPanel);
     split_->addWidget(canvas_);
     split_->setStretchFactor(0, 0);

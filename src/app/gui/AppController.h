@@ -83,6 +83,18 @@ public:
     // Quits after the unsaved-changes question (not asked again when the window was closed with it).
     void terminate();
 
+    // ---- View commands (ViewCommands.cpp).
+    void fit();
+    void topView();
+    void isoView();
+    void frontView();
+    void rightView();
+    void navOrbit();
+    void navPan();
+    void navZoom();
+    void navNone();
+    void toggleWheelZoom();
+
     // Title, edited mark and status line from the session.
     void update();
 
@@ -96,6 +108,8 @@ private:
     // The command behind a menu item; empty when it is not built in this version.
     std::function<void()> command(std::string_view name);
     void clipboard(std::string_view name);
+    // Gives the canvas its reach into the controller's commands.
+    void connectCanvas();
 
     PlatformServices services_;
     DocumentSession session_;
