@@ -449,6 +449,38 @@ TEST_F(Input, ToolLettersFitHomeEnterAndDelete) {
                                                  "finishDraft", "finishDraft", "deleteSelection", "deleteSelection"}));
 }
 
+TEST_F(Input, TabCyclesOnlyAPendingDimensionsVariant) {
+    int cycles = 0;
+    rec.calls.cycleDimensionVariant = [&] { ++cycles; };
+    state.draft.begin(DraftMode::dimension);
+    EXPECT_FALSE(key(CanvasKey::tab));
+    state.dimPending = DimensionPending{square, "w", std::nullopt, 0, false};
+    EXPECT_TRUE(key(CanvasKey::tab));
+    state.draft.begin(DraftMode::select);
+    EXPECT_FALSE(key(CanvasKey::tab));
+    EXPECT_EQ(cycles, 1);
+}
+
+TEST_F(Input, PointerMovesSnapAndLeavingDropsTheMarker) {
+    state.gridSnap = false;
+    int live = 0;
+    rec.calls.updateTypedLive = [&] { ++live; };
+    CanvasInput::mouseMoved(state, rec.calls, doc, ev(at(20.5, 19.5)));
+    ASSERT_TRUE(state.snapResult);
+    EXPECT_EQ(state.snapResult->point, V(20, 20));
+    EXPECT_EQ(state.lastCursor, at(20.5, 19.5));
+    EXPECT_EQ(live, 1);
+    CanvasInput::mouseMoved(state, rec.calls, doc, ev(at(20.5, 19.5), kOption));
+    EXPECT_EQ(state.snapResult->kind, SnapKind::none) << "Alt switches snapping off";
+    CanvasInput::mouseExited(state);
+    EXPECT_FALSE(state.snapResult);
+    EXPECT_TRUE(state.lastCursor);
+    // Seen edge-on, the plane has no point under the pointer: no marker.
+    state.camera.pitch = -std::numbers::pi / 2;
+    CanvasInput::mouseMoved(state, rec.calls, doc, ev({300, 300}));
+    EXPECT_FALSE(state.snapResult);
+}
+
 TEST(CanvasMenu, TwentyTwoEntriesAndWhatNothingSelectedEnables) {
     const std::set<std::string, std::less<>> built = {"copy", "paste", "selectAll", "makeFlipFrameUI", "newProfile"};
     auto available = [&](std::string_view name) { return built.count(name) > 0; };
