@@ -32,6 +32,7 @@ void AppController::fit() {
 
 void AppController::topView() {
     if (!canvas_) return;
+    canvas_->stopAnimation();
     canvas_->state().camera.top();
     canvas_->fit();
 }

@@ -94,6 +94,8 @@ public:
     // One step of the running view animation, as its timer takes it; false when none runs.
     bool stepAnimation();
     bool animating() const { return animation_.has_value(); }
+    // Ends a running view animation where it is, so that a view set at once is not turned away again.
+    void stopAnimation();
     // The right-click menu at a view point; null where the canvas has none (no project, another tool).
     std::unique_ptr<QMenu> menuFor(ViewPoint p);
 

@@ -139,6 +139,11 @@ void DrawingView::animateView(double yaw, double pitch) {
     navAnimation_->start();
 }
 
+void DrawingView::stopAnimation() {
+    if (navAnimation_) navAnimation_->stop();
+    animation_.reset();
+}
+
 bool DrawingView::stepAnimation() {
     if (!animation_) {
         if (navAnimation_) navAnimation_->stop();
@@ -273,7 +278,7 @@ void DrawingView::mouseReleaseEvent(QMouseEvent* event) {
     const PointerEvent pointer{viewPoint(event->position()), modifiers(event->modifiers()), 1};
     if (event->button() == Qt::LeftButton) {
         if (CanvasInput::mouseUp(state_, calls, document(), pointer)) update();
-    } else {
+    } else if (event->button() != Qt::RightButton) {
         CanvasInput::middleUp(state_);
     }
 }

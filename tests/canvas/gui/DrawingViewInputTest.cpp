@@ -388,8 +388,12 @@ private slots:
         trigger("Widok z prawej");
         while (view->stepAnimation()) {}
         QCOMPARE(view->state().camera.yaw, -pi / 2);
+        trigger("Widok domowy (izometria) · Home");
+        QVERIFY(view->animating());
+        view->stepAnimation();
         trigger("Widok z góry");
-        QVERIFY(!view->animating());
+        QVERIFY2(!view->animating(), "the view set at once stops a running turn");
+        QTest::qWait(40);
         QVERIFY(view->state().camera.isTop());
         const bool before = CanvasState::reverseWheelZoom();
         trigger("Odwróć kierunek zoomu kółkiem");
