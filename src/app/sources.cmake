@@ -19,4 +19,5 @@ list(APPEND GUI_SOURCES
   app/gui/LanguageMenu.cpp
   app/gui/GuiStart.cpp
   app/gui/MainMenu.cpp
+  app/gui/ViewCommands.cpp
 )

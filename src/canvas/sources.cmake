@@ -1,11 +1,14 @@
 # Sources of src/canvas.
 list(APPEND CORE_SOURCES
+  canvas/CanvasInput.cpp
   canvas/CanvasLayout.cpp
+  canvas/CanvasMenu.cpp
   canvas/CanvasSamples.cpp
   canvas/CanvasState.cpp
   canvas/DraftEngine.cpp
   canvas/DraftingCommands.cpp
   canvas/MeasuredTarget.cpp
+  canvas/NavigationControls.cpp
   canvas/SnapEngine.cpp
   canvas/ViewportCamera.cpp
 )
@@ -17,4 +20,5 @@ list(APPEND SELFTEST_SOURCES
 list(APPEND GUI_SOURCES
   canvas/gui/DraftingBar.cpp
   canvas/gui/DrawingView.cpp
+  canvas/gui/DrawingViewInput.cpp
 )

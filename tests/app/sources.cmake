@@ -12,7 +12,8 @@ list(APPEND TEST_SOURCES
 list(APPEND GUI_TEST_SOURCES
   app/gui/AppControllerTest.cpp
   app/gui/AutosaveWindowsTest.cpp
+  app/gui/CanvasCommandsTest.cpp
   app/gui/EditMenuTest.cpp
   app/gui/LanguageMenuTest.cpp
 )
-list(APPEND GUI_TEST_CLASSES AppControllerTest AutosaveWindowsTest EditMenuTest LanguageMenuTest)
+list(APPEND GUI_TEST_CLASSES AppControllerTest AutosaveWindowsTest CanvasCommandsTest EditMenuTest LanguageMenuTest)

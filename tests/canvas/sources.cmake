@@ -1,14 +1,17 @@
 # GoogleTest sources of tests/canvas.
 list(APPEND TEST_SOURCES
+  canvas/CanvasInputTest.cpp
   canvas/CanvasLayoutTest.cpp
   canvas/CanvasStateTest.cpp
   canvas/DraftEngineTest.cpp
   canvas/DraftingCommandsTest.cpp
   canvas/MeasuredTargetTest.cpp
+  canvas/NavigationControlsTest.cpp
   canvas/SnapEngineTest.cpp
 )
 list(APPEND GUI_TEST_SOURCES
   canvas/gui/DraftingBarTest.cpp
+  canvas/gui/DrawingViewInputTest.cpp
   canvas/gui/DrawingViewTest.cpp
 )
-list(APPEND GUI_TEST_CLASSES DraftingBarTest DrawingViewTest)
+list(APPEND GUI_TEST_CLASSES DraftingBarTest DrawingViewInputTest DrawingViewTest)

@@ -101,7 +101,20 @@ std::function<void()> AppController::command(std::string_view name) {
         {"hidden", &AppController::hidden},
         {"clearPath", &AppController::clearPath},
         {"deleteSelection", &AppController::deleteSelection},
+        {"deleteSelectionFromCanvas", &AppController::deleteSelectionFromCanvas},
+        {"flipSelectionHorizontally", &AppController::flipSelectionHorizontally},
+        {"flipSelectionVertically", &AppController::flipSelectionVertically},
         {"showWorkspaceHelp", &AppController::showWorkspaceHelp},
+        {"fit", &AppController::fit},
+        {"topView", &AppController::topView},
+        {"isoView", &AppController::isoView},
+        {"frontView", &AppController::frontView},
+        {"rightView", &AppController::rightView},
+        {"navOrbit", &AppController::navOrbit},
+        {"navPan", &AppController::navPan},
+        {"navZoom", &AppController::navZoom},
+        {"navNone", &AppController::navNone},
+        {"toggleWheelZoom", &AppController::toggleWheelZoom},
     };
     if (auto drafting = draftingCommand(name)) return drafting;
     if (name == "cut" || name == "copy" || name == "paste" || name == "selectAll")
@@ -216,6 +229,7 @@ void AppController::makeWindow() {
     auto* leftLayout = new QVBoxLayout(leftPanel);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(tree_->view(), 1);
+    connectCanvas();
     split_->addWidget(leftPanel);
     split_->addWidget(canvas_);
     split_->setStretchFactor(0, 0);
@@ -306,6 +320,11 @@ const std::vector<std::string>& AppController::selectionOrder() const {
 
 void AppController::deleteSelection() {
     if (tree_) tree_->deleteSelection();
+}
+
+void AppController::deleteSelectionFromCanvas() {
+    if (tree_) tree_->clearRows();
+    deleteSelection();
 }
 
 void AppController::showWorkspaceHelp() { qv::showWorkspaceHelp(services_); }

@@ -127,6 +127,17 @@ public:
     void chooseLanguage(const QAction* entry);
     // Starts the program again by its absolute path; true when it started. Tests replace it.
     std::function<bool(const QString& program)> startProgram;
+    // ---- View commands (ViewCommands.cpp).
+    void fit();
+    void topView();
+    void isoView();
+    void frontView();
+    void rightView();
+    void navOrbit();
+    void navPan();
+    void navZoom();
+    void navNone();
+    void toggleWheelZoom();
 
     // Title, edited mark and status line from the session.
     void update();
@@ -141,6 +152,8 @@ public:
     const std::vector<std::string>& selectionOrder() const;
     // Deletes the tree's selected operations and objects, or the canvas selection when no row is selected.
     void deleteSelection();
+    // The canvas's delete: the tree rows are let go first, so the canvas selection is what goes.
+    void deleteSelectionFromCanvas();
     void showWorkspaceHelp();
 
     // The window asks before closing; true when it may close.
@@ -159,6 +172,10 @@ private:
     // The canvas selection and the tree row a command starts from, and what it leaves for the canvas.
     EditContext editContext() const;
     void apply(const EditOutcome& outcome);
+    // Gives the canvas its reach into the controller's commands.
+    void connectCanvas();
+    // Gives the canvas its drafting calls and the drafting commands their reach into the tree.
+    void connectDrafting();
 
     PlatformServices services_;
     DocumentSession session_;

@@ -13,6 +13,8 @@
 #include "canvas/gui/DraftingBar.h"
 #include "canvas/gui/DrawingView.h"
 #include "platform/Loc.h"
+#include "workspace/TreeItem.h"
+#include "workspace/gui/ProjectTreeView.h"
 
 namespace qv {
 
@@ -93,6 +95,56 @@ void AppController::postMeasuredDistance(const DraftMeasurement& measurement, co
         if (!self || !self->drafting_) return;
         self->run([&] { self->drafting_->setMeasuredDistance(measurement, moving, fixed); });
     });
+}
+
+void AppController::connectDrafting() {
+    if (!canvas_ || !drafting_) return;
+    // The drafting commands live as long as the controller; the canvas reaches them through it weakly.
+    QPointer<AppController> self(this);
+    const auto drafting = [self]() -> DraftingCommands* { return self ? self->drafting_.get() : nullptr; };
+    CanvasCalls& calls = canvas_->calls;
+    calls.commitDraft = [drafting](const DraftCommand& command) {
+        if (DraftingCommands* d = drafting()) d->commitDraft(command);
+    };
+    calls.updateDraftUI = [drafting] {
+        if (DraftingCommands* d = drafting()) d->updateDraftUI();
+    };
+    calls.updateTypedLive = [drafting] {
+        if (DraftingCommands* d = drafting()) d->updateTypedLive();
+    };
+    calls.focusTypedIfNeeded = [drafting] {
+        if (DraftingCommands* d = drafting()) d->focusTypedIfNeeded();
+    };
+    calls.commitVertex = [drafting](const VertexHandle& handle, const V& point) {
+        if (DraftingCommands* d = drafting()) d->commitVertex(handle, point);
+    };
+    calls.tangentCircleClick = [drafting](const V& point) {
+        if (DraftingCommands* d = drafting()) d->tangentCircleClick(point);
+    };
+    calls.nudgeSelection = [drafting](double dx, double dy) {
+        if (DraftingCommands* d = drafting()) d->nudgeSelection(dx, dy);
+    };
+    // The canvas posts the measured distance after its event already.
+    calls.setMeasuredDistance = [self](const DraftMeasurement& measurement, const std::string& moving,
+                                       const std::optional<std::string>& fixed) {
+        if (!self || !self->drafting_) return;
+        self->run([&] { self->drafting_->setMeasuredDistance(measurement, moving, fixed); });
+    };
+
+    DraftingHooks& hooks = drafting_->hooks;
+    hooks.shapesSelected = [self](const ShapeIDSet& ids) {
+        if (self) self->selectShapes(ids, false);
+    };
+    hooks.selectOperation = [self](const xmlNode* operation) {
+        if (self) self->selectOperation(operation);
+    };
+    hooks.treeShapeIDs = [self] {
+        std::vector<std::string> ids;
+        if (self && self->tree_)
+            for (const TreeItem* row : self->tree_->tree().selectedRows())
+                if (row->shape) ids.push_back(row->shape->id());
+        return ids;
+    };
 }
 
 std::function<void()> AppController::draftingCommand(std::string_view name) {

@@ -105,6 +105,7 @@ DrawingView::DrawingView(DocumentSession& session, QWidget* parent) : QWidget(pa
     setMouseTracking(true);
     // Every pixel is painted by paint(): no background fill from the palette first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setUpInput();
 
     // The session outlives the view, but not necessarily the other way round: listeners hold it weakly.
     QPointer<DrawingView> self(this);
@@ -183,6 +184,7 @@ void DrawingView::paint(QPainter& painter) {
     if (hooks.drawFilletHover) hooks.drawFilletHover(painter);
     if (hooks.drawTrimPreview) hooks.drawTrimPreview(painter);
     drawRubberBand(painter);
+    drawNavigation(painter);
     if (hooks.drawNavigation) hooks.drawNavigation(painter);
     drawHelpLine(painter);
     painter.restore();

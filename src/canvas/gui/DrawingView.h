@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,11 +12,16 @@
 #include <QImage>
 #include <QLineF>
 #include <QPointF>
+#include <QPointer>
 #include <QWidget>
 
+#include "canvas/CanvasInput.h"
 #include "canvas/CanvasState.h"
+#include "canvas/NavigationControls.h"
 
+class QMenu;
 class QPainter;
+class QTimer;
 
 namespace qv {
 
@@ -71,8 +77,39 @@ public:
     };
     Hooks hooks;
 
+    // ---- Input and navigation (DrawingViewInput.cpp).
+    // What the pointer and key handlers call in the controller and in other subsystems' canvas members;
+    // an empty member is skipped. The navigation members are the canvas's own.
+    CanvasCalls calls;
+    // A widget point (y down) as a view point (y up).
+    ViewPoint viewPoint(QPointF widgetPoint) const { return ViewPoint{widgetPoint.x(), height() - widgetPoint.y()}; }
+    // The navigation bar's buttons in the current bounds, measured in the bar's font.
+    std::vector<NavBarItem> navBarItems() const;
+    // A press on the navigation controls: true when a control took it.
+    bool navigationClick(ViewPoint p);
+    // Turns the camera to the angles in 14 steps 1/60 s apart, fitting the drawing at each; a turn away from
+    // the top view first ends a drafting tool.
+    void animateView(double yaw, double pitch);
+    void goHome();
+    // One step of the running view animation, as its timer takes it; false when none runs.
+    bool stepAnimation();
+    bool animating() const { return animation_.has_value(); }
+    // Ends a running view animation where it is, so that a view set at once is not turned away again.
+    void stopAnimation();
+    // The right-click menu at a view point; null where the canvas has none (no project, another tool).
+    std::unique_ptr<QMenu> menuFor(ViewPoint p);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // The layers under the drafting overlay: background, grid, axes, 3D models, objects, selection,
@@ -87,6 +124,12 @@ private:
     void drawDraftOverlay(QPainter& painter, const Project* project);
     void drawRubberBand(QPainter& painter);
     void drawHelpLine(QPainter& painter);
+    // The view cube, home button, axis triad and navigation bar.
+    void drawNavigation(QPainter& painter);
+    // Fills the canvas's own members of `calls`.
+    void setUpInput();
+    void press(QMouseEvent* event, int clickCount);
+    CanvasDocument document() const { return CanvasDocument{project(), revision()}; }
     // Draws text with its bottom-left corner at the view point.
     void drawText(QPainter& painter, ViewPoint at, const QString& text);
 
@@ -114,6 +157,9 @@ private:
     QImage layers_;  // kept at its size and reused, so a full repaint allocates no new image
     bool layersValid_ = false;
     LayerKey layerKey_;
+    // The running view animation and its timer (a child of the view, so it never outlives it).
+    std::optional<ViewAnimation> animation_;
+    QPointer<QTimer> navAnimation_;
 };
 
 }  // namespace qv

@@ -1,0 +1,137 @@
+// The main window's canvas reaching the controller: drafting from clicks and typed sizes, selection shared
+// with the tree, the canvas's own delete and mirror, and nudging with the arrow keys.
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+
+#include "GuiTestRegistry.h"
+#include "TestSupport.h"
+#include "app/gui/AppController.h"
+#include "canvas/gui/DraftingBar.h"
+#include "canvas/gui/DrawingView.h"
+#include "document/ObjectBounds.h"
+#include "document/Project.h"
+#include "platform/Settings.h"
+#include "platform/headless/HeadlessTimers.h"
+#include "workspace/TreeItem.h"
+#include "workspace/gui/ProjectTreeView.h"
+
+namespace qv::test {
+
+namespace {
+
+struct Shell {
+    HeadlessPlatform platform;
+    AppController controller{platform.services()};
+    std::string square, circle;
+
+    Shell() {
+        controller.applicationDidFinishLaunching({"quorvane"});
+        QVERIFY(controller.session().mutate("Rysunek", [this](Project& p) {
+            square = p.addRect(V(0, 0), 20, 20);
+            circle = p.addCircle(V(100, 100), 20);
+        }));
+        controller.window()->resize(1200, 800);
+        controller.window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+        view().state().camera = ViewportCamera{};  // scale 2, origin (60, 60)
+        view().update();
+    }
+    DrawingView& view() { return *controller.drawingView(); }
+    Project& project() { return *controller.session().project(); }
+    QPoint at(double x, double y) { return view().toWidget(view().state().screen(V(x, y))).toPoint(); }
+    void click(double x, double y, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(&view(), Qt::LeftButton, modifiers, at(x, y));
+    }
+    std::vector<std::string> treeShapes() {
+        std::vector<std::string> ids;
+        for (const TreeItem* row : controller.projectTree()->tree().selectedRows())
+            if (row->shape) ids.push_back(row->shape->id());
+        return ids;
+    }
+};
+
+}  // namespace
+
+class CanvasCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { Settings::shared().remove("lastDocumentPath"); }
+
+    void clickSelectsInTheTreeToo() {
+        Shell shell;
+        shell.click(0, 10);  // on the square's left edge
+        QCOMPARE(shell.view().state().selected, (ShapeIDSet{shell.square}));
+        QCOMPARE(shell.treeShapes(), std::vector<std::string>{shell.square});
+        shell.click(90, 100, Qt::ShiftModifier);  // the circle's left quadrant (diameter 20)
+        QCOMPARE(shell.view().state().selected, (ShapeIDSet{shell.square, shell.circle}));
+        QCOMPARE(shell.controller.selectionOrder(), (std::vector<std::string>{shell.square, shell.circle}));
+    }
+
+    void circleFromAClickAndATypedDiameter() {
+        Shell shell;
+        shell.view().setFocus();
+        QTest::keyClick(&shell.view(), Qt::Key_C);
+        QCOMPARE(shell.view().state().draft.mode, DraftMode::circle);
+        const size_t before = shell.project().shapes().size();
+        shell.click(10, 10);
+        QTest::mouseMove(&shell.view(), shell.at(13, 14));
+        QLineEdit* field = shell.controller.draftingBar()->typedFieldA();
+        QTRY_VERIFY(field->hasFocus());
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("25"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(shell.project().shapes().size(), before + 1);
+        const Shape& made = shell.project().shapes().back();
+        QCOMPARE(shell.controller.session().history.undoName(), std::string("Narysuj okrąg"));
+        QCOMPARE(shell.view().state().selected, (ShapeIDSet{made.id()}));
+        QCOMPARE(shell.treeShapes(), std::vector<std::string>{made.id()});
+    }
+
+    void canvasMenuMirrorsAndDeletesTheCanvasSelection() {
+        Shell shell;
+        shell.click(0, 10);
+        std::unique_ptr<QMenu> menu = shell.view().menuFor(shell.view().state().screen(V(0, 10)));
+        QVERIFY(menu);
+        const auto entry = [&](const char* title) -> QAction* {
+            for (QAction* action : menu->actions())
+                if (action->text().startsWith(QString::fromUtf8(title))) return action;
+            return nullptr;
+        };
+        QAction* flip = entry("Odbij lustrzanie: lewo");
+        QVERIFY(flip && flip->isEnabled());
+        flip->trigger();
+        QCOMPARE(shell.controller.session().history.undoName(), std::string("Odbicie lustrzane"));
+        QCOMPARE(shell.view().state().selected, (ShapeIDSet{shell.square}));
+        // A tree row of the circle is selected, then the canvas selects the square again: the canvas's
+        // delete lets the tree rows go and deletes what the canvas shows selected.
+        shell.controller.selectShape(shell.circle);
+        shell.view().state().selected = {shell.square};
+        menu = shell.view().menuFor(shell.view().state().screen(V(0, 10)));
+        QAction* remove = entry("Usuń zaznaczone obiekty / operacje");
+        QVERIFY(remove && remove->isEnabled());
+        remove->trigger();
+        QCOMPARE(shell.project().shape(shell.square), nullptr);
+        QVERIFY(shell.project().shape(shell.circle) != nullptr);
+        QVERIFY(shell.view().state().selected.empty());
+    }
+
+    void arrowsNudgeTheSelectionAsOneStep() {
+        Shell shell;
+        shell.click(0, 10);
+        shell.view().setFocus();
+        const double x = qv::bounds(shell.project(), {shell.square}).lo.x;
+        QTest::keyClick(&shell.view(), Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(shell.controller.session().history.undoName(), std::string("Przesuń o krok"));
+        QVERIFY(qv::bounds(shell.project(), {shell.square}).lo.x > x);
+        QCOMPARE(shell.view().state().selected, (ShapeIDSet{shell.square}));
+    }
+};
+
+QV_GUI_TEST(CanvasCommandsTest)
+
+}  // namespace qv::test
+
+
+#include "CanvasCommandsTest.moc"
