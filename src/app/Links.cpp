@@ -3,6 +3,7 @@
 
 #include <sys/utsname.h>
 
+#include "platform/LinkOpener.h"
 #include "platform/Loc.h"
 
 namespace qv::Links {
@@ -28,22 +29,7 @@ std::string kernelRelease() {
     return name.release;
 }
 
-std::string percentEncode(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
-    for (const unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-            c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0x0F];
-        }
-    }
-    return out;
-}
+std::string percentEncode(std::string_view text) { return qv::percentEncode(text); }
 
 namespace {
 

@@ -15,6 +15,10 @@ public:
     virtual bool open(std::string_view url) = 0;
 };
 
+// The text with every byte outside the unreserved set (letters, digits, "-._~") and the extra characters
+// `keep` written as %XX: a space is %20, a line break %0A.
+std::string percentEncode(std::string_view text, std::string_view keep = "");
+
 // The "file://" URL of an absolute path, with every byte outside the unreserved set and "/"
 // percent-encoded.
 std::string fileURL(const std::filesystem::path& path);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/Resources.h"
 #include "platform/Settings.h"
 
 namespace qv::Loc {
@@ -14,21 +15,6 @@ void markInstalled();
 namespace {
 
 namespace fs = std::filesystem;
-
-// The program's resource folders: beside the executable, at the install prefix, and the source tree's.
-std::vector<fs::path> programResourceFolders() {
-    std::vector<fs::path> folders;
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        folders.push_back(exe.parent_path() / "resources");
-        folders.push_back(exe.parent_path().parent_path() / "share" / "quorvane");
-    }
-#ifdef QUORVANE_SOURCE_RESOURCES
-    folders.emplace_back(QUORVANE_SOURCE_RESOURCES);
-#endif
-    return folders;
-}
 
 bool existsAsPath(const fs::path& path) {
     std::error_code ec;
@@ -56,7 +42,7 @@ std::optional<fs::path> resourceDir(const std::vector<fs::path>& resourceFolders
     return std::nullopt;
 }
 
-std::optional<fs::path> resourceDir() { return resourceDir(programResourceFolders()); }
+std::optional<fs::path> resourceDir() { return resourceDir(resourceFolders()); }
 
 std::vector<std::string> systemLanguages() {
     std::vector<std::string> found;
