@@ -53,6 +53,12 @@ QPushButton* buttonTitled(QWidget* dialog, const QString& title) {
     return nullptr;
 }
 
+// The headless services with the desktop's own alert boxes.
+PlatformServices withAlerts(const PlatformServices& services, Alerts& alerts) {
+    return {alerts, services.form, services.panels, services.timers, services.mainThread, services.clipboard,
+            services.links};
+}
+
 }  // namespace
 
 class AutosaveWindowsTest : public QObject {
@@ -63,10 +69,7 @@ private slots:
         AutosaveFixture f;
         f.leaveCopy("plyta.qvx", "/home/jan/projekty/plyta.qvx", 3);
         QtAlerts alerts;
-        PlatformServices services = f.platform.services();
-        DocumentSession session(PlatformServices{alerts, services.form, services.panels, services.timers,
-                                                 services.mainThread, services.clipboard, services.links},
-                                f.settings);
+        DocumentSession session(withAlerts(f.platform.services(), alerts), f.settings);
         bool seen = false;
         whenModalOpens([&seen](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
@@ -92,10 +95,7 @@ private slots:
     void aboutBox() {
         SessionFixture f;
         QtAlerts alerts;
-        PlatformServices services = f.platform.services();
-        DocumentSession session(PlatformServices{alerts, services.form, services.panels, services.timers,
-                                                 services.mainThread, services.clipboard, services.links},
-                                f.settings);
+        DocumentSession session(withAlerts(f.platform.services(), alerts), f.settings);
         bool seen = false;
         whenModalOpens([&seen](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
