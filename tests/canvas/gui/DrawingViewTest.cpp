@@ -1,5 +1,6 @@
 // The canvas as pixels: background, grid, objects, selection, toolpath and the drafting box, painted
 // offscreen and probed; and the main window with a sample drawing written out for a look.
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -178,6 +179,35 @@ private slots:
         image = canvas.image();
         QVERIFY(isDark(image.pixel(105, 12)));
         QVERIFY(!isDark(image.pixel(115, 12)));
+    }
+
+    void inchDrawingSnapLineSaysJedn() {
+        // The one-line box with the snapped point: "X 10  Y 20 <unit>  siatka". On a drawing in inches the
+        // unit word is "jedn." where a millimetre drawing shows "mm".
+        auto textEnd = [](const QImage& image) {
+            int last = -1;
+            for (int y = 10; y < 41; ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb c = image.pixel(x, y);
+                    if (qBlue(c) > 120 && qGreen(c) > 100 && qRed(c) < qBlue(c) - 60) last = std::max(last, x);
+                }
+            return last;
+        };
+        std::string inches = drawing("");
+        inches.replace(inches.find("Millimeters"), 11, "Inches");
+        const SnapResult snap{V(10, 20, 0), SnapKind::grid, "siatka", std::nullopt};
+        Canvas mm(drawing(""), 800, 400), inch(inches, 800, 400);
+        mm.state().snapResult = snap;
+        inch.state().snapResult = snap;
+        const int mmEnd = textEnd(mm.image()), inchEnd = textEnd(inch.image());
+        QVERIFY(mmEnd > 100);
+        // "siatka" ends the line in both: it moves right by the difference of the two words' advances.
+        QFont font = mm.view.font();
+        font.setPointSizeF(12 * 72.0 / mm.view.logicalDpiY());
+        const QFontMetricsF metrics(font);
+        const double shift = metrics.horizontalAdvance(QStringLiteral("jedn.")) - metrics.horizontalAdvance(QStringLiteral("mm"));
+        QVERIFY(std::fabs(shift) >= 3);
+        QVERIFY2(std::fabs(inchEnd - mmEnd - shift) <= 1.5, qPrintable(QStringLiteral("%1 %2 %3").arg(mmEnd).arg(inchEnd).arg(shift)));
     }
 
     void keptLayersMatchAFreshPaint() {
