@@ -6,6 +6,8 @@
 #include <QLineF>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QPainterPath>
 #include <QPointer>
 
@@ -79,6 +81,26 @@ QPen roundPen(const QColor& colour, double width) {
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     return pen;
+}
+
+// Qt's raster engine splits every large batch of spans across the global thread pool and waits for the
+// pieces, unless the painting thread belongs to that pool itself; for the many small batches of a drawing
+// the hand-offs cost more than they save. So the kept layers are painted on a pool thread while the GUI
+// thread waits (nothing else reads or changes the view meanwhile); without a free pool thread, right here.
+void paintOnPoolThread(const std::function<void()>& work) {
+    QSemaphore done;
+    std::exception_ptr error;
+    const bool started = QThreadPool::globalInstance()->tryStart([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done.release();
+    });
+    if (!started) return work();
+    done.acquire();
+    if (error) std::rethrow_exception(error);
 }
 
 // Whether the text is a non-empty run of decimal digits that fits an int.
@@ -169,9 +191,11 @@ void DrawingView::paint(QPainter& painter) {
             const QSize pixels(qRound(width() * pixelRatio), qRound(height() * pixelRatio));
             if (layers_.size() != pixels) layers_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
             layers_.setDevicePixelRatio(pixelRatio);
-            QPainter base(&layers_);
-            base.setRenderHint(QPainter::Antialiasing, true);
-            paintBase(base, project);
+            paintOnPoolThread([&] {
+                QPainter base(&layers_);
+                base.setRenderHint(QPainter::Antialiasing, true);
+                paintBase(base, project);
+            });
             layersValid_ = true;
         }
         painter.drawImage(QPointF(0, 0), layers_);

@@ -239,6 +239,13 @@ private slots:
             QVERIFY2(kept != before, name);
             before = fresh;
         }
+        // A vertex drag paints every layer directly on the GUI thread (the kept layers are painted on a pool
+        // thread): a drag of no object's vertex gives the same pixels.
+        canvas.state().dragHandle = VertexHandle{};
+        canvas.state().dragHandle->shapeID = "none";
+        const QImage direct = canvas.image();
+        canvas.state().dragHandle.reset();
+        QCOMPARE(direct, before);
     }
 
     void sessionChangesReachTheCanvas() {
