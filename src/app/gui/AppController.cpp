@@ -24,16 +24,11 @@
 #include "canvas/gui/DrawingView.h"
 #include "platform/Loc.h"
 #include "platform/Settings.h"
+#include "platform/qt/LocTranslator.h"
 #include "workspace/TreeCommands.h"
 #include "workspace/gui/ProjectTreeView.h"
 
 namespace qv {
-
-namespace {
-
-QString uiText(std::string_view polish) { return QString::fromStdString(Loc::t(polish)); }
-
-}  // namespace
 
 MainWindow::MainWindow(AppController& controller) : controller_(controller) {}
 

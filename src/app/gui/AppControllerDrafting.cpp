@@ -13,16 +13,11 @@
 #include "canvas/gui/DraftingBar.h"
 #include "canvas/gui/DrawingView.h"
 #include "platform/Loc.h"
+#include "platform/qt/LocTranslator.h"
 #include "workspace/TreeItem.h"
 #include "workspace/gui/ProjectTreeView.h"
 
 namespace qv {
-
-namespace {
-
-QString uiText(std::string_view polish) { return QString::fromStdString(Loc::t(polish)); }
-
-}  // namespace
 
 void AppController::makeDraftBar(QWidget* holder) {
     drafting_ = std::make_unique<DraftingCommands>(session_, canvas_->state());

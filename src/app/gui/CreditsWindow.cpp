@@ -11,14 +11,9 @@
 
 #include "app/HelpCommands.h"
 #include "platform/Loc.h"
+#include "platform/qt/LocTranslator.h"
 
 namespace qv {
-
-namespace {
-
-QString uiText(const std::string& polish) { return QString::fromStdString(Loc::t(polish)); }
-
-}  // namespace
 
 QDialog* buildCreditsWindow(const std::string& text, QWidget* parent) {
     auto* dialog = new QDialog(parent);

@@ -12,12 +12,11 @@
 
 #include "platform/Alerts.h"
 #include "platform/Settings.h"
+#include "platform/qt/LocTranslator.h"
 
 namespace qv {
 
 namespace {
-
-QString uiText(std::string_view polish) { return QString::fromStdString(Loc::t(polish)); }
 
 // Starts the executable at its absolute path directly: no shell and no search of PATH.
 bool startOwnProgram(const QString& program) {

@@ -16,12 +16,12 @@
 
 #include "canvas/DraftingCommands.h"
 #include "platform/Loc.h"
+#include "platform/qt/LocTranslator.h"
 
 namespace qv {
 
 namespace {
 
-QString uiText(std::string_view polish) { return QString::fromStdString(Loc::t(polish)); }
 QString plain(const std::string& text) { return QString::fromStdString(text); }
 
 // A one-line label that gives way first: it shrinks to nothing and ends its text with "…".

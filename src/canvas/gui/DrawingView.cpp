@@ -25,6 +25,7 @@
 #include "document/Project.h"
 #include "document/Shape.h"
 #include "platform/Loc.h"
+#include "platform/qt/LocTranslator.h"
 
 namespace qv {
 
@@ -37,8 +38,6 @@ QColor withAlpha(const Color& c, double alpha) {
     copy.alpha = alpha;
     return qColor(copy);
 }
-
-QString uiText(std::string_view polish) { return QString::fromStdString(Loc::t(polish)); }
 
 // A font of the given size in view points (one view point is one logical pixel).
 QFont canvasFont(const QWidget& widget, double points) {

@@ -24,6 +24,7 @@
 #include "canvas/gui/DrawingView.h"
 #include "document/Shape.h"
 #include "platform/Loc.h"
+#include "platform/qt/LocTranslator.h"
 
 namespace qv {
 
@@ -31,8 +32,6 @@ namespace {
 
 // The private clipboard type of copied shapes.
 constexpr const char* shapesMimeType = "application/x-quorvane-shapes";
-
-QString uiText(std::string_view polish) { return QString::fromStdString(Loc::t(polish)); }
 
 QColor qColor(const Color& c, double alpha = 1) {
     return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(alpha));

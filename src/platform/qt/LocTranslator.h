@@ -2,9 +2,17 @@
 // by Loc::t.
 #pragma once
 
+#include <string_view>
+
+#include <QString>
 #include <QTranslator>
 
+#include "platform/Loc.h"
+
 namespace qv {
+
+// An interface text as shown: the Polish text through the translation layer.
+inline QString uiText(std::string_view polish) { return QString::fromStdString(Loc::t(polish)); }
 
 class LocTranslator final : public QTranslator {
     Q_OBJECT

@@ -16,14 +16,13 @@
 
 #include "app/DocumentSession.h"
 #include "platform/Loc.h"
+#include "platform/qt/LocTranslator.h"
 #include "workspace/TreeCommands.h"
 #include "workspace/TreeDrop.h"
 
 namespace qv {
 
 namespace {
-
-QString uiText(std::string_view polish) { return QString::fromStdString(Loc::t(polish)); }
 
 QString mimeType() {
     return QString::fromLatin1(TreeDrop::mimeType.data(), static_cast<qsizetype>(TreeDrop::mimeType.size()));
