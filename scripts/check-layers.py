@@ -11,7 +11,7 @@ import re
 import sys
 
 ORDER = ("platform document geometry sketch constraints tools cam nc threed camsetup interchange "
-         "generators scripting app canvas workspace cli").split()
+         "generators scripting app canvas workspace shell cli").split()
 RANK = {name: i for i, name in enumerate(ORDER)}
 INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')
 
@@ -22,7 +22,7 @@ def layer(path):
     kind = "core"
     if "selftest" in parts[1:-1]:
         kind = "selftest"
-    elif "gui" in parts[1:-1] or parts[:2] == ["platform", "qt"]:
+    elif "gui" in parts[1:-1] or parts[:2] == ["platform", "qt"] or parts[0] == "shell":
         kind = "gui"
     return parts[0], kind
 

@@ -10,14 +10,3 @@ list(APPEND CORE_SOURCES
   app/SessionLaunch.cpp
   app/SnapshotHistory.cpp
 )
-list(APPEND GUI_SOURCES
-  app/gui/AppController.cpp
-  app/gui/AppControllerDrafting.cpp
-  app/gui/AppControllerEdits.cpp
-  app/gui/CreditsWindow.cpp
-  app/gui/HelpMenu.cpp
-  app/gui/LanguageMenu.cpp
-  app/gui/GuiStart.cpp
-  app/gui/MainMenu.cpp
-  app/gui/ViewCommands.cpp
-)

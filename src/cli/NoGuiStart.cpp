@@ -1,7 +1,7 @@
 // The GUI start of a headless-only build: there is no window to open.
 #include <cstdio>
 
-#include "app/gui/GuiStart.h"
+#include "shell/GuiStart.h"
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gui/GuiStart.h"
+#include "shell/GuiStart.h"
 #include "cli/CommandLine.h"
 
 int main(int argc, char** argv) {

@@ -9,11 +9,3 @@ list(APPEND TEST_SOURCES
   app/SessionLaunchTest.cpp
   app/SessionPromptTest.cpp
 )
-list(APPEND GUI_TEST_SOURCES
-  app/gui/AppControllerTest.cpp
-  app/gui/AutosaveWindowsTest.cpp
-  app/gui/CanvasCommandsTest.cpp
-  app/gui/EditMenuTest.cpp
-  app/gui/LanguageMenuTest.cpp
-)
-list(APPEND GUI_TEST_CLASSES AppControllerTest AutosaveWindowsTest CanvasCommandsTest EditMenuTest LanguageMenuTest)

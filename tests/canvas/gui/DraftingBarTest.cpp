@@ -15,7 +15,7 @@
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
-#include "app/gui/AppController.h"
+#include "shell/AppController.h"
 #include "canvas/DraftingCommands.h"
 #include "canvas/gui/DraftingBar.h"
 #include "canvas/gui/DrawingView.h"

@@ -20,7 +20,7 @@
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
 #include "app/DocumentSession.h"
-#include "app/gui/AppController.h"
+#include "shell/AppController.h"
 #include "canvas/gui/DrawingView.h"
 #include "document/Project.h"
 #include "platform/Settings.h"

@@ -11,7 +11,7 @@
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
-#include "app/gui/AppController.h"
+#include "shell/AppController.h"
 #include "canvas/gui/DrawingView.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"

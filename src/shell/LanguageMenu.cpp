@@ -7,7 +7,7 @@
 
 #include <system_error>
 
-#include "app/gui/AppController.h"
+#include "shell/AppController.h"
 #include <nlohmann/json.hpp>
 
 #include "platform/Alerts.h"

@@ -1,5 +1,5 @@
 // The credits window: the licences of the software the program uses, in a scrolling text.
-#include "app/gui/CreditsWindow.h"
+#include "shell/CreditsWindow.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -6,7 +6,7 @@
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
-#include "app/gui/AppController.h"
+#include "shell/AppController.h"
 #include "canvas/gui/DraftingBar.h"
 #include "canvas/gui/DrawingView.h"
 #include "document/ObjectBounds.h"

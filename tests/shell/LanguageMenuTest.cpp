@@ -18,7 +18,7 @@
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
-#include "app/gui/AppController.h"
+#include "shell/AppController.h"
 #include "canvas/gui/DrawingView.h"
 #include "platform/Graphemes.h"
 #include "platform/Loc.h"

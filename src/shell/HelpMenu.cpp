@@ -1,9 +1,9 @@
 // The commands of the help items and the autosave items of the menus.
-#include "app/gui/HelpMenu.h"
+#include "shell/HelpMenu.h"
 
 #include "app/HelpCommands.h"
-#include "app/gui/AppController.h"
-#include "app/gui/CreditsWindow.h"
+#include "shell/AppController.h"
+#include "shell/CreditsWindow.h"
 
 namespace qv {
 

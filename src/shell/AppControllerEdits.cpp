@@ -2,7 +2,7 @@
 // window: the canvas selection goes in, and the selection, framing and beep the command asks for come out.
 #include <QApplication>
 
-#include "app/gui/AppController.h"
+#include "shell/AppController.h"
 #include "canvas/gui/DrawingView.h"
 
 namespace qv {

@@ -15,7 +15,7 @@
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
-#include "app/gui/AppController.h"
+#include "shell/AppController.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
 

@@ -1,5 +1,5 @@
 // The main window, its menu bar and status line, and the commands that drive the edit session.
-#include "app/gui/AppController.h"
+#include "shell/AppController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,8 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/gui/HelpMenu.h"
-#include "app/gui/MainMenu.h"
+#include "shell/HelpMenu.h"
+#include "shell/MainMenu.h"
 #include "canvas/DraftingCommands.h"
 #include "canvas/gui/DrawingView.h"
 #include "platform/Loc.h"

@@ -1,5 +1,5 @@
 // The menu bar of the main window: every command of the program with its title and key equivalent.
-#include "app/gui/MainMenu.h"
+#include "shell/MainMenu.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/gui/AppController.h"
+#include "shell/AppController.h"
 #include "canvas/gui/DrawingView.h"
 #include "workspace/TreeItem.h"
 #include "platform/Settings.h"

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/gui/AppController.h"
+#include "shell/AppController.h"
 #include "canvas/DraftingCommands.h"
 #include "canvas/gui/DraftingBar.h"
 #include "canvas/gui/DrawingView.h"

@@ -1,6 +1,6 @@
 // Starting the graphical application: the display check, the application object, the one controller
 // and the event loop.
-#include "app/gui/GuiStart.h"
+#include "shell/GuiStart.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +11,7 @@
 
 #include <QApplication>
 
-#include "app/gui/AppController.h"
+#include "shell/AppController.h"
 #include "platform/Loc.h"
 #include "platform/qt/LocTranslator.h"
 #include "platform/qt/QtTimers.h"

@@ -1,0 +1,12 @@
+# Sources of src/shell: the main window, its menus and the controller that wires canvas, tree and panels.
+list(APPEND GUI_SOURCES
+  shell/AppController.cpp
+  shell/AppControllerDrafting.cpp
+  shell/AppControllerEdits.cpp
+  shell/CreditsWindow.cpp
+  shell/HelpMenu.cpp
+  shell/LanguageMenu.cpp
+  shell/GuiStart.cpp
+  shell/MainMenu.cpp
+  shell/ViewCommands.cpp
+)
