@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/GuiStart.h"
 #include "cli/CommandLine.h"
+#include "shell/GuiStart.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);

@@ -18,13 +18,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "shell/HelpMenu.h"
-#include "shell/MainMenu.h"
 #include "canvas/DraftingCommands.h"
 #include "canvas/gui/DrawingView.h"
 #include "platform/Loc.h"
 #include "platform/Settings.h"
 #include "platform/qt/LocTranslator.h"
+#include "shell/HelpMenu.h"
+#include "shell/MainMenu.h"
 #include "workspace/TreeCommands.h"
 #include "workspace/gui/ProjectTreeView.h"
 

@@ -8,12 +8,12 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "shell/AppController.h"
 #include "canvas/DraftingCommands.h"
 #include "canvas/gui/DraftingBar.h"
 #include "canvas/gui/DrawingView.h"
 #include "platform/Loc.h"
 #include "platform/qt/LocTranslator.h"
+#include "shell/AppController.h"
 #include "workspace/TreeItem.h"
 #include "workspace/gui/ProjectTreeView.h"
 

@@ -2,8 +2,8 @@
 // window: the canvas selection goes in, and the selection, framing and beep the command asks for come out.
 #include <QApplication>
 
-#include "shell/AppController.h"
 #include "canvas/gui/DrawingView.h"
+#include "shell/AppController.h"
 
 namespace qv {
 

@@ -11,10 +11,10 @@
 
 #include <QApplication>
 
-#include "shell/AppController.h"
 #include "platform/Loc.h"
 #include "platform/qt/LocTranslator.h"
 #include "platform/qt/QtTimers.h"
+#include "shell/AppController.h"
 
 namespace qv {
 

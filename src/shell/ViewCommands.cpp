@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/AppController.h"
 #include "canvas/gui/DrawingView.h"
-#include "workspace/TreeItem.h"
 #include "platform/Settings.h"
+#include "shell/AppController.h"
+#include "workspace/TreeItem.h"
 
 namespace qv {
 

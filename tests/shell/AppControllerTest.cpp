@@ -15,9 +15,9 @@
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
-#include "shell/AppController.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
+#include "shell/AppController.h"
 
 namespace qv::test {
 

@@ -16,12 +16,12 @@
 #include "app/AutosaveTestSupport.h"
 #include "app/HelpCommands.h"
 #include "app/Links.h"
-#include "shell/AppController.h"
-#include "shell/CreditsWindow.h"
 #include "platform/LinkOpener.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "platform/qt/QtLinkOpener.h"
 #include "platform/qt/QtTimers.h"
+#include "shell/AppController.h"
+#include "shell/CreditsWindow.h"
 
 namespace qv::test {
 

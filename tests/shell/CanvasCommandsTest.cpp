@@ -6,13 +6,13 @@
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
-#include "shell/AppController.h"
 #include "canvas/gui/DraftingBar.h"
 #include "canvas/gui/DrawingView.h"
 #include "document/ObjectBounds.h"
 #include "document/Project.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
+#include "shell/AppController.h"
 #include "workspace/TreeItem.h"
 #include "workspace/gui/ProjectTreeView.h"
 

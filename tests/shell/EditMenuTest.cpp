@@ -10,12 +10,12 @@
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
-#include "shell/AppController.h"
 #include "canvas/gui/DrawingView.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtDialogs.h"
+#include "shell/AppController.h"
 
 namespace qv::test {
 

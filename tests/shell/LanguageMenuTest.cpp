@@ -18,7 +18,6 @@
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
-#include "shell/AppController.h"
 #include "canvas/gui/DrawingView.h"
 #include "platform/Graphemes.h"
 #include "platform/Loc.h"
@@ -26,6 +25,7 @@
 #include "platform/headless/HeadlessTimers.h"
 #include "platform/qt/LocTranslator.h"
 #include "platform/qt/QtDialogs.h"
+#include "shell/AppController.h"
 
 namespace qv::test {
 

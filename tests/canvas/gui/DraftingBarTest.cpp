@@ -15,7 +15,6 @@
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
-#include "shell/AppController.h"
 #include "canvas/DraftingCommands.h"
 #include "canvas/gui/DraftingBar.h"
 #include "canvas/gui/DrawingView.h"
@@ -24,6 +23,7 @@
 #include "document/Shape.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
+#include "shell/AppController.h"
 
 namespace qv::test {
 

@@ -20,11 +20,11 @@
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
 #include "app/DocumentSession.h"
-#include "shell/AppController.h"
 #include "canvas/gui/DrawingView.h"
 #include "document/Project.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
+#include "shell/AppController.h"
 
 namespace qv::test {
 

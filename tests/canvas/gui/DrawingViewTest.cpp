@@ -13,12 +13,12 @@
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
 #include "app/DocumentSession.h"
-#include "shell/AppController.h"
 #include "cam/AdvancedCAM.h"
 #include "canvas/gui/DrawingView.h"
 #include "document/Project.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
+#include "shell/AppController.h"
 
 namespace qv::test {
 

@@ -11,10 +11,10 @@
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
-#include "shell/AppController.h"
 #include "canvas/gui/DrawingView.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
+#include "shell/AppController.h"
 #include "workspace/gui/ProjectTreeView.h"
 
 namespace qv::test {
