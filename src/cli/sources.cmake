@@ -11,7 +11,6 @@ list(APPEND CLI_SOURCES
 list(APPEND SELFTEST_SOURCES
   cli/selftest/SelfTest.cpp
   cli/selftest/SelfTestBuiltIn.cpp
-  cli/selftest/SelfTestChecks.cpp
   cli/selftest/SelfTestCorpus.cpp
   cli/selftest/SelfTestRegistry.cpp
 )

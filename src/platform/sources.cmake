@@ -27,6 +27,10 @@ list(APPEND CORE_SOURCES
   platform/LinkOpener.cpp
   platform/Resources.cpp
 )
+# The check helpers every self-test suite counts and reports its checks with.
+list(APPEND SELFTEST_SOURCES
+  platform/selftest/SelfTestChecks.cpp
+)
 list(APPEND GUI_SOURCES
   platform/qt/QtClipboard.cpp
   platform/qt/LocTranslator.cpp

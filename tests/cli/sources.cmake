@@ -8,6 +8,5 @@ list(APPEND TEST_SOURCES
   cli/Machining3DModesTest.cpp
   cli/ScriptModeTest.cpp
   cli/SelfTestBuiltInTest.cpp
-  cli/SelfTestChecksTest.cpp
   cli/SelfTestCorpusTest.cpp
 )

@@ -7,6 +7,7 @@ list(APPEND TEST_SOURCES
   platform/LocTest.cpp
   platform/ImageDecoderTest.cpp
   platform/OrderedParallelTest.cpp
+  platform/SelfTestChecksTest.cpp
   platform/SettingsTest.cpp
 )
 list(APPEND GUI_TEST_SOURCES

@@ -15,7 +15,7 @@
 #include "cam/CAMSettings.h"
 #include "cam/RegionRules.h"
 #include "camsetup/ToolPlan.h"
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Project.h"

@@ -13,7 +13,7 @@
 #include "cam/selftest/CAMSelfTests.h"
 #include "cam/CAMSettings.h"
 #include "cam/Mach3.h"
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "nc/StockSimulation.h"

@@ -15,7 +15,7 @@
 #include "cam/CAMSettings.h"
 #include "cam/Mach3.h"
 #include "cam/NCBody.h"
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/RegularPolygon.h"

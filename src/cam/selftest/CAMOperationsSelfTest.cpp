@@ -10,12 +10,12 @@
 #include "cam/CreateOperation.h"
 #include "cam/Mach3.h"
 #include "cam/selftest/CAMSelfTests.h"
-#include "cli/selftest/SelfTestChecks.h"
 #include "constraints/DimensionOptions.h"
 #include "constraints/DrivingDimensions.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "platform/CAMError.h"
+#include "platform/selftest/SelfTestChecks.h"
 
 namespace qv {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cam/HoldingTabsEngine.h"
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "platform/CAMError.h"
 #include "document/Project.h"
 #include "document/Xml.h"

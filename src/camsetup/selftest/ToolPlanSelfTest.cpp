@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "camsetup/ToolPlan.h"
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "platform/CAMError.h"
 #include "document/TextLines.h"
 #include "document/TextList.h"

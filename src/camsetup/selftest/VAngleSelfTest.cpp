@@ -11,7 +11,7 @@
 #include "cam/Mach3.h"
 #include "tools/ToolEntry.h"
 #include "tools/ToolLibrary.h"
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "document/Project.h"
 #include "nc/StockSimulation.h"
 

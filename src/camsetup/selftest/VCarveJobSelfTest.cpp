@@ -14,7 +14,7 @@
 #include "camsetup/ToolPlan.h"
 #include "camsetup/VCarve.h"
 #include "camsetup/VCarveJob.h"
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "document/TextList.h"
 #include "nc/StockSimulation.h"
 #include "platform/CAMError.h"

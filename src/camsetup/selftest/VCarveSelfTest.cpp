@@ -11,9 +11,9 @@
 
 #include "camsetup/TextOutline.h"
 #include "camsetup/VCarve.h"
-#include "cli/selftest/SelfTestChecks.h"
 #include "document/TextList.h"
 #include "nc/StockSimulation.h"
+#include "platform/selftest/SelfTestChecks.h"
 
 namespace qv {
 

@@ -6,7 +6,7 @@
 
 #include "canvas/ViewportCamera.h"
 #include "canvas/selftest/CanvasSelfTests.h"
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 
 namespace qv {
 

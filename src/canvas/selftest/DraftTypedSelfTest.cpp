@@ -10,7 +10,6 @@
 #include "canvas/CanvasState.h"
 #include "canvas/DraftingCommands.h"
 #include "canvas/selftest/CanvasSelfTests.h"
-#include "cli/selftest/SelfTestChecks.h"
 #include "constraints/ConstraintEdits.h"
 #include "document/DisplayUnit.h"
 #include "document/Project.h"
@@ -18,6 +17,7 @@
 #include "platform/Files.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
+#include "platform/selftest/SelfTestChecks.h"
 
 namespace qv {
 

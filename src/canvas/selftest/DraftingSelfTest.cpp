@@ -7,8 +7,8 @@
 
 #include "canvas/DraftEngine.h"
 #include "canvas/selftest/CanvasSelfTests.h"
-#include "cli/selftest/SelfTestChecks.h"
 #include "platform/CAMError.h"
+#include "platform/selftest/SelfTestChecks.h"
 
 namespace qv {
 

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "cli/selftest/SelfTestBuiltIn.h"
-#include "cli/selftest/SelfTestChecks.h"
 #include "cli/selftest/SelfTestCorpus.h"
 #include "platform/CAMError.h"
+#include "platform/selftest/SelfTestChecks.h"
 
 namespace qv {
 

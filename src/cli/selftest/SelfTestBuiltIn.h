@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 
 namespace qv {
 

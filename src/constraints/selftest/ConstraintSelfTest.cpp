@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "constraints/ConstraintEdits.h"
 #include "constraints/DimensionOptions.h"
 #include "constraints/DrivingDimensions.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "constraints/DimensionOptions.h"
 #include "constraints/DrivingDimensions.h"
 #include "constraints/selftest/ConstraintSelfTests.h"

@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "cli/selftest/SelfTestChecks.h"
 #include "constraints/ConstraintEdits.h"
 #include "constraints/DrivingDimensions.h"
 #include "constraints/LinkConstraints.h"
 #include "constraints/selftest/ConstraintSelfTests.h"
 #include "document/Project.h"
 #include "platform/CAMError.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "sketch/Fillet.h"
 
 namespace qv {

@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "cli/selftest/SelfTestChecks.h"
 #include "constraints/DimensionOptions.h"
 #include "constraints/DrivingDimensions.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "document/selftest/DocumentSelfTests.h"
 #include "platform/CAMError.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "sketch/Fillet.h"
 #include "sketch/SketchEdits.h"
 #include "sketch/VertexEditing.h"

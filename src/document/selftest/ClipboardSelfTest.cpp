@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/selftest/SelfTestChecks.h"
 #include "document/Project.h"
 #include "document/selftest/DocumentSelfTests.h"
 #include "platform/CAMError.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "sketch/ShapeDimensions.h"
 
 namespace qv {

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "cli/selftest/SelfTestChecks.h"
 #include "document/CADDimension.h"
 #include "document/DisplayUnit.h"
 #include "document/selftest/DocumentSelfTests.h"
+#include "platform/selftest/SelfTestChecks.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "document/selftest/DocumentSelfTests.h"
 #include "document/Project.h"
 #include "document/Xml.h"

@@ -9,7 +9,7 @@
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
 #include "cam/Mach3.h"
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "document/AutosaveStore.h"
 #include "platform/CAMError.h"
 #include "document/selftest/DocumentSelfTests.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "cam/Mach3.h"
-#include "cli/selftest/SelfTestChecks.h"
 #include "document/ObjectBounds.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "generators/FlipFrame.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "sketch/ShapeDimensions.h"
 #include "tools/ToolLibrary.h"
 

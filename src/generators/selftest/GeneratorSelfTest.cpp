@@ -5,11 +5,11 @@
 
 #include "cam/CreateOperation.h"
 #include "cam/Mach3.h"
-#include "cli/selftest/SelfTestChecks.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "generators/Generators.h"
 #include "generators/selftest/GeneratorSelfTests.h"
+#include "platform/selftest/SelfTestChecks.h"
 
 namespace qv {
 

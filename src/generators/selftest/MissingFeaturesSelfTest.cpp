@@ -14,7 +14,6 @@
 #include "cam/CreateOperation.h"
 #include "cam/Mach3.h"
 #include "camsetup/FeedsCalculator.h"
-#include "cli/selftest/SelfTestChecks.h"
 #include "document/NumberText.h"
 #include "document/ObjectBounds.h"
 #include "document/Project.h"
@@ -22,6 +21,7 @@
 #include "generators/Replicate.h"
 #include "generators/SheetLayout.h"
 #include "geometry/Geometry.h"
+#include "platform/selftest/SelfTestChecks.h"
 
 namespace qv {
 

@@ -8,12 +8,12 @@
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
 #include "cam/Mach3.h"
-#include "cli/selftest/SelfTestChecks.h"
 #include "document/ObjectBounds.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "generators/Replicate.h"
 #include "generators/SheetLayout.h"
+#include "platform/selftest/SelfTestChecks.h"
 
 namespace qv {
 

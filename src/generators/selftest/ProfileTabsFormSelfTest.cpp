@@ -11,10 +11,10 @@
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
 #include "cam/Mach3.h"
-#include "cli/selftest/SelfTestChecks.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "generators/TabSwitch.h"
+#include "platform/selftest/SelfTestChecks.h"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <functional>
 
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "document/NumberText.h"
 #include "document/ObjectBounds.h"
 #include "document/Utf8.h"

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/selftest/SelfTestChecks.h"
 #include "document/DrawingNumber.h"
 #include "document/Matrix.h"
 #include "document/Project.h"
@@ -20,6 +19,7 @@
 #include "interchange/selftest/InterchangeSelfTests.h"
 #include "platform/CAMError.h"
 #include "platform/Files.h"
+#include "platform/selftest/SelfTestChecks.h"
 
 namespace qv {
 

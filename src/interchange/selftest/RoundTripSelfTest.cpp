@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "cam/AdvancedCAM.h"
-#include "cli/selftest/SelfTestChecks.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -14,6 +13,7 @@
 #include "interchange/selftest/InterchangeSelfTests.h"
 #include "platform/CAMError.h"
 #include "platform/Files.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "sketch/VertexEditing.h"
 
 namespace qv {

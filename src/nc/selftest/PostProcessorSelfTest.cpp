@@ -10,7 +10,7 @@
 #include "cam/CAMSettings.h"
 #include "cam/Mach3.h"
 #include "camsetup/ToolPlan.h"
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "document/Project.h"
 #include "document/TextList.h"
 #include "document/Xml.h"

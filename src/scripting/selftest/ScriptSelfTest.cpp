@@ -10,7 +10,7 @@
 #include "camsetup/VCarveJobs.h"
 #include "cam/CreateOperation.h"
 #include "cam/Mach3.h"
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"

@@ -11,11 +11,11 @@
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
 #include "cam/Mach3.h"
-#include "cli/selftest/SelfTestChecks.h"
 #include "document/CamBamPrimitives.h"
 #include "document/Project.h"
 #include "geometry/Geometry.h"
 #include "platform/CAMError.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "sketch/SketchEdits.h"
 #include "sketch/SketchPrim.h"
 

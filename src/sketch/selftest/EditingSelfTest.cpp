@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "cam/HoldingTabsEngine.h"
-#include "cli/selftest/SelfTestChecks.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "platform/CAMError.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "sketch/selftest/SketchSelfTestSupport.h"
 
 namespace qv {

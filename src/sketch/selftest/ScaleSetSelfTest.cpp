@@ -1,9 +1,9 @@
 // Self-test suite of scaling a group of objects together about the centre of its bounds.
 #include <cmath>
 
-#include "cli/selftest/SelfTestChecks.h"
 #include "document/ObjectBounds.h"
 #include "document/Project.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "sketch/ShapeDimensions.h"
 #include "sketch/selftest/SketchSelfTests.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "canvas/MeasuredTarget.h"
-#include "cli/selftest/SelfTestChecks.h"
 #include "document/Project.h"
 #include "geometry/Geometry.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "sketch/ShapeDimensions.h"
 #include "sketch/selftest/SketchSelfTests.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "document/Matrix.h"
 #include "document/Project.h"
 #include "geometry/Geometry.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "canvas/DraftEngine.h"
-#include "cli/selftest/SelfTestChecks.h"
 #include "constraints/DimensionOptions.h"
 #include "constraints/DrivingDimensions.h"
 #include "document/Project.h"
@@ -16,6 +15,7 @@
 #include "document/selftest/RefusalCheck.h"
 #include "geometry/Geometry.h"
 #include "platform/CAMError.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "sketch/ArcThroughPoints.h"
 #include "sketch/ContourOffset.h"
 #include "sketch/Fillet.h"

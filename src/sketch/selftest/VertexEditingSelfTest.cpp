@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/selftest/SelfTestChecks.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "platform/CAMError.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "sketch/VertexEditing.h"
 #include "sketch/selftest/SketchSelfTestSupport.h"
 #include "sketch/selftest/SketchSelfTests.h"

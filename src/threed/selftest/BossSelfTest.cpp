@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "cam/Mach3.h"
-#include "cli/selftest/SelfTestChecks.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
 #include "platform/CAMError.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "threed/ExtrudeFeature.h"
 #include "threed/ExtrudeOperation.h"
 #include "threed/PartHeightmap.h"

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "cam/Mach3.h"
-#include "cli/selftest/SelfTestChecks.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "platform/CAMError.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "threed/ExtrudeFeature.h"
 #include "threed/ExtrudeOperation.h"
 #include "threed/PartHeightmap.h"

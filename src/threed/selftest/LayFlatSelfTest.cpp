@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "threed/MeshPlacement.h"
 #include "threed/Relief.h"
 #include "threed/STLFile.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "document/Project.h"
 #include "nc/StockSimulation.h"
 #include "platform/CAMError.h"

@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
-#include "cli/selftest/SelfTestChecks.h"
 #include "document/Project.h"
 #include "nc/StockSimulation.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "threed/Machining3D.h"
 #include "threed/Machining3DQuality.h"
 #include "threed/Machining3DSettings.h"

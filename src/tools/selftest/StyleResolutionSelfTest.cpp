@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tools/CAMStyleEnvironment.h"
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 

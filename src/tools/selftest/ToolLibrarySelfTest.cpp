@@ -11,7 +11,7 @@
 #include "cam/Mach3.h"
 #include "camsetup/ApplyTool.h"
 #include "tools/ToolLibrary.h"
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "platform/CAMError.h"
 #include "document/Project.h"
 #include "document/TextList.h"

@@ -8,11 +8,11 @@
 
 #include "app/DocumentSession.h"
 #include "cam/CreateOperation.h"
-#include "cli/selftest/SelfTestChecks.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
+#include "platform/selftest/SelfTestChecks.h"
 #include "workspace/TreeDrop.h"
 #include "workspace/TreeItem.h"
 

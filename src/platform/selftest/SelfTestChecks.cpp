@@ -1,5 +1,5 @@
 // The pass counting and failure reporting shared by the built-in self-test suites.
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 
 #include <charconv>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "cli/selftest/SelfTestChecks.h"
+#include "platform/selftest/SelfTestChecks.h"
 
 namespace qv {
 namespace {
