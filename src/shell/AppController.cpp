@@ -33,17 +33,17 @@ namespace qv {
 MainWindow::MainWindow(AppController& controller) : controller_(controller) {}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (controller_.terminating()) {
+    if (controller_.quitting()) {
         event->accept();
         return;
     }
-    if (!controller_.windowShouldClose()) {
+    if (!controller_.confirmClose()) {
         event->ignore();
         return;
     }
     event->accept();
     // Closing the only window quits the program; the question was asked once, on closing.
-    QTimer::singleShot(0, &controller_, [controller = &controller_] { controller->terminate(); });
+    QTimer::singleShot(0, &controller_, [controller = &controller_] { controller->quit(); });
 }
 
 AppController::AppController(PlatformServices services, QObject* parent)
@@ -63,7 +63,7 @@ AppController::~AppController() {
     delete menuBar_.data();  // still here only when no window took it
 }
 
-void AppController::applicationDidFinishLaunching(const std::vector<std::string>& arguments) {
+void AppController::start(const std::vector<std::string>& arguments) {
     makeMenu();
     makeWindow();
     if (windowMade) windowMade(window_);
@@ -84,7 +84,7 @@ std::function<void()> AppController::command(std::string_view name) {
         {"setMillimeters", &AppController::setMillimeters},
         {"undo", &AppController::undo},
         {"redo", &AppController::redo},
-        {"terminate", &AppController::terminate},
+        {"quit", &AppController::quit},
         {"addRect", &AppController::addRect},
         {"addCircle", &AppController::addCircle},
         {"addPolyline", &AppController::addPolyline},
@@ -342,11 +342,11 @@ void AppController::clipboard(std::string_view name) {
     else selectAll();
 }
 
-bool AppController::windowShouldClose() { return session_.windowShouldClose(); }
+bool AppController::confirmClose() { return session_.windowShouldClose(); }
 
-void AppController::terminate() {
-    if (terminating_ || !session_.applicationShouldTerminate()) return;
-    terminating_ = true;
+void AppController::quit() {
+    if (quitting_ || !session_.applicationShouldTerminate()) return;
+    quitting_ = true;
     if (window_) window_->close();
     QCoreApplication::quit();
 }

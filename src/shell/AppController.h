@@ -74,8 +74,9 @@ public:
     // Ctrl+Y: redo through the window, the menu shows no item for it.
     QAction* redoShortcut() const { return redoShortcut_; }
 
-    // Launch: menu (with the settings migration), window, the first document, the window in front.
-    void applicationDidFinishLaunching(const std::vector<std::string>& arguments);
+    // Starts the program once the QApplication exists: menu (with the settings migration), window,
+    // the first document, then shows the window in front.
+    void start(const std::vector<std::string>& arguments);
     void makeMenu();
     void makeWindow();
     // Called with the window as soon as it exists (dialogs open over it).
@@ -116,8 +117,9 @@ public:
     void hidden();
     void clearPath();
     EditCommands& edits() { return edits_; }
-    // Quits after the unsaved-changes question (not asked again when the window was closed with it).
-    void terminate();
+    // Quits the application after the unsaved-changes question (not asked again when the window was
+    // closed with it).
+    void quit();
 
     // ---- Language menu (LanguageMenu.cpp).
     // The submenu "Język / Language": "Polski" and each language with a table in the folder, the
@@ -156,9 +158,9 @@ public:
     void deleteSelectionFromCanvas();
     void showWorkspaceHelp();
 
-    // The window asks before closing; true when it may close.
-    bool windowShouldClose();
-    bool terminating() const { return terminating_; }
+    // What the main window's closeEvent asks first: the unsaved-changes question; true when it may close.
+    bool confirmClose();
+    bool quitting() const { return quitting_; }
 
 private:
     // Runs a command as one user event: its edits undo together.
@@ -190,7 +192,7 @@ private:
     QSplitter* split_ = nullptr;
     QAction* redoShortcut_ = nullptr;
     std::map<QString, QMenu*> menus_;
-    bool terminating_ = false;
+    bool quitting_ = false;
 };
 
 }  // namespace qv

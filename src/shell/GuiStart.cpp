@@ -62,7 +62,7 @@ int startGui(int argc, char** argv) {
     QtPlatform platform;
     AppController controller(platform.services());
     controller.windowMade = [&platform](QWidget* window) { platform.setParentWindow(window); };
-    controller.applicationDidFinishLaunching(std::vector<std::string>(argv, argv + argc));
+    controller.start(std::vector<std::string>(argv, argv + argc));
     return QApplication::exec();
 }
 

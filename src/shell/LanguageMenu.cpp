@@ -63,7 +63,7 @@ void AppController::chooseLanguage(const QAction* entry) {
     if (startProgram) startProgram(program);
     else startOwnProgram(program);
     session_.closeConfirmed = confirmed;
-    terminate();
+    quit();
 }
 
 }  // namespace qv

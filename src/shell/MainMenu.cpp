@@ -18,7 +18,7 @@ const std::vector<Menu>& menus() {
           separator,
           {"Język / Language", "", "submenu:language"},
           separator,
-          {"Zakończ Quorvane", "q", "terminate"}}},
+          {"Zakończ Quorvane", "q", "quit"}}},
         {"Plik",
          {{"Nowy projekt", "n", "newProject"},
           {"Otwórz… (.qvx, .cb, .dxf, .stl)", "o", "openProject"},

@@ -38,7 +38,7 @@ struct Shell {
     HeadlessPlatform platform;
     AppController controller{platform.services()};
     explicit Shell(std::vector<std::string> arguments = {"quorvane"}) {
-        controller.applicationDidFinishLaunching(arguments);
+        controller.start(arguments);
     }
     DocumentSession& session() { return controller.session(); }
 };
@@ -257,7 +257,7 @@ private slots:
             shell.platform.alerts.answers = {2};  // Odrzuć zmiany
             QVERIFY(shell.controller.window()->close());
             QCoreApplication::processEvents();
-            QVERIFY(shell.controller.terminating());
+            QVERIFY(shell.controller.quitting());
             QCOMPARE(shell.platform.alerts.shown.size(), size_t{2});
         }
         {
@@ -266,12 +266,12 @@ private slots:
             QVERIFY(shell.session().mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
             shell.platform.alerts.answers = {1};
             shell.controller.action(QStringLiteral("Quorvane"), QStringLiteral("Zakończ Quorvane"))->trigger();
-            QVERIFY(!shell.controller.terminating());
+            QVERIFY(!shell.controller.quitting());
             QVERIFY(shell.controller.window()->isVisible());
             QCOMPARE(shell.platform.alerts.shown.back().message, std::string("Zapisać zmiany w projekcie?"));
             shell.platform.alerts.answers = {2};
             shell.controller.action(QStringLiteral("Quorvane"), QStringLiteral("Zakończ Quorvane"))->trigger();
-            QVERIFY(shell.controller.terminating());
+            QVERIFY(shell.controller.quitting());
             QVERIFY(!shell.controller.window()->isVisible());
             QCOMPARE(shell.platform.alerts.shown.size(), size_t{2});
         }

@@ -116,7 +116,7 @@ private slots:
         HeadlessPlatform platform;
         AppController controller(platform.services());
         controller.session().testPromptAnswers = {{"recover"}};
-        controller.applicationDidFinishLaunching({"quorvane"});
+        controller.start({"quorvane"});
         QCOMPARE(controller.window()->windowTitle(), QStringLiteral("plyta[*] — Quorvane 0.5"));
         QVERIFY(controller.window()->isWindowModified());
         QVERIFY(controller.status()->text().startsWith(QStringLiteral("Odzyskano projekt z autozapisu (")));

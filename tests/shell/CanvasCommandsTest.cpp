@@ -26,7 +26,7 @@ struct Shell {
     std::string square, circle;
 
     Shell() {
-        controller.applicationDidFinishLaunching({"quorvane"});
+        controller.start({"quorvane"});
         QVERIFY(controller.session().mutate("Rysunek", [this](Project& p) {
             square = p.addRect(V(0, 0), 20, 20);
             circle = p.addCircle(V(100, 100), 20);

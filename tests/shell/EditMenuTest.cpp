@@ -36,7 +36,7 @@ struct Shell {
     AppController controller{platform.services()};
     Shell() {
         writeAll(folder / "Płyta.cb", kSample);
-        controller.applicationDidFinishLaunching({"quorvane", (folder / "Płyta.cb").string()});
+        controller.start({"quorvane", (folder / "Płyta.cb").string()});
     }
     DocumentSession& session() { return controller.session(); }
     CanvasState& canvas() { return controller.drawingView()->state(); }

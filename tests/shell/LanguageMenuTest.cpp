@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 struct Shell {
     HeadlessPlatform platform;
     AppController controller{platform.services()};
-    Shell() { controller.applicationDidFinishLaunching({"quorvane"}); }
+    Shell() { controller.start({"quorvane"}); }
     DocumentSession& session() { return controller.session(); }
 };
 
@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(asked.informative, std::string("Deutsch"));
         QCOMPARE(asked.buttons, (std::vector<std::string>{"Uruchom ponownie", "Później"}));
         QVERIFY(started.empty());
-        QVERIFY(!shell.controller.terminating());
+        QVERIFY(!shell.controller.quitting());
         // The running language keeps the check mark.
         QVERIFY(entry(menu.get(), QStringLiteral("pl"))->isChecked());
         QVERIFY(!entry(menu.get(), QStringLiteral("de"))->isChecked());
@@ -193,7 +193,7 @@ private slots:
             QCOMPARE(shell.platform.alerts.shown.size(), size_t{2});
             QCOMPARE(shell.platform.alerts.shown[1].message, std::string("Zapisać zmiany w projekcie?"));
             QVERIFY(!started);
-            QVERIFY(!shell.controller.terminating());
+            QVERIFY(!shell.controller.quitting());
             QCOMPARE(Settings::shared().string("ui.language"), std::optional<std::string>("fr"));
         }
         Shell shell;
@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(started.size(), size_t{1});
         QCOMPARE(started.front(), QCoreApplication::applicationFilePath());
         QVERIFY(QDir::isAbsolutePath(started.front()));
-        QVERIFY(shell.controller.terminating());
+        QVERIFY(shell.controller.quitting());
     }
 
     // Last: the process stays in the other language.

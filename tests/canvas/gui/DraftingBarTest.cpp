@@ -45,7 +45,7 @@ struct Shell {
         for (const char* key : {"draft.step", "draft.grid", "draft.points", "draft.moveStep", "draft.tangentRadius"})
             Settings::shared().remove(key);
         writeAll(folder / "Płyta.cb", kPlate);
-        controller.applicationDidFinishLaunching({"quorvane", (folder / "Płyta.cb").string()});
+        controller.start({"quorvane", (folder / "Płyta.cb").string()});
         if (!QTest::qWaitForWindowExposed(controller.window())) qWarning("window not exposed");
     }
     ~Shell() { DisplayUnit::setTestOverride(std::nullopt); }

@@ -368,7 +368,7 @@ private slots:
         Settings::shared().remove("lastDocumentPath");
         HeadlessPlatform platform;
         AppController controller(platform.services());
-        controller.applicationDidFinishLaunching({"quorvane"});
+        controller.start({"quorvane"});
         DrawingView* view = controller.drawingView();
         QVERIFY(view);
         auto trigger = [&](const char* title) {

@@ -287,7 +287,7 @@ private slots:
         Settings::shared().remove("lastDocumentPath");
         HeadlessPlatform platform;
         AppController controller(platform.services());
-        controller.applicationDidFinishLaunching({"quorvane", (folder / "Płyta.cb").string()});
+        controller.start({"quorvane", (folder / "Płyta.cb").string()});
         QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
         DrawingView* view = controller.drawingView();
         QVERIFY(view && controller.canvas() == view);

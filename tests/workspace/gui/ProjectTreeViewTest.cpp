@@ -47,7 +47,7 @@ struct Shell {
     Shell() {
         writeAll(folder / "Płyta.cb", kProject);
         controller = std::make_unique<AppController>(platform.services());
-        controller->applicationDidFinishLaunching({"quorvane", (folder / "Płyta.cb").string()});
+        controller->start({"quorvane", (folder / "Płyta.cb").string()});
     }
     TreeController& tree() { return *controller->projectTree(); }
     TreeOutlineView* view() { return tree().view(); }
