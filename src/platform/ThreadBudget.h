@@ -2,10 +2,15 @@
 // (a CAM run and a stock preview) together never keep more threads busy than there are usable cores.
 #pragma once
 
+#include <cstddef>
+
 namespace qv {
 
-// Takes up to `wanted` threads from the budget for its lifetime: the calling thread always counts as one
-// (so work always goes on), the others only while the budget has them. Safe from any thread.
+struct RunControl;
+
+// Threads taken from the budget for the lease's lifetime, the calling thread included. The calling thread
+// always counts as one (so work always goes on, even when other leases hold every core); the others are
+// taken only while the leased threads of all leases stay within the usable cores. Safe from any thread.
 class ThreadLease {
 public:
     explicit ThreadLease(unsigned wanted);
@@ -14,10 +19,25 @@ public:
     ThreadLease& operator=(const ThreadLease&) = delete;
 
     // How many threads this lease may run at once, at least 1.
-    unsigned count() const { return 1 + extra_; }
+    unsigned count() const { return count_; }
 
 private:
-    unsigned extra_ = 0;  // threads taken from the budget beyond the calling one
+    unsigned count_ = 1;
 };
+
+// A lease of at most min(wanted, run.threadLimit()) threads, at least 1. wanted is what the section can
+// use: 1 below its own small-work threshold, else about its count of independent items.
+ThreadLease lease(const RunControl& run, std::size_t wanted);
+
+namespace ThreadBudget {
+
+// Threads leased right now, every lease's calling thread included.
+unsigned leased();
+
+// The most threads leased at once since the previous call (or since the program started); the next peak
+// starts from the threads leased now.
+unsigned takePeak();
+
+}  // namespace ThreadBudget
 
 }  // namespace qv
