@@ -11,9 +11,9 @@ struct RunControl;
 // Threads taken from the budget for the lease's lifetime, the calling thread included. The calling thread
 // always counts as one (so work always goes on, even when other leases hold every core); the others are
 // taken only while the leased threads of all leases stay within the usable cores. Safe from any thread.
+// Every parallel section takes its threads through lease(), so a run's thread limit holds everywhere.
 class ThreadLease {
 public:
-    explicit ThreadLease(unsigned wanted);
     ~ThreadLease();
     ThreadLease(const ThreadLease&) = delete;
     ThreadLease& operator=(const ThreadLease&) = delete;
@@ -22,6 +22,9 @@ public:
     unsigned count() const { return count_; }
 
 private:
+    explicit ThreadLease(unsigned wanted);
+    friend ThreadLease lease(const RunControl& run, std::size_t wanted);
+
     unsigned count_ = 1;
 };
 
