@@ -22,6 +22,9 @@ Budget& budget() {
     return shared;
 }
 
+// Leases the calling thread holds: a section run inside another on the same thread is already counted.
+thread_local unsigned heldHere = 0;
+
 void raisePeak(Budget& b, unsigned value) {
     unsigned seen = b.peak.load();
     while (value > seen && !b.peak.compare_exchange_weak(seen, value)) {
@@ -32,18 +35,24 @@ void raisePeak(Budget& b, unsigned value) {
 
 ThreadLease::ThreadLease(unsigned wanted) {
     Budget& b = budget();
-    const unsigned ask = std::clamp(wanted, 1u, b.cores);
+    const unsigned caller = heldHere > 0 ? 0 : 1;  // the calling thread, unless an outer lease counts it
+    const unsigned others = std::clamp(wanted, 1u, b.cores) - 1;
     unsigned now = b.leased.load();
-    unsigned take = 1;
+    unsigned extra = 0;
     do {
         const unsigned idle = now < b.cores ? b.cores - now : 0;
-        take = std::max(1u, std::min(ask, idle));
-    } while (!b.leased.compare_exchange_weak(now, now + take));
-    count_ = take;
-    raisePeak(b, now + take);
+        extra = std::min(others, idle > caller ? idle - caller : 0);
+    } while (!b.leased.compare_exchange_weak(now, now + caller + extra));
+    count_ = 1 + extra;
+    taken_ = caller + extra;
+    ++heldHere;
+    raisePeak(b, now + taken_);
 }
 
-ThreadLease::~ThreadLease() { budget().leased.fetch_sub(count_); }
+ThreadLease::~ThreadLease() {
+    --heldHere;
+    budget().leased.fetch_sub(taken_);
+}
 
 ThreadLease lease(const RunControl& run, std::size_t wanted) {
     return ThreadLease(static_cast<unsigned>(std::min<std::size_t>(wanted, run.threadLimit())));
