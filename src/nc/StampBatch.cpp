@@ -322,14 +322,14 @@ void StampBatch::applySweep(const StampSeries& s, std::int64_t ix0, std::int64_t
 
 void StampBatch::flush() {
     if (series_.empty()) return;
-    const ThreadLease leased = lease(run_, work_ < kParallelWork ? 1 : static_cast<std::size_t>(map_.ny));
-    const int threads = static_cast<int>(leased.count());
-    if (threads < 2) {
+    if (work_ < kParallelWork || run_.threadLimit() < 2) {
         for (const StampSeries& s : series_) apply(s, 0, map_.nx - 1, 0, map_.ny - 1);
     } else {
         // Bands of whole rows, cut so that each holds about the same share of the pending work. Bands own
         // disjoint cells and a cell's height is the minimum over the stamps, so the result does not depend
         // on which thread runs which band, nor on the bands.
+        const ThreadLease leased = lease(run_, static_cast<std::size_t>(map_.ny));
+        const int threads = static_cast<int>(leased.count());
         const std::int64_t bandCount = std::min<std::int64_t>(threads * kBandsPerThread, map_.ny);
         rowWork_.assign(static_cast<std::size_t>(map_.ny) + 1, 0.0);
         for (const StampSeries& s : series_) {
