@@ -8,6 +8,7 @@ list(APPEND TEST_SOURCES
   platform/ImageDecoderTest.cpp
   platform/OrderedParallelTest.cpp
   platform/SettingsTest.cpp
+  platform/ThreadBudgetTest.cpp
 )
 list(APPEND GUI_TEST_SOURCES
   platform/qt/QtDialogsTest.cpp
