@@ -9,10 +9,10 @@ namespace {
 
 // About 4,900 cells: the 64 placement shifts searched on one thread and on four.
 void BM_HoneycombNear5000Cells(benchmark::State& state) {
-    const unsigned threads = static_cast<unsigned>(state.range(0));
+    const qv::RunControl run = qv::RunControl::limitedTo(static_cast<unsigned>(state.range(0)));
     size_t cells = 0;
     for (auto _ : state) {
-        const auto shapes = qv::Generators::honeycomb(810, 540, 9, 1, 5, true, threads);
+        const auto shapes = qv::Generators::honeycomb(810, 540, 9, 1, 5, true, run);
         cells = shapes.size() - 1;
         benchmark::DoNotOptimize(shapes.data());
     }

@@ -1,7 +1,6 @@
 // Speed of the stock simulation on the real load: a million-move 3D finishing program over 600,000 cells
 // with a 6 mm ball, and long level roughing passes with a flat end mill.
 #include <benchmark/benchmark.h>
-#include <omp.h>
 
 #include <cmath>
 #include <numbers>
@@ -60,16 +59,13 @@ double cellUpdates(const std::vector<qv::Move>& moves, double cell, double radiu
 }
 
 void simulate(benchmark::State& state, const std::vector<qv::Move>& moves, const qv::StockSimTool& tool) {
-    const int threads = static_cast<int>(state.range(0));
-    const int saved = omp_get_max_threads();
-    omp_set_num_threads(threads);
+    const qv::RunControl run = qv::RunControl::limitedTo(static_cast<unsigned>(state.range(0)));
     const qv::StockHeightmap fresh(0, 0, kWidth, kDepth, 0, -10, 600000);
     for (auto _ : state) {
         qv::StockHeightmap map = fresh;
-        map.cut(moves, tool);
+        map.cut(moves, tool, run);
         benchmark::DoNotOptimize(map.h.data());
     }
-    omp_set_num_threads(saved);
     const double iterations = static_cast<double>(state.iterations());
     state.counters["moves/s"] =
         benchmark::Counter(static_cast<double>(moves.size()) * iterations, benchmark::Counter::kIsRate);

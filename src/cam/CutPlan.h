@@ -64,10 +64,9 @@ PocketParameters pocketParameters(const GenerateSetup& setup);
 // The pocket passes over a region (an island tree from the overlap rules): offset rings or hatch lines in
 // a wall ring, and finishing rings, each in the piece (separate area) it lies in. Gives the builder the
 // region, its clearing distance and its solid rings; the builder's swap setting must be on for vertical
-// hatching. Adds nothing to the header.
+// hatching. Adds nothing to the header. The passes take the run's threads and cancellation.
 CutPlan pocketPlan(const GenerateSetup& setup, const PocketParameters& parameters,
-                   const std::vector<GeometryRing>& region, PathBuilder& builder,
-                   const CAMCancellation* cancellation = nullptr);
+                   const std::vector<GeometryRing>& region, PathBuilder& builder, const RunControl& run = {});
 
 // The pocket fill note.
 std::string pocketFillNote(const PocketParameters& parameters);

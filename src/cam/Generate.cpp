@@ -39,8 +39,9 @@ PathSettings pathSettings(const GenerateSetup& s, const std::optional<PocketPara
 // The pocket region from the contours under the overlap policy, the rule note when contours conflict,
 // and the passes.
 CutPlan pocket(GenerateSetup& s, const PocketParameters& parameters, PathBuilder& builder,
-               CAMOverlapPolicy overlapPolicy, const CAMCancellation* cancellation) {
-    if (cancellation) cancellation->check();
+               CAMOverlapPolicy overlapPolicy, const RunControl& run) {
+    const CAMCancellation* cancellation = run.cancellation;
+    run.check();
     Geometry::Rings contours;
     for (const Shape& shape : s.shapes) contours.push_back(shapeContour(shape));
     const Geometry::RegionAnalysis analysis = Geometry::regionAnalysis(contours, cancellation);
@@ -49,7 +50,7 @@ CutPlan pocket(GenerateSetup& s, const PocketParameters& parameters, PathBuilder
         s.header.push_back(overlapPolicy == CAMOverlapPolicy::evenOdd
                                ? "(Wybrana jawnie regula przeciec: XOR)"
                                : "(Wybrana jawnie regula przeciec: suma z zagniezdzonymi wyspami)");
-    return pocketPlan(s, parameters, region, builder, cancellation);
+    return pocketPlan(s, parameters, region, builder, run);
 }
 
 bool anyDogbones(const CutPlan& plan) {
@@ -72,7 +73,7 @@ NCProgram generate(const Project& project, const Operation& operation, const CAM
     if (s.kind == "profile") {
         plan = profilePlan(s, cancellation);
     } else if (s.kind == "pocket") {
-        plan = pocket(s, *pocketParameters, builder, overlapPolicy, cancellation);
+        plan = pocket(s, *pocketParameters, builder, overlapPolicy, context.control);
     } else if (s.kind == "engrave") {
         plan = engravePlan(s, cancellation);
     } else {

@@ -113,7 +113,8 @@ std::string pocketFillNote(const PocketParameters& p) {
 }
 
 CutPlan pocketPlan(const GenerateSetup& s, const PocketParameters& parameters, const std::vector<GeometryRing>& region,
-                   PathBuilder& builder, const CAMCancellation* cancellation) {
+                   PathBuilder& builder, const RunControl& run) {
+    const CAMCancellation* cancellation = run.cancellation;
     const double widen = 3 * Geometry::tolerance;
     const double wall = s.diameter / 2 + s.roughingClearance + widen;  // finishing ring distance
     const double clearing = wall + s.finishStepover;
@@ -127,7 +128,7 @@ CutPlan pocketPlan(const GenerateSetup& s, const PocketParameters& parameters, c
         plan.regionRings.push_back(ring.points);
         if (ring.depth % 2 == 0) solid.push_back(ring.points);
     }
-    std::vector<GeometryRing> passes = offsets ? Geometry::pocket(plan.regionRings, clearing, step, cancellation)
+    std::vector<GeometryRing> passes = offsets ? Geometry::pocket(plan.regionRings, clearing, step, run)
                                                : Geometry::offset(plan.regionRings, -clearing, cancellation);
     if (!offsets)
         for (GeometryRing& ring : passes) ring.level = 0;

@@ -16,7 +16,6 @@
 #include "platform/CAMError.h"
 #include "document/TextLines.h"
 #include "geometry/Geometry.h"
-#include "platform/Cores.h"
 #include "platform/ThreadBudget.h"
 #include "platform/OrderedParallel.h"
 #include "threed/Machining3DWriter.h"
@@ -83,7 +82,7 @@ struct Level {
 // compute levels ahead of the merge point; levels are merged strictly in order, and the first level
 // that ends the region (empty, failed, over a limit) settles the outcome, as if the levels had been
 // computed one after another.
-std::vector<Loop> levelLoops(const Region& region, const VCarveSettings& s, unsigned threadLimit) {
+std::vector<Loop> levelLoops(const Region& region, const VCarveSettings& s, const RunControl& run) {
     Geometry::input(region);  // unusable rings fail here, whatever level would first offset them
     const std::vector<double> distances = levelDistances(s);
     const double halfTan = s.halfTan(), limit = s.depthLimit();
@@ -93,8 +92,10 @@ std::vector<Loop> levelLoops(const Region& region, const VCarveSettings& s, unsi
     size_t points = 0;
     for (const Ring& ring : region) points += ring.size();
     const double levels = std::min(inradius.load() / s.step + 1, static_cast<double>(distances.size()));
-    const ThreadLease lease(static_cast<double>(points) * levels < parallelWork ? 1u : std::min(threadLimit, 8u));
-    const unsigned threads = lease.count();
+    // A thread per level that can hold loops; one for a small region.
+    const ThreadLease leased =
+        lease(run, static_cast<double>(points) * levels < parallelWork ? 1 : static_cast<std::size_t>(std::ceil(levels)));
+    const unsigned threads = leased.count();
 
     std::vector<Loop> loops;
     size_t gathered = 0;  // points in the loops gathered so far
@@ -150,10 +151,10 @@ std::vector<Region> components(const std::vector<Ring>& outlines) {
     return regions;
 }
 
-std::vector<Loop> loops(const Region& region, const VCarveSettings& settings, unsigned threadLimit) {
+std::vector<Loop> loops(const Region& region, const VCarveSettings& settings, const RunControl& run) {
     settings.validate();
     if (region.empty()) return {};
-    return levelLoops(region, settings, threadLimit > 0 ? threadLimit : usableCores());
+    return levelLoops(region, settings, run);
 }
 
 NCProgram generate(const std::vector<Ring>& outlines, const VCarveSettings& settings, const std::string& name,
@@ -175,7 +176,7 @@ NCProgram generate(const std::vector<Ring>& outlines, const VCarveSettings& sett
     double deepest = 0;
     for (const Region& region : regions) {
         if (context.control.isCancelled()) throw CAMError("Przerwano.");
-        const std::vector<Loop> regionLoops = loops(region, s, context.control.threadLimit());
+        const std::vector<Loop> regionLoops = loops(region, s, context.control);
         if (regionLoops.empty()) continue;
         double lowest = 0;
         for (const Loop& loop : regionLoops) lowest = std::min(lowest, loop.z);

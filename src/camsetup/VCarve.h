@@ -40,9 +40,9 @@ std::vector<Region> components(const std::vector<Ring>& outlines);
 // The loops of one region, outermost first: the region shrunk by step/2, then by step more each level
 // along the V flanks, and by the coarse step on the flat bottom, until nothing is left. Levels are
 // independent offsets computed on several threads; their order is kept. Throws CAMError for invalid
-// settings, more than maxLevels levels or maxLoops loops, and the kernel's errors. At most threadLimit
-// threads (0: every usable core) run at once.
-std::vector<Loop> loops(const Region& region, const VCarveSettings& settings, unsigned threadLimit = 0);
+// settings, more than maxLevels levels or maxLoops loops, and the kernel's errors. The levels run on the
+// run's threads; its cancellation is not asked.
+std::vector<Loop> loops(const Region& region, const VCarveSettings& settings, const RunControl& run = {});
 
 // The V-carving program of the outlines: header comments naming the job and the settings, the loops of
 // every region in step-down passes, G-code body with arcs when the run's output options say so. The run

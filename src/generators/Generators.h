@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "document/V.h"
+#include "platform/RunControl.h"
 
 namespace qv {
 
@@ -83,10 +84,10 @@ std::vector<GeneratedShape> keyboardPlate(long long cols, long long rows, double
 std::vector<GeneratedShape> holeGrid(double width, double height, double diameter, double pitch, double margin,
                                      bool staggered, bool outline);
 
-// Optional sheet outline, then hexagonal cells; the placement search runs on up to `threads` threads
-// with the same result as on one. Throws CAMError.
+// Optional sheet outline, then hexagonal cells; the placement search runs on the run's threads (one
+// unless asked) with the same result as on one. Throws CAMError.
 std::vector<GeneratedShape> honeycomb(double width, double height, double cell, double wall, double margin,
-                                      bool outline, unsigned threads = 1);
+                                      bool outline, const RunControl& run = RunControl::limitedTo(1));
 
 }  // namespace Generators
 

@@ -8,6 +8,7 @@
 #include "generators/Generators.h"
 #include "platform/CAMError.h"
 #include "platform/OrderedParallel.h"
+#include "platform/ThreadBudget.h"
 
 namespace qv::Generators {
 
@@ -161,7 +162,7 @@ struct HoneyLattice {
 }  // namespace
 
 std::vector<GeneratedShape> honeycomb(double width, double height, double cell, double wall, double margin,
-                                      bool outline, unsigned threads) {
+                                      bool outline, const RunControl& run) {
     if (!(width > 0) || !(height > 0) || !(cell > 0) || !(wall > 0) || !(margin >= 0) ||
         !allFinite({width, height, cell, wall, margin}))
         throw CAMError(std::string(honeycombMessage));
@@ -188,8 +189,9 @@ std::vector<GeneratedShape> honeycomb(double width, double height, double cell, 
         if (count > limit) throw CAMError(std::string(honeycombCountMessage));
         return count;
     };
+    const ThreadLease threads = lease(run, 64);
     orderedParallel(
-        64, std::max(threads, 1u), countAt, [](size_t) { return false; },
+        64, threads.count(), countAt, [](size_t) { return false; },
         [&](size_t index, size_t count) {
             if (count > bestCount) bestCount = count, bestDx = F * double(index / 8) / 8, bestDy = lattice.s * double(index % 8) / 4;
             return true;

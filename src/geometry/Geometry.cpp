@@ -117,13 +117,13 @@ std::vector<GeometryRing> offset(const Rings& rings, double delta, const CAMCanc
     });
 }
 
-std::vector<GeometryRing> pocket(const Rings& rings, double radius, double step,
-                                 const CAMCancellation* cancellation) {
+std::vector<GeometryRing> pocket(const Rings& rings, double radius, double step, const RunControl& run) {
     const GeometryInput in = input(rings);
     const auto paths = static_cast<int32_t>(in.offsets.size() - 1);
-    return polled(cancellation, [&](rc_geometry_poll poll, void* context) {
+    return polled(run.cancellation, [&](rc_geometry_poll poll, void* context) {
         return rc_geometry_pocket_polled(in.points.data(), static_cast<int32_t>(in.points.size()), in.offsets.data(),
-                                         paths, pocketPassLimit, radius, step, tolerance, poll, context);
+                                         paths, pocketPassLimit, radius, step, tolerance, run.threadLimit(), poll,
+                                         context);
     });
 }
 

@@ -12,6 +12,7 @@
 
 #include "document/V.h"
 #include "platform/CAMCancellation.h"
+#include "platform/RunControl.h"
 #include "geometry/RCGeometry.h"
 
 namespace qv {
@@ -75,9 +76,9 @@ double area(const std::vector<V>& points);
 // Rings offset by delta mm (positive grows, negative shrinks) with round joins; levels -1.
 std::vector<GeometryRing> offset(const Rings& rings, double delta, const CAMCancellation* cancellation = nullptr);
 
-// All pocket passes: pass i is the rings offset inward by radius + i * step; level = pass index.
-std::vector<GeometryRing> pocket(const Rings& rings, double radius, double step,
-                                 const CAMCancellation* cancellation = nullptr);
+// All pocket passes: pass i is the rings offset inward by radius + i * step; level = pass index. The
+// passes are computed on the run's threads and polled through its cancellation.
+std::vector<GeometryRing> pocket(const Rings& rings, double radius, double step, const RunControl& run = {});
 
 // operation: 1 union, 2 difference (subject minus clip), 3 intersection, 4 exclusive or; levels -1.
 // Each input set counts by even-odd parity first.

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "geometry/KernelPrep.h"
-#include "platform/Cores.h"
 #include "platform/OrderedParallel.h"
+#include "platform/RunControl.h"
 #include "platform/ThreadBudget.h"
 
 namespace {
@@ -318,8 +318,9 @@ void checkTolerance(double tolerance) {
 class PocketPasses {
 public:
     PocketPasses(const qv::RCKernel::OffsetInput& input, int32_t maxPasses, double radius, double step,
-                 double tolerance, Poll& poll)
+                 double tolerance, unsigned maxThreads, Poll& poll)
         : input_(input), maxPasses_(maxPasses), radius_(radius), step_(step), tolerance_(tolerance), poll_(poll),
+          limit_(qv::RunControl::limitedTo(maxThreads)),
           inradius_(qv::RCKernel::inradiusBound(input.original) / gridPerMm),
           closeInradius_(qv::RCKernel::inscribedRadiusBound(input.original, inradiusPrecision * gridPerMm,
                                                             inradiusWork) /
@@ -329,13 +330,13 @@ public:
         // Passes beyond the first one the close bound rules out are never started.
         int32_t last = 0;
         while (last < maxPasses_ && !beyond(passDistance(last), closeInradius_)) ++last;
-        unsigned threads = std::min(qv::usableCores(), 8u);
-        if (input_.pointCount < 400) threads = 1;
+        const size_t count = static_cast<size_t>(last) + 1;
+        // One thread per pass at most, and one for a small input.
+        unsigned wanted = input_.pointCount < 400 ? 1u : static_cast<unsigned>(count);
         // Keeps the passes in memory at once near the one-offset budget.
         const double perPass = qv::RCKernel::offsetPointBound(input_, radius_ * gridPerMm, tolerance_ * gridPerMm);
-        threads = std::max(1u, std::min(threads, static_cast<unsigned>(2 * maxOffsetPoints / std::max(perPass, 1.0))));
-        const qv::ThreadLease lease(threads);
-        const size_t count = static_cast<size_t>(last) + 1;
+        wanted = std::max(1u, std::min(wanted, static_cast<unsigned>(2 * maxOffsetPoints / std::max(perPass, 1.0))));
+        const qv::ThreadLease lease = qv::lease(limit_, wanted);
         const double lastPass =
             qv::RCKernel::offsetPointBound(input_, passDistance(last) * gridPerMm, tolerance_ * gridPerMm);
         if (lease.count() > 1 && last < maxPasses_ &&
@@ -424,6 +425,7 @@ private:
     const int32_t maxPasses_;
     const double radius_, step_, tolerance_;
     Poll& poll_;
+    const qv::RunControl limit_;  // only the thread limit: the poll stands for the cancellation
     std::atomic<double> inradius_;  // mm, at least the largest distance a pass can reach: coarse, then
                                     // lowered by the passes computed
     const double closeInradius_;    // mm, the same within a few micrometres, found before any pass
@@ -484,7 +486,8 @@ RCGeometryResult* rc_geometry_offset(const RCPoint* points, int32_t point_count,
 
 RCGeometryResult* rc_geometry_pocket_polled(const RCPoint* points, int32_t point_count, const int32_t* offsets,
                                             int32_t path_count, int32_t max_passes, double radius, double step,
-                                            double arc_tolerance, rc_geometry_poll poll, void* context) {
+                                            double arc_tolerance, uint32_t max_threads, rc_geometry_poll poll,
+                                            void* context) {
     return guarded([&]() -> RCGeometryResult* {
         checkTolerance(arc_tolerance);
         if (!std::isfinite(radius) || std::fabs(radius) > maxDistance) fail(msg::badDistance);
@@ -496,7 +499,7 @@ RCGeometryResult* rc_geometry_pocket_polled(const RCPoint* points, int32_t point
         polling.check();
         const qv::RCKernel::OffsetInput input =
             qv::RCKernel::prepareOffsetInput(std::move(canon), arc_tolerance * gridPerMm);
-        PocketPasses passes(input, max_passes, radius, step, arc_tolerance, polling);
+        PocketPasses passes(input, max_passes, radius, step, arc_tolerance, max_threads, polling);
         return pack(passes.run());
     });
 }
@@ -505,7 +508,7 @@ RCGeometryResult* rc_geometry_pocket(const RCPoint* points, int32_t point_count,
                                      int32_t path_count, int32_t max_passes, double radius, double step,
                                      double arc_tolerance) {
     return rc_geometry_pocket_polled(points, point_count, offsets, path_count, max_passes, radius, step,
-                                     arc_tolerance, nullptr, nullptr);
+                                     arc_tolerance, 0, nullptr, nullptr);
 }
 
 void rc_geometry_free(RCGeometryResult* result) {

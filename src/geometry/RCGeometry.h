@@ -56,13 +56,15 @@ RCGeometryResult* rc_geometry_pocket(const RCPoint* points, int32_t point_count,
                                      int32_t path_count, int32_t max_passes, double radius, double step,
                                      double arc_tolerance);
 
-/* The same two calls with a cancellation poll (poll may be NULL). */
+/* The same two calls with a cancellation poll (poll may be NULL). The pocket passes run on at most
+   max_threads threads at once (0: every usable core), leased from the process's thread budget. */
 RCGeometryResult* rc_geometry_offset_polled(const RCPoint* points, int32_t point_count, const int32_t* offsets,
                                             int32_t path_count, double delta, double arc_tolerance,
                                             rc_geometry_poll poll, void* context);
 RCGeometryResult* rc_geometry_pocket_polled(const RCPoint* points, int32_t point_count, const int32_t* offsets,
                                             int32_t path_count, int32_t max_passes, double radius, double step,
-                                            double arc_tolerance, rc_geometry_poll poll, void* context);
+                                            double arc_tolerance, uint32_t max_threads, rc_geometry_poll poll,
+                                            void* context);
 
 /* Releases a record and all its blocks; NULL is ignored. */
 void rc_geometry_free(RCGeometryResult* result);

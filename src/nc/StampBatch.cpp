@@ -3,8 +3,6 @@
 #include "platform/ThreadBudget.h"
 #include "tools/CutterShape.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -174,9 +172,10 @@ void applyStamp(StockHeightmap& map, const StampCutter& cutter, double x, double
     }
 }
 
-StampBatch::StampBatch(StockHeightmap& map, const StampCutter& cutter)
+StampBatch::StampBatch(StockHeightmap& map, const StampCutter& cutter, const RunControl& run)
     : map_(map),
       cutter_(cutter),
+      run_(run),
       blocksX_((map.nx + kBlock - 1) / kBlock),
       blocksY_((map.ny + kBlock - 1) / kBlock) {}
 
@@ -206,8 +205,8 @@ bool StampBatch::canLower(const StampSeries& s) {
 // Recomputes the ceilings of the blocks written since they were last computed.
 void StampBatch::refreshCeilings() {
     const std::int64_t count = static_cast<std::int64_t>(staleList_.size());
-    const ThreadLease lease(count > 64 ? static_cast<unsigned>(omp_get_max_threads()) : 1u);
-    const int threads = static_cast<int>(lease.count());
+    const ThreadLease leased = lease(run_, count > 64 ? static_cast<std::size_t>(count) : 1);
+    const int threads = static_cast<int>(leased.count());
 #pragma omp parallel for schedule(dynamic, 16) num_threads(threads) if (threads > 1)
     for (std::int64_t k = 0; k < count; ++k) {
         const std::int64_t block = staleList_[static_cast<std::size_t>(k)];
@@ -323,14 +322,14 @@ void StampBatch::applySweep(const StampSeries& s, std::int64_t ix0, std::int64_t
 
 void StampBatch::flush() {
     if (series_.empty()) return;
-    if (work_ < kParallelWork || omp_get_max_threads() < 2) {
+    if (work_ < kParallelWork || run_.threadLimit() < 2) {
         for (const StampSeries& s : series_) apply(s, 0, map_.nx - 1, 0, map_.ny - 1);
     } else {
         // Bands of whole rows, cut so that each holds about the same share of the pending work. Bands own
         // disjoint cells and a cell's height is the minimum over the stamps, so the result does not depend
         // on which thread runs which band, nor on the bands.
-        const ThreadLease lease(static_cast<unsigned>(omp_get_max_threads()));
-        const int threads = static_cast<int>(lease.count());
+        const ThreadLease leased = lease(run_, static_cast<std::size_t>(map_.ny));
+        const int threads = static_cast<int>(leased.count());
         const std::int64_t bandCount = std::min<std::int64_t>(threads * kBandsPerThread, map_.ny);
         rowWork_.assign(static_cast<std::size_t>(map_.ny) + 1, 0.0);
         for (const StampSeries& s : series_) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "nc/StockHeightmap.h"
+#include "platform/RunControl.h"
 
 namespace qv {
 
@@ -81,10 +82,11 @@ void applyStamp(StockHeightmap& map, const StampCutter& cutter, double x, double
 
 // Collects stamp series between the moments the heights are read and applies them. Heights are an
 // order-free minimum, so the series are applied band of rows by band of rows on several threads with a
-// result that never depends on the thread count. The map must not be resized while the batch lives.
+// result that never depends on the thread count. The map must not be resized while the batch lives, nor
+// the run end; the bands run on the run's threads.
 class StampBatch {
 public:
-    StampBatch(StockHeightmap& map, const StampCutter& cutter);
+    StampBatch(StockHeightmap& map, const StampCutter& cutter, const RunControl& run);
     StampBatch(const StampBatch&) = delete;
     StampBatch& operator=(const StampBatch&) = delete;
 
@@ -107,6 +109,7 @@ private:
 
     StockHeightmap& map_;
     StampCutter cutter_;
+    const RunControl& run_;
     std::vector<StampSeries> series_;
     double work_ = 0;  // cells the pending series may visit
     std::vector<double> rowWork_;           // per row, then summed: the pending work of the rows so far

@@ -152,19 +152,18 @@ void StockHeightmap::stamp(double x, double y, double z, const StockSimTool& too
 // Feed moves are collected and applied in batches: heights are an order-free minimum over stamps, so
 // they only need to be complete when something reads them (a rapid that may pass through material, a
 // cancellation, the end).
-void StockHeightmap::cut(const std::vector<Move>& moves, const StockSimTool& tool,
-                         const CAMCancellation* cancellation) {
+void StockHeightmap::cut(const std::vector<Move>& moves, const StockSimTool& tool, const RunControl& run) {
     if (moves.size() < 2) return;
     const std::optional<StampCutter> cutter = StampCutter::of(tool);
     const StampCutter noCutter;
-    StampBatch batch(*this, cutter ? *cutter : noCutter);
+    StampBatch batch(*this, cutter ? *cutter : noCutter, run);
     const double radius = tool.diameter * 0.5;
 
     V prev = moves[0].p;
     bool havePrev = usable(prev);
     std::optional<V> lastStamp;  // the last stamped point; stamping it again changes nothing
     for (std::size_t i = 1; i < moves.size(); ++i) {
-        if ((i - 1) % 4096 == 0 && cancellation && cancellation->isCancelled()) {
+        if ((i - 1) % 4096 == 0 && run.isCancelled()) {
             batch.flush();
             return;
         }

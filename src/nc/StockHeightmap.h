@@ -9,7 +9,7 @@
 #include "cam/NCProgram.h"
 #include "document/V.h"
 #include "nc/StockMesh.h"
-#include "platform/CAMCancellation.h"
+#include "platform/RunControl.h"
 
 namespace qv {
 
@@ -75,12 +75,13 @@ struct StockHeightmap {
 
     // Sweeps the moves through the stock with one tool: feed moves are stamped every half cell, rapids
     // are checked for passing through material. A move to a point that is not finite or lies beyond
-    // 1,000 km is skipped. The token (none: never cancelled) is asked every 4096 moves; once it is
-    // cancelled the sweep stops and the field keeps what was cut so far.
-    void cut(const std::vector<Move>& moves, const StockSimTool& tool, const CAMCancellation* cancellation = nullptr);
+    // 1,000 km is skipped. The run's token (none: never cancelled) is asked every 4096 moves; once it is
+    // cancelled the sweep stops and the field keeps what was cut so far. Stamps go on the run's threads.
+    void cut(const std::vector<Move>& moves, const StockSimTool& tool, const RunControl& run = {});
 
-    // The preview mesh of the stock (top coloured by depth, underside and four walls); see StockMesh.h.
-    StockMesh geometry() const;
+    // The preview mesh of the stock (top coloured by depth, underside and four walls), built on the run's
+    // threads; see StockMesh.h.
+    StockMesh geometry(const RunControl& run = {}) const;
 };
 
 }  // namespace qv

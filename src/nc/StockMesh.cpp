@@ -1,7 +1,6 @@
 // Turning a stock height map into its preview mesh: depth-coloured top, underside and side walls.
 #include "nc/StockMesh.h"
 
-#include <omp.h>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -47,9 +46,9 @@ void put(std::vector<float>& out, std::size_t vertex, Rgba c) {
 
 }  // namespace
 
-StockMesh StockHeightmap::geometry() const { return StockMesh::of(*this); }
+StockMesh StockHeightmap::geometry(const RunControl& run) const { return StockMesh::of(*this, run); }
 
-StockMesh StockMesh::of(const StockHeightmap& map) {
+StockMesh StockMesh::of(const StockHeightmap& map, const RunControl& run) {
     const std::int64_t nx = map.nx, ny = map.ny;
     const std::int64_t topCount = nx * ny;
     const std::int64_t wallPairs = 2 * (nx - 1) + 2 * (ny - 1);
@@ -68,8 +67,8 @@ StockMesh StockMesh::of(const StockHeightmap& map) {
     auto at = [&](std::int64_t ix, std::int64_t iy) { return map.h[static_cast<std::size_t>(iy * nx + ix)]; };
 
     // Top and underside vertices, one of each per cell; rows are independent.
-    const ThreadLease lease(static_cast<unsigned>(omp_get_max_threads()));
-    const int threads = static_cast<int>(lease.count());
+    const ThreadLease leased = lease(run, static_cast<std::size_t>(ny));
+    const int threads = static_cast<int>(leased.count());
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (std::int64_t iy = 0; iy < ny; ++iy) {
         const double cy = cellCentre(map.minY, cell, static_cast<double>(iy));

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/RunControl.h"
+
 namespace qv {
 
 struct StockHeightmap;
@@ -19,9 +21,9 @@ struct StockMesh {
     std::size_t vertexCount() const { return positions.size() / 3; }
     std::size_t triangleCount() const { return indices.size() / 3; }
 
-    // Builds the mesh of a height map (StockHeightmap::geometry() calls this). Throws CAMError
-    // "Zbyt duży obszar symulacji." when the vertices cannot be numbered with 32-bit indices.
-    static StockMesh of(const StockHeightmap& map);
+    // Builds the mesh of a height map (StockHeightmap::geometry() calls this), rows on the run's threads.
+    // Throws CAMError "Zbyt duży obszar symulacji." when the vertices cannot be numbered with 32-bit indices.
+    static StockMesh of(const StockHeightmap& map, const RunControl& run = {});
 };
 
 }  // namespace qv

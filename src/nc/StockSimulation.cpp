@@ -66,7 +66,7 @@ StockHeightmap run(const std::vector<NCProgram>& programs, double thickness, dou
     StockHeightmap map(rect->minX, rect->minY, rect->maxX, rect->maxY, 0, -thickness, maxCells);
     for (const NCProgram& program : programs) {
         const std::optional<StockSimTool> tool = cutter(program, vAngle, context.tools);
-        if (tool) map.cut(program.moves, *tool, context.control.cancellation);
+        if (tool) map.cut(program.moves, *tool, context.control);
     }
     return map;
 }

@@ -27,6 +27,13 @@ struct RunControl {
     }
     // The thread limit of the run: threads, or every usable core.
     unsigned threadLimit() const;
+
+    // A run that cannot be cancelled, reports no progress and uses at most `threads` threads at once.
+    static RunControl limitedTo(unsigned threads) {
+        RunControl run;
+        run.threads = threads;
+        return run;
+    }
 };
 
 }  // namespace qv

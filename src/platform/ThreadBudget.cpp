@@ -5,32 +5,71 @@
 #include <atomic>
 
 #include "platform/Cores.h"
+#include "platform/RunControl.h"
 
 namespace qv {
 
 namespace {
 
-// Threads that may still be started beyond the callers' own: the usable cores less the callers' one.
-std::atomic<int>& spare() {
-    static std::atomic<int> left{static_cast<int>(usableCores()) - 1};
-    return left;
+struct Budget {
+    const unsigned cores = usableCores();
+    std::atomic<unsigned> leased{0};  // threads of the live leases
+    std::atomic<unsigned> peak{0};    // the most leased at once since the peak was last taken
+};
+
+Budget& budget() {
+    static Budget shared;
+    return shared;
+}
+
+// Leases the calling thread holds: a section run inside another on the same thread is already counted.
+thread_local unsigned heldHere = 0;
+
+void raisePeak(Budget& b, unsigned value) {
+    unsigned seen = b.peak.load();
+    while (value > seen && !b.peak.compare_exchange_weak(seen, value)) {
+    }
 }
 
 }  // namespace
 
 ThreadLease::ThreadLease(unsigned wanted) {
-    if (wanted < 2) return;
-    const int ask = static_cast<int>(std::min(wanted - 1, 4096u));
-    int left = spare().load();
-    int take = 0;
+    Budget& b = budget();
+    const unsigned caller = heldHere > 0 ? 0 : 1;  // the calling thread, unless an outer lease counts it
+    const unsigned others = std::clamp(wanted, 1u, b.cores) - 1;
+    unsigned now = b.leased.load();
+    unsigned extra = 0;
     do {
-        take = std::clamp(left, 0, ask);
-    } while (take > 0 && !spare().compare_exchange_weak(left, left - take));
-    extra_ = static_cast<unsigned>(take);
+        const unsigned idle = now < b.cores ? b.cores - now : 0;
+        extra = std::min(others, idle > caller ? idle - caller : 0);
+    } while (!b.leased.compare_exchange_weak(now, now + caller + extra));
+    count_ = 1 + extra;
+    taken_ = caller + extra;
+    ++heldHere;
+    raisePeak(b, now + taken_);
 }
 
 ThreadLease::~ThreadLease() {
-    if (extra_ > 0) spare().fetch_add(static_cast<int>(extra_));
+    --heldHere;
+    budget().leased.fetch_sub(taken_);
 }
+
+ThreadLease lease(const RunControl& run, std::size_t wanted) {
+    return ThreadLease(static_cast<unsigned>(std::min<std::size_t>(wanted, run.threadLimit())));
+}
+
+namespace ThreadBudget {
+
+unsigned leased() { return budget().leased.load(); }
+
+unsigned takePeak() {
+    Budget& b = budget();
+    const unsigned peak = b.peak.exchange(0);
+    // A lease taken after the exchange raises the new peak itself; one taken before is counted here.
+    raisePeak(b, b.leased.load());
+    return peak;
+}
+
+}  // namespace ThreadBudget
 
 }  // namespace qv

@@ -9,11 +9,10 @@
 #include <exception>
 #include <limits>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "platform/CAMError.h"
-#include "platform/Cores.h"
+#include "platform/OrderedParallel.h"
+#include "platform/ThreadBudget.h"
 
 namespace qv {
 
@@ -158,8 +157,15 @@ std::vector<double> gridLine(double origin, std::int64_t cells, double cell, dou
     return result;
 }
 
+Cancelled cancelTest(const Cancelled& cancelled, const RunControl& run) {
+    if (!run.cancellation) return cancelled;
+    return [cancelled, token = run.cancellation] { return token->isCancelled() || (cancelled && cancelled()); };
+}
+
 std::vector<std::vector<double>> field(const DropCutter& cutter, const std::vector<double>& rowsAt,
-                                       const std::vector<double>& along, bool alongX, const Cancelled& cancelled) {
+                                       const std::vector<double>& along, bool alongX, const Cancelled& asked,
+                                       const RunControl& run) {
+    const Cancelled cancelled = cancelTest(asked, run);
     std::vector<std::vector<double>> result(rowsAt.size());
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
@@ -181,17 +187,8 @@ std::vector<std::vector<double>> field(const DropCutter& cutter, const std::vect
             failed = true;
         }
     };
-    const std::size_t threads = std::min<std::size_t>(usableCores(), rowsAt.size());
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            pool.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // fewer threads: the rows still all run
-        }
-    }
-    work();
-    for (std::thread& t : pool) t.join();
+    const ThreadLease threads = lease(run, rowsAt.size());
+    runOnThreads(threads.count(), work);
     if (failure) std::rethrow_exception(failure);
     return result;
 }

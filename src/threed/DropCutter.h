@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/RunControl.h"
 #include "threed/Relief.h"
 
 namespace qv {
@@ -84,16 +85,20 @@ namespace Machining3D {
 // Answers true to stop a long computation; called from worker threads, so it must be thread-safe.
 using Cancelled = std::function<bool()>;
 
+// The cancel test of a run: cancelled, or the run's cancellation token once it is cancelled. Each poll
+// asks cancelled at most once.
+Cancelled cancelTest(const Cancelled& cancelled, const RunControl& run);
+
 // Row or sample coordinates (mm) over `cells` cells of an axis starting at origin: every k-th cell centre
 // and always the last one, k the larger of step / cell (at least 1) and cells / maxCount rounded up.
 std::vector<double> gridLine(double origin, std::int64_t cells, double cell, double step, std::int64_t maxCount = 40000);
 
 // The tip heights at the positions `along` on each row of rowsAt: points (along[k], rowsAt[i]) when
-// alongX, else (rowsAt[i], along[k]). Rows run in parallel on the usable cores; a row whose task finds
-// cancelled() true is left empty, so callers ask cancelled() again before using the result.
+// alongX, else (rowsAt[i], along[k]). Rows run in parallel on the run's threads; a row whose task finds
+// the run cancelled (cancelTest) is left empty, so callers ask again before using the result.
 std::vector<std::vector<double>> field(const DropCutter& cutter, const std::vector<double>& rowsAt,
                                        const std::vector<double>& along, bool alongX,
-                                       const Cancelled& cancelled = {});
+                                       const Cancelled& cancelled = {}, const RunControl& run = {});
 
 }  // namespace Machining3D
 

@@ -37,7 +37,9 @@ PassGrid passGrid(const Relief& relief, bool alongX, double stepOver) {
 
 }  // namespace
 
-std::vector<Move> finishing(const Relief& relief, const Machining3DSettings& s, const Cancelled& cancelled) {
+std::vector<Move> finishing(const Relief& relief, const Machining3DSettings& s, const Cancelled& asked,
+                            const RunControl& run) {
+    const Cancelled cancelled = cancelTest(asked, run);
     std::vector<bool> passes;  // alongX of each pass
     if (s.direction == "XY") passes = {true, false};
     else if (s.direction == "Y") passes = {false};
@@ -53,7 +55,7 @@ std::vector<Move> finishing(const Relief& relief, const Machining3DSettings& s, 
     const DropCutter cutter(relief, Tool3D{s.finishDiameter, s.finishBall}, 0, s.stayInside);
     Writer writer(s.clearance);
     for (const PassGrid& g : grids) {
-        const std::vector<std::vector<double>> heights = field(cutter, g.rows, g.along, g.alongX, cancelled);
+        const std::vector<std::vector<double>> heights = field(cutter, g.rows, g.along, g.alongX, cancelled, run);
         if (cancelled && cancelled()) throw CAMError("Przerwano.");
         const auto point = [&](double rowAt, double alongAt, double z) {
             return g.alongX ? V(alongAt, rowAt, z) : V(rowAt, alongAt, z);

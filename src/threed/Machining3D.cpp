@@ -28,17 +28,18 @@ std::string restNote(const Machining3DSettings& s, double area) {
 }
 
 std::vector<NCProgram> generate(const Relief& relief, const Machining3DSettings& s, const std::string& name,
-                                const Cancelled& cancelled) {
+                                const Cancelled& asked, const RunControl& run) {
     s.validate();
+    const Cancelled cancelled = cancelTest(asked, run);
     std::vector<NCProgram> programs;
     if (s.roughing)
-        programs.push_back(program(name, "zgrubna", roughing(relief, s, cancelled), s.roughTool, s.roughDiameter,
+        programs.push_back(program(name, "zgrubna", roughing(relief, s, cancelled, run), s.roughTool, s.roughDiameter,
                                    s.roughBall, s.roughSpindle, s.clearance, {roughingNote(s)}));
     if (s.finishing)
-        programs.push_back(program(name, "wykanczajaca", finishing(relief, s, cancelled), s.finishTool,
+        programs.push_back(program(name, "wykanczajaca", finishing(relief, s, cancelled, run), s.finishTool,
                                    s.finishDiameter, s.finishBall, s.finishSpindle, s.clearance, {finishingNote(s)}));
     if (s.rest) {
-        RestResult rest = restMachining(relief, s, programs, cancelled);
+        RestResult rest = restMachining(relief, s, programs, cancelled, run);
         if (!rest.moves.empty())
             programs.push_back(program(name, "resztki", rest.moves, s.restTool, s.restDiameter, s.restBall,
                                        s.restSpindle, s.clearance, {restNote(s, rest.area)}));

@@ -15,9 +15,10 @@ namespace qv::Machining3D {
 // ("wykanczajaca") and rest machining ("resztki", only when material is left), one program per pass, each
 // with its tool data and one note line of its parameters; name goes into every program's header. A
 // cancelled run throws "Przerwano." and returns no program, even when earlier passes had finished; any
-// other error of a pass is thrown unchanged. cancelled may be called from worker threads.
+// other error of a pass is thrown unchanged. cancelled may be called from worker threads; the run's
+// cancellation counts with it, and every pass keeps to the run's thread limit.
 std::vector<NCProgram> generate(const Relief& relief, const Machining3DSettings& settings, const std::string& name,
-                                const Cancelled& cancelled = {});
+                                const Cancelled& cancelled = {}, const RunControl& run = {});
 
 // The note lines of the three programs. The rest note carries the leftover area (mm²) to 0.1 mm².
 std::string roughingNote(const Machining3DSettings& settings);

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -32,9 +30,11 @@ std::function<V(const V&)> MeshPlacement::rotation(const V& from, const V& to) {
     };
 }
 
-std::vector<Tri3> MeshPlacement::apply(const std::vector<Tri3>& mesh) const { return apply(std::vector<Tri3>(mesh)); }
+std::vector<Tri3> MeshPlacement::apply(const std::vector<Tri3>& mesh, const RunControl& run) const {
+    return apply(std::vector<Tri3>(mesh), run);
+}
 
-std::vector<Tri3> MeshPlacement::apply(std::vector<Tri3>&& mesh) const {
+std::vector<Tri3> MeshPlacement::apply(std::vector<Tri3>&& mesh, const RunControl& run) const {
     enum class Turn { none, down, y, x, minusZ };
     const Turn turn = down ? Turn::down : up == "Y" ? Turn::y : up == "X" ? Turn::x : up == "-Z" ? Turn::minusZ : Turn::none;
     const std::function<V(const V&)> turnDown = down ? rotation(*down, V(0, 0, -1)) : nullptr;
@@ -57,8 +57,8 @@ std::vector<Tri3> MeshPlacement::apply(std::vector<Tri3>&& mesh) const {
     // the result), then the translation.
     const auto count = static_cast<std::int64_t>(mesh.size());
     std::vector<Tri3> placed = std::move(mesh);
-    const ThreadLease lease(count > 100'000 ? static_cast<unsigned>(omp_get_max_threads()) : 1u);
-    const int threads = static_cast<int>(lease.count());
+    const ThreadLease leased = lease(run, count > 100'000 ? static_cast<std::size_t>(count) : 1);
+    const int threads = static_cast<int>(leased.count());
     constexpr double inf = std::numeric_limits<double>::infinity();
     double loX = inf, loY = inf, hiZ = -inf;
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1) reduction(min : loX, loY) reduction(max : hiZ)

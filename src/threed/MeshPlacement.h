@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/RunControl.h"
 #include "threed/Tri3.h"
 
 namespace qv {
@@ -28,10 +29,10 @@ struct MeshPlacement {
 
     // The placed mesh: orientation, tilt about X, tilt about Y, scale, then the translation that brings
     // the result's smallest x, y to (x, y) and its highest z to top. Same triangles in the same order.
-    // The scale is not checked.
-    std::vector<Tri3> apply(const std::vector<Tri3>& mesh) const;
+    // The scale is not checked. A large mesh is placed on the run's threads.
+    std::vector<Tri3> apply(const std::vector<Tri3>& mesh, const RunControl& run = {}) const;
     // The same, placing the triangles in place (no second copy of a large mesh).
-    std::vector<Tri3> apply(std::vector<Tri3>&& mesh) const;
+    std::vector<Tri3> apply(std::vector<Tri3>&& mesh, const RunControl& run = {}) const;
 };
 
 }  // namespace qv

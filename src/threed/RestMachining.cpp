@@ -12,7 +12,6 @@
 #include "nc/StockSimulation.h"
 #include "platform/CAMCancellation.h"
 #include "platform/CAMError.h"
-#include "platform/Cores.h"
 #include "platform/OrderedParallel.h"
 #include "platform/ThreadBudget.h"
 #include "threed/Machining3DWriter.h"
@@ -81,10 +80,13 @@ struct RowRecord {
 
 }  // namespace
 
-Leftover leftover(const Relief& relief, const std::vector<NCProgram>& after, double threshold, const Cancelled& cancelled) {
+Leftover leftover(const Relief& relief, const std::vector<NCProgram>& after, double threshold, const Cancelled& asked,
+                  const RunControl& run) {
+    const Cancelled cancelled = cancelTest(asked, run);
     const double lowest = relief.lowest();
     // Only the programs' own diameters and profiles decide the cutters: no tool library is read.
     CAMRunContext context;
+    context.control.threads = run.threads;
     StockHeightmap map = [&] {
         CancelWatch watch(cancelled);
         context.control.cancellation = watch.token();
@@ -167,8 +169,9 @@ std::vector<bool> dilate(const std::vector<bool>& mask, std::int64_t nx, std::in
 }
 
 RestResult restMachining(const Relief& relief, const Machining3DSettings& s, const std::vector<NCProgram>& after,
-                         const Cancelled& cancelled) {
-    const Leftover left = leftover(relief, after, s.restThreshold, cancelled);
+                         const Cancelled& asked, const RunControl& run) {
+    const Cancelled cancelled = cancelTest(asked, run);
+    const Leftover left = leftover(relief, after, s.restThreshold, cancelled, run);
     if (left.area == 0) return {};
     const StockHeightmap& map = left.map;
 
@@ -189,9 +192,9 @@ RestResult restMachining(const Relief& relief, const Machining3DSettings& s, con
 
     const DropCutter cutter(relief, Tool3D{s.restDiameter, s.restBall}, 0, s.stayInside);
     std::vector<RowRecord> records(rows.size());
-    const ThreadLease lease(usableCores());  // the rows share the process's thread budget
+    const ThreadLease threads = lease(run, rows.size());
     orderedParallel(
-        rows.size(), lease.count(),
+        rows.size(), threads.count(),
         [&](std::size_t row) {
             RowRecord record;
             if (cancelled && cancelled()) return record;

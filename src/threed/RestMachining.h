@@ -23,9 +23,10 @@ struct Leftover {
 // Simulates the programs on stock 1 mm thicker than the relief is deep (at least 1 mm, V angle 90°, at
 // most 600,000 cells) and marks every cell standing more than threshold (mm) above the highest relief
 // height of the 3 × 3 relief cells around the one under its centre. The simulation polls cancelled and
-// may stop early, leaving more stock, without an error. Throws the simulation's CAMError.
+// may stop early, leaving more stock, without an error. Throws the simulation's CAMError. The simulation
+// keeps to the run's thread limit; the run's cancellation counts with cancelled.
 Leftover leftover(const Relief& relief, const std::vector<NCProgram>& after, double threshold,
-                  const Cancelled& cancelled = {});
+                  const Cancelled& cancelled = {}, const RunControl& run = {});
 
 // The rest tool's moves and the leftover area (mm²).
 struct RestResult {
@@ -40,9 +41,10 @@ struct RestResult {
 // the stock when they are close, else entered from the clearance height. Nothing left: no moves, area 0.
 // Throws CAMError "Zbyt gęste resztki — zwiększ krok boczny." above 30,000,000 samples, "Przerwano." when
 // cancelled after the row records or a layer, and the simulation's errors. The settings are expected to
-// be valid.
+// be valid. The simulation and the rows keep to the run's thread limit; the run's cancellation counts
+// with cancelled.
 RestResult restMachining(const Relief& relief, const Machining3DSettings& settings, const std::vector<NCProgram>& after,
-                         const Cancelled& cancelled = {});
+                         const Cancelled& cancelled = {}, const RunControl& run = {});
 
 // The mask widened by a disc of c cells: every cell within c cells (centre to centre) of a marked one.
 // Each result row is filled from the runs of marked cells of the rows within c, widened by the disc's

@@ -41,11 +41,13 @@ std::vector<std::pair<std::size_t, std::size_t>> segments(const std::vector<doub
 
 }  // namespace
 
-std::vector<Move> roughing(const Relief& relief, const Machining3DSettings& s, const Cancelled& cancelled) {
+std::vector<Move> roughing(const Relief& relief, const Machining3DSettings& s, const Cancelled& asked,
+                           const RunControl& run) {
+    const Cancelled cancelled = cancelTest(asked, run);
     const DropCutter cutter(relief, Tool3D{s.roughDiameter, s.roughBall}, s.allowance, s.stayInside);
     const std::vector<double> rows = gridLine(relief.minY, relief.ny, relief.cell, s.roughStepOver);
     const std::vector<double> columns = gridLine(relief.minX, relief.nx, relief.cell, 0.05);
-    const std::vector<std::vector<double>> heights = field(cutter, rows, columns, true, cancelled);
+    const std::vector<std::vector<double>> heights = field(cutter, rows, columns, true, cancelled, run);
     throwIfCancelled(cancelled);
 
     double low = std::numeric_limits<double>::infinity();

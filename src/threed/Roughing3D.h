@@ -16,7 +16,9 @@ namespace qv::Machining3D {
 // entered from above by a ramp (when the angle, the depth and the length allow) or a plunge. Ends at the
 // clearance height. Throws CAMError "Przerwano." when cancelled after the heights or after a layer, the
 // "nothing to rough" message when no tip height lies below Z 0, and the "too many passes" message when
-// layers × rows exceeds 4,000,000. The settings are expected to be valid.
-std::vector<Move> roughing(const Relief& relief, const Machining3DSettings& settings, const Cancelled& cancelled = {});
+// layers × rows exceeds 4,000,000. The settings are expected to be valid. The heights are computed on the
+// run's threads; the run's cancellation counts with cancelled.
+std::vector<Move> roughing(const Relief& relief, const Machining3DSettings& settings, const Cancelled& cancelled = {},
+                           const RunControl& run = {});
 
 }  // namespace qv::Machining3D

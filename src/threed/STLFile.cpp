@@ -10,8 +10,6 @@
 #include <map>
 #include <tuple>
 
-#include <omp.h>
-
 #include "platform/CAMError.h"
 #include "platform/ThreadBudget.h"
 
@@ -122,15 +120,15 @@ std::vector<Tri3> parseText(std::string_view text) {
 
 }  // namespace
 
-std::vector<Tri3> parse(std::string_view data) {
+std::vector<Tri3> parse(std::string_view data, const RunControl& run) {
     if (data.size() >= 84) {
         const std::uint64_t n = readU32(data.data() + 80);
         if (n != 0 && data.size() == 84 + 50 * n) {
             if (n > maxTriangles) throw CAMError("STL ma zbyt wiele trójkątów (" + std::to_string(n) + ").");
             std::vector<Tri3> triangles(n);
             const char* records = data.data() + 84;
-            const ThreadLease lease(n > 100'000 ? static_cast<unsigned>(omp_get_max_threads()) : 1u);
-            const int threads = static_cast<int>(lease.count());
+            const ThreadLease leased = lease(run, n > 100'000 ? static_cast<std::size_t>(n) : 1);
+            const int threads = static_cast<int>(leased.count());
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
             for (std::int64_t k = 0; k < static_cast<std::int64_t>(n); ++k) {
                 const char* record = records + 50 * k;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/RunControl.h"
 #include "threed/Tri3.h"
 
 namespace qv::STLFile {
@@ -20,8 +21,8 @@ inline constexpr double maxCoordinate = 10'000'000;
 // header says) or else of an ASCII file (every "vertex" keyword in any letter case followed by three
 // readable numbers; vertices grouped in threes, one or two left over dropped). Triangles with a
 // coordinate that is not finite or not below maxCoordinate in magnitude are dropped. Never empty:
-// throws CAMError when nothing usable is left.
-std::vector<Tri3> parse(std::string_view data);
+// throws CAMError when nothing usable is left. A large binary file is read on the run's threads.
+std::vector<Tri3> parse(std::string_view data, const RunControl& run = {});
 
 // The componentwise smallest and largest vertex coordinates; (+∞, +∞, +∞), (−∞, −∞, −∞) for no triangles.
 struct Bounds {

@@ -124,8 +124,8 @@ TEST(Generators, HoneycombIsCentredOnTheSheet) {
 }
 
 TEST(Generators, HoneycombSearchOnSeveralThreadsPicksTheSameCells) {
-    const auto alone = Generators::honeycomb(400, 250, 7, 2, 5, false, 1);
-    const auto shared = Generators::honeycomb(400, 250, 7, 2, 5, false, 4);
+    const auto alone = Generators::honeycomb(400, 250, 7, 2, 5, false, RunControl::limitedTo(1));
+    const auto shared = Generators::honeycomb(400, 250, 7, 2, 5, false, RunControl::limitedTo(4));
     ASSERT_EQ(alone.size(), shared.size());
     for (size_t i = 0; i < alone.size(); ++i) EXPECT_EQ(alone[i].points, shared[i].points);
 }

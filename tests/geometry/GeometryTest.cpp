@@ -139,7 +139,9 @@ TEST(Geometry, NestedContoursAreIslands) {
 TEST(Geometry, CancellationStopsThePocketWithItsOwnError) {
     CAMCancellation cancelled;
     cancelled.cancel();
-    EXPECT_EQ(thrownMessage([&] { Geometry::pocket({square(0, 0, 2000)}, 1, 1, &cancelled); }),
+    RunControl run;
+    run.cancellation = &cancelled;
+    EXPECT_EQ(thrownMessage([&] { Geometry::pocket({square(0, 0, 2000)}, 1, 1, run); }),
               "Obliczenia zostały anulowane.");
     const CAMCancellation quiet;
     EXPECT_EQ(Geometry::offset({square(0, 0, 10)}, -1, &quiet).size(), 1u);

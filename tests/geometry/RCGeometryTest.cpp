@@ -412,7 +412,7 @@ TEST(RCGeometry, CancellationPollStopsLongCalls) {
     int calls = 0;
     const PathSet big{squarePoints(0, 0, 1000)};
     Record pocket(rc_geometry_pocket_polled(big.points.data(), big.pointCount(), big.offsets.data(), big.pathCount(),
-                                            10000, 1, 1, 0.002, countPolls, &calls));
+                                            10000, 1, 1, 0.002, 0, countPolls, &calls));
     EXPECT_EQ(failureOf(pocket), "Obliczenia zostaly anulowane.");
     EXPECT_EQ(calls, 4);  // no poll after the one that said stop
     // Passes computed on several threads stop as well, and the cancellation is what is reported.
@@ -424,7 +424,7 @@ TEST(RCGeometry, CancellationPollStopsLongCalls) {
     const PathSet wavy{outline};
     calls = 0;
     Record parallel(rc_geometry_pocket_polled(wavy.points.data(), wavy.pointCount(), wavy.offsets.data(),
-                                              wavy.pathCount(), 10000, 1, 1, 0.002, countPolls, &calls));
+                                              wavy.pathCount(), 10000, 1, 1, 0.002, 0, countPolls, &calls));
     EXPECT_EQ(failureOf(parallel), "Obliczenia zostaly anulowane.");
     EXPECT_EQ(calls, 4);
     int never = -1000;

@@ -1,7 +1,6 @@
 // The optimised sweep (row spans, nearest-stamp sweeps, skipped repeats, parallel tiles) against a
 // literal cell-by-cell stamping of the same programs: heights must agree bit for bit.
 #include <gtest/gtest.h>
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -162,12 +161,8 @@ TEST(StockCutOracle, ResultDoesNotDependOnThreadCount) {
     const StockSimTool ball(6, std::nullopt, true);
     StockHeightmap one(0, 0, 30, 25, 0, -5, 200000);
     StockHeightmap many = one;
-    const int threads = omp_get_max_threads();
-    omp_set_num_threads(1);
-    one.cut(moves, ball);
-    omp_set_num_threads(std::max(threads, 4));
-    many.cut(moves, ball);
-    omp_set_num_threads(threads);
+    one.cut(moves, ball, RunControl::limitedTo(1));
+    many.cut(moves, ball, RunControl::limitedTo(4));
     EXPECT_EQ(one.h, many.h);
     EXPECT_EQ(one.rapidsInMaterial, many.rapidsInMaterial);
 }
@@ -204,13 +199,11 @@ TEST(StockCutOracle, BenchmarkLoadsKeepTheirRecordedHeights) {
         {"flat roughing", &roughing, StockSimTool(6), 0x46533a71ee0ff185ull},
         {"V finishing", &finishing, StockSimTool(4, 60.0), 0xcb68af5a93ae51b7ull},
     };
-    const int saved = omp_get_max_threads();
     for (const Case& c : cases) {
         std::uint64_t hashes[2] = {0, 0};
-        for (int threads : {1, 2}) {
-            omp_set_num_threads(threads);
+        for (unsigned threads : {1u, 2u}) {
             StockHeightmap map(0, 0, 50, 30, 0, -10, 60000);
-            map.cut(*c.moves, c.tool);
+            map.cut(*c.moves, c.tool, RunControl::limitedTo(threads));
             std::uint64_t h = 14695981039346656037ull;
             for (const unsigned char byte : std::string_view(reinterpret_cast<const char*>(map.h.data()),
                                                              map.h.size() * sizeof(float)))
@@ -220,7 +213,6 @@ TEST(StockCutOracle, BenchmarkLoadsKeepTheirRecordedHeights) {
         EXPECT_EQ(hashes[0], c.hash) << c.what << std::hex << " 0x" << hashes[0];
         EXPECT_EQ(hashes[1], hashes[0]) << c.what;
     }
-    omp_set_num_threads(saved);
 }
 
 }  // namespace

@@ -228,15 +228,18 @@ TEST(StockHeightmap, ACancelledTokenStopsTheSweep) {
     std::vector<Move> moves;
     for (int i = 0; i < 10000; ++i) moves.push_back(feed(1 + (i % 2) * 8, 1 + i * 0.0008, -1));
     const CAMCancellation live;
+    RunControl run;
+    run.cancellation = &live;
     StockHeightmap all(0, 0, 10, 10, 0, -3, 5000);
-    all.cut(moves, StockSimTool(1), &live);
+    all.cut(moves, StockSimTool(1), run);
     EXPECT_EQ(all.cuttingMoves, 9999);
     EXPECT_GT(removedVolume(all), 0);
 
     CAMCancellation cancelled;
     cancelled.cancel();
+    run.cancellation = &cancelled;
     StockHeightmap none(0, 0, 10, 10, 0, -3, 5000);
-    none.cut(moves, StockSimTool(1), &cancelled);
+    none.cut(moves, StockSimTool(1), run);
     EXPECT_EQ(none.cuttingMoves, 0);
     EXPECT_EQ(removedVolume(none), 0);
 }

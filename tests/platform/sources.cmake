@@ -9,6 +9,7 @@ list(APPEND TEST_SOURCES
   platform/OrderedParallelTest.cpp
   platform/SelfTestChecksTest.cpp
   platform/SettingsTest.cpp
+  platform/ThreadBudgetTest.cpp
 )
 list(APPEND GUI_TEST_SOURCES
   platform/qt/QtDialogsTest.cpp
