@@ -61,7 +61,7 @@ void DraftingCommands::redraw() {
 
 ViewSize DraftingCommands::viewSize() const { return hooks.viewSize ? hooks.viewSize() : ViewSize{800, 600}; }
 
-std::optional<std::string> DraftingCommands::revision() const { return std::to_string(session_.documentRevision); }
+std::optional<std::uint64_t> DraftingCommands::revision() const { return session_.documentRevision; }
 
 void DraftingCommands::select(const std::set<std::string, std::less<>>& ids) {
     canvas_.selected = ids;

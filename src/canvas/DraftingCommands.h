@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -161,7 +162,7 @@ private:
     void focusCanvas();
     void redraw();
     ViewSize viewSize() const;
-    std::optional<std::string> revision() const;
+    std::optional<std::uint64_t> revision() const;
     // The canvas selection becomes exactly these shapes; the tree follows.
     void select(const std::set<std::string, std::less<>>& ids);
     // Stores a setting; a file that cannot be written keeps the value in memory and drafting goes on.

@@ -154,7 +154,7 @@ DrawingView::DrawingView(DocumentSession& session, QWidget* parent) : QWidget(pa
 
 Project* DrawingView::project() const { return session_.project(); }
 
-std::optional<std::string> DrawingView::revision() const { return std::to_string(session_.documentRevision); }
+std::optional<std::uint64_t> DrawingView::revision() const { return session_.documentRevision; }
 
 void DrawingView::fit() {
     fitPending_ = false;
@@ -228,7 +228,7 @@ void DrawingView::paintBase(QPainter& painter, const Project* project) {
 bool DrawingView::layersCurrent(const Project* project, double pixelRatio) {
     const ViewportCamera& c = state_.camera;
     const ViewportCamera& k = layerKey_.camera;
-    const std::optional<std::string> revision = this->revision();
+    const std::optional<std::uint64_t> revision = this->revision();
     // The hook slots under the overlay draw from state the view cannot see: with any of them filled, the
     // layers are painted afresh every time.
     const bool hooked = hooks.drawModels3D || hooks.drawProfileShading || hooks.drawDimensions ||
@@ -287,7 +287,7 @@ void DrawingView::drawGridAndAxes(QPainter& painter) {
 void DrawingView::drawObjects(QPainter& painter, const Project* project) {
     if (!project) return;
     const ViewportCamera::Projection camera = state_.camera.projection();
-    const std::optional<std::string> revision = this->revision();
+    const std::optional<std::uint64_t> revision = this->revision();
     const CanvasSamples& samples = state_.samples(project, revision);
     const std::vector<Shape>& shapes = project->shapes();
     const QColor orange = qColor(SystemColors::orange);
