@@ -46,13 +46,9 @@ std::optional<NavTool> NavTool::fromRawValue(std::string_view raw) {
 std::string_view NavTool::rawValue() const { return navTable[value].raw; }
 std::string_view NavTool::title() const { return navTable[value].title; }
 
-bool CanvasState::reverseWheelZoom() { return reverseWheelZoom(Settings::shared()); }
-
 bool CanvasState::reverseWheelZoom(const Settings& settings) {
     return settings.boolean("nav.reverseWheelZoom").value_or(false);
 }
-
-void CanvasState::setShowToolpath(bool value) { setShowToolpath(value, Settings::shared()); }
 
 void CanvasState::setShowToolpath(bool value, Settings& settings) {
     showToolpath_ = value;
@@ -84,10 +80,6 @@ const std::vector<VertexHandle>& CanvasState::handles(const Project* project,
 
 bool CanvasState::isShown(const Shape& shape) const {
     return showHidden || !shape.hidden() || selected.count(shape.id()) > 0;
-}
-
-void CanvasState::fit(Project* project, std::optional<std::uint64_t> revision, ViewSize view) {
-    fit(project, revision, view, ReliefCache::shared());
 }
 
 void CanvasState::fit(Project* project, std::optional<std::uint64_t> revision, ViewSize view,

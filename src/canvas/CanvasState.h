@@ -69,6 +69,8 @@ struct LinkPick {
 // (DocumentSession::documentRevision, a new number after every edit, undo, redo and load; none reads the
 // drawing afresh at every call). The only document object it keeps across events is the preview of a
 // vertex drag, which owns a copy of its element.
+//
+// Settings and the relief cache come from the caller; the canvas reads no process-wide instance.
 class CanvasState {
 public:
     // The pick distance of handles, shape hits and snapping, view points.
@@ -117,13 +119,11 @@ public:
     void setOrigin(ViewPoint value) { camera.origin = value; }
 
     // The user setting "nav.reverseWheelZoom", read at every use; false when absent or not a Boolean.
-    static bool reverseWheelZoom();
     static bool reverseWheelZoom(const Settings& settings);
 
     // The toolpath is drawn. A new canvas shows it whatever the setting holds; every change is stored
     // under "view.toolpath" (a settings file that cannot be written keeps the value in memory only).
     bool showToolpath() const { return showToolpath_; }
-    void setShowToolpath(bool value);
     void setShowToolpath(bool value, Settings& settings);
 
     // World point to view point and back (the plane Z = 0; x and y not finite when it is seen edge-on).
@@ -137,7 +137,6 @@ public:
 
     // Frames the shown shapes (their sampled outlines), the toolpath (rapids included) and the extents of
     // the 3D models whose reliefs are already cached, keeping yaw and pitch, in a view of that size.
-    void fit(Project* project, std::optional<std::uint64_t> revision, ViewSize view);
     void fit(Project* project, std::optional<std::uint64_t> revision, ViewSize view, const ReliefCache& reliefs);
     // Frames the world points with a margin of 50 view points; no points give scale 5, origin (60, 60)
     // and centre (0, 0, 0).

@@ -26,6 +26,7 @@
 #include "document/Shape.h"
 #include "platform/Loc.h"
 #include "platform/qt/LocTranslator.h"
+#include "threed/ReliefCache.h"
 
 namespace qv {
 
@@ -158,7 +159,7 @@ std::optional<std::uint64_t> DrawingView::revision() const { return session_.doc
 
 void DrawingView::fit() {
     fitPending_ = false;
-    state_.fit(project(), revision(), viewSize());
+    state_.fit(project(), revision(), viewSize(), ReliefCache::shared());
     update();
 }
 
@@ -171,7 +172,7 @@ void DrawingView::paintEvent(QPaintEvent*) {
     // A document that arrived before the view had its size is framed now.
     if (fitPending_ && width() > 0 && height() > 0) {
         fitPending_ = false;
-        state_.fit(project(), revision(), viewSize());
+        state_.fit(project(), revision(), viewSize(), ReliefCache::shared());
     }
     QPainter painter(this);
     paint(painter);
