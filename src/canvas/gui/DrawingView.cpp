@@ -6,13 +6,16 @@
 #include <QLineF>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QSemaphore>
 #include <QThreadPool>
 #include <QPainterPath>
 #include <QPointer>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <vector>
 
 #include "app/DocumentSession.h"
@@ -24,6 +27,7 @@
 #include "document/Matrix.h"
 #include "document/Project.h"
 #include "document/Shape.h"
+#include "platform/CAMError.h"
 #include "platform/Loc.h"
 #include "platform/qt/LocTranslator.h"
 #include "threed/ReliefCache.h"
@@ -83,24 +87,68 @@ QPen roundPen(const QColor& colour, double width) {
     return pen;
 }
 
+// A painting handed to a pool thread: the work, and how it ended.
+struct PoolJob {
+    const std::function<void()>* work = nullptr;
+    bool done = false;
+    std::exception_ptr error;
+};
+
+// The hand-off between a waiting thread and the pool threads that paint for it. Everything they share
+// passes through this mutex, the job itself included (the pool's runnable captures nothing), so the order
+// of their work is one that ThreadSanitizer sees; Qt's own locks are invisible to it.
+struct PoolPainting {
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::deque<PoolJob*> pending;  // jobs handed over, each taken by one pool runnable, oldest first
+};
+
+PoolPainting& poolPainting() {
+    static PoolPainting shared;
+    return shared;
+}
+
 // Qt's raster engine splits every large batch of spans across the global thread pool and waits for the
 // pieces, unless the painting thread belongs to that pool itself; for the many small batches of a drawing
 // the hand-offs cost more than they save. So the kept layers are painted on a pool thread while the GUI
 // thread waits (nothing else reads or changes the view meanwhile); without a free pool thread, right here.
 void paintOnPoolThread(const std::function<void()>& work) {
-    QSemaphore done;
-    std::exception_ptr error;
-    const bool started = QThreadPool::globalInstance()->tryStart([&] {
+    PoolPainting& painting = poolPainting();
+    PoolJob job;
+    job.work = &work;
+    std::unique_lock lock(painting.mutex);
+    // Queued and started under the lock, so that a refused start takes back its own job; each runnable
+    // takes the oldest job waiting.
+    painting.pending.push_back(&job);
+    const bool started = QThreadPool::globalInstance()->tryStart([] {
+        PoolPainting& shared = poolPainting();
+        PoolJob* taken = nullptr;
+        {
+            std::lock_guard hold(shared.mutex);
+            QV_ASSERT(!shared.pending.empty());
+            taken = shared.pending.front();
+            shared.pending.pop_front();
+        }
+        std::exception_ptr error;
         try {
-            work();
+            (*taken->work)();
         } catch (...) {
             error = std::current_exception();
         }
-        done.release();
+        {
+            std::lock_guard hold(shared.mutex);
+            taken->error = error;
+            taken->done = true;
+        }
+        shared.finished.notify_all();
     });
-    if (!started) return work();
-    done.acquire();
-    if (error) std::rethrow_exception(error);
+    if (!started) {
+        painting.pending.pop_back();
+        lock.unlock();
+        return work();
+    }
+    painting.finished.wait(lock, [&] { return job.done; });
+    if (job.error) std::rethrow_exception(job.error);
 }
 
 // Whether the text is a non-empty run of decimal digits that fits an int.
