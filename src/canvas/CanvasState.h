@@ -70,6 +70,10 @@ struct LinkPick {
 // drawing afresh at every call). The only document object it keeps across events is the preview of a
 // vertex drag, which owns a copy of its element.
 //
+// Threads: one thread at a time uses a canvas, its caches (vertex handles, samples, snap candidates)
+// included, and nothing in it is locked. That thread is the GUI thread, except while the widget has the
+// kept layers painted on a pool thread: the GUI thread then waits for the painting to finish, and the
+// hand-off in both directions goes through a mutex, so the pool thread's cache fills are seen afterwards.
 // Settings and the relief cache come from the caller; the canvas reads no process-wide instance.
 class CanvasState {
 public:
