@@ -135,11 +135,11 @@ void paintOnPoolThread(const std::function<void()>& work) {
         } catch (...) {
             error = std::current_exception();
         }
-        {
-            std::lock_guard hold(shared.mutex);
-            taken->error = error;
-            taken->done = true;
-        }
+        // Notified under the lock: the waiter cannot return, and its job go, before this thread is done
+        // with both.
+        std::lock_guard hold(shared.mutex);
+        taken->error = error;
+        taken->done = true;
         shared.finished.notify_all();
     });
     if (!started) {
