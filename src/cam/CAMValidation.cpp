@@ -9,8 +9,8 @@
 #include "document/NumberText.h"
 #include "document/Operation.h"
 #include "document/Project.h"
-#include "document/V.h"
 #include "document/TextList.h"
+#include "document/V.h"
 #include "document/Xml.h"
 
 namespace qv::CAMValidation {
