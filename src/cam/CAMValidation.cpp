@@ -1,4 +1,4 @@
-// The structural check of a resolved machining operation.
+// The structural check of a resolved machining operation, and the names of the fields it allows.
 #include "cam/CAMValidation.h"
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include "document/NumberText.h"
 #include "document/Operation.h"
 #include "document/Project.h"
+#include "document/TextList.h"
 #include "document/V.h"
 #include "document/Xml.h"
 
@@ -30,11 +31,37 @@ const Names kOptionChildren = {
     "VelocityMode",    "ClearancePlane",  "FastPlungeHeight", "OutFile",       "Tag",
     "SpindleSpeed",    "SpindleDirection", "StockSurface",  "TargetDepth",     "ModificationCount"};
 
+// Every parameter element of an operation that the generator knows; another child of the resolved
+// element is refused. Some names are allowed among the options above too: the two lists check different
+// elements.
+const Names kParameters = {
+    "Name",          "Enabled",          "primitive",        "TargetDepth",     "DepthIncrement",
+    "FinalDepthIncrement", "ToolDiameter", "ToolNumber",      "ToolProfile",     "CutFeedrate",
+    "PlungeFeedrate", "SpindleSpeed",    "SpindleDirection", "SpindleRange",    "StockSurface",
+    "ClearancePlane", "RoughingClearance", "WorkPlane",      "InsideOutside",   "MillingDirection",
+    "CutOrdering",   "CutWidth",         "StepOver",         "StepoverFeedrate", "CollisionDetection",
+    "CornerOvercut", "HoldingTabs",      "Tabs",             "LeadInMove",      "LeadOutMove",
+    "SideProfile",   "VelocityMode",     "OptimisationMode", "RoughingFinishing", "MaxCrossoverDistance",
+    "StartPoint",    "CustomMOPHeader",  "CustomMOPFooter",  "RegionFillStyle", "FinishStepover",
+    "FinishStepoverAtTargetDepth", "DrillingMethod", "DrillLeadOut", "SpiralFlatBase", "LeadOutLength",
+    "PeckDistance",  "RetractHeight",    "Dwell",            "CustomScript",    "Style",
+    "Tag"};
+
 // Texts a post-processor would interpret; ours writes none of them, in this order.
 constexpr const char* kPostProcessorTexts[] = {"PostProcessorMacros", "CustomHeader", "CustomFooter", "CustomMOPHeader",
                                                "CustomMOPFooter",     "Header",       "Footer",       "NumberFormat"};
 
 bool blank(std::string_view text) { return trimWhitespace(text).empty(); }
+
+// The names of the element's children that are not allowed, in document order, repeats kept.
+std::vector<std::string> unknownChildren(const xmlNode* element, const Names& allowed) {
+    std::vector<std::string> unknown;
+    for (const xmlNode* c : elements(element)) {
+        std::string name = nodeName(c);
+        if (!allowed.contains(name)) unknown.push_back(std::move(name));
+    }
+    return unknown;
+}
 
 void checkPrimitive(const Operation& operation) {
     const xmlNode* primitive = child(operation.node(), "primitive");
@@ -122,15 +149,16 @@ void checkOptions(const xmlNode* options) {
 }  // namespace
 
 void children(const xmlNode* element, const std::set<std::string, std::less<>>& allowed) {
-    std::string unknown;
-    for (const xmlNode* c : elements(element)) {
-        const std::string name = nodeName(c);
-        if (allowed.contains(name)) continue;
-        unknown += (unknown.empty() ? "" : ", ") + name;
-    }
+    const std::vector<std::string> unknown = unknownChildren(element, allowed);
     if (unknown.empty()) return;
     const std::string owner = nodeName(element);
-    throw CAMError("Nieznane pola " + (owner.empty() ? std::string("XML") : owner) + ": " + unknown + ".");
+    throw CAMError("Nieznane pola " + (owner.empty() ? std::string("XML") : owner) + ": " + joined(unknown, ", ") +
+                   ".");
+}
+
+void parameters(const xmlNode* resolved) {
+    const std::vector<std::string> unknown = unknownChildren(resolved, kParameters);
+    if (!unknown.empty()) throw CAMError("Nieobsługiwane parametry: " + joined(unknown, ", ") + ".");
 }
 
 void validate(const Operation& operation, const Project& project, double stock, double target) {

@@ -1,4 +1,5 @@
-// The structural check of a resolved machining operation before any toolpath is built.
+// The structural check of a resolved machining operation before any toolpath is built, and the names of
+// the fields it allows.
 #pragma once
 
 #include <libxml/tree.h>
@@ -24,6 +25,10 @@ void validate(const Operation& operation, const Project& project, double stock, 
 // Throws CAMError "Nieznane pola <element>: <names>." naming, in document order, every child element
 // whose name is not allowed. Attributes are not examined.
 void children(const xmlNode* element, const std::set<std::string, std::less<>>& allowed);
+
+// Throws CAMError "Nieobsługiwane parametry: <names>." naming, in document order, every child element of
+// the resolved operation element that is not one of the parameters the generator knows.
+void parameters(const xmlNode* resolved);
 
 }  // namespace CAMValidation
 

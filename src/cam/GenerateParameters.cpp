@@ -1,6 +1,5 @@
 // Resolution, reading and range checks of a generator run's shared parameters, in their fixed order.
 #include <cmath>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -22,20 +21,6 @@ namespace qv::AdvancedCAM {
 
 namespace {
 
-// Every parameter element the generator knows; any other child of the resolved element is refused.
-const std::set<std::string, std::less<>> kKnownParameters = {
-    "Name",          "Enabled",          "primitive",        "TargetDepth",     "DepthIncrement",
-    "FinalDepthIncrement", "ToolDiameter", "ToolNumber",      "ToolProfile",     "CutFeedrate",
-    "PlungeFeedrate", "SpindleSpeed",    "SpindleDirection", "SpindleRange",    "StockSurface",
-    "ClearancePlane", "RoughingClearance", "WorkPlane",      "InsideOutside",   "MillingDirection",
-    "CutOrdering",   "CutWidth",         "StepOver",         "StepoverFeedrate", "CollisionDetection",
-    "CornerOvercut", "HoldingTabs",      "Tabs",             "LeadInMove",      "LeadOutMove",
-    "SideProfile",   "VelocityMode",     "OptimisationMode", "RoughingFinishing", "MaxCrossoverDistance",
-    "StartPoint",    "CustomMOPHeader",  "CustomMOPFooter",  "RegionFillStyle", "FinishStepover",
-    "FinishStepoverAtTargetDepth", "DrillingMethod", "DrillLeadOut", "SpiralFlatBase", "LeadOutLength",
-    "PeckDistance",  "RetractHeight",    "Dwell",            "CustomScript",    "Style",
-    "Tag"};
-
 // The Polish locative of a drawing unit for the refusal of drawings not in millimetres.
 std::string unitWords(std::string_view units) {
     if (units == "Inches") return "calach";
@@ -49,11 +34,11 @@ std::string wholeNumber(double value) { return std::to_string(static_cast<long l
 
 bool blank(std::string_view text) { return trimWhitespace(text).empty(); }
 
-// Names of the element's children in document order, only those with a "state" attribute when asked.
-std::vector<std::string> childNames(const xmlNode* element, bool withStateOnly) {
+// Names of the element's children that have a "state" attribute, in document order.
+std::vector<std::string> childNamesWithState(const xmlNode* element) {
     std::vector<std::string> names;
     for (const xmlNode* c : elements(element)) {
-        if (withStateOnly && !attr(c, "state")) continue;
+        if (!attr(c, "state")) continue;
         std::string name = nodeName(c);
         if (!name.empty()) names.push_back(std::move(name));
     }
@@ -166,7 +151,7 @@ GenerateSetup prepare(const Project& project, const Operation& operation, const 
         throw CAMError("Operacja " + operation.name() + " ma nieobsługiwany typ albo nie ma geometrii.");
 
     XmlElement resolved =
-        environment.materializedCopy(operation, project, childNames(operation.node(), true), policy, {},
+        environment.materializedCopy(operation, project, childNamesWithState(operation.node()), policy, {},
                                      &context.tools);
     GenerateSetup s(std::move(resolved), operation.part());
     s.vAngle = effectiveVAngle(operation, context.tools);
@@ -199,10 +184,7 @@ GenerateSetup prepare(const Project& project, const Operation& operation, const 
         if (!blank(r.text(name, "")))
             throw CAMError("Nie wykonujemy kodu użytkownika z parametru " + std::string(name) + ".");
 
-    std::vector<std::string> unsupported;
-    for (std::string& name : childNames(s.resolved.node(), false))
-        if (!kKnownParameters.contains(name)) unsupported.push_back(std::move(name));
-    if (!unsupported.empty()) throw CAMError("Nieobsługiwane parametry: " + joined(unsupported, ", ") + ".");
+    CAMValidation::parameters(s.resolved.node());
 
     s.leadIn = lead(s.resolved.node(), "LeadInMove", s.diameter);
     s.leadOut = lead(s.resolved.node(), "LeadOutMove", s.diameter);

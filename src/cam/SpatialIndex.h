@@ -51,7 +51,9 @@ private:
     std::vector<Node> nodes_;
 };
 
-// The edges of closed rings (closing edge included) on a uniform grid.
+// The edges of closed rings (closing edge included) on a uniform grid. Its queries are const but mark the
+// edges they visit in scratch kept by the index, so one thread at a time queries one index (each path
+// builder owns its own).
 class EdgeIndex {
 public:
     explicit EdgeIndex(const std::vector<std::vector<V>>& rings);

@@ -4,6 +4,7 @@
 // everything else through CanvasCalls, whose empty members are skipped.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -121,7 +122,7 @@ struct CanvasCalls {
 // The open document as the handlers see it (no project: an empty drawing).
 struct CanvasDocument {
     const Project* project = nullptr;
-    std::optional<std::string> revision;
+    std::optional<std::uint64_t> revision;  // DocumentSession::documentRevision; none: no caching
 };
 
 namespace CanvasInput {

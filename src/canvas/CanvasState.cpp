@@ -46,13 +46,9 @@ std::optional<NavTool> NavTool::fromRawValue(std::string_view raw) {
 std::string_view NavTool::rawValue() const { return navTable[value].raw; }
 std::string_view NavTool::title() const { return navTable[value].title; }
 
-bool CanvasState::reverseWheelZoom() { return reverseWheelZoom(Settings::shared()); }
-
 bool CanvasState::reverseWheelZoom(const Settings& settings) {
     return settings.boolean("nav.reverseWheelZoom").value_or(false);
 }
-
-void CanvasState::setShowToolpath(bool value) { setShowToolpath(value, Settings::shared()); }
 
 void CanvasState::setShowToolpath(bool value, Settings& settings) {
     showToolpath_ = value;
@@ -64,7 +60,7 @@ void CanvasState::setShowToolpath(bool value, Settings& settings) {
 }
 
 const std::vector<VertexHandle>& CanvasState::handles(const Project* project,
-                                                      const std::optional<std::string>& revision,
+                                                      std::optional<std::uint64_t> revision,
                                                       const std::string& id) {
     if (revision != handleRevision_) {
         handleRevision_ = revision;
@@ -86,11 +82,7 @@ bool CanvasState::isShown(const Shape& shape) const {
     return showHidden || !shape.hidden() || selected.count(shape.id()) > 0;
 }
 
-void CanvasState::fit(Project* project, const std::optional<std::string>& revision, ViewSize view) {
-    fit(project, revision, view, ReliefCache::shared());
-}
-
-void CanvasState::fit(Project* project, const std::optional<std::string>& revision, ViewSize view,
+void CanvasState::fit(Project* project, std::optional<std::uint64_t> revision, ViewSize view,
                       const ReliefCache& reliefs) {
     std::vector<V> points;
     if (project) {
@@ -158,7 +150,7 @@ void CanvasState::cancelInteraction() {
     moveIDs.clear();
 }
 
-const Shape* CanvasState::shapeHit(const Project* project, const std::optional<std::string>& revision,
+const Shape* CanvasState::shapeHit(const Project* project, std::optional<std::uint64_t> revision,
                                    ViewPoint point) {
     if (!project) return nullptr;
     const CanvasSamples& outlines = samples(project, revision);
@@ -191,7 +183,7 @@ const Shape* CanvasState::shapeHit(const Project* project, const std::optional<s
     return result;
 }
 
-SnapResult CanvasState::snapped(const Project* project, const std::optional<std::string>& revision, ViewPoint point,
+SnapResult CanvasState::snapped(const Project* project, std::optional<std::uint64_t> revision, ViewPoint point,
                                 bool bypass, const std::set<std::string, std::less<>>& excluding) {
     std::vector<V> additional;
     if (dragHandle) {
@@ -223,7 +215,7 @@ namespace {
 // The cached data for this project and revision, built afresh for another project, another revision or
 // no revision at all.
 template <class Cache, class Build>
-const auto& cached(Cache& cache, const Project* project, const std::optional<std::string>& revision, Build build) {
+const auto& cached(Cache& cache, const Project* project, std::optional<std::uint64_t> revision, Build build) {
     if (!revision || project != cache.project || revision != cache.revision) {
         cache.data = build();
         cache.project = project;
@@ -234,7 +226,7 @@ const auto& cached(Cache& cache, const Project* project, const std::optional<std
 
 }  // namespace
 
-const CanvasSamples& CanvasState::samples(const Project* project, const std::optional<std::string>& revision) {
+const CanvasSamples& CanvasState::samples(const Project* project, std::optional<std::uint64_t> revision) {
     // Outlines are found by position in the shape list: a list that no longer matches in length (a change
     // the caller did not give a new revision) is sampled again rather than read out of range.
     if (project && samples_.data.shapeCount() != project->shapes().size()) samples_.project = nullptr;
@@ -242,7 +234,7 @@ const CanvasSamples& CanvasState::samples(const Project* project, const std::opt
                   [&] { return project ? CanvasSamples(project->shapes()) : CanvasSamples(); });
 }
 
-const SnapCandidates& CanvasState::snapCandidates(const Project* project, const std::optional<std::string>& revision) {
+const SnapCandidates& CanvasState::snapCandidates(const Project* project, std::optional<std::uint64_t> revision) {
     return cached(snap_, project, revision,
                   [&] { return project ? SnapCandidates(project->shapes()) : SnapCandidates(); });
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -64,9 +65,16 @@ struct LinkPick {
 };
 
 // One canvas. It keeps no document data: every member that needs the drawing takes the open project
-// (null when there is none) and, where a cache depends on it, the document revision (a new one after
-// every edit, undo, redo and load; none without a session). The only document object it keeps across
-// events is the preview of a vertex drag, which owns a copy of its element.
+// (null when there is none) and, where a cache depends on it, the document revision
+// (DocumentSession::documentRevision, a new number after every edit, undo, redo and load; none reads the
+// drawing afresh at every call). The only document object it keeps across events is the preview of a
+// vertex drag, which owns a copy of its element.
+//
+// Threads: one thread at a time uses a canvas, its caches (vertex handles, samples, snap candidates)
+// included, and nothing in it is locked. That thread is the GUI thread, except while the widget has the
+// kept layers painted on a pool thread: the GUI thread then waits for the painting to finish, and the
+// hand-off in both directions goes through a mutex, so the pool thread's cache fills are seen afterwards.
+// Settings and the relief cache come from the caller; the canvas reads no process-wide instance.
 class CanvasState {
 public:
     // The pick distance of handles, shape hits and snapping, view points.
@@ -115,13 +123,11 @@ public:
     void setOrigin(ViewPoint value) { camera.origin = value; }
 
     // The user setting "nav.reverseWheelZoom", read at every use; false when absent or not a Boolean.
-    static bool reverseWheelZoom();
     static bool reverseWheelZoom(const Settings& settings);
 
     // The toolpath is drawn. A new canvas shows it whatever the setting holds; every change is stored
     // under "view.toolpath" (a settings file that cannot be written keeps the value in memory only).
     bool showToolpath() const { return showToolpath_; }
-    void setShowToolpath(bool value);
     void setShowToolpath(bool value, Settings& settings);
 
     // World point to view point and back (the plane Z = 0; x and y not finite when it is seen edge-on).
@@ -130,13 +136,12 @@ public:
 
     // The vertex handles of a shape, asked of the project once per shape and revision; empty without a
     // project or for a shape that is not an editable contour.
-    const std::vector<VertexHandle>& handles(const Project* project, const std::optional<std::string>& revision,
+    const std::vector<VertexHandle>& handles(const Project* project, std::optional<std::uint64_t> revision,
                                              const std::string& id);
 
     // Frames the shown shapes (their sampled outlines), the toolpath (rapids included) and the extents of
     // the 3D models whose reliefs are already cached, keeping yaw and pitch, in a view of that size.
-    void fit(Project* project, const std::optional<std::string>& revision, ViewSize view);
-    void fit(Project* project, const std::optional<std::string>& revision, ViewSize view, const ReliefCache& reliefs);
+    void fit(Project* project, std::optional<std::uint64_t> revision, ViewSize view, const ReliefCache& reliefs);
     // Frames the world points with a margin of 50 view points; no points give scale 5, origin (60, 60)
     // and centre (0, 0, 0).
     void fitPoints(const std::vector<V>& points, ViewSize view);
@@ -149,33 +154,33 @@ public:
 
     // The shown shape whose outline passes nearest to the view point, strictly closer than the pick
     // distance; ties keep the earlier shape. The pointer is valid until the project's next reload.
-    const Shape* shapeHit(const Project* project, const std::optional<std::string>& revision, ViewPoint point);
+    const Shape* shapeHit(const Project* project, std::optional<std::uint64_t> revision, ViewPoint point);
 
     // The snapped world point under a view point, as pointer moves and drafting clicks use it: the other
     // handles of a dragged contour, or the clicked points of a polyline, attract too; with `bypass` (Option
     // held) nothing snaps; the move tool rounds a free point to whole move steps from its first point.
-    SnapResult snapped(const Project* project, const std::optional<std::string>& revision, ViewPoint point,
+    SnapResult snapped(const Project* project, std::optional<std::uint64_t> revision, ViewPoint point,
                        bool bypass = false, const std::set<std::string, std::less<>>& excluding = {});
 
     // The sampled outlines of the project's shapes in document order, once per revision (every call
     // without one), under the sampling budget.
-    const CanvasSamples& samples(const Project* project, const std::optional<std::string>& revision);
+    const CanvasSamples& samples(const Project* project, std::optional<std::uint64_t> revision);
 
     // The snap candidates of the project's shapes, read once per revision (every call without one).
-    const SnapCandidates& snapCandidates(const Project* project, const std::optional<std::string>& revision);
+    const SnapCandidates& snapCandidates(const Project* project, std::optional<std::uint64_t> revision);
 
     // Whether a shape takes part in drawing, framing and hit tests: hidden shapes only when shown or selected.
     bool isShown(const Shape& shape) const;
 
 private:
     bool showToolpath_ = true;
-    std::optional<std::string> handleRevision_;
+    std::optional<std::uint64_t> handleRevision_;
     std::map<std::string, std::vector<VertexHandle>, std::less<>> cachedHandles_;
     // Samples and snap candidates are kept only for a known revision of the same project.
     template <class Data>
     struct RevisionCache {
         const Project* project = nullptr;
-        std::optional<std::string> revision;
+        std::optional<std::uint64_t> revision;
         Data data;
     };
     RevisionCache<CanvasSamples> samples_;

@@ -43,7 +43,8 @@ CanvasCommandScope::CanvasCommandScope(DocumentSession& session)
 
 CanvasCommandScope::~CanvasCommandScope() { session_.applyingCanvasCommand = previous_; }
 
-DraftingCommands::DraftingCommands(DocumentSession& session, CanvasState& canvas) : session_(session), canvas_(canvas) {}
+DraftingCommands::DraftingCommands(DocumentSession& session, CanvasState& canvas, const ReliefCache& reliefs)
+    : session_(session), canvas_(canvas), reliefs_(reliefs) {}
 
 // ---- Small helpers.
 
@@ -61,7 +62,7 @@ void DraftingCommands::redraw() {
 
 ViewSize DraftingCommands::viewSize() const { return hooks.viewSize ? hooks.viewSize() : ViewSize{800, 600}; }
 
-std::optional<std::string> DraftingCommands::revision() const { return std::to_string(session_.documentRevision); }
+std::optional<std::uint64_t> DraftingCommands::revision() const { return session_.documentRevision; }
 
 void DraftingCommands::select(const std::set<std::string, std::less<>>& ids) {
     canvas_.selected = ids;
@@ -181,7 +182,7 @@ void DraftingCommands::startDraft(DraftMode mode) {
         const ViewportCamera& camera = canvas_.camera;
         if (std::fabs(camera.yaw) > 1e-9 || std::fabs(camera.pitch) > 1e-9) {
             canvas_.camera.top();
-            canvas_.fit(session_.project(), revision(), viewSize());
+            canvas_.fit(session_.project(), revision(), viewSize(), reliefs_);
         }
     }
     focusCanvas();
@@ -531,7 +532,7 @@ void DraftingCommands::nudgeSelection(double dx, double dy) {
 void DraftingCommands::fitSelected() {
     Project* project = session_.project();
     if (canvas_.selected.empty()) {
-        canvas_.fit(project, revision(), viewSize());
+        canvas_.fit(project, revision(), viewSize(), reliefs_);
     } else {
         std::vector<V> points;
         if (project)

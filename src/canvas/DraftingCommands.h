@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -23,6 +24,7 @@ namespace qv {
 
 class CanvasState;
 class DocumentSession;
+class ReliefCache;
 struct VertexHandle;
 
 // What the drafting bar's controls show; the widget copies it in after every command and writes the
@@ -86,8 +88,8 @@ public:
     static constexpr double minimumGridStep = 0.0001;
     static constexpr double maximumGridStep = 100000;
 
-    // Both outlive the commands.
-    DraftingCommands(DocumentSession& session, CanvasState& canvas);
+    // All three outlive the commands; fitting the view frames the 3D models whose reliefs are cached.
+    DraftingCommands(DocumentSession& session, CanvasState& canvas, const ReliefCache& reliefs);
     DraftingCommands(const DraftingCommands&) = delete;
     DraftingCommands& operator=(const DraftingCommands&) = delete;
 
@@ -161,7 +163,7 @@ private:
     void focusCanvas();
     void redraw();
     ViewSize viewSize() const;
-    std::optional<std::string> revision() const;
+    std::optional<std::uint64_t> revision() const;
     // The canvas selection becomes exactly these shapes; the tree follows.
     void select(const std::set<std::string, std::less<>>& ids);
     // Stores a setting; a file that cannot be written keeps the value in memory and drafting goes on.
@@ -175,6 +177,7 @@ private:
 
     DocumentSession& session_;
     CanvasState& canvas_;
+    const ReliefCache& reliefs_;
 };
 
 }  // namespace qv

@@ -58,6 +58,8 @@ struct SketchState {
 
     long long n() const { return static_cast<long long>(v.size()); }
     long long segments() const { return closed ? n() : n() - 1; }
+    bool isVertex(long long i) const { return i >= 0 && i < n(); }
+    bool isSegment(long long i) const { return i >= 0 && i < segments(); }
     size_t mod(long long i) const { return static_cast<size_t>(((i % n()) + n()) % n()); }
     const V& a(long long s) const { return v[mod(s)]; }
     const V& b(long long s) const { return v[mod(s + 1)]; }
@@ -239,13 +241,8 @@ void iterate(SketchState& state, const std::vector<Req>& reqs, const std::vector
     }
 }
 
-}  // namespace
-
-void solveSketch(Project& project, const std::string& id, const std::optional<SketchEdit>& edit,
-                 const std::optional<SketchDrag>& drag, const std::vector<std::string>& extra) {
-    const SketchPolyline view = sketchPolyline(project, id);
-    const std::optional<Matrix> m = matrix(view.shape.node());
-    if (!m) throw CAMError("Brak macierzy.");
+// The contour's vertices and the segments that are arcs (their bulges are variables too).
+SketchState sketchState(const SketchPolyline& view) {
     SketchState state;
     state.v = view.vertices;
     state.closed = view.shape.closed();
@@ -253,6 +250,12 @@ void solveSketch(Project& project, const std::string& id, const std::optional<Sk
     for (long long i = 0; i < n; ++i)
         if ((state.closed || i < n - 1) && std::fabs(state.v[static_cast<size_t>(i)].bulge) > 1e-12)
             state.arcs.push_back(static_cast<size_t>(i));
+    return state;
+}
+
+// The sketch's size: the larger side of the vertices' bounding box, at least 1 (local units). Residuals
+// of angles are scaled by it, and the tolerances are relative to it.
+double sketchSize(const SketchState& state) {
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
     for (size_t i = 0; i < state.v.size(); ++i) {
         const V& p = state.v[i];
@@ -261,19 +264,26 @@ void solveSketch(Project& project, const std::string& id, const std::optional<Sk
         minY = i == 0 ? p.y : std::min(minY, p.y);
         maxY = i == 0 ? p.y : std::max(maxY, p.y);
     }
-    const double S = std::max(std::max(maxX - minX, maxY - minY), 1.0);
-    const double scale = view.scale;
+    return std::max(std::max(maxX - minX, maxY - minY), 1.0);
+}
 
+// The keys of the shape's markers in document order, then the extra keys not among them.
+std::vector<std::string> constraintKeys(const SketchPolyline& view, const std::vector<std::string>& extra) {
     std::vector<std::string> keys;
     for (const MarkerNode& marker : markerNodes(view.shape.node())) keys.push_back(marker.marker.key);
     const size_t stored = keys.size();
     for (const std::string& key : extra)
         if (std::find(keys.begin(), keys.begin() + static_cast<long>(stored), key) == keys.begin() + static_cast<long>(stored))
             keys.push_back(key);
+    return keys;
+}
 
+// The requirements of the keys that apply to this contour: each holds what it measures now, except the
+// edited dimension, which asks for the edited value (mm or degrees; `scale` is element units to mm).
+std::vector<Req> keyRequirements(const SketchState& state, const std::vector<std::string>& keys,
+                                 const std::optional<SketchEdit>& edit, double scale) {
+    const long long n = state.n();
     const long long segments = state.segments();
-    auto isSegment = [&](long long i) { return i >= 0 && i < segments; };
-    auto isVertex = [&](long long i) { return i >= 0 && i < n; };
     std::vector<Req> reqs;
     for (const std::string& key : keys) {
         const SketchKey k = parseSketchKey(key);
@@ -283,8 +293,8 @@ void solveSketch(Project& project, const std::string& id, const std::optional<Sk
             if (!edited) return current;
             return isAngle ? edit->value * std::numbers::pi / 180 : edit->value / scale;
         };
-        const bool oneSegment = ix.size() == 1 && isSegment(ix[0]);
-        const bool twoSegments = ix.size() == 2 && isSegment(ix[0]) && isSegment(ix[1]);
+        const bool oneSegment = ix.size() == 1 && state.isSegment(ix[0]);
+        const bool twoSegments = ix.size() == 2 && state.isSegment(ix[0]) && state.isSegment(ix[1]);
         if (k.kind == "ch" && oneSegment) {
             reqs.push_back({ReqKind::hor, ix[0]});
         } else if (k.kind == "cv" && oneSegment) {
@@ -298,7 +308,7 @@ void solveSketch(Project& project, const std::string& id, const std::optional<Sk
         } else if (k.kind == "ctan" && oneSegment) {
             if (state.closed || ix[0] > 0) reqs.push_back({ReqKind::tanStart, ix[0]});
             if (state.closed || ix[0] + 1 < segments) reqs.push_back({ReqKind::tanEnd, ix[0]});
-        } else if (k.kind == "cfix" && ix.size() == 1 && isVertex(ix[0])) {
+        } else if (k.kind == "cfix" && ix.size() == 1 && state.isVertex(ix[0])) {
             const V& p = state.v[static_cast<size_t>(ix[0])];
             reqs.push_back({ReqKind::atX, ix[0], 0, p.x});
             reqs.push_back({ReqKind::atY, ix[0], 0, p.y});
@@ -310,7 +320,7 @@ void solveSketch(Project& project, const std::string& id, const std::optional<Sk
             reqs.push_back({ReqKind::dy, ix[0], 0, target(std::fabs(state.chord(ix[0]).y))});
         } else if (k.kind == "arc" && oneSegment) {
             reqs.push_back({ReqKind::radius, ix[0], 0, target(state.radius(ix[0]))});
-        } else if (k.kind == "angle" && ix.size() == 1 && isVertex(ix[0])) {
+        } else if (k.kind == "angle" && ix.size() == 1 && state.isVertex(ix[0])) {
             reqs.push_back({ReqKind::angle, ix[0], 0, target(state.interiorAngle(ix[0]), true)});
         } else if (key == "width" && n == 4) {
             reqs.push_back({ReqKind::len, 0, 0, target(norm2(state.chord(0)))});
@@ -318,8 +328,12 @@ void solveSketch(Project& project, const std::string& id, const std::optional<Sk
             reqs.push_back({ReqKind::len, 3, 0, target(norm2(state.chord(3)))});
         }
     }
+    return reqs;
+}
 
-    // Joints that are smooth now stay smooth.
+// Joints of an arc that are smooth now stay smooth.
+void keepSmoothJoints(const SketchState& state, std::vector<Req>& reqs) {
+    const long long segments = state.segments();
     for (size_t arc : state.arcs) {
         const long long a = static_cast<long long>(arc);
         if ((state.closed || a > 0) && std::fabs(cr(state.endTangent(a - 1), state.startTangent(a), 1)) < 1e-7)
@@ -328,31 +342,67 @@ void solveSketch(Project& project, const std::string& id, const std::optional<Sk
             std::fabs(cr(state.endTangent(a), state.startTangent(a + 1), 1)) < 1e-7)
             reqs.push_back({ReqKind::tanEnd, a});
     }
+}
 
+// The variables' weights: an edited edge dimension all but holds the vertex its key ends with, an edited
+// width or height the first corner.
+std::vector<double> variableWeights(const SketchState& state, const std::optional<SketchEdit>& edit) {
     std::vector<double> weights(state.variableCount(), 1.0);
-    if (edit) {
-        const std::vector<std::string> pieces = keyPieces(edit->key);
-        if (!pieces.empty()) {
-            const std::string& family = pieces.front();
-            const auto k = decimalInteger(pieces.back());
-            if (k && isVertex(*k) && (family == "edge" || family == "hedge" || family == "vedge")) {
-                weights[2 * static_cast<size_t>(*k)] = 1e10;
-                weights[2 * static_cast<size_t>(*k) + 1] = 1e10;
-            }
+    if (!edit) return weights;
+    const std::vector<std::string> pieces = keyPieces(edit->key);
+    if (!pieces.empty()) {
+        const std::string& family = pieces.front();
+        const auto k = decimalInteger(pieces.back());
+        if (k && state.isVertex(*k) && (family == "edge" || family == "hedge" || family == "vedge")) {
+            weights[2 * static_cast<size_t>(*k)] = 1e10;
+            weights[2 * static_cast<size_t>(*k) + 1] = 1e10;
         }
-        if (edit->key == "width" || edit->key == "height") weights[0] = weights[1] = 1e10;
     }
+    if (edit->key == "width" || edit->key == "height") weights[0] = weights[1] = 1e10;
+    return weights;
+}
 
-    if (drag) {
-        if (drag->index < 0 || drag->index >= n) throw CAMError("Nieprawidłowy wierzchołek.");
-        const Matrix& t = *m;
-        const double d = t[0] * t[5] - t[1] * t[4];
-        const double wx = drag->world.x - t[12], wy = drag->world.y - t[13];
-        const double x = (t[5] * wx - t[4] * wy) / d;
-        const double y = (t[0] * wy - t[1] * wx) / d;
-        reqs.push_back({ReqKind::atX, drag->index, 0, x});
-        reqs.push_back({ReqKind::atY, drag->index, 0, y});
+// The dragged vertex must end at the drag's world point, taken into element coordinates through the
+// element's matrix m.
+void addDragRequirements(const SketchState& state, const SketchDrag& drag, const Matrix& m, std::vector<Req>& reqs) {
+    if (!state.isVertex(drag.index)) throw CAMError("Nieprawidłowy wierzchołek.");
+    const double d = m[0] * m[5] - m[1] * m[4];
+    const double wx = drag.world.x - m[12], wy = drag.world.y - m[13];
+    const double x = (m[5] * wx - m[4] * wy) / d;
+    const double y = (m[0] * wy - m[1] * wx) / d;
+    reqs.push_back({ReqKind::atX, drag.index, 0, x});
+    reqs.push_back({ReqKind::atY, drag.index, 0, y});
+}
+
+// Rounds the solved vertices to nine decimals and refuses a segment that collapsed to a point.
+void roundSolution(SketchState& state) {
+    for (V& p : state.v) {
+        p.x = std::round(p.x * 1e9) / 1e9;
+        p.y = std::round(p.y * 1e9) / 1e9;
     }
+    const long long n = state.n();
+    for (long long i = 0; i < n; ++i) {
+        if (!state.closed && i == n - 1) continue;
+        const V& a = state.v[static_cast<size_t>(i)];
+        const V& b = state.v[state.mod(i + 1)];
+        if (!(std::hypot(b.x - a.x, b.y - a.y) > 1e-9)) throw CAMError("Więzy zwinęłyby odcinek do punktu.");
+    }
+}
+
+}  // namespace
+
+void solveSketch(Project& project, const std::string& id, const std::optional<SketchEdit>& edit,
+                 const std::optional<SketchDrag>& drag, const std::vector<std::string>& extra) {
+    const SketchPolyline view = sketchPolyline(project, id);
+    const std::optional<Matrix> m = matrix(view.shape.node());
+    if (!m) throw CAMError("Brak macierzy.");
+    SketchState state = sketchState(view);
+    const double S = sketchSize(state);
+
+    std::vector<Req> reqs = keyRequirements(state, constraintKeys(view, extra), edit, view.scale);
+    keepSmoothJoints(state, reqs);
+    const std::vector<double> weights = variableWeights(state, edit);
+    if (drag) addDragRequirements(state, *drag, *m, reqs);
 
     if (reqs.empty()) return;
     if (reqs.size() > maxRequirementRows) throw CAMError(std::string(tooManyRequirementsMessage));
@@ -362,16 +412,7 @@ void solveSketch(Project& project, const std::string& id, const std::optional<Sk
     const double worst = maxAbs(r);
     if (!(worst <= S * 1e-7)) throw CAMError(std::string(contradictionMessage));
 
-    for (V& p : state.v) {
-        p.x = std::round(p.x * 1e9) / 1e9;
-        p.y = std::round(p.y * 1e9) / 1e9;
-    }
-    for (long long i = 0; i < n; ++i) {
-        if (!state.closed && i == n - 1) continue;
-        const V& a = state.v[static_cast<size_t>(i)];
-        const V& b = state.v[state.mod(i + 1)];
-        if (!(std::hypot(b.x - a.x, b.y - a.y) > 1e-9)) throw CAMError("Więzy zwinęłyby odcinek do punktu.");
-    }
+    roundSolution(state);
     writeSketchPolyline(project, id, state.v, view.explicitClosure, [](const std::string& key) { return key; });
 }
 

@@ -14,7 +14,8 @@ namespace qv {
 
 // Made only by Project::reload(). Every property is read from the XML when asked for, so an edit of the
 // element shows at once; the view never owns its elements (the Project does) and must not be kept across
-// an edit of the tree (take fresh views from the project after every reload).
+// an edit of the tree (take fresh views from the project after every reload). A view is used by one thread
+// at a time, like the project that made it: its const members fill the spline sample cache unlocked.
 class Shape {
 public:
     Shape(xmlNode* node, xmlNode* layer) : node_(node), layer_(layer) {}
@@ -47,7 +48,8 @@ public:
     // The layer's "r,g,b" colour (0 … 255 each); teal when it has fewer than three readable numbers.
     Color color() const;
 
-    // The spline samples of a spline element, computed on first use and kept for the life of the view.
+    // The spline samples of a spline element, computed on first use and kept for the life of the view (and
+    // of its copies made after the first use).
     const std::vector<V>& splineSamples() const;
 
 private:

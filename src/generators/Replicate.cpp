@@ -121,6 +121,166 @@ void relinkMarkers(Project& project, xmlNode* copy, const std::map<std::string, 
     }
 }
 
+// Where the pieces go: a grid (cols, rows, turned) from its origin, or the placements of nesting by
+// shape, and how many pieces there are, the source piece included.
+struct PieceLayout {
+    SheetLayout grid;
+    V origin;
+    std::vector<ShapePlacement> placements;
+    bool usePlacements = false;
+    std::int64_t pieces = 0;
+
+    // Slot j's turn and translation for a source piece with these bounds, the pieces `gap` apart.
+    Slot slot(std::int64_t j, const Bounds& box, double gap) const {
+        if (usePlacements) return {placements[j].quarter, placements[j].t.x, placements[j].t.y};
+        const double w = box.width(), h = box.height();
+        const std::int64_t col = j % grid.cols, row = j / grid.cols;
+        const double pw = grid.rotated ? h : w, ph = grid.rotated ? w : h;
+        const double x = origin.x + static_cast<double>(col) * (pw + gap);
+        const double y = origin.y + static_cast<double>(row) * (ph + gap);
+        if (grid.rotated) return {1, x + box.hi.y, y - box.lo.x};
+        return {0, x - box.lo.x, y - box.lo.y};
+    }
+};
+
+// Without a sheet: count pieces in a near-square grid next to the source piece.
+PieceLayout gridLayout(const Bounds& box, std::int64_t count) {
+    if (count < 2) throw CAMError("Bez arkusza podaj liczbę sztuk (co najmniej 2).");
+    PieceLayout layout;
+    layout.origin = box.lo;
+    layout.grid.cols = static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(count))));
+    layout.grid.rows = (count + layout.grid.cols - 1) / layout.grid.cols;
+    layout.pieces = count;
+    return layout;
+}
+
+// On a sheet: the grid of sheetLayout from the margin, or with `byShape` the nesting by outline when it
+// places every piece asked for (with count 0, at least as many as the grid). Refuses a sheet that holds
+// fewer pieces than asked for.
+PieceLayout sheetPieceLayout(const Project& project, const std::set<std::string>& ids, const Bounds& box,
+                             std::int64_t count, const Sheet& sheet, double margin, double gap, bool allowRotate,
+                             bool byShape) {
+    const double w = box.width(), h = box.height();
+    const double W0 = sheet.w, H0 = sheet.h;
+    const auto sizeOK = [](double value) { return std::isfinite(value) && value > 0 && value < maxSheetSize; };
+    if (!sizeOK(W0) || !sizeOK(H0)) throw CAMError("Podaj wymiary arkusza.");
+    PieceLayout layout;
+    layout.grid = sheetLayout(w, h, W0, H0, margin, gap, allowRotate);
+    layout.origin = V(margin, margin);
+    const SheetLayout& grid = layout.grid;
+    const std::int64_t capacity = grid.capacity();
+    if (capacity < 1)
+        throw CAMError("Element " + drawingNumber(w) + " × " + drawingNumber(h) + " mm nie mieści się na arkuszu " +
+                       drawingNumber(W0) + " × " + drawingNumber(H0) + " mm z marginesem " + drawingNumber(margin) +
+                       " mm.");
+    if (byShape) {
+        if (const auto rings = outline(project, ids)) {
+            layout.placements = shapeLayout(*rings, W0, H0, margin, gap, allowRotate, count);
+            const auto placed = static_cast<std::int64_t>(layout.placements.size());
+            if ((count > 0 && placed >= count) || (count == 0 && placed >= 1 && placed >= capacity)) {
+                layout.usePlacements = true;
+                layout.pieces = std::min(placed, maxPieces);
+                return layout;
+            }
+            if (capacity < count)
+                throw CAMError("Na arkuszu mieści się " + std::to_string(std::max(placed, capacity)) +
+                               " szt., a zamówiono " + std::to_string(count) + ".");
+        }
+    }
+    if (capacity < count)
+        throw CAMError("Na arkuszu mieści się " + std::to_string(capacity) + " szt. (" + std::to_string(grid.cols) +
+                       " × " + std::to_string(grid.rows) + (grid.rotated ? ", obrócone o 90°" : "") +
+                       "), a zamówiono " + std::to_string(count) + ".");
+    layout.pieces = count > 0 ? count : std::min(capacity, maxPieces);
+    return layout;
+}
+
+// The objects of the set in document order, with their matrices; refuses one without an affine matrix.
+struct SourcePiece {
+    std::vector<Shape> objects;
+    std::vector<Matrix> matrices;
+};
+
+SourcePiece sourcePiece(const Project& project, const std::set<std::string>& ids) {
+    SourcePiece piece;
+    for (const Shape& shape : project.shapes()) {
+        if (!ids.contains(shape.id())) continue;
+        const auto m = matrix(shape.node());
+        if (!m || !isAffine(*m)) throw CAMError("Element ma nieobsługiwaną macierz.");
+        piece.objects.push_back(shape);
+        piece.matrices.push_back(*m);
+    }
+    return piece;
+}
+
+// An operation that machines one of the replicated objects: its element, its sources and the saved tabs
+// on the replicated objects.
+struct ConcernedOperation {
+    xmlNode* node;
+    std::vector<std::string> refs;
+    std::vector<xmlNode*> tabs;
+};
+
+std::vector<ConcernedOperation> concernedOperations(const Project& project, const std::set<std::string>& ids) {
+    std::vector<ConcernedOperation> operations;
+    for (const Operation& operation : project.operations()) {
+        bool uses = false;
+        for (const std::string& ref : operation.refs()) uses = uses || ids.contains(ref);
+        if (!uses) continue;
+        ConcernedOperation entry{operation.node(), operation.refs(), {}};
+        if (xmlNode* tabs = child(operation.node(), "Tabs"))
+            for (xmlNode* tab : elements(tabs))
+                if (ids.contains(text(tab, "ParentEntityID"))) entry.tabs.push_back(tab);
+        operations.push_back(std::move(entry));
+    }
+    return operations;
+}
+
+// The operation gets the copies of its replicated sources, and copies of their saved tabs turned by
+// `quarters` more than the originals.
+void extendOperation(Project& project, const ConcernedOperation& operation,
+                     const std::map<std::string, std::string>& renamed, int quarters) {
+    xmlNode* primitive = ensure(operation.node, "primitive");
+    for (const std::string& ref : operation.refs)
+        if (const auto found = renamed.find(ref); found != renamed.end())
+            setText(appendElement(primitive, "prim"), found->second);
+    if (operation.tabs.empty()) return;
+    xmlNode* tabs = child(operation.node, "Tabs");
+    std::vector<xmlNode*> tabCopies;
+    for (xmlNode* tab : operation.tabs) {
+        const auto found = renamed.find(text(tab, "ParentEntityID"));
+        if (found == renamed.end()) continue;
+        xmlNode* copy = xmlDocCopyNode(tab, project.xml(), 1);
+        QV_ASSERT(copy != nullptr);
+        put(copy, "ParentEntityID", found->second);
+        xmlAddChild(tabs, copy);
+        tabCopies.push_back(copy);
+    }
+    rotateTabs(tabCopies, quarters);
+}
+
+// One more piece: each source object copied under a fresh id with `rel` applied after its matrix, next
+// to the original; the copies' markers name each other; the operations machine the copies too. Appends
+// the new ids to `created`.
+void addPiece(Project& project, const SourcePiece& source, const std::vector<ConcernedOperation>& operations,
+              const Matrix& rel, int quarters, FreshIDs& fresh, std::vector<std::string>& created) {
+    std::map<std::string, std::string> renamed;
+    std::vector<xmlNode*> copies;
+    for (size_t i = 0; i < source.objects.size(); ++i) {
+        const std::string id = fresh.next();
+        xmlNode* copy = xmlDocCopyNode(source.objects[i].node(), project.xml(), 1);
+        QV_ASSERT(copy != nullptr);
+        setAttr(copy, "id", id);
+        setMatrix(copy, multiply(rel, source.matrices[i]));
+        xmlAddChild(source.objects[i].node()->parent, copy);
+        renamed.emplace(source.objects[i].id(), id);
+        copies.push_back(copy);
+        created.push_back(id);
+    }
+    for (xmlNode* copy : copies) relinkMarkers(project, copy, renamed);
+    for (const ConcernedOperation& operation : operations) extendOperation(project, operation, renamed, quarters);
+}
+
 }  // namespace
 
 std::vector<std::string> replicate(Project& project, const std::set<std::string>& ids, std::int64_t count,
@@ -131,150 +291,35 @@ std::vector<std::string> replicate(Project& project, const std::set<std::string>
     if (count < 0 || count > maxPieces) throw CAMError("Liczba sztuk: od 1 do 2000 (0 = ile się zmieści).");
 
     const Bounds box = bounds(project, ids);
-    const V lo = box.lo, hi = box.hi;
-    const double w = box.width(), h = box.height();
-
-    // The layout: the grid (cols, origin, turned) or the nested placements, and the number of pieces.
-    SheetLayout grid;
-    V origin = lo;
-    std::vector<ShapePlacement> placements;
-    bool usePlacements = false;
-    std::int64_t n = 0;
-    if (!sheet) {
-        if (count < 2) throw CAMError("Bez arkusza podaj liczbę sztuk (co najmniej 2).");
-        grid.cols = static_cast<std::int64_t>(std::ceil(std::sqrt(static_cast<double>(count))));
-        grid.rows = (count + grid.cols - 1) / grid.cols;
-        n = count;
-    } else {
-        const double W0 = sheet->w, H0 = sheet->h;
-        const auto sizeOK = [](double value) { return std::isfinite(value) && value > 0 && value < maxSheetSize; };
-        if (!sizeOK(W0) || !sizeOK(H0)) throw CAMError("Podaj wymiary arkusza.");
-        grid = sheetLayout(w, h, W0, H0, margin, gap, allowRotate);
-        origin = V(margin, margin);
-        const std::int64_t capacity = grid.capacity();
-        if (capacity < 1)
-            throw CAMError("Element " + drawingNumber(w) + " × " + drawingNumber(h) + " mm nie mieści się na arkuszu " +
-                           drawingNumber(W0) + " × " + drawingNumber(H0) + " mm z marginesem " + drawingNumber(margin) +
-                           " mm.");
-        bool decided = false;
-        if (byShape) {
-            if (const auto rings = outline(project, ids)) {
-                placements = shapeLayout(*rings, W0, H0, margin, gap, allowRotate, count);
-                const auto placed = static_cast<std::int64_t>(placements.size());
-                if ((count > 0 && placed >= count) || (count == 0 && placed >= 1 && placed >= capacity)) {
-                    usePlacements = true;
-                    decided = true;
-                    n = std::min(placed, maxPieces);
-                } else if (capacity < count) {
-                    throw CAMError("Na arkuszu mieści się " + std::to_string(std::max(placed, capacity)) +
-                                   " szt., a zamówiono " + std::to_string(count) + ".");
-                }
-            }
-        }
-        if (!decided) {
-            if (capacity < count)
-                throw CAMError("Na arkuszu mieści się " + std::to_string(capacity) + " szt. (" +
-                               std::to_string(grid.cols) + " × " + std::to_string(grid.rows) +
-                               (grid.rotated ? ", obrócone o 90°" : "") + "), a zamówiono " + std::to_string(count) +
-                               ".");
-            n = count > 0 ? count : std::min(capacity, maxPieces);
-        }
-    }
-
-    // Slot j's turn and translation.
-    const auto slotFor = [&](std::int64_t j) -> Slot {
-        if (usePlacements) return {placements[j].quarter, placements[j].t.x, placements[j].t.y};
-        const std::int64_t col = j % grid.cols, row = j / grid.cols;
-        const double pw = grid.rotated ? h : w, ph = grid.rotated ? w : h;
-        const double x = origin.x + static_cast<double>(col) * (pw + gap);
-        const double y = origin.y + static_cast<double>(row) * (ph + gap);
-        if (grid.rotated) return {1, x + hi.y, y - lo.x};
-        return {0, x - lo.x, y - lo.y};
-    };
-
-    std::vector<Shape> objects;
-    std::vector<Matrix> matrices;
-    for (const Shape& shape : project.shapes()) {
-        if (!ids.contains(shape.id())) continue;
-        const auto m = matrix(shape.node());
-        if (!m || !isAffine(*m)) throw CAMError("Element ma nieobsługiwaną macierz.");
-        objects.push_back(shape);
-        matrices.push_back(*m);
-    }
-    if ((n - 1) * static_cast<std::int64_t>(objects.size()) > maxReplicatedObjects)
+    const PieceLayout layout =
+        sheet ? sheetPieceLayout(project, ids, box, count, *sheet, margin, gap, allowRotate, byShape)
+              : gridLayout(box, count);
+    const std::int64_t n = layout.pieces;
+    SourcePiece source = sourcePiece(project, ids);
+    if ((n - 1) * static_cast<std::int64_t>(source.objects.size()) > maxReplicatedObjects)
         throw CAMError(std::string(tooManyObjectsMessage));
+    const std::vector<ConcernedOperation> operations = concernedOperations(project, ids);
 
-    std::vector<Operation> concerned;
-    for (const Operation& operation : project.operations()) {
-        bool uses = false;
-        for (const std::string& ref : operation.refs()) uses = uses || ids.contains(ref);
-        if (uses) concerned.push_back(operation);
-    }
-
-    // Every check is done: from here on the document changes.
-    const Slot slot0 = sheet ? slotFor(0) : Slot{};
+    // Every check is done: from here on the document changes. With a sheet the source piece moves to
+    // the first slot.
+    const Slot slot0 = sheet ? layout.slot(0, box, gap) : Slot{};
     const Matrix t0 = slotMatrix(slot0);
-    struct Concerned {
-        xmlNode* node;
-        std::vector<std::string> refs;
-        std::vector<xmlNode*> tabs;  // the saved tabs on the replicated objects
-    };
-    std::vector<Concerned> operations;
-    for (const Operation& operation : concerned) {
-        Concerned entry{operation.node(), operation.refs(), {}};
-        if (xmlNode* tabs = child(operation.node(), "Tabs"))
-            for (xmlNode* tab : elements(tabs))
-                if (ids.contains(text(tab, "ParentEntityID"))) entry.tabs.push_back(tab);
-        operations.push_back(std::move(entry));
-    }
     if (sheet) {
-        for (size_t i = 0; i < objects.size(); ++i) {
-            matrices[i] = multiply(t0, matrices[i]);
-            setMatrix(objects[i].node(), matrices[i]);
+        for (size_t i = 0; i < source.objects.size(); ++i) {
+            source.matrices[i] = multiply(t0, source.matrices[i]);
+            setMatrix(source.objects[i].node(), source.matrices[i]);
         }
-        for (const Concerned& operation : operations) rotateTabs(operation.tabs, slot0.quarter);
+        for (const ConcernedOperation& operation : operations) rotateTabs(operation.tabs, slot0.quarter);
     }
 
     const Matrix t0Inverse = inverseSlot(t0);
     FreshIDs fresh(project.shapes());
     std::vector<std::string> created;
-    created.reserve(static_cast<size_t>((n > 1 ? n - 1 : 0) * static_cast<std::int64_t>(objects.size())));
+    created.reserve(static_cast<size_t>((n > 1 ? n - 1 : 0) * static_cast<std::int64_t>(source.objects.size())));
     for (std::int64_t j = 1; j < n; ++j) {
-        const Slot slot = slotFor(j);
-        const Matrix rel = multiply(slotMatrix(slot), t0Inverse);
-        std::map<std::string, std::string> renamed;
-        std::vector<xmlNode*> copies;
-        for (size_t i = 0; i < objects.size(); ++i) {
-            const std::string id = fresh.next();
-            xmlNode* copy = xmlDocCopyNode(objects[i].node(), project.xml(), 1);
-            QV_ASSERT(copy != nullptr);
-            setAttr(copy, "id", id);
-            setMatrix(copy, multiply(rel, matrices[i]));
-            xmlAddChild(objects[i].node()->parent, copy);
-            renamed.emplace(objects[i].id(), id);
-            copies.push_back(copy);
-            created.push_back(id);
-        }
-        for (xmlNode* copy : copies) relinkMarkers(project, copy, renamed);
-        for (const Concerned& operation : operations) {
-            xmlNode* primitive = ensure(operation.node, "primitive");
-            for (const std::string& ref : operation.refs)
-                if (const auto found = renamed.find(ref); found != renamed.end())
-                    setText(appendElement(primitive, "prim"), found->second);
-            if (operation.tabs.empty()) continue;
-            xmlNode* tabs = child(operation.node, "Tabs");
-            std::vector<xmlNode*> tabCopies;
-            for (xmlNode* tab : operation.tabs) {
-                const auto found = renamed.find(text(tab, "ParentEntityID"));
-                if (found == renamed.end()) continue;
-                xmlNode* copy = xmlDocCopyNode(tab, project.xml(), 1);
-                QV_ASSERT(copy != nullptr);
-                put(copy, "ParentEntityID", found->second);
-                xmlAddChild(tabs, copy);
-                tabCopies.push_back(copy);
-            }
-            rotateTabs(tabCopies, slot.quarter - slot0.quarter);
-        }
+        const Slot slot = layout.slot(j, box, gap);
+        addPiece(project, source, operations, multiply(slotMatrix(slot), t0Inverse), slot.quarter - slot0.quarter,
+                 fresh, created);
     }
     project.setChanged(true);
     project.reload();

@@ -69,6 +69,155 @@ std::vector<std::string> splitTemplate(std::string_view templ) {
     return lines;
 }
 
+// The tool changes the output makes: the profile's, or manual ones (M0) where the controller has no M6.
+ToolChangeMode toolChangeMode(const MachineProfile& profile, Notes& notes) {
+    if (profile.toolChange == ToolChangeMode::m6 && !profile.controller.supportsM6()) {
+        notes.insert(std::string(profile.controller.title()) + " nie obsługuje M6 — zmiana narzędzia ręczna (M0).");
+        return ToolChangeMode::manualM0;
+    }
+    return profile.toolChange;
+}
+
+// What every file opens with: the banner, the warning and the header.
+std::string openingText(const MachineProfile& profile, const std::vector<std::string>& headerLines) {
+    const std::string banner = "(" + std::string(programBanner) + " - " + std::string(profile.controller.title()) + " - " +
+                               (profile.inches ? "cale" : "mm") + " - " + AdvancedCAM::comment(profile.name) + ")";
+    const std::string warning = "(Sprawdz zero, narzedzie i symulacje przed uruchomieniem)";
+    std::string opening = banner + "\n" + warning + "\n";
+    for (const auto& l : headerLines) opening += l + "\n";
+    return opening;
+}
+
+// A line of the internal program's own frame (its header, end and banner), which the controller's
+// header and footer replace.
+bool isInternalFrame(std::string_view line) {
+    return internalHeader().count(line) > 0 || line == "M30" || line.starts_with("(" QV_PROGRAM_BANNER " - Mach3") ||
+           line.starts_with("(Wlasny postprocesor");
+}
+
+// The converted program as it grows: one segment per output file, the arc guard and the tool changes
+// seen. A later file of a program split per tool also starts the spindle (inserted after the opening at
+// the end, when the first start is known).
+class Conversion {
+public:
+    // expectedSize: about how long the converted text will be.
+    Conversion(const MachineProfile& profile, ToolChangeMode mode, std::string opening, std::string safeZText,
+               Notes& notes, size_t expectedSize)
+        : profile_(profile), mode_(mode), opening_(std::move(opening)), safeZText_(std::move(safeZText)), notes_(notes),
+          guard_(profile) {
+        newSegment(expectedSize);
+    }
+
+    // Takes one internal line: trimmed, not empty and not of the internal frame.
+    void add(std::string_view line) {
+        if (toolChange(line)) return;
+        if (line == "T0") return;
+        if (mode_ != ToolChangeMode::m6 && line.starts_with("T") && parseInteger(line.substr(1))) return;
+        if (mode_ == ToolChangeMode::separateFiles && line == "M0") return;
+        if (line.starts_with("(")) append(line);
+        else appendConverted(line, block_, 0);
+    }
+
+    // The files of the segments that hold lines, each closed by the footer; none when no segment does.
+    std::vector<PostOutput> files(const std::vector<std::string>& footerLines, std::string_view baseName) {
+        std::vector<PostOutput> outputs;
+        if (segments_.size() == 1 && segments_[0].empty) return outputs;
+        const auto& firstSpindle = segments_[0].firstSpindleLine;
+        for (size_t k = 0; k < segments_.size(); ++k) {
+            Segment& seg = segments_[k];
+            if (seg.empty) continue;
+            std::string suffix;
+            if (segments_.size() > 1)
+                suffix = "-" + std::to_string(k + 1) + "-T" + (seg.tool ? std::to_string(*seg.tool) : "?");
+            std::string out = std::move(seg.body);
+            if (k > 0 && !seg.hasSpindleLine && firstSpindle) out.insert(opening_.size(), *firstSpindle + "\n");
+            for (const auto& l : footerLines) out += l + "\n";
+            outputs.push_back(PostOutput{std::string(baseName) + suffix + ".nc", std::move(out)});
+        }
+        return outputs;
+    }
+
+private:
+    void newSegment(size_t reserve) {
+        Segment& seg = segments_.emplace_back();
+        reserveLarge(seg.body, opening_.size() + reserve);
+        seg.body = opening_;
+    }
+
+    // Writes one output line, followed by the spin-up pause where it starts the spindle.
+    void append(std::string_view line) {
+        Segment& seg = segments_.back();
+        if (isSpindleLine(line)) {
+            seg.hasSpindleLine = true;
+            if (segments_.size() == 1 && !seg.firstSpindleLine) seg.firstSpindleLine = std::string(line);
+        }
+        const bool spinUp = profile_.spinUpSeconds > 0 && startsSpindle(line);
+        seg.body += line;
+        seg.body += '\n';
+        seg.empty = false;
+        if (spinUp) {
+            seg.body += "G4 P" + dwellText(profile_.spinUpSeconds, profile_.dwellMs);
+            seg.body += '\n';
+        }
+    }
+
+    // Converts one internal block; an arc the controller would refuse comes out rewritten.
+    void appendConverted(std::string_view line, Block& block, int splits) {
+        convertBlock(line, profile_, notes_, block);
+        auto replacement = guard_.process(block, splits);
+        if (!replacement) {
+            joined_.clear();
+            appendBlock(joined_, block);
+            append(joined_);
+            return;
+        }
+        Block piece;
+        for (const auto& internalLine : *replacement) appendConverted(internalLine, piece, splits + 1);
+    }
+
+    // A tool change "T<n> M6", written as the mode says; false for any other line.
+    bool toolChange(std::string_view line) {
+        if (!line.starts_with("T")) return false;
+        const size_t m6 = line.find(" M6");
+        if (m6 == std::string_view::npos) return false;
+        const auto n = parseInteger(line.substr(1, m6 - 1));
+        if (!n) return false;
+        const std::string number = std::to_string(*n);
+        switch (mode_) {
+            case ToolChangeMode::m6: append("T" + number + " M6"); break;
+            case ToolChangeMode::manualM0:
+                if (!changeSeen_) {
+                    append("(Frez T" + number + ")");
+                } else {
+                    append("M5");
+                    append("G0 Z" + safeZText_);
+                    guard_.retract(profile_.safeZ, safeZText_);
+                    append("(ZMIEN FREZ NA T" + number + ", ustaw zero Z, potem Start)");
+                    append("M0");
+                }
+                break;
+            case ToolChangeMode::separateFiles:
+                if (changeSeen_ && !segments_.back().empty) newSegment(0);
+                segments_.back().tool = *n;
+                append("(Frez T" + number + ")");
+                break;
+        }
+        changeSeen_ = true;
+        return true;
+    }
+
+    const MachineProfile& profile_;
+    const ToolChangeMode mode_;
+    const std::string opening_;
+    const std::string safeZText_;
+    Notes& notes_;
+    std::vector<Segment> segments_;
+    bool changeSeen_ = false;
+    ArcGuard guard_;
+    Block block_;
+    std::string joined_;  // one converted line
+};
+
 }  // namespace
 
 const std::set<std::string, std::less<>>& internalHeader() {
@@ -91,124 +240,18 @@ std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profi
     };
     const auto headerLines = expand(profile.header ? std::string_view(*profile.header) : profile.controller.header());
     const auto footerLines = expand(profile.footer ? std::string_view(*profile.footer) : kDefaultFooter);
-    const std::string banner = "(" + std::string(programBanner) + " - " + std::string(profile.controller.title()) + " - " +
-                               (inches ? "cale" : "mm") + " - " + AdvancedCAM::comment(profile.name) + ")";
-    const std::string warning = "(Sprawdz zero, narzedzie i symulacje przed uruchomieniem)";
 
-    ToolChangeMode mode = profile.toolChange;
-    if (mode == ToolChangeMode::m6 && !profile.controller.supportsM6()) {
-        notes.insert(std::string(profile.controller.title()) + " nie obsługuje M6 — zmiana narzędzia ręczna (M0).");
-        mode = ToolChangeMode::manualM0;
-    }
-
-    // Every file opens with the banner, the warning and the header; a later file of a program split per
-    // tool also starts the spindle (inserted after the header at the end, when the first start is known).
-    std::string opening = banner + "\n" + warning + "\n";
-    for (const auto& l : headerLines) opening += l + "\n";
-    std::vector<Segment> segments;
-    auto newSegment = [&](size_t reserve) {
-        Segment& seg = segments.emplace_back();
-        reserveLarge(seg.body, opening.size() + reserve);
-        seg.body = opening;
-    };
     // The converted text is about as long as the internal one.
-    newSegment(text.size() + text.size() / 8 + 256);
-    bool changeSeen = false;
-    ArcGuard guard(profile);
-    Block block;
-    std::string joined;  // one converted line
-
-    auto append = [&](std::string_view line) {
-        Segment& seg = segments.back();
-        if (isSpindleLine(line)) {
-            seg.hasSpindleLine = true;
-            if (segments.size() == 1 && !seg.firstSpindleLine) seg.firstSpindleLine = std::string(line);
-        }
-        const bool spinUp = profile.spinUpSeconds > 0 && startsSpindle(line);
-        seg.body += line;
-        seg.body += '\n';
-        seg.empty = false;
-        if (spinUp) {
-            seg.body += "G4 P" + dwellText(profile.spinUpSeconds, profile.dwellMs);
-            seg.body += '\n';
-        }
-    };
-    // Converts one internal block; an arc the controller would refuse comes out rewritten.
-    auto appendConverted = [&](auto& self, std::string_view line, Block& b, int splits) -> void {
-        convertBlock(line, profile, notes, b);
-        auto replacement = guard.process(b, splits);
-        if (!replacement) {
-            joined.clear();
-            appendBlock(joined, b);
-            append(joined);
-            return;
-        }
-        Block piece;
-        for (const auto& internalLine : *replacement) self(self, internalLine, piece, splits + 1);
-    };
-
+    Conversion conversion(profile, toolChangeMode(profile, notes), openingText(profile, headerLines), safeZText, notes,
+                          text.size() + text.size() / 8 + 256);
     for (size_t start = 0; start <= text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         const std::string_view line = trimHorizontal(text.substr(start, end - start));
         start = end + 1;
-        if (line.empty()) continue;
-        if (internalHeader().count(line) > 0) continue;
-        if (line == "M30") continue;
-        if (line.starts_with("(" QV_PROGRAM_BANNER " - Mach3") || line.starts_with("(Wlasny postprocesor")) continue;
-
-        if (line.starts_with("T")) {
-            size_t m6 = line.find(" M6");
-            if (m6 != std::string_view::npos) {
-                if (auto n = parseInteger(line.substr(1, m6 - 1))) {
-                    const std::string number = std::to_string(*n);
-                    switch (mode) {
-                        case ToolChangeMode::m6: append("T" + number + " M6"); break;
-                        case ToolChangeMode::manualM0:
-                            if (!changeSeen) {
-                                append("(Frez T" + number + ")");
-                            } else {
-                                append("M5");
-                                append("G0 Z" + safeZText);
-                                guard.retract(profile.safeZ, safeZText);
-                                append("(ZMIEN FREZ NA T" + number + ", ustaw zero Z, potem Start)");
-                                append("M0");
-                            }
-                            break;
-                        case ToolChangeMode::separateFiles:
-                            if (changeSeen && !segments.back().empty) newSegment(0);
-                            segments.back().tool = *n;
-                            append("(Frez T" + number + ")");
-                            break;
-                    }
-                    changeSeen = true;
-                    continue;
-                }
-            }
-        }
-        if (line == "T0") continue;
-        if (mode != ToolChangeMode::m6 && line.starts_with("T") && parseInteger(line.substr(1))) continue;
-        if (mode == ToolChangeMode::separateFiles && line == "M0") continue;
-
-        if (line.starts_with("(")) append(line);
-        else appendConverted(appendConverted, line, block, 0);
+        if (!line.empty() && !isInternalFrame(line)) conversion.add(line);
     }
-
-    std::vector<PostOutput> outputs;
-    if (segments.size() == 1 && segments[0].empty) return outputs;
-    const auto& firstSpindle = segments[0].firstSpindleLine;
-    for (size_t k = 0; k < segments.size(); ++k) {
-        Segment& seg = segments[k];
-        if (seg.empty) continue;
-        std::string suffix;
-        if (segments.size() > 1)
-            suffix = "-" + std::to_string(k + 1) + "-T" + (seg.tool ? std::to_string(*seg.tool) : "?");
-        std::string out = std::move(seg.body);
-        if (k > 0 && !seg.hasSpindleLine && firstSpindle) out.insert(opening.size(), *firstSpindle + "\n");
-        for (const auto& l : footerLines) out += l + "\n";
-        outputs.push_back(PostOutput{std::string(baseName) + suffix + ".nc", std::move(out)});
-    }
-    return outputs;
+    return conversion.files(footerLines, baseName);
 }
 
 }  // namespace qv::PostProcessor

@@ -14,13 +14,14 @@
 #include "platform/Loc.h"
 #include "platform/qt/LocTranslator.h"
 #include "shell/AppController.h"
+#include "threed/ReliefCache.h"
 #include "workspace/TreeItem.h"
 #include "workspace/gui/ProjectTreeView.h"
 
 namespace qv {
 
 void AppController::makeDraftBar(QWidget* holder) {
-    drafting_ = std::make_unique<DraftingCommands>(session_, canvas_->state());
+    drafting_ = std::make_unique<DraftingCommands>(session_, canvas_->state(), ReliefCache::shared());
     DraftingCommands& commands = *drafting_;
     QPointer<DrawingView> canvas(canvas_);
     auto* finish = button("Zakończ polilinię", [this] { drafting_->finishDraft(); });

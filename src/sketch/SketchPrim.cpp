@@ -63,7 +63,8 @@ bool overlaps(const Box& a, const Box& b) {
 // The cutters by position: a square grid over all their boxes with about one cell per cutter. A cutter
 // is listed in every cell its box covers, or, when that would be more than 64 cells, among the wide
 // cutters that every query visits. Only cutters whose boxes overlap the query box are reported, each
-// once; boxes that do not overlap cannot hold a crossing.
+// once; boxes that do not overlap cannot hold a crossing. A query stamps the cutters it visits in the
+// grid's own scratch, so one thread at a time queries one grid.
 class CutterGrid {
 public:
     explicit CutterGrid(const std::vector<Cutter>& cutters) : cutters_(cutters), stamps_(cutters.size(), 0) {

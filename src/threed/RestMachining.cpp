@@ -78,6 +78,162 @@ struct RowRecord {
     std::vector<double> stock;
 };
 
+// The rows the rest tool follows over the relief: restStepOver apart, sampled about every 0.05 mm along,
+// parallel to Y when the direction is "Y", else to X.
+struct RestRows {
+    bool alongY = false;
+    std::vector<double> offsets;    // mm, each row's X (rows along Y) or Y
+    std::vector<double> positions;  // mm, the samples' places along every row
+
+    std::size_t size() const { return offsets.size(); }
+    // The X and Y of sample k of a row.
+    std::pair<double, double> point(std::size_t row, std::size_t k) const {
+        return alongY ? std::pair{offsets[row], positions[k]} : std::pair{positions[k], offsets[row]};
+    }
+};
+
+// Refuses rows of more than kMaxSamples samples together.
+RestRows restRows(const Relief& relief, const Machining3DSettings& s) {
+    RestRows rows;
+    rows.alongY = s.direction == "Y";
+    rows.offsets = rows.alongY ? gridLine(relief.minX, relief.nx, relief.cell, s.restStepOver)
+                               : gridLine(relief.minY, relief.ny, relief.cell, s.restStepOver);
+    rows.positions = rows.alongY ? gridLine(relief.minY, relief.ny, relief.cell, 0.05)
+                                 : gridLine(relief.minX, relief.nx, relief.cell, 0.05);
+    if (static_cast<double>(rows.offsets.size()) * static_cast<double>(rows.positions.size()) > kMaxSamples)
+        throw CAMError("Zbyt gęste resztki — zwiększ krok boczny.");
+    return rows;
+}
+
+// The record of one row: the samples over cells the rest tool of radius r (mm) can reach, with its tip
+// height and the highest stock under it.
+RowRecord sampleRow(const RestRows& rows, std::size_t row, const StockHeightmap& map, const std::vector<bool>& reach,
+                    double r, const DropCutter& cutter, const Cancelled& cancelled) {
+    RowRecord record;
+    if (cancelled && cancelled()) return record;
+    const std::size_t count = rows.positions.size();
+    record.cut.assign(count, 0);
+    record.tip.assign(count, 0);
+    record.stock.assign(count, 0);
+    bool any = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto [x, y] = rows.point(row, k);
+        const double mx = std::floor((x - map.minX) / map.cell), my = std::floor((y - map.minY) / map.cell);
+        if (!(mx >= 0 && mx < static_cast<double>(map.nx) && my >= 0 && my < static_cast<double>(map.ny))) continue;
+        if (!reach[static_cast<std::size_t>(static_cast<std::int64_t>(my) * map.nx + static_cast<std::int64_t>(mx))])
+            continue;
+        record.cut[k] = 1;
+        record.tip[k] = cutter.height(x, y);
+        record.stock[k] = map.maxAround(x, y, r);
+        any = true;
+    }
+    if (!any) return RowRecord{};  // a row with nothing to cut keeps no samples
+    return record;
+}
+
+// Layers: enough to take the thickest leftover down to the tip, d (mm) at a time; one when d is 0.
+int layerCount(const std::vector<RowRecord>& records, double d) {
+    if (!(d > 0)) return 1;
+    double most = 1;
+    for (const RowRecord& record : records)
+        for (std::size_t k = 0; k < record.cut.size(); ++k)
+            if (record.cut[k]) most = std::max(most, std::ceil((record.stock[k] - record.tip[k]) / d - kEps));
+    return static_cast<int>(std::min(most, static_cast<double>(kMaxLayers)));
+}
+
+// The height of sample k in layer n (from 1), and the height the stock stands at there before it.
+double cutHeight(const RowRecord& record, std::size_t k, int n, double d) {
+    return d > 0 ? std::max(record.tip[k], record.stock[k] - n * d) : record.tip[k];
+}
+
+double heightBefore(const RowRecord& record, std::size_t k, int n, double d) {
+    return n == 1 ? record.stock[k] : std::max(record.tip[k], record.stock[k] - (n - 1) * d);
+}
+
+// The runs of samples that layer n cuts below the height before it: first and last position, inclusive,
+// in increasing order.
+std::vector<std::pair<std::size_t, std::size_t>> openRuns(const RowRecord& record, int n, double d) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    const auto open = [&](std::size_t i) {
+        return record.cut[i] && cutHeight(record, i, n, d) < heightBefore(record, i, n, d) - kBelowBefore;
+    };
+    for (std::size_t k = 0; k < record.cut.size();) {
+        if (!open(k)) {
+            ++k;
+            continue;
+        }
+        std::size_t end = k;
+        while (end + 1 < record.cut.size() && open(end + 1)) ++end;
+        runs.emplace_back(k, end);
+        k = end + 1;
+    }
+    return runs;
+}
+
+// The cut points of a run of layer n from its first to its last position, either way along the row.
+std::vector<V> runPoints(const RestRows& rows, std::size_t row, const RowRecord& record, std::size_t first,
+                         std::size_t last, int n, double d) {
+    std::vector<V> points;
+    const std::size_t count = (first <= last ? last - first : first - last) + 1;
+    points.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t k = first <= last ? first + i : first - i;
+        const auto [x, y] = rows.point(row, k);
+        points.emplace_back(x, y, cutHeight(record, k, n, d));
+    }
+    return points;
+}
+
+// Takes the tool onto a run's first point p, where the stock stands at stockTop: from below the
+// clearance and near enough, a hop just over the stock (map, read one cell beyond the rest tool's
+// radius r); else the standard approach.
+void moveOnto(Writer& writer, const V& p, double stockTop, const StockHeightmap& map, double r,
+              const Machining3DSettings& s) {
+    const double hopReach = 3 * s.restStepOver + 0.5;
+    const bool low = writer.at && writer.at->z < s.clearance - kEps;
+    const double D = low ? std::hypot(p.x - writer.at->x, p.y - writer.at->y) : 0;
+    if (!(low && D <= hopReach)) {
+        writer.approach(p, stockTop + 0.5, s.restPlunge);
+        return;
+    }
+    // A hop just over the stock between the tool and p, sampled about every 0.25 mm and at least once per
+    // stock cell, reading the stock one cell beyond the tool's radius: beside a steep wall the stock rises
+    // faster than the 0.3 mm margin between sparser samples.
+    const V from = *writer.at;
+    const int K = std::max({static_cast<int>(std::ceil(4 * D)), static_cast<int>(std::ceil(D / map.cell)), 1});
+    double top = std::max(stockTop, from.z);
+    for (int i = 0; i <= K; ++i) {
+        const double t = static_cast<double>(i) / K;
+        top = std::max(top, map.maxAround(from.x + (p.x - from.x) * t, from.y + (p.y - from.y) * t, r + map.cell));
+    }
+    const double zh = std::min(top + 0.3, s.clearance);
+    if (from.z < zh - kEps) writer.rapid(V(from.x, from.y, zh));
+    writer.rapid(V(p.x, p.y, zh));
+    writer.feed(p, s.restPlunge);
+}
+
+// Layer n (from 1): the open runs of every row, rows alternating in direction.
+void writeLayer(Writer& writer, const RestRows& rows, const std::vector<RowRecord>& records, int n,
+                const StockHeightmap& map, double r, const Machining3DSettings& s) {
+    const double d = s.restStepDown;
+    bool forward = true;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const RowRecord& record = records[row];
+        std::vector<std::pair<std::size_t, std::size_t>> runs = openRuns(record, n, d);
+        if (runs.empty()) continue;
+        if (!forward) {
+            std::reverse(runs.begin(), runs.end());
+            for (auto& run : runs) std::swap(run.first, run.second);
+        }
+        for (const auto& [first, last] : runs) {
+            const std::vector<V> path = simplify(runPoints(rows, row, record, first, last, n, d), kTolerance);
+            moveOnto(writer, path.front(), record.stock[first], map, r, s);
+            for (std::size_t i = 1; i < path.size(); ++i) writer.feed(path[i], s.restFeed);
+        }
+        forward = !forward;
+    }
+}
+
 }  // namespace
 
 Leftover leftover(const Relief& relief, const std::vector<NCProgram>& after, double threshold, const Cancelled& asked,
@@ -179,43 +335,14 @@ RestResult restMachining(const Relief& relief, const Machining3DSettings& s, con
     const std::int64_t c = static_cast<std::int64_t>(std::ceil((map.cell + r) / map.cell));
     const std::vector<bool> reach = dilate(left.marked, map.nx, map.ny, c);
 
-    const bool rowsAlongY = s.direction == "Y";  // rows parallel to Y
-    const std::vector<double> rows = rowsAlongY ? gridLine(relief.minX, relief.nx, relief.cell, s.restStepOver)
-                                                : gridLine(relief.minY, relief.ny, relief.cell, s.restStepOver);
-    const std::vector<double> along = rowsAlongY ? gridLine(relief.minY, relief.ny, relief.cell, 0.05)
-                                                 : gridLine(relief.minX, relief.nx, relief.cell, 0.05);
-    if (static_cast<double>(rows.size()) * static_cast<double>(along.size()) > kMaxSamples)
-        throw CAMError("Zbyt gęste resztki — zwiększ krok boczny.");
-    const auto pointAt = [&](std::size_t row, std::size_t k) {
-        return rowsAlongY ? std::pair{rows[row], along[k]} : std::pair{along[k], rows[row]};
-    };
+    const RestRows rows = restRows(relief, s);
 
     const DropCutter cutter(relief, Tool3D{s.restDiameter, s.restBall}, 0, s.stayInside);
     std::vector<RowRecord> records(rows.size());
     const ThreadLease threads = lease(run, rows.size());
     orderedParallel(
         rows.size(), threads.count(),
-        [&](std::size_t row) {
-            RowRecord record;
-            if (cancelled && cancelled()) return record;
-            record.cut.assign(along.size(), 0);
-            record.tip.assign(along.size(), 0);
-            record.stock.assign(along.size(), 0);
-            bool any = false;
-            for (std::size_t k = 0; k < along.size(); ++k) {
-                const auto [x, y] = pointAt(row, k);
-                const double mx = std::floor((x - map.minX) / map.cell), my = std::floor((y - map.minY) / map.cell);
-                if (!(mx >= 0 && mx < static_cast<double>(map.nx) && my >= 0 && my < static_cast<double>(map.ny))) continue;
-                if (!reach[static_cast<std::size_t>(static_cast<std::int64_t>(my) * map.nx + static_cast<std::int64_t>(mx))])
-                    continue;
-                record.cut[k] = 1;
-                record.tip[k] = cutter.height(x, y);
-                record.stock[k] = map.maxAround(x, y, r);
-                any = true;
-            }
-            if (!any) return RowRecord{};  // a row with nothing to cut keeps no samples
-            return record;
-        },
+        [&](std::size_t row) { return sampleRow(rows, row, map, reach, r, cutter, cancelled); },
         [](const RowRecord&) { return false; },
         [&](std::size_t row, RowRecord&& record) {
             records[row] = std::move(record);
@@ -223,85 +350,10 @@ RestResult restMachining(const Relief& relief, const Machining3DSettings& s, con
         });
     throwIfCancelled(cancelled);
 
-    // Layers: enough to take the thickest leftover down to the tip, restStepDown at a time.
-    const double d = s.restStepDown;
-    int layers = 1;
-    if (d > 0) {
-        double most = 1;
-        for (const RowRecord& record : records)
-            for (std::size_t k = 0; k < record.cut.size(); ++k)
-                if (record.cut[k]) most = std::max(most, std::ceil((record.stock[k] - record.tip[k]) / d - kEps));
-        layers = static_cast<int>(std::min(most, static_cast<double>(kMaxLayers)));
-    }
-    const auto cutHeight = [&](const RowRecord& record, std::size_t k, int n) {
-        return d > 0 ? std::max(record.tip[k], record.stock[k] - n * d) : record.tip[k];
-    };
-    const auto heightBefore = [&](const RowRecord& record, std::size_t k, int n) {
-        return n == 1 ? record.stock[k] : std::max(record.tip[k], record.stock[k] - (n - 1) * d);
-    };
-
+    const int layers = layerCount(records, s.restStepDown);
     Writer writer(s.clearance);
-    const double hopReach = 3 * s.restStepOver + 0.5;
     for (int n = 1; n <= layers; ++n) {
-        bool forward = true;
-        for (std::size_t row = 0; row < rows.size(); ++row) {
-            const RowRecord& record = records[row];
-            std::vector<std::pair<std::size_t, std::size_t>> runs;  // first and last position, inclusive
-            for (std::size_t k = 0; k < record.cut.size();) {
-                const auto open = [&](std::size_t i) {
-                    return record.cut[i] && cutHeight(record, i, n) < heightBefore(record, i, n) - kBelowBefore;
-                };
-                if (!open(k)) {
-                    ++k;
-                    continue;
-                }
-                std::size_t end = k;
-                while (end + 1 < record.cut.size() && open(end + 1)) ++end;
-                runs.emplace_back(k, end);
-                k = end + 1;
-            }
-            if (runs.empty()) continue;
-            if (!forward) {
-                std::reverse(runs.begin(), runs.end());
-                for (auto& run : runs) std::swap(run.first, run.second);
-            }
-            for (const auto& [first, last] : runs) {
-                std::vector<V> points;
-                const std::size_t count = (first <= last ? last - first : first - last) + 1;
-                points.reserve(count);
-                for (std::size_t i = 0; i < count; ++i) {
-                    const std::size_t k = first <= last ? first + i : first - i;
-                    const auto [x, y] = pointAt(row, k);
-                    points.emplace_back(x, y, cutHeight(record, k, n));
-                }
-                const std::vector<V> path = simplify(points, kTolerance);
-                const V& p = path.front();
-                const double S = record.stock[first];
-                const bool low = writer.at && writer.at->z < s.clearance - kEps;
-                const double D = low ? std::hypot(p.x - writer.at->x, p.y - writer.at->y) : 0;
-                if (low && D <= hopReach) {
-                    // A hop just over the stock between the tool and p, sampled about every 0.25 mm and at
-                    // least once per stock cell, reading the stock one cell beyond the tool's radius: beside
-                    // a steep wall the stock rises faster than the 0.3 mm margin between sparser samples.
-                    const V from = *writer.at;
-                    const int K = std::max({static_cast<int>(std::ceil(4 * D)), static_cast<int>(std::ceil(D / map.cell)), 1});
-                    double top = std::max(S, from.z);
-                    for (int i = 0; i <= K; ++i) {
-                        const double t = static_cast<double>(i) / K;
-                        top = std::max(top, map.maxAround(from.x + (p.x - from.x) * t, from.y + (p.y - from.y) * t,
-                                                          r + map.cell));
-                    }
-                    const double zh = std::min(top + 0.3, s.clearance);
-                    if (from.z < zh - kEps) writer.rapid(V(from.x, from.y, zh));
-                    writer.rapid(V(p.x, p.y, zh));
-                    writer.feed(p, s.restPlunge);
-                } else {
-                    writer.approach(p, S + 0.5, s.restPlunge);
-                }
-                for (std::size_t i = 1; i < path.size(); ++i) writer.feed(path[i], s.restFeed);
-            }
-            forward = !forward;
-        }
+        writeLayer(writer, rows, records, n, map, r, s);
         throwIfCancelled(cancelled);
     }
     writer.retract();

@@ -76,7 +76,7 @@ struct Input : ::testing::Test {
     std::string far = project.addRect(V(100, 100), 20, 20);
     CanvasState state;
     Recorder rec;
-    CanvasDocument doc{&project, "r1"};
+    CanvasDocument doc{&project, 1};
 
     ViewPoint at(double x, double y) { return state.screen(V(x, y)); }
     PointerEvent ev(ViewPoint p, Modifiers m = {}, int clicks = 1) { return PointerEvent{p, m, clicks}; }

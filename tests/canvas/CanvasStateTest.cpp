@@ -115,16 +115,16 @@ TEST(CanvasFit, OutlinesAreSampledOncePerRevision) {
     const std::string rect = project.addRect(V(0, 0), 10, 10);
     ReliefCache reliefs;
     CanvasState canvas;
-    canvas.fit(&project, "r1", {1100, 600}, reliefs);
+    canvas.fit(&project, 1, {1100, 600}, reliefs);
     project.move({rect}, 100, 0);
-    canvas.fit(&project, "r1", {1100, 600}, reliefs);
+    canvas.fit(&project, 1, {1100, 600}, reliefs);
     EXPECT_NEAR(canvas.camera.center.x, 5, 1e-6) << "the same revision keeps its samples";
-    canvas.fit(&project, "r2", {1100, 600}, reliefs);
+    canvas.fit(&project, 2, {1100, 600}, reliefs);
     EXPECT_NEAR(canvas.camera.center.x, 105, 1e-6);
     project.addCircle(V(-100, 0), 10);  // a new shape under the old revision is not read out of range
-    canvas.fit(&project, "r2", {1100, 600}, reliefs);
+    canvas.fit(&project, 2, {1100, 600}, reliefs);
     EXPECT_NEAR(canvas.camera.center.x, 2.5, 1e-6);
-    EXPECT_EQ(canvas.shapeHit(&project, "r2", canvas.screen(V(-95, 0)))->kind(), "circle");
+    EXPECT_EQ(canvas.shapeHit(&project, 2, canvas.screen(V(-95, 0)))->kind(), "circle");
 }
 
 TEST(CanvasSamples, ArcsGetFewerPointsBeyondTheBudget) {
@@ -168,12 +168,12 @@ TEST(CanvasHandles, AskedOncePerShapeAndRevision) {
     const std::string line = project.addPolyline({V(0, 0), V(10, 0), V(10, 10)}, false);
     const std::string circle = project.addCircle(V(50, 50), 10);
     CanvasState canvas;
-    ASSERT_EQ(canvas.handles(&project, "r1", line).size(), 3u);
-    EXPECT_TRUE(canvas.handles(&project, "r1", circle).empty()) << "not an editable contour";
+    ASSERT_EQ(canvas.handles(&project, 1, line).size(), 3u);
+    EXPECT_TRUE(canvas.handles(&project, 1, circle).empty()) << "not an editable contour";
     setVertexLocal(project, line, 0, V(-5, 0), std::nullopt);
     // Same revision: the cached handles stand.
-    EXPECT_EQ(canvas.handles(&project, "r1", line).front().world, V(0, 0));
-    EXPECT_EQ(canvas.handles(&project, "r2", line).front().world, V(-5, 0));
+    EXPECT_EQ(canvas.handles(&project, 1, line).front().world, V(0, 0));
+    EXPECT_EQ(canvas.handles(&project, 2, line).front().world, V(-5, 0));
     EXPECT_TRUE(canvas.handles(nullptr, std::nullopt, line).empty());
 }
 
@@ -300,7 +300,7 @@ struct SnappedFixture : ::testing::Test {
     CanvasState canvas;
     SnappedFixture() { canvas.camera.scale = 10; }
     SnapResult at(double x, double y, bool bypass = false) {
-        return canvas.snapped(&project, "r1", canvas.screen(V(x, y)), bypass);
+        return canvas.snapped(&project, 1, canvas.screen(V(x, y)), bypass);
     }
 };
 
@@ -315,11 +315,11 @@ TEST_F(SnappedFixture, PolylinePointsAlreadyClickedAttract) {
 }
 
 TEST_F(SnappedFixture, DraggedVertexSnapsToTheOtherVerticesOnly) {
-    canvas.dragHandle = canvas.handles(&project, "r1", line)[1];
+    canvas.dragHandle = canvas.handles(&project, 1, line)[1];
     canvas.gridSnap = false;
     const std::set<std::string, std::less<>> self = {line};
-    EXPECT_EQ(canvas.snapped(&project, "r1", canvas.screen(V(20.2, 0.2)), false, self).kind, SnapKind::none);
-    const SnapResult other = canvas.snapped(&project, "r1", canvas.screen(V(20.2, 19.8)), false, self);
+    EXPECT_EQ(canvas.snapped(&project, 1, canvas.screen(V(20.2, 0.2)), false, self).kind, SnapKind::none);
+    const SnapResult other = canvas.snapped(&project, 1, canvas.screen(V(20.2, 19.8)), false, self);
     EXPECT_EQ(other.point, V(20, 20));
     EXPECT_EQ(other.label, "Punkt szkicu");
 }
@@ -329,7 +329,7 @@ TEST_F(SnappedFixture, CandidatesAreReadOncePerRevision) {
     EXPECT_EQ(at(20.1, 0.1).point, V(20, 0));
     project.move({line}, 100, 0);
     EXPECT_EQ(at(20.1, 0.1).point, V(20, 0)) << "the same revision keeps its candidates";
-    EXPECT_EQ(canvas.snapped(&project, "r2", canvas.screen(V(120.1, 0.1))).point, V(120, 0));
+    EXPECT_EQ(canvas.snapped(&project, 2, canvas.screen(V(120.1, 0.1))).point, V(120, 0));
     EXPECT_EQ(canvas.snapped(&project, std::nullopt, canvas.screen(V(20.1, 0.1))).kind, SnapKind::none)
         << "without a revision the drawing is read at every call";
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +15,8 @@
 #include "document/Project.h"
 #include "document/Shape.h"
 #include "platform/CAMError.h"
+#include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
 
 namespace qv {
 namespace {
@@ -58,7 +61,8 @@ protected:
 
     test::SessionFixture fixture;
     CanvasState canvas;
-    DraftingCommands commands{fixture.session, canvas};
+    ReliefCache reliefs;
+    DraftingCommands commands{fixture.session, canvas, reliefs};
 };
 
 TEST(TangentCircleCentre, NearestCandidateOrParallelRefusal) {
@@ -295,6 +299,20 @@ TEST_F(DraftingCommandsTest, FitSelectedFramesOnlyTheSelection) {
     canvas.selected.clear();
     commands.fitSelected();
     EXPECT_GT(canvas.screen(V(100, 0)).x, 0);
+}
+
+TEST_F(DraftingCommandsTest, FittingTheWholeDrawingFramesTheReliefsOfTheGivenCache) {
+    commands.hooks.viewSize = [] { return ViewSize{400, 300}; };
+    const std::vector<float> heights = {-3, -2, -1, -4};
+    std::string bytes(heights.size() * sizeof(float), '\0');
+    std::memcpy(bytes.data(), heights.data(), bytes.size());
+    addModel3D(project(), "grid", "surface", bytes, {{"nx", "2"}, {"ny", "2"}, {"cell", "5000"}, {"x", "0"}, {"y", "0"}});
+    commands.fitSelected();
+    const double drawingOnly = canvas.camera.center.x;
+    EXPECT_LT(drawingOnly, 1000) << "a model without a cached relief is not framed";
+    reliefs.relief(models3D(project()).front());
+    commands.fitSelected();
+    EXPECT_NEAR(canvas.camera.center.x, 5000, 1e-6) << "the model's relief, cached in the commands' cache, is framed";
 }
 
 TEST_F(DraftingCommandsTest, CanvasCommandFlagIsClearedWhenACommitThrows) {

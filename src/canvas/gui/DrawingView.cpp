@@ -6,13 +6,16 @@
 #include <QLineF>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QSemaphore>
 #include <QThreadPool>
 #include <QPainterPath>
 #include <QPointer>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <vector>
 
 #include "app/DocumentSession.h"
@@ -24,8 +27,10 @@
 #include "document/Matrix.h"
 #include "document/Project.h"
 #include "document/Shape.h"
+#include "platform/CAMError.h"
 #include "platform/Loc.h"
 #include "platform/qt/LocTranslator.h"
+#include "threed/ReliefCache.h"
 
 namespace qv {
 
@@ -82,24 +87,68 @@ QPen roundPen(const QColor& colour, double width) {
     return pen;
 }
 
+// A painting handed to a pool thread: the work, and how it ended.
+struct PoolJob {
+    const std::function<void()>* work = nullptr;
+    bool done = false;
+    std::exception_ptr error;
+};
+
+// The hand-off between a waiting thread and the pool threads that paint for it. Everything they share
+// passes through this mutex, the job itself included (the pool's runnable captures nothing), so the order
+// of their work is one that ThreadSanitizer sees; Qt's own locks are invisible to it.
+struct PoolPainting {
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::deque<PoolJob*> pending;  // jobs handed over, each taken by one pool runnable, oldest first
+};
+
+PoolPainting& poolPainting() {
+    static PoolPainting shared;
+    return shared;
+}
+
 // Qt's raster engine splits every large batch of spans across the global thread pool and waits for the
 // pieces, unless the painting thread belongs to that pool itself; for the many small batches of a drawing
 // the hand-offs cost more than they save. So the kept layers are painted on a pool thread while the GUI
 // thread waits (nothing else reads or changes the view meanwhile); without a free pool thread, right here.
 void paintOnPoolThread(const std::function<void()>& work) {
-    QSemaphore done;
-    std::exception_ptr error;
-    const bool started = QThreadPool::globalInstance()->tryStart([&] {
+    PoolPainting& painting = poolPainting();
+    PoolJob job;
+    job.work = &work;
+    std::unique_lock lock(painting.mutex);
+    // Queued and started under the lock, so that a refused start takes back its own job; each runnable
+    // takes the oldest job waiting.
+    painting.pending.push_back(&job);
+    const bool started = QThreadPool::globalInstance()->tryStart([] {
+        PoolPainting& shared = poolPainting();
+        PoolJob* taken = nullptr;
+        {
+            std::lock_guard hold(shared.mutex);
+            QV_ASSERT(!shared.pending.empty());
+            taken = shared.pending.front();
+            shared.pending.pop_front();
+        }
+        std::exception_ptr error;
         try {
-            work();
+            (*taken->work)();
         } catch (...) {
             error = std::current_exception();
         }
-        done.release();
+        // Notified under the lock: the waiter cannot return, and its job go, before this thread is done
+        // with both.
+        std::lock_guard hold(shared.mutex);
+        taken->error = error;
+        taken->done = true;
+        shared.finished.notify_all();
     });
-    if (!started) return work();
-    done.acquire();
-    if (error) std::rethrow_exception(error);
+    if (!started) {
+        painting.pending.pop_back();
+        lock.unlock();
+        return work();
+    }
+    painting.finished.wait(lock, [&] { return job.done; });
+    if (job.error) std::rethrow_exception(job.error);
 }
 
 // Whether the text is a non-empty run of decimal digits that fits an int.
@@ -154,11 +203,11 @@ DrawingView::DrawingView(DocumentSession& session, QWidget* parent) : QWidget(pa
 
 Project* DrawingView::project() const { return session_.project(); }
 
-std::optional<std::string> DrawingView::revision() const { return std::to_string(session_.documentRevision); }
+std::optional<std::uint64_t> DrawingView::revision() const { return session_.documentRevision; }
 
 void DrawingView::fit() {
     fitPending_ = false;
-    state_.fit(project(), revision(), viewSize());
+    state_.fit(project(), revision(), viewSize(), ReliefCache::shared());
     update();
 }
 
@@ -171,7 +220,7 @@ void DrawingView::paintEvent(QPaintEvent*) {
     // A document that arrived before the view had its size is framed now.
     if (fitPending_ && width() > 0 && height() > 0) {
         fitPending_ = false;
-        state_.fit(project(), revision(), viewSize());
+        state_.fit(project(), revision(), viewSize(), ReliefCache::shared());
     }
     QPainter painter(this);
     paint(painter);
@@ -228,7 +277,7 @@ void DrawingView::paintBase(QPainter& painter, const Project* project) {
 bool DrawingView::layersCurrent(const Project* project, double pixelRatio) {
     const ViewportCamera& c = state_.camera;
     const ViewportCamera& k = layerKey_.camera;
-    const std::optional<std::string> revision = this->revision();
+    const std::optional<std::uint64_t> revision = this->revision();
     // The hook slots under the overlay draw from state the view cannot see: with any of them filled, the
     // layers are painted afresh every time.
     const bool hooked = hooks.drawModels3D || hooks.drawProfileShading || hooks.drawDimensions ||
@@ -287,7 +336,7 @@ void DrawingView::drawGridAndAxes(QPainter& painter) {
 void DrawingView::drawObjects(QPainter& painter, const Project* project) {
     if (!project) return;
     const ViewportCamera::Projection camera = state_.camera.projection();
-    const std::optional<std::string> revision = this->revision();
+    const std::optional<std::uint64_t> revision = this->revision();
     const CanvasSamples& samples = state_.samples(project, revision);
     const std::vector<Shape>& shapes = project->shapes();
     const QColor orange = qColor(SystemColors::orange);

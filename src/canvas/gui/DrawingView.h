@@ -2,6 +2,7 @@
 // toolpath, drafting overlay, help line) from the plain canvas state, and repaints when the session changes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -44,7 +45,7 @@ public:
     // The open project; null without one.
     Project* project() const;
     // The document revision the caches are keyed by.
-    std::optional<std::string> revision() const;
+    std::optional<std::uint64_t> revision() const;
     ViewSize viewSize() const { return ViewSize{double(width()), double(height())}; }
     // A view point in the widget's own (y-down) coordinates.
     QPointF toWidget(ViewPoint p) const { return QPointF(p.x, height() - p.y); }
@@ -145,7 +146,7 @@ private:
     // The kept image of the layers under the overlay, and everything it was painted from.
     struct LayerKey {
         const Project* project = nullptr;
-        std::optional<std::string> revision;
+        std::optional<std::uint64_t> revision;
         ViewportCamera camera;
         int width = 0, height = 0;
         double pixelRatio = 0;

@@ -24,6 +24,7 @@
 #include "canvas/gui/DrawingView.h"
 #include "document/Shape.h"
 #include "platform/Loc.h"
+#include "platform/Settings.h"
 #include "platform/qt/LocTranslator.h"
 
 namespace qv {
@@ -301,7 +302,7 @@ void DrawingView::wheelEvent(QWheelEvent* event) {
     } else {
         scroll.deltaY = event->angleDelta().y() / 120.0;
     }
-    if (CanvasInput::scrollWheel(state_, scroll, CanvasState::reverseWheelZoom())) update();
+    if (CanvasInput::scrollWheel(state_, scroll, CanvasState::reverseWheelZoom(Settings::shared()))) update();
     event->accept();
 }
 

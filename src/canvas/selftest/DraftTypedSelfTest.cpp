@@ -1,5 +1,5 @@
 // Self-test suite of the drafting commands: tool starts, typed sizes, committed figures, grid steps and the
-// tangent radius, each on a headless session with its own settings file.
+// tangent radius, each on a headless session with its own settings file and relief cache.
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -18,6 +18,7 @@
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "platform/selftest/SelfTestChecks.h"
+#include "threed/ReliefCache.h"
 
 namespace qv {
 
@@ -32,7 +33,7 @@ public:
         settings_ = std::make_unique<Settings>(folder_ / "settings.json");
         session_ = std::make_unique<DocumentSession>(platform_.services(), *settings_);
         session_->setProject(std::make_unique<Project>(Project::blank()));
-        commands_ = std::make_unique<DraftingCommands>(*session_, canvas_);
+        commands_ = std::make_unique<DraftingCommands>(*session_, canvas_, reliefs_);
         commands_->makeDraftBar();
     }
     ~Bench() {
@@ -74,6 +75,7 @@ private:
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<DocumentSession> session_;
     CanvasState canvas_;
+    ReliefCache reliefs_;
     std::unique_ptr<DraftingCommands> commands_;
 };
 

@@ -395,11 +395,11 @@ private slots:
         QVERIFY2(!view->animating(), "the view set at once stops a running turn");
         QTest::qWait(40);
         QVERIFY(view->state().camera.isTop());
-        const bool before = CanvasState::reverseWheelZoom();
+        const bool before = CanvasState::reverseWheelZoom(Settings::shared());
         trigger("Odwróć kierunek zoomu kółkiem");
-        QCOMPARE(CanvasState::reverseWheelZoom(), !before);
+        QCOMPARE(CanvasState::reverseWheelZoom(Settings::shared()), !before);
         trigger("Odwróć kierunek zoomu kółkiem");
-        QCOMPARE(CanvasState::reverseWheelZoom(), before);
+        QCOMPARE(CanvasState::reverseWheelZoom(Settings::shared()), before);
         // The canvas reaches the controller's commands by name, and only those it has.
         QVERIFY(view->calls.hasCommand("fit"));
         QVERIFY(!view->calls.hasCommand("startTrim"));

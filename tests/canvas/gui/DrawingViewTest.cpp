@@ -144,9 +144,9 @@ private slots:
         QVERIFY(qGreen(feed) > 110 && qGreen(feed) > qRed(feed) + 50);
 
         // Hidden toolpath, or one move only: nothing.
-        canvas.state().setShowToolpath(false);
+        canvas.state().setShowToolpath(false, Settings::shared());
         QCOMPARE(at(canvas.image(), 170, 170), kBackground);
-        canvas.state().setShowToolpath(true);
+        canvas.state().setShowToolpath(true, Settings::shared());
         canvas.state().toolpath.resize(1);
         QCOMPARE(at(canvas.image(), 170, 170), kBackground);
     }
