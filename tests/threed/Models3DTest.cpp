@@ -162,7 +162,7 @@ TEST(Models3D, RemovalMatchesTheFirstFieldOnly) {
     project.setChanged(false);
     removeModel3D(project, 1);
     EXPECT_TRUE(project.changed());
-    EXPECT_FALSE(project.models3DCache);
+    EXPECT_FALSE(project.derived<DecodedModels3D>());
     const auto left = rootComments(project);
     ASSERT_EQ(left.size(), 3u);
     EXPECT_TRUE(left[0].starts_with("Quorvane.Model3D.v1 id=12;"));
@@ -236,7 +236,7 @@ TEST(Models3D, ListIsDecodedOnceAndSharesItsBytes) {
     const auto second = models3D(project);
     EXPECT_EQ(first[0].data.get(), second[0].data.get());
     project.reload();
-    EXPECT_FALSE(project.models3DCache);
+    EXPECT_FALSE(project.derived<DecodedModels3D>());
     EXPECT_NE(models3D(project)[0].data.get(), first[0].data.get());
 }
 
