@@ -89,8 +89,8 @@ std::vector<ReliefModel> models3D(Project& project) {
     return decoded->models;
 }
 
-std::int64_t addModel3D(Project& project, std::string_view kind, std::string_view name, std::string data,
-                        const std::map<std::string, std::string>& params) {
+std::int64_t addModel3D(Project& project, ReliefCache& reliefs, std::string_view kind, std::string_view name,
+                        std::string data, const std::map<std::string, std::string>& params) {
     if (data.size() > maxModelBytes) throw CAMError(std::string(modelTooLargeMessage));
     for (const auto& [key, value] : params)
         if (!usableKey(key)) throw CAMError("Nieprawidłowa nazwa parametru modelu 3D: " + key);
@@ -103,7 +103,7 @@ std::int64_t addModel3D(Project& project, std::string_view kind, std::string_vie
 
     const ReliefModel model = ReliefModel::make(id, std::string(kind), std::string(name), params,
                                                 std::make_shared<const std::string>(std::move(data)));
-    ReliefCache::shared().relief(model);
+    reliefs.relief(model);
 
     const auto compressed = RawDeflate::compress(model.bytes());
     if (!compressed) throw CAMError("Nie można skompresować modelu.");

@@ -15,6 +15,7 @@
 namespace qv {
 
 class Project;
+class ReliefCache;
 
 // The decoded model list as a project keeps it (Project::derived<DecodedModels3D>()).
 struct DecodedModels3D : DerivedData {
@@ -37,11 +38,11 @@ std::vector<ReliefModel> models3D(Project& project);
 
 // Stores a model and returns its id: 1 more than the largest id of every model comment whose id reads,
 // listed or not. Refuses bytes above maxModelBytes, parameter keys that are empty, not ASCII letters and
-// digits, or "id", "kind", "name", "data", a model whose relief cannot be built (the relief cache's
-// error; the relief stays cached) and a model that would take the document above Project::maxBytes.
-// Nothing changes on a throw.
-std::int64_t addModel3D(Project& project, std::string_view kind, std::string_view name, std::string data,
-                        const std::map<std::string, std::string>& params);
+// digits, or "id", "kind", "name", "data", a model whose relief cannot be built in reliefs (the relief
+// cache's error; the relief stays cached there) and a model that would take the document above
+// Project::maxBytes. Nothing changes on a throw.
+std::int64_t addModel3D(Project& project, ReliefCache& reliefs, std::string_view kind, std::string_view name,
+                        std::string data, const std::map<std::string, std::string>& params);
 
 // Removes every model comment whose first field is id=<id> and the 3D machining settings comments whose
 // first field is model=<id>. Marks the project changed even when nothing matched; never throws.
