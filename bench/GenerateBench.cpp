@@ -9,6 +9,7 @@
 #include "cam/AdvancedCAM.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ qv::Project tabbedProfile() {
 
 void generateEach(benchmark::State& state, const qv::Project& p) {
     size_t moves = 0;
-    const qv::CAMRunContext context = qv::CAMRunContext::capture();
+    const qv::CAMRunContext context = qv::sampleRun();
     for (auto _ : state) moves = qv::AdvancedCAM::generate(p, p.operations().at(0), context).moves.size();
     state.counters["moves"] = static_cast<double>(moves);
 }

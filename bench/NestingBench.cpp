@@ -11,6 +11,7 @@
 #include "document/Xml.h"
 #include "generators/Replicate.h"
 #include "generators/SheetLayout.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void BM_Replicate2000(benchmark::State& state) {
         qv::Project project = qv::Project::blank();
         const std::string rect = project.addRect(V(0, 0), 20, 10);
         const std::string hole = project.addCircle(V(5, 5), 3);
-        const qv::Operation profile = qv::createOperation(project, "profile", {rect, hole}, qv::CAMSettings(), false);
+        const qv::Operation profile = qv::createOperation(project, "profile", {rect, hole}, qv::CAMSettings(), false, qv::sampleTools());
         xmlNode* tab = qv::appendElement(qv::ensure(profile.node(), "Tabs"), "HoldingTab");
         qv::put(tab, "ParentEntityID", rect);
         qv::put(qv::ensure(tab, "Normal"), "X", "0");

@@ -10,6 +10,7 @@
 #include "document/Project.h"
 #include "threed/ExtrudeFeature.h"
 #include "threed/PartHeightmap.h"
+#include "threed/ReliefCache.h"
 #include "threed/StockSetup.h"
 
 namespace {
@@ -41,9 +42,10 @@ Project plate(bool holesInOneFeature) {
 
 void partMap(benchmark::State& state, bool holesInOneFeature) {
     Project project = plate(holesInOneFeature);
+    qv::ReliefCache reliefs;
     std::int64_t cells = 0;
     for (auto _ : state) {
-        const qv::StockHeightmap map = qv::partHeightmap(project, 800000);
+        const qv::StockHeightmap map = qv::partHeightmap(project, reliefs, qv::unsetStockThickness, 800000);
         cells = map.nx * map.ny;
         benchmark::DoNotOptimize(map.h.data());
     }

@@ -10,7 +10,8 @@
 #include "document/Project.h"
 #include "platform/CAMError.h"
 #include "scripting/DesignScript.h"
-#include "tools/ToolLibrary.h"
+#include "threed/ReliefCache.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace {
 
@@ -24,11 +25,12 @@ const std::string kContour =
 void runSurface(benchmark::State& state, const std::string& z) {
     const std::string script = kContour + "surface({ name: 'Bench', width: 120, height: 100, z: (u, v) => " + z + " });";
     qv::DesignScript::RunOptions options;
-    options.tools = qv::ToolSnapshot(std::make_shared<const std::vector<qv::ToolEntry>>(qv::ToolLibrary::defaults()));
     options.timeLimit = 600;
+    const qv::ToolSnapshot tools = qv::sampleTools();
     for (auto _ : state) {
         qv::Project project = qv::Project::blank();
-        const qv::ScriptRun run = qv::DesignScript::run(script, std::nullopt, project, options);
+        qv::ReliefCache reliefs;
+        const qv::ScriptRun run = qv::DesignScript::run(script, std::nullopt, project, tools, reliefs, options);
         if (run.error) throw qv::CAMError(*run.error);
         benchmark::DoNotOptimize(run.output.models.size());
     }

@@ -8,6 +8,7 @@
 
 #include "nc/StockHeightmap.h"
 #include "nc/StockSimulation.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace {
 
@@ -91,9 +92,10 @@ void BM_StockRunAndMesh(benchmark::State& state) {
     program.moves = finishingProgram();
     program.toolDiameter = 6;
     program.toolProfile = "BallNose";
+    const qv::CAMRunContext context = qv::sampleRun();
     for (auto _ : state) {
         const qv::StockHeightmap map =
-            qv::StockSimulation::run({program}, 10, 0, 90, 600000, qv::StockSimulation::Rect{0, 0, kWidth, kDepth});
+            qv::StockSimulation::run({program}, 10, 0, 90, context, 600000, qv::StockSimulation::Rect{0, 0, kWidth, kDepth});
         benchmark::DoNotOptimize(map.geometry().indices.data());
     }
 }

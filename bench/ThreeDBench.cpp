@@ -13,6 +13,7 @@
 #include "threed/MeshPlacement.h"
 #include "threed/Models3D.h"
 #include "threed/Relief.h"
+#include "threed/ReliefCache.h"
 #include "threed/STLFile.h"
 
 namespace {
@@ -46,7 +47,8 @@ BENCHMARK(BM_STLParsePlaceRasterise)->Unit(benchmark::kMillisecond);
 
 void BM_Models3DOfLargeModel(benchmark::State& state) {
     qv::Project project = qv::Project::blank();
-    qv::addModel3D(project, "stl", "duży", largeSTL(), {});
+    qv::ReliefCache reliefs;
+    qv::addModel3D(project, reliefs, "stl", "duży", largeSTL(), {});
     for (auto _ : state) {
         project.reload();  // drops the decoded list
         const auto models = qv::models3D(project);

@@ -9,6 +9,7 @@
 #include "camsetup/TextOutline.h"
 #include "camsetup/VCarve.h"
 #include "geometry/Geometry.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ void BM_VCarveTextLine(benchmark::State& state) {
     const std::vector<VCarve::Ring> rings = textLine();
     const VCarveSettings& s = sixtyDegrees;
     qv::NCProgram program;
-    for (auto _ : state) program = VCarve::generate(rings, s, "bench");
+    const qv::CAMRunContext context = qv::sampleRun();
+    for (auto _ : state) program = VCarve::generate(rings, s, "bench", context);
     state.counters["rings"] = static_cast<double>(rings.size());
     state.counters["moves"] = static_cast<double>(program.moves.size());
     state.counters["kbytes"] = static_cast<double>(program.text.size()) / 1000;

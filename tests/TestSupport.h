@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "platform/CAMError.h"
 #include "platform/Files.h"
 #include "tools/CAMRunContext.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv::test {
 
@@ -106,12 +108,17 @@ inline ProcessRun runQuorvane(const std::string& arguments, const std::string& p
 }
 #endif
 
-// A run context with the given output options, the shared tool library and no cancellation.
+// A run context with the given output options, the sample tools and no cancellation.
 inline CAMRunContext runWith(bool fitArcs, double cornerFactor = 0.6) {
-    CAMRunContext context = CAMRunContext::capture();
+    CAMRunContext context = sampleRun();
     context.nc.fitArcs = fitArcs;
     context.nc.cornerFactor = cornerFactor;
     return context;
+}
+
+// A tool list of exactly these tools, given in number order.
+inline ToolSnapshot toolsOf(std::vector<ToolEntry> tools) {
+    return ToolSnapshot(std::make_shared<const std::vector<ToolEntry>>(std::move(tools)));
 }
 
 // Arc fitting and corner slow-down off, so moves and text stay plain.

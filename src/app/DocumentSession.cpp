@@ -14,7 +14,10 @@
 
 namespace qv {
 
-DocumentSession::DocumentSession(PlatformServices services) : DocumentSession(services, Settings::shared()) {}
+DocumentSession::DocumentSession(PlatformServices services) : DocumentSession(services, Settings::shared()) {
+    // The program's own session: the user's display unit lives in the program's settings.
+    DisplayUnit::keepIn(&Settings::shared());
+}
 
 DocumentSession::DocumentSession(PlatformServices services, Settings& settings)
     : services_(services), settings_(settings) {}

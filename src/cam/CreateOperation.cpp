@@ -86,7 +86,8 @@ struct UnattachedElement {
 }  // namespace
 
 Operation createOperation(Project& project, const std::string& kind, const std::set<std::string>& ids,
-                          const CAMSettings& settings, bool inside, const std::string& drillMethod) {
+                          const CAMSettings& settings, bool inside, const ToolSnapshot& tools,
+                          const std::string& drillMethod) {
     static const std::vector<std::string> kinds = {"profile", "pocket", "drill", "engrave"};
     if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end() ||
         (drillMethod != "SpiralMill_CW" && drillMethod != "CannedCycle") || ids.empty())
@@ -161,7 +162,7 @@ Operation createOperation(Project& project, const std::string& kind, const std::
     }
 
     try {
-        (void)Mach3::generate(project, Operation(op.node, part));
+        (void)Mach3::generate(project, Operation(op.node, part), CAMRunContext::capture(tools));
     } catch (const CAMOverlapError&) {
         // Overlapping pocket contours are settled later by a region rule; the operation is still valid.
     }

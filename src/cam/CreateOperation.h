@@ -6,6 +6,7 @@
 
 #include "cam/CAMSettings.h"
 #include "document/Operation.h"
+#include "tools/ToolLibrary.h"
 
 namespace qv {
 
@@ -13,11 +14,11 @@ class Project;
 
 // A new "profile", "pocket", "drill" or "engrave" operation on the shapes with the ids (document
 // order; unknown ids ignored), written from the settings into the part "VorelCAM" (created when
-// missing) after one test generation. inside picks the profile side; drillMethod is "SpiralMill_CW"
-// or "CannedCycle". Throws CAMError (nothing added) for bad arguments or settings and whatever the
-// generator throws, except a pocket-overlap error. Returns the new operation's view.
+// missing) after one test generation with the tools. inside picks the profile side; drillMethod is
+// "SpiralMill_CW" or "CannedCycle". Throws CAMError (nothing added) for bad arguments or settings and
+// whatever the generator throws, except a pocket-overlap error. Returns the new operation's view.
 Operation createOperation(Project& project, const std::string& kind, const std::set<std::string>& ids,
-                          const CAMSettings& settings, bool inside,
+                          const CAMSettings& settings, bool inside, const ToolSnapshot& tools,
                           const std::string& drillMethod = "SpiralMill_CW");
 
 }  // namespace qv

@@ -151,8 +151,7 @@ GenerateSetup prepare(const Project& project, const Operation& operation, const 
         throw CAMError("Operacja " + operation.name() + " ma nieobsługiwany typ albo nie ma geometrii.");
 
     XmlElement resolved =
-        environment.materializedCopy(operation, project, childNamesWithState(operation.node()), policy, {},
-                                     &context.tools);
+        environment.materializedCopy(operation, project, childNamesWithState(operation.node()), context.tools, policy);
     GenerateSetup s(std::move(resolved), operation.part());
     s.vAngle = effectiveVAngle(operation, context.tools);
     const ParameterReader r = s.reader();

@@ -19,10 +19,8 @@ class Shape;
 namespace Mach3 {
 
 // AdvancedCAM::generate with an empty style environment, drawing-cache defaults and overlaps refused, in
-// the given run context (by default the tools and output options of this moment, no cancellation).
-// Errors pass through unchanged.
-NCProgram generate(const Project& project, const Operation& operation,
-                   const CAMRunContext& context = CAMRunContext::capture());
+// the given run context. Errors pass through unchanged.
+NCProgram generate(const Project& project, const Operation& operation, const CAMRunContext& context);
 
 // Throws CAMError unless depth < 0; increment, diameter, feed, plunge, spindle, clearance > 0; tool a
 // whole number 0 … 9999; spindle, feed and plunge at most 100000; at most 10000 depth passes.

@@ -49,6 +49,6 @@ std::vector<Loop> loops(const Region& region, const VCarveSettings& settings, co
 // is asked for cancellation before each region, on the calling thread, and its thread limit bounds the
 // loop computation. Nothing partial is returned: every failure is a thrown CAMError.
 NCProgram generate(const std::vector<Ring>& outlines, const VCarveSettings& settings, const std::string& name,
-                   const CAMRunContext& context = CAMRunContext::capture());
+                   const CAMRunContext& context);
 
 }  // namespace qv::VCarve

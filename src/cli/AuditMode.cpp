@@ -11,11 +11,11 @@
 
 namespace qv {
 
-int runAuditCam(const std::filesystem::path& file, std::ostream& out) {
+int runAuditCam(const std::filesystem::path& file, const ToolSnapshot& tools, std::ostream& out) {
     Project project = loadProjectFile(file);
     setAttr(project.root(), "units", "Millimeters");
     out << "AUDYT: jawnie wybrane jednostki mm i zapisany cache; bez zmiany pliku.\n" << std::flush;
-    const CAMRunContext context = CAMRunContext::capture();
+    const CAMRunContext context = CAMRunContext::capture(tools);
     for (const Operation& operation : project.operations()) {
         if (!operation.enabled()) continue;
         try {

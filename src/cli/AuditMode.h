@@ -4,11 +4,14 @@
 #include <filesystem>
 #include <ostream>
 
+#include "tools/ToolLibrary.h"
+
 namespace qv {
 
 // Loads the project, takes it as millimetres (in memory only), prints the audit header and one
-// "OK | name | N ruchów" or "BLOKADA | name | reason" line per enabled operation in document order.
-// Returns 0; a file that cannot be loaded throws CAMError naming the file. Never writes the file.
-int runAuditCam(const std::filesystem::path& file, std::ostream& out);
+// "OK | name | N ruchów" or "BLOKADA | name | reason" line per enabled operation in document order,
+// generated with the tools. Returns 0; a file that cannot be loaded throws CAMError naming the file.
+// Never writes the file.
+int runAuditCam(const std::filesystem::path& file, const ToolSnapshot& tools, std::ostream& out);
 
 }  // namespace qv

@@ -16,6 +16,10 @@
 #include "cli/ScriptMode.h"
 #include "cli/selftest/SelfTest.h"
 #include "document/DisplayUnit.h"
+#include "platform/Settings.h"
+#include "threed/ReliefCache.h"
+#include "threed/StockSetup.h"
+#include "tools/ToolLibrary.h"
 
 namespace qv {
 
@@ -26,36 +30,47 @@ void reportError(const std::exception& error) {
     std::fflush(stderr);
 }
 
+// The user's tool library at its default place, as the mode starts. Each mode that needs it opens it,
+// so that the modes without tools never read (or first copy) the library file.
+ToolSnapshot userTools() { return ToolLibrary().snapshot(); }
+
 }  // namespace
 
 const std::vector<HeadlessMode>& headlessModes() {
     static const std::vector<HeadlessMode> modes = {
         {"--roundtrip-kit", 1,
          [](const std::vector<std::string>& arguments, size_t index) {
-             return runRoundTripKit(arguments[index + 1], std::cout);
+             return runRoundTripKit(arguments[index + 1], userTools(), std::cout);
          }},
         {"--export-nc", 2,
          [](const std::vector<std::string>& arguments, size_t index) {
-             return runExportNc(arguments[index + 1], arguments[index + 2], std::cout);
+             return runExportNc(arguments[index + 1], arguments[index + 2], userTools(), std::cout);
          }},
         {"--export-3d", 2,
          [](const std::vector<std::string>& arguments, size_t index) {
-             return runExport3D(arguments[index + 1], arguments[index + 2], std::cout);
+             ReliefCache reliefs;
+             return runExport3D(arguments[index + 1], arguments[index + 2], reliefs, std::cout);
          }},
         {"--run-script", 2,
          [](const std::vector<std::string>& arguments, size_t index) {
              std::optional<std::filesystem::path> project;
              if (index + 3 < arguments.size()) project = arguments[index + 3];
-             return runScriptMode(arguments[index + 1], arguments[index + 2], project, std::cout, std::cerr);
+             ReliefCache reliefs;
+             DesignScript::RunOptions options;
+             options.stockThickness = defaultStockThickness(Settings(Settings::defaultFile()));
+             return runScriptMode(arguments[index + 1], arguments[index + 2], project, userTools(), reliefs, options,
+                                  std::cout, std::cerr);
          }},
         {"--demo-vcarve-cb", 1,
          [](const std::vector<std::string>& arguments, size_t index) {
-             return runDemoVCarveCb(arguments[index + 1]);
+             return runDemoVCarveCb(arguments[index + 1], userTools());
          }},
         {"--machine-3d", 2,
          [](const std::vector<std::string>& arguments, size_t index) {
              const bool withRest = std::find(arguments.begin(), arguments.end(), "--with-rest") != arguments.end();
-             return runMachine3D(arguments[index + 1], arguments[index + 2], withRest, std::cout);
+             ReliefCache reliefs;
+             return runMachine3D(arguments[index + 1], arguments[index + 2], withRest, reliefs, userTools(),
+                                 std::cout);
          }},
         {"--import-dxf", 1,
          [](const std::vector<std::string>& arguments, size_t index) {
@@ -73,7 +88,7 @@ const std::vector<HeadlessMode>& headlessModes() {
          }},
         {"--audit-cam", 1,
          [](const std::vector<std::string>& arguments, size_t index) {
-             return runAuditCam(arguments[index + 1], std::cout);
+             return runAuditCam(arguments[index + 1], userTools(), std::cout);
          }},
     };
     return modes;

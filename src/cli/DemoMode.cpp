@@ -12,7 +12,7 @@
 
 namespace qv {
 
-Project demoVCarveProject() {
+Project demoVCarveProject(const ToolSnapshot& tools) {
     Project project = Project::blank();
     const std::string rect = project.addRect(V(-5, -8), 90, 30);
     CAMSettings profile;
@@ -20,7 +20,7 @@ Project demoVCarveProject() {
     profile.increment = 2;
     profile.diameter = 3;
     profile.tool = 1;
-    createOperation(project, "profile", {rect}, profile, false);
+    createOperation(project, "profile", {rect}, profile, false, tools);
 
     VCarveJob job;
     job.name = "Napis";
@@ -33,8 +33,8 @@ Project demoVCarveProject() {
     return project;
 }
 
-int runDemoVCarveCb(const std::filesystem::path& out) {
-    demoVCarveProject().save(out);
+int runDemoVCarveCb(const std::filesystem::path& out, const ToolSnapshot& tools) {
+    demoVCarveProject(tools).save(out);
     return 0;
 }
 

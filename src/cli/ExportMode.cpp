@@ -35,9 +35,8 @@ auto naming(const std::string& name, std::string (*message)(const std::string&, 
 
 }  // namespace
 
-ProjectExport exportProject(const Project& project) {
+ProjectExport exportProject(const Project& project, const CAMRunContext& context) {
     std::vector<NCProgram> programs;
-    const CAMRunContext context = CAMRunContext::capture();
     for (const Operation& operation : project.operations()) {
         // The strict Enabled flags of the operation and its part, then the program.
         naming(operation.name(), operationMessage, [&] {
@@ -66,10 +65,11 @@ void refuseProjectAsOutput(const std::filesystem::path& in, const std::filesyste
         throw CAMError("Plik G-code nie może zastąpić pliku projektu: " + out.string());
 }
 
-int runExportNc(const std::filesystem::path& in, const std::filesystem::path& out, std::ostream& output) {
+int runExportNc(const std::filesystem::path& in, const std::filesystem::path& out, const ToolSnapshot& tools,
+                std::ostream& output) {
     refuseProjectAsOutput(in, out);
     const Project project = loadProjectFile(in);
-    const ProjectExport result = exportProject(project);
+    const ProjectExport result = exportProject(project, CAMRunContext::capture(tools));
     writeFileAtomically(out, result.combined.text);
     output << "OK " << result.programs << " programów, " << result.combined.moves.size() << " ruchów, ok. "
            << std::llround(Machining3D::minutes(result.combined.moves)) << " min\n"

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "cam/NCProgram.h"
+#include "tools/CAMRunContext.h"
 
 namespace qv {
 
@@ -17,22 +18,24 @@ struct ProjectExport {
     size_t programs = 0;
 };
 
-// Generates, in document order, every operation whose Enabled flag and part flag are on (default style
-// environment, drawing cache, overlaps refused), then every enabled V-carve job in stored order, and
-// joins them with ToolPlan::combine without manual tool changes. Throws CAMError: the first refusal of an
-// operation (an unreadable Enabled flag or its generation) as "Operacja <name>: " + message and of a job
-// as "Zadanie V-carvingu <name>: " + message, unless the message names it already (NamedErrors.h); a
-// combination error unchanged; "Brak włączonych operacji." when nothing is enabled.
-ProjectExport exportProject(const Project& project);
+// Generates in the run context, in document order, every operation whose Enabled flag and part flag are
+// on (default style environment, drawing cache, overlaps refused), then every enabled V-carve job in
+// stored order, and joins them with ToolPlan::combine without manual tool changes. Throws CAMError: the
+// first refusal of an operation (an unreadable Enabled flag or its generation) as "Operacja <name>: " +
+// message and of a job as "Zadanie V-carvingu <name>: " + message, unless the message names it already
+// (NamedErrors.h); a combination error unchanged; "Brak włączonych operacji." when nothing is enabled.
+ProjectExport exportProject(const Project& project, const CAMRunContext& context);
 
 // Throws CAMError "Plik G-code nie może zastąpić pliku projektu: " + out when out exists and is the
 // project file in (any spelling or link).
 void refuseProjectAsOutput(const std::filesystem::path& in, const std::filesystem::path& out);
 
-// Loads the project `in` (a refusal names the file), exports it and writes the program text atomically to `out`, then prints
+// Loads the project `in` (a refusal names the file), exports it with the tools and writes the program
+// text atomically to `out`, then prints
 // "OK <programs> programów, <moves> ruchów, ok. <minutes> min". Refuses an `out` that is the project
 // file itself (any spelling or link) before anything is written; on any error nothing is written.
 // Returns 0; errors are thrown as CAMError.
-int runExportNc(const std::filesystem::path& in, const std::filesystem::path& out, std::ostream& output);
+int runExportNc(const std::filesystem::path& in, const std::filesystem::path& out, const ToolSnapshot& tools,
+                std::ostream& output);
 
 }  // namespace qv

@@ -79,8 +79,8 @@ int runCompareNc(const std::filesystem::path& a, const std::filesystem::path& b,
     return report.problems == 0 ? 0 : 2;
 }
 
-int runRoundTripKit(const std::filesystem::path& dir, std::ostream& output) {
-    const std::vector<std::string> names = RoundTrip::buildKit(dir);
+int runRoundTripKit(const std::filesystem::path& dir, const ToolSnapshot& tools, std::ostream& output) {
+    const std::vector<std::string> names = RoundTrip::buildKit(dir, tools);
     std::string block;
     for (const std::string& name : names) block += name + "\n";
     output << block << std::flush;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <ostream>
 
+#include "tools/ToolLibrary.h"
+
 namespace qv {
 
 // --import-dxf DXF [OUT]: imports into a blank project with joining, prints the report and the contour
@@ -18,7 +20,8 @@ int runCompare(const std::filesystem::path& a, const std::filesystem::path& b, s
 // --compare-nc A B: A read as UTF-8, B as ISO Latin-1; prints the G-code comparison; 0 or 2.
 int runCompareNc(const std::filesystem::path& a, const std::filesystem::path& b, std::ostream& output);
 
-// --roundtrip-kit DIR: writes the kit and prints the names of its files, one per line. Returns 0.
-int runRoundTripKit(const std::filesystem::path& dir, std::ostream& output);
+// --roundtrip-kit DIR: writes the kit with the tools and prints the names of its files, one per line.
+// Returns 0.
+int runRoundTripKit(const std::filesystem::path& dir, const ToolSnapshot& tools, std::ostream& output);
 
 }  // namespace qv

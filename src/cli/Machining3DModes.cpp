@@ -72,12 +72,13 @@ std::string machine3DLine(const NCProgram& program) {
            std::to_string(static_cast<long long>(std::trunc(Machining3D::minutes(program.moves)))) + " min";
 }
 
-int runExport3D(const std::filesystem::path& in, const std::filesystem::path& out, std::ostream& output) {
+int runExport3D(const std::filesystem::path& in, const std::filesystem::path& out, ReliefCache& reliefs,
+                std::ostream& output) {
     refuseProjectAsOutput(in, out);
     Project project = loadProjectFile(in);
     std::vector<NCProgram> all;
     for (const ReliefModel& model : models3D(project)) {
-        const auto relief = ReliefCache::shared().relief(model);
+        const auto relief = reliefs.relief(model);
         const Machining3DSettings settings = machining3D(project, model.id);
         for (NCProgram& program : Machining3D::generate(*relief, settings, model.name)) {
             output << export3DLine(model.name, program) << "\n" << std::flush;
@@ -100,16 +101,17 @@ int runExport3D(const std::filesystem::path& in, const std::filesystem::path& ou
 }
 
 int runMachine3D(const std::filesystem::path& modelPath, const std::filesystem::path& out, bool withRest,
-                 std::ostream& output) {
+                 ReliefCache& reliefs, const ToolSnapshot& tools, std::ostream& output) {
     const Clock::time_point start = Clock::now();
     Project project = Project::blank();
     const ModelImport imported = modelImport(modelPath);
     const std::string& name = imported.name;
-    const std::int64_t id = addModel3D(project, imported.kind, name, readModelFile(modelPath), imported.params);
+    const std::int64_t id =
+        addModel3D(project, reliefs, imported.kind, name, readModelFile(modelPath), imported.params);
     const std::vector<ReliefModel> models = models3D(project);
     const auto model = std::find_if(models.begin(), models.end(), [&](const ReliefModel& m) { return m.id == id; });
     QV_ASSERT(model != models.end());
-    const auto relief = ReliefCache::shared().relief(*model);
+    const auto relief = reliefs.relief(*model);
     const Clock::time_point built = Clock::now();
     output << "Model " << name << ": " << relief->nx << "×" << relief->ny << " komórek " << ncNumber(relief->cell)
            << " mm, Z " << ncNumber(relief->lowest()) << "…" << ncNumber(relief->highest()) << ", budowa "
@@ -130,7 +132,7 @@ int runMachine3D(const std::filesystem::path& modelPath, const std::filesystem::
     output << "Ścieżki: " << rounded(seconds(built, planned), 100) << " s\n" << std::flush;
 
     const StockHeightmap stock = StockSimulation::run(
-        programs, std::max(1 - relief->lowest(), 1.0), 0, 90, 900'000,
+        programs, std::max(1 - relief->lowest(), 1.0), 0, 90, CAMRunContext::capture(tools), 900'000,
         StockSimulation::Rect{relief->minX, relief->minY, relief->maxX(), relief->maxY()});
     const Machining3D::Quality quality = Machining3D::quality(stock, *relief);
     const Clock::time_point simulated = Clock::now();

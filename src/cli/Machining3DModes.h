@@ -7,8 +7,11 @@
 #include <string>
 
 #include "cam/NCProgram.h"
+#include "tools/ToolLibrary.h"
 
 namespace qv {
+
+class ReliefCache;
 
 // How a model file is imported: kind "stl" when its extension in any letter case is "stl" (placed as it
 // lies, corner at 0, 0, top at Z 0), else "image" (80 mm wide, 4 mm deep, smoothed once); the name is the
@@ -25,18 +28,22 @@ std::string export3DLine(const std::string& model, const NCProgram& program);
 // "<profile> D<diameter>: <moves> ruchów, <non-empty lines> linii, ok. <minutes, truncated> min"
 std::string machine3DLine(const NCProgram& program);
 
-// Loads the project `in`, machines every 3D model with its stored settings and prints one line per
+// Loads the project `in`, machines every 3D model (its grid from reliefs) with its stored settings and
+// prints one line per
 // program ("<model>: <profile> D<diameter> T<tool> — <moves> ruchów, ok. <minutes> min"). Writes the one
 // program's text, or all of them joined (automatic tool changes, else manual ones), atomically to `out`.
 // Refuses an `out` that is the project file itself, and a project without any 3D program ("Projekt nie
 // ma modeli 3D."); on any error nothing is written. Returns 0; errors are thrown as CAMError.
-int runExport3D(const std::filesystem::path& in, const std::filesystem::path& out, std::ostream& output);
+int runExport3D(const std::filesystem::path& in, const std::filesystem::path& out, ReliefCache& reliefs,
+                std::ostream& output);
 
 // Imports the model file (STL by its extension, else a picture; size-checked before reading) into a blank
 // project, machines it with the default settings (withRest: a 1 mm rest tool at 0.1 mm step-over, 0.5 mm
-// layers), simulates the result on the stock and prints the model, program, path time and simulation
-// lines; then writes the project to out + ".cb" and the program text to out + ".nc", both atomically.
-// Returns 0; errors are thrown as CAMError.
-int runMachine3D(const std::filesystem::path& model, const std::filesystem::path& out, bool withRest, std::ostream& output);
+// layers), simulates the result on the stock (V angles from the tools) and prints the model, program,
+// path time and simulation lines; then writes the project to out + ".cb" and the program text to
+// out + ".nc", both atomically. The model's grid is built in reliefs. Returns 0; errors are thrown as
+// CAMError.
+int runMachine3D(const std::filesystem::path& model, const std::filesystem::path& out, bool withRest,
+                 ReliefCache& reliefs, const ToolSnapshot& tools, std::ostream& output);
 
 }  // namespace qv

@@ -26,13 +26,12 @@ std::string hundredths(double value) { return ncNumber(std::round(value * 100) /
 }  // namespace
 
 int runScriptMode(const std::filesystem::path& script, const std::filesystem::path& out,
-                  const std::optional<std::filesystem::path>& projectFile, std::ostream& output, std::ostream& errors,
-                  double timeLimit) {
+                  const std::optional<std::filesystem::path>& projectFile, const ToolSnapshot& tools,
+                  ReliefCache& reliefs, const DesignScript::RunOptions& options, std::ostream& output,
+                  std::ostream& errors) {
     const std::string source = DesignScript::readScriptFile(script);
     Project project = projectFile ? loadProjectFile(*projectFile) : Project::blank();
-    DesignScript::RunOptions options;
-    options.timeLimit = timeLimit;
-    const ScriptRun run = DesignScript::run(source, script.string(), project, options);
+    const ScriptRun run = DesignScript::run(source, script.string(), project, tools, reliefs, options);
     for (const std::string& line : run.log) output << line << '\n';
     output << std::flush;
     if (run.error) {
@@ -40,7 +39,7 @@ int runScriptMode(const std::filesystem::path& script, const std::filesystem::pa
         return 2;
     }
     output << "OK " << hundredths(run.seconds) << " s — " << run.output.summary() << '\n';
-    const CAMRunContext context = CAMRunContext::capture();
+    const CAMRunContext context = CAMRunContext::capture(tools);
     for (const Operation& operation : project.operations()) {
         output << "  CAM " << operation.name() << ": ";
         try {
@@ -64,7 +63,7 @@ int runScriptMode(const std::filesystem::path& script, const std::filesystem::pa
     for (const ReliefModel& model : models3D(project)) {
         output << "  Powierzchnia " << model.name << ": ";
         try {
-            const auto relief = ReliefCache::shared().relief(model);
+            const auto relief = reliefs.relief(model);
             output << relief->nx << "×" << relief->ny << ", Z " << hundredths(relief->lowest()) << "…"
                    << hundredths(relief->highest()) << " mm\n";
         } catch (const CAMError& error) {

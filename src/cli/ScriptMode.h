@@ -6,14 +6,21 @@
 #include <optional>
 #include <ostream>
 
+#include "scripting/DesignScript.h"
+#include "tools/ToolLibrary.h"
+
 namespace qv {
 
+class ReliefCache;
+
 // Reads the script (size and UTF-8 checked) and the project (or takes a blank one), runs the script
-// with the given time limit (seconds), prints its log, then on success the "OK" line and one report line
-// per operation, V-carve job and 3D model, saves the project to out and returns 0. A script error is
-// written as "BŁĄD: " + message to errors and gives 2, with nothing saved. Other failures throw CAMError.
+// with the tools, the relief cache and the options, prints its log, then on success the "OK" line and one
+// report line per operation, V-carve job and 3D model (generated with the same tools and cache), saves
+// the project to out and returns 0. A script error is written as "BŁĄD: " + message to errors and gives
+// 2, with nothing saved. Other failures throw CAMError.
 int runScriptMode(const std::filesystem::path& script, const std::filesystem::path& out,
-                  const std::optional<std::filesystem::path>& project, std::ostream& output, std::ostream& errors,
-                  double timeLimit = 60);
+                  const std::optional<std::filesystem::path>& project, const ToolSnapshot& tools,
+                  ReliefCache& reliefs, const DesignScript::RunOptions& options, std::ostream& output,
+                  std::ostream& errors);
 
 }  // namespace qv

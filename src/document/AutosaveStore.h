@@ -70,10 +70,10 @@ struct AutosaveStore {
     static AutosaveStore forRunningProgram();
 
     // Seconds between autosaves: 60 when nothing is stored, 0 (off) for a negative or non-numeric value.
-    static double interval(const Settings& settings = Settings::shared());
+    static double interval(const Settings& settings);
     // Stores the seconds as given, without a range check; throws CAMError when the settings file
     // cannot be written.
-    static void setInterval(double seconds, Settings& settings = Settings::shared());
+    static void setInterval(double seconds, Settings& settings);
 
     std::filesystem::path dataURL() const { return dir / dataFileName; }
     std::filesystem::path infoURL() const { return dir / infoFileName; }

@@ -20,6 +20,9 @@ namespace {
 
 // -1 = no override, otherwise the DisplayUnit::Value.
 std::atomic<int> overrideUnit{-1};
+// The store that keeps the choice, and the choice of this process while there is none.
+std::atomic<Settings*> keepingStore{nullptr};
+std::atomic<int> chosenUnit{DisplayUnit::mm};
 
 struct Suffix {
     std::string_view text;
@@ -61,7 +64,9 @@ std::optional<DisplayUnit> DisplayUnit::fromRawValue(std::string_view raw) {
 
 DisplayUnit DisplayUnit::current() {
     if (auto unit = testOverride()) return *unit;
-    auto stored = Settings::shared().string(key);
+    const Settings* store = keepingStore.load();
+    if (!store) return DisplayUnit(static_cast<Value>(chosenUnit.load()));
+    auto stored = store->string(key);
     if (!stored) return mm;
     return fromRawValue(*stored).value_or(mm);
 }
@@ -71,8 +76,11 @@ void DisplayUnit::setCurrent(DisplayUnit unit) {
     while (state >= 0) {
         if (overrideUnit.compare_exchange_weak(state, unit.value)) return;
     }
-    Settings::shared().setValue(key, std::string(unit.rawValue()));
+    chosenUnit.store(unit.value);
+    if (Settings* store = keepingStore.load()) store->setValue(key, std::string(unit.rawValue()));
 }
+
+void DisplayUnit::keepIn(Settings* store) { keepingStore.store(store); }
 
 std::optional<DisplayUnit> DisplayUnit::testOverride() {
     int state = overrideUnit.load();

@@ -10,6 +10,8 @@
 
 namespace qv {
 
+class Settings;
+
 // The unit in which lengths are shown and typed. Stored values never change with it.
 struct DisplayUnit {
     enum Value { mm, inch };
@@ -30,12 +32,17 @@ struct DisplayUnit {
     std::string_view feedSymbol() const { return value == inch ? "in/min" : "mm/min"; }
     int decimals() const { return value == inch ? 4 : 3; }
 
-    // The override when one is set, else the setting (exactly "inch" is inches; anything else mm).
-    // Nothing is cached: every read consults the override or the settings store.
+    // The override when one is set, else the setting of the store that keeps the choice (exactly "inch"
+    // is inches; anything else mm), else the unit last chosen in this process (mm at first). Nothing is
+    // cached: every read consults the override or the store.
     static DisplayUnit current();
-    // With an override set only the override changes; otherwise the setting is written
-    // (throws CAMError when the settings file cannot be written).
+    // With an override set only the override changes; otherwise the choice changes and is written to the
+    // store that keeps it (throws CAMError when the settings file cannot be written).
     static void setCurrent(DisplayUnit unit);
+    // The settings store that keeps the user's choice across runs; none (at start) keeps it for the
+    // process only. The desktop program's edit session attaches its store; the store must outlive the
+    // attachment.
+    static void keepIn(Settings* store);
 
     // Process-wide and atomic; none at start. The self-test sets it so that it never touches the
     // user's setting.

@@ -75,7 +75,6 @@ Project::Project(Project&& other) noexcept
       migratedFrom(other.migratedFrom),
       targetLayer(std::move(other.targetLayer)),
       autosaveDirty(other.autosaveDirty),
-      models3DCache(std::move(other.models3DCache)),
       xml_(std::move(other.xml_)),
       layout_(std::move(other.layout_)),
       original_(std::move(other.original_)),
@@ -83,7 +82,8 @@ Project::Project(Project&& other) noexcept
       shapes_(std::move(other.shapes_)),
       operations_(std::move(other.operations_)),
       shapeIndex_(std::move(other.shapeIndex_)),
-      detached_(std::move(other.detached_)) {
+      detached_(std::move(other.detached_)),
+      derived_(std::move(other.derived_)) {
     other.detached_.clear();
 }
 
@@ -95,7 +95,6 @@ Project& Project::operator=(Project&& other) noexcept {
     migratedFrom = other.migratedFrom;
     targetLayer = std::move(other.targetLayer);
     autosaveDirty = other.autosaveDirty;
-    models3DCache = std::move(other.models3DCache);
     xml_ = std::move(other.xml_);
     layout_ = std::move(other.layout_);
     original_ = std::move(other.original_);
@@ -105,6 +104,7 @@ Project& Project::operator=(Project&& other) noexcept {
     shapeIndex_ = std::move(other.shapeIndex_);
     detached_ = std::move(other.detached_);
     other.detached_.clear();
+    derived_ = std::move(other.derived_);
     return *this;
 }
 
@@ -148,7 +148,7 @@ void Project::reload() {
     shapes_.clear();
     operations_.clear();
     shapeIndex_.clear();
-    models3DCache.reset();
+    derived_.clear();
     xmlNode* top = root();
     size_t count = 0;
     for (xmlNode* layer : elements(child(top, "layers")))

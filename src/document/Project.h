@@ -10,8 +10,11 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
+#include "document/DerivedData.h"
 #include "document/Operation.h"
 #include "document/ProjectFormat.h"
 #include "document/Shape.h"
@@ -21,8 +24,6 @@
 
 namespace qv {
 
-// A 3D model record decoded from the project (owned by the 3D subsystem).
-struct ReliefModel;
 // The description of an autosaved copy (document/AutosaveStore.h).
 struct AutosaveInfo;
 
@@ -79,7 +80,8 @@ public:
     // The ids of the shapes, in document order.
     std::vector<std::string> shapeIDs() const;
 
-    // Rebuilds the shape and operation views (and the id index) from the tree and drops models3DCache.
+    // Rebuilds the shape and operation views (and the id index) from the tree and drops every derived
+    // value.
     void reload();
     // Replaces the document tree by the one of the bytes (an undo snapshot of data()), keeping url,
     // sourceFormat, migratedFrom, targetLayer, the changed flags and the original bytes; views taken
@@ -212,8 +214,22 @@ public:
     // absolute path and last component, else the root's Name attribute, else "Nowy projekt"; the
     // current time; the numbers of shapes and operations.
     AutosaveInfo autosaveInfo() const;
-    // The decoded 3D models, filled on demand by the 3D subsystem; reload() drops them.
-    std::shared_ptr<std::vector<ReliefModel>> models3DCache;
+
+    // What an upper layer derived from the tree (the decoded 3D models, for one): one value per type T,
+    // a DerivedData, kept until reload() or dropDerived<T>(); none when not kept.
+    template <class T>
+    std::shared_ptr<const T> derived() const {
+        const auto found = derived_.find(std::type_index(typeid(T)));
+        return found == derived_.end() ? nullptr : std::static_pointer_cast<const T>(found->second);
+    }
+    template <class T>
+    void keepDerived(std::shared_ptr<const T> value) {
+        derived_[std::type_index(typeid(T))] = std::move(value);
+    }
+    template <class T>
+    void dropDerived() {
+        derived_.erase(std::type_index(typeid(T)));
+    }
 
 private:
     // Loads bytes with every check of the public constructor, the size limit only when checkSize is set.
@@ -236,6 +252,8 @@ private:
     std::map<std::string, size_t, std::less<>> shapeIndex_;
     // Nodes unlinked by detach(); those still without a parent are freed before the document.
     std::vector<xmlNode*> detached_;
+    // The values of derived(), by their type.
+    std::map<std::type_index, std::shared_ptr<const DerivedData>> derived_;
 };
 
 }  // namespace qv

@@ -77,7 +77,7 @@ std::optional<Shape> flipFrame(const Project& project) {
 
 std::pair<std::string, Operation> makeFlipFrame(Project& project, const std::set<std::string>& ids,
                                                 const FlipFrameSettings& settings,
-                                                const std::vector<ToolEntry>& tools) {
+                                                const ToolSnapshot& tools) {
     if (!(settings.margin >= 0) || !(settings.tool > 0) || !(settings.depth > 0))
         throw CAMError(std::string(flipFrameRefusedMessage));
     if (settings.divisions != 0 && (settings.divisions % 2 != 0 || settings.divisions < 2 || settings.divisions > 100))
@@ -110,7 +110,7 @@ std::pair<std::string, Operation> makeFlipFrame(Project& project, const std::set
     cut.increment = std::min(std::max(settings.tool, 0.5), settings.depth);
     cut.tabHeight = 0;
     cut.dogbone = false;
-    for (const ToolEntry& entry : tools) {
+    for (const ToolEntry& entry : tools.tools()) {
         if (entry.profile != "EndMill" || !(std::fabs(entry.diameter - settings.tool) < 1e-6)) continue;
         cut.tool = static_cast<double>(entry.number);
         cut.feed = entry.feed;
@@ -121,7 +121,7 @@ std::pair<std::string, Operation> makeFlipFrame(Project& project, const std::set
     }
     std::optional<Operation> made;
     try {
-        made = createOperation(project, "profile", {frame}, cut, false);
+        made = createOperation(project, "profile", {frame}, cut, false, tools);
     } catch (...) {
         rollBack();
         throw;

@@ -12,6 +12,7 @@
 #include "document/Shape.h"
 #include "document/V.h"
 #include "tools/ToolEntry.h"
+#include "tools/ToolLibrary.h"
 
 namespace qv {
 
@@ -42,12 +43,12 @@ std::vector<V> flipFrameOutline(const V& lo, const V& hi, const FlipFrameSetting
 std::optional<Shape> flipFrame(const Project& project);
 
 // Adds the frame around the objects on the frame layer and its outside profile operation named like the
-// layer; the first end mill of the tools (library order) of the frame cutter's diameter lends its number,
+// layer; the first end mill of the tools (number order) of the frame cutter's diameter lends its number,
 // feeds, speed and depth per pass. The project's target layer is restored on every path. Throws CAMError
 // for bad settings, a second frame and the errors of the bounds, the polyline and the operation.
 std::pair<std::string, Operation> makeFlipFrame(Project& project, const std::set<std::string>& ids,
                                                 const FlipFrameSettings& settings,
-                                                const std::vector<ToolEntry>& tools);
+                                                const ToolSnapshot& tools);
 
 // Mirrors the objects (the frame left out) left to right about the frame's vertical centre line.
 void mirrorToOtherSide(Project& project, const std::set<std::string>& ids);

@@ -55,7 +55,7 @@ std::optional<double> decimalNumber(std::string_view text) {
 }  // namespace
 
 SlotPieces addSlotPieces(Project& project, const std::vector<SlotTogether::Piece>& pieces, V at, double gap,
-                         const SlotSettings& s, const std::string& name, const std::vector<ToolEntry>& tools) {
+                         const SlotSettings& s, const std::string& name, const ToolSnapshot& tools) {
     std::vector<std::string> ids;
     {
         TargetLayerScope scope(project, TargetLayer{std::string(SlotTogether::layer), std::string(kPieceColor)});
@@ -74,7 +74,7 @@ SlotPieces addSlotPieces(Project& project, const std::vector<SlotTogether::Piece
         }
     }
     const std::set<std::string> idSet(ids.begin(), ids.end());
-    const Operation created = createOperation(project, "profile", idSet, pieceSettings(s, tools), false);
+    const Operation created = createOperation(project, "profile", idSet, pieceSettings(s, tools.tools()), false, tools);
     put(created.node(), "Name", name);
     project.setChanged(true);
     project.reload();

@@ -12,6 +12,7 @@
 #include "document/Operation.h"
 #include "document/V.h"
 #include "tools/ToolEntry.h"
+#include "tools/ToolLibrary.h"
 
 namespace qv {
 
@@ -90,10 +91,11 @@ struct SlotPieces {
 
 // Places the pieces left to right from `at` (bottoms on at.y, gap mm between their boxes) on the
 // slot-together layer and adds one outside profile over them that cuts through the board with holding
-// tabs and dogbone corners, named `name`. The first end mill of `tools` with the cutter's diameter
-// gives the tool number, feeds and depth per pass. The target layer is restored; throws CAMError.
+// tabs and dogbone corners, named `name`. The first end mill of `tools` (number order) with the
+// cutter's diameter gives the tool number, feeds and depth per pass. The target layer is restored;
+// throws CAMError.
 SlotPieces addSlotPieces(Project& project, const std::vector<SlotTogether::Piece>& pieces, V at, double gap,
-                         const SlotSettings& s, const std::string& name, const std::vector<ToolEntry>& tools);
+                         const SlotSettings& s, const std::string& name, const ToolSnapshot& tools);
 
 // "x,y" of every point (numbers as in NC output) joined by one space.
 std::string encodeRing(const SlotTogether::Ring& ring);

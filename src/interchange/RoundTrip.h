@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/V.h"
+#include "tools/ToolLibrary.h"
 
 namespace qv {
 
@@ -39,10 +40,10 @@ inline constexpr size_t maxNCPoints = 20'000'000;
 // the resources hold none.
 std::filesystem::path sampleProject();
 
-// Writes the kit into the folder (created with its parents) and returns the names of the files
-// written, in order; the sample project is copied as "03-vorel.cb" when it exists. Throws the first
-// error; files written before it stay.
-std::vector<std::string> buildKit(const std::filesystem::path& dir,
+// Writes the kit into the folder (created with its parents), its operations made and generated with
+// the tools, and returns the names of the files written, in order; the sample project is copied as
+// "03-vorel.cb" when it exists. Throws the first error; files written before it stay.
+std::vector<std::string> buildKit(const std::filesystem::path& dir, const ToolSnapshot& tools,
                                   const std::filesystem::path& sample = sampleProject());
 
 // The 27-line instruction text of the kit, without a final newline.

@@ -119,7 +119,7 @@ void named(const Operation& operation, std::string_view name) { put(operation.no
 
 // The machining project: an outer profile with a ramp, finish, cut width and tabs; a pocket with an
 // island; a dogbone hole with a tangent lead; pecked drilling; an engraved line with an arc.
-Project machining() {
+Project machining(const ToolSnapshot& tools) {
     Project project = Project::blank();
     const std::string outer = project.addRect(V(0, 0), 60, 40);
     const std::string pocket = project.addRect(V(10, 10), 25, 20);
@@ -134,7 +134,7 @@ Project machining() {
     profile.leadValue = 10;
     profile.cutWidth = 4;
     profile.finish = 0.3;
-    const Operation first = createOperation(project, "profile", {outer}, profile, false);
+    const Operation first = createOperation(project, "profile", {outer}, profile, false, tools);
     named(first, "Profil zewn. rampa+wykończenie+CutWidth+mostki");
     xmlNode* tabs = ensure(first.node(), "HoldingTabs");
     setAttr(tabs, "state", "Value");
@@ -150,40 +150,42 @@ Project machining() {
     pocketing.leadType = "Spiral";
     pocketing.leadValue = 8;
     pocketing.finish = 0.2;
-    named(createOperation(project, "pocket", {pocket, island}, pocketing, false), "Kieszeń z wyspą + wykończenie");
+    named(createOperation(project, "pocket", {pocket, island}, pocketing, false, tools),
+          "Kieszeń z wyspą + wykończenie");
 
     CAMSettings hole = settings(-4, 2, 3, 1);
     hole.leadType = "Tangent";
     hole.leadValue = 2;
     hole.dogbone = true;
-    named(createOperation(project, "profile", {dogbone}, hole, true), "Otwór dogbone + wejście styczne");
+    named(createOperation(project, "profile", {dogbone}, hole, true, tools), "Otwór dogbone + wejście styczne");
 
     CAMSettings drilling = settings(-8, 2, 3, 7);
     drilling.peck = 2;
     drilling.toolProfile = "Drill";
-    named(createOperation(project, "drill", {drill1, drill2}, drilling, false, "CannedCycle"), "Wiercenie z odwiertami");
+    named(createOperation(project, "drill", {drill1, drill2}, drilling, false, tools, "CannedCycle"),
+          "Wiercenie z odwiertami");
 
     CAMSettings engraving = settings(-0.4, 0.2, 0.2, 5);
     engraving.toolProfile = "VCutter";
-    named(createOperation(project, "engrave", {line}, engraving, false), "Grawerowanie linii z łukiem");
+    named(createOperation(project, "engrave", {line}, engraving, false, tools), "Grawerowanie linii z łukiem");
     project.setChanged(true);
     return project;
 }
 
 }  // namespace
 
-std::vector<std::string> buildKit(const fs::path& dir, const fs::path& sample) {
+std::vector<std::string> buildKit(const fs::path& dir, const ToolSnapshot& tools, const fs::path& sample) {
     fs::create_directories(dir);
     std::vector<std::string> names;
 
     sketch().save(dir / "01-szkic.cb");
     names.emplace_back("01-szkic.cb");
 
-    machining().save(dir / "02-obrobka.cb");
+    machining(tools).save(dir / "02-obrobka.cb");
     names.emplace_back("02-obrobka.cb");
 
     const Project reread(Project::readFile(dir / "02-obrobka.cb"));
-    const CAMRunContext context = CAMRunContext::capture();
+    const CAMRunContext context = CAMRunContext::capture(tools);
     int k = 0;
     for (const Operation& operation : reread.operations()) {
         const NCProgram program = AdvancedCAM::generate(reread, operation, context);

@@ -185,8 +185,4 @@ bool MachineProfile::store(Settings& settings, const MachineProfile& profile) {
     return true;
 }
 
-MachineProfile MachineProfile::current() { return load(Settings::shared()); }
-
-bool MachineProfile::setCurrent(const MachineProfile& profile) { return store(Settings::shared(), profile); }
-
 }  // namespace qv

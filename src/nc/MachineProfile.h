@@ -82,14 +82,10 @@ struct MachineProfile {
     // The settings key of the stored profile.
     static constexpr std::string_view key = "machine.profile";
 
-    // The profile stored in the user settings; the defaults when missing or not a valid profile.
-    static MachineProfile current();
+    // The profile stored in the settings; the defaults when missing or not a valid profile.
+    static MachineProfile load(const Settings& settings);
     // Stores the profile at once. Returns false and keeps the stored value when the profile cannot be
     // encoded (a number JSON cannot hold); throws CAMError when the settings file cannot be written.
-    static bool setCurrent(const MachineProfile& profile);
-
-    // The same against a given store (tests, other stores).
-    static MachineProfile load(const Settings& settings);
     static bool store(Settings& settings, const MachineProfile& profile);
 
     // Strict decoding: every member but "header" and "footer" present with its JSON type, and the

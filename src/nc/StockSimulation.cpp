@@ -55,8 +55,7 @@ std::optional<StockSimTool> cutter(const NCProgram& program, double vAngle, cons
 }
 
 StockHeightmap run(const std::vector<NCProgram>& programs, double thickness, double margin, double vAngle,
-                   std::int64_t maxCells, std::optional<Rect> stockBounds,
-                   const CAMRunContext& context) {
+                   const CAMRunContext& context, std::int64_t maxCells, std::optional<Rect> stockBounds) {
     if (!std::isfinite(thickness) || !(thickness > 0) || !(thickness < 1000))
         throw CAMError("Grubość materiału musi wynosić od 0 do 1000 mm.");
     if (!std::isfinite(vAngle) || !(vAngle >= 1) || !(vAngle <= 179))

@@ -42,7 +42,7 @@ std::optional<StockSimTool> cutter(const NCProgram& program, double vAngle, cons
 // from the run's tools. When the run is cancelled the incomplete map is returned normally; the caller
 // discards it.
 StockHeightmap run(const std::vector<NCProgram>& programs, double thickness, double margin, double vAngle,
-                   std::int64_t maxCells = 400000, std::optional<Rect> stockBounds = std::nullopt,
-                   const CAMRunContext& context = CAMRunContext::capture());
+                   const CAMRunContext& context, std::int64_t maxCells = 400000,
+                   std::optional<Rect> stockBounds = std::nullopt);
 
 }  // namespace qv::StockSimulation

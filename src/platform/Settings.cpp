@@ -13,9 +13,11 @@ constexpr std::uintmax_t kMaxSettingsBytes = 10'000'000;
 }
 
 Settings& Settings::shared() {
-    static Settings store(configDirectory() / "settings.json");
+    static Settings store(defaultFile());
     return store;
 }
+
+std::filesystem::path Settings::defaultFile() { return configDirectory() / "settings.json"; }
 
 Settings& Settings::former() {
     static Settings store(formerConfigDirectory() / "settings.json");

@@ -18,8 +18,10 @@ namespace qv {
 // empty and is moved aside under its name plus ".uszkodzony" ("-2", "-3"...), so no change overwrites it.
 class Settings {
 public:
-    // The store at $XDG_CONFIG_HOME/Quorvane/settings.json.
+    // The store at defaultFile().
     static Settings& shared();
+    // $XDG_CONFIG_HOME/Quorvane/settings.json.
+    static std::filesystem::path defaultFile();
     // The former product's store, read-only use for the one-time migration.
     static Settings& former();
 

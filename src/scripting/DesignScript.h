@@ -15,6 +15,7 @@
 namespace qv {
 
 class Project;
+class ReliefCache;
 
 // What one run made.
 struct ScriptOutput {
@@ -88,16 +89,17 @@ inline constexpr std::string_view logTruncatedLine = "… (dalsze linie wydruku 
 struct RunOptions {
     // Wall-clock seconds after which the engine stops the script (and native functions give up).
     double timeLimit = 60;
-    // The tools the script's functions look up; none: the shared library as the run starts.
-    std::optional<ToolSnapshot> tools;
+    // mm: the stock thickness of a project without a stock setup (the user's setting; see stockSetup).
+    double stockThickness = 10;
 };
 
 // Runs the script on the project (on the calling thread; the project must belong to it): removes the
 // previous run's output, evaluates the library and the script with the native functions, records the
-// output and stores the script. Never throws: every failure is in the result's error. The project's
+// output and stores the script. The script's functions look tools up in tools and build the grids of
+// the models they store in reliefs. Never throws: every failure is in the result's error. The project's
 // targetLayer is none afterwards.
 ScriptRun run(const std::string& source, const std::optional<std::string>& path, Project& project,
-              const RunOptions& options = {});
+              const ToolSnapshot& tools, ReliefCache& reliefs, const RunOptions& options = {});
 
 }  // namespace DesignScript
 

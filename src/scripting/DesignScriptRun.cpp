@@ -83,7 +83,7 @@ std::string timeLimitMessage(double seconds) {
 }
 
 ScriptRun run(const std::string& source, const std::optional<std::string>& path, Project& project,
-              const RunOptions& options) {
+              const ToolSnapshot& tools, ReliefCache& reliefs, const RunOptions& options) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     ScriptRun result;
@@ -96,7 +96,6 @@ ScriptRun run(const std::string& source, const std::optional<std::string>& path,
         clearPrevious(project);
         const size_t operationsBefore = project.operations().size();
         project.targetLayer = TargetLayer{"Skrypt", "255,170,60"};
-        const ToolSnapshot tools = options.tools ? *options.tools : ToolLibrary::shared().snapshot();
 
         Engine engine;
         engine.group = JSContextGroupCreate();
@@ -112,7 +111,7 @@ ScriptRun run(const std::string& source, const std::optional<std::string>& path,
         const auto deadline = start + std::chrono::duration_cast<Clock::duration>(
                                           std::chrono::duration<double>(options.timeLimit));
         ScriptOutput collected;
-        ScriptAPI api(project, engine.ctx, tools, deadline, limitMessage);
+        ScriptAPI api(project, engine.ctx, tools, reliefs, options.stockThickness, deadline, limitMessage);
         api.onShapes = [&](const std::vector<std::string>& ids) {
             collected.shapes.insert(collected.shapes.end(), ids.begin(), ids.end());
         };

@@ -12,9 +12,15 @@
 
 namespace qv {
 
-ScriptAPI::ScriptAPI(Project& project, JSGlobalContextRef ctx, ToolSnapshot tools, Clock::time_point deadline,
-                     std::string timeLimitMessage)
-    : p_(project), ctx_(ctx), tools_(std::move(tools)), deadline_(deadline), timeLimitMessage_(std::move(timeLimitMessage)) {}
+ScriptAPI::ScriptAPI(Project& project, JSGlobalContextRef ctx, ToolSnapshot tools, ReliefCache& reliefs,
+                     double stockThickness, Clock::time_point deadline, std::string timeLimitMessage)
+    : p_(project),
+      ctx_(ctx),
+      tools_(std::move(tools)),
+      reliefs_(reliefs),
+      stockThickness_(stockThickness),
+      deadline_(deadline),
+      timeLimitMessage_(std::move(timeLimitMessage)) {}
 
 void ScriptAPI::install() { ScriptNatives::install(*this, ctx_); }
 

@@ -22,6 +22,7 @@
 namespace qv {
 
 class Project;
+class ReliefCache;
 
 // One run's bridge. The natives reach it through the context's global object, which does not own it;
 // the runner keeps it alive until the context is gone.
@@ -32,9 +33,11 @@ public:
     using Value = std::variant<std::monostate, double, bool, std::string>;
     using Dict = std::map<std::string, Value>;
 
-    // ctx may be null for a bridge used without a script (applyMachining).
-    ScriptAPI(Project& project, JSGlobalContextRef ctx, ToolSnapshot tools, Clock::time_point deadline,
-              std::string timeLimitMessage);
+    // ctx may be null for a bridge used without a script (applyMachining). The natives look tools up in
+    // tools, build the grids of the models they store in reliefs, and take stockThickness (mm) as the
+    // stock of a project without a stock setup.
+    ScriptAPI(Project& project, JSGlobalContextRef ctx, ToolSnapshot tools, ReliefCache& reliefs,
+              double stockThickness, Clock::time_point deadline, std::string timeLimitMessage);
     ScriptAPI(const ScriptAPI&) = delete;
     ScriptAPI& operator=(const ScriptAPI&) = delete;
 
@@ -71,6 +74,9 @@ public:
     bool timedOut = false;
 
     Project& project() { return p_; }
+    const ToolSnapshot& tools() const { return tools_; }
+    ReliefCache& reliefs() { return reliefs_; }
+    double stockThickness() const { return stockThickness_; }
 
 private:
     friend struct ScriptNativeBodies;
@@ -90,6 +96,8 @@ private:
     Project& p_;
     JSGlobalContextRef ctx_;
     ToolSnapshot tools_;
+    ReliefCache& reliefs_;
+    double stockThickness_;
     Clock::time_point deadline_;
     std::string timeLimitMessage_;
 };

@@ -286,7 +286,7 @@ struct ScriptNativeBodies {
         if (auto number = ScriptAPI::d(o, "tool")) {
             auto entry = api.tool(number);
             if (!entry) throw CAMError("extrude: brak narzędzia T" + toolText(*number) + " w bibliotece.");
-            createExtrudeOperation(p, feature, *entry);
+            createExtrudeOperation(p, feature, *entry, api.stockThickness(), api.tools());
         }
         return JSValueMakeNumber(a.ctx, static_cast<double>(feature.id));
     }
@@ -323,7 +323,7 @@ struct ScriptNativeBodies {
         const bool inside = ScriptAPI::s(o, "side") == "inside";
         const std::string drillMethod = kindText == "spiral" ? "SpiralMill_CW" : "CannedCycle";
         Project& p = api.project();
-        Operation made = createOperation(p, kind, ids, settings, inside, drillMethod);
+        Operation made = createOperation(p, kind, ids, settings, inside, api.tools(), drillMethod);
         if (auto name = ScriptAPI::s(o, "name")) setText(ensure(made.node(), "Name"), *name);
         const std::string tag(DesignScript::opMarker);
         xmlAddChild(made.node(), xmlNewDocComment(p.xml(), reinterpret_cast<const xmlChar*>(tag.c_str())));
@@ -405,7 +405,7 @@ struct ScriptNativeBodies {
         const std::map<std::string, std::string> params = {{"nx", std::to_string(nx)}, {"ny", std::to_string(ny)},
                                                            {"cell", ncNumber(cell)}, {"x", ncNumber(x0)},
                                                            {"y", ncNumber(y0)}};
-        const std::int64_t id = addModel3D(api.project(), "grid", name, std::move(data), params);
+        const std::int64_t id = addModel3D(api.project(), api.reliefs(), "grid", name, std::move(data), params);
         api.onModel(id);
         const ScriptAPI::Dict machining = api.dict(a[7]);
         if (!machining.empty()) api.applyMachining(id, machining);

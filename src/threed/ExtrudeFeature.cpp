@@ -199,8 +199,8 @@ Rect bossBoundaryRect(const Project& project, const std::vector<std::string>& id
         for (const std::string& id : feature.ids)
             if (const Shape* shape = firstShape(project, id)) box.add(Geometry::source(*shape));
     }
-    const double stockMargin = stockSetup(project).margin;
-    const double margin = std::isnan(stockMargin) ? 3.0 : std::max(stockMargin, 3.0);
+    const double stored = stockMargin(project);
+    const double margin = std::isnan(stored) ? 3.0 : std::max(stored, 3.0);
     const double left = box.minX - margin, bottom = box.minY - margin;
     return {V(left, bottom), (box.maxX + margin) - left, (box.maxY + margin) - bottom};
 }
@@ -255,13 +255,13 @@ std::string addBossBoundary(Project& project, const std::vector<std::string>& id
     return project.addRect(rect.corner, rect.width, rect.height);
 }
 
-void updateExtrude(Project& project, const ExtrudeFeature& feature) {
+void updateExtrude(Project& project, const ExtrudeFeature& feature, double defaultThickness) {
     const std::vector<ExtrudeFeature> stored = extrudes(project);
     if (std::none_of(stored.begin(), stored.end(), [&](const ExtrudeFeature& f) { return f.id == feature.id; }))
         throw CAMError("Nie ma wyciągnięcia numer " + std::to_string(feature.id) + ".");
     validateExtrude(project, feature);
     write(project, feature);
-    updateExtrudeOperation(project, feature);
+    updateExtrudeOperation(project, feature, defaultThickness);
 }
 
 void removeExtrude(Project& project, std::int64_t id, bool removeOperation) {

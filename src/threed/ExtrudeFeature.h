@@ -54,8 +54,9 @@ ExtrudeFeature addExtrude(Project& project, const std::string& name, const std::
 std::string addBossBoundary(Project& project, const std::vector<std::string>& ids);
 
 // Validates and stores the feature in place of the stored one with its id (its comment moves to the
-// end), then brings its operation up to date. Throws, changing nothing, when no feature has that id.
-void updateExtrude(Project& project, const ExtrudeFeature& feature);
+// end), then brings its operation up to date (defaultThickness: see updateExtrudeOperation). Throws,
+// changing nothing, when no feature has that id.
+void updateExtrude(Project& project, const ExtrudeFeature& feature, double defaultThickness);
 
 // Removes the feature. With removeOperation its operation goes too, and an island's boundary rectangle
 // unless something else still uses it; without, the operation stays, untagged. Never throws.

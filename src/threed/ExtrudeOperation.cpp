@@ -42,15 +42,16 @@ std::optional<Operation> extrudeOperation(const Project& project, std::int64_t f
     return std::nullopt;
 }
 
-double extrudeTargetDepth(const Project& project, const ExtrudeFeature& feature) {
-    const double through = stockSetup(project).thickness + ExtrudeMarker::breakthrough;
+double extrudeTargetDepth(const Project& project, const ExtrudeFeature& feature, double defaultThickness) {
+    const double through = stockSetup(project, defaultThickness).thickness + ExtrudeMarker::breakthrough;
     if (feature.kind == "cut" || feature.kind == "boss") return -std::min(feature.depth, through);
     return -through;
 }
 
-Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature, const ToolEntry& tool) {
+Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature, const ToolEntry& tool,
+                                 double defaultThickness, const ToolSnapshot& tools) {
     if (extrudeOperation(project, feature.id)) {
-        updateExtrudeOperation(project, feature);
+        updateExtrudeOperation(project, feature, defaultThickness);
         auto operation = extrudeOperation(project, feature.id);
         QV_ASSERT(operation);
         return *operation;
@@ -60,7 +61,7 @@ Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature
 
     const bool pocket = feature.kind == "cut" || feature.kind == "boss";
     CAMSettings settings;
-    settings.depth = extrudeTargetDepth(project, feature);
+    settings.depth = extrudeTargetDepth(project, feature, defaultThickness);
     settings.toolProfile = "EndMill";
     settings.increment = tool.depthPerPass;
     settings.diameter = tool.diameter;
@@ -72,7 +73,7 @@ Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature
     const std::vector<std::string> list = contourList(feature);
     const std::set<std::string> ids(list.begin(), list.end());
     const Operation created = createOperation(project, pocket ? "pocket" : "profile", ids, settings,
-                                              feature.kind != "outline");
+                                              feature.kind != "outline", tools);
 
     xmlNode* node = created.node();
     put(node, "Name", "Wyciągnięcie: " + feature.name);
@@ -89,11 +90,11 @@ Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature
     return *operation;
 }
 
-void updateExtrudeOperation(Project& project, const ExtrudeFeature& feature) {
+void updateExtrudeOperation(Project& project, const ExtrudeFeature& feature, double defaultThickness) {
     auto operation = extrudeOperation(project, feature.id);
     if (!operation) return;
     xmlNode* node = operation->node();
-    put(node, "TargetDepth", number(extrudeTargetDepth(project, feature)), true);
+    put(node, "TargetDepth", number(extrudeTargetDepth(project, feature, defaultThickness)), true);
     xmlNode* primitive = ensure(node, "primitive");
     for (xmlNode* element : elements(primitive)) project.detach(element);
     for (const std::string& id : contourList(feature)) setText(appendElement(primitive, "prim"), id);

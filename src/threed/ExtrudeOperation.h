@@ -7,6 +7,7 @@
 
 #include "document/Operation.h"
 #include "tools/ToolEntry.h"
+#include "tools/ToolLibrary.h"
 
 namespace qv {
 
@@ -16,17 +17,21 @@ struct ExtrudeFeature;
 // The first operation with a direct comment child reading exactly the tag of this feature id.
 std::optional<Operation> extrudeOperation(const Project& project, std::int64_t featureID);
 
+// In each of these, defaultThickness is the stock thickness (mm) of a project without a stock comment
+// (see stockSetup).
+
 // mm below the stock top (negative): a cut or island at its depth but at most the breakthrough below the
 // stock bottom; through holes and outlines the breakthrough below the bottom.
-double extrudeTargetDepth(const Project& project, const ExtrudeFeature& feature);
+double extrudeTargetDepth(const Project& project, const ExtrudeFeature& feature, double defaultThickness);
 
 // The feature's operation: the tagged one brought up to date when there is one (the tool is not looked
-// at), else a new one cut with the flat end mill. Throws CAMError (nothing changed) for another tool and
-// whatever making the operation throws.
-Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature, const ToolEntry& tool);
+// at), else a new one cut with the flat end mill, test-generated with tools. Throws CAMError (nothing
+// changed) for another tool and whatever making the operation throws.
+Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature, const ToolEntry& tool,
+                                 double defaultThickness, const ToolSnapshot& tools);
 
 // Rewrites the tagged operation's target depth and contour list (boundary first, then the contours);
 // nothing when the feature has no operation. Does not reload. Never throws.
-void updateExtrudeOperation(Project& project, const ExtrudeFeature& feature);
+void updateExtrudeOperation(Project& project, const ExtrudeFeature& feature, double defaultThickness);
 
 }  // namespace qv

@@ -80,18 +80,17 @@ std::string readModelFile(const std::filesystem::path& path) {
 }
 
 std::vector<ReliefModel> models3D(Project& project) {
-    if (!project.models3DCache) {
-        auto list = std::make_shared<std::vector<ReliefModel>>();
-        for (xmlNode* comment : modelComments(project))
-            if (auto model = decodeComment(commentText(comment).substr(Model3DMarker::model.size())))
-                list->push_back(std::move(*model));
-        project.models3DCache = std::move(list);
-    }
-    return *project.models3DCache;
+    if (const auto kept = project.derived<DecodedModels3D>()) return kept->models;
+    auto decoded = std::make_shared<DecodedModels3D>();
+    for (xmlNode* comment : modelComments(project))
+        if (auto model = decodeComment(commentText(comment).substr(Model3DMarker::model.size())))
+            decoded->models.push_back(std::move(*model));
+    project.keepDerived<DecodedModels3D>(decoded);
+    return decoded->models;
 }
 
-std::int64_t addModel3D(Project& project, std::string_view kind, std::string_view name, std::string data,
-                        const std::map<std::string, std::string>& params) {
+std::int64_t addModel3D(Project& project, ReliefCache& reliefs, std::string_view kind, std::string_view name,
+                        std::string data, const std::map<std::string, std::string>& params) {
     if (data.size() > maxModelBytes) throw CAMError(std::string(modelTooLargeMessage));
     for (const auto& [key, value] : params)
         if (!usableKey(key)) throw CAMError("Nieprawidłowa nazwa parametru modelu 3D: " + key);
@@ -104,7 +103,7 @@ std::int64_t addModel3D(Project& project, std::string_view kind, std::string_vie
 
     const ReliefModel model = ReliefModel::make(id, std::string(kind), std::string(name), params,
                                                 std::make_shared<const std::string>(std::move(data)));
-    ReliefCache::shared().relief(model);
+    reliefs.relief(model);
 
     const auto compressed = RawDeflate::compress(model.bytes());
     if (!compressed) throw CAMError("Nie można skompresować modelu.");
@@ -123,7 +122,7 @@ std::int64_t addModel3D(Project& project, std::string_view kind, std::string_vie
     QV_ASSERT(comment);
     xmlAddChild(project.root(), comment);
     project.setChanged(true);
-    project.models3DCache.reset();
+    project.dropDerived<DecodedModels3D>();
     return id;
 }
 
@@ -139,7 +138,7 @@ void removeModel3D(Project& project, std::int64_t id) {
     }
     for (xmlNode* node : matches) project.detach(node);
     project.setChanged(true);
-    project.models3DCache.reset();
+    project.dropDerived<DecodedModels3D>();
 }
 
 }  // namespace qv

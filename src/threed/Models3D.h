@@ -9,11 +9,18 @@
 #include <string_view>
 #include <vector>
 
+#include "document/DerivedData.h"
 #include "threed/ReliefModel.h"
 
 namespace qv {
 
 class Project;
+class ReliefCache;
+
+// The decoded model list as a project keeps it (Project::derived<DecodedModels3D>()).
+struct DecodedModels3D : DerivedData {
+    std::vector<ReliefModel> models;
+};
 
 // Model bytes above this are refused (decimal megabytes); inflating a stored model stops there.
 inline constexpr std::uint64_t maxModelBytes = 40'000'000;
@@ -23,19 +30,19 @@ inline constexpr std::string_view modelTooLargeMessage = "Plik modelu jest więk
 // than maxModelBytes (or with the reader's error).
 std::string readModelFile(const std::filesystem::path& path);
 
-// Every decodable model comment in document order, decoded once and kept in project.models3DCache until
-// the next change. Comments without ";data=", with an id that does not read, another kind, bad Base64,
-// damaged compressed data or more than maxModelBytes inflated are left out (and left in the document).
-// The copies share their bytes with the cache.
+// Every decodable model comment in document order, decoded once and kept with the project as
+// DecodedModels3D until the next change. Comments without ";data=", with an id that does not read,
+// another kind, bad Base64, damaged compressed data or more than maxModelBytes inflated are left out
+// (and left in the document). The copies share their bytes with the kept list.
 std::vector<ReliefModel> models3D(Project& project);
 
 // Stores a model and returns its id: 1 more than the largest id of every model comment whose id reads,
 // listed or not. Refuses bytes above maxModelBytes, parameter keys that are empty, not ASCII letters and
-// digits, or "id", "kind", "name", "data", a model whose relief cannot be built (the relief cache's
-// error; the relief stays cached) and a model that would take the document above Project::maxBytes.
-// Nothing changes on a throw.
-std::int64_t addModel3D(Project& project, std::string_view kind, std::string_view name, std::string data,
-                        const std::map<std::string, std::string>& params);
+// digits, or "id", "kind", "name", "data", a model whose relief cannot be built in reliefs (the relief
+// cache's error; the relief stays cached there) and a model that would take the document above
+// Project::maxBytes. Nothing changes on a throw.
+std::int64_t addModel3D(Project& project, ReliefCache& reliefs, std::string_view kind, std::string_view name,
+                        std::string data, const std::map<std::string, std::string>& params);
 
 // Removes every model comment whose first field is id=<id> and the 3D machining settings comments whose
 // first field is model=<id>. Marks the project changed even when nothing matched; never throws.

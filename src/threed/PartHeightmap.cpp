@@ -181,10 +181,10 @@ void carveRelief(StockHeightmap& map, const Relief& relief, float bottom) {
 
 }  // namespace
 
-StockHeightmap partHeightmap(Project& project, std::int64_t maxCells) {
+StockHeightmap partHeightmap(Project& project, ReliefCache& reliefs, double defaultThickness, std::int64_t maxCells) {
     const std::vector<ExtrudeFeature> features = extrudes(project);
     if (features.empty()) throw CAMError("Projekt nie ma wyciągnięć.");
-    const StockSetup stock = stockSetup(project);
+    const StockSetup stock = stockSetup(project, defaultThickness);
 
     std::vector<PlacedFeature> placed;
     for (const ExtrudeFeature& feature : features) {
@@ -254,7 +254,7 @@ StockHeightmap partHeightmap(Project& project, std::int64_t maxCells) {
     for (const ReliefModel& model : models3D(project)) {
         std::shared_ptr<const Relief> relief;
         try {
-            relief = ReliefCache::shared().relief(model);
+            relief = reliefs.relief(model);
         } catch (const CAMError&) {
             continue;  // a model without a grid leaves the part as it is
         }

@@ -11,6 +11,7 @@
 namespace qv {
 
 class Project;
+class ReliefCache;
 
 namespace Extrude {
 
@@ -39,10 +40,12 @@ std::vector<std::uint8_t> fill(const std::vector<std::vector<V>>& rings, const S
 // The finished part as the features define it (no tool radii): top 0, bottom -thickness, the extent of
 // the part outlines (or of every feature contour and island boundary when there is no outline) grown
 // by the stock margin; around outlines cut through, through holes to the bottom, pockets and the
-// surroundings of islands down to their depth, and the stored 3D models carved in (their grids from the
-// shared relief cache; a model without one is left out), never below the bottom. Throws CAMError
-// "Projekt nie ma wyciągnięć.", "Kontury wyciągnięć zostały usunięte.", the contour reader's errors and
-// the grid's. Fills the project's decoded model list; changes nothing else.
-StockHeightmap partHeightmap(Project& project, std::int64_t maxCells = 800000);
+// surroundings of islands down to their depth, and the stored 3D models carved in (their grids from
+// reliefs; a model without one is left out), never below the bottom. defaultThickness is the stock
+// thickness (mm) of a project without a stock comment. Throws CAMError "Projekt nie ma wyciągnięć.",
+// "Kontury wyciągnięć zostały usunięte.", the contour reader's errors and the grid's. Fills the
+// project's decoded model list; changes nothing else.
+StockHeightmap partHeightmap(Project& project, ReliefCache& reliefs, double defaultThickness,
+                             std::int64_t maxCells = 800000);
 
 }  // namespace qv

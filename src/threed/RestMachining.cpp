@@ -246,9 +246,8 @@ Leftover leftover(const Relief& relief, const std::vector<NCProgram>& after, dou
     StockHeightmap map = [&] {
         CancelWatch watch(cancelled);
         context.control.cancellation = watch.token();
-        return StockSimulation::run(after, std::max(1 - lowest, 1.0), 0, 90, kSimulationCells,
-                                    StockSimulation::Rect{relief.minX, relief.minY, relief.maxX(), relief.maxY()},
-                                    context);
+        return StockSimulation::run(after, std::max(1 - lowest, 1.0), 0, 90, context, kSimulationCells,
+                                    StockSimulation::Rect{relief.minX, relief.minY, relief.maxX(), relief.maxY()});
     }();
 
     Leftover result{std::move(map), {}, 0};

@@ -34,17 +34,26 @@ double numberField(const std::map<std::string, std::string>& fields, const std::
     return value && std::isfinite(*value) ? *value : fallback;
 }
 
+// The first stock comment's values; none without a comment.
+std::optional<StockSetup> storedStock(const Project& project) {
+    const std::vector<xmlNode*> comments = stockComments(project);
+    if (comments.empty()) return std::nullopt;
+    const auto fields = Model3DMarker::fields(commentText(comments.front()).substr(ExtrudeMarker::stock.size()));
+    return StockSetup{numberField(fields, "thickness", 10), numberField(fields, "margin", 5)};
+}
+
 }  // namespace
 
-StockSetup stockSetup(const Project& project) {
-    const std::vector<xmlNode*> comments = stockComments(project);
-    if (!comments.empty()) {
-        const auto fields = Model3DMarker::fields(commentText(comments.front()).substr(ExtrudeMarker::stock.size()));
-        return {numberField(fields, "thickness", 10), numberField(fields, "margin", 5)};
-    }
-    const std::optional<double> setting = Settings::shared().number(simThicknessKey);
-    return {setting && *setting > 0 ? *setting : 10.0, 5};
+double defaultStockThickness(const Settings& settings) {
+    const std::optional<double> setting = settings.number(simThicknessKey);
+    return setting && *setting > 0 ? *setting : unsetStockThickness;
 }
+
+StockSetup stockSetup(const Project& project, double defaultThickness) {
+    return storedStock(project).value_or(StockSetup{defaultThickness, 5});
+}
+
+double stockMargin(const Project& project) { return storedStock(project).value_or(StockSetup{}).margin; }
 
 void setStock(Project& project, double thickness, double margin) {
     if (!(std::isfinite(thickness) && thickness > 0 && thickness < 1000 && std::isfinite(margin) && margin >= 0 &&
@@ -58,8 +67,9 @@ void setStock(Project& project, double thickness, double margin) {
     QV_ASSERT(comment);
     xmlAddChild(project.root(), comment);
     project.setChanged(true);
+    // The comment just written gives the thickness; the default is never read.
     for (const ExtrudeFeature& feature : extrudes(project))
-        if (feature.kind != "cut") updateExtrudeOperation(project, feature);
+        if (feature.kind != "cut") updateExtrudeOperation(project, feature, thickness);
 }
 
 }  // namespace qv

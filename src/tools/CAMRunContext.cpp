@@ -1,6 +1,8 @@
 // Everything one CAM, V-carve or simulation run reads besides its input, captured once.
 #include "tools/CAMRunContext.h"
 
+#include <utility>
+
 #include "platform/Settings.h"
 
 namespace qv {
@@ -11,9 +13,9 @@ NCOutputOptions NCOutputOptions::fromSettings(const Settings& settings) {
     return options;
 }
 
-CAMRunContext CAMRunContext::capture(const CAMCancellation* cancellation) {
+CAMRunContext CAMRunContext::capture(ToolSnapshot tools, const CAMCancellation* cancellation) {
     CAMRunContext context;
-    context.tools = ToolLibrary::shared().snapshot();
+    context.tools = std::move(tools);
     context.control.cancellation = cancellation;
     return context;
 }

@@ -25,9 +25,10 @@ struct CAMRunContext {
     NCOutputOptions nc;
     RunControl control;
 
-    // The shared tool library's snapshot, taken now, and the standard output options (the desktop
-    // program builds its options from the user's settings instead).
-    static CAMRunContext capture(const CAMCancellation* cancellation = nullptr);
+    // A run with the caller's tools (a library's snapshot, taken on the calling thread), the standard
+    // output options (the desktop program builds its options from the user's settings instead) and the
+    // cancellation token.
+    static CAMRunContext capture(ToolSnapshot tools, const CAMCancellation* cancellation = nullptr);
 };
 
 }  // namespace qv

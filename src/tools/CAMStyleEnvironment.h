@@ -94,8 +94,7 @@ public:
 
     // ---- Resolving an operation's parameters ----
     // Nothing here writes to the operation, the project or the environment; every element handed out is
-    // new or a deep copy. The tools argument is the tool list of a run; null reads the shared tool library
-    // at the moment a tool is needed.
+    // new or a deep copy. The tools argument is the tool list of the run.
 
     // The library and style the operation's inherited parameters come from: the first non-empty "Style"
     // of the operation, its part and the machining options, and the part's or machining options'
@@ -108,17 +107,18 @@ public:
     // from the fixed table of defaults; none when neither has it, and never a diameter that is not
     // greater than zero.
     static std::optional<XmlElement> builtin(std::string_view key, const Operation& operation,
-                                             const ToolSnapshot* tools = nullptr);
+                                             const ToolSnapshot& tools);
     // The value of one parameter of the operation under the policy, with where it came from.
     CAMStyleResolution resolve(const std::string& key, const Operation& operation, const Project& project,
+                               const ToolSnapshot& tools,
                                CAMDefaultPolicy policy = CAMDefaultPolicy::requireMatchingLibrary,
-                               const CAMAutoCalculator& automatic = {}, const ToolSnapshot* tools = nullptr) const;
+                               const CAMAutoCalculator& automatic = {}) const;
     // A deep copy of the operation element in which every key, resolved against the operation itself, is
     // an explicit "Value" element: in place of the copy's first child of that name, else appended. The
     // first failure ends the call.
     XmlElement materializedCopy(const Operation& operation, const Project& project,
-                                const std::vector<std::string>& keys, CAMDefaultPolicy policy,
-                                const CAMAutoCalculator& automatic = {}, const ToolSnapshot* tools = nullptr) const;
+                                const std::vector<std::string>& keys, const ToolSnapshot& tools,
+                                CAMDefaultPolicy policy, const CAMAutoCalculator& automatic = {}) const;
     // The resolution of a parameter whose element (node) asks for Auto: the calculator's element when it
     // gives one, else node still pending; trace gets the step appended.
     static CAMStyleResolution automaticResult(const std::string& key, const xmlNode* node, const Operation& operation,

@@ -127,12 +127,10 @@ CAMStyleSelection CAMStyleEnvironment::selection(const Operation& operation, con
 }
 
 std::optional<XmlElement> CAMStyleEnvironment::builtin(std::string_view key, const Operation& operation,
-                                                       const ToolSnapshot* tools) {
+                                                       const ToolSnapshot& tools) {
     std::optional<std::string> value;
-    if (auto number = operation.toolNumber()) {
-        std::optional<ToolEntry> tool = tools ? tools->tool(*number) : ToolLibrary::shared().tool(*number);
-        if (tool) value = toolValue(key, *tool);
-    }
+    if (auto number = operation.toolNumber())
+        if (std::optional<ToolEntry> tool = tools.tool(*number)) value = toolValue(key, *tool);
     if (!value) value = fixedDefault(key);
     if (!value || (key == "ToolDiameter" && !isPositiveNumber(*value))) return std::nullopt;
     XmlElement element = XmlElement::named(key);
@@ -157,8 +155,8 @@ CAMStyleResolution CAMStyleEnvironment::automaticResult(const std::string& key, 
 }
 
 CAMStyleResolution CAMStyleEnvironment::resolve(const std::string& key, const Operation& operation,
-                                                const Project& project, CAMDefaultPolicy policy,
-                                                const CAMAutoCalculator& automatic, const ToolSnapshot* tools) const {
+                                                const Project& project, const ToolSnapshot& tools,
+                                                CAMDefaultPolicy policy, const CAMAutoCalculator& automatic) const {
     const xmlNode* own = child(operation.node(), key);
     if (own) {
         switch (state(own)) {
@@ -216,16 +214,12 @@ CAMStyleResolution CAMStyleEnvironment::resolve(const std::string& key, const Op
 }
 
 XmlElement CAMStyleEnvironment::materializedCopy(const Operation& operation, const Project& project,
-                                                 const std::vector<std::string>& keys, CAMDefaultPolicy policy,
-                                                 const CAMAutoCalculator& automatic, const ToolSnapshot* tools) const {
-    // One tool list for the whole copy, so that every parameter sees the same tools.
-    std::optional<ToolSnapshot> taken;
-    if (!tools && operation.toolNumber()) tools = &taken.emplace(ToolLibrary::shared().snapshot());
-
+                                                 const std::vector<std::string>& keys, const ToolSnapshot& tools,
+                                                 CAMDefaultPolicy policy, const CAMAutoCalculator& automatic) const {
     XmlElement copy(operation.node());
     xmlNode* root = copy.node();
     for (const std::string& key : keys) {
-        XmlElement explicitElement = resolve(key, operation, project, policy, automatic, tools).explicitCopy();
+        XmlElement explicitElement = resolve(key, operation, project, tools, policy, automatic).explicitCopy();
         xmlNode* fresh = xmlDocCopyNode(explicitElement.node(), root->doc, 1);
         QV_ASSERT(fresh != nullptr);
         if (xmlNode* existing = child(root, key)) {

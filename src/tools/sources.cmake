@@ -10,6 +10,7 @@ list(APPEND CORE_SOURCES
   tools/ToolLibraryCamBam.cpp
 )
 list(APPEND SELFTEST_SOURCES
+  tools/selftest/SampleTools.cpp
   tools/selftest/StyleResolutionSelfTest.cpp
   tools/selftest/ToolLibrarySelfTest.cpp
 )

@@ -28,19 +28,19 @@ std::string sampleProject(SampleFault fault) {
     CAMSettings cutout = base;
     cutout.depth = -19.5;
     cutout.tabHeight = 3;
-    const Operation finishing = createOperation(project, "profile", {square(0, 0)}, cutout, false);
+    const Operation finishing = createOperation(project, "profile", {square(0, 0)}, cutout, false, sampleTools());
     put(finishing.node(), "Name", "Cutout Finishing1-standard");
     CAMSettings small = base;
     small.diameter = 2.5;
-    createOperation(project, "profile", {square(40, 0)}, small, true);
+    createOperation(project, "profile", {square(40, 0)}, small, true, sampleTools());
     for (int i = 0; i < 10; ++i)
-        createOperation(project, i % 2 ? "pocket" : "profile", {square(40.0 * i, 40)}, base, i % 3 == 0);
-    createOperation(project, "pocket", {square(0, 80), square(10, 90)}, base, false);
+        createOperation(project, i % 2 ? "pocket" : "profile", {square(40.0 * i, 40)}, base, i % 3 == 0, sampleTools());
+    createOperation(project, "pocket", {square(0, 80), square(10, 90)}, base, false, sampleTools());
 
-    const Operation disabled = createOperation(project, "profile", {square(0, 120)}, base, false);
+    const Operation disabled = createOperation(project, "profile", {square(0, 120)}, base, false, sampleTools());
     setAttr(disabled.node(), "Enabled", "false");
     for (int i = 0; i < 3; ++i) {
-        const Operation empty = createOperation(project, "profile", {square(40.0 * i, 160)}, base, false);
+        const Operation empty = createOperation(project, "profile", {square(40.0 * i, 160)}, base, false, sampleTools());
         project.detach(child(empty.node(), "primitive"));
     }
     if (fault == SampleFault::missingClearance)

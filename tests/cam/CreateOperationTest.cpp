@@ -9,6 +9,7 @@
 #include "platform/CAMError.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 namespace {
@@ -23,7 +24,7 @@ std::string creationError(Project& project, const std::string& kind, const std::
                           const CAMSettings& settings, const std::string& drillMethod = "SpiralMill_CW") {
     const size_t before = project.operations().size();
     try {
-        createOperation(project, kind, ids, settings, false, drillMethod);
+        createOperation(project, kind, ids, settings, false, sampleTools(), drillMethod);
     } catch (const CAMError& error) {
         EXPECT_EQ(project.operations().size(), before);
         return error.what();
@@ -37,7 +38,7 @@ TEST(CreateOperation, ProfileHasSortedParametersTabsAndSourcesInDocumentOrder) {
     const std::string b = project.addRect(V(50, 0), 10, 10);
     CAMSettings settings;
     settings.tabHeight = 1;
-    const Operation op = createOperation(project, "profile", {b, a}, settings, true);
+    const Operation op = createOperation(project, "profile", {b, a}, settings, true, sampleTools());
     EXPECT_TRUE(project.changed());
     EXPECT_EQ(op.kind(), "profile");
     EXPECT_EQ(op.name(), "Profil 1");
@@ -63,7 +64,7 @@ TEST(CreateOperation, ProfileHasSortedParametersTabsAndSourcesInDocumentOrder) {
 
     // The second creation reuses the part and counts the operations already listed.
     settings.tabHeight = 0;
-    const Operation second = createOperation(project, "pocket", {a, "missing"}, settings, false);
+    const Operation second = createOperation(project, "pocket", {a, "missing"}, settings, false, sampleTools());
     EXPECT_EQ(second.name(), "Kieszeń 2");
     EXPECT_EQ(second.part(), project.operations().front().part());
     EXPECT_EQ(elements(child(project.root(), "parts")).size(), 1u);
@@ -81,7 +82,7 @@ TEST(CreateOperation, OptionalElementsFollowTheSettings) {
     settings.finish = 0.5;
     settings.dogbone = true;
     settings.cutWidth = 6;
-    const Operation profile = createOperation(project, "profile", {a}, settings, false);
+    const Operation profile = createOperation(project, "profile", {a}, settings, false, sampleTools());
     EXPECT_EQ(childNames(profile.node()).back(), "primitive");
     for (const char* name : {"LeadInMove", "LeadOutMove"}) {
         const xmlNode* lead = child(profile.node(), name);
@@ -101,17 +102,17 @@ TEST(CreateOperation, OptionalElementsFollowTheSettings) {
 
     // A tangent lead on a pocket is skipped, even without a value; a spiral lead is written.
     settings.leadValue = 0;
-    const Operation pocket = createOperation(project, "pocket", {a}, settings, false);
+    const Operation pocket = createOperation(project, "pocket", {a}, settings, false, sampleTools());
     EXPECT_FALSE(child(pocket.node(), "LeadInMove"));
     EXPECT_FALSE(child(pocket.node(), "CornerOvercut"));
     settings.leadType = "Spiral";
     settings.leadValue = 10;
-    const Operation spiral = createOperation(project, "pocket", {a}, settings, false);
+    const Operation spiral = createOperation(project, "pocket", {a}, settings, false, sampleTools());
     EXPECT_EQ(text(child(spiral.node(), "LeadInMove"), "LeadInType"), "Spiral");
     EXPECT_EQ(text(child(spiral.node(), "LeadInMove"), "SpiralAngle"), "10");
     EXPECT_FALSE(child(spiral.node(), "LeadOutMove"));
 
-    const Operation engrave = createOperation(project, "engrave", {a}, settings, false);
+    const Operation engrave = createOperation(project, "engrave", {a}, settings, false, sampleTools());
     EXPECT_EQ(engrave.name(), "Grawerowanie 4");
     EXPECT_EQ(childNames(engrave.node()).size(), 16u);  // Name, 13 common, CutOrdering, primitive
     EXPECT_TRUE(child(engrave.node(), "CutOrdering"));
@@ -166,7 +167,7 @@ TEST(CreateOperation, RefusalInADrawingWithoutPartsAddsNoPartsList) {
     tall.tabHeight = 3;
     EXPECT_NE(creationError(project, "profile", {"1"}, tall), "");
     EXPECT_EQ(child(project.root(), "parts"), nullptr);
-    createOperation(project, "profile", {"1"}, CAMSettings(), false, "SpiralMill_CW");
+    createOperation(project, "profile", {"1"}, CAMSettings(), false, sampleTools(), "SpiralMill_CW");
     EXPECT_EQ(project.operations().size(), 1u);
 }
 
@@ -174,7 +175,7 @@ TEST(CreateOperation, OverlappingPocketContoursAreAcceptedOtherGeneratorErrorsAr
     Project project = Project::blank();
     const std::string a = project.addRect(V(0, 0), 30, 20);
     const std::string b = project.addRect(V(20, 10), 30, 20);
-    const Operation pocket = createOperation(project, "pocket", {a, b}, CAMSettings(), false);
+    const Operation pocket = createOperation(project, "pocket", {a, b}, CAMSettings(), false, sampleTools());
     EXPECT_EQ(pocket.refs().size(), 2u);
 
     // A tool wider than the pocket fails the test generation and nothing is added.

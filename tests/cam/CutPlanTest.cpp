@@ -31,7 +31,7 @@ using test::with;
 
 AdvancedCAM::GenerateSetup prepared(const Project& p) {
     return AdvancedCAM::prepare(p, p.operations().at(0), CAMStyleEnvironment(), CAMDefaultPolicy::useDrawingCache,
-                                CAMRunContext::capture());
+                                sampleRun());
 }
 
 std::pair<double, double> radiusRange(const std::vector<V>& points) {

@@ -10,6 +10,7 @@
 #include "cam/AdvancedCAM.h"
 #include "document/NumberText.h"
 #include "geometry/ShapelyOracle.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 namespace {
@@ -70,7 +71,7 @@ for label, segments, shapes in CASES:
     print(label, len(segments), repr(min(gap(s, k) for s in segments for k in shapes)))
 )PY";
 
-NCProgram generated(const Project& p) { return AdvancedCAM::generate(p, p.operations().at(0), CAMRunContext::capture()); }
+NCProgram generated(const Project& p) { return AdvancedCAM::generate(p, p.operations().at(0), sampleRun()); }
 
 TEST(GenerateOracle, CuttingMovesKeepTheToolRadiusFromEveryContour) {
     std::vector<OracleCase> cases;

@@ -27,7 +27,7 @@ const std::string kSquare = rect("1", 0, 0, 20, 20);
 
 AdvancedCAM::GenerateSetup prepared(const Project& p, const CAMCancellation* cancellation = nullptr) {
     return AdvancedCAM::prepare(p, p.operations().at(0), CAMStyleEnvironment(), CAMDefaultPolicy::useDrawingCache,
-                                CAMRunContext::capture(cancellation));
+                                sampleRun(cancellation));
 }
 
 std::string refusal(const Project& p) {

@@ -29,7 +29,7 @@ using test::thrownMessage;
 using test::with;
 
 NCProgram generated(const Project& p, CAMOverlapPolicy overlap = CAMOverlapPolicy::reject,
-                    const CAMRunContext& context = CAMRunContext::capture()) {
+                    const CAMRunContext& context = sampleRun()) {
     return AdvancedCAM::generate(p, p.operations().at(0), context, CAMStyleEnvironment(),
                                  CAMDefaultPolicy::useDrawingCache, overlap);
 }

@@ -132,10 +132,10 @@ TEST(Mach3, GenerateGivesTheSameProgramAfterSaveAndReload) {
     settings.dogbone = true;
     settings.leadType = "Spiral";
     settings.leadValue = 5;
-    const Operation op = createOperation(project, "profile", {a}, settings, true);
-    const std::string first = Mach3::generate(project, op).text;
+    const Operation op = createOperation(project, "profile", {a}, settings, true, sampleTools());
+    const std::string first = Mach3::generate(project, op, sampleRun()).text;
     Project reloaded(project.data());
-    EXPECT_EQ(Mach3::generate(reloaded, reloaded.operations().back()).text, first);
+    EXPECT_EQ(Mach3::generate(reloaded, reloaded.operations().back(), sampleRun()).text, first);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ ToolEntry tool(std::int64_t number, const std::string& profile, std::optional<do
 // A blank project with one operation of that kind on a circle of 20 mm; returns its view.
 Operation addOperation(Project& project, const std::string& kind, double x = 0) {
     CAMSettings settings;
-    return createOperation(project, kind, {project.addCircle(V(x, 0), 20)}, settings, true);
+    return createOperation(project, kind, {project.addCircle(V(x, 0), 20)}, settings, true, sampleTools());
 }
 
 std::string bytes(const Project& project) { return serializeXml(project.xml()); }

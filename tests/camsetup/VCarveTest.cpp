@@ -134,7 +134,7 @@ TEST(VCarve, LevelsComputedInParallelKeepTheirOrder) {
 
 TEST(VCarve, HeaderAndClosingLinesAreExact) {
     VCarveSettings s;  // a 90° bit of 6 mm reaches 3 mm
-    NCProgram program = VCarve::generate({box(0, 0, 20, 10)}, s, "Napis");
+    NCProgram program = VCarve::generate({box(0, 0, 20, 10)}, s, "Napis", sampleRun());
     EXPECT_TRUE(program.text.starts_with("(Quorvane 0.5 - Mach3 - mm)\n(Napis)\n"
                                          "(V-carving: frez V 90 st., D6, krok 0.1 mm, najglebiej 3 mm)\n"
                                          "G21 G90 G17 G94 G40 G49 G80\nG91.1\nG54\nG64\nG0 Z5\nT5 M6\nG0 Z5\n"
@@ -151,7 +151,7 @@ TEST(VCarve, HeaderAndClosingLinesAreExact) {
     s.stepDown = 0.75;
     s.angle = 60;
     s.clearance = 12.5;
-    program = VCarve::generate({box(0, 0, 20, 10)}, s, "Łuk (1)");
+    program = VCarve::generate({box(0, 0, 20, 10)}, s, "Łuk (1)", sampleRun());
     EXPECT_TRUE(program.text.starts_with("(Quorvane 0.5 - Mach3 - mm)\n(Luk [1])\n"
                                          "(V-carving: frez V 60 st., D6, krok 0.1 mm, najglebiej " +
                                          ncNumber(s.depthLimit()) +
@@ -162,7 +162,7 @@ TEST(VCarve, HeaderAndClosingLinesAreExact) {
     EXPECT_EQ(program.toolNumber, 0);
 
     // Nothing wide enough to cut: header and closing lines only, deepest 0.
-    program = VCarve::generate({box(0, 0, 20, 0.05)}, VCarveSettings{}, "");
+    program = VCarve::generate({box(0, 0, 20, 0.05)}, VCarveSettings{}, "", sampleRun());
     EXPECT_TRUE(program.moves.empty());
     EXPECT_EQ(program.text,
               "(Quorvane 0.5 - Mach3 - mm)\n()\n(V-carving: frez V 90 st., D6, krok 0.1 mm, najglebiej 0 mm)\n"
@@ -178,7 +178,7 @@ TEST(VCarve, NoNumberIsWrittenWithAnExponent) {
     s.spindle = 1e-5;
     s.stepDown = 1e-3;
     s.maxDepth = 1e-6;
-    const NCProgram program = VCarve::generate({box(1e-8, -1e-7, 0.3, 0.2)}, s, "1e-5");
+    const NCProgram program = VCarve::generate({box(1e-8, -1e-7, 0.3, 0.2)}, s, "1e-5", sampleRun());
     ASSERT_GT(program.moves.size(), 10u);
     for (std::string_view line : splitLines(program.text)) {
         if (line.starts_with("(")) continue;
@@ -187,7 +187,7 @@ TEST(VCarve, NoNumberIsWrittenWithAnExponent) {
 }
 
 TEST(VCarve, NeighbouringLoopsLinkThroughTheMaterial) {
-    const NCProgram one = VCarve::generate({box(0, 0, 20, 10)}, wideBit(), "x");
+    const NCProgram one = VCarve::generate({box(0, 0, 20, 10)}, wideBit(), "x", sampleRun());
     // Over the start, down to 1 mm above the stock, then every loop linked to the next; retract at the end.
     ASSERT_EQ(countMoves(one, true), 3u);
     EXPECT_EQ(one.moves[1].p.z, 1.0);
@@ -198,14 +198,14 @@ TEST(VCarve, NeighbouringLoopsLinkThroughTheMaterial) {
     EXPECT_EQ(plunges, 50u);  // the first plunge and 49 links
 
     // Separate regions are each approached from the clearance height.
-    const NCProgram two = VCarve::generate({box(0, 0, 20, 10), box(30, 0, 50, 10)}, wideBit(), "x");
+    const NCProgram two = VCarve::generate({box(0, 0, 20, 10), box(30, 0, 50, 10)}, wideBit(), "x", sampleRun());
     EXPECT_EQ(countMoves(two, true), 6u);
 }
 
 TEST(VCarve, StepDownPassesCutDeepLoopsOnePassDeeperEachTime) {
     VCarveSettings s = wideBit();
     s.stepDown = 2;
-    const NCProgram program = VCarve::generate({box(0, 0, 20, 10)}, s, "x");
+    const NCProgram program = VCarve::generate({box(0, 0, 20, 10)}, s, "x", sampleRun());
     // Passes run in order (no cut returns above an earlier pass's floor), each entered 1 mm above its top.
     int pass = 1;
     std::vector<double> entries;
@@ -237,7 +237,7 @@ TEST(VCarve, ArcsFollowTheSwitch) {
 TEST(VCarve, ACancelledRunStopsBeforeARegion) {
     const std::vector<Ring> three{box(0, 0, 5, 5), box(10, 0, 15, 5), box(20, 0, 25, 5)};
     CAMCancellation token;
-    CAMRunContext context = CAMRunContext::capture(&token);
+    CAMRunContext context = sampleRun(&token);
     EXPECT_FALSE(VCarve::generate(three, wideBit(), "x", context).moves.empty());
     token.cancel();
     EXPECT_EQ(thrownMessage([&] { VCarve::generate(three, wideBit(), "x", context); }), "Przerwano.");
@@ -266,12 +266,12 @@ TEST(VCarve, Refusals) {
         {{rectangle}, vanishingStepDown, "Zbyt wiele przejść V-carvingu — zwiększ zejście na przejście."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(thrownMessage([&] { VCarve::generate(c.outlines, c.settings, "x"); }), c.message) << c.message;
+        EXPECT_EQ(thrownMessage([&] { VCarve::generate(c.outlines, c.settings, "x", sampleRun()); }), c.message) << c.message;
 
     // 5,000 passes are still cut.
     VCarveSettings manyPasses = wideBit();
     manyPasses.stepDown = 0.45 / 5000;
-    const NCProgram cut = VCarve::generate({box(0, 0, 10, 1)}, manyPasses, "x");
+    const NCProgram cut = VCarve::generate({box(0, 0, 10, 1)}, manyPasses, "x", sampleRun());
     EXPECT_NEAR(std::min_element(cut.moves.begin(), cut.moves.end(),
                                  [](const Move& a, const Move& b) { return a.p.z < b.p.z; })->p.z,
                 -0.45, 1e-9);
@@ -283,7 +283,7 @@ TEST(VCarve, ProgramsTooLargeForTheMoveLimitAreRefused) {
     VCarveSettings fine = wideBit();
     fine.step = 0.02;
     fine.stepDown = 0.001;
-    EXPECT_EQ(thrownMessage([&] { VCarve::generate({box(0, 0, 12, 10)}, fine, "x"); }),
+    EXPECT_EQ(thrownMessage([&] { VCarve::generate({box(0, 0, 12, 10)}, fine, "x", sampleRun()); }),
               "Zbyt wiele przejść V-carvingu — zwiększ zejście na przejście.");
 }
 

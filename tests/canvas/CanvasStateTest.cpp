@@ -101,7 +101,9 @@ TEST(CanvasFit, ToolpathRapidsAndCachedModelsAreFramed) {
     std::vector<float> heights = {-3, -2, -1, -4};
     std::string bytes(heights.size() * sizeof(float), '\0');
     std::memcpy(bytes.data(), heights.data(), bytes.size());
-    addModel3D(project, "grid", "surface", bytes, {{"nx", "2"}, {"ny", "2"}, {"cell", "50"}, {"x", "0"}, {"y", "0"}});
+    ReliefCache elsewhere;  // the model is built there, not in the cache the canvas reads
+    addModel3D(project, elsewhere, "grid", "surface", bytes,
+               {{"nx", "2"}, {"ny", "2"}, {"cell", "50"}, {"x", "0"}, {"y", "0"}});
     canvas.fit(&project, std::nullopt, {1100, 600}, reliefs);
     EXPECT_NEAR(canvas.camera.center.x, 5, 1e-9) << "a model without a cached relief is not framed";
     reliefs.relief(models3D(project).front());

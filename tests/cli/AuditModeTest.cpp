@@ -28,9 +28,9 @@ protected:
 TEST_F(AuditCam, ReportsEnabledOperationsAndLeavesTheFileAlone) {
     Project project = Project::blank();
     const std::string rect = project.addRect(V(0, 0), 30, 20);
-    createOperation(project, "profile", {rect}, CAMSettings(), false);
-    createOperation(project, "pocket", {rect}, CAMSettings(), false);
-    createOperation(project, "engrave", {rect}, CAMSettings(), false);
+    createOperation(project, "profile", {rect}, CAMSettings(), false, sampleTools());
+    createOperation(project, "pocket", {rect}, CAMSettings(), false, sampleTools());
+    createOperation(project, "engrave", {rect}, CAMSettings(), false, sampleTools());
     // The pocket loses its sources; the engraving is switched off.
     xmlNode* pocket = project.operations()[1].node();
     project.detach(child(pocket, "primitive"));
@@ -76,9 +76,9 @@ TEST_F(AuditCam, ABlockedOperationNamesTheObjectAtFaultOnce) {
     Project project = Project::blank();
     const std::string rect = project.addRect(V(0, 0), 30, 20);
     const std::string circle = project.addCircle(V(50, 10), 6);
-    createOperation(project, "profile", {rect}, CAMSettings(), false);
-    createOperation(project, "pocket", {rect, circle}, CAMSettings(), false);
-    createOperation(project, "engrave", {circle}, CAMSettings(), false);
+    createOperation(project, "profile", {rect}, CAMSettings(), false, sampleTools());
+    createOperation(project, "pocket", {rect, circle}, CAMSettings(), false, sampleTools());
+    createOperation(project, "engrave", {circle}, CAMSettings(), false, sampleTools());
     setAttr(project.shape(circle)->node(), "d", "0");
     const auto file = folder_ / "obiekt.cb";
     writeFileAtomically(file, project.data());

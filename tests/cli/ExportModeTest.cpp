@@ -49,7 +49,7 @@ TEST(ExportNc, CountsEnabledOperationsAndJobsAndWritesTheirJoinedProgram) {
     // --export-nc is tried before --audit-cam, wherever the options stand.
     const auto run = runQuorvane("--audit-cam " + in.string() + " --export-nc " + in.string() + " " + out.string());
     ASSERT_EQ(run.status, 0) << run.out;
-    const ProjectExport expected = exportProject(load(in));
+    const ProjectExport expected = exportProject(load(in), sampleRun());
     EXPECT_EQ(expected.programs, 4u);  // three operations and one job
     const long minutes = std::lround(Machining3D::minutes(expected.combined.moves));
     EXPECT_EQ(run.out, "OK 4 programów, " + std::to_string(expected.combined.moves.size()) + " ruchów, ok. " +

@@ -40,7 +40,7 @@ void expectLinuxCncReadsTheExport(const std::filesystem::path& rs274, const test
     const auto run = runQuorvane("--export-nc " + project.string() + " " + out.string());
     ASSERT_EQ(run.status, 0) << run.out;
     const std::string text = test::readAll(out);
-    const NCProgram program = exportProject(Project(Project::readFile(project))).combined;
+    const NCProgram program = exportProject(Project(Project::readFile(project)), sampleRun()).combined;
     ASSERT_EQ(text, program.text) << project;
     const test::Extents expected = moveExtents(program);
 

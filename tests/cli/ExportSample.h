@@ -7,6 +7,7 @@
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
 #include "document/Project.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv::test {
 
@@ -18,13 +19,13 @@ inline Project fourOperationProject() {
     const std::string holeB = project.addCircle(V(44, 28), 4);
     const std::string line = project.addPolyline({V(6, 34), V(30, 36), V(54, 32)}, false);
 
-    createOperation(project, "pocket", {window}, {.depth = -2.5, .diameter = 4, .tool = 2}, false);
+    createOperation(project, "pocket", {window}, {.depth = -2.5, .diameter = 4, .tool = 2}, false, sampleTools());
     createOperation(project, "profile", {plate},
-                    {.depth = -6, .tabHeight = 2, .tabWidth = 5, .increment = 2, .tool = 1}, false);
+                    {.depth = -6, .tabHeight = 2, .tabWidth = 5, .increment = 2, .tool = 1}, false, sampleTools());
     createOperation(project, "drill", {holeA, holeB},
-                    {.depth = -5, .peck = 1.5, .toolProfile = "Drill", .diameter = 2, .tool = 3}, false,
+                    {.depth = -5, .peck = 1.5, .toolProfile = "Drill", .diameter = 2, .tool = 3}, false, sampleTools(),
                     "CannedCycle");
-    createOperation(project, "engrave", {line}, {.depth = -0.4, .diameter = 1, .tool = 4}, false);
+    createOperation(project, "engrave", {line}, {.depth = -0.4, .diameter = 1, .tool = 4}, false, sampleTools());
     return project;
 }
 

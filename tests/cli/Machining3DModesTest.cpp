@@ -33,7 +33,7 @@ std::string smallStep() {
 
 // The programs of a stored model with its stored settings.
 std::vector<NCProgram> programsOf(Project& project, const ReliefModel& model) {
-    return Machining3D::generate(*ReliefCache::shared().relief(model), machining3D(project, model.id), model.name);
+    return Machining3D::generate(ReliefCache::build(model), machining3D(project, model.id), model.name);
 }
 
 TEST(Machine3D, ModelKindNameAndParametersFromTheFileName) {
@@ -71,7 +71,8 @@ TEST(Machine3D, MachinesAnStlAndWritesItsProjectAndProgram) {
     test::TempFolder dir;
     test::writeAll(dir / "step.stl", smallStep());
     std::ostringstream output;
-    ASSERT_EQ(runMachine3D(dir / "step.stl", dir / "out", false, output), 0);
+    ReliefCache reliefs;
+    ASSERT_EQ(runMachine3D(dir / "step.stl", dir / "out", false, reliefs, sampleTools(), output), 0);
     const std::regex lines(
         "Model step: [0-9]+×[0-9]+ komórek [0-9.]+ mm, Z -3…0, budowa [0-9.]+ s\n"
         "EndMill D6: [0-9]+ ruchów, [0-9]+ linii, ok\\. [0-9]+ min\n"
@@ -94,8 +95,10 @@ TEST(Machine3D, RefusesAModelFileAbove40MBBeforeReadingIt) {
     { std::ofstream(dir / "big.stl").put('x'); }
     std::filesystem::resize_file(dir / "big.stl", 40'000'001);
     std::ostringstream output;
-    EXPECT_EQ(test::thrownMessage([&] { runMachine3D(dir / "big.stl", dir / "out", false, output); }),
-              "Plik modelu jest większy niż 40 MB.");
+    ReliefCache reliefs;
+    EXPECT_EQ(
+        test::thrownMessage([&] { runMachine3D(dir / "big.stl", dir / "out", false, reliefs, sampleTools(), output); }),
+        "Plik modelu jest większy niż 40 MB.");
     EXPECT_EQ(output.str(), "");
     EXPECT_FALSE(std::filesystem::exists(dir / "out.cb"));
     EXPECT_FALSE(std::filesystem::exists(dir / "out.nc"));
@@ -103,25 +106,26 @@ TEST(Machine3D, RefusesAModelFileAbove40MBBeforeReadingIt) {
 
 TEST(Export3D, OneProgramUnchangedSeveralJoinedNoneRefused) {
     test::TempFolder dir;
+    ReliefCache reliefs;
     Project project = Project::blank();
-    const std::int64_t first = addModel3D(project, "stl", "schodek", smallStep(), {});
+    const std::int64_t first = addModel3D(project, reliefs, "stl", "schodek", smallStep(), {});
     Machining3DSettings finishOnly;
     finishOnly.roughing = false;
     setMachining3D(project, finishOnly, first);
     project.save(dir / "one.cb");
 
     std::ostringstream output;
-    ASSERT_EQ(runExport3D(dir / "one.cb", dir / "one.nc", output), 0);
+    ASSERT_EQ(runExport3D(dir / "one.cb", dir / "one.nc", reliefs, output), 0);
     std::vector<NCProgram> programs = programsOf(project, models3D(project)[0]);
     ASSERT_EQ(programs.size(), 1u);
     EXPECT_EQ(output.str(), export3DLine("schodek", programs[0]) + "\n");
     EXPECT_EQ(test::readAll(dir / "one.nc"), programs[0].text);
 
     // A second model with the default settings: three programs, joined with tool changes.
-    addModel3D(project, "stl", "drugi", smallStep(), {{"x", "20"}});
+    addModel3D(project, reliefs, "stl", "drugi", smallStep(), {{"x", "20"}});
     project.save(dir / "two.cb");
     output.str("");
-    ASSERT_EQ(runExport3D(dir / "two.cb", dir / "two.nc", output), 0);
+    ASSERT_EQ(runExport3D(dir / "two.cb", dir / "two.nc", reliefs, output), 0);
     const std::vector<NCProgram> second = programsOf(project, models3D(project)[1]);
     programs.insert(programs.end(), second.begin(), second.end());
     ASSERT_EQ(programs.size(), 3u);
@@ -130,11 +134,11 @@ TEST(Export3D, OneProgramUnchangedSeveralJoinedNoneRefused) {
     EXPECT_EQ(test::readAll(dir / "two.nc"), ToolPlan::combine(programs, false).text);
 
     Project::blank().save(dir / "none.cb");
-    EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "none.cb", dir / "none.nc", output); }),
+    EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "none.cb", dir / "none.nc", reliefs, output); }),
               "Projekt nie ma modeli 3D.");
     EXPECT_FALSE(std::filesystem::exists(dir / "none.nc"));
     // The program never replaces the project it came from.
-    EXPECT_NE(test::thrownMessage([&] { runExport3D(dir / "one.cb", dir / "one.cb", output); }), "");
+    EXPECT_NE(test::thrownMessage([&] { runExport3D(dir / "one.cb", dir / "one.cb", reliefs, output); }), "");
     EXPECT_NE(test::readAll(dir / "one.cb").find("Quorvane.Model3D.v1"), std::string::npos);
 }
 
@@ -167,7 +171,8 @@ TEST(Machine3DOracle, LinuxCncAndXmllintReadWhatItWrites) {
     test::TempFolder dir;
     test::writeAll(dir / "step.stl", smallStep());
     std::ostringstream output;
-    ASSERT_EQ(runMachine3D(dir / "step.stl", dir / "out", false, output), 0);
+    ReliefCache reliefs;
+    ASSERT_EQ(runMachine3D(dir / "step.stl", dir / "out", false, reliefs, sampleTools(), output), 0);
     EXPECT_EQ(test::runRs274(*rs274, dir.path(), "out", test::readAll(dir / "out.nc")).complaint, "");
     EXPECT_EQ(std::system(("xmllint --noout '" + (dir / "out.cb").string() + "'").c_str()), 0);
 }

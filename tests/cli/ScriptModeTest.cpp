@@ -6,10 +6,21 @@
 #include "cli/ScriptMode.h"
 #include "document/Project.h"
 #include "scripting/DesignScript.h"
+#include "threed/ReliefCache.h"
 #include "TestSupport.h"
 
 namespace qv {
 namespace {
+
+// The mode with the sample tools, a relief cache of its own and the time limit (seconds).
+int runMode(const std::filesystem::path& script, const std::filesystem::path& out,
+            const std::optional<std::filesystem::path>& project, std::ostream& output, std::ostream& errors,
+            double timeLimit = 60) {
+    ReliefCache reliefs;
+    DesignScript::RunOptions options;
+    options.timeLimit = timeLimit;
+    return runScriptMode(script, out, project, sampleTools(), reliefs, options, output, errors);
+}
 
 const char* kScript =
     "stock({ thickness: 10, margin: 3 });\n"
@@ -23,7 +34,7 @@ TEST(ScriptMode, ReportsEveryOperationJobAndSurfaceAndSaves) {
     test::TempFolder folder;
     test::writeAll(folder / "s.js", kScript);
     std::ostringstream out, err;
-    ASSERT_EQ(runScriptMode(folder / "s.js", folder / "out.cb", std::nullopt, out, err), 0) << err.str();
+    ASSERT_EQ(runMode(folder / "s.js", folder / "out.cb", std::nullopt, out, err), 0) << err.str();
     const std::string text = out.str();
     EXPECT_TRUE(text.starts_with("⚠︎ surface „Klin”: 200 punktów")) << text;
     EXPECT_NE(text.find("\ngotowe\nOK "), std::string::npos) << text;
@@ -45,7 +56,7 @@ TEST(ScriptMode, FailingScriptsLeaveOutAndProjectUntouched) {
     for (const char* script : {"print('a'); print('b'); rect(0, 0, -5, 5);", "print('a'); print('b'); while (true) {}"}) {
         test::writeAll(folder / "s.js", script);
         std::ostringstream out, err;
-        EXPECT_EQ(runScriptMode(folder / "s.js", folder / "out.cb", folder / "p.cb", out, err, 1), 2) << script;
+        EXPECT_EQ(runMode(folder / "s.js", folder / "out.cb", folder / "p.cb", out, err, 1), 2) << script;
         EXPECT_EQ(out.str(), "a\nb\n");
         EXPECT_TRUE(err.str().starts_with("BŁĄD: ")) << err.str();
         EXPECT_EQ(test::readAll(folder / "out.cb"), "stare");
@@ -58,9 +69,9 @@ TEST(ScriptMode, RefusesLargeAndNonUtf8Scripts) {
     test::writeAll(folder / "big.js", std::string(DesignScript::maxScriptBytes + 1, ' '));
     test::writeAll(folder / "bad.js", "print('\xff')");
     std::ostringstream out, err;
-    EXPECT_EQ(test::thrownMessage([&] { runScriptMode(folder / "big.js", folder / "o.cb", std::nullopt, out, err); }),
+    EXPECT_EQ(test::thrownMessage([&] { runMode(folder / "big.js", folder / "o.cb", std::nullopt, out, err); }),
               "Plik skryptu jest większy niż 10 MB.");
-    EXPECT_FALSE(test::thrownMessage([&] { runScriptMode(folder / "bad.js", folder / "o.cb", std::nullopt, out, err); }).empty());
+    EXPECT_FALSE(test::thrownMessage([&] { runMode(folder / "bad.js", folder / "o.cb", std::nullopt, out, err); }).empty());
     EXPECT_FALSE(std::filesystem::exists(folder / "o.cb"));
 }
 

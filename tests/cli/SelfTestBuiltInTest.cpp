@@ -119,7 +119,7 @@ TEST(SelfTestBuiltIn, DemoFilesAndAValuelessFixtureLeaveTheOutputAsItWas) {
     ASSERT_EQ(saved.operations().size(), 1u);
     EXPECT_EQ(saved.operations()[0].kind(), "profile");
     const std::string program = readAll(demo / "Prosty-profil-Mach3.nc");
-    EXPECT_EQ(program, Mach3::generate(saved, saved.operations()[0]).text);
+    EXPECT_EQ(program, Mach3::generate(saved, saved.operations()[0], sampleRun()).text);
     EXPECT_NE(program.find("G21"), std::string::npos);
 }
 
@@ -174,7 +174,7 @@ std::string sampleLikeProject(const std::function<void(Project&)>& edit) {
     wave.push_back(V(265, 100));
     p.addPolyline(wave, false);
     for (int i = 0; i < 324; ++i) p.addCircle(V(10 * (i % 30), 200 + 10 * (i / 30)), 4);
-    for (int i = 0; i < 30; ++i) createOperation(p, "profile", {rect}, CAMSettings(), false);
+    for (int i = 0; i < 30; ++i) createOperation(p, "profile", {rect}, CAMSettings(), false, sampleTools());
     put(p.operations()[0].node(), "DrillingMethod", "SpiralMill_CW");
     for (size_t i = 10; i < 30; ++i) {
         xmlNode* tabs = appendElement(p.operations()[i].node(), "Tabs");

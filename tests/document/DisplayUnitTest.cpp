@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "TestSupport.h"
 #include "platform/CAMError.h"
 #include "platform/Settings.h"
 
@@ -159,7 +160,18 @@ TEST(DisplayUnitTest, StoredValuesAreShownAndReadBackInTheCurrentUnit) {
 
 TEST(DisplayUnitTest, TheChoiceIsKeptInTheSettingsUnlessOverridden) {
     UnitOverride none(std::nullopt);
-    Settings& settings = Settings::shared();
+    // Without a store the choice lasts for the process only.
+    DisplayUnit::setCurrent(kInch);
+    EXPECT_EQ(DisplayUnit::current(), kInch);
+    DisplayUnit::setCurrent(kMm);
+    EXPECT_EQ(DisplayUnit::current(), kMm);
+
+    const test::TempFolder folder;
+    Settings settings(folder.path() / "settings.json");
+    struct Detach {
+        ~Detach() { DisplayUnit::keepIn(nullptr); }
+    } detach;
+    DisplayUnit::keepIn(&settings);
     DisplayUnit::setCurrent(kInch);
     EXPECT_EQ(settings.string("units.display"), "inch");
     EXPECT_EQ(DisplayUnit::current(), kInch);

@@ -7,6 +7,7 @@
 
 #include "EditTestSupport.h"
 #include "tools/ToolLibrary.h"
+#include "tools/selftest/SampleTools.h"
 #include "document/ParameterChoices.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -86,10 +87,11 @@ TEST(ParameterChoices, ListsByTheLastKeyPiece) {
     EXPECT_EQ(polishChoices("SpiralFlatBase"), polishChoices("DrillLeadOut"));
 }
 
-TEST(ParameterChoices, LibraryToolListsTheSharedLibrary) {
+TEST(ParameterChoices, LibraryToolListsTheLibrary) {
     EXPECT_TRUE(polishChoices("LibraryTool").empty());
-    const auto choices = toolChoices(ToolLibrary::shared().snapshot());
-    const auto tools = ToolLibrary::shared().tools();
+    const ToolSnapshot library = sampleTools();
+    const auto choices = toolChoices(library);
+    const auto& tools = library.tools();
     ASSERT_EQ(choices.size(), tools.size() + 1);
     EXPECT_EQ(choices[0], std::make_pair(std::string("-"), std::string("— wybierz z biblioteki —")));
     for (size_t i = 0; i < tools.size(); ++i) {

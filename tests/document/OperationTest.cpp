@@ -9,6 +9,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "tools/ToolLibrary.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 namespace {
@@ -78,11 +79,11 @@ TEST(Operation, VAngleMarker) {
         "<vcarve><!--Quorvane.VAngle.v1 200--></vcarve>"
         "<vcarve><!--Quorvane.VAngle.v160--><!-- other --><ToolNumber>5</ToolNumber></vcarve>");
     EXPECT_EQ(project.operations()[0].vAngle(), 45);  // the first marker counts
-    EXPECT_EQ(effectiveVAngle(project.operations()[0], ToolLibrary::shared().snapshot()), 45);
+    EXPECT_EQ(effectiveVAngle(project.operations()[0], sampleTools()), 45);
     EXPECT_FALSE(project.operations()[1].vAngle());
     EXPECT_FALSE(project.operations()[2].vAngle());  // no space after the marker name
-    // Without a marker the angle comes from the V-bit of that number in the tool library (the samples here).
-    EXPECT_EQ(effectiveVAngle(project.operations()[2], ToolLibrary::shared().snapshot()), 90);
+    // Without a marker the angle comes from the V-bit of that number in the tool library (the samples).
+    EXPECT_EQ(effectiveVAngle(project.operations()[2], sampleTools()), 90);
 }
 
 TEST(Operation, EffectiveVAngleNeedsALibraryVCutter) {
@@ -96,7 +97,7 @@ TEST(Operation, EffectiveVAngleNeedsALibraryVCutter) {
     for (const Case& c : cases) {
         Project project = machining(std::string("<vcarve><ToolNumber state=\"Default\">") + c.toolNumber +
                                     "</ToolNumber></vcarve>");
-        EXPECT_EQ(effectiveVAngle(project.operations()[0], ToolLibrary::shared().snapshot()), c.angle) << c.toolNumber;
+        EXPECT_EQ(effectiveVAngle(project.operations()[0], sampleTools()), c.angle) << c.toolNumber;
     }
 }
 

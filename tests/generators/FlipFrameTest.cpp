@@ -78,7 +78,7 @@ TEST(FlipFrame, FrameOnItsLayerWithTheLibraryCutterAndMirror) {
     ToolEntry drill = mill;
     drill.number = 7;
     drill.profile = "Drill";
-    const auto [frame, op] = makeFlipFrame(project, {part}, FlipFrameSettings(), {drill, mill});
+    const auto [frame, op] = makeFlipFrame(project, {part}, FlipFrameSettings(), test::toolsOf({drill, mill}));
     ASSERT_TRUE(project.targetLayer);
     EXPECT_EQ(project.targetLayer->name, "Moja");
     const auto found = flipFrame(project);

@@ -155,8 +155,8 @@ TEST(GeneratorRecord, ClearingRemovesShapesAndTaggedOperationsAndKeepsTheRecord)
     const std::string other = project.addRect(V(100, 0), 10, 10);
     GeneratorRecord record = sampleRecord({a, b, "999"});
     record.id = saveGeneratorRecord(project, record);
-    tagOperation(project, createOperation(project, "profile", {a, b}, CAMSettings(), false), record.id);
-    const Operation kept = createOperation(project, "profile", {b, other}, CAMSettings(), false);
+    tagOperation(project, createOperation(project, "profile", {a, b}, CAMSettings(), false, sampleTools()), record.id);
+    const Operation kept = createOperation(project, "profile", {b, other}, CAMSettings(), false, sampleTools());
     const xmlNode* keptNode = kept.node();
     EXPECT_EQ(generatorOperations(project, record.id).size(), 1u);
     EXPECT_EQ(generatedOrigin(project, record), std::optional<V>(V(5, 3)));

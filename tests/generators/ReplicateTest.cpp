@@ -125,7 +125,7 @@ TEST(Replicate, TurnedPiecesTurnTheirTabs) {
     Project project = Project::blank();
     const std::string s = project.addRect(V(0, 0), 60, 100);
     CAMSettings settings;
-    const Operation profile = createOperation(project, "profile", {s}, settings, false);
+    const Operation profile = createOperation(project, "profile", {s}, settings, false, sampleTools());
     addTab(profile, s, "0", "-1");
     addTab(profile, s, "a", "-1");  // not numeric: copied, not turned
     const auto ids = replicate(project, {s}, 0, Sheet{130, 330}, 5, 6, true);

@@ -111,7 +111,8 @@ TEST(SlotTogether, PlacedPiecesTakeTheMatchingEndMill) {
     ball.number = 5;
     ball.profile = "BallNose";
     Project project = Project::blank();
-    const SlotPieces placed = addSlotPieces(project, {pair.a, {}, pair.b}, V(10, 20), 10, s, "Składanka (profil)", {ball, mill});
+    const SlotPieces placed =
+        addSlotPieces(project, {pair.a, {}, pair.b}, V(10, 20), 10, s, "Składanka (profil)", test::toolsOf({ball, mill}));
     ASSERT_EQ(placed.ids.size(), 2u);
     const xmlNode* op = placed.op.node();
     EXPECT_EQ(placed.op.name(), "Składanka (profil)");

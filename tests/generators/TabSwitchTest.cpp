@@ -17,7 +17,7 @@ Operation bareProfile(Project& project, double depth) {
     const std::string r = project.addRect(V(0, 0), 50, 30);
     CAMSettings settings;
     settings.depth = depth;
-    const Operation operation = createOperation(project, "profile", {r}, settings, false);
+    const Operation operation = createOperation(project, "profile", {r}, settings, false, sampleTools());
     project.detach(child(operation.node(), "HoldingTabs"));
     return operation;
 }
@@ -94,7 +94,7 @@ TEST(TabSwitch, OffKeepsTheSizesAndOnRestoresThem) {
 TEST(TabSwitch, OtherOperationsAreRefused) {
     Project project = Project::blank();
     const std::string r = project.addRect(V(0, 0), 50, 30);
-    const Operation pocket = createOperation(project, "pocket", {r}, CAMSettings(), false);
+    const Operation pocket = createOperation(project, "pocket", {r}, CAMSettings(), false, sampleTools());
     const std::string before = project.data();
     EXPECT_EQ(thrownMessage([&] { setTabs(project, true, pocket); }), "Mostki są tylko w operacji profilu.");
     EXPECT_EQ(project.data(), before);

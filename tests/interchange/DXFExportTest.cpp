@@ -135,7 +135,7 @@ TEST(DXFExport, LayerNamesAndColours) {
 // A project with every kind the writer handles: a kit sketch (fillets, trimmed arcs, mirrored copy),
 // circles, a point list and a spline.
 Project everyKind(const test::TempFolder& folder) {
-    RoundTrip::buildKit(folder.path());
+    RoundTrip::buildKit(folder.path(), sampleTools());
     Project project(Project::readFile(folder / "01-szkic.cb"));
     importDXF(project,
               "0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\nPunkty\n10\n3\n20\n3\n0\nSPLINE\n8\nŁuki 1\n71\n2\n40\n0\n40\n0\n40\n0\n"

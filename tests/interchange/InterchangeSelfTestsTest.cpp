@@ -13,7 +13,7 @@ namespace {
 TEST(DXFSelfTest, SixteenChecksWithTheSampleProjectAndTheDialPair) {
     const test::TempFolder folder;
     // The kit's sketch stands in for the sample project: fillets, trimmed arcs, a mirrored copy.
-    RoundTrip::buildKit(folder / "kit");
+    RoundTrip::buildKit(folder / "kit", sampleTools());
     std::filesystem::copy_file(folder / "kit" / "01-szkic.cb", folder / sampleProjectFileName);
     for (const char* name : {"Dial-QVX-19mm-kopia.dxf", "Dial-QVX-19mm-kopia.cb"})
         std::filesystem::copy_file(std::filesystem::path(QUORVANE_FIXTURES) / name, folder / name);

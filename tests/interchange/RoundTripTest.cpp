@@ -128,12 +128,12 @@ TEST(CompareNC, ReportBands) {
 TEST(RoundTripKit, RerunKeepsBackupsAndTheInstructions) {
     const test::TempFolder folder;
     const std::filesystem::path kit = folder / "a" / "b";
-    const std::vector<std::string> names = RoundTrip::buildKit(kit);
+    const std::vector<std::string> names = RoundTrip::buildKit(kit, sampleTools());
     EXPECT_EQ(names, (std::vector<std::string>{"01-szkic.cb", "02-obrobka.cb", "02-op1-Quorvane.nc", "02-op2-Quorvane.nc",
                                                "02-op3-Quorvane.nc", "02-op4-Quorvane.nc", "02-op5-Quorvane.nc",
                                                "INSTRUKCJA-CamBam-Windows.txt"}));
     EXPECT_FALSE(std::filesystem::exists(kit / "01-szkic.cb.bak"));
-    RoundTrip::buildKit(kit);
+    RoundTrip::buildKit(kit, sampleTools());
     EXPECT_TRUE(std::filesystem::exists(kit / "01-szkic.cb.bak"));
     EXPECT_TRUE(std::filesystem::exists(kit / "02-obrobka.cb.bak"));
 
@@ -158,7 +158,7 @@ TEST(RoundTripKit, SampleProjectCopyReplacesAFileButNeverAFolder) {
     const std::filesystem::path kit = folder / "kit";
     std::filesystem::create_directories(kit);
     test::writeAll(kit / "03-vorel.cb", "old copy");
-    const std::vector<std::string> names = RoundTrip::buildKit(kit, folder / "sample.cb");
+    const std::vector<std::string> names = RoundTrip::buildKit(kit, sampleTools(), folder / "sample.cb");
     ASSERT_EQ(names.size(), 9u);
     EXPECT_EQ(names[7], "03-vorel.cb");
     EXPECT_EQ(test::readAll(kit / "03-vorel.cb"), test::readAll(folder / "sample.cb"));
@@ -167,7 +167,7 @@ TEST(RoundTripKit, SampleProjectCopyReplacesAFileButNeverAFolder) {
     const std::filesystem::path other = folder / "other";
     std::filesystem::create_directories(other / "03-vorel.cb");
     test::writeAll(other / "03-vorel.cb" / "keep.txt", "keep");
-    EXPECT_THROW(RoundTrip::buildKit(other, folder / "sample.cb"), CAMError);
+    EXPECT_THROW(RoundTrip::buildKit(other, sampleTools(), folder / "sample.cb"), CAMError);
     EXPECT_EQ(test::readAll(other / "03-vorel.cb" / "keep.txt"), "keep");
 }
 

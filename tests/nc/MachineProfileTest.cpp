@@ -100,14 +100,14 @@ TEST_F(MachineProfileTest, UnencodableProfileKeepsTheStoredOne) {
     EXPECT_EQ(MachineProfile::load(settings), saved);
 }
 
-// The test run's settings live in a temporary home (see test_main.cpp).
-TEST(MachineProfileCurrentTest, LivesInTheUserSettings) {
+TEST_F(MachineProfileTest, LivesUnderItsKeyInTheSettings) {
+    Settings settings(file_);
     const MachineProfile p{.controller = Controller::fluidnc, .toolChange = ToolChangeMode::separateFiles};
-    ASSERT_TRUE(MachineProfile::setCurrent(p));
-    EXPECT_EQ(MachineProfile::current(), p);
-    EXPECT_EQ((*Settings::shared().value("machine.profile"))["toolChange"], "separateFiles");
-    Settings::shared().remove("machine.profile");
-    EXPECT_EQ(MachineProfile::current(), MachineProfile{});
+    ASSERT_TRUE(MachineProfile::store(settings, p));
+    EXPECT_EQ(MachineProfile::load(Settings(file_)), p);
+    EXPECT_EQ((*settings.value("machine.profile"))["toolChange"], "separateFiles");
+    settings.remove("machine.profile");
+    EXPECT_EQ(MachineProfile::load(settings), MachineProfile{});
 }
 
 TEST(ControllerTest, RawValuesTitlesAndEquality) {

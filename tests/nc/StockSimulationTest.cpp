@@ -36,7 +36,7 @@ NCProgram slot(double z, std::optional<double> diameter = 4) {
 
 std::string runError(const std::vector<NCProgram>& programs, double thickness, double vAngle,
                      std::optional<Sim::Rect> stock = std::nullopt) {
-    return test::thrownMessage([&] { Sim::run(programs, thickness, 0, vAngle, 400000, stock); });
+    return test::thrownMessage([&] { Sim::run(programs, thickness, 0, vAngle, sampleRun(), 400000, stock); });
 }
 
 TEST(StockSimulation, BoundsCoverFeedTargetsWithMarginAndRadius) {
@@ -67,7 +67,7 @@ TEST(StockSimulation, CutterFollowsTheProgramsTool) {
     flat.profile = "EndMill";
     flat.diameter = 6;
     const ToolSnapshot library(std::make_shared<const std::vector<ToolEntry>>(std::vector<ToolEntry>{flat, vBit}));
-    const ToolSnapshot shared = ToolLibrary::shared().snapshot();
+    const ToolSnapshot samples = sampleTools();
     struct Case {
         const char* name;
         NCProgram program;
@@ -92,13 +92,13 @@ TEST(StockSimulation, CutterFollowsTheProgramsTool) {
         EXPECT_EQ(tool->ball, c.ball);
     }
     EXPECT_EQ(Sim::cutter(program({}, 6, "VCutter", std::nullopt, 7), 90, ToolSnapshot())->vAngle, 90);  // no tools
-    // The shared library's sample tool 6 is a 30 degree V cutter, tool 7 a drill.
-    EXPECT_EQ(Sim::cutter(program({}, 3.175, "VCutter", std::nullopt, 6), 90, shared)->vAngle, 30);
-    EXPECT_EQ(Sim::cutter(program({}, 3, "VCutter", std::nullopt, 7), 90, shared)->vAngle, 90);
-    EXPECT_FALSE(Sim::cutter(program({}, std::nullopt), 90, shared));
-    EXPECT_FALSE(Sim::cutter(program({}, 0.0), 90, shared));
-    EXPECT_FALSE(Sim::cutter(program({}, -1.0), 90, shared));
-    EXPECT_FALSE(Sim::cutter(program({}, std::numeric_limits<double>::quiet_NaN()), 90, shared));
+    // Sample tool 6 is a 30 degree V cutter, tool 7 a drill.
+    EXPECT_EQ(Sim::cutter(program({}, 3.175, "VCutter", std::nullopt, 6), 90, samples)->vAngle, 30);
+    EXPECT_EQ(Sim::cutter(program({}, 3, "VCutter", std::nullopt, 7), 90, samples)->vAngle, 90);
+    EXPECT_FALSE(Sim::cutter(program({}, std::nullopt), 90, samples));
+    EXPECT_FALSE(Sim::cutter(program({}, 0.0), 90, samples));
+    EXPECT_FALSE(Sim::cutter(program({}, -1.0), 90, samples));
+    EXPECT_FALSE(Sim::cutter(program({}, std::numeric_limits<double>::quiet_NaN()), 90, samples));
 }
 
 TEST(StockSimulation, ArgumentChecksInOrder) {
@@ -123,7 +123,7 @@ TEST(StockSimulation, ArgumentChecksInOrder) {
     EXPECT_EQ(runError(flat, 5, 90, Sim::Rect{0, 0, 100000, 0.01}), "Zbyt duży obszar symulacji.");
 
     // With a stock rectangle, programs without feed moves give an uncut field.
-    const StockHeightmap m = Sim::run(rapidsOnly, 5, 0, 90, 400000, Sim::Rect{0, 0, 10, 10});
+    const StockHeightmap m = Sim::run(rapidsOnly, 5, 0, 90, sampleRun(), 400000, Sim::Rect{0, 0, 10, 10});
     for (float v : m.h) ASSERT_EQ(v, 0.0f);
     EXPECT_EQ(m.cuttingMoves, 0);
     EXPECT_EQ(m.rapidsInMaterial, 0);
@@ -132,7 +132,7 @@ TEST(StockSimulation, ArgumentChecksInOrder) {
 TEST(StockSimulation, RunCutsEveryUsableProgram) {
     const std::vector<NCProgram> programs = {slot(-6), slot(-3, std::nullopt), slot(-3, 0.0),
                                              program({rapid(2, 8, 5), rapid(2, 8, -1), rapid(2, 8, 5)})};
-    const StockHeightmap m = Sim::run(programs, 5, 2, 90);
+    const StockHeightmap m = Sim::run(programs, 5, 2, 90, sampleRun());
     EXPECT_EQ(m.minX, -4);
     EXPECT_EQ(m.minY, 1);
     EXPECT_EQ(m.top, 0);
@@ -144,7 +144,7 @@ TEST(StockSimulation, RunCutsEveryUsableProgram) {
     EXPECT_LE(static_cast<double>(m.h.size()), 800000.0);
 
     // The 3D callers' shape: their own rectangle and budget; the field keeps the rectangle's corner.
-    const StockHeightmap r = Sim::run({slot(-1)}, 3, 0, 90, 600000, Sim::Rect{-10, -10, 30, 20});
+    const StockHeightmap r = Sim::run({slot(-1)}, 3, 0, 90, sampleRun(), 600000, Sim::Rect{-10, -10, 30, 20});
     EXPECT_EQ(r.minX, -10);
     EXPECT_EQ(r.minY, -10);
     EXPECT_NEAR(r.surface(10, 5), -1, 1e-6);
@@ -154,7 +154,7 @@ TEST(StockSimulation, VCutterAngleShapesTheGroove) {
     auto groove = [](std::optional<double> own, double runAngle) {
         const NCProgram p = program({rapid(0, 5, 1), feed(0, 5, -2), feed(20, 5, -2), rapid(20, 5, 5)}, 10,
                                     "VCutter", own);
-        const StockHeightmap m = Sim::run({p}, 5, 0, runAngle, 400000, Sim::Rect{0, 0, 20, 10});
+        const StockHeightmap m = Sim::run({p}, 5, 0, runAngle, sampleRun(), 400000, Sim::Rect{0, 0, 20, 10});
         return m.surface(10, 6);  // 1 mm beside the groove's centre line
     };
     const double k60 = 1 / std::tan(std::numbers::pi / 6), k90 = 1;
@@ -166,7 +166,7 @@ TEST(StockSimulation, CancelledRunReturnsTheIncompleteField) {
     const std::vector<NCProgram> programs = {slot(-1), slot(-2)};
     CAMCancellation token;
     token.cancel();
-    const StockHeightmap m = Sim::run(programs, 5, 0, 90, 400000, std::nullopt, CAMRunContext::capture(&token));
+    const StockHeightmap m = Sim::run(programs, 5, 0, 90, sampleRun(&token));
     for (float v : m.h) ASSERT_EQ(v, 0.0f);
 }
 

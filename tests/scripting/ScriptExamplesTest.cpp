@@ -28,11 +28,11 @@ TEST(ScriptExamples, EachRunsOnABlankProject) {
         ASSERT_FALSE(run.error) << name << ": " << *run.error;
         EXPECT_GT(run.output.shapes.size() + run.output.models.size(), 0u) << name;
         for (const Operation& operation : project.operations())
-            EXPECT_NO_THROW((void)Mach3::generate(project, operation)) << name << ": " << operation.name();
+            EXPECT_NO_THROW((void)Mach3::generate(project, operation, sampleRun())) << name << ": " << operation.name();
         for (const VCarveJob& job : vcarveJobs(project))
-            EXPECT_NO_THROW((void)VCarve::generate(vcarveOutlines(project, job), job.settings, job.name)) << name;
-        for (const ReliefModel& model : models3D(project))
-            EXPECT_NO_THROW((void)ReliefCache::shared().relief(model)) << name;
+            EXPECT_NO_THROW((void)VCarve::generate(vcarveOutlines(project, job), job.settings, job.name, sampleRun()))
+                << name;
+        for (const ReliefModel& model : models3D(project)) EXPECT_NO_THROW((void)ReliefCache::build(model)) << name;
     }
     EXPECT_EQ(examples, 3u);
 }

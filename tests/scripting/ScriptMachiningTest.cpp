@@ -11,6 +11,7 @@
 #include "scripting/ScriptTestSupport.h"
 #include "threed/Machining3DSettings.h"
 #include "threed/Models3D.h"
+#include "threed/StockSetup.h"
 
 namespace qv {
 namespace {
@@ -19,9 +20,11 @@ namespace {
 struct Fixture {
     Project project = Project::blank();
     std::int64_t model = 0;
+    ReliefCache reliefs;
     ScriptAPI api;
-    explicit Fixture(ToolSnapshot tools = scriptTestTools())
-        : api(project, nullptr, std::move(tools), ScriptAPI::Clock::now() + std::chrono::hours(1), "") {
+    explicit Fixture(ToolSnapshot tools = sampleTools())
+        : api(project, nullptr, std::move(tools), reliefs, unsetStockThickness,
+              ScriptAPI::Clock::now() + std::chrono::hours(1), "") {
         const ScriptRun run = test::runScript("surface({ width: 4, height: 4, cell: 1, z: () => -1 })", project);
         model = run.output.models.at(0);
     }

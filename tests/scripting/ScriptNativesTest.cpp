@@ -193,13 +193,13 @@ TEST(ScriptNatives, SurfacesAreClippedAndReported) {
                            "⚠︎ surface „Powierzchnia”: 4 punktów miało z > 0 — przycięte do wierzchu materiału (Z 0)."}));
     const auto models = models3D(project);
     ASSERT_EQ(models.size(), 2u);
-    const auto klin = ReliefCache::shared().relief(models[0]);
-    EXPECT_EQ(klin->nx, 40);
-    EXPECT_EQ(klin->ny, 20);
-    EXPECT_NEAR(klin->lowest(), -1.475, 1e-6);
+    const Relief klin = ReliefCache::build(models[0]);
+    EXPECT_EQ(klin.nx, 40);
+    EXPECT_EQ(klin.ny, 20);
+    EXPECT_NEAR(klin.lowest(), -1.475, 1e-6);
     EXPECT_EQ(models[0].params.at("cell"), "0.5");
     EXPECT_EQ(models[0].params.at("y"), "50");
-    EXPECT_EQ(ReliefCache::shared().relief(models[1])->lowest(), 0);
+    EXPECT_EQ(ReliefCache::build(models[1]).lowest(), 0);
 }
 
 // The grid keeps one square cell (width / nx), and the rows are sampled on that cell too.
@@ -207,11 +207,11 @@ TEST(ScriptNatives, SurfaceRowsAreSampledOnTheStoredCell) {
     Project project = Project::blank();
     const ScriptRun run = runScript("surface({ width: 4, height: 3, cell: 2, z: (u, v) => -v })", project);
     ASSERT_FALSE(run.error) << *run.error;
-    const auto relief = ReliefCache::shared().relief(models3D(project).at(0));
-    ASSERT_EQ(relief->nx, 2);
-    ASSERT_EQ(relief->ny, 2);
-    EXPECT_EQ(relief->cell, 2);
-    EXPECT_EQ(relief->z, (std::vector<float>{-1, -1, -3, -3}));
+    const Relief relief = ReliefCache::build(models3D(project).at(0));
+    ASSERT_EQ(relief.nx, 2);
+    ASSERT_EQ(relief.ny, 2);
+    EXPECT_EQ(relief.cell, 2);
+    EXPECT_EQ(relief.z, (std::vector<float>{-1, -1, -3, -3}));
 }
 
 TEST(ScriptNatives, TextIsAllOrNothing) {

@@ -6,17 +6,19 @@
 
 #include "document/Project.h"
 #include "scripting/DesignScript.h"
-#include "scripting/selftest/ScriptSelfTest.h"
+#include "threed/ReliefCache.h"
+#include "tools/selftest/SampleTools.h"
 #include "TestSupport.h"
 
 namespace qv::test {
 
-// Runs the script with the sample tool library and the given time limit (seconds).
+// Runs the script with the sample tool library, a relief cache of its own and the given time limit
+// (seconds).
 inline ScriptRun runScript(const std::string& source, Project& project, double timeLimit = 60) {
+    ReliefCache reliefs;
     DesignScript::RunOptions options;
     options.timeLimit = timeLimit;
-    options.tools = scriptTestTools();
-    return DesignScript::run(source, std::nullopt, project, options);
+    return DesignScript::run(source, std::nullopt, project, sampleTools(), reliefs, options);
 }
 
 // The first log line of the script run on a blank project; the error when it failed.

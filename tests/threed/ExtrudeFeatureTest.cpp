@@ -154,15 +154,15 @@ TEST(ExtrudeFeature, UpdateRewritesInPlaceOfTheOldRecordAndMovesItLast) {
     const ExtrudeFeature second = addExtrude(project, "B", "cut", 1, {b});
     first.depth = 2.5;
     first.ids = {a, b};
-    updateExtrude(project, first);
+    updateExtrude(project, first, unsetStockThickness);
     EXPECT_EQ(extrudes(project), (std::vector<ExtrudeFeature>{second, first}));
 
     ExtrudeFeature bad = first;
     bad.depth = -1;
-    expectRefused(project, [&] { updateExtrude(project, bad); }, "Głębokość wycięcia musi być większa od 0.");
+    expectRefused(project, [&] { updateExtrude(project, bad, unsetStockThickness); }, "Głębokość wycięcia musi być większa od 0.");
     ExtrudeFeature unknown = first;
     unknown.id = 9;
-    expectRefused(project, [&] { updateExtrude(project, unknown); }, "Nie ma wyciągnięcia numer 9.");
+    expectRefused(project, [&] { updateExtrude(project, unknown, unsetStockThickness); }, "Nie ma wyciągnięcia numer 9.");
 }
 
 TEST(ExtrudeFeature, RingsFollowTheOrderOfIdsAndSkipMissingContours) {
@@ -184,7 +184,7 @@ TEST(ExtrudeFeature, AwkwardNamesAndIdsSurviveSaving) {
         "<pline id=\"12\" Closed=\"true\"><pts><p>30,10,0</p><p>40,10,0</p><p>40,20,0</p></pts></pline>");
     setStock(project, 6, 2);
     const ExtrudeFeature cut = addExtrude(project, "Kieszeń -- bateria;1", "cut", 3, {"a;b", "x--y", "12"});
-    createExtrudeOperation(project, cut, test::sampleTool(1));
+    createExtrudeOperation(project, cut, test::sampleTool(1), unsetStockThickness, sampleTools());
     const std::vector<std::string> comments = commentTexts(project.root());
     EXPECT_EQ(comments.back(),
               "Quorvane.Extrude.v1 id=1;kind=cut;depth=3;ids=a%3Bb,x%2D%2Dy,12;name=Kiesze%C5%84%20%2D%2D%20bateria%3B1");
@@ -194,7 +194,7 @@ TEST(ExtrudeFeature, AwkwardNamesAndIdsSurviveSaving) {
     project.save(path);
     const Project loaded(test::readAll(path));
     EXPECT_EQ(extrudes(loaded), extrudes(project));
-    EXPECT_EQ(stockSetup(loaded), (StockSetup{6, 2}));
+    EXPECT_EQ(stockSetup(loaded, unsetStockThickness), (StockSetup{6, 2}));
     EXPECT_TRUE(extrudeOperation(loaded, cut.id));
 
     if (std::system("command -v xmllint >/dev/null 2>&1") != 0)

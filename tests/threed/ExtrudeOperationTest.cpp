@@ -24,8 +24,8 @@ TEST(ExtrudeOperation, CutDeeperThanTheStockStopsAtTheBreakthrough) {
     Project project = Project::blank();
     setStock(project, 6, 2);
     const ExtrudeFeature cut = addExtrude(project, "deep", "cut", 9, {project.addRect(V(0, 0), 20, 20)});
-    EXPECT_DOUBLE_EQ(extrudeTargetDepth(project, cut), -6.2);
-    const Operation op = createExtrudeOperation(project, cut, sampleTool(1));
+    EXPECT_DOUBLE_EQ(extrudeTargetDepth(project, cut, unsetStockThickness), -6.2);
+    const Operation op = createExtrudeOperation(project, cut, sampleTool(1), unsetStockThickness, sampleTools());
     EXPECT_EQ(opParameter(project, cut.id, "TargetDepth"), "-6.2");
     EXPECT_EQ(op.kind(), "pocket");
     EXPECT_EQ(text(op.node(), "StepOver"), "0.4");
@@ -38,11 +38,11 @@ TEST(ExtrudeOperation, SecondCreateReturnsTheSameOperationWhateverTheTool) {
     setStock(project, 6, 2);
     ExtrudeFeature cut = addExtrude(project, "c", "cut", 3, {project.addRect(V(0, 0), 20, 20)});
     const ToolEntry ball = sampleTool(8);
-    expectRefused(project, [&] { createExtrudeOperation(project, cut, ball); }, "Do wyciągnięć wybierz frez płaski.");
+    expectRefused(project, [&] { createExtrudeOperation(project, cut, ball, unsetStockThickness, sampleTools()); }, "Do wyciągnięć wybierz frez płaski.");
 
-    const Operation first = createExtrudeOperation(project, cut, sampleTool(1));
+    const Operation first = createExtrudeOperation(project, cut, sampleTool(1), unsetStockThickness, sampleTools());
     cut.depth = 2;
-    const Operation again = createExtrudeOperation(project, cut, ball);
+    const Operation again = createExtrudeOperation(project, cut, ball, unsetStockThickness, sampleTools());
     EXPECT_EQ(again.node(), first.node());
     EXPECT_EQ(project.operations().size(), 1u);
     EXPECT_EQ(opParameter(project, cut.id, "TargetDepth"), "-2");
@@ -54,12 +54,12 @@ TEST(ExtrudeOperation, IslandPocketListsBoundaryAndIslandsAndRenameKeepsTheName)
     const std::string round = project.addCircle(V(20, 20), 12);
     setStock(project, 10, 4);
     ExtrudeFeature boss = addExtrude(project, "Wyspy", "boss", 4, {round, rib});
-    const Operation op = createExtrudeOperation(project, boss, sampleTool(2));
+    const Operation op = createExtrudeOperation(project, boss, sampleTool(2), unsetStockThickness, sampleTools());
     // Made in the order of the drawing: the rectangle, added last, comes last.
     EXPECT_EQ(op.refs(), (std::vector<std::string>{rib, round, *boss.bound}));
 
     boss.name = "Inna";
-    updateExtrude(project, boss);
+    updateExtrude(project, boss, unsetStockThickness);
     EXPECT_EQ(op.refs(), (std::vector<std::string>{*boss.bound, round, rib}));
     EXPECT_EQ(op.name(), "Wyciągnięcie: Wyspy");
 }
@@ -70,7 +70,7 @@ TEST(ExtrudeOperation, RemovalWithOrWithoutTheOperation) {
     const ExtrudeFeature cut = addExtrude(project, "c", "cut", 3, {a});
     const ExtrudeFeature boss = addExtrude(project, "b", "boss", 2, {island});
     const ExtrudeFeature other = addExtrude(project, "d", "cut", 1, {island});
-    for (const ExtrudeFeature& f : {cut, boss, other}) createExtrudeOperation(project, f, sampleTool(1));
+    for (const ExtrudeFeature& f : {cut, boss, other}) createExtrudeOperation(project, f, sampleTool(1), unsetStockThickness, sampleTools());
 
     removeExtrude(project, cut.id, false);
     EXPECT_EQ(project.operations().size(), 3u);
@@ -89,10 +89,10 @@ TEST(ExtrudeOperation, BoundaryStillInUseStaysWhenTheIslandGoes) {
     Project project = Project::blank();
     const std::string island = project.addRect(V(0, 0), 5, 5);
     const ExtrudeFeature boss = addExtrude(project, "b", "boss", 2, {island});
-    createExtrudeOperation(project, boss, sampleTool(1));
+    createExtrudeOperation(project, boss, sampleTool(1), unsetStockThickness, sampleTools());
     // Another feature's operation cuts along the boundary rectangle too.
     const ExtrudeFeature along = addExtrude(project, "r", "through", 0, {*boss.bound});
-    createExtrudeOperation(project, along, sampleTool(1));
+    createExtrudeOperation(project, along, sampleTool(1), unsetStockThickness, sampleTools());
 
     removeExtrude(project, boss.id, true);
     EXPECT_TRUE(project.shape(*boss.bound));

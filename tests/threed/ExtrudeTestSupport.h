@@ -9,7 +9,9 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "threed/ExtrudeOperation.h"
+#include "threed/StockSetup.h"
 #include "tools/ToolLibrary.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv::test {
 

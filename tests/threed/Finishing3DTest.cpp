@@ -68,8 +68,8 @@ TEST(Finishing3D, ABigBallLeavesANarrowGrooveUncut) {
     const Relief groove = grid(600, 400, 0.05, [](double x, double) { return std::abs(x - 15) < 0.6 ? -1.5 : 0.0; });
     const auto moves = finishing(groove, finish(3, true, 0.3, "X"));
     const NCProgram program = Machining3D::program("rowek", "wykanczajaca", moves, 8, 3, true, 24000, 5, {});
-    const StockHeightmap stock = StockSimulation::run({program}, 3, 0, 90, 400000, StockSimulation::Rect{0, 0, 30, 20},
-                                                      test::plainRun());
+    const StockHeightmap stock =
+        StockSimulation::run({program}, 3, 0, 90, test::plainRun(), 400000, StockSimulation::Rect{0, 0, 30, 20});
     const auto q = Machining3D::quality(stock, groove);
     EXPECT_GT(q.maxLeft, 1);
     EXPECT_LT(q.gouge, 0.06);

@@ -12,6 +12,7 @@
 #include "document/Xml.h"
 #include "platform/Base64.h"
 #include "platform/RawDeflate.h"
+#include "threed/ReliefCache.h"
 #include "threed/STLFile.h"
 #include "threed/ThreeDTestSupport.h"
 
@@ -42,14 +43,15 @@ std::vector<std::string> rootComments(const Project& project) {
 }
 
 TEST(Models3D, IdsFollowTheLargestStoredOne) {
+    ReliefCache reliefs;
     Project project = Project::blank();
     EXPECT_TRUE(models3D(project).empty());
-    EXPECT_EQ(addModel3D(project, "stl", "a", kStep, {}), 1);
+    EXPECT_EQ(addModel3D(project, reliefs, "stl", "a", kStep, {}), 1);
     EXPECT_TRUE(project.changed());
     appendComment(project, modelComment(5, kStep));
-    EXPECT_EQ(addModel3D(project, "stl", "b", kStep, {}), 6);
+    EXPECT_EQ(addModel3D(project, reliefs, "stl", "b", kStep, {}), 6);
     removeModel3D(project, 6);
-    EXPECT_EQ(addModel3D(project, "stl", "c", kStep, {}), 6);
+    EXPECT_EQ(addModel3D(project, reliefs, "stl", "c", kStep, {}), 6);
     const auto models = models3D(project);
     ASSERT_EQ(models.size(), 3u);
     EXPECT_EQ(models[0].id, 1);
@@ -59,6 +61,7 @@ TEST(Models3D, IdsFollowTheLargestStoredOne) {
 }
 
 TEST(Models3D, DamagedCommentsKeepTheirIdsAndStayInTheDocument) {
+    ReliefCache reliefs;
     Project project = Project::blank();
     appendComment(project, "Quorvane.Model3D.v1 id=7;kind=stl;name=x;data=@@@@");   // bad Base64
     appendComment(project, "Quorvane.Model3D.v1 id=9;kind=stl;name=y");              // no data field
@@ -66,7 +69,7 @@ TEST(Models3D, DamagedCommentsKeepTheirIdsAndStayInTheDocument) {
     appendComment(project, "Quorvane.Model3D.v1 id=x;kind=stl;data=" + Base64::encode(*RawDeflate::compress(kStep)));
     EXPECT_TRUE(models3D(project).empty());
     // A new model never takes the id (and so the settings) of a damaged one.
-    EXPECT_EQ(addModel3D(project, "stl", "new", kStep, {}), 12);
+    EXPECT_EQ(addModel3D(project, reliefs, "stl", "new", kStep, {}), 12);
     ASSERT_EQ(models3D(project).size(), 1u);
     const std::string saved = project.data();
     EXPECT_NE(saved.find("id=7;kind=stl;name=x;data=@@@@"), std::string::npos);
@@ -83,10 +86,11 @@ TEST(Models3D, InflatingStopsAtTheModelLimit) {
 }
 
 TEST(Models3D, NameIsEscapedAndTheFileReadsBackByteForByte) {
+    ReliefCache reliefs;
     test::TempFolder folder;
     Project project = Project::blank();
     const std::string name = "Pokrętło -- ząb;1";
-    const std::int64_t id = addModel3D(project, "stl", name, kStep, {{"scale", "1"}, {"up", "Z"}, {"x", "5 mm"}});
+    const std::int64_t id = addModel3D(project, reliefs, "stl", name, kStep, {{"scale", "1"}, {"up", "Z"}, {"x", "5 mm"}});
     const auto comments = rootComments(project);
     ASSERT_EQ(comments.size(), 1u);
     EXPECT_TRUE(comments[0].starts_with("Quorvane.Model3D.v1 id=1;kind=stl;name=Pokr%C4%99t%C5%82o%20%2D%2D%20z%C4%85b%3B1;"
@@ -121,11 +125,12 @@ TEST(Models3D, NameIsEscapedAndTheFileReadsBackByteForByte) {
 }
 
 TEST(Models3D, SavedFilePassesXmllint) {
+    ReliefCache reliefs;
     if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "MISSING ORACLE: xmllint (libxml2-utils) is not installed: the saved model was NOT checked";
     test::TempFolder folder;
     Project project = Project::blank();
-    addModel3D(project, "stl", "Pokrętło -- ząb;1", kStep, {{"note", "a--b-"}});
+    addModel3D(project, reliefs, "stl", "Pokrętło -- ząb;1", kStep, {{"note", "a--b-"}});
     project.save(folder / "model.cb");
     EXPECT_EQ(std::system(("xmllint --noout '" + (folder / "model.cb").string() + "'").c_str()), 0);
 }
@@ -142,8 +147,9 @@ TEST(Models3D, MissingNameAndSharedIds) {
 }
 
 TEST(Models3D, EmptyParametersGiveOnlyTheFixedFields) {
+    ReliefCache reliefs;
     Project project = Project::blank();
-    addModel3D(project, "stl", "", kStep, {});
+    addModel3D(project, reliefs, "stl", "", kStep, {});
     const auto comments = rootComments(project);
     ASSERT_EQ(comments.size(), 1u);
     const std::string body = comments[0].substr(Model3DMarker::model.size());
@@ -162,7 +168,7 @@ TEST(Models3D, RemovalMatchesTheFirstFieldOnly) {
     project.setChanged(false);
     removeModel3D(project, 1);
     EXPECT_TRUE(project.changed());
-    EXPECT_FALSE(project.models3DCache);
+    EXPECT_FALSE(project.derived<DecodedModels3D>());
     const auto left = rootComments(project);
     ASSERT_EQ(left.size(), 3u);
     EXPECT_TRUE(left[0].starts_with("Quorvane.Model3D.v1 id=12;"));
@@ -175,24 +181,26 @@ TEST(Models3D, RemovalMatchesTheFirstFieldOnly) {
 }
 
 TEST(Models3D, RefusalsLeaveTheDocumentByteIdentical) {
+    ReliefCache reliefs;
     Project project = Project::blank();
-    addModel3D(project, "stl", "a", kStep, {});
+    addModel3D(project, reliefs, "stl", "a", kStep, {});
     const std::string before = project.data();
     const auto refused = [&](const std::function<void()>& action) {
         const std::string message = thrownMessage(action);
         EXPECT_EQ(project.data(), before);
         return message;
     };
-    EXPECT_EQ(refused([&] { addModel3D(project, "stl", "big", std::string(maxModelBytes + 1, 'x'), {}); }),
+    EXPECT_EQ(refused([&] { addModel3D(project, reliefs, "stl", "big", std::string(maxModelBytes + 1, 'x'), {}); }),
               "Plik modelu jest większy niż 40 MB.");
     for (const std::string key : {"", "id", "kind", "name", "data", "a-b", "a;b", "a=b", "ł", "with space"})
-        EXPECT_NE(refused([&] { addModel3D(project, "stl", "k", kStep, {{key, "1"}}); }), "") << key;
-    EXPECT_EQ(refused([&] { addModel3D(project, "stl", "bad", "hello", {}); }), "To nie jest poprawny plik STL (binarny ani tekstowy).");
-    EXPECT_EQ(refused([&] { addModel3D(project, "mesh", "bad", kStep, {}); }), "Nieznany typ modelu 3D.");
-    EXPECT_EQ(refused([&] { addModel3D(project, "stl", "bad", kStep, {{"scale", "0"}}); }), "Nieprawidłowa skala modelu.");
+        EXPECT_NE(refused([&] { addModel3D(project, reliefs, "stl", "k", kStep, {{key, "1"}}); }), "") << key;
+    EXPECT_EQ(refused([&] { addModel3D(project, reliefs, "stl", "bad", "hello", {}); }), "To nie jest poprawny plik STL (binarny ani tekstowy).");
+    EXPECT_EQ(refused([&] { addModel3D(project, reliefs, "mesh", "bad", kStep, {}); }), "Nieznany typ modelu 3D.");
+    EXPECT_EQ(refused([&] { addModel3D(project, reliefs, "stl", "bad", kStep, {{"scale", "0"}}); }), "Nieprawidłowa skala modelu.");
 }
 
 TEST(Models3D, RefusesAModelThatWouldTakeTheProjectAboveItsLimit) {
+    ReliefCache reliefs;
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a 49 MB document takes minutes under AddressSanitizer; the plain builds run this test";
 #endif
@@ -212,11 +220,11 @@ TEST(Models3D, RefusesAModelThatWouldTakeTheProjectAboveItsLimit) {
     Project project = Project::blank();
     appendComment(project, "padding " + std::string(49'000'000, 'x'));
     const std::string before = project.data();
-    EXPECT_EQ(thrownMessage([&] { addModel3D(project, "stl", "szum", stl, {{"cell", "1"}}); }),
+    EXPECT_EQ(thrownMessage([&] { addModel3D(project, reliefs, "stl", "szum", stl, {{"cell", "1"}}); }),
               "Projekt z tym modelem byłby większy niż 50 MB.");
     EXPECT_TRUE(project.data() == before);  // (not printed: 49 MB)
     Project small = Project::blank();
-    EXPECT_EQ(addModel3D(small, "stl", "szum", stl, {{"cell", "1"}}), 1);
+    EXPECT_EQ(addModel3D(small, reliefs, "stl", "szum", stl, {{"cell", "1"}}), 1);
     EXPECT_LE(small.data().size(), Project::maxBytes);
 }
 
@@ -230,13 +238,14 @@ TEST(Models3D, ModelFilesAreSizeCheckedBeforeReading) {
 }
 
 TEST(Models3D, ListIsDecodedOnceAndSharesItsBytes) {
+    ReliefCache reliefs;
     Project project = Project::blank();
-    addModel3D(project, "stl", "a", kStep, {});
+    addModel3D(project, reliefs, "stl", "a", kStep, {});
     const auto first = models3D(project);
     const auto second = models3D(project);
     EXPECT_EQ(first[0].data.get(), second[0].data.get());
     project.reload();
-    EXPECT_FALSE(project.models3DCache);
+    EXPECT_FALSE(project.derived<DecodedModels3D>());
     EXPECT_NE(models3D(project)[0].data.get(), first[0].data.get());
 }
 

@@ -15,6 +15,7 @@
 #include "document/Xml.h"
 #include "threed/ExtrudeFeature.h"
 #include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
 #include "threed/StockSetup.h"
 
 namespace qv {
@@ -111,11 +112,12 @@ TEST(ExtrudeFill, AgreesWithAPointTestOnRandomStars) {
 }
 
 TEST(PartHeightmap, CutDeeperThanTheStockStopsAtTheBottomAndOtherCellsStayAtTheTop) {
+    ReliefCache reliefs;
     Project project = Project::blank();
     setStock(project, 5, 2);
     addExtrude(project, "deep", "cut", 9, {project.addRect(V(0, 0), 10, 10)});
     addExtrude(project, "shallow", "cut", 1.5, {project.addRect(V(20, 0), 10, 10)});
-    const StockHeightmap map = partHeightmap(project, 20000);
+    const StockHeightmap map = partHeightmap(project, reliefs, unsetStockThickness, 20000);
     EXPECT_FLOAT_EQ(map.surface(5, 5), -5);
     EXPECT_FLOAT_EQ(map.surface(25, 5), -1.5);
     EXPECT_FLOAT_EQ(map.surface(15, 5), 0);
@@ -128,11 +130,12 @@ TEST(PartHeightmap, CutDeeperThanTheStockStopsAtTheBottomAndOtherCellsStayAtTheT
 }
 
 TEST(PartHeightmap, IslandBoundaryWidensTheGridWithoutAnOutline) {
+    ReliefCache reliefs;
     Project project = Project::blank();
     setStock(project, 5, 1);
     addExtrude(project, "I", "boss", 2, {project.addRect(V(0, 0), 10, 10)});
     // The boundary runs 3 mm around the island, the grid 1 mm around the boundary.
-    const StockHeightmap map = partHeightmap(project, 20000);
+    const StockHeightmap map = partHeightmap(project, reliefs, unsetStockThickness, 20000);
     EXPECT_DOUBLE_EQ(map.minX, -4);
     EXPECT_FLOAT_EQ(map.surface(5, 5), 0);
     EXPECT_FLOAT_EQ(map.surface(-2, 5), -2);
@@ -147,6 +150,7 @@ std::string gridBytes(const std::vector<float>& heights) {
 }
 
 TEST(PartHeightmap, ModelsCutIntoThePartButNeverRaiseItNorGoBelowTheBottom) {
+    ReliefCache reliefs;
     Project project = Project::blank();
     setStock(project, 10, 2);
     addExtrude(project, "part", "outline", 0, {project.addRect(V(0, 0), 40, 20)});
@@ -154,9 +158,9 @@ TEST(PartHeightmap, ModelsCutIntoThePartButNeverRaiseItNorGoBelowTheBottom) {
     // Four 10 mm cells from the origin: -3, -20 (below the stock) / 0, -1.
     const std::map<std::string, std::string> params = {
         {"nx", "2"}, {"ny", "2"}, {"cell", "10"}, {"x", "0"}, {"y", "0"}};
-    addModel3D(project, "grid", "surface", gridBytes({-3, -20, 0, -1}), params);
+    addModel3D(project, reliefs, "grid", "surface", gridBytes({-3, -20, 0, -1}), params);
     // A second model whose grid no longer builds (its stored size no longer matches its bytes) is left out.
-    addModel3D(project, "grid", "broken", gridBytes({-9, -9, -9, -9}), params);
+    addModel3D(project, reliefs, "grid", "broken", gridBytes({-9, -9, -9, -9}), params);
     xmlNode* broken = project.root()->last;
     std::string text(commentText(broken));
     ASSERT_NE(text.find(";nx=2;"), std::string::npos);
@@ -164,7 +168,7 @@ TEST(PartHeightmap, ModelsCutIntoThePartButNeverRaiseItNorGoBelowTheBottom) {
     xmlNodeSetContent(broken, reinterpret_cast<const xmlChar*>(text.c_str()));
     project.reload();
 
-    const StockHeightmap map = partHeightmap(project, 50000);
+    const StockHeightmap map = partHeightmap(project, reliefs, unsetStockThickness, 50000);
     EXPECT_FLOAT_EQ(map.surface(5, 5), -3);
     EXPECT_FLOAT_EQ(map.surface(15, 5), -10);
     EXPECT_FLOAT_EQ(map.surface(5, 15), 0);
@@ -175,19 +179,20 @@ TEST(PartHeightmap, ModelsCutIntoThePartButNeverRaiseItNorGoBelowTheBottom) {
 }
 
 TEST(PartHeightmap, Failures) {
+    ReliefCache reliefs;
     Project empty = Project::blank();
-    EXPECT_EQ(test::thrownMessage([&] { partHeightmap(empty); }), "Projekt nie ma wyciągnięć.");
+    EXPECT_EQ(test::thrownMessage([&] { partHeightmap(empty, reliefs, unsetStockThickness); }), "Projekt nie ma wyciągnięć.");
 
     Project gone = Project::blank();
     const std::string square = gone.addRect(V(0, 0), 10, 10);
     addExtrude(gone, "c", "cut", 1, {square});
     gone.removeShapes({square});
-    EXPECT_EQ(test::thrownMessage([&] { partHeightmap(gone); }), "Kontury wyciągnięć zostały usunięte.");
+    EXPECT_EQ(test::thrownMessage([&] { partHeightmap(gone, reliefs, unsetStockThickness); }), "Kontury wyciągnięć zostały usunięte.");
 
     Project thin = Project::blank();
     const std::string a = thin.addRect(V(0, 0), 10, 10);
     addExtrude(thin, "c", "cut", 1, {a});
-    EXPECT_EQ(test::thrownMessage([&] { partHeightmap(thin, 10); }), "Zbyt duży obszar symulacji.");
+    EXPECT_EQ(test::thrownMessage([&] { partHeightmap(thin, reliefs, unsetStockThickness, 10); }), "Zbyt duży obszar symulacji.");
 }
 
 }  // namespace

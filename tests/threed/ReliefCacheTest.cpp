@@ -150,9 +150,10 @@ TEST(ReliefCache, StlParameters) {
 }
 
 TEST(ReliefCache, StoredStlModelRebuildsAfterLoading) {
+    ReliefCache reliefs;
     test::TempFolder folder;
     Project project = Project::blank();
-    addModel3D(project, "stl", "krok", kStep, {{"scale", "1"}, {"up", "Z"}, {"x", "5"}, {"y", "5"}, {"top", "0"}, {"cell", "0.2"}});
+    addModel3D(project, reliefs, "stl", "krok", kStep, {{"scale", "1"}, {"up", "Z"}, {"x", "5"}, {"y", "5"}, {"top", "0"}, {"cell", "0.2"}});
     project.save(folder / "krok.cb");
     Project loaded(Project::readFile(folder / "krok.cb"));
     const auto models = models3D(loaded);

@@ -13,6 +13,7 @@
 #include "threed/Machining3DWriter.h"
 #include "threed/MeshPlacement.h"
 #include "threed/ThreeDTestSupport.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 namespace {
@@ -140,7 +141,8 @@ TEST(RestMachining, HopsAndEntriesStayOutOfTheStock) {
     // Rows along Y: runs are joined low (rapids below the clearance height) and never through material.
     EXPECT_TRUE(std::any_of(rest.moves.begin(), rest.moves.end(), [](const Move& m) { return m.rapid && m.p.z < 4; }));
     programs.push_back(Machining3D::program("g", "r", rest.moves, 10, 1, true, 24000, 5, {}));
-    const StockHeightmap map = StockSimulation::run(programs, 2.5, 0, 90, 300'000, StockSimulation::Rect{0, 0, 10, 6});
+    const StockHeightmap map =
+        StockSimulation::run(programs, 2.5, 0, 90, sampleRun(), 300'000, StockSimulation::Rect{0, 0, 10, 6});
     EXPECT_EQ(map.rapidsInMaterial, 0);
     EXPECT_NEAR(rest.moves.back().p.z, 5, 1e-12);
 }
@@ -155,7 +157,8 @@ TEST(RestMachining, HopsBesideASteepWallClearTheStock) {
     s.restStepDown = 0.5;
     const std::vector<NCProgram> programs = Machining3D::generate(relief, s, "schodek");
     ASSERT_EQ(programs.size(), 3u);
-    const StockHeightmap map = StockSimulation::run(programs, 6, 0, 90, 600'000, StockSimulation::Rect{0, 0, 30, 30});
+    const StockHeightmap map =
+        StockSimulation::run(programs, 6, 0, 90, sampleRun(), 600'000, StockSimulation::Rect{0, 0, 30, 30});
     EXPECT_EQ(map.rapidsInMaterial, 0);
 }
 

@@ -81,8 +81,8 @@ TEST(Roughing3D, BlockOnAPlateInThreeLayers) {
 
     // Cut into a stock block, the program runs no rapid through material.
     const NCProgram program = Machining3D::program("blok", "zgrubna", moves, 2, 6, false, 24000, 5, {});
-    const StockHeightmap stock = StockSimulation::run({program}, 6, 0, 90, 400000,
-                                                      StockSimulation::Rect{0, 0, 40, 40}, test::plainRun());
+    const StockHeightmap stock =
+        StockSimulation::run({program}, 6, 0, 90, test::plainRun(), 400000, StockSimulation::Rect{0, 0, 40, 40});
     EXPECT_EQ(stock.rapidsInMaterial, 0);
     EXPECT_LT(Machining3D::quality(stock, relief).gouge, 0.05);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "document/EditTestSupport.h"
 #include "document/Project.h"
 #include "platform/Settings.h"
@@ -24,42 +25,35 @@ using test::drawingWith;
 using test::expectRefused;
 using test::opParameter;
 
-// Sets the thickness setting (none: removes it) for the life of the object.
-class SimThickness {
-public:
-    explicit SimThickness(std::optional<double> value) {
-        if (value) Settings::shared().setValue(simThicknessKey, *value);
-        else Settings::shared().remove(simThicknessKey);
-    }
-    ~SimThickness() { Settings::shared().remove(simThicknessKey); }
-};
-
 TEST(StockSetup, WithoutCommentTheSettingGivesTheThickness) {
     struct Case {
-        std::optional<double> setting;
+        nlohmann::json setting;  // null: unset
         StockSetup expected;
     };
-    for (const Case& c : {Case{std::nullopt, {10, 5}}, Case{18, {18, 5}}, Case{-3, {10, 5}}, Case{0, {10, 5}}}) {
-        SimThickness setting(c.setting);
-        EXPECT_EQ(stockSetup(Project::blank()), c.expected) << c.setting.value_or(-999);
+    const test::TempFolder folder;
+    Settings settings(folder / "settings.json");
+    for (const Case& c : {Case{nullptr, {10, 5}}, Case{18, {18, 5}}, Case{-3, {10, 5}}, Case{0, {10, 5}},
+                          Case{"18", {10, 5}}}) {
+        if (c.setting.is_null()) settings.remove(simThicknessKey);
+        else settings.setValue(simThicknessKey, c.setting);
+        EXPECT_EQ(stockSetup(Project::blank(), defaultStockThickness(settings)), c.expected) << c.setting;
     }
 }
 
-TEST(StockSetup, StoredValuesWinOverTheSettingAndSurviveSaving) {
-    SimThickness setting(18);
+TEST(StockSetup, StoredValuesWinOverTheDefaultAndSurviveSaving) {
     Project project = Project::blank();
     setStock(project, 6, 2);
     EXPECT_EQ(commentTexts(project.root()).back(), "Quorvane.Stock.v1 thickness=6;margin=2");
-    EXPECT_EQ(stockSetup(project), (StockSetup{6, 2}));
-    EXPECT_EQ(stockSetup(Project(project.data())), (StockSetup{6, 2}));
+    EXPECT_EQ(stockSetup(project, 18), (StockSetup{6, 2}));
+    EXPECT_EQ(stockSetup(Project(project.data()), 18), (StockSetup{6, 2}));
 }
 
 TEST(StockSetup, UnreadableValuesTakeTheirDefaultsAndTheFirstCommentCounts) {
-    SimThickness setting(18);
     Project project = drawingWith("", "",
                                   "<!--Quorvane.Stock.v1 thickness=abc-->"
                                   "<!--Quorvane.Stock.v1 thickness=4;margin=1-->");
-    EXPECT_EQ(stockSetup(project), (StockSetup{10, 5}));
+    EXPECT_EQ(stockSetup(project, 18), (StockSetup{10, 5}));
+    EXPECT_EQ(stockMargin(project), 5);
 }
 
 TEST(StockSetup, OutOfRangeValuesAreRefused) {
@@ -72,7 +66,8 @@ TEST(StockSetup, OutOfRangeValuesAreRefused) {
         expectRefused(project, [&] { setStock(project, thickness, margin); },
                       "Grubość materiału: od 0 do 1000 mm, margines ≥ 0.");
     setStock(project, 999.9, 0);
-    EXPECT_EQ(stockSetup(project), (StockSetup{999.9, 0}));
+    EXPECT_EQ(stockSetup(project, unsetStockThickness), (StockSetup{999.9, 0}));
+    EXPECT_EQ(stockMargin(project), 0);
 }
 
 TEST(StockSetup, OneCommentLastUnderTheRoot) {
@@ -99,12 +94,22 @@ TEST(StockSetup, ThicknessRetargetsThroughCutsButNotPockets) {
     const ExtrudeFeature outline = addExtrude(project, "o", "outline", 0, {plate});
     const ExtrudeFeature through = addExtrude(project, "h", "through", 0, {hole});
     const ExtrudeFeature cut = addExtrude(project, "c", "cut", 3, {pocket});
-    for (const ExtrudeFeature& f : {outline, through, cut}) createExtrudeOperation(project, f, tool);
+    for (const ExtrudeFeature& f : {outline, through, cut}) createExtrudeOperation(project, f, tool, unsetStockThickness, sampleTools());
     EXPECT_EQ(opParameter(project, through.id, "TargetDepth"), "-6.2");
     setStock(project, 8, 2);
     EXPECT_EQ(opParameter(project, through.id, "TargetDepth"), "-8.2");
     EXPECT_EQ(opParameter(project, outline.id, "TargetDepth"), "-8.2");
     EXPECT_EQ(opParameter(project, cut.id, "TargetDepth"), "-3");
+}
+
+TEST(StockSetup, WithoutCommentTheDefaultThicknessSetsThroughDepths) {
+    Project project = Project::blank();
+    const ExtrudeFeature hole = addExtrude(project, "h", "through", 0, {project.addCircle(V(10, 10), 6)});
+    createExtrudeOperation(project, hole, test::sampleTool(1), 18, sampleTools());
+    EXPECT_EQ(opParameter(project, hole.id, "TargetDepth"), "-18.2");
+    updateExtrude(project, hole, 12);
+    EXPECT_EQ(opParameter(project, hole.id, "TargetDepth"), "-12.2");
+    EXPECT_EQ(stockMargin(project), 5);
 }
 
 }  // namespace

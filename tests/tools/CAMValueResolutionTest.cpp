@@ -13,6 +13,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "TestSupport.h"
+#include "tools/selftest/SampleTools.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -22,6 +23,7 @@ namespace {
 constexpr auto kRequire = CAMDefaultPolicy::requireMatchingLibrary;
 constexpr auto kStyles = CAMDefaultPolicy::useImportedStyles;
 constexpr auto kCache = CAMDefaultPolicy::useDrawingCache;
+const ToolSnapshot kTools = sampleTools();
 
 const char* kStandard = R"(<CAMStyleLibrary Version="0.9.8.0">
   <CAMStyle Name=""><Style/>
@@ -145,7 +147,7 @@ TEST(CAMValueResolution, PoliciesChooseTheSource) {
         SCOPED_TRACE(c.operation + " " + c.key);
         Project project = drawing(c.operation).load();
         const Operation& operation = project.operations().at(0);
-        CAMStyleResolution r = env.resolve(c.key, operation, project, c.policy,
+        CAMStyleResolution r = env.resolve(c.key, operation, project, kTools, c.policy,
                                            c.calculator ? CAMAutoCalculator(diameterThree) : CAMAutoCalculator());
         EXPECT_EQ(r.key, c.key);
         EXPECT_EQ(r.state, c.state);
@@ -169,11 +171,11 @@ TEST(CAMValueResolution, ElementsKeepTheirAttributesAndTheCalculatorSeesTheOpera
     const CAMStyleEnvironment env = environment();
 
     // The cached element still says "Default"; only the explicit copy says "Value", text unchanged.
-    CAMStyleResolution cached = env.resolve("CutFeedrate", operation, project, kCache);
+    CAMStyleResolution cached = env.resolve("CutFeedrate", operation, project, kTools, kCache);
     EXPECT_EQ(serializeNode(cached.element.node()), R"(<CutFeedrate state="Default" unit="mm">2000</CutFeedrate>)");
     EXPECT_EQ(serializeNode(cached.explicitCopy().node()), R"(<CutFeedrate state="Value" unit="mm">2000</CutFeedrate>)");
     // The style's element keeps its own state.
-    EXPECT_EQ(attr(env.resolve("DepthIncrement", operation, project).element.node(), "state"), "Value");
+    EXPECT_EQ(attr(env.resolve("DepthIncrement", operation, project, kTools).element.node(), "state"), "Value");
 
     std::vector<const xmlNode*> seen;  // own elements
     std::vector<const xmlNode*> seenOperations;
@@ -187,15 +189,15 @@ TEST(CAMValueResolution, ElementsKeepTheirAttributesAndTheCalculatorSeesTheOpera
         return std::nullopt;
     };
     // A calculator that gives nothing leaves the value pending; its failure is passed on unchanged.
-    CAMStyleResolution step = env.resolve("StepOver", operation, project, kStyles, spy);
+    CAMStyleResolution step = env.resolve("StepOver", operation, project, kTools, kStyles, spy);
     EXPECT_EQ(step.state, CAMStyleValueState::automatic);
     EXPECT_EQ(step.text(), "x");
-    EXPECT_EQ(thrownMessage([&] { env.resolve("ToolDiameter", operation, project, kStyles, spy); }),
+    EXPECT_EQ(thrownMessage([&] { env.resolve("ToolDiameter", operation, project, kTools, kStyles, spy); }),
               "Kalkulator odmówił.");
     EXPECT_EQ(seenProject, &project);
     // A style's Auto for a parameter the operation lacks: the calculator gets no own element.
     Project bare = drawing().load();
-    EXPECT_EQ(thrownMessage([&] { env.resolve("ToolDiameter", bare.operations()[0], bare, kStyles, spy); }),
+    EXPECT_EQ(thrownMessage([&] { env.resolve("ToolDiameter", bare.operations()[0], bare, kTools, kStyles, spy); }),
               "Kalkulator odmówił.");
     const std::vector<const xmlNode*> expected = {child(operation.node(), "StepOver"),
                                                   child(operation.node(), "ToolDiameter"), nullptr};
@@ -253,8 +255,8 @@ TEST(CAMValueResolution, RefusalsCarryTheirMessagesAndChangeNothing) {
         Project project = c.setup.load();
         const std::string before = serializeXml(project.xml());
         const Operation& operation = project.operations().at(0);
-        EXPECT_EQ(thrownMessage([&] { env.resolve(c.key, operation, project, c.policy, diameterThree); }), c.message);
-        EXPECT_EQ(thrownMessage([&] { env.materializedCopy(operation, project, {"Name", c.key}, c.policy, diameterThree); }),
+        EXPECT_EQ(thrownMessage([&] { env.resolve(c.key, operation, project, kTools, c.policy, diameterThree); }), c.message);
+        EXPECT_EQ(thrownMessage([&] { env.materializedCopy(operation, project, {"Name", c.key}, kTools, c.policy, diameterThree); }),
                   c.message);
         EXPECT_EQ(serializeXml(project.xml()), before);
     }
@@ -263,9 +265,9 @@ TEST(CAMValueResolution, RefusalsCarryTheirMessagesAndChangeNothing) {
     // Without any library the style route has nowhere to look; the drawing's cache needs none.
     CAMStyleEnvironment empty;
     Project project = drawing(R"(<CutFeedrate state="Default">2000</CutFeedrate>)", "", "", R"(units="Cale")").load();
-    EXPECT_EQ(empty.resolve("CutFeedrate", project.operations()[0], project, kCache).text(), "2000");
+    EXPECT_EQ(empty.resolve("CutFeedrate", project.operations()[0], project, kTools, kCache).text(), "2000");
     Project inches = drawing("", "", "", R"(units="Inches")").load();
-    EXPECT_EQ(thrownMessage([&] { empty.resolve("CutFeedrate", inches.operations()[0], inches); }),
+    EXPECT_EQ(thrownMessage([&] { empty.resolve("CutFeedrate", inches.operations()[0], inches, kTools); }),
               "Nie znaleziono stylu „” w zaimportowanych bibliotekach: Standard-in.");
 }
 
@@ -316,9 +318,9 @@ TEST(CAMValueResolution, SelectsLibraryAndStyle) {
 }
 
 TEST(CAMValueResolution, BuiltInValuesComeFromTheToolThenTheFixedTable) {
-    // The shared library holds the samples here; tool 2 is a 6 mm end mill, tool 3 a 3.175 mm one.
+    // Sample tool 2 is a 6 mm end mill, tool 3 a 3.175 mm one.
     auto builtin = [](const std::string& toolNumber, const std::string& key,
-                      const ToolSnapshot* tools = nullptr) -> std::optional<std::string> {
+                      const ToolSnapshot& tools = kTools) -> std::optional<std::string> {
         Project project = drawing("<ToolNumber state=\"Default\">" + toolNumber + "</ToolNumber>").load();
         auto element = CAMStyleEnvironment::builtin(key, project.operations().at(0), tools);
         if (!element) return std::nullopt;
@@ -342,14 +344,14 @@ TEST(CAMValueResolution, BuiltInValuesComeFromTheToolThenTheFixedTable) {
     };
     for (const Case& c : cases) EXPECT_EQ(builtin(c.toolNumber, c.key), c.value) << c.toolNumber << " " << c.key;
 
-    // A run's own tool list is read instead of the shared library; a diameter of 0 gives none.
+    // Only the run's own tool list is read; a diameter of 0 gives none.
     ToolEntry worn = ToolLibrary::defaults()[1];
     worn.diameter = 0;
     worn.feed = 700;
     ToolSnapshot tools(std::make_shared<const std::vector<ToolEntry>>(std::vector<ToolEntry>{worn}));
-    EXPECT_EQ(builtin("2", "CutFeedrate", &tools), "700");
-    EXPECT_EQ(builtin("2", "ToolDiameter", &tools), std::nullopt);
-    EXPECT_EQ(builtin("3", "CutFeedrate", &tools), "300");
+    EXPECT_EQ(builtin("2", "CutFeedrate", tools), "700");
+    EXPECT_EQ(builtin("2", "ToolDiameter", tools), std::nullopt);
+    EXPECT_EQ(builtin("3", "CutFeedrate", tools), "300");
 }
 
 TEST(CAMValueResolution, CachedZeroDiameterTakesTheLibraryTool) {
@@ -373,7 +375,7 @@ TEST(CAMValueResolution, CachedZeroDiameterTakesTheLibraryTool) {
     const CAMStyleEnvironment env;
     for (const Case& c : cases) {
         Project project = drawing(c.operation).load();
-        CAMStyleResolution r = env.resolve(c.key, project.operations().at(0), project, kCache);
+        CAMStyleResolution r = env.resolve(c.key, project.operations().at(0), project, kTools, kCache);
         EXPECT_EQ(r.text(), c.text) << c.operation;
         EXPECT_EQ(r.trace, std::vector<std::string>{c.trace}) << c.operation;
         EXPECT_EQ(r.source, CAMStyleSource::drawingCache());
@@ -388,7 +390,7 @@ TEST(CAMValueResolution, MaterializedCopyMakesEveryKeyExplicitInPlace) {
     const Operation& operation = project.operations().at(0);
     const CAMStyleEnvironment env = environment();
 
-    XmlElement copy = env.materializedCopy(operation, project, {"CutFeedrate", "DepthIncrement", "ToolDiameter"},
+    XmlElement copy = env.materializedCopy(operation, project, {"CutFeedrate", "DepthIncrement", "ToolDiameter"}, kTools,
                                            kCache, diameterThree);
     EXPECT_EQ(serializeNode(copy.node()),
               R"(<profile><Name>Kontur</Name><CutFeedrate state="Value">800.0</CutFeedrate><!-- c -->)"
@@ -398,12 +400,12 @@ TEST(CAMValueResolution, MaterializedCopyMakesEveryKeyExplicitInPlace) {
     EXPECT_EQ(serializeXml(project.xml()), before);
 
     // The style route with the cached 800.0 equal to the style's 800: the style's own text is written.
-    XmlElement fromStyles = env.materializedCopy(operation, project, {"CutFeedrate", "StepOver"}, kRequire);
+    XmlElement fromStyles = env.materializedCopy(operation, project, {"CutFeedrate", "StepOver"}, kTools, kRequire);
     EXPECT_EQ(serializeNode(child(fromStyles.node(), "CutFeedrate")), R"(<CutFeedrate state="Value">800</CutFeedrate>)");
     EXPECT_EQ(serializeNode(child(fromStyles.node(), "StepOver")), R"(<StepOver state="Value">0.3</StepOver>)");
 
     // Without a calculator a pending Auto cannot be frozen, and the whole call fails.
-    EXPECT_EQ(thrownMessage([&] { env.materializedCopy(operation, project, {"CutFeedrate", "ToolDiameter"}, kCache); }),
+    EXPECT_EQ(thrownMessage([&] { env.materializedCopy(operation, project, {"CutFeedrate", "ToolDiameter"}, kTools, kCache); }),
               "Nie można zamrozić nierozwiązanego Auto: ToolDiameter.");
     EXPECT_EQ(serializeXml(project.xml()), before);
 }

@@ -24,6 +24,7 @@
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
 #include "nc/StockSimulation.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -44,7 +45,7 @@ constexpr double clearanceZ = 4.999999999;
 NCProgram generate(const Project& project, const Operation& operation,
                    CAMOverlapPolicy overlapPolicy = CAMOverlapPolicy::reject,
                    const CAMCancellation* cancellation = nullptr) {
-    CAMRunContext context = CAMRunContext::capture(cancellation);
+    CAMRunContext context = sampleRun(cancellation);
     return AdvancedCAM::generate(project, operation, context, CAMStyleEnvironment(), CAMDefaultPolicy::useDrawingCache,
                                  overlapPolicy);
 }
@@ -242,7 +243,7 @@ std::int64_t runAdvancedCAMTests(const std::optional<std::filesystem::path>& fix
     // A: a 50 mm square pocket around a 10 mm square island.
     const std::string outer = project.addRect(V(0, 0), 50, 50);
     const std::string island = project.addRect(V(20, 20), 10, 10);
-    const Operation pocket = createOperation(project, "pocket", {outer, island}, settings, false);
+    const Operation pocket = createOperation(project, "pocket", {outer, island}, settings, false, sampleTools());
     const NCProgram pocketProgram = generate(project, pocket);
     const Contours pocketContours = {{V(0, 0), V(50, 0), V(50, 50), V(0, 50)},
                                      {V(20, 20), V(30, 20), V(30, 30), V(20, 30)}};
@@ -258,7 +259,7 @@ std::int64_t runAdvancedCAMTests(const std::optional<std::filesystem::path>& fix
         if (!(move.p.z >= clearanceZ) && !sameXY(move.p, previous.p)) linksSafe = false;
         if (move.p.z >= clearanceZ && previous.p.z < clearanceZ) ++lifts;
     }
-    const StockHeightmap stock = StockSimulation::run({pocketProgram}, 10, 3, 90, 200000);
+    const StockHeightmap stock = StockSimulation::run({pocketProgram}, 10, 3, 90, sampleRun(), 200000);
     checks.check(linksSafe && stock.rapidsInMaterial == 0,
                  "rapid links safe (clearance or straight down, never through material)");
     checks.check(lifts < 4, "pocket stays down between rings and levels (" + std::to_string(lifts) + " lifts)");
@@ -266,7 +267,7 @@ std::int64_t runAdvancedCAMTests(const std::optional<std::filesystem::path>& fix
     // B: the square becomes an L with a concave corner at (25, 25), profiled outside.
     const std::vector<V> ell = {V(0, 0), V(50, 0), V(50, 25), V(25, 25), V(25, 50), V(0, 50)};
     replacePoints(project, outer, ell);
-    const Operation concave = createOperation(project, "profile", {outer}, settings, false);
+    const Operation concave = createOperation(project, "profile", {outer}, settings, false, sampleTools());
     checks.check(cutterClear(generate(project, concave), {ell}, false),
                  "concave profile has full-segment cutter clearance");
 
@@ -275,12 +276,12 @@ std::int64_t runAdvancedCAMTests(const std::optional<std::filesystem::path>& fix
     setAttr(elements(child(shapeWithID(project, arcSquare).node(), "pts")).front(), "b", "0.41421356237309503");
     project.setChanged(true);
     project.reload();
-    const Operation arcProfile = createOperation(project, "profile", {arcSquare}, settings, false);
+    const Operation arcProfile = createOperation(project, "profile", {arcSquare}, settings, false, sampleTools());
     checks.check(generate(project, arcProfile).moves.size() > 20, "arc profile flattened independently for CAM");
 
     // D: a square profile with four triangular tabs 2 mm high.
     const std::string tabbed = project.addRect(V(200, 0), 20, 20);
-    const xmlNode* tabbedElement = createOperation(project, "profile", {tabbed}, settings, false).node();
+    const xmlNode* tabbedElement = createOperation(project, "profile", {tabbed}, settings, false, sampleTools()).node();
     xmlNode* tabs = ensure(operationWithElement(project, tabbedElement).node(), "HoldingTabs");
     CAMSelfTest::writeTabSettings(tabs, {{"TabMethod", "Automatic"},
                                          {"Width", "3"},

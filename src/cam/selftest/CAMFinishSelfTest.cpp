@@ -17,6 +17,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "nc/StockSimulation.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -125,6 +126,8 @@ void applyTabs(Project& project, const xmlNode* element) {
 
 std::int64_t runCAMFinishTests() {
     SuiteChecks checks("CAMFinish", "CAMFinish: ");
+    const ToolSnapshot tools = sampleTools();
+    const CAMRunContext sample = sampleRun();
     CAMSettings base;
     base.depth = -2;
     base.increment = 1;
@@ -134,23 +137,23 @@ std::int64_t runCAMFinishTests() {
 
     Project project = Project::blank();
     const std::string square20 = project.addRect(V(-10, -10), 20, 20);
-    const Operation first = createOperation(project, "profile", {square20}, finishing, false);
-    const NCProgram op1 = Mach3::generate(project, first);
+    const Operation first = createOperation(project, "profile", {square20}, finishing, false, tools);
+    const NCProgram op1 = Mach3::generate(project, first, sample);
 
-    const Operation second = createOperation(project, "profile", {square20}, finishing, false);
+    const Operation second = createOperation(project, "profile", {square20}, finishing, false, tools);
     put(second.node(), "FinishStepoverAtTargetDepth", "False", true);
     project.setChanged(true);
-    const NCProgram op2 = Mach3::generate(project, operationWithElement(project, second.node()));
+    const NCProgram op2 = Mach3::generate(project, operationWithElement(project, second.node()), sample);
 
-    const xmlNode* third = createOperation(project, "profile", {square20}, finishing, false).node();
+    const xmlNode* third = createOperation(project, "profile", {square20}, finishing, false, tools).node();
     applyTabs(project, third);
-    const NCProgram op3 = Mach3::generate(project, operationWithElement(project, third));
+    const NCProgram op3 = Mach3::generate(project, operationWithElement(project, third), sample);
 
     CAMSettings wide = base;
     wide.cutWidth = 6;
-    const xmlNode* fourth = createOperation(project, "profile", {square20}, wide, false).node();
+    const xmlNode* fourth = createOperation(project, "profile", {square20}, wide, false, tools).node();
     applyTabs(project, fourth);
-    const NCProgram op4 = Mach3::generate(project, operationWithElement(project, fourth));
+    const NCProgram op4 = Mach3::generate(project, operationWithElement(project, fourth), sample);
 
     checks.check(near(maxX(op1, -1), roughRing, 0.01), "first level only rough (11,5 + 0,5 mm left)");
     checks.check(near(minAbsX(op1, -2), finishRing, 0.01), "finish pass on the contour at target depth");
@@ -174,7 +177,7 @@ std::int64_t runCAMFinishTests() {
     checks.check(samePositions, "rough and finish tabs at the same contour positions");
 
     // Samples across the slot through the middle of the tab on the first tab's side, and beside it.
-    const StockHeightmap stock = StockSimulation::run({op3}, 2, 2, 90, 400000);
+    const StockHeightmap stock = StockSimulation::run({op3}, 2, 2, 90, sample, 400000);
     const V first0 = c.front().p;
     const V n = std::abs(first0.y) < std::abs(first0.x) ? V(first0.x > 0 ? 1 : -1, 0) : V(0, first0.y > 0 ? 1 : -1);
     const V t(-n.y, n.x);
@@ -210,9 +213,9 @@ std::int64_t runCAMFinishTests() {
     pocketSettings.finish = 0.3;
     const std::string wall = pocketProject.addRect(V(-15, -15), 30, 30);
     const std::string islandCircle = pocketProject.addCircle(V(0, 0), 8);
-    const NCProgram op5 =
-        Mach3::generate(pocketProject,
-                        createOperation(pocketProject, "pocket", {wall, islandCircle}, pocketSettings, false));
+    const Operation pocketOperation =
+        createOperation(pocketProject, "pocket", {wall, islandCircle}, pocketSettings, false, tools);
+    const NCProgram op5 = Mach3::generate(pocketProject, pocketOperation, sample);
     const std::vector<Move> bottom = feedsAt(op5, -2);
     const auto wallGap = least(bottom, [](const V& p) { return 15 - square(p); });
     const auto islandGap = least(bottom, [](const V& p) { return std::hypot(p.x, p.y) - 4; });
@@ -227,13 +230,13 @@ std::int64_t runCAMFinishTests() {
     CAMSettings dogbone = base;
     dogbone.dogbone = true;
     const NCProgram op6 =
-        Mach3::generate(dogboneProject, createOperation(dogboneProject, "profile", {box}, dogbone, true));
+        Mach3::generate(dogboneProject, createOperation(dogboneProject, "profile", {box}, dogbone, true, tools), sample);
     const NCProgram op7 =
-        Mach3::generate(dogboneProject, createOperation(dogboneProject, "profile", {box}, base, true));
+        Mach3::generate(dogboneProject, createOperation(dogboneProject, "profile", {box}, base, true, tools), sample);
     const std::string ell = dogboneProject.addPolyline(
         {V(50, 0), V(80, 0), V(80, 10), V(60, 10), V(60, 30), V(50, 30)}, true);
     const NCProgram op8 =
-        Mach3::generate(dogboneProject, createOperation(dogboneProject, "profile", {ell}, dogbone, false));
+        Mach3::generate(dogboneProject, createOperation(dogboneProject, "profile", {ell}, dogbone, false, tools), sample);
 
     const auto fromCorner = [](const V& corner) { return [corner](const V& p) { return planar(p, corner); }; };
     const auto withDogbone = least(feeds(op6), fromCorner(V(20, 20)));
@@ -245,7 +248,8 @@ std::int64_t runCAMFinishTests() {
     checks.check(innerCorner && near(*innerCorner, 1.5, 0.01), "outside profile: dogbone at the inner corner of an L");
 
     const Project reread(dogboneProject.data());
-    checks.check(!reread.operations().empty() && Mach3::generate(reread, reread.operations().front()).text == op6.text,
+    checks.check(!reread.operations().empty() &&
+                     Mach3::generate(reread, reread.operations().front(), sample).text == op6.text,
                  "finish/dogbone settings survive .cb roundtrip");
     return checks.passed();
 }

@@ -20,6 +20,7 @@
 #include "document/Project.h"
 #include "document/RegularPolygon.h"
 #include "document/Xml.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -122,6 +123,8 @@ bool allPlunges(const std::vector<V>& points, bool (*accept)(double radius)) {
 
 std::int64_t runCAMLeadTests() {
     SuiteChecks checks("CAMLead", "CAMLead: ");
+    const ToolSnapshot tools = sampleTools();
+    const CAMRunContext run = sampleRun();
     CAMSettings base;
     base.depth = -2;
     base.increment = 1;
@@ -129,7 +132,7 @@ std::int64_t runCAMLeadTests() {
 
     Project project = Project::blank();
     const std::string circle = project.addCircle(V(0, 0), 20);
-    const NCProgram op1 = Mach3::generate(project, createOperation(project, "profile", {circle}, base, false));
+    const NCProgram op1 = Mach3::generate(project, createOperation(project, "profile", {circle}, base, false, tools), run);
 
     const ParsedProgram circleArcs = parse(op1.text, checks);
     checks.check(!circleArcs.arcs.empty() &&
@@ -138,7 +141,7 @@ std::int64_t runCAMLeadTests() {
                      circleArcs.g1 < 20,
                  "circle profile written as G2/G3 arcs of R11,5");
 
-    CAMRunContext withoutArcs = CAMRunContext::capture();
+    CAMRunContext withoutArcs = run;
     withoutArcs.nc.fitArcs = false;
     const NCProgram straight = Mach3::generate(project, project.operations().front(), withoutArcs);
     checks.check(straight.moves.size() == op1.moves.size() && straight.text.find("G2 ") == std::string::npos &&
@@ -146,7 +149,7 @@ std::int64_t runCAMLeadTests() {
                  "arc fitting can be switched off; moves identical");
 
     const std::string hexagon = project.addPolyline(polygonPoints(V(100, 0), V(120, 0), 6), true);
-    const NCProgram op2 = Mach3::generate(project, createOperation(project, "profile", {hexagon}, base, false));
+    const NCProgram op2 = Mach3::generate(project, createOperation(project, "profile", {hexagon}, base, false, tools), run);
     const ParsedProgram hexagonArcs = parse(op2.text, checks);
     checks.check(std::all_of(hexagonArcs.arcs.begin(), hexagonArcs.arcs.end(),
                              [](double r) { return std::abs(r - 1.5) <= 0.01; }) &&
@@ -156,7 +159,7 @@ std::int64_t runCAMLeadTests() {
     CAMSettings spiral = base;
     spiral.leadType = "Spiral";
     spiral.leadValue = 10;
-    const NCProgram op3 = Mach3::generate(project, createOperation(project, "profile", {circle}, spiral, false));
+    const NCProgram op3 = Mach3::generate(project, createOperation(project, "profile", {circle}, spiral, false, tools), run);
     const bool reachesDepth = std::any_of(op3.moves.begin(), op3.moves.end(),
                                           [](const Move& m) { return std::abs(m.p.z + 2) <= 1e-9; });
     const bool neverBelow = std::none_of(op3.moves.begin(), op3.moves.end(),
@@ -168,23 +171,23 @@ std::int64_t runCAMLeadTests() {
     CAMSettings tangent = base;
     tangent.leadType = "Tangent";
     tangent.leadValue = 5;
-    const NCProgram op4 = Mach3::generate(project, createOperation(project, "profile", {circle}, tangent, false));
+    const NCProgram op4 = Mach3::generate(project, createOperation(project, "profile", {circle}, tangent, false, tools), run);
     checks.check(allPlunges(plunges(op4.moves), [](double r) { return r > 15; }),
                  "tangent lead plunges outside the contour");
-    const NCProgram op5 = Mach3::generate(project, createOperation(project, "profile", {circle}, tangent, true));
+    const NCProgram op5 = Mach3::generate(project, createOperation(project, "profile", {circle}, tangent, true, tools), run);
     checks.check(allPlunges(plunges(op5.moves), [](double r) { return r < 8.5; }),
                  "inside profile leads in from the hole side");
 
     CAMSettings wide = base;
     wide.cutWidth = 9;
-    const NCProgram op6 = Mach3::generate(project, createOperation(project, "profile", {circle}, wide, false));
+    const NCProgram op6 = Mach3::generate(project, createOperation(project, "profile", {circle}, wide, false, tools), run);
     std::set<double> radii;
     for (const Move& move : op6.moves)
         if (isFeed(move) && std::abs(move.p.z + 2) <= 1e-9) radii.insert(std::round(std::hypot(move.p.x, move.p.y) * 10) / 10);
     checks.check(radii.size() > 5 && *radii.begin() >= 11.4 && *radii.rbegin() >= 17.4 && *radii.rbegin() <= 17.6,
                  "CutWidth 9 mm cut in several passes from 11,5 to 17,5");
 
-    const Operation op7 = createOperation(project, "pocket", {circle}, spiral, false);
+    const Operation op7 = createOperation(project, "pocket", {circle}, spiral, false, tools);
     const xmlNode* lead = child(op7.node(), "LeadInMove");
     checks.check(lead && text(lead, "LeadInType") == "Spiral", "pocket stores ramp lead-in");
 
@@ -192,7 +195,7 @@ std::int64_t runCAMLeadTests() {
     std::optional<std::string> rereadText;
     for (const Operation& operation : reread.operations())
         if (operation.kind() == "profile" && child(operation.node(), "LeadInMove")) {
-            rereadText = Mach3::generate(reread, operation).text;
+            rereadText = Mach3::generate(reread, operation, run).text;
             break;
         }
     checks.check(rereadText == op3.text, "lead-in survives .cb roundtrip, NC deterministic");

@@ -16,6 +16,7 @@
 #include "document/Xml.h"
 #include "platform/CAMError.h"
 #include "platform/selftest/SelfTestChecks.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -41,6 +42,8 @@ bool centreAt(const Project& project, const std::string& id, double x, double y)
 
 std::int64_t runCAMOperationsTests() {
     SuiteChecks checks("CAMOps", "CAMOps: ");
+    const ToolSnapshot tools = sampleTools();
+    const CAMRunContext run = sampleRun();
 
     CAMSettings drillA;
     drillA.depth = -3;
@@ -58,10 +61,10 @@ std::int64_t runCAMOperationsTests() {
     Project P = Project::blank();
     const std::string C1 = P.addCircle(V(10, 20), 3);
     const std::string C2 = P.addCircle(V(40, 20), 6);
-    const Operation D1 = createOperation(P, "drill", {C1, C2}, drillA, false, "CannedCycle");
+    const Operation D1 = createOperation(P, "drill", {C1, C2}, drillA, false, tools, "CannedCycle");
     checks.check(text(D1.node(), "DrillingMethod") == "CannedCycle" && D1.name().starts_with("Wiercenie"),
                  "canned drilling operation created");
-    const NCProgram G1 = Mach3::generate(P, P.operations().front());
+    const NCProgram G1 = Mach3::generate(P, P.operations().front(), run);
     const std::vector<Move> f1 = feeds(G1);
     checks.check(std::all_of(f1.begin(), f1.end(), [](const Move& m) { return at(m.p, 10, 20) || at(m.p, 40, 20); }),
                  "drilling only at circle centres");
@@ -78,16 +81,16 @@ std::int64_t runCAMOperationsTests() {
     }
     checks.check(G1.text.find("G83") == std::string::npos && G1.text.find("odwiertami") != std::string::npos,
                  "explicit moves, no canned G83");
-    createOperation(P, "drill", {C1}, drillB, false, "CannedCycle");
+    createOperation(P, "drill", {C1}, drillB, false, tools, "CannedCycle");
     {
-        const NCProgram G2 = Mach3::generate(P, P.operations().back());
+        const NCProgram G2 = Mach3::generate(P, P.operations().back(), run);
         checks.check(feeds(G2).size() == 1, "single plunge without peck");
     }
     const std::string L = P.addPolyline({V(0, 0), V(30, 0), V(30, 10)}, false);
-    createOperation(P, "engrave", {L}, engrave, false);
+    createOperation(P, "engrave", {L}, engrave, false, tools);
     {
         const Operation E1 = P.operations().back();
-        const NCProgram G3 = Mach3::generate(P, E1);
+        const NCProgram G3 = Mach3::generate(P, E1, run);
         std::set<double> zs;
         for (const Move& m : feeds(G3)) zs.insert(m.p.z);
         checks.check(E1.kind() == "engrave" && zs.contains(-0.25) && zs.contains(-0.5), "engrave depth passes");
@@ -103,9 +106,9 @@ std::int64_t runCAMOperationsTests() {
                      "tool centre stays on the line");
     }
     const std::string Rect = P.addRect(V(0, 0), 10, 5);
-    createOperation(P, "engrave", {Rect}, engrave, false);
+    createOperation(P, "engrave", {Rect}, engrave, false, tools);
     {
-        const NCProgram G4 = Mach3::generate(P, P.operations().back());
+        const NCProgram G4 = Mach3::generate(P, P.operations().back(), run);
         std::vector<Move> deep;
         for (const Move& m : feeds(G4))
             if (std::fabs(m.p.z + 0.5) <= 1e-9) deep.push_back(m);
@@ -113,9 +116,9 @@ std::int64_t runCAMOperationsTests() {
                      "closed contour engraved back to start");
     }
     const std::string Arc = P.addPolyline({V(0, 50, 0, 1), V(20, 50)}, false);
-    createOperation(P, "engrave", {Arc}, engrave, false);
+    createOperation(P, "engrave", {Arc}, engrave, false, tools);
     {
-        const NCProgram G5 = Mach3::generate(P, P.operations().back());
+        const NCProgram G5 = Mach3::generate(P, P.operations().back(), run);
         const std::vector<Move> f5 = feeds(G5);
         checks.check(std::all_of(f5.begin(), f5.end(),
                                  [](const Move& m) {
@@ -132,7 +135,7 @@ std::int64_t runCAMOperationsTests() {
             if (text(op.node(), "DrillingMethod") == "CannedCycle") ++canned;
         }
         checks.check(engraves == 3 && canned == 2, "new operations survive .cb roundtrip");
-        checks.check(!P2.operations().empty() && Mach3::generate(P2, P2.operations().front()).text == G1.text,
+        checks.check(!P2.operations().empty() && Mach3::generate(P2, P2.operations().front(), run).text == G1.text,
                      "deterministic drilling NC after roundtrip");
     }
 

@@ -14,6 +14,7 @@
 #include "platform/selftest/SelfTestChecks.h"
 #include "document/Project.h"
 #include "nc/StockSimulation.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -25,24 +26,24 @@ std::int64_t runVAngleTests() {
     CAMSettings settings;
     settings.toolProfile = "VCutter";
     settings.depth = -1;
-    const Operation created =
-        createOperation(project, "engrave", {project.addPolyline({V(0, 0), V(20, 0)}, false)}, settings, false);
+    const std::string line = project.addPolyline({V(0, 0), V(20, 0)}, false);
+    const Operation created = createOperation(project, "engrave", {line}, settings, false, sampleTools());
     checks.check(!created.vAngle(), "no angle until set");
 
     created.setVAngle(60);
     project.setChanged(true);
     Project loaded(project.data());
     const Operation operation = loaded.operations().at(0);
-    checks.check(operation.vAngle() == 60 && effectiveVAngle(operation, ToolLibrary::shared().snapshot()) == 60,
+    checks.check(operation.vAngle() == 60 && effectiveVAngle(operation, sampleTools()) == 60,
                  "angle kept with the operation in the .cb");
 
     checks.rejects("angle outside 1–179° refused", [&] { operation.setVAngle(200); });
 
-    const NCProgram program = Mach3::generate(loaded, operation);
+    const NCProgram program = Mach3::generate(loaded, operation, sampleRun());
     checks.check(program.vAngle == 60 && program.text.find("Frez V 60 st.") != std::string::npos,
                  "G-code header and program carry the angle");
 
-    const StockHeightmap stock = StockSimulation::run({program}, 3, 2, 90, 200000);
+    const StockHeightmap stock = StockSimulation::run({program}, 3, 2, 90, sampleRun(), 200000);
     checks.check(std::fabs(stock.surface(10, 0) + 1) <= 0.1 && std::fabs(stock.surface(10, 0.8)) <= 0.05 &&
                      stock.surface(10, 0.4) < -0.1,
                  "simulation uses the operation's 60° (narrower than 90°)");

@@ -19,6 +19,7 @@
 #include "nc/StockSimulation.h"
 #include "platform/CAMError.h"
 #include "document/Project.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -72,7 +73,7 @@ std::int64_t runVCarveJobTests() {
     checks.check(jobs == std::vector<VCarveJob>{expected}, "job (contours + settings) survives save/load");
 
     const VCarveJob readBack = jobs.empty() ? expected : jobs.front();
-    const NCProgram carving = VCarve::generate(vcarveOutlines(loaded, readBack), readBack.settings, "x");
+    const NCProgram carving = VCarve::generate(vcarveOutlines(loaded, readBack), readBack.settings, "x", sampleRun());
     const double bottom = std::min(readBack.settings.depthLimit(), 2.0);
     checks.check(carving.moves.size() > 100 && std::fabs(deepestFeed(carving) + bottom) <= 0.02,
                  "saved job regenerates the same carving");
@@ -105,16 +106,16 @@ std::int64_t runVCarveJobTests() {
     Project combined = Project::blank();
     CAMSettings profileSettings;
     profileSettings.tool = 1;
-    const Operation profile =
-        createOperation(combined, "profile", {combined.addRect(V(-10, -10), 60, 30)}, profileSettings, false);
+    const std::string plate = combined.addRect(V(-10, -10), 60, 30);
+    const Operation profile = createOperation(combined, "profile", {plate}, profileSettings, false, sampleTools());
     VCarveJob letter;
     letter.name = "V";
     letter.ids = addLetters(combined, "V", 10);
     letter.settings.tool = 5;
     letter.id = saveVCarveJob(combined, letter);
     const NCProgram program = ToolPlan::combine(
-        {AdvancedCAM::generate(combined, profile, CAMRunContext::capture()),
-         VCarve::generate(vcarveOutlines(combined, letter), letter.settings, letter.name)});
+        {AdvancedCAM::generate(combined, profile, sampleRun()),
+         VCarve::generate(vcarveOutlines(combined, letter), letter.settings, letter.name, sampleRun())});
     checks.check(contains(program.text, "T1 M6") && contains(program.text, "T5 M6") &&
                      contains(program.text, "(OPERACJA 2 / 2)") && occurrences(program.text, "M30") == 1,
                  "operation and V-carving combine into one program");

@@ -19,6 +19,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "platform/Files.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -69,8 +70,8 @@ void SelfTestBuiltIn::runFirstBlock() {
         checks_.rejects("collapsed inner profile", [&] { Mach3::offsetConvex(*shape, 30, true); });
     }
 
-    createOperation(p, "profile", {rect}, settings, false);
-    const NCProgram g1 = Mach3::generate(p, p.operations().at(0));
+    createOperation(p, "profile", {rect}, settings, false, sampleTools());
+    const NCProgram g1 = Mach3::generate(p, p.operations().at(0), sampleRun());
     checks_.check(g1.text.find("G21 G90 G17 G94 G40 G49 G80") != std::string::npos &&
                       g1.text.find("G91.1") != std::string::npos,
                   "Mach3 modes");
@@ -82,13 +83,13 @@ void SelfTestBuiltIn::runFirstBlock() {
     checks_.check(!g1.moves.empty() && g1.moves.front().rapid && g1.moves.front().p.z == 5, "first XY move above stock");
     {
         const Project copy(p.data());
-        const NCProgram g2 = Mach3::generate(copy, copy.operations().at(0));
+        const NCProgram g2 = Mach3::generate(copy, copy.operations().at(0), sampleRun());
         checks_.check(g1.text == g2.text, "deterministic NC after XML roundtrip");
     }
 
-    createOperation(p, "pocket", {circle}, settings, false);
+    createOperation(p, "pocket", {circle}, settings, false, sampleTools());
     {
-        const NCProgram g3 = Mach3::generate(p, p.operations().at(1));
+        const NCProgram g3 = Mach3::generate(p, p.operations().at(1), sampleRun());
         const bool contained = std::all_of(g3.moves.begin(), g3.moves.end(), [](const Move& move) {
             return move.rapid || std::hypot(move.p.x - 100, move.p.y - 100) <= 8.50001;
         });
@@ -96,18 +97,18 @@ void SelfTestBuiltIn::runFirstBlock() {
     }
 
     const std::string smallCircle = p.addCircle(V(150, 100), 5);
-    createOperation(p, "drill", {smallCircle}, settings, false);
+    createOperation(p, "drill", {smallCircle}, settings, false, sampleTools());
     {
-        const NCProgram g4 = Mach3::generate(p, p.operations().at(2));
+        const NCProgram g4 = Mach3::generate(p, p.operations().at(2), sampleRun());
         const bool helical = std::any_of(g4.moves.begin(), g4.moves.end(), [](const Move& move) {
             return !move.rapid && move.p.z > -1 && move.p.z < 0;
         });
         checks_.check(helical, "helical descent");
     }
 
-    createOperation(p, "drill", {circle}, settings, false);
+    createOperation(p, "drill", {circle}, settings, false, sampleTools());
     {
-        const NCProgram g5 = Mach3::generate(p, p.operations().at(3));
+        const NCProgram g5 = Mach3::generate(p, p.operations().at(3), sampleRun());
         checks_.check(g5.text.find("Duzy otwor") != std::string::npos,
                       "large spiral hole cleared from the centre (no core left)");
     }
@@ -120,16 +121,16 @@ void SelfTestBuiltIn::runFirstBlock() {
 
     {
         const Operation profile = p.operations().at(0);
-        const std::string before = Mach3::generate(p, profile).text;
+        const std::string before = Mach3::generate(p, profile, sampleRun()).text;
         xmlNode* targetDepth = child(profile.node(), "TargetDepth");
         if (targetDepth) setAttr(targetDepth, "state", "Default");
-        const std::string after = Mach3::generate(p, profile).text;
+        const std::string after = Mach3::generate(p, profile, sampleRun()).text;
         checks_.check(targetDepth && before == after,
                       "standalone: a Default parameter uses the value saved in the file (no Windows styles)");
 
         setAttr(targetDepth, "state", "Value");
         put(profile.node(), "CustomMOPHeader", "M999");
-        checks_.rejects("unknown CAM feature", [&] { Mach3::generate(p, profile); });
+        checks_.rejects("unknown CAM feature", [&] { Mach3::generate(p, profile, sampleRun()); });
     }
 
     checks_.rejects("external XML entities", [] {
@@ -168,7 +169,7 @@ void SelfTestBuiltIn::runFixtureChecks(const std::filesystem::path& fixture) {
         // A project without an enabled operation has nothing to generate: the check fails.
         const auto& operations = e.operations();
         auto enabled = std::find_if(operations.begin(), operations.end(), [](const Operation& op) { return op.enabled(); });
-        const size_t moves = enabled == operations.end() ? 0 : Mach3::generate(e, *enabled).moves.size();
+        const size_t moves = enabled == operations.end() ? 0 : Mach3::generate(e, *enabled, sampleRun()).moves.size();
         checks_.check(moves >= 11, "standalone: Vorel operation generates from values saved in the file");
     }
 }
@@ -190,20 +191,20 @@ void SelfTestBuiltIn::runSecondBlock() {
         Project inches = Project::blank();
         setAttr(inches.root(), "units", "Inches");
         checks_.rejects("inch drawing refuses mm generator",
-                        [&] { Mach3::generate(inches, p.operations().at(1)); });
+                        [&] { Mach3::generate(inches, p.operations().at(1), sampleRun()); });
     }
     {
         Project withoutUnits(p.data());
         removeAttr(withoutUnits.root(), "units");
         const bool same = withoutUnits.isMillimeters() &&
-                          Mach3::generate(withoutUnits, withoutUnits.operations().at(1)).text ==
-                              Mach3::generate(p, p.operations().at(1)).text;
+                          Mach3::generate(withoutUnits, withoutUnits.operations().at(1), sampleRun()).text ==
+                              Mach3::generate(p, p.operations().at(1), sampleRun()).text;
         checks_.check(same, "file without units = mm (the user always works in mm)");
     }
     checks_.rejects("cutter larger than hole", [&] {
         Project q = Project::blank();
         const std::string id = q.addCircle(V(0, 0), 2);
-        createOperation(q, "drill", {id}, settings, false);
+        createOperation(q, "drill", {id}, settings, false, sampleTools());
     });
 }
 
@@ -220,8 +221,8 @@ void writeDemonstrationFiles(const std::filesystem::path& folder) {
     Project demo = Project::blank();
     setAttr(demo.root(), "Name", "Przykład — profil prostokąta");
     const std::string rect = demo.addRect(V(10, 10), 60, 40);
-    const Operation profile = createOperation(demo, "profile", {rect}, CAMSettings(), false);
-    const NCProgram program = Mach3::generate(demo, profile);
+    const Operation profile = createOperation(demo, "profile", {rect}, CAMSettings(), false, sampleTools());
+    const NCProgram program = Mach3::generate(demo, profile, sampleRun());
     demo.save(folder / "Prosty-profil.cb");
     writeFileAtomically(folder / "Prosty-profil-Mach3.nc", program.text);
 }

@@ -17,6 +17,7 @@
 #include "platform/CAMError.h"
 #include "sketch/VertexEditing.h"
 #include "document/selftest/RefusalCheck.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -189,7 +190,7 @@ std::int64_t runDimensionTests() {
     p1.toolNumber = 1;
     p1.toolDiameter = 4;
     p1.moves = {rapid(0, 0, 5), feed(0, 0, -2), feed(20, 0, -2), rapid(20, 0, 5), feed(0, 10, -6), feed(20, 10, -6)};
-    const StockHeightmap G1 = StockSimulation::run({p1}, 5, 3, 90, 60000);
+    const StockHeightmap G1 = StockSimulation::run({p1}, 5, 3, 90, sampleRun(), 60000);
     checks.check(near(at(G1, 10, 0), -2, 1e-6), "slot depth 2 mm");
     checks.check(near(at(G1, 10, 10), -5, 1e-6) && G1.throughCells() >= 1, "through cut clamps at stock bottom");
     checks.check(near(G1.spoilboardDepth, 1, 1e-6), "spoilboard penetration reported");
@@ -202,7 +203,7 @@ std::int64_t runDimensionTests() {
     p2.toolProfile = "VCutter";
     p2.toolDiameter = 6;
     p2.moves = {feed(0, 0, -1), feed(10, 0, -1)};
-    const StockHeightmap G3 = StockSimulation::run({p2}, 3, 2, 90, 60000);
+    const StockHeightmap G3 = StockSimulation::run({p2}, 3, 2, 90, sampleRun(), 60000);
     const double h1 = at(G3, 5, 0), h2 = at(G3, 5, 0.6);
     checks.check(near(h1, -1, 0.2) && h2 > h1 + 0.3, "V cutter makes a V groove");
     checks.check(G1.geometry().triangleCount() > 0, "stock mesh generated");

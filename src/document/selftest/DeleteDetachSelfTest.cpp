@@ -10,6 +10,7 @@
 #include "platform/CAMError.h"
 #include "document/selftest/DocumentSelfTests.h"
 #include "document/Project.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -18,7 +19,7 @@ std::int64_t runDeleteDetachTests() {
     Project project = Project::blank();
     const std::string rect = project.addRect(V(0, 0), 20, 10);
     const std::string circle = project.addCircle(V(40, 0), 6);
-    const Operation operation = createOperation(project, "profile", {rect, circle}, CAMSettings(), false);
+    const Operation operation = createOperation(project, "profile", {rect, circle}, CAMSettings(), false, sampleTools());
     const xmlNode* element = operation.node();
     const std::string before = project.data();
 
@@ -40,7 +41,7 @@ std::int64_t runDeleteDetachTests() {
 
     bool generates = true;
     try {
-        (void)Mach3::generate(project, project.operations().front());
+        (void)Mach3::generate(project, project.operations().front(), sampleRun());
     } catch (const CAMError&) {
         generates = false;
     }

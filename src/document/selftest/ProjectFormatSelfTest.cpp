@@ -15,6 +15,7 @@
 #include "document/selftest/DocumentSelfTests.h"
 #include "document/Project.h"
 #include "platform/Files.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -54,7 +55,7 @@ std::int64_t runProjectFormatTests() {
     CAMSettings settings;
     settings.diameter = 3;
     settings.tool = 1;
-    createOperation(project, "profile", {rect}, settings, false);
+    createOperation(project, "profile", {rect}, settings, false, sampleTools());
 
     project.save(qvx);
     const std::string saved = readWhole(qvx);
@@ -66,7 +67,8 @@ std::int64_t runProjectFormatTests() {
     checks.check(own.sourceFormat == ProjectFormat::quorvane && own.shapes().size() == 2 &&
                      own.operations().size() == 1 && nodeName(own.root()) == "CADFile",
                  "Quorvane project opens with all objects and operations");
-    checks.check(Mach3::generate(own, own.operations().front()).moves.size() > 4, "G-code from a .qvx project");
+    checks.check(Mach3::generate(own, own.operations().front(), sampleRun()).moves.size() > 4,
+                 "G-code from a .qvx project");
 
     {
         std::ofstream out(cb, std::ios::binary | std::ios::trunc);

@@ -14,7 +14,7 @@
 #include "generators/FlipFrame.h"
 #include "platform/selftest/SelfTestChecks.h"
 #include "sketch/ShapeDimensions.h"
-#include "tools/ToolLibrary.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -68,7 +68,7 @@ std::int64_t runFlipFrameTests() {
     Project project = Project::blank();
     const std::string part = project.addRect(V(10, 20), 300, 200);
     const FlipFrameSettings defaults;
-    const auto [frame, op] = makeFlipFrame(project, {part}, defaults, ToolLibrary::shared().tools());
+    const auto [frame, op] = makeFlipFrame(project, {part}, defaults, sampleTools());
     const std::vector<V> ring = flipFrameOutline(V(10, 20), V(310, 220), defaults);
 
     const Bounds box = bounds(project, {frame});
@@ -95,7 +95,7 @@ std::int64_t runFlipFrameTests() {
     checks.check(interlocked, "po odwróceniu wypusty detalu trafiają dokładnie w luki ramki na całych bokach");
     checks.check(ring.size() > 40, "6 odcinków na bok (" + std::to_string(ring.size()) + " punktów)");
 
-    const NCProgram program = Mach3::generate(project, op);
+    const NCProgram program = Mach3::generate(project, op, sampleRun());
     bool reachesDepth = false;
     double smallestX = std::numeric_limits<double>::infinity();
     for (const Move& move : program.moves) {
@@ -115,7 +115,7 @@ std::int64_t runFlipFrameTests() {
                  "strona B: otwór X 50 → " + shortestText(270));
 
     checks.rejects("druga ramka odrzucona",
-                   [&] { makeFlipFrame(project, {part}, FlipFrameSettings(), ToolLibrary::shared().tools()); });
+                   [&] { makeFlipFrame(project, {part}, FlipFrameSettings(), sampleTools()); });
     return checks.passed();
 }
 

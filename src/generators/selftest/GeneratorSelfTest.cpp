@@ -10,6 +10,7 @@
 #include "generators/Generators.h"
 #include "generators/selftest/GeneratorSelfTests.h"
 #include "platform/selftest/SelfTestChecks.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -111,8 +112,8 @@ std::int64_t runGeneratorTests() {
         settings.tabHeight = 1.5;
         settings.increment = 2;
         settings.diameter = 3;
-        const Operation operation = createOperation(project, "profile", idSet(ids), settings, false);
-        const NCProgram program = Mach3::generate(project, operation);
+        const Operation operation = createOperation(project, "profile", idSet(ids), settings, false, sampleTools());
+        const NCProgram program = Mach3::generate(project, operation, sampleRun());
         const auto onLayer = std::count_if(project.shapes().begin(), project.shapes().end(), [](const Shape& shape) {
             return attr(shape.layer(), "name") == std::optional<std::string>("Pudełko");
         });
@@ -127,8 +128,8 @@ std::int64_t runGeneratorTests() {
         settings.depth = -3;
         settings.increment = 1;
         settings.diameter = 0.6;
-        const Operation operation = createOperation(project, "profile", {ids.front()}, settings, false);
-        checks.check(Mach3::generate(project, operation).moves.size() > 50, "gear profile generates G-code");
+        const Operation operation = createOperation(project, "profile", {ids.front()}, settings, false, sampleTools());
+        checks.check(Mach3::generate(project, operation, sampleRun()).moves.size() > 50, "gear profile generates G-code");
     }
     return checks.passed();
 }

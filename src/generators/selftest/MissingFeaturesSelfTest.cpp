@@ -22,6 +22,7 @@
 #include "generators/SheetLayout.h"
 #include "geometry/Geometry.h"
 #include "platform/selftest/SelfTestChecks.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -78,13 +79,15 @@ std::set<std::string> allIDs(const Project& project) {
 
 std::int64_t runMissingFeaturesTests() {
     SuiteChecks checks("Nowe funkcje", "Nowe funkcje: ", "Nowe funkcje: ");
+    const ToolSnapshot tools = sampleTools();
+    const CAMRunContext run = sampleRun();
     constexpr double inf = std::numeric_limits<double>::infinity();
 
     // A: a pocket's entries and fills.
     Project a = Project::blank();
     const std::string pocketRect = a.addRect(V(0, 0), 60, 40);
-    const Operation pocket = createOperation(a, "pocket", {pocketRect}, suiteSettings(), false);
-    const NCProgram ramped = Mach3::generate(a, pocket);
+    const Operation pocket = createOperation(a, "pocket", {pocketRect}, suiteSettings(), false, tools);
+    const NCProgram ramped = Mach3::generate(a, pocket, run);
     checks.check(plunges(ramped.moves) == 0 && contains(ramped, "rampa 5"),
                  "kieszeń: wejście rampą 5°, zero pionowych wgłębień");
     double lowest = inf;
@@ -94,13 +97,13 @@ std::int64_t runMissingFeaturesTests() {
     xmlNode* leadIn = ensure(pocket.node(), "LeadInMove");
     setAttr(leadIn, "state", "Value");
     put(leadIn, "LeadInType", "None");
-    checks.check(plunges(Mach3::generate(a, pocket).moves) > 0, "wejście „None” = proste wgłębienie");
+    checks.check(plunges(Mach3::generate(a, pocket, run).moves) > 0, "wejście „None” = proste wgłębienie");
     put(leadIn, "LeadInType", "Spiral");
     put(leadIn, "SpiralAngle", "3");
-    checks.check(contains(Mach3::generate(a, pocket), "rampa 3"), "kąt rampy z wejścia (3°)");
+    checks.check(contains(Mach3::generate(a, pocket, run), "rampa 3"), "kąt rampy z wejścia (3°)");
 
     setValue(pocket, "RegionFillStyle", "HorizontalHatch");
-    const NCProgram hatched = Mach3::generate(a, pocket);
+    const NCProgram hatched = Mach3::generate(a, pocket, run);
     bool inside = true;
     std::set<long long> rows;
     for (const Move& move : cutBelow(hatched, -1)) {
@@ -110,7 +113,7 @@ std::int64_t runMissingFeaturesTests() {
     checks.check(contains(hatched, "zygzak poziomo") && inside, "zygzak poziomy w granicach kieszeni");
     checks.check(rows.size() >= 8, "zygzak: co najmniej 8 wierszy (" + std::to_string(rows.size()) + ")");
     setValue(pocket, "RegionFillStyle", "VerticalHatch");
-    checks.check(contains(Mach3::generate(a, pocket), "zygzak pionowo"), "zygzak pionowy");
+    checks.check(contains(Mach3::generate(a, pocket, run), "zygzak pionowo"), "zygzak pionowy");
 
     // B: a bow tie whose two triangles touch at (20, 20).
     const auto xRange = [](const std::vector<Move>& moves) {
@@ -120,11 +123,12 @@ std::int64_t runMissingFeaturesTests() {
     };
     Project b = Project::blank();
     const std::string bow = b.addPolyline({V(0, 0), V(40, 40), V(40, 0), V(0, 40)}, true);
-    const auto [outLo, outHi] = xRange(cutBelow(Mach3::generate(b, createOperation(b, "profile", {bow}, suiteSettings(), false)), -0.1));
+    const Operation outsideBow = createOperation(b, "profile", {bow}, suiteSettings(), false, tools);
+    const auto [outLo, outHi] = xRange(cutBelow(Mach3::generate(b, outsideBow, run), -0.1));
     checks.check(outLo < -2.5 && outHi > 42.5, "kontur samoprzecinający się (kokardka): obrobiony dookoła obu części");
     CAMSettings narrow = suiteSettings();
     narrow.diameter = 3;
-    const NCProgram insideBow = Mach3::generate(b, createOperation(b, "profile", {bow}, narrow, true));
+    const NCProgram insideBow = Mach3::generate(b, createOperation(b, "profile", {bow}, narrow, true, tools), run);
     const auto [inLo, inHi] = xRange(cutBelow(insideBow, -0.1));
     checks.check(contains(insideBow, "przecina sam siebie") && inLo < 10 && inHi > 30,
                  "kokardka od środka: dwa osobne kontury (lewy i prawy)");
@@ -132,13 +136,13 @@ std::int64_t runMissingFeaturesTests() {
     // C: holes.
     Project c = Project::blank();
     const std::string small = c.addCircle(V(10, 10), 5);
-    const Operation drill = createOperation(c, "drill", {small}, suiteSettings(), false, "CannedCycle");
+    const Operation drill = createOperation(c, "drill", {small}, suiteSettings(), false, tools, "CannedCycle");
     setValue(drill, "Dwell", "1.5");
-    checks.check(contains(Mach3::generate(c, drill), "G4 P1.5"), "wiercenie: postój G4 P1.5 na dnie");
+    checks.check(contains(Mach3::generate(c, drill, run), "G4 P1.5"), "wiercenie: postój G4 P1.5 na dnie");
     const std::string large = c.addCircle(V(50, 50), 30);
-    const Operation helix = createOperation(c, "drill", {large}, suiteSettings(), false, "SpiralMill_CW");
+    const Operation helix = createOperation(c, "drill", {large}, suiteSettings(), false, tools, "SpiralMill_CW");
     double rMin = inf, rMax = -inf;
-    for (const Move& move : cutBelow(Mach3::generate(c, helix), -0.1)) {
+    for (const Move& move : cutBelow(Mach3::generate(c, helix, run), -0.1)) {
         const double r = std::hypot(move.p.x - 50, move.p.y - 50);
         rMin = std::min(rMin, r), rMax = std::max(rMax, r);
     }
@@ -150,18 +154,18 @@ std::int64_t runMissingFeaturesTests() {
     CAMSettings vCut = suiteSettings();
     vCut.depth = -2;
     vCut.increment = 1;
-    const Operation vProfile = createOperation(d, "profile", {square}, vCut, false);
+    const Operation vProfile = createOperation(d, "profile", {square}, vCut, false, tools);
     setValue(vProfile, "ToolProfile", "VCutter");
     vProfile.setVAngle(90);
-    const auto [vLo, vHi] = xRange(cutBelow(Mach3::generate(d, vProfile), -0.1));
+    const auto [vLo, vHi] = xRange(cutBelow(Mach3::generate(d, vProfile, run), -0.1));
     checks.check(std::fabs(vLo + 2) <= 0.05, "frez V 90° na −2 mm: odsunięcie 2 mm (nie 3)");
 
     // E: sharp inside corners slow the feed.
     Project e = Project::blank();
     const std::string corners = e.addRect(V(0, 0), 40, 30);
-    const Operation cornerProfile = createOperation(e, "profile", {corners}, suiteSettings(), true);
+    const Operation cornerProfile = createOperation(e, "profile", {corners}, suiteSettings(), true, tools);
     const double f = parseDouble(text(cornerProfile.node(), "CutFeedrate")).value_or(0);
-    const NCProgram slowed = Mach3::generate(e, cornerProfile);
+    const NCProgram slowed = Mach3::generate(e, cornerProfile, run);
     bool slowedFeed = false;
     for (const Move& move : slowed.moves) slowedFeed = slowedFeed || std::fabs(move.feed.value_or(0) - 0.6 * f) <= 1e-6;
     checks.check(f > 0 && slowedFeed && contains(slowed, "Naroza"), "ostre naroża: posuw 60%");
@@ -193,7 +197,7 @@ std::int64_t runMissingFeaturesTests() {
     inch.depth = -0.25;
     inch.increment = 0.1;
     inch.diameter = 0.125;
-    const Operation inchProfile = createOperation(g, "profile", {inchRect}, inch, false);
+    const Operation inchProfile = createOperation(g, "profile", {inchRect}, inch, false, tools);
     setAttr(g.root(), "units", "Inches");
     g.convertToMillimeters();
     const Bounds converted = bounds(g, {inchRect});

@@ -14,6 +14,7 @@
 #include "generators/Replicate.h"
 #include "generators/SheetLayout.h"
 #include "platform/selftest/SelfTestChecks.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -54,7 +55,7 @@ std::int64_t runNestingTests() {
     Project a = Project::blank();
     const std::string r = a.addRect(V(100, 100), 90, 40);
     const std::string c = a.addCircle(V(120, 120), 6);
-    const Operation profile = createOperation(a, "profile", {r}, pieceSettings(), false);
+    const Operation profile = createOperation(a, "profile", {r}, pieceSettings(), false, sampleTools());
     xmlNode* tab = appendElement(ensure(profile.node(), "Tabs"), "HoldingTab");
     put(tab, "ParentEntityID", r);
     put(tab, "ParametricPoint", "0.1");
@@ -62,7 +63,7 @@ std::int64_t runNestingTests() {
     xmlNode* normal = ensure(tab, "Normal");
     put(normal, "X", "0");
     put(normal, "Y", "-1");
-    createOperation(a, "drill", {c}, pieceSettings(), false, "SpiralMill_CW");
+    createOperation(a, "drill", {c}, pieceSettings(), false, sampleTools(), "SpiralMill_CW");
 
     const auto ids = replicate(a, {r, c}, 0, Sheet{300, 200}, 5, 6, false, false);
     checks.check(ids.size() == 22 && a.shapes().size() == 24, "fills the sheet: 12 pieces (11 copies × 2 objects)");
@@ -79,7 +80,7 @@ std::int64_t runNestingTests() {
     const xmlNode* tabs = child(a.operations()[0].node(), "Tabs");
     checks.check(tabs && elements(tabs).size() == 12, "saved tabs copied with the pieces");
 
-    const NCProgram program = Mach3::generate(a, a.operations()[0]);
+    const NCProgram program = Mach3::generate(a, a.operations()[0], sampleRun());
     checks.check(occurrences(program.text, "M6") <= 1 && program.moves.size() > 48, "one operation cuts all 12 outlines");
 
     Project b = Project::blank();

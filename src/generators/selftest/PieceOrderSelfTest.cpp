@@ -14,6 +14,7 @@
 #include "platform/CAMError.h"
 #include "document/Xml.h"
 #include "generators/Replicate.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -23,7 +24,7 @@ namespace {
 // with a 10 mm gap: 70 mm apart in x, 50 mm in y; each cell starts 5 mm left of and below its piece.
 std::vector<long long> runs(const Project& project, const Operation& operation) {
     std::vector<long long> cells;
-    for (const Move& move : Mach3::generate(project, operation).moves) {
+    for (const Move& move : Mach3::generate(project, operation, sampleRun()).moves) {
         if (move.rapid || !(move.p.z < -0.5)) continue;
         const long long cell = static_cast<long long>(std::floor((move.p.y + 5) / 50)) * 100 +
                                static_cast<long long>(std::floor((move.p.x + 5) / 70));
@@ -57,9 +58,9 @@ std::int64_t runPieceOrderTests() {
     const std::string outline = project.addRect(V(0, 0), 60, 40);
     const std::string window = project.addRect(V(10, 10), 20, 20);
     const std::string hole = project.addCircle(V(45, 20), 10);
-    const xmlNode* pocket = createOperation(project, "pocket", {window}, settings, false).node();
-    const xmlNode* profile = createOperation(project, "profile", {outline}, settings, false).node();
-    const Operation levels = createOperation(project, "profile", {hole, outline}, settings, false);
+    const xmlNode* pocket = createOperation(project, "pocket", {window}, settings, false, sampleTools()).node();
+    const xmlNode* profile = createOperation(project, "profile", {outline}, settings, false, sampleTools()).node();
+    const Operation levels = createOperation(project, "profile", {hole, outline}, settings, false, sampleTools());
     xmlNode* ordering = ensure(levels.node(), "CutOrdering");
     setAttr(ordering, "state", "Value");
     setText(ordering, "LevelFirst");

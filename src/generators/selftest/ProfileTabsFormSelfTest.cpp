@@ -15,6 +15,7 @@
 #include "document/Xml.h"
 #include "generators/TabSwitch.h"
 #include "platform/selftest/SelfTestChecks.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -43,14 +44,14 @@ std::int64_t runProfileTabsFormTests() {
 
     Project project = Project::blank();
     const std::string rect = project.addRect(V(0, 0), 120, 80);
-    const Operation profile = createOperation(project, "profile", {rect}, settings, false);
+    const Operation profile = createOperation(project, "profile", {rect}, settings, false, sampleTools());
     const auto tabsOf = [](const Operation& operation) { return child(operation.node(), "HoldingTabs"); };
 
     checks.check(tabsOf(profile) && text(tabsOf(profile), "TabMethod") == "Automatic" &&
                      text(tabsOf(profile), "Height") == "2",
                  "new profile with automatic 2 mm tabs");
 
-    const NCProgram first = Mach3::generate(project, profile);
+    const NCProgram first = Mach3::generate(project, profile, sampleRun());
     double lowest = std::numeric_limits<double>::infinity();
     bool overTab = false;
     for (const Move& move : first.moves) {
@@ -62,7 +63,7 @@ std::int64_t runProfileTabsFormTests() {
 
     if (xmlNode* tabs = tabsOf(profile)) put(tabs, "Width", "9");
     setTabs(project, false, profile);
-    const NCProgram second = Mach3::generate(project, profile);
+    const NCProgram second = Mach3::generate(project, profile, sampleRun());
     checks.check(!tabsOn(profile) && lifts(second.moves) == 0 && lifts(first.moves) > 0,
                  "tabs off: no lifts from the bottom (on: lifts)");
 
@@ -73,7 +74,7 @@ std::int64_t runProfileTabsFormTests() {
 
     CAMSettings untabbed = settings;
     untabbed.tabHeight = 0;
-    const Operation untabbedProfile = createOperation(project, "profile", {rect}, untabbed, false);
+    const Operation untabbedProfile = createOperation(project, "profile", {rect}, untabbed, false, sampleTools());
     setTabs(project, true, untabbedProfile);
     checks.check(tabsOf(untabbedProfile) && text(tabsOf(untabbedProfile), "Width") == "6" &&
                      text(tabsOf(untabbedProfile), "TabMethod") == "Automatic",
@@ -81,7 +82,8 @@ std::int64_t runProfileTabsFormTests() {
 
     CAMSettings tooHigh = settings;
     tooHigh.tabHeight = 7;
-    checks.rejects("tab higher than the cut refused", [&] { createOperation(project, "profile", {rect}, tooHigh, false); });
+    checks.rejects("tab higher than the cut refused",
+                   [&] { createOperation(project, "profile", {rect}, tooHigh, false, sampleTools()); });
     return checks.passed();
 }
 

@@ -15,7 +15,7 @@
 #include "generators/SlotTogether.h"
 #include "generators/selftest/GeneratorSelfTests.h"
 #include "geometry/Geometry.h"
-#include "tools/ToolLibrary.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -135,7 +135,7 @@ std::int64_t runSlotTogetherTests() {
 
     Project first = Project::blank();
     const SlotPieces placed =
-        addSlotPieces(first, {A, B}, V(0, 0), 10, s0, "Składanka (profil)", ToolLibrary::shared().tools());
+        addSlotPieces(first, {A, B}, V(0, 0), 10, s0, "Składanka (profil)", sampleTools());
     const auto onLayer = std::count_if(first.shapes().begin(), first.shapes().end(), [](const Shape& shape) {
         return attr(shape.layer(), "name") == std::optional<std::string>(SlotTogether::layer);
     });
@@ -198,7 +198,7 @@ std::int64_t runSlotTogetherTests() {
     thicker.thickness = 6;
     const SlotTogether::CrossPair rebuilt = SlotTogether::crossPair(rect, std::nullopt, thicker);
     const SlotPieces again = addSlotPieces(project, {rebuilt.a, rebuilt.b}, *origin, 10, thicker, "Składanka (profil)",
-                                           ToolLibrary::shared().tools());
+                                           sampleTools());
     GeneratorRecord rebuiltRecord;
     rebuiltRecord.id = number;
     rebuiltRecord.kind = "slot.cross";

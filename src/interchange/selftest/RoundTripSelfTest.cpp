@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/selftest/SelfTestChecks.h"
 #include "sketch/VertexEditing.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -70,7 +71,7 @@ bool onCircle(const V& p, double radius) { return std::fabs(std::hypot(p.x, p.y)
 std::int64_t runRoundTripTests() {
     SuiteChecks checks("RoundTrip", "RoundTrip: ");
     const KitFolder kit;
-    const std::vector<std::string> names = RoundTrip::buildKit(kit.path());
+    const std::vector<std::string> names = RoundTrip::buildKit(kit.path(), sampleTools());
 
     auto has = [&](std::string_view name) {
         for (const std::string& n : names)
@@ -84,7 +85,7 @@ std::int64_t runRoundTripTests() {
 
     const Project machining(Project::readFile(kit.path() / "02-obrobka.cb"));
     bool generated = machining.operations().size() == 5;
-    const CAMRunContext context = CAMRunContext::capture();
+    const CAMRunContext context = sampleRun();
     for (const Operation& operation : machining.operations()) {
         try {
             AdvancedCAM::generate(machining, operation, context);

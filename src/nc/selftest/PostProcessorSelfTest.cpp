@@ -16,6 +16,7 @@
 #include "document/Xml.h"
 #include "document/NumberText.h"
 #include "nc/PostProcessor.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -121,7 +122,7 @@ std::int64_t runPostProcessorTests() {
     profileSettings.increment = 2;
     profileSettings.diameter = 3;
     profileSettings.tool = 1;
-    const Operation profile = createOperation(project, "profile", {rect}, profileSettings, false);
+    const Operation profile = createOperation(project, "profile", {rect}, profileSettings, false, sampleTools());
 
     CAMSettings drillSettings;
     drillSettings.depth = -4;
@@ -130,14 +131,15 @@ std::int64_t runPostProcessorTests() {
     drillSettings.increment = 2;
     drillSettings.diameter = 2;
     drillSettings.tool = 2;
-    const Operation drill = createOperation(project, "drill", {hole}, drillSettings, false, "CannedCycle");
+    const Operation drill = createOperation(project, "drill", {hole}, drillSettings, false, sampleTools(), "CannedCycle");
     // A 1.5 s dwell at the bottom of each hole.
     xmlNode* dwell = ensure(drill.node(), "Dwell");
     setAttr(dwell, "state", "Value");
     setText(dwell, "1.5");
 
+    const CAMRunContext run = sampleRun();
     const NCProgram combined =
-        ToolPlan::combine({Mach3::generate(project, profile), Mach3::generate(project, drill)}, false);
+        ToolPlan::combine({Mach3::generate(project, profile, run), Mach3::generate(project, drill, run)}, false);
     return runPostProcessorChecks(combined);
 }
 

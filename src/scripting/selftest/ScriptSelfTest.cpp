@@ -20,7 +20,7 @@
 #include "threed/Machining3DSettings.h"
 #include "threed/Models3D.h"
 #include "threed/ReliefCache.h"
-#include "tools/ToolLibrary.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -44,10 +44,8 @@ const std::string kSecondScript =
     "  z: (u, v) => -u / 10 + 0.5, machining: { finishStepOver: 0.4, direction: \"Y\" } });\n"
     "print(\"model\", m);\n";
 
-ScriptRun runScript(const std::string& source, Project& project) {
-    DesignScript::RunOptions options;
-    options.tools = scriptTestTools();
-    return DesignScript::run(source, std::nullopt, project, options);
+ScriptRun runScript(const std::string& source, Project& project, ReliefCache& reliefs) {
+    return DesignScript::run(source, std::nullopt, project, sampleTools(), reliefs);
 }
 
 double shapeArea(const Project& project, const std::string& id) {
@@ -62,7 +60,7 @@ bool contains(const std::optional<std::string>& error, std::string_view part) {
 }
 
 // Example checks: every ".js" file of the folder's "Skrypty" subfolder, by name.
-void runExamples(SuiteChecks& checks, const std::filesystem::path& fixtureDir) {
+void runExamples(SuiteChecks& checks, const std::filesystem::path& fixtureDir, ReliefCache& reliefs) {
     std::vector<std::filesystem::path> files;
     std::error_code ec;
     std::filesystem::directory_iterator entries(fixtureDir / "Skrypty", ec);
@@ -75,25 +73,22 @@ void runExamples(SuiteChecks& checks, const std::filesystem::path& fixtureDir) {
         const std::string name = file.filename().string();
         const bool onSample = name.find("vorel") != std::string::npos;
         Project project = onSample ? Project(Project::readFile(fixtureDir / scriptSampleProject)) : Project::blank();
-        const ScriptRun run = runScript(DesignScript::readScriptFile(file), project);
+        const ScriptRun run = runScript(DesignScript::readScriptFile(file), project, reliefs);
         checks.check(!run.error, "example " + name + " runs (" + errorText(run) + ") — " + run.output.summary());
         if (!onSample)
-            for (const Operation& operation : project.operations()) (void)Mach3::generate(project, operation);
-        for (const ReliefModel& model : models3D(project)) (void)ReliefCache::shared().relief(model);
+            for (const Operation& operation : project.operations()) (void)Mach3::generate(project, operation, sampleRun());
+        for (const ReliefModel& model : models3D(project)) (void)reliefs.relief(model);
     }
 }
 
 }  // namespace
 
-ToolSnapshot scriptTestTools() {
-    return ToolSnapshot(std::make_shared<const std::vector<ToolEntry>>(ToolLibrary::defaults()));
-}
-
 std::int64_t runScriptTests(const std::optional<std::filesystem::path>& fixtureDir) {
     SuiteChecks checks("Skrypty", "Skrypty: ");
+    ReliefCache reliefs;
 
     Project p1 = Project::blank();
-    const ScriptRun first = runScript(kFirstScript, p1);
+    const ScriptRun first = runScript(kFirstScript, p1, reliefs);
     checks.check(!first.error && !first.log.empty() && first.log.front().starts_with("id "),
                  "script runs and prints (" + errorText(first) + ")");
     const std::vector<std::string>& made = first.output.shapes;
@@ -108,8 +103,8 @@ std::int64_t runScriptTests(const std::optional<std::filesystem::path>& fixtureD
     settings.diameter = 3;
     settings.tool = 1;
     const std::string circleID = madeID(1);
-    const std::string handMade = createOperation(p1, "profile", {circleID}, settings, false).name();
-    const ScriptRun again = runScript(kFirstScript, p1);
+    const std::string handMade = createOperation(p1, "profile", {circleID}, settings, false, sampleTools()).name();
+    const ScriptRun again = runScript(kFirstScript, p1, reliefs);
     checks.check(!again.error && again.output.shapes == made && p1.shapes().size() == made.size(),
                  "re-run replaces objects with the same ids");
     const auto kept = std::find_if(p1.operations().begin(), p1.operations().end(),
@@ -118,7 +113,7 @@ std::int64_t runScriptTests(const std::optional<std::filesystem::path>& fixtureD
                  "hand-made operation keeps its geometry");
 
     Project p2 = Project::blank();
-    const ScriptRun second = runScript(kSecondScript, p2);
+    const ScriptRun second = runScript(kSecondScript, p2, reliefs);
     checks.check(!second.error && second.output.extrudes.size() == 2 && second.output.vcarve.size() == 1 &&
                      second.output.models.size() == 1 && second.output.operations == 3,
                  "extrudes, operation, V-carving and surface made (" + errorText(second) + ")");
@@ -129,7 +124,7 @@ std::int64_t runScriptTests(const std::optional<std::filesystem::path>& fixtureD
                  "operation from the tool library at the given depth");
     const std::vector<ReliefModel> models = models3D(p2);
     if (models.empty()) throw CAMError("Skrypty: surface heights exact; z > 0 clipped to the top");
-    const auto relief = ReliefCache::shared().relief(models.front());
+    const auto relief = reliefs.relief(models.front());
     checks.check(models.front().kind == "grid" && std::fabs(relief->lowest() + 1.475) < 0.01 &&
                      std::fabs(relief->highest()) < 1e-6 && relief->nx == 40 && relief->ny == 20,
                  "surface heights exact; z > 0 clipped to the top");
@@ -139,7 +134,7 @@ std::int64_t runScriptTests(const std::optional<std::filesystem::path>& fixtureD
     const Machining3DSettings machining = machining3D(p2, models.front().id);
     checks.check(machining.direction == "Y" && std::fabs(machining.finishStepOver - 0.4) < 1e-9,
                  "surface machining settings applied");
-    for (const Operation& operation : p2.operations()) (void)Mach3::generate(p2, operation);
+    for (const Operation& operation : p2.operations()) (void)Mach3::generate(p2, operation, sampleRun());
     checks.check(true, "all script operations generate G-code");
 
     Project p3(p2.data());
@@ -147,7 +142,7 @@ std::int64_t runScriptTests(const std::optional<std::filesystem::path>& fixtureD
     checks.check(storedScript && storedScript->source == kSecondScript &&
                      DesignScript::lastOutput(p3).models == second.output.models,
                  "script and its output survive save/load");
-    const ScriptRun third = runScript(kSecondScript, p3);
+    const ScriptRun third = runScript(kSecondScript, p3, reliefs);
     checks.check(!third.error && extrudes(p3).size() == 2 && p3.operations().size() == 3 && vcarveJobs(p3).size() == 1 &&
                      models3D(p3).size() == 1,
                  "re-run after loading does not duplicate anything");
@@ -158,21 +153,21 @@ std::int64_t runScriptTests(const std::optional<std::filesystem::path>& fixtureD
         "const o = outline(\"" + square + "\");\n"
         "print(o.length, polyDistance(o, 5, 5).toFixed(3), polyDistance(o, -2, 5).toFixed(3), lowestY(o, 3),\n"
         "  layerShapes(\"VorelCAM\").length, insidePolygon(o, 5, 5));\n",
-        p4);
+        p4, reliefs);
     const std::string outlineLine = !outline.log.empty() ? outline.log.front() : errorText(outline);
     checks.check(!outline.error && !outline.log.empty() && outline.log.front() == "4 5.000 -2.000 0 1 true",
                  "outline, polyDistance, lowestY, layerShapes (" + outlineLine + ")");
 
     Project p5 = Project::blank();
-    checks.check(contains(runScript("const x = ;", p5).error, "Linia 1"), "syntax error with line number");
+    checks.check(contains(runScript("const x = ;", p5, reliefs).error, "Linia 1"), "syntax error with line number");
     Project p6 = Project::blank();
-    const ScriptRun negative = runScript("rect(0, 0, -5, 5);", p6);
+    const ScriptRun negative = runScript("rect(0, 0, -5, 5);", p6, reliefs);
     checks.check(contains(negative.error, "dodatnie"), "API error reported (" + errorText(negative) + ")");
     Project p7 = Project::blank();
-    checks.check(contains(runScript("operation(\"profile\", rect(0,0,5,5), { tool: 999 });", p7).error, "T999"),
+    checks.check(contains(runScript("operation(\"profile\", rect(0,0,5,5), { tool: 999 });", p7, reliefs).error, "T999"),
                  "missing library tool reported");
 
-    if (fixtureDir) runExamples(checks, *fixtureDir);
+    if (fixtureDir) runExamples(checks, *fixtureDir, reliefs);
     return checks.passed();
 }
 

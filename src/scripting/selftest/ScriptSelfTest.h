@@ -18,9 +18,4 @@ inline constexpr const char* scriptSampleProject = "Projekt-przykladowy.cb";
 // check; throws CAMError "Skrypty: " + label on the first failure.
 std::int64_t runScriptTests(const std::optional<std::filesystem::path>& fixtureDir);
 
-// The sample tools the suite and the example checks run with, so that they never depend on the user's
-// library.
-class ToolSnapshot;
-ToolSnapshot scriptTestTools();
-
 }  // namespace qv

@@ -18,6 +18,7 @@
 #include "platform/selftest/SelfTestChecks.h"
 #include "sketch/SketchEdits.h"
 #include "sketch/SketchPrim.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -98,8 +99,8 @@ std::int64_t runCamBamArcSplineTests() {
 
     CAMSettings settings;
     settings.depth = -1;
-    const Operation profile = createOperation(project, "profile", {joined}, settings, false);
-    (void)Mach3::generate(project, profile);
+    const Operation profile = createOperation(project, "profile", {joined}, settings, false, sampleTools());
+    (void)Mach3::generate(project, profile, sampleRun());
     checks.check(true, "profile on joined CamBam geometry generates");
 
     Project copy{std::string(kArcSplineFixture)};
@@ -115,10 +116,10 @@ std::int64_t runCamBamArcSplineTests() {
 
     CAMSettings drilling;
     drilling.depth = -3;
-    const Operation drill = createOperation(copy, "drill", {"6"}, drilling, false, "CannedCycle");
+    const Operation drill = createOperation(copy, "drill", {"6"}, drilling, false, sampleTools(), "CannedCycle");
     int atDepth = 0;
     bool first = false, second = false;
-    for (const Move& move : Mach3::generate(copy, drill).moves) {
+    for (const Move& move : Mach3::generate(copy, drill, sampleRun()).moves) {
         if (move.rapid || std::fabs(move.p.z + 3) > 1e-9) continue;
         ++atDepth;
         first = first || (std::fabs(move.p.x - 5) <= 1e-9 && std::fabs(move.p.y - 5) <= 1e-9);

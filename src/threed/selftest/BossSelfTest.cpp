@@ -16,9 +16,11 @@
 #include "threed/ExtrudeFeature.h"
 #include "threed/ExtrudeOperation.h"
 #include "threed/PartHeightmap.h"
+#include "threed/ReliefCache.h"
 #include "threed/StockSetup.h"
 #include "threed/selftest/ExtrudeSelfTests.h"
 #include "tools/ToolLibrary.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -51,6 +53,7 @@ bool near(double value, double expected, double tolerance) { return std::fabs(va
 
 std::int64_t runBossTests() {
     SuiteChecks checks("Wyspy", "Wyspy: ");
+    ReliefCache reliefs;
 
     Project project = Project::blank();
     const std::string r1 = project.addRect(V(0, 0), 60, 40);
@@ -67,13 +70,13 @@ std::int64_t runBossTests() {
     checks.check(range && near(range->first, -4, 1e-9) && near(range->second, 64, 1e-9),
                  "boundary = part outline + margin");
 
-    const Operation pocket = createExtrudeOperation(project, boss, sampleTool(2));
+    const Operation pocket = createExtrudeOperation(project, boss, sampleTool(2), unsetStockThickness, sampleTools());
     const std::set<std::string> expectedRefs = {boss.bound.value_or(""), c, r2};
     checks.check(pocket.kind() == "pocket" && text(pocket.node(), "TargetDepth") == "-4" &&
                      refSet(pocket) == expectedRefs,
                  "pocket around the islands at −4");
 
-    const NCProgram program = Mach3::generate(project, pocket);
+    const NCProgram program = Mach3::generate(project, pocket, sampleRun());
     std::vector<V> cuts;
     for (const Move& move : program.moves)
         if (!move.rapid && move.p.z < -0.01) cuts.push_back(move.p);
@@ -88,14 +91,14 @@ std::int64_t runBossTests() {
     }
     checks.check(closest >= 2.99, "tool stays off the rib (" + shortestText(closest) + ")");
 
-    createExtrudeOperation(project, outline, sampleTool(1));
-    const StockHeightmap part = partHeightmap(project, 200000);
+    createExtrudeOperation(project, outline, sampleTool(1), unsetStockThickness, sampleTools());
+    const StockHeightmap part = partHeightmap(project, reliefs, unsetStockThickness, 200000);
     checks.check(near(part.surface(20, 20), 0, 1e-6) && near(part.surface(37.5, 20), 0, 1e-6) &&
                      near(part.surface(5, 35), -4, 1e-6) && near(part.surface(-2, -2), -10, 1e-6),
                  "part: islands at top, surroundings −4, outside cut through");
 
     boss.depth = 6;
-    updateExtrude(project, boss);
+    updateExtrude(project, boss, unsetStockThickness);
     const auto changed = extrudeOperation(project, boss.id);
     checks.check(changed && text(changed->node(), "TargetDepth") == "-6" && refSet(*changed) == expectedRefs,
                  "height change keeps the boundary in the operation");
@@ -116,7 +119,7 @@ std::int64_t runBossTests() {
     const ExtrudeFeature k = addExtrude(knob, "Pokrętło", "boss", 2, {k0});
     const auto knobRange = xRange(knob, k.bound);
     checks.check(knobRange && near(knobRange->first, -10, 1e-9) &&
-                     near(partHeightmap(knob, 50000).surface(-8, 0), -2, 1e-6),
+                     near(partHeightmap(knob, reliefs, unsetStockThickness, 50000).surface(-8, 0), -2, 1e-6),
                  "boundary around the island when there is no outline");
 
     return checks.passed();

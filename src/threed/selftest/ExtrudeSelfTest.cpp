@@ -14,9 +14,11 @@
 #include "threed/ExtrudeFeature.h"
 #include "threed/ExtrudeOperation.h"
 #include "threed/PartHeightmap.h"
+#include "threed/ReliefCache.h"
 #include "threed/StockSetup.h"
 #include "threed/selftest/ExtrudeSelfTests.h"
 #include "tools/ToolLibrary.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -45,6 +47,7 @@ bool near(double value, double expected) { return std::fabs(value - expected) <=
 
 std::int64_t runExtrudeTests() {
     SuiteChecks checks("Wyciągnięcia", "Wyciągnięcia: ", "Wyciągnięcia: ");
+    ReliefCache reliefs;
 
     Project project = Project::blank();
     const std::string plate = project.addRect(V(0, 0), 60, 40);
@@ -56,7 +59,9 @@ std::int64_t runExtrudeTests() {
     ExtrudeFeature cut = addExtrude(project, "Kieszeń -- bateria;1", "cut", 3, {pocket});
     const ToolEntry tool = defaultTool(1);
     const std::initializer_list<const ExtrudeFeature*> all = {&outline, &through, &cut};
-    for (const ExtrudeFeature* feature : all) createExtrudeOperation(project, *feature, tool);
+    const ToolSnapshot tools = sampleTools();
+    for (const ExtrudeFeature* feature : all)
+        createExtrudeOperation(project, *feature, tool, unsetStockThickness, tools);
 
     auto op = [&](const ExtrudeFeature& feature) { return extrudeOperation(project, feature.id); };
     checks.check(op(cut) && op(cut)->kind() == "pocket" && op(through) && op(through)->kind() == "profile" &&
@@ -73,12 +78,12 @@ std::int64_t runExtrudeTests() {
     for (const ExtrudeFeature* feature : all) {
         auto operation = op(*feature);
         if (!operation) throw CAMError("Wyciągnięcia: G-code generated for all three");
-        (void)Mach3::generate(project, *operation);
+        (void)Mach3::generate(project, *operation, sampleRun());
     }
     checks.check(true, "G-code generated for all three");
 
     cut.depth = 4;
-    updateExtrude(project, cut);
+    updateExtrude(project, cut, unsetStockThickness);
     checks.check(parameter(project, cut.id, "TargetDepth") == "-4", "changing the feature depth changes the operation");
 
     setStock(project, 8, 2);
@@ -87,17 +92,17 @@ std::int64_t runExtrudeTests() {
                  "thicker material deepens through cuts");
 
     const auto before = op(cut);
-    const Operation again = createExtrudeOperation(project, cut, tool);
+    const Operation again = createExtrudeOperation(project, cut, tool, unsetStockThickness, tools);
     checks.check(before && again.node() == before->node() && project.operations().size() == 3,
                  "no duplicate operation");
 
-    const StockHeightmap part = partHeightmap(project, 200000);
+    const StockHeightmap part = partHeightmap(project, reliefs, unsetStockThickness, 200000);
     checks.check(near(part.surface(40, 17), -4) && near(part.surface(10, 10), -8) && near(part.surface(5, 30), 0) &&
                      near(part.surface(-1, -1), -8),
                  "part: pocket −4, hole and outside through, plate top 0");
 
     const Project loaded(project.data());
-    checks.check(extrudes(loaded) == extrudes(project) && stockSetup(loaded).thickness == 8 &&
+    checks.check(extrudes(loaded) == extrudes(project) && stockSetup(loaded, unsetStockThickness).thickness == 8 &&
                      extrudeOperation(loaded, cut.id).has_value(),
                  "features, material and links survive save/load");
 
@@ -115,14 +120,14 @@ std::int64_t runExtrudeTests() {
     const std::string inner = ring.addCircle(V(0, 0), 10);
     setStock(ring, 5, 1);
     addExtrude(ring, "O", "cut", 2, {outer, inner});
-    const StockHeightmap ringPart = partHeightmap(ring, 100000);
+    const StockHeightmap ringPart = partHeightmap(ring, reliefs, unsetStockThickness, 100000);
     checks.check(near(ringPart.surface(0, 0), 0) && near(ringPart.surface(7.5, 0), -2), "ring pocket keeps its island");
 
     Project board = Project::blank();
     setStock(board, 5, 2);
     addExtrude(board, "A", "outline", 0, {board.addRect(V(0, 0), 20, 20)});
     addExtrude(board, "B", "outline", 0, {board.addRect(V(30, 0), 20, 20)});
-    const StockHeightmap boardPart = partHeightmap(board, 50000);
+    const StockHeightmap boardPart = partHeightmap(board, reliefs, unsetStockThickness, 50000);
     checks.check(near(boardPart.surface(10, 10), 0) && near(boardPart.surface(40, 10), 0) &&
                      near(boardPart.surface(25, 10), -5),
                  "two outlines on one board keep both parts");

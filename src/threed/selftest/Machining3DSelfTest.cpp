@@ -24,6 +24,7 @@
 #include "threed/Roughing3D.h"
 #include "threed/Finishing3D.h"
 #include "threed/STLFile.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -209,7 +210,7 @@ std::int64_t runMachining3DTests() {
     checks.rejects("ramp angle above 45° refused", [&] { steep.validate(); });
 
     const NCProgram roughProgram = Machining3D::program("t", "r", rough, 2, 6, false, 1000, 5, {});
-    const StockHeightmap roughed = StockSimulation::run({roughProgram}, 6, 0, 90, 200'000);
+    const StockHeightmap roughed = StockSimulation::run({roughProgram}, 6, 0, 90, sampleRun(), 200'000);
     checks.check(roughed.rapidsInMaterial == 0 && Machining3D::quality(roughed, stepGrid).gouge < 0.06,
                  "roughing: no rapids in material, no gouge");
 
@@ -238,7 +239,7 @@ std::int64_t runMachining3DTests() {
     s3.direction = "X";
     const std::vector<NCProgram> programs = Machining3D::generate(dome, s3, "Kopuła");
     checks.check(programs.size() == 2 && programs[1].toolProfile == "BallNose", "rough + finish programs");
-    const StockHeightmap domeStock = StockSimulation::run(programs, 12, 0, 90, 250'000);
+    const StockHeightmap domeStock = StockSimulation::run(programs, 12, 0, 90, sampleRun(), 250'000);
     const Machining3D::Quality q = Machining3D::quality(domeStock, dome);
     checks.check(q.gouge < 0.08, "simulated result does not gouge the dome (" + shortestText(q.gouge) + ")");
     checks.check(q.meanLeft < 0.15 && q.maxLeft < 2.1, "scallops small after 0,4 mm ball finishing (" +
@@ -274,7 +275,8 @@ std::int64_t runMachining3DTests() {
     s4.direction = "XY";
     s4.stayInside = true;
     Project project = Project::blank();
-    const std::int64_t id = addModel3D(project, "stl", "Pokrętło -- ząb;1", stl,
+    ReliefCache reliefs;
+    const std::int64_t id = addModel3D(project, reliefs, "stl", "Pokrętło -- ząb;1", stl,
                                        {{"scale", "1"}, {"up", "Z"}, {"x", "5"}, {"y", "5"}, {"top", "0"}, {"cell", "0.2"}});
     setMachining3D(project, s4, id);
     const std::string bytes = project.data();
@@ -286,7 +288,7 @@ std::int64_t runMachining3DTests() {
     checks.check(models.size() == 1 && models[0].name == "Pokrętło -- ząb;1" && models[0].bytes() == stl,
                  "model survives save/load");
     checks.check(machining3D(reloaded, models[0].id) == s4, "3D machining settings survive save/load");
-    const auto stored = ReliefCache::shared().relief(models[0]);
+    const auto stored = reliefs.relief(models[0]);
     checks.check(near(stored->minX, 5, 1e-9) && near(stored->cell, 0.2, 1e-9) && near(stored->highest(), 0, 1e-6),
                  "stored placement rebuilt");
     removeModel3D(reloaded, models[0].id);

@@ -11,8 +11,10 @@
 #include "threed/Machining3DQuality.h"
 #include "threed/Machining3DSettings.h"
 #include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
 #include "threed/STLFile.h"
 #include "threed/selftest/Machining3DSelfTests.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -58,8 +60,8 @@ std::int64_t runRestMachiningTests() {
 
     const std::vector<NCProgram> programs = Machining3D::generate(groove, s, "rowek");
     const StockSimulation::Rect rect{0, 0, 30, 20};
-    const StockHeightmap finished = StockSimulation::run({programs.at(0)}, 3, 0, 90, 400'000, rect);
-    const StockHeightmap full = StockSimulation::run(programs, 3, 0, 90, 400'000, rect);
+    const StockHeightmap finished = StockSimulation::run({programs.at(0)}, 3, 0, 90, sampleRun(), 400'000, rect);
+    const StockHeightmap full = StockSimulation::run(programs, 3, 0, 90, sampleRun(), 400'000, rect);
     const Machining3D::Quality afterFinish = Machining3D::quality(finished, groove);
     const Machining3D::Quality afterRest = Machining3D::quality(full, groove);
 
@@ -100,8 +102,10 @@ std::int64_t runRestMachiningTests() {
     checks.rejects("rest tool must be smaller than the previous one", [&] { equal.validate(); });
 
     Project project = Project::blank();
-    const std::int64_t id = addModel3D(project, "stl", "m", STLFile::binary(box3(V(0, 0, 0), V(10, 10, 2))),
-                                       {{"scale", "1"}, {"up", "Z"}, {"x", "0"}, {"y", "0"}, {"top", "0"}});
+    ReliefCache reliefs;
+    const std::int64_t id =
+        addModel3D(project, reliefs, "stl", "m", STLFile::binary(box3(V(0, 0, 0), V(10, 10, 2))),
+                   {{"scale", "1"}, {"up", "Z"}, {"x", "0"}, {"y", "0"}, {"top", "0"}});
     setMachining3D(project, s, id);
     const Project reloaded(project.data());
     checks.check(machining3D(reloaded, id) == s, "rest settings survive save/load");

@@ -8,6 +8,7 @@
 #include "platform/selftest/SelfTestChecks.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
@@ -55,6 +56,7 @@ CAMAutoCalculator answerThree(std::optional<std::string> onlyKey) {
 
 std::int64_t runStyleResolutionTests() {
     SuiteChecks checks = SuiteChecks::counted("Style test failed: ", "Style test unexpectedly accepted: ");
+    const ToolSnapshot tools = sampleTools();
     constexpr auto cache = CAMDefaultPolicy::useDrawingCache;
     constexpr auto styles = CAMDefaultPolicy::useImportedStyles;
 
@@ -70,26 +72,26 @@ std::int64_t runStyleResolutionTests() {
 
     put(profile, "CutFeedrate", "2000", /*explicitValue=*/true);
     xmlNode* feed = child(profile, "CutFeedrate");
-    checks.check(environment.resolve("CutFeedrate", operation, project).number() == 2000,
+    checks.check(environment.resolve("CutFeedrate", operation, project, tools).number() == 2000,
                  "explicit without environment");
 
     setAttr(feed, "state", "Default");
     const std::string atStart = serializeXml(project.xml());
-    checks.check(environment.resolve("CutFeedrate", operation, project, cache).number() == 2000,
+    checks.check(environment.resolve("CutFeedrate", operation, project, tools, cache).number() == 2000,
                  "explicit cache choice");
-    checks.rejects("missing imported library", [&] { environment.resolve("CutFeedrate", operation, project); });
+    checks.rejects("missing imported library", [&] { environment.resolve("CutFeedrate", operation, project, tools); });
 
     environment.importLibrary(kSampleLibrary, "Standard-mm", "Synthetic tests");
-    checks.rejects("different cached feed", [&] { environment.resolve("CutFeedrate", operation, project); });
-    checks.check(environment.resolve("CutFeedrate", operation, project, styles).number() == 800, "library policy");
+    checks.rejects("different cached feed", [&] { environment.resolve("CutFeedrate", operation, project, tools); });
+    checks.check(environment.resolve("CutFeedrate", operation, project, tools, styles).number() == 800, "library policy");
 
     setText(feed, "800.0");
-    checks.check(environment.resolve("CutFeedrate", operation, project).number() == 800,
+    checks.check(environment.resolve("CutFeedrate", operation, project, tools).number() == 800,
                  "numeric cache equivalence");
 
     put(part, "Style", "cutout+tabs");
-    checks.check(environment.resolve("DepthIncrement", operation, project).number() == 1, "parent style chain");
-    CAMStyleResolution tabs = environment.resolve("HoldingTabs", operation, project);
+    checks.check(environment.resolve("DepthIncrement", operation, project, tools).number() == 1, "parent style chain");
+    CAMStyleResolution tabs = environment.resolve("HoldingTabs", operation, project, tools);
     checks.check(text(tabs.element.node(), "TabMethod") == "Automatic", "structured inheritance");
 
     put(profile, "Style", "cutout");
@@ -99,12 +101,12 @@ std::int64_t runStyleResolutionTests() {
     put(ensure(root, "MachiningOptions"), "Style", "cutout");
     checks.check(environment.selection(operation, project).styleName == "cutout", "machining style fallback");
 
-    CAMStyleResolution diameter = environment.resolve("ToolDiameter", operation, project);
+    CAMStyleResolution diameter = environment.resolve("ToolDiameter", operation, project, tools);
     checks.check(diameter.requiresAutomaticCalculation() && diameter.source == CAMStyleSource::automaticPending(),
                  "Auto is not cached zero");
     checks.rejects("unresolved Auto number", [&] { diameter.number(); });
     checks.rejects("unresolved Auto freeze", [&] { diameter.explicitCopy(); });
-    checks.check(environment.resolve("ToolDiameter", operation, project, CAMDefaultPolicy::requireMatchingLibrary,
+    checks.check(environment.resolve("ToolDiameter", operation, project, tools, CAMDefaultPolicy::requireMatchingLibrary,
                                      answerThree("ToolDiameter"))
                          .number() == 3,
                  "provided Auto calculation");
@@ -113,13 +115,13 @@ std::int64_t runStyleResolutionTests() {
     xmlNode* cachedDiameter = child(profile, "ToolDiameter");
     setAttr(cachedDiameter, "state", "Default");
     checks.rejects("Auto cache conflict", [&] {
-        environment.resolve("ToolDiameter", operation, project, CAMDefaultPolicy::requireMatchingLibrary,
+        environment.resolve("ToolDiameter", operation, project, tools, CAMDefaultPolicy::requireMatchingLibrary,
                             answerThree(std::nullopt));
     });
     project.detach(cachedDiameter);
     setText(child(profile, "Style"), "cycle-a");
 
-    checks.rejects("cyclic parent", [&] { environment.resolve("DepthIncrement", operation, project); });
+    checks.rejects("cyclic parent", [&] { environment.resolve("DepthIncrement", operation, project, tools); });
     setText(child(profile, "Style"), "cutout");
     put(part, "StyleLibrary", "Standard-{$Units}");
 
@@ -130,12 +132,13 @@ std::int64_t runStyleResolutionTests() {
     removeAttr(root, "units");
 
     checks.check(environment.selection(operation, project).libraryName == "Standard-mm", "file without units = mm");
-    checks.check(environment.resolve("CutFeedrate", operation, project, cache).source == CAMStyleSource::drawingCache(),
-                 "cache does not assume units");
+    checks.check(
+        environment.resolve("CutFeedrate", operation, project, tools, cache).source == CAMStyleSource::drawingCache(),
+        "cache does not assume units");
     setAttr(root, "units", "Millimeters");
     const std::string beforeCopy = serializeXml(project.xml());
 
-    XmlElement copy = environment.materializedCopy(operation, project, {"CutFeedrate", "DepthIncrement"}, cache);
+    XmlElement copy = environment.materializedCopy(operation, project, {"CutFeedrate", "DepthIncrement"}, tools, cache);
     checks.check(attr(child(copy.node(), "CutFeedrate"), "state") == "Value" &&
                      attr(child(copy.node(), "DepthIncrement"), "state") == "Value",
                  "detached explicit copy");

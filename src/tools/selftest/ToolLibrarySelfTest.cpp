@@ -1,5 +1,6 @@
 // The built-in self-test of the tool library and of library tools in operations.
 #include "cam/CreateOperation.h"
+#include "tools/selftest/SampleTools.h"
 #include "tools/selftest/ToolLibrarySelfTest.h"
 
 #include <filesystem>
@@ -84,7 +85,7 @@ std::int64_t runToolLibraryTests() {
     std::filesystem::remove_all(folder, ignored);
 
     Project project = Project::blank();
-    createOperation(project, "profile", {project.addCircle(V(0, 0), 20)}, CAMSettings{}, false);
+    createOperation(project, "profile", {project.addCircle(V(0, 0), 20)}, CAMSettings{}, false, sampleTools());
     const ToolEntry tool12 = kept.value_or(aluminiumEndMill());
     applyTool(project, tool12, project.operations().at(0));
     const xmlNode* operation = project.operations().at(0).node();
@@ -93,7 +94,7 @@ std::int64_t runToolLibraryTests() {
                      attr(feed, "state") == "Value",
                  "tool data written as explicit values");
 
-    const NCProgram program = Mach3::generate(project, project.operations().at(0));
+    const NCProgram program = Mach3::generate(project, project.operations().at(0), sampleRun());
     checks.check(contains(program.text, "T12 M6") && contains(program.text, "S20000") && program.toolDiameter &&
                      *program.toolDiameter == 4,
                  "NC uses the library tool");

@@ -13,6 +13,7 @@
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "platform/selftest/SelfTestChecks.h"
+#include "tools/selftest/SampleTools.h"
 #include "workspace/TreeDrop.h"
 #include "workspace/TreeItem.h"
 
@@ -87,8 +88,8 @@ std::int64_t runTreeMoveTests() {
         Project project = Project::blank();
         const std::string square = project.addRect(V(0, 0), 10, 10);
         const std::string circle = project.addCircle(V(20, 0), 4);
-        createOperation(project, "profile", {square}, CAMSettings{}, false);
-        createOperation(project, "drill", {circle}, CAMSettings{}, false, "SpiralMill_CW");
+        createOperation(project, "profile", {square}, CAMSettings{}, false, sampleTools());
+        createOperation(project, "drill", {circle}, CAMSettings{}, false, sampleTools(), "SpiralMill_CW");
         Desk desk(std::move(project));
         const TreeItem& drilling = *desk.part(0).children.at(1);
         checks.check(desk.drop({desk.dragText(drilling)}, &desk.part(0), 0) &&
