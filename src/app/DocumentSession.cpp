@@ -19,7 +19,33 @@ DocumentSession::DocumentSession(PlatformServices services) : DocumentSession(se
 DocumentSession::DocumentSession(PlatformServices services, Settings& settings)
     : services_(services), settings_(settings) {}
 
-void DocumentSession::setProject(std::unique_ptr<Project> project) { project_ = std::move(project); }
+void DocumentSession::setProject(std::unique_ptr<Project> project) {
+    selectedItem_ = {};
+    project_ = std::move(project);
+}
+
+void DocumentSession::endCanvasCommand() {
+    QV_ASSERT(canvasCommandDepth_ > 0);
+    --canvasCommandDepth_;
+}
+
+std::shared_ptr<CAMCancellation> DocumentSession::startCAMRun() {
+    if (camCancellation_) camCancellation_->cancel();
+    camCancellation_ = std::make_shared<CAMCancellation>();
+    return camCancellation_;
+}
+
+bool DocumentSession::finishCAMRun(const std::shared_ptr<CAMCancellation>& token, NCProgram program) {
+    if (!token || token != camCancellation_ || token->isCancelled()) return false;
+    camCancellation_.reset();
+    generated_ = std::move(program);
+    return true;
+}
+
+void DocumentSession::setCamSource(CAMDefaultPolicy policy, std::string label) {
+    camPolicy_ = policy;
+    camSourceLabel_ = std::move(label);
+}
 
 void DocumentSession::listen(SessionEvent event, std::function<void()> listener) {
     listeners_[event].push_back(std::move(listener));
@@ -33,12 +59,12 @@ void DocumentSession::notify(SessionEvent event) {
 
 bool DocumentSession::mutate(std::string_view name, const std::function<void(Project&)>& change) {
     if (!project_) return false;
-    if (!applyingCanvasCommand) notify(SessionEvent::beforeEdit);
+    if (!applyingCanvasCommand()) notify(SessionEvent::beforeEdit);
     invalidateCAM(true);
     std::string before = project_->data();
     const bool wasChanged = project_->changed();
     const bool wasAutosaveDirty = project_->autosaveDirty;
-    const SessionSelection remembered = selectedItem;
+    const SessionSelection remembered = selectedItem_;
     try {
         change(*project_);
         propagateLinks(*project_);
@@ -59,9 +85,9 @@ bool DocumentSession::mutate(std::string_view name, const std::function<void(Pro
     }
     project_->setChanged(true);
     project_->reload();
-    history.registerStep({Snapshot::make(before, compressSnapshots), std::string(name)});
+    history_.registerStep({Snapshot::make(before, compressSnapshots_), std::string(name)});
     // A program or preview that the change itself produced does not outlive it either.
-    generated.reset();
+    generated_.reset();
     notify(SessionEvent::camInvalidated);
     notify(SessionEvent::edited);
     update();
@@ -81,28 +107,28 @@ void DocumentSession::restore(const Snapshot& snapshot, const std::string& name)
         return;
     }
     project_->setChanged(true);
-    history.registerStep({Snapshot::make(current, compressSnapshots), name});
-    selectedItem = {};
+    history_.registerStep({Snapshot::make(current, compressSnapshots_), name});
+    selectedItem_ = {};
     notify(SessionEvent::replaced);
     update();
 }
 
 void DocumentSession::undo() {
     notify(SessionEvent::commitEdits);
-    history.undo([this](const UndoHistory::Step& step) { restore(step.snapshot, step.name); });
+    history_.undo([this](const UndoHistory::Step& step) { restore(step.snapshot, step.name); });
 }
 
 void DocumentSession::redo() {
     notify(SessionEvent::commitEdits);
-    history.redo([this](const UndoHistory::Step& step) { restore(step.snapshot, step.name); });
+    history_.redo([this](const UndoHistory::Step& step) { restore(step.snapshot, step.name); });
 }
 
 void DocumentSession::invalidateCAM(bool resetRegions) {
-    if (resetRegions) overlapDecisions.clear();
-    ++documentRevision;
-    if (camCancellation) camCancellation->cancel();
-    camCancellation.reset();
-    generated.reset();
+    if (resetRegions) overlapDecisions_.clear();
+    ++documentRevision_;
+    if (camCancellation_) camCancellation_->cancel();
+    camCancellation_.reset();
+    generated_.reset();
     notify(SessionEvent::camInvalidated);
 }
 
@@ -159,7 +185,7 @@ std::string DocumentSession::statusLine() const {
     return std::to_string(project_->shapes().size()) + " obiektów  ·  " +
            std::to_string(project_->operations().size()) + " operacji  ·  " +
            (project_->changed() ? "Niezapisane zmiany" : "Zapisano / oryginał") + "  ·  " + units +
-           "  ·  CAM: " + camSourceLabel;
+           "  ·  CAM: " + camSourceLabel_;
 }
 
 void DocumentSession::update() {

@@ -46,10 +46,10 @@ bool isInside(const fs::path& file, const fs::path& folder) {
 
 void DocumentSession::resetForNewDocument() {
     invalidateCAM(true);
-    camPolicy = CAMDefaultPolicy::useDrawingCache;
-    camSourceLabel = initialCamSourceLabel;
-    history.removeAll();
-    selectedItem = {};
+    camPolicy_ = CAMDefaultPolicy::useDrawingCache;
+    camSourceLabel_ = initialCamSourceLabel;
+    history_.removeAll();
+    selectedItem_ = {};
     notify(SessionEvent::replaced);
     update();
 }
@@ -77,11 +77,11 @@ void DocumentSession::load(const fs::path& file) {
         }
     }
     // From here on nothing fails.
-    autosave.clearAutosave();
+    autosave_.clearAutosave();
     notify(SessionEvent::beforeEdit);
     project_ = std::move(loaded);
     resetForNewDocument();
-    if ((extension == "qvx" || extension == "cb") && !(programFolder && isInside(file, *programFolder))) {
+    if ((extension == "qvx" || extension == "cb") && !(programFolder_ && isInside(file, *programFolder_))) {
         try {
             settings_.setValue("lastDocumentPath", file.string());
         } catch (const CAMError&) {
@@ -134,7 +134,7 @@ bool DocumentSession::saveProject(bool forceAs) {
     } catch (const CAMError&) {
         // The project is saved; only its reopening at the next launch is lost.
     }
-    autosave.clearAutosave();
+    autosave_.clearAutosave();
     update();
     return true;
 }
@@ -159,7 +159,7 @@ void DocumentSession::newProject() {
         showError(error);
         return;
     }
-    autosave.clearAutosave();
+    autosave_.clearAutosave();
     project_ = std::move(blank);
     resetForNewDocument();
 }

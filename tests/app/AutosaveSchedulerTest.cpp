@@ -41,7 +41,7 @@ TEST(AutosaveRecovery, AnswerComesFromTheScriptedRunTheQueueOrTheDialog) {
 
 TEST(AutosaveRecovery, NothingPendingAsksNothing) {
     AutosaveFixture f;
-    EXPECT_FALSE(f.session.autosave.offerCrashRecovery());
+    EXPECT_FALSE(f.session.autosave().offerCrashRecovery());
     EXPECT_TRUE(f.platform.alerts.shown.empty());
     EXPECT_TRUE(f.session.testLog.empty());
 }
@@ -55,7 +55,7 @@ TEST(AutosaveRecovery, DiscardAndKeepLeaveNothingToOfferAgain) {
         AutosaveFixture f;
         f.leaveCopy("plyta.qvx", std::nullopt);
         f.session.testPromptAnswers = {c.answer};
-        EXPECT_FALSE(f.session.autosave.offerCrashRecovery());
+        EXPECT_FALSE(f.session.autosave().offerCrashRecovery());
         ASSERT_FALSE(f.session.testLog.empty());
         if (c.dataSetAside) {
             EXPECT_TRUE(std::regex_match(f.session.testLog.back(), keptName)) << f.session.testLog.back();
@@ -68,7 +68,7 @@ TEST(AutosaveRecovery, DiscardAndKeepLeaveNothingToOfferAgain) {
         EXPECT_FALSE(fs::exists(f.store.infoURL()));
         EXPECT_TRUE(f.platform.alerts.shown.empty());
         f.session.testLog.clear();
-        EXPECT_FALSE(f.session.autosave.offerCrashRecovery());
+        EXPECT_FALSE(f.session.autosave().offerCrashRecovery());
         EXPECT_TRUE(f.session.testLog.empty());
         EXPECT_TRUE(f.platform.alerts.shown.empty());
     }
@@ -80,7 +80,7 @@ TEST(AutosaveRecovery, TheAnswerVariableCountsOnlyInAScriptedRun) {
         ScopedVariable answer("QUORVANE_RECOVERY_ANSWER", "discard");
         f.leaveCopy("plyta.qvx", std::nullopt);
         f.session.testPromptAnswers = {{"keep"}};
-        f.session.autosave.offerCrashRecovery();
+        f.session.autosave().offerCrashRecovery();
         EXPECT_TRUE(std::regex_match(f.session.testLog.back(), keptName));
     }
     {
@@ -89,7 +89,7 @@ TEST(AutosaveRecovery, TheAnswerVariableCountsOnlyInAScriptedRun) {
         ScopedVariable answer("QUORVANE_RECOVERY_ANSWER", "discard");
         f.leaveCopy("plyta.qvx", std::nullopt);
         f.session.testPromptAnswers = {{"keep"}};
-        f.session.autosave.offerCrashRecovery();
+        f.session.autosave().offerCrashRecovery();
         EXPECT_EQ(f.session.testLog.back(), "discarded");
         EXPECT_EQ(f.session.testPromptAnswers.size(), 1u);
     }
@@ -105,7 +105,7 @@ TEST(AutosaveRecovery, TheQuestionNamesTheCopyAndItsButtonsAnswer) {
         f.leaveCopy("plyta.qvx", "/home/jan/plyta.qvx");
         f.session.testPromptAnswers = {{}};  // consumed, then the dialog decides
         f.platform.alerts.answers = {c.button};
-        const bool recovered = f.session.autosave.offerCrashRecovery();
+        const bool recovered = f.session.autosave().offerCrashRecovery();
         EXPECT_TRUE(f.session.testPromptAnswers.empty());
         ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
         const AlertRequest& question = f.platform.alerts.shown.front();
@@ -126,7 +126,7 @@ TEST(AutosaveRecovery, BytesThatAreNoProjectAreSetAsideAndReported) {
     AutosaveFixture f;
     f.store.write("to nie jest projekt", AutosaveInfo{std::nullopt, "plyta.qvx", {}, 1, 0});
     f.session.testPromptAnswers = {{"recover"}};
-    EXPECT_FALSE(f.session.autosave.offerCrashRecovery());
+    EXPECT_FALSE(f.session.autosave().offerCrashRecovery());
     ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
     const std::string& text = f.platform.alerts.shown.front().informative;
     EXPECT_EQ(text.rfind("Nie udało się odczytać autozapisu: ", 0), 0u) << text;
@@ -150,14 +150,14 @@ TEST(AutosaveRecovery, RecoveredCopyIsAnUnsavedProjectWithoutHistory) {
         AutosaveFixture f;
         f.leaveCopy(c.name, c.originalPath);
         f.session.testPromptAnswers = {{"recover"}};
-        ASSERT_TRUE(f.session.autosave.offerCrashRecovery()) << c.name;
+        ASSERT_TRUE(f.session.autosave().offerCrashRecovery()) << c.name;
         const Project* project = f.session.project();
         ASSERT_TRUE(project);
         EXPECT_EQ(attr(project->root(), "Name"), c.rootName);
         EXPECT_EQ(project->url, c.originalPath ? std::optional<fs::path>(*c.originalPath) : std::nullopt);
         EXPECT_TRUE(project->changed());
         EXPECT_FALSE(project->autosaveDirty);
-        EXPECT_FALSE(f.session.history.canUndo());
+        EXPECT_FALSE(f.session.history().canUndo());
         EXPECT_EQ(f.session.testLog.back(), "recovered 2");
         EXPECT_TRUE(std::regex_match(f.session.status(),
                                      std::regex("Odzyskano projekt z autozapisu \\(\\d+ \\S+ \\d{4}, \\d\\d:\\d\\d\\)\\. "
@@ -198,10 +198,10 @@ TEST(AutosaveLaunch, AScriptedRunWithoutItsOwnFolderLeavesTheUsersCopyAlone) {
     f.openFile("inny.cb", drawingInUnits(""));
     f.session.newProject();
     ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
-    f.session.autosave.autosaveNow();
+    f.session.autosave().autosaveNow();
     f.platform.alerts.answers = {2};  // "Odrzuć zmiany"
     EXPECT_TRUE(f.session.applicationShouldTerminate());
-    f.session.autosave.waitForQueue();
+    f.session.autosave().waitForQueue();
     ASSERT_TRUE(users.pending());
     EXPECT_EQ(users.pending()->data, "<kopia/>");
 }
@@ -218,13 +218,13 @@ struct Ticking : AutosaveFixture {
 TEST(AutosaveTimer, OneCopyPerEditAndNoneWhileIdle) {
     Ticking f;
     f.tick();
-    EXPECT_EQ(f.session.autosave.writesQueued(), 0u);
+    EXPECT_EQ(f.session.autosave().writesQueued(), 0u);
     ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
     f.tick();
-    EXPECT_EQ(f.session.autosave.writesQueued(), 1u);
+    EXPECT_EQ(f.session.autosave().writesQueued(), 1u);
     f.tick();
-    EXPECT_EQ(f.session.autosave.writesQueued(), 1u);
-    f.session.autosave.waitForQueue();
+    EXPECT_EQ(f.session.autosave().writesQueued(), 1u);
+    f.session.autosave().waitForQueue();
     const auto copy = f.store.pending();
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->info.objects, 1);
@@ -234,8 +234,8 @@ TEST(AutosaveTimer, OneCopyPerEditAndNoneWhileIdle) {
     ASSERT_TRUE(f.session.mutate("B", [](Project& p) { p.addCircle(V(5, 0), 1); }));
     f.session.project()->setChanged(false);
     f.tick();
-    EXPECT_EQ(f.session.autosave.writesQueued(), 1u);
-    f.session.autosave.waitForQueue();
+    EXPECT_EQ(f.session.autosave().writesQueued(), 1u);
+    f.session.autosave().waitForQueue();
     EXPECT_FALSE(fs::exists(f.store.dataURL()));
     EXPECT_FALSE(fs::exists(f.store.infoURL()));
 }
@@ -260,7 +260,7 @@ TEST(AutosaveTimer, SaveLoadAndNewProjectRemoveTheCopy) {
         ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
         f.tick();
         actions[i](f);
-        f.session.autosave.waitForQueue();
+        f.session.autosave().waitForQueue();
         EXPECT_FALSE(fs::exists(f.store.dataURL())) << i;
         EXPECT_FALSE(fs::exists(f.store.infoURL())) << i;
     }
@@ -272,14 +272,14 @@ TEST(AutosaveTimer, QuittingFinishesAQueuedCopyThenRemovesIt) {
         for (int i = 0; i < 200; ++i) p.addCircle(V(i, 0), 1);
     }));
     f.tick();
-    EXPECT_EQ(f.session.autosave.writesQueued(), 1u);
+    EXPECT_EQ(f.session.autosave().writesQueued(), 1u);
     f.platform.alerts.answers = {2};  // "Odrzuć zmiany"
     ASSERT_TRUE(f.session.applicationShouldTerminate());
     EXPECT_TRUE(f.platform.timers.running().empty());
     // Nothing is left queued behind the removal.
     EXPECT_FALSE(fs::exists(f.store.dataURL()));
     EXPECT_FALSE(fs::exists(f.store.infoURL()));
-    f.session.autosave.waitForQueue();
+    f.session.autosave().waitForQueue();
     EXPECT_FALSE(fs::exists(f.store.dataURL()));
 }
 
@@ -290,13 +290,13 @@ TEST(AutosaveTimer, AFailedCopyIsReportedAndTriedAgain) {
     ScopedVariable dir(AutosaveStore::folderVariable, blocked.c_str());
     ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
     f.tick();
-    f.session.autosave.waitForQueue();
+    f.session.autosave().waitForQueue();
     EXPECT_FALSE(f.session.project()->autosaveDirty);
     ASSERT_EQ(f.platform.mainThread.drain(), 1u);
     EXPECT_EQ(f.session.status(), "Autozapis nie powiódł się: Nie można utworzyć folderu: " + blocked);
     EXPECT_TRUE(f.platform.alerts.shown.empty());
     f.tick();
-    EXPECT_EQ(f.session.autosave.writesQueued(), 2u);
+    EXPECT_EQ(f.session.autosave().writesQueued(), 2u);
 }
 
 TEST(AutosaveInterval, DialogAcceptsZeroOrFiveToAnHour) {
@@ -322,7 +322,7 @@ TEST(AutosaveInterval, DialogAcceptsZeroOrFiveToAnHour) {
     for (const Case& c : cases) {
         Ticking f;
         f.session.testPromptAnswers = {{c.typed}};
-        f.session.autosave.editAutosave();
+        f.session.autosave().editAutosave();
         EXPECT_EQ(f.session.testLog.back(), "PROMPT Autozapis: Autozapis co [s]=60 → " + c.typed);
         EXPECT_EQ(AutosaveStore::interval(f.settings), c.stored) << c.typed;
         if (c.status) {
@@ -342,7 +342,7 @@ TEST(AutosaveInterval, DialogAcceptsZeroOrFiveToAnHour) {
 
 TEST(AutosaveFolder, IsCreatedPrivateAndOpened) {
     AutosaveFixture f;
-    f.session.autosave.showAutosaveFolder();
+    f.session.autosave().showAutosaveFolder();
     EXPECT_TRUE(fs::is_directory(f.store.dir));
     EXPECT_EQ(fs::status(f.store.dir).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(f.platform.links.opened, std::vector<std::string>{fileURL(f.store.dir)});

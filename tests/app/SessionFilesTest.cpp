@@ -31,17 +31,16 @@ TEST(SessionFiles, LoadingReplacesTheDocumentAndResetsItsState) {
     SessionFixture f;
     f.openBlank();
     ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
-    f.session.camSourceLabel = "inne";
-    f.session.camPolicy = CAMDefaultPolicy::useImportedStyles;
-    f.session.overlapDecisions["k"] = CAMOverlapPolicy::evenOdd;
-    f.session.generated = NCProgram{};
+    f.session.setCamSource(CAMDefaultPolicy::useImportedStyles, "inne");
+    f.session.decideOverlap("k", CAMOverlapPolicy::evenOdd);
+    f.finishCAMRun();
     const std::filesystem::path file = f.openFile("Płyta.CB", drawingInUnits("Millimeters"));
     EXPECT_EQ(f.session.windowTitle(), "Płyta.CB — Quorvane 0.5");
-    EXPECT_FALSE(f.session.history.canUndo());
-    EXPECT_EQ(f.session.camSourceLabel, "Quorvane (plik + biblioteka)");
-    EXPECT_EQ(f.session.camPolicy, CAMDefaultPolicy::useDrawingCache);
-    EXPECT_TRUE(f.session.overlapDecisions.empty());
-    EXPECT_FALSE(f.session.generated);
+    EXPECT_FALSE(f.session.history().canUndo());
+    EXPECT_EQ(f.session.camSourceLabel(), "Quorvane (plik + biblioteka)");
+    EXPECT_EQ(f.session.camPolicy(), CAMDefaultPolicy::useDrawingCache);
+    EXPECT_TRUE(f.session.overlapDecisions().empty());
+    EXPECT_FALSE(f.session.generated());
     // The extension is compared lower-cased: an upper-case CB is remembered.
     EXPECT_EQ(f.settings.string("lastDocumentPath"), file.string());
 }
@@ -51,8 +50,8 @@ TEST(SessionFiles, FailedLoadKeepsTheDocumentAndItsHistory) {
     f.openBlank();
     ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
     const std::string bytes = f.session.project()->data();
-    f.session.generated = NCProgram{};
-    const auto revision = f.session.documentRevision;
+    f.finishCAMRun();
+    const auto revision = f.session.documentRevision();
     writeAll(f.folder / "zly.cb", "<CADFile><layers>");
     EXPECT_THROW(f.session.load(f.folder / "zly.cb"), CAMError);
     EXPECT_THROW(f.session.load(f.folder / "brak.qvx"), CAMError);
@@ -64,9 +63,9 @@ TEST(SessionFiles, FailedLoadKeepsTheDocumentAndItsHistory) {
     EXPECT_EQ(thrownMessage([&] { f.session.load(f.folder / "model.stl"); }),
               "Otwieranie plików .stl nie jest jeszcze dostępne w tej wersji Quorvane.");
     EXPECT_EQ(f.session.project()->data(), bytes);
-    EXPECT_TRUE(f.session.history.canUndo());
-    EXPECT_TRUE(f.session.generated);
-    EXPECT_EQ(f.session.documentRevision, revision);
+    EXPECT_TRUE(f.session.history().canUndo());
+    EXPECT_TRUE(f.session.generated());
+    EXPECT_EQ(f.session.documentRevision(), revision);
     EXPECT_FALSE(f.settings.contains("lastDocumentPath"));
     f.platform.alerts.answers = {2, 2};  // Odrzuć zmiany
     f.session.openProject();  // the headless open panel cancels
@@ -100,13 +99,13 @@ TEST(SessionFiles, DrawingsOpenAsANewUnsavedProject) {
     EXPECT_EQ(f.session.windowTitle(), "Płyta — Quorvane 0.5");
     EXPECT_EQ(f.session.status(), "DXF Płyta.dxf: 2 obiektów. Zapisz jako .qvx (Ctrl+Shift+S).");
     EXPECT_FALSE(f.settings.contains("lastDocumentPath"));
-    EXPECT_FALSE(f.session.history.canUndo());
+    EXPECT_FALSE(f.session.history().canUndo());
 }
 
 TEST(SessionFiles, ProgramResourcesAreNotRememberedAsTheLastDocument) {
     SessionFixture f;
     std::filesystem::create_directories(f.folder / "zasoby");
-    f.session.programFolder = f.folder / "zasoby";
+    f.session.setProgramFolder(f.folder / "zasoby");
     f.openFile("zasoby/Przyklad.qvx", kVersion1);
     EXPECT_FALSE(f.settings.contains("lastDocumentPath"));
 }
@@ -123,7 +122,7 @@ TEST(SessionFiles, DrawingsInOtherUnitsAreOfferedTheConversionOnce) {
     EXPECT_EQ(f.platform.alerts.shown[0].buttons, (std::vector<std::string>{"Przelicz na mm", "Nie teraz"}));
     EXPECT_TRUE(f.session.project()->isMillimeters());
     EXPECT_EQ(f.session.status(), "Przeliczono na mm (× 25,4).");
-    EXPECT_EQ(f.session.history.undoName(), "Przelicz na mm");
+    EXPECT_EQ(f.session.history().undoName(), "Przelicz na mm");
     f.session.undo();
     EXPECT_EQ(attr(f.session.project()->root(), "units"), "Inches");
 
@@ -153,7 +152,7 @@ TEST(SessionFiles, ConversionFactorsAndUnknownUnits) {
     f.session.setProject(std::make_unique<Project>(drawingInUnits("Millimeters")));
     f.session.update();
     f.session.setMillimeters();
-    EXPECT_EQ(f.session.history.undoName(), "Przelicz na mm");
+    EXPECT_EQ(f.session.history().undoName(), "Przelicz na mm");
     EXPECT_TRUE(f.session.project()->changed());
     EXPECT_EQ(f.session.status().rfind("1 obiektów ", 0), 0u);
     f.session.setProject(std::make_unique<Project>(drawingInUnits("inches")));
@@ -256,14 +255,14 @@ TEST(SessionFiles, NewProjectStartsAfresh) {
     ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
     f.platform.alerts.answers.push_back(1);  // Anuluj
     f.session.newProject();
-    EXPECT_TRUE(f.session.history.canUndo());
+    EXPECT_TRUE(f.session.history().canUndo());
     EXPECT_EQ(f.session.windowTitle(), "Płyta.cb — Quorvane 0.5");
     f.platform.alerts.answers.push_back(2);  // Odrzuć zmiany
-    f.session.camSourceLabel = "inne";
-    f.session.generated = NCProgram{};
+    f.session.setCamSource(CAMDefaultPolicy::useDrawingCache, "inne");
+    f.finishCAMRun();
     f.session.newProject();
-    EXPECT_FALSE(f.session.history.canUndo());
-    EXPECT_FALSE(f.session.generated);
+    EXPECT_FALSE(f.session.history().canUndo());
+    EXPECT_FALSE(f.session.generated());
     EXPECT_EQ(f.session.windowTitle(), "Nowy projekt — Quorvane 0.5");
     EXPECT_EQ(f.session.status(), "0 obiektów  ·  0 operacji  ·  Zapisano / oryginał  ·  mm  ·  CAM: Quorvane (plik + biblioteka)");
 }
@@ -287,7 +286,7 @@ TEST(SessionFiles, CamBamExportIsACopy) {
     EXPECT_EQ(reinterpret_cast<const char*>(exported.root()->name), std::string("CADFile"));
     EXPECT_EQ(f.session.windowTitle(), "plyta.qvx — Quorvane 0.5");
     EXPECT_TRUE(f.session.project()->changed());
-    EXPECT_TRUE(f.session.history.canUndo());
+    EXPECT_TRUE(f.session.history().canUndo());
 }
 
 }  // namespace

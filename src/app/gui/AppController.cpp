@@ -55,7 +55,7 @@ AppController::AppController(PlatformServices services, QObject* parent)
     session_.listen(SessionEvent::busyStarted, [] { QApplication::setOverrideCursor(Qt::WaitCursor); });
     session_.listen(SessionEvent::busyEnded, [] { QApplication::restoreOverrideCursor(); });
     // The program's own resources (such as the sample project) are never remembered as the last document.
-    session_.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/resources";
+    session_.setProgramFolder(QCoreApplication::applicationDirPath().toStdString() + "/resources");
 }
 
 AppController::~AppController() {

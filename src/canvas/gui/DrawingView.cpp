@@ -154,7 +154,7 @@ DrawingView::DrawingView(DocumentSession& session, QWidget* parent) : QWidget(pa
 
 Project* DrawingView::project() const { return session_.project(); }
 
-std::optional<std::string> DrawingView::revision() const { return std::to_string(session_.documentRevision); }
+std::optional<std::string> DrawingView::revision() const { return std::to_string(session_.documentRevision()); }
 
 void DrawingView::fit() {
     fitPending_ = false;

@@ -87,7 +87,7 @@ private slots:
             seen = true;
             recover->click();
         });
-        QVERIFY(session.autosave.offerCrashRecovery());
+        QVERIFY(session.autosave().offerCrashRecovery());
         QVERIFY(seen);
         QCOMPARE(QString::fromStdString(session.testLog.back()), QStringLiteral("recovered 3"));
     }
