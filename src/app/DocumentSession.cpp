@@ -14,10 +14,11 @@
 
 namespace qv {
 
-DocumentSession::DocumentSession(PlatformServices services) : DocumentSession(services, Settings::shared()) {}
+DocumentSession::DocumentSession(PlatformServices services, SessionOptions options)
+    : DocumentSession(services, Settings::shared(), std::move(options)) {}
 
-DocumentSession::DocumentSession(PlatformServices services, Settings& settings)
-    : services_(services), settings_(settings) {}
+DocumentSession::DocumentSession(PlatformServices services, Settings& settings, SessionOptions options)
+    : services_(services), settings_(settings), options_(std::move(options)) {}
 
 void DocumentSession::setProject(std::unique_ptr<Project> project) {
     selectedItem_ = {};
@@ -148,19 +149,8 @@ std::optional<std::vector<std::string>> DocumentSession::prompt(
         kinds.push_back(kind);
         shown.push_back({DisplayUnits::label(label), DisplayUnits::show(text, kind)});
     }
-    std::optional<std::vector<std::string>> answers;
-    if (!testPromptAnswers.empty()) {
-        answers = std::move(testPromptAnswers.front());
-        testPromptAnswers.pop_front();
-        std::string line = "PROMPT " + title + ": ";
-        for (size_t i = 0; i < shown.size(); ++i) line += (i ? " | " : "") + shown[i].label + "=" + shown[i].text;
-        line += " → ";
-        for (size_t i = 0; i < answers->size(); ++i) line += (i ? " | " : "") + (*answers)[i];
-        testLog.push_back(std::move(line));
-    } else {
-        answers = services_.form.run({title, message, shown});
-        if (!answers) return std::nullopt;
-    }
+    std::optional<std::vector<std::string>> answers = services_.form.run({title, message, shown});
+    if (!answers) return std::nullopt;
     const size_t given = answers->size();
     for (size_t i = 0; i < given && i < kinds.size(); ++i)
         (*answers)[i] = DisplayUnits::toMillimetres((*answers)[i], kinds[i]);

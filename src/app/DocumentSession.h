@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "app/AutosaveScheduler.h"
+#include "app/SessionOptions.h"
 #include "app/SnapshotHistory.h"
 #include "cam/NCProgram.h"
 #include "cam/RegionRules.h"
@@ -54,13 +54,14 @@ public:
     inline static const std::string initialCamSourceLabel = "Quorvane (plik + biblioteka)";
     inline static const std::string windowTitleSuffix = " — Quorvane 0.5";
 
-    explicit DocumentSession(PlatformServices services);
-    DocumentSession(PlatformServices services, Settings& settings);
+    explicit DocumentSession(PlatformServices services, SessionOptions options = {});
+    DocumentSession(PlatformServices services, Settings& settings, SessionOptions options = {});
     DocumentSession(const DocumentSession&) = delete;
     DocumentSession& operator=(const DocumentSession&) = delete;
 
     PlatformServices& services() { return services_; }
     Settings& settings() { return settings_; }
+    const SessionOptions& options() const { return options_; }
 
     // ---- The document.
     Project* project() { return project_.get(); }
@@ -93,8 +94,8 @@ public:
     void showError(const std::string& message);
 
     // ---- The input form.
-    // Length and feed fields are shown in the display unit and answered in millimetres; a queued entry of
-    // testPromptAnswers answers without a form and logs one "PROMPT " line. None when cancelled.
+    // Length and feed fields are shown in the display unit and answered in millimetres. A shorter answer
+    // list is completed with the fields' defaults. None when cancelled.
     std::optional<std::vector<std::string>> prompt(const std::string& title, const std::string& message,
                                                    const std::vector<std::pair<std::string, std::string>>& fields);
 
@@ -198,9 +199,6 @@ public:
     // The background copy of unsaved work and its recovery.
     AutosaveScheduler& autosave() { return autosave_; }
 
-    std::deque<std::vector<std::string>> testPromptAnswers;
-    std::vector<std::string> testLog;
-
 private:
     friend class AutosaveScheduler;
     void notify(SessionEvent event);
@@ -212,6 +210,7 @@ private:
 
     PlatformServices services_;
     Settings& settings_;
+    const SessionOptions options_;
     std::unique_ptr<Project> project_;
     UndoHistory history_;
     bool compressSnapshots_ = true;

@@ -2,7 +2,6 @@
 // millimetres, and the unsaved-changes question.
 #include "app/DocumentSession.h"
 
-#include <cstdlib>
 #include <utility>
 
 #include "document/DrawingNumber.h"
@@ -31,8 +30,6 @@ std::string lowerExtension(const fs::path& file) {
     if (!extension.empty() && extension.front() == '.') extension.erase(0, 1);
     return extension;
 }
-
-bool uiStateRun() { return std::getenv("TESSMO_UI_STATE") != nullptr; }
 
 // Whether the file lies below the folder (both made absolute, compared by path components).
 bool isInside(const fs::path& file, const fs::path& folder) {
@@ -88,7 +85,7 @@ void DocumentSession::load(const fs::path& file) {
             // An unwritable settings file only costs the reopening at the next launch.
         }
     }
-    if (!uiStateRun())
+    if (!options_.scriptedRun)
         services_.mainThread.post([this, alive = std::weak_ptr<int>(alive_)] {
             if (alive.lock()) offerMillimetres();
         });

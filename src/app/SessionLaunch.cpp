@@ -60,7 +60,7 @@ void DocumentSession::openBlankAtLaunch() {
 }
 
 void DocumentSession::launch(const std::vector<std::string>& arguments) {
-    if (!AutosaveScheduler::offForRun() && autosave_.offerCrashRecovery()) return autosave_.startAutosave();
+    if (!autosave_.offForRun() && autosave_.offerCrashRecovery()) return autosave_.startAutosave();
     if (pendingOpenPath_) {
         const fs::path file = *pendingOpenPath_;
         pendingOpenPath_.reset();

@@ -8,6 +8,7 @@ list(APPEND CORE_SOURCES
   app/Links.cpp
   app/SessionFiles.cpp
   app/SessionLaunch.cpp
+  app/SessionOptions.cpp
   app/SnapshotHistory.cpp
 )
 list(APPEND GUI_SOURCES

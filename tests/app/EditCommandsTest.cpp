@@ -37,7 +37,7 @@ struct Edits : SessionFixture {
     }
     Project& project() { return *session.project(); }
     // Answers the next form.
-    void answer(std::vector<std::string> answers) { session.testPromptAnswers.push_back(std::move(answers)); }
+    void answer(std::vector<std::string> answers) { platform.form.answers.push_back(std::move(answers)); }
     std::string lastAlert() const { return platform.alerts.shown.empty() ? "" : platform.alerts.shown.back().informative; }
     EditContext selecting(std::set<std::string> ids) const {
         EditContext context;
@@ -179,14 +179,13 @@ TEST(EditCommands, CopyAndMoveTakeTheCanvasSelection) {
     f.commands.moveSelection(f.selecting({}));
     EXPECT_EQ(f.lastAlert(), "Zaznacz obiekt lub operację z geometrią.");
     EXPECT_TRUE(f.platform.form.shown.empty());
-    EXPECT_TRUE(f.session.testLog.empty());
 
     f.answer({"10", "0"});
     const EditOutcome copied = f.commands.duplicateShapes(f.selecting({"2", "1"}));
     EXPECT_EQ(copied.select, (std::vector<std::string>{"5", "6"}));
     EXPECT_TRUE(copied.fit);
     EXPECT_EQ(f.session.history().undoName(), "Kopiuj geometrię");
-    EXPECT_EQ(f.session.testLog[0].rfind("PROMPT Kopiuj geometrię: Przesunięcie X=10 | Przesunięcie Y=0", 0), 0u);
+    EXPECT_EQ(f.platform.form.log[0].rfind("PROMPT Kopiuj geometrię: Przesunięcie X=10 | Przesunięcie Y=0", 0), 0u);
     EXPECT_NEAR(bounds(f.project(), {"6"}).lo.x, 35, 1e-9);  // the circle, shifted from 25
 
     f.answer({"0", "-7,5"});
@@ -203,12 +202,12 @@ TEST(EditCommands, TransformProposesTheCentreAndMirrorsWithTabs) {
     EXPECT_EQ(f.lastAlert(), "Zaznacz obiekty (na rysunku albo w drzewie).");
     f.commands.transformShapes(f.selecting({"99"}));  // no object behind the id: no bounds
     EXPECT_EQ(f.platform.alerts.shown.size(), 2u);
-    EXPECT_TRUE(f.session.testLog.empty());
+    EXPECT_TRUE(f.platform.form.shown.empty());
 
     // The defaults still make a step.
     f.answer({"17,5", "2,5", "0", "1", "1"});
     EditOutcome outcome = f.commands.transformShapes(f.selecting({"1", "2"}));
-    EXPECT_EQ(f.session.testLog.back(),
+    EXPECT_EQ(f.platform.form.log.back(),
               "PROMPT Obrót, skala, odbicie: Punkt odniesienia X=17,5 | Punkt odniesienia Y=2,5 | Kąt=0 | Skala X=1 | "
               "Skala Y=1 → 17,5 | 2,5 | 0 | 1 | 1");
     EXPECT_EQ(f.session.history().undoName(), "Transformacja geometrii");
@@ -238,7 +237,7 @@ TEST(EditCommands, TransformFallsBackOnTheTreeRowsAndTheLayer) {
     context.treeShapes = {"2"};
     f.answer({"30", "0", "90", "1", "1"});
     f.commands.transformShapes(context);
-    EXPECT_EQ(f.session.testLog.back().find("Punkt odniesienia X=30 | Punkt odniesienia Y=0 |") != std::string::npos, true);
+    EXPECT_EQ(f.platform.form.log.back().find("Punkt odniesienia X=30 | Punkt odniesienia Y=0 |") != std::string::npos, true);
     context.treeShapes.clear();
     context.selectedLayer = f.project().shapes()[0].layer();
     f.answer({"17,5", "2,5", "0", "1", "1"});

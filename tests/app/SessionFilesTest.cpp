@@ -1,8 +1,6 @@
 // Loading, saving, new project, CamBam export, conversion to millimetres and the unsaved-changes question.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "app/SessionTestSupport.h"
 #include "document/Xml.h"
 
@@ -12,20 +10,6 @@ namespace {
 const std::string kVersion1 =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QuorvaneProject Format=\"1\" units=\"Millimeters\"><layers>"
     "<layer name=\"L\" color=\"1,2,3\"><objects/></layer></layers><parts/></QuorvaneProject>\n";
-
-// Unsets a variable for one test and puts it back afterwards.
-struct WithoutVariable {
-    explicit WithoutVariable(const char* name) : name(name) {
-        if (const char* value = std::getenv(name)) saved = value;
-        ::unsetenv(name);
-    }
-    ~WithoutVariable() {
-        if (saved) ::setenv(name, saved->c_str(), 1);
-        else ::unsetenv(name);
-    }
-    const char* name;
-    std::optional<std::string> saved;
-};
 
 TEST(SessionFiles, LoadingReplacesTheDocumentAndResetsItsState) {
     SessionFixture f;
@@ -111,7 +95,6 @@ TEST(SessionFiles, ProgramResourcesAreNotRememberedAsTheLastDocument) {
 }
 
 TEST(SessionFiles, DrawingsInOtherUnitsAreOfferedTheConversionOnce) {
-    WithoutVariable noScript("TESSMO_UI_STATE");
     SessionFixture f;
     f.openFile("cale.cb", drawingInUnits("Inches"));
     EXPECT_TRUE(f.platform.alerts.shown.empty());  // the offer waits for the main loop
@@ -129,10 +112,13 @@ TEST(SessionFiles, DrawingsInOtherUnitsAreOfferedTheConversionOnce) {
     // Millimetre drawings are not asked about, and a scripted run is never interrupted.
     f.openFile("mm.cb", drawingInUnits(""));
     f.platform.mainThread.drain();
-    ::setenv("TESSMO_UI_STATE", "test", 1);
-    f.openFile("cale2.cb", drawingInUnits("Inches"));
-    EXPECT_EQ(f.platform.mainThread.queued(), 0u);
     EXPECT_EQ(f.platform.alerts.shown.size(), 1u);
+    SessionOptions scripted;
+    scripted.scriptedRun = true;
+    SessionFixture g(scripted);
+    g.openFile("cale2.cb", drawingInUnits("Inches"));
+    EXPECT_EQ(g.platform.mainThread.queued(), 0u);
+    EXPECT_TRUE(g.platform.alerts.shown.empty());
 }
 
 TEST(SessionFiles, ConversionFactorsAndUnknownUnits) {

@@ -14,10 +14,12 @@
 namespace qv::test {
 
 struct SessionFixture {
+    explicit SessionFixture(SessionOptions options = {}) : session(platform.services(), settings, std::move(options)) {}
+
     TempFolder folder;
     HeadlessPlatform platform;
     Settings settings{folder / "settings.json"};
-    DocumentSession session{platform.services(), settings};
+    DocumentSession session;
 
     // Opens bytes as if read from a file of that name in the scratch folder.
     std::filesystem::path openFile(const std::string& name, const std::string& bytes) {

@@ -7,6 +7,7 @@ list(APPEND TEST_SOURCES
   app/HelpCommandsTest.cpp
   app/SessionFilesTest.cpp
   app/SessionLaunchTest.cpp
+  app/SessionOptionsTest.cpp
   app/SessionPromptTest.cpp
 )
 list(APPEND GUI_TEST_SOURCES

@@ -142,18 +142,18 @@ TEST_F(DraftingCommandsTest, RefusedTangentCircleReportsNoSuccess) {
 }
 
 TEST_F(DraftingCommandsTest, MeasuredDistanceKeepsTheDirection) {
-    fixture.session.testPromptAnswers.push_back({"100", "30", "40"});
+    fixture.platform.form.answers.push_back(std::vector<std::string>{"100", "30", "40"});
     commands.setMeasuredDistance({V(200, 0), V(230, 40)}, "3", "1");
     EXPECT_EQ(origin("3"), V(230, 40));
     EXPECT_EQ(fixture.session.history().undoName(), "Ustaw odległość");
     EXPECT_EQ(status(), "Odległość ustawiona: 100 mm (ΔX 60, ΔY 80)");
-    ASSERT_EQ(fixture.session.testLog.size(), 1u);
-    EXPECT_NE(fixture.session.testLog[0].find("Odległość [mm]=50 | ΔX [mm]=30 | ΔY [mm]=40"), std::string::npos);
+    ASSERT_EQ(fixture.platform.form.log.size(), 1u);
+    EXPECT_NE(fixture.platform.form.log[0].find("Odległość [mm]=50 | ΔX [mm]=30 | ΔY [mm]=40"), std::string::npos);
 }
 
 TEST_F(DraftingCommandsTest, MeasuredDistanceMovesTheSelectionButNotTheFixedObject) {
     canvas.selected = {"1", "2", "3"};
-    fixture.session.testPromptAnswers.push_back({"50", "35", "40"});
+    fixture.platform.form.answers.push_back(std::vector<std::string>{"50", "35", "40"});
     commands.setMeasuredDistance({V(200, 0), V(230, 40)}, "3", "1");
     EXPECT_EQ(origin("3"), V(205, 0));
     EXPECT_EQ(origin("2"), V(5, 0));
@@ -162,14 +162,14 @@ TEST_F(DraftingCommandsTest, MeasuredDistanceMovesTheSelectionButNotTheFixedObje
 
 TEST_F(DraftingCommandsTest, MeasuredDistanceRefusalsMoveNothing) {
     const auto steps = fixture.session.history().canUndo();
-    fixture.session.testPromptAnswers.push_back({"-5", "30", "40"});
+    fixture.platform.form.answers.push_back(std::vector<std::string>{"-5", "30", "40"});
     commands.setMeasuredDistance({V(0, 0), V(30, 40)}, "3", std::nullopt);
     EXPECT_EQ(lastAlert(), "Odległość nie może być ujemna.");
-    fixture.session.testPromptAnswers.push_back({"abc", "30", "40"});
+    fixture.platform.form.answers.push_back(std::vector<std::string>{"abc", "30", "40"});
     commands.setMeasuredDistance({V(0, 0), V(30, 40)}, "3", std::nullopt);
     EXPECT_EQ(lastAlert(), "Nieprawidłowa liczba: abc");
     // A move the document refuses is rolled back and announces nothing.
-    fixture.session.testPromptAnswers.push_back({"100", "30", "40"});
+    fixture.platform.form.answers.push_back(std::vector<std::string>{"100", "30", "40"});
     commands.setMeasuredDistance({V(0, 0), V(30, 40)}, "99", std::nullopt);
     EXPECT_EQ(status().find("Odległość ustawiona"), std::string::npos);
     EXPECT_EQ(fixture.session.history().canUndo(), steps);
@@ -307,12 +307,12 @@ TEST_F(DraftingCommandsTest, CanvasCommandFlagIsClearedWhenACommitThrows) {
 TEST_F(DraftingCommandsTest, PolygonSideCountAnswers) {
     fixture.settings.setValue("sketch.polygonSides", 1);
     for (const char* answer : {"2", "201", "sześć", "", "6.5"}) {
-        fixture.session.testPromptAnswers.push_back({answer});
+        fixture.platform.form.answers.push_back(std::vector<std::string>{answer});
         commands.startPolygon();
         EXPECT_EQ(canvas.draft.mode, DraftMode::select) << answer;
     }
-    EXPECT_NE(fixture.session.testLog.front().find("Liczba boków=6"), std::string::npos);
-    fixture.session.testPromptAnswers.push_back({" 200\t"});
+    EXPECT_NE(fixture.platform.form.log.front().find("Liczba boków=6"), std::string::npos);
+    fixture.platform.form.answers.push_back(std::vector<std::string>{" 200\t"});
     commands.startPolygon();
     EXPECT_EQ(canvas.draft.mode, DraftMode::polygon);
     EXPECT_EQ(canvas.draft.polygonSides, 200);

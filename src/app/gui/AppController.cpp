@@ -46,8 +46,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QTimer::singleShot(0, &controller_, [controller = &controller_] { controller->terminate(); });
 }
 
-AppController::AppController(PlatformServices services, QObject* parent)
-    : QObject(parent), services_(services), session_(services) {
+AppController::AppController(PlatformServices services, SessionOptions options, QObject* parent)
+    : QObject(parent), services_(services), session_(services, std::move(options)) {
     session_.listen(SessionEvent::updated, [this] { update(); });
     session_.listen(SessionEvent::commitEdits, [this] {
         if (canvas_) canvas_->setFocus(Qt::OtherFocusReason);

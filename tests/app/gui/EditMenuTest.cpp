@@ -82,14 +82,15 @@ private slots:
 
     void typedRectangleEndsSelectedAsOneUndoStep() {
         Shell shell;
-        shell.session().testPromptAnswers.push_back({"0", "0", "60", "40"});
+        shell.platform.form.answers.push_back(std::vector<std::string>{"0", "0", "60", "40"});
         shell.trigger("Edycja", "Dodaj prostokąt…");
         QCOMPARE(shell.session().project()->shapes().size(), size_t{4});
         QCOMPARE(shell.canvas().selected, shell.ids({"4"}));
         QCOMPARE(shell.session().history().undoName(), std::string("Dodaj prostokąt"));
         // The move form keeps the selection; a cancelled form changes nothing.
         shell.trigger("Edycja", "Przesuń zaznaczenie…");
-        QCOMPARE(shell.platform.form.shown.size(), size_t{1});
+        QCOMPARE(shell.platform.form.shown.size(), size_t{2});
+        QCOMPARE(shell.platform.form.shown[1].title, std::string("Przesuń geometrię"));
         QCOMPARE(shell.canvas().selected, shell.ids({"4"}));
         QCOMPARE(shell.session().history().undoName(), std::string("Dodaj prostokąt"));
     }

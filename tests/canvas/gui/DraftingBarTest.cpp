@@ -169,10 +169,10 @@ private slots:
     void postedCallsReachOnlyLiveObjects() {
         {
             Shell shell;
-            shell.controller.session().testPromptAnswers.push_back({"20", "10", "0"});
+            shell.platform.form.answers.push_back(std::vector<std::string>{"20", "10", "0"});
             shell.controller.postMeasuredDistance({V(0, 0), V(10, 0)}, "1", std::nullopt);
-            QVERIFY(shell.controller.session().testLog.empty());  // not before the next turn
-            QTRY_COMPARE(shell.controller.session().testLog.size(), size_t(1));
+            QVERIFY(shell.platform.form.shown.empty());  // not before the next turn
+            QTRY_COMPARE(shell.platform.form.log.size(), size_t(1));
             QCOMPARE(shell.controller.session().history().undoName(), std::string("Ustaw odległość"));
             QVERIFY(shell.status().startsWith(QStringLiteral("Odległość ustawiona: 20 mm")));
         }
