@@ -195,7 +195,7 @@ bool AutosaveScheduler::recover(const PendingAutosave& copy) {
 
     session_.notify(SessionEvent::beforeEdit);
     session_.invalidateCAM(true);
-    session_.project_ = std::move(restored);
+    session_.setProject(std::move(restored));
     session_.resetForNewDocument();
     session_.setStatus(Loc::t("Odzyskano projekt z autozapisu (") + recoveryDateText(copy.info.date) +
                        Loc::t("). Zapisz go (Ctrl+S), aby zachować zmiany."));

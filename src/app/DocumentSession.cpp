@@ -70,17 +70,7 @@ bool DocumentSession::mutate(std::string_view name, const std::function<void(Pro
         change(*project_);
         propagateLinks(*project_);
     } catch (const std::exception& error) {
-        // The snapshot is our own serialisation: read back without the file size limit, so a change
-        // that made the document too large for a file is still undone.
-        try {
-            project_->restoreSnapshot(std::move(before));
-            project_->setChanged(wasChanged);
-            project_->autosaveDirty = wasAutosaveDirty;
-            notify(SessionEvent::replaced);
-            update();
-        } catch (const std::exception&) {
-            // The snapshot always loads; should it not, the document stays as the change left it.
-        }
+        rollBack(std::move(before), wasChanged, wasAutosaveDirty);
         showError(error);
         return false;
     }
@@ -96,11 +86,38 @@ bool DocumentSession::mutate(std::string_view name, const std::function<void(Pro
     return true;
 }
 
+void DocumentSession::rollBack(std::string before, bool wasChanged, bool wasAutosaveDirty) {
+    // The tree row's nodes belong to the document the restore frees: nothing may read them afterwards.
+    selectedItem_ = {};
+    // The snapshot is our own serialisation: read back without the file size limit, so a change that made
+    // the document too large for a file is still undone. Should it not read back, the document would stay
+    // as the change left it; no edit may go on from there.
+    bool restored = false;
+    try {
+        project_->restoreSnapshot(std::move(before));
+        restored = true;
+    } catch (...) {
+        // judged by the assertion below
+    }
+    QV_ASSERT(restored && "the document before a refused edit reads back from its snapshot");
+    project_->setChanged(wasChanged);
+    project_->autosaveDirty = wasAutosaveDirty;
+    try {
+        notify(SessionEvent::replaced);
+        update();
+    } catch (const std::exception&) {
+        // The document is whole again; a window that fails to follow it does not keep the refusal from being
+        // shown.
+    }
+}
+
 void DocumentSession::restore(const Snapshot& snapshot, const std::string& name) {
     if (!project_) return;
     notify(SessionEvent::beforeEdit);
     invalidateCAM(true);
     std::string current = project_->data();
+    // The swap frees the nodes the tree row points to.
+    selectedItem_ = {};
     try {
         project_->restoreSnapshot(snapshot.bytes());
     } catch (const std::exception& error) {
@@ -109,7 +126,6 @@ void DocumentSession::restore(const Snapshot& snapshot, const std::string& name)
     }
     project_->setChanged(true);
     history_.registerStep({Snapshot::make(current, compressSnapshots_), name});
-    selectedItem_ = {};
     notify(SessionEvent::replaced);
     update();
 }

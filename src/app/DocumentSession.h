@@ -66,8 +66,8 @@ public:
     // ---- The document.
     Project* project() { return project_.get(); }
     const Project* project() const { return project_.get(); }
-    // Makes the project the open one (no history change, no reset): the caller resets what belongs to
-    // the old document.
+    // Makes the project the open one (no history change, no reset): the tree selection, whose nodes point
+    // into the old document, is cleared; the caller resets the rest of what belongs to the old document.
     void setProject(std::unique_ptr<Project> project);
 
     // ---- The edit path.
@@ -204,6 +204,9 @@ private:
     void notify(SessionEvent event);
     // Clears what belonged to the previous document after a new one became the open project.
     void resetForNewDocument();
+    // Puts back the document from before a refused change, with its changed and autosave marks; the tree
+    // selection is cleared first. A snapshot that does not read back is a broken invariant (QV_ASSERT).
+    void rollBack(std::string before, bool wasChanged, bool wasAutosaveDirty);
     // Opens the file at launch; a failure is shown and leaves no project open.
     void openAtLaunch(const std::filesystem::path& file);
     void openBlankAtLaunch();
@@ -215,7 +218,7 @@ private:
     UndoHistory history_;
     bool compressSnapshots_ = true;
     int canvasCommandDepth_ = 0;
-    // Its nodes point into project_: cleared before the document they belong to goes.
+    // Its nodes point into project_: cleared before the document they belong to is freed or replaced.
     SessionSelection selectedItem_;
     std::uint64_t documentRevision_ = 1;
     std::optional<NCProgram> generated_;

@@ -76,7 +76,7 @@ void DocumentSession::load(const fs::path& file) {
     // From here on nothing fails.
     autosave_.clearAutosave();
     notify(SessionEvent::beforeEdit);
-    project_ = std::move(loaded);
+    setProject(std::move(loaded));
     resetForNewDocument();
     if ((extension == "qvx" || extension == "cb") && !(programFolder_ && isInside(file, *programFolder_))) {
         try {
@@ -157,7 +157,7 @@ void DocumentSession::newProject() {
         return;
     }
     autosave_.clearAutosave();
-    project_ = std::move(blank);
+    setProject(std::move(blank));
     resetForNewDocument();
 }
 

@@ -51,7 +51,7 @@ void DocumentSession::openAtLaunch(const fs::path& file) {
 void DocumentSession::openBlankAtLaunch() {
     for (int attempt = 0; attempt < 2 && !project_; ++attempt) {
         try {
-            project_ = std::make_unique<Project>(Project::blank());
+            setProject(std::make_unique<Project>(Project::blank()));
             resetForNewDocument();
         } catch (const std::exception& error) {
             showError(error);

@@ -4,6 +4,7 @@
 
 #include <libxml/tree.h>
 
+#include "app/EditCommands.h"
 #include "app/SessionTestSupport.h"
 #include "constraints/LinkConstraints.h"
 #include "document/Xml.h"
@@ -206,6 +207,36 @@ TEST(DocumentSession, SelectionComesBackAfterAChangeNotAfterUndo) {
     f.session.undo();
     EXPECT_EQ(reselected.size(), 2u);
     EXPECT_FALSE(f.session.selectedItem().shapeID);
+}
+
+// A refused change lets go of the tree row before the document its nodes point into is replaced, whether
+// the row was selected before the change or by the change itself; the commands that read the row's nodes
+// then find none (a kept pointer would be read after it was freed, which AddressSanitizer reports).
+TEST(DocumentSession, RefusedChangeLeavesNoSelectionIntoTheOldDocument) {
+    SessionFixture f;
+    f.openFile("Płyta.cb", drawingInUnits("Millimeters"));
+    EditCommands commands(f.session);
+    for (bool selectedByTheChange : {false, true}) {
+        const Project& before = *f.session.project();
+        if (!selectedByTheChange)
+            f.session.selectTreeItem({before.operations()[0].node(), "1", before.shapes()[0].layer()});
+        EXPECT_FALSE(f.session.mutate("Zmiana", [&](Project& p) {
+            p.addCircle(V(5, 5), 3);
+            if (selectedByTheChange) f.session.selectTreeItem({p.operations()[0].node(), "1", p.shapes().back().layer()});
+            throw CAMError("Nie.");
+        }));
+        const SessionSelection& left = f.session.selectedItem();
+        EXPECT_EQ(left.operation, nullptr) << selectedByTheChange;
+        EXPECT_EQ(left.layer, nullptr) << selectedByTheChange;
+        EXPECT_FALSE(left.shapeID) << selectedByTheChange;
+        EditContext context;
+        context.selectedOperation = left.operation;
+        context.selectedLayer = left.layer;
+        commands.toggleOperation(context);
+        commands.toggleLayer(context);
+        EXPECT_FALSE(f.session.history().canUndo()) << selectedByTheChange;
+        EXPECT_EQ(f.session.project()->shapes().size(), 1u);
+    }
 }
 
 TEST(DocumentSession, CanvasCommandsKeepTheirInteraction) {
