@@ -190,7 +190,7 @@ public:
     const std::optional<std::string>& pendingOpenPath() const { return pendingOpenPath_; }
     // The unsaved-changes question was answered for closing: quitting does not ask it again.
     bool closeConfirmed() const { return closeConfirmed_; }
-    // A caller that asked the question itself (confirmDiscard) before quitting.
+    // For a caller that asked the question itself (confirmDiscard) and now quits.
     void confirmClose() { closeConfirmed_ = true; }
     // Files below this folder (the program's own resources) are never remembered as the last document.
     const std::optional<std::filesystem::path>& programFolder() const { return programFolder_; }

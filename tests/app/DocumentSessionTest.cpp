@@ -261,7 +261,7 @@ TEST(DocumentSession, InvalidatingCAMDropsResultsAndRenewsTheRevision) {
     int invalidated = 0;
     f.session.listen(SessionEvent::camInvalidated, [&] { ++invalidated; });
     for (bool reset : {false, true}) {
-        f.finishCAMRun();
+        EXPECT_TRUE(f.finishCAMRun());
         const std::shared_ptr<CAMCancellation> token = f.session.startCAMRun();
         f.session.decideOverlap("k", CAMOverlapPolicy::evenOdd);
         const auto revision = f.session.documentRevision();
@@ -279,7 +279,7 @@ TEST(DocumentSession, InvalidatingCAMDropsResultsAndRenewsTheRevision) {
     // Every change invalidates, whether it is kept or not; what a kept change produced itself goes too.
     f.session.mutate("X", [&](Project& p) {
         p.addCircle(V(0, 0), 1);
-        f.finishCAMRun();
+        EXPECT_TRUE(f.finishCAMRun());
     });
     EXPECT_FALSE(f.session.generated());
     EXPECT_EQ(invalidated, 4);

@@ -17,7 +17,7 @@ TEST(SessionFiles, LoadingReplacesTheDocumentAndResetsItsState) {
     ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
     f.session.setCamSource(CAMDefaultPolicy::useImportedStyles, "inne");
     f.session.decideOverlap("k", CAMOverlapPolicy::evenOdd);
-    f.finishCAMRun();
+    EXPECT_TRUE(f.finishCAMRun());
     const std::filesystem::path file = f.openFile("Płyta.CB", drawingInUnits("Millimeters"));
     EXPECT_EQ(f.session.windowTitle(), "Płyta.CB — Quorvane 0.5");
     EXPECT_FALSE(f.session.history().canUndo());
@@ -34,7 +34,7 @@ TEST(SessionFiles, FailedLoadKeepsTheDocumentAndItsHistory) {
     f.openBlank();
     ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
     const std::string bytes = f.session.project()->data();
-    f.finishCAMRun();
+    EXPECT_TRUE(f.finishCAMRun());
     const auto revision = f.session.documentRevision();
     writeAll(f.folder / "zly.cb", "<CADFile><layers>");
     EXPECT_THROW(f.session.load(f.folder / "zly.cb"), CAMError);
@@ -245,7 +245,7 @@ TEST(SessionFiles, NewProjectStartsAfresh) {
     EXPECT_EQ(f.session.windowTitle(), "Płyta.cb — Quorvane 0.5");
     f.platform.alerts.answers.push_back(2);  // Odrzuć zmiany
     f.session.setCamSource(CAMDefaultPolicy::useDrawingCache, "inne");
-    f.finishCAMRun();
+    EXPECT_TRUE(f.finishCAMRun());
     f.session.newProject();
     EXPECT_FALSE(f.session.history().canUndo());
     EXPECT_FALSE(f.session.generated());

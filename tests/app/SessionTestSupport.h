@@ -1,8 +1,6 @@
 // A session on headless platform services with its own settings file, for the tests of the shell core.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
@@ -32,8 +30,8 @@ struct SessionFixture {
         session.setProject(std::make_unique<Project>(Project::blank()));
         session.update();
     }
-    // A CAM run started and finished now: its program is the session's last program.
-    void finishCAMRun() { EXPECT_TRUE(session.finishCAMRun(session.startCAMRun(), NCProgram{})); }
+    // A CAM run started and finished now: its program is the session's last program. True when kept.
+    bool finishCAMRun() { return session.finishCAMRun(session.startCAMRun(), NCProgram{}); }
     // The informative texts of the alerts shown so far.
     std::vector<std::string> alertTexts() const {
         std::vector<std::string> out;
