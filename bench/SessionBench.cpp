@@ -22,7 +22,7 @@ struct LargeSession {
     qv::DocumentSession session{platform.services(), settings};
 
     explicit LargeSession(bool compressed) {
-        session.compressSnapshots = compressed;
+        session.setSnapshotCompression(compressed);
         session.setProject(std::make_unique<qv::Project>(qv::bench::largeProject()));
     }
     ~LargeSession() {
@@ -41,7 +41,7 @@ void BM_SessionMutate(benchmark::State& state) {
     for (auto _ : state)
         if (!large.edit(i++)) state.SkipWithError("edit refused");
     state.counters["snapshotMB"] =
-        static_cast<double>(large.session.history.storedBytes()) / 1e6 / static_cast<double>(large.session.history.undoGroups());
+        static_cast<double>(large.session.history().storedBytes()) / 1e6 / static_cast<double>(large.session.history().undoGroups());
 }
 BENCHMARK(BM_SessionMutate)->Arg(1)->Arg(0)->ArgName("compressed")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -64,9 +64,9 @@ void BM_SessionFiftyEditsHistory(benchmark::State& state) {
     for (auto _ : state) {
         LargeSession large(state.range(0) != 0);
         for (int i = 0; i < 50; ++i) large.edit(i);
-        state.counters["historyMB"] = static_cast<double>(large.session.history.storedBytes()) / 1e6;
-        state.counters["steps"] = static_cast<double>(large.session.history.undoGroups());
-        if (large.session.history.storedBytes() > qv::UndoHistory::defaultLimitBytes)
+        state.counters["historyMB"] = static_cast<double>(large.session.history().storedBytes()) / 1e6;
+        state.counters["steps"] = static_cast<double>(large.session.history().undoGroups());
+        if (large.session.history().storedBytes() > qv::UndoHistory::defaultLimitBytes)
             state.SkipWithError("history above its bound");
     }
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <future>
 #include <utility>
@@ -24,16 +23,6 @@
 namespace qv {
 
 namespace fs = std::filesystem;
-
-std::optional<std::string> presetRecoveryAnswer(const char* uiState, const char* uiStateAnswer,
-                                                std::deque<std::vector<std::string>>& queued) {
-    if (uiState && uiStateAnswer) return std::string(uiStateAnswer);
-    if (queued.empty()) return std::nullopt;
-    std::vector<std::string> entry = std::move(queued.front());
-    queued.pop_front();
-    if (entry.empty()) return std::nullopt;
-    return entry.front();
-}
 
 RecoveryAnswer recoveryAnswer(std::string_view text) {
     if (text == "recover") return RecoveryAnswer::recover;
@@ -70,9 +59,7 @@ AutosaveScheduler::~AutosaveScheduler() {
     queue_.reset();  // finishes the queued tasks
 }
 
-bool AutosaveScheduler::offForRun() {
-    return std::getenv(uiStateVariable) != nullptr && std::getenv(AutosaveStore::folderVariable) == nullptr;
-}
+bool AutosaveScheduler::offForRun() const { return session_.options().autosaveOff; }
 
 void AutosaveScheduler::submit(std::function<void()> task) {
     if (!queue_) queue_ = std::make_unique<WorkerPool>(1);
@@ -162,8 +149,7 @@ bool AutosaveScheduler::offerCrashRecovery() {
     const AutosaveStore source = store();
     const std::optional<PendingAutosave> copy = source.pending();
     if (!copy) return false;
-    std::optional<std::string> answer =
-        presetRecoveryAnswer(std::getenv(uiStateVariable), std::getenv(answerVariable), session_.testPromptAnswers);
+    std::optional<std::string> answer = session_.options().recoveryAnswer;
     if (!answer) {
         const AutosaveInfo& info = copy->info;
         std::string text = Loc::t("Quorvane nie zamknął się poprawnie. Znaleziono autozapis projektu „") + info.name +
@@ -180,13 +166,11 @@ bool AutosaveScheduler::offerCrashRecovery() {
         return recover(*copy);
     case RecoveryAnswer::discard:
         source.clear();
-        session_.testLog.push_back("discarded");
         return false;
     case RecoveryAnswer::keep:
         break;
     }
-    const std::optional<fs::path> kept = source.archive();
-    session_.testLog.push_back("kept " + (kept ? kept->filename().string() : std::string("-")));
+    source.archive();
     return false;
 }
 
@@ -211,11 +195,10 @@ bool AutosaveScheduler::recover(const PendingAutosave& copy) {
 
     session_.notify(SessionEvent::beforeEdit);
     session_.invalidateCAM(true);
-    session_.project_ = std::move(restored);
+    session_.setProject(std::move(restored));
     session_.resetForNewDocument();
     session_.setStatus(Loc::t("Odzyskano projekt z autozapisu (") + recoveryDateText(copy.info.date) +
                        Loc::t("). Zapisz go (Ctrl+S), aby zachować zmiany."));
-    session_.testLog.push_back("recovered " + std::to_string(session_.project()->shapes().size()));
     return true;
 }
 

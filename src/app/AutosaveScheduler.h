@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,11 +22,6 @@ class WorkerPool;
 // What the user (or a scripted run) answered to the recovery offer.
 enum class RecoveryAnswer { recover, discard, keep };
 
-// The answer text of the offer before any dialog: with both variables set, QUORVANE_RECOVERY_ANSWER
-// (uiStateAnswer); else the first text of the first queued entry, which is consumed even when it is
-// empty. None: the dialog decides.
-std::optional<std::string> presetRecoveryAnswer(const char* uiState, const char* uiStateAnswer,
-                                                std::deque<std::vector<std::string>>& queued);
 // "recover", "discard"; any other text keeps a copy.
 RecoveryAnswer recoveryAnswer(std::string_view text);
 // The local date and time as the recovery texts show them ("1 mar 2026, 10:15").
@@ -37,8 +31,6 @@ std::string recoveredProjectName(std::string_view name);
 
 class AutosaveScheduler {
 public:
-    static constexpr const char* uiStateVariable = "TESSMO_UI_STATE";
-    static constexpr const char* answerVariable = "QUORVANE_RECOVERY_ANSWER";
     // Interval limits of the dialog, in seconds (0 switches autosave off).
     static constexpr double minimumInterval = 5;
     static constexpr double maximumInterval = 3600;
@@ -49,9 +41,9 @@ public:
     AutosaveScheduler(const AutosaveScheduler&) = delete;
     AutosaveScheduler& operator=(const AutosaveScheduler&) = delete;
 
-    // A scripted run of the interface that names no autosave folder of its own: autosave is off for the
-    // whole run (no timer, no copies, no removals), so the user's own pending copy is never touched.
-    static bool offForRun();
+    // Autosave is off for the whole run (SessionOptions::autosaveOff): no timer, no copies, no removals and
+    // no recovery offer, so the user's own pending copy is never touched.
+    bool offForRun() const;
     // The store of the running program, resolved anew at each use.
     static AutosaveStore store() { return AutosaveStore::forRunningProgram(); }
 
@@ -67,7 +59,8 @@ public:
     void clearAutosave();
     // Waits for every queued write and removal, then removes the copy.
     void clearAutosaveNow();
-    // At launch: offers a pending copy back. True when the copy is now the open project.
+    // At launch: offers a pending copy back, unless the session's options carry the answer. True when the
+    // copy is now the open project.
     bool offerCrashRecovery();
     // The interval dialog.
     void editAutosave();

@@ -14,15 +14,42 @@
 
 namespace qv {
 
-DocumentSession::DocumentSession(PlatformServices services) : DocumentSession(services, Settings::shared()) {
+DocumentSession::DocumentSession(PlatformServices services, SessionOptions options)
+    : DocumentSession(services, Settings::shared(), std::move(options)) {
     // The program's own session: the user's display unit lives in the program's settings.
     DisplayUnit::keepIn(&Settings::shared());
 }
 
-DocumentSession::DocumentSession(PlatformServices services, Settings& settings)
-    : services_(services), settings_(settings) {}
+DocumentSession::DocumentSession(PlatformServices services, Settings& settings, SessionOptions options)
+    : services_(services), settings_(settings), options_(std::move(options)) {}
 
-void DocumentSession::setProject(std::unique_ptr<Project> project) { project_ = std::move(project); }
+void DocumentSession::setProject(std::unique_ptr<Project> project) {
+    selectedItem_ = {};
+    project_ = std::move(project);
+}
+
+void DocumentSession::endCanvasCommand() {
+    QV_ASSERT(canvasCommandDepth_ > 0);
+    --canvasCommandDepth_;
+}
+
+std::shared_ptr<CAMCancellation> DocumentSession::startCAMRun() {
+    if (camCancellation_) camCancellation_->cancel();
+    camCancellation_ = std::make_shared<CAMCancellation>();
+    return camCancellation_;
+}
+
+bool DocumentSession::finishCAMRun(const std::shared_ptr<CAMCancellation>& token, NCProgram program) {
+    if (!token || token != camCancellation_ || token->isCancelled()) return false;
+    camCancellation_.reset();
+    generated_ = std::move(program);
+    return true;
+}
+
+void DocumentSession::setCamSource(CAMDefaultPolicy policy, std::string label) {
+    camPolicy_ = policy;
+    camSourceLabel_ = std::move(label);
+}
 
 void DocumentSession::listen(SessionEvent event, std::function<void()> listener) {
     listeners_[event].push_back(std::move(listener));
@@ -36,35 +63,25 @@ void DocumentSession::notify(SessionEvent event) {
 
 bool DocumentSession::mutate(std::string_view name, const std::function<void(Project&)>& change) {
     if (!project_) return false;
-    if (!applyingCanvasCommand) notify(SessionEvent::beforeEdit);
+    if (!applyingCanvasCommand()) notify(SessionEvent::beforeEdit);
     invalidateCAM(true);
     std::string before = project_->data();
     const bool wasChanged = project_->changed();
     const bool wasAutosaveDirty = project_->autosaveDirty;
-    const SessionSelection remembered = selectedItem;
+    const SessionSelection remembered = selectedItem_;
     try {
         change(*project_);
         propagateLinks(*project_);
     } catch (const std::exception& error) {
-        // The snapshot is our own serialisation: read back without the file size limit, so a change
-        // that made the document too large for a file is still undone.
-        try {
-            project_->restoreSnapshot(std::move(before));
-            project_->setChanged(wasChanged);
-            project_->autosaveDirty = wasAutosaveDirty;
-            notify(SessionEvent::replaced);
-            update();
-        } catch (const std::exception&) {
-            // The snapshot always loads; should it not, the document stays as the change left it.
-        }
+        rollBack(std::move(before), wasChanged, wasAutosaveDirty);
         showError(error);
         return false;
     }
     project_->setChanged(true);
     project_->reload();
-    history.registerStep({Snapshot::make(before, compressSnapshots), std::string(name)});
+    history_.registerStep({Snapshot::make(before, compressSnapshots_), std::string(name)});
     // A program or preview that the change itself produced does not outlive it either.
-    generated.reset();
+    generated_.reset();
     notify(SessionEvent::camInvalidated);
     notify(SessionEvent::edited);
     update();
@@ -72,11 +89,38 @@ bool DocumentSession::mutate(std::string_view name, const std::function<void(Pro
     return true;
 }
 
+void DocumentSession::rollBack(std::string before, bool wasChanged, bool wasAutosaveDirty) {
+    // The tree row's nodes belong to the document the restore frees: nothing may read them afterwards.
+    selectedItem_ = {};
+    // The snapshot is our own serialisation: read back without the file size limit, so a change that made
+    // the document too large for a file is still undone. Should it not read back, the document would stay
+    // as the change left it; no edit may go on from there.
+    bool restored = false;
+    try {
+        project_->restoreSnapshot(std::move(before));
+        restored = true;
+    } catch (...) {
+        // judged by the assertion below
+    }
+    QV_ASSERT(restored && "the document before a refused edit reads back from its snapshot");
+    project_->setChanged(wasChanged);
+    project_->autosaveDirty = wasAutosaveDirty;
+    try {
+        notify(SessionEvent::replaced);
+        update();
+    } catch (const std::exception&) {
+        // The document is whole again; a window that fails to follow it does not keep the refusal from being
+        // shown.
+    }
+}
+
 void DocumentSession::restore(const Snapshot& snapshot, const std::string& name) {
     if (!project_) return;
     notify(SessionEvent::beforeEdit);
     invalidateCAM(true);
     std::string current = project_->data();
+    // The swap frees the nodes the tree row points to.
+    selectedItem_ = {};
     try {
         project_->restoreSnapshot(snapshot.bytes());
     } catch (const std::exception& error) {
@@ -84,28 +128,27 @@ void DocumentSession::restore(const Snapshot& snapshot, const std::string& name)
         return;
     }
     project_->setChanged(true);
-    history.registerStep({Snapshot::make(current, compressSnapshots), name});
-    selectedItem = {};
+    history_.registerStep({Snapshot::make(current, compressSnapshots_), name});
     notify(SessionEvent::replaced);
     update();
 }
 
 void DocumentSession::undo() {
     notify(SessionEvent::commitEdits);
-    history.undo([this](const UndoHistory::Step& step) { restore(step.snapshot, step.name); });
+    history_.undo([this](const UndoHistory::Step& step) { restore(step.snapshot, step.name); });
 }
 
 void DocumentSession::redo() {
     notify(SessionEvent::commitEdits);
-    history.redo([this](const UndoHistory::Step& step) { restore(step.snapshot, step.name); });
+    history_.redo([this](const UndoHistory::Step& step) { restore(step.snapshot, step.name); });
 }
 
 void DocumentSession::invalidateCAM(bool resetRegions) {
-    if (resetRegions) overlapDecisions.clear();
-    ++documentRevision;
-    if (camCancellation) camCancellation->cancel();
-    camCancellation.reset();
-    generated.reset();
+    if (resetRegions) overlapDecisions_.clear();
+    ++documentRevision_;
+    if (camCancellation_) camCancellation_->cancel();
+    camCancellation_.reset();
+    generated_.reset();
     notify(SessionEvent::camInvalidated);
 }
 
@@ -125,19 +168,8 @@ std::optional<std::vector<std::string>> DocumentSession::prompt(
         kinds.push_back(kind);
         shown.push_back({DisplayUnits::label(label), DisplayUnits::show(text, kind)});
     }
-    std::optional<std::vector<std::string>> answers;
-    if (!testPromptAnswers.empty()) {
-        answers = std::move(testPromptAnswers.front());
-        testPromptAnswers.pop_front();
-        std::string line = "PROMPT " + title + ": ";
-        for (size_t i = 0; i < shown.size(); ++i) line += (i ? " | " : "") + shown[i].label + "=" + shown[i].text;
-        line += " → ";
-        for (size_t i = 0; i < answers->size(); ++i) line += (i ? " | " : "") + (*answers)[i];
-        testLog.push_back(std::move(line));
-    } else {
-        answers = services_.form.run({title, message, shown});
-        if (!answers) return std::nullopt;
-    }
+    std::optional<std::vector<std::string>> answers = services_.form.run({title, message, shown});
+    if (!answers) return std::nullopt;
     const size_t given = answers->size();
     for (size_t i = 0; i < given && i < kinds.size(); ++i)
         (*answers)[i] = DisplayUnits::toMillimetres((*answers)[i], kinds[i]);
@@ -162,7 +194,7 @@ std::string DocumentSession::statusLine() const {
     return std::to_string(project_->shapes().size()) + " obiektów  ·  " +
            std::to_string(project_->operations().size()) + " operacji  ·  " +
            (project_->changed() ? "Niezapisane zmiany" : "Zapisano / oryginał") + "  ·  " + units +
-           "  ·  CAM: " + camSourceLabel;
+           "  ·  CAM: " + camSourceLabel_;
 }
 
 void DocumentSession::update() {

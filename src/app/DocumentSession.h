@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "app/AutosaveScheduler.h"
+#include "app/SessionOptions.h"
 #include "app/SnapshotHistory.h"
 #include "cam/NCProgram.h"
 #include "cam/RegionRules.h"
@@ -54,19 +54,20 @@ public:
     inline static const std::string initialCamSourceLabel = "Quorvane (plik + biblioteka)";
     inline static const std::string windowTitleSuffix = " — Quorvane 0.5";
 
-    explicit DocumentSession(PlatformServices services);
-    DocumentSession(PlatformServices services, Settings& settings);
+    explicit DocumentSession(PlatformServices services, SessionOptions options = {});
+    DocumentSession(PlatformServices services, Settings& settings, SessionOptions options = {});
     DocumentSession(const DocumentSession&) = delete;
     DocumentSession& operator=(const DocumentSession&) = delete;
 
     PlatformServices& services() { return services_; }
     Settings& settings() { return settings_; }
+    const SessionOptions& options() const { return options_; }
 
     // ---- The document.
     Project* project() { return project_.get(); }
     const Project* project() const { return project_.get(); }
-    // Makes the project the open one (no history change, no reset): the caller resets what belongs to
-    // the old document.
+    // Makes the project the open one (no history change, no reset): the tree selection, whose nodes point
+    // into the old document, is cleared; the caller resets the rest of what belongs to the old document.
     void setProject(std::unique_ptr<Project> project);
 
     // ---- The edit path.
@@ -81,8 +82,8 @@ public:
     void undo();
     void redo();
     // The user event that the following edits belong to; its edits are undone together.
-    void beginUserEvent() { history.beginEvent(); }
-    void endUserEvent() { history.endEvent(); }
+    void beginUserEvent() { history_.beginEvent(); }
+    void endUserEvent() { history_.endEvent(); }
 
     // Voids every CAM result: overlap answers (with resetRegions), revision, running computation, the
     // last program; the listeners close the preview and clear the canvas toolpath.
@@ -93,8 +94,8 @@ public:
     void showError(const std::string& message);
 
     // ---- The input form.
-    // Length and feed fields are shown in the display unit and answered in millimetres; a queued entry of
-    // testPromptAnswers answers without a form and logs one "PROMPT " line. None when cancelled.
+    // Length and feed fields are shown in the display unit and answered in millimetres. A shorter answer
+    // list is completed with the fields' defaults. None when cancelled.
     std::optional<std::vector<std::string>> prompt(const std::string& title, const std::string& message,
                                                    const std::vector<std::pair<std::string, std::string>>& fields);
 
@@ -141,43 +142,100 @@ public:
     void listen(SessionEvent event, std::function<void()> listener);
     std::function<void(const SessionSelection&)> reselect;
 
-    // ---- State.
-    UndoHistory history;
-    bool compressSnapshots = true;
-    bool applyingCanvasCommand = false;
-    SessionSelection selectedItem;
-    std::deque<std::vector<std::string>> testPromptAnswers;
-    std::vector<std::string> testLog;
-    std::uint64_t documentRevision = 1;
-    std::optional<NCProgram> generated;
-    std::shared_ptr<CAMCancellation> camCancellation;
-    CAMDefaultPolicy camPolicy = CAMDefaultPolicy::useDrawingCache;
-    std::string camSourceLabel = initialCamSourceLabel;
-    std::map<std::string, CAMOverlapPolicy> overlapDecisions;
-    NCOutputOptions ncOptions;
-    std::optional<std::string> pendingOpenPath;
-    bool closeConfirmed = false;
+    // ---- The undo history.
+    const UndoHistory& history() const { return history_; }
+    // Plain snapshots trade memory for speed (comparisons, measurements); compressed by default.
+    void setSnapshotCompression(bool compress) { compressSnapshots_ = compress; }
+    // The bound on the stored bytes of the whole history (UndoHistory::defaultLimitBytes by default).
+    void setHistoryLimit(size_t bytes) { history_.limitBytes = bytes; }
+
+    // ---- Edits committed from the canvas.
+    // Between begin and end the edits come from a canvas command: no beforeEdit, so the drafting tool and
+    // its gesture stay. Pairs nest.
+    void beginCanvasCommand() { ++canvasCommandDepth_; }
+    void endCanvasCommand();
+    bool applyingCanvasCommand() const { return canvasCommandDepth_ > 0; }
+
+    // ---- The project tree's selected row, which a kept edit selects again.
+    const SessionSelection& selectedItem() const { return selectedItem_; }
+    // Its nodes must belong to the open project.
+    void selectTreeItem(SessionSelection selection) { selectedItem_ = std::move(selection); }
+    void clearTreeSelection() { selectedItem_ = {}; }
+
+    // ---- CAM state; every invalidation voids it.
+    // Renewed by every invalidation: results computed for an older revision are stale.
+    std::uint64_t documentRevision() const { return documentRevision_; }
+    // The last program a CAM run produced for the current revision.
+    const std::optional<NCProgram>& generated() const { return generated_; }
+    // The token of the running computation; none when nothing runs.
+    const std::shared_ptr<CAMCancellation>& camCancellation() const { return camCancellation_; }
+    // A fresh token for a computation that starts now; the one it supersedes is cancelled.
+    std::shared_ptr<CAMCancellation> startCAMRun();
+    // Keeps the program of the run with this token (compared by identity) as the last program; false, and
+    // nothing kept, when another run or an invalidation superseded it meanwhile.
+    bool finishCAMRun(const std::shared_ptr<CAMCancellation>& token, NCProgram program);
+    CAMDefaultPolicy camPolicy() const { return camPolicy_; }
+    // What the status line names as the source of the CAM values.
+    const std::string& camSourceLabel() const { return camSourceLabel_; }
+    // Where CAM values come from and its name in the status line; a new document resets both.
+    void setCamSource(CAMDefaultPolicy policy, std::string label);
+    // The user's answers for overlapping regions, by region key.
+    const std::map<std::string, CAMOverlapPolicy>& overlapDecisions() const { return overlapDecisions_; }
+    void decideOverlap(const std::string& regionKey, CAMOverlapPolicy policy) { overlapDecisions_[regionKey] = policy; }
+    // The NC output options read from the settings at launch.
+    const NCOutputOptions& ncOptions() const { return ncOptions_; }
+
+    // ---- Launch state.
+    // The file handed over before the window existed, opened by launch().
+    const std::optional<std::string>& pendingOpenPath() const { return pendingOpenPath_; }
+    // The unsaved-changes question was answered for closing: quitting does not ask it again.
+    bool closeConfirmed() const { return closeConfirmed_; }
+    // For a caller that asked the question itself (confirmDiscard) and now quits.
+    void confirmClose() { closeConfirmed_ = true; }
     // Files below this folder (the program's own resources) are never remembered as the last document.
-    std::optional<std::filesystem::path> programFolder;
+    const std::optional<std::filesystem::path>& programFolder() const { return programFolder_; }
+    void setProgramFolder(std::filesystem::path folder) { programFolder_ = std::move(folder); }
+
     // The background copy of unsaved work and its recovery.
-    AutosaveScheduler autosave{*this};
+    AutosaveScheduler& autosave() { return autosave_; }
 
 private:
     friend class AutosaveScheduler;
     void notify(SessionEvent event);
     // Clears what belonged to the previous document after a new one became the open project.
     void resetForNewDocument();
+    // Puts back the document from before a refused change, with its changed and autosave marks; the tree
+    // selection is cleared first. A snapshot that does not read back is a broken invariant (QV_ASSERT).
+    void rollBack(std::string before, bool wasChanged, bool wasAutosaveDirty);
     // Opens the file at launch; a failure is shown and leaves no project open.
     void openAtLaunch(const std::filesystem::path& file);
     void openBlankAtLaunch();
 
     PlatformServices services_;
     Settings& settings_;
+    const SessionOptions options_;
     std::unique_ptr<Project> project_;
+    UndoHistory history_;
+    bool compressSnapshots_ = true;
+    int canvasCommandDepth_ = 0;
+    // Its nodes point into project_: cleared before the document they belong to is freed or replaced.
+    SessionSelection selectedItem_;
+    std::uint64_t documentRevision_ = 1;
+    std::optional<NCProgram> generated_;
+    std::shared_ptr<CAMCancellation> camCancellation_;
+    CAMDefaultPolicy camPolicy_ = CAMDefaultPolicy::useDrawingCache;
+    std::string camSourceLabel_ = initialCamSourceLabel;
+    std::map<std::string, CAMOverlapPolicy> overlapDecisions_;
+    NCOutputOptions ncOptions_;
+    std::optional<std::string> pendingOpenPath_;
+    bool closeConfirmed_ = false;
+    std::optional<std::filesystem::path> programFolder_;
     std::string status_;
     std::map<SessionEvent, std::vector<std::function<void()>>> listeners_;
     // Work queued for later holds this weakly: it does nothing once the session is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // Last: its destructor finishes the queued writes while the session is still whole.
+    AutosaveScheduler autosave_{*this};
 };
 
 }  // namespace qv

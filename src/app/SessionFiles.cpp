@@ -2,7 +2,6 @@
 // millimetres, and the unsaved-changes question.
 #include "app/DocumentSession.h"
 
-#include <cstdlib>
 #include <utility>
 
 #include "document/DrawingNumber.h"
@@ -32,8 +31,6 @@ std::string lowerExtension(const fs::path& file) {
     return extension;
 }
 
-bool uiStateRun() { return std::getenv("TESSMO_UI_STATE") != nullptr; }
-
 // Whether the file lies below the folder (both made absolute, compared by path components).
 bool isInside(const fs::path& file, const fs::path& folder) {
     const std::string inner = fs::absolute(file).lexically_normal().string();
@@ -46,10 +43,10 @@ bool isInside(const fs::path& file, const fs::path& folder) {
 
 void DocumentSession::resetForNewDocument() {
     invalidateCAM(true);
-    camPolicy = CAMDefaultPolicy::useDrawingCache;
-    camSourceLabel = initialCamSourceLabel;
-    history.removeAll();
-    selectedItem = {};
+    camPolicy_ = CAMDefaultPolicy::useDrawingCache;
+    camSourceLabel_ = initialCamSourceLabel;
+    history_.removeAll();
+    selectedItem_ = {};
     notify(SessionEvent::replaced);
     update();
 }
@@ -77,18 +74,18 @@ void DocumentSession::load(const fs::path& file) {
         }
     }
     // From here on nothing fails.
-    autosave.clearAutosave();
+    autosave_.clearAutosave();
     notify(SessionEvent::beforeEdit);
-    project_ = std::move(loaded);
+    setProject(std::move(loaded));
     resetForNewDocument();
-    if ((extension == "qvx" || extension == "cb") && !(programFolder && isInside(file, *programFolder))) {
+    if ((extension == "qvx" || extension == "cb") && !(programFolder_ && isInside(file, *programFolder_))) {
         try {
             settings_.setValue("lastDocumentPath", file.string());
         } catch (const CAMError&) {
             // An unwritable settings file only costs the reopening at the next launch.
         }
     }
-    if (!uiStateRun())
+    if (!options_.scriptedRun)
         services_.mainThread.post([this, alive = std::weak_ptr<int>(alive_)] {
             if (alive.lock()) offerMillimetres();
         });
@@ -134,7 +131,7 @@ bool DocumentSession::saveProject(bool forceAs) {
     } catch (const CAMError&) {
         // The project is saved; only its reopening at the next launch is lost.
     }
-    autosave.clearAutosave();
+    autosave_.clearAutosave();
     update();
     return true;
 }
@@ -159,8 +156,8 @@ void DocumentSession::newProject() {
         showError(error);
         return;
     }
-    autosave.clearAutosave();
-    project_ = std::move(blank);
+    autosave_.clearAutosave();
+    setProject(std::move(blank));
     resetForNewDocument();
 }
 

@@ -37,7 +37,7 @@ void DocumentSession::prepareLaunch(Settings& former) {
     } catch (const std::exception& error) {
         showError(error);
     }
-    ncOptions = NCOutputOptions::fromSettings(settings_);
+    ncOptions_ = NCOutputOptions::fromSettings(settings_);
 }
 
 void DocumentSession::openAtLaunch(const fs::path& file) {
@@ -51,7 +51,7 @@ void DocumentSession::openAtLaunch(const fs::path& file) {
 void DocumentSession::openBlankAtLaunch() {
     for (int attempt = 0; attempt < 2 && !project_; ++attempt) {
         try {
-            project_ = std::make_unique<Project>(Project::blank());
+            setProject(std::make_unique<Project>(Project::blank()));
             resetForNewDocument();
         } catch (const std::exception& error) {
             showError(error);
@@ -60,10 +60,10 @@ void DocumentSession::openBlankAtLaunch() {
 }
 
 void DocumentSession::launch(const std::vector<std::string>& arguments) {
-    if (!AutosaveScheduler::offForRun() && autosave.offerCrashRecovery()) return autosave.startAutosave();
-    if (pendingOpenPath) {
-        const fs::path file = *pendingOpenPath;
-        pendingOpenPath.reset();
+    if (!autosave_.offForRun() && autosave_.offerCrashRecovery()) return autosave_.startAutosave();
+    if (pendingOpenPath_) {
+        const fs::path file = *pendingOpenPath_;
+        pendingOpenPath_.reset();
         openAtLaunch(file);
     } else {
         const std::string* camBam = nullptr;
@@ -77,12 +77,12 @@ void DocumentSession::launch(const std::vector<std::string>& arguments) {
         }
     }
     if (!project_) openBlankAtLaunch();
-    autosave.startAutosave();
+    autosave_.startAutosave();
 }
 
 void DocumentSession::openFiles(const std::vector<std::string>& paths, bool windowExists) {
     if (!windowExists) {
-        pendingOpenPath = paths.empty() ? std::nullopt : std::optional<std::string>(paths.front());
+        pendingOpenPath_ = paths.empty() ? std::nullopt : std::optional<std::string>(paths.front());
         return;
     }
     if (paths.empty() || !confirmDiscard()) return;
@@ -94,15 +94,15 @@ void DocumentSession::openFiles(const std::vector<std::string>& paths, bool wind
 }
 
 bool DocumentSession::windowShouldClose() {
-    closeConfirmed = confirmDiscard();
-    return closeConfirmed;
+    closeConfirmed_ = confirmDiscard();
+    return closeConfirmed_;
 }
 
 bool DocumentSession::applicationShouldTerminate() {
-    if (!closeConfirmed && !confirmDiscard()) return false;
-    closeConfirmed = true;
-    autosave.stopAutosave();
-    autosave.clearAutosaveNow();
+    if (!closeConfirmed_ && !confirmDiscard()) return false;
+    closeConfirmed_ = true;
+    autosave_.stopAutosave();
+    autosave_.clearAutosaveNow();
     return true;
 }
 

@@ -8,5 +8,6 @@ list(APPEND CORE_SOURCES
   app/Links.cpp
   app/SessionFiles.cpp
   app/SessionLaunch.cpp
+  app/SessionOptions.cpp
   app/SnapshotHistory.cpp
 )

@@ -36,12 +36,9 @@ double planarLength(const V& v) { return std::hypot(v.x, v.y); }
 
 }  // namespace
 
-CanvasCommandScope::CanvasCommandScope(DocumentSession& session)
-    : session_(session), previous_(session.applyingCanvasCommand) {
-    session_.applyingCanvasCommand = true;
-}
+CanvasCommandScope::CanvasCommandScope(DocumentSession& session) : session_(session) { session_.beginCanvasCommand(); }
 
-CanvasCommandScope::~CanvasCommandScope() { session_.applyingCanvasCommand = previous_; }
+CanvasCommandScope::~CanvasCommandScope() { session_.endCanvasCommand(); }
 
 DraftingCommands::DraftingCommands(DocumentSession& session, CanvasState& canvas, const ReliefCache& reliefs)
     : session_(session), canvas_(canvas), reliefs_(reliefs) {}
@@ -62,12 +59,13 @@ void DraftingCommands::redraw() {
 
 ViewSize DraftingCommands::viewSize() const { return hooks.viewSize ? hooks.viewSize() : ViewSize{800, 600}; }
 
-std::optional<std::uint64_t> DraftingCommands::revision() const { return session_.documentRevision; }
+std::optional<std::uint64_t> DraftingCommands::revision() const { return session_.documentRevision(); }
 
 void DraftingCommands::select(const std::set<std::string, std::less<>>& ids) {
     canvas_.selected = ids;
-    session_.selectedItem = {};
-    if (ids.size() == 1) session_.selectedItem.shapeID = *ids.begin();
+    SessionSelection row;
+    if (ids.size() == 1) row.shapeID = *ids.begin();
+    session_.selectTreeItem(std::move(row));
     if (hooks.shapesSelected) hooks.shapesSelected(ids);
     redraw();
 }
@@ -94,7 +92,7 @@ double DraftingCommands::storedNumber(const std::string& key, double fallback) c
 
 std::optional<Operation> DraftingCommands::selectedOperation() const {
     const Project* project = session_.project();
-    const xmlNode* selected = session_.selectedItem.operation;
+    const xmlNode* selected = session_.selectedItem().operation;
     if (!project || !selected) return std::nullopt;
     for (const Operation& operation : project->operations())
         if (operation.node() == selected) return operation;
@@ -565,7 +563,7 @@ void DraftingCommands::duplicateSelectedOperation() {
     const bool kept = session_.mutate("Kopiuj operację CAM",
                                       [&](Project& project) { copy = project.duplicateOperation(*operation).node(); });
     if (kept && copy) {
-        session_.selectedItem = {copy, std::nullopt};
+        session_.selectTreeItem({copy, std::nullopt});
         if (hooks.selectOperation) hooks.selectOperation(copy);
     }
 }
@@ -616,7 +614,7 @@ void DraftingCommands::assignSelectedGeometry() {
     const bool kept = session_.mutate("Przypisz geometrię do CAM",
                                       [&](Project& edited) { edited.setReferences(operation, list); });
     if (kept) {
-        session_.selectedItem = {operation.node(), std::nullopt};
+        session_.selectTreeItem({operation.node(), std::nullopt});
         if (hooks.selectOperation) hooks.selectOperation(operation.node());
     }
 }

@@ -68,8 +68,8 @@ struct DraftingHooks {
     std::function<std::optional<int>(const std::string&, const std::vector<std::string>&, int)> chooseOperation;
 };
 
-// Marks the edits inside its lifetime as committed from the canvas (the drafting tool stays active); the
-// previous value comes back however the scope ends, a thrown error included.
+// Marks the edits inside its lifetime as committed from the canvas (the drafting tool stays active), however
+// the scope ends, a thrown error included; scopes nest.
 class CanvasCommandScope {
 public:
     explicit CanvasCommandScope(DocumentSession& session);
@@ -79,7 +79,6 @@ public:
 
 private:
     DocumentSession& session_;
-    bool previous_;
 };
 
 class DraftingCommands {

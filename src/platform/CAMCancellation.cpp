@@ -5,15 +5,9 @@
 
 namespace qv {
 
-void CAMCancellation::cancel() {
-    std::lock_guard guard(lock_);
-    cancelled_ = true;
-}
+void CAMCancellation::cancel() { cancelled_.store(true); }
 
-bool CAMCancellation::isCancelled() const {
-    std::lock_guard guard(lock_);
-    return cancelled_;
-}
+bool CAMCancellation::isCancelled() const { return cancelled_.load(); }
 
 void CAMCancellation::check() const {
     if (isCancelled()) throw CAMError("Obliczenia zostały anulowane.");

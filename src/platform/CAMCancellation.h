@@ -1,7 +1,7 @@
 // The cooperative cancellation token of one CAM computation.
 #pragma once
 
-#include <mutex>
+#include <atomic>
 
 namespace qv {
 
@@ -20,8 +20,9 @@ public:
     void check() const;
 
 private:
-    mutable std::mutex lock_;  // guards cancelled_ for each single read or write
-    bool cancelled_ = false;
+    // Only ever goes from false to true; sequentially consistent, so whatever a thread did before cancelling
+    // is seen by the worker that sees the token cancelled (as the former lock gave).
+    std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace qv

@@ -46,8 +46,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QTimer::singleShot(0, &controller_, [controller = &controller_] { controller->quit(); });
 }
 
-AppController::AppController(PlatformServices services, QObject* parent)
-    : QObject(parent), services_(services), session_(services) {
+AppController::AppController(PlatformServices services, SessionOptions options, QObject* parent)
+    : QObject(parent), services_(services), session_(services, std::move(options)) {
     session_.listen(SessionEvent::updated, [this] { update(); });
     session_.listen(SessionEvent::commitEdits, [this] {
         if (canvas_) canvas_->setFocus(Qt::OtherFocusReason);
@@ -55,7 +55,7 @@ AppController::AppController(PlatformServices services, QObject* parent)
     session_.listen(SessionEvent::busyStarted, [] { QApplication::setOverrideCursor(Qt::WaitCursor); });
     session_.listen(SessionEvent::busyEnded, [] { QApplication::restoreOverrideCursor(); });
     // The program's own resources (such as the sample project) are never remembered as the last document.
-    session_.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/resources";
+    session_.setProgramFolder(QCoreApplication::applicationDirPath().toStdString() + "/resources");
 }
 
 AppController::~AppController() {

@@ -50,8 +50,9 @@ private:
 class AppController final : public QObject {
     Q_OBJECT
 public:
-    // The services outlive the controller (the GUI start owns them; the tests pass headless ones).
-    explicit AppController(PlatformServices services, QObject* parent = nullptr);
+    // The services outlive the controller (the GUI start owns them; the tests pass headless ones); the
+    // options go to the session.
+    explicit AppController(PlatformServices services, SessionOptions options = {}, QObject* parent = nullptr);
     ~AppController() override;
 
     DocumentSession& session() { return session_; }

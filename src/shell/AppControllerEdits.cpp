@@ -10,15 +10,16 @@ namespace qv {
 EditContext AppController::editContext() const {
     EditContext context;
     if (canvas_) context.canvasSelection.insert(canvas_->state().selected.begin(), canvas_->state().selected.end());
-    if (session_.selectedItem.shapeID) context.treeShapes.push_back(*session_.selectedItem.shapeID);
-    context.selectedLayer = session_.selectedItem.layer;
-    context.selectedOperation = session_.selectedItem.operation;
+    const SessionSelection& row = session_.selectedItem();
+    if (row.shapeID) context.treeShapes.push_back(*row.shapeID);
+    context.selectedLayer = row.layer;
+    context.selectedOperation = row.operation;
     return context;
 }
 
 void AppController::apply(const EditOutcome& outcome) {
     if (outcome.beep) QApplication::beep();
-    if (outcome.clearTreeSelection) session_.selectedItem = {};
+    if (outcome.clearTreeSelection) session_.clearTreeSelection();
     if (!canvas_) return;
     if (outcome.select) canvas_->state().selected = {outcome.select->begin(), outcome.select->end()};
     if (outcome.fit) canvas_->fit();

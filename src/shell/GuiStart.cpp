@@ -60,7 +60,7 @@ int startGui(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setQuitOnLastWindowClosed(false);
     QtPlatform platform;
-    AppController controller(platform.services());
+    AppController controller(platform.services(), SessionOptions::fromEnvironment());
     controller.windowMade = [&platform](QWidget* window) { platform.setParentWindow(window); };
     controller.start(std::vector<std::string>(argv, argv + argc));
     return QApplication::exec();

@@ -16,8 +16,8 @@ std::function<void()> helpCommand(AppController& controller, std::string_view na
     if (name == "openWebsite") return [&session] { openWebsite(session); };
     if (name == "openForum") return [&session] { openForum(session); };
     if (name == "reportBug") return [&session] { reportBug(session); };
-    if (name == "editAutosave") return [&session] { session.autosave.editAutosave(); };
-    if (name == "showAutosaveFolder") return [&session] { session.autosave.showAutosaveFolder(); };
+    if (name == "editAutosave") return [&session] { session.autosave().editAutosave(); };
+    if (name == "showAutosaveFolder") return [&session] { session.autosave().showAutosaveFolder(); };
     return {};
 }
 

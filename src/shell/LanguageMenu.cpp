@@ -62,7 +62,7 @@ void AppController::chooseLanguage(const QAction* entry) {
     const QString program = QCoreApplication::applicationFilePath();
     if (startProgram) startProgram(program);
     else startOwnProgram(program);
-    session_.closeConfirmed = confirmed;
+    session_.confirmClose();
     quit();
 }
 

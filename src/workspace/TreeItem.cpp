@@ -75,7 +75,7 @@ bool ProjectTree::rebuild() {
     selectedItem_ = nullptr;
     scrollTarget = nullptr;
     expanded.clear();
-    session_.selectedItem = {};
+    session_.clearTreeSelection();
     roots_.clear();
 
     const xmlNode* top = project->root();
@@ -134,10 +134,11 @@ void ProjectTree::setSelection(std::vector<const TreeItem*> rows, const TreeItem
     selectedRows_ = std::move(rows);
     if (!current || !seen.count(current)) current = selectedRows_.empty() ? nullptr : selectedRows_.back();
     selectedItem_ = current;
-    session_.selectedItem = {};
-    if (current && current->operation) session_.selectedItem.operation = current->operation->node();
-    else if (current && current->shape) session_.selectedItem.shapeID = current->shape->id();
-    else if (current && current->layer) session_.selectedItem.layer = current->layer;
+    SessionSelection row;
+    if (current && current->operation) row.operation = current->operation->node();
+    else if (current && current->shape) row.shapeID = current->shape->id();
+    else if (current && current->layer) row.layer = current->layer;
+    session_.selectTreeItem(std::move(row));
     canvasSelection_ = derivedCanvasSelection();
     if (hooks.canvasChanged) hooks.canvasChanged();
 }

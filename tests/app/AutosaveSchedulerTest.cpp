@@ -16,19 +16,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::regex keptName(R"(kept odzyskany-\d{4}-\d\d-\d\d-\d{6}\.qvx)");
+// The copies set aside in the store's folder ("odzyskany-<date>.qvx").
+std::vector<fs::path> keptCopies(const AutosaveStore& store) {
+    static const std::regex keptName(R"(odzyskany-\d{4}-\d\d-\d\d-\d{6}\.qvx)");
+    std::vector<fs::path> kept;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(store.dir, error))
+        if (std::regex_match(entry.path().filename().string(), keptName)) kept.push_back(entry.path());
+    return kept;
+}
 
-TEST(AutosaveRecovery, AnswerComesFromTheScriptedRunTheQueueOrTheDialog) {
-    std::deque<std::vector<std::string>> queue = {{"discard"}, {}, {"recover", "x"}};
-    EXPECT_EQ(presetRecoveryAnswer("1", "keep", queue), "keep");
-    EXPECT_EQ(queue.size(), 3u);
-    // Without the scripted run the variable counts for nothing.
-    EXPECT_EQ(presetRecoveryAnswer(nullptr, "keep", queue), "discard");
-    EXPECT_EQ(presetRecoveryAnswer(nullptr, "keep", queue), std::nullopt);  // empty entry: consumed, dialog
-    EXPECT_EQ(queue.size(), 1u);
-    EXPECT_EQ(presetRecoveryAnswer(nullptr, nullptr, queue), "recover");
-    EXPECT_EQ(presetRecoveryAnswer(nullptr, nullptr, queue), std::nullopt);
+SessionOptions answering(std::string recoveryAnswer) {
+    SessionOptions options;
+    options.recoveryAnswer = std::move(recoveryAnswer);
+    return options;
+}
 
+TEST(AutosaveRecovery, AnswerTextsAndRecoveredNames) {
     EXPECT_EQ(recoveryAnswer("recover"), RecoveryAnswer::recover);
     EXPECT_EQ(recoveryAnswer("discard"), RecoveryAnswer::discard);
     for (const char* other : {"keep", "", "Recover", "tak"}) EXPECT_EQ(recoveryAnswer(other), RecoveryAnswer::keep) << other;
@@ -41,72 +45,51 @@ TEST(AutosaveRecovery, AnswerComesFromTheScriptedRunTheQueueOrTheDialog) {
 
 TEST(AutosaveRecovery, NothingPendingAsksNothing) {
     AutosaveFixture f;
-    EXPECT_FALSE(f.session.autosave.offerCrashRecovery());
+    EXPECT_FALSE(f.session.autosave().offerCrashRecovery());
     EXPECT_TRUE(f.platform.alerts.shown.empty());
-    EXPECT_TRUE(f.session.testLog.empty());
+    EXPECT_FALSE(f.session.project());
 }
 
+// A preset answer decides without the question, whatever the alerts would answer.
 TEST(AutosaveRecovery, DiscardAndKeepLeaveNothingToOfferAgain) {
     struct Case {
-        std::vector<std::string> answer;
+        std::string answer;
         bool dataSetAside;
     };
-    for (const Case& c : std::vector<Case>{{{"discard"}, false}, {{"keep"}, true}, {{"później"}, true}}) {
-        AutosaveFixture f;
+    for (const Case& c : std::vector<Case>{{"discard", false}, {"keep", true}, {"później", true}}) {
+        AutosaveFixture f(answering(c.answer));
         f.leaveCopy("plyta.qvx", std::nullopt);
-        f.session.testPromptAnswers = {c.answer};
-        EXPECT_FALSE(f.session.autosave.offerCrashRecovery());
-        ASSERT_FALSE(f.session.testLog.empty());
+        f.platform.alerts.answers = {0};  // "Odzyskaj", were the question asked
+        EXPECT_FALSE(f.session.autosave().offerCrashRecovery());
+        const std::vector<fs::path> kept = keptCopies(f.store);
         if (c.dataSetAside) {
-            EXPECT_TRUE(std::regex_match(f.session.testLog.back(), keptName)) << f.session.testLog.back();
-            const fs::path copy = f.store.dir / f.session.testLog.back().substr(5);
-            EXPECT_TRUE(fs::is_regular_file(copy));
+            ASSERT_EQ(kept.size(), 1u) << c.answer;
+            EXPECT_TRUE(fs::is_regular_file(kept[0]));
         } else {
-            EXPECT_EQ(f.session.testLog.back(), "discarded");
+            EXPECT_TRUE(kept.empty()) << c.answer;
         }
         EXPECT_FALSE(fs::exists(f.store.dataURL()));
         EXPECT_FALSE(fs::exists(f.store.infoURL()));
         EXPECT_TRUE(f.platform.alerts.shown.empty());
-        f.session.testLog.clear();
-        EXPECT_FALSE(f.session.autosave.offerCrashRecovery());
-        EXPECT_TRUE(f.session.testLog.empty());
+        EXPECT_EQ(f.platform.alerts.answers.size(), 1u);
+        EXPECT_FALSE(f.session.autosave().offerCrashRecovery());
+        EXPECT_EQ(keptCopies(f.store).size(), kept.size());
         EXPECT_TRUE(f.platform.alerts.shown.empty());
-    }
-}
-
-TEST(AutosaveRecovery, TheAnswerVariableCountsOnlyInAScriptedRun) {
-    {
-        AutosaveFixture f;
-        ScopedVariable answer("QUORVANE_RECOVERY_ANSWER", "discard");
-        f.leaveCopy("plyta.qvx", std::nullopt);
-        f.session.testPromptAnswers = {{"keep"}};
-        f.session.autosave.offerCrashRecovery();
-        EXPECT_TRUE(std::regex_match(f.session.testLog.back(), keptName));
-    }
-    {
-        AutosaveFixture f;
-        ScopedVariable ui("TESSMO_UI_STATE", "skrypt.json");
-        ScopedVariable answer("QUORVANE_RECOVERY_ANSWER", "discard");
-        f.leaveCopy("plyta.qvx", std::nullopt);
-        f.session.testPromptAnswers = {{"keep"}};
-        f.session.autosave.offerCrashRecovery();
-        EXPECT_EQ(f.session.testLog.back(), "discarded");
-        EXPECT_EQ(f.session.testPromptAnswers.size(), 1u);
+        EXPECT_FALSE(f.session.project());
     }
 }
 
 TEST(AutosaveRecovery, TheQuestionNamesTheCopyAndItsButtonsAnswer) {
     struct Case {
         int button;
-        std::string logged;  // the start of the last log line
+        bool recovered;
+        size_t kept;  // copies set aside
     };
-    for (const Case& c : std::vector<Case>{{0, "recovered 2"}, {1, "discarded"}, {2, "kept odzyskany-"}, {-1, "kept odzyskany-"}}) {
+    for (const Case& c : std::vector<Case>{{0, true, 0}, {1, false, 0}, {2, false, 1}, {-1, false, 1}}) {
         AutosaveFixture f;
         f.leaveCopy("plyta.qvx", "/home/jan/plyta.qvx");
-        f.session.testPromptAnswers = {{}};  // consumed, then the dialog decides
         f.platform.alerts.answers = {c.button};
-        const bool recovered = f.session.autosave.offerCrashRecovery();
-        EXPECT_TRUE(f.session.testPromptAnswers.empty());
+        const bool recovered = f.session.autosave().offerCrashRecovery();
         ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
         const AlertRequest& question = f.platform.alerts.shown.front();
         EXPECT_EQ(question.style, AlertStyle::warning);
@@ -117,16 +100,18 @@ TEST(AutosaveRecovery, TheQuestionNamesTheCopyAndItsButtonsAnswer) {
                                                 "„plyta\\.qvx” z \\d+ \\S+ \\d{4}, \\d\\d:\\d\\d \\(2 obiektów, 0 operacji\\)\\.\n"
                                                 "Oryginalny plik: /home/jan/plyta\\.qvx")))
             << question.informative;
-        EXPECT_EQ(recovered, c.button == 0);
-        EXPECT_EQ(f.session.testLog.back().rfind(c.logged, 0), 0u) << c.button << ": " << f.session.testLog.back();
+        EXPECT_EQ(recovered, c.recovered) << c.button;
+        EXPECT_EQ(f.session.project() ? f.session.project()->shapes().size() : 0u, c.recovered ? 2u : 0u) << c.button;
+        EXPECT_EQ(keptCopies(f.store).size(), c.kept) << c.button;
+        // Only a recovered copy stays pending, until the next edit replaces it.
+        EXPECT_EQ(f.store.pending().has_value(), c.recovered) << c.button;
     }
 }
 
 TEST(AutosaveRecovery, BytesThatAreNoProjectAreSetAsideAndReported) {
-    AutosaveFixture f;
+    AutosaveFixture f(answering("recover"));
     f.store.write("to nie jest projekt", AutosaveInfo{std::nullopt, "plyta.qvx", {}, 1, 0});
-    f.session.testPromptAnswers = {{"recover"}};
-    EXPECT_FALSE(f.session.autosave.offerCrashRecovery());
+    EXPECT_FALSE(f.session.autosave().offerCrashRecovery());
     ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
     const std::string& text = f.platform.alerts.shown.front().informative;
     EXPECT_EQ(text.rfind("Nie udało się odczytać autozapisu: ", 0), 0u) << text;
@@ -149,16 +134,16 @@ TEST(AutosaveRecovery, RecoveredCopyIsAnUnsavedProjectWithoutHistory) {
                                            {"Nowy projekt", std::nullopt, "Nowy projekt"}}) {
         AutosaveFixture f;
         f.leaveCopy(c.name, c.originalPath);
-        f.session.testPromptAnswers = {{"recover"}};
-        ASSERT_TRUE(f.session.autosave.offerCrashRecovery()) << c.name;
+        f.platform.alerts.answers = {0};  // "Odzyskaj"
+        ASSERT_TRUE(f.session.autosave().offerCrashRecovery()) << c.name;
         const Project* project = f.session.project();
         ASSERT_TRUE(project);
         EXPECT_EQ(attr(project->root(), "Name"), c.rootName);
         EXPECT_EQ(project->url, c.originalPath ? std::optional<fs::path>(*c.originalPath) : std::nullopt);
         EXPECT_TRUE(project->changed());
         EXPECT_FALSE(project->autosaveDirty);
-        EXPECT_FALSE(f.session.history.canUndo());
-        EXPECT_EQ(f.session.testLog.back(), "recovered 2");
+        EXPECT_FALSE(f.session.history().canUndo());
+        EXPECT_EQ(project->shapes().size(), 2u);
         EXPECT_TRUE(std::regex_match(f.session.status(),
                                      std::regex("Odzyskano projekt z autozapisu \\(\\d+ \\S+ \\d{4}, \\d\\d:\\d\\d\\)\\. "
                                                 "Zapisz go \\(Ctrl\\+S\\), aby zachować zmiany\\.")))
@@ -173,7 +158,7 @@ TEST(AutosaveLaunch, RecoveredProjectOpensInsteadOfTheLastDocument) {
     writeAll(f.folder / "ostatni.qvx", drawingInUnits(""));
     f.settings.setValue("lastDocumentPath", (f.folder / "ostatni.qvx").string());
     f.leaveCopy("plyta.qvx", std::nullopt);
-    f.session.testPromptAnswers = {{"recover"}};
+    f.platform.alerts.answers = {0};  // "Odzyskaj"
     f.session.launch({"quorvane"});
     EXPECT_EQ(f.session.windowTitle(), "plyta — Quorvane 0.5");
     EXPECT_EQ(f.platform.timers.running().size(), 1u);
@@ -181,10 +166,12 @@ TEST(AutosaveLaunch, RecoveredProjectOpensInsteadOfTheLastDocument) {
 }
 
 TEST(AutosaveLaunch, AScriptedRunWithoutItsOwnFolderLeavesTheUsersCopyAlone) {
-    AutosaveFixture f;
+    SessionOptions scripted;
+    scripted.scriptedRun = true;
+    scripted.recoveryAnswer = "discard";
+    scripted.autosaveOff = true;
+    AutosaveFixture f(scripted);
     ScopedVariable noFolder(AutosaveStore::folderVariable, nullptr);
-    ScopedVariable ui("TESSMO_UI_STATE", "skrypt.json");
-    ScopedVariable answer("QUORVANE_RECOVERY_ANSWER", "discard");
     const AutosaveStore users;  // the default folder under the test's own data home
     users.write("<kopia/>", AutosaveInfo{std::nullopt, "moja.qvx", {}, 1, 0});
     struct Cleanup {
@@ -193,15 +180,14 @@ TEST(AutosaveLaunch, AScriptedRunWithoutItsOwnFolderLeavesTheUsersCopyAlone) {
     } cleanup{users};
     f.session.launch({"quorvane"});
     EXPECT_TRUE(f.platform.alerts.shown.empty());
-    EXPECT_TRUE(f.session.testLog.empty());
     EXPECT_TRUE(f.platform.timers.running().empty());
     f.openFile("inny.cb", drawingInUnits(""));
     f.session.newProject();
     ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
-    f.session.autosave.autosaveNow();
+    f.session.autosave().autosaveNow();
     f.platform.alerts.answers = {2};  // "Odrzuć zmiany"
     EXPECT_TRUE(f.session.applicationShouldTerminate());
-    f.session.autosave.waitForQueue();
+    f.session.autosave().waitForQueue();
     ASSERT_TRUE(users.pending());
     EXPECT_EQ(users.pending()->data, "<kopia/>");
 }
@@ -218,13 +204,13 @@ struct Ticking : AutosaveFixture {
 TEST(AutosaveTimer, OneCopyPerEditAndNoneWhileIdle) {
     Ticking f;
     f.tick();
-    EXPECT_EQ(f.session.autosave.writesQueued(), 0u);
+    EXPECT_EQ(f.session.autosave().writesQueued(), 0u);
     ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
     f.tick();
-    EXPECT_EQ(f.session.autosave.writesQueued(), 1u);
+    EXPECT_EQ(f.session.autosave().writesQueued(), 1u);
     f.tick();
-    EXPECT_EQ(f.session.autosave.writesQueued(), 1u);
-    f.session.autosave.waitForQueue();
+    EXPECT_EQ(f.session.autosave().writesQueued(), 1u);
+    f.session.autosave().waitForQueue();
     const auto copy = f.store.pending();
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->info.objects, 1);
@@ -234,8 +220,8 @@ TEST(AutosaveTimer, OneCopyPerEditAndNoneWhileIdle) {
     ASSERT_TRUE(f.session.mutate("B", [](Project& p) { p.addCircle(V(5, 0), 1); }));
     f.session.project()->setChanged(false);
     f.tick();
-    EXPECT_EQ(f.session.autosave.writesQueued(), 1u);
-    f.session.autosave.waitForQueue();
+    EXPECT_EQ(f.session.autosave().writesQueued(), 1u);
+    f.session.autosave().waitForQueue();
     EXPECT_FALSE(fs::exists(f.store.dataURL()));
     EXPECT_FALSE(fs::exists(f.store.infoURL()));
 }
@@ -260,7 +246,7 @@ TEST(AutosaveTimer, SaveLoadAndNewProjectRemoveTheCopy) {
         ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
         f.tick();
         actions[i](f);
-        f.session.autosave.waitForQueue();
+        f.session.autosave().waitForQueue();
         EXPECT_FALSE(fs::exists(f.store.dataURL())) << i;
         EXPECT_FALSE(fs::exists(f.store.infoURL())) << i;
     }
@@ -272,14 +258,14 @@ TEST(AutosaveTimer, QuittingFinishesAQueuedCopyThenRemovesIt) {
         for (int i = 0; i < 200; ++i) p.addCircle(V(i, 0), 1);
     }));
     f.tick();
-    EXPECT_EQ(f.session.autosave.writesQueued(), 1u);
+    EXPECT_EQ(f.session.autosave().writesQueued(), 1u);
     f.platform.alerts.answers = {2};  // "Odrzuć zmiany"
     ASSERT_TRUE(f.session.applicationShouldTerminate());
     EXPECT_TRUE(f.platform.timers.running().empty());
     // Nothing is left queued behind the removal.
     EXPECT_FALSE(fs::exists(f.store.dataURL()));
     EXPECT_FALSE(fs::exists(f.store.infoURL()));
-    f.session.autosave.waitForQueue();
+    f.session.autosave().waitForQueue();
     EXPECT_FALSE(fs::exists(f.store.dataURL()));
 }
 
@@ -290,13 +276,13 @@ TEST(AutosaveTimer, AFailedCopyIsReportedAndTriedAgain) {
     ScopedVariable dir(AutosaveStore::folderVariable, blocked.c_str());
     ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
     f.tick();
-    f.session.autosave.waitForQueue();
+    f.session.autosave().waitForQueue();
     EXPECT_FALSE(f.session.project()->autosaveDirty);
     ASSERT_EQ(f.platform.mainThread.drain(), 1u);
     EXPECT_EQ(f.session.status(), "Autozapis nie powiódł się: Nie można utworzyć folderu: " + blocked);
     EXPECT_TRUE(f.platform.alerts.shown.empty());
     f.tick();
-    EXPECT_EQ(f.session.autosave.writesQueued(), 2u);
+    EXPECT_EQ(f.session.autosave().writesQueued(), 2u);
 }
 
 TEST(AutosaveInterval, DialogAcceptsZeroOrFiveToAnHour) {
@@ -321,9 +307,9 @@ TEST(AutosaveInterval, DialogAcceptsZeroOrFiveToAnHour) {
     };
     for (const Case& c : cases) {
         Ticking f;
-        f.session.testPromptAnswers = {{c.typed}};
-        f.session.autosave.editAutosave();
-        EXPECT_EQ(f.session.testLog.back(), "PROMPT Autozapis: Autozapis co [s]=60 → " + c.typed);
+        f.platform.form.answers = {std::vector<std::string>{c.typed}};
+        f.session.autosave().editAutosave();
+        EXPECT_EQ(f.platform.form.log.back(), "PROMPT Autozapis: Autozapis co [s]=60 → " + c.typed);
         EXPECT_EQ(AutosaveStore::interval(f.settings), c.stored) << c.typed;
         if (c.status) {
             EXPECT_EQ(f.session.status(), *c.status);
@@ -342,7 +328,7 @@ TEST(AutosaveInterval, DialogAcceptsZeroOrFiveToAnHour) {
 
 TEST(AutosaveFolder, IsCreatedPrivateAndOpened) {
     AutosaveFixture f;
-    f.session.autosave.showAutosaveFolder();
+    f.session.autosave().showAutosaveFolder();
     EXPECT_TRUE(fs::is_directory(f.store.dir));
     EXPECT_EQ(fs::status(f.store.dir).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(f.platform.links.opened, std::vector<std::string>{fileURL(f.store.dir)});

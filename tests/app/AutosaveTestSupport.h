@@ -31,12 +31,12 @@ private:
     std::optional<std::string> saved_;
 };
 
-// QUORVANE_AUTOSAVE_DIR points into the scratch folder; no scripted run, no preset recovery answer.
+// QUORVANE_AUTOSAVE_DIR points into the scratch folder; the session's options as given.
 struct AutosaveFixture : SessionFixture {
+    explicit AutosaveFixture(SessionOptions options = {}) : SessionFixture(std::move(options)) {}
+
     std::string folderText = (folder / "autozapis").string();
     ScopedVariable dir{AutosaveStore::folderVariable, folderText.c_str()};
-    ScopedVariable uiState{"TESSMO_UI_STATE", nullptr};
-    ScopedVariable answer{"QUORVANE_RECOVERY_ANSWER", nullptr};
     AutosaveStore store{folder / "autozapis"};
 
     // A pending copy of a project with `shapes` circles, described as the project would describe itself

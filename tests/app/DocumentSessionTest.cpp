@@ -4,6 +4,7 @@
 
 #include <libxml/tree.h>
 
+#include "app/EditCommands.h"
 #include "app/SessionTestSupport.h"
 #include "constraints/LinkConstraints.h"
 #include "document/Xml.h"
@@ -28,7 +29,7 @@ TEST(DocumentSession, KeptChangeIsOneNamedStepAndMarksTheDocument) {
     EXPECT_EQ(f.session.project()->shapes().size(), 1u);
     EXPECT_TRUE(f.session.project()->changed());
     EXPECT_TRUE(f.session.project()->autosaveDirty);
-    EXPECT_EQ(f.session.history.undoName(), "Dodaj prostokąt");
+    EXPECT_EQ(f.session.history().undoName(), "Dodaj prostokąt");
     EXPECT_EQ(edited, 1);
     EXPECT_EQ(before, 1);
     EXPECT_EQ(f.session.status(), "1 obiektów  ·  0 operacji  ·  Niezapisane zmiany  ·  mm  ·  CAM: Quorvane (plik + biblioteka)");
@@ -80,12 +81,12 @@ TEST(DocumentSession, RefusedChangesLeaveTheDocumentAsItWas) {
                 ASSERT_TRUE(f.session.mutate("Dodaj okrąg", [](Project& p) { p.addCircle(V(1, 1), 2); }));
             }
             const std::string bytes = f.session.project()->data();
-            const size_t steps = f.session.history.undoGroups();
+            const size_t steps = f.session.history().undoGroups();
             EXPECT_FALSE(f.session.mutate("Zmiana", c.change)) << c.what;
             EXPECT_EQ(f.session.project()->data(), bytes) << c.what;
             EXPECT_EQ(f.session.project()->changed(), changedBefore) << c.what;
             EXPECT_EQ(f.session.project()->autosaveDirty, changedBefore) << c.what;
-            EXPECT_EQ(f.session.history.undoGroups(), steps) << c.what;
+            EXPECT_EQ(f.session.history().undoGroups(), steps) << c.what;
             ASSERT_EQ(f.platform.alerts.shown.size(), 1u) << c.what;
             EXPECT_EQ(f.platform.alerts.shown[0].message, "Nie można wykonać operacji");
             EXPECT_EQ(f.platform.alerts.shown[0].informative, c.message);
@@ -122,10 +123,10 @@ TEST(DocumentSession, UndoRedoUndoGivesBeforeAfterBefore) {
     EXPECT_EQ(f.session.project()->data(), before);
     // Undoing the only change of a freshly opened file leaves the document marked changed.
     EXPECT_TRUE(f.session.project()->changed());
-    EXPECT_EQ(f.session.history.redoName(), "Dodaj okrąg");
+    EXPECT_EQ(f.session.history().redoName(), "Dodaj okrąg");
     f.session.redo();
     EXPECT_EQ(f.session.project()->data(), after);
-    EXPECT_EQ(f.session.history.undoName(), "Dodaj okrąg");
+    EXPECT_EQ(f.session.history().undoName(), "Dodaj okrąg");
     f.session.undo();
     EXPECT_EQ(f.session.project()->data(), before);
     EXPECT_EQ(f.session.project()->shapes().size(), 1u);
@@ -140,7 +141,7 @@ TEST(DocumentSession, UndoRedoUndoGivesBeforeAfterBefore) {
 TEST(DocumentSession, PlainAndCompressedSnapshotsUndoAlike) {
     for (bool compressed : {true, false}) {
         SessionFixture f;
-        f.session.compressSnapshots = compressed;
+        f.session.setSnapshotCompression(compressed);
         f.openBlank();
         const std::string before = f.session.project()->data();
         ASSERT_TRUE(f.session.mutate("Dodaj", [](Project& p) { p.addRect(V(1, 2), 3, 4); }));
@@ -162,7 +163,7 @@ TEST(DocumentSession, ChangesOfOneUserEventUndoTogether) {
     ASSERT_TRUE(f.session.mutate("B", [](Project& p) { p.addCircle(V(5, 0), 1); }));
     f.session.endUserEvent();
     ASSERT_TRUE(f.session.mutate("C", [](Project& p) { p.addCircle(V(9, 0), 1); }));
-    EXPECT_EQ(f.session.history.undoGroups(), 2u);
+    EXPECT_EQ(f.session.history().undoGroups(), 2u);
     f.session.undo();
     EXPECT_EQ(f.session.project()->shapes().size(), 2u);
     f.session.undo();
@@ -171,20 +172,20 @@ TEST(DocumentSession, ChangesOfOneUserEventUndoTogether) {
     EXPECT_EQ(f.session.project()->shapes().size(), 2u);
     // A new change drops the redo steps.
     ASSERT_TRUE(f.session.mutate("D", [](Project& p) { p.addCircle(V(20, 0), 1); }));
-    EXPECT_FALSE(f.session.history.canRedo());
+    EXPECT_FALSE(f.session.history().canRedo());
 }
 
 TEST(DocumentSession, HistoryStaysWithinItsBoundDroppingTheOldestSteps) {
     SessionFixture f;
     f.openBlank();
-    f.session.compressSnapshots = false;
-    f.session.history.limitBytes = 20000;
+    f.session.setSnapshotCompression(false);
+    f.session.setHistoryLimit(20000);
     for (int i = 0; i < 60; ++i)
         ASSERT_TRUE(f.session.mutate("Dodaj " + std::to_string(i), [i](Project& p) { p.addCircle(V(i, 0), 1); }));
-    EXPECT_LE(f.session.history.storedBytes(), 20000u);
-    EXPECT_GT(f.session.history.undoGroups(), 0u);
-    EXPECT_LT(f.session.history.undoGroups(), 60u);
-    EXPECT_EQ(f.session.history.undoName(), "Dodaj 59");
+    EXPECT_LE(f.session.history().storedBytes(), 20000u);
+    EXPECT_GT(f.session.history().undoGroups(), 0u);
+    EXPECT_LT(f.session.history().undoGroups(), 60u);
+    EXPECT_EQ(f.session.history().undoName(), "Dodaj 59");
     // The remaining steps still undo, each to its own state.
     f.session.undo();
     EXPECT_EQ(f.session.project()->shapes().size(), 59u);
@@ -195,17 +196,47 @@ TEST(DocumentSession, SelectionComesBackAfterAChangeNotAfterUndo) {
     f.openFile("Płyta.cb", drawingInUnits("Millimeters"));
     std::vector<SessionSelection> reselected;
     f.session.reselect = [&](const SessionSelection& s) { reselected.push_back(s); };
-    f.session.selectedItem.operation = f.session.project()->operations()[0].node();
+    f.session.selectTreeItem({f.session.project()->operations()[0].node(), std::nullopt});
     ASSERT_TRUE(f.session.mutate("Dodaj okrąg", [](Project& p) { p.addCircle(V(3, 4), 5); }));
     ASSERT_EQ(reselected.size(), 1u);
     EXPECT_EQ(reselected[0].operation, f.session.project()->operations()[0].node());
-    f.session.selectedItem = {nullptr, "1"};
+    f.session.selectTreeItem({nullptr, "1"});
     ASSERT_TRUE(f.session.mutate("Przesuń", [](Project& p) { p.move({"1"}, 1, 0); }));
     ASSERT_EQ(reselected.size(), 2u);
     EXPECT_EQ(reselected[1].shapeID, "1");
     f.session.undo();
     EXPECT_EQ(reselected.size(), 2u);
-    EXPECT_FALSE(f.session.selectedItem.shapeID);
+    EXPECT_FALSE(f.session.selectedItem().shapeID);
+}
+
+// A refused change lets go of the tree row before the document its nodes point into is replaced, whether
+// the row was selected before the change or by the change itself; the commands that read the row's nodes
+// then find none (a kept pointer would be read after it was freed, which AddressSanitizer reports).
+TEST(DocumentSession, RefusedChangeLeavesNoSelectionIntoTheOldDocument) {
+    SessionFixture f;
+    f.openFile("Płyta.cb", drawingInUnits("Millimeters"));
+    EditCommands commands(f.session);
+    for (bool selectedByTheChange : {false, true}) {
+        const Project& before = *f.session.project();
+        if (!selectedByTheChange)
+            f.session.selectTreeItem({before.operations()[0].node(), "1", before.shapes()[0].layer()});
+        EXPECT_FALSE(f.session.mutate("Zmiana", [&](Project& p) {
+            p.addCircle(V(5, 5), 3);
+            if (selectedByTheChange) f.session.selectTreeItem({p.operations()[0].node(), "1", p.shapes().back().layer()});
+            throw CAMError("Nie.");
+        }));
+        const SessionSelection& left = f.session.selectedItem();
+        EXPECT_EQ(left.operation, nullptr) << selectedByTheChange;
+        EXPECT_EQ(left.layer, nullptr) << selectedByTheChange;
+        EXPECT_FALSE(left.shapeID) << selectedByTheChange;
+        EditContext context;
+        context.selectedOperation = left.operation;
+        context.selectedLayer = left.layer;
+        commands.toggleOperation(context);
+        commands.toggleLayer(context);
+        EXPECT_FALSE(f.session.history().canUndo()) << selectedByTheChange;
+        EXPECT_EQ(f.session.project()->shapes().size(), 1u);
+    }
 }
 
 TEST(DocumentSession, CanvasCommandsKeepTheirInteraction) {
@@ -213,10 +244,13 @@ TEST(DocumentSession, CanvasCommandsKeepTheirInteraction) {
     f.openBlank();
     int before = 0;
     f.session.listen(SessionEvent::beforeEdit, [&] { ++before; });
-    f.session.applyingCanvasCommand = true;
+    f.session.beginCanvasCommand();
+    f.session.beginCanvasCommand();
+    f.session.endCanvasCommand();
     ASSERT_TRUE(f.session.mutate("Rysuj", [](Project& p) { p.addCircle(V(0, 0), 1); }));
     EXPECT_EQ(before, 0);
-    f.session.applyingCanvasCommand = false;
+    f.session.endCanvasCommand();
+    EXPECT_FALSE(f.session.applyingCanvasCommand());
     ASSERT_TRUE(f.session.mutate("Rysuj", [](Project& p) { p.addCircle(V(0, 0), 1); }));
     EXPECT_EQ(before, 1);
 }
@@ -227,28 +261,54 @@ TEST(DocumentSession, InvalidatingCAMDropsResultsAndRenewsTheRevision) {
     int invalidated = 0;
     f.session.listen(SessionEvent::camInvalidated, [&] { ++invalidated; });
     for (bool reset : {false, true}) {
-        auto token = std::make_shared<CAMCancellation>();
-        f.session.camCancellation = token;
-        f.session.generated = NCProgram{};
-        f.session.overlapDecisions["k"] = CAMOverlapPolicy::evenOdd;
-        const auto revision = f.session.documentRevision;
+        EXPECT_TRUE(f.finishCAMRun());
+        const std::shared_ptr<CAMCancellation> token = f.session.startCAMRun();
+        f.session.decideOverlap("k", CAMOverlapPolicy::evenOdd);
+        const auto revision = f.session.documentRevision();
         f.session.invalidateCAM(reset);
-        EXPECT_NE(f.session.documentRevision, revision);
+        EXPECT_NE(f.session.documentRevision(), revision);
         EXPECT_TRUE(token->isCancelled());
-        EXPECT_FALSE(f.session.camCancellation);
-        EXPECT_FALSE(f.session.generated);
-        EXPECT_EQ(f.session.overlapDecisions.empty(), reset);
+        EXPECT_FALSE(f.session.camCancellation());
+        EXPECT_FALSE(f.session.generated());
+        EXPECT_EQ(f.session.overlapDecisions().empty(), reset);
+        // The invalidated run's result comes too late.
+        EXPECT_FALSE(f.session.finishCAMRun(token, NCProgram{}));
+        EXPECT_FALSE(f.session.generated());
     }
     EXPECT_EQ(invalidated, 2);
     // Every change invalidates, whether it is kept or not; what a kept change produced itself goes too.
     f.session.mutate("X", [&](Project& p) {
         p.addCircle(V(0, 0), 1);
-        f.session.generated = NCProgram{};
+        EXPECT_TRUE(f.finishCAMRun());
     });
-    EXPECT_FALSE(f.session.generated);
+    EXPECT_FALSE(f.session.generated());
     EXPECT_EQ(invalidated, 4);
     f.session.mutate("Y", [](Project&) { throw CAMError("Nie."); });
     EXPECT_EQ(invalidated, 5);
+}
+
+TEST(DocumentSession, OnlyTheLatestCAMRunKeepsItsProgram) {
+    SessionFixture f;
+    f.openBlank();
+    const std::shared_ptr<CAMCancellation> first = f.session.startCAMRun();
+    const std::shared_ptr<CAMCancellation> second = f.session.startCAMRun();
+    EXPECT_TRUE(first->isCancelled());
+    EXPECT_EQ(f.session.camCancellation(), second);
+    NCProgram late, latest;
+    late.text = "late";
+    latest.text = "latest";
+    EXPECT_FALSE(f.session.finishCAMRun(first, late));
+    EXPECT_FALSE(f.session.generated());
+    EXPECT_FALSE(f.session.finishCAMRun(nullptr, late));
+    EXPECT_TRUE(f.session.finishCAMRun(second, latest));
+    ASSERT_TRUE(f.session.generated());
+    EXPECT_EQ(f.session.generated()->text, "latest");
+    EXPECT_FALSE(f.session.camCancellation());
+    // A run cancelled by the user keeps nothing either.
+    const std::shared_ptr<CAMCancellation> cancelled = f.session.startCAMRun();
+    cancelled->cancel();
+    EXPECT_FALSE(f.session.finishCAMRun(cancelled, late));
+    EXPECT_EQ(f.session.generated()->text, "latest");
 }
 
 TEST(DocumentSession, TitleAndStatusFollowTheDocument) {

@@ -37,7 +37,7 @@ struct Edits : SessionFixture {
     }
     Project& project() { return *session.project(); }
     // Answers the next form.
-    void answer(std::vector<std::string> answers) { session.testPromptAnswers.push_back(std::move(answers)); }
+    void answer(std::vector<std::string> answers) { platform.form.answers.push_back(std::move(answers)); }
     std::string lastAlert() const { return platform.alerts.shown.empty() ? "" : platform.alerts.shown.back().informative; }
     EditContext selecting(std::set<std::string> ids) const {
         EditContext context;
@@ -66,7 +66,7 @@ TEST(EditCommands, RectangleWithTheDefaultsIsAddedSelectedAndUndoable) {
     EXPECT_NEAR(box.hi.y, 40, 1e-12);
     EXPECT_EQ(outcome.select, std::vector<std::string>{added.id()});
     EXPECT_TRUE(outcome.fit);
-    EXPECT_EQ(f.session.history.undoName(), "Dodaj prostokąt");
+    EXPECT_EQ(f.session.history().undoName(), "Dodaj prostokąt");
     f.session.undo();
     EXPECT_EQ(f.project().shapes().size(), 4u);
 }
@@ -89,7 +89,7 @@ TEST(EditCommands, RefusedFiguresChangeNothingButStillSelectTheLastObject) {
         const EditOutcome outcome = c.command(f.commands);
         EXPECT_EQ(f.lastAlert(), c.message);
         EXPECT_EQ(f.project().data(), before) << c.message;
-        EXPECT_FALSE(f.session.history.canUndo());
+        EXPECT_FALSE(f.session.history().canUndo());
         EXPECT_EQ(outcome.select, std::vector<std::string>{"4"}) << c.message;
         EXPECT_TRUE(outcome.fit);
     }
@@ -110,7 +110,7 @@ TEST(EditCommands, CircleFromTypedCentreAndDiameter) {
     EXPECT_EQ(added.kind(), "circle");
     EXPECT_EQ(added.diameter(), 12.5);
     EXPECT_EQ(outcome.select, std::vector<std::string>{added.id()});
-    EXPECT_EQ(f.session.history.undoName(), "Dodaj okrąg");
+    EXPECT_EQ(f.session.history().undoName(), "Dodaj okrąg");
 }
 
 TEST(EditCommands, PolylineAnswers) {
@@ -146,7 +146,7 @@ TEST(EditCommands, PolylineAnswers) {
         EXPECT_EQ(added.closed(), c.isClosed) << c.points;
         EXPECT_EQ(outcome.select, std::vector<std::string>{added.id()});
         EXPECT_TRUE(outcome.fit);
-        EXPECT_EQ(f.session.history.undoName(), "Dodaj polilinię");
+        EXPECT_EQ(f.session.history().undoName(), "Dodaj polilinię");
     }
 }
 
@@ -179,20 +179,19 @@ TEST(EditCommands, CopyAndMoveTakeTheCanvasSelection) {
     f.commands.moveSelection(f.selecting({}));
     EXPECT_EQ(f.lastAlert(), "Zaznacz obiekt lub operację z geometrią.");
     EXPECT_TRUE(f.platform.form.shown.empty());
-    EXPECT_TRUE(f.session.testLog.empty());
 
     f.answer({"10", "0"});
     const EditOutcome copied = f.commands.duplicateShapes(f.selecting({"2", "1"}));
     EXPECT_EQ(copied.select, (std::vector<std::string>{"5", "6"}));
     EXPECT_TRUE(copied.fit);
-    EXPECT_EQ(f.session.history.undoName(), "Kopiuj geometrię");
-    EXPECT_EQ(f.session.testLog[0].rfind("PROMPT Kopiuj geometrię: Przesunięcie X=10 | Przesunięcie Y=0", 0), 0u);
+    EXPECT_EQ(f.session.history().undoName(), "Kopiuj geometrię");
+    EXPECT_EQ(f.platform.form.log[0].rfind("PROMPT Kopiuj geometrię: Przesunięcie X=10 | Przesunięcie Y=0", 0), 0u);
     EXPECT_NEAR(bounds(f.project(), {"6"}).lo.x, 35, 1e-9);  // the circle, shifted from 25
 
     f.answer({"0", "-7,5"});
     const EditOutcome moved = f.commands.moveSelection(f.selecting({"1", "2"}));
     EXPECT_EQ(moved.select, (std::vector<std::string>{"1", "2"}));
-    EXPECT_EQ(f.session.history.undoName(), "Przesuń geometrię");
+    EXPECT_EQ(f.session.history().undoName(), "Przesuń geometrię");
     EXPECT_NEAR(bounds(f.project(), {"1"}).lo.y, -7.5, 1e-9);
 }
 
@@ -203,15 +202,15 @@ TEST(EditCommands, TransformProposesTheCentreAndMirrorsWithTabs) {
     EXPECT_EQ(f.lastAlert(), "Zaznacz obiekty (na rysunku albo w drzewie).");
     f.commands.transformShapes(f.selecting({"99"}));  // no object behind the id: no bounds
     EXPECT_EQ(f.platform.alerts.shown.size(), 2u);
-    EXPECT_TRUE(f.session.testLog.empty());
+    EXPECT_TRUE(f.platform.form.shown.empty());
 
     // The defaults still make a step.
     f.answer({"17,5", "2,5", "0", "1", "1"});
     EditOutcome outcome = f.commands.transformShapes(f.selecting({"1", "2"}));
-    EXPECT_EQ(f.session.testLog.back(),
+    EXPECT_EQ(f.platform.form.log.back(),
               "PROMPT Obrót, skala, odbicie: Punkt odniesienia X=17,5 | Punkt odniesienia Y=2,5 | Kąt=0 | Skala X=1 | "
               "Skala Y=1 → 17,5 | 2,5 | 0 | 1 | 1");
-    EXPECT_EQ(f.session.history.undoName(), "Transformacja geometrii");
+    EXPECT_EQ(f.session.history().undoName(), "Transformacja geometrii");
     EXPECT_TRUE(f.project().changed());
     EXPECT_EQ(outcome.select, (std::vector<std::string>{"1", "2"}));
 
@@ -238,7 +237,7 @@ TEST(EditCommands, TransformFallsBackOnTheTreeRowsAndTheLayer) {
     context.treeShapes = {"2"};
     f.answer({"30", "0", "90", "1", "1"});
     f.commands.transformShapes(context);
-    EXPECT_EQ(f.session.testLog.back().find("Punkt odniesienia X=30 | Punkt odniesienia Y=0 |") != std::string::npos, true);
+    EXPECT_EQ(f.platform.form.log.back().find("Punkt odniesienia X=30 | Punkt odniesienia Y=0 |") != std::string::npos, true);
     context.treeShapes.clear();
     context.selectedLayer = f.project().shapes()[0].layer();
     f.answer({"17,5", "2,5", "0", "1", "1"});
@@ -253,12 +252,12 @@ TEST(EditCommands, LayerAndOperationSwitches) {
     // Without a layer or operation nothing happens.
     f.commands.toggleLayer(context);
     f.commands.toggleOperation(context);
-    EXPECT_FALSE(f.session.history.canUndo());
+    EXPECT_FALSE(f.session.history().canUndo());
     context.selectedLayer = layerA;
     const EditOutcome outcome = f.commands.toggleLayer(context);
     EXPECT_EQ(attr(layerA, "visible"), "false");
     EXPECT_TRUE(outcome.clearTreeSelection);
-    EXPECT_EQ(f.session.history.undoName(), "Widoczność warstwy");
+    EXPECT_EQ(f.session.history().undoName(), "Widoczność warstwy");
     f.commands.toggleLayer(context);
     EXPECT_EQ(attr(layerA, "visible"), "true");
     // "FALSE" is not exactly "false": the first switch writes "false", the second shows the layer.
@@ -274,7 +273,7 @@ TEST(EditCommands, LayerAndOperationSwitches) {
     xmlNode* operation = f.project().operations()[0].node();
     EXPECT_EQ(attr(operation, "Enabled"), "false");
     EXPECT_EQ(text(operation, "Enabled"), "false");
-    EXPECT_EQ(f.session.history.undoName(), "Stan operacji");
+    EXPECT_EQ(f.session.history().undoName(), "Stan operacji");
     f.commands.toggleOperation(context);
     EXPECT_EQ(attr(operation, "Enabled"), "true");
     EXPECT_EQ(text(operation, "Enabled"), "true");
@@ -294,7 +293,7 @@ TEST(EditCommands, CopyThenPasteStepsByTenMillimetres) {
     EXPECT_FALSE(f.commands.copy(f.selecting({"1", "2"})).beep);
     EXPECT_EQ(f.session.status(), "Skopiowano 2 obiektów (Ctrl+V wkleja).");
     EXPECT_EQ(f.platform.clipboard.shapes(), f.project().shapesXML({"1", "2"}));
-    EXPECT_FALSE(f.session.history.canUndo());
+    EXPECT_FALSE(f.session.history().canUndo());
     const Bounds original = bounds(f.project(), {"1"});
     for (int paste = 1; paste <= 3; ++paste) {
         const EditOutcome outcome = f.commands.paste();
@@ -306,7 +305,7 @@ TEST(EditCommands, CopyThenPasteStepsByTenMillimetres) {
         if (paste == 1) {
             EXPECT_EQ(f.session.status(), "Wklejono 2 obiektów (przesunięte o 10 mm).");
         }
-        EXPECT_EQ(f.session.history.undoName(), "Wklej");
+        EXPECT_EQ(f.session.history().undoName(), "Wklej");
     }
     EXPECT_EQ(f.session.status(), "Wklejono 2 obiektów (przesunięte o 30 mm).");
     // The series lives for the program, not for the document: another project continues it.
@@ -321,7 +320,7 @@ TEST(EditCommands, CutThenPasteLandsInPlace) {
     const Bounds original = bounds(f.project(), {"1", "2"});
     const EditOutcome cut = f.commands.cut(f.selecting({"1", "2"}));
     EXPECT_EQ(cut.select, std::vector<std::string>{});
-    EXPECT_EQ(f.session.history.undoName(), "Wytnij");
+    EXPECT_EQ(f.session.history().undoName(), "Wytnij");
     EXPECT_EQ(f.project().shapes().size(), 2u);
     // The profile used the square: it stays, without its source and tab.
     EXPECT_TRUE(f.project().operations()[0].refs().empty());
@@ -342,7 +341,7 @@ TEST(EditCommands, ClipboardRefusalsAndBeeps) {
     EXPECT_TRUE(f.commands.cut(f.selecting({"99"})).beep);
     EXPECT_TRUE(f.commands.paste().beep);
     EXPECT_EQ(f.commands.pasteCount, 0);
-    EXPECT_FALSE(f.session.history.canUndo());
+    EXPECT_FALSE(f.session.history().canUndo());
     EXPECT_TRUE(f.platform.alerts.shown.empty());
 
     // Text that is no shape list: the alert, the document unchanged, the offset series advanced.
@@ -377,7 +376,7 @@ TEST(EditCommands, FlipsMirrorAboutTheCentreOfTheBounds) {
     EXPECT_EQ(f.lastAlert(), "Zaznacz obiekty (na rysunku albo w drzewie).");
     const Bounds before = bounds(f.project(), {"1", "2"});
     const EditOutcome outcome = f.commands.flipSelection(f.selecting({"1", "2"}), true);
-    EXPECT_EQ(f.session.history.undoName(), "Odbicie lustrzane");
+    EXPECT_EQ(f.session.history().undoName(), "Odbicie lustrzane");
     EXPECT_EQ(outcome.select, (std::vector<std::string>{"1", "2"}));
     const Bounds after = bounds(f.project(), {"1", "2"});
     EXPECT_NEAR(after.lo.x, before.lo.x, 1e-9);

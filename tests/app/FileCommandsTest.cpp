@@ -21,7 +21,7 @@ TEST(FileCommands, CancelledOpenPanelKeepsTheDocumentSavedThroughTheQuestion) {
     EXPECT_EQ(f.session.project()->shapes().size(), 1u);
     EXPECT_FALSE(f.session.project()->changed());
     EXPECT_EQ(f.session.windowTitle(), "a.qvx — Quorvane 0.5");
-    EXPECT_TRUE(f.session.history.canUndo());
+    EXPECT_TRUE(f.session.history().canUndo());
 
     // "Anuluj" in the question: no panel at all.
     ASSERT_TRUE(f.session.mutate("B", [](Project& p) { p.addCircle(V(5, 0), 1); }));
@@ -44,7 +44,7 @@ TEST(FileCommands, CamBamExportLeavesTitleMarkHistoryAndAutosaveAlone) {
         if (f.session.project()->shapes().size() == 1)
             f.session.mutate("Zmiana parametru", [](Project& p) { p.addCircle(V(9, 9), 2); });
     });
-    const size_t steps = f.session.history.undoGroups();
+    const size_t steps = f.session.history().undoGroups();
     f.platform.panels.saveAnswers.push_back(f.folder / "plyta.cb");
     f.session.exportCamBamFile();
     const SavePanelRequest& panel = f.platform.panels.saveShown.back();
@@ -56,7 +56,7 @@ TEST(FileCommands, CamBamExportLeavesTitleMarkHistoryAndAutosaveAlone) {
     EXPECT_EQ(f.session.windowTitle(), "plyta.qvx — Quorvane 0.5");
     EXPECT_EQ(f.session.project()->url, f.folder / "plyta.qvx");
     EXPECT_TRUE(f.session.project()->changed());  // from the committed field, not from the export
-    EXPECT_EQ(f.session.history.undoGroups(), steps + 1);
+    EXPECT_EQ(f.session.history().undoGroups(), steps + 1);
 
     // Exporting an unchanged document keeps it unchanged and not due for an autosave.
     f.platform.panels.saveAnswers.push_back(f.folder / "plyta.qvx");

@@ -84,7 +84,7 @@ TEST(HelpCommands, ReportChangesNothing) {
     report(f.session);
     EXPECT_EQ(f.platform.alerts.shown.back().informative, f.session.project()->diagnostics());
     EXPECT_FALSE(f.session.project()->changed());
-    EXPECT_FALSE(f.session.history.canUndo());
+    EXPECT_FALSE(f.session.history().canUndo());
     EXPECT_EQ(f.session.project()->data(), before);
 }
 

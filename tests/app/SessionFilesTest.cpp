@@ -1,8 +1,6 @@
 // Loading, saving, new project, CamBam export, conversion to millimetres and the unsaved-changes question.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "app/SessionTestSupport.h"
 #include "document/Xml.h"
 
@@ -13,35 +11,20 @@ const std::string kVersion1 =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QuorvaneProject Format=\"1\" units=\"Millimeters\"><layers>"
     "<layer name=\"L\" color=\"1,2,3\"><objects/></layer></layers><parts/></QuorvaneProject>\n";
 
-// Unsets a variable for one test and puts it back afterwards.
-struct WithoutVariable {
-    explicit WithoutVariable(const char* name) : name(name) {
-        if (const char* value = std::getenv(name)) saved = value;
-        ::unsetenv(name);
-    }
-    ~WithoutVariable() {
-        if (saved) ::setenv(name, saved->c_str(), 1);
-        else ::unsetenv(name);
-    }
-    const char* name;
-    std::optional<std::string> saved;
-};
-
 TEST(SessionFiles, LoadingReplacesTheDocumentAndResetsItsState) {
     SessionFixture f;
     f.openBlank();
     ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
-    f.session.camSourceLabel = "inne";
-    f.session.camPolicy = CAMDefaultPolicy::useImportedStyles;
-    f.session.overlapDecisions["k"] = CAMOverlapPolicy::evenOdd;
-    f.session.generated = NCProgram{};
+    f.session.setCamSource(CAMDefaultPolicy::useImportedStyles, "inne");
+    f.session.decideOverlap("k", CAMOverlapPolicy::evenOdd);
+    EXPECT_TRUE(f.finishCAMRun());
     const std::filesystem::path file = f.openFile("Płyta.CB", drawingInUnits("Millimeters"));
     EXPECT_EQ(f.session.windowTitle(), "Płyta.CB — Quorvane 0.5");
-    EXPECT_FALSE(f.session.history.canUndo());
-    EXPECT_EQ(f.session.camSourceLabel, "Quorvane (plik + biblioteka)");
-    EXPECT_EQ(f.session.camPolicy, CAMDefaultPolicy::useDrawingCache);
-    EXPECT_TRUE(f.session.overlapDecisions.empty());
-    EXPECT_FALSE(f.session.generated);
+    EXPECT_FALSE(f.session.history().canUndo());
+    EXPECT_EQ(f.session.camSourceLabel(), "Quorvane (plik + biblioteka)");
+    EXPECT_EQ(f.session.camPolicy(), CAMDefaultPolicy::useDrawingCache);
+    EXPECT_TRUE(f.session.overlapDecisions().empty());
+    EXPECT_FALSE(f.session.generated());
     // The extension is compared lower-cased: an upper-case CB is remembered.
     EXPECT_EQ(f.settings.string("lastDocumentPath"), file.string());
 }
@@ -51,8 +34,8 @@ TEST(SessionFiles, FailedLoadKeepsTheDocumentAndItsHistory) {
     f.openBlank();
     ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
     const std::string bytes = f.session.project()->data();
-    f.session.generated = NCProgram{};
-    const auto revision = f.session.documentRevision;
+    EXPECT_TRUE(f.finishCAMRun());
+    const auto revision = f.session.documentRevision();
     writeAll(f.folder / "zly.cb", "<CADFile><layers>");
     EXPECT_THROW(f.session.load(f.folder / "zly.cb"), CAMError);
     EXPECT_THROW(f.session.load(f.folder / "brak.qvx"), CAMError);
@@ -64,9 +47,9 @@ TEST(SessionFiles, FailedLoadKeepsTheDocumentAndItsHistory) {
     EXPECT_EQ(thrownMessage([&] { f.session.load(f.folder / "model.stl"); }),
               "Otwieranie plików .stl nie jest jeszcze dostępne w tej wersji Quorvane.");
     EXPECT_EQ(f.session.project()->data(), bytes);
-    EXPECT_TRUE(f.session.history.canUndo());
-    EXPECT_TRUE(f.session.generated);
-    EXPECT_EQ(f.session.documentRevision, revision);
+    EXPECT_TRUE(f.session.history().canUndo());
+    EXPECT_TRUE(f.session.generated());
+    EXPECT_EQ(f.session.documentRevision(), revision);
     EXPECT_FALSE(f.settings.contains("lastDocumentPath"));
     f.platform.alerts.answers = {2, 2};  // Odrzuć zmiany
     f.session.openProject();  // the headless open panel cancels
@@ -100,19 +83,18 @@ TEST(SessionFiles, DrawingsOpenAsANewUnsavedProject) {
     EXPECT_EQ(f.session.windowTitle(), "Płyta — Quorvane 0.5");
     EXPECT_EQ(f.session.status(), "DXF Płyta.dxf: 2 obiektów. Zapisz jako .qvx (Ctrl+Shift+S).");
     EXPECT_FALSE(f.settings.contains("lastDocumentPath"));
-    EXPECT_FALSE(f.session.history.canUndo());
+    EXPECT_FALSE(f.session.history().canUndo());
 }
 
 TEST(SessionFiles, ProgramResourcesAreNotRememberedAsTheLastDocument) {
     SessionFixture f;
     std::filesystem::create_directories(f.folder / "zasoby");
-    f.session.programFolder = f.folder / "zasoby";
+    f.session.setProgramFolder(f.folder / "zasoby");
     f.openFile("zasoby/Przyklad.qvx", kVersion1);
     EXPECT_FALSE(f.settings.contains("lastDocumentPath"));
 }
 
 TEST(SessionFiles, DrawingsInOtherUnitsAreOfferedTheConversionOnce) {
-    WithoutVariable noScript("TESSMO_UI_STATE");
     SessionFixture f;
     f.openFile("cale.cb", drawingInUnits("Inches"));
     EXPECT_TRUE(f.platform.alerts.shown.empty());  // the offer waits for the main loop
@@ -123,17 +105,20 @@ TEST(SessionFiles, DrawingsInOtherUnitsAreOfferedTheConversionOnce) {
     EXPECT_EQ(f.platform.alerts.shown[0].buttons, (std::vector<std::string>{"Przelicz na mm", "Nie teraz"}));
     EXPECT_TRUE(f.session.project()->isMillimeters());
     EXPECT_EQ(f.session.status(), "Przeliczono na mm (× 25,4).");
-    EXPECT_EQ(f.session.history.undoName(), "Przelicz na mm");
+    EXPECT_EQ(f.session.history().undoName(), "Przelicz na mm");
     f.session.undo();
     EXPECT_EQ(attr(f.session.project()->root(), "units"), "Inches");
 
     // Millimetre drawings are not asked about, and a scripted run is never interrupted.
     f.openFile("mm.cb", drawingInUnits(""));
     f.platform.mainThread.drain();
-    ::setenv("TESSMO_UI_STATE", "test", 1);
-    f.openFile("cale2.cb", drawingInUnits("Inches"));
-    EXPECT_EQ(f.platform.mainThread.queued(), 0u);
     EXPECT_EQ(f.platform.alerts.shown.size(), 1u);
+    SessionOptions scripted;
+    scripted.scriptedRun = true;
+    SessionFixture g(scripted);
+    g.openFile("cale2.cb", drawingInUnits("Inches"));
+    EXPECT_EQ(g.platform.mainThread.queued(), 0u);
+    EXPECT_TRUE(g.platform.alerts.shown.empty());
 }
 
 TEST(SessionFiles, ConversionFactorsAndUnknownUnits) {
@@ -153,7 +138,7 @@ TEST(SessionFiles, ConversionFactorsAndUnknownUnits) {
     f.session.setProject(std::make_unique<Project>(drawingInUnits("Millimeters")));
     f.session.update();
     f.session.setMillimeters();
-    EXPECT_EQ(f.session.history.undoName(), "Przelicz na mm");
+    EXPECT_EQ(f.session.history().undoName(), "Przelicz na mm");
     EXPECT_TRUE(f.session.project()->changed());
     EXPECT_EQ(f.session.status().rfind("1 obiektów ", 0), 0u);
     f.session.setProject(std::make_unique<Project>(drawingInUnits("inches")));
@@ -256,14 +241,14 @@ TEST(SessionFiles, NewProjectStartsAfresh) {
     ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
     f.platform.alerts.answers.push_back(1);  // Anuluj
     f.session.newProject();
-    EXPECT_TRUE(f.session.history.canUndo());
+    EXPECT_TRUE(f.session.history().canUndo());
     EXPECT_EQ(f.session.windowTitle(), "Płyta.cb — Quorvane 0.5");
     f.platform.alerts.answers.push_back(2);  // Odrzuć zmiany
-    f.session.camSourceLabel = "inne";
-    f.session.generated = NCProgram{};
+    f.session.setCamSource(CAMDefaultPolicy::useDrawingCache, "inne");
+    EXPECT_TRUE(f.finishCAMRun());
     f.session.newProject();
-    EXPECT_FALSE(f.session.history.canUndo());
-    EXPECT_FALSE(f.session.generated);
+    EXPECT_FALSE(f.session.history().canUndo());
+    EXPECT_FALSE(f.session.generated());
     EXPECT_EQ(f.session.windowTitle(), "Nowy projekt — Quorvane 0.5");
     EXPECT_EQ(f.session.status(), "0 obiektów  ·  0 operacji  ·  Zapisano / oryginał  ·  mm  ·  CAM: Quorvane (plik + biblioteka)");
 }
@@ -287,7 +272,7 @@ TEST(SessionFiles, CamBamExportIsACopy) {
     EXPECT_EQ(reinterpret_cast<const char*>(exported.root()->name), std::string("CADFile"));
     EXPECT_EQ(f.session.windowTitle(), "plyta.qvx — Quorvane 0.5");
     EXPECT_TRUE(f.session.project()->changed());
-    EXPECT_TRUE(f.session.history.canUndo());
+    EXPECT_TRUE(f.session.history().canUndo());
 }
 
 }  // namespace

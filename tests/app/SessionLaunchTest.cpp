@@ -71,11 +71,11 @@ TEST(SessionLaunch, FilesHandedOverBeforeLaunchWin) {
     writeAll(f.folder / "argument.cb", drawingInUnits(""));
     f.session.openFiles({(f.folder / "inny.cb").string()}, false);
     f.session.openFiles({}, false);  // an empty request clears the earlier one
-    EXPECT_FALSE(f.session.pendingOpenPath);
+    EXPECT_FALSE(f.session.pendingOpenPath());
     f.session.openFiles({(f.folder / "systemowy.cb").string(), (f.folder / "drugi.cb").string()}, false);
     f.session.launch({"quorvane", (f.folder / "argument.cb").string()});
     EXPECT_EQ(f.session.windowTitle(), "systemowy.cb — Quorvane 0.5");
-    EXPECT_FALSE(f.session.pendingOpenPath);
+    EXPECT_FALSE(f.session.pendingOpenPath());
 
     // Once running, an open request asks about unsaved changes first.
     ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
@@ -92,10 +92,11 @@ TEST(SessionLaunch, ClosingAsksOnceAndQuittingDoesNotAskAgain) {
     f.openBlank();
     EXPECT_TRUE(f.session.windowShouldClose());  // unchanged: no question
     EXPECT_TRUE(f.platform.alerts.shown.empty());
-    f.session.closeConfirmed = false;
+    EXPECT_TRUE(f.session.closeConfirmed());
     ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
     f.platform.alerts.answers.push_back(1);  // Anuluj: the window stays
     EXPECT_FALSE(f.session.windowShouldClose());
+    EXPECT_FALSE(f.session.closeConfirmed());
     f.platform.alerts.answers.push_back(2);
     EXPECT_TRUE(f.session.windowShouldClose());
     EXPECT_TRUE(f.session.applicationShouldTerminate());
@@ -140,12 +141,12 @@ TEST(SessionLaunch, ArcFittingFollowsTheSetting) {
         Settings former(f.folder / "former.json");
         f.settings.setValue("nc.arcs", value);
         f.session.prepareLaunch(former);
-        EXPECT_EQ(f.session.ncOptions.fitArcs, expected) << value.dump();
+        EXPECT_EQ(f.session.ncOptions().fitArcs, expected) << value.dump();
     }
     SessionFixture f;
     Settings former(f.folder / "former.json");
     f.session.prepareLaunch(former);
-    EXPECT_TRUE(f.session.ncOptions.fitArcs);
+    EXPECT_TRUE(f.session.ncOptions().fitArcs);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The input form: display-unit conversion of length and feed fields, scripted answers and their log.
+// The input form: display-unit conversion of length and feed fields, answers queued on the headless form
+// and its log.
 #include <gtest/gtest.h>
 
 #include "app/SessionTestSupport.h"
@@ -16,16 +17,16 @@ struct DisplayIn {
 const std::vector<std::pair<std::string, std::string>> kRectangle = {
     {"X", "0"}, {"Y", "0"}, {"Szerokość", "60"}, {"Wysokość", "40"}};
 
-TEST(SessionPrompt, ScriptedAnswerInInchesIsConvertedAndLogged) {
+TEST(SessionPrompt, QueuedAnswerInInchesIsConvertedAndLogged) {
     DisplayIn inches(DisplayUnit::inch);
     SessionFixture f;
-    f.session.testPromptAnswers.push_back({"0", "0", "1", "1"});
+    f.platform.form.answers.push_back(std::vector<std::string>{"0", "0", "1", "1"});
     const auto answers = f.session.prompt("Nowy prostokąt", "Narożnik i rozmiar.", kRectangle);
     ASSERT_TRUE(answers);
     EXPECT_EQ(*answers, (std::vector<std::string>{"0", "0", "25.4", "25.4"}));
-    EXPECT_TRUE(f.session.testPromptAnswers.empty());
-    EXPECT_TRUE(f.platform.form.shown.empty());
-    EXPECT_EQ(f.session.testLog, std::vector<std::string>{
+    EXPECT_TRUE(f.platform.form.answers.empty());
+    EXPECT_EQ(f.platform.form.shown.size(), 1u);
+    EXPECT_EQ(f.platform.form.log, std::vector<std::string>{
         "PROMPT Nowy prostokąt: X [in]=0 | Y [in]=0 | Szerokość [in]=2,3622 | Wysokość [in]=1,5748 → 0 | 0 | 1 | 1"});
 }
 
@@ -53,7 +54,7 @@ TEST(SessionPrompt, ShownFormGetsDisplayUnitsAndAnswersInMillimetres) {
 
 TEST(SessionPrompt, MillimetreAnswersAreNormalisedOnlyInLengthFields) {
     SessionFixture f;
-    f.session.testPromptAnswers.push_back({"60,0", "1,50", "7"});
+    f.platform.form.answers.push_back(std::vector<std::string>{"60,0", "1,50", "7"});
     const auto answers = f.session.prompt("T", "M", {{"Szerokość", "60"}, {"Skala X", "1"}});
     ASSERT_TRUE(answers);
     // A list longer than the fields: the extra answers come back unchanged.
@@ -63,11 +64,11 @@ TEST(SessionPrompt, MillimetreAnswersAreNormalisedOnlyInLengthFields) {
 TEST(SessionPrompt, ShortAnswerListsAreCompletedWithTheDefaults) {
     DisplayIn inches(DisplayUnit::inch);
     SessionFixture f;
-    f.session.testPromptAnswers.push_back({"1"});
+    f.platform.form.answers.push_back(std::vector<std::string>{"1"});
     const auto answers = f.session.prompt("Nowy prostokąt", "M", kRectangle);
     ASSERT_TRUE(answers);
     EXPECT_EQ(*answers, (std::vector<std::string>{"25.4", "0", "60", "40"}));
-    EXPECT_EQ(f.session.testLog.back(),
+    EXPECT_EQ(f.platform.form.log.back(),
               "PROMPT Nowy prostokąt: X [in]=0 | Y [in]=0 | Szerokość [in]=2,3622 | Wysokość [in]=1,5748 → 1");
 }
 
@@ -78,7 +79,8 @@ TEST(SessionPrompt, CancelAndEmptyForms) {
     const auto empty = f.session.prompt("T", "M", {});
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
-    EXPECT_TRUE(f.session.testLog.empty());
+    // The cancelled form is not logged; the empty answer is.
+    EXPECT_EQ(f.platform.form.log, std::vector<std::string>{"PROMPT T:  → "});
 }
 
 }  // namespace

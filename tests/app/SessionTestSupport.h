@@ -12,10 +12,12 @@
 namespace qv::test {
 
 struct SessionFixture {
+    explicit SessionFixture(SessionOptions options = {}) : session(platform.services(), settings, std::move(options)) {}
+
     TempFolder folder;
     HeadlessPlatform platform;
     Settings settings{folder / "settings.json"};
-    DocumentSession session{platform.services(), settings};
+    DocumentSession session;
 
     // Opens bytes as if read from a file of that name in the scratch folder.
     std::filesystem::path openFile(const std::string& name, const std::string& bytes) {
@@ -28,6 +30,8 @@ struct SessionFixture {
         session.setProject(std::make_unique<Project>(Project::blank()));
         session.update();
     }
+    // A CAM run started and finished now: its program is the session's last program. True when kept.
+    bool finishCAMRun() { return session.finishCAMRun(session.startCAMRun(), NCProgram{}); }
     // The informative texts of the alerts shown so far.
     std::vector<std::string> alertTexts() const {
         std::vector<std::string> out;

@@ -7,5 +7,6 @@ list(APPEND TEST_SOURCES
   app/HelpCommandsTest.cpp
   app/SessionFilesTest.cpp
   app/SessionLaunchTest.cpp
+  app/SessionOptionsTest.cpp
   app/SessionPromptTest.cpp
 )

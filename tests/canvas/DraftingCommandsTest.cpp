@@ -106,11 +106,11 @@ TEST_F(DraftingCommandsTest, TangentCircleFromTwoClickedEdges) {
     EXPECT_NEAR(circle.center()->x, 5, 1e-9);
     EXPECT_NEAR(circle.center()->y, 5, 1e-9);
     EXPECT_NEAR(*circle.diameter(), 10, 1e-9);
-    EXPECT_EQ(fixture.session.history.undoName(), "Okrąg styczny");
+    EXPECT_EQ(fixture.session.history().undoName(), "Okrąg styczny");
     EXPECT_EQ(status(), "Okrąg styczny R 5 mm. Kolejne: kliknij dwie krawędzie.");
     EXPECT_FALSE(commands.tangentPick);
     EXPECT_EQ(canvas.draft.mode, DraftMode::circleTangent);
-    EXPECT_FALSE(fixture.session.applyingCanvasCommand);
+    EXPECT_FALSE(fixture.session.applyingCanvasCommand());
 }
 
 TEST_F(DraftingCommandsTest, TangentCirclePicksTheClosingEdgeAndHiddenLinesWhenShown) {
@@ -142,22 +142,22 @@ TEST_F(DraftingCommandsTest, RefusedTangentCircleReportsNoSuccess) {
     EXPECT_EQ(lastAlert(), "Średnica musi być dodatnia.");
     EXPECT_EQ(project().shapes().size(), 4u);
     EXPECT_EQ(status().find("Okrąg styczny"), std::string::npos);
-    EXPECT_FALSE(fixture.session.applyingCanvasCommand);
+    EXPECT_FALSE(fixture.session.applyingCanvasCommand());
 }
 
 TEST_F(DraftingCommandsTest, MeasuredDistanceKeepsTheDirection) {
-    fixture.session.testPromptAnswers.push_back({"100", "30", "40"});
+    fixture.platform.form.answers.push_back(std::vector<std::string>{"100", "30", "40"});
     commands.setMeasuredDistance({V(200, 0), V(230, 40)}, "3", "1");
     EXPECT_EQ(origin("3"), V(230, 40));
-    EXPECT_EQ(fixture.session.history.undoName(), "Ustaw odległość");
+    EXPECT_EQ(fixture.session.history().undoName(), "Ustaw odległość");
     EXPECT_EQ(status(), "Odległość ustawiona: 100 mm (ΔX 60, ΔY 80)");
-    ASSERT_EQ(fixture.session.testLog.size(), 1u);
-    EXPECT_NE(fixture.session.testLog[0].find("Odległość [mm]=50 | ΔX [mm]=30 | ΔY [mm]=40"), std::string::npos);
+    ASSERT_EQ(fixture.platform.form.log.size(), 1u);
+    EXPECT_NE(fixture.platform.form.log[0].find("Odległość [mm]=50 | ΔX [mm]=30 | ΔY [mm]=40"), std::string::npos);
 }
 
 TEST_F(DraftingCommandsTest, MeasuredDistanceMovesTheSelectionButNotTheFixedObject) {
     canvas.selected = {"1", "2", "3"};
-    fixture.session.testPromptAnswers.push_back({"50", "35", "40"});
+    fixture.platform.form.answers.push_back(std::vector<std::string>{"50", "35", "40"});
     commands.setMeasuredDistance({V(200, 0), V(230, 40)}, "3", "1");
     EXPECT_EQ(origin("3"), V(205, 0));
     EXPECT_EQ(origin("2"), V(5, 0));
@@ -165,18 +165,18 @@ TEST_F(DraftingCommandsTest, MeasuredDistanceMovesTheSelectionButNotTheFixedObje
 }
 
 TEST_F(DraftingCommandsTest, MeasuredDistanceRefusalsMoveNothing) {
-    const auto steps = fixture.session.history.canUndo();
-    fixture.session.testPromptAnswers.push_back({"-5", "30", "40"});
+    const auto steps = fixture.session.history().canUndo();
+    fixture.platform.form.answers.push_back(std::vector<std::string>{"-5", "30", "40"});
     commands.setMeasuredDistance({V(0, 0), V(30, 40)}, "3", std::nullopt);
     EXPECT_EQ(lastAlert(), "Odległość nie może być ujemna.");
-    fixture.session.testPromptAnswers.push_back({"abc", "30", "40"});
+    fixture.platform.form.answers.push_back(std::vector<std::string>{"abc", "30", "40"});
     commands.setMeasuredDistance({V(0, 0), V(30, 40)}, "3", std::nullopt);
     EXPECT_EQ(lastAlert(), "Nieprawidłowa liczba: abc");
     // A move the document refuses is rolled back and announces nothing.
-    fixture.session.testPromptAnswers.push_back({"100", "30", "40"});
+    fixture.platform.form.answers.push_back(std::vector<std::string>{"100", "30", "40"});
     commands.setMeasuredDistance({V(0, 0), V(30, 40)}, "99", std::nullopt);
     EXPECT_EQ(status().find("Odległość ustawiona"), std::string::npos);
-    EXPECT_EQ(fixture.session.history.canUndo(), steps);
+    EXPECT_EQ(fixture.session.history().canUndo(), steps);
     EXPECT_EQ(origin("3"), V(200, 0));
 }
 
@@ -189,20 +189,20 @@ TEST_F(DraftingCommandsTest, NudgeStepAndShiftNudge) {
     canvas.selected = {"3"};
     commands.nudgeSelection(10 * canvas.moveStep, 0);  // Shift + right arrow
     EXPECT_NEAR(origin("3").x, 201, 1e-9);
-    EXPECT_EQ(fixture.session.history.undoName(), "Przesuń o krok");
+    EXPECT_EQ(fixture.session.history().undoName(), "Przesuń o krok");
     EXPECT_EQ(canvas.selected, (std::set<std::string, std::less<>>{"3"}));
     EXPECT_EQ(status(), "Przesunięto o ΔX 1 ΔY 0 mm");
     fixture.session.undo();
     EXPECT_EQ(origin("3"), V(200, 0));
-    EXPECT_FALSE(fixture.session.history.canUndo());
+    EXPECT_FALSE(fixture.session.history().canUndo());
 }
 
 TEST_F(DraftingCommandsTest, NudgeWithoutSelectionOrRefusedDoesNotAnnounce) {
     commands.nudgeSelection(1, 0);
-    EXPECT_FALSE(fixture.session.history.canUndo());
+    EXPECT_FALSE(fixture.session.history().canUndo());
     canvas.selected = {"99"};
     commands.nudgeSelection(1, 0);
-    EXPECT_FALSE(fixture.session.history.canUndo());
+    EXPECT_FALSE(fixture.session.history().canUndo());
     EXPECT_EQ(status().find("Przesunięto"), std::string::npos);
     EXPECT_EQ(canvas.selected, (std::set<std::string, std::less<>>{"99"}));
 }
@@ -226,7 +226,7 @@ TEST_F(DraftingCommandsTest, DisplayUnitSwitchesTheStepControls) {
     EXPECT_EQ(commands.bar.gridPresets.back(), "50");
     EXPECT_EQ(status(), "Jednostki: milimetry.");
     // A millimetre drawing is not converted: no undo step.
-    EXPECT_FALSE(fixture.session.history.canUndo());
+    EXPECT_FALSE(fixture.session.history().canUndo());
     // A step within 1e-9 mm of a preset counts as that preset.
     canvas.moveStep = 0.1 + 1e-10;
     commands.syncUnitControls();
@@ -242,26 +242,26 @@ TEST_F(DraftingCommandsTest, ToolpathViewTextsNameCtrl) {
     commands.toggleToolpathView();
     commands.toggleToolpathView();
     EXPECT_EQ(status(), "Ścieżki narzędzia: widoczne");
-    EXPECT_FALSE(fixture.session.history.canUndo());
+    EXPECT_FALSE(fixture.session.history().canUndo());
 }
 
 TEST_F(DraftingCommandsTest, OperationCopyAndOrder) {
     commands.duplicateSelectedOperation();
     EXPECT_EQ(lastAlert(), "Zaznacz operację CAM do skopiowania.");
     commands.moveOperationUp();  // nothing selected: silently nothing
-    EXPECT_FALSE(fixture.session.history.canUndo());
+    EXPECT_FALSE(fixture.session.history().canUndo());
 
-    fixture.session.selectedItem.operation = project().operations()[0].node();
+    fixture.session.selectTreeItem({project().operations()[0].node(), std::nullopt});
     commands.moveOperationUp();
     EXPECT_EQ(lastAlert(), "Operacja jest już pierwsza w swojej części.");
     // The refusal restored the document from its snapshot: the tree selects the restored element again.
-    fixture.session.selectedItem.operation = project().operations()[0].node();
+    fixture.session.selectTreeItem({project().operations()[0].node(), std::nullopt});
     commands.duplicateSelectedOperation();
     ASSERT_EQ(project().operations().size(), 3u) << lastAlert();
-    EXPECT_EQ(fixture.session.history.undoName(), "Kopiuj operację CAM");
-    EXPECT_EQ(fixture.session.selectedItem.operation, project().operations()[1].node());
+    EXPECT_EQ(fixture.session.history().undoName(), "Kopiuj operację CAM");
+    EXPECT_EQ(fixture.session.selectedItem().operation, project().operations()[1].node());
     commands.moveOperationDown();
-    EXPECT_EQ(fixture.session.history.undoName(), "Kolejność operacji");
+    EXPECT_EQ(fixture.session.history().undoName(), "Kolejność operacji");
     EXPECT_EQ(project().operations()[1].name(), "B");
 }
 
@@ -269,7 +269,7 @@ TEST_F(DraftingCommandsTest, AssignmentFollowsDocumentOrder) {
     commands.assignSelectedGeometry();
     EXPECT_EQ(lastAlert(), "Zaznacz geometrię do przypisania.");
     canvas.selected = {"3", "2"};
-    fixture.session.selectedItem.operation = project().operations()[1].node();
+    fixture.session.selectTreeItem({project().operations()[1].node(), std::nullopt});
     std::vector<std::string> offered;
     int offeredIndex = -1;
     commands.hooks.chooseOperation = [&](const std::string& informative, const std::vector<std::string>& titles,
@@ -283,7 +283,7 @@ TEST_F(DraftingCommandsTest, AssignmentFollowsDocumentOrder) {
     commands.assignSelectedGeometry();
     EXPECT_EQ(offered, (std::vector<std::string>{"P / A", "P / B"}));
     EXPECT_EQ(offeredIndex, 1);
-    EXPECT_EQ(fixture.session.history.undoName(), "Przypisz geometrię do CAM");
+    EXPECT_EQ(fixture.session.history().undoName(), "Przypisz geometrię do CAM");
     EXPECT_EQ(project().operations()[0].refs(), (std::vector<std::string>{"2", "3"}));
     EXPECT_EQ(project().operations()[1].refs(), (std::vector<std::string>{"2"}));
 }
@@ -319,18 +319,18 @@ TEST_F(DraftingCommandsTest, CanvasCommandFlagIsClearedWhenACommitThrows) {
     commands.hooks.shapesSelected = [](const auto&) { throw CAMError("Odmowa."); };
     commands.startDraft(DraftMode::circle);
     EXPECT_THROW(commands.commitDraft(DraftCommand{DraftCommand::Circle{V(1, 1), 4}}), CAMError);
-    EXPECT_FALSE(fixture.session.applyingCanvasCommand);
+    EXPECT_FALSE(fixture.session.applyingCanvasCommand());
 }
 
 TEST_F(DraftingCommandsTest, PolygonSideCountAnswers) {
     fixture.settings.setValue("sketch.polygonSides", 1);
     for (const char* answer : {"2", "201", "sześć", "", "6.5"}) {
-        fixture.session.testPromptAnswers.push_back({answer});
+        fixture.platform.form.answers.push_back(std::vector<std::string>{answer});
         commands.startPolygon();
         EXPECT_EQ(canvas.draft.mode, DraftMode::select) << answer;
     }
-    EXPECT_NE(fixture.session.testLog.front().find("Liczba boków=6"), std::string::npos);
-    fixture.session.testPromptAnswers.push_back({" 200\t"});
+    EXPECT_NE(fixture.platform.form.log.front().find("Liczba boków=6"), std::string::npos);
+    fixture.platform.form.answers.push_back(std::vector<std::string>{" 200\t"});
     commands.startPolygon();
     EXPECT_EQ(canvas.draft.mode, DraftMode::polygon);
     EXPECT_EQ(canvas.draft.polygonSides, 200);

@@ -160,11 +160,11 @@ private slots:
         QAction* item = shell.controller.menu(&scratch, "Dwa okręgi", twoEdits, "K");
         QCOMPARE(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+K")));
         item->trigger();
-        QCOMPARE(shell.session().history.undoGroups(), size_t{1});
+        QCOMPARE(shell.session().history().undoGroups(), size_t{1});
         std::unique_ptr<QPushButton> button(shell.controller.button("Dwa okręgi", twoEdits));
         QCOMPARE(button->text(), QStringLiteral("Dwa okręgi"));
         button->click();
-        QCOMPARE(shell.session().history.undoGroups(), size_t{2});
+        QCOMPARE(shell.session().history().undoGroups(), size_t{2});
         shell.controller.undo();
         shell.controller.undo();
         QCOMPARE(shell.session().project()->data(), before);

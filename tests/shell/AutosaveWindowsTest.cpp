@@ -87,9 +87,9 @@ private slots:
             seen = true;
             recover->click();
         });
-        QVERIFY(session.autosave.offerCrashRecovery());
+        QVERIFY(session.autosave().offerCrashRecovery());
         QVERIFY(seen);
-        QCOMPARE(QString::fromStdString(session.testLog.back()), QStringLiteral("recovered 3"));
+        QCOMPARE(session.project()->shapes().size(), size_t(3));
     }
 
     void aboutBox() {
@@ -115,7 +115,7 @@ private slots:
         f.leaveCopy("plyta.qvx", std::nullopt);
         HeadlessPlatform platform;
         AppController controller(platform.services());
-        controller.session().testPromptAnswers = {{"recover"}};
+        platform.alerts.answers = {0};  // "Odzyskaj"
         controller.start({"quorvane"});
         QCOMPARE(controller.window()->windowTitle(), QStringLiteral("plyta[*] — Quorvane 0.5"));
         QVERIFY(controller.window()->isWindowModified());
@@ -192,7 +192,7 @@ private slots:
                  (std::vector<std::string>{*Links::bugReportURL(), Links::website(), fileURL(f.store.dir)}));
         controller.action(QStringLiteral("Quorvane"), QStringLiteral("O programie"))->trigger();
         QCOMPARE(QString::fromStdString(platform.alerts.shown.back().message), QStringLiteral("Quorvane 0.5"));
-        controller.session().testPromptAnswers = {{"0"}};
+        platform.form.answers = {std::vector<std::string>{"0"}};
         controller.action(QStringLiteral("Plik"), QStringLiteral("Autozapis…"))->trigger();
         QCOMPARE(controller.status()->text(), QStringLiteral("Autozapis wyłączony."));
         QVERIFY(!QtLinkOpener().open("http://a b"));

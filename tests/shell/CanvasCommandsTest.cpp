@@ -84,7 +84,7 @@ private slots:
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(shell.project().shapes().size(), before + 1);
         const Shape& made = shell.project().shapes().back();
-        QCOMPARE(shell.controller.session().history.undoName(), std::string("Narysuj okrąg"));
+        QCOMPARE(shell.controller.session().history().undoName(), std::string("Narysuj okrąg"));
         QCOMPARE(shell.view().state().selected, (ShapeIDSet{made.id()}));
         QCOMPARE(shell.treeShapes(), std::vector<std::string>{made.id()});
     }
@@ -102,7 +102,7 @@ private slots:
         QAction* flip = entry("Odbij lustrzanie: lewo");
         QVERIFY(flip && flip->isEnabled());
         flip->trigger();
-        QCOMPARE(shell.controller.session().history.undoName(), std::string("Odbicie lustrzane"));
+        QCOMPARE(shell.controller.session().history().undoName(), std::string("Odbicie lustrzane"));
         QCOMPARE(shell.view().state().selected, (ShapeIDSet{shell.square}));
         // A tree row of the circle is selected, then the canvas selects the square again: the canvas's
         // delete lets the tree rows go and deletes what the canvas shows selected.
@@ -123,7 +123,7 @@ private slots:
         shell.view().setFocus();
         const double x = qv::bounds(shell.project(), {shell.square}).lo.x;
         QTest::keyClick(&shell.view(), Qt::Key_Right, Qt::ShiftModifier);
-        QCOMPARE(shell.controller.session().history.undoName(), std::string("Przesuń o krok"));
+        QCOMPARE(shell.controller.session().history().undoName(), std::string("Przesuń o krok"));
         QVERIFY(qv::bounds(shell.project(), {shell.square}).lo.x > x);
         QCOMPARE(shell.view().state().selected, (ShapeIDSet{shell.square}));
     }

@@ -82,16 +82,17 @@ private slots:
 
     void typedRectangleEndsSelectedAsOneUndoStep() {
         Shell shell;
-        shell.session().testPromptAnswers.push_back({"0", "0", "60", "40"});
+        shell.platform.form.answers.push_back(std::vector<std::string>{"0", "0", "60", "40"});
         shell.trigger("Edycja", "Dodaj prostokąt…");
         QCOMPARE(shell.session().project()->shapes().size(), size_t{4});
         QCOMPARE(shell.canvas().selected, shell.ids({"4"}));
-        QCOMPARE(shell.session().history.undoName(), std::string("Dodaj prostokąt"));
+        QCOMPARE(shell.session().history().undoName(), std::string("Dodaj prostokąt"));
         // The move form keeps the selection; a cancelled form changes nothing.
         shell.trigger("Edycja", "Przesuń zaznaczenie…");
-        QCOMPARE(shell.platform.form.shown.size(), size_t{1});
+        QCOMPARE(shell.platform.form.shown.size(), size_t{2});
+        QCOMPARE(shell.platform.form.shown[1].title, std::string("Przesuń geometrię"));
         QCOMPARE(shell.canvas().selected, shell.ids({"4"}));
-        QCOMPARE(shell.session().history.undoName(), std::string("Dodaj prostokąt"));
+        QCOMPARE(shell.session().history().undoName(), std::string("Dodaj prostokąt"));
     }
 
     void copyPasteCutAndSelectAllThroughTheMenu() {
@@ -109,7 +110,7 @@ private slots:
         shell.trigger("Edycja", "Wklej");
         QCOMPARE(shell.canvas().selected, shell.ids({"4", "5"}));
         QCOMPARE(shell.controller.status()->text(), QStringLiteral("Wklejono 2 obiektów (przesunięte o 10 mm)."));
-        QCOMPARE(shell.session().history.undoName(), std::string("Wklej"));
+        QCOMPARE(shell.session().history().undoName(), std::string("Wklej"));
         shell.trigger("Edycja", "Wytnij");
         QVERIFY(shell.canvas().selected.empty());
         QCOMPARE(shell.session().project()->shapes().size(), size_t{3});
@@ -131,21 +132,21 @@ private slots:
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QVERIFY(form->grab().toImage().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/edit-transform-form.png")));
-        QVERIFY(!shell.session().history.canUndo());
+        QVERIFY(!shell.session().history().canUndo());
     }
 
     void viewSwitchesAreNoEdits() {
         Shell shell;
         shell.canvas().toolpath.push_back(Move{});
-        shell.session().generated = NCProgram{};
+        QVERIFY(shell.session().finishCAMRun(shell.session().startCAMRun(), NCProgram{}));
         shell.trigger("Widok", "Pokaż / ukryj niewidoczne warstwy");
         QVERIFY(shell.canvas().showHidden);
         shell.trigger("Widok", "Usuń podgląd ścieżki");
         QVERIFY(shell.canvas().toolpath.empty());
-        QVERIFY(shell.session().generated);  // the last program stays
+        QVERIFY(shell.session().generated());  // the last program stays
         shell.trigger("Widok", "Pokaż / ukryj niewidoczne warstwy");
         QVERIFY(!shell.canvas().showHidden);
-        QVERIFY(!shell.session().history.canUndo());
+        QVERIFY(!shell.session().history().canUndo());
         QVERIFY(!shell.session().project()->changed());
     }
 
@@ -153,11 +154,11 @@ private slots:
         Shell shell;
         shell.canvas().selected = {"1"};
         shell.canvas().toolpath.push_back(Move{});
-        shell.session().generated = NCProgram{};
+        QVERIFY(shell.session().finishCAMRun(shell.session().startCAMRun(), NCProgram{}));
         shell.trigger("Plik", "Nowy projekt");
         QVERIFY(shell.canvas().selected.empty());
         QVERIFY(shell.canvas().toolpath.empty());
-        QVERIFY(!shell.session().generated);
+        QVERIFY(!shell.session().generated());
         QCOMPARE(shell.session().windowTitle(), std::string("Nowy projekt — Quorvane 0.5"));
     }
 };

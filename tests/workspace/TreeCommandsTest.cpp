@@ -23,11 +23,11 @@ TEST(DeleteSelection, UnusedObjectGoesWithoutQuestionInOneStep) {
     EXPECT_TRUE(deleteSelection(desk.tree));
     EXPECT_TRUE(desk.platform.alerts.shown.empty());
     EXPECT_EQ(desk.project().shape("7"), nullptr);
-    EXPECT_EQ(desk.session.history.undoName(), "Usuń zaznaczenie");
+    EXPECT_EQ(desk.session.history().undoName(), "Usuń zaznaczenie");
     EXPECT_TRUE(desk.canvas.empty());
     desk.session.undo();
     EXPECT_NE(desk.project().shape("7"), nullptr);
-    EXPECT_FALSE(desk.session.history.canUndo());
+    EXPECT_FALSE(desk.session.history().canUndo());
 }
 
 TEST(DeleteSelection, UsedObjectAsksThenDetachesAndUndoRestoresBoth) {
@@ -72,7 +72,7 @@ TEST(DeleteSelection, ObjectTogetherWithItsOnlyOperationGoesWithoutQuestion) {
     EXPECT_TRUE(desk.platform.alerts.shown.empty());
     EXPECT_EQ(desk.project().shape("1"), nullptr);
     EXPECT_EQ(operationNames(desk.project()), (std::vector<std::string>{"Kieszeń", "Wiercenie", "Grawer"}));
-    EXPECT_EQ(desk.session.history.undoGroups(), 1u);
+    EXPECT_EQ(desk.session.history().undoGroups(), 1u);
 }
 
 TEST(DeleteSelection, CanvasSelectionCountsOnlyWithoutSelectedRows) {
@@ -96,7 +96,7 @@ TEST(DeleteSelection, SeveralOperationsGoInOneStep) {
     EXPECT_TRUE(deleteSelection(desk.tree));
     EXPECT_EQ(operationNames(desk.project()), (std::vector<std::string>{"Kieszeń"}));
     EXPECT_EQ(desk.project().shapes().size(), 8u);
-    EXPECT_EQ(desk.session.history.undoGroups(), 1u);
+    EXPECT_EQ(desk.session.history().undoGroups(), 1u);
 }
 
 TEST(TreeSelectionOperations, PicksTheOperationThePartOrTheProject) {

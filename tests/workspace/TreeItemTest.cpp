@@ -170,7 +170,7 @@ TEST(TreeSelection, RowsDecideTheCanvasSelection) {
     desk.tree.setSelection({&desk.part(0), desk.object("x"), &desk.operation(1, 0)});
     EXPECT_EQ(desk.canvas, (ShapeIDSet{"9", "x"}));
     EXPECT_EQ(desk.tree.selectedItem(), &desk.operation(1, 0));
-    EXPECT_EQ(desk.session.selectedItem.operation, desk.operation(1, 0).operation->node());
+    EXPECT_EQ(desk.session.selectedItem().operation, desk.operation(1, 0).operation->node());
 }
 
 TEST(TreeSelection, EditsReselectOperationsAndObjectsButNotLayers) {

@@ -203,7 +203,7 @@ DrawingView::DrawingView(DocumentSession& session, QWidget* parent) : QWidget(pa
 
 Project* DrawingView::project() const { return session_.project(); }
 
-std::optional<std::uint64_t> DrawingView::revision() const { return session_.documentRevision; }
+std::optional<std::uint64_t> DrawingView::revision() const { return session_.documentRevision(); }
 
 void DrawingView::fit() {
     fitPending_ = false;

@@ -126,7 +126,7 @@ std::int64_t runDraftTypedTests() {
         const Shape* circle = bench.selectedShape();
         checks.check(offered && circle && circle->kind() == "circle" && circle->center() &&
                          near(circle->center()->x, 10) && near(circle->center()->y, 10) && circle->diameter() &&
-                         near(*circle->diameter(), 25) && bench.session().history.undoName() == "Narysuj okrąg" &&
+                         near(*circle->diameter(), 25) && bench.session().history().undoName() == "Narysuj okrąg" &&
                          bench.canvas().draft.mode == DraftMode::circle,
                      "circle: live diameter 10 offered, typed 25 draws and selects it");
     }
@@ -149,7 +149,7 @@ std::int64_t runDraftTypedTests() {
         checks.check(rect && corners.size() == 4 && near(minX, -40) && near(minY, 0) && near(maxX, 0) && near(maxY, 20) &&
                          constraintMarkers(bench.project(), rect->id()) ==
                              std::vector<std::string>{"ch:0", "cv:1", "ch:2", "cv:3"} &&
-                         bench.session().history.undoName() == "Narysuj prostokąt",
+                         bench.session().history().undoName() == "Narysuj prostokąt",
                      "rectangle: typed 40 × 20 extends towards the pointer with its four constraints");
     }
     {
@@ -181,7 +181,7 @@ std::int64_t runDraftTypedTests() {
         bench.commands().bar.typedFieldA = "40";
         bench.commands().bar.typedFieldB = "20";
         bench.commands().commitTypedSize();
-        checks.check(bench.project().shapes().empty() && bench.alerts() == 1 && !bench.session().history.canUndo(),
+        checks.check(bench.project().shapes().empty() && bench.alerts() == 1 && !bench.session().history().canUndo(),
                      "typed sizes before the first point are refused and nothing is drawn");
     }
     {
@@ -239,7 +239,7 @@ std::int64_t runDraftTypedTests() {
         bench.click(0, 5);
         checks.check(bench.canvas().selected.size() == 1 && !bench.canvas().selected.contains(original) &&
                          bench.project().shapes().size() == 2 && bench.canvas().draft.mode == DraftMode::select &&
-                         bench.session().history.undoName() == "Odbicie lustrzane",
+                         bench.session().history().undoName() == "Odbicie lustrzane",
                      "mirror selects only the copies and returns to select");
     }
     {
@@ -247,7 +247,7 @@ std::int64_t runDraftTypedTests() {
         bench.commands().startDraft(DraftMode::rectangle);
         bench.commands().commitDraft(DraftCommand{DraftCommand::Rectangle{V(0, 0), 0, 10}});
         checks.check(bench.project().shapes().empty() && bench.canvas().selected.empty() &&
-                         bench.lastAlert() == "Wymiary muszą być dodatnie." && !bench.session().applyingCanvasCommand,
+                         bench.lastAlert() == "Wymiary muszą być dodatnie." && !bench.session().applyingCanvasCommand(),
                      "zero-width rectangle is refused, nothing is selected");
     }
     return checks.passed();

@@ -17,6 +17,15 @@ std::optional<T> takeFront(std::deque<std::optional<T>>& queue) {
     return answer;
 }
 
+std::string promptLine(const FormRequest& request, const std::vector<std::string>& answers) {
+    std::string line = "PROMPT " + request.title + ": ";
+    for (size_t i = 0; i < request.fields.size(); ++i)
+        line += (i ? " | " : "") + request.fields[i].label + "=" + request.fields[i].text;
+    line += " → ";
+    for (size_t i = 0; i < answers.size(); ++i) line += (i ? " | " : "") + answers[i];
+    return line;
+}
+
 }  // namespace
 
 int HeadlessAlerts::run(const AlertRequest& request) {
@@ -32,7 +41,9 @@ int HeadlessAlerts::run(const AlertRequest& request) {
 
 std::optional<std::vector<std::string>> HeadlessInputForm::run(const FormRequest& request) {
     shown.push_back(request);
-    return takeFront(answers);
+    std::optional<std::vector<std::string>> answer = takeFront(answers);
+    if (answer) log.push_back(promptLine(request, *answer));
+    return answer;
 }
 
 std::optional<std::filesystem::path> HeadlessFilePanels::open(const OpenPanelRequest& request) {

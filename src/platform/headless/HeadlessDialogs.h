@@ -32,6 +32,8 @@ public:
 
     std::deque<std::optional<std::vector<std::string>>> answers;
     std::vector<FormRequest> shown;
+    // One line per answered form: "PROMPT <title>: <label>=<text> | … → <answer> | …".
+    std::vector<std::string> log;
 };
 
 class HeadlessFilePanels final : public FilePanels {

@@ -131,8 +131,8 @@ std::int64_t runTreeMoveTests() {
         const std::string text = desk.dragText(*desk.part(0).children.at(row.dragged));
         checks.check(desk.drop({text}, &desk.part(0), row.index) && desk.order() == row.order, row.name);
         desk.session.undo();
-        checks.check(desk.order() == "A,B,C,D" && desk.session.history.redoName() == "Kolejność operacji" &&
-                         !desk.session.history.canUndo(),
+        checks.check(desk.order() == "A,B,C,D" && desk.session.history().redoName() == "Kolejność operacji" &&
+                         !desk.session.history().canUndo(),
                      std::string("one undo step Kolejność operacji restores A,B,C,D after ") + row.what);
     }
 
@@ -156,7 +156,7 @@ std::int64_t runTreeMoveTests() {
                      "objects dropped onto an object move to its layer and stay selected");
         desk.session.undo();
         checks.check(desk.project().shape("1")->layer() != desk.project().shape("5")->layer() &&
-                         desk.session.history.redoName() == "Przenieś na warstwę",
+                         desk.session.history().redoName() == "Przenieś na warstwę",
                      "undo puts the objects back on their layer in one step");
         const TreeItem* refused[] = {&desk.part(0), desk.part(0).children.at(0).get(), &desk.layersRoot(), nullptr};
         bool none = true;

@@ -121,7 +121,7 @@ private slots:
         QCOMPARE(project.shapes().size(), size_t(2));
         const Shape& circle = project.shapes().back();
         QCOMPARE(*circle.diameter(), 25.0);
-        QCOMPARE(shell.controller.session().history.undoName(), std::string("Narysuj okrąg"));
+        QCOMPARE(shell.controller.session().history().undoName(), std::string("Narysuj okrąg"));
         QVERIFY(shell.canvas().selected.contains(circle.id()));
         QCOMPARE(shell.canvas().draft.mode, DraftMode::circle);
         // Esc in a typed field ends the tool.
@@ -169,11 +169,11 @@ private slots:
     void postedCallsReachOnlyLiveObjects() {
         {
             Shell shell;
-            shell.controller.session().testPromptAnswers.push_back({"20", "10", "0"});
+            shell.platform.form.answers.push_back(std::vector<std::string>{"20", "10", "0"});
             shell.controller.postMeasuredDistance({V(0, 0), V(10, 0)}, "1", std::nullopt);
-            QVERIFY(shell.controller.session().testLog.empty());  // not before the next turn
-            QTRY_COMPARE(shell.controller.session().testLog.size(), size_t(1));
-            QCOMPARE(shell.controller.session().history.undoName(), std::string("Ustaw odległość"));
+            QVERIFY(shell.platform.form.shown.empty());  // not before the next turn
+            QTRY_COMPARE(shell.platform.form.log.size(), size_t(1));
+            QCOMPARE(shell.controller.session().history().undoName(), std::string("Ustaw odległość"));
             QVERIFY(shell.status().startsWith(QStringLiteral("Odległość ustawiona: 20 mm")));
         }
         auto shell = std::make_unique<Shell>();

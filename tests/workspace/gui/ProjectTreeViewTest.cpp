@@ -148,7 +148,7 @@ private slots:
         shell.click(shell.operation(0, 0));
         shell.click(shell.operation(1, 0), Qt::ControlModifier);
         QCOMPARE(shell.canvas(), (ShapeIDSet{"1", "5"}));
-        QVERIFY(shell.controller->session().selectedItem.operation == shell.project().operations()[3].node());
+        QVERIFY(shell.controller->session().selectedItem().operation == shell.project().operations()[3].node());
 
         // Selecting from the canvas side shows the rows.
         shell.controller->selectShape("3");
@@ -301,7 +301,7 @@ private slots:
         QVERIFY(shell.model().dropMimeData(&own, Qt::MoveAction, 3, 0, shell.part(0)));
         QCOMPARE(shell.operationNames(), (std::vector<std::string>{"Kieszeń", "Wiercenie", "Profil 1", "Grawerowanie"}));
         QCOMPARE(shell.view()->selectionModel()->selectedRows(), QModelIndexList{shell.operation(0, 2)});
-        QCOMPARE(shell.controller->session().history.undoName(), std::string("Kolejność operacji"));
+        QCOMPARE(shell.controller->session().history().undoName(), std::string("Kolejność operacji"));
     }
 
     void screenshotWithContextMenu() {
