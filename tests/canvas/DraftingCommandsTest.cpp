@@ -306,7 +306,8 @@ TEST_F(DraftingCommandsTest, FittingTheWholeDrawingFramesTheReliefsOfTheGivenCac
     const std::vector<float> heights = {-3, -2, -1, -4};
     std::string bytes(heights.size() * sizeof(float), '\0');
     std::memcpy(bytes.data(), heights.data(), bytes.size());
-    addModel3D(project(), "grid", "surface", bytes, {{"nx", "2"}, {"ny", "2"}, {"cell", "5000"}, {"x", "0"}, {"y", "0"}});
+    ReliefCache elsewhere;  // the import's own cache, not the one the commands read
+    addModel3D(project(), elsewhere, "grid", "surface", bytes, {{"nx", "2"}, {"ny", "2"}, {"cell", "5000"}, {"x", "0"}, {"y", "0"}});
     commands.fitSelected();
     const double drawingOnly = canvas.camera.center.x;
     EXPECT_LT(drawingOnly, 1000) << "a model without a cached relief is not framed";

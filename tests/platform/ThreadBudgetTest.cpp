@@ -216,7 +216,7 @@ std::string stockRun(const RunControl& run) {
             program.moves.push_back(Move{V(x, y, -4 + std::sin(x / 7) + std::cos(y / 5)), false, std::nullopt, std::nullopt});
         }
     const StockHeightmap map =
-        StockSimulation::run({program}, 10, 0, 90, 200000, StockSimulation::Rect{0, 0, 50, 30}, contextOf(run));
+        StockSimulation::run({program}, 10, 0, 90, contextOf(run), 200000, StockSimulation::Rect{0, 0, 50, 30});
     std::string out(reinterpret_cast<const char*>(map.h.data()), map.h.size() * sizeof(float));
     const StockMesh mesh = map.geometry(run);
     out.append(reinterpret_cast<const char*>(mesh.positions.data()), mesh.positions.size() * sizeof(double));
