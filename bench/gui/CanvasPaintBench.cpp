@@ -15,6 +15,7 @@
 #include "app/DocumentSession.h"
 #include "canvas/gui/DrawingView.h"
 #include "platform/headless/HeadlessTimers.h"
+#include "threed/ReliefCache.h"
 
 namespace {
 
@@ -37,12 +38,13 @@ std::string manyShapes() {
 struct Scene {
     qv::HeadlessPlatform platform;
     qv::DocumentSession session{platform.services()};
+    qv::ReliefCache reliefs;
     std::unique_ptr<qv::DrawingView> view;
     QImage image{1440, 900, QImage::Format_ARGB32_Premultiplied};
 
     explicit Scene(bool toolpath) {
         session.setProject(std::make_unique<qv::Project>(manyShapes()));
-        view = std::make_unique<qv::DrawingView>(session);
+        view = std::make_unique<qv::DrawingView>(session, reliefs);
         view->resize(1440, 900);
         if (toolpath) {
             // A zigzag of 500,000 moves over the drawing, every tenth one a rapid.

@@ -25,6 +25,7 @@
 #include "platform/qt/LocTranslator.h"
 #include "shell/HelpMenu.h"
 #include "shell/MainMenu.h"
+#include "threed/ReliefCache.h"
 #include "workspace/TreeCommands.h"
 #include "workspace/gui/ProjectTreeView.h"
 
@@ -212,7 +213,7 @@ void AppController::makeWindow() {
     auto* leftPanel = new QWidget(split_);
     leftPanel->setObjectName(QStringLiteral("leftPanel"));
     leftPanel->setMinimumWidth(200);
-    canvas_ = new DrawingView(session_, split_);
+    canvas_ = new DrawingView(session_, ReliefCache::shared(), split_);
     canvas_->setMinimumWidth(420);
     makeDraftBar(draftBar);
     tree_ = new TreeController(session_, canvas_->state().selected, [this] { if (canvas_) canvas_->update(); }, this);

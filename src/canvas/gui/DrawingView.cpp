@@ -168,7 +168,8 @@ const char* const DrawingView::helpText =
     "Mysz: środkowy = przesuń  •  Shift+środkowy = orbita  •  kółko = zoom  •  2× środkowy / F6 = dopasuj   |   "
     "Gładzik: 2 palce, szczypanie, Shift+2 palce";
 
-DrawingView::DrawingView(DocumentSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+DrawingView::DrawingView(DocumentSession& session, const ReliefCache& reliefs, QWidget* parent)
+    : QWidget(parent), session_(session), reliefs_(reliefs) {
     setObjectName(QStringLiteral("cadCanvas"));
     setAccessibleName(uiText("Rysunek CAD"));
     setFocusPolicy(Qt::StrongFocus);
@@ -207,7 +208,7 @@ std::optional<std::uint64_t> DrawingView::revision() const { return session_.doc
 
 void DrawingView::fit() {
     fitPending_ = false;
-    state_.fit(project(), revision(), viewSize(), ReliefCache::shared());
+    state_.fit(project(), revision(), viewSize(), reliefs_);
     update();
 }
 
@@ -220,7 +221,7 @@ void DrawingView::paintEvent(QPaintEvent*) {
     // A document that arrived before the view had its size is framed now.
     if (fitPending_ && width() > 0 && height() > 0) {
         fitPending_ = false;
-        state_.fit(project(), revision(), viewSize(), ReliefCache::shared());
+        state_.fit(project(), revision(), viewSize(), reliefs_);
     }
     QPainter painter(this);
     paint(painter);

@@ -28,6 +28,7 @@ namespace qv {
 
 class DocumentSession;
 class Project;
+class ReliefCache;
 
 // View points are y-up with the origin at the bottom-left corner; the widget flips them once, where it
 // hands points to QPainter (toWidget). Text is placed by its bottom-left corner in view points, upright.
@@ -37,8 +38,8 @@ public:
     // The help line at the bottom-left of the canvas.
     static const char* const helpText;
 
-    // The session outlives the view.
-    explicit DrawingView(DocumentSession& session, QWidget* parent = nullptr);
+    // The session and the relief cache (whose reliefs frame the 3D models) outlive the view.
+    DrawingView(DocumentSession& session, const ReliefCache& reliefs, QWidget* parent = nullptr);
 
     CanvasState& state() { return state_; }
     const CanvasState& state() const { return state_; }
@@ -135,6 +136,7 @@ private:
     void drawText(QPainter& painter, ViewPoint at, const QString& text);
 
     DocumentSession& session_;
+    const ReliefCache& reliefs_;
     CanvasState state_;
     // The project object last shown: another one (a load or a new project) is framed at the next paint,
     // when the view has its final size.

@@ -19,12 +19,12 @@
 #include <chrono>
 #include <cmath>
 
+#include "app/DocumentSession.h"
 #include "canvas/CanvasMenu.h"
 #include "canvas/CanvasTheme.h"
 #include "canvas/gui/DrawingView.h"
 #include "document/Shape.h"
 #include "platform/Loc.h"
-#include "platform/Settings.h"
 #include "platform/qt/LocTranslator.h"
 
 namespace qv {
@@ -302,7 +302,7 @@ void DrawingView::wheelEvent(QWheelEvent* event) {
     } else {
         scroll.deltaY = event->angleDelta().y() / 120.0;
     }
-    if (CanvasInput::scrollWheel(state_, scroll, CanvasState::reverseWheelZoom(Settings::shared()))) update();
+    if (CanvasInput::scrollWheel(state_, scroll, CanvasState::reverseWheelZoom(session_.settings()))) update();
     event->accept();
 }
 

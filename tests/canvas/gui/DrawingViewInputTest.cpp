@@ -25,6 +25,7 @@
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "shell/AppController.h"
+#include "threed/ReliefCache.h"
 
 namespace qv::test {
 
@@ -37,7 +38,8 @@ constexpr double pi = std::numbers::pi;
 struct Canvas {
     HeadlessPlatform platform;
     DocumentSession session{platform.services()};
-    std::unique_ptr<DrawingView> owned = std::make_unique<DrawingView>(session);
+    ReliefCache reliefs;
+    std::unique_ptr<DrawingView> owned = std::make_unique<DrawingView>(session, reliefs);
     DrawingView& view = *owned;
     std::string square, far;
     std::vector<std::string> log;
@@ -409,13 +411,14 @@ private slots:
     void homeViewScreenshot() {
         HeadlessPlatform platform;
         DocumentSession session(platform.services());
+        ReliefCache reliefs;
         auto project = std::make_unique<Project>(Project::blank());
         project->addRect(V(0, 0), 120, 80);
         project->addCircle(V(30, 40), 20);
         project->addCircle(V(90, 40), 20);
         project->addPolyline({V(20, 95), V(60, 110), V(100, 95)}, false);
         session.setProject(std::move(project));
-        DrawingView view(session);
+        DrawingView view(session, reliefs);
         view.resize(900, 600);
         view.grab();
         view.goHome();

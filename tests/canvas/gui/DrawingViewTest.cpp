@@ -19,6 +19,7 @@
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "shell/AppController.h"
+#include "threed/ReliefCache.h"
 
 namespace qv::test {
 
@@ -43,7 +44,8 @@ std::string rect(const std::string& id, double x0, double y0, double x1, double 
 struct Canvas {
     HeadlessPlatform platform;
     DocumentSession session{platform.services()};
-    DrawingView view{session};
+    ReliefCache reliefs;
+    DrawingView view{session, reliefs};
     explicit Canvas(const std::string& xml, int width = 400, int height = 300) {
         session.setProject(std::make_unique<Project>(xml));
         view.resize(width, height);
