@@ -40,8 +40,14 @@ inline bool toolHeight(const StampCutter& c, double z, double d2, double top, do
 // above top, becomes +inf, which lowers nothing), then merged into the floats; both loops vectorise, with
 // wider vectors where the processor has them (the same correctly rounded operations, never fused, so every
 // width gives the same heights). A chunk's heights are computed in whole groups of 8 cells, the extra
-// ones never merged.
-__attribute__((target_clones("avx512f", "avx2", "default")))
+// ones never merged. ThreadSanitizer builds take the default width only: the dispatch resolver runs before
+// the sanitizer's runtime is ready.
+#if defined(__SANITIZE_THREAD__)
+#define QV_ROW_WIDTHS
+#else
+#define QV_ROW_WIDTHS __attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+QV_ROW_WIDTHS
 void cutRow(float* row, std::int64_t lo, std::int64_t hi, double minX, double cell, double x, double dy2,
             const StampCutter& c, double z, double top, float fb) {
     if (c.shape == StampCutter::Shape::flat) {

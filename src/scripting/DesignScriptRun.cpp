@@ -14,8 +14,9 @@
 #include "scripting/JSValues.h"
 #include "scripting/ScriptAPI.h"
 
-// Exported by the engine's library but absent from its public headers: stops the scripts of a context
-// group once they have run for the limit (seconds) and the callback answers true.
+// Exported by the engine's library but absent from its public headers (the configure step checks that the
+// library has it): stops the scripts of a context group once they have run for the limit (seconds) and the
+// callback answers true.
 extern "C" void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limit,
                                                     bool (*shouldTerminate)(JSContextRef, void*), void* context);
 

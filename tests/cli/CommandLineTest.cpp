@@ -19,14 +19,16 @@ std::string lastLine(const std::string& text) {
 
 }  // namespace
 
+// One short suite stands for the whole run here; the whole run's own last line is checked where CTest runs
+// it (tests/SelfTestRun.cmake).
 TEST(CommandLine, SelfTestEndsWithTheTotalAndWinsOverOtherModes) {
-    auto plain = runQuorvane("--self-test");
+    auto plain = runQuorvane("--self-test --suite runCameraTests");
     EXPECT_EQ(plain.status, 0) << plain.out;
     EXPECT_NE(lastLine(plain.out).find(" tests passed"), std::string::npos) << plain.out;
 
-    auto withExport = runQuorvane("--export-nc x --self-test");
+    auto withExport = runQuorvane("--export-nc x --self-test --suite runCameraTests");
     EXPECT_EQ(withExport.status, 0) << withExport.out;
-    EXPECT_EQ(lastLine(withExport.out), lastLine(plain.out));
+    EXPECT_EQ(withExport.out, plain.out);
 }
 
 TEST(CommandLine, UnknownSuiteIsAnError) {
