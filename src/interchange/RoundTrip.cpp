@@ -39,55 +39,67 @@ bool finiteXY(const V& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 using Point = std::pair<double, double>;
 
-// The points of a list in a two-dimensional tree (median splits, x and y in turn, stored in place) for
-// nearest-point questions in about logarithmic time. Equal points are kept once, so that no pile of
-// them is searched through point by point.
+// The points of a list in a two-dimensional tree (median splits across the longer side of each part's
+// box, stored in place) for nearest-point questions in about logarithmic time. Equal points are kept
+// once, so that no pile of them is searched through point by point.
 class PointTree {
 public:
     explicit PointTree(std::vector<Point> points) : points_(std::move(points)) {
         std::sort(points_.begin(), points_.end());
         points_.erase(std::unique(points_.begin(), points_.end()), points_.end());
-        build(0, points_.size(), 0);
+        acrossX_.resize(points_.size());
+        build(0, points_.size());
     }
 
     // The squared distance from (x, y) to the nearest point; the search stops early, with some squared
     // distance of at most enough, once a point that near is found.
     double nearest(double x, double y, double enough) const {
         double best = INFINITY;
-        search(0, points_.size(), 0, x, y, enough, best);
+        search(0, points_.size(), x, y, enough, best);
         return best;
     }
 
 private:
-    void build(std::size_t from, std::size_t to, int axis) {
+    void build(std::size_t from, std::size_t to) {
         if (to - from < 2) return;
+        double loX = INFINITY, hiX = -INFINITY, loY = INFINITY, hiY = -INFINITY;
+        for (std::size_t i = from; i < to; ++i) {
+            loX = std::min(loX, points_[i].first), hiX = std::max(hiX, points_[i].first);
+            loY = std::min(loY, points_[i].second), hiY = std::max(hiY, points_[i].second);
+        }
+        const bool acrossX = hiX - loX >= hiY - loY;
         const std::size_t middle = from + (to - from) / 2;
-        const auto less = [axis](const Point& a, const Point& b) { return axis == 0 ? a.first < b.first : a.second < b.second; };
+        acrossX_[middle] = acrossX;
+        const auto less = [acrossX](const Point& a, const Point& b) {
+            return acrossX ? a.first < b.first : a.second < b.second;
+        };
         std::nth_element(points_.begin() + static_cast<std::ptrdiff_t>(from),
                          points_.begin() + static_cast<std::ptrdiff_t>(middle),
                          points_.begin() + static_cast<std::ptrdiff_t>(to), less);
-        build(from, middle, 1 - axis);
-        build(middle + 1, to, 1 - axis);
+        build(from, middle);
+        build(middle + 1, to);
     }
 
-    void search(std::size_t from, std::size_t to, int axis, double x, double y, double enough, double& best) const {
+    void search(std::size_t from, std::size_t to, double x, double y, double enough, double& best) const {
         if (from >= to || best <= enough) return;
         const std::size_t middle = from + (to - from) / 2;
         const auto& [px, py] = points_[middle];
         const double dx = x - px, dy = y - py;
         best = std::min(best, dx * dx + dy * dy);
-        const double across = axis == 0 ? dx : dy;
+        if (to - from == 1) return;
+        const double across = acrossX_[middle] ? dx : dy;
         // The side of the query first; the other side only while it can hold a nearer point.
         if (across < 0) {
-            search(from, middle, 1 - axis, x, y, enough, best);
-            if (across * across < best) search(middle + 1, to, 1 - axis, x, y, enough, best);
+            search(from, middle, x, y, enough, best);
+            if (across * across < best) search(middle + 1, to, x, y, enough, best);
         } else {
-            search(middle + 1, to, 1 - axis, x, y, enough, best);
-            if (across * across < best) search(from, middle, 1 - axis, x, y, enough, best);
+            search(middle + 1, to, x, y, enough, best);
+            if (across * across < best) search(from, middle, x, y, enough, best);
         }
     }
 
     std::vector<Point> points_;
+    std::vector<unsigned char> acrossX_;  // at each part's middle index: split across X, else across Y
 };
 
 // The largest, over the points of p, of the XY distance to the nearest point of q (both finite, q not
