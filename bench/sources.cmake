@@ -2,6 +2,7 @@
 list(APPEND BENCH_SOURCES
   CAMBench.cpp
   CanvasBench.cpp
+  CompareNCBench.cpp
   ConstraintsBench.cpp
   DocumentBench.cpp
   DropCutterBench.cpp

@@ -128,7 +128,8 @@ public:
     // ---- Launch and quit.
     // The one-time copy of the former product's settings; returns whether it ran.
     static bool migrateSettings(Settings& current, Settings& former);
-    // Migration, then the output options read from the settings ("nc.arcs").
+    // The message of a settings file that did not read (once), the migration, then the output options
+    // read from the settings ("nc.arcs").
     void prepareLaunch(Settings& former);
     // Steps after the window exists: recovery is the autosave's; then the pending path, the first
     // argument ending in ".cb", "lastDocumentPath", else a blank project.

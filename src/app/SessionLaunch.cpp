@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Alerts.h"
 #include "platform/Settings.h"
 
 namespace qv {
@@ -32,6 +33,9 @@ bool DocumentSession::migrateSettings(Settings& current, Settings& former) {
 }
 
 void DocumentSession::prepareLaunch(Settings& former) {
+    // A settings file that did not read has been set aside; the user hears of it once, at launch.
+    if (std::optional<std::string> problem = settings_.takeLoadProblem())
+        services_.alerts.run({AlertStyle::warning, "Uszkodzony plik ustawień", *problem, {"Rozumiem"}});
     try {
         migrateSettings(settings_, former);
     } catch (const std::exception& error) {

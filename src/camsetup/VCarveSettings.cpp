@@ -27,7 +27,7 @@ void VCarveSettings::validate() const {
         throw CAMError("Średnica > 0, głębokość i zejście ≥ 0, krok od 0,01 do 2 mm.");
     if (!(diameter < 100) || !(maxDepth < 100) || !(stepDown < 100))
         throw CAMError("Średnica, głębokość i zejście muszą być mniejsze niż 100 mm.");
-    if (!(feed >= smallestFeed) || !(plunge >= smallestFeed) || !(spindle >= ncSmallest) || !(clearance > 0))
+    if (!cuttingRatesAboveZero(feed, plunge, spindle) || !(clearance > 0))
         throw CAMError("Posuwy, obroty i wysokość bezpieczna muszą być dodatnie.");
     if (feed > 100000 || plunge > 100000 || spindle > 100000 || !(clearance < 500))
         throw CAMError("Posuwy i obroty najwyżej 100 000, wysokość bezpieczna mniejsza niż 500 mm.");

@@ -30,9 +30,21 @@ void reportError(const std::exception& error) {
     std::fflush(stderr);
 }
 
+// The message of a user file that did not read and was set aside, on standard error before the mode's
+// own output.
+void reportDamage(const std::optional<std::string>& problem) {
+    if (!problem) return;
+    std::fprintf(stderr, "%s\n", problem->c_str());
+    std::fflush(stderr);
+}
+
 // The user's tool library at its default place, as the mode starts. Each mode that needs it opens it,
 // so that the modes without tools never read (or first copy) the library file.
-ToolSnapshot userTools() { return ToolLibrary().snapshot(); }
+ToolSnapshot userTools() {
+    ToolLibrary library;
+    reportDamage(library.takeLoadProblem());
+    return library.snapshot();
+}
 
 }  // namespace
 
@@ -57,7 +69,9 @@ const std::vector<HeadlessMode>& headlessModes() {
              if (index + 3 < arguments.size()) project = arguments[index + 3];
              ReliefCache reliefs;
              DesignScript::RunOptions options;
-             options.stockThickness = defaultStockThickness(Settings(Settings::defaultFile()));
+             Settings settings(Settings::defaultFile());
+             reportDamage(settings.takeLoadProblem());
+             options.stockThickness = defaultStockThickness(settings);
              return runScriptMode(arguments[index + 1], arguments[index + 2], project, userTools(), reliefs, options,
                                   std::cout, std::cerr);
          }},

@@ -58,11 +58,15 @@ ProjectExport exportProject(const Project& project, const CAMRunContext& context
     return result;
 }
 
-void refuseProjectAsOutput(const std::filesystem::path& in, const std::filesystem::path& out) {
-    // Writing the program over the project would destroy the drawing it came from.
+void refuseInputAsOutput(const std::filesystem::path& in, const std::filesystem::path& out, std::string_view refusal) {
+    // Writing a mode's result over its input would destroy what the result came from.
     std::error_code ec;
     if (std::filesystem::exists(out, ec) && std::filesystem::equivalent(in, out, ec))
-        throw CAMError("Plik G-code nie może zastąpić pliku projektu: " + out.string());
+        throw CAMError(std::string(refusal) + out.string());
+}
+
+void refuseProjectAsOutput(const std::filesystem::path& in, const std::filesystem::path& out) {
+    refuseInputAsOutput(in, out, "Plik G-code nie może zastąpić pliku projektu: ");
 }
 
 int runExportNc(const std::filesystem::path& in, const std::filesystem::path& out, const ToolSnapshot& tools,

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <ostream>
+#include <string_view>
 
 #include "cam/NCProgram.h"
 #include "tools/CAMRunContext.h"
@@ -26,8 +27,9 @@ struct ProjectExport {
 // (NamedErrors.h); a combination error unchanged; "Brak włączonych operacji." when nothing is enabled.
 ProjectExport exportProject(const Project& project, const CAMRunContext& context);
 
-// Throws CAMError "Plik G-code nie może zastąpić pliku projektu: " + out when out exists and is the
-// project file in (any spelling or link).
+// Throws CAMError refusal + out when out exists and is the input file in (any spelling or link).
+void refuseInputAsOutput(const std::filesystem::path& in, const std::filesystem::path& out, std::string_view refusal);
+// The same with "Plik G-code nie może zastąpić pliku projektu: ".
 void refuseProjectAsOutput(const std::filesystem::path& in, const std::filesystem::path& out);
 
 // Loads the project `in` (a refusal names the file), exports it with the tools and writes the program

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ExportMode.h"
 #include "document/NamedErrors.h"
 #include "document/Project.h"
 #include "document/Utf8.h"
@@ -39,6 +40,7 @@ std::string latin1(std::string_view bytes) {
 
 int runImportDxf(const std::filesystem::path& dxf, const std::optional<std::filesystem::path>& out,
                  std::ostream& output) {
+    if (out) refuseInputAsOutput(dxf, *out, "Plik projektu nie może zastąpić pliku DXF: ");
     Project project = Project::blank();
     const std::string bytes = readFileLimited(dxf, DXF::maxBytes, DXF::tooLargeMessage);
     const DXFImportReport report = importDXF(project, bytes, true);

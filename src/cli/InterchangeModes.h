@@ -10,7 +10,8 @@
 namespace qv {
 
 // --import-dxf DXF [OUT]: imports into a blank project with joining, prints the report and the contour
-// line, saves to OUT when given ("Zapisano .cb"). Returns 0; throws CAMError on errors.
+// line, saves to OUT when given ("Zapisano .cb"). Refuses an OUT that is the DXF file itself before
+// reading it. Returns 0; throws CAMError on errors.
 int runImportDxf(const std::filesystem::path& dxf, const std::optional<std::filesystem::path>& out,
                  std::ostream& output);
 

@@ -100,9 +100,27 @@ int runExport3D(const std::filesystem::path& in, const std::filesystem::path& ou
     return 0;
 }
 
+void saveMachined3D(const Project& project, const std::vector<NCProgram>& programs, const StockHeightmap& stock,
+                    const std::filesystem::path& out) {
+    // A rapid through material breaks the tool or the part: such a program is not handed out.
+    if (stock.rapidsInMaterial > 0)
+        throw CAMError("Symulacja znalazła przejazdy G0 w materiale: " + std::to_string(stock.rapidsInMaterial) + ".");
+    std::filesystem::path projectPath = out, programPath = out;
+    projectPath += ".cb";
+    programPath += ".nc";
+    const std::string program = programs.size() == 1 ? programs.front().text : ToolPlan::combine(programs, false).text;
+    Project::keepBackup(projectPath);
+    writeFilesTogether({{projectPath, project.data(Project::formatFor(projectPath))}, {programPath, program}});
+}
+
 int runMachine3D(const std::filesystem::path& modelPath, const std::filesystem::path& out, bool withRest,
                  ReliefCache& reliefs, const ToolSnapshot& tools, std::ostream& output) {
     const Clock::time_point start = Clock::now();
+    std::filesystem::path projectPath = out, programPath = out;
+    projectPath += ".cb";
+    programPath += ".nc";
+    for (const std::filesystem::path& written : {projectPath, programPath})
+        refuseInputAsOutput(modelPath, written, "Plik wynikowy nie może zastąpić pliku modelu: ");
     Project project = Project::blank();
     const ModelImport imported = modelImport(modelPath);
     const std::string& name = imported.name;
@@ -140,12 +158,7 @@ int runMachine3D(const std::filesystem::path& modelPath, const std::filesystem::
            << " mm, zostało średnio " << rounded(quality.meanLeft, 1000) << " / maks. " << rounded(quality.maxLeft, 1000)
            << " mm, G0 w materiale: " << stock.rapidsInMaterial << "\n"
            << std::flush;
-
-    std::filesystem::path projectPath = out, programPath = out;
-    projectPath += ".cb";
-    programPath += ".nc";
-    project.save(projectPath);
-    writeFileAtomically(programPath, programs.size() == 1 ? programs.front().text : ToolPlan::combine(programs, false).text);
+    saveMachined3D(project, programs, stock, out);
     return 0;
 }
 

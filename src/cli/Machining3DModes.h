@@ -5,13 +5,16 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cam/NCProgram.h"
 #include "tools/ToolLibrary.h"
 
 namespace qv {
 
+class Project;
 class ReliefCache;
+struct StockHeightmap;
 
 // How a model file is imported: kind "stl" when its extension in any letter case is "stl" (placed as it
 // lies, corner at 0, 0, top at Z 0), else "image" (80 mm wide, 4 mm deep, smoothed once); the name is the
@@ -37,12 +40,20 @@ std::string machine3DLine(const NCProgram& program);
 int runExport3D(const std::filesystem::path& in, const std::filesystem::path& out, ReliefCache& reliefs,
                 std::ostream& output);
 
+// The end of --machine-3d: refuses programs whose stock simulation found rapids through material
+// ("Symulacja znalazła przejazdy G0 w materiale: <count>."), then writes the project to out + ".cb" (an
+// existing one kept as ".bak") and the program text (one program unchanged, several combined without
+// manual tool changes) to out + ".nc", both or neither. Throws CAMError.
+void saveMachined3D(const Project& project, const std::vector<NCProgram>& programs, const StockHeightmap& stock,
+                    const std::filesystem::path& out);
+
 // Imports the model file (STL by its extension, else a picture; size-checked before reading) into a blank
 // project, machines it with the default settings (withRest: a 1 mm rest tool at 0.1 mm step-over, 0.5 mm
 // layers), simulates the result on the stock (V angles from the tools) and prints the model, program,
-// path time and simulation lines; then writes the project to out + ".cb" and the program text to
-// out + ".nc", both atomically. The model's grid is built in reliefs. Returns 0; errors are thrown as
-// CAMError.
+// path time and simulation lines; then writes the project to out + ".cb" (an existing one kept as ".bak")
+// and the program text to out + ".nc" with saveMachined3D. Refuses an output that is the model file, and
+// a model without area seen from above, before anything is written. The model's grid is built in
+// reliefs. Returns 0; errors are thrown as CAMError.
 int runMachine3D(const std::filesystem::path& model, const std::filesystem::path& out, bool withRest,
                  ReliefCache& reliefs, const ToolSnapshot& tools, std::ostream& output);
 

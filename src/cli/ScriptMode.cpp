@@ -7,6 +7,7 @@
 #include "cam/AdvancedCAM.h"
 #include "camsetup/VCarve.h"
 #include "camsetup/VCarveJobs.h"
+#include "cli/ExportMode.h"
 #include "document/NamedErrors.h"
 #include "document/NcNumber.h"
 #include "document/Project.h"
@@ -29,6 +30,7 @@ int runScriptMode(const std::filesystem::path& script, const std::filesystem::pa
                   const std::optional<std::filesystem::path>& projectFile, const ToolSnapshot& tools,
                   ReliefCache& reliefs, const DesignScript::RunOptions& options, std::ostream& output,
                   std::ostream& errors) {
+    refuseInputAsOutput(script, out, "Plik projektu nie może zastąpić skryptu: ");
     const std::string source = DesignScript::readScriptFile(script);
     Project project = projectFile ? loadProjectFile(*projectFile) : Project::blank();
     const ScriptRun run = DesignScript::run(source, script.string(), project, tools, reliefs, options);

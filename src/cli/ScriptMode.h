@@ -17,7 +17,8 @@ class ReliefCache;
 // with the tools, the relief cache and the options, prints its log, then on success the "OK" line and one
 // report line per operation, V-carve job and 3D model (generated with the same tools and cache), saves
 // the project to out and returns 0. A script error is written as "BŁĄD: " + message to errors and gives
-// 2, with nothing saved. Other failures throw CAMError.
+// 2, with nothing saved. An out that is the script file itself is refused before anything runs. Other
+// failures throw CAMError.
 int runScriptMode(const std::filesystem::path& script, const std::filesystem::path& out,
                   const std::optional<std::filesystem::path>& project, const ToolSnapshot& tools,
                   ReliefCache& reliefs, const DesignScript::RunOptions& options, std::ostream& output,

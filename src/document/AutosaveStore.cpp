@@ -17,6 +17,7 @@
 #include "platform/CAMError.h"
 #include "document/Project.h"
 #include "platform/Files.h"
+#include "platform/JsonReader.h"
 #include "document/Xml.h"
 
 namespace qv {
@@ -131,8 +132,9 @@ std::string AutosaveInfo::json() const {
 }
 
 AutosaveInfo AutosaveInfo::fromJSON(std::string_view source) {
-    const nlohmann::json object = nlohmann::json::parse(source, nullptr, /*allow_exceptions=*/false);
-    if (!object.is_object()) throw CAMError("Opis autozapisu nie jest obiektem JSON.");
+    const std::string notObject = "Opis autozapisu nie jest obiektem JSON.";
+    const nlohmann::json object = readJson(source, [&](std::size_t) { return notObject; });
+    if (!object.is_object()) throw CAMError(notObject);
     AutosaveInfo info;
     if (auto it = object.find("originalPath"); it != object.end() && !it->is_null())
         info.originalPath = stringField(*it, "originalPath");

@@ -13,6 +13,12 @@ inline constexpr double ncSmallest = 1e-7;
 // 3 decimals in mm and 4 in inches (0.00005 in/min is 0.00127 mm/min).
 inline constexpr double smallestFeed = 0.002;
 
+// Whether a feed and a plunge feed (mm/min) and a spindle speed (rpm) are written as more than F0 and S0:
+// the floors every machining setting is checked against. Not a number fails.
+inline bool cuttingRatesAboveZero(double feed, double plunge, double spindle) {
+    return feed >= smallestFeed && plunge >= smallestFeed && spindle >= ncSmallest;
+}
+
 // "%.7f" with a decimal point, trailing zeros and point removed, never an exponent, "-0" written "0".
 std::string ncNumber(double value);
 

@@ -200,16 +200,22 @@ std::string Project::data(ProjectFormat format) const {
     return bytes;
 }
 
-void Project::save(const fs::path& path) {
+ProjectFormat Project::formatFor(const fs::path& path) {
     const std::string extension = asciiLowercase(path.extension().string());
-    const ProjectFormat format =
-        extension == "." + std::string(ProjectFormat::fileExtension) ? ProjectFormat::quorvane : ProjectFormat::cambam;
-    std::string bytes = data(format);
+    return extension == "." + std::string(ProjectFormat::fileExtension) ? ProjectFormat::quorvane : ProjectFormat::cambam;
+}
 
+void Project::keepBackup(const fs::path& path) {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (ec && status.type() != fs::file_type::not_found) throw CAMError("Nie można odczytać pliku: " + path.string());
     if (fs::exists(status)) copyFileAtomically(path, path.string() + ".bak");
+}
+
+void Project::save(const fs::path& path) {
+    const ProjectFormat format = formatFor(path);
+    std::string bytes = data(format);
+    keepBackup(path);
     writeFileAtomically(path, bytes);
 
     original_ = std::move(bytes);

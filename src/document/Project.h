@@ -103,6 +103,11 @@ public:
     // file is first copied to the same name plus ".bak"; both writes are atomic. On success the project
     // is unchanged and remembers the path and format; on failure it throws CAMError and stays as it was.
     void save(const std::filesystem::path& path);
+    // The format save() writes to the path: the own format for the extension "qvx" in any letter case.
+    static ProjectFormat formatFor(const std::filesystem::path& path);
+    // What save() does before it writes: an existing file is copied to the same name plus ".bak"
+    // (atomically). Throws CAMError when it cannot be read or the copy cannot be written.
+    static void keepBackup(const std::filesystem::path& path);
 
     // The root's units attribute, trimmed of spaces and tabs, is missing, empty or exactly "Millimeters".
     bool isMillimeters() const;

@@ -124,42 +124,68 @@ std::optional<double> Shape::diameter() const {
     return d ? parseDouble(*d) : std::nullopt;
 }
 
-std::vector<V> Shape::sampled(int maxArcSegments) const {
-    auto m = matrix(node_);
-    if (!m || !isAffine(*m)) return {};
-    std::vector<V> outline;
-    auto c = kind() == "circle" ? center() : std::nullopt;
-    auto d = c ? diameter() : std::nullopt;
-    if (c && d && std::isfinite(*d) && *d > 0) {
-        const int segments = std::clamp(maxArcSegments, 2, kCircleSegments);
-        outline.reserve(segments + 1);
-        const double r = *d / 2;
-        for (int i = 0; i <= segments; ++i) {
-            const double angle = 2 * std::numbers::pi * i / segments;
-            outline.push_back(transform(V(c->x + r * std::cos(angle), c->y + r * std::sin(angle), c->z), *m));
-        }
-    } else {
-        const std::vector<V> vs = vertices();
-        if (vs.empty()) return {};
-        for (const V& v : vs)
-            if (!withinLimit(v.x, kCoordinateLimit) || !withinLimit(v.y, kCoordinateLimit) ||
-                !withinLimit(v.z, kCoordinateLimit) || !std::isfinite(v.bulge) || std::fabs(v.bulge) >= kBulgeLimit)
-                return {};
-        outline.push_back(vs.front());
-        if (vs.size() >= 2) {
-            const size_t segments = closed() ? vs.size() : vs.size() - 1;
-            for (size_t i = 0; i < segments; ++i) {
-                std::vector<V> arc = arcPoints(vs[i], vs[(i + 1) % vs.size()], maxArcSegments);
-                outline.insert(outline.end(), arc.begin() + 1, arc.end());
-            }
-        }
-        for (V& p : outline) p = transform(p, *m);
-    }
+namespace {
+
+// The outline unchanged, or empty when a point lies beyond the coordinate limit.
+std::vector<V> withinLimits(std::vector<V> outline) {
     for (const V& p : outline)
         if (!withinLimit(p.x, kCoordinateLimit) || !withinLimit(p.y, kCoordinateLimit) ||
             !withinLimit(p.z, kCoordinateLimit))
             return {};
     return outline;
+}
+
+// A vertex list in drawing coordinates with its bulge arcs expanded (a closed list ends on its first
+// point); empty for no vertices or values beyond the limits.
+std::vector<V> sampledVertices(const std::vector<V>& vs, bool closed, const Matrix& m, int maxArcSegments) {
+    if (vs.empty()) return {};
+    for (const V& v : vs)
+        if (!withinLimit(v.x, kCoordinateLimit) || !withinLimit(v.y, kCoordinateLimit) ||
+            !withinLimit(v.z, kCoordinateLimit) || !std::isfinite(v.bulge) || std::fabs(v.bulge) >= kBulgeLimit)
+            return {};
+    std::vector<V> outline{vs.front()};
+    if (vs.size() >= 2) {
+        const size_t segments = closed ? vs.size() : vs.size() - 1;
+        for (size_t i = 0; i < segments; ++i) {
+            std::vector<V> arc = arcPoints(vs[i], vs[(i + 1) % vs.size()], maxArcSegments);
+            outline.insert(outline.end(), arc.begin() + 1, arc.end());
+        }
+    }
+    for (V& p : outline) p = transform(p, m);
+    return withinLimits(std::move(outline));
+}
+
+}  // namespace
+
+std::vector<V> Shape::sampled(int maxArcSegments) const {
+    auto m = matrix(node_);
+    if (!m || !isAffine(*m)) return {};
+    auto c = kind() == "circle" ? center() : std::nullopt;
+    auto d = c ? diameter() : std::nullopt;
+    if (!c || !d || !std::isfinite(*d) || !(*d > 0)) return sampledVertices(vertices(), closed(), *m, maxArcSegments);
+    const int segments = std::clamp(maxArcSegments, 2, kCircleSegments);
+    std::vector<V> outline;
+    outline.reserve(segments + 1);
+    const double r = *d / 2;
+    for (int i = 0; i <= segments; ++i) {
+        const double angle = 2 * std::numbers::pi * i / segments;
+        outline.push_back(transform(V(c->x + r * std::cos(angle), c->y + r * std::sin(angle), c->z), *m));
+    }
+    return withinLimits(std::move(outline));
+}
+
+std::vector<std::vector<V>> Shape::sampledLoops(int maxArcSegments) const {
+    std::vector<std::vector<V>> loops;
+    if (kind() != "entity") {
+        if (std::vector<V> outline = sampled(maxArcSegments); !outline.empty()) loops.push_back(std::move(outline));
+        return loops;
+    }
+    auto m = matrix(node_);
+    if (!m || !isAffine(*m)) return loops;
+    for (const std::vector<V>& loop : camBamRegionLoops(node_))
+        if (std::vector<V> outline = sampledVertices(loop, true, *m, maxArcSegments); !outline.empty())
+            loops.push_back(std::move(outline));
+    return loops;
 }
 
 Color Shape::color() const {

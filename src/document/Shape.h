@@ -41,6 +41,10 @@ public:
     // matrix, or values beyond 1e9 mm or bulges of magnitude 1e6 and more. maxArcSegments (2 … 10,000)
     // bounds the segments of every bulge arc and of a circle, for callers that sample under a budget.
     std::vector<V> sampled(int maxArcSegments = 10000) const;
+    // Every outline of the object sampled as sampled() samples its outline: a region's outer loop and
+    // each of its hole loops (each closed, loops that cannot be read left out), any other object's
+    // outline as the one loop (none when it is empty).
+    std::vector<std::vector<V>> sampledLoops(int maxArcSegments = 10000) const;
     // The circle centre from the c attribute.
     std::optional<V> center() const;
     // The d attribute read whole as a number.

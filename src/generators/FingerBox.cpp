@@ -8,9 +8,14 @@
 
 namespace qv::Generators {
 
-std::vector<V> roundedRect(double x, double y, double width, double height, double r) {
+double roundedCornerRadius(double width, double height, double r) {
     const double radius = std::max(0.0, std::min({r, width / 2 - 1e-6, height / 2 - 1e-6}));
-    if (radius > 1e-9) {
+    return radius > 1e-9 ? radius : 0;
+}
+
+std::vector<V> roundedRect(double x, double y, double width, double height, double r) {
+    const double radius = roundedCornerRadius(width, height, r);
+    if (radius > 0) {
         const double b = std::sqrt(2.0) - 1;  // a counter-clockwise quarter circle
         return {V(x + radius, y), V(x + width - radius, y, 0, b),
                 V(x + width, y + radius), V(x + width, y + height - radius, 0, b),

@@ -15,6 +15,7 @@
 #include "document/Xml.h"
 #include "platform/Base64.h"
 #include "platform/CAMError.h"
+#include "platform/JsonReader.h"
 
 namespace qv {
 
@@ -196,8 +197,13 @@ std::string encodeGeneratorParams(const std::map<std::string, std::string>& para
 std::optional<std::map<std::string, std::string>> decodeGeneratorParams(std::string_view text) {
     const std::optional<std::string> bytes = Base64::decode(text);
     if (!bytes) return std::nullopt;
-    const nlohmann::json json = nlohmann::json::parse(*bytes, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    nlohmann::json json;
+    try {
+        json = readJson(*bytes, [](std::size_t) { return std::string(); });
+    } catch (const CAMError&) {
+        return std::nullopt;
+    }
+    if (!json.is_object()) return std::nullopt;
     std::map<std::string, std::string> params;
     for (const auto& [key, value] : json.items()) {
         if (!value.is_string()) return std::nullopt;

@@ -41,7 +41,9 @@ inline constexpr std::string_view boxSizeMessage =
     "Pudełko: wymiary większe niż 3 × grubość, wczep większy niż pół grubości, luz od 0 do pół wczepu.";
 inline constexpr std::string_view gearMessage = "Koło zębate: moduł > 0, od 6 do 400 zębów, kąt przyporu 10–30°.";
 inline constexpr std::string_view plateMessage = "Płyta: od 1 do 400 gniazd, rozstaw większy od wycięcia.";
-inline constexpr std::string_view plateScrewMessage = "Płyta: margines musi zmieścić otwór montażowy (margines > Ø/2).";
+inline constexpr std::string_view plateScrewMessage =
+    "Płyta: margines musi zmieścić otwór montażowy i co najmniej 1 mm materiału do krawędzi i do wycięć.";
+inline constexpr double plateScrewWeb = 1;  // mm
 inline constexpr std::string_view gridMessage =
     "Siatka otworów: rozstaw większy od średnicy, otwór musi zmieścić się w marginesie.";
 inline constexpr std::string_view gridCountMessage = "Siatka otworów: od 1 do 5000 otworów.";
@@ -55,6 +57,8 @@ using EdgeFlags = std::array<std::optional<bool>, 4>;
 
 // A rectangle with quarter-circle corners of radius r (reduced to fit; none below 1e-9 mm).
 std::vector<V> roundedRect(double x, double y, double width, double height, double r);
+// The corner radius roundedRect gives a width × height rectangle asked for r; 0 for square corners.
+double roundedCornerRadius(double width, double height, double r);
 
 // Even-odd point test against the straight edges of the polygon (bulges ignored).
 bool contains(const std::vector<V>& polygon, V point);
@@ -76,7 +80,9 @@ std::vector<BoxPanel> fingerBox(double width, double depth, double height, doubl
 // The involute spur gear outline about the origin; throws CAMError.
 std::vector<V> spurGear(double module, int teeth, double pressureAngle = 20, int pointsPerFlank = 12);
 
-// The plate outline, the square cut-outs column by column, then the four screw holes; throws CAMError.
+// The plate outline, the square cut-outs column by column, then the four screw holes, each centred
+// margin / 2 from two edges; throws CAMError. A screw hole must keep at least plateScrewWeb mm of
+// material to the plate's (rounded) outline and to the nearest cut-out.
 std::vector<GeneratedShape> keyboardPlate(long long cols, long long rows, double pitch = 19.05, double cutout = 14,
                                           double margin = 6, double radius = 3, double screw = 0);
 

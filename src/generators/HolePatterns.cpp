@@ -44,8 +44,15 @@ std::vector<GeneratedShape> keyboardPlate(long long cols, long long rows, double
             shapes.push_back({{V(cx - h, cy - h), V(cx + h, cy - h), V(cx + h, cy + h), V(cx - h, cy + h)}, std::nullopt});
         }
     if (screw > 0) {
-        if (!(margin > screw / 2 + 0.5)) throw CAMError(std::string(plateScrewMessage));
-        const double m = margin / 2;
+        const double m = margin / 2, r = screw / 2;
+        // The hole sits on the corner's diagonal. Its distance to the outline: to the straight edges, or
+        // inside a rounded corner to the arc (negative when it lies in the corner cut away). Its
+        // distance to the nearest cut-out: to that cut-out's corner on the same diagonal.
+        const double R = roundedCornerRadius(width, height, radius);
+        const double toEdge = m >= R ? m : R - std::sqrt(2.0) * (R - m);
+        const double toCutout = std::sqrt(2.0) * (margin + (pitch - cutout) / 2 - m);
+        if (!(toEdge - r >= plateScrewWeb) || !(toCutout - r >= plateScrewWeb))
+            throw CAMError(std::string(plateScrewMessage));
         for (const V& c : {V(m, m), V(width - m, m), V(width - m, height - m), V(m, height - m)})
             shapes.push_back({{}, GeneratedShape::Circle{c, screw}});
     }

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "document/DimensionMarker.h"
 #include "document/DrawingNumber.h"
@@ -34,72 +35,84 @@ namespace RoundTrip {
 
 namespace {
 
-struct Cell {
-    long long x, y;
-    bool operator==(const Cell&) const = default;
-};
-
-struct CellHash {
-    size_t operator()(const Cell& c) const {
-        return static_cast<size_t>(static_cast<unsigned long long>(c.x) * 0x9E3779B97F4A7C15ULL ^
-                                   static_cast<unsigned long long>(c.y));
-    }
-};
-
-// The 1 mm cell of a coordinate pair; none beyond the range of the cell keys.
-std::optional<Cell> cellOf(const V& p) {
-    const double x = std::floor(p.x), y = std::floor(p.y);
-    if (!(std::fabs(x) < 1e15 && std::fabs(y) < 1e15)) return std::nullopt;
-    return Cell{static_cast<long long>(x), static_cast<long long>(y)};
-}
-
 bool finiteXY(const V& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// The largest, over the points of p, of the XY distance to the nearest point of q (q not empty).
-// Distances are compared squared and the square root is taken once per point.
-double directed(const std::vector<V>& p, const std::vector<V>& q) {
-    std::unordered_map<Cell, std::vector<std::pair<double, double>>, CellHash> grid;
-    for (const V& point : q)
-        if (auto cell = cellOf(point)) grid[*cell].emplace_back(point.x, point.y);
-    double worst = 0;
-    for (const V& point : p) {
-        double best = INFINITY;  // squared
-        double bound = 8;
-        auto measure = [&](double x, double y) {
-            const double dx = point.x - x, dy = point.y - y;
-            best = std::min(best, dx * dx + dy * dy);
-        };
-        if (auto cell = cellOf(point)) {
-            for (long long r = 0; r <= 8; ++r) {
-                const double within = static_cast<double>(r - 1);
-                if (std::isfinite(best) && r >= 1 && best <= within * within) {
-                    bound = within;
-                    break;
-                }
-                auto visit = [&](long long i, long long j) {
-                    auto found = grid.find(Cell{cell->x + i, cell->y + j});
-                    if (found == grid.end()) return;
-                    for (const auto& [x, y] : found->second) measure(x, y);
-                };
-                if (r == 0) {
-                    visit(0, 0);
-                    continue;
-                }
-                for (long long i = -r; i <= r; ++i) {
-                    visit(i, -r);
-                    visit(i, r);
-                }
-                for (long long j = -r + 1; j <= r - 1; ++j) {
-                    visit(-r, j);
-                    visit(r, j);
-                }
-            }
-        }
-        if (best > bound * bound)
-            for (const V& other : q) measure(other.x, other.y);
-        worst = std::max(worst, std::sqrt(best));
+using Point = std::pair<double, double>;
+
+// The points of a list in a two-dimensional tree (median splits across the longer side of each part's
+// box, stored in place) for nearest-point questions in about logarithmic time. Equal points are kept
+// once, so that no pile of them is searched through point by point.
+class PointTree {
+public:
+    explicit PointTree(std::vector<Point> points) : points_(std::move(points)) {
+        std::sort(points_.begin(), points_.end());
+        points_.erase(std::unique(points_.begin(), points_.end()), points_.end());
+        acrossX_.resize(points_.size());
+        build(0, points_.size());
     }
-    return worst;
+
+    // The squared distance from (x, y) to the nearest point; the search stops early, with some squared
+    // distance of at most enough, once a point that near is found.
+    double nearest(double x, double y, double enough) const {
+        double best = INFINITY;
+        search(0, points_.size(), x, y, enough, best);
+        return best;
+    }
+
+private:
+    void build(std::size_t from, std::size_t to) {
+        if (to - from < 2) return;
+        double loX = INFINITY, hiX = -INFINITY, loY = INFINITY, hiY = -INFINITY;
+        for (std::size_t i = from; i < to; ++i) {
+            loX = std::min(loX, points_[i].first), hiX = std::max(hiX, points_[i].first);
+            loY = std::min(loY, points_[i].second), hiY = std::max(hiY, points_[i].second);
+        }
+        const bool acrossX = hiX - loX >= hiY - loY;
+        const std::size_t middle = from + (to - from) / 2;
+        acrossX_[middle] = acrossX;
+        const auto less = [acrossX](const Point& a, const Point& b) {
+            return acrossX ? a.first < b.first : a.second < b.second;
+        };
+        std::nth_element(points_.begin() + static_cast<std::ptrdiff_t>(from),
+                         points_.begin() + static_cast<std::ptrdiff_t>(middle),
+                         points_.begin() + static_cast<std::ptrdiff_t>(to), less);
+        build(from, middle);
+        build(middle + 1, to);
+    }
+
+    void search(std::size_t from, std::size_t to, double x, double y, double enough, double& best) const {
+        if (from >= to || best <= enough) return;
+        const std::size_t middle = from + (to - from) / 2;
+        const auto& [px, py] = points_[middle];
+        const double dx = x - px, dy = y - py;
+        best = std::min(best, dx * dx + dy * dy);
+        if (to - from == 1) return;
+        const double across = acrossX_[middle] ? dx : dy;
+        // The side of the query first; the other side only while it can hold a nearer point.
+        if (across < 0) {
+            search(from, middle, x, y, enough, best);
+            if (across * across < best) search(middle + 1, to, x, y, enough, best);
+        } else {
+            search(middle + 1, to, x, y, enough, best);
+            if (across * across < best) search(from, middle, x, y, enough, best);
+        }
+    }
+
+    std::vector<Point> points_;
+    std::vector<unsigned char> acrossX_;  // at each part's middle index: split across X, else across Y
+};
+
+// The largest, over the points of p, of the XY distance to the nearest point of q (both finite, q not
+// empty). A point whose search meets a point of q within the largest distance so far cannot raise it,
+// so its search stops there; the result is exact.
+double directed(const std::vector<V>& p, const std::vector<V>& q) {
+    std::vector<Point> targets;
+    targets.reserve(q.size());
+    for (const V& point : q) targets.emplace_back(point.x, point.y);
+    const PointTree tree(std::move(targets));
+    double worst = 0;  // squared
+    for (const V& point : p) worst = std::max(worst, tree.nearest(point.x, point.y, worst));
+    return std::sqrt(worst);
 }
 
 std::string joinedIDs(std::vector<std::string> ids, size_t limit) {

@@ -35,6 +35,8 @@ inline constexpr std::uintmax_t maxNCBytes = 256'000'000;
 inline constexpr std::string_view tooLargeNCMessage = "Plik G-code jest większy niż 256 MB.";
 // A comparison samples at most this many points per program.
 inline constexpr size_t maxNCPoints = 20'000'000;
+// X, Y, Z, I, J and R words beyond this many mm are refused.
+inline constexpr double maxNCCoordinate = 10'000'000;
 
 // The sample keyboard-plate project among the program's resources; a path that does not exist when
 // the resources hold none.
@@ -42,7 +44,9 @@ std::filesystem::path sampleProject();
 
 // Writes the kit into the folder (created with its parents), its operations made and generated with
 // the tools, and returns the names of the files written, in order; the sample project is copied as
-// "03-vorel.cb" when it exists. Throws the first error; files written before it stay.
+// "03-vorel.cb" when it exists. All files are written or none: a new folder is filled under a temporary
+// name and renamed at the end. Throws CAMError with the first error ("Nie można utworzyć folderu: " +
+// dir when the folder cannot be made or is a file).
 std::vector<std::string> buildKit(const std::filesystem::path& dir, const ToolSnapshot& tools,
                                   const std::filesystem::path& sample = sampleProject());
 
@@ -66,7 +70,9 @@ struct NCPath {
 };
 
 // Reads G0–G3 moves (X, Y, Z absolute mm; I, J incremental unless G90.1; R radius). Throws CAMError
-// "Program G-code jest za długi do porównania." beyond maxPoints points.
+// "Program G-code jest za długi do porównania." beyond maxPoints points and "Nieprawidłowa liczba w
+// wierszu <n>." for an X, Y, Z, I, J or R word that is not finite or beyond maxNCCoordinate (lines
+// counted from 1, CR LF as one line end).
 NCPath parseNC(std::string_view text, size_t maxPoints = maxNCPoints);
 
 // This program's file (A) against CamBam's (B): move counts, lowest Z and the distance of the paths at

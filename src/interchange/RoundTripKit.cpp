@@ -1,9 +1,14 @@
 // The CamBam round-trip kit: a sample drawing, a machining project with five operations, their G-code,
 // a copy of the sample project and the instructions, written into one folder.
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include "cam/AdvancedCAM.h"
@@ -14,6 +19,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "interchange/RoundTrip.h"
+#include "platform/CAMError.h"
 #include "platform/Files.h"
 #include "sketch/Fillet.h"
 #include "sketch/SketchEdits.h"
@@ -172,40 +178,69 @@ Project machining(const ToolSnapshot& tools) {
     return project;
 }
 
+const std::string_view folderError = "Nie można utworzyć folderu: ";
+
+// Writes the files into the folder, all or none. A new folder is filled under a temporary name beside it
+// and renamed at the end; into an existing one the files go together (writeFilesTogether), the two
+// projects keeping a ".bak" of the files they replace.
+void writeKitFiles(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& files) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(dir, ec);
+    if (fs::is_directory(status)) {
+        std::vector<std::pair<fs::path, std::string>> placed;
+        for (const auto& [name, bytes] : files) {
+            if (name.ends_with(".cb") && name != "03-vorel.cb") Project::keepBackup(dir / name);
+            placed.emplace_back(dir / name, bytes);
+        }
+        writeFilesTogether(placed);
+        return;
+    }
+    if (fs::exists(status) || (ec && status.type() != fs::file_type::not_found))
+        throw CAMError(std::string(folderError) + dir.string());
+    const fs::path whole = fs::absolute(dir, ec);
+    const fs::path parent = whole.parent_path();
+    if (ec || whole.filename().empty()) throw CAMError(std::string(folderError) + dir.string());
+    fs::create_directories(parent, ec);
+    const fs::path temp = parent / ("." + whole.filename().string() + ".tmp-" + newUUIDText());
+    if (ec || !fs::create_directory(temp, ec) || ec) throw CAMError(std::string(folderError) + dir.string());
+    try {
+        for (const auto& [name, bytes] : files) writeFileAtomically(temp / name, bytes);
+        // The name is taken only if nothing has appeared there meanwhile (checked first where the file
+        // system cannot refuse a taken name itself).
+        bool renamed = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, whole.c_str(), RENAME_NOREPLACE) == 0;
+        if (!renamed && errno == EINVAL && !fs::exists(fs::symlink_status(whole, ec)))
+            renamed = ::rename(temp.c_str(), whole.c_str()) == 0;
+        if (!renamed) throw CAMError(std::string(folderError) + dir.string());
+    } catch (...) {
+        fs::remove_all(temp, ec);
+        throw;
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> buildKit(const fs::path& dir, const ToolSnapshot& tools, const fs::path& sample) {
-    fs::create_directories(dir);
-    std::vector<std::string> names;
+    // Every file is made in memory first; nothing is written until all of them are.
+    std::vector<std::pair<std::string, std::string>> files;
+    files.emplace_back("01-szkic.cb", sketch().data(ProjectFormat::cambam));
+    files.emplace_back("02-obrobka.cb", machining(tools).data(ProjectFormat::cambam));
 
-    sketch().save(dir / "01-szkic.cb");
-    names.emplace_back("01-szkic.cb");
-
-    machining(tools).save(dir / "02-obrobka.cb");
-    names.emplace_back("02-obrobka.cb");
-
-    const Project reread(Project::readFile(dir / "02-obrobka.cb"));
+    // The programs come from the project as it reads back from its own bytes.
+    const Project reread(files.back().second);
     const CAMRunContext context = CAMRunContext::capture(tools);
     int k = 0;
-    for (const Operation& operation : reread.operations()) {
-        const NCProgram program = AdvancedCAM::generate(reread, operation, context);
-        const std::string name = "02-op" + std::to_string(++k) + "-Quorvane.nc";
-        writeFileAtomically(dir / name, program.text);
-        names.push_back(name);
-    }
+    for (const Operation& operation : reread.operations())
+        files.emplace_back("02-op" + std::to_string(++k) + "-Quorvane.nc",
+                           AdvancedCAM::generate(reread, operation, context).text);
 
     std::error_code ec;
-    if (fs::exists(sample, ec)) {
-        const fs::path copy = dir / "03-vorel.cb";
-        // Only an old copy is removed; a folder of that name is never deleted with its contents.
-        if (fs::is_regular_file(fs::symlink_status(copy, ec)) || fs::is_symlink(fs::symlink_status(copy, ec)))
-            fs::remove(copy, ec);
-        copyFileAtomically(sample, copy);
-        names.emplace_back("03-vorel.cb");
-    }
+    if (fs::exists(sample, ec))
+        files.emplace_back("03-vorel.cb", readFileLimited(sample, Project::maxBytes, Project::tooLargeMessage));
+    files.emplace_back("INSTRUKCJA-CamBam-Windows.txt", std::string(instructions));
 
-    writeFileAtomically(dir / "INSTRUKCJA-CamBam-Windows.txt", instructions);
-    names.emplace_back("INSTRUKCJA-CamBam-Windows.txt");
+    writeKitFiles(dir, files);
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files) names.push_back(name);
     return names;
 }
 

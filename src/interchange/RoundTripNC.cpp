@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "document/DrawingNumber.h"
@@ -15,17 +16,26 @@ namespace {
 
 constexpr double step = 0.05;  // mm of XY length between samples
 
-// Splits at LF, CR, VT, FF and U+0085, U+2028, U+2029; empty lines are dropped.
-std::vector<std::string_view> nonEmptyLines(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t start = 0, i = 0;
+// One line of a program and its number as an editor shows it, from 1.
+struct NumberedLine {
+    std::size_t number;
+    std::string_view text;
+};
+
+// Splits at LF, CR, CR LF, VT, FF and U+0085, U+2028, U+2029; empty lines are dropped.
+std::vector<NumberedLine> nonEmptyLines(std::string_view text) {
+    std::vector<NumberedLine> out;
+    size_t start = 0, i = 0, number = 1;
     auto cut = [&](size_t end, size_t next) {
-        if (end > start) out.push_back(text.substr(start, end - start));
+        if (end > start) out.push_back({number, text.substr(start, end - start)});
+        ++number;
         start = i = next;
     };
     while (i < text.size()) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            cut(i, i + 2);
+        } else if (c == '\n' || c == '\r' || c == '\v' || c == '\f') {
             cut(i, i + 1);
         } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
             cut(i, i + 2);
@@ -36,7 +46,7 @@ std::vector<std::string_view> nonEmptyLines(std::string_view text) {
             ++i;
         }
     }
-    if (text.size() > start) out.push_back(text.substr(start));
+    if (text.size() > start) out.push_back({number, text.substr(start)});
     return out;
 }
 
@@ -49,8 +59,8 @@ struct Word {
 };
 
 // Every word: a capital letter, optional white space and a signed decimal number without exponent
-// (digits with an optional point and fraction, or a point and digits). Numbers that do not read as
-// finite values are dropped.
+// (digits with an optional point and fraction, or a point and digits). A number too long for a finite
+// value reads as not finite (infinity or not a number).
 void words(std::string_view line, std::vector<Word>& out) {
     out.clear();
     size_t i = 0;
@@ -77,8 +87,8 @@ void words(std::string_view line, std::vector<Word>& out) {
             ++i;
             continue;
         }
-        if (auto value = parseDouble(line.substr(numberStart, j - numberStart)); value && std::isfinite(*value))
-            out.push_back({letter, *value});
+        const auto value = parseDouble(line.substr(numberStart, j - numberStart));
+        out.push_back({letter, value.value_or(std::numeric_limits<double>::quiet_NaN())});
         i = j;
     }
 }
@@ -108,8 +118,8 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
     bool absoluteCentres = false;
     std::string line;
     std::vector<Word> found;
-    for (std::string_view raw : nonEmptyLines(text)) {
-        raw = raw.substr(0, raw.find('('));
+    for (const auto& [number, whole] : nonEmptyLines(text)) {
+        std::string_view raw = whole.substr(0, whole.find('('));
         raw = raw.substr(0, raw.find(';'));
         line.assign(raw);
         for (char& c : line)
@@ -125,6 +135,10 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
         bool hasR = false, moves = false;
         words(line, found);
         for (const Word& word : found) {
+            // A coordinate that is not finite or lies beyond any machine has no path to compare.
+            const bool coordinate = std::string_view("XYZIJR").find(word.letter) != std::string_view::npos;
+            if (coordinate && !(std::fabs(word.value) <= maxNCCoordinate))
+                throw CAMError("Nieprawidłowa liczba w wierszu " + std::to_string(number) + ".");
             switch (word.letter) {
                 case 'G':
                     if (word.value == std::floor(word.value) && word.value >= 0 && word.value <= 3)

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -78,40 +79,53 @@ void removeStaleTemporaries(const fs::path& folder, const std::string& name) {
     }
 }
 
-// Creates a temporary file beside the target, lets fill write it, flushes it and renames it over the
-// target. fill returns false when it failed; then, as on every other failure or exception, the temporary
-// file is removed and nothing else changes. A mode of -1 keeps the permissions of a file being replaced.
-bool replaceAtomically(const fs::path& path, const std::function<bool(int)>& fill, int mode = -1) {
-    fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    const std::string name = path.filename().string();
-    removeStaleTemporaries(folder, name);
+// A new temporary name beside the target: "." + name + ".tmp-" + decimal digits.
+fs::path temporaryBeside(const fs::path& path) {
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     std::random_device rd;
-    fs::path temp = folder / ("." + name + std::string(kTemporaryInfix) + std::to_string(rd()));
+    return folder / ("." + path.filename().string() + std::string(kTemporaryInfix) + std::to_string(rd()));
+}
+
+// Creates a temporary file beside the target, lets fill write it and flushes it, with the permissions the
+// target will have (a mode of -1 keeps those of a file being replaced). Returns its name; fill returns
+// false when it failed, and then, as on every other failure or exception, the temporary file is removed.
+std::optional<fs::path> writeTemporary(const fs::path& path, const std::function<bool(int)>& fill, int mode) {
+    removeStaleTemporaries(path.parent_path().empty() ? fs::path(".") : path.parent_path(), path.filename().string());
+    const fs::path temp = temporaryBeside(path);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode < 0 ? 0644 : mode);
-    if (fd < 0) return false;
+    if (fd < 0) return std::nullopt;
     if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
         ::close(fd);
         ::unlink(temp.c_str());
-        return false;
+        return std::nullopt;
     }
     struct Cleanup {
         const fs::path& temp;
         int fd;
-        bool renamed = false;
+        bool kept = false;
         ~Cleanup() {
             if (fd >= 0) ::close(fd);
-            if (!renamed) ::unlink(temp.c_str());
+            if (!kept) ::unlink(temp.c_str());
         }
     } cleanup{temp, fd};
-    if (!fill(fd) || ::fsync(fd) != 0) return false;
+    if (!fill(fd) || ::fsync(fd) != 0) return std::nullopt;
     cleanup.fd = -1;
-    if (::close(fd) != 0) return false;
+    if (::close(fd) != 0) return std::nullopt;
     // Keep the permissions of a file being replaced.
     struct stat st;
     if (mode < 0 && ::stat(path.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
-    if (::rename(temp.c_str(), path.c_str()) != 0) return false;
-    cleanup.renamed = true;
-    return true;
+    cleanup.kept = true;
+    return temp;
+}
+
+// Writes a temporary file as above and renames it over the target; false, with nothing changed, when
+// any step fails.
+bool replaceAtomically(const fs::path& path, const std::function<bool(int)>& fill, int mode = -1) {
+    const std::optional<fs::path> temp = writeTemporary(path, fill, mode);
+    if (!temp) return false;
+    if (::rename(temp->c_str(), path.c_str()) == 0) return true;
+    ::unlink(temp->c_str());
+    return false;
 }
 
 }  // namespace
@@ -170,6 +184,58 @@ void copyFileAtomically(const fs::path& source, const fs::path& target) {
     });
     if (readFailed) throw CAMError("Nie można odczytać pliku: " + source.string());
     if (!ok) throw CAMError("Nie można zapisać pliku: " + target.string());
+}
+
+void writeFilesTogether(const std::vector<std::pair<fs::path, std::string>>& files) {
+    struct Staged {
+        fs::path target;
+        std::optional<fs::path> temp;      // the new bytes until they are renamed over the target
+        std::optional<fs::path> previous;  // a second name of the file being replaced
+        bool replaces = false;             // a file or link stood at the target
+        bool placed = false;
+    };
+    std::vector<Staged> staged;
+    staged.reserve(files.size());
+    // Whatever happens, no temporary file and no second name is left behind.
+    struct Cleanup {
+        std::vector<Staged>& staged;
+        ~Cleanup() {
+            for (const Staged& s : staged) {
+                if (s.temp && !s.placed) ::unlink(s.temp->c_str());
+                if (s.previous) ::unlink(s.previous->c_str());
+            }
+        }
+    } cleanup{staged};
+
+    for (const auto& [path, bytes] : files) {
+        staged.push_back({path, std::nullopt, std::nullopt, false, false});
+        staged.back().temp =
+            writeTemporary(path, [&bytes](int fd) { return writeAll(fd, bytes.data(), bytes.size()); }, -1);
+        if (!staged.back().temp) throw CAMError("Nie można zapisać pliku: " + path.string());
+    }
+    // A file about to be replaced stays reachable under a second name, so that a failure further on can
+    // put it back. A file system without hard links goes on without that safety.
+    for (Staged& s : staged) {
+        struct stat st;
+        if (::lstat(s.target.c_str(), &st) != 0) continue;
+        s.replaces = true;
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) continue;
+        const fs::path keep = temporaryBeside(s.target);
+        if (::link(s.target.c_str(), keep.c_str()) == 0) s.previous = keep;
+    }
+    for (Staged& s : staged) {
+        if (::rename(s.temp->c_str(), s.target.c_str()) == 0) {
+            s.placed = true;
+            continue;
+        }
+        for (Staged& done : staged) {
+            if (!done.placed) continue;
+            // A replaced file without a second name cannot come back; the new one then stays.
+            if (!done.replaces) ::unlink(done.target.c_str());
+            else if (done.previous && ::rename(done.previous->c_str(), done.target.c_str()) == 0) done.previous.reset();
+        }
+        throw CAMError("Nie można zapisać pliku: " + s.target.string());
+    }
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -23,6 +25,11 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view byt
 // Copies a regular file chunk by chunk (never whole in memory) to target, atomically as above; throws
 // CAMError "Nie można odczytać pliku: " + source or "Nie można zapisać pliku: " + target.
 void copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Writes every file or none: each is written to a temporary file beside its target first, and only when
+// all are written are they renamed over their targets; a rename that fails puts back the files replaced
+// before it. Throws CAMError "Nie można zapisać pliku: " + path of the file that failed.
+void writeFilesTogether(const std::vector<std::pair<std::filesystem::path, std::string>>& files);
 
 // A new random (version 4) UUID in its upper-case 8-4-4-4-12 text form.
 std::string newUUIDText();

@@ -15,6 +15,7 @@
 
 #include "platform/CAMError.h"
 #include "platform/Graphemes.h"
+#include "platform/JsonReader.h"
 
 namespace qv::Loc {
 
@@ -369,9 +370,9 @@ private:
     std::size_t counted_ = 0;
 };
 
-[[noreturn]] void invalid(std::string_view code) {
-    throw CAMError("Nieprawidłowy plik języka " + std::string(code) + ".json.");
-}
+std::string invalidMessage(std::string_view code) { return "Nieprawidłowy plik języka " + std::string(code) + ".json."; }
+
+[[noreturn]] void invalid(std::string_view code) { throw CAMError(invalidMessage(code)); }
 
 // Collects the members of a top-level object whose values are all strings; anything else makes the file
 // invalid. Streaming keeps a hostile file (deep nesting, huge arrays) from being built in memory. As in a
@@ -379,7 +380,6 @@ private:
 class TableReader final : public nlohmann::json_sax<nlohmann::json> {
 public:
     std::unordered_map<std::string, std::string> members;
-    std::optional<nlohmann::json::parse_error> error;
 
     // Whether the text was one object of strings.
     bool valid() const { return object_ && wrongNames_.empty(); }
@@ -424,10 +424,7 @@ public:
         --depth_;
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-        if (const auto* parse = dynamic_cast<const nlohmann::json::parse_error*>(&e)) error.emplace(*parse);
-        return false;
-    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) override { return false; }
 
 private:
     // A value that is not a string: at the top it is no object; as a member's value that member is wrong.
@@ -538,12 +535,8 @@ std::size_t load(std::string_view code, const std::optional<std::filesystem::pat
     if (code == "pl") return 0;
     const std::string bytes = readTable(code, folder);
     TableReader reader;
-    const bool parsed = nlohmann::json::sax_parse(bytes, &reader);
-    if (!parsed) {
-        if (reader.error) throw *reader.error;
-        invalid(code);
-    }
-    if (!reader.valid()) invalid(code);
+    const auto invalidFile = [code](std::size_t) { return invalidMessage(code); };
+    if (!readJson(bytes, reader, invalidFile) || !reader.valid()) invalid(code);
     current().store(build(code, reader.members));
     return reader.members.size();
 }

@@ -49,9 +49,8 @@ std::string t(std::string_view polish);
 
 // Makes the code the current language and fills its tables from the file code + ".json" in the folder
 // (none: resourceDir()). Returns the number of members of the file, 0 for "pl". Throws CAMError
-// "Brak pliku języka <code>.json." for a missing or unreadable file, "Nieprawidłowy plik języka
-// <code>.json." for one that is not an object of strings or exceeds 16 MB, and the JSON reader's own
-// error for text that is not JSON. After a failure the code is the requested one and every text stays
+// "Brak pliku języka <code>.json." for a missing or unreadable file and "Nieprawidłowy plik języka
+// <code>.json." for one that is not JSON, not an object of strings or exceeds 16 MB. After a failure the code is the requested one and every text stays
 // Polish. Must not run while other threads translate (start-up and the self-test).
 std::size_t load(std::string_view code, const std::optional<std::filesystem::path>& folder);
 std::size_t load(std::string_view code);

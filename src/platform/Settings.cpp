@@ -5,6 +5,7 @@
 
 #include "platform/CAMError.h"
 #include "platform/Files.h"
+#include "platform/JsonReader.h"
 
 namespace qv {
 
@@ -37,13 +38,7 @@ void Settings::loadLocked() const {
     if (!std::filesystem::exists(file_, ec)) return;
     try {
         const std::string bytes = readFileLimited(file_, kMaxSettingsBytes, "Plik ustawień jest zbyt duży.");
-        nlohmann::json parsed;
-        try {
-            parsed = nlohmann::json::parse(bytes);
-        } catch (const nlohmann::json::parse_error& e) {
-            throw CAMError("Plik ustawień nie jest poprawnym plikiem JSON (błąd w bajcie " + std::to_string(e.byte) +
-                           ").");
-        }
+        nlohmann::json parsed = readJson(bytes, invalidJsonFile("Plik ustawień"));
         if (!parsed.is_object()) throw CAMError("Plik ustawień nie zawiera obiektu JSON.");
         *values_ = std::move(parsed);
     } catch (const CAMError& e) {

@@ -8,6 +8,7 @@ list(APPEND CORE_SOURCES
   platform/Files.cpp
   platform/LargeBuffer.cpp
   platform/Graphemes.cpp
+  platform/JsonReader.cpp
   platform/Loc.cpp
   platform/LocChoice.cpp
   platform/RunControl.cpp

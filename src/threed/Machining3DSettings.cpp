@@ -69,8 +69,8 @@ void Machining3DSettings::validate() const {
         require(finite(rampAngle) && (rampAngle == 0 || (rampAngle >= 0.5 && rampAngle <= 45)),
                 "Kąt rampy: 0 (pionowo) albo od 0,5° do 45°.");
         require(roughDiameter > 0 && roughDiameter < 100 && stepDown > 0 && stepDown < 100 && roughStepOver > 0 &&
-                    roughStepOver <= roughDiameter && allowance >= 0 && allowance < 20 && roughFeed > 0 &&
-                    roughPlunge > 0 && roughSpindle > 0 && toolNumber(roughTool),
+                    roughStepOver <= roughDiameter && allowance >= 0 && allowance < 20 &&
+                    cuttingRatesAboveZero(roughFeed, roughPlunge, roughSpindle) && toolNumber(roughTool),
                 "Zgrubna: średnica > 0, zejście > 0, krok boczny od 0 do średnicy, naddatek ≥ 0, posuwy > 0.");
     } else {
         require(finishing, "Włącz obróbkę zgrubną lub wykańczającą.");
@@ -80,8 +80,8 @@ void Machining3DSettings::validate() const {
         require(finite(restDiameter) && finite(restStepOver) && finite(restStepDown) && finite(restThreshold) &&
                     finite(restFeed) && finite(restPlunge) && finite(restSpindle) && restDiameter > 0 &&
                     restDiameter < 100 && restStepOver > 0 && restStepOver <= restDiameter && restStepDown >= 0 &&
-                    restStepDown < 100 && restThreshold >= 0.005 && restThreshold < 5 && restFeed > 0 &&
-                    restPlunge > 0 && restSpindle > 0 && toolNumber(restTool),
+                    restStepDown < 100 && restThreshold >= 0.005 && restThreshold < 5 &&
+                    cuttingRatesAboveZero(restFeed, restPlunge, restSpindle) && toolNumber(restTool),
                 "Resztki: średnica > 0, krok boczny od 0 do średnicy, zejście ≥ 0 (0 = jedno), próg od 0,005 mm, "
                 "posuwy > 0.");
         const double previous = finishing ? finishDiameter : roughDiameter;
@@ -90,7 +90,7 @@ void Machining3DSettings::validate() const {
     }
     if (finishing)
         require(finishDiameter > 0 && finishDiameter < 100 && finishStepOver > 0 && finishStepOver <= finishDiameter &&
-                    finishFeed > 0 && finishPlunge > 0 && finishSpindle > 0 && toolNumber(finishTool) &&
+                    cuttingRatesAboveZero(finishFeed, finishPlunge, finishSpindle) && toolNumber(finishTool) &&
                     (direction == "X" || direction == "Y" || direction == "XY"),
                 "Wykańczająca: średnica > 0, krok boczny od 0 do średnicy, posuwy > 0.");
 }

@@ -99,6 +99,11 @@ std::vector<std::uint8_t> greyBitmap(const Image& image, int width, int height) 
     return bitmap;
 }
 
+// Twice the signed area of the triangle seen from above (its XY projection).
+double twiceTopArea(const Tri3& t) {
+    return (t.a.x - t.c.x) * (t.b.y - t.c.y) + (t.c.x - t.b.x) * (t.a.y - t.c.y);
+}
+
 }  // namespace
 
 double Relief::lowest() const { return z.empty() ? 0 : *std::min_element(z.begin(), z.end()); }
@@ -114,6 +119,10 @@ Relief Relief::fromMesh(std::span<const Tri3> mesh, std::optional<double> reques
     if (!(width > 1e-6) || !(height > 1e-6))
         throw CAMError("Model nie ma wymiaru w X lub Y (widziany z góry jest linią).");
     QV_ASSERT(std::isfinite(width) && std::isfinite(height) && std::isfinite(box.min.z) && std::isfinite(box.max.z));
+    // Triangles without area seen from above give no height; a mesh of only those would come out as a
+    // flat floor over its whole box.
+    if (std::none_of(mesh.begin(), mesh.end(), [](const Tri3& t) { return std::fabs(twiceTopArea(t)) > 1e-14; }))
+        throw CAMError("Model nie ma powierzchni.");
 
     const double asked = requested && std::isfinite(*requested) && *requested > 0 ? *requested : 0;
     double cell = std::max({asked, 0.02, gridCell(width, height, maxCells)});
@@ -130,7 +139,7 @@ Relief Relief::fromMesh(std::span<const Tri3> mesh, std::optional<double> reques
     };
     for (const Tri3& t : mesh) {
         const V &a = t.a, &b = t.b, &c = t.c;
-        const double d = (a.x - c.x) * (b.y - c.y) + (c.x - b.x) * (a.y - c.y);
+        const double d = twiceTopArea(t);
         if (!std::isfinite(d) || std::fabs(d) <= 1e-14) continue;  // vertical, degenerate or not finite
         const double loX = std::min({a.x, b.x, c.x}), hiX = std::max({a.x, b.x, c.x});
         const double loY = std::min({a.y, b.y, c.y}), hiY = std::max({a.y, b.y, c.y});

@@ -37,7 +37,8 @@ struct Relief {
     // The top of a placed mesh over every cell centre, the mesh's lowest z where nothing lies. The cell
     // is the requested one (when finite and above 0), at least 0.02 mm and at least gridCell; it grows
     // further until the grid has at most 1.05 × maxCells cells. At least 2 × 2 cells. Throws CAMError
-    // for a mesh without extent in X or Y.
+    // for a mesh without extent in X or Y, and "Model nie ma powierzchni." for one whose triangles all
+    // have no area seen from above.
     static Relief fromMesh(std::span<const Tri3> mesh, std::optional<double> cell, int maxCells = defaultMaxCells);
 
     // A grey picture as heights: the image drawn over black into a grey bitmap of about maxCells cells

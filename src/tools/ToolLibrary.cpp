@@ -10,6 +10,7 @@
 
 #include "platform/CAMError.h"
 #include "platform/Files.h"
+#include "platform/JsonReader.h"
 #include "document/Operation.h"
 
 namespace qv {
@@ -169,13 +170,7 @@ std::string ToolLibrary::encode(const std::vector<ToolEntry>& tools) {
 }
 
 std::vector<ToolEntry> ToolLibrary::decode(std::string_view bytes) {
-    json parsed;
-    try {
-        parsed = json::parse(bytes.begin(), bytes.end());
-    } catch (const json::parse_error& e) {
-        throw CAMError("Plik biblioteki narzędzi nie jest poprawnym plikiem JSON (błąd w bajcie " +
-                       std::to_string(e.byte) + ").");
-    }
+    const json parsed = readJson(bytes, invalidJsonFile("Plik biblioteki narzędzi"));
     if (!parsed.is_array()) throw CAMError("Plik biblioteki narzędzi nie zawiera listy narzędzi.");
     std::vector<ToolEntry> tools;
     tools.reserve(parsed.size());

@@ -135,6 +135,22 @@ TEST(SessionLaunch, SettingsMigrationRunsOnceAndOverwritesNothing) {
     EXPECT_FALSE(current.contains("draft.new"));
 }
 
+TEST(SessionLaunch, ASettingsFileThatDoesNotReadIsReportedOnceAndKeptAside) {
+    SessionFixture f;
+    writeAll(f.folder / "settings.json", "{\"nc.arcs\": false, \"sim.margin\": 1e400}");
+    f.settings.reload();
+    Settings former(f.folder / "former.json");
+    f.session.prepareLaunch(former);
+    EXPECT_EQ(f.alertTexts(), std::vector<std::string>{"Plik ustawień " + (f.folder / "settings.json").string() +
+                                                       " jest nieczytelny (Plik ustawień nie jest poprawnym plikiem "
+                                                       "JSON (błąd w bajcie 38)). Zachowano go jako "
+                                                       "settings.json.uszkodzony; używane są ustawienia domyślne."});
+    EXPECT_TRUE(f.session.ncOptions().fitArcs);
+    EXPECT_TRUE(std::filesystem::exists(f.folder / "settings.json.uszkodzony"));
+    f.session.prepareLaunch(former);
+    EXPECT_EQ(f.alertTexts().size(), 1u);
+}
+
 TEST(SessionLaunch, ArcFittingFollowsTheSetting) {
     for (auto [value, expected] : std::vector<std::pair<nlohmann::json, bool>>{{false, false}, {true, true}, {"x", true}}) {
         SessionFixture f;

@@ -1,6 +1,7 @@
 // The executable's dispatch and the self-test driver, run as a separate process.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "TestSupport.h"
@@ -50,6 +51,17 @@ TEST(CommandLine, WithoutAModeTheGuiStarts) {
     // With a display the window opens and the program keeps running until it is quit.
     auto window = runQuorvane("--export-nc in.cb", "timeout 2 env QT_QPA_PLATFORM=offscreen");
     EXPECT_EQ(window.status, 124) << window.out;
+}
+
+TEST(CommandLine, TheWindowStartsOverASettingsFileThatDoesNotRead) {
+    if (!QUORVANE_HAS_GUI) GTEST_SKIP() << "this build has no GUI";
+    const qv::test::TempFolder folder;
+    std::filesystem::create_directories(folder / "Quorvane");
+    qv::test::writeAll(folder / "Quorvane" / "settings.json", "{\"ui.language\": \"pl\", \"sim.margin\": 1e400}");
+    const auto window =
+        runQuorvane("", "timeout 3 env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=" + folder.path().string());
+    EXPECT_EQ(window.status, 124) << window.out;
+    EXPECT_TRUE(std::filesystem::exists(folder / "Quorvane" / "settings.json.uszkodzony"));
 }
 
 // The CTest list of self-test suites must be the program's registry, in order.

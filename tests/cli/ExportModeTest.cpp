@@ -159,6 +159,29 @@ TEST(ExportNc, NeverWritesOverTheProjectItself) {
     EXPECT_FALSE(std::filesystem::exists(dir / "projekt.cb.bak"));
 }
 
+TEST(ExportNc, AToolLibraryThatDoesNotReadIsSetAsideAndReportedOnce) {
+    test::TempFolder dir;
+    const auto in = dir / "projekt.cb";
+    test::fourOperationProject().save(in);
+    const auto library = dir / "dane" / "Quorvane" / "narzedzia.json";
+    std::filesystem::create_directories(library.parent_path());
+    test::writeAll(library, R"([{"number": 1, "diameter": 1e400}])");
+    const std::string environment = "env XDG_DATA_HOME=" + (dir / "dane").string();
+    const auto run = runQuorvane("--export-nc " + in.string() + " " + (dir / "projekt.nc").string(), environment);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.rfind("Plik biblioteki narzędzi " + library.string() +
+                                " jest nieczytelny (Plik biblioteki narzędzi nie jest poprawnym plikiem JSON (błąd w "
+                                "bajcie 32)). Zachowano go jako narzedzia.json.uszkodzony; używane są narzędzia "
+                                "przykładowe.\nOK 4 programów, ",
+                            0),
+              0u)
+        << run.out;
+    EXPECT_EQ(test::readAll(library.string() + ".uszkodzony"), R"([{"number": 1, "diameter": 1e400}])");
+    // Kept aside once: the next run reads no damaged file.
+    const auto again = runQuorvane("--export-nc " + in.string() + " " + (dir / "projekt.nc").string(), environment);
+    EXPECT_EQ(again.out.rfind("OK 4 programów, ", 0), 0u) << again.out;
+}
+
 TEST(DemoVCarveCb, WritesTheProfileAndTheCarvedNameThatExport) {
     test::TempFolder dir;
     const auto file = dir / "demo.cb";

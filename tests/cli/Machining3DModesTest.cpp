@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "camsetup/ToolPlan.h"
 #include "document/Project.h"
+#include "nc/StockHeightmap.h"
 #include "nc/Rs274.h"
 #include "threed/Machining3D.h"
 #include "threed/Models3D.h"
@@ -102,6 +103,96 @@ TEST(Machine3D, RefusesAModelFileAbove40MBBeforeReadingIt) {
     EXPECT_EQ(output.str(), "");
     EXPECT_FALSE(std::filesystem::exists(dir / "out.cb"));
     EXPECT_FALSE(std::filesystem::exists(dir / "out.nc"));
+}
+
+// Two triangles with their corners in a line each: a box of 6 × 6 mm seen from above, but no surface.
+TEST(Machine3D, RefusesAModelWithoutAreaAndWritesNothing) {
+    test::TempFolder dir;
+    const std::vector<Tri3> lines = {{V(0, 0, 0), V(6, 6, 0), V(3, 3, 0)}, {V(0, 6, -1), V(6, 0, -1), V(3, 3, -1)}};
+    test::writeAll(dir / "płaski.stl", STLFile::binary(lines));
+    std::ostringstream output;
+    ReliefCache reliefs;
+    EXPECT_EQ(test::thrownMessage([&] {
+                  runMachine3D(dir / "płaski.stl", dir / "out", false, reliefs, sampleTools(), output);
+              }),
+              "Model nie ma powierzchni.");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.cb"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.nc"));
+}
+
+// The end of the run: a simulation with rapids through material fails it, and the project and the
+// program are written both or neither.
+TEST(Machine3D, SavesProjectAndProgramBothOrNeither) {
+    test::TempFolder dir;
+    ReliefCache reliefs;
+    Project project = Project::blank();
+    const std::int64_t id = addModel3D(project, reliefs, "stl", "schodek", smallStep(), {});
+    setMachining3D(project, Machining3DSettings(), id);
+    const std::vector<NCProgram> programs = programsOf(project, models3D(project)[0]);
+    ASSERT_EQ(programs.size(), 2u);
+    StockHeightmap clean(0, 0, 10, 10, 0, -4);
+    StockHeightmap rapids = clean;
+    rapids.rapidsInMaterial = 3;
+    std::vector<NCProgram> clashing = programs;
+    clashing[1].toolNumber = clashing[0].toolNumber;  // one tool number, two diameters: no combination
+    std::filesystem::create_directories(dir / "folder.nc" / "inside");
+    struct Case {
+        const char* what;
+        const std::vector<NCProgram>& programs;
+        const StockHeightmap& stock;
+        std::filesystem::path out;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"rapids through material", programs, rapids, dir / "a", "Symulacja znalazła przejazdy G0 w materiale: 3."},
+        {"programs that do not combine", clashing, clean, dir / "b", ""},
+        {"a program file that cannot be written", programs, clean, dir / "folder", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string message = test::thrownMessage([&] { saveMachined3D(project, c.programs, c.stock, c.out); });
+        EXPECT_NE(message, "") << c.what;
+        if (!c.message.empty()) {
+            EXPECT_EQ(message, c.message) << c.what;
+        }
+        EXPECT_FALSE(std::filesystem::exists(c.out.string() + ".cb")) << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.nc"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "b.nc"));
+
+    // Saved twice: both files are replaced together and the earlier project is kept as ".bak".
+    saveMachined3D(project, programs, clean, dir / "c");
+    saveMachined3D(project, {programs[1]}, clean, dir / "c");
+    EXPECT_EQ(test::readAll(dir / "c.nc"), programs[1].text);
+    EXPECT_EQ(test::readAll(dir / "c.cb.bak"), test::readAll(dir / "c.cb"));
+}
+
+TEST(Export3D, RefusesStoredSettingsThatWouldWriteS0OrF0) {
+    test::TempFolder dir;
+    ReliefCache reliefs;
+    const std::string rough =
+        "Zgrubna: średnica > 0, zejście > 0, krok boczny od 0 do średnicy, naddatek ≥ 0, posuwy > 0.";
+    const std::string finish = "Wykańczająca: średnica > 0, krok boczny od 0 do średnicy, posuwy > 0.";
+    struct Case {
+        const char* what;
+        void (*change)(Machining3DSettings&);
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"rough spindle", [](Machining3DSettings& s) { s.roughSpindle = 1e-9; }, rough},
+        {"finish feed", [](Machining3DSettings& s) { s.finishFeed = 1e-9; }, finish},
+        {"finish plunge", [](Machining3DSettings& s) { s.finishPlunge = 0.001; }, finish},
+    };
+    for (const Case& c : cases) {
+        Project project = Project::blank();
+        Machining3DSettings settings;
+        c.change(settings);
+        setMachining3D(project, settings, addModel3D(project, reliefs, "stl", "schodek", smallStep(), {}));
+        project.save(dir / "p.cb");
+        std::ostringstream output;
+        EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, output); }), c.message)
+            << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "p.nc")) << c.what;
+    }
 }
 
 TEST(Export3D, OneProgramUnchangedSeveralJoinedNoneRefused) {

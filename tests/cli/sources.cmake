@@ -5,6 +5,7 @@ list(APPEND TEST_SOURCES
   cli/ExportModeTest.cpp
   cli/ExportNcOracleTest.cpp
   cli/InterchangeModesTest.cpp
+  cli/OutputOverInputTest.cpp
   cli/Machining3DModesTest.cpp
   cli/ScriptModeTest.cpp
   cli/SelfTestBuiltInTest.cpp

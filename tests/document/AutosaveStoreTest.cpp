@@ -88,6 +88,7 @@ TEST(AutosaveInfo, DecodingRefusesMissingOrMistypedFields) {
         R"({"name":"a","date":"2026-03-01T10:15:00Z","objects":9223372036854775808,"operations":1})",
         R"({"name":7,"date":"2026-03-01T10:15:00Z","objects":2,"operations":1})",
         R"({"name":"a","date":"2026-03-01T10:15:00Z","objects":2,"operations":1,"originalPath":3})",
+        R"({"name":"a","date":"2026-03-01T10:15:00Z","objects":1e400,"operations":1})",
     };
     for (const std::string& json : refused) EXPECT_THROW(AutosaveInfo::fromJSON(json), CAMError) << json;
 

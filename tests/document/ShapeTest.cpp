@@ -1,6 +1,7 @@
 // Shape views: closed flags, vertices, sampled outlines, labels and layer colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -92,6 +93,28 @@ TEST(Shape, SampledPolylines) {
     ASSERT_GT(arc.size(), 3u);
     EXPECT_NEAR(arc[arc.size() / 2].y, -5, 0.03);
     for (const V& p : arc) EXPECT_EQ(p.bulge, 0);
+}
+
+// A region gives its outer loop and every hole, each closed and moved by the region's matrix.
+TEST(Shape, SampledLoopsOfARegionAndOfOtherObjects) {
+    Project project = drawing(
+        "<entity id=\"1\"><mat m=\"1 0 0 0 0 1 0 0 0 0 1 0 100 0 0 1\"/><OuterCurve>" + kSquare +
+        "</OuterCurve><HoleCurves><Polyline><pts><p>2,2</p><p>4,2</p><p>4,4</p></pts></Polyline>"
+        "<Polyline><pts><p>x</p></pts></Polyline><Polyline><pts><p b=\"1\">5,5</p><p b=\"1\">7,5</p></pts>"
+        "</Polyline></HoleCurves></entity>"
+        "<pline id=\"2\" Closed=\"true\">" + kSquare + "</pline><circle id=\"3\" c=\"x\" d=\"4\"/>");
+    const auto loops = project.shapes()[0].sampledLoops();
+    ASSERT_EQ(loops.size(), 3u);
+    EXPECT_EQ(loops[0], project.shapes()[0].sampled());
+    EXPECT_EQ(loops[1], (std::vector<V>{V(102, 2), V(104, 2), V(104, 4), V(102, 2)}));
+    EXPECT_EQ(loops[2].front(), V(105, 5));
+    EXPECT_EQ(loops[2].back(), V(105, 5));
+    const auto [low, high] = std::minmax_element(loops[2].begin(), loops[2].end(),
+                                                 [](const V& a, const V& b) { return a.y < b.y; });
+    EXPECT_NEAR(low->y, 4, 1e-3);  // a full circle of diameter 2 about (106, 5)
+    EXPECT_NEAR(high->y, 6, 1e-3);
+    EXPECT_EQ(project.shapes()[1].sampledLoops(), std::vector<std::vector<V>>{project.shapes()[1].sampled()});
+    EXPECT_TRUE(project.shapes()[2].sampledLoops().empty());
 }
 
 TEST(Shape, SampledCircles) {

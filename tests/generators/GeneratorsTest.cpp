@@ -84,6 +84,32 @@ TEST(Generators, PlateRefusals) {
               std::string(Generators::plateScrewMessage));
 }
 
+// A screw hole sits margin / 2 from two edges and must keep 1 mm of material to the plate's outline.
+TEST(Generators, PlateScrewHolesKeepAWebToTheEdge) {
+    struct Case {
+        const char* what;
+        double margin, radius, screw;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"the defaults", 6, 3, 2.2, true},
+        {"a hole reaching over the edge", 6, 3, 10, false},
+        {"a web of exactly 1 mm", 6, 3, 4, true},
+        {"a web just under 1 mm", 6, 3, 4.02, false},
+        {"a hole in the corner the rounding cuts away", 6, 10, 2.2, false},
+        {"a hole inside a rounded corner", 6, 4, 2, true},
+        {"no holes", 0, 3, 0, true},
+    };
+    for (const Case& c : cases) {
+        const std::string message =
+            thrownMessage([&] { Generators::keyboardPlate(6, 4, 19.05, 14, c.margin, c.radius, c.screw); });
+        EXPECT_EQ(message, c.accepted ? "" : std::string(Generators::plateScrewMessage)) << c.what;
+    }
+    const auto plate = Generators::keyboardPlate(6, 4, 19.05, 14, 6, 3, 4);
+    ASSERT_EQ(plate.size(), 1u + 24 + 4);
+    EXPECT_EQ(plate[25].circle->c, V(3, 3));
+}
+
 TEST(Generators, HoleGridLayout) {
     const auto grid = Generators::holeGrid(150, 100, 5, 10, 8, false, false);
     ASSERT_EQ(grid.size(), 104u);

@@ -25,6 +25,27 @@ TEST(DXFSelfTest, SixteenChecksWithTheSampleProjectAndTheDialPair) {
     EXPECT_NE(out.find("PASS DXF Vorel DXF round trip: same geometry (densified 0,05 mm, deviation "), std::string::npos);
 }
 
+TEST(DXFSelfTest, ASampleWithAHoledRegionRoundTripsEveryLoop) {
+    const test::TempFolder folder;
+    // A plate region with a square hole and a round one (two bulges), and a separate circle.
+    test::writeAll(folder / sampleProjectFileName,
+                   "<CADFile><layers><layer name=\"Płyta\"><objects>"
+                   "<entity id=\"1\"><mat m=\"Identity\"/>"
+                   "<OuterCurve Closed=\"true\"><pts><p>0,0,0</p><p>80,0,0</p><p>80,50,0</p><p>0,50,0</p></pts></OuterCurve>"
+                   "<HoleCurves><Polyline Closed=\"true\"><pts><p>10,10,0</p><p>30,10,0</p><p>30,30,0</p><p>10,30,0</p>"
+                   "</pts></Polyline><Polyline Closed=\"true\"><pts><p b=\"1\">50,25,0</p><p b=\"1\">60,25,0</p></pts>"
+                   "</Polyline></HoleCurves></entity>"
+                   "<circle id=\"2\" c=\"100,25,0\" d=\"8\"><mat m=\"Identity\"/></circle>"
+                   "</objects></layer></layers></CADFile>");
+    ::testing::internal::CaptureStdout();
+    const std::int64_t passed = runDXFTests(folder.path());
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(passed, 14) << out;
+    EXPECT_NE(out.find("PASS DXF Vorel exported as DXF R12: all 2 visible objects\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PASS DXF Vorel DXF round trip: same geometry (densified 0,05 mm, deviation "), std::string::npos)
+        << out;
+}
+
 TEST(DXFSelfTest, TwelveChecksWithoutAFolderOrWithAnEmptyOne) {
     const test::TempFolder folder;
     ::testing::internal::CaptureStdout();

@@ -1,7 +1,11 @@
 // Round-trip comparisons: the Hausdorff distance, project reports and the G-code reader and report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "TestSupport.h"
 #include "document/Project.h"
@@ -17,10 +21,38 @@ TEST(Hausdorff, EmptyFarAndNonFiniteLists) {
     EXPECT_EQ(RoundTrip::hausdorff({}, {}), 0);
     EXPECT_TRUE(std::isinf(RoundTrip::hausdorff({V(0, 0)}, {})));
     EXPECT_TRUE(std::isinf(RoundTrip::hausdorff({}, {V(0, 0)})));
-    // Nearest points beyond the eight rings of cells are found by the full scan.
+    // A far point of one list is measured to the nearest point of the other, however far that is.
     EXPECT_DOUBLE_EQ(RoundTrip::hausdorff({V(0, 0), V(1, 0)}, {V(0.5, 0), V(40, 30)}), std::hypot(39, 30));
     EXPECT_DOUBLE_EQ(RoundTrip::hausdorff({V(0, 0)}, {V(3.5, 4.5)}), std::hypot(3.5, 4.5));
     EXPECT_DOUBLE_EQ(RoundTrip::hausdorff({V(-0.2, -0.2), V(NAN, 1)}, {V(0.1, -0.2), V(INFINITY, 0)}), 0.3);
+}
+
+// The distance on lists where most points share one spot, as the samples of many tiny arcs do, and
+// on spread lists with far stragglers, against the distance measured pair by pair.
+TEST(Hausdorff, EqualsThePairwiseDistanceOnPiledAndSpreadPoints) {
+    const auto pairwise = [](const std::vector<V>& p, const std::vector<V>& q) {
+        const auto directed = [](const std::vector<V>& from, const std::vector<V>& to) {
+            double worst = 0;
+            for (const V& a : from) {
+                double best = INFINITY;
+                for (const V& b : to) best = std::min(best, std::hypot(a.x - b.x, a.y - b.y));
+                worst = std::max(worst, best);
+            }
+            return worst;
+        };
+        return std::max(directed(p, q), directed(q, p));
+    };
+    std::vector<V> piled, spread, other;
+    for (int i = 0; i < 1500; ++i) {
+        piled.push_back(i % 3 ? V(5, 5) : V(5 + 1e-4 * (i % 7), 5 - 1e-4 * (i % 5)));
+        spread.emplace_back(std::fmod(i * 7.31, 40.0), std::fmod(i * 3.17, 25.0));
+        other.emplace_back(std::fmod(i * 5.77, 40.0) + 0.01, std::fmod(i * 2.93, 25.0) - 0.02);
+    }
+    spread.emplace_back(300, -200);
+    piled.emplace_back(5.3, 4.9);
+    for (const auto& [p, q] : std::vector<std::pair<std::vector<V>, std::vector<V>>>{
+             {piled, spread}, {spread, other}, {piled, piled}, {other, piled}})
+        EXPECT_DOUBLE_EQ(RoundTrip::hausdorff(p, q), pairwise(p, q));
 }
 
 // A project of two rectangles with one profile operation on the first.
@@ -107,6 +139,25 @@ TEST(ParseNC, RefusesProgramsBeyondThePointBudget) {
               "Program G-code jest za długi do porównania.");
 }
 
+// Coordinates that are not finite, or beyond 10,000,000 mm, name their line (CR LF is one line end).
+TEST(ParseNC, RefusesCoordinatesThatAreNotFiniteOrBeyondAnyMachine) {
+    const std::string huge(400, '9');
+    struct Case {
+        std::string program;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"G0 X0 Y0\nG1 X" + huge + "\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"G0 X0 Y0\r\n\r\nG1 Y-" + huge + "\r\n", "Nieprawidłowa liczba w wierszu 3."},
+        {"G0 X0 Y0\nG1 Z-1\nG1 X10000000.001\n", "Nieprawidłowa liczba w wierszu 3."},
+        {"G0 X0 Y0\nG2 X1 Y0 I" + huge + " J0\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"G0 X0 Y0\nG2 X1 Y0 R-10000001\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"G0 X0 Y0 (X" + huge + ")\nG0 X-10000000 Y10000000 F" + huge + "\n", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(c.program, 1000); }), c.message) << c.program;
+}
+
 TEST(CompareNC, ReportBands) {
     const std::string a = "G0 X0 Y0 Z1\nG1 Z-2 F100\nG1 X20\nG1 Y10\n";
     const RoundTripReport same = RoundTrip::compareNC(a, a);
@@ -167,8 +218,28 @@ TEST(RoundTripKit, SampleProjectCopyReplacesAFileButNeverAFolder) {
     const std::filesystem::path other = folder / "other";
     std::filesystem::create_directories(other / "03-vorel.cb");
     test::writeAll(other / "03-vorel.cb" / "keep.txt", "keep");
-    EXPECT_THROW(RoundTrip::buildKit(other, sampleTools(), folder / "sample.cb"), CAMError);
+    EXPECT_EQ(test::thrownMessage([&] { RoundTrip::buildKit(other, sampleTools(), folder / "sample.cb"); }),
+              "Nie można zapisać pliku: " + (other / "03-vorel.cb").string());
     EXPECT_EQ(test::readAll(other / "03-vorel.cb" / "keep.txt"), "keep");
+    // Nothing else of the kit was written, and no temporary file is left.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(other), std::filesystem::directory_iterator()), 1);
+}
+
+// The kit is written whole or not at all; folders that cannot be made are named in Polish.
+TEST(RoundTripKit, AllFilesOrNoneAndFolderErrorsInPolish) {
+    const test::TempFolder folder;
+    test::writeAll(folder / "plik", "x");
+    for (const std::filesystem::path& dir : {folder / "plik", folder / "plik" / "kit"}) {
+        EXPECT_EQ(test::thrownMessage([&] { RoundTrip::buildKit(dir, sampleTools()); }),
+                  "Nie można utworzyć folderu: " + dir.string());
+    }
+    EXPECT_EQ(test::readAll(folder / "plik"), "x");
+
+    // A new folder appears with every file at once; nothing else is left beside it.
+    const std::vector<std::string> names = RoundTrip::buildKit(folder / "nowy", sampleTools());
+    EXPECT_EQ(names.size(), 8u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "nowy"), std::filesystem::directory_iterator()), 8);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()), 2);
 }
 
 }  // namespace

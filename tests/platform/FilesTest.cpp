@@ -110,5 +110,38 @@ TEST(Files, FailedAtomicWritesLeaveNoTemporaryFile) {
     EXPECT_EQ(test::readAll(folder / "kept.nc"), "old");
 }
 
+// Files written together: all of them, or none with every replaced file back in place.
+TEST(Files, FilesWrittenTogetherAllOrNone) {
+    test::TempFolder folder;
+    test::writeAll(folder / "a.cb", "old a");
+    fs::permissions(folder / "a.cb", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("a.cb", folder / "link.nc");
+    writeFilesTogether({{folder / "a.cb", "new a"}, {folder / "b.nc", "new b"}});
+    EXPECT_EQ(test::readAll(folder / "a.cb"), "new a");
+    EXPECT_EQ(test::readAll(folder / "b.nc"), "new b");
+    EXPECT_EQ(fs::status(folder / "a.cb").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    struct Case {
+        const char* what;
+        fs::path failing;
+    };
+    fs::create_directories(folder / "folder.nc" / "inside");
+    const std::vector<Case> cases = {
+        {"a folder in the way of the last file", folder / "folder.nc"},
+        {"a missing folder", folder / "missing" / "c.nc"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(test::thrownMessage([&] {
+                      writeFilesTogether({{folder / "a.cb", "newer a"}, {folder / "link.nc", "x"},
+                                          {folder / "d.nc", "d"}, {c.failing, "x"}});
+                  }),
+                  "Nie można zapisać pliku: " + c.failing.string())
+            << c.what;
+        EXPECT_EQ(test::readAll(folder / "a.cb"), "new a") << c.what;
+        EXPECT_TRUE(fs::is_symlink(folder / "link.nc")) << c.what;
+        EXPECT_EQ(entryNames(folder.path()), (std::set<std::string>{"a.cb", "b.nc", "link.nc", "folder.nc"})) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace qv

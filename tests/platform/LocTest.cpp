@@ -200,6 +200,10 @@ TEST_F(LocTest, FailedLoadsLeaveThePolishTexts) {
         {"{\"Zapisz\": [\"Save\"]}", "Nieprawidłowy plik języka de.json."},
         {"\"Zapisz\"", "Nieprawidłowy plik języka de.json."},
         {"{\"Zapisz\": \"Save\", \"Zapisz\": null}", "Nieprawidłowy plik języka de.json."},
+        // Text that is not JSON, or that the library refuses with another kind of error.
+        {"{\"Zapisz\": \"Save\"", "Nieprawidłowy plik języka de.json."},
+        {"{\"Zapisz\": \"Sa\xC3\"}", "Nieprawidłowy plik języka de.json."},
+        {"{\"Zapisz\": 1e400, \"Otwórz\": \"Open\"}", "Nieprawidłowy plik języka de.json."},
     };
     for (const Case& c : cases) {
         write("de", c.bytes);
@@ -213,10 +217,6 @@ TEST_F(LocTest, FailedLoadsLeaveThePolishTexts) {
     fs::create_directories(tables() / "de.json");
     EXPECT_EQ(thrownMessage([&] { Loc::load("de", tables()); }), "Brak pliku języka de.json.");
     fs::remove(tables() / "de.json");
-    // Text that is not JSON: the reader's own error.
-    write("de", "{\"Zapisz\": \"Save\"");
-    EXPECT_THROW(Loc::load("de", tables()), nlohmann::json::parse_error);
-    EXPECT_EQ(Loc::t("Zapisz"), "Zapisz");
     // Over 16 MB: refused before it is read.
     write("de", "{}");
     fs::resize_file(tables() / "de.json", Loc::maxTableBytes + 1);

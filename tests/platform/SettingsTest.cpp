@@ -49,6 +49,10 @@ TEST(Settings, BrokenFileReadsAsEmptyAndIsKeptAsideBeforeAnyWrite) {
          "(Plik ustawień nie jest poprawnym plikiem JSON (błąd w bajcie 44))"},
         {"not an object", "[1, 2]", "(Plik ustawień nie zawiera obiektu JSON)"},
         {"not JSON", "{not json", "(Plik ustawień nie jest poprawnym plikiem JSON (błąd w bajcie 3))"},
+        // The library reports these as other kinds of error than a parse error.
+        {"number beyond double range", "{\"sim.margin\": 1e400}",
+         "(Plik ustawień nie jest poprawnym plikiem JSON (błąd w bajcie 20))"},
+        {"string not UTF-8", "{\"a\": \"\xC3\"}", "(Plik ustawień nie jest poprawnym plikiem JSON (błąd w bajcie 9))"},
     };
     fs::path folder = freshFolder("settings-b");
     fs::path file = folder / "settings.json";

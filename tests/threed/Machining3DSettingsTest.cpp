@@ -109,6 +109,21 @@ TEST(Machining3DSettings, EachTestGivesItsMessage) {
         {"NaN finish feed, finishing off", [](S& s) { s.finishing = false, s.finishFeed = kNaN; }, kNumbers},
         {"infinite clearance", [](S& s) { s.clearance = INFINITY; }, kNumbers},
         {"numbers before passes", [](S& s) { s.roughing = s.finishing = false, s.roughSpindle = kNaN; }, kNumbers},
+        // Feeds and speeds that G-code would write as F0 or S0 count as 0.
+        {"rough spindle S0", [](S& s) { s.roughSpindle = 1e-9; }, kRough},
+        {"rough feed F0", [](S& s) { s.roughFeed = 1e-9; }, kRough},
+        {"rough plunge F0", [](S& s) { s.roughPlunge = 0.0019; }, kRough},
+        {"finish spindle S0", [](S& s) { s.finishSpindle = 1e-9; }, kFinish},
+        {"finish feed F0", [](S& s) { s.finishFeed = 1e-9; }, kFinish},
+        {"finish plunge F0", [](S& s) { s.finishPlunge = 1e-9; }, kFinish},
+        {"rest spindle S0", [](S& s) { s.rest = true, s.restSpindle = 1e-9; }, kRest},
+        {"rest feed F0", [](S& s) { s.rest = true, s.restFeed = 1e-9; }, kRest},
+        {"rest plunge F0", [](S& s) { s.rest = true, s.restPlunge = 1e-9; }, kRest},
+        {"smallest written rates", [](S& s) {
+             s.rest = true;
+             s.roughFeed = s.roughPlunge = s.finishFeed = s.finishPlunge = s.restFeed = s.restPlunge = 0.002;
+             s.roughSpindle = s.finishSpindle = s.restSpindle = 1e-7;
+         }, ""},
     };
     for (const Case& c : cases) {
         S s;

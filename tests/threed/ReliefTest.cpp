@@ -74,6 +74,19 @@ TEST(ReliefFromMesh, RefusesAVerticalPlane) {
               "Model nie ma wymiaru w X lub Y (widziany z góry jest linią).");
 }
 
+// A box seen from above but nothing in it to give a height: it would come out as a flat floor.
+TEST(ReliefFromMesh, RefusesAMeshWithoutAreaSeenFromAbove) {
+    const std::vector<std::vector<Tri3>> meshes = {
+        // Triangles whose corners lie in a line.
+        {{V(0, 0, 0), V(6, 6, 0), V(3, 3, 0)}, {V(0, 6, -1), V(6, 0, -1), V(3, 3, -1)}},
+        // The four walls of a tube without top or bottom.
+        {{V(0, 0, 0), V(5, 0, 0), V(5, 0, -2)}, {V(5, 0, 0), V(5, 5, 0), V(5, 5, -2)},
+         {V(5, 5, 0), V(0, 5, 0), V(0, 5, -2)}, {V(0, 5, 0), V(0, 0, 0), V(0, 0, -2)}},
+    };
+    for (const std::vector<Tri3>& mesh : meshes)
+        EXPECT_EQ(thrownMessage([&] { Relief::fromMesh(mesh, std::nullopt); }), "Model nie ma powierzchni.");
+}
+
 TEST(ReliefFromMesh, TinyTriangleAndEmptyCells) {
     // A big low triangle and a tiny high one between cell centres.
     std::vector<Tri3> mesh = {{V(0, 0, -3), V(10, 0, -3), V(0, 10, -3)},

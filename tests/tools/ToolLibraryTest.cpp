@@ -96,6 +96,11 @@ TEST(ToolLibrary, DecodeChecksMembersNumbersAndOrder) {
         {"[" + entryJson(1) + "," + entryJson(12000) + "]", "Numer narzędzia: 0–9999."},
         {R"({"tools": []})", "Plik biblioteki narzędzi nie zawiera listy narzędzi."},
         {"[{", "Plik biblioteki narzędzi nie jest poprawnym plikiem JSON (błąd w bajcie 3)."},
+        // Numbers beyond the range of double are the library's range errors, not parse errors.
+        {R"([{"number": 1e400}])", "Plik biblioteki narzędzi nie jest poprawnym plikiem JSON (błąd w bajcie 17)."},
+        {"[" + entryJson(2, R"(, "notes": "", "feed": -1e999)") + "]",
+         "Plik biblioteki narzędzi nie jest poprawnym plikiem JSON (błąd w bajcie " +
+             std::to_string(entryJson(2, R"(, "notes": "", "feed": -1e999)").size()) + ")."},
     };
     for (const Case& c : cases) EXPECT_EQ(thrownMessage([&] { ToolLibrary::decode(c.json); }), c.message) << c.json;
 }
@@ -151,6 +156,21 @@ TEST(ToolLibrary, UnreadableFileIsKeptAsideAndReportedOnce) {
     EXPECT_NE(problem->find("zbyt duży"), std::string::npos) << *problem;
     EXPECT_EQ(fs::file_size(folder / "narzedzia.json.uszkodzony-2"), ToolLibrary::maxFileBytes + 1);
     EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(ToolLibrary, NumberBeyondDoubleRangeIsKeptAsideLikeAnyUnreadableFile) {
+    fs::path folder = freshFolder("toollib-overflow");
+    fs::path file = folder / "narzedzia.json";
+    writeAll(file, R"([{"number": 1, "diameter": 1e400}])");
+    ToolLibrary library(file);
+    EXPECT_EQ(library.tools(), ToolLibrary::defaults());
+    const auto problem = library.takeLoadProblem();
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(*problem, "Plik biblioteki narzędzi " + file.string() +
+                            " jest nieczytelny (Plik biblioteki narzędzi nie jest poprawnym plikiem JSON (błąd w "
+                            "bajcie 32)). Zachowano go jako narzedzia.json.uszkodzony; "
+                            "używane są narzędzia przykładowe.");
+    EXPECT_EQ(readAll(folder / "narzedzia.json.uszkodzony"), R"([{"number": 1, "diameter": 1e400}])");
 }
 
 TEST(ToolLibrary, FormerLibraryIsCopiedOnceToTheDefaultPlace) {

@@ -42,24 +42,34 @@ std::string dxf(const Lines& entities, int units = 4, const Lines& blocks = {}) 
     return text;
 }
 
-// The sampled outlines of the shapes, every segment cut into pieces of at most 0.05 mm.
+// Every sampled loop of the shapes (a region's holes too), every segment cut into pieces of at most
+// 0.05 mm.
 std::vector<V> dense(const std::vector<const Shape*>& shapes) {
     std::vector<V> out;
-    for (const Shape* shape : shapes) {
-        const std::vector<V> points = shape->sampled();
-        if (points.size() < 2) {
-            out.insert(out.end(), points.begin(), points.end());
-            continue;
+    for (const Shape* shape : shapes)
+        for (const std::vector<V>& points : shape->sampledLoops()) {
+            if (points.size() < 2) {
+                out.insert(out.end(), points.begin(), points.end());
+                continue;
+            }
+            for (size_t i = 0; i + 1 < points.size(); ++i) {
+                const V& a = points[i];
+                const V& b = points[i + 1];
+                const int n = std::max(static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / 0.05)), 1);
+                for (int k = 0; k < n; ++k) out.push_back(a + (b - a) * (static_cast<double>(k) / n));
+            }
+            out.push_back(points.back());
         }
-        for (size_t i = 0; i + 1 < points.size(); ++i) {
-            const V& a = points[i];
-            const V& b = points[i + 1];
-            const int n = std::max(static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / 0.05)), 1);
-            for (int k = 0; k < n; ++k) out.push_back(a + (b - a) * (static_cast<double>(k) / n));
-        }
-        out.push_back(points.back());
-    }
     return out;
+}
+
+// The DXF entities the objects become: one per loop (a region's outer loop and each hole), one POINT
+// per point of a points object.
+std::size_t entitiesOf(const std::vector<const Shape*>& shapes) {
+    std::size_t count = 0;
+    for (const Shape* shape : shapes)
+        count += shape->kind() == "points" ? shape->vertices().size() : shape->sampledLoops().size();
+    return count;
 }
 
 std::vector<const Shape*> createdShapes(const Project& project, const DXFImportReport& report) {
@@ -205,7 +215,7 @@ std::int64_t runDXFTests(const std::optional<std::filesystem::path>& fixtureDir)
             for (const Shape& shape : sample.shapes())
                 if (!shape.hidden()) visible.push_back(&shape);
             const DXFExport exported = exportDXF(sample);
-            checks.check(exported.entities == static_cast<int>(visible.size()) &&
+            checks.check(exported.entities >= 0 && static_cast<std::size_t>(exported.entities) == entitiesOf(visible) &&
                              exported.text.starts_with("0\r\nSECTION") && exported.text.find("AC1009") != std::string::npos,
                          "Vorel exported as DXF R12: all " + std::to_string(visible.size()) + " visible objects");
 
