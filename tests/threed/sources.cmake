@@ -1,6 +1,7 @@
 # Tests of src/threed.
 list(APPEND TEST_SOURCES
   threed/DropCutterTest.cpp
+  threed/ExactDropCutterTest.cpp
   threed/ExtrudeFeatureTest.cpp
   threed/ExtrudeOperationTest.cpp
   threed/Finishing3DTest.cpp
