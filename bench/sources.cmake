@@ -10,6 +10,7 @@ list(APPEND BENCH_SOURCES
   GeometryBench.cpp
   InterchangeBench.cpp
   LocBench.cpp
+  MeshAuditBench.cpp
   NestingBench.cpp
   PartHeightmapBench.cpp
   PathBench.cpp
