@@ -11,6 +11,7 @@ list(APPEND BENCH_SOURCES
   GeometryBench.cpp
   InterchangeBench.cpp
   LocBench.cpp
+  MeshAuditBench.cpp
   NestingBench.cpp
   PartHeightmapBench.cpp
   PathBench.cpp

@@ -1,6 +1,7 @@
 # Tests of src/threed.
 list(APPEND TEST_SOURCES
   threed/DropCutterTest.cpp
+  threed/ExactDropCutterTest.cpp
   threed/ExtrudeFeatureTest.cpp
   threed/ExtrudeOperationTest.cpp
   threed/Finishing3DTest.cpp
@@ -8,6 +9,7 @@ list(APPEND TEST_SOURCES
   threed/Machining3DTest.cpp
   threed/Machining3DSettingsTest.cpp
   threed/Machining3DWriterTest.cpp
+  threed/MeshAuditTest.cpp
   threed/MeshPlacementTest.cpp
   threed/Models3DTest.cpp
   threed/PartHeightmapTest.cpp

@@ -1,0 +1,119 @@
+// Independent proof of the 3D toolpaths: five generated meshes machined with the default settings plus
+// rest machining, every pass measured against the exact triangles, and every program read by rs274.
+//
+// Needs `rs274` from Debian's linuxcnc-uspace for its last check; skipped, loudly, when it is missing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "nc/Rs274.h"
+#include "threed/MeshAudit.h"
+
+namespace qv {
+namespace {
+
+// Sampling along the feed moves, mm: coarser under the sanitizers, which run many times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kSampleStep = 1.0;
+#else
+constexpr double kSampleStep = 0.1;
+#endif
+
+// How deep each pass may reach into the mesh, mm. Roughing (its flat tool grown by the allowance) and
+// its tip against the exact surface plus the allowance: one relief cell, the grid's own resolution.
+// Finishing and rest machining, square to the surface: 0.02 mm, except beside a vertical wall: there the
+// cutter surface jumps from the floor to the wall's top edge between two samples 0.05 mm apart, and
+// the straight feed between them passes inside the edge by up to about that spacing (0.042 mm measured
+// on the thin wall, whose edge also lies 0.013 mm outside the relief's last high cell centre). Those
+// rows hold today's worst, so the paths cannot get worse unseen.
+struct Bound {
+    const char* mesh;
+    double finishing;
+    double rest;
+};
+constexpr Bound kBounds[] = {
+    {"hemisphere", 0.02, 0.02}, {"cone", 0.02, 0.02}, {"step", 0.03, 0.025}, {"vgroove", 0.02, 0.02},
+    {"thinwall", 0.045, 0.025},
+};
+
+void PrintTo(const Bound& bound, std::ostream* out) { *out << bound.mesh; }
+
+// The end points of the interpreter's feed motions (written to 4 decimals).
+std::vector<V> canonicalFeeds(const std::string& canonical) {
+    std::vector<V> ends;
+    std::stringstream lines(canonical);
+    std::string line;
+    const std::string call = "STRAIGHT_FEED(";
+    while (std::getline(lines, line)) {
+        const std::size_t open = line.find(call);
+        if (open == std::string::npos) continue;
+        const std::vector<double> v = test::callArguments(line, open + call.size() - 1);
+        ends.emplace_back(v.at(0), v.at(1), v.at(2));
+    }
+    return ends;
+}
+
+class MeshAudit : public ::testing::TestWithParam<Bound> {};
+
+TEST_P(MeshAudit, PassesStayOnTheExactSurface) {
+    const Bound bound = GetParam();
+    const std::vector<test::AuditMesh> meshes = test::auditMeshes();
+    const auto audited = std::find_if(meshes.begin(), meshes.end(), [&](const auto& m) { return m.name == bound.mesh; });
+    ASSERT_NE(audited, meshes.end());
+    const test::MachinedMesh machined = test::machineMesh(audited->mesh);
+    const test::ExactDropCutter exact(machined.placed);
+    const double cell = machined.relief.cell;
+    ASSERT_GE(machined.programs.size(), 2u);
+    EXPECT_EQ(test::passOf(machined.programs[0]), "zgrubna");
+    EXPECT_EQ(test::passOf(machined.programs[1]), "wykanczajaca");
+
+    for (const NCProgram& program : machined.programs) {
+        const std::string pass = test::passOf(program);
+        const bool roughing = pass == "zgrubna";
+        const test::PassDepths d =
+            test::measurePass(exact, program, roughing ? machined.settings.allowance : 0, kSampleStep);
+        std::printf("%-10s %-13s %7zu samples  vertical %8.4f mm  normal %7.4f mm  rapid %8.4f mm\n",
+                    bound.mesh, pass.c_str(), d.samples, d.vertical, d.normal, d.rapid);
+        const auto at = [](const V& p) { return " at " + p.string(); };
+        EXPECT_GT(d.samples, 0u) << pass;
+        if (roughing) {
+            EXPECT_LE(d.vertical, cell) << pass << at(d.worstVertical);
+            EXPECT_LE(d.normal, cell) << pass << at(d.worstNormal);
+        } else {
+            EXPECT_LE(d.normal, pass == "resztki" ? bound.rest : bound.finishing) << pass << at(d.worstNormal);
+        }
+        // No rapid move ends where the tool would stand in the mesh.
+        EXPECT_LE(d.rapid, 1e-6) << pass << at(d.worstRapid);
+    }
+
+    const auto rs274 = test::findRs274();
+    if (!rs274) GTEST_SKIP() << test::kMissingRs274;
+    // The interpreter reads every program whole and feeds along exactly the audited moves.
+    test::TempFolder dir;
+    for (const NCProgram& program : machined.programs) {
+        const std::string pass = test::passOf(program);
+        const test::Rs274Run run = test::runRs274(*rs274, dir.path(), pass, program.text);
+        EXPECT_EQ(run.complaint, "") << pass;
+        const std::vector<V> feeds = canonicalFeeds(run.canonical);
+        std::size_t k = 0;
+        for (const Move& m : program.moves) {
+            if (m.rapid) continue;
+            ASSERT_LT(k, feeds.size()) << pass;
+            ASSERT_LE((feeds[k] - m.p).length3(), 1e-4) << pass << " feed " << k;
+            ++k;
+        }
+        EXPECT_EQ(k, feeds.size()) << pass;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Meshes, MeshAudit, ::testing::ValuesIn(kBounds),
+                         [](const ::testing::TestParamInfo<Bound>& info) { return std::string(info.param.mesh); });
+
+}  // namespace
+}  // namespace qv
