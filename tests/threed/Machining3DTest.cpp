@@ -86,10 +86,12 @@ TEST(Machining3D, RestFollowsFinishingAndACancelAnywhereGivesNothing) {
     EXPECT_NE(programs[1].text.find("(rowek - resztki)\n"), std::string::npos);
     EXPECT_NE(programs[1].text.find(", krok 0.1 mm, zejscie 0.5 mm)\n"), std::string::npos);
 
-    // Finishing rows, then the rest rows: every stop point inside the run ends it with nothing.
+    // Finishing rows, then the rest rows: every stop point inside the run ends it with nothing. The rest
+    // pass's stock simulation also asks on a timer, so a run asks a varying number of times: the latest
+    // stop point keeps a third of the run in hand.
     const int total = calls;
     ASSERT_GT(total, 40);
-    for (const int stopAfter : {0, total / 8, total / 3, total / 2, 2 * total / 3, 7 * total / 8}) {
+    for (const int stopAfter : {0, total / 8, total / 3, total / 2, 2 * total / 3}) {
         std::atomic<int> seen{0};
         EXPECT_EQ(test::thrownMessage([&] { Machining3D::generate(relief, s, "rowek", [&] { return ++seen > stopAfter; }); }),
                   "Przerwano.")
