@@ -1,6 +1,7 @@
-// The executable's dispatch and the self-test driver, run as a separate process.
+// The executable's dispatch, its script runs and the self-test driver, run as a separate process.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "TestSupport.h"
@@ -48,6 +49,17 @@ TEST(CommandLine, WithoutAModeTheGuiStarts) {
     // With a display the window opens and the program keeps running until it is quit.
     auto window = runQuorvane("--export-nc in.cb", "timeout 2 env QT_QPA_PLATFORM=offscreen");
     EXPECT_EQ(window.status, 124) << window.out;
+}
+
+// --run-script runs the script in a child process: a script that grows without bound stops at the
+// memory bound, the output file is not written.
+TEST(CommandLine, ScriptsRunInAChildProcessWithAMemoryBound) {
+    qv::test::TempFolder folder;
+    qv::test::writeAll(folder / "s.js", "print('a'); const a = []; for (;;) a.push(new Float64Array(10000000).fill(1.5));");
+    const auto run = runQuorvane("--run-script " + (folder / "s.js").string() + " " + (folder / "o.cb").string());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "a\nBŁĄD: Skrypt przekroczył limit pamięci (2 GB) i został przerwany.\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "o.cb"));
 }
 
 // The CTest list of self-test suites must be the program's registry, in order.
