@@ -1,19 +1,20 @@
-// Child processes through posix_spawn, with their input and output in anonymous memory files: the child
-// never blocks on a full pipe, and we never write to one that a dead child left behind.
+// Child processes through posix_spawn: the input in an anonymous memory file (the child reads it at its
+// own pace and we never write to a pipe a dead child left behind), the output through a pipe, so that a
+// child that writes fast waits for us instead of filling memory. Each child leads a process group of its
+// own, and the whole group is killed at a limit.
 #include "platform/ChildProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <optional>
-#include <thread>
 
 extern char** environ;
 
@@ -24,9 +25,11 @@ namespace {
 // A file descriptor closed when it goes out of scope.
 struct Descriptor {
     int fd = -1;
-    explicit Descriptor(int value) : fd(value) {}
-    ~Descriptor() {
+    explicit Descriptor(int value = -1) : fd(value) {}
+    ~Descriptor() { reset(); }
+    void reset() {
         if (fd >= 0) ::close(fd);
+        fd = -1;
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
@@ -42,17 +45,20 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-std::string readAll(int fd) {
-    std::string bytes;
+// Appends what the pipe holds now, never blocking and stopping once out holds more than `bound` bytes;
+// false once the writing end is closed.
+bool readAvailable(int fd, std::string& out, std::uint64_t bound) {
     char buffer[65536];
-    for (off_t at = 0;;) {
-        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    while (out.size() <= bound) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            out.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
-        at += n;
+        return n < 0 && errno == EAGAIN;  // 0: end of file
     }
-    return bytes;
+    return true;
 }
 
 // The resident memory of the process in bytes; 0 when it cannot be read (the process is gone).
@@ -68,12 +74,8 @@ std::uint64_t residentBytes(pid_t pid) {
     return resident * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
-std::uint64_t fileBytes(int fd) {
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-}
-
-// Starts the program with standard input and output on the two files; -1 when it cannot be started.
+// Starts the program in a process group of its own with standard input and output on the two
+// descriptors; -1 when it cannot be started.
 pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>& arguments, int in, int out) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -88,7 +90,8 @@ pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
 
@@ -108,12 +111,19 @@ ChildResult runChild(const std::filesystem::path& program, const std::vector<std
                      std::string_view input, const ChildLimits& limits) {
     ChildResult result;
     const Descriptor in(::memfd_create("quorvane-child-input", MFD_CLOEXEC));
-    const Descriptor out(::memfd_create("quorvane-child-output", MFD_CLOEXEC));
-    if (in.fd < 0 || out.fd < 0 || !writeAll(in.fd, input) || ::lseek(in.fd, 0, SEEK_SET) != 0) return result;
-    const pid_t pid = spawn(program, arguments, in.fd, out.fd);
+    int ends[2];
+    if (in.fd < 0 || !writeAll(in.fd, input) || ::lseek(in.fd, 0, SEEK_SET) != 0 ||
+        ::pipe2(ends, O_CLOEXEC) != 0)
+        return result;
+    const Descriptor out(ends[0]);
+    Descriptor childOut(ends[1]);
+    if (::fcntl(out.fd, F_SETFL, O_NONBLOCK) != 0) return result;
+    const pid_t pid = spawn(program, arguments, in.fd, childOut.fd);
+    childOut.reset();  // the child holds the writing end now; ours would keep the pipe open
     if (pid < 0) return result;
 
     std::optional<ChildResult::End> stopped;
+    bool outputOpen = true;
     int status = 0;
     for (;;) {
         const pid_t ended = ::waitpid(pid, &status, WNOHANG);
@@ -124,20 +134,24 @@ ChildResult runChild(const std::filesystem::path& program, const std::vector<std
             stopped = ChildResult::End::signalled;
             break;
         }
+        if (outputOpen) outputOpen = readAvailable(out.fd, result.output, limits.maxOutputBytes);
         if (std::chrono::steady_clock::now() >= limits.deadline) stopped = ChildResult::End::timedOut;
         else if (residentBytes(pid) > limits.maxResidentBytes) stopped = ChildResult::End::overMemory;
-        else if (fileBytes(out.fd) > limits.maxOutputBytes) stopped = ChildResult::End::overOutput;
+        else if (result.output.size() > limits.maxOutputBytes) stopped = ChildResult::End::overOutput;
         if (stopped) {
-            // Every thread of the child stops at once, whatever it was doing.
-            ::kill(pid, SIGKILL);
+            // Every thread of the child and of what it started stops at once, whatever it was doing.
+            ::kill(-pid, SIGKILL);
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        // Wakes early for output; otherwise samples the limits every 2 ms.
+        pollfd wait{out.fd, POLLIN, 0};
+        ::poll(&wait, outputOpen ? 1 : 0, 2);
     }
+    // What was written before the end; anything a process the child left behind writes later is not.
+    if (outputOpen) readAvailable(out.fd, result.output, limits.maxOutputBytes);
 
-    result.output = readAll(out.fd);
     if (stopped) {
         result.end = *stopped;
     } else if (WIFEXITED(status)) {

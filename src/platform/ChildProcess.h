@@ -1,5 +1,6 @@
 // A program run as a child process that can be stopped in any state: its input from memory, its output
-// collected as it is written, killed at a wall-clock deadline or above a bound on its resident memory.
+// collected as it is written, killed at a wall-clock deadline, above a bound on its resident memory or
+// above a bound on its output.
 #pragma once
 
 #include <chrono>
@@ -16,7 +17,8 @@ struct ChildLimits {
     std::chrono::steady_clock::time_point deadline;
     // The child is killed when its resident memory (bytes) goes above this.
     std::uint64_t maxResidentBytes = 0;
-    // The child is killed when it has written more than this many bytes.
+    // The child is killed when it has written more than this many bytes (it waits for the caller to
+    // read, so it cannot write much beyond).
     std::uint64_t maxOutputBytes = 0;
 };
 
@@ -36,10 +38,10 @@ struct ChildResult {
 };
 
 // Runs the program with the arguments (argv[0] included), its standard input reading `input` and its
-// standard error the caller's; waits on the calling thread until the child ends or a limit stops it.
-// The resident memory is sampled every few milliseconds, so a child may pass the bound by what it
-// allocates in that time. Never throws for the child's faults; only memory of the caller's own can
-// run out.
+// standard error the caller's, in a process group of its own that is killed at a limit; waits on the
+// calling thread until the child ends or a limit stops it. The resident memory is sampled every 2 ms,
+// so a child may pass the bound by what it allocates in that time. Never throws for the child's
+// faults; only memory of the caller's own can run out.
 ChildResult runChild(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                      std::string_view input, const ChildLimits& limits);
 
