@@ -1,5 +1,6 @@
-// Speed of interchange on large inputs: a 300,000-line DXF imported with joining, the Hausdorff distance
-// of two 10⁵-point paths, and reading a G-code program of 2,000,000 moves for comparison.
+// Speed of interchange on large inputs: a 300,000-line DXF imported with joining, 40,000 identical
+// lines, the Hausdorff distance of two 10⁵-point paths, and reading a G-code program of 2,000,000 moves
+// for comparison.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -43,6 +44,24 @@ void BM_ImportDXF300000LinesJoined(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImportDXF300000LinesJoined)->Unit(benchmark::kSecond)->Iterations(1);
+
+// 40,000 copies of one line, half of them reversed: one branching group at two end keys that joins
+// nothing, found in linear time and memory.
+void BM_ImportDXF40000IdenticalLines(benchmark::State& state) {
+    std::string text = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < 40000; ++i)
+        text += i % 2 ? "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n0\n" : "0\nLINE\n8\n0\n10\n10\n20\n0\n11\n0\n21\n0\n";
+    text += "0\nENDSEC\n0\nEOF\n";
+    for (auto _ : state) {
+        state.PauseTiming();
+        qv::Project project = qv::Project::blank();
+        state.ResumeTiming();
+        const qv::DXFImportReport report = qv::importDXF(project, text, true);
+        if (report.created.size() != 40000) state.SkipWithError("the lines were not all imported");
+        benchmark::DoNotOptimize(report);
+    }
+}
+BENCHMARK(BM_ImportDXF40000IdenticalLines)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Two wavy rings of 10⁵ points each, 0.01 mm apart.
 void BM_Hausdorff100kPoints(benchmark::State& state) {

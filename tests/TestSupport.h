@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,6 +74,27 @@ inline std::string thrownMessage(const std::function<void()>& action) {
         return e.message();
     }
     return "";
+}
+
+// How far the action raises this process's peak resident memory above what it held before (bytes);
+// none when the kernel does not let the peak be reset (/proc/self/clear_refs). For bounds that tell
+// linear from quadratic work, or a refusal from an allocation, by hundreds of megabytes.
+inline std::optional<std::uint64_t> peakMemoryGrowth(const std::function<void()>& action) {
+    const auto statusField = [](std::string_view name) -> std::optional<std::uint64_t> {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with(name)) return std::strtoull(line.c_str() + name.size(), nullptr, 10) * 1024;
+        return std::nullopt;
+    };
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        if (!(reset << "5" << std::flush)) return std::nullopt;
+    }
+    const auto before = statusField("VmRSS:");
+    action();
+    const auto peak = statusField("VmHWM:");
+    if (!before || !peak) return std::nullopt;
+    return *peak > *before ? *peak - *before : 0;
 }
 
 #ifdef QUORVANE_CORPUS

@@ -72,6 +72,8 @@ const std::vector<HeadlessMode>& headlessModes() {
              Settings settings(Settings::defaultFile());
              reportDamage(settings.takeLoadProblem());
              options.stockThickness = defaultStockThickness(settings);
+             // This very executable (even when its file has been replaced since) runs the script.
+             options.program = "/proc/self/exe";
              return runScriptMode(arguments[index + 1], arguments[index + 2], project, userTools(), reliefs, options,
                                   std::cout, std::cerr);
          }},
@@ -109,6 +111,8 @@ const std::vector<HeadlessMode>& headlessModes() {
 }
 
 std::optional<int> runHeadless(const std::vector<std::string>& arguments) {
+    // The child of a script run: its only argument, never combined with another mode.
+    if (arguments.size() == 2 && arguments[1] == DesignScript::childModeOption) DesignScript::serveChild();
     for (const auto& a : arguments) {
         if (a == "--self-test") {
             // The suites format and parse in mm and never read or change the user's unit.

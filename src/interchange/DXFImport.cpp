@@ -524,6 +524,10 @@ std::string DXFImportReport::text() const {
 }
 
 DXFImportReport importDXF(Project& project, std::string_view data, bool joinPieces) {
+    // The document as it was, put back when the drawing would take it past the project size limit: such
+    // a project would save, but never load again.
+    const std::string before = project.data();
+    const bool wasChanged = project.changed(), wasAutosaveDirty = project.autosaveDirty;
     DXFImportReport report;
     std::vector<std::string> created;
     {
@@ -542,6 +546,13 @@ DXFImportReport importDXF(Project& project, std::string_view data, bool joinPiec
     if (joinPieces) {
         const std::set<std::string> ids(created.begin(), created.end());
         report.joined = joinTouchingPieces(project, ids, 0.001);
+    }
+    if (std::max(project.data(ProjectFormat::cambam).size(), project.data(ProjectFormat::quorvane).size()) >
+        Project::maxBytes) {
+        project.restoreSnapshot(before);
+        project.setChanged(wasChanged);
+        project.autosaveDirty = wasAutosaveDirty;
+        throw CAMError(std::string(dxfProjectTooLargeMessage));
     }
     for (const std::string& id : created)
         if (project.shape(id)) report.created.push_back(id);

@@ -49,9 +49,13 @@ inline constexpr long long maxDXFVisits = 10'000'000;
 // Objects reaching this far from the origin (mm) are skipped.
 inline constexpr double dxfRangeLimit = 10'000'000;
 
+// The refusal of a drawing that would take the project past Project::maxBytes in either format.
+inline constexpr std::string_view dxfProjectTooLargeMessage = "Projekt byłby większy niż 50 MB.";
+
 // Adds the drawing's geometry to the project as one change (one reload), joining touching open pieces
 // when asked. Throws the reader's CAMError, "Zbyt głęboko zagnieżdżone bloki DXF.", "Plik DXF zawiera
-// zbyt wiele wstawień bloków." and the object-count refusal; a refusal leaves the document as it was.
+// zbyt wiele wstawień bloków.", the object-count refusal and dxfProjectTooLargeMessage; a refusal leaves
+// the document as it was.
 DXFImportReport importDXF(Project& project, std::string_view data, bool joinPieces = true);
 
 }  // namespace qv

@@ -45,12 +45,15 @@ struct Piece {
     Key start, end;
 };
 
-// The unbranched chains of two or more pieces of one layer group.
+// The unbranched chains of two or more pieces of one layer group. Each piece and each end key is
+// expanded once, so the work is linear in the pieces even when thousands of them share both ends
+// (identical or overlapping pieces meet at one key and make a branching group).
 std::vector<std::set<std::string>> chainsOf(std::vector<Piece> pieces) {
-    std::unordered_map<Key, std::vector<size_t>, KeyHash> at;  // key → pieces ending there, in order
+    // key → pieces ending there, in order, and whether that key has been expanded
+    std::unordered_map<Key, std::pair<std::vector<size_t>, bool>, KeyHash> at;
     for (size_t i = 0; i < pieces.size(); ++i) {
-        at[pieces[i].start].push_back(i);
-        at[pieces[i].end].push_back(i);
+        at[pieces[i].start].first.push_back(i);
+        at[pieces[i].end].first.push_back(i);
     }
     std::vector<size_t> order(pieces.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -69,7 +72,9 @@ std::vector<std::set<std::string>> chainsOf(std::vector<Piece> pieces) {
             visited[i] = true;
             chain.push_back(i);
             for (const Key& key : {pieces[i].start, pieces[i].end}) {
-                const std::vector<size_t>& ends = at[key];
+                auto& [ends, expanded] = at[key];
+                if (expanded) continue;
+                expanded = true;
                 if (ends.size() > 2) branching = true;
                 for (size_t j : ends)
                     if (!visited[j]) stack.push_back(j);

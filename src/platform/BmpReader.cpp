@@ -41,7 +41,7 @@ constexpr std::uint32_t kRGB = 0, kBitFields = 3, kAlphaBitFields = 6;
 
 }  // namespace
 
-Result read(std::string_view b, std::uint64_t maxPixels, Image& out) {
+Result read(std::string_view b, const std::function<bool(std::uint64_t, std::uint64_t)>& admit, Image& out) {
     if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return Result::unreadable;
     const std::uint32_t pixelOffset = u32(b, 10);
     const std::uint32_t headerSize = u32(b, 14);
@@ -65,7 +65,7 @@ Result read(std::string_view b, std::uint64_t maxPixels, Image& out) {
     const bool topDown = height < 0;
     if (topDown) height = -height;
     if (width <= 0 || height <= 0) return Result::unreadable;
-    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > maxPixels) return Result::tooLarge;
+    if (!admit(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))) return Result::refused;
 
     // Masks: inside the header from its version 2 on, else right after the 40-byte header.
     std::uint32_t masks[4] = {0, 0, 0, 0};

@@ -2,15 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/Image.h"
 
 namespace qv::BmpReader {
 
-enum class Result { ok, unreadable, tooLarge };
+enum class Result { ok, unreadable, refused };
 
-// Decodes "BM" bytes into out (premultiplied RGBA); tooLarge when width × height exceeds maxPixels.
-Result read(std::string_view bytes, std::uint64_t maxPixels, Image& out);
+// Decodes "BM" bytes into out (premultiplied RGBA); refused, before any pixel is read, when admit
+// answers false for the header's width and height.
+Result read(std::string_view bytes, const std::function<bool(std::uint64_t width, std::uint64_t height)>& admit,
+            Image& out);
 
 }  // namespace qv::BmpReader

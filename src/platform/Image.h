@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,10 +27,16 @@ inline constexpr std::uint64_t maxPixels = 100'000'000;
 inline constexpr std::string_view unreadableMessage = "Nie można odczytać obrazu.";
 inline constexpr std::string_view tooLargeMessage = "Obraz jest zbyt duży (ponad 100 mln pikseli).";
 
+// The caller's own bound on a picture's size: the message that refuses a picture of width × height
+// pixels, or none to accept it.
+using SizeCheck = std::function<std::optional<std::string>(std::uint64_t width, std::uint64_t height)>;
+
 // The first image (or animation frame) of PNG, JPEG, TIFF, WebP, GIF, HEIC/HEIF or BMP bytes, told
 // apart by their content, not their name. Colour profiles and orientation tags are not applied.
-// Throws CAMError tooLargeMessage above maxPixels and unreadableMessage for anything else that fails.
-Image decode(std::string_view bytes);
+// The size is read from the header and checked (maxPixels, then check) before any library allocates
+// the picture's canvas. Throws CAMError tooLargeMessage above maxPixels, the check's message, and
+// unreadableMessage for anything else that fails.
+Image decode(std::string_view bytes, const SizeCheck& check = {});
 
 }  // namespace ImageDecoder
 

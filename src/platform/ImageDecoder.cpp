@@ -27,9 +27,33 @@ namespace qv::ImageDecoder {
 
 namespace {
 
-enum class Result { ok, unreadable, tooLarge };
+enum class Result { ok, unreadable, refused };
 
-bool tooMany(std::uint64_t width, std::uint64_t height) { return width * height > maxPixels; }
+// The size check of one decoding: the pixel cap, then the caller's own; remembers the refusal.
+class Gate {
+public:
+    explicit Gate(const SizeCheck& check) : check_(check) {}
+
+    // Whether a picture of this many pixels (as the header gives them) may be decoded.
+    bool admit(std::uint64_t width, std::uint64_t height) {
+        // Header fields are at most 32 bits wide, so the product does not overflow.
+        if (width * height > maxPixels) {
+            refusal_ = tooLargeMessage;
+            return false;
+        }
+        if (check_)
+            if (std::optional<std::string> refusal = check_(width, height)) {
+                refusal_ = std::move(*refusal);
+                return false;
+            }
+        return true;
+    }
+    const std::string& refusal() const { return refusal_; }
+
+private:
+    const SizeCheck& check_;
+    std::string refusal_;
+};
 
 void allocate(Image& out, int width, int height) {
     out.width = width;
@@ -50,13 +74,13 @@ bool startsWith(std::string_view bytes, std::string_view magic) { return bytes.s
 
 // ---- PNG (the simplified reading interface handles every bit depth and colour type).
 
-Result readPng(std::string_view bytes, Image& out) {
+Result readPng(std::string_view bytes, Gate& gate, Image& out) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return Result::unreadable;
-    if (tooMany(image.width, image.height)) {
+    if (!gate.admit(image.width, image.height)) {
         png_image_free(&image);
-        return Result::tooLarge;
+        return Result::refused;
     }
     image.format = PNG_FORMAT_RGBA;
     allocate(out, static_cast<int>(image.width), static_cast<int>(image.height));
@@ -79,7 +103,7 @@ struct JpegErrors {
 void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
 void jpegQuiet(j_common_ptr) {}
 
-Result readJpeg(std::string_view bytes, Image& out, std::vector<std::uint8_t>& row) {
+Result readJpeg(std::string_view bytes, Gate& gate, Image& out, std::vector<std::uint8_t>& row) {
     jpeg_decompress_struct info;
     JpegErrors errors;
     info.err = jpeg_std_error(&errors.manager);
@@ -95,9 +119,9 @@ Result readJpeg(std::string_view bytes, Image& out, std::vector<std::uint8_t>& r
         jpeg_destroy_decompress(&info);
         return Result::unreadable;
     }
-    if (tooMany(info.image_width, info.image_height)) {
+    if (!gate.admit(info.image_width, info.image_height)) {
         jpeg_destroy_decompress(&info);
-        return Result::tooLarge;
+        return Result::refused;
     }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
@@ -153,7 +177,7 @@ int tiffMap(thandle_t, void**, toff_t*) { return 0; }
 void tiffUnmap(thandle_t, void*, toff_t) {}
 int tiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-Result readTiff(std::string_view bytes, Image& out) {
+Result readTiff(std::string_view bytes, Gate& gate, Image& out) {
     MemoryFile file{bytes};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) return Result::unreadable;
@@ -168,8 +192,8 @@ Result readTiff(std::string_view bytes, Image& out) {
     Result result = Result::unreadable;
     if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) &&
         width > 0 && height > 0) {
-        if (tooMany(width, height)) {
-            result = Result::tooLarge;
+        if (!gate.admit(width, height)) {
+            result = Result::refused;
         } else {
             allocate(out, static_cast<int>(width), static_cast<int>(height));
             // Packed as R | G << 8 | B << 16 | A << 24 with alpha premultiplied: on a little-endian
@@ -186,10 +210,15 @@ Result readTiff(std::string_view bytes, Image& out) {
 
 // ---- WebP: a still picture, or the first frame of an animation.
 
-Result readWebp(std::string_view bytes, Image& out) {
+Result readWebp(std::string_view bytes, Gate& gate, Image& out) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK) return Result::unreadable;
+    // The canvas of an extended file (every animation has one) is checked here, before the animation
+    // decoder allocates its frames.
+    if (features.width <= 0 || features.height <= 0) return Result::unreadable;
+    if (!gate.admit(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height)))
+        return Result::refused;
     if (features.has_animation) {
         WebPData whole{data, bytes.size()};
         WebPAnimDecoderOptions options;
@@ -203,8 +232,8 @@ Result readWebp(std::string_view bytes, Image& out) {
         std::uint8_t* frame = nullptr;
         int timestamp = 0;
         if (WebPAnimDecoderGetInfo(decoder, &info)) {
-            if (tooMany(info.canvas_width, info.canvas_height)) {
-                result = Result::tooLarge;
+            if (!gate.admit(info.canvas_width, info.canvas_height)) {
+                result = Result::refused;
             } else if (info.canvas_width > 0 && info.canvas_height > 0 &&
                        WebPAnimDecoderGetNext(decoder, &frame, &timestamp) && frame) {
                 allocate(out, static_cast<int>(info.canvas_width), static_cast<int>(info.canvas_height));
@@ -215,9 +244,6 @@ Result readWebp(std::string_view bytes, Image& out) {
         WebPAnimDecoderDelete(decoder);
         return result;
     }
-    if (features.width <= 0 || features.height <= 0) return Result::unreadable;
-    if (tooMany(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height)))
-        return Result::tooLarge;
     allocate(out, features.width, features.height);
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) return Result::unreadable;
@@ -247,7 +273,7 @@ int gifRead(GifFileType* gif, GifByteType* buffer, int size) {
     return static_cast<int>(n);
 }
 
-Result readGifFrame(GifFileType* gif, Image& out, std::vector<GifByteType>& line) {
+Result readGifFrame(GifFileType* gif, Gate& gate, Image& out, std::vector<GifByteType>& line) {
     int transparent = NO_TRANSPARENT_COLOR;
     for (;;) {
         GifRecordType record;
@@ -272,9 +298,9 @@ Result readGifFrame(GifFileType* gif, Image& out, std::vector<GifByteType>& line
         if (frame.Width <= 0 || frame.Height <= 0) return Result::unreadable;
         const int width = gif->SWidth > 0 ? gif->SWidth : frame.Width;
         const int height = gif->SHeight > 0 ? gif->SHeight : frame.Height;
-        if (tooMany(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)) ||
-            tooMany(static_cast<std::uint64_t>(frame.Width), static_cast<std::uint64_t>(frame.Height)))
-            return Result::tooLarge;
+        if (!gate.admit(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)) ||
+            !gate.admit(static_cast<std::uint64_t>(frame.Width), static_cast<std::uint64_t>(frame.Height)))
+            return Result::refused;
         const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
         if (!colours) return Result::unreadable;
         allocate(out, width, height);
@@ -304,20 +330,20 @@ Result readGifFrame(GifFileType* gif, Image& out, std::vector<GifByteType>& line
     }
 }
 
-Result readGif(std::string_view bytes, Image& out) {
+Result readGif(std::string_view bytes, Gate& gate, Image& out) {
     GifSource source{bytes};
     int error = 0;
     GifFileType* gif = DGifOpen(&source, gifRead, &error);
     if (!gif) return Result::unreadable;
     std::vector<GifByteType> line;
-    const Result result = readGifFrame(gif, out, line);
+    const Result result = readGifFrame(gif, gate, out, line);
     DGifCloseFile(gif, &error);
     return result;
 }
 
 // ---- HEIF/HEIC (and whatever else libheif's decoders read): the primary image.
 
-Result readHeif(std::string_view bytes, Image& out) {
+Result readHeif(std::string_view bytes, Gate& gate, Image& out) {
     static std::once_flag started;
     std::call_once(started, [] { heif_init(nullptr); });
     heif_context* context = heif_context_alloc();
@@ -330,15 +356,21 @@ Result readHeif(std::string_view bytes, Image& out) {
         const int width = heif_image_handle_get_width(handle), height = heif_image_handle_get_height(handle);
         if (width <= 0 || height <= 0) {
             result = Result::unreadable;
-        } else if (tooMany(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))) {
-            result = Result::tooLarge;
+        } else if (!gate.admit(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))) {
+            result = Result::refused;
         } else if (heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code ==
                    heif_error_Ok) {
             int stride = 0;
             const std::uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
             const int w = heif_image_get_width(image, heif_channel_interleaved);
             const int h = heif_image_get_height(image, heif_channel_interleaved);
-            if (plane && w > 0 && h > 0 && stride >= w * 4 && !tooMany(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h))) {
+            if (!plane || w <= 0 || h <= 0 || stride < w * 4) {
+                result = Result::unreadable;
+            } else if ((w != width || h != height) &&
+                       !gate.admit(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h))) {
+                // The decoded size after the file's own transformations, checked again when it differs.
+                result = Result::refused;
+            } else {
                 allocate(out, w, h);
                 for (int y = 0; y < h; ++y)
                     std::memcpy(out.rgba.data() + static_cast<size_t>(y) * w * 4, plane + static_cast<size_t>(y) * stride,
@@ -354,37 +386,39 @@ Result readHeif(std::string_view bytes, Image& out) {
     return result;
 }
 
-Result readAny(std::string_view bytes, Image& out) {
-    if (startsWith(bytes, "\x89PNG\r\n\x1a\n")) return readPng(bytes, out);
+Result readAny(std::string_view bytes, Gate& gate, Image& out) {
+    if (startsWith(bytes, "\x89PNG\r\n\x1a\n")) return readPng(bytes, gate, out);
     if (startsWith(bytes, "\xFF\xD8\xFF")) {
         std::vector<std::uint8_t> row;
-        return readJpeg(bytes, out, row);
+        return readJpeg(bytes, gate, out, row);
     }
     if (startsWith(bytes, std::string_view("II*\0", 4)) || startsWith(bytes, std::string_view("MM\0*", 4)) ||
         startsWith(bytes, std::string_view("II+\0", 4)) || startsWith(bytes, std::string_view("MM\0+", 4)))
-        return readTiff(bytes, out);
-    if (bytes.size() >= 12 && startsWith(bytes, "RIFF") && bytes.substr(8, 4) == "WEBP") return readWebp(bytes, out);
-    if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a")) return readGif(bytes, out);
+        return readTiff(bytes, gate, out);
+    if (bytes.size() >= 12 && startsWith(bytes, "RIFF") && bytes.substr(8, 4) == "WEBP") return readWebp(bytes, gate, out);
+    if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a")) return readGif(bytes, gate, out);
     if (startsWith(bytes, "BM")) {
-        switch (BmpReader::read(bytes, maxPixels, out)) {
+        const auto admit = [&gate](std::uint64_t width, std::uint64_t height) { return gate.admit(width, height); };
+        switch (BmpReader::read(bytes, admit, out)) {
             case BmpReader::Result::ok: return Result::ok;
-            case BmpReader::Result::tooLarge: return Result::tooLarge;
+            case BmpReader::Result::refused: return Result::refused;
             case BmpReader::Result::unreadable: return Result::unreadable;
         }
     }
     if (bytes.size() >= 12 && bytes.size() <= static_cast<size_t>(INT32_MAX) && bytes.substr(4, 4) == "ftyp" &&
         heif_check_filetype(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<int>(bytes.size())) !=
             heif_filetype_no)
-        return readHeif(bytes, out);
+        return readHeif(bytes, gate, out);
     return Result::unreadable;
 }
 
 }  // namespace
 
-Image decode(std::string_view bytes) {
+Image decode(std::string_view bytes, const SizeCheck& check) {
     Image image;
-    const Result result = readAny(bytes, image);
-    if (result == Result::tooLarge) throw CAMError(std::string(tooLargeMessage));
+    Gate gate(check);
+    const Result result = readAny(bytes, gate, image);
+    if (result == Result::refused) throw CAMError(gate.refusal());
     if (result != Result::ok || image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
         throw CAMError(std::string(unreadableMessage));

@@ -3,6 +3,7 @@ list(APPEND CORE_SOURCES
   platform/CAMCancellation.cpp
   platform/Base64.cpp
   platform/CAMError.cpp
+  platform/ChildProcess.cpp
   platform/Cores.cpp
   platform/DamagedFile.cpp
   platform/Files.cpp

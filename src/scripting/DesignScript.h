@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,24 +83,45 @@ extern const std::string_view prelude;
 
 // The message of a run stopped at its time limit (seconds written as a whole number when whole).
 std::string timeLimitMessage(double seconds);
+// The message of a run stopped above its memory bound (bytes, written in GB).
+std::string memoryLimitMessage(std::uint64_t bytes);
 // Lines of the log kept; one more line says that the rest was dropped.
 inline constexpr size_t maxLogLines = 100'000;
 inline constexpr std::string_view logTruncatedLine = "… (dalsze linie wydruku pominięte)";
 
 struct RunOptions {
-    // Wall-clock seconds after which the engine stops the script (and native functions give up).
+    // Wall-clock seconds after which the script is stopped (and native functions give up).
     double timeLimit = 60;
     // mm: the stock thickness of a project without a stock setup (the user's setting; see stockSetup).
     double stockThickness = 10;
+    // This program's own executable, which runs the script in a child process (childModeOption): the
+    // child is killed at the time limit or above memoryLimit whatever the script is doing, and hands
+    // back the edited project. None runs the script on the calling thread, where loops and native calls
+    // stop at the time limit but a script that keeps queuing promise jobs is never stopped and memory
+    // is not bounded: only for scripts known to end (the self-test, the child itself).
+    std::optional<std::filesystem::path> program;
+    // Bytes of resident memory of the child process (and of what it writes back).
+    std::uint64_t memoryLimit = 2'000'000'000;
+    // Called with each line as it is added to the log, while the script runs.
+    std::function<void(const std::string&)> onLog;
 };
 
-// Runs the script on the project (on the calling thread; the project must belong to it): removes the
-// previous run's output, evaluates the library and the script with the native functions, records the
-// output and stores the script. The script's functions look tools up in tools and build the grids of
-// the models they store in reliefs. Never throws: every failure is in the result's error. The project's
-// targetLayer is none afterwards.
+// Runs the script on the project (the project must belong to the calling thread): removes the previous
+// run's output, evaluates the library and the script with the native functions, records the output
+// and stores the script. The script's functions look tools up in tools and build the grids of the
+// models they store in reliefs (in a child process, its own cache: the caller's builds them again on
+// demand). Never throws: every failure is in the result's error. A run stopped at the time limit or
+// the memory bound leaves the project as it was; a script that fails otherwise keeps what it made.
+// The project's targetLayer is none afterwards.
 ScriptRun run(const std::string& source, const std::optional<std::string>& path, Project& project,
               const ToolSnapshot& tools, ReliefCache& reliefs, const RunOptions& options = {});
+
+// The option of the program that makes it the child of a run (RunOptions::program).
+inline constexpr std::string_view childModeOption = "--script-child";
+// The child's side: reads the run's request from standard input, runs it on this thread, writes the
+// printed lines as they come and then the outcome and the project to standard output, and ends the
+// process. A child whose parent is gone ends too.
+[[noreturn]] void serveChild();
 
 }  // namespace DesignScript
 

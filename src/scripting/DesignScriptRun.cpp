@@ -1,7 +1,9 @@
-// The run of a project script: a fresh JavaScript context with the natives and the library, the user's
-// script under a time limit, then the record of what it made and the stored script.
+// The run of a project script on this thread: a fresh JavaScript context with the natives and the
+// library, the user's script under a wall-clock time limit, then the record of what it made and the
+// stored script.
 #include <JavaScriptCore/JavaScript.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -11,6 +13,7 @@
 #include "document/Project.h"
 #include "platform/CAMError.h"
 #include "scripting/DesignScript.h"
+#include "scripting/DesignScriptChild.h"
 #include "scripting/JSValues.h"
 #include "scripting/ScriptAPI.h"
 
@@ -26,9 +29,31 @@ namespace {
 
 constexpr std::string_view kSourceURL = "file:///skrypt.js";
 
-bool terminate(JSContextRef, void* flag) {
-    *static_cast<bool*>(flag) = true;
-    return true;
+// The engine's execution time limit counts the processor time of one entry into the engine, so on its
+// own it lets a starved process run far past the limit in wall-clock time. It is set to a short slice
+// instead, and at the end of each slice terminate asks the wall clock, or sets the next slice.
+constexpr double kSliceSeconds = 0.05;
+
+struct WallClockLimit {
+    std::chrono::steady_clock::time_point deadline;
+    double slice = kSliceSeconds;
+    bool reached = false;
+};
+
+bool terminate(JSContextRef ctx, void* limit);
+
+void setSlice(JSContextGroupRef group, WallClockLimit& limit) {
+    JSContextGroupSetExecutionTimeLimit(group, limit.slice, terminate, &limit);
+}
+
+bool terminate(JSContextRef ctx, void* limit) {
+    auto* wall = static_cast<WallClockLimit*>(limit);
+    if (std::chrono::steady_clock::now() >= wall->deadline) {
+        wall->reached = true;
+        return true;
+    }
+    setSlice(JSContextGetGroup(ctx), *wall);
+    return false;
 }
 
 // The line of the user's script where the exception arose: its first frame in the user's file (the
@@ -83,8 +108,14 @@ std::string timeLimitMessage(double seconds) {
     return "Skrypt przekroczył limit czasu (" + ncNumber(seconds) + " s) i został przerwany.";
 }
 
+std::string memoryLimitMessage(std::uint64_t bytes) {
+    return "Skrypt przekroczył limit pamięci (" + ncNumber(static_cast<double>(bytes) / 1e9) +
+           " GB) i został przerwany.";
+}
+
 ScriptRun run(const std::string& source, const std::optional<std::string>& path, Project& project,
               const ToolSnapshot& tools, ReliefCache& reliefs, const RunOptions& options) {
+    if (options.program) return runInChild(source, path, project, tools, options);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     ScriptRun result;
@@ -93,11 +124,18 @@ ScriptRun run(const std::string& source, const std::optional<std::string>& path,
         Project& project;
         ~LayerReset() { project.targetLayer.reset(); }
     } layerReset{project};
+    // The project as it was, put back when the run is stopped at its time limit.
+    const std::string before = project.data();
+    const bool wasChanged = project.changed(), wasAutosaveDirty = project.autosaveDirty;
     try {
         clearPrevious(project);
         const size_t operationsBefore = project.operations().size();
         project.targetLayer = TargetLayer{"Skrypt", "255,170,60"};
 
+        const auto deadline = start + std::chrono::duration_cast<Clock::duration>(
+                                          std::chrono::duration<double>(options.timeLimit));
+        // Outlives the engine, which may ask it until the context is gone.
+        WallClockLimit wallClock{deadline, std::min(options.timeLimit, kSliceSeconds)};
         Engine engine;
         engine.group = JSContextGroupCreate();
         JSClassDefinition definition = kJSClassDefinitionEmpty;
@@ -109,8 +147,6 @@ ScriptRun run(const std::string& source, const std::optional<std::string>& path,
             return result;
         }
         const std::string limitMessage = timeLimitMessage(options.timeLimit);
-        const auto deadline = start + std::chrono::duration_cast<Clock::duration>(
-                                          std::chrono::duration<double>(options.timeLimit));
         ScriptOutput collected;
         ScriptAPI api(project, engine.ctx, tools, reliefs, options.stockThickness, deadline, limitMessage);
         api.onShapes = [&](const std::vector<std::string>& ids) {
@@ -119,14 +155,15 @@ ScriptRun run(const std::string& source, const std::optional<std::string>& path,
         api.onLog = [&](const std::string& line) {
             if (result.log.size() < maxLogLines) result.log.push_back(line);
             else if (result.log.size() == maxLogLines) result.log.emplace_back(logTruncatedLine);
+            else return;
+            if (options.onLog) options.onLog(result.log.back());
         };
         api.onModel = [&](std::int64_t id) { collected.models.push_back(id); };
         api.onExtrude = [&](std::int64_t id) { collected.extrudes.push_back(id); };
         api.onVCarve = [&](std::int64_t id) { collected.vcarve.push_back(id); };
         JSObjectSetPrivate(JSContextGetGlobalObject(engine.ctx), &api);
         api.install();
-        bool terminated = false;
-        JSContextGroupSetExecutionTimeLimit(engine.group, options.timeLimit, terminate, &terminated);
+        setSlice(engine.group, wallClock);
 
         JSValueRef exception = nullptr;
         const JS::String library(prelude);
@@ -138,10 +175,18 @@ ScriptRun run(const std::string& source, const std::optional<std::string>& path,
         }
         const JS::String script(source), url(kSourceURL);
         JSEvaluateScript(engine.ctx, script.get(), nullptr, url.get(), 1, &exception);
-        if (terminated || api.timedOut) result.error = limitMessage;
-        else if (exception)
+        // Reading the exception may run the script's getters, which the limit stops too.
+        if (exception && !wallClock.reached && !api.timedOut)
             result.error = "Linia " + errorLine(engine.ctx, exception) + ": " + exceptionText(engine.ctx, exception);
         JSObjectSetPrivate(JSContextGetGlobalObject(engine.ctx), nullptr);
+        if (wallClock.reached || api.timedOut) {
+            result.error = limitMessage;
+            project.restoreSnapshot(before);
+            project.setChanged(wasChanged);
+            project.autosaveDirty = wasAutosaveDirty;
+            result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            return result;
+        }
 
         project.reload();
         collected.operations = static_cast<std::int64_t>(project.operations().size()) -

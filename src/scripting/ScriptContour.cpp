@@ -23,6 +23,12 @@ ScriptContour::ScriptContour(std::vector<std::pair<double, double>> points) : po
     }
 }
 
+// Under the fuzzer's coverage instrumentation clang cannot vectorise the distance loop and says so as a
+// warning; an instrumented build only runs slower for it.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wpass-failed"
+#endif
 double ScriptContour::signedDistance(double x, double y) const {
     const size_t n = points_.size();
     if (n < 2) return std::nan("");
@@ -53,6 +59,9 @@ double ScriptContour::signedDistance(double x, double y) const {
     const double d = std::sqrt(best);
     return inside ? d : -d;
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 double ScriptContour::lowestY(double x) const {
     double best = INFINITY;

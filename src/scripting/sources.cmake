@@ -1,5 +1,6 @@
 # Sources of src/scripting.
 list(APPEND CORE_SOURCES
+  scripting/DesignScriptChild.cpp
   scripting/DesignScriptRun.cpp
   scripting/JSValues.cpp
   scripting/ScriptAPI.cpp

@@ -173,13 +173,24 @@ Relief Relief::fromMesh(std::span<const Tri3> mesh, std::optional<double> reques
     return relief;
 }
 
+std::optional<std::string> Relief::imageSizeRefusal(double width, std::uint64_t columns, std::uint64_t rows) {
+    if (!std::isfinite(width) || !(width > 0 && width < maxImageSide) || columns == 0) return std::nullopt;
+    const double length = static_cast<double>(rows) * width / static_cast<double>(columns);
+    if (length < maxImageSide) return std::nullopt;
+    return std::string(imageTooLongMessage);
+}
+
 Relief Relief::fromImage(const Image& image, double width, double depth, bool invert, int smooth, double x, double y,
                          double top, int maxCells) {
-    if (!std::isfinite(width) || !(width > 0 && width < 10000) || !std::isfinite(depth) || !(depth > 0 && depth < 1000))
+    if (!std::isfinite(width) || !(width > 0 && width < maxImageSide) || !std::isfinite(depth) ||
+        !(depth > 0 && depth < 1000))
         throw CAMError("Szerokość i głębokość płaskorzeźby muszą być dodatnie.");
     if (image.width < 2 || image.height < 2) throw CAMError("Obraz jest pusty.");
     if (image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
         throw CAMError("Nie można odczytać obrazu.");
+    if (auto refusal = imageSizeRefusal(width, static_cast<std::uint64_t>(image.width),
+                                        static_cast<std::uint64_t>(image.height)))
+        throw CAMError(*refusal);
 
     const double height = static_cast<double>(image.height) * width / image.width;
     const double pixel = width / image.width;

@@ -72,12 +72,16 @@ Relief buildMesh(const ReliefModel& model, std::optional<double> cell) {
 }
 
 Relief buildImage(const ReliefModel& model) {
-    const Image image = ImageDecoder::decode(model.bytes());
+    const double width = model.number("width", 100);
+    // A picture whose relief would not fit the machine is refused from its header, before it is decoded.
+    const Image image = ImageDecoder::decode(model.bytes(), [width](std::uint64_t columns, std::uint64_t rows) {
+        return Relief::imageSizeRefusal(width, columns, rows);
+    });
     const auto invert = model.params.find("invert");
     // Passes beyond 0 ... 10 make no difference; the value is bounded before it becomes an integer.
     const double smooth = model.number("smooth", 1);
     const int passes = std::isnan(smooth) ? 0 : static_cast<int>(std::trunc(std::clamp(smooth, -1.0, 11.0)));
-    return Relief::fromImage(image, model.number("width", 100), model.number("depth", 5),
+    return Relief::fromImage(image, width, model.number("depth", 5),
                              invert != model.params.end() && invert->second == "1", passes, finiteNumber(model, "x", 0),
                              finiteNumber(model, "y", 0), finiteNumber(model, "top", 0), ReliefCache::maxCells);
 }

@@ -1,4 +1,4 @@
-// The executable's dispatch and the self-test driver, run as a separate process.
+// The executable's dispatch, its script runs and the self-test driver, run as a separate process.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,6 +62,17 @@ TEST(CommandLine, TheWindowStartsOverASettingsFileThatDoesNotRead) {
         runQuorvane("", "timeout 3 env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=" + folder.path().string());
     EXPECT_EQ(window.status, 124) << window.out;
     EXPECT_TRUE(std::filesystem::exists(folder / "Quorvane" / "settings.json.uszkodzony"));
+}
+
+// --run-script runs the script in a child process: a script that grows without bound stops at the
+// memory bound, the output file is not written.
+TEST(CommandLine, ScriptsRunInAChildProcessWithAMemoryBound) {
+    qv::test::TempFolder folder;
+    qv::test::writeAll(folder / "s.js", "print('a'); const a = []; for (;;) a.push(new Float64Array(10000000).fill(1.5));");
+    const auto run = runQuorvane("--run-script " + (folder / "s.js").string() + " " + (folder / "o.cb").string());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "a\nBŁĄD: Skrypt przekroczył limit pamięci (2 GB) i został przerwany.\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "o.cb"));
 }
 
 // The CTest list of self-test suites must be the program's registry, in order.

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "DXFTestSupport.h"
 #include "TestSupport.h"
@@ -127,6 +128,20 @@ TEST(DXFImport, InsertArraysAreBoundedAndARefusalChangesNothing) {
     EXPECT_EQ(project.data(), before);
 }
 
+TEST(DXFImport, ADrawingThatWouldTakeTheProjectPastItsLimitIsRefused) {
+    // A project 2000 bytes below the limit: a comment fills it.
+    std::string bytes = Project::blank().data();
+    bytes.insert(bytes.rfind("</CADFile>"), "<!--" + std::string(Project::maxBytes - bytes.size() - 2007, 'x') + "-->");
+    Project project(bytes);
+    const std::string before = project.data();
+    DXFLines lines;
+    for (int i = 0; i < 40; ++i) lines = std::move(lines) + dxfLine(i, 0, i, 10);
+    EXPECT_EQ(test::thrownMessage([&] { importDXF(project, dxfFile(lines)); }), "Projekt byłby większy niż 50 MB.");
+    EXPECT_EQ(project.data(), before);
+    EXPECT_FALSE(project.changed());
+    EXPECT_EQ(importDXF(project, dxfFile(dxfLine(0, 0, 1, 0))).created.size(), 1u);
+}
+
 TEST(DXFImport, InsertArrayAndLayerInheritance) {
     Project project = Project::blank();
     const DXFLines block = DXFLines{"0", "BLOCK", "2", "P", "10", "1", "20", "1", "0", "POINT", "8", "0", "10", "1", "20",
@@ -203,6 +218,21 @@ TEST(JoinTouchingPieces, OnlyUnbranchedChainsOnOneLayerJoin) {
     int closed = 0;
     for (const std::string& id : report.created) closed += project.shape(id)->closed() ? 1 : 0;
     EXPECT_EQ(closed, 2);
+}
+
+TEST(JoinTouchingPieces, ThousandsOfPiecesOnTheSameEndsTakeLinearMemory) {
+    // Identical pieces and the same pieces reversed all meet at two grid keys: one branching group,
+    // found key by key. Visiting every pair once took 1.1 GB for 10,000 pieces.
+    DXFLines lines;
+    for (int i = 0; i < 10000; ++i) lines = std::move(lines) + (i % 2 ? dxfLine(0, 0, 10, 0) : dxfLine(10, 0, 0, 0));
+    const std::string text = dxfFile(lines);
+    Project project = Project::blank();
+    DXFImportReport report;
+    const auto growth = test::peakMemoryGrowth([&] { report = importDXF(project, text); });
+    EXPECT_EQ(report.joined, 0);
+    EXPECT_EQ(report.created.size(), 10000u);
+    if (!growth) GTEST_SKIP() << "MISSING: the peak memory of this process cannot be reset here";
+    EXPECT_LT(*growth, 256'000'000u);
 }
 
 TEST(JoinTouchingPieces, EndsInNeighbouringGridCellsDoNotMeet) {

@@ -5,8 +5,12 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -128,6 +132,36 @@ TEST(ImageDecoder, PixelCountIsCheckedFromTheHeader) {
     std::string limit = bmp;
     limit.replace(18, 8, std::string("\x10\x27\x00\x00\xF0\xD8\xFF\xFF", 8));  // 10000 × -10000
     EXPECT_EQ(thrownMessage([&] { ImageDecoder::decode(limit); }), "Nie można odczytać obrazu.");
+}
+
+TEST(ImageDecoder, TheCallersSizeCheckSeesTheHeaderBeforeAnyCanvas) {
+    const struct {
+        const char* file;
+        std::uint64_t width, height;
+    } cases[] = {{"ramp.png", 200, 100},      {"ramp.jpg", 200, 100},       {"ramp.tif", 200, 100},
+                 {"ramp.webp", 200, 100},     {"ramp.gif", 200, 100},       {"ramp.bmp", 200, 100},
+                 {"ramp.heic", 200, 100},     {"two-frames.gif", 8, 4},     {"two-frames.webp", 8, 4},
+                 {"long-canvas.webp", 8, 3'276'804}};
+    for (const auto& c : cases) {
+        const std::string bytes = fixture(c.file);
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
+        const auto refuse = [&](std::uint64_t width, std::uint64_t height) -> std::optional<std::string> {
+            seen.emplace_back(width, height);
+            return "za duży";
+        };
+        const auto growth = test::peakMemoryGrowth([&] {
+            EXPECT_EQ(thrownMessage([&] { ImageDecoder::decode(bytes, refuse); }), "za duży") << c.file;
+        });
+        EXPECT_EQ(seen, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{c.width, c.height}})) << c.file;
+        // The animation decoder would have allocated two canvases of 105 MB for the long one.
+        if (growth) {
+            EXPECT_LT(*growth, 32'000'000u) << c.file;
+        }
+        const auto accept = [](std::uint64_t, std::uint64_t) -> std::optional<std::string> { return std::nullopt; };
+        if (c.height < 1000) {
+            EXPECT_EQ(ImageDecoder::decode(bytes, accept).width, static_cast<int>(c.width)) << c.file;
+        }
+    }
 }
 
 TEST(ImageDecoder, BmpBitFieldsWithAlphaTopDown) {

@@ -2,6 +2,7 @@
 list(APPEND TEST_SOURCES
   platform/Base64Test.cpp
   platform/CAMCancellationTest.cpp
+  platform/ChildProcessTest.cpp
   platform/CodingTest.cpp
   platform/FilesTest.cpp
   platform/LocTest.cpp

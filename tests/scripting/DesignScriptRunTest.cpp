@@ -1,10 +1,18 @@
-// The script runner: the library's values, printing, errors with their lines, the time limit and the log.
+// The script runner: the library's values, printing, errors with their lines, the limits of time and
+// memory on this thread and in a child process, and the log.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "document/Project.h"
+#include "document/V.h"
 #include "document/Xml.h"
 #include "scripting/DesignScript.h"
 #include "scripting/ScriptTestSupport.h"
@@ -114,15 +122,108 @@ TEST(DesignScriptRun, OperationsCountIncludesExtrusionOperations) {
     EXPECT_EQ(run.output.summary(), "obiekty: 2, wyciągnięcia: 1, operacje CAM: 4, V-carving: 0, powierzchnie 3D: 0");
 }
 
-TEST(DesignScriptRun, EndlessScriptsStopAtTheTimeLimit) {
-    for (const char* script : {"print('x'); while (true) {}", "for (;;) { try { while (true) {} } catch (e) {} }"}) {
-        Project project = Project::blank();
+// A project with an object and the record of an earlier run, so that "untouched" covers both.
+Project projectWithAnEarlierRun() {
+    Project project = Project::blank();
+    project.addRect(V(0, 0), 5, 5);
+    const ScriptRun earlier = runScript("circle(1, 1, 2);", project);
+    EXPECT_FALSE(earlier.error) << *earlier.error;
+    return project;
+}
+
+// A WebAssembly function that loops for ever: the engine's own time limit never stops it.
+constexpr const char* kWasmLoop =
+    "const m = new WebAssembly.Module(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 4, 1, 96, 0, 0, 3, 2, 1, 0,"
+    " 7, 5, 1, 1, 102, 0, 0, 10, 9, 1, 7, 0, 3, 64, 12, 0, 11, 11]));"
+    "print('x'); new WebAssembly.Instance(m).exports.f();";
+
+TEST(DesignScriptRun, EndlessScriptsStopAtTheTimeLimitAndLeaveTheProjectAsItWas) {
+    const struct {
+        const char* script;
+        bool inChild;  // else on this thread, where promise jobs and WebAssembly cannot be stopped
+        std::vector<std::string> log;
+    } cases[] = {
+        {"print('x'); while (true) {}", false, {"x"}},
+        {"for (;;) { try { while (true) {} } catch (e) {} }", false, {}},
+        {"print('x'); while (true) {}", true, {"x"}},
+        {"for (;;) { try { while (true) {} } catch (e) {} }", true, {}},
+        {"print('x'); function f() { Promise.resolve().then(f); } f();", true, {"x"}},
+        {"(async () => { for (;;) await 0; })();", true, {}},
+        {"const big = { length: 4294967295 }; for (;;) { try { __move(big, 1, 1); } catch (e) {} }", true, {}},
+        {kWasmLoop, true, {"x"}},
+    };
+    for (const auto& c : cases) {
+        Project project = projectWithAnEarlierRun();
+        const std::string before = project.data();
         const auto start = std::chrono::steady_clock::now();
-        const ScriptRun run = runScript(script, project, 1);
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30) << script;
-        EXPECT_EQ(run.error.value_or(""), "Skrypt przekroczył limit czasu (1 s) i został przerwany.") << script;
-        EXPECT_TRUE(DesignScript::stored(project)) << script;
+        const ScriptRun run = c.inChild ? test::runScriptInChild(c.script, project, 1) : runScript(c.script, project, 1);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30) << c.script;
+        EXPECT_EQ(run.error.value_or(""), "Skrypt przekroczył limit czasu (1 s) i został przerwany.") << c.script;
+        EXPECT_EQ(run.log, c.log) << c.script;
+        EXPECT_EQ(project.data(), before) << c.script;
         EXPECT_FALSE(project.targetLayer);
+    }
+}
+
+TEST(DesignScriptRun, LoopsStopByTheWallClockWhenTheProcessIsStarved) {
+    // This thread and a spinning one share one processor, so the script gets about half of it. Stopped
+    // by the wall clock it has used well under a second of processor time; a limit on processor time
+    // would have let it run two seconds.
+    cpu_set_t saved, one;
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof saved, &saved), 0);
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(pthread_setaffinity_np(pthread_self(), sizeof one, &one), 0);
+    std::atomic<bool> stop{false};
+    std::thread spinner([&] {
+        pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        while (!stop.load(std::memory_order_relaxed)) {
+        }
+    });
+    const auto cpuSeconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    };
+    Project project = Project::blank();
+    const double before = cpuSeconds();
+    const ScriptRun run = runScript("while (true) {}", project, 1);
+    const double used = cpuSeconds() - before;
+    stop = true;
+    spinner.join();
+    pthread_setaffinity_np(pthread_self(), sizeof saved, &saved);
+    EXPECT_EQ(run.error.value_or(""), "Skrypt przekroczył limit czasu (1 s) i został przerwany.");
+    EXPECT_LT(used, 0.9);
+}
+
+TEST(DesignScriptRun, GrowingScriptsStopAtTheMemoryBoundAndLeaveTheProjectAsItWas) {
+    for (const char* script : {"const a = []; for (;;) a.push(new Array(100000).fill(1.5));",
+                               "const a = []; function f() { a.push(new Float64Array(1000000).fill(1.5)); Promise.resolve().then(f); }"
+                               " f();"}) {
+        Project project = projectWithAnEarlierRun();
+        const std::string before = project.data();
+        const ScriptRun run = test::runScriptInChild(script, project, 60, 400'000'000);
+        EXPECT_EQ(run.error.value_or(""), "Skrypt przekroczył limit pamięci (0.4 GB) i został przerwany.") << script;
+        EXPECT_EQ(project.data(), before) << script;
+    }
+}
+
+TEST(DesignScriptRun, ChildRunsGiveWhatRunsOnThisThreadGive) {
+    for (const char* script :
+         {"print('a', 1); const r = rect(0, 0, 30, 20); operation('pocket', r, { depth: 2, tool: 1 });"
+          "extrude(circle(10, 10, 4), { kind: 'through', tool: 2 });"
+          "surface({ name: 'K', x: 40, y: 0, width: 10, height: 10, cell: 1, z: (u, v) => -u / 20 }); print('b');",
+          "print('a'); rect(0, 0, 5, 5); operation('profile', rect(0, 0, 5, 5), { tool: 999 });"}) {
+        Project here = projectWithAnEarlierRun();
+        Project child(here.data());
+        const ScriptRun expected = runScript(script, here);
+        const ScriptRun run = test::runScriptInChild(script, child);
+        EXPECT_EQ(run.error, expected.error) << script;
+        EXPECT_EQ(run.log, expected.log) << script;
+        EXPECT_EQ(run.output, expected.output) << script;
+        EXPECT_EQ(child.data(), here.data()) << script;
+        EXPECT_TRUE(child.changed());
+        EXPECT_FALSE(child.targetLayer);
     }
 }
 

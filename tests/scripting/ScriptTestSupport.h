@@ -1,6 +1,7 @@
 // Helpers of the script tests: runs with the sample tools and a short time limit.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,19 @@ inline ScriptRun runScript(const std::string& source, Project& project, double t
     options.timeLimit = timeLimit;
     return DesignScript::run(source, std::nullopt, project, sampleTools(), reliefs, options);
 }
+
+#ifdef QUORVANE_EXECUTABLE
+// As runScript, in a child process of the built program, with the memory bound (bytes).
+inline ScriptRun runScriptInChild(const std::string& source, Project& project, double timeLimit = 60,
+                                  std::uint64_t memoryLimit = 2'000'000'000) {
+    ReliefCache reliefs;
+    DesignScript::RunOptions options;
+    options.timeLimit = timeLimit;
+    options.memoryLimit = memoryLimit;
+    options.program = QUORVANE_EXECUTABLE;
+    return DesignScript::run(source, std::nullopt, project, sampleTools(), reliefs, options);
+}
+#endif
 
 // The first log line of the script run on a blank project; the error when it failed.
 inline std::string printed(const std::string& source) {

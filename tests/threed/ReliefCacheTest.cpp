@@ -204,5 +204,17 @@ TEST(ReliefCache, ImageParameters) {
     EXPECT_EQ(thrownMessage([&] { build({{"depth", "0"}}); }), "Szerokość i głębokość płaskorzeźby muszą być dodatnie.");
 }
 
+TEST(ReliefCache, APictureLongerThanTheMachineIsRefusedFromItsHeader) {
+    // 8 × 3,276,804 pixels in 94 bytes: 80 mm wide, its relief would be 32.8 km long.
+    const std::string webp = test::readAll(std::string(QUORVANE_FIXTURES) + "/long-canvas.webp");
+    const auto growth = test::peakMemoryGrowth([&] {
+        EXPECT_EQ(thrownMessage([&] { ReliefCache::build(model("image", {{"width", "80"}}, webp)); }),
+                  "Płaskorzeźba z tego obrazu byłaby dłuższa niż 10 000 mm.");
+    });
+    if (growth) {
+        EXPECT_LT(*growth, 32'000'000u);
+    }
+}
+
 }  // namespace
 }  // namespace qv

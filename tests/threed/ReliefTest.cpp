@@ -163,6 +163,11 @@ TEST(ReliefFromImage, Refusals) {
     Image broken = ok;
     broken.rgba.pop_back();
     EXPECT_EQ(thrownMessage([&] { Relief::fromImage(broken, 10, 1, false, 0, 0, 0, 0); }), "Nie można odczytać obrazu.");
+    // Its proportions make a picture 10 mm wide as long as the machine range, or just below it.
+    const Image tall = greyImage(2, 2000, [](int, int) { return 0; });
+    EXPECT_EQ(thrownMessage([&] { Relief::fromImage(tall, 10, 1, false, 0, 0, 0, 0); }),
+              "Płaskorzeźba z tego obrazu byłaby dłuższa niż 10 000 mm.");
+    EXPECT_NEAR(Relief::fromImage(tall, 9.999, 1, false, 0, 0, 0, 0).maxY(), 9999, 1);
 }
 
 TEST(ReliefShading, SizesAndColours) {
