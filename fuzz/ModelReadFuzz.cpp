@@ -2,6 +2,8 @@
 // into a small height grid.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/CAMError.h"
@@ -18,9 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // refused input is the expected outcome for most mutations
     }
     try {
-        const qv::Image image = qv::ImageDecoder::decode(bytes);
-        if (static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height) <= 4'000'000)
-            qv::Relief::fromImage(image, 50, 5, false, 1, 0, 0, 0, 2000);
+        // The header check keeps each run small: at most 4,000,000 pixels, and the relief's own bound.
+        const qv::Image image = qv::ImageDecoder::decode(bytes, [](std::uint64_t width, std::uint64_t height) {
+            if (width * height > 4'000'000) return std::optional<std::string>("za duży");
+            return qv::Relief::imageSizeRefusal(50, width, height);
+        });
+        qv::Relief::fromImage(image, 50, 5, false, 1, 0, 0, 0, 2000);
     } catch (const qv::CAMError&) {
     }
     return 0;

@@ -102,7 +102,8 @@ struct RunOptions {
     std::optional<std::filesystem::path> program;
     // Bytes of resident memory of the child process (and of what it writes back).
     std::uint64_t memoryLimit = 2'000'000'000;
-    // Called with each line as it is added to the log, while the script runs.
+    // Called with each line as it is added to the log: while the script runs on this thread, once the
+    // child has ended for a run in a child process.
     std::function<void(const std::string&)> onLog;
 };
 

@@ -44,6 +44,14 @@ struct Relief {
     // have no area seen from above.
     static Relief fromMesh(std::span<const Tri3> mesh, std::optional<double> cell, int maxCells = defaultMaxCells);
 
+    // A grey picture as heights: the image drawn over black into a grey bitmap of about maxCells cells
+    // (transparent parts read as black), white at top and black at top − depth (the reverse with invert),
+    // smoothed by `smooth` 3 × 3 mean passes (0 to 10), exactly `width` mm wide from (x, y) with the
+    // picture's proportions. Throws CAMError for a width not within 0...10,000 mm, a depth not within
+    // 0...1,000 mm (both exclusive), a picture narrower or lower than 2 pixels and imageSizeRefusal's.
+    static Relief fromImage(const Image& image, double width, double depth, bool invert, int smooth, double x, double y,
+                            double top, int maxCells = defaultMaxCells);
+
     // The longest side of a picture's relief (mm), exclusive: the width a picture may be given and the
     // length its proportions may make of it.
     static constexpr double maxImageSide = 10'000;
@@ -52,14 +60,6 @@ struct Relief {
     // would be maxImageSide long or longer; none when it fits or the width itself is not usable (fromImage
     // refuses that). Read from the picture's header, this refuses before the picture is decoded.
     static std::optional<std::string> imageSizeRefusal(double width, std::uint64_t columns, std::uint64_t rows);
-
-    // A grey picture as heights: the image drawn over black into a grey bitmap of about maxCells cells
-    // (transparent parts read as black), white at top and black at top − depth (the reverse with invert),
-    // smoothed by `smooth` 3 × 3 mean passes (0 to 10), exactly `width` mm wide from (x, y) with the
-    // picture's proportions. Throws CAMError for a width not within 0...10,000 mm, a depth not within
-    // 0...1,000 mm (both exclusive), a picture narrower or lower than 2 pixels and imageSizeRefusal's.
-    static Relief fromImage(const Image& image, double width, double depth, bool invert, int smooth, double x, double y,
-                            double top, int maxCells = defaultMaxCells);
 
     // The shaded preview (lit from the left, the picture's top and above; high parts lighter and
     // warmer), at most about 1600 pixels on its longer side, opaque; none when it would be narrower or

@@ -1,0 +1,34 @@
+// Fuzz target of the 3D model data stored in projects: any bytes as the text of a model comment and of a
+// 3D machining settings comment; each model that decodes is built into its height grid.
+#include <libxml/tree.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "document/Model3DMarker.h"
+#include "document/Project.h"
+#include "platform/CAMError.h"
+#include "threed/Machining3DSettings.h"
+#include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    qv::Project project = qv::Project::blank();
+    for (std::string_view marker : {qv::Model3DMarker::model, qv::Model3DMarker::machining}) {
+        const std::string text = std::string(marker) + bytes;
+        xmlAddChild(project.root(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
+    }
+    project.setChanged(true);
+    project.reload();
+    for (const qv::ReliefModel& model : qv::models3D(project)) {
+        try {
+            qv::ReliefCache::build(model);
+        } catch (const qv::CAMError&) {
+            // refused input is the expected outcome for most mutations
+        }
+        qv::machining3D(project, model.id);  // never throws
+    }
+    return 0;
+}
