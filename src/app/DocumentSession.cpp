@@ -68,7 +68,7 @@ bool DocumentSession::mutate(std::string_view name, const std::function<void(Pro
     std::string before = project_->data();
     const bool wasChanged = project_->changed();
     const bool wasAutosaveDirty = project_->autosaveDirty;
-    const SessionSelection remembered = selectedItem_;
+    SessionSelection remembered = selectedItem_;
     try {
         change(*project_);
         propagateLinks(*project_);
@@ -79,6 +79,9 @@ bool DocumentSession::mutate(std::string_view name, const std::function<void(Pro
     }
     project_->setChanged(true);
     project_->reload();
+    // Ids are handed out again smallest first: a removed object's id would select the next new object.
+    forgetRemovedShape(remembered);
+    forgetRemovedShape(selectedItem_);
     history_.registerStep({Snapshot::make(before, compressSnapshots_), std::string(name)});
     // A program or preview that the change itself produced does not outlive it either.
     generated_.reset();
@@ -87,6 +90,10 @@ bool DocumentSession::mutate(std::string_view name, const std::function<void(Pro
     update();
     if (reselect && (remembered.operation || remembered.shapeID)) reselect(remembered);
     return true;
+}
+
+void DocumentSession::forgetRemovedShape(SessionSelection& selection) const {
+    if (selection.shapeID && !project_->shape(*selection.shapeID)) selection.shapeID.reset();
 }
 
 void DocumentSession::rollBack(std::string before, bool wasChanged, bool wasAutosaveDirty) {

@@ -203,6 +203,8 @@ public:
 private:
     friend class AutosaveScheduler;
     void notify(SessionEvent event);
+    // Drops the selection's object when the open project no longer has an object with its id.
+    void forgetRemovedShape(SessionSelection& selection) const;
     // Clears what belonged to the previous document after a new one became the open project.
     void resetForNewDocument();
     // Puts back the document from before a refused change, with its changed and autosave marks; the tree

@@ -27,7 +27,8 @@ struct EditContext {
 // What the window does after a command, in this order: beep, selection, tree, then frame or repaint.
 struct EditOutcome {
     bool beep = false;
-    // The canvas selection becomes exactly these ids, the first picked first; none leaves it alone.
+    // The selection becomes exactly these objects, in the tree's rows and on the canvas alike; none
+    // leaves it alone.
     std::optional<std::vector<std::string>> select;
     bool clearTreeSelection = false;
     bool fit = false;     // frame the drawing (repaints too)

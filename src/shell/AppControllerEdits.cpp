@@ -4,6 +4,7 @@
 
 #include "canvas/gui/DrawingView.h"
 #include "shell/AppController.h"
+#include "workspace/gui/ProjectTreeView.h"
 
 namespace qv {
 
@@ -21,7 +22,11 @@ void AppController::apply(const EditOutcome& outcome) {
     if (outcome.beep) QApplication::beep();
     if (outcome.clearTreeSelection) session_.clearTreeSelection();
     if (!canvas_) return;
-    if (outcome.select) canvas_->state().selected = {outcome.select->begin(), outcome.select->end()};
+    // One place for both views: the tree selects the rows, the canvas selection follows the rows.
+    if (outcome.select) {
+        if (tree_) tree_->tree().showSelection(*outcome.select);
+        else canvas_->state().selected = {outcome.select->begin(), outcome.select->end()};
+    }
     if (outcome.fit) canvas_->fit();
     else if (outcome.redraw || outcome.select) canvas_->update();
 }

@@ -89,7 +89,10 @@ bool ProjectTree::rebuild() {
         node->layer = layer;
         layerNodes.emplace(layer, &layersRoot->append(std::move(node)));
     }
+    std::unordered_set<std::string> ids;
+    ids.reserve(project->shapes().size());
     for (const Shape& shape : project->shapes()) {
+        ids.insert(shape.id());
         const auto found = layerNodes.find(shape.layer());
         if (found == layerNodes.end()) continue;
         auto node = std::make_unique<TreeItem>(shape.label());
@@ -120,7 +123,29 @@ bool ProjectTree::rebuild() {
     roots_.push_back(std::move(machiningRoot));
     roots_[1]->row = 1;
     if (hooks.didRebuild) hooks.didRebuild();
+    const size_t selected = canvasSelection_.size();
+    std::erase_if(canvasSelection_, [&ids](const std::string& id) { return !ids.count(id); });
+    std::erase_if(selectionOrder, [&ids](const std::string& id) { return !ids.count(id); });
+    if (canvasSelection_.size() != selected && hooks.canvasChanged) hooks.canvasChanged();
     return true;
+}
+
+void ProjectTree::followSession() {
+    const std::weak_ptr<int> alive = alive_;
+    session_.listen(SessionEvent::edited, [this, alive] {
+        if (!alive.expired()) rebuild();
+    });
+    session_.listen(SessionEvent::replaced, [this, alive] {
+        if (alive.expired()) return;
+        canvasSelection_.clear();
+        rebuild();
+        if (hooks.canvasChanged) hooks.canvasChanged();
+    });
+    session_.reselect = [this, alive](const SessionSelection& selection) {
+        if (alive.expired()) return;
+        if (selection.operation) selectOperation(selection.operation);
+        else if (selection.shapeID) selectShape(*selection.shapeID, false);
+    };
 }
 
 void ProjectTree::setExpanded(const TreeItem* item, bool open) {
@@ -253,6 +278,12 @@ void ProjectTree::selectShapes(const ShapeIDSet& ids, bool extending) {
     setSelection(std::move(rows));
     scrollTarget = nullptr;
     viewChanged();
+}
+
+void ProjectTree::showSelection(const std::vector<std::string>& ids) {
+    ShapeIDSet wanted(ids.begin(), ids.end());
+    if (!selectedRows_.empty() && derivedCanvasSelection() == wanted) return;
+    selectShapes(wanted, false);
 }
 
 namespace {

@@ -100,8 +100,14 @@ public:
     Hooks hooks;
 
     // Rebuilds the nodes from the open project: roots open, layers collapsed, parts expanded, nothing
-    // selected. Nothing happens (false) without an open project.
+    // selected. Ids that no longer name an object leave the canvas selection and the pick order, so an
+    // id reused by a later object is never selected by accident. Nothing happens (false) without an open
+    // project.
     bool rebuild();
+    // Follows the session from now on: a kept edit rebuilds the tree and selects again what the session
+    // remembered; another document, undo and redo empty the canvas selection and rebuild without
+    // selecting. The session may outlive the tree.
+    void followSession();
     const std::vector<std::unique_ptr<TreeItem>>& roots() const { return roots_; }
 
     // ---- View state.
@@ -128,6 +134,9 @@ public:
     // Selects that operation's row alone and scrolls to it. The element must belong to the open
     // project's document (it may be detached).
     void selectOperation(const xmlNode* element);
+    // What an edit selected: the canvas selection becomes exactly these objects, through their rows.
+    // Rows that already stand for exactly them (an operation row over its source objects) stay.
+    void showSelection(const std::vector<std::string>& ids);
 
     // The canvas selection the selected rows stand for: object rows their id, operation rows their
     // source objects, layer rows every object of the layer.
@@ -142,6 +151,8 @@ private:
 
     DocumentSession& session_;
     ShapeIDSet& canvasSelection_;
+    // The session's listeners hold this weakly: they do nothing once the tree is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     std::vector<std::unique_ptr<TreeItem>> roots_;
     std::vector<const TreeItem*> selectedRows_;
     const TreeItem* selectedItem_ = nullptr;

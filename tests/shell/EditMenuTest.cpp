@@ -16,6 +16,7 @@
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtDialogs.h"
 #include "shell/AppController.h"
+#include "workspace/gui/ProjectTreeView.h"
 
 namespace qv::test {
 
@@ -148,6 +149,31 @@ private slots:
         QVERIFY(!shell.canvas().showHidden);
         QVERIFY(!shell.session().history().canUndo());
         QVERIFY(!shell.session().project()->changed());
+    }
+
+    void pasteSelectsTheCopyInTreeAndCanvasAndDeleteRemovesIt() {
+        Shell shell;
+        shell.controller.window()->resize(1100, 700);
+        shell.controller.window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.controller.window()));
+        shell.controller.selectShape("2");
+        shell.trigger("Edycja", "Kopiuj");
+        shell.trigger("Edycja", "Wklej");
+        QCOMPARE(shell.canvas().selected, shell.ids({"4"}));
+        TreeOutlineView* rows = shell.controller.projectTree()->view();
+        const QModelIndexList selected = rows->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        const TreeItem* row = ProjectTreeModel::item(selected.front());
+        QVERIFY(row && row->shape);
+        QCOMPARE(row->shape->id(), std::string("4"));
+        const QImage image = shell.controller.window()->grab().toImage();
+        QVERIFY(image.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/edit-paste-selection.png")));
+        // Delete in the tree takes the copy that both views show, not the original.
+        rows->setFocus();
+        QTest::keyClick(rows, Qt::Key_Delete);
+        QVERIFY(!shell.session().project()->shape("4"));
+        QVERIFY(shell.session().project()->shape("2"));
+        QCOMPARE(shell.session().history().undoName(), std::string("Usuń zaznaczenie"));
     }
 
     void newProjectDropsTheCanvasSelection() {

@@ -36,15 +36,7 @@ struct TreeDesk : SessionFixture {
     ProjectTree tree{session, canvas};
 
     explicit TreeDesk(const std::string& bytes = treeProject()) {
-        session.listen(SessionEvent::edited, [this] { tree.rebuild(); });
-        session.listen(SessionEvent::replaced, [this] {
-            canvas.clear();
-            tree.rebuild();
-        });
-        session.reselect = [this](const SessionSelection& s) {
-            if (s.operation) tree.selectOperation(s.operation);
-            else if (s.shapeID) tree.selectShape(*s.shapeID);
-        };
+        tree.followSession();
         session.setProject(std::make_unique<Project>(bytes));
         tree.rebuild();
     }

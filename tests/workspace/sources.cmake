@@ -1,5 +1,6 @@
 # GoogleTest sources of tests/workspace.
 list(APPEND TEST_SOURCES
+  workspace/SharedSelectionTest.cpp
   workspace/TreeCommandsTest.cpp
   workspace/TreeItemTest.cpp
 )

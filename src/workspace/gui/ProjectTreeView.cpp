@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -318,23 +319,7 @@ TreeController::TreeController(DocumentSession& session, ShapeIDSet& canvasSelec
         if (!pushing_) tree_.setExpanded(ProjectTreeModel::item(index), false);
     });
 
-    // The session outlives this controller: its listeners hold the controller weakly.
-    QPointer<TreeController> self(this);
-    session_.listen(SessionEvent::edited, [self] {
-        if (self) self->tree_.rebuild();
-    });
-    // Another document, undo, redo or a rolled-back edit: nothing stays selected anywhere.
-    session_.listen(SessionEvent::replaced, [self] {
-        if (!self) return;
-        self->tree_.canvasSelection().clear();
-        self->tree_.rebuild();
-        if (self->canvasChanged_) self->canvasChanged_();
-    });
-    session_.reselect = [self](const SessionSelection& selection) {
-        if (!self) return;
-        if (selection.operation) self->tree_.selectOperation(selection.operation);
-        else if (selection.shapeID) self->tree_.selectShape(*selection.shapeID, false);
-    };
+    tree_.followSession();
 }
 
 TreeController::~TreeController() { delete view_.data(); }
@@ -355,10 +340,20 @@ void TreeController::pushView() {
     if (!view_) return;
     pushing_ = true;
     pushExpansion();
+    // Neighbouring rows of one parent go in as one range: a selection of thousands of single-row ranges
+    // makes every later question to the selection model slow.
+    std::vector<const TreeItem*> sorted = tree_.selectedRows();
+    std::sort(sorted.begin(), sorted.end(), [](const TreeItem* a, const TreeItem* b) {
+        return a->parent != b->parent ? std::less<>()(a->parent, b->parent) : a->row < b->row;
+    });
     QItemSelection selection;
-    for (const TreeItem* row : tree_.selectedRows()) {
-        const QModelIndex index = model_.indexOf(row);
-        selection.select(index, index);
+    for (size_t first = 0; first < sorted.size();) {
+        size_t last = first;
+        while (last + 1 < sorted.size() && sorted[last + 1]->parent == sorted[first]->parent &&
+               sorted[last + 1]->row == sorted[last]->row + 1)
+            ++last;
+        selection.select(model_.indexOf(sorted[first]), model_.indexOf(sorted[last]));
+        first = last + 1;
     }
     QItemSelectionModel* rows = view_->selectionModel();
     rows->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -371,13 +366,17 @@ void TreeController::viewSelectionChanged() {
     if (pushing_) return;
     const QModelIndexList indexes = view_->selectionModel()->selectedRows();
     std::vector<const TreeItem*> now;
+    now.reserve(static_cast<size_t>(indexes.size()));
     for (const QModelIndex& index : indexes) now.push_back(ProjectTreeModel::item(index));
     // Rows that stay selected keep their order; new rows follow in the view's order.
+    const std::unordered_set<const TreeItem*> selectedNow(now.begin(), now.end());
     std::vector<const TreeItem*> rows;
+    rows.reserve(now.size());
+    std::unordered_set<const TreeItem*> kept;
     for (const TreeItem* row : tree_.selectedRows())
-        if (std::find(now.begin(), now.end(), row) != now.end()) rows.push_back(row);
+        if (selectedNow.count(row) && kept.insert(row).second) rows.push_back(row);
     for (const TreeItem* row : now)
-        if (std::find(rows.begin(), rows.end(), row) == rows.end()) rows.push_back(row);
+        if (kept.insert(row).second) rows.push_back(row);
     const TreeItem* current = ProjectTreeModel::item(view_->selectionModel()->currentIndex());
     tree_.setSelection(std::move(rows), current);
 }

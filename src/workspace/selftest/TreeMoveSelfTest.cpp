@@ -50,12 +50,7 @@ struct Desk {
 
     explicit Desk(Project project) {
         session.setProject(std::make_unique<Project>(std::move(project)));
-        session.listen(SessionEvent::edited, [this] { tree.rebuild(); });
-        session.listen(SessionEvent::replaced, [this] { tree.rebuild(); });
-        session.reselect = [this](const SessionSelection& s) {
-            if (s.operation) tree.selectOperation(s.operation);
-            else if (s.shapeID) tree.selectShape(*s.shapeID);
-        };
+        tree.followSession();
         tree.rebuild();
     }
     Project& project() { return *session.project(); }
