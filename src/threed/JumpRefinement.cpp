@@ -52,8 +52,8 @@ struct Refiner {
             const V& high = down ? p : q;
             const V& low = down ? q : p;
             // The step continuing beyond the higher cell, away from the lower one: a smooth steep slope
-            // goes on much as before, a wall's edge does not.
-            // Only a surface standing above the lower point can be cut into on the way.
+            // goes on much as before, a wall's edge does not. And only a surface standing above the lower
+            // point can be cut into on the way.
             const V beyond = high + (high - low);
             const double onward = height(beyond.x, beyond.y) - high.z;
             const bool edge = &floor == &height || floor(high.x, high.y) > low.z + tolerance;
