@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/CAMError.h"
+#include "threed/JumpRefinement.h"
 #include "threed/Machining3DWriter.h"
 
 namespace qv::Machining3D {
@@ -22,6 +23,7 @@ struct PassGrid {
     std::vector<double> rows;
     std::vector<double> along;
     std::vector<double> links;  // every cell centre of the row axis
+    int stride = 1;             // cells between neighbouring positions along a row
 };
 
 PassGrid passGrid(const Relief& relief, bool alongX, double stepOver) {
@@ -32,6 +34,7 @@ PassGrid passGrid(const Relief& relief, bool alongX, double stepOver) {
     g.rows = gridLine(rowOrigin, rowCells, relief.cell, stepOver);
     g.along = gridLine(alongOrigin, alongCells, relief.cell, 0.05);
     g.links = gridLine(rowOrigin, rowCells, relief.cell, 0);
+    if (g.along.size() > 1) g.stride = static_cast<int>(std::lround((g.along[1] - g.along[0]) / relief.cell));
     return g;
 }
 
@@ -53,6 +56,7 @@ std::vector<Move> finishing(const Relief& relief, const Machining3DSettings& s, 
     }
 
     const DropCutter cutter(relief, Tool3D{s.finishDiameter, s.finishBall}, 0, s.stayInside);
+    const HeightAt surface = [&cutter](double x, double y) { return cutter.height(x, y); };
     Writer writer(s.clearance);
     for (const PassGrid& g : grids) {
         const std::vector<std::vector<double>> heights = field(cutter, g.rows, g.along, g.alongX, cancelled, run);
@@ -68,7 +72,8 @@ std::vector<Move> finishing(const Relief& relief, const Machining3DSettings& s, 
                 const std::size_t j = k % 2 == 0 ? i : n - 1 - i;
                 row.push_back(point(g.rows[k], g.along[j], heights[k][j]));
             }
-            const std::vector<V> path = simplify(row, kTolerance);
+            const std::vector<V> path =
+                refineJumps(simplify(row, kTolerance), relief.cell, g.stride, kTolerance, surface);
             if (path.empty()) continue;
             const V& start = path.front();
             if (k == 0) {
@@ -79,17 +84,20 @@ std::vector<Move> finishing(const Relief& relief, const Machining3DSettings& s, 
                 const double b = g.rows[k];
                 const double alongAt = g.alongX ? start.x : start.y;
                 const double lo = std::min(a, b) + kInside, hi = std::max(a, b) - kInside;
+                std::vector<V> across{*writer.at};
                 const auto visit = [&](double at) {
                     if (at > lo && at < hi) {
                         const V p = point(at, alongAt, 0);
-                        writer.feed(V(p.x, p.y, cutter.height(p.x, p.y)), s.finishFeed);
+                        across.emplace_back(p.x, p.y, cutter.height(p.x, p.y));
                     }
                 };
                 if (a <= b)
                     for (double at : g.links) visit(at);
                 else
                     for (auto it = g.links.rbegin(); it != g.links.rend(); ++it) visit(*it);
-                writer.feed(start, s.finishFeed);
+                across.push_back(start);
+                across = refineJumps(across, relief.cell, 1, kTolerance, surface);
+                for (std::size_t i = 1; i < across.size(); ++i) writer.feed(across[i], s.finishFeed);
             }
             for (std::size_t i = 1; i < path.size(); ++i) writer.feed(path[i], s.finishFeed);
         }

@@ -12,7 +12,8 @@ namespace qv::Machining3D {
 
 // The finishing tool's moves: one pass of rows parallel to X ("X" and any unknown direction), to Y
 // ("Y"), or an X pass then a Y pass ("XY"). Within a pass the tool stays down: rows alternate direction
-// and the next row is reached over the surface one cell centre at a time. Rows are thinned to 0.002 mm.
+// and the next row is reached over the surface one cell centre at a time. Rows are thinned to 0.002 mm;
+// where a row or a link jumps beside a wall, points are added so that no move dips inside its edge.
 // Each pass ends at the clearance height. Throws CAMError "Zbyt gęsta obróbka wykańczająca — zwiększ
 // krok boczny." when a pass would sample more than 30,000,000 points (before any height is computed) and
 // "Przerwano." when cancelled after a pass's heights. The settings are expected to be valid. The heights

@@ -14,6 +14,7 @@
 #include "platform/CAMError.h"
 #include "platform/OrderedParallel.h"
 #include "platform/ThreadBudget.h"
+#include "threed/JumpRefinement.h"
 #include "threed/Machining3DWriter.h"
 
 namespace qv::Machining3D {
@@ -84,6 +85,7 @@ struct RestRows {
     bool alongY = false;
     std::vector<double> offsets;    // mm, each row's X (rows along Y) or Y
     std::vector<double> positions;  // mm, the samples' places along every row
+    int stride = 1;                 // cells between neighbouring positions
 
     std::size_t size() const { return offsets.size(); }
     // The X and Y of sample k of a row.
@@ -102,6 +104,8 @@ RestRows restRows(const Relief& relief, const Machining3DSettings& s) {
                                  : gridLine(relief.minX, relief.nx, relief.cell, 0.05);
     if (static_cast<double>(rows.offsets.size()) * static_cast<double>(rows.positions.size()) > kMaxSamples)
         throw CAMError("Zbyt gęste resztki — zwiększ krok boczny.");
+    if (rows.positions.size() > 1)
+        rows.stride = static_cast<int>(std::lround((rows.positions[1] - rows.positions[0]) / relief.cell));
     return rows;
 }
 
@@ -212,10 +216,16 @@ void moveOnto(Writer& writer, const V& p, double stockTop, const StockHeightmap&
     writer.feed(p, s.restPlunge);
 }
 
-// Layer n (from 1): the open runs of every row, rows alternating in direction.
+// Layer n (from 1): the open runs of every row, rows alternating in direction. Where a run jumps beside a
+// wall, points between its samples come from the cutter and the stock as the samples' own heights do.
 void writeLayer(Writer& writer, const RestRows& rows, const std::vector<RowRecord>& records, int n,
-                const StockHeightmap& map, double r, const Machining3DSettings& s) {
+                const StockHeightmap& map, double r, const DropCutter& cutter, const Machining3DSettings& s) {
     const double d = s.restStepDown;
+    const HeightAt tipHeight = [&cutter](double x, double y) { return cutter.height(x, y); };
+    const HeightAt layerHeight = [&](double x, double y) {
+        const double tip = cutter.height(x, y);
+        return d > 0 ? std::max(tip, map.maxAround(x, y, r) - n * d) : tip;
+    };
     bool forward = true;
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const RowRecord& record = records[row];
@@ -226,7 +236,8 @@ void writeLayer(Writer& writer, const RestRows& rows, const std::vector<RowRecor
             for (auto& run : runs) std::swap(run.first, run.second);
         }
         for (const auto& [first, last] : runs) {
-            const std::vector<V> path = simplify(runPoints(rows, row, record, first, last, n, d), kTolerance);
+            const std::vector<V> path = refineJumps(simplify(runPoints(rows, row, record, first, last, n, d), kTolerance),
+                                                    cutter.relief().cell, rows.stride, kTolerance, layerHeight, tipHeight);
             moveOnto(writer, path.front(), record.stock[first], map, r, s);
             for (std::size_t i = 1; i < path.size(); ++i) writer.feed(path[i], s.restFeed);
         }
@@ -352,7 +363,7 @@ RestResult restMachining(const Relief& relief, const Machining3DSettings& s, con
     const int layers = layerCount(records, s.restStepDown);
     Writer writer(s.clearance);
     for (int n = 1; n <= layers; ++n) {
-        writeLayer(writer, rows, records, n, map, r, s);
+        writeLayer(writer, rows, records, n, map, r, cutter, s);
         throwIfCancelled(cancelled);
     }
     writer.retract();

@@ -4,6 +4,7 @@ list(APPEND CORE_SOURCES
   threed/ExtrudeFeature.cpp
   threed/ExtrudeOperation.cpp
   threed/Finishing3D.cpp
+  threed/JumpRefinement.cpp
   threed/Machining3D.cpp
   threed/Machining3DWriter.cpp
   threed/Machining3DQuality.cpp

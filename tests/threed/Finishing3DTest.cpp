@@ -126,7 +126,8 @@ TEST(Finishing3D, StayingInsideHoldsTheEdgesAtTheTop) {
         if (m.p.x == 0.125 || m.p.x == 9.875 || m.p.y == 0.125 || m.p.y == 9.875) {
             ++atEdges;
             EXPECT_EQ(m.p.z, 0) << m.p.x << ", " << m.p.y;
-        } else if (std::min({m.p.x, m.p.y, 10 - m.p.x, 10 - m.p.y}) > 1.6) {
+        } else if (std::min({m.p.x, m.p.y, 10 - m.p.x, 10 - m.p.y}) > 1.7) {
+            // Past the first cell off the edge band: the tool climbs onto the band over that cell.
             EXPECT_EQ(m.p.z, -1);
         }
     }

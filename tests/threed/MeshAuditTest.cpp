@@ -27,19 +27,21 @@ constexpr double kSampleStep = 0.1;
 
 // How deep each pass may reach into the mesh, mm. Roughing (its flat tool grown by the allowance) and
 // its tip against the exact surface plus the allowance: one relief cell, the grid's own resolution.
-// Finishing and rest machining, square to the surface: 0.02 mm, except beside a vertical wall: there the
-// cutter surface jumps from the floor to the wall's top edge between two samples 0.05 mm apart, and
-// the straight feed between them passes inside the edge by up to about that spacing (0.042 mm measured
-// on the thin wall, whose edge also lies 0.013 mm outside the relief's last high cell centre). Those
-// rows hold today's worst, so the paths cannot get worse unseen.
+// Finishing and rest machining, square to the surface: 0.02 mm; beside a vertical wall the paths climb
+// before and drop after the jump, so no straight move cuts inside the wall's top edge. The step is the
+// one exception, and not through its moves: its edge lies 0.0214 mm beyond the relief's last high cell
+// centre (0.0245 mm cells), so the samples on the drop-cutter surface where the ball leans on the edge
+// already reach 0.0213 mm into it, and the straight move between the last two of them sags 0.0023 mm
+// more (finishing 0.0236, rest 0.0209 measured). Every row holds today's worst, so the paths cannot get
+// worse unseen.
 struct Bound {
     const char* mesh;
     double finishing;
     double rest;
 };
 constexpr Bound kBounds[] = {
-    {"hemisphere", 0.02, 0.02}, {"cone", 0.02, 0.02}, {"step", 0.03, 0.025}, {"vgroove", 0.02, 0.02},
-    {"thinwall", 0.045, 0.025},
+    {"hemisphere", 0.02, 0.02}, {"cone", 0.02, 0.02}, {"step", 0.024, 0.021}, {"vgroove", 0.02, 0.02},
+    {"thinwall", 0.02, 0.02},
 };
 
 void PrintTo(const Bound& bound, std::ostream* out) { *out << bound.mesh; }

@@ -109,9 +109,22 @@ TEST(RestMachining, OneLayerAtTheTipWithoutStepDown) {
     const Machining3D::RestResult rest = Machining3D::restMachining(g.relief, g.settings, before);
     ASSERT_FALSE(rest.moves.empty());
     EXPECT_GT(rest.area, 0);
-    // Every feed move ends on the rest cutter's surface: one layer, cut at the tip height.
+    // Every feed move ends on the rest cutter's surface: one layer, cut at the tip height. Beside the
+    // groove's walls the tool climbs or drops straight over a point on the surface, level with the edge.
     const DropCutter surface(g.relief, Tool3D{1, true}, 0, false);
-    for (const Move& m : feeds(rest.moves)) ASSERT_NEAR(m.p.z, surface.height(m.p.x, m.p.y), 0.003) << m.p.x << ", " << m.p.y;
+    const std::vector<Move> cuts = feeds(rest.moves);
+    const auto onSurface = [&](std::size_t i) { return std::abs(cuts[i].p.z - surface.height(cuts[i].p.x, cuts[i].p.y)) <= 0.003; };
+    const auto straightOver = [&](std::size_t i, std::size_t j) {
+        return j < cuts.size() && cuts[j].p.x == cuts[i].p.x && cuts[j].p.y == cuts[i].p.y && onSurface(j) &&
+               cuts[i].p.z > cuts[j].p.z;
+    };
+    std::size_t climbs = 0;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        if (onSurface(i)) continue;
+        ++climbs;
+        ASSERT_TRUE(straightOver(i, i + 1) || (i > 0 && straightOver(i, i - 1))) << cuts[i].p.string();
+    }
+    EXPECT_GT(climbs, 0u);
     // With 0.5 mm layers some feed moves stand above the surface.
     g.settings.restStepDown = 0.5;
     const Machining3D::RestResult layered = Machining3D::restMachining(g.relief, g.settings, before);

@@ -5,6 +5,7 @@ list(APPEND TEST_SOURCES
   threed/ExtrudeFeatureTest.cpp
   threed/ExtrudeOperationTest.cpp
   threed/Finishing3DTest.cpp
+  threed/JumpRefinementTest.cpp
   threed/Machining3DQualityTest.cpp
   threed/Machining3DTest.cpp
   threed/Machining3DSettingsTest.cpp
