@@ -1,11 +1,15 @@
 // Speed of a full canvas repaint into a 1440 × 900 image: 10,000 closed 50-point shapes, with and without a
 // 500,000-move toolpath over them. Goal: under 200 ms for both together. And the repaint after a pointer
-// move that changed only the drafting overlay, the layers under it kept: goal under 16 ms.
+// move that changed only the drafting overlay, the layers under it kept: goal under 16 ms. And the frames
+// per second of a middle-button pan and of wheel zooming over the 10,000 shapes at 1600 × 1000, driven by
+// the view's own events: goal 30 or more (the "fps" counter); the same pan repainting fully for comparison.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <cstdlib>
@@ -40,12 +44,12 @@ struct Scene {
     qv::DocumentSession session{platform.services()};
     qv::ReliefCache reliefs;
     std::unique_ptr<qv::DrawingView> view;
-    QImage image{1440, 900, QImage::Format_ARGB32_Premultiplied};
+    QImage image;
 
-    explicit Scene(bool toolpath) {
+    explicit Scene(bool toolpath, QSize size = QSize(1440, 900)) : image(size, QImage::Format_ARGB32_Premultiplied) {
         session.setProject(std::make_unique<qv::Project>(manyShapes()));
         view = std::make_unique<qv::DrawingView>(session, reliefs);
-        view->resize(1440, 900);
+        view->resize(size);
         if (toolpath) {
             // A zigzag of 500,000 moves over the drawing, every tenth one a rapid.
             auto& moves = view->state().toolpath;
@@ -96,6 +100,56 @@ void BM_RepaintOverlayOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RepaintOverlayOnly)->Unit(benchmark::kMillisecond);
+
+void frameRate(benchmark::State& state) {
+    // Frames per wall-clock second: the kept layers are painted on a pool thread.
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// A middle-button drag over the drawing, 4 points a frame, back and forth; with `gesture` false every frame
+// is painted afresh, as before the kept layers moved with the view.
+void pan(benchmark::State& state, bool gesture) {
+    Scene scene(false, QSize(1600, 1000));
+    QWidget& view = *scene.view;
+    const QPointF start(800, 500);
+    QMouseEvent press(QEvent::MouseButtonPress, start, start, Qt::MiddleButton, Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &press);
+    int step = 0;
+    for (auto _ : state) {
+        const QPointF at = start + QPointF(4.0 * (step % 100 < 50 ? step % 50 : 50 - step % 50), 2.0 * (step % 50));
+        ++step;
+        QMouseEvent move(QEvent::MouseMove, at, at, Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &move);
+        if (!gesture) scene.view->endGesture();
+        scene.paint();
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, start, start, Qt::MiddleButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &release);
+    frameRate(state);
+}
+
+void BM_PanGesture(benchmark::State& state) { pan(state, true); }
+BENCHMARK(BM_PanGesture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PanRepaintingFully(benchmark::State& state) { pan(state, false); }
+BENCHMARK(BM_PanRepaintingFully)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Mouse-wheel notches at the centre of the view, ten in and ten out, each painted as it comes.
+void BM_WheelZoomGesture(benchmark::State& state) {
+    Scene scene(false, QSize(1600, 1000));
+    const QPointF at(800, 500);
+    int step = 0;
+    for (auto _ : state) {
+        const int notch = step % 20 < 10 ? 120 : -120;
+        ++step;
+        QWheelEvent wheel(at, at, QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scene.view.get(), &wheel);
+        scene.paint();
+    }
+    scene.view->endGesture();
+    frameRate(state);
+}
+BENCHMARK(BM_WheelZoomGesture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -21,8 +21,10 @@
 #include "cam/NCProgram.h"
 #include "cam/RegionRules.h"
 #include "document/Project.h"
+#include "interchange/DXFImport.h"
 #include "platform/CAMCancellation.h"
 #include "platform/PlatformServices.h"
+#include "platform/WorkerPool.h"
 #include "tools/CAMRunContext.h"
 #include "tools/CAMStyleResolution.h"
 
@@ -47,6 +49,28 @@ enum class SessionEvent {
     commitEdits,     // end the editing of any text field so its value reaches the document first
     busyStarted,     // a long read or write starts (show the wait cursor)
     busyEnded,
+    loadingChanged,  // a background load started or ended (show or hide the progress line)
+};
+
+// A project or drawing read from a file and checked, not yet the open document.
+struct LoadedDocument {
+    std::unique_ptr<Project> project;
+    std::optional<DXFImportReport> dxfReport;
+};
+
+// How a background load ended.
+enum class LoadOutcome {
+    loaded,      // the file is the open document
+    failed,      // the error was shown; the document open before is unchanged
+    cancelled,   // the user cancelled it, or kept the changes made meanwhile; nothing changed
+    superseded,  // another load started meanwhile; nothing changed
+};
+
+// The document launch opens first: a file named on the command line or handed over by the system, else
+// the last project used; a named file that is not a project or drawing is refused with a message.
+struct LaunchPlan {
+    std::vector<std::filesystem::path> candidates;  // tried in order until one opens
+    std::optional<std::string> refusal;
 };
 
 class DocumentSession {
@@ -56,6 +80,8 @@ public:
 
     explicit DocumentSession(PlatformServices services, SessionOptions options = {});
     DocumentSession(PlatformServices services, Settings& settings, SessionOptions options = {});
+    // Waits for a background load still reading; its result is dropped.
+    ~DocumentSession();
     DocumentSession(const DocumentSession&) = delete;
     DocumentSession& operator=(const DocumentSession&) = delete;
 
@@ -113,6 +139,30 @@ public:
     // ---- Document commands.
     // Makes the file the open document; throws before anything changes when it cannot be read.
     void load(const std::filesystem::path& file);
+    // Reads, checks and prepares a file (the program's own project, CamBam, or DXF into a blank project) on
+    // any thread, then runs `prepare` on the result (what windows derive from it, kept with keepDerived).
+    // Throws when the file cannot be opened; touches no session.
+    static LoadedDocument readDocument(const std::filesystem::path& file,
+                                       const std::function<void(Project&)>& prepare = {});
+    // Opens the file the way load() does, read on a worker: the open document stays untouched until the
+    // result is back on the main thread. A load already running is superseded. `done` hears how it ended
+    // (after the error alert of a failed load). With background loading off it is load() at once.
+    void open(const std::filesystem::path& file, std::function<void(LoadOutcome)> done = {});
+    // Background loads for open(), launch() and the open commands; off by default (tests and headless runs).
+    void setBackgroundLoading(bool on) { backgroundLoading_ = on; }
+    // Run on the loading worker with every loaded project before it is handed over: windows prepare
+    // their drawing data there. Set once, before any load; it must not touch the session.
+    std::function<void(Project&)> prepareLoaded;
+    // The background load that is running: the file and whether it may be cancelled (DXF imports).
+    struct Loading {
+        std::filesystem::path file;
+        bool cancellable = false;
+    };
+    const std::optional<Loading>& loading() const { return loading_; }
+    // The text of the progress line while a background load runs.
+    std::string loadingText() const;
+    // Cancels the running import: the open document stays as it was; its result is dropped when it comes.
+    void cancelLoad();
     // Writes the own format (asking for a file unless the project already has a .qvx file and forceAs is
     // false); true when written. Failures are shown.
     bool saveProject(bool forceAs);
@@ -131,8 +181,12 @@ public:
     // The message of a settings file that did not read (once), the migration, then the output options
     // read from the settings ("nc.arcs").
     void prepareLaunch(Settings& former);
-    // Steps after the window exists: recovery is the autosave's; then the pending path, the first
-    // argument ending in ".cb", "lastDocumentPath", else a blank project.
+    // The documents launch tries: the pending path (consumed), else the first argument that is a .qvx,
+    // .cb or .dxf file; then the last project used when it still exists. Options (starting with "-")
+    // are skipped; another named file is refused with a message.
+    LaunchPlan launchPlan(const std::vector<std::string>& arguments);
+    // Steps after the window exists: recovery is the autosave's; then the launch plan, each file tried in
+    // turn (a failure shown, then the next), else a blank project. Loads in the background when set.
     void launch(const std::vector<std::string>& arguments);
     // Files the system hands over; before the window exists the first is remembered for launch().
     void openFiles(const std::vector<std::string>& paths, bool windowExists);
@@ -210,9 +264,15 @@ private:
     // Puts back the document from before a refused change, with its changed and autosave marks; the tree
     // selection is cleared first. A snapshot that does not read back is a broken invariant (QV_ASSERT).
     void rollBack(std::string before, bool wasChanged, bool wasAutosaveDirty);
-    // Opens the file at launch; a failure is shown and leaves no project open.
-    void openAtLaunch(const std::filesystem::path& file);
+    // Opens the first file that loads (each failure shown), else a blank project when none is open.
+    void openFirstOf(std::vector<std::filesystem::path> files);
     void openBlankAtLaunch();
+    // Steps 5 on of a load: the read document becomes the open one. Nothing fails here.
+    void adopt(LoadedDocument document, const std::filesystem::path& file);
+    // The result of a background load back on the main thread.
+    void finishLoad(const std::shared_ptr<CAMCancellation>& token, std::optional<LoadedDocument> document,
+                    const std::string& error);
+    void endLoading(LoadOutcome outcome);
 
     PlatformServices services_;
     Settings& settings_;
@@ -233,10 +293,18 @@ private:
     std::optional<std::string> pendingOpenPath_;
     bool closeConfirmed_ = false;
     std::optional<std::filesystem::path> programFolder_;
+    bool backgroundLoading_ = false;
+    std::optional<Loading> loading_;
+    // The running background load's token (compared by identity), its caller and the revision it started at.
+    std::shared_ptr<CAMCancellation> loadToken_;
+    std::function<void(LoadOutcome)> loadDone_;
+    std::uint64_t loadStartRevision_ = 0;
     std::string status_;
     std::map<SessionEvent, std::vector<std::function<void()>>> listeners_;
     // Work queued for later holds this weakly: it does nothing once the session is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // The loading worker; its jobs touch no session member, their results come back through the main thread.
+    std::unique_ptr<WorkerPool> loader_;
     // Last: its destructor finishes the queued writes while the session is still whole.
     AutosaveScheduler autosave_{*this};
 };

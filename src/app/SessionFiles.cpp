@@ -2,6 +2,8 @@
 // millimetres, and the unsaved-changes question.
 #include "app/DocumentSession.h"
 
+#include <libxml/parser.h>
+
 #include <utility>
 
 #include "document/DrawingNumber.h"
@@ -16,6 +18,7 @@
 #include "platform/Files.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
+#include "platform/WorkerPool.h"
 
 #include <nlohmann/json.hpp>
 
@@ -51,32 +54,44 @@ void DocumentSession::resetForNewDocument() {
     update();
 }
 
-void DocumentSession::load(const fs::path& file) {
+DocumentSession::~DocumentSession() = default;
+
+LoadedDocument DocumentSession::readDocument(const fs::path& file, const std::function<void(Project&)>& prepare) {
     const std::string extension = lowerExtension(file);
     if (extension == "stl")
         throw CAMError("Otwieranie plików ." + extension + " nie jest jeszcze dostępne w tej wersji Quorvane.");
-    std::unique_ptr<Project> loaded;
-    std::optional<DXFImportReport> dxfReport;
+    LoadedDocument loaded;
+    if (extension == "dxf") {
+        // A drawing comes in as a blank project that has never been saved.
+        loaded.project = std::make_unique<Project>(Project::blank());
+        loaded.dxfReport = importDXF(*loaded.project, readFileLimited(file, DXF::maxBytes, DXF::tooLargeMessage), true);
+        setAttr(loaded.project->root(), "Name", file.stem().string());
+        loaded.project->setChanged(true);
+    } else {
+        loaded.project = std::make_unique<Project>(Project::readFile(file), file);
+    }
+    if (prepare) prepare(*loaded.project);
+    return loaded;
+}
+
+void DocumentSession::load(const fs::path& file) {
+    LoadedDocument loaded;
     {
         notify(SessionEvent::busyStarted);
         struct BusyEnd {
             DocumentSession* session;
             ~BusyEnd() { session->notify(SessionEvent::busyEnded); }
         } busyEnd{this};
-        if (extension == "dxf") {
-            // A drawing comes in as a blank project that has never been saved.
-            loaded = std::make_unique<Project>(Project::blank());
-            dxfReport = importDXF(*loaded, readFileLimited(file, DXF::maxBytes, DXF::tooLargeMessage), true);
-            setAttr(loaded->root(), "Name", file.stem().string());
-            loaded->setChanged(true);
-        } else {
-            loaded = std::make_unique<Project>(Project::readFile(file), file);
-        }
+        loaded = readDocument(file, prepareLoaded);
     }
-    // From here on nothing fails.
+    adopt(std::move(loaded), file);
+}
+
+void DocumentSession::adopt(LoadedDocument loaded, const fs::path& file) {
+    const std::string extension = lowerExtension(file);
     autosave_.clearAutosave();
     notify(SessionEvent::beforeEdit);
-    setProject(std::move(loaded));
+    setProject(std::move(loaded.project));
     resetForNewDocument();
     if ((extension == "qvx" || extension == "cb") && !(programFolder_ && isInside(file, *programFolder_))) {
         try {
@@ -93,9 +108,102 @@ void DocumentSession::load(const fs::path& file) {
         setStatus("Projekt z formatu .qvx " + std::to_string(*project_->migratedFrom) +
                   ". Przy zapisie zostanie zapisany w formacie " + std::to_string(ProjectFormat::current) +
                   " (stary plik zostaje jako .qvx.bak).");
-    if (dxfReport)
-        setStatus("DXF " + file.filename().string() + ": " + std::to_string(dxfReport->created.size()) +
+    if (loaded.dxfReport)
+        setStatus("DXF " + file.filename().string() + ": " + std::to_string(loaded.dxfReport->created.size()) +
                   " obiektów. Zapisz jako .qvx (Ctrl+Shift+S).");
+}
+
+void DocumentSession::open(const fs::path& file, std::function<void(LoadOutcome)> done) {
+    if (!backgroundLoading_) {
+        LoadOutcome outcome = LoadOutcome::loaded;
+        try {
+            load(file);
+        } catch (const std::exception& error) {
+            showError(error);
+            outcome = LoadOutcome::failed;
+        }
+        if (done) done(outcome);
+        return;
+    }
+    // A load still running is superseded: its result is dropped when it comes.
+    if (loadToken_) {
+        std::function<void(LoadOutcome)> earlier = std::exchange(loadDone_, {});
+        endLoading(LoadOutcome::superseded);
+        if (earlier) earlier(LoadOutcome::superseded);
+    }
+    auto token = std::make_shared<CAMCancellation>();
+    loadToken_ = token;
+    loadDone_ = std::move(done);
+    loadStartRevision_ = documentRevision_;
+    loading_ = Loading{file, lowerExtension(file) == "dxf"};
+    if (!loader_) {
+        xmlInitParser();  // the parser's global state is set up here, before a worker parses
+        loader_ = std::make_unique<WorkerPool>(1);
+    }
+    loader_->submit([this, file, token, prepare = prepareLoaded, &mainThread = services_.mainThread,
+                     alive = std::weak_ptr<int>(alive_)]() mutable {
+        std::optional<LoadedDocument> document;
+        std::string error;
+        if (!token->isCancelled()) {
+            try {
+                document = readDocument(file, prepare);
+            } catch (const std::exception& failure) {
+                error = failure.what();
+            }
+        }
+        // Shared, because the posted work is copyable; only the main thread takes the document out.
+        auto result = std::make_shared<std::optional<LoadedDocument>>(std::move(document));
+        mainThread.post([this, token, result, error = std::move(error), alive] {
+            if (alive.lock()) finishLoad(token, std::move(*result), error);
+        });
+    });
+    notify(SessionEvent::loadingChanged);
+}
+
+void DocumentSession::finishLoad(const std::shared_ptr<CAMCancellation>& token, std::optional<LoadedDocument> document,
+                                 const std::string& error) {
+    if (token != loadToken_) return;  // cancelled or superseded: already reported
+    const fs::path file = loading_->file;
+    if (!document) {
+        endLoading(LoadOutcome::failed);
+        showError(error);
+        if (auto done = std::exchange(loadDone_, {})) done(LoadOutcome::failed);
+        return;
+    }
+    // The window answered while the file was read: changes made meanwhile are not discarded unasked.
+    loadToken_.reset();
+    std::function<void(LoadOutcome)> done = std::exchange(loadDone_, {});
+    const bool editedMeanwhile = project_ && project_->changed() && documentRevision_ != loadStartRevision_;
+    if (editedMeanwhile && !confirmDiscard()) {
+        endLoading(LoadOutcome::cancelled);
+        if (done) done(LoadOutcome::cancelled);
+        return;
+    }
+    endLoading(LoadOutcome::loaded);
+    adopt(std::move(*document), file);
+    if (done) done(LoadOutcome::loaded);
+}
+
+void DocumentSession::endLoading(LoadOutcome outcome) {
+    // A load that did not end by its own result is cancelled, so that its worker skips what it has not begun.
+    if (loadToken_ && outcome != LoadOutcome::loaded && outcome != LoadOutcome::failed) loadToken_->cancel();
+    loadToken_.reset();
+    loading_.reset();
+    notify(SessionEvent::loadingChanged);
+}
+
+std::string DocumentSession::loadingText() const {
+    if (!loading_) return {};
+    const std::string name = loading_->file.filename().string();
+    return loading_->cancellable ? "Import rysunku " + name + "…" : "Wczytywanie " + name + "…";
+}
+
+void DocumentSession::cancelLoad() {
+    if (!loading_ || !loading_->cancellable) return;
+    std::function<void(LoadOutcome)> done = std::exchange(loadDone_, {});
+    endLoading(LoadOutcome::cancelled);
+    setStatus("Import przerwany: projekt bez zmian.");
+    if (done) done(LoadOutcome::cancelled);
 }
 
 bool DocumentSession::saveProject(bool forceAs) {
@@ -166,12 +274,7 @@ void DocumentSession::openProject() {
     const std::optional<fs::path> file = services_.panels.open(
         {"Projekt Quorvane (.qvx), plik CamBam (.cb), rysunek DXF albo model 3D STL — zapiszesz go potem jako .qvx.",
          {"qvx", "cb", "dxf", "stl"}});
-    if (!file) return;
-    try {
-        load(*file);
-    } catch (const std::exception& error) {
-        showError(error);
-    }
+    if (file) open(*file);
 }
 
 void DocumentSession::exportCamBamFile() {

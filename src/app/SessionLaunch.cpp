@@ -1,5 +1,6 @@
-// Launch and quit of the desktop program: the settings migration, which document opens first, the files
-// the system hands over, and the unsaved-changes question on closing and quitting.
+// Launch and quit of the desktop program: the settings migration, which document opens first (the file
+// named on the command line, else the last project), the files the system hands over, and the
+// unsaved-changes question on closing and quitting.
 #include "app/DocumentSession.h"
 
 #include <array>
@@ -8,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "document/Utf8.h"
 #include "platform/Alerts.h"
 #include "platform/Settings.h"
 
@@ -44,12 +46,44 @@ void DocumentSession::prepareLaunch(Settings& former) {
     ncOptions_ = NCOutputOptions::fromSettings(settings_);
 }
 
-void DocumentSession::openAtLaunch(const fs::path& file) {
-    try {
-        load(file);
-    } catch (const std::exception& error) {
-        showError(error);
+LaunchPlan DocumentSession::launchPlan(const std::vector<std::string>& arguments) {
+    LaunchPlan plan;
+    if (pendingOpenPath_) {
+        plan.candidates.emplace_back(*pendingOpenPath_);
+        pendingOpenPath_.reset();
+    } else {
+        std::optional<std::string> other;
+        for (size_t i = 1; i < arguments.size() && plan.candidates.empty(); ++i) {
+            const std::string& argument = arguments[i];
+            if (argument.empty() || argument.front() == '-') continue;
+            std::string extension = asciiLowercase(fs::path(argument).extension().string());
+            if (extension == ".qvx" || extension == ".cb" || extension == ".dxf") plan.candidates.emplace_back(argument);
+            else if (!other) other = argument;
+        }
+        // Naming a file never opens the last project silently in its place.
+        if (plan.candidates.empty() && other)
+            plan.refusal = "Plik " + fs::path(*other).filename().string() +
+                           " nie jest projektem (.qvx, .cb) ani rysunkiem DXF (.dxf).";
     }
+    if (const std::optional<std::string> last = settings_.string("lastDocumentPath")) {
+        std::error_code error;
+        if (!last->empty() && fs::exists(*last, error) &&
+            (plan.candidates.empty() || !fs::equivalent(plan.candidates.front(), *last, error)))
+            plan.candidates.emplace_back(*last);
+    }
+    return plan;
+}
+
+void DocumentSession::openFirstOf(std::vector<fs::path> files) {
+    if (files.empty()) {
+        if (!project_) openBlankAtLaunch();
+        return;
+    }
+    const fs::path file = files.front();
+    files.erase(files.begin());
+    open(file, [this, rest = std::move(files)](LoadOutcome outcome) mutable {
+        if (outcome == LoadOutcome::failed || outcome == LoadOutcome::cancelled) openFirstOf(std::move(rest));
+    });
 }
 
 void DocumentSession::openBlankAtLaunch() {
@@ -65,22 +99,9 @@ void DocumentSession::openBlankAtLaunch() {
 
 void DocumentSession::launch(const std::vector<std::string>& arguments) {
     if (!autosave_.offForRun() && autosave_.offerCrashRecovery()) return autosave_.startAutosave();
-    if (pendingOpenPath_) {
-        const fs::path file = *pendingOpenPath_;
-        pendingOpenPath_.reset();
-        openAtLaunch(file);
-    } else {
-        const std::string* camBam = nullptr;
-        for (size_t i = 1; i < arguments.size() && !camBam; ++i)
-            if (arguments[i].size() >= 3 && arguments[i].ends_with(".cb")) camBam = &arguments[i];
-        if (camBam) {
-            openAtLaunch(*camBam);
-        } else if (const std::optional<std::string> last = settings_.string("lastDocumentPath")) {
-            std::error_code error;
-            if (!last->empty() && fs::exists(*last, error)) openAtLaunch(*last);
-        }
-    }
-    if (!project_) openBlankAtLaunch();
+    LaunchPlan plan = launchPlan(arguments);
+    if (plan.refusal) showError(*plan.refusal);
+    openFirstOf(std::move(plan.candidates));
     autosave_.startAutosave();
 }
 
@@ -90,11 +111,7 @@ void DocumentSession::openFiles(const std::vector<std::string>& paths, bool wind
         return;
     }
     if (paths.empty() || !confirmDiscard()) return;
-    try {
-        load(paths.front());
-    } catch (const std::exception& error) {
-        showError(error);
-    }
+    open(paths.front());
 }
 
 bool DocumentSession::windowShouldClose() {

@@ -82,57 +82,78 @@ bool CanvasState::isShown(const Shape& shape) const {
     return showHidden || !shape.hidden() || selected.count(shape.id()) > 0;
 }
 
-void CanvasState::fit(Project* project, std::optional<std::uint64_t> revision, ViewSize view,
-                      const ReliefCache& reliefs) {
-    std::vector<V> points;
-    if (project) {
-        const CanvasSamples& outlines = samples(project, revision);
-        const std::vector<Shape>& shapes = project->shapes();
-        for (size_t i = 0; i < shapes.size(); ++i)
-            if (isShown(shapes[i])) {
-                const std::span<const float> xyz = outlines.outline(i);
-                for (size_t k = 0; k + 2 < xyz.size(); k += 3) points.emplace_back(xyz[k], xyz[k + 1], xyz[k + 2]);
-            }
-    }
-    for (const Move& move : toolpath) points.push_back(move.p);
-    if (project)
-        for (const ReliefModel& model : models3D(*project))
-            if (const auto relief = reliefs.cached(model)) {
-                const double top = relief->highest();
-                points.emplace_back(relief->minX, relief->minY, top);
-                points.emplace_back(relief->maxX(), relief->maxY(), top);
-            }
-    fitPoints(points, view);
-}
+namespace {
 
-void CanvasState::fitPoints(const std::vector<V>& points, ViewSize view) {
-    if (points.empty()) {
+// Frames every point that `each` hands to its visitor (see fitPoints); the points are walked twice, never
+// gathered, so that a drawing of millions of sampled points is framed without copying them.
+template <class EachPoint>
+void fitCamera(ViewportCamera& camera, ViewSize view, EachPoint each) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    V lo(inf, inf, inf), hi(-inf, -inf, -inf);
+    bool any = false;
+    each([&](const V& p) {
+        any = true;
+        lo = V(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = V(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    });
+    if (!any) {
         camera.center = V(0, 0, 0);
         camera.scale = 5;
         camera.origin = ViewPoint{60, 60};
         return;
     }
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    V lo(inf, inf, inf), hi(-inf, -inf, -inf);
-    for (const V& p : points) {
-        lo = V(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-        hi = V(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
-    }
     camera.center = V((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
     const ViewportCamera::Projection projection = camera.projection();
     double minX = inf, minY = inf, maxX = -inf, maxY = -inf;
-    for (const V& p : points) {
+    each([&](const V& p) {
         const V q = projection.projected(p);
         minX = std::min(minX, q.x);
         maxX = std::max(maxX, q.x);
         minY = std::min(minY, q.y);
         maxY = std::max(maxY, q.y);
-    }
+    });
     const double sx = std::max(view.width - 100, 80.0) / std::max(maxX - minX, 1.0);
     const double sy = std::max(view.height - 100, 80.0) / std::max(maxY - minY, 1.0);
     camera.scale = std::clamp(std::min(sx, sy), 0.001, 10000.0);
     camera.origin = ViewPoint{view.width / 2 - (minX + maxX) / 2 * camera.scale,
                               view.height / 2 - (minY + maxY) / 2 * camera.scale};
+}
+
+}  // namespace
+
+void CanvasState::fit(Project* project, std::optional<std::uint64_t> revision, ViewSize view,
+                      const ReliefCache& reliefs) {
+    const CanvasSamples* outlines = project ? &samples(project, revision) : nullptr;
+    // Which shapes are framed, decided once (the same test as isShown, from the sampled facts).
+    std::vector<unsigned char> shown;
+    if (outlines) {
+        shown.resize(outlines->shapeCount());
+        for (size_t i = 0; i < shown.size(); ++i)
+            shown[i] = showHidden || !outlines->hidden(i) || selected.count(outlines->id(i)) > 0;
+    }
+    std::vector<V> extra;
+    if (project)
+        for (const ReliefModel& model : models3D(*project))
+            if (const auto relief = reliefs.cached(model)) {
+                const double top = relief->highest();
+                extra.emplace_back(relief->minX, relief->minY, top);
+                extra.emplace_back(relief->maxX(), relief->maxY(), top);
+            }
+    fitCamera(camera, view, [&](auto&& visit) {
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (shown[i]) {
+                const std::span<const float> xyz = outlines->outline(i);
+                for (size_t k = 0; k + 2 < xyz.size(); k += 3) visit(V(xyz[k], xyz[k + 1], xyz[k + 2]));
+            }
+        for (const Move& move : toolpath) visit(move.p);
+        for (const V& p : extra) visit(p);
+    });
+}
+
+void CanvasState::fitPoints(const std::vector<V>& points, ViewSize view) {
+    fitCamera(camera, view, [&](auto&& visit) {
+        for (const V& p : points) visit(p);
+    });
 }
 
 void CanvasState::cancelInteraction() {
@@ -229,14 +250,34 @@ const auto& cached(Cache& cache, const Project* project, std::optional<std::uint
 const CanvasSamples& CanvasState::samples(const Project* project, std::optional<std::uint64_t> revision) {
     // Outlines are found by position in the shape list: a list that no longer matches in length (a change
     // the caller did not give a new revision) is sampled again rather than read out of range.
-    if (project && samples_.data.shapeCount() != project->shapes().size()) samples_.project = nullptr;
-    return cached(samples_, project, revision,
-                  [&] { return project ? CanvasSamples(project->shapes()) : CanvasSamples(); });
+    if (project && samples_.data && samples_.data->shapeCount() != project->shapes().size()) samples_.project = nullptr;
+    return *cached(samples_, project, revision, [&] {
+        return std::make_shared<const CanvasSamples>(project ? CanvasSamples(project->shapes()) : CanvasSamples());
+    });
 }
 
 const SnapCandidates& CanvasState::snapCandidates(const Project* project, std::optional<std::uint64_t> revision) {
-    return cached(snap_, project, revision,
-                  [&] { return project ? SnapCandidates(project->shapes()) : SnapCandidates(); });
+    return *cached(snap_, project, revision, [&] {
+        return std::make_shared<const SnapCandidates>(project ? SnapCandidates(project->shapes()) : SnapCandidates());
+    });
+}
+
+bool CanvasState::adoptLoaded(Project& project, std::optional<std::uint64_t> revision) {
+    const std::shared_ptr<const LoadedCanvasData> loaded = project.derived<LoadedCanvasData>();
+    if (!loaded) return false;
+    // Taken once: after the next edit the project's shapes no longer match what was built.
+    project.dropDerived<LoadedCanvasData>();
+    if (!revision || loaded->samples.shapeCount() != project.shapes().size()) return false;
+    samples_ = {&project, revision, std::shared_ptr<const CanvasSamples>(loaded, &loaded->samples)};
+    snap_ = {&project, revision, std::shared_ptr<const SnapCandidates>(loaded, &loaded->snap)};
+    return true;
+}
+
+void prepareCanvasData(Project& project) {
+    auto loaded = std::make_shared<LoadedCanvasData>();
+    loaded->samples = CanvasSamples(project.shapes());
+    loaded->snap = SnapCandidates(project.shapes());
+    project.keepDerived<LoadedCanvasData>(std::move(loaded));
 }
 
 }  // namespace qv

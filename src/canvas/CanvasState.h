@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "canvas/SnapEngine.h"
 #include "canvas/ViewportCamera.h"
 #include "constraints/DimensionPick.h"
+#include "document/DerivedData.h"
 #include "document/V.h"
 #include "sketch/VertexEditing.h"
 
@@ -63,6 +65,15 @@ struct LinkPick {
     std::string id;
     std::string ref;
 };
+
+// What the canvas draws and snaps to in a project, built on the loading worker with the project (so that a
+// large drawing is painted at once) and kept with it until the canvas takes it.
+struct LoadedCanvasData final : DerivedData {
+    CanvasSamples samples;
+    SnapCandidates snap;
+};
+// Builds LoadedCanvasData and keeps it with the project; for a project no other thread uses.
+void prepareCanvasData(Project& project);
 
 // One canvas. It keeps no document data: every member that needs the drawing takes the open project
 // (null when there is none) and, where a cache depends on it, the document revision
@@ -169,6 +180,11 @@ public:
     // The snap candidates of the project's shapes, read once per revision (every call without one).
     const SnapCandidates& snapCandidates(const Project* project, std::optional<std::uint64_t> revision);
 
+    // Takes the samples and snap candidates built with a freshly loaded project (LoadedCanvasData, kept
+    // with it by prepareCanvasData) as the caches of that revision, and drops them from the project.
+    // False when the project has none.
+    bool adoptLoaded(Project& project, std::optional<std::uint64_t> revision);
+
     // Whether a shape takes part in drawing, framing and hit tests: hidden shapes only when shown or selected.
     bool isShown(const Shape& shape) const;
 
@@ -183,8 +199,9 @@ private:
         std::optional<std::uint64_t> revision;
         Data data;
     };
-    RevisionCache<CanvasSamples> samples_;
-    RevisionCache<SnapCandidates> snap_;
+    // Shared, so that data built with a loaded project is taken over without a copy.
+    RevisionCache<std::shared_ptr<const CanvasSamples>> samples_;
+    RevisionCache<std::shared_ptr<const SnapCandidates>> snap_;
 };
 
 }  // namespace qv

@@ -11,11 +11,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "canvas/DraftingCommands.h"
@@ -55,6 +57,7 @@ AppController::AppController(PlatformServices services, SessionOptions options, 
     });
     session_.listen(SessionEvent::busyStarted, [] { QApplication::setOverrideCursor(Qt::WaitCursor); });
     session_.listen(SessionEvent::busyEnded, [] { QApplication::restoreOverrideCursor(); });
+    session_.listen(SessionEvent::loadingChanged, [this] { showLoading(); });
     // The program's own resources (such as the sample project) are never remembered as the last document.
     session_.setProgramFolder(QCoreApplication::applicationDirPath().toStdString() + "/resources");
 }
@@ -243,9 +246,27 @@ void AppController::makeWindow() {
     statusColours.setColor(QPalette::WindowText, statusColours.color(QPalette::PlaceholderText));
     status_->setPalette(statusColours);
     status_->setTextInteractionFlags(Qt::NoTextInteraction);
+    // The progress line of a background load: a busy bar, and for a DXF import its cancel button.
+    loadProgress_ = new QProgressBar(content);
+    loadProgress_->setObjectName(QStringLiteral("loadProgress"));
+    loadProgress_->setRange(0, 0);
+    loadProgress_->setTextVisible(false);
+    loadProgress_->setFixedSize(160, 10);
+    loadProgress_->hide();
+    loadCancel_ = new QToolButton(content);
+    loadCancel_->setObjectName(QStringLiteral("loadCancel"));
+    loadCancel_->setText(uiText("Anuluj"));
+    loadCancel_->setAutoRaise(true);
+    loadCancel_->setFont(statusFont);
+    loadCancel_->setFixedHeight(18);
+    loadCancel_->hide();
+    connect(loadCancel_, &QToolButton::clicked, this, [this] { run([this] { session_.cancelLoad(); }); });
     auto* statusRow = new QHBoxLayout();
     statusRow->setContentsMargins(12, 0, 12, 0);
-    statusRow->addWidget(status_);
+    statusRow->setSpacing(10);
+    statusRow->addWidget(loadProgress_);
+    statusRow->addWidget(status_, 1);
+    statusRow->addWidget(loadCancel_);
     layout->addLayout(statusRow);
 
     window_->setCentralWidget(content);
@@ -270,8 +291,16 @@ void AppController::update() {
     if (session_.project() && title.endsWith(suffix)) title.insert(title.size() - suffix.size(), QStringLiteral("[*]"));
     window_->setWindowTitle(title);
     window_->setWindowModified(session_.project() && session_.project()->changed());
-    if (status_) status_->setText(uiText(session_.status()));
+    if (status_) status_->setText(uiText(session_.loading() ? session_.loadingText() : session_.status()));
     if (canvas_) canvas_->update();
+}
+
+void AppController::showLoading() {
+    if (!window_) return;
+    const std::optional<DocumentSession::Loading>& loading = session_.loading();
+    loadProgress_->setVisible(loading.has_value());
+    loadCancel_->setVisible(loading && loading->cancellable);
+    update();
 }
 
 void AppController::run(const std::function<void()>& command) {

@@ -21,7 +21,9 @@
 #include "workspace/TreeItem.h"
 
 class QAction;
+class QProgressBar;
 class QPushButton;
+class QToolButton;
 class QLabel;
 class QSplitter;
 
@@ -142,8 +144,11 @@ public:
     void navNone();
     void toggleWheelZoom();
 
-    // Title, edited mark and status line from the session.
+    // Title, edited mark and status line from the session; the progress text while a load runs.
     void update();
+    // The progress line of a background load (null before the window is made).
+    QProgressBar* loadProgress() const { return loadProgress_; }
+    QToolButton* loadCancel() const { return loadCancel_; }
 
     // ---- The project tree and the shared selection (null before the window is made).
     TreeController* projectTree() const { return tree_; }
@@ -179,6 +184,8 @@ private:
     void connectCanvas();
     // Gives the canvas its drafting calls and the drafting commands their reach into the tree.
     void connectDrafting();
+    // Shows or hides the progress line as the session's background load starts and ends.
+    void showLoading();
 
     PlatformServices services_;
     DocumentSession session_;
@@ -186,6 +193,8 @@ private:
     QPointer<MainWindow> window_;
     QPointer<QMenuBar> menuBar_;
     QLabel* status_ = nullptr;
+    QProgressBar* loadProgress_ = nullptr;
+    QToolButton* loadCancel_ = nullptr;
     DrawingView* canvas_ = nullptr;
     std::unique_ptr<DraftingCommands> drafting_;
     DraftingBar* draftingBar_ = nullptr;

@@ -62,6 +62,8 @@ int startGui(int argc, char** argv) {
     QtPlatform platform;
     AppController controller(platform.services(), SessionOptions::fromEnvironment());
     controller.windowMade = [&platform](QWidget* window) { platform.setParentWindow(window); };
+    // Projects and drawings are read on a worker while the window shows a progress line.
+    controller.session().setBackgroundLoading(true);
     controller.start(std::vector<std::string>(argv, argv + argc));
     return QApplication::exec();
 }

@@ -9,27 +9,54 @@
 namespace qv::test {
 namespace {
 
-TEST(SessionLaunch, OnlyTheFirstArgumentEndingInCbOpens) {
+const std::string kDrawing = "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\nA\n10\n50\n20\n50\n40\n5\n0\nENDSEC\n0\nEOF\n";
+
+// Which document launch opens: the named project or drawing, never the last project in its place; a named
+// file that is refused or does not load is reported, then the last project opens, else a blank one.
+TEST(SessionLaunch, TheNamedFileOpensElseItsErrorThenTheLastProject) {
     struct Case {
-        std::vector<std::string> arguments;
+        std::vector<std::string> arguments;  // after the program; "ostatni.cb" is the last project when `last`
+        bool last;
         std::string title;
+        size_t alerts;
     };
     const std::vector<Case> cases = {
-        {{"quorvane", "a.qvx", "b.cb"}, "b.cb — Quorvane 0.5"},
-        {{"quorvane", "x.CB"}, "Nowy projekt — Quorvane 0.5"},
-        {{"quorvane", "b.cb", "c.cb"}, "b.cb — Quorvane 0.5"},
+        {{"a.qvx", "b.cb"}, true, "a.qvx — Quorvane 0.5", 0},
+        {{"x.CB"}, true, "x.CB — Quorvane 0.5", 0},
+        {{"b.cb", "c.cb"}, false, "b.cb — Quorvane 0.5", 0},
+        {{"--verbose", "Płyta.dxf"}, true, "Płyta — Quorvane 0.5", 0},
+        {{"notatki.txt", "b.cb"}, true, "b.cb — Quorvane 0.5", 0},
+        {{}, true, "ostatni.cb — Quorvane 0.5", 0},
+        {{"notatki.txt"}, true, "ostatni.cb — Quorvane 0.5", 1},
+        {{"notatki.txt"}, false, "Nowy projekt — Quorvane 0.5", 1},
+        {{"zly.cb"}, true, "ostatni.cb — Quorvane 0.5", 1},
+        {{"brak.qvx"}, false, "Nowy projekt — Quorvane 0.5", 1},
+        {{"ostatni.cb"}, true, "ostatni.cb — Quorvane 0.5", 0},
     };
     for (const Case& c : cases) {
         SessionFixture f;
-        std::vector<std::string> arguments = c.arguments;
-        for (size_t i = 1; i < arguments.size(); ++i) {
-            writeAll(f.folder / arguments[i], drawingInUnits(""));
-            arguments[i] = (f.folder / arguments[i]).string();
+        std::vector<std::string> arguments = {"quorvane"};
+        for (const std::string& name : c.arguments) {
+            const std::filesystem::path file = f.folder / name;
+            if (name == "zly.cb") writeAll(file, "<nie");
+            else if (name.ends_with(".dxf")) writeAll(file, kDrawing);
+            else if (name != "brak.qvx" && !name.starts_with("-")) writeAll(file, drawingInUnits(""));
+            arguments.push_back(name.starts_with("-") ? name : file.string());
         }
+        if (c.last) {
+            writeAll(f.folder / "ostatni.cb", drawingInUnits(""));
+            f.settings.setValue("lastDocumentPath", (f.folder / "ostatni.cb").string());
+        }
+        const std::string label = c.arguments.empty() ? "(none)" : c.arguments.front();
+        const LaunchPlan plan = f.session.launchPlan(arguments);
+        EXPECT_EQ(plan.refusal.has_value(), label == "notatki.txt" && c.arguments.size() == 1) << label;
         f.session.launch(arguments);
-        ASSERT_TRUE(f.session.project());
-        EXPECT_EQ(f.session.windowTitle(), c.title) << c.arguments[1];
-        EXPECT_TRUE(f.platform.alerts.shown.empty());
+        ASSERT_TRUE(f.session.project()) << label;
+        EXPECT_EQ(f.session.windowTitle(), c.title) << label;
+        EXPECT_EQ(f.platform.alerts.shown.size(), c.alerts) << label;
+        if (c.alerts == 1 && label == "notatki.txt") {
+            EXPECT_EQ(f.alertTexts().front(), "Plik notatki.txt nie jest projektem (.qvx, .cb) ani rysunkiem DXF (.dxf).");
+        }
     }
 }
 
@@ -55,13 +82,6 @@ TEST(SessionLaunch, LastDocumentThatIsGoneOrBroken) {
         f.settings.setValue("lastDocumentPath", (f.folder / "ostatni.qvx").string());
         f.session.launch({"quorvane"});
         EXPECT_EQ(f.session.windowTitle(), "ostatni.qvx — Quorvane 0.5");
-    }
-    {
-        // A failing .cb argument: one alert, then a blank project.
-        SessionFixture f;
-        f.session.launch({"quorvane", (f.folder / "brak.cb").string()});
-        EXPECT_EQ(f.session.windowTitle(), "Nowy projekt — Quorvane 0.5");
-        EXPECT_EQ(f.platform.alerts.shown.size(), 1u);
     }
 }
 

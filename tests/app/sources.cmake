@@ -5,6 +5,7 @@ list(APPEND TEST_SOURCES
   app/EditCommandsTest.cpp
   app/FileCommandsTest.cpp
   app/HelpCommandsTest.cpp
+  app/SessionBackgroundLoadTest.cpp
   app/SessionFilesTest.cpp
   app/SessionLaunchTest.cpp
   app/SessionOptionsTest.cpp

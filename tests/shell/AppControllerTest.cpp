@@ -7,14 +7,19 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <QToolButton>
 
+#include <chrono>
 #include <clocale>
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
+#include "canvas/CanvasState.h"
+#include "canvas/gui/DrawingView.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "shell/AppController.h"
@@ -236,14 +241,76 @@ private slots:
         QCOMPARE(shell.platform.panels.saveShown[0].proposedName, std::string("Projekt.qvx"));
     }
 
-    void launchOpensTheCamBamArgument() {
+    void launchOpensTheNamedProject() {
         TempFolder folder;
         writeAll(folder / "b.cb", kSample);
         writeAll(folder / "a.qvx", kSample);
         Shell shell({"quorvane", (folder / "a.qvx").string(), (folder / "b.cb").string()});
-        QCOMPARE(plainTitle(shell.controller.window()), QStringLiteral("b.cb — Quorvane 0.5"));
+        QCOMPARE(plainTitle(shell.controller.window()), QStringLiteral("a.qvx — Quorvane 0.5"));
         QVERIFY(shell.controller.window()->isVisible());
         QCOMPARE(shell.platform.alerts.shown.size(), size_t{0});
+    }
+
+    // A drawing named at launch is read on a worker: the window is there and painted at once with the
+    // progress line, and answers; the result is the same project a load on the spot gives, and the canvas
+    // gets its outlines with it.
+    void launchReadsTheDrawingInTheBackground() {
+        TempFolder folder;
+        std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile units=\"Millimeters\"><layers>"
+                          "<layer name=\"L\" color=\"60,180,230\"><objects>";
+        for (int id = 1; id <= 2000; ++id)
+            xml += "<circle id=\"" + std::to_string(id) + "\" c=\"" + std::to_string(id % 50 * 10) + "," +
+                   std::to_string(id / 50 * 10) + ",0\" d=\"8\"><mat m=\"Identity\"/></circle>";
+        writeAll(folder / "duzy.cb", xml + "</objects></layer></layers></CADFile>\n");
+        HeadlessPlatform platform;
+        AppController controller(platform.services());
+        controller.session().setBackgroundLoading(true);
+        controller.start({"quorvane", (folder / "duzy.cb").string()});
+        QVERIFY(QTest::qWaitForWindowExposed(controller.window()));
+        QVERIFY(!controller.session().project());
+        QVERIFY(controller.loadProgress()->isVisible());
+        QVERIFY(!controller.loadCancel()->isVisible());  // a project read is not cancelled
+        QCOMPARE(controller.status()->text(), QStringLiteral("Wczytywanie duzy.cb…"));
+        // Painted: the canvas shows its background (between the grid lines).
+        const QImage waiting = controller.window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint inCanvas = controller.drawingView()->mapTo(controller.window(), QPoint(300, 200));
+        int background = 0;
+        for (int dy = 0; dy < 10; ++dy)
+            for (int dx = 0; dx < 10; ++dx) background += waiting.pixel(inCanvas + QPoint(dx, dy)) == qRgb(40, 42, 47);
+        QVERIFY(background > 50);
+        // The window answers meanwhile: a new project opens at once and is replaced when the drawing comes.
+        controller.action(QStringLiteral("Plik"), QStringLiteral("Nowy projekt"))->trigger();
+        QVERIFY(controller.session().project());
+        QVERIFY(platform.mainThread.waitForQueued(1, std::chrono::seconds(60)));
+        platform.mainThread.drain();
+        QVERIFY(!controller.loadProgress()->isVisible());
+        QCOMPARE(plainTitle(controller.window()), QStringLiteral("duzy.cb — Quorvane 0.5"));
+        QCOMPARE(controller.session().project()->data(), Project(Project::readFile(folder / "duzy.cb"), folder / "duzy.cb").data());
+        QVERIFY(!controller.session().project()->derived<LoadedCanvasData>());  // taken by the canvas
+        const QImage loaded = controller.window()->grab().toImage();
+        QVERIFY(loaded != waiting);
+        QCOMPARE(platform.alerts.shown.size(), size_t{0});
+    }
+
+    // A DXF import can be cancelled from the progress line: the open project stays as it was.
+    void aCancelledImportLeavesTheProjectAsItWas() {
+        TempFolder folder;
+        writeAll(folder / "Rysunek.dxf", "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\nA\n10\n5\n20\n5\n40\n5\n0\nENDSEC\n0\nEOF\n");
+        Shell shell;
+        shell.session().setBackgroundLoading(true);
+        shell.controller.window()->show();
+        QVERIFY(shell.session().mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+        const std::string before = shell.session().project()->data();
+        shell.session().open(folder / "Rysunek.dxf");
+        QVERIFY(shell.controller.loadCancel()->isVisible());
+        QCOMPARE(shell.controller.status()->text(), QStringLiteral("Import rysunku Rysunek.dxf…"));
+        QTest::mouseClick(shell.controller.loadCancel(), Qt::LeftButton);
+        QVERIFY(!shell.controller.loadProgress()->isVisible());
+        QCOMPARE(shell.controller.status()->text(), QStringLiteral("Import przerwany: projekt bez zmian."));
+        QVERIFY(shell.platform.mainThread.waitForQueued(1, std::chrono::seconds(60)));
+        shell.platform.mainThread.drain();
+        QCOMPARE(shell.session().project()->data(), before);
+        QVERIFY(shell.session().history().canUndo());
     }
 
     void closingAsksOnceQuittingAsksTheSame() {

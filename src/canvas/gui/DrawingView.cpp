@@ -7,6 +7,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QThreadPool>
+#include <QTimer>
+#include <QTransform>
 #include <QPainterPath>
 #include <QPointer>
 
@@ -62,7 +64,11 @@ public:
         flush();
         pen_ = pen;
     }
-    void add(const QPointF& a, const QPointF& b) { lines_.emplace_back(a, b); }
+    void add(const QPointF& a, const QPointF& b) {
+        // Drawn in runs of bounded length: a drawing of millions of segments needs no buffer of them all.
+        if (lines_.size() >= maxRun) flush();
+        lines_.emplace_back(a, b);
+    }
     void flush() {
         if (lines_.empty()) return;
         painter_.setPen(pen_);
@@ -71,6 +77,7 @@ public:
     }
 
 private:
+    static constexpr size_t maxRun = 1 << 16;
     QPainter& painter_;
     QPen pen_;
     std::vector<QLineF>& lines_;
@@ -177,6 +184,8 @@ DrawingView::DrawingView(DocumentSession& session, const ReliefCache& reliefs, Q
     // Every pixel is painted by paint(): no background fill from the palette first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setUpInput();
+    // Projects loaded on a worker are sampled there too: the first paint of a large drawing draws at once.
+    session_.prepareLoaded = prepareCanvasData;
 
     // The session outlives the view, but not necessarily the other way round: listeners hold it weakly.
     QPointer<DrawingView> self(this);
@@ -191,6 +200,8 @@ DrawingView::DrawingView(DocumentSession& session, const ReliefCache& reliefs, Q
             self->fitPending_ = true;
             self->state_.selected.clear();  // ids of another document
         }
+        // A project read in the background comes with its outlines and snap points already built.
+        if (Project* project = self->project()) self->state_.adoptLoaded(*project, self->revision());
     });
     session_.listen(SessionEvent::camInvalidated, [self] {
         if (!self) return;
@@ -235,7 +246,18 @@ void DrawingView::paint(QPainter& painter) {
     // the same ratio; a vertex drag changes the objects with every move and is painted directly.
     const double pixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const bool keep = painter.transform().isIdentity() && !state_.dragHandle && !state_.dragPreview;
-    if (keep && width() > 0 && height() > 0) {
+    const std::optional<QTransform> moved = keep ? layersMove(project, pixelRatio) : std::nullopt;
+    if (moved && moved->isIdentity()) {
+        painter.drawImage(QPointF(0, 0), layers_);
+    } else if (moved) {
+        // During a pan or zoom the kept layers move with the view; they are painted afresh when it ends.
+        painter.fillRect(QRectF(0, 0, width(), height()), qColor(CanvasTheme::background));
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.setTransform(*moved, true);
+        painter.drawImage(QPointF(0, 0), layers_);
+        painter.restore();
+    } else if (keep && width() > 0 && height() > 0) {
         if (!layersCurrent(project, pixelRatio)) {
             const QSize pixels(qRound(width() * pixelRatio), qRound(height() * pixelRatio));
             if (layers_.size() != pixels) layers_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -275,26 +297,29 @@ void DrawingView::paintBase(QPainter& painter, const Project* project) {
     if (hooks.drawLinkGlyphs) hooks.drawLinkGlyphs(painter);
 }
 
-bool DrawingView::layersCurrent(const Project* project, double pixelRatio) {
-    const ViewportCamera& c = state_.camera;
-    const ViewportCamera& k = layerKey_.camera;
-    const std::optional<std::uint64_t> revision = this->revision();
+bool DrawingView::layersShowSameDrawing(const Project* project, double pixelRatio) const {
     // The hook slots under the overlay draw from state the view cannot see: with any of them filled, the
     // layers are painted afresh every time.
     const bool hooked = hooks.drawModels3D || hooks.drawProfileShading || hooks.drawDimensions ||
                         hooks.drawConstraintGlyphs || hooks.drawLinkGlyphs;
-    const bool same = !hooked && layersValid_ && revision && layerKey_.project == project &&
-                      layerKey_.revision == revision && c.scale == k.scale && c.origin == k.origin &&
+    const std::optional<std::uint64_t> revision = this->revision();
+    return !hooked && layersValid_ && revision && layerKey_.project == project && layerKey_.revision == revision &&
+           layerKey_.width == width() && layerKey_.height == height() && layerKey_.pixelRatio == pixelRatio &&
+           layerKey_.showToolpath == state_.showToolpath() && layerKey_.showHidden == state_.showHidden &&
+           layerKey_.gridSnap == state_.gridSnap && layerKey_.gridStep == state_.gridStep &&
+           layerKey_.selected == state_.selected && layerKey_.toolpath == state_.toolpath;
+}
+
+bool DrawingView::layersCurrent(const Project* project, double pixelRatio) {
+    const ViewportCamera& c = state_.camera;
+    const ViewportCamera& k = layerKey_.camera;
+    const bool same = layersShowSameDrawing(project, pixelRatio) && c.scale == k.scale && c.origin == k.origin &&
                       c.center.x == k.center.x && c.center.y == k.center.y && c.center.z == k.center.z &&
-                      c.yaw == k.yaw && c.pitch == k.pitch && layerKey_.width == width() &&
-                      layerKey_.height == height() && layerKey_.pixelRatio == pixelRatio &&
-                      layerKey_.showToolpath == state_.showToolpath() && layerKey_.showHidden == state_.showHidden &&
-                      layerKey_.gridSnap == state_.gridSnap && layerKey_.gridStep == state_.gridStep &&
-                      layerKey_.selected == state_.selected && layerKey_.toolpath == state_.toolpath;
+                      c.yaw == k.yaw && c.pitch == k.pitch;
     if (same) return true;
     layersValid_ = false;
     layerKey_.project = project;
-    layerKey_.revision = revision;
+    layerKey_.revision = this->revision();
     layerKey_.camera = c;
     layerKey_.width = width();
     layerKey_.height = height();
@@ -306,6 +331,45 @@ bool DrawingView::layersCurrent(const Project* project, double pixelRatio) {
     layerKey_.selected = state_.selected;
     layerKey_.toolpath = state_.toolpath;
     return false;
+}
+
+std::optional<QTransform> DrawingView::layersMove(const Project* project, double pixelRatio) const {
+    const ViewportCamera& was = layerKey_.camera;
+    const ViewportCamera& now = state_.camera;
+    if (!gesture_ || !layersShowSameDrawing(project, pixelRatio) || was.yaw != now.yaw || was.pitch != now.pitch ||
+        !(was.scale > 0) || !(now.scale > 0))
+        return std::nullopt;
+    // The same parallel projection shifted and scaled: a view point p of the kept image is now at
+    // screen(kept centre) + k (p - kept origin), with k the ratio of the scales; in widget points y is flipped.
+    const double k = now.scale / was.scale;
+    const ViewPoint anchor = now.screen(was.center);
+    const double h = height();
+    const double dx = anchor.x - k * was.origin.x;
+    const double dy = h - anchor.y - k * (h - was.origin.y);
+    if (!std::isfinite(k) || !std::isfinite(dx) || !std::isfinite(dy)) return std::nullopt;
+    return QTransform(k, 0, 0, k, dx, dy);
+}
+
+void DrawingView::beginGesture(bool endsAfterPause) {
+    gesture_ = true;
+    if (!endsAfterPause) {
+        if (gestureEnd_) gestureEnd_->stop();
+        return;
+    }
+    if (!gestureEnd_) {
+        gestureEnd_ = new QTimer(this);
+        gestureEnd_->setSingleShot(true);
+        gestureEnd_->setInterval(gesturePause);
+        connect(gestureEnd_, &QTimer::timeout, this, &DrawingView::endGesture);
+    }
+    gestureEnd_->start();
+}
+
+void DrawingView::endGesture() {
+    if (!gesture_) return;
+    gesture_ = false;
+    if (gestureEnd_) gestureEnd_->stop();
+    update();
 }
 
 void DrawingView::drawGridAndAxes(QPainter& painter) {
@@ -390,8 +454,18 @@ void DrawingView::drawObjects(QPainter& painter, const Project* project) {
                     to(loop.front());
                 }
             }
+            // Points closer than half a pixel to the last one drawn are skipped (never the end point): a
+            // shape a few pixels across is drawn with a few segments, not with its full sampling.
             auto outline = [&](auto begin, size_t count, auto point) {
-                for (size_t k = 1; k < count; ++k) batch.add(point(begin, k - 1), point(begin, k));
+                if (count < 2) return;
+                QPointF last = point(begin, 0);
+                for (size_t k = 1; k < count; ++k) {
+                    const QPointF next = point(begin, k);
+                    if (k + 1 < count && std::abs(next.x() - last.x()) < 0.5 && std::abs(next.y() - last.y()) < 0.5)
+                        continue;
+                    batch.add(last, next);
+                    last = next;
+                }
             };
             if (preview) {
                 const std::vector<V> points = preview->sampled(samples.arcSegments());

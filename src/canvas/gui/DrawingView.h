@@ -14,6 +14,7 @@
 #include <QLineF>
 #include <QPointF>
 #include <QPointer>
+#include <QTransform>
 #include <QWidget>
 
 #include "canvas/CanvasInput.h"
@@ -61,6 +62,14 @@ public:
     void paint(QPainter& painter);
     // Drops the kept image of the layers under the drafting overlay: the next paint draws them afresh.
     void invalidateLayers() { layersValid_ = false; }
+
+    // A pan or zoom under way: meanwhile repaints move and scale the kept layers with the view instead of
+    // painting them afresh (a turn of the view still paints them). A wheel or touchpad gesture ends after
+    // a pause of gesturePause without events, a drag when its button is released; the end repaints fully.
+    static constexpr int gesturePause = 150;  // milliseconds
+    void beginGesture(bool endsAfterPause);
+    void endGesture();
+    bool inGesture() const { return gesture_; }
 
     // The drawing steps that other subsystems provide, called in paint order with the canvas's painter:
     // 3D model images and profile shading under the objects; dimensions, constraint and link glyphs over
@@ -119,6 +128,11 @@ private:
     void paintBase(QPainter& painter, const Project* project);
     // Whether the kept image shows the layers as they would be painted now; records the inputs otherwise.
     bool layersCurrent(const Project* project, double pixelRatio);
+    // Whether the kept image shows the same drawing, whatever the camera.
+    bool layersShowSameDrawing(const Project* project, double pixelRatio) const;
+    // During a gesture: how the kept image maps onto the view now (widget points), when only the view's
+    // position and scale changed since it was painted.
+    std::optional<QTransform> layersMove(const Project* project, double pixelRatio) const;
     void drawGridAndAxes(QPainter& painter);
     void drawObjects(QPainter& painter, const Project* project);
     void drawToolpath(QPainter& painter);
@@ -160,6 +174,8 @@ private:
     QImage layers_;  // kept at its size and reused, so a full repaint allocates no new image
     bool layersValid_ = false;
     LayerKey layerKey_;
+    bool gesture_ = false;
+    QPointer<QTimer> gestureEnd_;
     // The running view animation and its timer (a child of the view, so it never outlives it).
     std::optional<ViewAnimation> animation_;
     QPointer<QTimer> navAnimation_;

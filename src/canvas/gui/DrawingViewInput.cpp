@@ -268,9 +268,18 @@ void DrawingView::mouseDoubleClickEvent(QMouseEvent* event) { press(event, 2); }
 void DrawingView::mouseMoveEvent(QMouseEvent* event) {
     const PointerEvent pointer{viewPoint(event->position()), modifiers(event->modifiers()), 1};
     bool redraw;
-    if (event->buttons().testFlag(Qt::LeftButton)) redraw = CanvasInput::mouseDragged(state_, calls, document(), pointer);
-    else if (event->buttons().testFlag(Qt::MiddleButton)) redraw = CanvasInput::middleDragged(state_, pointer);
-    else redraw = CanvasInput::mouseMoved(state_, calls, document(), pointer);
+    // A drag that moves the view (the middle button, or the pan and zoom tools) is a gesture until released.
+    bool moving = false;
+    if (event->buttons().testFlag(Qt::LeftButton)) {
+        moving = state_.navTool != NavTool::none;
+        redraw = CanvasInput::mouseDragged(state_, calls, document(), pointer);
+    } else if (event->buttons().testFlag(Qt::MiddleButton)) {
+        moving = true;
+        redraw = CanvasInput::middleDragged(state_, pointer);
+    } else {
+        redraw = CanvasInput::mouseMoved(state_, calls, document(), pointer);
+    }
+    if (redraw && moving) beginGesture(false);
     if (redraw) update();
 }
 
@@ -281,6 +290,7 @@ void DrawingView::mouseReleaseEvent(QMouseEvent* event) {
     } else if (event->button() != Qt::RightButton) {
         CanvasInput::middleUp(state_);
     }
+    endGesture();
 }
 
 void DrawingView::leaveEvent(QEvent*) {
@@ -302,7 +312,11 @@ void DrawingView::wheelEvent(QWheelEvent* event) {
     } else {
         scroll.deltaY = event->angleDelta().y() / 120.0;
     }
-    if (CanvasInput::scrollWheel(state_, scroll, CanvasState::reverseWheelZoom(session_.settings()))) update();
+    if (CanvasInput::scrollWheel(state_, scroll, CanvasState::reverseWheelZoom(session_.settings()))) {
+        beginGesture(true);
+        update();
+    }
+    if (scroll.ended) endGesture();
     event->accept();
 }
 
@@ -310,7 +324,10 @@ bool DrawingView::event(QEvent* event) {
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-            if (CanvasInput::magnify(state_, viewPoint(gesture->position()), gesture->value())) update();
+            if (CanvasInput::magnify(state_, viewPoint(gesture->position()), gesture->value())) {
+                beginGesture(true);
+                update();
+            }
             event->accept();
             return true;
         }

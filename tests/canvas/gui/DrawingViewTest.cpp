@@ -3,8 +3,10 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <functional>
@@ -248,6 +250,57 @@ private slots:
         const QImage direct = canvas.image();
         canvas.state().dragHandle.reset();
         QCOMPARE(direct, before);
+    }
+
+    // A wheel zoom and a middle-button pan move the kept layers with the view while they last; each ends
+    // with a full repaint: the pixels of a canvas that paints the same view afresh.
+    void gesturesMoveTheKeptLayersAndEndWithAFullRepaint() {
+        const std::string xml = drawing(rect("1", 10, 10, 60, 40) + rect("2", 80, 20, 120, 70));
+        Canvas canvas(xml, 400, 300);
+        canvas.image();
+        auto fresh = [&] {
+            Canvas other(xml, 400, 300);
+            other.state().camera = canvas.state().camera;
+            return other.image();
+        };
+        // Whether the left edge of rectangle 1 is drawn where the camera now puts it (within a pixel).
+        auto edgeInPlace = [&](const QImage& image) {
+            const ViewPoint edge = canvas.state().screen(V(10, 25, 0));
+            const int row = image.height() - 1 - int(std::lround(edge.y));
+            for (int x = int(std::lround(edge.x)) - 1; x <= int(std::lround(edge.x)) + 1; ++x)
+                if (qRed(image.pixel(x, row)) > qGreen(image.pixel(x, row)) + 60) return true;
+            return false;
+        };
+
+        const QPointF middle(200, 150);
+        for (int notch = 0; notch < 5; ++notch) {
+            QWheelEvent wheel(middle, canvas.view.mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&canvas.view, &wheel);
+        }
+        QVERIFY(canvas.view.inGesture());
+        const QImage zooming = canvas.image();
+        const QImage zoomed = fresh();
+        QVERIFY(zooming != zoomed);  // the kept layers, scaled
+        QVERIFY(edgeInPlace(zooming));
+        QVERIFY(edgeInPlace(zoomed));
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas.view.inGesture(), 5 * DrawingView::gesturePause + 1000);
+        QCOMPARE(canvas.image(), zoomed);
+
+        const QPointF start(150, 150), end(190, 120);
+        QMouseEvent press(QEvent::MouseButtonPress, start, canvas.view.mapToGlobal(start), Qt::MiddleButton,
+                          Qt::MiddleButton, Qt::NoModifier);
+        QApplication::sendEvent(&canvas.view, &press);
+        QMouseEvent move(QEvent::MouseMove, end, canvas.view.mapToGlobal(end), Qt::NoButton, Qt::MiddleButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(&canvas.view, &move);
+        QVERIFY(canvas.view.inGesture());
+        QVERIFY(edgeInPlace(canvas.image()));
+        QMouseEvent release(QEvent::MouseButtonRelease, end, canvas.view.mapToGlobal(end), Qt::MiddleButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&canvas.view, &release);
+        QVERIFY(!canvas.view.inGesture());
+        QCOMPARE(canvas.image(), fresh());
     }
 
     void sessionChangesReachTheCanvas() {
