@@ -15,6 +15,7 @@
 #include "document/NumberText.h"
 #include "geometry/Geometry.h"
 #include "geometry/ShapelyOracle.h"
+#include "platform/RunControl.h"
 
 namespace {
 
@@ -87,6 +88,31 @@ void BM_PocketHuge(benchmark::State& state) {
 }
 BENCHMARK(BM_PocketHuge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// Deep pockets: the smooth outline at 1, 2 and 4 times its size (35, 73 and 148 passes) on one core, in
+// one run: each size's time and passes, and the time of the largest over the smallest (x4_over_x1), about
+// 4.2 when every pass costs the same.
+void BM_PocketDeep(benchmark::State& state) {
+    const qv::RunControl oneCore = qv::RunControl::limitedTo(1);
+    double best[3] = {1e300, 1e300, 1e300};
+    int passes[3] = {0, 0, 0};
+    for (auto _ : state)
+        for (int k = 0; k < 3; ++k) {
+            const double scale = 1 << k;
+            const Rings rings{wavy(0, 0, 45 * scale, 2, 6, 16000)};
+            const auto start = std::chrono::steady_clock::now();
+            const auto out = qv::Geometry::pocket(rings, toolRadius, step, oneCore);
+            best[k] = std::min(best[k], std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            for (const auto& r : out) passes[k] = std::max(passes[k], r.level + 1);
+        }
+    for (int k = 0; k < 3; ++k) {
+        const std::string size = "x" + std::to_string(1 << k);
+        state.counters["passes_" + size] = passes[k];
+        state.counters["ms_" + size] = best[k] * 1000;
+    }
+    state.counters["x4_over_x1"] = best[2] / best[0];
+}
+BENCHMARK(BM_PocketDeep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // GEOS on the same passes, through Debian's python3 with shapely: buffers of the region (the first ring
 // its outline, the others its holes) by minus each pass distance until one is empty, each with as many
 // chords per quarter circle as our offsetter makes at that distance with the same arc tolerance. The
@@ -110,13 +136,15 @@ std::optional<double> geosPocketSeconds(const Rings& rings, double radius, doubl
     return seconds > 0 ? std::optional<double>(seconds) : std::nullopt;
 }
 
-// Our pocket passes (best round) next to GEOS's in the same run: geos_ms, ours_ms and geos_over_ours.
+// Our pocket passes on two threads (best round) next to GEOS's in the same run: geos_ms, ours_ms and
+// geos_over_ours.
 void pocketVersusGeos(benchmark::State& state, const Rings& rings) {
+    const qv::RunControl twoCores = qv::RunControl::limitedTo(2);
     double best = 1e300;
     size_t count = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        count = qv::Geometry::pocket(rings, toolRadius, step).size();
+        count = qv::Geometry::pocket(rings, toolRadius, step, twoCores).size();
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["rings"] = static_cast<double>(count);

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -18,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/CulledOffset.h"
 #include "geometry/KernelPrep.h"
 #include "platform/OrderedParallel.h"
 #include "platform/RunControl.h"
@@ -52,6 +55,9 @@ constexpr double maxPocketCost = 3e10;
 // evaluations it may take for that (some milliseconds).
 constexpr double inradiusPrecision = 0.005;
 constexpr double inradiusWork = 3e7;
+// A pocket pass is offset only from the input that can reach the region of the pass this many before it
+// eroded by the difference of their distances: a fixed count, so the rings never depend on the threads.
+constexpr size_t cullLag = 2;
 
 namespace msg {
 constexpr const char* unknownOperation = "Nieznana operacja geometryczna.";
@@ -163,7 +169,7 @@ Paths canonical(const Paths& paths) {
 // (qv::RCKernel::OffsetInput).
 // Refuses an offset whose library work would exceed budget edge steps, before it starts.
 void checkOffsetCost(const qv::RCKernel::OffsetInput& input, double distance, double tolerance, double budget) {
-    if (input.paths.empty() || std::fabs(distance) < zeroDistance) return;
+    if (input.paths.empty() || std::fabs(distance) < zeroDistance || std::isinf(budget)) return;
     const double delta = distance * gridPerMm, arc = tolerance * gridPerMm;
     if (qv::RCKernel::offsetPointBound(input, delta, arc) > maxOffsetPoints ||
         qv::RCKernel::sweepCost(input.paths, delta) + qv::RCKernel::joinCost(input, delta, arc) > budget)
@@ -171,22 +177,20 @@ void checkOffsetCost(const qv::RCKernel::OffsetInput& input, double distance, do
 }
 
 Paths inflate(const qv::RCKernel::OffsetInput& input, double distance, double tolerance,
-              double budget = maxSweepCost) {
+              double budget = maxSweepCost, const Paths* earlier = nullptr, double earlierDistance = 0) {
     if (input.paths.empty()) return {};
     if (std::fabs(distance) < zeroDistance) return input.original;
     checkOffsetCost(input, distance, tolerance, budget);
     const double delta = distance * gridPerMm, arc = tolerance * gridPerMm;
-    ClipperLib::ClipperOffset offsetter(2.0, arc);
-    Paths out;
     try {
-        offsetter.AddPaths(input.paths, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
-        offsetter.Execute(out, delta);
+        if (earlier && delta < 0)
+            return qv::RCKernel::culledRoundOffset(input, delta, arc, *earlier, -earlierDistance * gridPerMm);
+        return qv::RCKernel::roundOffset(input, delta, arc);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (...) {
         fail(msg::offsetFailed);
     }
-    return out;
 }
 
 // The accumulator of one call's rings in the layout of the C record.
@@ -331,79 +335,126 @@ public:
         int32_t last = 0;
         while (last < maxPasses_ && !beyond(passDistance(last), closeInradius_)) ++last;
         const size_t count = static_cast<size_t>(last) + 1;
+        // The cost bound of an offset never falls with the distance and the budget of a pass never rises
+        // with its index: when the last pass that may start is affordable, every pass is.
+        const double lastDistance = passDistance(last);
+        if (std::isfinite(lastDistance) && lastDistance <= maxDistance) {
+            try {
+                checkOffsetCost(input_, -lastDistance, tolerance_, budgetOf(last));
+                affordable_ = true;
+            } catch (const Failure&) {
+            }
+        }
         // One thread per pass at most, and one for a small input.
         unsigned wanted = input_.pointCount < 400 ? 1u : static_cast<unsigned>(count);
         // Keeps the passes in memory at once near the one-offset budget.
         const double perPass = qv::RCKernel::offsetPointBound(input_, radius_ * gridPerMm, tolerance_ * gridPerMm);
         wanted = std::max(1u, std::min(wanted, static_cast<unsigned>(2 * maxOffsetPoints / std::max(perPass, 1.0))));
         const qv::ThreadLease lease = qv::lease(limit_, wanted);
-        const double lastPass =
-            qv::RCKernel::offsetPointBound(input_, passDistance(last) * gridPerMm, tolerance_ * gridPerMm);
-        if (lease.count() > 1 && last < maxPasses_ &&
-            lastPass * static_cast<double>(count) <= static_cast<double>(maxResultPoints))
-            return farthestFirst(count, lease.count());
-        FlatResult accumulated;
-        qv::orderedParallel(
-            static_cast<size_t>(last) + 1, lease.count(), [this](size_t index) { return compute(index); },
-            [](const Pass& pass) { return pass.empty; },
-            [&](size_t, Pass&& pass) {
-                if (pass.empty) return false;
-                accumulated.append(pass.flat);
-                return true;
-            });
-        return accumulated;
+        return inOrder(count, lease.count());
     }
 
 private:
     struct Pass {
         bool empty = false;
+        Paths rings;  // kept until the pass cullLag later has used them
         FlatResult flat;
     };
 
-    // All passes up to the last one the close bound allows, computed the farthest (costliest) first so
-    // that no thread is left alone with a long pass at the end, then merged in pass order exactly as
-    // one after another: the first failure in pass order is thrown, and nothing after the first empty
-    // pass counts. Used when the passes together are bounded by the points one result may hold.
-    FlatResult farthestFirst(size_t count, unsigned threads) {
-        std::vector<std::optional<Pass>> passes(count);
-        std::vector<std::exception_ptr> errors(count);
+    // One pass's place in a run: computed (or left out after an ending pass), or failed.
+    struct Slot {
+        bool done = false;
+        bool computed = false;
+        std::optional<Pass> pass;
+        std::exception_ptr error;
+    };
+
+    // The passes taken up in pass order by the threads; pass i waits for pass i - cullLag and is offset
+    // only from the input that can reach into that pass's region. Finished passes are merged strictly in
+    // pass order as they come, exactly as one after another: the first failure in pass order is thrown,
+    // nothing after the first empty pass counts, and no pass starts once one has ended the pocket.
+    FlatResult inOrder(size_t count, unsigned threads) {
+        std::vector<Slot> slots(count);
+        std::mutex lock;
+        std::condition_variable finished;
         std::atomic<size_t> next{0};
-        const auto work = [&]() noexcept {
-            for (size_t k = next.fetch_add(1); k < count; k = next.fetch_add(1)) {
-                const size_t index = count - 1 - k;
-                try {
-                    passes[index].emplace(compute(index));
-                } catch (...) {
-                    errors[index] = std::current_exception();
+        std::atomic<bool> ended{false};
+        FlatResult accumulated;
+        size_t merged = 0;
+        std::exception_ptr failure;
+        // Under the lock: merges the finished passes that follow the merged ones.
+        const auto merge = [&] {
+            for (; merged < count && slots[merged].done && !ended.load(); ++merged) {
+                Slot& slot = slots[merged];
+                if (!slot.computed || slot.error || slot.pass->empty) {
+                    failure = slot.error;
+                    ended = true;
+                    break;
                 }
+                try {
+                    accumulated.append(slot.pass->flat);
+                } catch (...) {
+                    failure = std::current_exception();
+                    ended = true;
+                    break;
+                }
+                slot.pass->flat = FlatResult{};
+            }
+        };
+        const auto work = [&]() noexcept {
+            for (size_t index = next.fetch_add(1); index < count && !ended.load(); index = next.fetch_add(1)) {
+                Paths* earlier = nullptr;
+                bool leftOut = false;
+                if (index >= cullLag) {
+                    Slot& before = slots[index - cullLag];
+                    std::unique_lock<std::mutex> hold(lock);
+                    // A pass abandoned once the pocket has ended is never finished.
+                    finished.wait(hold, [&] { return before.done || ended.load(); });
+                    if (!before.done || !before.computed || before.error || before.pass->empty) leftOut = true;
+                    else earlier = &before.pass->rings;
+                }
+                std::optional<Pass> pass;
+                std::exception_ptr error;
+                if (!leftOut) {
+                    try {
+                        pass.emplace(compute(index, earlier));
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                    if (earlier) Paths().swap(*earlier);  // only this pass reads them
+                }
+                std::lock_guard<std::mutex> hold(lock);
+                Slot& slot = slots[index];
+                slot.computed = !leftOut;
+                slot.pass = std::move(pass);
+                slot.error = error;
+                slot.done = true;
+                merge();
+                finished.notify_all();
             }
         };
         qv::runOnThreads(threads, work);
-        FlatResult accumulated;
-        for (size_t index = 0; index < count; ++index) {
-            if (errors[index]) std::rethrow_exception(errors[index]);
-            if (passes[index]->empty) break;
-            accumulated.append(passes[index]->flat);
-            passes[index].reset();
-        }
+        if (failure) std::rethrow_exception(failure);
         return accumulated;
     }
 
     // Pass index; a distance out of range and a pass beyond the limit that still holds rings fail.
-    Pass compute(size_t pass) {
+    // earlier: the rings of the pass cullLag before, or none to offset the whole input.
+    Pass compute(size_t pass, const Paths* earlier) {
         const auto index = static_cast<int32_t>(pass);
         poll_.check();
         const double distance = passDistance(index);
         if (!std::isfinite(distance) || distance > maxDistance) fail(msg::badDistance);
-        const double budget = std::min(maxSweepCost, maxPocketCost / (static_cast<double>(index) + 1));
+        const double budget = affordable_ ? std::numeric_limits<double>::infinity() : budgetOf(index);
         // A pass a bound shows empty is refused when too costly exactly as if it were computed; only its
         // offset is spared. So whether a run is refused never depends on which passes finished first.
         if (beyond(distance, inradius_.load()) || beyond(distance, closeInradius_)) {
             checkOffsetCost(input_, -distance, tolerance_, budget);
-            return Pass{true, {}};
+            return Pass{true, {}, {}};
         }
-        const Paths rings = inflate(input_, -distance, tolerance_, budget);
-        if (rings.empty()) return Pass{true, {}};
+        Paths rings = inflate(input_, -distance, tolerance_, budget, earlier,
+                              passDistance(index - static_cast<int32_t>(cullLag)));
+        if (rings.empty()) return Pass{true, {}, {}};
         // The region's inradius is at most this pass's distance plus the inradius of what is left.
         const double reach = distance + qv::RCKernel::inradiusBound(rings) / gridPerMm;
         double known = inradius_.load();
@@ -413,7 +464,13 @@ private:
         poll_.check();
         Pass result;
         result.flat.append(rings, index);
+        result.rings = std::move(rings);
         return result;
+    }
+
+    // The edge steps the offset of pass index may take: all passes up to it share the pocket's budget.
+    static double budgetOf(int32_t index) {
+        return std::min(maxSweepCost, maxPocketCost / (static_cast<double>(index) + 1));
     }
 
     double passDistance(int32_t index) const { return std::fma(static_cast<double>(index), step_, radius_); }
@@ -428,6 +485,7 @@ private:
     const qv::RunControl limit_;  // only the thread limit: the poll stands for the cancellation
     std::atomic<double> inradius_;  // mm, at least the largest distance a pass can reach: coarse, then
                                     // lowered by the passes computed
+    bool affordable_ = false;       // every pass that may start is within its cost budget
     const double closeInradius_;    // mm, the same within a few micrometres, found before any pass
 };
 

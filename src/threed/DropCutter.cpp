@@ -14,6 +14,14 @@
 #include "platform/OrderedParallel.h"
 #include "platform/ThreadBudget.h"
 
+// Row loops built also for wider vector units where the processor has them: the same additions and
+// comparisons, so the same heights.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define QV_VECTOR_CLONES
+#endif
+
 namespace qv {
 
 namespace {
@@ -86,55 +94,120 @@ float DropCutter::rangeMax(std::int64_t row, std::int64_t lo, std::int64_t hi) c
                     level[base + static_cast<std::size_t>(hi - (std::int64_t{1} << j) + 1)]);
 }
 
+void DropCutter::spanAtCell(const Span& s, std::int64_t ix, std::int64_t row, float& h) const {
+    const std::int64_t nx = relief_.nx;
+    const std::int64_t c0 = ix + s.dx0, c1 = ix + s.dx1;
+    const float* k = heights_.data() + s.first;  // k[c - c0] belongs to column c
+    const std::int64_t lo = std::max<std::int64_t>(c0, 0), hi = std::min<std::int64_t>(c1, nx - 1);
+    if (stayInside_ && (lo > c0 || hi < c1)) {
+        for (std::int64_t c = c0; c <= c1 && c < lo; ++c) h = std::max(h, k[c - c0]);
+        for (std::int64_t c = std::max(hi + 1, c0); c <= c1; ++c) h = std::max(h, k[c - c0]);
+    }
+    if (lo > hi) return;
+    const float top = rangeMax(row, lo, hi);
+    if (s.uniform) {
+        h = std::max(h, top + s.maxH);  // one height over the span: its highest ground decides
+        return;
+    }
+    if (!(top + s.maxH > h)) return;
+    const float* g = relief_.z.data() + row * nx;
+    const float* blocks = blockMax_.data() + row * blocksPerRow_;
+    // Block by block: the largest kernel height over a block's columns belongs to the column nearest
+    // the axis (heights fall away from it), so blockMax + that bounds every sum of the block exactly.
+    for (std::int64_t b0 = lo; b0 <= hi;) {
+        const std::int64_t b1 = std::min(hi, (b0 / kBlock + 1) * kBlock - 1);
+        const float blockTop = blocks[b0 / kBlock];
+        const float kTop = k[std::clamp(ix, b0, b1) - c0];
+        if (blockTop + kTop > h)
+            for (std::int64_t c = b0; c <= b1; ++c) h = std::max(h, g[c] + k[c - c0]);
+        b0 = b1 + 1;
+    }
+}
+
 double DropCutter::heightAtCell(std::int64_t ix, std::int64_t iy) const {
-    const std::int64_t nx = relief_.nx, ny = relief_.ny;
-    const float* z = relief_.z.data();
+    const std::int64_t ny = relief_.ny;
     float h = kNone;
     for (const Span& s : spans_) {
         const std::int64_t row = iy + s.dy;
-        const std::int64_t c0 = ix + s.dx0, c1 = ix + s.dx1;
-        const float* k = heights_.data() + s.first;  // k[c - c0] belongs to column c
         if (row < 0 || row >= ny) {
             if (stayInside_) h = std::max(h, s.maxH);  // ground 0 under the whole span
             continue;
         }
-        const std::int64_t lo = std::max<std::int64_t>(c0, 0), hi = std::min<std::int64_t>(c1, nx - 1);
-        if (stayInside_ && (lo > c0 || hi < c1)) {
-            for (std::int64_t c = c0; c <= c1 && c < lo; ++c) h = std::max(h, k[c - c0]);
-            for (std::int64_t c = std::max(hi + 1, c0); c <= c1; ++c) h = std::max(h, k[c - c0]);
-        }
-        if (lo > hi) continue;
-        const float top = rangeMax(row, lo, hi);
-        if (s.uniform) {
-            h = std::max(h, top + s.maxH);  // one height over the span: its highest ground decides
-            continue;
-        }
-        if (!(top + s.maxH > h)) continue;
-        const float* g = z + row * nx;
-        const float* blocks = blockMax_.data() + row * blocksPerRow_;
-        // Block by block: the largest kernel height over a block's columns belongs to the column nearest
-        // the axis (heights fall away from it), so blockMax + that bounds every sum of the block exactly.
-        for (std::int64_t b0 = lo; b0 <= hi;) {
-            const std::int64_t b1 = std::min(hi, (b0 / kBlock + 1) * kBlock - 1);
-            const float top = blocks[b0 / kBlock];
-            const float kTop = k[std::clamp(ix, b0, b1) - c0];
-            if (top + kTop > h) {
-                if (s.uniform && b0 % kBlock == 0 && b1 == std::min(b0 + kBlock, nx) - 1)
-                    h = top + kTop;  // every column of the block is in the span and shares one height
-                else
-                    for (std::int64_t c = b0; c <= b1; ++c) h = std::max(h, g[c] + k[c - c0]);
-            }
-            b0 = b1 + 1;
-        }
+        spanAtCell(s, ix, row, h);
     }
     if (h != kNone) return h;
     return relief_.lowest() + std::max(allowance_, 0.0);
 }
 
-double DropCutter::height(double x, double y) const {
-    return heightAtCell(cellIndex(std::round((x - relief_.minX) / relief_.cell - 0.5)),
-                        cellIndex(std::round((y - relief_.minY) / relief_.cell - 0.5)));
+QV_VECTOR_CLONES void DropCutter::heightsAlongRow(std::int64_t ix0, std::int64_t iy, std::vector<double>& out) const {
+    const std::int64_t nx = relief_.nx, ny = relief_.ny, count = static_cast<std::int64_t>(out.size());
+    std::vector<float> acc(out.size(), kNone);
+    float* h = acc.data();
+    for (std::size_t si = 0; si < spans_.size(); ++si) {
+        const Span& s = spans_[si];
+        const std::int64_t row = iy + s.dy;
+        if (row < 0 || row >= ny) {
+            if (stayInside_)
+                for (std::int64_t i = 0; i < count; ++i) h[i] = std::max(h[i], s.maxH);
+            continue;
+        }
+        // Cells whose span lies wholly in the grid run through the fast loops; the rest cell by cell.
+        const std::int64_t first = std::clamp<std::int64_t>(-s.dx0 - ix0, 0, count);
+        const std::int64_t last = std::clamp<std::int64_t>(nx - 1 - s.dx1 - ix0 + 1, first, count);
+        for (std::int64_t i = 0; i < first; ++i) spanAtCell(s, ix0 + i, row, h[i]);
+        for (std::int64_t i = last; i < count; ++i) spanAtCell(s, ix0 + i, row, h[i]);
+        if (first >= last) continue;
+        const std::int64_t c0 = ix0 + first + s.dx0;  // the span's first column at cell `first`
+        if (s.uniform) {
+            // The highest ground of a fixed-width window sliding along the row: the maximum of two
+            // overlapping power-of-two windows, exactly as rangeMax takes it.
+            const std::int64_t width = s.dx1 - s.dx0 + 1;
+            const int j = static_cast<int>(std::bit_width(static_cast<std::uint64_t>(width))) - 1;
+            const std::vector<float>& level = j == 0 ? relief_.z : levels_[static_cast<std::size_t>(j - 1)];
+            const float* a = level.data() + row * nx + c0;
+            const float* b = a + (width - (std::int64_t{1} << j));
+            const float kh = s.maxH;
+            float* hh = h + first;
+            const std::int64_t n = last - first;
+            // The mirror row (-dy, the next span) shares columns and height: both windows in one sweep.
+            // Rounding keeps order, so max(p, q) + kh is max(p + kh, q + kh).
+            const Span* m = si + 1 < spans_.size() ? &spans_[si + 1] : nullptr;
+            const std::int64_t mirrorRow = m ? iy + m->dy : -1;
+            if (m && m->dy == -s.dy && m->uniform && m->dx0 == s.dx0 && m->dx1 == s.dx1 && m->maxH == s.maxH &&
+                mirrorRow >= 0 && mirrorRow < ny) {
+                const float* ma = level.data() + mirrorRow * nx + c0;
+                const float* mb = ma + (width - (std::int64_t{1} << j));
+                for (std::int64_t i = 0; i < first; ++i) spanAtCell(*m, ix0 + i, mirrorRow, h[i]);
+                for (std::int64_t i = last; i < count; ++i) spanAtCell(*m, ix0 + i, mirrorRow, h[i]);
+                for (std::int64_t i = 0; i < n; ++i)
+                    hh[i] = std::max(hh[i], std::max(std::max(a[i], b[i]), std::max(ma[i], mb[i])) + kh);
+                ++si;
+                continue;
+            }
+            for (std::int64_t i = 0; i < n; ++i) hh[i] = std::max(hh[i], std::max(a[i], b[i]) + kh);
+            continue;
+        }
+        // Every column of the span, each with its own kernel height, along all the cells at once.
+        const float* k = heights_.data() + s.first;
+        const float* g = relief_.z.data() + row * nx + c0;
+        float* hh = h + first;
+        for (std::int64_t d = 0, w = s.dx1 - s.dx0; d <= w; ++d) {
+            const float kd = k[d];
+            const float* gd = g + d;
+            for (std::int64_t i = 0, n = last - first; i < n; ++i) hh[i] = std::max(hh[i], gd[i] + kd);
+        }
+    }
+    for (std::int64_t i = 0; i < count; ++i)
+        out[static_cast<std::size_t>(i)] = h[i] != kNone ? h[i] : relief_.lowest() + std::max(allowance_, 0.0);
 }
+
+std::int64_t DropCutter::cellColumn(double x) const {
+    return cellIndex(std::round((x - relief_.minX) / relief_.cell - 0.5));
+}
+
+std::int64_t DropCutter::cellRow(double y) const { return cellIndex(std::round((y - relief_.minY) / relief_.cell - 0.5)); }
+
+double DropCutter::height(double x, double y) const { return heightAtCell(cellColumn(x), cellRow(y)); }
 
 double DropCutter::heightConservative(double x, double y) const {
     const std::int64_t a = cellIndex(std::floor((x - relief_.minX) / relief_.cell - 0.5));
@@ -171,14 +244,24 @@ std::vector<std::vector<double>> field(const DropCutter& cutter, const std::vect
     std::atomic<bool> failed{false};
     std::exception_ptr failure;
     std::mutex failureLock;
+    // Along X over consecutive cells (every cell of a row, the finest sampling), rows are taken whole.
+    std::vector<std::int64_t> cells;
+    if (alongX)
+        for (const double x : along) cells.push_back(cutter.cellColumn(x));
+    bool runOfCells = alongX && !cells.empty();
+    for (std::size_t k = 1; k < cells.size() && runOfCells; ++k) runOfCells = cells[k] == cells[k - 1] + 1;
     // Each task writes only its own row, so the stores need no lock.
     const auto work = [&] {
         try {
             for (std::size_t i = next++; i < rowsAt.size() && !failed.load(std::memory_order_relaxed); i = next++) {
                 if (cancelled && cancelled()) continue;
                 std::vector<double> row(along.size());
-                for (std::size_t k = 0; k < along.size(); ++k)
-                    row[k] = alongX ? cutter.height(along[k], rowsAt[i]) : cutter.height(rowsAt[i], along[k]);
+                if (runOfCells) {
+                    cutter.heightsAlongRow(cells.front(), cutter.cellRow(rowsAt[i]), row);
+                } else {
+                    for (std::size_t k = 0; k < along.size(); ++k)
+                        row[k] = alongX ? cutter.height(along[k], rowsAt[i]) : cutter.height(rowsAt[i], along[k]);
+                }
                 result[i] = std::move(row);
             }
         } catch (...) {

@@ -40,8 +40,16 @@ public:
     // between neighbouring samples does not cut into the model either.
     double heightConservative(double x, double y) const;
 
+    // The cell whose centre is nearest to x (column) or y (row); x and y must be finite.
+    std::int64_t cellColumn(double x) const;
+    std::int64_t cellRow(double y) const;
+
     // The tip height with the axis over the centre of cell (ix, iy), which may lie outside the grid.
     double heightAtCell(std::int64_t ix, std::int64_t iy) const;
+
+    // heightAtCell(ix0 + k, iy) for k = 0 ... out.size() - 1, the same numbers, a whole run of cells at
+    // once: per kernel row, the highest ground under the row's span slides along the cells.
+    void heightsAlongRow(std::int64_t ix0, std::int64_t iy, std::vector<double>& out) const;
 
     const Relief& relief() const { return relief_; }
     const Tool3D& tool() const { return tool_; }
@@ -78,6 +86,8 @@ private:
     std::vector<std::vector<float>> levels_;
 
     float rangeMax(std::int64_t row, std::int64_t lo, std::int64_t hi) const;
+    // Raises h to the span's tip heights with the axis over cell (ix, iy), row iy + s.dy in the grid.
+    void spanAtCell(const Span& s, std::int64_t ix, std::int64_t row, float& h) const;
 };
 
 namespace Machining3D {

@@ -1,5 +1,6 @@
 // The C geometry interface: input checks, grid snapping, canonical input, island trees, offsets,
 // Booleans, pocket passes, limits, cancellation and record ownership.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -331,7 +332,21 @@ TEST(RCGeometry, PocketPassesKeepTheirHoles) {
     }
 }
 
-// Passes run in parallel; each must equal the offset of the same input by its own distance.
+// The distance (mm) from p to the closed ring i of a record.
+double ringDistance(const RCGeometryResult& r, int32_t i, RCPoint p) {
+    double best = 1e300;
+    for (int32_t k = r.offsets[i]; k < r.offsets[i + 1]; ++k) {
+        const RCPoint a = r.points[k], b = r.points[k + 1 < r.offsets[i + 1] ? k + 1 : r.offsets[i]];
+        const double ex = b.x - a.x, ey = b.y - a.y, length = ex * ex + ey * ey;
+        const double t = length > 0 ? std::clamp(((p.x - a.x) * ex + (p.y - a.y) * ey) / length, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::hypot(p.x - a.x - t * ex, p.y - a.y - t * ey));
+    }
+    return best;
+}
+
+// Passes run in parallel, deep ones offset only from the input that reaches them; each must match the
+// offset of the whole input by its own distance: the same rings in the same tree, every vertex of each
+// within 0.001 mm of the other.
 TEST(RCGeometry, ParallelPassesMatchSingleOffsets) {
     PathSet set;
     std::vector<RCPoint> outline, island;
@@ -358,11 +373,10 @@ TEST(RCGeometry, ParallelPassesMatchSingleOffsets) {
             EXPECT_EQ(pocket->depths[at], single->depths[i]);
             const int32_t base = at - i;
             EXPECT_EQ(pocket->parents[at], single->parents[i] < 0 ? -1 : single->parents[i] + base);
-            ASSERT_EQ(pocket->offsets[at + 1] - pocket->offsets[at], single->offsets[i + 1] - single->offsets[i]);
-            for (int32_t k = single->offsets[i], j = pocket->offsets[at]; k < single->offsets[i + 1]; ++k, ++j) {
-                EXPECT_EQ(pocket->points[j].x, single->points[k].x);
-                EXPECT_EQ(pocket->points[j].y, single->points[k].y);
-            }
+            for (int32_t k = single->offsets[i]; k < single->offsets[i + 1]; ++k)
+                ASSERT_LE(ringDistance(*pocket, at, single->points[k]), 0.001) << "pass " << level;
+            for (int32_t j = pocket->offsets[at]; j < pocket->offsets[at + 1]; ++j)
+                ASSERT_LE(ringDistance(*single, i, pocket->points[j]), 0.001) << "pass " << level;
         }
     }
     EXPECT_EQ(at, pocket->path_count);

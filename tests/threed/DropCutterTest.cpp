@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <random>
+#include <vector>
 
 #include "threed/ThreeDTestSupport.h"
 
@@ -91,6 +93,46 @@ TEST(DropCutter, PrunedSpansEqualTheEntryByEntryHeight) {
                         ASSERT_EQ(cutter.height(x, y), plainHeight(cutter, x, y))
                             << tool.diameter << " " << inside << " " << allowance << " at " << x << ", " << y;
             }
+}
+
+// Whole rows of cells against the point kernel, exactly: random ground (with plateaus, so that ties are
+// common) for flat and ball tools, grown or not, with and without stock outside the grid, on rows and
+// runs of cells reaching beyond the grid on every side.
+TEST(DropCutter, RowsOfCellsEqualThePointHeights) {
+    std::mt19937 random(46);
+    for (int trial = 0; trial < 12; ++trial) {
+        const int nx = std::uniform_int_distribution<int>(1, 70)(random);
+        const int ny = std::uniform_int_distribution<int>(1, 30)(random);
+        Relief relief;
+        relief.minX = -3.1;
+        relief.minY = 1.7;
+        relief.cell = 0.1;
+        relief.nx = nx;
+        relief.ny = ny;
+        std::uniform_real_distribution<float> depth(-4, 0);
+        for (int i = 0; i < nx * ny; ++i) relief.z.push_back(trial % 3 == 0 ? std::round(depth(random)) : depth(random));
+        for (const Tool3D tool : {Tool3D{6, false}, Tool3D{3, true}, Tool3D{0.25, false}, Tool3D{1.3, true}, Tool3D{0, true}})
+            for (const bool inside : {false, true})
+                for (const double allowance : {0.0, 0.15}) {
+                    const DropCutter cutter(relief, tool, allowance, inside);
+                    const std::int64_t reach = static_cast<std::int64_t>(tool.diameter / 2 / relief.cell) + 3;
+                    std::vector<double> row(static_cast<size_t>(nx + 2 * reach));
+                    for (std::int64_t iy = -reach; iy < ny + reach; ++iy) {
+                        cutter.heightsAlongRow(-reach, iy, row);
+                        for (size_t k = 0; k < row.size(); ++k)
+                            ASSERT_EQ(row[k], cutter.heightAtCell(static_cast<std::int64_t>(k) - reach, iy))
+                                << trial << " " << tool.diameter << " " << tool.ball << " " << inside << " "
+                                << allowance << " at " << k << ", " << iy;
+                    }
+                }
+    }
+    // The field samples every cell of a row through the same path.
+    const Relief wave = grid(50, 20, 0.1, [](double x, double y) { return -1 - std::sin(7 * x) * std::cos(5 * y); });
+    const DropCutter ball(wave, Tool3D{3, true}, 0, false);
+    const auto rows = gridLine(0, 20, 0.1, 0), along = gridLine(0, 50, 0.1, 0);
+    const auto heights = field(ball, rows, along, true);
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (size_t k = 0; k < along.size(); ++k) ASSERT_EQ(heights[i][k], ball.height(along[k], rows[i]));
 }
 
 TEST(DropCutter, FlatGridGivesItsHeightEverywhere) {
