@@ -97,6 +97,35 @@ V direction(const V& a, const V& d, V fallback) {
     return length > 1e-9 ? V(u.x / length, u.y / length) : fallback;
 }
 
+// The coordinate `size` away from `from` on the side of `to` (the positive side when they coincide).
+double towards(double from, double to, double size) { return to - from < -1e-12 ? from - size : from + size; }
+
+// A typed size that takes part in the figure: finite and positive.
+std::optional<double> usable(const std::optional<double>& size) {
+    return size && std::isfinite(*size) && *size > 0 ? size : std::nullopt;
+}
+
+// The pointer point c moved so that the figure from the first point a0 to it has the engine's typed sizes,
+// measured from a0 towards c; c itself where nothing is typed.
+V sizedCursor(const DraftEngine& engine, const V& a0, const V& c) {
+    const std::optional<double> first = usable(engine.typedSizes[0]);
+    const std::optional<double> second = usable(engine.typedSizes[1]);
+    switch (engine.mode.value) {
+        case DraftMode::rectangle:
+            return V(first ? towards(a0.x, c.x, *first) : c.x, second ? towards(a0.y, c.y, *second) : c.y);
+        case DraftMode::centreRectangle:
+            return V(first ? towards(a0.x, c.x, *first / 2) : c.x, second ? towards(a0.y, c.y, *second / 2) : c.y);
+        case DraftMode::circle:
+            return first ? a0 + direction(a0, c, V(1, 0)) * (*first / 2) : c;
+        case DraftMode::circle2:
+            return first ? a0 + direction(a0, c, V(1, 0)) * *first : c;
+        case DraftMode::polygon:
+            return first ? a0 + direction(a0, c, V(0, 1)) * *first : c;
+        default:
+            return c;
+    }
+}
+
 std::vector<V> circlePoints(const V& centre, double r) {
     std::vector<V> points;
     points.reserve(97);
@@ -146,6 +175,7 @@ void DraftEngine::begin(DraftMode m) {
     anchors.clear();
     cursor.reset();
     lastMeasurement.reset();
+    typedSizes = {};
 }
 
 void DraftEngine::cancel() { begin(DraftMode::select); }
@@ -182,6 +212,7 @@ std::optional<DraftCommand> DraftEngine::click(const V& point, double closeToler
             if (n == 0) {
                 anchors = {p};
                 cursor = p;
+                typedSizes = {};
                 return std::nullopt;
             }
             const V a0 = anchors.front();
@@ -222,6 +253,7 @@ std::optional<DraftCommand> DraftEngine::click(const V& point, double closeToler
             }
             anchors.clear();
             cursor = p;
+            typedSizes = {};
             return command;
         }
 
@@ -326,8 +358,8 @@ std::optional<DraftCommand> DraftEngine::commitTyped(const std::vector<double>& 
         case DraftMode::rectangle: {
             if (values.size() < 2) throw CAMError("Wpisz szerokość i wysokość.");
             const double v = values[1];
-            const double x1 = d.x - a0.x < -1e-12 ? a0.x - h : a0.x + h;
-            const double y1 = d.y - a0.y < -1e-12 ? a0.y - v : a0.y + v;
+            const double x1 = towards(a0.x, d.x, h);
+            const double y1 = towards(a0.y, d.y, v);
             command = rectangleCommand(V(std::min(x1, a0.x), std::min(y1, a0.y)), h, v);
             break;
         }
@@ -355,6 +387,7 @@ std::optional<DraftCommand> DraftEngine::commitTyped(const std::vector<double>& 
             return std::nullopt;
     }
     anchors.clear();
+    typedSizes = {};
     return command;
 }
 
@@ -362,7 +395,7 @@ std::vector<V> DraftEngine::preview() const {
     if (mode == DraftMode::measure && anchors.empty() && lastMeasurement)
         return {lastMeasurement->start, lastMeasurement->end};
     if (anchors.empty() || !cursor) return anchors;
-    const V a0 = anchors.front(), c = *cursor;
+    const V a0 = anchors.front(), c = sizedCursor(*this, a0, *cursor);
     switch (mode.value) {
         case DraftMode::rectangle:
             return {a0, V(c.x, a0.y), c, V(a0.x, c.y), a0};
@@ -409,7 +442,7 @@ std::vector<V> DraftEngine::preview() const {
 std::string DraftEngine::dimensions() const {
     if (mode == DraftMode::measure && anchors.empty() && lastMeasurement) return lastMeasurement->text();
     if (anchors.empty() || !cursor) return "";
-    const V a0 = anchors.front(), c = *cursor;
+    const V a0 = anchors.front(), c = sizedCursor(*this, a0, *cursor);
     const double r = distance(c, a0);
     const std::string sep(separator);
     switch (mode.value) {

@@ -96,6 +96,9 @@ struct DraftEngine {
     std::optional<V> cursor;                        // the latest valid pointer point
     std::optional<DraftMeasurement> lastMeasurement;
     int polygonSides = 6;                           // set by the polygon command, 3 … 200
+    // Sizes typed into the bar for the current figure (mm), in typedLabels order; each one replaces the
+    // pointer's size in the ghost outline and the size texts. Cleared when a figure starts or ends.
+    std::array<std::optional<double>, 2> typedSizes;
 
     friend bool operator==(const DraftEngine&, const DraftEngine&) = default;
 

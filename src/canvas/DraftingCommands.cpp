@@ -34,6 +34,8 @@ std::set<std::string> plainSet(const std::set<std::string, std::less<>>& ids) { 
 
 double planarLength(const V& v) { return std::hypot(v.x, v.y); }
 
+std::string& typedField(DraftBar& bar, size_t field) { return field == 0 ? bar.typedFieldA : bar.typedFieldB; }
+
 }  // namespace
 
 CanvasCommandScope::CanvasCommandScope(DocumentSession& session) : session_(session) { session_.beginCanvasCommand(); }
@@ -128,7 +130,7 @@ void DraftingCommands::updateDraftUI() {
         if (bar.typedLabels.size() < 2) bar.typedLabels.push_back(label + ":");
     bar.typedPlaceholder = std::string(DisplayUnit::current().symbol());
     if (draft.anchors.empty() && draft.mode != DraftMode::circleTangent) {
-        bar.typedDirty = false;
+        clearTyped();
         bar.typedFieldA.clear();
         bar.typedFieldB.clear();
     }
@@ -323,19 +325,40 @@ void DraftingCommands::chooseGridPreset(int index) {
     applySnapSettings(false);
 }
 
+void DraftingCommands::typedEdited(size_t field) {
+    QV_ASSERT(field < bar.typedDirty.size());
+    bar.typedDirty[field] = true;
+    std::optional<double> size;
+    try {
+        size = parseLength(typedField(bar, field));
+    } catch (const std::exception&) {
+        // Half-typed text: the pointer's size stands in until the text reads as a length.
+    }
+    canvas_.draft.typedSizes[field] = size;
+    redraw();
+}
+
+void DraftingCommands::showTypedText(const std::vector<double>& sizes) {
+    for (size_t i = 0; i < sizes.size() && i < bar.typedDirty.size(); ++i)
+        if (!bar.typedDirty[i]) typedField(bar, i) = lengthText(sizes[i]);
+}
+
+void DraftingCommands::clearTyped() {
+    bar.typedDirty = {};
+    canvas_.draft.typedSizes = {};
+}
+
 void DraftingCommands::updateTypedLive() {
-    if (bar.typedDirty) return;
     const std::optional<std::vector<double>> live = canvas_.draft.typedLive();
     if (!live || live->empty()) return;
-    bar.typedFieldA = lengthText((*live)[0]);
-    if (live->size() > 1) bar.typedFieldB = lengthText((*live)[1]);
+    showTypedText(*live);
     barChanged();
 }
 
 void DraftingCommands::focusTypedIfNeeded() {
     const DraftEngine& draft = canvas_.draft;
     if (draft.typedLabels().empty() || draft.anchors.empty() || draft.mode == DraftMode::circleTangent) return;
-    bar.typedDirty = false;
+    clearTyped();
     updateTypedLive();
     if (hooks.focusTypedField) hooks.focusTypedField();
 }
@@ -345,7 +368,7 @@ void DraftingCommands::commitTypedSize() {
     const size_t count = std::min<size_t>(draft.typedLabels().size(), 2);
     std::vector<double> values;
     try {
-        for (size_t i = 0; i < count; ++i) values.push_back(parseLength(i == 0 ? bar.typedFieldA : bar.typedFieldB));
+        for (size_t i = 0; i < count; ++i) values.push_back(parseLength(typedField(bar, i)));
     } catch (const std::exception& error) {
         session_.showError(error);
         return;
@@ -364,7 +387,7 @@ void DraftingCommands::commitTypedSize() {
         session_.showError(error);
     }
     if (command) commitDraft(*command);
-    bar.typedDirty = false;
+    clearTyped();
     focusCanvas();
     updateDraftUI();
 }

@@ -41,7 +41,7 @@ struct DraftBar {
     std::string typedFieldA;
     std::string typedFieldB;
     std::string typedPlaceholder = "mm";
-    bool typedDirty = false;                 // typed by the user: live sizes leave the fields alone
+    std::array<bool, 2> typedDirty{};        // per field: typed by the user, so live sizes leave it alone
     std::array<std::string, 4> moveStepLabels;
     int moveStepIndex = 0;
     std::string moveStepTooltip;
@@ -121,8 +121,9 @@ public:
     void applySnapSettings(bool focus);
     // A preset of the grid-step box was chosen.
     void chooseGridPreset(int index);
-    // The user typed into a typed field.
-    void typedEdited() { bar.typedDirty = true; }
+    // The user edited typed field 0 (A) or 1 (B), whose text the bar already holds: pointer moves no longer
+    // rewrite it, and its size, when it reads as one, replaces the pointer's in the ghost outline.
+    void typedEdited(size_t field);
     void updateTypedLive();
     void focusTypedIfNeeded();
     void commitTypedSize();
@@ -173,6 +174,10 @@ private:
     std::optional<Operation> selectedOperation() const;
     // The grid step as the field shows it.
     std::string gridStepFieldText() const;
+    // Writes the live sizes into the typed fields the user has not typed into.
+    void showTypedText(const std::vector<double>& sizes);
+    // Every typed field follows the pointer again.
+    void clearTyped();
 
     DocumentSession& session_;
     CanvasState& canvas_;

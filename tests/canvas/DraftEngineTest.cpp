@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "canvas/DraftEngine.h"
 #include "document/DisplayUnit.h"
+#include "platform/CAMError.h"
 
 namespace qv {
 namespace {
@@ -167,6 +169,75 @@ TEST_F(DraftFixture, TypedSizesBuildFiguresFromTheFirstPoint) {
         EXPECT_FALSE(engine.commitTyped({3}));
         EXPECT_EQ(engine.anchors.size(), 1u);
     }
+}
+
+// The smallest box around points.
+std::array<double, 4> box(const std::vector<V>& points) {
+    std::array<double, 4> b{1e300, 1e300, -1e300, -1e300};
+    for (const V& p : points) b = {std::min(b[0], p.x), std::min(b[1], p.y), std::max(b[2], p.x), std::max(b[3], p.y)};
+    return b;
+}
+
+// The box around the figure a command makes.
+std::array<double, 4> box(const DraftCommand& command) {
+    if (const auto* r = command.as<DraftCommand::Rectangle>())
+        return {r->origin.x, r->origin.y, r->origin.x + r->width, r->origin.y + r->height};
+    if (const auto* c = command.as<DraftCommand::Circle>())
+        return {c->center.x - c->diameter / 2, c->center.y - c->diameter / 2, c->center.x + c->diameter / 2,
+                c->center.y + c->diameter / 2};
+    return box(command.as<DraftCommand::Polyline>()->points);
+}
+
+TEST_F(DraftFixture, TypedSizesReplaceThePointersInTheGhostAndTheTexts) {
+    const std::optional<double> none;
+    const struct {
+        DraftMode mode;
+        V first, cursor;
+        std::array<std::optional<double>, 2> typed;
+        std::string text;
+        std::array<double, 4> ghost;  // the ghost outline's box
+    } cases[] = {
+        {DraftMode::rectangle, V(1, 1), V(4, 5), {100, none}, "Szerokość: 100  •  Wysokość: 4", {1, 1, 101, 5}},
+        {DraftMode::rectangle, V(1, 1), V(-4, -5), {100, 60}, "Szerokość: 100  •  Wysokość: 60", {-99, -59, 1, 1}},
+        {DraftMode::rectangle, V(1, 1), V(4, 5), {none, 60}, "Szerokość: 3  •  Wysokość: 60", {1, 1, 4, 61}},
+        {DraftMode::rectangle, V(1, 1), V(4, 5), {0, none}, "Szerokość: 3  •  Wysokość: 4", {1, 1, 4, 5}},
+        {DraftMode::centreRectangle, V(10, 10), V(13, 8), {30, 10}, "Szerokość: 30  •  Wysokość: 10", {-5, 5, 25, 15}},
+        {DraftMode::circle, V(0, 0), V(3, 4), {40, none}, "Średnica: 40  •  Promień: 20", {-20, -20, 20, 20}},
+        {DraftMode::circle2, V(0, 0), V(0, 5), {40, none}, "Średnica: 40", {-20, 0, 20, 40}},
+        {DraftMode::polygon, V(0, 0), V(0, 5), {10, none}, "6 boków  •  promień: 10  •  bok: 10",
+         {-10 * std::sqrt(3.0) / 2, -10, 10 * std::sqrt(3.0) / 2, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        DraftEngine engine = staged(c.mode, c.first, c.cursor);
+        engine.typedSizes = c.typed;
+        EXPECT_EQ(engine.dimensions(), c.text);
+        const std::array<double, 4> ghost = box(engine.preview());
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(ghost[i], c.ghost[i], 1e-9) << i;
+        // What the ghost shows is what Enter makes from the fields: typed sizes, the others live.
+        std::vector<double> values = *engine.typedLive();
+        for (size_t i = 0; i < values.size(); ++i)
+            if (c.typed[i] && *c.typed[i] > 0) values[i] = *c.typed[i];
+        const auto command = engine.commitTyped(values);
+        ASSERT_TRUE(command);
+        const std::array<double, 4> made = box(*command);
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(made[i], c.ghost[i], 1e-9) << i;
+        EXPECT_EQ(engine.typedSizes, (std::array<std::optional<double>, 2>{})) << "the figure is done";
+    }
+}
+
+TEST_F(DraftFixture, TypedSizesLastOneFigure) {
+    const std::array<std::optional<double>, 2> typed{40, 20}, cleared{};
+    DraftEngine engine = staged(DraftMode::rectangle, V(0, 0), V(5, 5));
+    engine.typedSizes = typed;
+    engine.click(V(7, 9));  // the clicked corner finishes the figure
+    EXPECT_EQ(engine.typedSizes, cleared);
+    engine.click(V(0, 0));
+    engine.typedSizes = typed;
+    EXPECT_THROW(engine.click(V(0, 5)), CAMError);  // refused: nothing changes
+    EXPECT_EQ(engine.typedSizes, typed);
+    engine.begin(DraftMode::rectangle);
+    EXPECT_EQ(engine.typedSizes, cleared);
 }
 
 TEST_F(DraftFixture, ToolTablesAndTypedLabels) {

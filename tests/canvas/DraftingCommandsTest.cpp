@@ -145,6 +145,65 @@ TEST_F(DraftingCommandsTest, RefusedTangentCircleReportsNoSuccess) {
     EXPECT_FALSE(fixture.session.applyingCanvasCommand());
 }
 
+// Each typed field stops following the pointer once the user types into it, the other goes on until it is
+// typed into too; Return draws the typed sizes, and the next figure follows the pointer again.
+TEST_F(DraftingCommandsTest, TypedFieldsFreezeOneByOne) {
+    DraftBar& bar = commands.bar;
+    DraftEngine& draft = canvas.draft;
+    const auto pointer = [&](double x, double y) {
+        draft.updateCursor(V(x, y));
+        commands.updateTypedLive();
+    };
+    const auto type = [&](size_t field, const std::string& text) {
+        (field == 0 ? bar.typedFieldA : bar.typedFieldB) = text;
+        commands.typedEdited(field);
+    };
+    commands.startDraft(DraftMode::rectangle);
+    draft.click(V(300, 300));
+    commands.focusTypedIfNeeded();
+    pointer(319.81, 310);
+    EXPECT_EQ(bar.typedFieldA, "19,81");
+    EXPECT_EQ(bar.typedFieldB, "10");
+    type(0, "100");
+    pointer(340, 330);
+    EXPECT_EQ(bar.typedFieldA, "100");
+    EXPECT_EQ(bar.typedFieldB, "30");
+    EXPECT_EQ(draft.dimensions(), "Szerokość: 100  •  Wysokość: 30");
+    EXPECT_EQ(draft.preview().at(2), V(400, 330));
+    type(1, "6");  // half typed: already the height shown
+    EXPECT_EQ(draft.dimensions(), "Szerokość: 100  •  Wysokość: 6");
+    type(1, "60");
+    pointer(350, 350);
+    EXPECT_EQ(bar.typedFieldA, "100");
+    EXPECT_EQ(bar.typedFieldB, "60");
+    EXPECT_EQ(draft.preview().at(2), V(400, 360));
+    commands.commitTypedSize();
+    const Shape& made = project().shapes().back();
+    const Matrix m = *matrix(made.node());
+    EXPECT_EQ(transform(made.vertices().at(0), m), V(300, 300));
+    EXPECT_EQ(transform(made.vertices().at(2), m), V(400, 360));
+    EXPECT_EQ(bar.typedDirty, (std::array<bool, 2>{}));
+
+    // The next figure: both fields follow the pointer; text that is no length yet leaves the ghost to it.
+    draft.click(V(500, 500));
+    commands.focusTypedIfNeeded();
+    pointer(520, 510);
+    EXPECT_EQ(bar.typedFieldA, "20");
+    EXPECT_EQ(bar.typedFieldB, "10");
+    type(0, "-");
+    pointer(530, 540);
+    EXPECT_EQ(bar.typedFieldA, "-");
+    EXPECT_EQ(bar.typedFieldB, "40");
+    EXPECT_EQ(draft.dimensions(), "Szerokość: 30  •  Wysokość: 40");
+
+    // Esc drops what was typed.
+    type(0, "100");
+    commands.cancelDraft();
+    EXPECT_EQ(bar.typedDirty, (std::array<bool, 2>{}));
+    EXPECT_FALSE(draft.typedSizes[0]);
+    EXPECT_EQ(bar.typedFieldA, "");
+}
+
 TEST_F(DraftingCommandsTest, MeasuredDistanceKeepsTheDirection) {
     fixture.platform.form.answers.push_back(std::vector<std::string>{"100", "30", "40"});
     commands.setMeasuredDistance({V(200, 0), V(230, 40)}, "3", "1");

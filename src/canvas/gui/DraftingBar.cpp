@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -40,8 +41,12 @@ protected:
     }
 };
 
-void setTextKeepingCursor(QLineEdit* field, const QString& text) {
-    if (field->text() != text) field->setText(text);
+// A field holding the keyboard keeps its whole text selected when a live size replaces it, so that the
+// next key typed replaces the size instead of extending it.
+void showTypedText(QLineEdit* field, const QString& text) {
+    if (field->text() == text) return;
+    field->setText(text);
+    if (field->hasFocus()) field->selectAll();
 }
 
 }  // namespace
@@ -138,8 +143,9 @@ DraftingBar::DraftingBar(DraftingCommands& commands, Runner run, QPushButton* fi
         field->setFixedWidth(72);
         field->installEventFilter(this);
         connect(field, &QLineEdit::textEdited, this, [this, field](const QString& text) {
-            (field == typedFieldA_ ? commands_.bar.typedFieldA : commands_.bar.typedFieldB) = text.toStdString();
-            commands_.typedEdited();
+            const size_t index = field == typedFieldA_ ? 0 : 1;
+            (index == 0 ? commands_.bar.typedFieldA : commands_.bar.typedFieldB) = text.toStdString();
+            commands_.typedEdited(index);
         });
         connect(field, &QLineEdit::returnPressed, this, [this] {
             run_([this] {
@@ -221,8 +227,8 @@ void DraftingBar::refresh() {
         labels[i]->setText(uiText(bar.typedLabels[i]));
         fields[i]->setPlaceholderText(uiText(bar.typedPlaceholder));
     }
-    setTextKeepingCursor(typedFieldA_, plain(bar.typedFieldA));
-    setTextKeepingCursor(typedFieldB_, plain(bar.typedFieldB));
+    showTypedText(typedFieldA_, plain(bar.typedFieldA));
+    showTypedText(typedFieldB_, plain(bar.typedFieldB));
     draftHint_->setText(uiText(bar.hint));
     draftHint_->setToolTip(uiText(bar.hint));
     draftHint_->update();
@@ -235,10 +241,32 @@ void DraftingBar::focusTypedField() {
 }
 
 bool DraftingBar::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == typedFieldA_ || watched == typedFieldB_) && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (watched != typedFieldA_ && watched != typedFieldB_) return QWidget::eventFilter(watched, event);
+    auto* field = static_cast<QLineEdit*>(watched);
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         run_([this] { commands_.cancelDraft(); });
         return true;
+    }
+    // A click that brings the keyboard into a field selects its whole text, as Tab does; a click into the
+    // field that already had it places the cursor as usual. The application hands the focus over before
+    // the press arrives here, so the focus change marks the press that caused it.
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) focusedByPress_ = field;
+        break;
+    case QEvent::FocusOut:
+        if (focusedByPress_ == field) focusedByPress_ = nullptr;
+        break;
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            (focusedByPress_ == field || !field->hasFocus())) {
+            field->setFocus(Qt::MouseFocusReason);
+            focusedByPress_ = nullptr;
+            field->selectAll();
+            return true;
+        }
+        break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -66,6 +66,7 @@ private:
     QLabel* typedLabelB_ = nullptr;
     QLineEdit* typedFieldB_ = nullptr;
     QLabel* draftHint_ = nullptr;
+    QLineEdit* focusedByPress_ = nullptr;  // the typed field a mouse press is bringing the keyboard into
 };
 
 }  // namespace qv

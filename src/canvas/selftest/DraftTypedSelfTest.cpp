@@ -121,7 +121,7 @@ std::int64_t runDraftTypedTests() {
         bench.pointer(13, 14);
         const bool offered = bench.commands().bar.typedFieldA == "10";
         bench.commands().bar.typedFieldA = "25";
-        bench.commands().typedEdited();
+        bench.commands().typedEdited(0);
         bench.commands().commitTypedSize();
         const Shape* circle = bench.selectedShape();
         checks.check(offered && circle && circle->kind() == "circle" && circle->center() &&
@@ -136,8 +136,9 @@ std::int64_t runDraftTypedTests() {
         bench.click(0, 0);
         bench.pointer(-5, 3);
         bench.commands().bar.typedFieldA = "40";
+        bench.commands().typedEdited(0);
         bench.commands().bar.typedFieldB = "20";
-        bench.commands().typedEdited();
+        bench.commands().typedEdited(1);
         bench.commands().commitTypedSize();
         const Shape* rect = bench.selectedShape();
         const std::vector<V> corners = rect ? rect->vertices() : std::vector<V>{};
@@ -222,12 +223,12 @@ std::int64_t runDraftTypedTests() {
         bench.click(0, 0);
         bench.pointer(30, 20);
         bench.commands().bar.typedFieldA = "12";
-        bench.commands().typedEdited();
+        bench.commands().typedEdited(0);
         bench.pointer(50, 40);
-        const bool frozen = bench.commands().bar.typedFieldA == "12";
+        const bool frozen = bench.commands().bar.typedFieldA == "12" && bench.commands().bar.typedFieldB == "40";
         bench.commands().focusTypedIfNeeded();
         checks.check(frozen && bench.commands().bar.typedFieldA == "50",
-                     "typing freezes the live sizes until the next click");
+                     "typing freezes the typed field, the other follows the pointer, until the next click");
     }
     {
         Bench bench;

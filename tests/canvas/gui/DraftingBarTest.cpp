@@ -1,17 +1,21 @@
-// The drafting bar as a user meets it: control sizes and kinds, typed sizes with Return and Esc, the grid
-// step, the nudge segments, the unit menu items, and a screenshot with a rectangle half drawn.
+// The drafting bar as a user meets it: control sizes and kinds, typed sizes with Return and Esc, typed
+// sizes between pointer moves on the canvas, the grid step, the nudge segments, the unit menu items, and a
+// screenshot with a rectangle half drawn.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
 #include <memory>
+#include <set>
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
@@ -19,6 +23,7 @@
 #include "canvas/gui/DraftingBar.h"
 #include "canvas/gui/DrawingView.h"
 #include "document/DisplayUnit.h"
+#include "document/Matrix.h"
 #include "document/Project.h"
 #include "document/Shape.h"
 #include "platform/Settings.h"
@@ -62,7 +67,54 @@ struct Shell {
         commands().updateTypedLive();
     }
     QString status() const { return controller.status()->text(); }
+    // Pointer events on the canvas at a world point, as the window system delivers them.
+    void canvasMouse(QEvent::Type type, double x, double y) {
+        DrawingView& view = *controller.drawingView();
+        const QPointF at = view.toWidget(canvas().screen(V(x, y)));
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QMouseEvent event(type, at, view.mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&view, &event);
+    }
 };
+
+// Figures drawn by the rows of the typed-size table: "rect x y w h" (origin and sizes), "circle x y d",
+// "polygon x y r n" (centre, vertex distance, sides) or "none".
+void expectFigure(const Project& project, size_t before, const QString& expected) {
+    const QStringList words = expected.split(u' ');
+    std::vector<double> n;
+    for (qsizetype i = 1; i < words.size(); ++i) n.push_back(words[i].toDouble());
+    if (words[0] == u"none") {
+        QCOMPARE(project.shapes().size(), before);
+        return;
+    }
+    QCOMPARE(project.shapes().size(), before + 1);
+    const Shape& made = project.shapes().back();
+    if (words[0] == u"circle") {
+        QCOMPARE(made.kind(), std::string("circle"));
+        QCOMPARE(made.center()->x, n[0]);
+        QCOMPARE(made.center()->y, n[1]);
+        QCOMPARE(*made.diameter(), n[2]);
+        return;
+    }
+    std::vector<V> corners = made.vertices();
+    const Matrix m = *matrix(made.node());
+    for (V& p : corners) p = transform(p, m);
+    if (words[0] == u"polygon") {
+        QCOMPARE(corners.size(), size_t(n[3]));
+        for (const V& p : corners) QVERIFY(std::fabs(std::hypot(p.x - n[0], p.y - n[1]) - n[2]) < 1e-4);  // stored rounded
+        return;
+    }
+    QCOMPARE(corners.size(), size_t(4));
+    double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+    for (const V& p : corners) {
+        minX = std::min(minX, p.x), minY = std::min(minY, p.y);
+        maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
+    }
+    QVERIFY2(std::fabs(minX - n[0]) < 1e-9 && std::fabs(minY - n[1]) < 1e-9 && std::fabs(maxX - minX - n[2]) < 1e-9 &&
+                 std::fabs(maxY - minY - n[3]) < 1e-9,
+             qPrintable(QStringLiteral("%1 %2 %3 %4").arg(minX).arg(minY).arg(maxX - minX).arg(maxY - minY)));
+}
 
 }  // namespace
 
@@ -129,6 +181,115 @@ private slots:
         QTest::keyClick(field, Qt::Key_Escape);
         QCOMPARE(shell.canvas().draft.mode, DraftMode::select);
         QVERIFY(!field->isVisible());
+    }
+
+    // A row is a user's steps, separated by "|": "key r" on the canvas, "menu TITLE" of the drawing menu,
+    // "click x y" and "move x y" on the canvas at world points (grid snapping at 1 mm), "type TEXT" into
+    // the keyboard's widget, "tab", "enter", "esc", "press B" (a mouse click into the height field). Just
+    // before the last step the fields and the canvas's size text are checked.
+    void typedSizesBetweenPointerMoves_data() {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QString>("readout");
+        QTest::addColumn<QString>("figure");
+        const QString rect = QStringLiteral("Szerokość: %1  •  Wysokość: %2");
+        QTest::newRow("rectangle, pointer moves between the keys")
+            << "key r|click 30 20|move 45 31|type 100|move 52 38|tab|move 55 40|type 60|move 61 44|enter"
+            << QStringList{"100", "60"} << rect.arg(100).arg(60) << "rect 30 20 100 60";
+        QTest::newRow("rectangle towards the lower left")
+            << "key r|click 30 20|move 12 9|type 100|tab|type 60|enter" << QStringList{"100", "60"}
+            << rect.arg(100).arg(60) << "rect -70 -40 100 60";
+        QTest::newRow("only the height typed: the width follows the pointer")
+            << "key r|click 30 20|move 45 31|tab|type 60|move 47 33|enter" << QStringList{"17", "60"}
+            << rect.arg(17).arg(60) << "rect 30 20 17 60";
+        QTest::newRow("height field reached with the mouse")
+            << "key r|click 30 20|move 45 31|type 100|move 50 35|press B|move 52 38|type 60|enter"
+            << QStringList{"100", "60"} << rect.arg(100).arg(60) << "rect 30 20 100 60";
+        QTest::newRow("circle") << "key c|click 40 40|move 43 44|type 40|move 50 50|enter" << QStringList{"40"}
+                                << "Średnica: 40  •  Promień: 20" << "circle 40 40 40";
+        QTest::newRow("two-point circle")
+            << "menu Okrąg przez 2 punkty|click 20 20|move 30 20|type 40|move 35 20|enter" << QStringList{"40"}
+            << "Średnica: 40" << "circle 40 20 40";
+        QTest::newRow("centre rectangle")
+            << "menu Prostokąt od środka|click 60 40|move 70 45|type 30|tab|type 10|move 75 50|enter"
+            << QStringList{"30", "10"} << rect.arg(30).arg(10) << "rect 45 35 30 10";
+        QTest::newRow("polygon") << "menu Wielokąt…|click 60 40|move 60 45|type 25|move 60 50|enter"
+                                 << QStringList{"25"} << "6 boków  •  promień: 25  •  bok: 25" << "polygon 60 40 25 6";
+        QTest::newRow("Esc drops the typed width")
+            << "key r|click 30 20|move 45 31|type 100|esc|key r|click 30 20|move 45 31|enter"
+            << QStringList{"15", "11"} << rect.arg(15).arg(11) << "rect 30 20 15 11";
+        QTest::newRow("Esc after both sizes draws nothing")
+            << "key r|click 30 20|move 45 31|type 100|tab|type 60|esc" << QStringList{"100", "60"}
+            << rect.arg(100).arg(60) << "none";
+    }
+
+    void typedSizesBetweenPointerMoves() {
+        QFETCH(QString, steps);
+        QFETCH(QStringList, fields);
+        QFETCH(QString, readout);
+        QFETCH(QString, figure);
+        Shell shell;
+        shell.platform.form.answers.push_back(std::vector<std::string>{"6"});  // the polygon's side count
+        DraftingCommands& commands = shell.commands();
+        commands.bar.gridToggle = true;
+        commands.bar.pointToggle = false;
+        commands.bar.gridStepText = "1";
+        commands.applySnapSettings(false);
+        DraftingBar& bar = shell.bar();
+        QWidget* view = shell.controller.drawingView();
+        const size_t before = shell.controller.session().project()->shapes().size();
+        std::set<QWidget*> typedInto;
+        // A typed field holding the keyboard has its whole text selected until the user types into it.
+        const auto wholeTextSelected = [&] {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus != bar.typedFieldA() && focus != bar.typedFieldB()) return true;
+            const auto* field = static_cast<QLineEdit*>(focus);
+            return typedInto.count(focus) > 0 || field->selectedText() == field->text();
+        };
+        const QStringList list = steps.split(u'|');
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QString step = list[i];
+            if (i == list.size() - 1) {
+                QCOMPARE(bar.typedFieldA()->text(), fields.value(0));
+                if (fields.size() > 1) QCOMPARE(bar.typedFieldB()->text(), fields.value(1));
+                QCOMPARE(QString::fromStdString(shell.canvas().draft.dimensions()), readout);
+            }
+            const QString verb = step.section(u' ', 0, 0), rest = step.section(u' ', 1);
+            const double x = rest.section(u' ', 0, 0).toDouble(), y = rest.section(u' ', 1, 1).toDouble();
+            if (verb == u"key") {
+                QTest::keyClick(view, rest.at(0).toLatin1());
+            } else if (verb == u"menu") {
+                shell.controller.action(QStringLiteral("Rysowanie"), rest)->trigger();
+            } else if (verb == u"click") {
+                shell.canvasMouse(QEvent::MouseButtonPress, x, y);
+                shell.canvasMouse(QEvent::MouseButtonRelease, x, y);
+                QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bar.typedFieldA()));
+                typedInto.clear();
+            } else if (verb == u"move") {
+                shell.canvasMouse(QEvent::MouseMove, x, y);
+            } else if (verb == u"type") {
+                QWidget* field = QApplication::focusWidget();
+                QVERIFY(field == bar.typedFieldA() || field == bar.typedFieldB());
+                QTest::keyClicks(field, rest);
+                typedInto.insert(field);
+            } else if (verb == u"tab") {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bar.typedFieldB()));
+            } else if (verb == u"press") {
+                QTest::mouseClick(bar.typedFieldB(), Qt::LeftButton);
+                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(bar.typedFieldB()));
+            } else if (verb == u"enter" || verb == u"esc") {
+                QTest::keyClick(QApplication::focusWidget(), verb == u"enter" ? Qt::Key_Return : Qt::Key_Escape);
+            } else {
+                QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+            }
+            QVERIFY2(wholeTextSelected(), qPrintable(QStringLiteral("after ") + step));
+        }
+        expectFigure(*shell.controller.session().project(), before, figure);
+        if (QTest::currentTestFailed()) return;
+        // The figure is done: the next one starts with both fields following the pointer.
+        QVERIFY(commands.bar.typedDirty == (std::array<bool, 2>{}));
+        QVERIFY(!shell.canvas().draft.typedSizes[0] && !shell.canvas().draft.typedSizes[1]);
     }
 
     void gridStepTypedAndRefused() {
