@@ -4,7 +4,10 @@
 #   bench     build/       the same, with the benchmarks (Google Benchmark; run by hand)
 #   sanitize  build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer: the headless program (no GUI), the tests
 #                          and the fuzz driver
-# A folder is configured again when its options change.
+#   tsan      build-tsan/  ThreadSanitizer: the program with its GUI and the tests; not part of ./test (slow),
+#                          run its threaded tests with `cd build-tsan && ctest -L tsan`
+# A folder is configured afresh (its CMake cache deleted) when its options change. JOBS sets the number of
+# compile jobs (default: one per processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 optimised=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O3 -g -DNDEBUG"
@@ -13,13 +16,16 @@ case "${1:-}" in
   "") dir=build; options=("${optimised[@]}" -DQUORVANE_BUILD_BENCH=OFF) ;;
   bench) dir=build; options=("${optimised[@]}" -DQUORVANE_BUILD_BENCH=ON) ;;
   sanitize) dir=build-asan; options=(-DCMAKE_BUILD_TYPE=Debug -DQUORVANE_SANITIZE=ON -DQUORVANE_BUILD_GUI=OFF) ;;
-  *) echo "Unknown configuration: $1 (bench, sanitize or none)" >&2; exit 2 ;;
+  tsan) dir=build-tsan; options=(-DCMAKE_BUILD_TYPE=Debug -DQUORVANE_TSAN=ON -DQUORVANE_BUILD_GUI=ON) ;;
+  *) echo "Unknown configuration: $1 (bench, sanitize, tsan or none)" >&2; exit 2 ;;
 esac
 options+=(-DQUORVANE_WERROR=ON)
 stamp="$dir/build-options.txt"
 if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "${options[*]}" ]; then
+  # A cached value of the former options (a sanitizer flag, a build type) must not survive the change.
+  rm -f "$dir/CMakeCache.txt" "$stamp"
   cmake -S . -B "$dir" -G Ninja "${options[@]}" >/dev/null
   printf '%s' "${options[*]}" >"$stamp"
 fi
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake --build "$dir" --parallel "$jobs"

@@ -212,7 +212,7 @@ bool StampBatch::canLower(const StampSeries& s) {
 void StampBatch::refreshCeilings() {
     const std::int64_t count = static_cast<std::int64_t>(staleList_.size());
     const ThreadLease leased = lease(run_, count > 64 ? static_cast<std::size_t>(count) : 1);
-    const int threads = static_cast<int>(leased.count());
+    [[maybe_unused]] const int threads = static_cast<int>(leased.count());  // unused where OpenMP is off
 #pragma omp parallel for schedule(dynamic, 16) num_threads(threads) if (threads > 1)
     for (std::int64_t k = 0; k < count; ++k) {
         const std::int64_t block = staleList_[static_cast<std::size_t>(k)];

@@ -68,7 +68,7 @@ StockMesh StockMesh::of(const StockHeightmap& map, const RunControl& run) {
 
     // Top and underside vertices, one of each per cell; rows are independent.
     const ThreadLease leased = lease(run, static_cast<std::size_t>(ny));
-    const int threads = static_cast<int>(leased.count());
+    [[maybe_unused]] const int threads = static_cast<int>(leased.count());  // unused where OpenMP is off
 #pragma omp parallel for schedule(static) num_threads(threads)
     for (std::int64_t iy = 0; iy < ny; ++iy) {
         const double cy = cellCentre(map.minY, cell, static_cast<double>(iy));

@@ -58,7 +58,7 @@ std::vector<Tri3> MeshPlacement::apply(std::vector<Tri3>&& mesh, const RunContro
     const auto count = static_cast<std::int64_t>(mesh.size());
     std::vector<Tri3> placed = std::move(mesh);
     const ThreadLease leased = lease(run, count > 100'000 ? static_cast<std::size_t>(count) : 1);
-    const int threads = static_cast<int>(leased.count());
+    [[maybe_unused]] const int threads = static_cast<int>(leased.count());  // unused where OpenMP is off
     constexpr double inf = std::numeric_limits<double>::infinity();
     double loX = inf, loY = inf, hiZ = -inf;
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1) reduction(min : loX, loY) reduction(max : hiZ)

@@ -128,7 +128,7 @@ std::vector<Tri3> parse(std::string_view data, const RunControl& run) {
             std::vector<Tri3> triangles(n);
             const char* records = data.data() + 84;
             const ThreadLease leased = lease(run, n > 100'000 ? static_cast<std::size_t>(n) : 1);
-            const int threads = static_cast<int>(leased.count());
+            [[maybe_unused]] const int threads = static_cast<int>(leased.count());  // unused where OpenMP is off
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
             for (std::int64_t k = 0; k < static_cast<std::int64_t>(n); ++k) {
                 const char* record = records + 50 * k;

@@ -296,7 +296,13 @@ TEST(ThreadBudget, ARunGivenOneThreadWorksOnTheCallingThreadOnly) {
         const double ownUsed = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - own;
         const double elsewhere = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process - ownUsed;
         EXPECT_EQ(ThreadBudget::takePeak(), 1u) << heavy.name;
-        EXPECT_LT(elsewhere, 0.01 + 0.02 * ownUsed) << heavy.name << ": " << ownUsed << " s on the calling thread";
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer's own background thread adds a few percent of the instrumented run's time.
+        constexpr double share = 0.06;
+#else
+        constexpr double share = 0.02;
+#endif
+        EXPECT_LT(elsewhere, 0.01 + share * ownUsed) << heavy.name << ": " << ownUsed << " s on the calling thread";
         EXPECT_FALSE(result.empty()) << heavy.name;
         aloneResults()[index] = result;
 

@@ -152,13 +152,21 @@ TEST(DesignScriptRun, EndlessScriptsStopAtTheTimeLimitAndLeaveTheProjectAsItWas)
         {"const big = { length: 4294967295 }; for (;;) { try { __move(big, 1, 1); } catch (e) {} }", true, {}},
         {kWasmLoop, true, {"x"}},
     };
+#if defined(__SANITIZE_THREAD__)
+    // The limit counts from the child's start, and a ThreadSanitizer child takes about a second to start.
+    constexpr int limit = 5;
+#else
+    constexpr int limit = 1;
+#endif
+    const std::string stopped = "Skrypt przekroczył limit czasu (" + std::to_string(limit) + " s) i został przerwany.";
     for (const auto& c : cases) {
         Project project = projectWithAnEarlierRun();
         const std::string before = project.data();
         const auto start = std::chrono::steady_clock::now();
-        const ScriptRun run = c.inChild ? test::runScriptInChild(c.script, project, 1) : runScript(c.script, project, 1);
+        const ScriptRun run =
+            c.inChild ? test::runScriptInChild(c.script, project, limit) : runScript(c.script, project, limit);
         EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30) << c.script;
-        EXPECT_EQ(run.error.value_or(""), "Skrypt przekroczył limit czasu (1 s) i został przerwany.") << c.script;
+        EXPECT_EQ(run.error.value_or(""), stopped) << c.script;
         EXPECT_EQ(run.log, c.log) << c.script;
         EXPECT_EQ(project.data(), before) << c.script;
         EXPECT_FALSE(project.targetLayer);
