@@ -152,14 +152,19 @@ TEST(DesignScriptRun, EndlessScriptsStopAtTheTimeLimitAndLeaveTheProjectAsItWas)
         {"const big = { length: 4294967295 }; for (;;) { try { __move(big, 1, 1); } catch (e) {} }", true, {}},
         {kWasmLoop, true, {"x"}},
     };
+    // A child's limit counts from its start, which takes a good part of a second on a loaded machine and
+    // about a second under ThreadSanitizer: it gets room to print before it is stopped.
 #if defined(__SANITIZE_THREAD__)
-    // The limit counts from the child's start, and a ThreadSanitizer child takes about a second to start.
-    constexpr int limit = 5;
+    constexpr int threadLimit = 5;
+    constexpr int childLimit = 5;
 #else
-    constexpr int limit = 1;
+    constexpr int threadLimit = 1;
+    constexpr int childLimit = 2;
 #endif
-    const std::string stopped = "Skrypt przekroczył limit czasu (" + std::to_string(limit) + " s) i został przerwany.";
     for (const auto& c : cases) {
+        const int limit = c.inChild ? childLimit : threadLimit;
+        const std::string stopped =
+            "Skrypt przekroczył limit czasu (" + std::to_string(limit) + " s) i został przerwany.";
         Project project = projectWithAnEarlierRun();
         const std::string before = project.data();
         const auto start = std::chrono::steady_clock::now();
