@@ -13,6 +13,7 @@
 
 #include "cam/NCProgram.h"
 #include "canvas/CanvasSamples.h"
+#include "canvas/CanvasText.h"
 #include "canvas/DraftEngine.h"
 #include "canvas/SnapEngine.h"
 #include "canvas/ViewportCamera.h"
@@ -184,6 +185,7 @@ private:
         Data data;
     };
     RevisionCache<CanvasSamples> samples_;
+    CanvasTextCache texts_;  // text outlines, kept across revisions while the drawing shows them
     RevisionCache<SnapCandidates> snap_;
 };
 
