@@ -84,11 +84,16 @@ std::vector<Ring> flatten(const Path& path, double tolerance) {
 }
 
 std::vector<Ring> rings(std::string_view text, std::string_view font, double height, V origin, double tolerance) {
+    FontSession fonts;
+    return rings(fonts, text, font, height, origin, tolerance);
+}
+
+std::vector<Ring> rings(FontSession& fonts, std::string_view text, std::string_view font, double height, V origin,
+                        double tolerance) {
     if (trimWhitespace(text).empty()) throw CAMError("Wpisz tekst.");
     if (!std::isfinite(height) || height <= 0 || height >= 5000) throw CAMError("Wysokość liter musi być dodatnia.");
     const CAMError noOutlines("Czcionka nie dała konturów dla tego tekstu.");
 
-    FontSession fonts;
     const FontFace* face = fonts.face(font);
     if (!face) throw noOutlines;
 

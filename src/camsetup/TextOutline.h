@@ -6,6 +6,10 @@
 
 #include "document/V.h"
 
+namespace qv {
+class FontSession;
+}
+
 namespace qv::TextOutline {
 
 // One element of a glyph outline path, in path units.
@@ -40,6 +44,9 @@ std::vector<Ring> flatten(const Path& path, double tolerance);
 // "Wpisz tekst." for blank text, "Wysokość liter musi być dodatnia." unless 0 < height < 5000 and
 // "Czcionka nie dała konturów dla tego tekstu." when no glyph has an outline.
 std::vector<Ring> rings(std::string_view text, std::string_view font, double height, V origin,
+                        double tolerance = 0.01);
+// The same with the fonts of a session that the caller keeps, so that many texts open each font once.
+std::vector<Ring> rings(FontSession& fonts, std::string_view text, std::string_view font, double height, V origin,
                         double tolerance = 0.01);
 
 }  // namespace qv::TextOutline

@@ -20,13 +20,16 @@ bool extending(const Modifiers& m) { return m.shift || m.command; }
 
 bool finite(const V& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// The outline of shape i in view points.
+// The outline of shape i in view points, run by run: visit(point, whether it starts a run).
 template <class Visit>
 void outlineOnScreen(CanvasState& state, const CanvasDocument& doc, size_t i, Visit visit) {
     const CanvasSamples& samples = state.samples(doc.project, doc.revision);
     const ViewportCamera::Projection projection = state.camera.projection();
-    const std::span<const float> xyz = samples.outline(i);
-    for (size_t k = 0; k + 2 < xyz.size(); k += 3) visit(projection.screen(V(xyz[k], xyz[k + 1], xyz[k + 2])));
+    for (size_t r = 0; r < samples.runCount(i); ++r) {
+        const std::span<const float> xyz = samples.run(i, r);
+        for (size_t k = 0; k + 2 < xyz.size(); k += 3)
+            visit(projection.screen(V(xyz[k], xyz[k + 1], xyz[k + 2])), k == 0);
+    }
 }
 
 // A press of a drawing tool: one click of the drafting engine at the snapped point.
@@ -119,10 +122,10 @@ std::set<std::string, std::less<>> bandSelection(CanvasState& state, const Canva
         if (samples.outline(i).empty()) continue;
         bool all = true, any = false;
         std::optional<ViewPoint> last;
-        outlineOnScreen(state, doc, i, [&](ViewPoint p) {
+        outlineOnScreen(state, doc, i, [&](ViewPoint p, bool startsRun) {
             const bool in = inside(p);
             all = all && in;
-            any = any || in || (last && segmentMeetsRect(*last, p, minX, minY, maxX, maxY));
+            any = any || in || (!startsRun && last && segmentMeetsRect(*last, p, minX, minY, maxX, maxY));
             last = p;
         });
         if (window ? all : any) taken.insert(samples.id(i));

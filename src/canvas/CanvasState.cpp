@@ -182,23 +182,25 @@ const Shape* CanvasState::shapeHit(const Project* project, std::optional<std::ui
     double best = pickDistance;
     const Shape* result = nullptr;
     const std::vector<Shape>& shapes = project->shapes();
-    for (size_t i = 0; i < shapes.size(); ++i) {
+    for (size_t i = 0; i < shapes.size() && i < outlines.shapeCount(); ++i) {
         if (!isShown(shapes[i])) continue;
-        const std::span<const float> xyz = outlines.outline(i);
-        const size_t count = xyz.size() / 3;
-        if (count < 2) continue;
-        ViewPoint a = screenPoint(xyz, 0);
-        for (size_t k = 1; k < count; ++k) {
-            const ViewPoint b = screenPoint(xyz, k);
-            const double dx = b.x - a.x, dy = b.y - a.y;
-            double t = ((point.x - a.x) * dx + (point.y - a.y) * dy) / std::max(dx * dx + dy * dy, 1e-15);
-            t = std::max(std::min(t, 1.0), 0.0);
-            const double d = std::hypot(point.x - (a.x + t * dx), point.y - (a.y + t * dy));
-            if (d < best) {
-                best = d;
-                result = &shapes[i];
+        for (size_t r = 0; r < outlines.runCount(i); ++r) {
+            const std::span<const float> xyz = outlines.run(i, r);
+            const size_t count = xyz.size() / 3;
+            if (count < 2) continue;
+            ViewPoint a = screenPoint(xyz, 0);
+            for (size_t k = 1; k < count; ++k) {
+                const ViewPoint b = screenPoint(xyz, k);
+                const double dx = b.x - a.x, dy = b.y - a.y;
+                double t = ((point.x - a.x) * dx + (point.y - a.y) * dy) / std::max(dx * dx + dy * dy, 1e-15);
+                t = std::max(std::min(t, 1.0), 0.0);
+                const double d = std::hypot(point.x - (a.x + t * dx), point.y - (a.y + t * dy));
+                if (d < best) {
+                    best = d;
+                    result = &shapes[i];
+                }
+                a = b;
             }
-            a = b;
         }
     }
     return result;
@@ -252,7 +254,8 @@ const CanvasSamples& CanvasState::samples(const Project* project, std::optional<
     // the caller did not give a new revision) is sampled again rather than read out of range.
     if (project && samples_.data && samples_.data->shapeCount() != project->shapes().size()) samples_.project = nullptr;
     return *cached(samples_, project, revision, [&] {
-        return std::make_shared<const CanvasSamples>(project ? CanvasSamples(project->shapes()) : CanvasSamples());
+        return std::make_shared<const CanvasSamples>(
+            project ? CanvasSamples(project->shapes(), CanvasSamples::defaultBudget, &texts_) : CanvasSamples());
     });
 }
 

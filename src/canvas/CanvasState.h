@@ -14,6 +14,7 @@
 
 #include "cam/NCProgram.h"
 #include "canvas/CanvasSamples.h"
+#include "canvas/CanvasText.h"
 #include "canvas/DraftEngine.h"
 #include "canvas/SnapEngine.h"
 #include "canvas/ViewportCamera.h"
@@ -201,6 +202,7 @@ private:
     };
     // Shared, so that data built with a loaded project is taken over without a copy.
     RevisionCache<std::shared_ptr<const CanvasSamples>> samples_;
+    CanvasTextCache texts_;  // text outlines, kept across revisions while the drawing shows them
     RevisionCache<std::shared_ptr<const SnapCandidates>> snap_;
 };
 

@@ -5,6 +5,7 @@ list(APPEND CORE_SOURCES
   canvas/CanvasMenu.cpp
   canvas/CanvasSamples.cpp
   canvas/CanvasState.cpp
+  canvas/CanvasText.cpp
   canvas/DraftEngine.cpp
   canvas/DraftingCommands.cpp
   canvas/MeasuredTarget.cpp
@@ -18,6 +19,7 @@ list(APPEND SELFTEST_SOURCES
   canvas/selftest/DraftTypedSelfTest.cpp
 )
 list(APPEND GUI_SOURCES
+  canvas/gui/CanvasTextPainter.cpp
   canvas/gui/DraftingBar.cpp
   canvas/gui/DrawingView.cpp
   canvas/gui/DrawingViewInput.cpp

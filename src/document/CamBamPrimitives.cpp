@@ -1,4 +1,4 @@
-// Decoding of CamBam's parametric objects (arc, spline, region entity) into vertex lists.
+// Decoding of CamBam's parametric objects (arc, spline, region entity, text) into vertex lists and values.
 #include "document/CamBamPrimitives.h"
 
 #include <algorithm>
@@ -130,6 +130,29 @@ std::vector<std::vector<V>> camBamRegionLoops(const xmlNode* entity) {
         if (!loop.empty()) loops.push_back(std::move(loop));
     }
     return loops;
+}
+
+std::optional<CamBamText> camBamText(const xmlNode* element) {
+    if (!isElement(element, "text")) return std::nullopt;
+    const std::optional<double> height = attrNumber(element, "Height");
+    const std::optional<std::string> at = attr(element, "p1");
+    const std::optional<V> origin = at ? V::parse(*at) : std::nullopt;
+    if (!height || !origin) return std::nullopt;
+    CamBamText result;
+    std::string raw = directText(element);
+    std::string text;
+    text.reserve(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i)
+        if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) text += raw[i];
+    result.text = std::string(trimWhitespace(text));
+    result.font = attr(element, "Font").value_or("");
+    result.height = *height;
+    result.origin = *origin;
+    const std::string align = attr(element, "align").value_or("");
+    const size_t comma = align.find(',');
+    result.horizontal = std::string(trimWhitespace(std::string_view(align).substr(0, comma)));
+    if (comma != std::string::npos) result.vertical = std::string(trimWhitespace(std::string_view(align).substr(comma + 1)));
+    return result;
 }
 
 }  // namespace qv

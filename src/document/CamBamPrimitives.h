@@ -1,8 +1,10 @@
-// Decoding of CamBam's parametric objects (arc, spline, region entity) into vertex lists.
+// Decoding of CamBam's parametric objects (arc, spline, region entity, text) into vertex lists and values.
 #pragma once
 
 #include <libxml/tree.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "document/V.h"
@@ -18,5 +20,21 @@ std::vector<V> camBamSplinePoints(const xmlNode* spline);
 // A region entity as its outer loop (possibly empty) followed by its non-empty hole loops;
 // no loops when there is no OuterCurve. Each curve's own matrix is applied.
 std::vector<std::vector<V>> camBamRegionLoops(const xmlNode* entity);
+
+// A text object as written in the document: the string, the font name, the cap height in mm, the
+// insertion point (before the object's matrix), the alignment "horizontal,vertical" (each left / center /
+// right and top / center / bottom; empty words for the baseline start).
+struct CamBamText {
+    std::string text;   // UTF-8, CR LF as LF, surrounding white space removed
+    std::string font;
+    double height = 0;  // as written: may be zero or negative
+    V origin;
+    std::string horizontal;
+    std::string vertical;
+};
+
+// The text object of a "text" element; none for another element or when the height or the insertion
+// point cannot be read.
+std::optional<CamBamText> camBamText(const xmlNode* text);
 
 }  // namespace qv

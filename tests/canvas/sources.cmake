@@ -3,6 +3,7 @@ list(APPEND TEST_SOURCES
   canvas/CanvasInputTest.cpp
   canvas/CanvasLayoutTest.cpp
   canvas/CanvasStateTest.cpp
+  canvas/CanvasTextTest.cpp
   canvas/DraftEngineTest.cpp
   canvas/DraftingCommandsTest.cpp
   canvas/MeasuredTargetTest.cpp

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "document/CamBamPrimitives.h"
 #include "document/Matrix.h"
@@ -125,4 +127,35 @@ TEST(CamBamRegion, LoopsWithCurveMatrices) {
     auto onlyEmpty = camBamRegionLoops(xmlDocGetRootElement(emptyOuter.get()));
     ASSERT_EQ(onlyEmpty.size(), 1u);
     EXPECT_TRUE(onlyEmpty[0].empty());
+}
+
+TEST(CamBamText, ReadsStringFontHeightPointAndAlignment) {
+    const struct {
+        std::string xml;
+        std::optional<CamBamText> expected;
+    } cases[] = {
+        // The string sits between the element's children; the layout white space around it is not text.
+        {"<text Height=\"8\" Font=\"Arial\" align=\"center,center\" p1=\"113,6,0.0\" id=\"2\">A<Tag>{}</Tag>\n  "
+         "<mat m=\"Identity\"/>\n</text>",
+         CamBamText{"A", "Arial", 8, V(113, 6), "center", "center"}},
+        {"<text Height=\"2.5\" p1=\"1,2\">\r\n Zeile 1\r\nZeile 2 </text>",
+         CamBamText{"Zeile 1\nZeile 2", "", 2.5, V(1, 2), "", ""}},
+        {"<text Height=\"-3\" Font=\"Helvetica\" align=\" right , top\" p1=\"0,0,0\">x</text>",
+         CamBamText{"x", "Helvetica", -3, V(0, 0), "right", "top"}},
+        {"<text Height=\"8\">A</text>", std::nullopt},              // no insertion point
+        {"<text Height=\"wide\" p1=\"0,0\">A</text>", std::nullopt}, // unreadable height
+        {"<pline Height=\"8\" p1=\"0,0\">A</pline>", std::nullopt},  // not a text object
+    };
+    for (const auto& c : cases) {
+        auto doc = parseXml(c.xml);
+        const std::optional<CamBamText> got = camBamText(xmlDocGetRootElement(doc.get()));
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.xml;
+        if (!got) continue;
+        EXPECT_EQ(got->text, c.expected->text) << c.xml;
+        EXPECT_EQ(got->font, c.expected->font) << c.xml;
+        EXPECT_EQ(got->height, c.expected->height) << c.xml;
+        EXPECT_EQ(got->origin, c.expected->origin) << c.xml;
+        EXPECT_EQ(got->horizontal, c.expected->horizontal) << c.xml;
+        EXPECT_EQ(got->vertical, c.expected->vertical) << c.xml;
+    }
 }

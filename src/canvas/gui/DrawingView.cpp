@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -23,6 +24,7 @@
 #include "app/DocumentSession.h"
 #include "canvas/CanvasLayout.h"
 #include "canvas/CanvasTheme.h"
+#include "canvas/gui/CanvasTextPainter.h"
 #include "constraints/LinkConstraints.h"
 #include "document/CamBamPrimitives.h"
 #include "document/DisplayUnit.h"
@@ -472,10 +474,18 @@ void DrawingView::drawObjects(QPainter& painter, const Project* project) {
                 outline(points.data(), points.size(),
                         [&](const V* base, size_t k) { return toWidget(camera.screen(base[k])); });
             } else {
-                const std::span<const float> xyz = samples.outline(i);
-                outline(xyz.data(), xyz.size() / 3, [&](const float* base, size_t k) {
-                    return toWidget(camera.screen(V(base[3 * k], base[3 * k + 1], base[3 * k + 2])));
-                });
+                for (size_t r = 0; r < samples.runCount(i); ++r) {
+                    const std::span<const float> xyz = samples.run(i, r);
+                    outline(xyz.data(), xyz.size() / 3, [&](const float* base, size_t k) {
+                        return toWidget(camera.screen(V(base[3 * k], base[3 * k + 1], base[3 * k + 2])));
+                    });
+                }
+                if (const CanvasSamples::TextBox* box = samples.textBox(i)) {
+                    batch.flush();
+                    std::array<QPointF, 4> corners;
+                    for (size_t k = 0; k < 4; ++k) corners[k] = toWidget(camera.screen(box->corners[k]));
+                    CanvasTextPainter::drawBoxText(painter, corners, QString::fromStdString(box->text), colour);
+                }
             }
         }
         if (selected && m && !state_.handles(project, revision, id).empty())
@@ -549,11 +559,13 @@ void DrawingView::drawDraftOverlay(QPainter& painter, const Project* project) {
         batch.use(roundPen(withAlpha(SystemColors::cyan, 0.7), 1.3));
         for (size_t i = 0; i < shapes.size() && i < samples.shapeCount(); ++i) {
             if (!state_.moveIDs.count(samples.id(i))) continue;
-            const std::span<const float> xyz = samples.outline(i);
-            auto at = [&](size_t k) {
-                return toWidget(camera.screen(V(xyz[3 * k] + delta.x, xyz[3 * k + 1] + delta.y, xyz[3 * k + 2] + delta.z)));
-            };
-            for (size_t k = 1; k < xyz.size() / 3; ++k) batch.add(at(k - 1), at(k));
+            for (size_t r = 0; r < samples.runCount(i); ++r) {
+                const std::span<const float> xyz = samples.run(i, r);
+                auto at = [&](size_t k) {
+                    return toWidget(camera.screen(V(xyz[3 * k] + delta.x, xyz[3 * k + 1] + delta.y, xyz[3 * k + 2] + delta.z)));
+                };
+                for (size_t k = 1; k < xyz.size() / 3; ++k) batch.add(at(k - 1), at(k));
+            }
         }
     }
     painter.setPen(Qt::NoPen);

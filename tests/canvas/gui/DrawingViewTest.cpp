@@ -132,6 +132,36 @@ private slots:
         }
     }
 
+    void textObjectsDrawnAsOutlinesInTheirColourAndSelection() {
+        // A 40 mm "H" centred on (60, 60): view x about 150 … 210, y 140 … 220; and a text no font can
+        // outline at (110, 20), drawn as its box (view x 280 … 292, y 94 … 120).
+        Canvas canvas(drawing("<text Height=\"40\" Font=\"Helvetica\" align=\"center,center\" p1=\"60,60,0\" id=\"1\">H"
+                              "<mat m=\"Identity\"/></text>"
+                              "<text Height=\"10\" Font=\"Helvetica\" p1=\"110,20,0\" id=\"2\">\xF4\x8F\xBF\xBD</text>",
+                              "0,255,0"));
+        auto count = [](const QImage& image, QRect viewArea, const std::function<bool(QRgb)>& wanted) {
+            int n = 0;
+            for (int x = viewArea.left(); x <= viewArea.right(); ++x)
+                for (int y = viewArea.top(); y <= viewArea.bottom(); ++y) n += wanted(at(image, x, y)) ? 1 : 0;
+            return n;
+        };
+        auto green = [](QRgb c) { return qGreen(c) > 150 && qRed(c) < 90 && qBlue(c) < 90; };
+        auto orange = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 110 && qGreen(c) < 180 && qBlue(c) < 60; };
+        const QRect letter(130, 130, 110, 100), box(275, 85, 25, 40);
+        const QImage plain = canvas.image();
+        QVERIFY(count(plain, letter, green) > 200);  // the H's twelve edges, 80 points tall
+        QCOMPARE(count(plain, letter, orange), 0);
+        QVERIFY(count(plain, box, green) > 20);  // the box of the text without outlines
+        QCOMPARE(at(plain, 190, 205), kBackground);  // inside the H's upper gap, off the grid
+
+        canvas.state().selected.insert("1");
+        const QImage selected = canvas.image();
+        QVERIFY(count(selected, letter, orange) > 200);
+        QCOMPARE(count(selected, letter, green), 0);
+        QVERIFY(count(selected, box, green) > 20);
+        QVERIFY(selected.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/canvas-text.png")));
+    }
+
     void toolpathFeedsGreenRapidsDashedYellow() {
         Canvas canvas(drawing(""));
         // A rapid along y = 45 (view y 150) from x = 5 to 55 (view 70 … 170), then a feed up x = 55 (view 170).
