@@ -240,7 +240,7 @@ void AutosaveScheduler::showAutosaveFolder() {
     } catch (const std::exception&) {
         // The file manager is asked all the same; it shows what it can.
     }
-    session_.services().links.open(fileURL(target.dir));
+    session_.openLink(fileURL(target.dir), target.dir.string());
 }
 
 }  // namespace qv

@@ -10,6 +10,8 @@
 #include "platform/Alerts.h"
 #include "platform/CAMError.h"
 #include "platform/InputForm.h"
+#include "platform/LinkOpener.h"
+#include "platform/Loc.h"
 #include "platform/Settings.h"
 
 namespace qv {
@@ -163,6 +165,12 @@ void DocumentSession::showError(const std::exception& error) { showError(std::st
 
 void DocumentSession::showError(const std::string& message) {
     services_.alerts.run({AlertStyle::warning, "Nie można wykonać operacji", message, {"Rozumiem"}});
+}
+
+bool DocumentSession::openLink(const std::string& url, const std::string& shown) {
+    if (services_.links.open(url)) return true;
+    showError(Loc::t("Nie można otworzyć: ") + shown);
+    return false;
 }
 
 std::optional<std::vector<std::string>> DocumentSession::prompt(

@@ -118,6 +118,10 @@ public:
     // The error alert "Nie można wykonać operacji" with the error's text and the button "Rozumiem".
     void showError(const std::exception& error);
     void showError(const std::string& message);
+    // Asks the desktop to open the link (a web address, a file or a folder URL); when no program opens it,
+    // the error alert says "Nie można otworzyć: " and names what was asked for (`shown`: the address or the
+    // file's path). True when it opened.
+    bool openLink(const std::string& url, const std::string& shown);
 
     // ---- The input form.
     // Length and feed fields are shown in the display unit and answered in millimetres. A shorter answer

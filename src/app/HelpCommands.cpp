@@ -38,12 +38,12 @@ void openManual(DocumentSession& session, const std::vector<fs::path>& folders) 
         session.showError(CAMError(Loc::t("Brak instrukcji w pakiecie programu.")));
         return;
     }
-    session.services().links.open(fileURL(*manual));
+    session.openLink(fileURL(*manual), manual->string());
 }
 
-void openWebsite(DocumentSession& session) { session.services().links.open(Links::website()); }
+void openWebsite(DocumentSession& session) { session.openLink(Links::website(), Links::website()); }
 
-void openForum(DocumentSession& session) { session.services().links.open(Links::forum()); }
+void openForum(DocumentSession& session) { session.openLink(Links::forum(), Links::forum()); }
 
 void reportBug(DocumentSession& session) {
     const std::optional<std::string> link = Links::bugReportURL();

@@ -2,6 +2,7 @@
 #include "document/Xml.h"
 
 #include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
@@ -74,7 +75,60 @@ int readFromMemory(void* context, char* buffer, int length) {
     return static_cast<int>(count);
 }
 
+// The first error the parser reports: later ones mostly follow from it ("premature end of data" after a
+// mismatched tag), so the first names the place to look.
+struct FirstXmlError {
+    bool seen = false;
+    int line = 0;
+    int code = 0;
+    std::string text;
+};
+
+// The parser's structured error handler; its user data is the parser context.
+void keepFirstError(void* userData, xmlErrorPtr error) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+    auto* first = ctxt ? static_cast<FirstXmlError*>(ctxt->_private) : nullptr;
+    if (!first || first->seen || !error || error->level < XML_ERR_ERROR) return;
+    first->seen = true;
+    first->line = error->line;
+    first->code = error->code;
+    try {
+        first->text = error->message ? error->message : "";
+    } catch (...) {
+        // Out of memory while copying the text: the line and the Polish description still tell the place.
+    }
+}
+
+// The Polish description of the parser's error codes that a damaged or hand-edited file usually shows.
+std::string_view polishXmlProblem(int code) {
+    switch (code) {
+        case XML_ERR_DOCUMENT_EMPTY: return "dokument jest pusty";
+        case XML_ERR_DOCUMENT_END: return "po elemencie głównym jest dalsza treść";
+        case XML_ERR_TAG_NAME_MISMATCH: return "znacznik zamykający nie pasuje do otwierającego";
+        case XML_ERR_TAG_NOT_FINISHED: return "dokument urywa się przed zamknięciem elementu";
+        case XML_ERR_GT_REQUIRED:
+        case XML_ERR_LTSLASH_REQUIRED: return "niedomknięty znacznik";
+        case XML_ERR_UNDECLARED_ENTITY:
+        case XML_WAR_UNDECLARED_ENTITY: return "nieznana encja";
+        case XML_ERR_ENTITYREF_SEMICOL_MISSING: return "odwołanie do encji bez średnika";
+        case XML_ERR_LT_IN_ATTRIBUTE:
+        case XML_ERR_ATTRIBUTE_NOT_STARTED:
+        case XML_ERR_ATTRIBUTE_WITHOUT_VALUE: return "błędna wartość atrybutu";
+        case XML_ERR_ATTRIBUTE_REDEFINED: return "powtórzony atrybut";
+        case XML_ERR_INVALID_CHAR: return "niedozwolony znak";
+        default: return "dokument nie jest poprawnym XML";
+    }
+}
+
 }  // namespace
+
+std::string xmlErrorMessage(int line, int code, std::string_view parserText) {
+    std::string text(parserText);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    std::string message = "Błąd XML w wierszu " + std::to_string(line) + ": " + std::string(polishXmlProblem(code));
+    if (!text.empty()) message += " (komunikat parsera: " + text + ")";
+    return message + ".";
+}
 
 XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8) {
     if (containsDtdMarker(bytes)) throw CAMError(std::string(dtdRefusedMessage));
@@ -93,22 +147,15 @@ XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8) {
     // When the encoding is given, libxml2 sets it before any byte has arrived and so would not skip a
     // byte order mark; it is skipped here, as the parser does with bytes it already holds.
     MemoryReader reader{readAsUtf8 && bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes};
+    FirstXmlError firstError;
+    ctxt->_private = &firstError;
+    ctxt->sax->serror = keepFirstError;
     xmlDoc* doc = xmlCtxtReadIO(ctxt, readFromMemory, nullptr, &reader, nullptr, readAsUtf8 ? "UTF-8" : nullptr,
                                 options);
     std::string message;
-    if (!doc || !ctxt->wellFormed) {
-        const xmlError* err = xmlCtxtGetLastError(ctxt);
-        message = "Błąd XML";
-        if (err) {
-            message += " w wierszu " + std::to_string(err->line);
-            if (err->message) {
-                std::string text = err->message;
-                while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-                message += ": " + text;
-            }
-        }
-        message += ".";
-    }
+    if (!doc || !ctxt->wellFormed)
+        message = firstError.seen ? xmlErrorMessage(firstError.line, firstError.code, firstError.text)
+                                  : "Błąd XML: dokument nie jest poprawnym XML.";
     xmlFreeParserCtxt(ctxt);
     XmlDocPtr owned(doc);
     if (!message.empty()) throw CAMError(message);

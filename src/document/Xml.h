@@ -16,10 +16,15 @@ namespace qv {
 
 // Parses bytes with white space, CDATA and comments kept and the network off. Documents with a DTD or
 // entity declaration are refused before and after parsing ("Dokumenty z DTD lub encjami zewnętrznymi nie
-// są obsługiwane."); a malformed document throws CAMError with the parser's message. With readAsUtf8
-// the bytes are decoded as UTF-8 whatever encoding the XML declaration names (for callers that have
-// checked that the bytes are UTF-8, so that a stray declaration cannot garble the text).
+// są obsługiwane."); a malformed document throws CAMError with xmlErrorMessage of the parser's first
+// error. With readAsUtf8 the bytes are decoded as UTF-8 whatever encoding the XML declaration names (for
+// callers that have checked that the bytes are UTF-8, so that a stray declaration cannot garble the text).
 XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8 = false);
+
+// The message of a malformed document: the line, a Polish description of the parser's error code and the
+// parser's own text, "Błąd XML w wierszu 3: znacznik zamykający nie pasuje do otwierającego (komunikat
+// parsera: Opening and ending tag mismatch: a line 2 and b).". Without a parser text the parenthesis is left out.
+std::string xmlErrorMessage(int line, int code, std::string_view parserText);
 
 // The refusal of a document with a DTD or an entity declaration.
 inline constexpr std::string_view dtdRefusedMessage = "Dokumenty z DTD lub encjami zewnętrznymi nie są obsługiwane.";

@@ -9,12 +9,14 @@ class FilePanels;
 class InputForm;
 class LinkOpener;
 class MainThread;
+class ModelDialogs;
 class Timers;
 
 // References to services that outlive every user of the bundle.
 struct PlatformServices {
     Alerts& alerts;
     InputForm& form;
+    ModelDialogs& dialogs;
     FilePanels& panels;
     Timers& timers;
     MainThread& mainThread;

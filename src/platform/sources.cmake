@@ -6,6 +6,7 @@ list(APPEND CORE_SOURCES
   platform/ChildProcess.cpp
   platform/Cores.cpp
   platform/DamagedFile.cpp
+  platform/DialogModel.cpp
   platform/Files.cpp
   platform/LargeBuffer.cpp
   platform/Graphemes.cpp
@@ -37,6 +38,7 @@ list(APPEND GUI_SOURCES
   platform/qt/QtClipboard.cpp
   platform/qt/LocTranslator.cpp
   platform/qt/QtDialogs.cpp
+  platform/qt/ModelDialog.cpp
   platform/qt/QtTimers.cpp
   platform/qt/QtLinkOpener.cpp
 )

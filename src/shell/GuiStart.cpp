@@ -57,6 +57,7 @@ int startGui(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     LocTranslator::installIfNeeded();
+    installQtTranslation(Loc::code());
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setQuitOnLastWindowClosed(false);
     QtPlatform platform;

@@ -61,6 +61,25 @@ TEST(HelpCommands, ReportBugOpensTheMailOrGivesTheAddress) {
     EXPECT_EQ(f.platform.links.opened[2], Links::website());
 }
 
+// Without a program for a link, the error alert names the address or the file; nothing fails silently.
+TEST(HelpCommands, LinksNoProgramOpensAreNamed) {
+    SessionFixture f;
+    const std::optional<fs::path> manual = findResource(manualResource);
+    ASSERT_TRUE(manual);
+    f.platform.links.defaultAnswer = false;
+    openWebsite(f.session);
+    openForum(f.session);
+    openManual(f.session);
+    f.session.autosave().showAutosaveFolder();
+    ASSERT_EQ(f.platform.links.opened.size(), 4u);
+    const std::vector<std::string> named = {Links::website(), Links::forum(), manual->string(),
+                                            f.session.autosave().store().dir.string()};
+    std::vector<std::string> expected;
+    for (const std::string& name : named) expected.push_back("Nie można otworzyć: " + name);
+    EXPECT_EQ(f.alertTexts(), expected);
+    EXPECT_EQ(f.platform.alerts.shown.front().message, "Nie można wykonać operacji");
+}
+
 TEST(HelpCommands, AboutNamesTheProgramAndItsPlatform) {
     SessionFixture f;
     about(f.session);

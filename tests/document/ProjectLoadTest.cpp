@@ -185,7 +185,15 @@ TEST(ProjectLoad, Refusals) {
     };
     for (const auto& c : cases) EXPECT_EQ(loadError(c.bytes), c.message) << c.name;
 
-    // Malformed XML and unknown entity references give the parser's error.
+    // Malformed XML names the line of the parser's first error, in Polish with the parser's own text: the
+    // mismatched tag, not the premature end that follows from it.
+    EXPECT_EQ(loadError("<CADFile>\n<layers>\n</CADFile>\n"),
+              "Błąd XML w wierszu 3: znacznik zamykający nie pasuje do otwierającego (komunikat parsera: Opening and "
+              "ending tag mismatch: layers line 2 and CADFile).");
+    EXPECT_EQ(loadError("<CADFile>\n<layer Name=\"a\" Name=\"b\"/>\n</CADFile>"),
+              "Błąd XML w wierszu 2: powtórzony atrybut (komunikat parsera: Attribute Name redefined).");
+    EXPECT_EQ(xmlErrorMessage(7, -1, "Something odd\n"),
+              "Błąd XML w wierszu 7: dokument nie jest poprawnym XML (komunikat parsera: Something odd).");
     EXPECT_TRUE(loadError("<CADFile><layers></CADFile>").starts_with("Błąd XML"));
     EXPECT_TRUE(loadError("<CADFile Name=\"&foo;\"/>").starts_with("Błąd XML"));
     EXPECT_TRUE(loadError("<CADFile>&foo;</CADFile>").starts_with("Błąd XML"));

@@ -4,6 +4,7 @@ list(APPEND TEST_SOURCES
   platform/CAMCancellationTest.cpp
   platform/ChildProcessTest.cpp
   platform/CodingTest.cpp
+  platform/DialogModelTest.cpp
   platform/FilesTest.cpp
   platform/LocTest.cpp
   platform/ImageDecoderTest.cpp
@@ -13,6 +14,7 @@ list(APPEND TEST_SOURCES
   platform/ThreadBudgetTest.cpp
 )
 list(APPEND GUI_TEST_SOURCES
+  platform/qt/ModelDialogTest.cpp
   platform/qt/QtDialogsTest.cpp
 )
-list(APPEND GUI_TEST_CLASSES QtDialogsTest)
+list(APPEND GUI_TEST_CLASSES ModelDialogTest QtDialogsTest)

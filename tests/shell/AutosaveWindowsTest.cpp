@@ -55,7 +55,7 @@ QPushButton* buttonTitled(QWidget* dialog, const QString& title) {
 
 // The headless services with the desktop's own alert boxes.
 PlatformServices withAlerts(const PlatformServices& services, Alerts& alerts) {
-    return {alerts, services.form, services.panels, services.timers, services.mainThread, services.clipboard,
+    return {alerts, services.form, services.dialogs, services.panels, services.timers, services.mainThread, services.clipboard,
             services.links};
 }
 

@@ -1,7 +1,9 @@
-// Alerts, the input form and the file panels answered from queues.
+// Alerts, the input form, the model dialogs and the file panels answered from queues.
 #include "platform/headless/HeadlessDialogs.h"
 
 #include <algorithm>
+
+#include "platform/CAMError.h"
 
 namespace qv {
 
@@ -44,6 +46,31 @@ std::optional<std::vector<std::string>> HeadlessInputForm::run(const FormRequest
     std::optional<std::vector<std::string>> answer = takeFront(answers);
     if (answer) log.push_back(promptLine(request, *answer));
     return answer;
+}
+
+bool HeadlessModelDialogs::run(DialogModel& model) {
+    const std::string title = model.title();
+    shown.push_back(title);
+    while (!answers.empty()) {
+        std::optional<ModelDialogAnswer> answer = std::move(answers.front());
+        answers.pop_front();
+        if (!answer) break;
+        try {
+            for (const auto& [key, text] : *answer) setFieldText(model, key, text);
+            model.check();
+        } catch (const CAMError& error) {
+            refusals.push_back(error.message());
+            log.push_back("DIALOG " + title + ": " + error.message());
+            continue;
+        }
+        std::string line = "DIALOG " + title + ":";
+        const auto texts = fieldTexts(model);
+        for (size_t i = 0; i < texts.size(); ++i) line += (i ? " | " : " ") + texts[i].first + "=" + texts[i].second;
+        log.push_back(std::move(line));
+        return true;
+    }
+    log.push_back("DIALOG " + title + ": anulowano");
+    return false;
 }
 
 std::optional<std::filesystem::path> HeadlessFilePanels::open(const OpenPanelRequest& request) {

@@ -1,4 +1,4 @@
-// Alerts, the input form and the file panels without a screen: they answer from queues and record what
+// Alerts, the input form, the model dialogs and the file panels without a screen: they answer from queues and record what
 // they were asked, so the command line, the tests and the self-test never wait for a person.
 #pragma once
 
@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Alerts.h"
 #include "platform/FilePanels.h"
 #include "platform/InputForm.h"
+#include "platform/ModelDialogs.h"
 
 namespace qv {
 
@@ -47,6 +49,23 @@ public:
     std::vector<OpenPanelRequest> openShown;
     std::vector<SavePanelRequest> saveShown;
     std::vector<FolderPanelRequest> folderShown;
+};
+
+// One queued answer to a model dialog: the fields to set, as key and text (setFieldText), in order.
+using ModelDialogAnswer = std::vector<std::pair<std::string, std::string>>;
+
+class HeadlessModelDialogs final : public ModelDialogs {
+public:
+    // Each dialog takes queued answers until one passes the model's check, as a person corrects the
+    // values of a dialog that refused them; a queued none, or the queue running empty, cancels it.
+    bool run(DialogModel& model) override;
+
+    std::deque<std::optional<ModelDialogAnswer>> answers;
+    std::vector<std::string> shown;     // the titles, one per dialog
+    std::vector<std::string> refusals;  // the check's messages, in order
+    // One line per dialog or refusal: "DIALOG <title>: <key>=<text> | …" with every field as applied,
+    // "DIALOG <title>: <message>" for a refusal, "DIALOG <title>: anulowano" for a cancel.
+    std::vector<std::string> log;
 };
 
 }  // namespace qv

@@ -37,13 +37,14 @@ private:
 struct HeadlessPlatform {
     HeadlessAlerts alerts;
     HeadlessInputForm form;
+    HeadlessModelDialogs dialogs;
     HeadlessFilePanels panels;
     HeadlessTimers timers;
     HeadlessMainThread mainThread;
     HeadlessClipboard clipboard;
     HeadlessLinkOpener links;
 
-    PlatformServices services() { return {alerts, form, panels, timers, mainThread, clipboard, links}; }
+    PlatformServices services() { return {alerts, form, dialogs, panels, timers, mainThread, clipboard, links}; }
 };
 
 }  // namespace qv

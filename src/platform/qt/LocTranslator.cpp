@@ -2,6 +2,8 @@
 #include "platform/qt/LocTranslator.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
 
 #include <cstring>
@@ -26,6 +28,26 @@ LocTranslator* LocTranslator::installIfNeeded() {
     installed = new LocTranslator(QCoreApplication::instance());
     QCoreApplication::installTranslator(installed);
     return installed;
+}
+
+bool installQtTranslation(std::string_view code) {
+    static QPointer<QTranslator> installed;
+    if (!QCoreApplication::instance()) return false;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    // The locale finds the regional file where Qt has only that ("pt" reads qtbase_pt_BR.qm).
+    const QLocale locale(QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())));
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+    return true;
 }
 
 }  // namespace qv

@@ -30,4 +30,9 @@ public:
     static LocTranslator* installIfNeeded();
 };
 
+// Puts Qt's own texts (file dialog labels, standard buttons, context menus) in the language with the code
+// ("pl", "de" ...): Qt's translation of that language from Qt's translation folder replaces the one this
+// function installed before. False, and Qt's texts in English, when Qt has no translation for it.
+bool installQtTranslation(std::string_view code);
+
 }  // namespace qv

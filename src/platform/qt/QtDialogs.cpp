@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -116,15 +117,42 @@ std::optional<std::vector<std::string>> QtInputForm::run(const FormRequest& requ
     return answers;
 }
 
+namespace {
+
+// Qt's own file dialog (never the desktop's), so that its labels and buttons follow Qt's translation of the
+// interface language. The title is short; the longer instruction is a wrapped label under the file view.
+void preparePanel(QFileDialog& dialog, const std::string& title, const std::string& message) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setWindowTitle(text(title));
+    if (message.empty()) return;
+    auto* label = new QLabel(text(message), &dialog);
+    label->setObjectName(QStringLiteral("panelMessage"));
+    label->setWordWrap(true);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
+    else if (dialog.layout())
+        dialog.layout()->addWidget(label);
+}
+
+std::optional<std::filesystem::path> chosenFile(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return toPath(dialog.selectedFiles().front());
+}
+
+}  // namespace
+
 std::optional<std::filesystem::path> QtFilePanels::open(const OpenPanelRequest& request) {
-    const QString file = QFileDialog::getOpenFileName(parentWindow(), text(request.message), QString(),
-                                                      nameFilter(request.extensions));
-    if (file.isEmpty()) return std::nullopt;
-    return toPath(file);
+    QFileDialog dialog(parentWindow());
+    preparePanel(dialog, "Otwórz", request.message);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!request.extensions.empty()) dialog.setNameFilter(nameFilter(request.extensions));
+    return chosenFile(dialog);
 }
 
 std::optional<std::filesystem::path> QtFilePanels::save(const SavePanelRequest& request) {
-    QFileDialog dialog(parentWindow(), text(request.message));
+    QFileDialog dialog(parentWindow());
+    preparePanel(dialog, "Zapisz", request.message);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!request.extensions.empty()) {
@@ -133,14 +161,15 @@ std::optional<std::filesystem::path> QtFilePanels::save(const SavePanelRequest& 
     }
     if (request.directory) dialog.setDirectory(QString::fromStdString(request.directory->string()));
     dialog.selectFile(QString::fromStdString(request.proposedName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return toPath(dialog.selectedFiles().front());
+    return chosenFile(dialog);
 }
 
 std::optional<std::filesystem::path> QtFilePanels::folder(const FolderPanelRequest& request) {
-    const QString folder = QFileDialog::getExistingDirectory(parentWindow(), text(request.message));
-    if (folder.isEmpty()) return std::nullopt;
-    return toPath(folder);
+    QFileDialog dialog(parentWindow());
+    preparePanel(dialog, "Wybierz folder", request.message);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    return chosenFile(dialog);
 }
 
 }  // namespace qv

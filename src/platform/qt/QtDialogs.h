@@ -37,6 +37,8 @@ public:
     static QDialog* build(const FormRequest& request, QWidget* parent);
 };
 
+// Qt's own file dialogs titled "Otwórz", "Zapisz" and "Wybierz folder", with the request's message in a
+// label named "panelMessage" under the file view.
 class QtFilePanels final : public FilePanels, public QtDialogParent {
 public:
     std::optional<std::filesystem::path> open(const OpenPanelRequest& request) override;

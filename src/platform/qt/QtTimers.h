@@ -12,6 +12,7 @@
 #include "platform/qt/QtClipboard.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtLinkOpener.h"
+#include "platform/qt/ModelDialog.h"
 
 namespace qv {
 
@@ -36,17 +37,19 @@ public:
 struct QtPlatform {
     QtAlerts alerts;
     QtInputForm form;
+    QtModelDialogs dialogs;
     QtFilePanels panels;
     QtTimers timers;
     QtMainThread mainThread;
     QtClipboard clipboard;
     QtLinkOpener links;
 
-    PlatformServices services() { return {alerts, form, panels, timers, mainThread, clipboard, links}; }
+    PlatformServices services() { return {alerts, form, dialogs, panels, timers, mainThread, clipboard, links}; }
     // Dialogs open over this window.
     void setParentWindow(QWidget* window) {
         alerts.setParentWindow(window);
         form.setParentWindow(window);
+        dialogs.setParentWindow(window);
         panels.setParentWindow(window);
     }
 };

@@ -9,7 +9,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
+
 #include "GuiTestRegistry.h"
+#include "platform/qt/LocTranslator.h"
 #include "platform/qt/QtDialogs.h"
 
 namespace qv::test {
@@ -29,7 +33,62 @@ class QtDialogsTest : public QObject {
         });
     }
 
+    // Every label and button text of the dialog, without the mnemonic marks.
+    static QStringList visibleTexts(QWidget* dialog) {
+        QStringList texts;
+        for (auto* label : dialog->findChildren<QLabel*>())
+            if (label->isVisible()) texts << label->text().remove('&');
+        for (auto* button : dialog->findChildren<QAbstractButton*>())
+            if (button->isVisible()) texts << button->text().remove('&') << button->toolTip();
+        return texts;
+    }
+
 private slots:
+    // Qt's own file dialog in Polish: its labels and buttons come from Qt's translation, the title is short
+    // and the request's message stands in a label.
+    void filePanelsInPolish() {
+        QVERIFY(installQtTranslation("pl"));
+        const QStringList english = {"Look in:", "File name:", "Files of type:", "Open", "Save", "Cancel", "Back",
+                                     "Create New Folder", "Detail View", "List View", "Parent Directory"};
+        struct Case {
+            const char* title;
+            const char* accept;
+            const char* shot;
+        };
+        const Case cases[] = {{"Otwórz", "Otwórz", "file-dialog-open.png"}, {"Zapisz", "Zachowaj", "file-dialog-save.png"}};
+        for (const Case& c : cases) {
+            const bool open = std::string_view(c.title) == "Otwórz";
+            whenShown([&](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                QVERIFY(dialog);
+                QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+                QCOMPARE(dialog->windowTitle(), QString::fromUtf8(c.title));
+                auto* message = dialog->findChild<QLabel*>(QStringLiteral("panelMessage"));
+                QVERIFY(message && message->isVisible());
+                QVERIFY(message->text().startsWith(QStringLiteral("Projekt Quorvane (.qvx)")));
+                QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"))->text(), QStringLiteral("Szukaj w:"));
+                auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                QVERIFY(buttons);
+                QStringList buttonTexts;
+                for (QAbstractButton* button : buttons->buttons()) buttonTexts << button->text().remove('&');
+                QVERIFY2(buttonTexts.contains(QString::fromUtf8(c.accept)), qPrintable(buttonTexts.join('|')));
+                QVERIFY2(buttonTexts.contains(QStringLiteral("Anuluj")), qPrintable(buttonTexts.join('|')));
+                const QStringList texts = visibleTexts(dialog);
+                for (const QString& word : english) QVERIFY2(!texts.contains(word), qPrintable(word));
+                QVERIFY(dialog->grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/") + c.shot));
+            });
+            if (open) {
+                QVERIFY(!QtFilePanels().open({"Projekt Quorvane (.qvx), plik CamBam (.cb), rysunek DXF albo model 3D "
+                                              "STL — zapiszesz go potem jako .qvx.",
+                                              {"qvx", "cb", "dxf", "stl"}}));
+            } else {
+                QVERIFY(!QtFilePanels().save({"Projekt Quorvane (.qvx). Plik dla CamBam: Plik → Eksportuj do CamBam "
+                                              "(.cb)…",
+                                              {"qvx"}, "Projekt.qvx", std::nullopt}));
+            }
+        }
+    }
+
     void formLayoutFocusAndDefault() {
         const FormRequest request{"Nowy prostokąt", "Narożnik i rozmiar.", {{"X [in]", "0"}, {"Szerokość [in]", "2,3622"}}};
         QDialog* dialog = QtInputForm::build(request, nullptr);

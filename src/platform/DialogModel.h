@@ -1,0 +1,64 @@
+// The plain side of a dialog richer than a few text fields: its values as text and indices, the rules that
+// enable its fields, the checks before it is applied, and a text form of every field for logs and queued
+// answers. A Qt dialog only mirrors such a model; tests and headless runs edit it directly.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+// A pop-up: the option texts and the index of the chosen one.
+struct Choice {
+    std::vector<std::string> options;
+    int index = 0;
+
+    // The chosen option's text; the index is always one of the options.
+    const std::string& chosen() const;
+};
+
+// A table of texts as typed: the column titles and rows with one cell per column.
+struct TextTable {
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::string>> rows;
+};
+
+// Receives every field of a model once, by reference, in the order the dialog shows them.
+class DialogFields {
+public:
+    virtual ~DialogFields() = default;
+    virtual void text(std::string_view key, std::string& value) = 0;
+    virtual void choice(std::string_view key, Choice& value) = 0;
+    virtual void toggle(std::string_view key, bool& value) = 0;
+    virtual void table(std::string_view key, TextTable& value) = 0;
+};
+
+// The base of every dialog model. A model also has a typed `apply()` of its own that calls check() and
+// returns the result the command needs.
+class DialogModel {
+public:
+    virtual ~DialogModel() = default;
+    // The dialog's title: short, Polish.
+    virtual std::string title() const = 0;
+    virtual void fields(DialogFields& visit) = 0;
+    // Whether the field can be edited with the values as they are now.
+    virtual bool enabled(std::string_view key) const {
+        (void)key;
+        return true;
+    }
+    // Throws CAMError with the Polish message when the values cannot be applied; the dialog stays open.
+    virtual void check() const = 0;
+};
+
+// Every field as key and text: a text field as typed, a choice its option text, a switch "tak" or "nie",
+// a table its rows on lines with the cells separated by tabs.
+std::vector<std::pair<std::string, std::string>> fieldTexts(DialogModel& model);
+
+// Sets one field from such a text, as a person would in the dialog. Throws CAMError for an unknown key, a
+// disabled field, an option the choice does not have, a switch other than "tak"/"nie", or a table row
+// whose cell count differs from the columns.
+void setFieldText(DialogModel& model, std::string_view key, std::string_view text);
+
+}  // namespace qv

@@ -1,0 +1,146 @@
+// The base of the dialogs that mirror a dialog model, and the desktop's ModelDialogs.
+#include "platform/qt/ModelDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "platform/CAMError.h"
+#include "platform/qt/LocTranslator.h"
+
+namespace qv {
+
+namespace {
+
+QString fieldName(std::string_view key) {
+    return QStringLiteral("field_") + QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+}
+
+}  // namespace
+
+ModelDialog::ModelDialog(DialogModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+    setWindowTitle(uiText(model.title()));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    form_ = new QFormLayout();
+    form_->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    layout->addLayout(form_);
+    problem_ = new QLabel(this);
+    problem_->setObjectName(QStringLiteral("dialogProblem"));
+    problem_->setWordWrap(true);
+    problem_->setStyleSheet(QStringLiteral("color: #b00020;"));
+    problem_->hide();
+    layout->addWidget(problem_);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* apply = buttons->addButton(uiText("Zastosuj"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(uiText("Anuluj"), QDialogButtonBox::RejectRole);
+    apply->setDefault(true);
+    apply->setObjectName(QStringLiteral("dialogApply"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &ModelDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &ModelDialog::reject);
+    layout->addWidget(buttons);
+}
+
+void ModelDialog::accept() {
+    try {
+        model_.check();
+    } catch (const CAMError& error) {
+        problem_->setText(QString::fromStdString(error.message()));
+        problem_->show();
+        return;
+    }
+    QDialog::accept();
+}
+
+QLineEdit* ModelDialog::bindText(std::string_view key, const std::string& label, std::string& value) {
+    auto* field = new QLineEdit(QString::fromStdString(value), this);
+    field->setObjectName(fieldName(key));
+    connect(field, &QLineEdit::textEdited, this, [this, &value](const QString& text) {
+        value = text.toStdString();
+        refresh();
+    });
+    form_->addRow(uiText(label), field);
+    bound_.emplace_back(key, field);
+    return field;
+}
+
+QComboBox* ModelDialog::bindChoice(std::string_view key, const std::string& label, Choice& value) {
+    auto* field = new QComboBox(this);
+    field->setObjectName(fieldName(key));
+    for (const std::string& option : value.options) field->addItem(uiText(option));
+    field->setCurrentIndex(value.index);
+    connect(field, &QComboBox::currentIndexChanged, this, [this, &value](int index) {
+        if (index < 0) return;
+        value.index = index;
+        refresh();
+    });
+    form_->addRow(uiText(label), field);
+    bound_.emplace_back(key, field);
+    return field;
+}
+
+QCheckBox* ModelDialog::bindToggle(std::string_view key, const std::string& label, bool& value) {
+    auto* field = new QCheckBox(uiText(label), this);
+    field->setObjectName(fieldName(key));
+    field->setChecked(value);
+    connect(field, &QCheckBox::toggled, this, [this, &value](bool on) {
+        value = on;
+        refresh();
+    });
+    form_->addRow(QString(), field);
+    bound_.emplace_back(key, field);
+    return field;
+}
+
+QTableWidget* ModelDialog::bindTable(std::string_view key, TextTable& value) {
+    auto* table = new QTableWidget(static_cast<int>(value.rows.size()), static_cast<int>(value.columns.size()), this);
+    table->setObjectName(fieldName(key));
+    QStringList titles;
+    for (const std::string& column : value.columns) titles << uiText(column);
+    table->setHorizontalHeaderLabels(titles);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    for (size_t r = 0; r < value.rows.size(); ++r)
+        for (size_t c = 0; c < value.rows[r].size(); ++c)
+            table->setItem(static_cast<int>(r), static_cast<int>(c),
+                           new QTableWidgetItem(QString::fromStdString(value.rows[r][c])));
+    connect(table, &QTableWidget::cellChanged, this, [this, table, &value](int row, int column) {
+        if (row < 0 || column < 0 || static_cast<size_t>(row) >= value.rows.size() ||
+            static_cast<size_t>(column) >= value.rows[static_cast<size_t>(row)].size())
+            return;
+        value.rows[static_cast<size_t>(row)][static_cast<size_t>(column)] = table->item(row, column)->text().toStdString();
+        refresh();
+    });
+    form_->addRow(table);
+    bound_.emplace_back(key, table);
+    return table;
+}
+
+void ModelDialog::refresh() {
+    for (const auto& [key, widget] : bound_) {
+        const bool on = model_.enabled(key);
+        widget->setEnabled(on);
+        // A field's label follows its field.
+        if (QWidget* label = form_->labelForField(widget)) label->setEnabled(on);
+    }
+}
+
+void ModelDialog::showEvent(QShowEvent* event) {
+    refresh();
+    QDialog::showEvent(event);
+}
+
+bool QtModelDialogs::run(DialogModel& model) {
+    const auto found = makers_.find(typeid(model));
+    QV_ASSERT(found != makers_.end());
+    const std::unique_ptr<ModelDialog> dialog = found->second(model, parentWindow());
+    return dialog->exec() == QDialog::Accepted;
+}
+
+}  // namespace qv

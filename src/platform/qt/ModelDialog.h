@@ -1,0 +1,77 @@
+// The Qt side of the dialog pattern: the base of every dialog that mirrors a dialog model, and the
+// desktop's ModelDialogs, which opens the dialog registered for the model's type.
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "platform/DialogModel.h"
+#include "platform/ModelDialogs.h"
+#include "platform/qt/QtDialogs.h"
+
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+
+namespace qv {
+
+// A modal dialog over a model: the title is the model's, a form of bound fields, a line for the check's
+// message and the buttons "Zastosuj" (default) and "Anuluj". Every edit goes straight into the model and
+// the enabling is mirrored after it; "Zastosuj" closes only when the model's check passes, else the
+// message stands in the dialog ("dialogProblem"). Bound widgets are named "field_<key>".
+class ModelDialog : public QDialog {
+    Q_OBJECT
+public:
+    ModelDialog(DialogModel& model, QWidget* parent);
+
+    void accept() override;
+
+protected:
+    QFormLayout* form() const { return form_; }
+    // A labelled field row bound to a model field; the label is Polish and goes through the translation.
+    QLineEdit* bindText(std::string_view key, const std::string& label, std::string& value);
+    QComboBox* bindChoice(std::string_view key, const std::string& label, Choice& value);
+    QCheckBox* bindToggle(std::string_view key, const std::string& label, bool& value);
+    // A table spanning the form, one row per model row, its cells edited in place.
+    QTableWidget* bindTable(std::string_view key, TextTable& value);
+    // Brings the enabling of the bound widgets in line with the model; runs after every edit and before
+    // the dialog shows. A dialog that shows more of the model extends it.
+    virtual void refresh();
+    void showEvent(QShowEvent* event) override;
+
+private:
+    DialogModel& model_;
+    QFormLayout* form_ = nullptr;
+    QLabel* problem_ = nullptr;
+    std::vector<std::pair<std::string, QWidget*>> bound_;
+};
+
+// Opens the dialog registered for the model's type over the parent window.
+class QtModelDialogs final : public ModelDialogs, public QtDialogParent {
+public:
+    // The window registers the dialog of every model type its commands show.
+    template <class Model, class Dialog>
+    void add() {
+        makers_[typeid(Model)] = [](DialogModel& model, QWidget* parent) -> std::unique_ptr<ModelDialog> {
+            return std::make_unique<Dialog>(static_cast<Model&>(model), parent);
+        };
+    }
+    // A model without a registered dialog is a bug.
+    bool run(DialogModel& model) override;
+
+private:
+    std::map<std::type_index, std::function<std::unique_ptr<ModelDialog>(DialogModel&, QWidget*)>> makers_;
+};
+
+}  // namespace qv
