@@ -104,6 +104,13 @@ TEST(CulledOffset, BenchmarkOutlinesKeepTheirPasses) {
     EXPECT_GT(checkPocket({outline(0, 0, 45, 2.0 / 45, 6, 0, 0, 1, 0, 16000)}, 1.506, 1.2, "smooth"), 0);
 }
 
+// Fewer generated outlines under the sanitizers, which run the offsets many times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kGeneratedShapes = 100;
+#else
+constexpr int kGeneratedShapes = 500;
+#endif
+
 // Outlines of two harmonics with up to three islands (touching or overlapping ones included), varied
 // tool radius and step.
 TEST(CulledOffset, GeneratedOutlinesKeepTheirPasses) {
@@ -111,7 +118,7 @@ TEST(CulledOffset, GeneratedOutlinesKeepTheirPasses) {
     const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
     const auto integer = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     int culled = 0;
-    for (int shape = 0; shape < 500; ++shape) {
+    for (int shape = 0; shape < kGeneratedShapes; ++shape) {
         const double r = uniform(5, 25);
         Paths input{outline(0, 0, r, uniform(0, 0.3), integer(2, 9), uniform(0, 6.3), uniform(0, 0.1), integer(5, 30),
                             uniform(0, 6.3), integer(60, 300))};
@@ -124,7 +131,7 @@ TEST(CulledOffset, GeneratedOutlinesKeepTheirPasses) {
         culled += checkPocket(input, radius, radius * uniform(0.2, 1), "shape " + std::to_string(shape));
         if (HasFailure()) return;
     }
-    EXPECT_GT(culled, 100);  // the cull is exercised, not skipped
+    EXPECT_GT(culled, kGeneratedShapes / 5);  // the cull is exercised, not skipped
 }
 
 }  // namespace
