@@ -133,9 +133,9 @@ Project projectWithAnEarlierRun() {
 
 // A WebAssembly function that loops for ever: the engine's own time limit never stops it.
 constexpr const char* kWasmLoop =
-    "const m = new WebAssembly.Module(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 4, 1, 96, 0, 0, 3, 2, 1, 0,"
-    " 7, 5, 1, 1, 102, 0, 0, 10, 9, 1, 7, 0, 3, 64, 12, 0, 11, 11]));"
-    "print('x'); new WebAssembly.Instance(m).exports.f();";
+    "print('x'); const m = new WebAssembly.Module(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 4, 1, 96, 0, 0,"
+    " 3, 2, 1, 0, 7, 5, 1, 1, 102, 0, 0, 10, 9, 1, 7, 0, 3, 64, 12, 0, 11, 11]));"
+    "new WebAssembly.Instance(m).exports.f();";
 
 TEST(DesignScriptRun, EndlessScriptsStopAtTheTimeLimitAndLeaveTheProjectAsItWas) {
     const struct {
