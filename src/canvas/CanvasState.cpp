@@ -150,6 +150,18 @@ void CanvasState::fit(Project* project, std::optional<std::uint64_t> revision, V
     });
 }
 
+void CanvasState::fitSelection(const Project* project, std::optional<std::uint64_t> revision, ViewSize view) {
+    const CanvasSamples* outlines = project ? &samples(project, revision) : nullptr;
+    fitCamera(camera, view, [&](auto&& visit) {
+        if (!outlines) return;
+        for (size_t i = 0; i < outlines->shapeCount(); ++i)
+            if (selected.contains(outlines->id(i))) {
+                const std::span<const float> xyz = outlines->outline(i);
+                for (size_t k = 0; k + 2 < xyz.size(); k += 3) visit(V(xyz[k], xyz[k + 1], xyz[k + 2]));
+            }
+    });
+}
+
 void CanvasState::fitPoints(const std::vector<V>& points, ViewSize view) {
     fitCamera(camera, view, [&](auto&& visit) {
         for (const V& p : points) visit(p);

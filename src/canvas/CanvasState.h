@@ -154,6 +154,9 @@ public:
     // Frames the shown shapes (their sampled outlines), the toolpath (rapids included) and the extents of
     // the 3D models whose reliefs are already cached, keeping yaw and pitch, in a view of that size.
     void fit(Project* project, std::optional<std::uint64_t> revision, ViewSize view, const ReliefCache& reliefs);
+    // Frames the sampled outlines of the selected shapes (text outlines included), as fit frames the shown
+    // ones.
+    void fitSelection(const Project* project, std::optional<std::uint64_t> revision, ViewSize view);
     // Frames the world points with a margin of 50 view points; no points give scale 5, origin (60, 60)
     // and centre (0, 0, 0).
     void fitPoints(const std::vector<V>& points, ViewSize view);

@@ -555,15 +555,7 @@ void DraftingCommands::fitSelected() {
     if (canvas_.selected.empty()) {
         canvas_.fit(project, revision(), viewSize(), reliefs_);
     } else {
-        // The outlines the canvas draws, text outlines included.
-        std::vector<V> points;
-        const CanvasSamples& samples = canvas_.samples(project, revision());
-        for (size_t i = 0; i < samples.shapeCount(); ++i)
-            if (canvas_.selected.contains(samples.id(i))) {
-                const std::span<const float> xyz = samples.outline(i);
-                for (size_t k = 0; k + 2 < xyz.size(); k += 3) points.emplace_back(xyz[k], xyz[k + 1], xyz[k + 2]);
-            }
-        canvas_.fitPoints(points, viewSize());
+        canvas_.fitSelection(project, revision(), viewSize());
     }
     redraw();
 }
