@@ -26,6 +26,7 @@
 #include "platform/PlatformServices.h"
 #include "platform/WorkerPool.h"
 #include "tools/CAMRunContext.h"
+#include "tools/CAMStyleEnvironment.h"
 #include "tools/CAMStyleResolution.h"
 
 namespace qv {
@@ -243,6 +244,10 @@ public:
     void decideOverlap(const std::string& regionKey, CAMOverlapPolicy policy) { overlapDecisions_[regionKey] = policy; }
     // The NC output options read from the settings at launch.
     const NCOutputOptions& ncOptions() const { return ncOptions_; }
+    // The imported CAM styles the values fall back to; kept across documents. Read and imported on the
+    // main thread; a run takes its own snapshot().
+    const CAMStyleEnvironment& camEnvironment() const { return camEnvironment_; }
+    CAMStyleEnvironment& camEnvironment() { return camEnvironment_; }
 
     // ---- Launch state.
     // The file handed over before the window existed, opened by launch().
@@ -294,6 +299,7 @@ private:
     std::string camSourceLabel_ = initialCamSourceLabel;
     std::map<std::string, CAMOverlapPolicy> overlapDecisions_;
     NCOutputOptions ncOptions_;
+    CAMStyleEnvironment camEnvironment_;
     std::optional<std::string> pendingOpenPath_;
     bool closeConfirmed_ = false;
     std::optional<std::filesystem::path> programFolder_;
