@@ -189,7 +189,10 @@ void AppController::makeWindow() {
     // The icon toolbar and the drafting bar are filled by the panels and the canvas tools.
     auto* iconToolbar = new QWidget(content);
     iconToolbar->setObjectName(QStringLiteral("iconToolbar"));
-    iconToolbar->setFixedHeight(56);
+    auto* iconToolbarLayout = new QHBoxLayout(iconToolbar);
+    iconToolbarLayout->setContentsMargins(0, 0, 0, 0);
+    iconToolbarLayout->addWidget(makeIconToolbar());
+    iconToolbar->setFixedHeight(iconToolbarLayout->sizeHint().height());
     auto* toolbarRow = new QHBoxLayout();
     toolbarRow->setContentsMargins(10, 0, 10, 0);
     toolbarRow->addWidget(iconToolbar);
@@ -292,6 +295,7 @@ void AppController::update() {
     window_->setWindowTitle(title);
     window_->setWindowModified(session_.project() && session_.project()->changed());
     if (status_) status_->setText(uiText(session_.loading() ? session_.loadingText() : session_.status()));
+    syncUnitsPopup();
     if (canvas_) canvas_->update();
 }
 

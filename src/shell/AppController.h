@@ -21,6 +21,8 @@
 #include "workspace/TreeItem.h"
 
 class QAction;
+class QComboBox;
+class QFrame;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
@@ -144,6 +146,18 @@ public:
     void navNone();
     void toggleWheelZoom();
 
+    // ---- Icon toolbar and units pop-up (IconToolbar.cpp).
+    // One toolbar button: the symbol icon, the tooltip, and the named command (disabled when this
+    // version has none); the object name is the command's.
+    QToolButton* iconButton(std::string_view symbol, std::string_view tooltip, std::string_view command);
+    QFrame* toolbarSeparator();
+    // The two rows of the icon toolbar with the units pop-up.
+    QWidget* makeIconToolbar();
+    // The units pop-up's choice becomes the display unit; the pop-up shows the display unit.
+    void changeUnits();
+    void syncUnitsPopup();
+    QComboBox* unitsPopup() const { return unitsPopup_; }
+
     // Title, edited mark and status line from the session; the progress text while a load runs.
     void update();
     // The progress line of a background load (null before the window is made).
@@ -198,6 +212,7 @@ private:
     DrawingView* canvas_ = nullptr;
     std::unique_ptr<DraftingCommands> drafting_;
     DraftingBar* draftingBar_ = nullptr;
+    QComboBox* unitsPopup_ = nullptr;
     TreeController* tree_ = nullptr;
     QSplitter* split_ = nullptr;
     QAction* redoShortcut_ = nullptr;

@@ -5,6 +5,7 @@ list(APPEND GUI_SOURCES
   shell/AppControllerEdits.cpp
   shell/CreditsWindow.cpp
   shell/HelpMenu.cpp
+  shell/IconToolbar.cpp
   shell/LanguageMenu.cpp
   shell/GuiStart.cpp
   shell/MainMenu.cpp

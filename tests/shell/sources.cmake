@@ -4,6 +4,8 @@ list(APPEND GUI_TEST_SOURCES
   shell/AutosaveWindowsTest.cpp
   shell/CanvasCommandsTest.cpp
   shell/EditMenuTest.cpp
+  shell/IconToolbarTest.cpp
   shell/LanguageMenuTest.cpp
 )
-list(APPEND GUI_TEST_CLASSES AppControllerTest AutosaveWindowsTest CanvasCommandsTest EditMenuTest LanguageMenuTest)
+list(APPEND GUI_TEST_CLASSES AppControllerTest AutosaveWindowsTest CanvasCommandsTest EditMenuTest IconToolbarTest
+  LanguageMenuTest)
