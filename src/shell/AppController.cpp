@@ -186,7 +186,7 @@ void AppController::makeWindow() {
     layout->setContentsMargins(0, 8, 0, 6);
     layout->setSpacing(0);
 
-    // The icon toolbar and the drafting bar are filled by the panels and the canvas tools.
+    // The icon toolbar of command buttons, then the drafting bar of the canvas tools.
     auto* iconToolbar = new QWidget(content);
     iconToolbar->setObjectName(QStringLiteral("iconToolbar"));
     auto* iconToolbarLayout = new QHBoxLayout(iconToolbar);

@@ -85,7 +85,7 @@ private slots:
                     split = rect("mainSplit"), status = rect("status");
         QCOMPARE(toolbar.top(), 8);
         QCOMPARE(toolbar.left(), 10);
-        QCOMPARE(toolbar.height(), 56);
+        QCOMPARE(toolbar.height(), 58);  // two rows of 28-high groups, 2 apart
         QCOMPARE(draft.top(), toolbar.bottom() + 1 + 6);
         QCOMPARE(draft.height(), 26);
         QCOMPARE(line.top(), draft.bottom() + 1 + 6);
