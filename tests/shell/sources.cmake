@@ -1,9 +1,10 @@
 # Qt widget tests of tests/shell.
 list(APPEND GUI_TEST_SOURCES
   shell/AppControllerTest.cpp
+  shell/CAMWindowsTest.cpp
   shell/AutosaveWindowsTest.cpp
   shell/CanvasCommandsTest.cpp
   shell/EditMenuTest.cpp
   shell/LanguageMenuTest.cpp
 )
-list(APPEND GUI_TEST_CLASSES AppControllerTest AutosaveWindowsTest CanvasCommandsTest EditMenuTest LanguageMenuTest)
+list(APPEND GUI_TEST_CLASSES AppControllerTest CAMWindowsTest AutosaveWindowsTest CanvasCommandsTest EditMenuTest LanguageMenuTest)

@@ -32,6 +32,8 @@ MachineProfileDialog::MachineProfileDialog(MachineProfileModel& model, QWidget* 
     setObjectName(QStringLiteral("machineProfileDialog"));
     auto* information = new QLabel(uiText(MachineProfileModel::information), this);
     information->setWordWrap(true);
+    information->setFixedWidth(510);
+    information->setMinimumHeight(information->heightForWidth(510));
     form()->addRow(information);
     form()->setVerticalSpacing(7);
     form()->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -62,7 +64,7 @@ MachineProfileDialog::MachineProfileDialog(MachineProfileModel& model, QWidget* 
         footer_->setPlainText(QString::fromStdString(model_.footer));
         accept();
     });
-    resize(540, 420);
+    setMinimumWidth(540);
 }
 
 QLineEdit* MachineProfileDialog::numberField(const char* key, std::string& value) {
