@@ -11,14 +11,14 @@ namespace qv {
 
 NCPreviewSource::NCPreviewSource(std::string text) : text_(std::move(text)) {
     QV_ASSERT(text_.size() < std::numeric_limits<std::uint32_t>::max());
-    size_t rows = 1;
-    for (const char* p = text_.data(), *end = p + text_.size();
-         (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr; ++p)
-        ++rows;
-    starts_.reserve(rows);
+    // One pass over the bytes; the first guess of the row count is a short G-code line's length.
+    starts_.reserve(text_.size() / 24 + 1);
     starts_.push_back(0);
-    for (size_t at = text_.find('\n'); at != std::string::npos; at = text_.find('\n', at + 1))
-        starts_.push_back(static_cast<std::uint32_t>(at + 1));
+    const char* const begin = text_.data();
+    const char* const end = begin + text_.size();
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr;)
+        starts_.push_back(static_cast<std::uint32_t>(++p - begin));
+    starts_.shrink_to_fit();
 }
 
 std::string_view NCPreviewSource::line(size_t row) const {
