@@ -196,7 +196,8 @@ void CAMRunner::exportAllCAM() {
     std::vector<VCarveJob> jobs;
     try {
         for (const Operation& operation : project->operations())
-            if (operation.isEnabled() && enabledXML(operation.part())) operations.push_back(operation);
+            if (operation.isEnabled() && (!operation.part() || enabledXML(operation.part())))
+                operations.push_back(operation);
     } catch (const std::exception& error) {
         session_.showError(error);
         return;

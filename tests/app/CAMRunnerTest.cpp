@@ -204,8 +204,12 @@ TEST(CAMRunner, RefusalsBeforeARun) {
     f.runner.exportCAM();
     f.runner.runCAM({f.op("Obrys"), f.op("Pusta")}, "Run");
     f.runner.runCAM({}, "Run");
+    // Operations of a part that is switched off are not part of the whole project.
+    ASSERT_TRUE(f.session.mutate("E", [](Project& p) { setAttr(p.operations()[0].part(), "Enabled", "false"); }));
+    f.runner.exportAllCAM();
     EXPECT_EQ(f.alertTexts(), (std::vector<std::string>{"Zaznacz jedną operację CAM w drzewie.",
-                                                        CAMTexts::emptyOperations({"Pusta"}), "Brak włączonych operacji."}));
+                                                        CAMTexts::emptyOperations({"Pusta"}), "Brak włączonych operacji.",
+                                                        "Brak włączonych operacji."}));
     EXPECT_TRUE(f.calls.empty());
 }
 
@@ -292,6 +296,7 @@ TEST(CAMRunner, SourceCommandsAndAFailedImport) {
     EXPECT_EQ(f.alertTexts().size(), 1u);
     EXPECT_EQ(f.session.camPolicy(), CAMDefaultPolicy::useImportedStyles);
     EXPECT_EQ(f.session.camSourceLabel(), "zaimportowane style");
+    EXPECT_TRUE(f.session.camEnvironment().libraryNames().empty());
     // Switching the source cancels the running computation and closes its sheet.
     Gate gate;
     f.gate = &gate;
