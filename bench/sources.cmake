@@ -12,6 +12,7 @@ list(APPEND BENCH_SOURCES
   InterchangeBench.cpp
   LocBench.cpp
   MeshAuditBench.cpp
+  NCPreviewBench.cpp
   NestingBench.cpp
   PartHeightmapBench.cpp
   PathBench.cpp

@@ -48,6 +48,12 @@ bool DocumentSession::finishCAMRun(const std::shared_ptr<CAMCancellation>& token
     return true;
 }
 
+bool DocumentSession::endCAMRun(const std::shared_ptr<CAMCancellation>& token) {
+    if (!token || token != camCancellation_) return false;
+    camCancellation_.reset();
+    return true;
+}
+
 void DocumentSession::setCamSource(CAMDefaultPolicy policy, std::string label) {
     camPolicy_ = policy;
     camSourceLabel_ = std::move(label);

@@ -40,6 +40,10 @@ struct SessionSelection {
     const xmlNode* layer = nullptr;  // the layer element of a layer row
 };
 
+// What a CAM run's programs are for: shown in the NC preview to be saved (the default; `export` is a C++
+// keyword), the stock simulation, or only the toolpaths on the canvas.
+enum class CAMPurpose { export_, simulate, toolpaths };
+
 // Moments the window, the canvas, the tree and the CAM windows react to.
 enum class SessionEvent {
     beforeEdit,      // an edit is about to run and the canvas is not applying it: cancel half-done gestures
@@ -199,6 +203,8 @@ public:
     bool applicationShouldTerminate();
 
     // ---- Listeners.
+    // Ends the editing of any text field so its value reaches the document first.
+    void commitEdits() { notify(SessionEvent::commitEdits); }
     void listen(SessionEvent event, std::function<void()> listener);
     std::function<void(const SessionSelection&)> reselect;
 
@@ -234,14 +240,23 @@ public:
     // Keeps the program of the run with this token (compared by identity) as the last program; false, and
     // nothing kept, when another run or an invalidation superseded it meanwhile.
     bool finishCAMRun(const std::shared_ptr<CAMCancellation>& token, NCProgram program);
+    // Ends the run with this token (compared by identity) when it is still the current one: the token is
+    // cleared, so a new run may start. False, and nothing changes, when it was superseded.
+    bool endCAMRun(const std::shared_ptr<CAMCancellation>& token);
+    // The last program of the current revision, read by the NC preview's save command.
+    void setGenerated(NCProgram program) { generated_ = std::move(program); }
+    // What the next run's programs are for; a run takes it when it starts.
+    CAMPurpose camPurpose() const { return camPurpose_; }
+    void setCamPurpose(CAMPurpose purpose) { camPurpose_ = purpose; }
     CAMDefaultPolicy camPolicy() const { return camPolicy_; }
     // What the status line names as the source of the CAM values.
     const std::string& camSourceLabel() const { return camSourceLabel_; }
     // Where CAM values come from and its name in the status line; a new document resets both.
     void setCamSource(CAMDefaultPolicy policy, std::string label);
-    // The user's answers for overlapping regions, by region key.
-    const std::map<std::string, CAMOverlapPolicy>& overlapDecisions() const { return overlapDecisions_; }
-    void decideOverlap(const std::string& regionKey, CAMOverlapPolicy policy) { overlapDecisions_[regionKey] = policy; }
+    // The user's answers for pockets with overlapping contours, by the operation's element (identity). An
+    // edit clears them before any element can be freed, so a key never names a reused node.
+    const std::map<const xmlNode*, CAMOverlapPolicy>& overlapDecisions() const { return overlapDecisions_; }
+    void decideOverlap(const xmlNode* operation, CAMOverlapPolicy policy) { overlapDecisions_[operation] = policy; }
     // The NC output options read from the settings at launch.
     const NCOutputOptions& ncOptions() const { return ncOptions_; }
     // The imported CAM styles the values fall back to; kept across documents. Read and imported on the
@@ -297,7 +312,8 @@ private:
     std::shared_ptr<CAMCancellation> camCancellation_;
     CAMDefaultPolicy camPolicy_ = CAMDefaultPolicy::useDrawingCache;
     std::string camSourceLabel_ = initialCamSourceLabel;
-    std::map<std::string, CAMOverlapPolicy> overlapDecisions_;
+    std::map<const xmlNode*, CAMOverlapPolicy> overlapDecisions_;
+    CAMPurpose camPurpose_ = CAMPurpose::export_;
     NCOutputOptions ncOptions_;
     CAMStyleEnvironment camEnvironment_;
     std::optional<std::string> pendingOpenPath_;

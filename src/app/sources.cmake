@@ -11,3 +11,14 @@ list(APPEND CORE_SOURCES
   app/SessionOptions.cpp
   app/SnapshotHistory.cpp
 )
+list(APPEND CORE_SOURCES
+  app/CAMRunner.cpp
+  app/MachineProfileModel.cpp
+  app/NCExport.cpp
+  app/NCPreviewSource.cpp
+)
+# Windows of src/app/gui.
+list(APPEND GUI_SOURCES
+  app/gui/CAMWindows.cpp
+  app/gui/MachineProfileDialog.cpp
+)

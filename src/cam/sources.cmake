@@ -30,3 +30,7 @@ list(APPEND SELFTEST_SOURCES
   cam/selftest/CAMOperationsSelfTest.cpp
   cam/selftest/HoldingTabsSelfTest.cpp
 )
+# Widgets of src/cam/gui.
+list(APPEND GUI_SOURCES
+  cam/gui/RegionComparisonView.cpp
+)

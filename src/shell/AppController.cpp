@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/CAMRunner.h"
+#include "app/gui/CAMWindows.h"
 #include "canvas/DraftingCommands.h"
 #include "canvas/gui/DrawingView.h"
 #include "platform/Loc.h"
@@ -28,6 +30,7 @@
 #include "shell/HelpMenu.h"
 #include "shell/MainMenu.h"
 #include "threed/ReliefCache.h"
+#include "tools/ToolLibrary.h"
 #include "workspace/TreeCommands.h"
 #include "workspace/gui/ProjectTreeView.h"
 
@@ -50,7 +53,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 AppController::AppController(PlatformServices services, SessionOptions options, QObject* parent)
-    : QObject(parent), services_(services), session_(services, std::move(options)) {
+    : QObject(parent),
+      services_(services),
+      session_(services, std::move(options)),
+      cam_(std::make_unique<CAMRunner>(session_, ToolLibrary::shared())) {
     session_.listen(SessionEvent::updated, [this] { update(); });
     session_.listen(SessionEvent::commitEdits, [this] {
         if (canvas_) canvas_->setFocus(Qt::OtherFocusReason);
@@ -63,6 +69,7 @@ AppController::AppController(PlatformServices services, SessionOptions options, 
 }
 
 AppController::~AppController() {
+    delete ncPreview_.data();
     delete window_.data();
     delete menuBar_.data();  // still here only when no window took it
 }
@@ -119,6 +126,7 @@ std::function<void()> AppController::command(std::string_view name) {
     if (name == "cut" || name == "copy" || name == "paste" || name == "selectAll")
         return [this, name] { clipboard(name); };
     if (std::function<void()> help = helpCommand(*this, name)) return help;
+    if (std::function<void()> cam = camCommand(name)) return cam;
     const auto found = commands.find(name);
     if (found == commands.end()) return {};
     return [this, method = found->second] { (this->*method)(); };
@@ -232,6 +240,7 @@ void AppController::makeWindow() {
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(tree_->view(), 1);
     connectCanvas();
+    connectCAM();
     split_->addWidget(leftPanel);
     split_->addWidget(canvas_);
     split_->setStretchFactor(0, 0);

@@ -16,6 +16,7 @@
 #include <QPointer>
 
 #include "app/DocumentSession.h"
+#include "app/gui/CAMWindows.h"
 #include "app/EditCommands.h"
 #include "platform/Loc.h"
 #include "workspace/TreeItem.h"
@@ -178,6 +179,14 @@ public:
     void deleteSelectionFromCanvas();
     void showWorkspaceHelp();
 
+    // ---- CAM runs (AppControllerCAM.cpp): the runner, its sheet while a run is shown, the NC preview.
+    CAMRunner& cam() { return *cam_; }
+    CAMSheet* camSheet() const { return camSheet_; }
+    NCPreviewWindow* ncPreview() const { return ncPreview_; }
+    // The tree menu's runs of the selected operation, part or project: toolpaths only, or the G-code.
+    void toolpathsForTreeSelection();
+    void gcodeForTreeSelection();
+
     // What the main window's closeEvent asks first: the unsaved-changes question; true when it may close.
     bool confirmClose();
     bool quitting() const { return quitting_; }
@@ -188,6 +197,10 @@ private:
     // The command behind a menu item; empty when it is not built in this version.
     std::function<void()> command(std::string_view name);
     void clipboard(std::string_view name);
+    // The CAM commands of the menus; empty for another name.
+    std::function<void()> camCommand(std::string_view name);
+    // Gives the runner its sheet, preview, toolpath and overlap question in this window.
+    void connectCAM();
     // The drafting commands over the canvas and their bar, placed into the holder.
     void makeDraftBar(QWidget* holder);
     std::function<void()> draftingCommand(std::string_view name);
@@ -217,6 +230,9 @@ private:
     QSplitter* split_ = nullptr;
     QAction* redoShortcut_ = nullptr;
     std::map<QString, QMenu*> menus_;
+    std::unique_ptr<CAMRunner> cam_;
+    QPointer<CAMSheet> camSheet_;
+    QPointer<NCPreviewWindow> ncPreview_;
     bool quitting_ = false;
 };
 

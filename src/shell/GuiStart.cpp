@@ -11,6 +11,8 @@
 
 #include <QApplication>
 
+#include "app/MachineProfileModel.h"
+#include "app/gui/MachineProfileDialog.h"
 #include "platform/Loc.h"
 #include "platform/qt/LocTranslator.h"
 #include "platform/qt/QtTimers.h"
@@ -62,6 +64,7 @@ int startGui(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     QtPlatform platform;
     AppController controller(platform.services(), SessionOptions::fromEnvironment());
+    platform.dialogs.add<MachineProfileModel, MachineProfileDialog>();
     controller.windowMade = [&platform](QWidget* window) { platform.setParentWindow(window); };
     // Projects and drawings are read on a worker while the window shows a progress line.
     controller.session().setBackgroundLoading(true);

@@ -1,6 +1,7 @@
 # Sources of src/shell: the main window, its menus and the controller that wires canvas, tree and panels.
 list(APPEND GUI_SOURCES
   shell/AppController.cpp
+  shell/AppControllerCAM.cpp
   shell/AppControllerDrafting.cpp
   shell/AppControllerEdits.cpp
   shell/CreditsWindow.cpp

@@ -263,7 +263,7 @@ TEST(DocumentSession, InvalidatingCAMDropsResultsAndRenewsTheRevision) {
     for (bool reset : {false, true}) {
         EXPECT_TRUE(f.finishCAMRun());
         const std::shared_ptr<CAMCancellation> token = f.session.startCAMRun();
-        f.session.decideOverlap("k", CAMOverlapPolicy::evenOdd);
+        f.session.decideOverlap(f.session.project()->root(), CAMOverlapPolicy::evenOdd);
         const auto revision = f.session.documentRevision();
         f.session.invalidateCAM(reset);
         EXPECT_NE(f.session.documentRevision(), revision);

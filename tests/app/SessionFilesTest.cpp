@@ -16,7 +16,7 @@ TEST(SessionFiles, LoadingReplacesTheDocumentAndResetsItsState) {
     f.openBlank();
     ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
     f.session.setCamSource(CAMDefaultPolicy::useImportedStyles, "inne");
-    f.session.decideOverlap("k", CAMOverlapPolicy::evenOdd);
+    f.session.decideOverlap(f.session.project()->root(), CAMOverlapPolicy::evenOdd);
     EXPECT_TRUE(f.finishCAMRun());
     const std::filesystem::path file = f.openFile("Płyta.CB", drawingInUnits("Millimeters"));
     EXPECT_EQ(f.session.windowTitle(), "Płyta.CB — Quorvane 0.5");

@@ -11,3 +11,9 @@ list(APPEND TEST_SOURCES
   app/SessionOptionsTest.cpp
   app/SessionPromptTest.cpp
 )
+list(APPEND TEST_SOURCES
+  app/CAMRunnerTest.cpp
+  app/MachineProfileModelTest.cpp
+  app/NCExportTest.cpp
+  app/NCPreviewSourceTest.cpp
+)

@@ -118,7 +118,7 @@ private slots:
             int items, separators;
         };
         for (const Count& c : {Count{"Quorvane", 5, 2}, Count{"Plik", 19, 4}, Count{"Widok", 17, 2}, Count{"Edycja", 17, 2},
-                               Count{"Rysowanie", 43, 4}, Count{"Obróbka skrawaniem", 32, 5}, Count{"Narzędzia", 9, 3},
+                               Count{"Rysowanie", 43, 4}, Count{"Obróbka skrawaniem", 35, 5}, Count{"Narzędzia", 9, 3},
                                Count{"Pomoc", 8, 2}}) {
             QMenu* menu = shell.controller.menuBar()->findChild<QMenu*>(QString::fromUtf8(c.menu));
             QVERIFY2(menu, c.menu);

@@ -1,11 +1,12 @@
 # Qt widget tests of tests/shell.
 list(APPEND GUI_TEST_SOURCES
   shell/AppControllerTest.cpp
+  shell/CAMWindowsTest.cpp
   shell/AutosaveWindowsTest.cpp
   shell/CanvasCommandsTest.cpp
   shell/EditMenuTest.cpp
   shell/IconToolbarTest.cpp
   shell/LanguageMenuTest.cpp
 )
-list(APPEND GUI_TEST_CLASSES AppControllerTest AutosaveWindowsTest CanvasCommandsTest EditMenuTest IconToolbarTest
-  LanguageMenuTest)
+list(APPEND GUI_TEST_CLASSES AppControllerTest CAMWindowsTest AutosaveWindowsTest CanvasCommandsTest EditMenuTest
+  IconToolbarTest LanguageMenuTest)

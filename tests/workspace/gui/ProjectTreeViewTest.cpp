@@ -242,7 +242,9 @@ private slots:
         // Commands this version does not have are disabled, never silent.
         for (QAction* action : actions)
             if (!action->isSeparator())
-                QVERIFY2(action->isEnabled() == (action->text() == QStringLiteral("Włącz / wyłącz operację") ||
+                QVERIFY2(action->isEnabled() == (action->text() == QStringLiteral("Generuj ścieżki tej operacji") ||
+                                                 action->text() == QStringLiteral("G-kod tej operacji (podgląd i zapis)…") ||
+                                                 action->text() == QStringLiteral("Włącz / wyłącz operację") ||
                                                  action->text() == QStringLiteral("Kopiuj operację")),
                          qPrintable(action->text()));
         menu->close();

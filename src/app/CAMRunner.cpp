@@ -1,0 +1,420 @@
+// CAM runs: the run commands, the worker on its own thread, and the completion on the main thread.
+#include "app/CAMRunner.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "app/NCExport.h"
+#include "cam/AdvancedCAM.h"
+#include "camsetup/ApplyTool.h"
+#include "camsetup/VCarve.h"
+#include "camsetup/VCarveJobs.h"
+#include "document/NumberText.h"
+#include "document/Operation.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "geometry/Geometry.h"
+#include "platform/CAMError.h"
+#include "platform/FilePanels.h"
+#include "platform/MainThread.h"
+#include "platform/WorkerPool.h"
+#include "tools/ToolLibrary.h"
+
+namespace qv {
+
+namespace CAMTexts {
+
+std::string runCount(size_t operations, size_t jobs) {
+    std::string text = std::to_string(operations) + " operacji";
+    if (jobs > 0) text += " + " + std::to_string(jobs) + " V-carving";
+    return text;
+}
+
+std::string wholeProjectName(size_t operations, size_t jobs) { return "Cały projekt · " + runCount(operations, jobs); }
+
+std::string sheetText(size_t operations, size_t jobs) {
+    return "Obliczanie: " + runCount(operations, jobs) + ". Możesz anulować.";
+}
+
+std::string emptyOperations(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const std::string& name : names) joined += (joined.empty() ? "" : ", ") + name;
+    return "Włączone operacje bez geometrii: " + joined +
+           ". Wyłącz je w drzewie lub wybierz Obróbka → Wyłącz operacje bez geometrii. Niczego nie pominięto "
+           "automatycznie.";
+}
+
+std::string mismatchText(const std::vector<std::string>& lines) {
+    constexpr size_t shown = 8;
+    std::string text;
+    for (size_t i = 0; i < std::min(shown, lines.size()); ++i) text += (i ? "\n" : "") + lines[i];
+    if (lines.size() > shown) text += "\n…i " + std::to_string(lines.size() - shown) + " więcej";
+    return text +
+           "\n\nSprawdź, który frez naprawdę jest w maszynie. Możesz poprawić operację przez Obróbka skrawaniem → "
+           "Zastosuj narzędzie z biblioteki.";
+}
+
+std::string conflictText(const std::vector<ToolConflict>& conflicts) {
+    std::string text;
+    for (const ToolConflict& conflict : conflicts) {
+        std::string diameters;
+        for (double d : conflict.diameters) diameters += (diameters.empty() ? "" : ", ") + number(d);
+        text += (text.empty() ? "" : "\n") + ("T" + std::to_string(conflict.number) + ": " + diameters + " mm");
+    }
+    return text +
+           "\nDla automatycznego magazynu popraw numery narzędzi w operacjach. W trybie ręcznym wstawimy M0 przy "
+           "każdej operacji i podamy wymaganą średnicę. W całym programie nie będzie automatycznego M6. Po zmianie "
+           "frezu trzeba ustawić zero Z.";
+}
+
+std::string toolpathStatus(const std::string& name, size_t moves) {
+    return "Ścieżki: " + name + " · " + std::to_string(moves) +
+           " ruchów · zielone = skrawanie, żółte przerywane = szybkie G0";
+}
+
+std::string overlapText(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    std::string joined;
+    for (const auto& [a, b] : pairs) joined += (joined.empty() ? "" : ", ") + a + "/" + b;
+    return "Nie potwierdzono, jak CamBam rozstrzyga te przecięcia. Kolor pokazuje obszar do wybrania. Wybierz "
+           "oczekiwany wynik dla tej sesji; niczego nie zmieniamy w .cb. Pary ID: " +
+           joined;
+}
+
+}  // namespace CAMTexts
+
+CAMGenerators CAMGenerators::standard() {
+    CAMGenerators generators;
+    generators.operation = [](const Project& project, const Operation& operation, const CAMRunContext& context,
+                              const CAMStyleEnvironment& environment, CAMDefaultPolicy policy,
+                              CAMOverlapPolicy overlap) {
+        return AdvancedCAM::generate(project, operation, context, environment, policy, overlap);
+    };
+    generators.vcarve = [](const std::vector<std::vector<V>>& outlines, const VCarveSettings& settings,
+                           const std::string& name, const CAMRunContext& context) {
+        return VCarve::generate(outlines, settings, name, context);
+    };
+    return generators;
+}
+
+namespace {
+
+// The run's programs so far plus the next one, refused past the move limit.
+void append(std::vector<NCProgram>& programs, size_t& moves, NCProgram program) {
+    if (moves + program.moves.size() > kRunMoveLimit)
+        throw CAMError("Cały projekt przekracza limit 2 milionów ruchów.");
+    moves += program.moves.size();
+    programs.push_back(std::move(program));
+}
+
+}  // namespace
+
+CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generators) {
+    CAMRunResult result;
+    try {
+        const Project copy(run.document);
+        CAMRunContext context{run.tools, run.nc, {}};
+        context.control.cancellation = run.token.get();
+        size_t moves = 0;
+        for (size_t index : run.operations) {
+            run.token->check();
+            const Operation& operation = copy.operations().at(index);
+            try {
+                const auto found = run.overlap.find(index);
+                append(result.programs, moves,
+                       generators.operation(copy, operation, context, run.environment, run.policy,
+                                            found == run.overlap.end() ? CAMOverlapPolicy::reject : found->second));
+            } catch (const std::exception& error) {
+                throw CAMError("Operacja " + operation.name() + ": " + error.what());
+            }
+        }
+        const std::vector<VCarveJob> stored = vcarveJobs(copy);
+        for (const VCarveJob& requested : run.vcarve) {
+            run.token->check();
+            const auto job = std::find_if(stored.begin(), stored.end(),
+                                          [&](const VCarveJob& candidate) { return candidate.id == requested.id; });
+            if (job == stored.end()) continue;
+            try {
+                append(result.programs, moves,
+                       generators.vcarve(vcarveOutlines(copy, *job), job->settings, job->name, context));
+            } catch (const std::exception& error) {
+                throw CAMError("V-carving " + job->name + ": " + error.what());
+            }
+        }
+        run.token->check();
+    } catch (const std::exception& error) {
+        result.programs.clear();
+        result.error = error.what();
+    }
+    return result;
+}
+
+// One run's thread, kept until it has ended.
+struct CAMRunner::Worker {
+    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<WorkerPool> pool = std::make_unique<WorkerPool>(1);
+};
+
+CAMRunner::CAMRunner(DocumentSession& session, const ToolLibrary& library) : session_(session), library_(library) {
+    session_.listen(SessionEvent::camInvalidated, [this] { hideSheet(); });
+}
+
+CAMRunner::~CAMRunner() {
+    if (session_.camCancellation()) session_.camCancellation()->cancel();
+    workers_.clear();
+}
+
+void CAMRunner::waitForWorkers() { workers_.clear(); }
+
+void CAMRunner::hideSheet() {
+    if (!sheetShown_) return;
+    sheetShown_ = false;
+    if (view.hideSheet) view.hideSheet();
+}
+
+void CAMRunner::exportCAM() {
+    session_.commitEdits();
+    const Project* project = session_.project();
+    const xmlNode* selected = session_.selectedItem().operation;
+    const Operation* operation = nullptr;
+    if (project && selected)
+        for (const Operation& candidate : project->operations())
+            if (candidate.node() == selected) operation = &candidate;
+    if (!operation) {
+        session_.showError("Zaznacz jedną operację CAM w drzewie.");
+        return;
+    }
+    const Operation chosen = *operation;
+    if (chooseCAMContext({chosen})) computeCAM({chosen}, chosen.name());
+}
+
+void CAMRunner::exportAllCAM() {
+    session_.commitEdits();
+    const Project* project = session_.project();
+    if (!project) return;
+    std::vector<Operation> operations;
+    std::vector<VCarveJob> jobs;
+    try {
+        for (const Operation& operation : project->operations())
+            if (operation.isEnabled() && (!operation.part() || enabledXML(operation.part())))
+                operations.push_back(operation);
+    } catch (const std::exception& error) {
+        session_.showError(error);
+        return;
+    }
+    for (VCarveJob& job : vcarveJobs(*project))
+        if (job.enabled) jobs.push_back(std::move(job));
+    runCAM(operations, CAMTexts::wholeProjectName(operations.size(), jobs.size()), jobs);
+}
+
+void CAMRunner::runCAM(const std::vector<Operation>& operations, const std::string& name,
+                       const std::vector<VCarveJob>& vcarve) {
+    if (!operations.empty()) {
+        std::vector<std::string> empty;
+        for (const Operation& operation : operations)
+            if (operation.refs().empty()) empty.push_back(operation.name());
+        if (!empty.empty()) {
+            session_.showError(CAMTexts::emptyOperations(empty));
+            return;
+        }
+        if (chooseCAMContext(operations)) computeCAM(operations, name, vcarve);
+        return;
+    }
+    if (!vcarve.empty()) computeCAM({}, name, vcarve);
+    else session_.showError("Brak włączonych operacji.");
+}
+
+void CAMRunner::computeCAM(const std::vector<Operation>& operations, const std::string& name,
+                           const std::vector<VCarveJob>& vcarve) {
+    const Project* project = session_.project();
+    if (!project || session_.camCancellation()) return;
+    auto shared = std::make_shared<CAMRunSnapshot>();
+    CAMRunSnapshot& run = *shared;
+    run.document = serializeXml(project->xml());
+    const std::vector<Operation>& all = project->operations();
+    for (const Operation& operation : operations)
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i].node() == operation.node()) {
+                run.operations.push_back(i);
+                const auto decided = session_.overlapDecisions().find(operation.node());
+                if (decided != session_.overlapDecisions().end()) run.overlap[i] = decided->second;
+                break;
+            }
+    if (run.operations.size() != operations.size()) {
+        session_.showError("Zaznaczenie operacji jest nieaktualne. Zaznacz je ponownie.");
+        return;
+    }
+    run.environment = session_.camEnvironment().snapshot();
+    run.policy = session_.camPolicy();
+    run.vcarve = vcarve;
+    run.tools = library_.snapshot();
+    run.nc = session_.ncOptions();
+    run.token = session_.startCAMRun();
+    run.revision = session_.documentRevision();
+    run.project = project;
+    run.name = name;
+    // The purpose travels with the run: whatever happens to this run, the next command starts from export.
+    run.purpose = session_.camPurpose();
+    session_.setCamPurpose(CAMPurpose::export_);
+
+    sheetShown_ = true;
+    if (view.showSheet) view.showSheet(CAMTexts::sheetText(operations.size(), vcarve.size()));
+
+    std::erase_if(workers_, [](const std::unique_ptr<Worker>& worker) { return worker->done->load(); });
+    auto worker = std::make_unique<Worker>();
+    worker->pool->submit([run = std::move(shared), generators = generators, done = worker->done,
+                          &mainThread = session_.services().mainThread, alive = std::weak_ptr<int>(alive_), this] {
+        auto result = std::make_shared<CAMRunResult>(computeRun(*run, generators));
+        mainThread.post([run, result, alive, this] {
+            if (alive.lock()) complete(*run, std::move(*result));
+        });
+        done->store(true);
+    });
+    workers_.push_back(std::move(worker));
+}
+
+void CAMRunner::cancelCAM() {
+    session_.setCamPurpose(CAMPurpose::export_);
+    if (session_.camCancellation()) session_.camCancellation()->cancel();
+    hideSheet();
+}
+
+void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
+    if (session_.camCancellation() != run.token || session_.project() != run.project ||
+        session_.documentRevision() != run.revision)
+        return;
+    hideSheet();
+    session_.endCAMRun(run.token);
+    if (run.token->isCancelled()) return;
+    if (result.error) {
+        session_.showError(*result.error);
+        return;
+    }
+    if (run.purpose == CAMPurpose::simulate) {
+        if (view.showStockPreview) view.showStockPreview(result.programs, run.name);
+        return;
+    }
+    if (run.purpose == CAMPurpose::toolpaths) {
+        std::vector<Move> moves;
+        for (const NCProgram& program : result.programs)
+            moves.insert(moves.end(), program.moves.begin(), program.moves.end());
+        const size_t count = moves.size();
+        if (view.showToolpath) view.showToolpath(moves, true);
+        session_.setStatus(CAMTexts::toolpathStatus(run.name, count));
+        return;
+    }
+    Alerts& alerts = session_.services().alerts;
+    const std::vector<std::string> mismatches = toolLibraryMismatches(*session_.project(), library_);
+    if (!mismatches.empty() &&
+        alerts.run({AlertStyle::warning, "Operacje różnią się od biblioteki narzędzi", CAMTexts::mismatchText(mismatches),
+                    {"Kontynuuj eksport", "Anuluj"}}) != 0)
+        return;
+    const std::vector<ToolConflict> conflicts = ToolPlan::conflicts(result.programs);
+    if (!conflicts.empty() &&
+        alerts.run({AlertStyle::warning, "Różne frezy pod tym samym numerem", CAMTexts::conflictText(conflicts),
+                    {"Anuluj eksport", "Ręczne zmiany z M0"}}) != 1)
+        return;
+    NCProgram combined;
+    try {
+        combined = ToolPlan::combine(result.programs, !conflicts.empty());
+    } catch (const std::exception& error) {
+        session_.showError(error);
+        return;
+    }
+    if (view.showToolpath) view.showToolpath(combined.moves, false);
+    session_.setGenerated(std::move(combined));
+    if (view.showNC) view.showNC(*session_.generated(), run.name);
+}
+
+bool CAMRunner::chooseCAMContext(const std::vector<Operation>& operations) {
+    const Project* project = session_.project();
+    if (!project) return false;
+    for (const Operation& operation : operations) {
+        if (operation.kind() != "pocket" || session_.overlapDecisions().contains(operation.node())) continue;
+        std::vector<std::string> ids;
+        Geometry::Rings contours;
+        OverlapQuestion question;
+        try {
+            for (const std::string& id : operation.refs()) {
+                const Shape* shape = project->shape(id);
+                if (!shape) {
+                    session_.showError("Brakuje geometrii.");
+                    return false;
+                }
+                ids.push_back(id);
+                contours.push_back(Geometry::source(*shape));
+            }
+            const Geometry::RegionAnalysis analysis = Geometry::regionAnalysis(contours);
+            if (analysis.conflicts.empty()) continue;
+            question.xorRegion = Geometry::resolveAnalysedRegion(analysis, CAMOverlapPolicy::evenOdd);
+            question.unionRegion = Geometry::resolveAnalysedRegion(analysis, CAMOverlapPolicy::unionNested);
+            std::vector<std::pair<std::string, std::string>> pairs;
+            for (const auto& [i, j] : analysis.conflicts)
+                pairs.emplace_back(ids[static_cast<size_t>(i)], ids[static_cast<size_t>(j)]);
+            question.alert = {AlertStyle::warning, "Nakładające się kontury: " + operation.name(),
+                              CAMTexts::overlapText(pairs), {"Anuluj", "Użyj XOR", "Użyj sumy z wyspami"}};
+        } catch (const std::exception& error) {
+            session_.showError(error);
+            return false;
+        }
+        const int answer = view.askOverlap ? view.askOverlap(question) : session_.services().alerts.run(question.alert);
+        if (answer != 1 && answer != 2) return false;
+        session_.invalidateCAM(false);
+        session_.decideOverlap(operation.node(), answer == 1 ? CAMOverlapPolicy::evenOdd : CAMOverlapPolicy::unionNested);
+    }
+    return true;
+}
+
+void CAMRunner::disableEmpty() {
+    const Project* project = session_.project();
+    if (!project) return;
+    std::vector<xmlNode*> empty;
+    for (const Operation& operation : project->operations())
+        if (operation.enabled() && operation.refs().empty()) empty.push_back(operation.node());
+    if (empty.empty()) return;
+    session_.mutate("Wyłącz puste operacje", [&](Project&) {
+        for (xmlNode* element : empty) {
+            setAttr(element, "Enabled", "false");
+            if (child(element, "Enabled")) put(element, "Enabled", "false");
+        }
+    });
+}
+
+void CAMRunner::generateToolpaths() {
+    session_.setCamPurpose(CAMPurpose::toolpaths);
+    exportAllCAM();
+    session_.setCamPurpose(CAMPurpose::export_);
+}
+
+void CAMRunner::switchSource(CAMDefaultPolicy policy, const std::string& label) {
+    session_.invalidateCAM(true);
+    session_.setCamSource(policy, label);
+    session_.update();
+}
+
+void CAMRunner::useCached() { switchSource(CAMDefaultPolicy::useDrawingCache, "zapisane wartości .cb"); }
+
+void CAMRunner::useImportedStyles() { switchSource(CAMDefaultPolicy::useImportedStyles, "zaimportowane style"); }
+
+void CAMRunner::importStyles() {
+    const std::optional<std::filesystem::path> folder =
+        session_.services().panels.folder({"Wybierz folder systemowy CamBam albo jego podfolder styles."});
+    if (!folder) return;
+    try {
+        session_.camEnvironment().importSystemFolder(*folder);
+    } catch (const std::exception& error) {
+        session_.showError(error);
+        return;
+    }
+    session_.invalidateCAM(true);
+    session_.setCamSource(CAMDefaultPolicy::requireMatchingLibrary, "porównanie ze stylami");
+    session_.update();
+}
+
+void CAMRunner::saveNC() {
+    if (!session_.generated()) return;
+    const NCProgram program = *session_.generated();
+    exportNC(session_, program, suggestedNCName(session_.project()));
+}
+
+}  // namespace qv

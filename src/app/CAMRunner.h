@@ -1,0 +1,166 @@
+// CAM runs of the desktop program: the commands that start them, the snapshot a worker computes from, the
+// worker itself, the pocket overlap question and the completion that decides what the user sees. No Qt:
+// the window shows the sheet, the preview and the toolpath through CAMRunView.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/DocumentSession.h"
+#include "cam/NCProgram.h"
+#include "cam/RegionRules.h"
+#include "camsetup/ToolPlan.h"
+#include "camsetup/VCarveJob.h"
+#include "platform/Alerts.h"
+#include "tools/CAMRunContext.h"
+#include "tools/CAMStyleEnvironment.h"
+
+namespace qv {
+
+class Operation;
+class ToolLibrary;
+class WorkerPool;
+
+// Most moves all programs of one run may hold together; exactly this many pass.
+inline constexpr size_t kRunMoveLimit = 2'000'000;
+
+// The user-facing texts of runs and their results.
+namespace CAMTexts {
+// "N operacji", then " + K V-carving" only with jobs.
+std::string runCount(size_t operations, size_t jobs);
+// "Cały projekt · " + runCount.
+std::string wholeProjectName(size_t operations, size_t jobs);
+// The progress sheet's line: "Obliczanie: " + runCount + ". Możesz anulować.".
+std::string sheetText(size_t operations, size_t jobs);
+// The refusal of enabled operations that refer to no shape, naming them in order.
+std::string emptyOperations(const std::vector<std::string>& names);
+// The tool-library alert's text: at most eight lines, "…i N więcej", then the advice.
+std::string mismatchText(const std::vector<std::string>& lines);
+// One "T<n>: <d>, <d> mm" line per conflict, then the advice about manual changes.
+std::string conflictText(const std::vector<ToolConflict>& conflicts);
+// The status line after a toolpath run.
+std::string toolpathStatus(const std::string& name, size_t moves);
+// The overlap question's explanation, naming the conflicting shape id pairs "a/b" joined by ", ".
+std::string overlapText(const std::vector<std::pair<std::string, std::string>>& pairs);
+}  // namespace CAMTexts
+
+// Everything a worker computes from, taken on the main thread when the run starts.
+struct CAMRunSnapshot {
+    std::string document;         // the tree as it stands, serialised
+    std::vector<size_t> operations;  // positions in Project::operations, in request order
+    CAMStyleEnvironment environment;
+    CAMDefaultPolicy policy = CAMDefaultPolicy::useDrawingCache;
+    std::map<size_t, CAMOverlapPolicy> overlap;  // by operation position; reject when absent
+    std::vector<VCarveJob> vcarve;
+    ToolSnapshot tools;
+    NCOutputOptions nc;
+    std::shared_ptr<CAMCancellation> token;
+    std::uint64_t revision = 0;
+    const Project* project = nullptr;  // identity only; the worker never reads it
+    std::string name;
+    CAMPurpose purpose = CAMPurpose::export_;
+};
+
+// The worker's answer: the programs (operations first, then jobs) or the message of the first failure.
+struct CAMRunResult {
+    std::vector<NCProgram> programs;
+    std::optional<std::string> error;
+};
+
+// How one operation and one V-carve job become programs; tests put their own in.
+struct CAMGenerators {
+    std::function<NCProgram(const Project&, const Operation&, const CAMRunContext&, const CAMStyleEnvironment&,
+                            CAMDefaultPolicy, CAMOverlapPolicy)>
+        operation;
+    std::function<NCProgram(const std::vector<std::vector<V>>&, const VCarveSettings&, const std::string&,
+                            const CAMRunContext&)>
+        vcarve;
+    // The program's generators.
+    static CAMGenerators standard();
+};
+
+// The worker's whole job on any thread: rebuilds the project from the bytes and computes every operation
+// and job in order under the move limit, polling the token between them. Never throws.
+CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generators);
+
+// The overlap question: an alert with the two candidate regions side by side.
+struct OverlapQuestion {
+    AlertRequest alert;  // buttons "Anuluj", "Użyj XOR", "Użyj sumy z wyspami"
+    std::vector<GeometryRing> xorRegion;
+    std::vector<GeometryRing> unionRegion;
+};
+
+// What the window shows for the runner; each part may be absent (headless).
+struct CAMRunView {
+    std::function<void(const std::string& text)> showSheet;  // the sheet "Obliczanie ścieżek"
+    std::function<void()> hideSheet;
+    std::function<void(const std::vector<Move>& moves, bool switchOn)> showToolpath;
+    std::function<void(const NCProgram& program, const std::string& title)> showNC;
+    std::function<void(const std::vector<NCProgram>& programs, const std::string& title)> showStockPreview;
+    // The answer's button index; absent: the plain alert without the regions.
+    std::function<int(const OverlapQuestion& question)> askOverlap;
+};
+
+class CAMRunner {
+public:
+    // The library is read on the main thread: its snapshot for each run and the mismatch check.
+    CAMRunner(DocumentSession& session, const ToolLibrary& library);
+    // Cancels what runs and waits for the workers; their results are dropped.
+    ~CAMRunner();
+    CAMRunner(const CAMRunner&) = delete;
+    CAMRunner& operator=(const CAMRunner&) = delete;
+
+    CAMRunView view;
+    CAMGenerators generators = CAMGenerators::standard();
+
+    // The operation selected in the tree, named after it.
+    void exportCAM();
+    // Every enabled operation of an enabled part and every enabled V-carve job.
+    void exportAllCAM();
+    // Checks the operations (geometry, overlap decisions) and starts the run.
+    void runCAM(const std::vector<Operation>& operations, const std::string& name,
+                const std::vector<VCarveJob>& vcarve = {});
+    // Starts the background computation; silent while a run is going.
+    void computeCAM(const std::vector<Operation>& operations, const std::string& name,
+                    const std::vector<VCarveJob>& vcarve = {});
+    // The sheet's "Anuluj": the run stops and shows nothing; a new one starts once its worker ended.
+    void cancelCAM();
+    // Switches off every enabled operation without geometry in one edit; no edit when there is none.
+    void disableEmpty();
+    // Asks about every pocket of the list whose contours overlap and has no decision yet. False when the
+    // user cancelled or an error was shown.
+    bool chooseCAMContext(const std::vector<Operation>& operations);
+    // Every enabled operation, only to draw its toolpaths.
+    void generateToolpaths();
+    // The parameter source commands.
+    void useCached();
+    void useImportedStyles();
+    void importStyles();
+    // The save button of the NC preview: the last program through exportNC.
+    void saveNC();
+
+    // Tests: waits until every worker started so far has ended (their results are then queued).
+    void waitForWorkers();
+
+private:
+    struct Worker;
+    void complete(const CAMRunSnapshot& run, CAMRunResult result);
+    void hideSheet();
+    void switchSource(CAMDefaultPolicy policy, const std::string& label);
+
+    DocumentSession& session_;
+    const ToolLibrary& library_;
+    bool sheetShown_ = false;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    // Results handed back to the main thread hold this weakly: they do nothing once the runner is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace qv

@@ -1,0 +1,133 @@
+// The machine profile dialog's fields, their reading and the header that follows the controller.
+#include "app/MachineProfileModel.h"
+
+#include "app/DocumentSession.h"
+#include "document/DrawingNumber.h"
+#include "document/NumberText.h"
+#include "platform/CAMError.h"
+#include "platform/ModelDialogs.h"
+
+namespace qv {
+
+namespace {
+
+Choice controllers(Controller chosen) {
+    Choice choice;
+    for (size_t i = 0; i < Controller::allCases().size(); ++i) {
+        choice.options.emplace_back(Controller::allCases()[i].title());
+        if (Controller::allCases()[i] == chosen) choice.index = static_cast<int>(i);
+    }
+    return choice;
+}
+
+Choice toolChanges(ToolChangeMode chosen) {
+    Choice choice;
+    for (size_t i = 0; i < ToolChangeMode::allCases().size(); ++i) {
+        choice.options.emplace_back(ToolChangeMode::allCases()[i].title());
+        if (ToolChangeMode::allCases()[i] == chosen) choice.index = static_cast<int>(i);
+    }
+    return choice;
+}
+
+std::string defaultHeader(int controller) {
+    return std::string(Controller::allCases()[static_cast<size_t>(controller)].header());
+}
+
+}  // namespace
+
+MachineProfileModel::MachineProfileModel(const MachineProfile& profile)
+    : name(profile.name),
+      controller(controllers(profile.controller)),
+      travelX(drawingNumber(profile.travelX)),
+      travelY(drawingNumber(profile.travelY)),
+      travelZ(drawingNumber(profile.travelZ)),
+      maxRPM(drawingNumber(profile.maxRPM)),
+      maxFeed(drawingNumber(profile.maxFeed)),
+      safeZ(drawingNumber(profile.safeZ)),
+      toolChange(toolChanges(profile.toolChange)),
+      spinUp(drawingNumber(profile.spinUpSeconds)),
+      header(profile.header.value_or(std::string(profile.controller.header()))),
+      footer(profile.footer.value_or(std::string(kDefaultFooter))),
+      headerController_(controller.index) {
+    dwellUnit.index = profile.dwellMs ? 1 : 0;
+    units.index = profile.inches ? 1 : 0;
+}
+
+void MachineProfileModel::fields(DialogFields& visit) {
+    visit.text("name", name);
+    visit.choice("controller", controller);
+    visit.text("travelX", travelX);
+    visit.text("travelY", travelY);
+    visit.text("travelZ", travelZ);
+    visit.text("maxRPM", maxRPM);
+    visit.text("maxFeed", maxFeed);
+    visit.text("safeZ", safeZ);
+    visit.choice("toolChange", toolChange);
+    visit.text("spinUp", spinUp);
+    visit.choice("dwellUnit", dwellUnit);
+    visit.choice("units", units);
+    visit.text("header", header);
+    visit.text("footer", footer);
+}
+
+bool MachineProfileModel::followController() {
+    if (headerController_ == controller.index) return false;
+    const bool held = header == defaultHeader(headerController_);
+    if (held) header = defaultHeader(controller.index);
+    headerController_ = controller.index;
+    return held;
+}
+
+void MachineProfileModel::resetTemplates() {
+    header = defaultHeader(controller.index);
+    footer = std::string(kDefaultFooter);
+    headerController_ = controller.index;
+}
+
+MachineProfile MachineProfileModel::apply() const {
+    MachineProfileModel followed = *this;
+    followed.followController();
+    MachineProfile profile;
+    profile.controller = Controller::allCases()[static_cast<size_t>(controller.index)];
+    profile.name = name.empty() ? "Moja frezarka" : name;
+    profile.travelX = finiteNumber(travelX);
+    profile.travelY = finiteNumber(travelY);
+    profile.travelZ = finiteNumber(travelZ);
+    profile.maxRPM = finiteNumber(maxRPM);
+    profile.maxFeed = finiteNumber(maxFeed);
+    profile.safeZ = finiteNumber(safeZ);
+    profile.spinUpSeconds = finiteNumber(spinUp);
+    if (!(profile.travelX > 0 && profile.travelY > 0 && profile.travelZ > 0 && profile.maxRPM > 0 &&
+          profile.maxFeed > 0 && profile.safeZ > 0 && profile.spinUpSeconds >= 0))
+        throw CAMError("Pole robocze, obroty, posuw i bezpieczne Z muszą być dodatnie.");
+    profile.toolChange = ToolChangeMode::allCases()[static_cast<size_t>(toolChange.index)];
+    profile.dwellMs = dwellUnit.index == 1;
+    profile.inches = units.index == 1;
+    if (followed.header != profile.controller.header()) profile.header = followed.header;
+    if (footer != kDefaultFooter) profile.footer = footer;
+    return profile;
+}
+
+std::string MachineProfileModel::statusText(const MachineProfile& profile) {
+    return "Maszyna: " + profile.name + " · " + std::string(profile.controller.title()) + " · " +
+           (profile.inches ? "cale" : "mm") + " · " + std::string(profile.toolChange.title());
+}
+
+void editMachineProfile(DocumentSession& session) {
+    const std::optional<MachineProfileModel> edited =
+        ask(session.services().dialogs, MachineProfileModel(MachineProfile::load(session.settings())));
+    if (!edited) return;
+    const MachineProfile profile = edited->apply();
+    try {
+        if (!MachineProfile::store(session.settings(), profile)) {
+            session.showError("Nie można zapisać profilu maszyny.");
+            return;
+        }
+    } catch (const std::exception& error) {
+        session.showError(error);
+        return;
+    }
+    session.setStatus(MachineProfileModel::statusText(profile));
+}
+
+}  // namespace qv

@@ -1,0 +1,106 @@
+// G-code export through the post-processor: one file by the save panel, per-tool files into a folder.
+#include "app/NCExport.h"
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "app/DocumentSession.h"
+#include "document/Project.h"
+#include "nc/MachineProfile.h"
+#include "nc/PostProcessor.h"
+#include "platform/Alerts.h"
+#include "platform/FilePanels.h"
+#include "platform/Files.h"
+#include "platform/Loc.h"
+#include "platform/Settings.h"
+#include "threed/StockSetup.h"
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+std::string fileComponent(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += (c == '/' || byte < 0x20 || byte == 0x7F) ? '_' : c;
+    }
+    if (out == "." || out == "..") out.assign(out.size(), '_');
+    return out;
+}
+
+std::string suggestedNCName(const Project* project) {
+    if (!project || !project->url) return "Operacja.nc";
+    return fileComponent(project->url->stem().string()) + ".nc";
+}
+
+namespace {
+
+// Bulleted lines, each translated.
+std::string bullets(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + ("• " + Loc::t(line));
+    return text;
+}
+
+}  // namespace
+
+void exportNC(DocumentSession& session, const NCProgram& program, const std::string& suggestedName) {
+    const MachineProfile profile = MachineProfile::load(session.settings());
+    const double thickness = session.project()
+                                 ? stockSetup(*session.project(), defaultStockThickness(session.settings())).thickness
+                                 : 1000;
+    const std::vector<std::string> warnings = PostProcessor::check(program, profile, thickness);
+    const std::string base = fileComponent(fs::path(suggestedName).replace_extension().string());
+    PostProcessor::Notes notes;
+    const std::vector<PostOutput> files = PostProcessor::apply(program.text, profile, base, notes);
+    Alerts& alerts = session.services().alerts;
+    FilePanels& panels = session.services().panels;
+    if (!warnings.empty() &&
+        alerts.run({AlertStyle::warning, "Sprawdź program przed zapisem", bullets(warnings), {"Zapisz mimo to", "Anuluj"}}) != 0)
+        return;
+    const std::string controller(profile.controller.title());
+    if (files.size() == 1) {
+        const std::optional<fs::path> target = panels.save(
+            {profile.name + " · " + controller + " · " + (profile.inches ? "cale" : "mm"), {"nc"}, files[0].name, {}});
+        if (!target) return;
+        try {
+            writeFileAtomically(*target, files[0].text);
+        } catch (const std::exception& error) {
+            session.showError(error);
+            return;
+        }
+        session.setStatus("Zapisano G-kod (" + controller + "): " + target->filename().string());
+    } else {
+        std::string names;
+        for (const PostOutput& file : files) names += (names.empty() ? "" : ", ") + file.name;
+        const std::optional<fs::path> folder = panels.folder(
+            {"Osobny plik na każdy frez: " + std::to_string(files.size()) + " plików (" + names + ")"});
+        if (!folder) return;
+        std::vector<std::string> existing;
+        for (const PostOutput& file : files)
+            if (fs::exists(*folder / file.name)) existing.push_back(file.name);
+        if (!existing.empty()) {
+            std::string listed;
+            for (const std::string& name : existing) listed += (listed.empty() ? "" : ", ") + name;
+            if (alerts.run({AlertStyle::warning, "Zastąpić istniejące pliki?", listed, {"Zastąp", "Anuluj"}}) != 0) return;
+        }
+        for (const PostOutput& file : files) {
+            try {
+                writeFileAtomically(*folder / file.name, file.text);
+            } catch (const std::exception& error) {
+                session.showError(error);
+                return;
+            }
+        }
+        const fs::path shown = folder->filename().empty() ? folder->parent_path() : *folder;
+        session.setStatus("Zapisano " + std::to_string(files.size()) + " plików G-kodu (" + controller + ") w " +
+                          shown.filename().string());
+    }
+    if (!notes.empty())
+        alerts.run({AlertStyle::informational, "Uwagi postprocesora",
+                    bullets(std::vector<std::string>(notes.begin(), notes.end())), {"OK"}});
+}
+
+}  // namespace qv

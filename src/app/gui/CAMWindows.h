@@ -1,0 +1,72 @@
+// The windows of CAM runs: the progress sheet, the overlap question with its two panels and the NC
+// preview with its table over NCPreviewSource.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/CAMRunner.h"
+#include "app/NCPreviewSource.h"
+
+class QTableView;
+
+namespace qv {
+
+// "Obliczanie ścieżek": window-modal over the main window, shown at once; "Anuluj" and Escape cancel.
+class CAMSheet final : public QDialog {
+    Q_OBJECT
+public:
+    CAMSheet(const std::string& text, std::function<void()> cancel, QWidget* parent);
+    // Closes without cancelling (the run ended or was superseded).
+    void dismiss();
+    void reject() override;
+
+private:
+    std::function<void()> cancel_;
+};
+
+// The question about a pocket with overlapping contours: message, explanation, both regions side by side
+// and the buttons in order. Returns the chosen button's index, -1 when closed.
+class OverlapDialog final : public QDialog {
+    Q_OBJECT
+public:
+    OverlapDialog(const OverlapQuestion& question, QWidget* parent);
+    int answer() const { return answer_; }
+    static int ask(const OverlapQuestion& question, QWidget* parent);
+
+private:
+    int answer_ = -1;
+};
+
+// The table's data: the line number and the code of each row, in a monospaced font.
+class NCPreviewModel final : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit NCPreviewModel(std::shared_ptr<const NCPreviewSource> source, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    std::shared_ptr<const NCPreviewSource> source_;
+};
+
+// The NC preview: "Mach3 · <title>", the dialect warning, the program's lines and "Zapisz kod .nc…".
+class NCPreviewWindow final : public QWidget {
+    Q_OBJECT
+public:
+    NCPreviewWindow(const std::string& text, const std::string& title, std::function<void()> save,
+                    QWidget* parent = nullptr);
+    QTableView* table() const { return table_; }
+
+private:
+    QTableView* table_ = nullptr;
+};
+
+}  // namespace qv

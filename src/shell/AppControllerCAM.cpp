@@ -1,0 +1,83 @@
+// The main window's CAM commands: runs with their sheet, the NC preview, the toolpath on the canvas, the
+// overlap question, the parameter source, the machine profile and the tree menu's runs.
+#include <QScreen>
+
+#include "app/CAMRunner.h"
+#include "app/MachineProfileModel.h"
+#include "app/gui/CAMWindows.h"
+#include "canvas/gui/DrawingView.h"
+#include "shell/AppController.h"
+#include "workspace/TreeCommands.h"
+#include "workspace/gui/ProjectTreeView.h"
+
+namespace qv {
+
+std::function<void()> AppController::camCommand(std::string_view name) {
+    static const std::map<std::string_view, void (CAMRunner::*)()> runner = {
+        {"exportCAM", &CAMRunner::exportCAM},
+        {"exportAllCAM", &CAMRunner::exportAllCAM},
+        {"generateToolpaths", &CAMRunner::generateToolpaths},
+        {"disableEmpty", &CAMRunner::disableEmpty},
+        {"useCached", &CAMRunner::useCached},
+        {"useImportedStyles", &CAMRunner::useImportedStyles},
+        {"importStyles", &CAMRunner::importStyles},
+    };
+    if (const auto found = runner.find(name); found != runner.end())
+        return [this, method = found->second] { (cam_.get()->*method)(); };
+    if (name == "editMachineProfile") return [this] { editMachineProfile(session_); };
+    if (name == "toolpathsForTreeSelection") return [this] { toolpathsForTreeSelection(); };
+    if (name == "gcodeForTreeSelection") return [this] { gcodeForTreeSelection(); };
+    return {};
+}
+
+void AppController::toolpathsForTreeSelection() {
+    const std::optional<TreeRun> selection = treeSelectionOperations(session_, tree_ ? tree_->tree().selectedItem() : nullptr);
+    if (!selection) return;
+    session_.setCamPurpose(CAMPurpose::toolpaths);
+    cam_->runCAM(selection->ops, selection->name);
+    // A run took the purpose when it started; a refused one leaves the default for the next command.
+    session_.setCamPurpose(CAMPurpose::export_);
+}
+
+void AppController::gcodeForTreeSelection() {
+    const std::optional<TreeRun> selection = treeSelectionOperations(session_, tree_ ? tree_->tree().selectedItem() : nullptr);
+    if (!selection) return;
+    session_.setCamPurpose(CAMPurpose::export_);
+    cam_->runCAM(selection->ops, selection->name);
+}
+
+void AppController::connectCAM() {
+    CAMRunView& view = cam_->view;
+    view.showSheet = [this](const std::string& text) {
+        if (camSheet_) camSheet_->dismiss();
+        camSheet_ = new CAMSheet(text, [this] { run([this] { cam_->cancelCAM(); }); }, window_);
+        camSheet_->show();
+    };
+    view.hideSheet = [this] {
+        if (camSheet_) camSheet_->dismiss();
+        camSheet_ = nullptr;
+    };
+    view.showToolpath = [this](const std::vector<Move>& moves, bool switchOn) {
+        if (!canvas_) return;
+        if (switchOn) canvas_->state().setShowToolpath(true, session_.settings());
+        canvas_->state().toolpath = moves;
+        canvas_->update();
+    };
+    view.showNC = [this](const NCProgram& program, const std::string& title) {
+        delete ncPreview_.data();
+        ncPreview_ = new NCPreviewWindow(program.text, title, [this] { run([this] { cam_->saveNC(); }); });
+        if (window_ && window_->screen())
+            ncPreview_->move(window_->screen()->availableGeometry().center() - ncPreview_->rect().center());
+        ncPreview_->show();
+        ncPreview_->raise();
+        ncPreview_->activateWindow();
+    };
+    view.askOverlap = [this](const OverlapQuestion& question) { return OverlapDialog::ask(question, window_); };
+    // Every edit voids the program the preview shows.
+    session_.listen(SessionEvent::camInvalidated, [this] {
+        if (ncPreview_) ncPreview_->deleteLater();
+        ncPreview_ = nullptr;
+    });
+}
+
+}  // namespace qv

@@ -1,0 +1,312 @@
+// CAM runs on the headless services: the texts, the worker's limits and wording, superseded and cancelled
+// runs held at a gate, the overlap question, the completion's paths and the parameter source commands.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "app/CAMRunner.h"
+#include "app/SessionTestSupport.h"
+#include "camsetup/VCarveJobs.h"
+#include "document/Xml.h"
+#include "tools/ToolLibrary.h"
+
+namespace qv::test {
+namespace {
+
+// A rectangle 1, two overlapping circles 12 and 15, a profile, a pocket over both circles and an
+// operation without geometry that carries an Enabled child.
+const std::string kDocument =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"Płyta\">"
+    "<layers><layer name=\"L\" color=\"1,2,3\"><objects>"
+    "<pline id=\"1\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>0,0,0</p><p>40,0,0</p><p>40,30,0</p><p>0,30,0</p></pts></pline>"
+    "<circle id=\"12\" c=\"10,10,0\" d=\"12\"><mat m=\"Identity\"/></circle>"
+    "<circle id=\"15\" c=\"16,10,0\" d=\"12\"><mat m=\"Identity\"/></circle>"
+    "</objects></layer></layers><parts><part Name=\"P\"><machineops>"
+    "<profile><Name>Obrys</Name><primitive><prim>1</prim></primitive></profile>"
+    "<pocket><Name>Kieszeń</Name><primitive><prim>12</prim><prim>15</prim></primitive></pocket>"
+    "<engrave Enabled=\"false\"><Name>Pusta</Name><Enabled>false</Enabled><primitive/></engrave>"
+    "</machineops></part></parts></CADFile>\n";
+
+// A program of `moves` cutting moves with the tool number and diameter.
+NCProgram program(size_t moves, int tool = 1, double diameter = 3) {
+    NCProgram p;
+    p.text = "(prog)\nT" + std::to_string(tool) + " M6\nG1 X1 Y1 F100\n";
+    p.moves.assign(moves, Move{V(1, 1), false, 100.0, std::nullopt});
+    p.toolNumber = tool;
+    p.toolDiameter = diameter;
+    return p;
+}
+
+// Holds workers until released.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    void wait() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return open; });
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        changed.notify_all();
+    }
+};
+
+struct RunnerFixture : SessionFixture {
+    ToolLibrary library;
+    CAMRunner runner{session, library};
+    std::vector<std::string> calls;  // what the view was asked, in order
+    std::vector<std::string> generatedNames;
+    std::map<std::string, NCProgram> programs;  // by operation name; others get one move
+    Gate* gate = nullptr;
+    int questions = 0;
+    int overlapAnswer = 1;
+
+    RunnerFixture() {
+        openFile("Plyta.cb", kDocument);
+        runner.view.showSheet = [this](const std::string& text) { calls.push_back("sheet " + text); };
+        runner.view.hideSheet = [this] { calls.push_back("hide"); };
+        runner.view.showNC = [this](const NCProgram& p, const std::string& title) {
+            calls.push_back("nc " + title + " " + std::to_string(p.moves.size()));
+        };
+        runner.view.showToolpath = [this](const std::vector<Move>& moves, bool on) {
+            calls.push_back("path " + std::to_string(moves.size()) + (on ? " on" : ""));
+        };
+        runner.view.askOverlap = [this](const OverlapQuestion& question) {
+            ++questions;
+            calls.push_back("ask " + question.alert.message + " | " + question.alert.informative.substr(
+                                                                             question.alert.informative.find("Pary ID")));
+            EXPECT_FALSE(question.xorRegion.empty());
+            EXPECT_FALSE(question.unionRegion.empty());
+            return overlapAnswer;
+        };
+        runner.generators.operation = [this](const Project&, const Operation& operation, const CAMRunContext& context,
+                                              const CAMStyleEnvironment&, CAMDefaultPolicy, CAMOverlapPolicy) {
+            if (gate) gate->wait();
+            context.control.check();
+            generatedNames.push_back(operation.name());
+            const auto found = programs.find(operation.name());
+            return found == programs.end() ? program(1) : found->second;
+        };
+        runner.generators.vcarve = [](const std::vector<std::vector<V>>&, const VCarveSettings&, const std::string&,
+                                      const CAMRunContext&) { return program(2, 4, 6); };
+    }
+    ~RunnerFixture() { runner.waitForWorkers(); }
+
+    Operation op(const std::string& name) const {
+        for (const Operation& operation : session.project()->operations())
+            if (operation.name() == name) return operation;
+        throw std::runtime_error(name);
+    }
+    // Lets the workers end and runs their completions.
+    void finish() {
+        if (gate) gate->release();
+        runner.waitForWorkers();
+        platform.mainThread.drain();
+    }
+};
+
+TEST(CAMTexts, NamesCountsAndAlertTexts) {
+    EXPECT_EQ(CAMTexts::wholeProjectName(3, 0), "Cały projekt · 3 operacji");
+    EXPECT_EQ(CAMTexts::wholeProjectName(0, 1), "Cały projekt · 0 operacji + 1 V-carving");
+    EXPECT_EQ(CAMTexts::sheetText(1, 0), "Obliczanie: 1 operacji. Możesz anulować.");
+    EXPECT_EQ(CAMTexts::sheetText(2, 3), "Obliczanie: 2 operacji + 3 V-carving. Możesz anulować.");
+    EXPECT_EQ(CAMTexts::conflictText({{3, {2.5, 3}}}).substr(0, 15), "T3: 2.5, 3 mm\nD");
+    EXPECT_EQ(CAMTexts::toolpathStatus("A", 12), "Ścieżki: A · 12 ruchów · zielone = skrawanie, żółte przerywane = szybkie G0");
+    EXPECT_TRUE(CAMTexts::overlapText({{"12", "15"}, {"15", "20"}}).ends_with("Pary ID: 12/15, 15/20"));
+    EXPECT_TRUE(CAMTexts::emptyOperations({"A", "B"}).starts_with("Włączone operacje bez geometrii: A, B. Wyłącz"));
+    // Eleven mismatch lines: eight shown, then how many more.
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 11; ++i) lines.push_back("L" + std::to_string(i));
+    const std::string text = CAMTexts::mismatchText(lines);
+    EXPECT_TRUE(text.starts_with("L1\nL2\nL3\nL4\nL5\nL6\nL7\nL8\n…i 3 więcej\n\nSprawdź")) << text;
+    EXPECT_TRUE(CAMTexts::mismatchText({"A"}).starts_with("A\n\nSprawdź"));
+}
+
+// The move limit counts every program of the run; the failure names the operation that passed it.
+TEST(CAMRunner, MoveLimitCoversTheWholeRun) {
+    struct Case {
+        size_t first, second;
+        std::optional<std::string> error;
+    };
+    for (const Case& c : {Case{1'000'000, 1'000'000, std::nullopt},
+                          Case{1'000'000, 1'000'001, "Operacja Kieszeń: Cały projekt przekracza limit 2 milionów ruchów."}}) {
+        RunnerFixture f;
+        f.programs["Obrys"] = program(c.first);
+        f.programs["Kieszeń"] = program(c.second);
+        f.runner.computeCAM({f.op("Obrys"), f.op("Kieszeń")}, "Run");
+        f.finish();
+        if (c.error) {
+            EXPECT_EQ(f.alertTexts(), std::vector<std::string>{*c.error});
+            EXPECT_EQ(f.calls.back(), "hide");
+        } else {
+            EXPECT_TRUE(f.alertTexts().empty());
+            EXPECT_EQ(f.calls.back(), "nc Run 2000000");
+        }
+        EXPECT_FALSE(f.session.generated().has_value() == c.error.has_value());
+    }
+}
+
+// The worker reads the tree as it stands, not the bytes the project was read from.
+TEST(CAMRunner, SnapshotIsTheSerialisedTree) {
+    RunnerFixture f;
+    const Operation profile = f.op("Obrys");
+    put(profile.node(), "Name", "Zmieniona");  // the tree only: the project still counts as unchanged
+    ASSERT_FALSE(f.session.project()->changed());
+    f.runner.computeCAM({profile}, "Run");
+    f.finish();
+    EXPECT_EQ(f.generatedNames, std::vector<std::string>{"Zmieniona"});
+}
+
+// A lone V-carve job runs without the overlap question and without operations.
+TEST(CAMRunner, LoneVCarveJobRunsWithoutTheQuestion) {
+    RunnerFixture f;
+    ASSERT_TRUE(f.session.mutate("V", [](Project& p) {
+        for (const Operation& operation : p.operations()) setAttr(operation.node(), "Enabled", "false");
+        saveVCarveJob(p, VCarveJob{0, "Napis", {"1"}, {}, true});
+    }));
+    f.runner.exportAllCAM();
+    f.finish();
+    EXPECT_EQ(f.questions, 0);
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"sheet Obliczanie: 0 operacji + 1 V-carving. Możesz anulować.", "hide",
+                                                 "path 2", "nc Cały projekt · 0 operacji + 1 V-carving 2"}));
+}
+
+// An edit while the worker is held closes the sheet at once and the result never shows; a cancel does the
+// same, and no new run starts until the cancelled worker ended.
+TEST(CAMRunner, SupersededAndCancelledRunsShowNothing) {
+    for (bool cancel : {false, true}) {
+        RunnerFixture f;
+        Gate gate;
+        f.gate = &gate;
+        f.runner.computeCAM({f.op("Obrys")}, "Run");
+        ASSERT_EQ(f.calls.size(), 1u);
+        if (cancel) f.runner.cancelCAM();
+        else ASSERT_TRUE(f.session.mutate("E", [](Project& p) { p.addCircle(V(50, 50), 2); }));
+        EXPECT_EQ(f.calls.back(), "hide");
+        f.runner.computeCAM({f.op("Obrys")}, "Second");
+        // After a cancel the token stays until the worker ended: the second request is refused silently.
+        EXPECT_EQ(f.calls.size(), cancel ? 2u : 3u);
+        f.finish();
+        EXPECT_TRUE(f.alertTexts().empty());
+        EXPECT_FALSE(f.session.camCancellation());
+        if (cancel) EXPECT_EQ(f.calls, (std::vector<std::string>{"sheet Obliczanie: 1 operacji. Możesz anulować.", "hide"}));
+        else EXPECT_EQ(f.calls.back(), "nc Second 1");
+    }
+}
+
+TEST(CAMRunner, RefusalsBeforeARun) {
+    RunnerFixture f;
+    f.runner.exportCAM();
+    f.runner.runCAM({f.op("Obrys"), f.op("Pusta")}, "Run");
+    f.runner.runCAM({}, "Run");
+    // Operations of a part that is switched off are not part of the whole project.
+    ASSERT_TRUE(f.session.mutate("E", [](Project& p) { setAttr(p.operations()[0].part(), "Enabled", "false"); }));
+    f.runner.exportAllCAM();
+    EXPECT_EQ(f.alertTexts(), (std::vector<std::string>{"Zaznacz jedną operację CAM w drzewie.",
+                                                        CAMTexts::emptyOperations({"Pusta"}), "Brak włączonych operacji.",
+                                                        "Brak włączonych operacji."}));
+    EXPECT_TRUE(f.calls.empty());
+}
+
+// Overlapping circles 12 and 15 ask once with their ids; the answer lasts until an edit and never
+// touches the document.
+TEST(CAMRunner, OverlapQuestionIsAskedOncePerRevision) {
+    RunnerFixture f;
+    const std::string before = serializeXml(f.session.project()->xml());
+    f.overlapAnswer = 0;
+    EXPECT_FALSE(f.runner.chooseCAMContext({f.op("Obrys"), f.op("Kieszeń")}));
+    EXPECT_TRUE(f.session.overlapDecisions().empty());
+    f.overlapAnswer = 2;
+    f.runner.runCAM({f.op("Kieszeń")}, "Run");
+    EXPECT_EQ(f.session.overlapDecisions().at(f.op("Kieszeń").node()), CAMOverlapPolicy::unionNested);
+    f.finish();
+    f.runner.runCAM({f.op("Kieszeń")}, "Run");
+    f.finish();
+    EXPECT_EQ(f.questions, 2);
+    EXPECT_EQ(f.calls.front(), "ask Nakładające się kontury: Kieszeń | Pary ID: 12/15");
+    EXPECT_EQ(serializeXml(f.session.project()->xml()), before);
+    ASSERT_TRUE(f.session.mutate("E", [](Project& p) { p.addCircle(V(50, 50), 2); }));
+    f.runner.runCAM({f.op("Kieszeń")}, "Run");
+    EXPECT_EQ(f.questions, 3);
+    f.finish();
+}
+
+TEST(CAMRunner, ConflictingToolsAskForManualChanges) {
+    for (int answer : {0, 1}) {
+        RunnerFixture f;
+        f.programs["Obrys"] = program(3, 3, 3);
+        f.programs["Kieszeń"] = program(4, 3, 2.5);
+        f.overlapAnswer = 1;
+        f.platform.alerts.answers = {answer};
+        f.runner.runCAM({f.op("Obrys"), f.op("Kieszeń")}, "Run");
+        f.finish();
+        ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
+        EXPECT_TRUE(f.platform.alerts.shown[0].informative.starts_with("T3: 2.5, 3 mm\n"));
+        EXPECT_EQ(f.session.generated().has_value(), answer == 1);
+        if (answer == 1) {
+            EXPECT_NE(f.session.generated()->text.find("M0"), std::string::npos);
+            EXPECT_EQ(f.calls.back(), "nc Run 7");
+        }
+    }
+}
+
+// Toolpaths draw every move, switch the display on and name the run in the status line; no tool question.
+TEST(CAMRunner, ToolpathsDrawEveryMoveWithoutQuestions) {
+    RunnerFixture f;
+    f.programs["Obrys"] = program(3, 3, 3);
+    f.programs["Kieszeń"] = program(4, 3, 2.5);
+    f.session.setCamPurpose(CAMPurpose::toolpaths);
+    f.runner.runCAM({f.op("Obrys"), f.op("Kieszeń")}, "Run");
+    EXPECT_EQ(f.session.camPurpose(), CAMPurpose::export_);
+    f.finish();
+    EXPECT_TRUE(f.platform.alerts.shown.empty());
+    EXPECT_EQ(f.calls.back(), "path 7 on");
+    EXPECT_EQ(f.session.status(), CAMTexts::toolpathStatus("Run", 7));
+    EXPECT_FALSE(f.session.generated());
+}
+
+TEST(CAMRunner, DisableEmptyWritesAttributeAndChildInOneStep) {
+    RunnerFixture f;
+    ASSERT_TRUE(f.session.mutate("E", [](Project& p) {
+        setAttr(p.operations()[2].node(), "Enabled", "true");
+        put(p.operations()[2].node(), "Enabled", "true");
+    }));
+    const size_t steps = f.session.history().undoGroups();
+    f.runner.disableEmpty();
+    EXPECT_EQ(f.session.history().undoGroups(), steps + 1);
+    const xmlNode* empty = f.op("Pusta").node();
+    EXPECT_EQ(attr(empty, "Enabled"), "false");
+    EXPECT_EQ(text(empty, "Enabled"), "false");
+    f.runner.disableEmpty();
+    EXPECT_EQ(f.session.history().undoGroups(), steps + 1);
+}
+
+TEST(CAMRunner, SourceCommandsAndAFailedImport) {
+    RunnerFixture f;
+    f.runner.useImportedStyles();
+    EXPECT_EQ(f.session.camPolicy(), CAMDefaultPolicy::useImportedStyles);
+    EXPECT_TRUE(f.session.status().ends_with("CAM: zaimportowane style"));
+    f.platform.panels.folderAnswers = {f.folder / "brak"};
+    f.runner.importStyles();
+    EXPECT_EQ(f.alertTexts().size(), 1u);
+    EXPECT_EQ(f.session.camPolicy(), CAMDefaultPolicy::useImportedStyles);
+    EXPECT_EQ(f.session.camSourceLabel(), "zaimportowane style");
+    EXPECT_TRUE(f.session.camEnvironment().libraryNames().empty());
+    // Switching the source cancels the running computation and closes its sheet.
+    Gate gate;
+    f.gate = &gate;
+    f.runner.computeCAM({f.op("Obrys")}, "Run");
+    f.runner.useCached();
+    EXPECT_EQ(f.calls.back(), "hide");
+    EXPECT_TRUE(f.session.status().ends_with("CAM: zapisane wartości .cb"));
+    f.finish();
+    EXPECT_EQ(f.alertTexts().size(), 1u);
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,103 @@
+// The machine profile dialog's model: fields from a profile, the numbers it refuses, the header that
+// follows the controller, and the command that stores the profile and names it in the status line.
+#include <gtest/gtest.h>
+
+#include "app/MachineProfileModel.h"
+#include "app/SessionTestSupport.h"
+#include "platform/CAMError.h"
+
+namespace qv::test {
+namespace {
+
+TEST(MachineProfileModel, UnchangedFieldsGiveTheProfileBack) {
+    MachineProfile custom;
+    custom.name = "  ";
+    custom.controller = Controller::linuxcnc;
+    custom.travelX = 812.125;
+    custom.safeZ = 5.5;
+    custom.inches = true;
+    custom.dwellMs = true;
+    custom.toolChange = ToolChangeMode::separateFiles;
+    custom.footer = "M30";
+    MachineProfile defaultAsCustom;
+    defaultAsCustom.header = std::string(defaultAsCustom.controller.header());
+    for (const MachineProfile& profile : {MachineProfile{}, custom}) {
+        const MachineProfileModel model(profile);
+        EXPECT_EQ(model.apply(), profile);
+    }
+    // A custom header equal to the controller's default is stored as none.
+    EXPECT_EQ(MachineProfileModel(defaultAsCustom).apply(), MachineProfile{});
+    EXPECT_EQ(MachineProfileModel(custom).travelX, "812,125");
+}
+
+TEST(MachineProfileModel, NumbersAreReadOrRefused) {
+    struct Case {
+        std::string key, text;
+        std::optional<std::string> error;  // none: accepted
+    };
+    const Case cases[] = {
+        {"safeZ", " 5,5 ", std::nullopt},
+        {"spinUp", "0", std::nullopt},
+        {"travelY", "abc", "Nieprawidłowa liczba: abc"},
+        {"maxFeed", "0", "Pole robocze, obroty, posuw i bezpieczne Z muszą być dodatnie."},
+        {"spinUp", "-1", "Pole robocze, obroty, posuw i bezpieczne Z muszą być dodatnie."},
+        {"safeZ", "inf", "Nieprawidłowa liczba: inf"},
+    };
+    for (const Case& c : cases) {
+        MachineProfileModel model{MachineProfile{}};
+        setFieldText(model, c.key, c.text);
+        try {
+            const MachineProfile profile = model.apply();
+            EXPECT_FALSE(c.error) << c.key << "=" << c.text;
+            if (c.key == "safeZ") {
+                EXPECT_EQ(profile.safeZ, 5.5);
+            }
+        } catch (const CAMError& error) {
+            EXPECT_EQ(std::optional<std::string>(error.what()), c.error) << c.key << "=" << c.text;
+        }
+    }
+    MachineProfileModel unnamed{MachineProfile{}};
+    unnamed.name = "";
+    EXPECT_EQ(unnamed.apply().name, "Moja frezarka");
+}
+
+// A header box that still holds the old controller's default takes the new one's; a typed header stays.
+TEST(MachineProfileModel, HeaderFollowsTheControllerWhileItHoldsADefault) {
+    MachineProfileModel model{MachineProfile{}};
+    setFieldText(model, "controller", "GRBL 1.1");
+    EXPECT_EQ(model.apply().header, std::nullopt);
+    EXPECT_TRUE(model.followController());
+    EXPECT_EQ(model.header, Controller(Controller::grbl).header());
+    setFieldText(model, "header", "G21");
+    setFieldText(model, "controller", "Mach3");
+    EXPECT_FALSE(model.followController());
+    EXPECT_EQ(model.apply().header, "G21");
+    model.resetTemplates();
+    EXPECT_EQ(model.apply().header, std::nullopt);
+    setFieldText(model, "header", "");
+    EXPECT_EQ(model.apply().header, "");
+}
+
+TEST(MachineProfileModel, CommandStoresAndNamesTheProfile) {
+    SessionFixture f;
+    f.platform.dialogs.answers = {
+        ModelDialogAnswer{{"maxFeed", "0"}},
+        ModelDialogAnswer{{"maxFeed", "3000"}, {"controller", "GRBL 1.1"}, {"units", "cale (G20)"},
+                          {"toolChange", "Ręczna: M0 i komunikat"}}};
+    editMachineProfile(f.session);
+    EXPECT_EQ(f.platform.dialogs.refusals,
+              std::vector<std::string>{"Pole robocze, obroty, posuw i bezpieczne Z muszą być dodatnie."});
+    const MachineProfile stored = MachineProfile::load(f.settings);
+    EXPECT_EQ(stored.controller, Controller::grbl);
+    EXPECT_EQ(stored.maxFeed, 3000);
+    EXPECT_EQ(stored.header, std::nullopt);
+    EXPECT_EQ(f.session.status(), "Maszyna: Moja frezarka · GRBL 1.1 · cale · Ręczna: M0 i komunikat");
+    // Cancelled: nothing stored.
+    f.platform.dialogs.answers = {ModelDialogAnswer{{"maxFeed", "abc"}}};
+    editMachineProfile(f.session);
+    EXPECT_EQ(MachineProfile::load(f.settings), stored);
+    EXPECT_EQ(f.platform.dialogs.refusals.back(), "Nieprawidłowa liczba: abc");
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -1,0 +1,131 @@
+// G-code export on the headless services: file names, one file and per-tool files, the replace question, a
+// folder that refuses writes, notes only after a save; every written file read back by LinuxCNC's rs274.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/NCExport.h"
+#include "app/SessionTestSupport.h"
+#include "nc/MachineProfile.h"
+#include "nc/Rs274.h"
+#include "nc/SamplePrograms.h"
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ExportFixture : SessionFixture {
+    ExportFixture() { openBlank(); }
+    void useProfile(Controller controller, ToolChangeMode mode) {
+        MachineProfile profile;
+        profile.controller = controller;
+        profile.toolChange = mode;
+        ASSERT_TRUE(MachineProfile::store(settings, profile));
+    }
+    std::vector<std::string> messages() const {
+        std::vector<std::string> out;
+        for (const AlertRequest& alert : platform.alerts.shown) out.push_back(alert.message);
+        return out;
+    }
+};
+
+TEST(NCExport, NamesAreOnePathComponent) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plyta", "plyta"}, {"a/b", "a_b"}, {"x\ny\tz\x7F", "x_y_z_"}, {"..", "__"}, {".", "_"}, {"Płyta 2", "Płyta 2"}};
+    for (const auto& [name, expected] : cases) EXPECT_EQ(fileComponent(name), expected) << name;
+    EXPECT_EQ(suggestedNCName(nullptr), "Operacja.nc");
+    Project project = Project::blank();
+    EXPECT_EQ(suggestedNCName(&project), "Operacja.nc");
+    project.url = fs::path("/tmp/x/Plyta.qvx");
+    EXPECT_EQ(suggestedNCName(&project), "Plyta.nc");
+}
+
+// Every controller and tool-change mode: the panel, the files written, the status line, and each file
+// read whole by rs274.
+TEST(NCExport, WrittenFilesParseForEveryController) {
+    const std::optional<fs::path> rs274 = findRs274();
+    if (!rs274) GTEST_SKIP() << kMissingRs274;
+    const NCProgram program = selfTestCombinedProgram();
+    for (Controller controller : Controller::allCases()) {
+        for (ToolChangeMode mode : {ToolChangeMode::manualM0, ToolChangeMode::separateFiles}) {
+            ExportFixture f;
+            f.useProfile(controller, mode);
+            const fs::path folder = f.folder / "out";
+            fs::create_directory(folder);
+            f.platform.panels.saveAnswers = {folder / "plyta.nc"};
+            f.platform.panels.folderAnswers = {folder};
+            f.platform.alerts.defaultAnswer = 0;
+            exportNC(f.session, program, "plyta.nc");
+            const std::string title(controller.title());
+            std::vector<std::string> names;
+            if (mode == ToolChangeMode::separateFiles) {
+                ASSERT_EQ(f.platform.panels.folderShown.size(), 1u);
+                EXPECT_EQ(f.platform.panels.folderShown[0].message,
+                          "Osobny plik na każdy frez: 2 plików (plyta-1-T1.nc, plyta-2-T2.nc)");
+                EXPECT_EQ(f.session.status(), "Zapisano 2 plików G-kodu (" + title + ") w out");
+                names = {"plyta-1-T1.nc", "plyta-2-T2.nc"};
+            } else {
+                ASSERT_EQ(f.platform.panels.saveShown.size(), 1u);
+                EXPECT_EQ(f.platform.panels.saveShown[0].proposedName, "plyta.nc");
+                EXPECT_EQ(f.platform.panels.saveShown[0].message, "Moja frezarka · " + title + " · mm");
+                EXPECT_EQ(f.session.status(), "Zapisano G-kod (" + title + "): plyta.nc");
+                names = {"plyta.nc"};
+            }
+            for (const std::string& name : names) {
+                const Rs274Run run = runRs274(*rs274, f.folder.path(), "check", readAll(folder / name));
+                EXPECT_EQ(run.complaint, "") << title << " " << name;
+            }
+        }
+    }
+}
+
+// Existing files are replaced only after one question; "Anuluj" leaves them as they were.
+TEST(NCExport, FolderAsksOnceBeforeReplacing) {
+    for (int answer : {1, 0}) {
+        ExportFixture f;
+        f.useProfile(Controller::grbl, ToolChangeMode::separateFiles);
+        writeAll(f.folder / "plyta-2-T2.nc", "old");
+        f.platform.panels.folderAnswers = {f.folder.path()};
+        f.platform.alerts.answers = {answer};
+        exportNC(f.session, selfTestCombinedProgram(), "plyta.nc");
+        ASSERT_FALSE(f.platform.alerts.shown.empty());
+        EXPECT_EQ(f.platform.alerts.shown[0].message, "Zastąpić istniejące pliki?");
+        EXPECT_EQ(f.platform.alerts.shown[0].buttons, (std::vector<std::string>{"Zastąp", "Anuluj"}));
+        EXPECT_EQ(readAll(f.folder / "plyta-2-T2.nc") == "old", answer == 1);
+        EXPECT_EQ(fs::exists(f.folder / "plyta-1-T1.nc"), answer == 0);
+    }
+}
+
+// A save that cannot be written: the error, no file, no status; the notes only come after a save.
+TEST(NCExport, FailedOrCancelledSaveShowsNoNotes) {
+    ExportFixture f;
+    MachineProfile profile;
+    profile.maxRPM = 12000;  // the program's 24000 is clamped: a note
+    ASSERT_TRUE(MachineProfile::store(f.settings, profile));
+    // A folder that cannot take the file, also for a user whom permissions do not stop.
+    const fs::path locked = f.folder / "locked";
+    writeAll(locked, "");
+    f.platform.panels.saveAnswers = {std::nullopt, locked / "plyta.nc", f.folder / "plyta.nc"};
+    const std::string status = f.session.status();
+    const NCProgram program = selfTestCombinedProgram();
+    const auto count = [&](const std::string& message) {
+        const std::vector<std::string> shown = f.messages();
+        return std::count(shown.begin(), shown.end(), message);
+    };
+    exportNC(f.session, program, "plyta.nc");
+    EXPECT_EQ(count("Uwagi postprocesora"), 0);
+    exportNC(f.session, program, "plyta.nc");
+    ASSERT_EQ(count("Nie można wykonać operacji"), 1);
+    EXPECT_EQ(count("Uwagi postprocesora"), 0);
+    EXPECT_TRUE(f.alertTexts().back().starts_with("Nie można zapisać pliku: ")) << f.alertTexts().back();
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.folder.path()), fs::directory_iterator()), 2);  // settings, locked
+    EXPECT_EQ(f.session.status(), status);
+    exportNC(f.session, program, "plyta.nc");
+    EXPECT_EQ(f.messages().back(), "Uwagi postprocesora");
+    EXPECT_NE(f.alertTexts().back().find("• "), std::string::npos);
+    EXPECT_EQ(f.session.status(), "Zapisano G-kod (Mach3): plyta.nc");
+}
+
+}  // namespace
+}  // namespace qv::test

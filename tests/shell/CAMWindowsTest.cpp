@@ -1,0 +1,297 @@
+// CAM runs as a user meets them in the main window: the sheet shown at once and closed by "Anuluj" or by an
+// edit while the worker is held, the NC preview and its save, Ctrl+G, the overlap question with its two
+// panels, the machine profile dialog and the menu items of the parameter source.
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <cassert>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+
+#include "GuiTestRegistry.h"
+#include "TestSupport.h"
+#include "app/MachineProfileModel.h"
+#include "cam/CreateOperation.h"
+#include "document/Xml.h"
+#include "app/gui/MachineProfileDialog.h"
+#include "canvas/CanvasState.h"
+#include "canvas/gui/DrawingView.h"
+#include "platform/headless/HeadlessTimers.h"
+#include "shell/AppController.h"
+#include "workspace/gui/ProjectTreeView.h"
+
+namespace qv::test {
+
+namespace {
+
+const std::string kPlate =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"Płyta\" units=\"Millimeters\">"
+    "<layers><layer name=\"L\" color=\"1,2,3\"><objects>"
+    "<pline id=\"1\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>0,0,0</p><p>60,0,0</p><p>60,40,0</p><p>0,40,0</p></pts></pline>"
+    "<circle id=\"12\" c=\"20,20,0\" d=\"16\"><mat m=\"Identity\"/></circle>"
+    "<circle id=\"15\" c=\"30,20,0\" d=\"16\"><mat m=\"Identity\"/></circle>"
+    "</objects></layer></layers><parts/></CADFile>\n";
+
+// Holds the worker until released.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    void wait() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return open; });
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        changed.notify_all();
+    }
+};
+
+struct Shell {
+    TempFolder folder;
+    HeadlessPlatform platform;
+    AppController controller{platform.services()};
+    Gate gate;
+    bool gated = false;
+
+    Shell() {
+        writeAll(folder / "Plyta.cb", kPlate);
+        controller.start({"quorvane", (folder / "Plyta.cb").string()});
+        // A profile round the plate and a pocket over both circles, every parameter stored.
+        [[maybe_unused]] const bool made = session().mutate("Operacje", [](Project& p) {
+            CAMSettings settings;
+            settings.depth = -2;
+            put(createOperation(p, "profile", {"1"}, settings, false, ToolSnapshot()).node(), "Name", "Obrys");
+            put(createOperation(p, "pocket", {"12", "15"}, settings, false, ToolSnapshot()).node(), "Name", "Kieszeń");
+        });
+        assert(made);
+        CAMGenerators standard = CAMGenerators::standard();
+        controller.cam().generators.operation = [this, standard](const Project& p, const Operation& o,
+                                                                 const CAMRunContext& c, const CAMStyleEnvironment& e,
+                                                                 CAMDefaultPolicy d, CAMOverlapPolicy r) {
+            if (gated) gate.wait();
+            return standard.operation(p, o, c, e, d, r);
+        };
+    }
+    ~Shell() {
+        gate.release();
+        controller.cam().waitForWorkers();
+    }
+    DocumentSession& session() { return controller.session(); }
+    void selectOperation(const std::string& name) {
+        for (const Operation& operation : session().project()->operations())
+            if (operation.name() == name) controller.selectOperation(operation.node());
+    }
+    QAction* menuItem(const char* menu, const char* title) {
+        return controller.action(QString::fromUtf8(menu), QString::fromUtf8(title));
+    }
+    // Lets the worker end and runs its completion on this thread.
+    void finish() {
+        gate.release();
+        controller.cam().waitForWorkers();
+        platform.mainThread.drain();
+    }
+};
+
+void shoot(QWidget* widget, const char* name) {
+    const QImage image = widget->grab().toImage();
+    QVERIFY(!image.isNull());
+    QVERIFY(image.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/") + QString::fromLatin1(name)));
+}
+
+}  // namespace
+
+class CAMWindowsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Ctrl+E: the sheet at once; "Anuluj" closes it at once, a new run waits for the worker, nothing shows.
+    void cancelClosesTheSheetAtOnce() {
+        Shell shell;
+        QAction* exportItem = shell.menuItem("Obróbka skrawaniem", "Podgląd i eksport Mach3…");
+        QVERIFY(exportItem);
+        QCOMPARE(exportItem->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+        shell.selectOperation("Obrys");
+        shell.gated = true;
+        exportItem->trigger();
+        CAMSheet* sheet = shell.controller.camSheet();
+        QVERIFY(sheet && sheet->isVisible());
+        QCOMPARE(sheet->windowTitle(), QStringLiteral("Obliczanie ścieżek"));
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("camSheetText"))->text(),
+                 QStringLiteral("Obliczanie: 1 operacji. Możesz anulować."));
+        QCOMPARE(sheet->findChild<QProgressBar*>()->maximum(), 0);
+        shoot(sheet, "cam48-sheet.png");
+        QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("camCancel")), Qt::LeftButton);
+        QVERIFY(!sheet->isVisible());
+        QVERIFY(!shell.controller.camSheet());
+        exportItem->trigger();
+        QVERIFY(!shell.controller.camSheet());
+        shell.finish();
+        QVERIFY(!shell.controller.ncPreview());
+        QVERIFY(shell.platform.alerts.shown.empty());
+        QVERIFY(!shell.session().camCancellation());
+    }
+
+    // An edit while the worker is held closes the sheet at once, and the result never shows.
+    void editClosesTheSheet() {
+        Shell shell;
+        shell.selectOperation("Obrys");
+        shell.gated = true;
+        shell.controller.cam().exportCAM();
+        QPointer<CAMSheet> sheet = shell.controller.camSheet();
+        QVERIFY(sheet && sheet->isVisible());
+        QVERIFY(shell.session().mutate("E", [](Project& p) { p.addCircle(V(80, 80), 4); }));
+        QVERIFY(!sheet || !sheet->isVisible());
+        shell.finish();
+        QVERIFY(!shell.controller.ncPreview());
+        QVERIFY(shell.platform.alerts.shown.empty());
+    }
+
+    // The finished run opens the preview: its title, one row per line, and the save with the file's name.
+    void previewShowsTheProgramAndSaves() {
+        Shell shell;
+        shell.selectOperation("Obrys");
+        shell.controller.cam().exportCAM();
+        shell.finish();
+        // The library's T3 is 3.175 mm: the export asks, and "Kontynuuj eksport" goes on.
+        QCOMPARE(shell.platform.alerts.shown.size(), size_t(1));
+        QCOMPARE(shell.platform.alerts.shown[0].message, std::string("Operacje różnią się od biblioteki narzędzi"));
+        NCPreviewWindow* preview = shell.controller.ncPreview();
+        QVERIFY(preview);
+        QCOMPARE(preview->windowTitle(), QStringLiteral("Mach3 · Obrys"));
+        const std::string text = shell.session().generated()->text;
+        QCOMPARE(preview->table()->model()->rowCount(), static_cast<int>(std::count(text.begin(), text.end(), '\n') + 1));
+        QCOMPARE(preview->table()->model()->index(0, 0).data().toString(), QStringLiteral("1"));
+        QVERIFY(!shell.controller.drawingView()->state().toolpath.empty());
+        preview->show();
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        shoot(preview, "cam48-preview.png");
+        shell.platform.panels.saveAnswers = {shell.folder / "plyta.nc"};
+        QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("ncSave")), Qt::LeftButton);
+        QCOMPARE(shell.platform.panels.saveShown.at(0).proposedName, std::string("Plyta.nc"));
+        QVERIFY(std::filesystem::exists(shell.folder / "plyta.nc"));
+        QCOMPARE(shell.controller.status()->text(), QStringLiteral("Zapisano G-kod (Mach3): plyta.nc"));
+        // An edit closes the preview and empties the program.
+        QPointer<NCPreviewWindow> kept = preview;
+        QVERIFY(shell.session().mutate("E", [](Project& p) { p.addCircle(V(80, 80), 4); }));
+        QVERIFY(!shell.controller.ncPreview());
+        QVERIFY(!shell.session().generated());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!kept);
+    }
+
+    // Ctrl+G draws every move and names them in the status line; the pocket's overlap is asked once.
+    void toolpathsDrawEveryMove() {
+        Shell shell;
+        QAction* item = shell.menuItem("Obróbka skrawaniem", "Generuj ścieżki (wszystkie włączone)");
+        QCOMPARE(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
+        int asked = 0;
+        std::string pairs;
+        shell.controller.cam().view.askOverlap = [&](const OverlapQuestion& question) {
+            ++asked;
+            pairs = question.alert.informative.substr(question.alert.informative.rfind("Pary ID"));
+            return 1;
+        };
+        item->trigger();
+        shell.finish();
+        QCOMPARE(asked, 1);
+        QCOMPARE(pairs, std::string("Pary ID: 12/15"));
+        const size_t moves = shell.controller.drawingView()->state().toolpath.size();
+        QVERIFY(moves > 0);
+        QCOMPARE(shell.controller.status()->text().toStdString(),
+                 "Ścieżki: Cały projekt · 2 operacji · " + std::to_string(moves) +
+                     " ruchów · zielone = skrawanie, żółte przerywane = szybkie G0");
+        QVERIFY(shell.controller.drawingView()->state().showToolpath());
+        QVERIFY(shell.platform.alerts.shown.empty());
+    }
+
+    // The question with both panels; a click answers with that button's index.
+    void overlapQuestionShowsBothPanels() {
+        const auto circle = [](double cx) {
+            std::vector<V> ring;
+            for (int i = 0; i < 72; ++i) ring.emplace_back(cx + 8 * std::cos(i * M_PI / 36), 8 * std::sin(i * M_PI / 36));
+            return ring;
+        };
+        const Geometry::Rings circles = {circle(0), circle(10)};
+        OverlapQuestion question;
+        question.alert = {AlertStyle::warning, "Nakładające się kontury: Kieszeń", CAMTexts::overlapText({{"12", "15"}}),
+                          {"Anuluj", "Użyj XOR", "Użyj sumy z wyspami"}};
+        question.xorRegion = Geometry::resolveRegion(circles, CAMOverlapPolicy::evenOdd);
+        question.unionRegion = Geometry::resolveRegion(circles, CAMOverlapPolicy::unionNested);
+        OverlapDialog dialog(question, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        shoot(&dialog, "cam48-overlap.png");
+        // The XOR panel leaves the lens between the circles empty; the union panel fills it.
+        QWidget* panels = dialog.findChild<QWidget*>(QStringLiteral("regionComparison"));
+        const QImage image = panels->grab().toImage();
+        const QColor background = image.pixelColor(2, 2);
+        const auto lens = [&](int panel) { return image.pixelColor(panel * 300 + 20 + 130, 120); };
+        QCOMPARE(lens(0), background);
+        QVERIFY(lens(1) != background);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("overlapButton1")), Qt::LeftButton);
+        QCOMPARE(dialog.answer(), 1);
+    }
+
+    // The profile dialog: the header follows the controller, "abc" is refused in the dialog, "Zapisz" saves.
+    void profileDialogFollowsAndRefuses() {
+        MachineProfileModel model{MachineProfile{}};
+        MachineProfileDialog dialog(model, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* controller = dialog.findChild<QComboBox*>(QStringLiteral("field_controller"));
+        controller->setCurrentIndex(3);
+        QCOMPARE(dialog.findChild<QPlainTextEdit*>(QStringLiteral("field_header"))->toPlainText().toStdString(),
+                 std::string(Controller(Controller::grbl).header()));
+        auto* feed = dialog.findChild<QLineEdit*>(QStringLiteral("field_maxFeed"));
+        feed->selectAll();
+        QTest::keyClicks(feed, QStringLiteral("abc"));
+        auto* save = dialog.findChild<QPushButton*>(QStringLiteral("dialogApply"));
+        QCOMPARE(save->text(), QStringLiteral("Zapisz"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("dialogProblem"))->text(),
+                 QStringLiteral("Nieprawidłowa liczba: abc"));
+        shoot(&dialog, "cam48-profile.png");
+        feed->selectAll();
+        QTest::keyClicks(feed, QStringLiteral("3000"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(model.apply().maxFeed, 3000.0);
+        QCOMPARE(model.apply().header, std::optional<std::string>());
+    }
+
+    // The parameter source items and the tree menu's CAM entries run.
+    void menuItemsRun() {
+        Shell shell;
+        for (const char* title : {"Importuj folder stylów…", "Źródło parametrów CAM: zapisane wartości .cb",
+                                  "Źródło parametrów CAM: zaimportowane style", "Wyłącz operacje bez geometrii",
+                                  "Eksport wszystkich włączonych operacji…"})
+            QVERIFY2(shell.menuItem("Obróbka skrawaniem", title) && shell.menuItem("Obróbka skrawaniem", title)->isEnabled(),
+                     title);
+        QVERIFY(shell.menuItem("Narzędzia", "Maszyna i postprocesor…")->isEnabled());
+        shell.menuItem("Obróbka skrawaniem", "Źródło parametrów CAM: zaimportowane style")->trigger();
+        QVERIFY(shell.controller.status()->text().endsWith(QStringLiteral("CAM: zaimportowane style")));
+        shell.selectOperation("Obrys");
+        std::function<void()> toolpaths = shell.controller.projectTree()->commandFor("toolpathsForTreeSelection");
+        QVERIFY(toolpaths && shell.controller.projectTree()->commandFor("gcodeForTreeSelection"));
+    }
+};
+
+QV_GUI_TEST(CAMWindowsTest)
+
+}  // namespace qv::test
+
+#include "CAMWindowsTest.moc"
