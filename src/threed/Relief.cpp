@@ -2,6 +2,7 @@
 #include "threed/Relief.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -104,6 +105,73 @@ double twiceTopArea(const Tri3& t) {
     return (t.a.x - t.c.x) * (t.b.y - t.c.y) + (t.c.x - t.b.x) * (t.a.y - t.c.y);
 }
 
+// A face whose normal lies within 30° of the horizontal (steeper than 60°, vertical walls too). Between
+// two cell centres such a face can rise by several cells' widths, so the top edge of a wall lying between
+// them would be lost by up to a whole cell, and a cutter resting on the centres would reach inside it:
+// such faces give each cell their highest point within one cell of its centre (the square of two cells'
+// side around it), so the raised centres always enclose the face's top edge. Gentler faces are kept at
+// the cell centre, where the height between centres differs from the sampled one by little more than the
+// slope times half a cell.
+bool steepFace(const Tri3& t) {
+    const V n = cross3(t.b - t.a, t.c - t.a);
+    const double length = len3(n);
+    return length > 0 && std::isfinite(length) && std::fabs(n.z) < 0.5 * length;
+}
+
+// A convex polygon in space of at most 7 corners: a triangle cut by up to four axis-parallel planes.
+struct Polygon {
+    std::array<V, 8> p;
+    int n = 0;
+};
+
+// The part of `in` with lo ≤ coordinate ≤ hi, the coordinate x (alongX) or y.
+Polygon clipToSlab(const Polygon& in, bool alongX, double lo, double hi) {
+    const auto coord = [alongX](const V& v) { return alongX ? v.x : v.y; };
+    const auto cut = [&](const Polygon& poly, double bound, bool keepAbove) {
+        Polygon out;
+        const auto inside = [&](const V& v) { return keepAbove ? coord(v) >= bound : coord(v) <= bound; };
+        for (int i = 0; i < poly.n; ++i) {
+            const V& a = poly.p[static_cast<size_t>(i)];
+            const V& b = poly.p[static_cast<size_t>((i + 1) % poly.n)];
+            const bool ina = inside(a), inb = inside(b);
+            if (ina) out.p[static_cast<size_t>(out.n++)] = a;
+            if (ina != inb) {
+                const double t = (bound - coord(a)) / (coord(b) - coord(a));
+                V m = a + (b - a) * t;
+                (alongX ? m.x : m.y) = bound;  // exactly on the plane, whatever the rounding
+                out.p[static_cast<size_t>(out.n++)] = m;
+            }
+        }
+        return out;
+    };
+    return cut(cut(in, lo, true), hi, false);
+}
+
+// Raises every cell whose square of two cells' side around its centre (closed) a steep face crosses to
+// the face's highest point over that square.
+template <class Raise>
+void raiseUnderSteepFace(const Tri3& t, double minX, double minY, double cell, int columns, int rows, const Raise& raise) {
+    const double loX = std::min({t.a.x, t.b.x, t.c.x}), hiX = std::max({t.a.x, t.b.x, t.c.x});
+    const double loY = std::min({t.a.y, t.b.y, t.c.y}), hiY = std::max({t.a.y, t.b.y, t.c.y});
+    const int c0 = static_cast<int>(std::max(0.0, std::ceil((loX - minX) / cell - 1.5)));
+    const int c1 = static_cast<int>(std::min(columns - 1.0, std::floor((hiX - minX) / cell + 0.5)));
+    const int r0 = static_cast<int>(std::max(0.0, std::ceil((loY - minY) / cell - 1.5)));
+    const int r1 = static_cast<int>(std::min(rows - 1.0, std::floor((hiY - minY) / cell + 0.5)));
+    Polygon face;
+    face.p[0] = t.a, face.p[1] = t.b, face.p[2] = t.c, face.n = 3;
+    for (int col = c0; col <= c1; ++col) {
+        const Polygon strip = clipToSlab(face, true, minX + (col - 0.5) * cell, minX + (col + 1.5) * cell);
+        if (strip.n == 0) continue;
+        for (int r = r0; r <= r1; ++r) {
+            const Polygon piece = clipToSlab(strip, false, minY + (r - 0.5) * cell, minY + (r + 1.5) * cell);
+            if (piece.n == 0) continue;
+            double top = -std::numeric_limits<double>::infinity();
+            for (int i = 0; i < piece.n; ++i) top = std::max(top, piece.p[static_cast<size_t>(i)].z);
+            raise(col, r, top);
+        }
+    }
+}
+
 }  // namespace
 
 double Relief::lowest() const { return z.empty() ? 0 : *std::min_element(z.begin(), z.end()); }
@@ -139,8 +207,12 @@ Relief Relief::fromMesh(std::span<const Tri3> mesh, std::optional<double> reques
     };
     for (const Tri3& t : mesh) {
         const V &a = t.a, &b = t.b, &c = t.c;
+        if (steepFace(t)) {
+            raiseUnderSteepFace(t, minX, minY, cell, columns, rows, raise);
+            continue;
+        }
         const double d = twiceTopArea(t);
-        if (!std::isfinite(d) || std::fabs(d) <= 1e-14) continue;  // vertical, degenerate or not finite
+        if (!std::isfinite(d) || std::fabs(d) <= 1e-14) continue;  // degenerate or not finite
         const double loX = std::min({a.x, b.x, c.x}), hiX = std::max({a.x, b.x, c.x});
         const double loY = std::min({a.y, b.y, c.y}), hiY = std::max({a.y, b.y, c.y});
         const double c0 = std::max(0.0, std::ceil((loX - minX) / cell - 0.5));

@@ -37,9 +37,11 @@ struct Relief {
     // 1000 counts as 1000.
     static double gridCell(double width, double height, int maxCells, double finest = 0.02);
 
-    // The top of a placed mesh over every cell centre, the mesh's lowest z where nothing lies. The cell
-    // is the requested one (when finite and above 0), at least 0.02 mm and at least gridCell; it grows
-    // further until the grid has at most 1.05 × maxCells cells. At least 2 × 2 cells. Throws CAMError
+    // The top of a placed mesh over every cell centre, the mesh's lowest z where nothing lies; faces
+    // steeper than 60° give instead their highest point within one cell of the centre, so that a wall's
+    // top edge between two centres is never lost. The cell is the requested one (when finite and above
+    // 0), at least 0.02 mm and at least gridCell; it grows further until the grid has at most
+    // 1.05 × maxCells cells. At least 2 × 2 cells. Throws CAMError
     // for a mesh without extent in X or Y, and "Model nie ma powierzchni." for one whose triangles all
     // have no area seen from above.
     static Relief fromMesh(std::span<const Tri3> mesh, std::optional<double> cell, int maxCells = defaultMaxCells);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,24 +26,13 @@ constexpr double kSampleStep = 0.1;
 
 // How deep each pass may reach into the mesh, mm. Roughing (its flat tool grown by the allowance) and
 // its tip against the exact surface plus the allowance: one relief cell, the grid's own resolution.
-// Finishing and rest machining, square to the surface: 0.02 mm; beside a vertical wall the paths climb
-// before and drop after the jump, so no straight move cuts inside the wall's top edge. The step is the
-// one exception, and not through its moves: its edge lies 0.0214 mm beyond the relief's last high cell
-// centre (0.0245 mm cells), so the samples on the drop-cutter surface where the ball leans on the edge
-// already reach 0.0213 mm into it, and the straight move between the last two of them sags 0.0023 mm
-// more (finishing 0.0236, rest 0.0209 measured). Every row holds today's worst, so the paths cannot get
-// worse unseen.
-struct Bound {
-    const char* mesh;
-    double finishing;
-    double rest;
-};
-constexpr Bound kBounds[] = {
-    {"hemisphere", 0.02, 0.02}, {"cone", 0.02, 0.02}, {"step", 0.024, 0.021}, {"vgroove", 0.02, 0.02},
-    {"thinwall", 0.02, 0.02},
-};
+// Finishing and rest machining, square to the surface: 0.02 mm on every mesh. Beside a vertical wall the
+// relief holds the wall's top within one cell of the centres around its edge, so the samples stay
+// outside the edge, and the paths climb before and drop after the jump, so the straight moves between
+// them do too.
+constexpr double kFinishBound = 0.02;
 
-void PrintTo(const Bound& bound, std::ostream* out) { *out << bound.mesh; }
+constexpr const char* kMeshes[] = {"hemisphere", "cone", "step", "vgroove", "thinwall"};
 
 // The end points of the interpreter's feed motions (written to 4 decimals).
 std::vector<V> canonicalFeeds(const std::string& canonical) {
@@ -61,12 +49,12 @@ std::vector<V> canonicalFeeds(const std::string& canonical) {
     return ends;
 }
 
-class MeshAudit : public ::testing::TestWithParam<Bound> {};
+class MeshAudit : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MeshAudit, PassesStayOnTheExactSurface) {
-    const Bound bound = GetParam();
+    const std::string mesh = GetParam();
     const std::vector<test::AuditMesh> meshes = test::auditMeshes();
-    const auto audited = std::find_if(meshes.begin(), meshes.end(), [&](const auto& m) { return m.name == bound.mesh; });
+    const auto audited = std::find_if(meshes.begin(), meshes.end(), [&](const auto& m) { return m.name == mesh; });
     ASSERT_NE(audited, meshes.end());
     const test::MachinedMesh machined = test::machineMesh(audited->mesh);
     const test::ExactDropCutter exact(machined.placed);
@@ -81,14 +69,14 @@ TEST_P(MeshAudit, PassesStayOnTheExactSurface) {
         const test::PassDepths d =
             test::measurePass(exact, program, roughing ? machined.settings.allowance : 0, kSampleStep);
         std::printf("%-10s %-13s %7zu samples  vertical %8.4f mm  normal %7.4f mm  rapid %8.4f mm\n",
-                    bound.mesh, pass.c_str(), d.samples, d.vertical, d.normal, d.rapid);
+                    mesh.c_str(), pass.c_str(), d.samples, d.vertical, d.normal, d.rapid);
         const auto at = [](const V& p) { return " at " + p.string(); };
         EXPECT_GT(d.samples, 0u) << pass;
         if (roughing) {
             EXPECT_LE(d.vertical, cell) << pass << at(d.worstVertical);
             EXPECT_LE(d.normal, cell) << pass << at(d.worstNormal);
         } else {
-            EXPECT_LE(d.normal, pass == "resztki" ? bound.rest : bound.finishing) << pass << at(d.worstNormal);
+            EXPECT_LE(d.normal, kFinishBound) << pass << at(d.worstNormal);
         }
         // No rapid move ends where the tool would stand in the mesh.
         EXPECT_LE(d.rapid, 1e-6) << pass << at(d.worstRapid);
@@ -114,8 +102,8 @@ TEST_P(MeshAudit, PassesStayOnTheExactSurface) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Meshes, MeshAudit, ::testing::ValuesIn(kBounds),
-                         [](const ::testing::TestParamInfo<Bound>& info) { return std::string(info.param.mesh); });
+INSTANTIATE_TEST_SUITE_P(Meshes, MeshAudit, ::testing::ValuesIn(kMeshes),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace qv

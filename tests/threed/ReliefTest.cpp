@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -11,6 +12,8 @@
 #include <regex>
 
 #include "TestSupport.h"
+#include "threed/AuditMeshes.h"
+#include "threed/DropCutter.h"
 #include "threed/MeshPlacement.h"
 #include "threed/STLFile.h"
 #include "threed/ThreeDTestSupport.h"
@@ -107,6 +110,51 @@ TEST(ReliefFromMesh, PlacedStepShowsItsTop) {
     EXPECT_NEAR(zAt(15, 15), 0, 1e-6);
     EXPECT_NEAR(zAt(3, 3), -5, 1e-6);
     EXPECT_NEAR(r.lowest(), -5, 1e-6);
+}
+
+// Profiles across X (extruded 30 mm along Y, 1 mm cells): faces up to 60° steep keep the height at the
+// cell centre; steeper ones and walls give each cell their highest point within one cell of its centre.
+TEST(ReliefFromMesh, SteepFacesGiveTheirTopWithinACellOfTheCentre) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> profile;
+        int column;
+        double z;
+    };
+    const std::vector<std::pair<double, double>> wall43 = {{0, 0}, {4.3, 0}, {4.3, -5}, {30, -5}};
+    const std::vector<std::pair<double, double>> wall46 = {{0, 0}, {4.6, 0}, {4.6, -5}, {30, -5}};
+    const std::vector<std::pair<double, double>> slope3 = {{0, 0}, {10, -30}, {30, -30}};
+    const std::vector<Case> cases = {
+        {"wall before its cell's centre, that cell", wall43, 4, 0},
+        {"wall before its cell's centre, the next cell", wall43, 5, -5},
+        {"wall past its cell's centre, the next cell", wall46, 5, 0},
+        {"wall past its cell's centre, the one after", wall46, 6, -5},
+        {"slope of 3 (72°)", slope3, 2, -4.5},
+        {"slope of 3, the floor's first cell", slope3, 10, -28.5},
+        {"slope of 3, the floor beyond", slope3, 11, -30},
+        {"slope of 1.5 (56°): the centre", {{0, 0}, {20, -30}, {30, -30}}, 2, -3.75},
+        {"slope of 0.5: the centre", {{0, 0}, {30, -15}}, 2, -1.25},
+    };
+    for (const Case& c : cases) {
+        const Relief r = Relief::fromMesh(test::extrudedProfile(c.profile, -40, false), 1.0);
+        EXPECT_NEAR(r.at(c.column, 15), c.z, 1e-5) << c.what;
+    }
+}
+
+// Wherever a wall's top edge lies between the cell centres, a ball dropped at the cell centres beside it
+// stays outside the edge.
+TEST(ReliefFromMesh, BallBesideAWallStaysOutsideItsTopEdge) {
+    const double r = 1;
+    for (const double wall : {5.0, 5.01, 5.03, 5.05, 5.07, 5.099}) {
+        const Relief relief = Relief::fromMesh(test::extrudedProfile({{0, 0}, {wall, 0}, {wall, -5}, {10, -5}}, -6, false), 0.1);
+        const DropCutter ball(relief, Tool3D{2 * r, true}, 0, false);
+        for (int column = 45; column < 65; ++column) {
+            const double x = relief.minX + (column + 0.5) * relief.cell;
+            if (x < wall) continue;
+            const double centreZ = ball.height(x, 5) + r;
+            EXPECT_GE(std::hypot(x - wall, centreZ), r - 1e-6) << "wall at " << wall << ", axis at " << x;
+        }
+    }
 }
 
 TEST(ReliefFromImage, RampAndItsInversion) {
