@@ -152,15 +152,15 @@ TEST(DesignScriptRun, EndlessScriptsStopAtTheTimeLimitAndLeaveTheProjectAsItWas)
         {"const big = { length: 4294967295 }; for (;;) { try { __move(big, 1, 1); } catch (e) {} }", true, {}},
         {kWasmLoop, true, {"x"}},
     };
-    // A child's limit counts from its start, which takes a good part of a second on a loaded machine and
-    // about a second under ThreadSanitizer: it gets room to print before it is stopped.
+    // A child's limit counts from its start, which takes a good part of a second on an idle machine, more
+    // than two when every core is busy with other tests, and about a second under ThreadSanitizer: it gets
+    // room to print before it is stopped.
 #if defined(__SANITIZE_THREAD__)
     constexpr int threadLimit = 5;
-    constexpr int childLimit = 5;
 #else
     constexpr int threadLimit = 1;
-    constexpr int childLimit = 2;
 #endif
+    constexpr int childLimit = 5;
     for (const auto& c : cases) {
         const int limit = c.inChild ? childLimit : threadLimit;
         const std::string stopped =
