@@ -110,7 +110,15 @@ std::string xmlSafeName(std::string name) {
 
 // Coordinates as the document keeps them: written with 12 significant digits and read back.
 double asWritten(double value) {
+    // Integers below 10¹² and every number whose shortest exact text has at most 12 significant digits
+    // come back unchanged (the 12-digit text is that text), which is most of a drawing.
+    if (std::fabs(value) < 1e12 && value == std::trunc(value)) return value;
     char buffer[64];
+    const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    QV_ASSERT(shortest.ec == std::errc());
+    int digits = 0;
+    for (const char* c = buffer; c != shortest.ptr && *c != 'e'; ++c) digits += *c >= '0' && *c <= '9' ? 1 : 0;
+    if (digits <= 12) return value;
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 12);
     QV_ASSERT(written.ec == std::errc());
     return parseDouble(std::string_view(buffer, static_cast<size_t>(written.ptr - buffer))).value_or(value);
