@@ -290,7 +290,7 @@ FlatDocument parseFlat(std::string_view bytes) {
         throw CAMError("Binarny DXF nie jest obsługiwany — zapisz plik jako DXF ASCII.");
     doc.decodedTypes = std::make_shared<std::deque<std::string>>();
     // Room for the records of a drawing of short entities; only what is filled is ever touched.
-    reserveLarge(doc.entities, doc.text.size() / 64);
+    reserveLarge(doc.entities, doc.text.size() / 32);
     FlatReader(doc.text, doc).run();
     return doc;
 }
