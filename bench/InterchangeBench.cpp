@@ -1,17 +1,25 @@
-// Speed of interchange on large inputs: a 300,000-line DXF imported with joining, 40,000 identical
-// lines, the Hausdorff distance of two 10⁵-point paths, and reading a G-code program of 2,000,000 moves
-// for comparison.
+// Speed of interchange on large inputs: a 300,000-line DXF imported with joining (alone, and beside
+// ezdxf reading the same file), 40,000 identical lines, the Hausdorff distance of two 10⁵-point paths,
+// and reading a G-code program of 2,000,000 moves for comparison.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "interchange/DXFImport.h"
 #include "interchange/RoundTrip.h"
+#include "interchange/EzdxfOracle.h"
 
 namespace {
 
@@ -44,6 +52,89 @@ void BM_ImportDXF300000LinesJoined(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImportDXF300000LinesJoined)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The same 75,000 squares as a full drawing program writes them: handles, owners, subclass markers, z
+// values and numbers with a decimal point, about 37 MB.
+std::string squaresDXFVerbose() {
+    std::string text =
+        "  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1015\n  9\n$INSUNITS\n 70\n4\n  9\n$HANDSEED\n  5\n"
+        "FFFFFF\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n";
+    text.reserve(38'000'000);
+    auto number = [](double value) {
+        std::string out = qv::formatGeneral(value, 12);
+        return out.find('.') == std::string::npos ? out + ".0" : out;
+    };
+    unsigned handle = 0x100;
+    char hex[16];
+    auto line = [&](double x0, double y0, double x1, double y1) {
+        std::snprintf(hex, sizeof hex, "%X", handle++);
+        text += "  0\nLINE\n  5\n" + std::string(hex) + "\n330\n1F\n100\nAcDbEntity\n  8\nRysunek\n100\nAcDbLine\n 10\n" +
+                number(x0) + "\n 20\n" + number(y0) + "\n 30\n0.0\n 11\n" + number(x1) + "\n 21\n" + number(y1) +
+                "\n 31\n0.0\n";
+    };
+    for (int i = 0; i < 75000; ++i) {
+        const double x = (i % 300) * 10.0, y = (i / 300) * 10.0;
+        line(x, y, x + 5, y);
+        line(x + 5, y, x + 5, y + 5);
+        line(x + 5, y + 5, x, y + 5);
+        line(x, y + 5, x, y);
+    }
+    return text + "  0\nENDSEC\n  0\nEOF\n";
+}
+
+// Resident kilobytes of this process: the current ("VmRSS") or the peak since the last reset ("VmHWM").
+double residentKB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::atof(line.c_str() + field.size() + 1);
+    return 0;
+}
+
+// Our import of the 37 MB drawing (with joining) next to ezdxf's readfile of the same file in the same
+// run: ours_s, ezdxf_s, ezdxf_over_ours (the speed ratio), peak_over_file (the file's bytes plus the
+// import's peak growth of resident memory, over the file size) and load (the one-minute load average).
+void BM_ImportDXFVersusEzdxf(benchmark::State& state) {
+    const std::string text = squaresDXFVerbose();
+    double best = 1e300, peak = 0;
+    for (auto _ : state) {
+        std::optional<qv::Project> project(qv::Project::blank());
+        // The peak is measured from here: writing 5 to clear_refs resets VmHWM to the current size.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const double before = residentKB("VmRSS");
+        const auto start = std::chrono::steady_clock::now();
+        const qv::DXFImportReport report = qv::importDXF(*project, text, true);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        peak = std::max(peak, residentKB("VmHWM") - before);
+        if (report.joined != 75000) state.SkipWithError("the squares did not all join");
+        state.PauseTiming();
+        project.reset();
+        state.ResumeTiming();
+    }
+    const double fileBytes = static_cast<double>(text.size());
+    state.counters["file_MB"] = fileBytes / 1e6;
+    state.counters["ours_s"] = best;
+    state.counters["peak_over_file"] = (fileBytes + peak * 1024) / fileBytes;
+    double load[1] = {0};
+    if (::getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("quorvane-bench-" + std::to_string(::getpid()) + ".dxf");
+    std::ofstream(file, std::ios::binary) << text;
+    const std::optional<std::string> out = qv::test::ezdxf(
+        "import sys, time, ezdxf\nstart = time.perf_counter()\nezdxf.readfile(sys.argv[1])\n"
+        "print(time.perf_counter() - start)\n",
+        file.string());
+    std::filesystem::remove(file);
+    const double ezdxfSeconds = out ? std::atof(out->c_str()) : 0;
+    if (ezdxfSeconds > 0) {
+        state.counters["ezdxf_s"] = ezdxfSeconds;
+        state.counters["ezdxf_over_ours"] = ezdxfSeconds / best;
+    } else {
+        state.SetLabel("ezdxf missing: /usr/bin/python3 cannot import ezdxf (python3-ezdxf)");
+    }
+}
+BENCHMARK(BM_ImportDXFVersusEzdxf)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 
 // 40,000 copies of one line, half of them reversed: one branching group at two end keys that joins
 // nothing, found in linear time and memory.

@@ -55,6 +55,17 @@ std::string_view trimWhitespace(std::string_view text) {
 std::string formatGeneral(double value, int precision) {
     if (!std::isfinite(value)) return std::isnan(value) ? (std::signbit(value) ? "-nan" : "nan")
                                                         : (value < 0 ? "-inf" : "inf");
+    // An integer of at most `precision` digits is written as its digits in the general form, and its
+    // digits come far faster from the integer conversion (drawings are full of such coordinates).
+    static constexpr double powers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17};
+    if (precision >= 1 && precision <= 17 && value == std::trunc(value) && std::fabs(value) < powers[precision] &&
+        !(value == 0 && std::signbit(value))) {
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
+        QV_ASSERT(res.ec == std::errc());
+        return std::string(buf, res.ptr);
+    }
     return toChars(value, std::chars_format::general, precision);
 }
 

@@ -164,6 +164,10 @@ public:
     // Takes the shapes out of every operation that uses them (source lists and saved holding tabs), then
     // deletes them as removeShapes does. All conditions are checked first: nothing changes on a throw.
     void removeShapesDetaching(const std::set<std::string>& ids);
+    // Drops the ids from the records of the root comments and the link and centre-distance markers of
+    // the remaining shapes that name them, as removing those shapes does; changed and reload are left to
+    // the caller.
+    void pruneReferencesTo(const std::set<std::string>& removedIDs);
 
     // ---- Operation edits. They take the operation's view by value: the edit rebuilds operations(), where
     // a caller's reference would point.
@@ -242,9 +246,6 @@ private:
     void freeDocument();
     // Detaches the shapes with the ids and removes what names them; changed and reload follow.
     void deleteShapes(const std::set<std::string>& ids);
-    // Drops the ids from the records of the root comments and the link and centre-distance markers of
-    // the remaining shapes that name them.
-    void pruneReferencesTo(const std::set<std::string>& removedIDs);
 
     XmlDocPtr xml_;
     // How the source bytes were laid out, kept by every serialisation of a changed tree.

@@ -9,6 +9,7 @@
 #include "document/NumberText.h"
 #include "document/Utf8.h"
 #include "platform/CAMError.h"
+#include "platform/LargeBuffer.h"
 
 namespace qv::DXF {
 
@@ -35,6 +36,12 @@ size_t blankEndingAt(std::string_view text, size_t end) {
 }
 
 std::string_view trimBlanks(std::string_view text) {
+    // Most lines neither start nor end with a space, a tab or a multi-byte character.
+    if (!text.empty()) {
+        const unsigned char first = static_cast<unsigned char>(text.front());
+        const unsigned char last = static_cast<unsigned char>(text.back());
+        if (first != ' ' && first != '\t' && first < 0x80 && last != ' ' && last != '\t' && last < 0x80) return text;
+    }
     size_t begin = 0;
     while (begin < text.size()) {
         const size_t n = blankAt(text, begin);
@@ -63,38 +70,57 @@ public:
     explicit Lines(std::string_view text) : text_(text) {}
     std::optional<std::string_view> next() {
         if (done_) return std::nullopt;
-        const size_t start = pos_;
-        while (pos_ < text_.size() && text_[pos_] != '\n' && text_[pos_] != '\r') ++pos_;
-        const std::string_view line = text_.substr(start, pos_ - start);
-        if (pos_ == text_.size()) {
+        start_ = pos_;
+        const char* data = text_.data();
+        const size_t size = text_.size();
+        while (pos_ < size && data[pos_] != '\n' && data[pos_] != '\r') ++pos_;
+        const std::string_view line = text_.substr(start_, pos_ - start_);
+        if (pos_ == size) {
             done_ = true;
         } else {
-            if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') ++pos_;
+            if (data[pos_] == '\r' && pos_ + 1 < size && data[pos_ + 1] == '\n') ++pos_;
             ++pos_;
         }
         return line;
     }
+    // Where the line last returned begins.
+    size_t lastStart() const { return start_; }
 
 private:
     std::string_view text_;
-    size_t pos_ = 0;
+    size_t pos_ = 0, start_ = 0;
     bool done_ = false;
 };
 
+// A value with its escapes decoded: the text itself when it holds none, else a copy kept in the store.
+std::string_view decoded(std::string_view raw, std::deque<std::string>& store) {
+    if (raw.find("U+") == std::string_view::npos) return raw;
+    store.push_back(unescapeDXF(raw));
+    return store.back();
+}
+
+// A pair as found: its code, its trimmed value (escapes not yet decoded) and where its code line begins.
+struct RawPair {
+    std::int64_t code = 0;
+    std::string_view value;
+    size_t start = 0;
+};
+
 // The group pairs of the text in order: two lines each, an odd last line ignored. The code line must be
-// an integer; the value is trimmed and its escapes decoded.
-class Pairs {
+// an integer.
+class RawPairs {
 public:
-    explicit Pairs(std::string_view text) : lines_(text) {}
-    std::optional<Pair> next() {
+    explicit RawPairs(std::string_view text) : lines_(text) {}
+    std::optional<RawPair> next() {
         auto codeLine = lines_.next();
         if (!codeLine) return std::nullopt;
+        const size_t start = lines_.lastStart();
         auto valueLine = lines_.next();
         if (!valueLine) return std::nullopt;
         lineNumber_ += 2;
         const auto code = integer(trimBlanks(*codeLine));
         if (!code) throw CAMError("To nie jest poprawny plik DXF (wiersz " + std::to_string(lineNumber_ - 1) + ").");
-        return Pair(*code, unescapeDXF(trimBlanks(*valueLine)));
+        return RawPair{*code, trimBlanks(*valueLine), start};
     }
 
 private:
@@ -102,148 +128,213 @@ private:
     long long lineNumber_ = 0;
 };
 
-// The pairs with one pair of look-ahead.
-class PairStream {
-public:
-    explicit PairStream(std::string_view text) : pairs_(text) { current_ = pairs_.next(); }
-    const std::optional<Pair>& peek() const { return current_; }
-    Pair take() {
-        Pair out = std::move(*current_);
-        current_ = pairs_.next();
-        return out;
-    }
-
-private:
-    Pairs pairs_;
-    std::optional<Pair> current_;
-};
-
-const std::string* firstValue(const std::vector<Pair>& codes, std::int64_t code) {
-    for (const auto& [c, value] : codes)
-        if (c == code) return &value;
+const std::string_view* firstValue(std::span<const Field> codes, std::int64_t code) {
+    for (const auto& field : codes)
+        if (field.first == code) return &field.second;
     return nullptr;
 }
 
-double firstNumber(const std::vector<Pair>& codes, std::int64_t code) {
-    const std::string* value = firstValue(codes, code);
-    if (!value) return 0;
-    return number(*value).value_or(0);
-}
-
-// The walk over the records that fills the document.
-class RecordReader {
+// The walk over the pairs that fills the flat document: every pair is checked (also after EOF) and
+// looked at for the units; records between the section markers become spans.
+class FlatReader {
 public:
-    RecordReader(std::string_view text, Document& doc) : pairs_(text), doc_(doc) {}
+    FlatReader(std::string_view text, FlatDocument& doc) : text_(text), pairs_(text), doc_(doc) { advance(); }
 
     void run() {
-        while (pairs_.peek()) {
-            const Pair pair = pairs_.take();
-            if (pair.first != 0) continue;
-            const std::string& value = pair.second;
+        while (current_) {
+            const RawPair pair = take();
+            if (pair.code != 0) continue;
+            scratch_.clear();
+            const std::string_view value = decoded(pair.value, scratch_);
             if (value == "SECTION") {
-                if (pairs_.peek() && pairs_.peek()->first == 2) section_ = pairs_.take().second;
+                if (current_ && current_->code == 2) section_ = std::string(decoded(take().value, scratch_));
                 continue;
             }
             if (value == "ENDSEC") {
                 section_.clear();
                 continue;
             }
-            if (value == "EOF") return;
+            if (value == "EOF") {
+                while (current_) take();
+                return;
+            }
             if (section_ == "HEADER") continue;
-            Entity record;
-            record.type = value;
-            while (pairs_.peek() && pairs_.peek()->first != 0) record.codes.push_back(pairs_.take());
+            RecordSpan record;
+            record.type = decoded(pair.value, *doc_.decodedTypes);
+            record.begin = current_ ? current_->start : text_.size();
+            while (current_ && current_->code != 0) take();
+            record.end = current_ ? current_->start : text_.size();
             if (section_ == "TABLES") {
                 table(record);
             } else if (section_ == "BLOCKS" || section_ == "ENTITIES") {
-                entity(std::move(record));
+                entity(record);
             }
         }
     }
 
 private:
-    PairStream pairs_;
-    Document& doc_;
+    std::string_view text_;
+    RawPairs pairs_;
+    FlatDocument& doc_;
+    std::optional<RawPair> current_;
+    bool unitsSeen_ = false, unitsNext_ = false;
+    std::deque<std::string> scratch_;
+    FieldReader reader_;
+    std::vector<Field> fields_;
     std::string section_;
     std::optional<std::string> blockName_;
-    Block block_;
-    std::optional<Entity> polyline_;
+    FlatBlock block_;
+    std::optional<RecordSpan> polyline_;
+    std::vector<std::pair<size_t, size_t>> vertices_;
 
-    void table(const Entity& record) {
+    // Moves to the next pair; the first "$INSUNITS" variable gives the units from the pair after it.
+    void advance() {
+        current_ = pairs_.next();
+        if (!current_) return;
+        if (unitsNext_) {
+            std::deque<std::string> store;
+            if (auto units = integer(decoded(current_->value, store));
+                units && *units >= std::numeric_limits<int>::min() && *units <= std::numeric_limits<int>::max())
+                doc_.units = static_cast<int>(*units);
+            unitsNext_ = false;
+        }
+        if (!unitsSeen_ && current_->code == 9) {
+            std::deque<std::string> store;
+            if (decoded(current_->value, store) == "$INSUNITS") unitsSeen_ = unitsNext_ = true;
+        }
+    }
+    RawPair take() {
+        const RawPair out = *current_;
+        advance();
+        return out;
+    }
+
+    const std::vector<Field>& fieldsOf(const RecordSpan& record) {
+        fields_.clear();
+        reader_.clear();
+        reader_.read(text_, record.begin, record.end, fields_);
+        return fields_;
+    }
+
+    void table(const RecordSpan& record) {
         if (record.type != "LAYER") return;
-        const std::string* name = firstValue(record.codes, 2);
+        const std::vector<Field>& fields = fieldsOf(record);
+        const std::string_view* name = firstValue(fields, 2);
         if (!name) return;
         long long colour = 7;
-        if (const std::string* text = firstValue(record.codes, 62)) {
+        if (const std::string_view* text = firstValue(fields, 62)) {
             if (auto value = integer(*text)) {
                 // A negative colour marks a switched-off layer; the most negative value has no absolute.
                 colour = *value == std::numeric_limits<std::int64_t>::min() ? std::numeric_limits<std::int64_t>::max()
                                                                              : std::llabs(*value);
             }
         }
-        doc_.layers[*name] = colour;
+        doc_.layers[std::string(*name)] = colour;
     }
 
-    void entity(Entity record) {
+    void entity(const RecordSpan& record) {
         if (record.type == "BLOCK") {
-            const std::string* name = firstValue(record.codes, 2);
-            blockName_ = name ? *name : std::string();
-            block_ = Block{V(firstNumber(record.codes, 10), firstNumber(record.codes, 20)), {}};
+            const std::vector<Field>& fields = fieldsOf(record);
+            const std::string_view* name = firstValue(fields, 2);
+            blockName_ = name ? std::string(*name) : std::string();
+            block_ = FlatBlock{V(firstNumber(fields, 10), firstNumber(fields, 20)), {}};
         } else if (record.type == "ENDBLK") {
             if (blockName_) doc_.blocks[*blockName_] = std::move(block_);
             blockName_.reset();
-            block_ = Block{};
+            block_ = FlatBlock{};
         } else if (record.type == "POLYLINE") {
-            polyline_ = std::move(record);
+            polyline_ = record;
+            vertices_.clear();
         } else if (record.type == "VERTEX" && polyline_) {
-            polyline_->vertices.push_back(std::move(record.codes));
+            vertices_.emplace_back(record.begin, record.end);
         } else if (record.type == "SEQEND") {
             if (polyline_) {
-                store(std::move(*polyline_));
+                polyline_->firstVertex = static_cast<std::uint32_t>(doc_.vertexSpans.size());
+                polyline_->vertexCount = static_cast<std::uint32_t>(vertices_.size());
+                doc_.vertexSpans.insert(doc_.vertexSpans.end(), vertices_.begin(), vertices_.end());
+                store(*polyline_);
                 polyline_.reset();
             }
         } else {
-            store(std::move(record));
+            store(record);
         }
     }
 
-    void store(Entity record) {
+    void store(const RecordSpan& record) {
         if (blockName_) {
-            block_.entities.push_back(std::move(record));
+            block_.entities.push_back(record);
         } else if (section_ == "ENTITIES") {
-            doc_.entities.push_back(std::move(record));
+            doc_.entities.push_back(record);
         }
     }
 };
 
+std::vector<Pair> ownedPairs(const std::vector<Field>& fields) {
+    std::vector<Pair> out;
+    out.reserve(fields.size());
+    for (const auto& [code, value] : fields) out.emplace_back(code, std::string(value));
+    return out;
+}
+
 }  // namespace
 
-Document parse(std::string_view bytes) {
+FlatDocument parseFlat(std::string_view bytes) {
     if (bytes.size() > maxBytes) throw CAMError(std::string(tooLargeMessage));
-    std::string decoded;
-    std::string_view text = bytes;
+    FlatDocument doc;
+    doc.text = bytes;
     if (!isValidUtf8(bytes)) {
-        decoded = latin1ToUtf8(bytes);
-        text = decoded;
+        doc.decodedText = std::make_shared<const std::string>(latin1ToUtf8(bytes));
+        doc.text = *doc.decodedText;
     }
-    if (text.starts_with("AutoCAD Binary DXF"))
+    if (doc.text.starts_with("AutoCAD Binary DXF"))
         throw CAMError("Binarny DXF nie jest obsługiwany — zapisz plik jako DXF ASCII.");
+    doc.decodedTypes = std::make_shared<std::deque<std::string>>();
+    // Room for the records of a drawing of short entities; only what is filled is ever touched.
+    reserveLarge(doc.entities, doc.text.size() / 32);
+    FlatReader(doc.text, doc).run();
+    return doc;
+}
 
-    // The first pass checks every pair, also after EOF, and finds the units; the second reads the
-    // records. Pairs are never held all at once.
-    Document doc;
-    bool unitsNext = false, unitsSeen = false;
-    Pairs check(text);
-    while (auto pair = check.next()) {
-        if (unitsNext) {
-            if (auto units = integer(pair->second);
-                units && *units >= std::numeric_limits<int>::min() && *units <= std::numeric_limits<int>::max())
-                doc.units = static_cast<int>(*units);
-            unitsNext = false;
-        }
-        if (!unitsSeen && pair->first == 9 && pair->second == "$INSUNITS") unitsSeen = unitsNext = true;
+void FieldReader::read(std::string_view text, std::size_t begin, std::size_t end, std::vector<Field>& out) {
+    Lines lines(text.substr(begin, end - begin));
+    while (auto codeLine = lines.next()) {
+        auto valueLine = lines.next();
+        if (!valueLine) return;
+        // Every code line was checked when the span was found.
+        const auto code = integer(trimBlanks(*codeLine));
+        QV_ASSERT(code.has_value());
+        out.emplace_back(*code, decoded(trimBlanks(*valueLine), decoded_));
     }
-    RecordReader(text, doc).run();
+}
+
+Document parse(std::string_view bytes) {
+    const FlatDocument flat = parseFlat(bytes);
+    Document doc;
+    doc.units = flat.units;
+    doc.layers = flat.layers;
+    FieldReader reader;
+    std::vector<Field> fields;
+    auto entityOf = [&](const RecordSpan& record) {
+        Entity entity;
+        entity.type = std::string(record.type);
+        fields.clear();
+        reader.read(flat.text, record.begin, record.end, fields);
+        entity.codes = ownedPairs(fields);
+        for (std::uint32_t i = 0; i < record.vertexCount; ++i) {
+            const auto& [begin, end] = flat.vertexSpans[record.firstVertex + i];
+            fields.clear();
+            reader.read(flat.text, begin, end, fields);
+            entity.vertices.push_back(ownedPairs(fields));
+        }
+        reader.clear();
+        return entity;
+    };
+    for (const auto& [name, block] : flat.blocks) {
+        Block& out = doc.blocks[name];
+        out.base = block.base;
+        for (const RecordSpan& record : block.entities) out.entities.push_back(entityOf(record));
+    }
+    for (const RecordSpan& record : flat.entities) doc.entities.push_back(entityOf(record));
     return doc;
 }
 
@@ -269,9 +360,23 @@ std::optional<std::int64_t> integer(std::string_view value) {
 }
 
 double num(const Entity& entity, std::int64_t code, double fallback) {
-    const std::string* value = firstValue(entity.codes, code);
+    for (const auto& [c, value] : entity.codes)
+        if (c == code) return number(value).value_or(fallback);
+    return fallback;
+}
+
+double firstNumber(std::span<const Field> codes, std::int64_t code, double fallback) {
+    const std::string_view* value = firstValue(codes, code);
     if (!value) return fallback;
     return number(*value).value_or(fallback);
+}
+
+std::vector<double> numbers(std::span<const Field> codes, std::int64_t code) {
+    std::vector<double> out;
+    for (const auto& [c, value] : codes)
+        if (c == code)
+            if (auto n = number(value)) out.push_back(*n);
+    return out;
 }
 
 std::vector<double> nums(const std::vector<Pair>& codes, std::int64_t code) {

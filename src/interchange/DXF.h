@@ -2,10 +2,14 @@
 // entities, plus the number, unit and colour tables the importer reads it with.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <map>
 #include <optional>
 #include <regex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,6 +50,56 @@ struct Document {
 // Reads the bytes (UTF-8, else ISO Latin-1). Throws CAMError for a binary DXF, for a group-code line
 // that is not an integer ("To nie jest poprawny plik DXF (wiersz N).") and for more than maxBytes.
 Document parse(std::string_view bytes);
+
+// One group pair whose value is a view of the text (or of a decoded copy when it held escapes).
+using Field = std::pair<std::int64_t, std::string_view>;
+
+// A record of the flat reading: its type and the bytes of its pairs, [begin, end) of the text (whole
+// pairs, from the code line after the type to the next code-0 line); a POLYLINE also the spans of its
+// VERTEX records, a range of FlatDocument::vertexSpans.
+struct RecordSpan {
+    std::string_view type;
+    std::size_t begin = 0, end = 0;
+    std::uint32_t firstVertex = 0, vertexCount = 0;
+};
+
+struct FlatBlock {
+    V base;
+    std::vector<RecordSpan> entities;
+};
+
+// The same reading as parse without a copy of any value: records are spans of the text, read into
+// pairs only when they are used (FieldReader). Holds the text when it had to be decoded from Latin-1;
+// otherwise the bytes given to parseFlat must outlive it.
+struct FlatDocument {
+    int units = 4;
+    std::map<std::string, long long> layers;
+    std::map<std::string, FlatBlock> blocks;
+    std::vector<RecordSpan> entities;
+    std::vector<std::pair<std::size_t, std::size_t>> vertexSpans;
+    std::string_view text;
+    std::shared_ptr<const std::string> decodedText;          // the Latin-1 text as UTF-8, when it was
+    std::shared_ptr<std::deque<std::string>> decodedTypes;   // record types that held escapes
+};
+
+// Reads the bytes as parse does (the same checks and errors), keeping records as spans.
+FlatDocument parseFlat(std::string_view bytes);
+
+// Reads the pairs of a span; values that held escapes are decoded into its own store, which lives until
+// clear().
+class FieldReader {
+public:
+    // Appends the pairs of [begin, end) of the text to out, in file order.
+    void read(std::string_view text, std::size_t begin, std::size_t end, std::vector<Field>& out);
+    void clear() { decoded_.clear(); }
+
+private:
+    std::deque<std::string> decoded_;
+};
+
+// num and nums over viewed pairs.
+double firstNumber(std::span<const Field> codes, std::int64_t code, double fallback = 0);
+std::vector<double> numbers(std::span<const Field> codes, std::int64_t code);
 
 // The value of the entity's first pair with the code as a finite number; the default otherwise.
 double num(const Entity& entity, std::int64_t code, double fallback = 0);

@@ -4,10 +4,12 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,6 +20,10 @@
 #include "interchange/DXF.h"
 #include "interchange/JoinPieces.h"
 #include "platform/CAMError.h"
+#include "platform/LargeBuffer.h"
+#include "sketch/EditablePolyline.h"
+#include "sketch/SketchEdits.h"
+#include "sketch/SketchPrim.h"
 
 namespace qv {
 
@@ -32,17 +38,20 @@ long long integerPart(double value) {
     return static_cast<long long>(value);
 }
 
-double numIn(const std::vector<DXF::Pair>& codes, std::int64_t code, double fallback = 0) {
-    for (const auto& [c, value] : codes)
-        if (c == code) return DXF::number(value).value_or(fallback);
-    return fallback;
-}
+// One entity as the walk sees it: its type, its pairs and, for a POLYLINE, the pairs of its vertices.
+struct EntityView {
+    std::string_view type;
+    const std::vector<DXF::Field>& codes;
+    std::span<const std::vector<DXF::Field>> vertices;
 
-const std::string* firstValue(const DXF::Entity& entity, std::int64_t code) {
-    for (const auto& [c, value] : entity.codes)
-        if (c == code) return &value;
-    return nullptr;
-}
+    double num(std::int64_t code, double fallback = 0) const { return DXF::firstNumber(codes, code, fallback); }
+    std::vector<double> nums(std::int64_t code) const { return DXF::numbers(codes, code); }
+    const std::string_view* first(std::int64_t code) const {
+        for (const auto& field : codes)
+            if (field.first == code) return &field.second;
+        return nullptr;
+    }
+};
 
 // An entity whose geometry leaves the drawing range or has no size: skipped and counted.
 struct OutOfRange {};
@@ -99,91 +108,288 @@ std::string xmlSafeName(std::string name) {
     return name;
 }
 
+// Coordinates as the document keeps them: written with 12 significant digits and read back.
+double asWritten(double value) {
+    // Integers below 10¹² and every number whose shortest exact text has at most 12 significant digits
+    // come back unchanged (the 12-digit text is that text), which is most of a drawing.
+    if (std::fabs(value) < 1e12 && value == std::trunc(value)) return value;
+    char buffer[64];
+    const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    QV_ASSERT(shortest.ec == std::errc());
+    int digits = 0;
+    for (const char* c = buffer; c != shortest.ptr && *c != 'e'; ++c) digits += *c >= '0' && *c <= '9' ? 1 : 0;
+    if (digits <= 12) return value;
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 12);
+    QV_ASSERT(written.ec == std::errc());
+    return parseDouble(std::string_view(buffer, static_cast<size_t>(written.ptr - buffer))).value_or(value);
+}
+
+// The walk turns entities into flat objects (numbers in shared pools, no document nodes); touching
+// pieces are joined on those, and only the objects that stay become elements, once.
 class Importer {
 public:
-    Importer(Project& project, const DXF::Document& doc, double scale) : project_(project), doc_(doc), s_(scale) {
-        for (const Shape& shape : project.shapes()) ids_.insert(shape.id());
+    Importer(Project& project, const DXF::FlatDocument& doc, double scale)
+        : project_(project), doc_(doc), s_(scale), scratch_(17) {
+        for (const Shape& shape : project.shapes()) {
+            // Only ids in the canonical decimal form can meet the ones given out here.
+            const std::string id = shape.id();
+            if (auto n = parseInteger(id); n && *n > 0 && std::to_string(*n) == id) numericIDs_.insert(*n);
+        }
         if (xmlNode* layers = child(project.root(), "layers")) {
             for (xmlNode* layer : elements(layers)) {
                 const std::string name = attr(layer, "name").value_or("");
                 if (!layerIndex_.contains(name)) {
                     layerIndex_[name] = layers_.size();
-                    layers_.push_back({layer, false});
+                    layers_.push_back({layer, name});
                 }
             }
         }
     }
-    ~Importer() {
-        // Elements never attached (a refused import) belong to no tree and are freed here.
-        for (const auto& [element, layer] : pending_)
-            if (element) xmlFreeNode(element);
-        for (const auto& layer : layers_)
-            if (layer.isNew && layer.element) xmlFreeNode(layer.element);
-    }
     Importer(const Importer&) = delete;
     Importer& operator=(const Importer&) = delete;
 
-    std::map<std::string, int> skipped;
+    std::map<std::string, int, std::less<>> skipped;
 
-    void walk(const std::vector<DXF::Entity>& entities, const Affine2& T, const std::string& inherited, int depth) {
+    void walk(const std::vector<DXF::RecordSpan>& entities, const Affine2& T, const std::string& inherited, int depth) {
         if (depth > 15) throw CAMError("Zbyt głęboko zagnieżdżone bloki DXF.");
-        for (const DXF::Entity& entity : entities) {
+        // Each depth reads into its own buffers, so a block walked from an INSERT leaves the caller's alone.
+        Scratch& scratch = scratch_[static_cast<size_t>(depth)];
+        if (depth == 0) {
+            // Mostly one object of one or two points per entity.
+            reserveLarge(objects_, std::min(entities.size(), static_cast<size_t>(maxDXFObjects)));
+            reserveLarge(points_, objects_.capacity() * 2);
+        }
+        for (const DXF::RecordSpan& record : entities) {
             visit();
-            const std::string* own = firstValue(entity, 8);
-            std::string layer = own ? *own : std::string("0");
+            scratch.reader.clear();
+            scratch.codes.clear();
+            scratch.reader.read(doc_.text, record.begin, record.end, scratch.codes);
+            if (scratch.vertices.size() < record.vertexCount) scratch.vertices.resize(record.vertexCount);
+            for (std::uint32_t i = 0; i < record.vertexCount; ++i) {
+                const auto& [begin, end] = doc_.vertexSpans[record.firstVertex + i];
+                scratch.vertices[i].clear();
+                scratch.reader.read(doc_.text, begin, end, scratch.vertices[i]);
+            }
+            const EntityView entity{record.type, scratch.codes,
+                                    std::span<const std::vector<DXF::Field>>(scratch.vertices.data(), record.vertexCount)};
+            const std::string_view* own = entity.first(8);
+            std::string_view layer = own ? *own : std::string_view("0");
             if (layer == "0" && !inherited.empty()) layer = inherited;
             if (entity.type == "INSERT") {
-                insert(entity, T, layer, depth);
+                insert(entity, T, std::string(layer), depth);
                 continue;
             }
-            std::vector<Emission> out;
+            scratch.out.clear();
             try {
-                convert(entity, T, out);
-                for (const Emission& e : out) e.check();
+                convert(entity, T, scratch.out);
+                for (const Emission& e : scratch.out) e.check();
             } catch (const OutOfRange&) {
-                ++skipped[entity.type + " poza zakresem"];
+                skip(std::string(entity.type) + " poza zakresem");
                 continue;
             }
-            for (const Emission& e : out) emit(e, layer);
+            for (const Emission& e : scratch.out) emit(e, layer);
         }
     }
 
-    // Attaches the new layers and objects to the document; returns the objects' ids in creation order.
+    // Joins touching open pieces on the flat objects (as joinTouchingPieces would join them once they
+    // were in the document); returns the number of contours formed, or none when the drawing holds
+    // objects whose ends the flat data cannot give (splines), which are then joined in the document.
+    std::optional<int> joinFlat() {
+        for (const Object& object : objects_)
+            if (object.kind == Emission::Kind::spline) return std::nullopt;
+        const double tolerance = 0.001;
+        // Pieces by layer (one index per layer name), in creation order, which is their document order.
+        std::vector<std::vector<TouchingPiece>> groups(layers_.size());
+        std::vector<std::vector<size_t>> groupObjects(layers_.size());  // the object of each piece
+        for (size_t i = 0; i < objects_.size(); ++i) {
+            const Object& object = objects_[i];
+            if (object.kind != Emission::Kind::pline || object.closed) continue;
+            // The pieces are joined as the document will read them back; writing such a number again
+            // gives the same text, so the pool may hold it from now on.
+            for (std::uint32_t k = 0; k < object.count; ++k) {
+                V& p = points_[object.first + k];
+                p = V(asWritten(p.x), asWritten(p.y), 0, std::fabs(p.bulge) > 1e-15 ? asWritten(p.bulge) : 0);
+            }
+            const auto ends = openPolylineEnds(std::span<const V>(points_.data() + object.first, object.count), identity);
+            if (!ends) continue;
+            const auto start = gridKey(ends->first, tolerance);
+            const auto end = gridKey(ends->second, tolerance);
+            if (!start || !end) continue;
+            groups[object.layer].push_back(TouchingPiece{std::to_string(object.id), *start, *end});
+            groupObjects[object.layer].push_back(i);
+        }
+        const std::unordered_set<std::string> tabParents = savedTabParents(project_);
+        const bool hasOperations = !project_.operations().empty();
+        int joined = 0;
+        std::vector<std::vector<V>> lists;
+        std::vector<size_t> order;
+        for (size_t layer = 0; layer < groups.size(); ++layer) {
+            if (groups[layer].size() < 2) continue;
+            const std::vector<std::vector<size_t>> chains = touchingChains(groups[layer]);
+            groups[layer] = {};
+            for (const std::vector<size_t>& chain : chains) {
+                // Ids grow with creation order, so the id order of the join is the order of the objects.
+                order.clear();
+                for (size_t k : chain) order.push_back(groupObjects[layer][k]);
+                std::sort(order.begin(), order.end());
+                bool editable = true;
+                if (!tabParents.empty())
+                    for (size_t i : order) editable = editable && !tabParents.contains(std::to_string(objects_[i].id));
+                if (!editable) continue;
+                lists.clear();
+                for (size_t i : order) {
+                    const std::optional<SketchPrims> found = prims(objects_[i]);
+                    QV_ASSERT(found.has_value());
+                    lists.push_back(subCurve(found->prims, 0, static_cast<double>(found->prims.size())));
+                }
+                JoinPlan plan;
+                try {
+                    plan = chainVertexLists(lists, defaultJoinTolerance);
+                } catch (const CAMError&) {
+                    continue;  // a chain the join refuses stays as it was
+                }
+                if (hasOperations) {
+                    // The join's removal refuses pieces that an operation uses.
+                    std::set<std::string> removed;
+                    for (size_t k = 1; k < order.size(); ++k) removed.insert(std::to_string(objects_[order[k]].id));
+                    if (!project_.operationsUsing(removed).empty()) continue;
+                }
+                for (size_t k = 1; k < order.size(); ++k) objects_[order[k]].removed = true;
+                objects_[order.front()].joined = joinedShapes_.size();
+                joinedShapes_.push_back({std::move(plan.vertices), plan.closed});
+                ++joined;
+            }
+        }
+        compact();
+        return joined;
+    }
+
+    // Writes the new layers and the objects that stay into the document; returns their ids in creation
+    // order.
     std::vector<std::string> attach() {
         std::vector<std::string> created;
-        created.reserve(pending_.size());
-        xmlNode* layers = nullptr;
+        created.reserve(objects_.size());
+        xmlNode* layersElement = nullptr;
         for (auto& layer : layers_) {
-            if (!layer.isNew) continue;
-            if (!layers) layers = ensure(project_.root(), "layers");
-            xmlAddChild(layers, layer.element);
-            layer.isNew = false;
+            if (layer.element) continue;
+            if (!layersElement) layersElement = ensure(project_.root(), "layers");
+            xmlNode* element = newElement(project_.xml(), "layer");
+            setAttr(element, "name", layer.name);
+            const auto colour = doc_.layers.find(layer.name);
+            setAttr(element, "color", DXF::aciColour(colour == doc_.layers.end() ? 7 : colour->second));
+            appendElement(element, "objects");
+            xmlAddChild(layersElement, element);
+            layer.element = element;
         }
-        std::vector<xmlNode*> objects(layers_.size(), nullptr);
-        for (auto& [element, layer] : pending_) {
-            if (!objects[layer]) objects[layer] = ensure(layers_[layer].element, "objects");
-            xmlAddChild(objects[layer], element);
-            created.push_back(attr(element, "id").value_or(""));
-            element = nullptr;
+        // Pieces joined away never reach the document; records that named their ids forget them.
+        project_.pruneReferencesTo(removedIDs_);
+        removedIDs_ = {};
+        std::vector<xmlNode*> parents(layers_.size(), nullptr);
+        for (const Object& object : objects_) {
+            if (object.removed) continue;
+            xmlNode*& parent = parents[object.layer];
+            if (!parent) parent = ensure(layers_[object.layer].element, "objects");
+            std::string id = std::to_string(object.id);
+            xmlAddChild(parent, object.joined != noJoin
+                                    ? newPolylineElement(project_.xml(), id, joinedShapes_[object.joined].vertices,
+                                                         joinedShapes_[object.joined].closed)
+                                    : element(object, id));
+            created.push_back(std::move(id));
         }
         return created;
     }
 
 private:
+    static constexpr size_t noJoin = static_cast<size_t>(-1);
+
+    // One object to be written: its numbers lie in the pools (points: vertices, the circle's centre, the
+    // spline's control points; extras: the circle's diameter, the spline's knots and then its weights).
+    struct Object {
+        Emission::Kind kind = Emission::Kind::pline;
+        bool closed = false;
+        bool removed = false;  // joined into another piece
+        std::uint32_t layer = 0;
+        long long id = 0;
+        std::uint32_t first = 0, count = 0;
+        std::uint32_t extra = 0, knots = 0;
+        int degree = 0;
+        size_t joined = noJoin;  // the joined contour it becomes
+    };
+    struct JoinedShape {
+        std::vector<V> vertices;
+        bool closed = false;
+    };
     struct Layer {
-        xmlNode* element;
-        bool isNew;
+        xmlNode* element;  // none until a new layer is written
+        std::string name;
+    };
+    struct Scratch {
+        DXF::FieldReader reader;
+        std::vector<DXF::Field> codes;
+        std::vector<std::vector<DXF::Field>> vertices;
+        std::vector<Emission> out;
     };
 
     Project& project_;
-    const DXF::Document& doc_;
+    const DXF::FlatDocument& doc_;
     double s_;
-    std::unordered_set<std::string> ids_;
-    long long counter_ = 1;
+    std::vector<Scratch> scratch_;
+    std::unordered_set<long long> numericIDs_;
+    long long nextID_ = 1;
     long long visits_ = 0;
     std::vector<Layer> layers_;
     std::unordered_map<std::string, size_t> layerIndex_;
-    std::vector<std::pair<xmlNode*, size_t>> pending_;
+    std::string lastLayer_;
+    size_t lastLayerIndex_ = noJoin;
+    std::vector<Object> objects_;
+    std::vector<V> points_;
+    std::vector<double> extras_;
+    std::vector<JoinedShape> joinedShapes_;
+    std::set<std::string> removedIDs_;
+
+    // Drops the pieces joined away and the points of the joined ones from the pools, so that the
+    // elements are built in the room they leave.
+    void compact() {
+        std::vector<Object> kept;
+        std::vector<V> points;
+        size_t pointCount = 0;
+        for (const Object& object : objects_)
+            if (!object.removed && object.joined == noJoin) pointCount += object.count;
+        kept.reserve(objects_.size());
+        points.reserve(pointCount);
+        // Only root records and the markers of existing objects can name a removed piece.
+        bool named = !project_.shapes().empty();
+        for (const xmlNode* c = project_.root()->children; c && !named; c = c->next) named = c->type == XML_COMMENT_NODE;
+        for (Object object : objects_) {
+            if (object.removed) {
+                if (named) removedIDs_.insert(std::to_string(object.id));
+                continue;
+            }
+            const std::uint32_t first = object.first;
+            object.first = static_cast<std::uint32_t>(points.size());
+            if (object.joined == noJoin) {
+                points.insert(points.end(), points_.begin() + first, points_.begin() + first + object.count);
+            } else {
+                object.count = 0;
+            }
+            kept.push_back(object);
+        }
+        kept.shrink_to_fit();
+        objects_ = std::move(kept);
+        points_ = std::move(points);
+    }
+
+    void skip(std::string_view label) {
+        auto found = skipped.find(label);
+        if (found == skipped.end()) found = skipped.emplace(std::string(label), 0).first;
+        ++found->second;
+    }
+
+    // The primitives of an open polyline object whose points are as the document will read them back.
+    std::optional<SketchPrims> prims(const Object& object) const {
+        const auto first = points_.begin() + object.first;
+        return polylinePrims(std::vector<V>(first, first + object.count), false, identity);
+    }
 
     void visit() {
         if (++visits_ > maxDXFVisits) throw CAMError("Plik DXF zawiera zbyt wiele wstawień bloków.");
@@ -228,12 +434,12 @@ private:
         out.push_back(pline(std::move(points), closed));
     }
 
-    void convert(const DXF::Entity& entity, const Affine2& T, std::vector<Emission>& out) {
-        const bool mirror = DXF::num(entity, 230, 1) < 0;
-        const std::string& type = entity.type;
+    void convert(const EntityView& entity, const Affine2& T, std::vector<Emission>& out) {
+        const bool mirror = entity.num(230, 1) < 0;
+        const std::string_view type = entity.type;
         if (type == "LINE") {
-            out.push_back(pline({P(T, mirror, DXF::num(entity, 10), DXF::num(entity, 20)),
-                                 P(T, mirror, DXF::num(entity, 11), DXF::num(entity, 21))},
+            out.push_back(pline({P(T, mirror, entity.num(10), entity.num(20)),
+                                 P(T, mirror, entity.num(11), entity.num(21))},
                                 false));
         } else if (type == "LWPOLYLINE") {
             std::vector<V> vertices;
@@ -247,21 +453,22 @@ private:
                     vertices.back().bulge = n;
                 }
             }
-            polyline(std::move(vertices), (integerPart(DXF::num(entity, 70)) & 1) != 0, T, mirror, out);
+            polyline(std::move(vertices), (integerPart(entity.num(70)) & 1) != 0, T, mirror, out);
         } else if (type == "POLYLINE") {
-            const long long flags = integerPart(DXF::num(entity, 70));
+            const long long flags = integerPart(entity.num(70));
             if ((flags & 16) || (flags & 64)) {
-                ++skipped["POLYLINE 3D/siatka"];
+                skip("POLYLINE 3D/siatka");
                 return;
             }
             std::vector<V> vertices;
             for (const auto& codes : entity.vertices)
-                vertices.emplace_back(numIn(codes, 10), numIn(codes, 20), 0, numIn(codes, 42));
+                vertices.emplace_back(DXF::firstNumber(codes, 10), DXF::firstNumber(codes, 20), 0,
+                                      DXF::firstNumber(codes, 42));
             polyline(std::move(vertices), (flags & 1) != 0, T, mirror, out);
         } else if (type == "CIRCLE") {
-            const double r = DXF::num(entity, 40);
+            const double r = entity.num(40);
             if (!(r > 0)) throw OutOfRange{};
-            const double cx = DXF::num(entity, 10), cy = DXF::num(entity, 20);
+            const double cx = entity.num(10), cy = entity.num(20);
             if (T.isSimilarity()) {
                 Emission e;
                 e.kind = Emission::Kind::circle;
@@ -283,19 +490,19 @@ private:
         } else if (type == "POINT") {
             Emission e;
             e.kind = Emission::Kind::points;
-            e.points = {P(T, mirror, DXF::num(entity, 10), DXF::num(entity, 20))};
+            e.points = {P(T, mirror, entity.num(10), entity.num(20))};
             out.push_back(e);
         } else {
-            ++skipped[type];
+            skip(type);
         }
     }
 
-    void arc(const DXF::Entity& entity, const Affine2& T, bool mirror, std::vector<Emission>& out) const {
-        const double cx = DXF::num(entity, 10), cy = DXF::num(entity, 20), r = DXF::num(entity, 40);
+    void arc(const EntityView& entity, const Affine2& T, bool mirror, std::vector<Emission>& out) const {
+        const double cx = entity.num(10), cy = entity.num(20), r = entity.num(40);
         if (!(r > 0)) throw OutOfRange{};
         // Angles reduced to one turn first, so any finite pair gives a sweep in (0, 360].
-        const double a0 = std::fmod(DXF::num(entity, 50), 360.0);
-        double sweep = std::fmod(std::fmod(DXF::num(entity, 51), 360.0) - a0, 360.0);
+        const double a0 = std::fmod(entity.num(50), 360.0);
+        double sweep = std::fmod(std::fmod(entity.num(51), 360.0) - a0, 360.0);
         if (sweep <= 0) sweep += 360;
         const double a1 = a0 + sweep;
         if (T.isSimilarity()) {
@@ -322,13 +529,13 @@ private:
         out.push_back(pline(std::move(points), false));
     }
 
-    void ellipse(const DXF::Entity& entity, const Affine2& T, bool mirror, std::vector<Emission>& out) const {
-        const double cx = DXF::num(entity, 10), cy = DXF::num(entity, 20);
-        const double mx = DXF::num(entity, 11), my = DXF::num(entity, 21), q = DXF::num(entity, 40, 1);
+    void ellipse(const EntityView& entity, const Affine2& T, bool mirror, std::vector<Emission>& out) const {
+        const double cx = entity.num(10), cy = entity.num(20);
+        const double mx = entity.num(11), my = entity.num(21), q = entity.num(40, 1);
         if (!(std::hypot(mx, my) > 0)) throw OutOfRange{};
         const double turn = 2 * std::numbers::pi;
-        const double t0 = std::fmod(DXF::num(entity, 41, 0), turn);
-        double span = std::fmod(std::fmod(DXF::num(entity, 42, turn), turn) - t0, turn);
+        const double t0 = std::fmod(entity.num(41, 0), turn);
+        double span = std::fmod(std::fmod(entity.num(42, turn), turn) - t0, turn);
         if (span <= 0) span += turn;
         const int n = std::max(16, static_cast<int>(span / turn * 360));
         const bool closed = std::fabs(span - turn) < 1e-9;
@@ -341,11 +548,11 @@ private:
         out.push_back(pline(std::move(points), closed));
     }
 
-    void spline(const DXF::Entity& entity, const Affine2& T, bool mirror, std::vector<Emission>& out) {
-        const long long deg = integerPart(DXF::num(entity, 71, 3));
-        const std::vector<double> knots = DXF::nums(entity.codes, 40), weights = DXF::nums(entity.codes, 41);
-        const std::vector<double> xs = DXF::nums(entity.codes, 10), ys = DXF::nums(entity.codes, 20);
-        const std::vector<double> fx = DXF::nums(entity.codes, 11), fy = DXF::nums(entity.codes, 21);
+    void spline(const EntityView& entity, const Affine2& T, bool mirror, std::vector<Emission>& out) {
+        const long long deg = integerPart(entity.num(71, 3));
+        const std::vector<double> knots = entity.nums(40), weights = entity.nums(41);
+        const std::vector<double> xs = entity.nums(10), ys = entity.nums(20);
+        const std::vector<double> fx = entity.nums(11), fy = entity.nums(21);
         const auto n = static_cast<long long>(xs.size());
         // Degrees the drawing can evaluate (1 … 10); other values fall back to the fit points.
         if (deg >= 1 && deg <= 10 && deg < n && static_cast<long long>(ys.size()) == n &&
@@ -360,24 +567,24 @@ private:
         } else if (fx.size() >= 2 && fy.size() == fx.size()) {
             std::vector<V> points;
             for (size_t i = 0; i < fx.size(); ++i) points.push_back(P(T, mirror, fx[i], fy[i]));
-            out.push_back(pline(std::move(points), (integerPart(DXF::num(entity, 70)) & 1) != 0));
+            out.push_back(pline(std::move(points), (integerPart(entity.num(70)) & 1) != 0));
         } else {
-            ++skipped["SPLINE bez danych"];
+            skip("SPLINE bez danych");
         }
     }
 
-    void insert(const DXF::Entity& entity, const Affine2& T, const std::string& layer, int depth) {
-        const std::string* name = firstValue(entity, 2);
-        const auto block = name ? doc_.blocks.find(*name) : doc_.blocks.end();
+    void insert(const EntityView& entity, const Affine2& T, const std::string& layer, int depth) {
+        const std::string_view* name = entity.first(2);
+        const auto block = name ? doc_.blocks.find(std::string(*name)) : doc_.blocks.end();
         if (block == doc_.blocks.end()) {
-            ++skipped["INSERT bez bloku"];
+            skip("INSERT bez bloku");
             return;
         }
-        const double sx = DXF::num(entity, 41, 1), sy = DXF::num(entity, 42, 1), theta = DXF::num(entity, 50);
-        const long long columns = std::max(1LL, integerPart(DXF::num(entity, 70, 1)));
-        const long long rows = std::max(1LL, integerPart(DXF::num(entity, 71, 1)));
-        const double columnSpacing = DXF::num(entity, 44), rowSpacing = DXF::num(entity, 45);
-        const double ix = DXF::num(entity, 10), iy = DXF::num(entity, 20);
+        const double sx = entity.num(41, 1), sy = entity.num(42, 1), theta = entity.num(50);
+        const long long columns = std::max(1LL, integerPart(entity.num(70, 1)));
+        const long long rows = std::max(1LL, integerPart(entity.num(71, 1)));
+        const double columnSpacing = entity.num(44), rowSpacing = entity.num(45);
+        const double ix = entity.num(10), iy = entity.num(20);
         const V base = block->second.base;
         const Affine2 linear = Affine2::insert(V(), sx, sy, theta);
         for (long long r = 0; r < rows; ++r) {
@@ -396,23 +603,84 @@ private:
         }
     }
 
-    void emit(const Emission& e, const std::string& layer) {
-        xmlDoc* doc = project_.xml();
-        xmlNode* element = nullptr;
+    void emit(const Emission& e, std::string_view layer) {
+        Object object;
+        object.kind = e.kind;
+        object.closed = e.closed;
+        object.first = static_cast<std::uint32_t>(points_.size());
+        object.extra = static_cast<std::uint32_t>(extras_.size());
         switch (e.kind) {
             case Emission::Kind::pline: {
-                std::vector<V> points = e.points;
-                bool closed = e.closed;
-                if (points.size() < 2) return;
-                if (points.size() >= 4 &&
-                    std::hypot(points.front().x - points.back().x, points.front().y - points.back().y) <= 1e-6) {
-                    points.pop_back();
-                    closed = true;
+                size_t count = e.points.size();
+                if (count < 2) return;
+                if (count >= 4 &&
+                    std::hypot(e.points.front().x - e.points.back().x, e.points.front().y - e.points.back().y) <= 1e-6) {
+                    --count;
+                    object.closed = true;
                 }
-                element = newElement(doc, "pline");
-                setAttr(element, "Closed", closed ? "true" : "false");
-                xmlNode* pts = appendElement(element, "pts");
-                for (const V& p : points) {
+                points_.insert(points_.end(), e.points.begin(), e.points.begin() + static_cast<std::ptrdiff_t>(count));
+                object.count = static_cast<std::uint32_t>(count);
+                break;
+            }
+            case Emission::Kind::circle:
+                points_.push_back(e.centre);
+                object.count = 1;
+                extras_.push_back(e.diameter);
+                break;
+            case Emission::Kind::points:
+                points_.insert(points_.end(), e.points.begin(), e.points.end());
+                object.count = static_cast<std::uint32_t>(e.points.size());
+                break;
+            case Emission::Kind::spline:
+                points_.insert(points_.end(), e.points.begin(), e.points.end());
+                object.count = static_cast<std::uint32_t>(e.points.size());
+                object.degree = static_cast<int>(e.degree);
+                object.knots = static_cast<std::uint32_t>(e.knots.size());
+                extras_.insert(extras_.end(), e.knots.begin(), e.knots.end());
+                extras_.insert(extras_.end(), e.weights.begin(), e.weights.end());
+                break;
+        }
+        add(object, layer);
+    }
+
+    void add(Object& object, std::string_view layerName) {
+        if (objects_.size() >= static_cast<size_t>(maxDXFObjects))
+            throw CAMError(
+                "Plik DXF ma ponad 300 000 obiektów — to zwykle eksport Gerbera/ścieżek PCB, a nie rysunek do obróbki.");
+        while (numericIDs_.contains(nextID_)) ++nextID_;
+        object.id = nextID_++;
+        object.layer = static_cast<std::uint32_t>(layerIndexOf(layerName));
+        objects_.push_back(object);
+    }
+
+    // The index of the project layer named after the DXF layer (control characters made "_", "0" for
+    // none), registered as a new layer at its first use.
+    size_t layerIndexOf(std::string_view layerName) {
+        if (lastLayerIndex_ != noJoin && layerName == lastLayer_) return lastLayerIndex_;
+        const std::string name = layerName.empty() ? std::string("0") : xmlSafeName(std::string(layerName));
+        auto found = layerIndex_.find(name);
+        if (found == layerIndex_.end()) {
+            found = layerIndex_.emplace(name, layers_.size()).first;
+            layers_.push_back({nullptr, name});
+        }
+        lastLayer_ = std::string(layerName);
+        lastLayerIndex_ = found->second;
+        return found->second;
+    }
+
+    // The element of an object as the import writes it: its own attributes, then the id; its own
+    // children, then the identity matrix.
+    xmlNode* element(const Object& object, const std::string& id) const {
+        xmlDoc* doc = project_.xml();
+        const V* points = points_.data() + object.first;
+        xmlNode* out = nullptr;
+        switch (object.kind) {
+            case Emission::Kind::pline: {
+                out = newElement(doc, "pline");
+                setAttr(out, "Closed", object.closed ? "true" : "false");
+                xmlNode* pts = appendElement(out, "pts");
+                for (std::uint32_t k = 0; k < object.count; ++k) {
+                    const V& p = points[k];
                     xmlNode* point = appendElement(pts, "p");
                     setText(point, pointText(p.x, p.y) + ",0");
                     if (std::fabs(p.bulge) > 1e-15) setAttr(point, "b", formatGeneral(p.bulge, 12));
@@ -420,56 +688,36 @@ private:
                 break;
             }
             case Emission::Kind::circle:
-                element = newElement(doc, "circle");
-                setAttr(element, "c", pointText(e.centre.x, e.centre.y) + ",0");
-                setAttr(element, "d", formatGeneral(e.diameter, 12));
+                out = newElement(doc, "circle");
+                setAttr(out, "c", pointText(points[0].x, points[0].y) + ",0");
+                setAttr(out, "d", formatGeneral(extras_[object.extra], 12));
                 break;
             case Emission::Kind::points: {
-                element = newElement(doc, "points");
-                xmlNode* pts = appendElement(element, "pts");
-                for (const V& p : e.points) setText(appendElement(pts, "p"), pointText(p.x, p.y));
+                out = newElement(doc, "points");
+                xmlNode* pts = appendElement(out, "pts");
+                for (std::uint32_t k = 0; k < object.count; ++k)
+                    setText(appendElement(pts, "p"), pointText(points[k].x, points[k].y));
                 break;
             }
             case Emission::Kind::spline: {
-                element = newElement(doc, "spline");
-                setAttr(element, "deg", std::to_string(e.degree));
-                setAttr(element, "flags", "0");
-                xmlNode* knots = appendElement(element, "knots");
-                for (double k : e.knots) setText(appendElement(knots, "k"), formatGeneral(k, 12));
-                xmlNode* weights = appendElement(element, "weights");
-                for (double w : e.weights) setText(appendElement(weights, "w"), formatGeneral(w, 12));
-                xmlNode* ctrl = appendElement(element, "ctrl");
-                for (const V& p : e.points) setText(appendElement(ctrl, "p"), pointText(p.x, p.y) + ",0");
+                out = newElement(doc, "spline");
+                setAttr(out, "deg", std::to_string(object.degree));
+                setAttr(out, "flags", "0");
+                xmlNode* knots = appendElement(out, "knots");
+                for (std::uint32_t k = 0; k < object.knots; ++k)
+                    setText(appendElement(knots, "k"), formatGeneral(extras_[object.extra + k], 12));
+                xmlNode* weights = appendElement(out, "weights");
+                for (std::uint32_t k = 0; k < object.count; ++k)
+                    setText(appendElement(weights, "w"), formatGeneral(extras_[object.extra + object.knots + k], 12));
+                xmlNode* ctrl = appendElement(out, "ctrl");
+                for (std::uint32_t k = 0; k < object.count; ++k)
+                    setText(appendElement(ctrl, "p"), pointText(points[k].x, points[k].y) + ",0");
                 break;
             }
         }
-        add(element, layer);
-    }
-
-    void add(xmlNode* element, const std::string& layerName) {
-        if (pending_.size() >= static_cast<size_t>(maxDXFObjects)) {
-            xmlFreeNode(element);
-            throw CAMError(
-                "Plik DXF ma ponad 300 000 obiektów — to zwykle eksport Gerbera/ścieżek PCB, a nie rysunek do obróbki.");
-        }
-        std::string id = std::to_string(counter_);
-        while (ids_.contains(id)) id = std::to_string(++counter_);
-        ids_.insert(id);
-        setAttr(element, "id", id);
-        setAttr(appendElement(element, "mat"), "m", "Identity");
-
-        const std::string name = layerName.empty() ? std::string("0") : xmlSafeName(layerName);
-        auto found = layerIndex_.find(name);
-        if (found == layerIndex_.end()) {
-            xmlNode* layer = newElement(project_.xml(), "layer");
-            setAttr(layer, "name", name);
-            const auto colour = doc_.layers.find(name);
-            setAttr(layer, "color", DXF::aciColour(colour == doc_.layers.end() ? 7 : colour->second));
-            appendElement(layer, "objects");
-            found = layerIndex_.emplace(name, layers_.size()).first;
-            layers_.push_back({layer, true});
-        }
-        pending_.emplace_back(element, found->second);
+        setAttr(out, "id", id);
+        setAttr(appendElement(out, "mat"), "m", "Identity");
+        return out;
     }
 };
 
@@ -530,25 +778,34 @@ DXFImportReport importDXF(Project& project, std::string_view data, bool joinPiec
     const bool wasChanged = project.changed(), wasAutosaveDirty = project.autosaveDirty;
     DXFImportReport report;
     std::vector<std::string> created;
+    bool joinInDocument = false;
     {
-        // The file's record lives only until its objects are in the document.
-        const DXF::Document doc = DXF::parse(data);
+        // The file's record and the flat objects live only until the objects are in the document.
+        DXF::FlatDocument doc = DXF::parseFlat(data);
         const DXF::UnitScale units = DXF::unitScale(doc.units);
         report.unitNote = units.note;
         Importer importer(project, doc, units.factor);
         importer.walk(doc.entities, Affine2(), "", 0);
-        report.skipped = std::move(importer.skipped);
+        doc.entities = {};  // read; the flat objects hold the drawing now
+        report.skipped.insert(importer.skipped.begin(), importer.skipped.end());
+        if (joinPieces) {
+            const std::optional<int> joined = importer.joinFlat();
+            report.joined = joined.value_or(0);
+            joinInDocument = !joined;
+        }
         created = importer.attach();
     }
     project.setChanged(true);
     project.reload();
 
-    if (joinPieces) {
+    if (joinInDocument) {
         const std::set<std::string> ids(created.begin(), created.end());
         report.joined = joinTouchingPieces(project, ids, 0.001);
     }
-    if (std::max(project.data(ProjectFormat::cambam).size(), project.data(ProjectFormat::quorvane).size()) >
-        Project::maxBytes) {
+    // One serialisation at a time: the drawing may be tens of megabytes in either format.
+    const size_t camBamBytes = project.data(ProjectFormat::cambam).size();
+    const size_t ownBytes = project.data(ProjectFormat::quorvane).size();
+    if (std::max(camBamBytes, ownBytes) > Project::maxBytes) {
         project.restoreSnapshot(before);
         project.setChanged(wasChanged);
         project.autosaveDirty = wasAutosaveDirty;

@@ -1,8 +1,13 @@
 // Loose open pieces whose ends touch, joined into contours chain by chain.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
+
+#include "document/V.h"
 
 namespace qv {
 
@@ -13,5 +18,22 @@ class Project;
 // or more ends meet is left alone and a chain the join refuses stays as it was. All joins are written
 // in one change with one reload. Returns the number of contours formed; never throws a refusal.
 int joinTouchingPieces(Project& project, const std::set<std::string>& ids, double tolerance = 0.001);
+
+// A point on the joining grid: its coordinates over the tolerance, rounded half away from zero.
+struct GridKey {
+    long long x, y;
+    bool operator==(const GridKey&) const = default;
+};
+// None when the coordinates are not finite or the rounded values do not fit a 64-bit integer.
+std::optional<GridKey> gridKey(const V& p, double tolerance);
+
+// An open piece of one layer: its id and the grid keys of its start and end.
+struct TouchingPiece {
+    std::string id;
+    GridKey start, end;
+};
+// The chains of two or more pieces whose ends meet two by two (none where three or more ends meet), as
+// indexes into pieces; chains are started from the pieces in ascending text order of their ids.
+std::vector<std::vector<size_t>> touchingChains(const std::vector<TouchingPiece>& pieces);
 
 }  // namespace qv

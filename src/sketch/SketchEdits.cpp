@@ -206,27 +206,8 @@ private:
 
 }  // namespace
 
-JoinPlan joinPlan(const Project& project, const std::set<std::string>& ids, double tolerance,
-                  const std::unordered_set<std::string>& tabParents) {
-    // Ids are unique in a loaded project and the numeric order is total on distinct texts, so looking
-    // the ids up gives the same order as walking the shapes.
-    std::vector<std::string> order;
-    for (const std::string& id : ids)
-        if (project.shape(id)) order.push_back(id);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const std::string& a, const std::string& b) { return numericIDOrder(a, b); });
-    if (order.size() < 2) throw CAMError("Zaznacz co najmniej dwa otwarte obiekty do połączenia.");
-
-    std::vector<std::vector<V>> lists;
-    for (const std::string& id : order) {
-        const Shape shape = requireEditable(project, id, tabParents);
-        const std::optional<SketchPrims> found = sketchPrims(shape);
-        if (!found || found->closed)
-            throw CAMError("Połącz działa na otwartych liniach i łukach (#" + id +
-                           " jest zamknięty lub nieobsługiwany).");
-        lists.push_back(subCurve(found->prims, 0, static_cast<double>(found->prims.size())));
-    }
-
+JoinPlan chainVertexLists(const std::vector<std::vector<V>>& lists, double tolerance) {
+    QV_ASSERT(!lists.empty());
     // Lists 1 … count-1 wait; index i of the indexes stands for list i + 1.
     const size_t waiting = lists.size() - 1;
     std::vector<V> firsts, lasts;
@@ -271,6 +252,31 @@ JoinPlan joinPlan(const Project& project, const std::set<std::string>& ids, doub
         plan.vertices.pop_back();
         plan.closed = true;
     }
+    return plan;
+}
+
+JoinPlan joinPlan(const Project& project, const std::set<std::string>& ids, double tolerance,
+                  const std::unordered_set<std::string>& tabParents) {
+    // Ids are unique in a loaded project and the numeric order is total on distinct texts, so looking
+    // the ids up gives the same order as walking the shapes.
+    std::vector<std::string> order;
+    for (const std::string& id : ids)
+        if (project.shape(id)) order.push_back(id);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const std::string& a, const std::string& b) { return numericIDOrder(a, b); });
+    if (order.size() < 2) throw CAMError("Zaznacz co najmniej dwa otwarte obiekty do połączenia.");
+
+    std::vector<std::vector<V>> lists;
+    for (const std::string& id : order) {
+        const Shape shape = requireEditable(project, id, tabParents);
+        const std::optional<SketchPrims> found = sketchPrims(shape);
+        if (!found || found->closed)
+            throw CAMError("Połącz działa na otwartych liniach i łukach (#" + id +
+                           " jest zamknięty lub nieobsługiwany).");
+        lists.push_back(subCurve(found->prims, 0, static_cast<double>(found->prims.size())));
+    }
+
+    JoinPlan plan = chainVertexLists(lists, tolerance);
     plan.kept = order.front();
     plan.removed.insert(order.begin() + 1, order.end());
     return plan;

@@ -48,6 +48,10 @@ struct JoinPlan {
     bool closed = false;
 };
 
+// The vertex lists (in id order) chained as a join chains them: vertices and closed flag of the result,
+// kept and removed left empty. Throws the join's refusal when a list cannot be reached.
+JoinPlan chainVertexLists(const std::vector<std::vector<V>>& lists, double tolerance);
+
 // The join of the objects, refused as join refuses it, without changing anything; tabParents are the
 // project's saved holding-tab parents (savedTabParents), which a join must leave alone.
 JoinPlan joinPlan(const Project& project, const std::set<std::string>& ids, double tolerance,

@@ -222,63 +222,111 @@ std::vector<V> carrierIntersections(const SketchPrim& a, const SketchPrim& b) {
     return a.kind == K::line ? lineCircle(a, b) : lineCircle(b, a);
 }
 
-std::optional<SketchPrims> sketchPrims(const Shape& shape) {
-    const std::optional<Matrix> read = matrix(shape.node());
-    if (!read) return std::nullopt;
-    const Matrix& m = *read;
+namespace {
+
+// The scale of a matrix that maps the plane by a uniform similarity; none for any other matrix.
+std::optional<double> similarityScale(const Matrix& m) {
     if (m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1) return std::nullopt;
     const double sx = std::hypot(m[0], m[1]), sy = std::hypot(m[4], m[5]);
     if (!(sx > 1e-12 && std::fabs(sx - sy) < sx * 1e-8 && std::fabs(m[0] * m[4] + m[1] * m[5]) < sx * sy * 1e-8))
         return std::nullopt;
+    return sx;
+}
+
+std::optional<SketchPrims> finiteOnly(SketchPrims result) {
+    // Geometry beyond the range of doubles cannot be cut or written back.
+    for (const SketchPrim& p : result.prims)
+        if (!finitePrim(p)) return std::nullopt;
+    return result;
+}
+
+}  // namespace
+
+namespace {
+
+// Calls f with the primitive of every segment of the vertices, in order (segments shorter than 1e-12
+// are left out), under a matrix of uniform scale sx; false when a primitive is not finite.
+template <typename F>
+bool forEachSegmentPrim(const V* v, size_t count, bool closed, const Matrix& m, double sx, F&& f) {
     auto flat = [&](const V& p) {
         const V q = transform(p, m);
         return V(q.x, q.y);
     };
-
-    const std::string kind = shape.kind();
-    SketchPrims result;
-    if (kind == "circle") {
-        const auto centre = shape.center();
-        const auto diameter = shape.diameter();
-        if (!centre || !diameter || !(*diameter > 0)) return std::nullopt;
-        result.prims.push_back(SketchPrim::arc(flat(*centre), sx * *diameter / 2, 0, kTwoPi));
-        result.closed = true;
-    } else if (polylineKinds.contains(kind)) {
-        std::vector<V> v = shape.vertices();
-        if (v.size() < 2) return std::nullopt;
-        const bool closed = shape.closed();
-        if (closed && v.size() >= 4 && planarDistance(v.back(), v.front()) <= 1e-10) v.pop_back();
-        const bool mirrored = m[0] * m[5] - m[1] * m[4] < 0;
-        const size_t count = v.size();
-        const size_t segments = closed ? count : count - 1;
-        for (size_t i = 0; i < segments; ++i) {
-            const V& from = v[i];
-            const V& to = v[(i + 1) % count];
-            if (planarDistance(from, to) < 1e-12) continue;
-            const double beta = from.bulge;
-            if (std::fabs(beta) < 1e-12) {
-                result.prims.push_back(SketchPrim::line(flat(from), flat(to)));
-                continue;
-            }
+    const bool mirrored = m[0] * m[5] - m[1] * m[4] < 0;
+    const size_t segments = closed ? count : count - 1;
+    for (size_t i = 0; i < segments; ++i) {
+        const V& from = v[i];
+        const V& to = v[(i + 1) % count];
+        if (planarDistance(from, to) < 1e-12) continue;
+        const double beta = from.bulge;
+        SketchPrim prim;
+        if (std::fabs(beta) < 1e-12) {
+            prim = SketchPrim::line(flat(from), flat(to));
+        } else {
             const V q = to - from;
             const V mid = (from + to) * 0.5;
             const V local = mid + V(-q.y, q.x) * ((1 - beta * beta) / (4 * beta));
             const V centre = flat(local);
             const V start = flat(from);
             const double sweep = 4 * std::atan(beta);
-            result.prims.push_back(SketchPrim::arc(centre, sx * planarDistance(from, local),
-                                                   std::atan2(start.y - centre.y, start.x - centre.x),
-                                                   mirrored ? -sweep : sweep));
+            prim = SketchPrim::arc(centre, sx * planarDistance(from, local),
+                                   std::atan2(start.y - centre.y, start.x - centre.x), mirrored ? -sweep : sweep);
         }
-        if (result.prims.empty()) return std::nullopt;
-        result.closed = closed;
-    } else {
-        return std::nullopt;
+        // Geometry beyond the range of doubles cannot be cut or written back.
+        if (!finitePrim(prim)) return false;
+        f(prim);
     }
-    // Geometry beyond the range of doubles cannot be cut or written back.
-    for (const SketchPrim& p : result.prims)
-        if (!finitePrim(p)) return std::nullopt;
+    return true;
+}
+
+}  // namespace
+
+std::optional<SketchPrims> polylinePrims(std::vector<V> v, bool closed, const Matrix& m) {
+    const std::optional<double> scale = similarityScale(m);
+    if (!scale || v.size() < 2) return std::nullopt;
+    if (closed && v.size() >= 4 && planarDistance(v.back(), v.front()) <= 1e-10) v.pop_back();
+    SketchPrims result;
+    if (!forEachSegmentPrim(v.data(), v.size(), closed, m, *scale,
+                            [&](const SketchPrim& prim) { result.prims.push_back(prim); }) ||
+        result.prims.empty())
+        return std::nullopt;
+    result.closed = closed;
     return result;
+}
+
+std::optional<std::pair<V, V>> openPolylineEnds(std::span<const V> vertices, const Matrix& m) {
+    const std::optional<double> scale = similarityScale(m);
+    if (!scale || vertices.size() < 2) return std::nullopt;
+    std::optional<SketchPrim> first, last;
+    if (!forEachSegmentPrim(vertices.data(), vertices.size(), false, m, *scale, [&](const SketchPrim& prim) {
+            if (!first) first = prim;
+            last = prim;
+        }) ||
+        !first)
+        return std::nullopt;
+    return std::pair<V, V>(first->point(0), last->point(1));
+}
+
+std::optional<SketchPrims> sketchPrims(const Shape& shape) {
+    const std::optional<Matrix> read = matrix(shape.node());
+    if (!read) return std::nullopt;
+    const Matrix& m = *read;
+    const std::optional<double> scale = similarityScale(m);
+    if (!scale) return std::nullopt;
+
+    const std::string kind = shape.kind();
+    if (kind == "circle") {
+        const auto centre = shape.center();
+        const auto diameter = shape.diameter();
+        if (!centre || !diameter || !(*diameter > 0)) return std::nullopt;
+        const V q = transform(*centre, m);
+        SketchPrims result;
+        result.prims.push_back(SketchPrim::arc(V(q.x, q.y), *scale * *diameter / 2, 0, kTwoPi));
+        result.closed = true;
+        return finiteOnly(std::move(result));
+    }
+    if (polylineKinds.contains(kind)) return polylinePrims(shape.vertices(), shape.closed(), m);
+    return std::nullopt;
 }
 
 std::string unsupportedSketchMessage(const Shape& shape, std::string_view command) {
@@ -393,11 +441,8 @@ std::vector<V> subCurve(const std::vector<SketchPrim>& prims, double a, double b
     return out;
 }
 
-namespace {
-
-// A new, unattached plain polyline element of the project's document.
-xmlNode* polylineElement(Project& project, const std::string& id, const std::vector<V>& piece, bool closed) {
-    xmlNode* pline = xmlNewDocNode(project.xml(), nullptr, reinterpret_cast<const xmlChar*>("pline"), nullptr);
+xmlNode* newPolylineElement(xmlDoc* doc, const std::string& id, const std::vector<V>& piece, bool closed) {
+    xmlNode* pline = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar*>("pline"), nullptr);
     QV_ASSERT(pline != nullptr);
     setAttr(pline, "id", id);
     setAttr(pline, "Closed", closed ? "true" : "false");
@@ -411,13 +456,11 @@ xmlNode* polylineElement(Project& project, const std::string& id, const std::vec
     return pline;
 }
 
-}  // namespace
-
 void replaceWithPolylineInPlace(Project& project, const Shape& shape, const std::vector<V>& piece, bool closed) {
     xmlNode* old = shape.node();
     if (!old->parent || old->parent->type != XML_ELEMENT_NODE) throw CAMError("Brak obiektu.");
     if (piece.size() < 2) throw CAMError("Wynik operacji jest pusty.");
-    xmlAddPrevSibling(old, polylineElement(project, shape.id(), piece, closed));
+    xmlAddPrevSibling(old, newPolylineElement(project.xml(), shape.id(), piece, closed));
     project.detach(old);
 }
 
@@ -435,7 +478,7 @@ std::vector<std::string> replaceWithPolylines(Project& project, const Shape& sha
 
     xmlNode* parent = old->parent;
     for (size_t i = 0; i < pieces.size(); ++i) {
-        xmlNode* pline = polylineElement(project, ids[i], pieces[i], closed);
+        xmlNode* pline = newPolylineElement(project.xml(), ids[i], pieces[i], closed);
         if (i == 0) {
             xmlAddPrevSibling(old, pline);
         } else {

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <optional>
+#include <span>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "document/Matrix.h"
 #include "document/Shape.h"
 #include "document/V.h"
 
@@ -54,6 +57,14 @@ struct SketchPrims {
 // cannot edit.
 std::optional<SketchPrims> sketchPrims(const Shape& shape);
 
+// The primitives of polyline vertices (element coordinates, bulges on the vertices that start arcs)
+// under a uniform similarity matrix, as sketchPrims gives them for a polyline object.
+std::optional<SketchPrims> polylinePrims(std::vector<V> vertices, bool closed, const Matrix& m);
+
+// The start of the first and the end of the last of those primitives for an open polyline, without
+// building the list; none where polylinePrims gives none.
+std::optional<std::pair<V, V>> openPolylineEnds(std::span<const V> vertices, const Matrix& m);
+
 // The refusal of an object without primitives, for a command ("Utnij", "Wydłuż").
 std::string unsupportedSketchMessage(const Shape& shape, std::string_view command);
 
@@ -82,6 +93,10 @@ std::vector<V> subCurve(const std::vector<SketchPrim>& prims, double a, double b
 // ids in piece order. Refuses a missing parent and empty pieces before any change.
 std::vector<std::string> replaceWithPolylines(Project& project, const Shape& shape,
                                               const std::vector<std::vector<V>>& pieces, bool closed = false);
+
+// A new plain polyline element of the document, not yet in its tree, as the write-backs below make it:
+// the id, the closed flag, an identity matrix and the piece's points (drawing coordinates).
+xmlNode* newPolylineElement(xmlDoc* doc, const std::string& id, const std::vector<V>& piece, bool closed);
 
 // Writes one piece in place of the object under its id, as replaceWithPolylines does, but leaves the
 // changed flag and the reload to the caller, who edits many objects and reloads once. Views of other

@@ -1,9 +1,11 @@
 // Document, G-code and drawing number texts, and the readers of typed and stored numbers.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "document/NcNumber.h"
 #include "document/DrawingNumber.h"
@@ -56,6 +58,19 @@ void expectAllTexts() {
 TEST(NumberText, WritesDocumentGcodeAndDrawingTexts) { expectAllTexts(); }
 
 // Qt later sets the process locale from the user's; Polish writes decimal commas in printf.
+// Integers have a quick way to their digits; every precision must still give the general form's text.
+TEST(NumberText, GeneralFormOfIntegersAtEveryPrecision) {
+    const double values[] = {0, -0.0, 1, -7, 9, 10, 99, 100, 12345, -99999, 1e6, 123456789, 9999999999.0,
+                             1e10, 12345678901.0, -1e15, 99999999999999984.0, 1e17, 4503599627370497.0};
+    for (const double value : values) {
+        for (int precision = 1; precision <= 17; ++precision) {
+            char expected[64];
+            const auto res = std::to_chars(expected, expected + sizeof expected, value, std::chars_format::general, precision);
+            EXPECT_EQ(formatGeneral(value, precision), std::string(expected, res.ptr)) << value << " at " << precision;
+        }
+    }
+}
+
 TEST(NumberText, TextsDoNotFollowThePolishLocale) {
     const char* previous = std::setlocale(LC_ALL, nullptr);
     std::string saved = previous ? previous : "C";

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <set>
 #include <utility>
 
 #include "DXFTestSupport.h"
 #include "TestSupport.h"
 #include "document/Matrix.h"
+#include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "interchange/DXFImport.h"
@@ -255,6 +257,89 @@ TEST(JoinTouchingPieces, PiecesAnOperationUsesStayAsTheyWere) {
     const std::string before = project.data();
     EXPECT_EQ(joinTouchingPieces(project, {"1", "2"}), 0);
     EXPECT_EQ(project.data(), before);
+}
+
+// Joining on import works on the drawing before it is in the document; the result must be the one the
+// join over the document gives after a plain import, byte for byte.
+TEST(JoinTouchingPieces, JoiningOnImportMatchesJoiningTheImportedDocument) {
+    auto arc = [](double cx, double cy, double r, double a0, double a1, const std::string& layer = "0") {
+        auto n = [](double v) { return formatGeneral(v, 17); };
+        return DXFLines{"0", "ARC", "8", layer, "10", n(cx), "20", n(cy), "40", n(r), "50", n(a0), "51", n(a1)};
+    };
+    // Lines of a zig-zag of 40 pieces, created in a scrambled order so that id order is not chain order.
+    DXFLines zigzag;
+    for (int k = 0; k < 40; ++k) {
+        const int i = (k * 17) % 40;
+        zigzag = std::move(zigzag) + (i % 3 ? dxfLine(i, i % 2, i + 1, (i + 1) % 2) : dxfLine(i + 1, (i + 1) % 2, i, i % 2));
+    }
+    const DXFLines block = {"0", "BLOCK", "2", "B", "10", "0", "20", "0"};
+    const struct {
+        const char* name;
+        DXFLines entities;
+        DXFLines blocks;
+    } cases[] = {
+        {"square with reversed sides", dxfLine(0, 0, 10, 0) + dxfLine(10, 10, 10, 0) + dxfLine(10, 10, 0, 10) +
+                                           dxfLine(0, 0, 0, 10), {}},
+        {"lines and arcs, one reversed", dxfLine(0, 0, 20, 0) + arc(20, 5, 5, 270, 90) + dxfLine(20, 10, 0, 10) +
+                                             arc(0, 5, 5, 90, 270), {}},
+        {"an arc at odd angles between lines (the join reads the written numbers)",
+         arc(0, 0, 7, 10, 77) + dxfLine(7 * std::cos(10 * std::numbers::pi / 180), 7 * std::sin(10 * std::numbers::pi / 180),
+                                        20, 0) +
+             dxfLine(0, 20, 7 * std::cos(77 * std::numbers::pi / 180), 7 * std::sin(77 * std::numbers::pi / 180)), {}},
+        {"open bulged polyline and a line",
+         DXFLines{"0", "LWPOLYLINE", "70", "0", "10", "0", "20", "0", "42", "0.5", "10", "10", "20", "0", "10", "10",
+                  "20", "5"} + dxfLine(0, 0, -5, 3) + dxfLine(10, 5, 12, 9), {}},
+        {"ends in one grid cell and in neighbouring cells",
+         dxfLine(0, 0, 1.0005, 0) + dxfLine(1.0013, 0, 2, 0) + dxfLine(3, 0, 4.0004, 0) + dxfLine(4.0006, 0, 5, 0), {}},
+        {"one grid key farther apart than the tolerance",
+         dxfLine(0, 0, 0.0005, 0.0005) + dxfLine(0.00149, 0.00149, 1, 1), {}},
+        {"closed and open chains", dxfLine(0, 0, 5, 0) + dxfLine(5, 0, 2, 4) + dxfLine(2, 4, 0, 0) +
+                                       dxfLine(10, 0, 15, 0) + dxfLine(15, 0, 15, 5) + dxfLine(15, 5, 20, 5), {}},
+        {"duplicate and branching ends", dxfLine(0, 0, 10, 0) + dxfLine(0, 0, 10, 0) + dxfLine(20, 0, 30, 0) +
+                                             dxfLine(30, 0, 20, 0) + dxfLine(40, 0, 50, 0) + dxfLine(50, 0, 60, 0) +
+                                             dxfLine(50, 0, 50, 10) + dxfLine(70, 0, 70, 0) + dxfLine(70, 0, 80, 0), {}},
+        {"layers kept apart", dxfLine(0, 0, 10, 0, "A") + dxfLine(10, 0, 10, 10, "B") + dxfLine(10, 10, 0, 0, "A") +
+                                  dxfLine(0, 0, 10, 0, "B") + dxfLine(10, 0, 10, 10, "A"), {}},
+        {"pieces from a turned block meet top-level lines",
+         DXFLines{"0", "INSERT", "8", "W", "2", "B", "10", "100", "20", "0", "41", "2", "42", "2", "50", "90"} +
+             dxfLine(100, 20, 90, 20, "W") + dxfLine(90, 20, 100, 0, "W"),
+         block + dxfLine(0, 0, 10, 0) + DXFLines{"0", "ENDBLK"}},
+        {"a long scrambled chain", zigzag, {}},
+        {"a spline among the pieces",
+         dxfLine(0, 0, 10, 0) + dxfLine(10, 0, 10, 10) +
+             DXFLines{"0", "SPLINE", "71", "2", "40", "0", "40", "0", "40", "0", "40", "1", "40", "1", "40", "1",
+                      "10", "0", "20", "2", "10", "1", "20", "4", "10", "2", "20", "2"}, {}},
+    };
+    for (const bool existing : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (existing ? ", into a drawing with ids 1 and 3" : ""));
+            auto start = [&] {
+                Project project = Project::blank();
+                if (existing) {
+                    project.addCircle(V(0, 0), 2);
+                    project.addCircle(V(5, 0), 2);
+                    project.addCircle(V(10, 0), 2);
+                    project.removeShapes({"2"});
+                }
+                return project;
+            };
+            const std::string text = dxfFile(c.entities, 4, c.blocks);
+            Project joinedOnImport = start();
+            const DXFImportReport report = importDXF(joinedOnImport, text, true);
+
+            Project joinedAfter = start();
+            const DXFImportReport plain = importDXF(joinedAfter, text, false);
+            const int joined =
+                joinTouchingPieces(joinedAfter, std::set<std::string>(plain.created.begin(), plain.created.end()));
+            std::vector<std::string> created;
+            for (const std::string& id : plain.created)
+                if (joinedAfter.shape(id)) created.push_back(id);
+
+            EXPECT_EQ(report.joined, joined);
+            EXPECT_EQ(report.created, created);
+            EXPECT_EQ(joinedOnImport.data(), joinedAfter.data());
+        }
+    }
 }
 
 }  // namespace
