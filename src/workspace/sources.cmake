@@ -1,5 +1,9 @@
 # Sources of src/workspace.
 list(APPEND CORE_SOURCES
+  workspace/Inspector.cpp
+  workspace/InspectorEdit.cpp
+  workspace/InspectorLayout.cpp
+  workspace/InspectorRow.cpp
   workspace/TreeCommands.cpp
   workspace/TreeDrop.cpp
   workspace/TreeItem.cpp

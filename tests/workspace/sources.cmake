@@ -1,5 +1,8 @@
 # GoogleTest sources of tests/workspace.
 list(APPEND TEST_SOURCES
+  workspace/InspectorEditTest.cpp
+  workspace/InspectorLayoutTest.cpp
+  workspace/InspectorRowTest.cpp
   workspace/SharedSelectionTest.cpp
   workspace/TreeCommandsTest.cpp
   workspace/TreeItemTest.cpp
