@@ -29,6 +29,7 @@
 #include "shell/MainMenu.h"
 #include "threed/ReliefCache.h"
 #include "workspace/TreeCommands.h"
+#include "workspace/gui/LeftPanel.h"
 #include "workspace/gui/ProjectTreeView.h"
 
 namespace qv {
@@ -227,7 +228,7 @@ void AppController::makeWindow() {
     };
     auto* leftLayout = new QVBoxLayout(leftPanel);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(tree_->view(), 1);
+    leftLayout->addWidget(makeLeftPanel(tree_->view()), 1);
     connectCanvas();
     split_->addWidget(leftPanel);
     split_->addWidget(canvas_);

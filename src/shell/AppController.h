@@ -34,6 +34,7 @@ class DraftingBar;
 class DraftingCommands;
 struct DraftMeasurement;
 class DrawingView;
+class LeftPanel;
 class TreeController;
 
 // The main window: closing it asks the controller first.
@@ -164,6 +165,13 @@ public:
     void deleteSelectionFromCanvas();
     void showWorkspaceHelp();
 
+    // ---- The left panel (AppControllerPanels.cpp; null before the window is made).
+    // The tabs, the project tree given and the System tree above the inspector.
+    LeftPanel* makeLeftPanel(QWidget* treeView);
+    LeftPanel* leftPanel() const { return leftPanel_; }
+    // Rebuilds the inspector's rows from the tree's selection (the display unit changed).
+    void refillInspector();
+
     // What the main window's closeEvent asks first: the unsaved-changes question; true when it may close.
     bool confirmClose();
     bool quitting() const { return quitting_; }
@@ -199,6 +207,7 @@ private:
     std::unique_ptr<DraftingCommands> drafting_;
     DraftingBar* draftingBar_ = nullptr;
     TreeController* tree_ = nullptr;
+    LeftPanel* leftPanel_ = nullptr;
     QSplitter* split_ = nullptr;
     QAction* redoShortcut_ = nullptr;
     std::map<QString, QMenu*> menus_;

@@ -4,6 +4,7 @@ list(APPEND CORE_SOURCES
   workspace/InspectorEdit.cpp
   workspace/InspectorLayout.cpp
   workspace/InspectorRow.cpp
+  workspace/SystemTree.cpp
   workspace/TreeCommands.cpp
   workspace/TreeDrop.cpp
   workspace/TreeItem.cpp
@@ -12,5 +13,7 @@ list(APPEND SELFTEST_SOURCES
   workspace/selftest/TreeMoveSelfTest.cpp
 )
 list(APPEND GUI_SOURCES
+  workspace/gui/InspectorView.cpp
+  workspace/gui/LeftPanel.cpp
   workspace/gui/ProjectTreeView.cpp
 )

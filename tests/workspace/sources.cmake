@@ -3,6 +3,7 @@ list(APPEND TEST_SOURCES
   workspace/InspectorEditTest.cpp
   workspace/InspectorLayoutTest.cpp
   workspace/InspectorRowTest.cpp
+  workspace/SystemTreeTest.cpp
   workspace/SharedSelectionTest.cpp
   workspace/TreeCommandsTest.cpp
   workspace/TreeItemTest.cpp
