@@ -9,6 +9,7 @@ list(APPEND TEST_SOURCES
   workspace/TreeItemTest.cpp
 )
 list(APPEND GUI_TEST_SOURCES
+  workspace/gui/LeftPanelTest.cpp
   workspace/gui/ProjectTreeViewTest.cpp
 )
-list(APPEND GUI_TEST_CLASSES ProjectTreeViewTest)
+list(APPEND GUI_TEST_CLASSES LeftPanelTest ProjectTreeViewTest)
