@@ -126,11 +126,15 @@ QWidget* InspectorDelegate::createEditor(QWidget* parent, const QStyleOptionView
     combo->setObjectName(QStringLiteral("inspectorChoice"));
     combo->addItems(labels.toStringList());
     QTimer::singleShot(0, combo, [combo] { combo->showPopup(); });
-    // A choice is committed as soon as it is made.
-    connect(combo, &QComboBox::activated, this, [this, combo] {
+    // A choice is committed as soon as it is made; the edit rebuilds the rows, which releases the editor.
+    // Choosing the value already set only closes it.
+    const QPersistentModelIndex at(index);
+    connect(combo, &QComboBox::activated, this, [this, combo, at] {
         auto* self = const_cast<InspectorDelegate*>(this);
-        emit self->commitData(combo);
-        emit self->closeEditor(combo);
+        if (at.isValid() && combo->currentIndex() != at.data(InspectorTableModel::choiceIndexRole).toInt())
+            emit self->commitData(combo);
+        else
+            emit self->closeEditor(combo);
     });
     return combo;
 }
