@@ -193,6 +193,12 @@ InspectorTable::InspectorTable(InspectorTableModel& model, QWidget* parent) : QT
     });
 }
 
+void InspectorTable::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // A committed edit rebuilt the rows, and the reset released (hid) its editor already.
+    if (editor && editor->isHidden()) return;
+    QTableView::closeEditor(editor, hint);
+}
+
 void InspectorTable::mousePressEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (index.isValid() && model_.inspector().isHeader(static_cast<size_t>(index.row()))) {

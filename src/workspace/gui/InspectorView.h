@@ -62,6 +62,9 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
 
+protected slots:
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
 private:
     InspectorTableModel& model_;
 };
