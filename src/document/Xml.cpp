@@ -262,8 +262,29 @@ std::optional<std::string> attr(const xmlNode* element, std::string_view name) {
     return takeString(xmlNodeListGetString(a->doc, a->children, 1));
 }
 
+bool hasForbiddenXmlCharacter(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return true;
+        // U+FFFE and U+FFFF are EF BF BE and EF BF BF in UTF-8.
+        if (byte == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+            (static_cast<unsigned char>(text[i + 2]) == 0xBE || static_cast<unsigned char>(text[i + 2]) == 0xBF))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+void refuseForbiddenCharacters(std::string_view value) {
+    if (hasForbiddenXmlCharacter(value)) throw CAMError(std::string(forbiddenCharacterMessage));
+}
+
+}  // namespace
+
 void setAttr(xmlNode* element, std::string_view name, std::string_view value) {
     QV_ASSERT(isElement(element));
+    refuseForbiddenCharacters(value);
     std::string v(value);
     if (xmlAttr* a = findAttr(element, name)) {
         xmlSetNsProp(element, a->ns, a->name, xc(v.c_str()));
@@ -309,6 +330,7 @@ xmlNode* ensure(xmlNode* element, std::string_view name) {
 }
 
 void put(xmlNode* element, std::string_view name, std::string_view value, bool explicitValue) {
+    refuseForbiddenCharacters(value);
     xmlNode* c = ensure(element, name);
     setText(c, value);
     if (explicitValue) setAttr(c, "state", "Value");
@@ -358,6 +380,7 @@ std::string directText(const xmlNode* element) {
 
 void setText(xmlNode* element, std::string_view value) {
     QV_ASSERT(isElement(element));
+    refuseForbiddenCharacters(value);
     xmlNode* c = element->children;
     while (c) {
         xmlNode* next = c->next;

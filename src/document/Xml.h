@@ -54,7 +54,16 @@ bool isElement(const xmlNode* node, std::string_view name);
 
 // The attribute's value; absent (not empty) when the element has no such attribute.
 std::optional<std::string> attr(const xmlNode* element, std::string_view name);
-// Sets an existing attribute in place (keeping its position) or appends a new one.
+// The refusal of text that the project file cannot hold.
+inline constexpr std::string_view forbiddenCharacterMessage = "Tekst zawiera znak niedozwolony w pliku projektu.";
+
+// True when the text holds a character XML 1.0 does not allow: a control character other than tab, line
+// feed and carriage return, or U+FFFE / U+FFFF. Such text would be written raw and the file, an undo
+// snapshot or an autosave made from it would no longer read.
+bool hasForbiddenXmlCharacter(std::string_view text);
+
+// Sets an existing attribute in place (keeping its position) or appends a new one. Throws CAMError
+// forbiddenCharacterMessage, changing nothing, for a value hasForbiddenXmlCharacter refuses.
 void setAttr(xmlNode* element, std::string_view name, std::string_view value);
 // Removes the attribute when present.
 void removeAttr(xmlNode* element, std::string_view name);
@@ -67,7 +76,8 @@ std::string text(const xmlNode* element, std::string_view name);
 xmlNode* ensure(xmlNode* element, std::string_view name);
 // A new empty element child of that name appended as the last child.
 xmlNode* appendElement(xmlNode* element, std::string_view name);
-// ensure(name), then its whole content becomes the text; explicitly also sets state="Value".
+// ensure(name), then its whole content becomes the text; explicitly also sets state="Value". A value
+// with a forbidden character is refused before anything changes (as by setText).
 void put(xmlNode* element, std::string_view name, std::string_view value, bool explicitValue = false);
 // The element children in document order.
 std::vector<xmlNode*> elements(const xmlNode* element);
@@ -82,7 +92,8 @@ std::string directText(const xmlNode* element);
 std::string_view commentText(const xmlNode* node);
 // The element's direct comment children whose text begins with the prefix, in document order.
 std::vector<xmlNode*> commentChildren(const xmlNode* element, std::string_view prefix);
-// Replaces all children of an element by one text node.
+// Replaces all children of an element by one text node. Throws CAMError forbiddenCharacterMessage,
+// changing nothing, for a value hasForbiddenXmlCharacter refuses.
 void setText(xmlNode* element, std::string_view value);
 
 }  // namespace qv

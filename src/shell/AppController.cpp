@@ -32,6 +32,7 @@
 #include "threed/ReliefCache.h"
 #include "tools/ToolLibrary.h"
 #include "workspace/TreeCommands.h"
+#include "workspace/gui/LeftPanel.h"
 #include "workspace/gui/ProjectTreeView.h"
 
 namespace qv {
@@ -238,7 +239,7 @@ void AppController::makeWindow() {
     };
     auto* leftLayout = new QVBoxLayout(leftPanel);
     leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(tree_->view(), 1);
+    leftLayout->addWidget(makeLeftPanel(tree_->view()), 1);
     connectCanvas();
     connectCAM();
     split_->addWidget(leftPanel);

@@ -37,6 +37,7 @@ class DraftingBar;
 class DraftingCommands;
 struct DraftMeasurement;
 class DrawingView;
+class LeftPanel;
 class TreeController;
 
 // The main window: closing it asks the controller first.
@@ -187,6 +188,13 @@ public:
     void toolpathsForTreeSelection();
     void gcodeForTreeSelection();
 
+    // ---- The left panel (AppControllerPanels.cpp; null before the window is made).
+    // The tabs, the project tree given and the System tree above the inspector.
+    LeftPanel* makeLeftPanel(QWidget* treeView);
+    LeftPanel* leftPanel() const { return leftPanel_; }
+    // Rebuilds the inspector's rows from the tree's selection (the display unit changed).
+    void refillInspector();
+
     // What the main window's closeEvent asks first: the unsaved-changes question; true when it may close.
     bool confirmClose();
     bool quitting() const { return quitting_; }
@@ -227,6 +235,7 @@ private:
     DraftingBar* draftingBar_ = nullptr;
     QComboBox* unitsPopup_ = nullptr;
     TreeController* tree_ = nullptr;
+    LeftPanel* leftPanel_ = nullptr;
     QSplitter* split_ = nullptr;
     QAction* redoShortcut_ = nullptr;
     std::map<QString, QMenu*> menus_;

@@ -4,6 +4,7 @@ list(APPEND GUI_SOURCES
   shell/AppControllerCAM.cpp
   shell/AppControllerDrafting.cpp
   shell/AppControllerEdits.cpp
+  shell/AppControllerPanels.cpp
   shell/CreditsWindow.cpp
   shell/HelpMenu.cpp
   shell/IconToolbar.cpp

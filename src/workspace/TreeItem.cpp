@@ -127,6 +127,7 @@ bool ProjectTree::rebuild() {
     std::erase_if(canvasSelection_, [&ids](const std::string& id) { return !ids.count(id); });
     std::erase_if(selectionOrder, [&ids](const std::string& id) { return !ids.count(id); });
     if (canvasSelection_.size() != selected && hooks.canvasChanged) hooks.canvasChanged();
+    if (hooks.selectionChanged) hooks.selectionChanged();
     return true;
 }
 
@@ -166,6 +167,7 @@ void ProjectTree::setSelection(std::vector<const TreeItem*> rows, const TreeItem
     session_.selectTreeItem(std::move(row));
     canvasSelection_ = derivedCanvasSelection();
     if (hooks.canvasChanged) hooks.canvasChanged();
+    if (hooks.selectionChanged) hooks.selectionChanged();
 }
 
 ShapeIDSet ProjectTree::derivedCanvasSelection() const {

@@ -90,12 +90,14 @@ public:
     ProjectTree& operator=(const ProjectTree&) = delete;
 
     // What the widget does when the tree changes: before and after the nodes are replaced (a model
-    // reset), and after a selecting operation set rows, expansion and scrolling.
+    // reset), and after a selecting operation set rows, expansion and scrolling. selectionChanged follows
+    // every change of the selected rows, a rebuild's emptying included (the inspector refills).
     struct Hooks {
         std::function<void()> willRebuild;
         std::function<void()> didRebuild;
         std::function<void()> viewChanged;
         std::function<void()> canvasChanged;
+        std::function<void()> selectionChanged;
     };
     Hooks hooks;
 

@@ -2,6 +2,7 @@
 list(APPEND TEST_SOURCES
   app/AutosaveSchedulerTest.cpp
   app/DocumentSessionTest.cpp
+  app/DocumentTextTest.cpp
   app/EditCommandsTest.cpp
   app/FileCommandsTest.cpp
   app/HelpCommandsTest.cpp

@@ -5,7 +5,11 @@
 #include "document/Xml.h"
 #include "document/XmlElement.h"
 
+#include <functional>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace qv;
 
@@ -52,6 +56,51 @@ TEST(Xml, PutReplacesContentAndMarksExplicitValues) {
     put(op, "Feed", "a&b", true);
     put(op, "Depth", "-2");
     EXPECT_EQ(serializeNode(op), R"(<op><Depth state="Default">-2</Depth><Feed state="Value">a&amp;b</Feed></op>)");
+}
+
+TEST(Xml, TextTheFileCannotHoldIsRefusedByEveryWriterWithNothingChanged) {
+    struct Case {
+        std::string text;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"Profil\t1\r\nlinia", true},        // tab, carriage return and line feed are allowed
+        {"Kieszeń ∅ 3 \x7f", true},           // letters beyond ASCII and DEL are allowed
+        {"\xef\xbf\xbd", true},               // U+FFFD
+        {std::string("a\0b", 3), false},
+        {"a\x01b", false},
+        {"\x1f", false},
+        {"\x0b\x0c", false},                   // vertical tab, form feed
+        {"x\xef\xbf\xbe", false},             // U+FFFE
+        {"\xef\xbf\xbfy", false},             // U+FFFF
+    };
+    const std::vector<std::pair<std::string, std::function<void(xmlNode*, const std::string&)>>> writers = {
+        {"setText", [](xmlNode* op, const std::string& t) { setText(child(op, "Name"), t); }},
+        {"setAttr", [](xmlNode* op, const std::string& t) { setAttr(op, "note", t); }},
+        {"setAttr new", [](xmlNode* op, const std::string& t) { setAttr(op, "other", t); }},
+        {"put", [](xmlNode* op, const std::string& t) { put(op, "Missing", t, true); }},
+    };
+    for (const auto& [writer, write] : writers)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(writer + ": " + c.text);
+            auto doc = parseXml(R"(<op note="n"><Name>A</Name></op>)");
+            const std::string before = serializeXml(doc.get());
+            EXPECT_EQ(hasForbiddenXmlCharacter(c.text), !c.allowed);
+            if (c.allowed) {
+                write(root(doc), c.text);
+                // What was written reads back from the serialised document.
+                auto again = parseXml(serializeXml(doc.get()));
+                EXPECT_NE(serializeXml(again.get()), before);
+            } else {
+                try {
+                    write(root(doc), c.text);
+                    ADD_FAILURE() << "written";
+                } catch (const CAMError& error) {
+                    EXPECT_STREQ(error.what(), "Tekst zawiera znak niedozwolony w pliku projektu.");
+                }
+                EXPECT_EQ(serializeXml(doc.get()), before);
+            }
+        }
 }
 
 TEST(Xml, WhitespaceAndCommentsSurviveSerialisation) {

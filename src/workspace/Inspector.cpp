@@ -1,0 +1,82 @@
+// The inspector's state: refilled from the tree's selection, organised, edited through the edit path.
+#include "workspace/Inspector.h"
+
+#include "app/DocumentSession.h"
+#include <nlohmann/json.hpp>
+
+#include "platform/Settings.h"
+#include "workspace/TreeItem.h"
+
+namespace qv {
+
+Inspector::Inspector(DocumentSession& session, ProjectTree& tree, std::function<ToolSnapshot()> tools)
+    : session_(session), tree_(tree), tools_(std::move(tools)) {
+    if (!tools_) tools_ = [] { return ToolLibrary::shared().snapshot(); };
+    order_.alphabetical = session_.settings().boolean(alphabeticalKey).value_or(false);
+    order_.advanced = session_.settings().boolean(advancedKey).value_or(false);
+}
+
+void Inspector::followTree() {
+    tree_.hooks.selectionChanged = [this] { refill(); };
+}
+
+void Inspector::refill() {
+    const TreeItem* current = tree_.selectedItem();
+    content_ = inspectorContent(session_.project(), tree_.selectedInRowOrder(), current, tools_());
+    order_.operation = current && current->operation;
+    organize();
+}
+
+void Inspector::setLabelOrder(std::function<bool(const std::string&, const std::string&)> less) {
+    order_.labelLess = std::move(less);
+}
+
+void Inspector::organize() {
+    rows_ = organizeInspector(content_.rows, order_);
+    if (changed) changed();
+}
+
+void Inspector::changeOrder(std::optional<bool> alphabetical, bool advanced) {
+    if (alphabetical) {
+        order_.alphabetical = *alphabetical;
+        session_.settings().setValue(alphabeticalKey, *alphabetical);
+    }
+    order_.advanced = advanced;
+    session_.settings().setValue(advancedKey, advanced);
+    organize();
+}
+
+bool Inspector::isHeader(size_t index) const { return index < rows_.size() && isInspectorHeader(rows_[index]); }
+
+bool Inspector::shouldSelect(size_t index) {
+    if (!isHeader(index)) return true;
+    const std::string title = headerTitle(rows_[index]);
+    if (!order_.collapsed.erase(title)) order_.collapsed.insert(title);
+    organize();
+    return false;
+}
+
+InspectorChoices Inspector::choices(size_t index) const {
+    if (index >= rows_.size() || isInspectorHeader(rows_[index])) return {};
+    return inspectorChoices(rows_[index], tools_());
+}
+
+std::optional<int> Inspector::choiceIndex(size_t index) const {
+    if (index >= rows_.size()) return std::nullopt;
+    return qv::choiceIndex(rows_[index], choices(index));
+}
+
+bool Inspector::commit(size_t index, const std::string& text) {
+    if (index >= rows_.size() || !rows_[index].editable) return false;
+    const InspectorRow row = rows_[index];
+    InspectorTarget target;
+    if (const TreeItem* item = tree_.selectedItem()) {
+        target.operation = item->operation;
+        if (item->shape) target.shapeID = item->shape->id();
+        target.layer = item->layer;
+    }
+    const ToolSnapshot tools = tools_();
+    return session_.mutate(editName, [&](Project& project) { applyInspectorEdit(project, target, row, text, tools); });
+}
+
+}  // namespace qv

@@ -1,0 +1,78 @@
+// The parameter inspector's state without its widget: the rows of the tree's selection as built and as
+// shown, the heading and subtitle, the order and view switches with their settings, collapsed groups,
+// and edits committed as undo steps. The table widget mirrors it and calls it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/ToolLibrary.h"
+#include "workspace/InspectorEdit.h"
+#include "workspace/InspectorLayout.h"
+#include "workspace/InspectorRow.h"
+
+namespace qv {
+
+class DocumentSession;
+class ProjectTree;
+
+class Inspector {
+public:
+    // Settings keys of the two switches (flags, off when missing).
+    static constexpr std::string_view alphabeticalKey = "inspector.alpha";
+    static constexpr std::string_view advancedKey = "inspector.advanced";
+    static constexpr std::string_view editName = "Zmiana parametru";
+
+    // The session and the tree outlive the inspector; `tools` gives the tool library as it is now (the
+    // shared library when empty). The switches start from the session's settings.
+    Inspector(DocumentSession& session, ProjectTree& tree, std::function<ToolSnapshot()> tools = {});
+    Inspector(const Inspector&) = delete;
+    Inspector& operator=(const Inspector&) = delete;
+
+    // Refills on every change of the tree's selection from now on.
+    void followTree();
+    // Rebuilds heading, subtitle and rows from the tree's selection in the current display unit.
+    void refill();
+
+    const std::string& heading() const { return content_.heading; }
+    const std::string& subtitle() const { return content_.subtitle; }
+    // As built, and as shown (organised).
+    const std::vector<InspectorRow>& rawRows() const { return content_.rows; }
+    const std::vector<InspectorRow>& rows() const { return rows_; }
+    const InspectorOrder& order() const { return order_; }
+    // How labels compare in the alphabetical view (the window gives the user's collation).
+    void setLabelOrder(std::function<bool(const std::string&, const std::string&)> less);
+
+    // The order control (none: unchanged) and the advanced check box changed: both are stored and the
+    // rows regrouped; heading, subtitle and the built rows stay.
+    void changeOrder(std::optional<bool> alphabetical, bool advanced);
+    bool isHeader(size_t index) const;
+    // A click on a row: a header toggles its group's collapsing (kept for later selections) and is never
+    // selected (false); any other row may be selected (true).
+    bool shouldSelect(size_t index);
+
+    // The shown row's choice list and the index of its value there; none for a text row.
+    InspectorChoices choices(size_t index) const;
+    std::optional<int> choiceIndex(size_t index) const;
+    // Writes the text (typed, or a choice's stored value) for an editable shown row as one undo step
+    // named "Zmiana parametru"; true when kept. Anything else is ignored (false). A refused value leaves
+    // the document as it was and is shown by the edit path.
+    bool commit(size_t index, const std::string& text);
+
+    // Runs after every change of what is shown (the widget reloads).
+    std::function<void()> changed;
+
+private:
+    void organize();
+
+    DocumentSession& session_;
+    ProjectTree& tree_;
+    std::function<ToolSnapshot()> tools_;
+    InspectorContent content_;
+    std::vector<InspectorRow> rows_;
+    InspectorOrder order_;
+};
+
+}  // namespace qv

@@ -1,0 +1,153 @@
+// The commit of an inspector edit, dispatched on the row's key.
+#include "workspace/InspectorEdit.h"
+
+#include <cmath>
+#include <set>
+
+#include "camsetup/ApplyTool.h"
+#include "document/DisplayUnit.h"
+#include "document/NumberText.h"
+#include "document/ParameterChoices.h"
+#include "document/Project.h"
+#include "document/TextList.h"
+#include "document/V.h"
+#include "document/Xml.h"
+#include "generators/TabSwitch.h"
+#include "platform/CAMError.h"
+#include "sketch/ShapeDimensions.h"
+#include "sketch/VertexEditing.h"
+#include "tools/ToolLibrary.h"
+
+namespace qv {
+
+namespace {
+
+std::string_view lastPiece(std::string_view key) {
+    const size_t slash = key.rfind('/');
+    return slash == std::string_view::npos ? key : key.substr(slash + 1);
+}
+
+// The pieces of the text between commas and white space, empty ones dropped.
+std::vector<std::string> idList(std::string_view text) {
+    std::vector<std::string> ids;
+    std::string current;
+    for (size_t i = 0; i < text.size();) {
+        const size_t end = whitespaceEnd(text, i);
+        if (end > i || text[i] == ',') {
+            if (!current.empty()) ids.push_back(std::move(current));
+            current.clear();
+            i = end > i ? end : i + 1;
+            continue;
+        }
+        current += text[i++];
+    }
+    if (!current.empty()) ids.push_back(std::move(current));
+    return ids;
+}
+
+void editLead(const Operation& operation, std::string_view key, const std::string& text) {
+    std::vector<std::string_view> pieces;
+    for (std::string_view piece : splitKeepingEmpty(key, '/'))
+        if (!piece.empty()) pieces.push_back(piece);
+    if (pieces.size() != 2 || (pieces[0] != "LeadInMove" && pieces[0] != "LeadOutMove"))
+        throw CAMError(std::string(unsupportedParameterMessage));
+    // The value is read before anything is written.
+    const std::string value = pieces[1] == "LeadInType"
+                                  ? text
+                                  : number(parseDisplay(text, DisplayUnits::kindOfKey(pieces[1])));
+    xmlNode* lead = ensure(operation.node(), pieces[0]);
+    setAttr(lead, "state", "Value");
+    // A lead without a type gets the values it would be generated with; values it already holds stay.
+    if (!child(lead, "LeadInType")) {
+        const bool pocket = operation.kind() == "pocket";
+        const std::pair<std::string_view, std::string_view> defaults[] = {
+            {"LeadInType", pocket ? "Spiral" : "None"},
+            {"SpiralAngle", pocket ? "5" : "30"},
+            {"TangentRadius", "0"},
+            {"LeadInFeedrate", "0"},
+        };
+        for (const auto& [name, value] : defaults)
+            if (!child(lead, name)) put(lead, name, value);
+    }
+    put(lead, pieces[1], value);
+}
+
+void editPoint(Project& project, const std::string& id, std::string_view key, const std::string& text) {
+    const std::optional<long long> index = parseInteger(key.substr(2));
+    if (!index || *index < 0 || *index > 1'000'000) return;
+    const std::vector<std::string_view> pieces = splitKeepingEmpty(text, ';');
+    std::optional<V> point;
+    std::optional<double> bulge;
+    if (pieces.size() == 2) {
+        point = V::parse(pieces[0]);
+        bulge = parseDouble(pieces[1]);
+    }
+    if (!point || !bulge || !std::isfinite(*bulge) || std::fabs(*bulge) >= 10000)
+        throw CAMError(std::string(pointFormatMessage));
+    setVertexLocal(project, id, static_cast<int>(*index), *point, *bulge);
+}
+
+void editOperation(Project& project, const Operation& operation, const std::string& key, const std::string& text,
+                   const ToolSnapshot& tools) {
+    xmlNode* element = operation.node();
+    if (key == "TabsOnOff") {
+        setTabs(project, text == "1", operation);
+    } else if (key == "VAngle") {
+        operation.setVAngle(finiteNumber(text));
+    } else if (key == "LibraryTool") {
+        if (text == "-" || text.empty()) return;
+        if (const std::optional<long long> number = parseInteger(std::string_view(text).substr(1)))
+            if (const std::optional<ToolEntry> tool = tools.tool(*number)) applyTool(project, *tool, operation);
+    } else if (key.find('/') != std::string::npos) {
+        editLead(operation, key, text);
+    } else if (key == "primitive") {
+        project.setReferences(operation, idList(text));
+    } else if (key == "Name") {
+        put(element, "Name", text);
+    } else if (isNumericInspectorKey(key)) {
+        put(element, key, number(parseDisplay(text, DisplayUnits::kindOfKey(key))), true);
+    } else {
+        put(element, key, text, true);
+    }
+}
+
+}  // namespace
+
+InspectorChoices inspectorChoices(const InspectorRow& row, const ToolSnapshot& tools) {
+    if (lastPiece(row.key) == "LibraryTool") return toolChoices(tools);
+    return polishChoices(row.key);
+}
+
+std::optional<int> choiceIndex(const InspectorRow& row, const InspectorChoices& choices) {
+    if (!row.editable) return std::nullopt;
+    for (size_t i = 0; i < choices.size(); ++i)
+        if (choices[i].first == row.value) return static_cast<int>(i);
+    return std::nullopt;
+}
+
+bool isNumericInspectorKey(std::string_view key) {
+    static const std::set<std::string, std::less<>> keys = {
+        "TargetDepth",    "DepthIncrement", "FinalDepthIncrement", "ToolDiameter",   "ToolNumber",
+        "CutFeedrate",    "PlungeFeedrate", "ClearancePlane",      "StockSurface",   "SpindleSpeed",
+        "StepOver",       "RoughingClearance", "CutWidth",         "MaxCrossoverDistance", "PeckDistance",
+        "RetractHeight",  "Dwell",          "LeadOutLength",       "SpindleRange",   "FinishStepover",
+        "StepoverFeedrate",
+    };
+    return keys.contains(key);
+}
+
+void applyInspectorEdit(Project& project, const InspectorTarget& target, const InspectorRow& row,
+                        const std::string& text, const ToolSnapshot& tools) {
+    if (target.operation) {
+        editOperation(project, *target.operation, row.key, text, tools);
+    } else if (target.shapeID) {
+        if (row.key.starts_with("geo:"))
+            setShapeDimension(project, *target.shapeID, row.key.substr(4), parseLength(text, DisplayUnit::current()));
+        else if (row.key.starts_with("p:"))
+            editPoint(project, *target.shapeID, row.key, text);
+    } else if (target.layer) {
+        setAttr(target.layer, row.key, text);
+    }
+}
+
+}  // namespace qv

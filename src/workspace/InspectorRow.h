@@ -1,0 +1,61 @@
+// The parameter inspector's rows without its widget: the row record, the Polish labels of parameter keys
+// and states, and the rows, heading and subtitle built for the item selected in the project tree.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/Operation.h"
+#include "document/Shape.h"
+#include "document/XmlTypes.h"
+
+namespace qv {
+
+class Project;
+class ToolSnapshot;
+class TreeItem;
+
+// One line of the inspector: the label column, the value column and what an edit of the value changes.
+// Keys: a parameter element name ("TargetDepth"), a lead sub-parameter ("LeadInMove/SpiralAngle"), the
+// synthetic operation keys "LibraryTool", "TabsOnOff", "VAngle", the drawing-object keys "id", "Closed",
+// "mat", "geo:<dimension>" and "p:<point index>", a layer attribute, or a category header ("§category…").
+struct InspectorRow {
+    std::string label;
+    std::string value;
+    std::string state;  // "Jawna", "Domyślna", "Auto", a note, or empty
+    std::string key;
+    bool editable = false;
+
+    friend bool operator==(const InspectorRow&, const InspectorRow&) = default;
+};
+
+// The Polish label of a parameter key or state word; any other text unchanged. Exact, case-sensitive.
+std::string polish(std::string_view key);
+
+inline constexpr std::string_view idleInspectorHeading = "Właściwości";
+inline constexpr std::string_view idleInspectorSubtitle = "Wybierz warstwę, obiekt, część lub operację.";
+
+// What the inspector shows for a selection, before it is organised.
+struct InspectorContent {
+    std::string heading{idleInspectorHeading};
+    std::string subtitle{idleInspectorSubtitle};
+    std::vector<InspectorRow> rows;
+};
+
+// The rows of each kind of item, values and unit labels in the current display unit. The project may be
+// null (no dimension rows, tabs "0").
+std::vector<InspectorRow> operationRows(const Project* project, const Operation& operation, const ToolSnapshot& tools);
+std::vector<InspectorRow> shapeRows(const Project* project, const Shape& shape);
+std::vector<InspectorRow> layerRows(const xmlNode* layer);
+// A part's name and its children except "machineops"; read-only.
+std::vector<InspectorRow> partRows(const xmlNode* part);
+// The children of the project's MachiningOptions; read-only; empty without a project or without them.
+std::vector<InspectorRow> machiningRows(const Project* project);
+
+// The content for the tree's selection: `current` is the selected item, `rows` every selected row in row
+// order. Two or more rows give the multiple-selection texts and no rows. Reading never changes the document.
+InspectorContent inspectorContent(const Project* project, const std::vector<const TreeItem*>& rows,
+                                  const TreeItem* current, const ToolSnapshot& tools);
+
+}  // namespace qv

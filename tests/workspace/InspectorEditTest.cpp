@@ -1,0 +1,195 @@
+// Editing inspector rows: what each key writes into the document, refusals that leave it unchanged, choice
+// rows, and the reselection after an edit.
+#include <gtest/gtest.h>
+
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "generators/TabSwitch.h"
+#include "workspace/InspectorTestSupport.h"
+
+namespace qv::test {
+namespace {
+
+xmlNode* operationNode(InspectorDesk& desk, size_t index) { return desk.project().operations().at(index).node(); }
+
+std::string pointsOf(InspectorDesk& desk, const std::string& id) {
+    return serializeNode(child(desk.project().shape(id)->node(), "pts"));
+}
+
+TEST(InspectorEdit, TypedValuesAreStoredByKeyAndUnit) {
+    struct Case {
+        std::string name;
+        DisplayUnit unit;
+        size_t operation;  // index into the project's operations
+        std::string key, text;
+        std::function<std::string(InspectorDesk&)> stored;
+        std::string expected;
+    };
+    auto element = [](size_t op, std::string name) {
+        return [op, name](InspectorDesk& d) { return serializeNode(child(operationNode(d, op), name)); };
+    };
+    const std::vector<Case> cases = {
+        {"comma", DisplayUnit::mm, 0, "TargetDepth", "2,5", element(0, "TargetDepth"),
+         "<TargetDepth state=\"Value\">2.5</TargetDepth>"},
+        {"inch length", DisplayUnit::inch, 0, "TargetDepth", "0.1", element(0, "TargetDepth"),
+         "<TargetDepth state=\"Value\">2.54</TargetDepth>"},
+        {"inch feed", DisplayUnit::inch, 0, "StepoverFeedrate", "40", element(0, "StepoverFeedrate"),
+         "<StepoverFeedrate state=\"Value\">1016</StepoverFeedrate>"},
+        {"typed unit wins", DisplayUnit::inch, 0, "TargetDepth", "3mm", element(0, "TargetDepth"),
+         "<TargetDepth state=\"Value\">3</TargetDepth>"},
+        {"text as typed", DisplayUnit::inch, 0, "StartPoint", " 1,5 ; x", element(0, "StartPoint"),
+         "<StartPoint state=\"Value\"> 1,5 ; x</StartPoint>"},
+        {"name keeps its state", DisplayUnit::mm, 0, "Name", "Obrys", element(0, "Name"), "<Name>Obrys</Name>"},
+        {"new parameter", DisplayUnit::mm, 1, "RegionFillStyle", "Spiral", element(1, "RegionFillStyle"),
+         "<RegionFillStyle state=\"Value\">Spiral</RegionFillStyle>"},
+        {"pocket lead", DisplayUnit::mm, 1, "LeadInMove/LeadInType", "Tangent", element(1, "LeadInMove"),
+         "<LeadInMove state=\"Value\"><LeadInType>Tangent</LeadInType><SpiralAngle>5</SpiralAngle>"
+         "<TangentRadius>0</TangentRadius><LeadInFeedrate>0</LeadInFeedrate></LeadInMove>"},
+        {"profile lead", DisplayUnit::mm, 0, "LeadOutMove/LeadInType", "Spiral", element(0, "LeadOutMove"),
+         "<LeadOutMove state=\"Value\"><LeadInType>Spiral</LeadInType><SpiralAngle>30</SpiralAngle>"
+         "<TangentRadius>0</TangentRadius><LeadInFeedrate>0</LeadInFeedrate></LeadOutMove>"},
+        {"lead radius in inches", DisplayUnit::inch, 3, "LeadInMove/TangentRadius", "0,5", element(3, "LeadInMove"),
+         "<LeadInMove state=\"Value\"><SpiralAngle>12</SpiralAngle><LeadInType>None</LeadInType>"
+         "<TangentRadius>12.7</TangentRadius><LeadInFeedrate>0</LeadInFeedrate></LeadInMove>"},
+        {"references", DisplayUnit::mm, 0, "primitive", "3, 1 ,\t4", element(0, "primitive"),
+         "<primitive><prim>3</prim><prim>1</prim><prim>4</prim></primitive>"},
+        {"tabs on", DisplayUnit::mm, 0, "TabsOnOff", "1",
+         [](InspectorDesk& d) { return std::string(tabsOn(d.project().operations()[0]) ? "on" : "off"); }, "on"},
+        {"V angle", DisplayUnit::mm, 2, "VAngle", "60,5",
+         [](InspectorDesk& d) { return std::to_string(*d.project().operations()[2].vAngle()); }, "60.500000"},
+        {"library tool", DisplayUnit::mm, 1, "LibraryTool", "T2", element(1, "ToolDiameter"),
+         "<ToolDiameter state=\"Value\">6</ToolDiameter>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayIn unit(c.unit);
+        InspectorDesk desk;
+        desk.inspector.changeOrder(false, true);
+        const std::vector<const TreeItem*> operations = {&desk.operation(0, 0), &desk.operation(0, 1),
+                                                         &desk.operation(0, 2), &desk.operation(0, 3)};
+        desk.select(*operations[c.operation]);
+        ASSERT_TRUE(desk.inspector.commit(desk.index(c.key), c.text));
+        EXPECT_EQ(c.stored(desk), c.expected);
+        EXPECT_EQ(desk.session.history().undoName(), "Zmiana parametru");
+        // The edited operation is selected again and its rows rebuilt from the document.
+        ASSERT_NE(desk.tree.selectedItem(), nullptr);
+        EXPECT_EQ(desk.tree.selectedItem()->operation->node(), operationNode(desk, c.operation));
+        EXPECT_FALSE(desk.inspector.rows().empty());
+    }
+}
+
+TEST(InspectorEdit, TheEditedRowShowsItsNewValueAsExplicit) {
+    InspectorDesk desk;
+    desk.select(desk.operation(0, 0));
+    ASSERT_TRUE(desk.inspector.commit(desk.index("TargetDepth"), "2,5"));
+    EXPECT_EQ(desk.row("TargetDepth")->value, "2.5");
+    EXPECT_EQ(desk.row("TargetDepth")->state, "Jawna");
+}
+
+TEST(InspectorEdit, RefusedValuesLeaveTheDocumentAsItWas) {
+    struct Case {
+        std::function<const TreeItem&(InspectorDesk&)> item;
+        std::string key, text, message;
+    };
+    auto op = [](size_t i) { return [i](InspectorDesk& d) -> const TreeItem& { return d.operation(0, i); }; };
+    auto object = [](std::string id) { return [id](InspectorDesk& d) -> const TreeItem& { return *d.object(id); }; };
+    const std::string point = "Format punktu: X,Y,Z;bulge, np. 10,20,0;0.";
+    const std::vector<Case> cases = {
+        {op(0), "TargetDepth", "abc", "Nieprawidłowa liczba: abc"},
+        {op(3), "LeadInMove/SpiralAngle", "stromo", "Nieprawidłowa liczba: stromo"},
+        {op(2), "VAngle", "200", "Kąt freza V: od 1° do 179°."},
+        {op(0), "Name", "Profil\x07", "Tekst zawiera znak niedozwolony w pliku projektu."},
+        {op(0), "primitive", "2,2", "Lista zawiera powtórzone lub nieistniejące identyfikatory."},
+        {object("1"), "geo:d", "duży", "Nieprawidłowa liczba: duży"},
+        {object("2"), "p:0", "10,20,0;0,5", point},
+        {object("2"), "p:0", "10,20,0", point},
+        {object("2"), "p:0", "10,20,0;10000", point},
+        {object("2"), "p:0", "10;0", point},
+        {object("2"), "p:0", "10,20,0;0;1", point},
+        {[](InspectorDesk& d) -> const TreeItem& { return d.layer(0); }, "name", "A\x1f", "Tekst zawiera znak niedozwolony w pliku projektu."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + " = " + c.text);
+        InspectorDesk desk;
+        desk.inspector.changeOrder(false, true);
+        desk.select(c.item(desk));
+        const std::string before = desk.project().data();
+        EXPECT_FALSE(desk.inspector.commit(desk.index(c.key), c.text));
+        EXPECT_EQ(desk.project().data(), before);
+        EXPECT_EQ(desk.alertTexts(), std::vector<std::string>{c.message});
+        EXPECT_FALSE(desk.session.history().canUndo());
+    }
+}
+
+TEST(InspectorEdit, PointsDimensionsLayersAndEditsThatChangeNothing) {
+    InspectorDesk desk;
+    desk.select(*desk.object("2"));
+    ASSERT_TRUE(desk.inspector.commit(desk.index("p:1"), "10,20;0"));
+    EXPECT_EQ(pointsOf(desk, "2"), "<pts><p>0,0,0</p><p>10,20,0</p><p b=\"0.5\">20,10,0</p></pts>");
+    ASSERT_TRUE(desk.inspector.commit(desk.index("p:2"), "20,10,0;-0.25"));
+    EXPECT_EQ(pointsOf(desk, "2"), "<pts><p>0,0,0</p><p>10,20,0</p><p b=\"-0.25\">20,10,0</p></pts>");
+    EXPECT_EQ(desk.row("p:2")->value, "20,10,0;-0.25");
+
+    {
+        DisplayIn inches(DisplayUnit::inch);
+        desk.select(*desk.object("1"));
+        ASSERT_TRUE(desk.inspector.commit(desk.index("geo:r"), "1"));
+        EXPECT_EQ(attr(desk.project().shape("1")->node(), "d"), "50.8");
+        EXPECT_EQ(desk.row("geo:d")->value, "2");
+    }
+
+    // A layer rename is kept; the layer is not selected again, so the inspector falls idle.
+    desk.select(desk.layer(0));
+    ASSERT_TRUE(desk.inspector.commit(desk.index("name"), "Obrys"));
+    EXPECT_EQ(attr(child(child(desk.project().root(), "layers"), "layer"), "name"), "Obrys");
+    EXPECT_EQ(desk.inspector.heading(), "Właściwości");
+    EXPECT_TRUE(desk.inspector.rows().empty());
+
+    // "-" and an unknown tool change nothing but are still an undo step each; read-only rows are ignored.
+    desk.select(desk.operation(0, 1));
+    const std::string before = desk.project().data();
+    const size_t steps = desk.session.history().undoGroups();
+    ASSERT_TRUE(desk.inspector.commit(desk.index("LibraryTool"), "-"));
+    ASSERT_TRUE(desk.inspector.commit(desk.index("LibraryTool"), "T99"));
+    EXPECT_EQ(desk.project().data(), before);
+    EXPECT_EQ(desk.session.history().undoGroups(), steps + 2);
+    desk.inspector.changeOrder(false, true);
+    EXPECT_FALSE(desk.inspector.commit(desk.index("Enabled"), "false"));
+    EXPECT_FALSE(desk.inspector.commit(desk.inspector.rows().size(), "x"));
+    EXPECT_EQ(desk.session.history().undoGroups(), steps + 2);
+}
+
+TEST(InspectorEdit, ChoiceRowsOfferTheirListOnlyForAKnownValue) {
+    struct Case {
+        std::string key, value;
+        bool editable;
+        std::optional<int> index;
+    };
+    const std::vector<Case> cases = {
+        {"InsideOutside", "Outside", true, 1},
+        {"InsideOutside", "Sideways", true, std::nullopt},
+        {"TabsOnOff", "0", true, 1},
+        {"LibraryTool", "T3", true, 3},
+        {"LibraryTool", "-", true, 0},
+        {"LeadInMove/LeadInType", "Spiral", true, 1},
+        {"Enabled", "true", false, std::nullopt},
+        {"TargetDepth", "-3", true, std::nullopt},
+    };
+    const ToolSnapshot tools = toolsWithT3();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + " = " + c.value);
+        const InspectorRow row{"", c.value, "", c.key, c.editable};
+        const InspectorChoices choices = inspectorChoices(row, tools);
+        EXPECT_EQ(choiceIndex(row, choices), c.index);
+        if (c.index) {
+            EXPECT_EQ(choices.at(static_cast<size_t>(*c.index)).first, c.value);
+        }
+    }
+    EXPECT_EQ(inspectorChoices({"", "1", "", "TabsOnOff", true}, tools),
+              (InspectorChoices{{"1", "Tak — mostki włączone"}, {"0", "Nie — bez mostków"}}));
+    EXPECT_EQ(inspectorChoices({"", "-", "", "LibraryTool", true}, tools).front(),
+              (std::pair<std::string, std::string>{"-", "— wybierz z biblioteki —"}));
+}
+
+}  // namespace
+}  // namespace qv::test

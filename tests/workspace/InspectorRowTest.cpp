@@ -1,0 +1,217 @@
+// The inspector's rows for each kind of tree item, the texts above them and the canvas selection beside them.
+#include <gtest/gtest.h>
+
+#include "document/Project.h"
+#include "workspace/InspectorTestSupport.h"
+
+namespace qv::test {
+namespace {
+
+struct Expected {
+    std::string key;
+    std::string label;
+    std::string value;
+    std::string state;
+    bool editable;
+};
+
+void expectRows(const InspectorDesk& desk, const std::vector<Expected>& expected) {
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.key);
+        const InspectorRow* row = desk.row(e.key);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->label, e.label);
+        EXPECT_EQ(row->value, e.value);
+        EXPECT_EQ(row->state, e.state);
+        EXPECT_EQ(row->editable, e.editable);
+    }
+}
+
+// Every row shown, advanced and grouped views alike: the advanced view keeps all rows of an operation.
+InspectorDesk& advanced(InspectorDesk& desk) {
+    desk.inspector.changeOrder(false, true);
+    return desk;
+}
+
+TEST(InspectorRows, LibraryToolMatchesNumberAndDiameterWithinAMillionthOfAMillimetre) {
+    struct Case {
+        std::string number, diameter;
+        double libraryDiameter;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"3", "6", 6.0000005, "T3"}, {"3", "6", 6.00001, "-"}, {"", "6", 6, "-"},
+        {"3", "x", 6, "-"},          {"03", "6", 6, "T3"},     {"3 ", "6", 6, "-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number + " / " + c.diameter);
+        Project project(std::string("<CADFile><layers/><parts><part><machineops><pocket><ToolNumber>") + c.number +
+                        "</ToolNumber><ToolDiameter>" + c.diameter + "</ToolDiameter></pocket></machineops></part></parts></CADFile>");
+        const std::vector<InspectorRow> rows = operationRows(&project, project.operations().at(0), toolsWithT3(c.libraryDiameter));
+        EXPECT_EQ(rows.at(0), (InspectorRow{"Narzędzie z biblioteki", c.shown, "", "LibraryTool", true}));
+    }
+}
+
+TEST(InspectorRows, OperationParametersWithTheirStatesUnitsAndEditability) {
+    InspectorDesk desk;
+    advanced(desk).select(desk.operation(0, 0));
+    EXPECT_EQ(desk.inspector.heading(), "Profil 1");
+    EXPECT_EQ(desk.inspector.subtitle(), "profile · 2 obiektów · włączona");
+    EXPECT_EQ(desk.canvas, (ShapeIDSet{"2", "3"}));
+    expectRows(desk, {
+                         {"LibraryTool", "Narzędzie z biblioteki", "T3", "", true},
+                         {"TabsOnOff", "Mostki", "0", "", true},
+                         {"Name", "Nazwa", "Profil 1", "", true},
+                         {"Enabled", "Włączona", "true", "", false},
+                         {"primitive", "Obiekty źródłowe", "2,3", "", true},
+                         {"TargetDepth", "Głębokość docelowa", "-3", "Domyślna", true},
+                         {"CutFeedrate", "Posuw roboczy", "300", "Auto", true},
+                         {"HoldingTabs", "Mostki mocujące", "[2 elementów]", "", false},
+                         {"StartPoint", "Punkt startowy", "1,2", "Inny", true},
+                         {"CutOrdering", "Kolejność przejść", "DepthFirst", "", true},
+                         {"LeadInMove/LeadInType", "Wejście: rodzaj", "None", "Domyślna", true},
+                         {"LeadOutMove/LeadInType", "Wyjście: rodzaj", "None", "Domyślna", true},
+                     });
+    EXPECT_EQ(desk.row("VAngle"), nullptr);
+    EXPECT_EQ(desk.row("RegionFillStyle"), nullptr);
+
+    // In inches lengths and feeds are converted and labelled; plain values stay.
+    DisplayIn inches(DisplayUnit::inch);
+    desk.inspector.refill();
+    expectRows(desk, {
+                         {"TargetDepth", "Głębokość docelowa [in]", "-0,1181", "Domyślna", true},
+                         {"StepoverFeedrate", "Posuw kroku bocznego [in/min]", "40", "Jawna", true},
+                         {"ToolDiameter", "Średnica narzędzia [in]", "0,2362", "Jawna", true},
+                         {"ToolNumber", "Numer narzędzia", "3", "Jawna", true},
+                     });
+}
+
+TEST(InspectorRows, LeadsVAngleAndDefaultsPerOperationKind) {
+    struct Case {
+        size_t part, operation;
+        std::vector<Expected> rows;
+        std::vector<std::string> absent;
+    };
+    const std::vector<Case> cases = {
+        // A pocket without leads or fill style: the values it would be generated with.
+        {0, 1,
+         {{"LeadInMove/LeadInType", "Wejście: rodzaj", "Spiral", "Domyślna", true},
+          {"RegionFillStyle", "RegionFillStyle", "InsideOutsideOffsets", "Domyślna", true}},
+         {"LeadOutMove/LeadInType", "TabsOnOff", "VAngle"}},
+        // A V cutter without a stored angle and no library tool: 90, noted as coming from elsewhere.
+        {0, 2, {{"VAngle", "Kąt freza V [°]", "90", "z biblioteki / domyślny", true}},
+         {"LeadInMove/LeadInType", "RegionFillStyle", "TabsOnOff"}},
+        // A lead-in without its type: "None", the other two empty, all with the lead's own state.
+        {0, 3,
+         {{"LeadInMove/LeadInType", "Wejście: rodzaj", "None", "Jawna", true},
+          {"LeadInMove/SpiralAngle", "Wejście: kąt rampy [°]", "12", "Jawna", true},
+          {"LeadInMove/TangentRadius", "Wejście: promień łuku [mm]", "", "Jawna", true},
+          {"LeadOutMove/LeadInType", "Wyjście: rodzaj", "None", "Domyślna", true}},
+         {"LeadOutMove/SpiralAngle"}},
+        // A drill: no leads, tabs or fill style.
+        {1, 0, {{"Name", "Nazwa", "Wiercenie", "", true}}, {"LeadInMove/LeadInType", "RegionFillStyle", "TabsOnOff"}},
+    };
+    for (const Case& c : cases) {
+        InspectorDesk desk;
+        advanced(desk).select(desk.operation(c.part, c.operation));
+        SCOPED_TRACE(desk.inspector.heading());
+        expectRows(desk, c.rows);
+        for (const std::string& key : c.absent) EXPECT_EQ(desk.row(key), nullptr) << key;
+    }
+    // A stored angle shows as the operation's own.
+    InspectorDesk desk;
+    desk.operation(0, 2).operation->setVAngle(60);
+    desk.select(desk.operation(0, 2));
+    expectRows(desk, {{"VAngle", "Kąt freza V [°]", "60", "", true}});
+}
+
+TEST(InspectorRows, DrawingObjectsInTheDisplayUnit) {
+    struct Case {
+        std::string id;
+        DisplayUnit unit;
+        std::vector<Expected> rows;
+        std::vector<std::string> absent;
+    };
+    const std::vector<Case> cases = {
+        {"1", DisplayUnit::mm,
+         {{"id", "Identyfikator", "1", "", false},
+          {"geo:cx", "Środek X", "5", "", true},
+          {"geo:cy", "Środek Y", "5", "", true},
+          {"geo:d", "Średnica", "10", "", true},
+          {"geo:r", "Promień", "5", "", true},
+          {"mat", "Macierz", "Identity", "", false}},
+         {"Closed", "p:0", "geo:x"}},
+        {"1", DisplayUnit::inch, {{"geo:r", "Promień [in]", "0,19685", "", true}}, {}},
+        {"2", DisplayUnit::mm,
+         {{"geo:x", "X (lewy dolny róg)", "0", "", true},
+          {"geo:w", "Szerokość", "20", "", true},
+          {"Closed", "Zamknięty", "true", "", false},
+          {"p:2", "Punkt 3", "20,10,0;0.5", "XYZ;bulge", true}},
+         {"geo:cx"}},
+        {"3", DisplayUnit::mm, {{"p:0", "Punkt 1", "0,0,0;0", "XYZ;bulge", false}, {"geo:h", "Wysokość", "2", "", true}}, {}},
+        {"4", DisplayUnit::mm,
+         {{"geo:y", "Y (lewy dolny róg)", "2", "", true},
+          {"Closed", "Zamknięty", "(brak)", "", false},
+          {"p:1", "Punkt 2", "3,5,0;0", "XYZ;bulge", false}},
+         {"geo:w", "geo:h"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        DisplayIn unit(c.unit);
+        InspectorDesk desk;
+        desk.select(*desk.object(c.id));
+        EXPECT_EQ(desk.inspector.subtitle(), "Warstwa: Warstwa A");
+        EXPECT_EQ(desk.canvas, ShapeIDSet{c.id});
+        expectRows(desk, c.rows);
+        for (const std::string& key : c.absent) EXPECT_EQ(desk.row(key), nullptr) << key;
+    }
+}
+
+TEST(InspectorRows, LayersPartsMachiningAndSelectionsOfSeveralRows) {
+    struct Case {
+        std::function<std::vector<const TreeItem*>(InspectorDesk&)> rows;
+        std::string heading, subtitle;
+        std::vector<std::string> keys;
+        ShapeIDSet canvas;
+    };
+    const std::vector<Case> cases = {
+        {[](InspectorDesk& d) { return std::vector<const TreeItem*>{&d.layer(0)}; }, "Warstwa A",
+         "Widoczność zmienisz w menu Widok.", {"name", "color", "visible"}, {"1", "2", "3", "4"}},
+        {[](InspectorDesk& d) { return std::vector<const TreeItem*>{&d.part(0)}; }, "P",
+         "Część · 4 operacji · tylko odczyt", {"Name", "Stock", "Extra"}, {}},
+        {[](InspectorDesk& d) { return std::vector<const TreeItem*>{d.tree.roots()[1].get()}; }, "Obróbka skrawaniem",
+         "Ustawienia obróbki projektu (MachiningOptions) · tylko odczyt", {"Stock", "PostProcessor"}, {}},
+        {[](InspectorDesk& d) { return std::vector<const TreeItem*>{d.tree.roots()[0].get()}; }, "Właściwości",
+         "Wybierz warstwę, obiekt, część lub operację.", {}, {}},
+        {[](InspectorDesk& d) { return std::vector<const TreeItem*>{d.object("1"), d.object("4")}; }, "Zaznaczenie: 2",
+         "Wspólna geometria do operacji, przesuwania i kopiowania.", {}, {"1", "4"}},
+    };
+    for (const Case& c : cases) {
+        InspectorDesk desk;
+        desk.select(*desk.object("2"));
+        desk.tree.setSelection(c.rows(desk));
+        SCOPED_TRACE(c.heading);
+        EXPECT_EQ(desk.inspector.heading(), c.heading);
+        EXPECT_EQ(desk.inspector.subtitle(), c.subtitle);
+        EXPECT_EQ(desk.rawKeys(), c.keys);
+        EXPECT_EQ(desk.canvas, c.canvas);
+        for (const InspectorRow& row : desk.inspector.rawRows()) EXPECT_EQ(row.editable, row.key == "name") << row.key;
+    }
+    InspectorDesk desk;
+    desk.select(desk.part(0));
+    expectRows(desk, {{"Extra", "Extra", "[2 elementów]", "", false}, {"Stock", "Stock", "drewno", "", false}});
+    desk.select(*desk.tree.roots()[1]);
+    expectRows(desk, {{"PostProcessor", "PostProcessor", "Mach3", "Jawna", false}});
+}
+
+TEST(InspectorRows, PolishLabelsAreExactAndCaseSensitive) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Name", "Nazwa"},    {"name", "Nazwa"},      {"NAME", "NAME"},        {"Value", "Jawna"},
+        {"Default", "Domyślna"}, {"Auto", "Auto"},     {"RegionFillStyle", "RegionFillStyle"},
+        {"visible", "Widoczność"}, {"DrillingMethod", "Metoda otworu"}, {"", ""},
+    };
+    for (const auto& [key, label] : cases) EXPECT_EQ(polish(key), label) << key;
+}
+
+}  // namespace
+}  // namespace qv::test

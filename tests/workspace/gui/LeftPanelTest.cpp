@@ -1,0 +1,210 @@
+// The left panel as a user works it: one click and typing into the inspector, a choice from a combo box,
+// collapsing a group across selections, the System tab, and the display unit refilling the rows.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "GuiTestRegistry.h"
+#include "TestSupport.h"
+#include "canvas/DraftingCommands.h"
+#include "document/Xml.h"
+#include "platform/Settings.h"
+#include "platform/headless/HeadlessTimers.h"
+#include "shell/AppController.h"
+#include "workspace/InspectorTestSupport.h"
+#include "workspace/gui/InspectorView.h"
+#include "workspace/gui/LeftPanel.h"
+#include "workspace/gui/ProjectTreeView.h"
+
+namespace qv::test {
+
+namespace {
+
+struct Desk {
+    TempFolder folder;
+    HeadlessPlatform platform;
+    AppController controller{platform.services()};
+    Desk() {
+        Settings::shared().remove("inspector.alpha");
+        Settings::shared().remove("inspector.advanced");
+        controller.start({"quorvane"});
+        writeAll(folder / "p.cb", inspectorProject());
+        controller.session().load(folder / "p.cb");
+        controller.window()->resize(1400, 900);
+        controller.window()->show();
+    }
+    LeftPanel& panel() { return *controller.leftPanel(); }
+    InspectorTable& table() { return *panel().table(); }
+    Project& project() { return *controller.session().project(); }
+    xmlNode* operation(size_t i) { return project().operations().at(i).node(); }
+    void selectOperation(size_t i) { controller.selectOperation(operation(i)); }
+    int row(const std::string& key) {
+        const auto& rows = panel().inspector().rows();
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].key == key) return static_cast<int>(i);
+        return -1;
+    }
+    QPoint cell(int row, int column) {
+        return table().visualRect(table().model()->index(row, column)).center();
+    }
+    void click(int row, int column) { QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, cell(row, column)); }
+};
+
+}  // namespace
+
+class LeftPanelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void layoutFollowsTheWindowSettings() {
+        Desk desk;
+        InspectorTable& table = desk.table();
+        QCOMPARE(table.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Parametr"));
+        QCOMPARE(table.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Wartość"));
+        QCOMPARE(table.horizontalHeader()->sectionSize(0), 150);
+        QVERIFY(table.horizontalHeader()->stretchLastSection());
+        QCOMPARE(table.verticalHeader()->defaultSectionSize(), 21);
+        QCOMPARE(table.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(table.showGrid());
+        QCOMPARE(desk.panel().minimumWidth(), 300);
+        QCOMPARE(desk.panel().leftSplit()->orientation(), Qt::Vertical);
+        QCOMPARE(desk.panel().leftSplit()->widget(0)->minimumHeight(), 140);
+        QCOMPARE(desk.panel().leftSplit()->widget(1)->minimumHeight(), 200);
+        QCOMPARE(desk.panel().heading()->text(), QStringLiteral("Właściwości"));
+    }
+
+    void oneClickThenTypingAndEnterStoresTheValue() {
+        Desk desk;
+        desk.selectOperation(0);
+        QCOMPARE(desk.panel().heading()->text(), QStringLiteral("Profil 1"));
+        const int depth = desk.row("TargetDepth");
+        QVERIFY(depth >= 0);
+        // A click on the label column never edits.
+        desk.click(depth, 0);
+        QVERIFY(!qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        desk.click(depth, 1);
+        auto* editor = desk.table().findChild<QLineEdit*>(QStringLiteral("inspectorEditor"));
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("-3"));
+        QCOMPARE(editor->selectedText(), QStringLiteral("-3"));
+        QTest::keyClicks(editor, QStringLiteral("2,5"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The delegate commits Enter on the next turn of the event loop.
+        QTRY_COMPARE(serializeNode(child(desk.operation(0), "TargetDepth")),
+                 std::string("<TargetDepth state=\"Value\">2.5</TargetDepth>"));
+        // The operation is selected again and its row shows the new, explicit value.
+        const int again = desk.row("TargetDepth");
+        QCOMPARE(desk.table().model()->index(again, 1).data().toString(), QStringLiteral("2.5"));
+        QCOMPARE(desk.panel().inspector().rows()[static_cast<size_t>(again)].state, std::string("Jawna"));
+        QVERIFY(!desk.table().model()->index(again, 1).data(Qt::FontRole).value<QFont>().italic());
+
+        // A word is refused with the number message; the document keeps its value.
+        desk.selectOperation(0);
+        desk.click(desk.row("TargetDepth"), 1);
+        editor = desk.table().findChild<QLineEdit*>(QStringLiteral("inspectorEditor"));
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("abc"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!desk.platform.alerts.shown.empty());
+        QCOMPARE(desk.platform.alerts.shown.back().informative, std::string("Nieprawidłowa liczba: abc"));
+        QCOMPARE(text(desk.operation(0), "TargetDepth"), std::string("2.5"));
+    }
+
+    void aChoiceFromTheComboBoxIsStored() {
+        Desk desk;
+        desk.selectOperation(0);
+        const int side = desk.row("InsideOutside");
+        QCOMPARE(desk.table().model()->index(side, 1).data().toString(), QStringLiteral("Na zewnątrz"));
+        desk.click(side, 1);
+        auto* combo = desk.table().findChild<QComboBox*>(QStringLiteral("inspectorChoice"));
+        QVERIFY(combo);
+        QCOMPARE(combo->currentIndex(), 1);
+        QCOMPARE(combo->itemText(0), QStringLiteral("Wewnątrz"));
+        combo->hidePopup();
+        combo->setCurrentIndex(0);
+        emit combo->activated(0);
+        QCOMPARE(serializeNode(child(desk.operation(0), "InsideOutside")),
+                 std::string("<InsideOutside state=\"Value\">Inside</InsideOutside>"));
+        QCOMPARE(desk.controller.session().history().undoName(), std::string("Zmiana parametru"));
+    }
+
+    void aCollapsedGroupStaysCollapsedAndItsHeaderIsNeverSelected() {
+        Desk desk;
+        desk.selectOperation(0);
+        const int header = desk.row("§categoryNarzędzie");
+        QVERIFY(header >= 0);
+        desk.click(header, 0);
+        QCOMPARE(desk.table().model()->index(desk.row("§categoryNarzędzie"), 0).data().toString(),
+                 QStringLiteral("▸ Narzędzie"));
+        QCOMPARE(desk.row("LibraryTool"), -1);
+        QVERIFY(desk.table().selectionModel()->selectedIndexes().isEmpty());
+        desk.selectOperation(1);
+        QCOMPARE(desk.panel().heading()->text(), QStringLiteral("Kieszeń"));
+        QCOMPARE(desk.table().model()->index(desk.row("§categoryNarzędzie"), 0).data().toString(),
+                 QStringLiteral("▸ Narzędzie"));
+        QCOMPARE(desk.row("LibraryTool"), -1);
+        // The band spans both columns.
+        QCOMPARE(desk.table().columnSpan(desk.row("§categoryNarzędzie"), 0), 2);
+    }
+
+    void theSystemTabRebuildsItsTreeAndRysunekRebuildsNothing() {
+        Desk desk;
+        QTabBar* tabs = desk.panel().leftTabs();
+        QCOMPARE(tabs->tabText(0), QStringLiteral("Rysunek"));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("System"));
+        QVERIFY(desk.panel().systemTree()->isHidden());
+        tabs->setCurrentIndex(1);
+        QCOMPARE(desk.panel().systemRebuilds(), 1);
+        QVERIFY(!desk.panel().systemTree()->isHidden());
+        QVERIFY(desk.controller.projectTree()->view()->isHidden());
+        QTreeWidget* system = desk.panel().systemTree();
+        QCOMPARE(system->topLevelItemCount(), 6);
+        QCOMPARE(system->topLevelItem(0)->child(0)->text(0),
+                 QStringLiteral("Brak — Obróbka skrawaniem → Importuj folder stylów"));
+        for (int i = 0; i < system->topLevelItemCount(); ++i)
+            QVERIFY(system->topLevelItem(i)->childCount() == 0 || system->topLevelItem(i)->isExpanded());
+        tabs->setCurrentIndex(0);
+        QCOMPARE(desk.panel().systemRebuilds(), 1);
+        QVERIFY(!desk.controller.projectTree()->view()->isHidden());
+        QVERIFY(desk.panel().systemTree()->isHidden());
+    }
+
+    void theDisplayUnitRefillsTheRows() {
+        Desk desk;
+        desk.selectOperation(0);
+        desk.controller.drafting()->setDisplayUnit(DisplayUnit::inch);
+        const int depth = desk.row("TargetDepth");
+        QCOMPARE(desk.table().model()->index(depth, 0).data().toString(), QStringLiteral("Głębokość docelowa [in]"));
+        QCOMPARE(desk.table().model()->index(depth, 1).data().toString(), QStringLiteral("-0,1181"));
+        desk.controller.drafting()->setDisplayUnit(DisplayUnit::mm);
+        QCOMPARE(desk.table().model()->index(desk.row("TargetDepth"), 1).data().toString(), QStringLiteral("-3"));
+    }
+
+    void theAdvancedViewShowsEveryParameter() {
+        Desk desk;
+        desk.selectOperation(0);
+        QCOMPARE(desk.row("CutOrdering"), -1);
+        desk.panel().advancedToggle()->click();
+        QVERIFY(desk.row("CutOrdering") >= 0);
+        QCOMPARE(Settings::shared().boolean("inspector.advanced"), std::optional<bool>(true));
+        desk.panel().alphabeticalButton()->click();
+        QCOMPARE(desk.row("§categoryOgólne"), -1);
+        QCOMPARE(Settings::shared().boolean("inspector.alpha"), std::optional<bool>(true));
+        Settings::shared().remove("inspector.alpha");
+        Settings::shared().remove("inspector.advanced");
+    }
+};
+
+QV_GUI_TEST(LeftPanelTest)
+
+}  // namespace qv::test
+
+#include "LeftPanelTest.moc"
