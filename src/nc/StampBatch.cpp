@@ -20,6 +20,7 @@ constexpr double kSetWork = 1 << 19;           // cell visits of a set handed to
 constexpr int kSetsWaiting = 16;               // sets handed over and unfinished before the collector helps
 constexpr std::size_t kMaxPending = 1 << 17;   // series held before they are applied anyway
 constexpr std::int64_t kSweepMinStamps = 4;    // equal-depth series this long take the nearest stamp
+constexpr double kSweepCellWork = 4;           // stamp-cell visits one cell of a sweep costs, about
 
 // Cutter height over a cell centre at squared distance d2 from the tip (x, y, z); false when the cell
 // is left alone (a ball or V flank at or above top).
@@ -285,11 +286,13 @@ void StampBatch::refreshCeilings(std::int64_t y0, std::int64_t y1, std::int64_t 
     }
 }
 
-// Cells the series may visit: its box once for a sweep, else the tool's square per stamp.
+// The work of a series in stamp-cell visits: the tool's square per stamp, or for a sweep its box once,
+// each of whose cells costs about as much as several stamp cells (it looks for the nearest stamp, one
+// cell at a time).
 double StampBatch::seriesWork(const StampSeries& s) const {
     const double r = cutter_.r, cell = map_.cell;
     const double area = static_cast<double>(s.ix1 - s.ix0 + 1) * static_cast<double>(s.iy1 - s.iy0 + 1);
-    if (s.sweep) return area;
+    if (s.sweep) return area * kSweepCellWork;
     const double foot = (2 * r / cell + 2) * (2 * r / cell + 2);
     return std::min(area, foot) * static_cast<double>(s.jLast - s.jFirst + 1);
 }

@@ -99,7 +99,7 @@ void applyStamp(StockHeightmap& map, const StampCutter& cutter, double x, double
 // enough of them wait, and at a flush. The rows are interleaved (every k-th row one share), so every
 // share carries about the same part of any stamp. The map must not be resized while the batch lives, nor
 // the run end.
-class StampBatch {
+class alignas(64) StampBatch {
 public:
     StampBatch(StockHeightmap& map, const StampCutter& cutter, const RunControl& run);
     ~StampBatch();
@@ -133,17 +133,21 @@ private:
     double seriesWork(const StampSeries& s) const;
     void refreshCeilings(std::int64_t y0, std::int64_t y1, std::int64_t x0, std::int64_t x1, RowShare rows);
 
+    // Read by every thread applying stamps.
     StockHeightmap& map_;
     StampCutter cutter_;
     const RunControl& run_;
-    std::vector<StampSeries> series_;
-    double work_ = 0;                          // cells the pending series may visit
     // Per row and run of kCeilingRun cells, a height no cell of the run is above. Written by whoever
     // applies the row (atomically: the collecting thread reads them meanwhile).
     static constexpr std::int64_t kCeilingRun = 16;
     std::int64_t runsX_ = 0;
     std::vector<float> ceiling_;
-    std::unique_ptr<Crew> crew_;               // none until the pending work first calls for one
+    std::unique_ptr<Crew> crew_;  // none until the pending work first calls for one
+
+    // Written by the collecting thread for every series, so on a cache line of its own (the class's
+    // alignment keeps the caller's neighbouring variables off the lines above, too).
+    alignas(64) std::vector<StampSeries> series_;
+    double work_ = 0;  // cells the pending series may visit
 };
 
 // The index range [jLo, jHi] (a superset, within [jMin, jMax]) of the points a0 + da*(j/n) that can lie
