@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr double kCrewWork = 1 << 18;          // cell visits pending before helper threads are started
 constexpr double kSetWork = 1 << 19;           // cell visits of a set handed to the crew
+constexpr auto kSpin = std::chrono::microseconds(100);  // a thread without a pass watches this long
 constexpr int kSetsWaiting = 16;               // sets handed over and unfinished before the collector helps
 constexpr std::size_t kMaxPending = 1 << 17;   // series held before they are applied anyway
 constexpr std::int64_t kSweepMinStamps = 4;    // equal-depth series this long take the nearest stamp
@@ -207,6 +209,9 @@ struct StampBatch::Crew {
     std::vector<Set*> spare;
     int unfinished = 0;  // sets with passes not finished
     bool stop = false;
+    // Counts the changes above (changed under the lock), so that a thread without a pass can watch for
+    // the next one without the lock.
+    std::atomic<std::uint64_t> events{0};
 
     // Under the lock: takes the oldest pass whose share no running pass holds.
     bool take(Pass& pass) {
@@ -227,6 +232,7 @@ struct StampBatch::Crew {
             --unfinished;
             spare.push_back(pass.set);
         }
+        events.fetch_add(1, std::memory_order_release);
         changed.notify_all();
     }
 };
@@ -239,6 +245,7 @@ StampBatch::~StampBatch() {
     {
         std::lock_guard<std::mutex> lock(crew_->mutex);
         crew_->stop = true;
+        crew_->events.fetch_add(1, std::memory_order_release);
     }
     crew_->changed.notify_all();
     for (std::thread& helper : crew_->helpers) helper.join();
@@ -422,6 +429,7 @@ void StampBatch::handOver() {
         for (std::int64_t share = 0; share < crew.classes; ++share) crew.queue.push_back(Crew::Pass{set, share});
         set->open = static_cast<int>(crew.classes);
         ++crew.unfinished;
+        crew.events.fetch_add(1, std::memory_order_release);
     }
     series_.clear();
     work_ = 0;
@@ -454,7 +462,19 @@ void StampBatch::runPass(std::unique_lock<std::mutex>& lock) {
     Crew& crew = *crew_;
     Crew::Pass pass;
     if (!crew.take(pass)) {
-        crew.changed.wait(lock);
+        // The next pass usually comes within microseconds (the collector hands over the next set): a
+        // short spin keeps the core, where sleeping would leave it to other work on a busy machine and
+        // wait to be scheduled again.
+        const std::uint64_t seen = crew.events.load(std::memory_order_relaxed);
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        while (crew.events.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        lock.lock();
+        if (crew.events.load(std::memory_order_relaxed) == seen) crew.changed.wait(lock);
         return;
     }
     lock.unlock();
