@@ -1,5 +1,5 @@
 // Speed of the stock simulation on the real load: a million-move 3D finishing program over 600,000 cells
-// with a 6 mm ball, and long level roughing passes with a flat end mill.
+// with a 6 mm ball, and long level roughing passes with a flat end mill, each on one thread beside two.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
