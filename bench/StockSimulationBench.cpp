@@ -1,9 +1,13 @@
 // Speed of the stock simulation on the real load: a million-move 3D finishing program over 600,000 cells
-// with a 6 mm ball, and long level roughing passes with a flat end mill.
+// with a 6 mm ball, and long level roughing passes with a flat end mill, each on one thread beside two.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
-#include <numbers>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "nc/StockHeightmap.h"
@@ -48,43 +52,63 @@ std::vector<qv::Move> roughingProgram() {
     return moves;
 }
 
-// Stamp-cell visits of stamping every half cell: stamps times the cells under the tool's circle.
-double cellUpdates(const std::vector<qv::Move>& moves, double cell, double radius) {
-    double stamps = 0;
-    for (std::size_t i = 1; i < moves.size(); ++i) {
-        if (moves[i].rapid || std::min(moves[i].p.z, moves[i - 1].p.z) >= 0) continue;
-        const double length = std::hypot(moves[i].p.x - moves[i - 1].p.x, moves[i].p.y - moves[i - 1].p.y);
-        stamps += std::max(std::ceil(length / (cell * 0.5)), 1.0) + 1;
-    }
-    return stamps * std::numbers::pi * (radius / cell) * (radius / cell);
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-void simulate(benchmark::State& state, const std::vector<qv::Move>& moves, const qv::StockSimTool& tool) {
-    const qv::RunControl run = qv::RunControl::limitedTo(static_cast<unsigned>(state.range(0)));
+// A job that gains exactly the cores it is given: the same fixed sum on each of `threads` threads. Its
+// gain on the same two cores says what the machine itself allows at the moment.
+double independentSums(unsigned threads) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> workers;
+    for (unsigned k = 0; k < threads; ++k)
+        workers.emplace_back([] {
+            double sum = 0;
+            for (int i = 0; i < 40'000'000; ++i) sum += static_cast<double>(i) * 1e-9;
+            benchmark::DoNotOptimize(sum);
+        });
+    for (std::thread& worker : workers) worker.join();
+    return seconds(start);
+}
+
+// One thread and two in the same run, alternating, the best round of each: ms_1thread, ms_2threads and
+// their ratio gain_2threads, beside machine_gain, the gain of a job with no shared work on the same
+// cores. The label gives the load averages (1, 5, 15 minutes); on a busy machine both gains drop.
+void oneVersusTwoThreads(benchmark::State& state, const std::vector<qv::Move>& moves, const qv::StockSimTool& tool) {
     const qv::StockHeightmap fresh(0, 0, kWidth, kDepth, 0, -10, 600000);
-    for (auto _ : state) {
-        qv::StockHeightmap map = fresh;
-        map.cut(moves, tool, run);
-        benchmark::DoNotOptimize(map.h.data());
+    double best[2] = {HUGE_VAL, HUGE_VAL}, sums[2] = {HUGE_VAL, HUGE_VAL};
+    for (auto _ : state)
+        for (unsigned threads : {1u, 2u}) {
+            qv::StockHeightmap map = fresh;
+            const auto start = std::chrono::steady_clock::now();
+            map.cut(moves, tool, qv::RunControl::limitedTo(threads));
+            best[threads - 1] = std::min(best[threads - 1], seconds(start));
+            benchmark::DoNotOptimize(map.h.data());
+            sums[threads - 1] = std::min(sums[threads - 1], independentSums(threads));
+        }
+    state.counters["ms_1thread"] = best[0] * 1000;
+    state.counters["ms_2threads"] = best[1] * 1000;
+    state.counters["gain_2threads"] = best[0] / best[1];
+    state.counters["machine_gain"] = 2 * sums[0] / sums[1];
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3) {
+        char text[64];
+        std::snprintf(text, sizeof text, "load %.2f %.2f %.2f", load[0], load[1], load[2]);
+        state.SetLabel(text);
     }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["moves/s"] =
-        benchmark::Counter(static_cast<double>(moves.size()) * iterations, benchmark::Counter::kIsRate);
-    state.counters["cellUpdates/s"] = benchmark::Counter(
-        cellUpdates(moves, fresh.cell, tool.diameter * 0.5) * iterations, benchmark::Counter::kIsRate);
 }
 
 void BM_StockFinishing6mmBall(benchmark::State& state) {
     static const std::vector<qv::Move> moves = finishingProgram();
-    simulate(state, moves, qv::StockSimTool(6, std::nullopt, true));
+    oneVersusTwoThreads(state, moves, qv::StockSimTool(6, std::nullopt, true));
 }
-BENCHMARK(BM_StockFinishing6mmBall)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StockFinishing6mmBall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_StockRoughing6mmFlat(benchmark::State& state) {
     static const std::vector<qv::Move> moves = roughingProgram();
-    simulate(state, moves, qv::StockSimTool(6));
+    oneVersusTwoThreads(state, moves, qv::StockSimTool(6));
 }
-BENCHMARK(BM_StockRoughing6mmFlat)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StockRoughing6mmFlat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 // The whole run as the 3D machining side calls it, mesh included.
 void BM_StockRunAndMesh(benchmark::State& state) {

@@ -1,21 +1,28 @@
-// Exact cutter kernels over row spans and the tile-parallel application of stamp series.
+// Exact cutter kernels over row spans and the application of stamp series on several threads.
 #include "nc/StampBatch.h"
 #include "platform/ThreadBudget.h"
 #include "tools/CutterShape.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <numbers>
+#include <thread>
 
 namespace qv {
 
 namespace {
 
-constexpr int kBandsPerThread = 4;            // row bands per thread, taken in turn by whoever is free
-constexpr double kParallelWork = 1 << 16;      // fewer cell visits than this run on the calling thread
+constexpr double kCrewWork = 1 << 18;          // cell visits pending before helper threads are started
+constexpr double kSetWork = 1 << 19;           // cell visits of a set handed to the crew
+constexpr auto kSpin = std::chrono::microseconds(100);  // a thread without a pass watches this long
+constexpr int kSetsWaiting = 16;               // sets handed over and unfinished before the collector helps
 constexpr std::size_t kMaxPending = 1 << 17;   // series held before they are applied anyway
 constexpr std::int64_t kSweepMinStamps = 4;    // equal-depth series this long take the nearest stamp
-constexpr std::int64_t kBlock = 16;            // cells per side of a block with a known ceiling
+constexpr double kSweepCellWork = 4;           // stamp-cell visits one cell of a sweep costs, about
 
 // Cutter height over a cell centre at squared distance d2 from the tip (x, y, z); false when the cell
 // is left alone (a ball or V flank at or above top).
@@ -157,12 +164,12 @@ bool StampSeries::reaching(const StockHeightmap& map, double r, std::int64_t cx0
 }
 
 void applyStamp(StockHeightmap& map, const StampCutter& cutter, double x, double y, double z,
-                std::int64_t ix0, std::int64_t ix1, std::int64_t iy0, std::int64_t iy1) {
+                std::int64_t ix0, std::int64_t ix1, std::int64_t iy0, std::int64_t iy1, RowShare rows) {
     std::int64_t ylo = 0, yhi = -1;
     if (!cellSpan(map.minY, map.cell, y, 0.0, cutter.r2, iy0, iy1, ylo, yhi)) return;
     const float fb = static_cast<float>(map.bottom);
     const double scale = 1 / map.cell;
-    for (std::int64_t iy = ylo; iy <= yhi; ++iy) {
+    for (std::int64_t iy = rows.first(ylo); iy <= yhi; iy += rows.step) {
         const double dy = cellCentre(map.minY, map.cell, static_cast<double>(iy)) - y;
         const double dy2 = dy * dy;
         std::int64_t lo = 0, hi = -1;
@@ -178,23 +185,83 @@ void applyStamp(StockHeightmap& map, const StampCutter& cutter, double x, double
     }
 }
 
-StampBatch::StampBatch(StockHeightmap& map, const StampCutter& cutter, const RunControl& run)
-    : map_(map),
-      cutter_(cutter),
-      run_(run),
-      blocksX_((map.nx + kBlock - 1) / kBlock),
-      blocksY_((map.ny + kBlock - 1) / kBlock) {}
+// The crew: helper threads and the queue of passes they and the collecting thread take. A pass applies one
+// set of series to one share of the rows (every classes-th row); passes of one share write the same rows
+// and never run at once, passes of different shares never meet. Sets may be applied in any order.
+struct StampBatch::Crew {
+    struct Set {
+        std::vector<StampSeries> series;
+        int open = 0;  // its passes not finished yet
+    };
+    struct Pass {
+        Set* set = nullptr;
+        std::int64_t share = 0;  // rows iy with iy % classes == share
+    };
 
-// Whether the series may lower a cell: some block under it has a ceiling above the lowest value the tool
-// can write there (its deepest tip, kept at bottom). Ball and V heights never fall below the tip; the
-// margin covers their rounding.
+    std::unique_ptr<ThreadLease> lease;
+    std::int64_t classes = 1;  // row shares: one more than the threads, so a free thread finds one
+    std::vector<std::thread> helpers;
+    std::mutex mutex;
+    std::condition_variable changed;  // a pass was queued or finished, or the crew is to stop
+    std::vector<Pass> queue;          // passes not started, oldest set first
+    std::vector<char> busy;           // per share: a pass of it is running
+    std::vector<std::unique_ptr<Set>> sets;
+    std::vector<Set*> spare;
+    int unfinished = 0;  // sets with passes not finished
+    bool stop = false;
+    // Counts the changes above (changed under the lock), so that a thread without a pass can watch for
+    // the next one without the lock.
+    std::atomic<std::uint64_t> events{0};
+
+    // Under the lock: takes the oldest pass whose share no running pass holds.
+    bool take(Pass& pass) {
+        for (auto it = queue.begin(); it != queue.end(); ++it) {
+            if (busy[static_cast<std::size_t>(it->share)]) continue;
+            pass = *it;
+            queue.erase(it);
+            busy[static_cast<std::size_t>(pass.share)] = 1;
+            return true;
+        }
+        return false;
+    }
+
+    // Under the lock: the pass is applied.
+    void finished(const Pass& pass) {
+        busy[static_cast<std::size_t>(pass.share)] = 0;
+        if (--pass.set->open == 0) {
+            --unfinished;
+            spare.push_back(pass.set);
+        }
+        events.fetch_add(1, std::memory_order_release);
+        changed.notify_all();
+    }
+};
+
+StampBatch::StampBatch(StockHeightmap& map, const StampCutter& cutter, const RunControl& run)
+    : map_(map), cutter_(cutter), run_(run), runsX_((map.nx + kCeilingRun - 1) / kCeilingRun) {}
+
+StampBatch::~StampBatch() {
+    if (!crew_) return;
+    {
+        std::lock_guard<std::mutex> lock(crew_->mutex);
+        crew_->stop = true;
+        crew_->events.fetch_add(1, std::memory_order_release);
+    }
+    crew_->changed.notify_all();
+    for (std::thread& helper : crew_->helpers) helper.join();
+}
+
+// Whether the series may lower a cell: some run of cells under it has a ceiling above the lowest value the
+// tool can write there (its deepest tip, kept at bottom). Ball and V heights never fall below the tip; the
+// margin covers their rounding. A ceiling read while its row is being cut may be older, so higher: that
+// only keeps a series that could have been left out.
 bool StampBatch::canLower(const StampSeries& s) {
     if (ceiling_.empty()) {
-        ceiling_.assign(static_cast<std::size_t>(blocksX_ * blocksY_), 0.0f);
-        stale_.assign(ceiling_.size(), 1);
-        staleList_.resize(ceiling_.size());
-        for (std::size_t i = 0; i < staleList_.size(); ++i) staleList_[i] = static_cast<std::int64_t>(i);
-        refreshCeilings();
+        ceiling_.assign(static_cast<std::size_t>(map_.ny * runsX_), 0.0f);
+        const ThreadLease leased = lease(run_, map_.nx * map_.ny > (1 << 18) ? static_cast<std::size_t>(map_.ny) : 1);
+        [[maybe_unused]] const int threads = static_cast<int>(leased.count());  // unused where OpenMP is off
+#pragma omp parallel for schedule(dynamic, 16) num_threads(threads) if (threads > 1)
+        for (std::int64_t iy = 0; iy < map_.ny; ++iy) refreshCeilings(iy, iy, 0, map_.nx - 1, RowShare{});
     }
     double xa, ya, za, xb, yb, zb;
     s.point(s.jFirst, xa, ya, za);
@@ -202,39 +269,37 @@ bool StampBatch::canLower(const StampSeries& s) {
     double tip = std::min(za, zb);
     if (cutter_.shape != StampCutter::Shape::flat) tip -= 1e-9 * (1 + std::fabs(tip) + cutter_.r);
     const float lowest = std::max(static_cast<float>(map_.bottom), static_cast<float>(tip));
-    for (std::int64_t by = s.iy0 / kBlock; by <= s.iy1 / kBlock; ++by)
-        for (std::int64_t bx = s.ix0 / kBlock; bx <= s.ix1 / kBlock; ++bx)
-            if (!(ceiling_[static_cast<std::size_t>(by * blocksX_ + bx)] <= lowest)) return true;
+    for (std::int64_t iy = s.iy0; iy <= s.iy1; ++iy)
+        for (std::int64_t rx = s.ix0 / kCeilingRun; rx <= s.ix1 / kCeilingRun; ++rx)
+            if (!(std::atomic_ref<float>(ceiling_[static_cast<std::size_t>(iy * runsX_ + rx)])
+                      .load(std::memory_order_relaxed) <= lowest))
+                return true;
     return false;
 }
 
-// Recomputes the ceilings of the blocks written since they were last computed.
-void StampBatch::refreshCeilings() {
-    const std::int64_t count = static_cast<std::int64_t>(staleList_.size());
-    const ThreadLease leased = lease(run_, count > 64 ? static_cast<std::size_t>(count) : 1);
-    [[maybe_unused]] const int threads = static_cast<int>(leased.count());  // unused where OpenMP is off
-#pragma omp parallel for schedule(dynamic, 16) num_threads(threads) if (threads > 1)
-    for (std::int64_t k = 0; k < count; ++k) {
-        const std::int64_t block = staleList_[static_cast<std::size_t>(k)];
-        const std::int64_t bx = block % blocksX_, by = block / blocksX_;
-        const std::int64_t x0 = bx * kBlock, x1 = std::min(x0 + kBlock, map_.nx);
-        const std::int64_t y0 = by * kBlock, y1 = std::min(y0 + kBlock, map_.ny);
-        float m = -HUGE_VALF;
-        for (std::int64_t iy = y0; iy < y1; ++iy) {
-            const float* row = map_.h.data() + iy * map_.nx;
-            for (std::int64_t ix = x0; ix < x1; ++ix) m = std::max(m, row[ix]);
+// Recomputes the ceilings of the runs of the rows y0..y1 of the share that hold cells of columns x0..x1.
+// The caller is the only thread writing those rows.
+void StampBatch::refreshCeilings(std::int64_t y0, std::int64_t y1, std::int64_t x0, std::int64_t x1,
+                                 RowShare rows) {
+    for (std::int64_t iy = rows.first(y0); iy <= y1; iy += rows.step) {
+        const float* row = map_.h.data() + iy * map_.nx;
+        for (std::int64_t rx = x0 / kCeilingRun; rx <= x1 / kCeilingRun; ++rx) {
+            const std::int64_t a = rx * kCeilingRun, b = std::min(a + kCeilingRun, map_.nx);
+            float m = row[a];
+            for (std::int64_t ix = a + 1; ix < b; ++ix) m = std::max(m, row[ix]);
+            std::atomic_ref<float>(ceiling_[static_cast<std::size_t>(iy * runsX_ + rx)])
+                .store(m, std::memory_order_relaxed);
         }
-        ceiling_[static_cast<std::size_t>(block)] = m;
-        stale_[static_cast<std::size_t>(block)] = 0;
     }
-    staleList_.clear();
 }
 
-// Cells the series may visit: its box once for a sweep, else the tool's square per stamp.
+// The work of a series in stamp-cell visits: the tool's square per stamp, or for a sweep its box once,
+// each of whose cells costs about as much as several stamp cells (it looks for the nearest stamp, one
+// cell at a time).
 double StampBatch::seriesWork(const StampSeries& s) const {
     const double r = cutter_.r, cell = map_.cell;
     const double area = static_cast<double>(s.ix1 - s.ix0 + 1) * static_cast<double>(s.iy1 - s.iy0 + 1);
-    if (s.sweep) return area;
+    if (s.sweep) return area * kSweepCellWork;
     const double foot = (2 * r / cell + 2) * (2 * r / cell + 2);
     return std::min(area, foot) * static_cast<double>(s.jLast - s.jFirst + 1);
 }
@@ -260,17 +325,19 @@ bool StampBatch::add(StampSeries s) {
 
     work_ += seriesWork(s);
     series_.push_back(s);
-    if (series_.size() >= kMaxPending) flush();
+    // With a crew at hand the series go to it in small sets, so that it is kept busy while more are
+    // collected; alone, in large ones.
+    if (series_.size() >= kMaxPending || (work_ >= kSetWork && run_.threadLimit() > 1)) publish();
     return true;
 }
 
 void StampBatch::apply(const StampSeries& s, std::int64_t ix0, std::int64_t ix1, std::int64_t iy0,
-                       std::int64_t iy1) {
+                       std::int64_t iy1, RowShare rows) {
     ix0 = std::max(ix0, s.ix0), ix1 = std::min(ix1, s.ix1);
     iy0 = std::max(iy0, s.iy0), iy1 = std::min(iy1, s.iy1);
     if (ix0 > ix1 || iy0 > iy1) return;
     if (s.sweep) {
-        applySweep(s, ix0, ix1, iy0, iy1);
+        applySweep(s, ix0, ix1, iy0, iy1, rows);
         return;
     }
     // Only the stamps whose circle can reach the rectangle's cell centres; a single stamp is clipped to
@@ -280,7 +347,7 @@ void StampBatch::apply(const StampSeries& s, std::int64_t ix0, std::int64_t ix1,
     for (std::int64_t j = c; j <= d; ++j) {
         double x, y, z;
         s.point(j, x, y, z);
-        if (z < map_.top) applyStamp(map_, cutter_, x, y, z, ix0, ix1, iy0, iy1);
+        if (z < map_.top) applyStamp(map_, cutter_, x, y, z, ix0, ix1, iy0, iy1, rows);
     }
 }
 
@@ -289,13 +356,13 @@ void StampBatch::apply(const StampSeries& s, std::int64_t ix0, std::int64_t ix1,
 // compared with their exact points. Stamps are over a third of a cell apart here, so rounding can never
 // make a third stamp nearer. Far fewer cell visits than stamping every half cell.
 void StampBatch::applySweep(const StampSeries& s, std::int64_t ix0, std::int64_t ix1, std::int64_t iy0,
-                            std::int64_t iy1) {
+                            std::int64_t iy1, RowShare rows) {
     const double r = cutter_.r, r2 = cutter_.r2, cell = map_.cell, minX = map_.minX, top = map_.top;
     const double dx = s.x1 - s.x0, dy = s.y1 - s.y0;
     const double scale = static_cast<double>(s.n) / (dx * dx + dy * dy);
     const float fb = static_cast<float>(map_.bottom);
     const double z = s.z0;
-    for (std::int64_t iy = iy0; iy <= iy1; ++iy) {
+    for (std::int64_t iy = rows.first(iy0); iy <= iy1; iy += rows.step) {
         const double cy = cellCentre(map_.minY, cell, static_cast<double>(iy));
         std::int64_t ja = 0, jb = -1;
         if (!linearIndexRange(s.y0, dy, cy - r - cell, cy + r + cell, s.n, s.jFirst, s.jLast, ja, jb)) continue;
@@ -326,58 +393,121 @@ void StampBatch::applySweep(const StampSeries& s, std::int64_t ix0, std::int64_t
     }
 }
 
-void StampBatch::flush() {
-    if (series_.empty()) return;
-    if (work_ < kParallelWork || run_.threadLimit() < 2) {
-        for (const StampSeries& s : series_) apply(s, 0, map_.nx - 1, 0, map_.ny - 1);
-    } else {
-        // Bands of whole rows, cut so that each holds about the same share of the pending work. Bands own
-        // disjoint cells and a cell's height is the minimum over the stamps, so the result does not depend
-        // on which thread runs which band, nor on the bands.
-        const ThreadLease leased = lease(run_, static_cast<std::size_t>(map_.ny));
-        const int threads = static_cast<int>(leased.count());
-        const std::int64_t bandCount = std::min<std::int64_t>(threads * kBandsPerThread, map_.ny);
-        rowWork_.assign(static_cast<std::size_t>(map_.ny) + 1, 0.0);
-        for (const StampSeries& s : series_) {
-            const double rows = static_cast<double>(s.iy1 - s.iy0 + 1);
-            const double perRow = seriesWork(s) / rows;
-            rowWork_[static_cast<std::size_t>(s.iy0)] += perRow;
-            rowWork_[static_cast<std::size_t>(s.iy1) + 1] -= perRow;
-        }
-        double total = 0, level = 0;
-        for (std::int64_t iy = 0; iy < map_.ny; ++iy) {
-            level += rowWork_[static_cast<std::size_t>(iy)];
-            total += std::max(level, 0.0);
-            rowWork_[static_cast<std::size_t>(iy)] = total;  // work of rows 0 .. iy
-        }
-        bandStart_.assign(static_cast<std::size_t>(bandCount) + 1, map_.ny);
-        bandStart_[0] = 0;
-        std::int64_t row = 0;
-        for (std::int64_t b = 1; b < bandCount; ++b) {
-            const double share = total * static_cast<double>(b) / static_cast<double>(bandCount);
-            while (row < map_.ny && rowWork_[static_cast<std::size_t>(row)] < share) ++row;
-            bandStart_[static_cast<std::size_t>(b)] = std::max(row, bandStart_[static_cast<std::size_t>(b) - 1]);
-        }
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-        for (std::int64_t b = 0; b < bandCount; ++b) {
-            const std::int64_t y0 = bandStart_[static_cast<std::size_t>(b)];
-            const std::int64_t y1 = bandStart_[static_cast<std::size_t>(b) + 1] - 1;
-            if (y0 > y1) continue;
-            for (const StampSeries& s : series_)
-                if (s.iy1 >= y0 && s.iy0 <= y1) apply(s, 0, map_.nx - 1, y0, y1);
-        }
+// Applies the series to the share's rows, then renews those rows' ceilings where the series wrote.
+void StampBatch::applyShare(const std::vector<StampSeries>& series, RowShare rows) {
+    std::int64_t x0 = map_.nx, x1 = -1, y0 = map_.ny, y1 = -1;
+    for (const StampSeries& s : series) {
+        apply(s, 0, map_.nx - 1, 0, map_.ny - 1, rows);
+        x0 = std::min(x0, s.ix0), x1 = std::max(x1, s.ix1);
+        y0 = std::min(y0, s.iy0), y1 = std::max(y1, s.iy1);
     }
-    for (const StampSeries& s : series_)
-        for (std::int64_t by = s.iy0 / kBlock; by <= s.iy1 / kBlock; ++by)
-            for (std::int64_t bx = s.ix0 / kBlock; bx <= s.ix1 / kBlock; ++bx) {
-                const std::int64_t block = by * blocksX_ + bx;
-                if (stale_[static_cast<std::size_t>(block)]) continue;
-                stale_[static_cast<std::size_t>(block)] = 1;
-                staleList_.push_back(block);
-            }
-    refreshCeilings();
+    if (x0 <= x1) refreshCeilings(y0, y1, x0, x1, rows);
+}
+
+// The pending series on this thread, in the order they came.
+void StampBatch::applyHere() {
+    applyShare(series_, RowShare{});
     series_.clear();
     work_ = 0;
+}
+
+// Hands the pending series to the crew, one pass per share of the rows, and returns once few enough sets
+// wait (applying passes meanwhile).
+void StampBatch::handOver() {
+    Crew& crew = *crew_;
+    {
+        std::lock_guard<std::mutex> lock(crew.mutex);
+        Crew::Set* set = nullptr;
+        if (crew.spare.empty()) {
+            crew.sets.push_back(std::make_unique<Crew::Set>());
+            set = crew.sets.back().get();
+        } else {
+            set = crew.spare.back();
+            crew.spare.pop_back();
+        }
+        set->series.swap(series_);
+        for (std::int64_t share = 0; share < crew.classes; ++share) crew.queue.push_back(Crew::Pass{set, share});
+        set->open = static_cast<int>(crew.classes);
+        ++crew.unfinished;
+        crew.events.fetch_add(1, std::memory_order_release);
+    }
+    series_.clear();
+    work_ = 0;
+    crew.changed.notify_all();
+    helpUntil(kSetsWaiting);
+}
+
+// Starts the helper threads when the run's budget has cores to spare; otherwise the series are applied
+// here and the next set asks again.
+void StampBatch::startCrew() {
+    auto crew = std::make_unique<Crew>();
+    crew->lease.reset(new ThreadLease(lease(run_, static_cast<std::size_t>(map_.ny))));
+    if (crew->lease->count() < 2) return;
+    // Every share is set before a helper starts, for the helpers read it.
+    crew->classes = crew->lease->count() + 1;
+    crew->busy.assign(static_cast<std::size_t>(crew->classes), 0);
+    crew_ = std::move(crew);
+    for (unsigned k = 1; k < crew_->lease->count(); ++k) {
+        try {
+            crew_->helpers.emplace_back([this] { serve(); });
+        } catch (...) {
+            break;  // a thread that cannot be started is left out; the others do its share
+        }
+    }
+    if (crew_->helpers.empty()) crew_.reset();
+}
+
+// One pass, with the crew's lock held on entry and on return.
+void StampBatch::runPass(std::unique_lock<std::mutex>& lock) {
+    Crew& crew = *crew_;
+    Crew::Pass pass;
+    if (!crew.take(pass)) {
+        // The next pass usually comes within microseconds (the collector hands over the next set): a
+        // short spin keeps the core, where sleeping would leave it to other work on a busy machine and
+        // wait to be scheduled again.
+        const std::uint64_t seen = crew.events.load(std::memory_order_relaxed);
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        while (crew.events.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        lock.lock();
+        if (crew.events.load(std::memory_order_relaxed) == seen) crew.changed.wait(lock);
+        return;
+    }
+    lock.unlock();
+    applyShare(pass.set->series, RowShare{crew.classes, pass.share});
+    lock.lock();
+    crew.finished(pass);
+}
+
+// A helper thread: applies passes as they come until the crew stops.
+void StampBatch::serve() {
+    std::unique_lock<std::mutex> lock(crew_->mutex);
+    while (!crew_->stop) runPass(lock);
+}
+
+// The collecting thread applies passes too (or waits for the crew) until at most `sets` sets are
+// unfinished.
+void StampBatch::helpUntil(int sets) {
+    std::unique_lock<std::mutex> lock(crew_->mutex);
+    while (crew_->unfinished > sets) runPass(lock);
+}
+
+void StampBatch::publish() {
+    if (series_.empty()) return;
+    if (!crew_ && work_ >= kCrewWork && run_.threadLimit() > 1) startCrew();
+    if (crew_)
+        handOver();
+    else
+        applyHere();
+}
+
+void StampBatch::flush() {
+    publish();
+    if (crew_) helpUntil(0);
 }
 
 }  // namespace qv

@@ -1,8 +1,10 @@
 // Applying tool stamps to a stock height map: the exact per-cell cutter kernels and a batch of stamp
-// series that is applied tile by tile in parallel.
+// series that several threads apply at once, each to its own rows.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -76,17 +78,31 @@ struct StampSeries {
     }
 };
 
-// One stamp of the tool tip at (x, y, z) on the cells of the rectangle [ix0, ix1] x [iy0, iy1].
+// A share of the rows: those whose index leaves `phase` when divided by `step` (all rows by default).
+struct RowShare {
+    std::int64_t step = 1;
+    std::int64_t phase = 0;
+
+    // The first row of the share at or after row lo (lo >= 0).
+    std::int64_t first(std::int64_t lo) const { return lo + ((phase - lo % step) % step + step) % step; }
+};
+
+// One stamp of the tool tip at (x, y, z) on the cells of the rectangle [ix0, ix1] x [iy0, iy1], on the
+// rows of the share.
 void applyStamp(StockHeightmap& map, const StampCutter& cutter, double x, double y, double z,
-                std::int64_t ix0, std::int64_t ix1, std::int64_t iy0, std::int64_t iy1);
+                std::int64_t ix0, std::int64_t ix1, std::int64_t iy0, std::int64_t iy1, RowShare rows = {});
 
 // Collects stamp series between the moments the heights are read and applies them. Heights are an
-// order-free minimum, so the series are applied band of rows by band of rows on several threads with a
-// result that never depends on the thread count. The map must not be resized while the batch lives, nor
-// the run end; the bands run on the run's threads.
-class StampBatch {
+// order-free minimum, so the series may be applied in any order and a share of the rows at a time, with a
+// result that never depends on the thread count. With more than one thread, helper threads apply the
+// collected sets of series while the calling thread collects the next ones; it applies sets too whenever
+// enough of them wait, and at a flush. The rows are interleaved (every k-th row one share), so every
+// share carries about the same part of any stamp. The map must not be resized while the batch lives, nor
+// the run end.
+class alignas(64) StampBatch {
 public:
     StampBatch(StockHeightmap& map, const StampCutter& cutter, const RunControl& run);
+    ~StampBatch();
     StampBatch(const StampBatch&) = delete;
     StampBatch& operator=(const StampBatch&) = delete;
 
@@ -95,30 +111,43 @@ public:
     // when the stock under it already lies at or below the tool's tip, so that it cannot lower anything.
     bool add(StampSeries series);
 
-    // Applies every pending series to the heights.
+    // Applies every series added so far; when it returns, the heights are complete.
     void flush();
 
 private:
-    void apply(const StampSeries& s, std::int64_t ix0, std::int64_t ix1, std::int64_t iy0,
-               std::int64_t iy1);
+    struct Crew;
+
+    void publish();
+    void applyHere();
+    void handOver();
+    void startCrew();
+    void serve();
+    void helpUntil(int sets);
+    void runPass(std::unique_lock<std::mutex>& lock);
+    void applyShare(const std::vector<StampSeries>& series, RowShare rows);
+    void apply(const StampSeries& s, std::int64_t ix0, std::int64_t ix1, std::int64_t iy0, std::int64_t iy1,
+               RowShare rows);
     void applySweep(const StampSeries& s, std::int64_t ix0, std::int64_t ix1, std::int64_t iy0,
-                    std::int64_t iy1);
+                    std::int64_t iy1, RowShare rows);
     bool canLower(const StampSeries& s);
     double seriesWork(const StampSeries& s) const;
-    void refreshCeilings();
+    void refreshCeilings(std::int64_t y0, std::int64_t y1, std::int64_t x0, std::int64_t x1, RowShare rows);
 
+    // Read by every thread applying stamps.
     StockHeightmap& map_;
     StampCutter cutter_;
     const RunControl& run_;
-    std::vector<StampSeries> series_;
-    double work_ = 0;  // cells the pending series may visit
-    std::vector<double> rowWork_;           // per row, then summed: the pending work of the rows so far
-    std::vector<std::int64_t> bandStart_;   // first row of each band, then ny
-    // Per block of cells, a height no cell of the block is above; kept for the blocks written so far.
-    std::int64_t blocksX_ = 0, blocksY_ = 0;
+    // Per row and run of kCeilingRun cells, a height no cell of the run is above. Written by whoever
+    // applies the row (atomically: the collecting thread reads them meanwhile).
+    static constexpr std::int64_t kCeilingRun = 16;
+    std::int64_t runsX_ = 0;
     std::vector<float> ceiling_;
-    std::vector<char> stale_;
-    std::vector<std::int64_t> staleList_;
+    std::unique_ptr<Crew> crew_;  // none until the pending work first calls for one
+
+    // Written by the collecting thread for every series, so on a cache line of its own (the class's
+    // alignment keeps the caller's neighbouring variables off the lines above, too).
+    alignas(64) std::vector<StampSeries> series_;
+    double work_ = 0;  // cells the pending series may visit
 };
 
 // The index range [jLo, jHi] (a superset, within [jMin, jMax]) of the points a0 + da*(j/n) that can lie

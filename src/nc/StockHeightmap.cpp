@@ -151,12 +151,21 @@ void StockHeightmap::stamp(double x, double y, double z, const StockSimTool& too
 
 // Feed moves are collected and applied in batches: heights are an order-free minimum over stamps, so
 // they only need to be complete when something reads them (a rapid that may pass through material, a
-// cancellation, the end).
+// cancellation, the end). The counters are kept aside until the end: the threads applying stamps read
+// the map's other fields meanwhile, and a write next to them for every move would slow them down.
 void StockHeightmap::cut(const std::vector<Move>& moves, const StockSimTool& tool, const RunControl& run) {
     if (moves.size() < 2) return;
     const std::optional<StampCutter> cutter = StampCutter::of(tool);
     const StampCutter noCutter;
+    std::int64_t rapidHits = 0, feedMoves = 0;
+    double depth = spoilboardDepth;
     StampBatch batch(*this, cutter ? *cutter : noCutter, run);
+    const auto finish = [&] {
+        batch.flush();
+        rapidsInMaterial += rapidHits;
+        cuttingMoves += feedMoves;
+        spoilboardDepth = depth;
+    };
     const double radius = tool.diameter * 0.5;
 
     V prev = moves[0].p;
@@ -164,7 +173,7 @@ void StockHeightmap::cut(const std::vector<Move>& moves, const StockSimTool& too
     std::optional<V> lastStamp;  // the last stamped point; stamping it again changes nothing
     for (std::size_t i = 1; i < moves.size(); ++i) {
         if ((i - 1) % 4096 == 0 && run.isCancelled()) {
-            batch.flush();
+            finish();
             return;
         }
         const Move& move = moves[i];
@@ -183,10 +192,10 @@ void StockHeightmap::cut(const std::vector<Move>& moves, const StockSimTool& too
                 batch.flush();
                 const bool hit = (descends && cur.z < surface(cur.x, cur.y) - 0.000001) ||
                                  (across && rapidHitsStock(prev, cur, radius));
-                if (hit) ++rapidsInMaterial;
+                if (hit) ++rapidHits;
             }
         } else if (std::min(prev.z, cur.z) < top) {
-            ++cuttingMoves;
+            ++feedMoves;
             if (cutter) {
                 StampSeries s = StampSeries::between(
                     prev, cur, static_cast<std::int64_t>(std::max(std::ceil(length / (cell * 0.5)), 1.0)));
@@ -196,14 +205,14 @@ void StockHeightmap::cut(const std::vector<Move>& moves, const StockSimTool& too
                 double x, y, zFirst;
                 s.point(s.jFirst, x, y, zFirst);
                 const double deepest = std::min(zFirst, cur.z);
-                if (deepest < bottom) spoilboardDepth = std::max(spoilboardDepth, bottom - deepest);
+                if (deepest < bottom) depth = std::max(depth, bottom - deepest);
                 batch.add(s);
                 lastStamp = cur;
             }
         }
         prev = cur;
     }
-    batch.flush();
+    finish();
 }
 
 }  // namespace qv

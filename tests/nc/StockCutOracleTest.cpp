@@ -155,16 +155,23 @@ TEST(StockCutOracle, OptimisedSweepMatchesLiteralStamping) {
     }
 }
 
+// Each thread count splits the rows its own way; heights and counters stay those of one thread.
 TEST(StockCutOracle, ResultDoesNotDependOnThreadCount) {
     std::mt19937 rng(777);
     const std::vector<Move> moves = randomProgram(rng, 20000);
-    const StockSimTool ball(6, std::nullopt, true);
-    StockHeightmap one(0, 0, 30, 25, 0, -5, 200000);
-    StockHeightmap many = one;
-    one.cut(moves, ball, RunControl::limitedTo(1));
-    many.cut(moves, ball, RunControl::limitedTo(4));
-    EXPECT_EQ(one.h, many.h);
-    EXPECT_EQ(one.rapidsInMaterial, many.rapidsInMaterial);
+    for (const StockSimTool& tool : {StockSimTool(6, std::nullopt, true), StockSimTool(3), StockSimTool(4, 60.0)}) {
+        StockHeightmap one(0, 0, 30, 25, 0, -5, 200000);
+        one.cut(moves, tool, RunControl::limitedTo(1));
+        for (unsigned threads : {2u, 3u, 4u}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, tool " + std::to_string(tool.diameter));
+            StockHeightmap many(0, 0, 30, 25, 0, -5, 200000);
+            many.cut(moves, tool, RunControl::limitedTo(threads));
+            EXPECT_EQ(one.h, many.h);
+            EXPECT_EQ(one.rapidsInMaterial, many.rapidsInMaterial);
+            EXPECT_EQ(one.cuttingMoves, many.cuttingMoves);
+            EXPECT_EQ(one.spoilboardDepth, many.spoilboardDepth);
+        }
+    }
 }
 
 // The benchmark's loads, smaller: a zig-zag finishing raster of 0.1 mm moves over a relief with a 6 mm
