@@ -211,7 +211,9 @@ DrawingView::DrawingView(DocumentSession& session, const ReliefCache& reliefs, Q
         self->update();
     });
     session_.listen(SessionEvent::edited, [self] {
-        if (self) self->update();
+        if (!self) return;
+        self->state_.forgetRemovedShapes(self->project());
+        self->update();
     });
 }
 
