@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "canvas/DraftingCommands.h"
+#include "canvas/SketchEditCommands.h"
 #include "canvas/gui/DrawingView.h"
 #include "platform/Loc.h"
 #include "platform/Settings.h"
@@ -116,6 +117,7 @@ std::function<void()> AppController::command(std::string_view name) {
         {"toggleWheelZoom", &AppController::toggleWheelZoom},
     };
     if (auto drafting = draftingCommand(name)) return drafting;
+    if (auto edit = sketchEditCommand(name)) return edit;
     if (name == "cut" || name == "copy" || name == "paste" || name == "selectAll")
         return [this, name] { clipboard(name); };
     if (std::function<void()> help = helpCommand(*this, name)) return help;

@@ -3,6 +3,7 @@ list(APPEND GUI_SOURCES
   shell/AppController.cpp
   shell/AppControllerDrafting.cpp
   shell/AppControllerEdits.cpp
+  shell/AppControllerSketchEdits.cpp
   shell/CreditsWindow.cpp
   shell/HelpMenu.cpp
   shell/LanguageMenu.cpp
