@@ -95,6 +95,8 @@ std::function<void()> AppController::command(std::string_view name) {
         {"addPolyline", &AppController::addPolyline},
         {"duplicateShapes", &AppController::duplicateShapes},
         {"transformShapes", &AppController::transformShapes},
+        {"scaleSelection", &AppController::scaleSelection},
+        {"rotateSelection", &AppController::rotateSelection},
         {"moveSelection", &AppController::moveSelection},
         {"toggleLayer", &AppController::toggleLayer},
         {"toggleOperation", &AppController::toggleOperation},

@@ -107,6 +107,8 @@ public:
     void addPolyline();
     void duplicateShapes();
     void transformShapes();
+    void scaleSelection();
+    void rotateSelection();
     void moveSelection();
     void toggleLayer();
     void toggleOperation();
