@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <set>
+#include <span>
 
 #include <nlohmann/json.hpp>
 
@@ -120,6 +121,27 @@ std::optional<ViewPoint> SketchEditCommands::extendRing() {
     auto distance = [&](const V& p) { return std::hypot(p.x - at.x, p.y - at.y); };
     const V& end = distance(outline.front()) < distance(outline.back()) ? outline.front() : outline.back();
     return canvas_.screen(end);
+}
+
+std::vector<std::vector<ViewPoint>> SketchEditCommands::shadingLoops() {
+    std::vector<std::vector<ViewPoint>> loops;
+    const Project* project = session_.project();
+    if (!project) return loops;
+    const CanvasSamples& samples = canvas_.samples(project, session_.documentRevision());
+    const ViewportCamera::Projection projection = canvas_.camera.projection();
+    const std::vector<Shape>& shapes = project->shapes();
+    for (size_t i = 0; i < shapes.size() && i < samples.shapeCount(); ++i) {
+        if (!shapes[i].closed() || (shapes[i].hidden() && !canvas_.showHidden)) continue;
+        for (size_t r = 0; r < samples.runCount(i); ++r) {
+            const std::span<const float> xyz = samples.run(i, r);
+            if (xyz.size() / 3 <= 2) continue;
+            std::vector<ViewPoint>& loop = loops.emplace_back();
+            loop.reserve(xyz.size() / 3);
+            for (size_t k = 0; k + 2 < xyz.size(); k += 3)
+                loop.push_back(projection.screen(V(xyz[k], xyz[k + 1], xyz[k + 2])));
+        }
+    }
+    return loops;
 }
 
 }  // namespace qv

@@ -42,6 +42,10 @@ public:
     std::vector<ViewPoint> trimPreview();
     // In the extend tool, the view point of the end of the open shape under the cursor nearer to it.
     std::optional<ViewPoint> extendRing();
+    // The shading of closed contours: one closed loop of view points per outline run of every closed
+    // object shown (hidden ones only while hidden objects are shown) with more than two points, in
+    // document order; filled together even-odd, so islands stay unshaded.
+    std::vector<std::vector<ViewPoint>> shadingLoops();
 
 private:
     DocumentSession& session_;

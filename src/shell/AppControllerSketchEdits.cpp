@@ -1,5 +1,5 @@
 // The controller's sketch edits on the canvas: trim, extend, join and offset, the canvas's click in the
-// trim and extend tools, and what those tools draw over the drawing.
+// trim and extend tools, what those tools draw over the drawing, and the shading of closed contours.
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -42,6 +42,18 @@ void drawSketchEditPreview(QPainter& painter, const DrawingView& canvas, SketchE
     painter.restore();
 }
 
+// Closed contours filled translucent blue, even-odd.
+void drawShading(QPainter& painter, const DrawingView& canvas, SketchEditCommands& edits) {
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (const std::vector<ViewPoint>& loop : edits.shadingLoops()) {
+        path.moveTo(canvas.toWidget(loop.front()));
+        for (size_t k = 1; k < loop.size(); ++k) path.lineTo(canvas.toWidget(loop[k]));
+        path.closeSubpath();
+    }
+    if (!path.isEmpty()) painter.fillPath(path, QColor::fromRgbF(0.42f, 0.62f, 0.85f, 0.1f));
+}
+
 }  // namespace
 
 void AppController::makeSketchEdits() {
@@ -54,6 +66,9 @@ void AppController::makeSketchEdits() {
     };
     canvas_->hooks.drawTrimPreview = [self, canvas](QPainter& painter) {
         if (self && self->sketchEdits_ && canvas) drawSketchEditPreview(painter, *canvas, *self->sketchEdits_);
+    };
+    canvas_->hooks.drawProfileShading = [self, canvas](QPainter& painter) {
+        if (self && self->sketchEdits_ && canvas) drawShading(painter, *canvas, *self->sketchEdits_);
     };
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 // Line 1 (0,0)–(100,0) and line 3 (0,3)–(100,3), both crossed at x = 50 by line 2 (50,−50)–(50,50); a
 // closed 10 × 10 square 4 at (200, 0) that nothing crosses; line 5 (100,0)–(100,−40) touching line 1's
-// end; line 6 (0,−20)–(100,−20) on a hidden layer, crossed by line 2.
+// end; line 6 (0,−20)–(100,−20) on a hidden layer, crossed by line 2, and a closed triangle 7 beside it.
 std::string sketch() {
     auto line = [](const std::string& id, const std::string& a, const std::string& b) {
         return "<pline id=\"" + id + "\" Closed=\"false\"><mat m=\"Identity\"/><pts><p>" + a + "</p><p>" + b +
@@ -34,7 +34,9 @@ std::string sketch() {
            "<p>200,10,0</p></pts></pline>" +
            line("5", "100,0,0", "100,-40,0") +
            "</objects></layer><layer name=\"H\" color=\"1,2,3\" visible=\"false\"><objects>" +
-           line("6", "0,-20,0", "100,-20,0") + "</objects></layer></layers></CADFile>\n";
+           line("6", "0,-20,0", "100,-20,0") +
+           "<pline id=\"7\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>0,-60,0</p><p>10,-60,0</p><p>10,-50,0</p>"
+           "</pts></pline></objects></layer></layers></CADFile>\n";
 }
 
 class SketchEditCommandsTest : public ::testing::Test {
@@ -212,6 +214,20 @@ TEST_F(SketchEditCommandsTest, RemovedIdsLeaveTheSelection) {
     EXPECT_TRUE(canvas.moveIDs.empty());
     canvas.forgetRemovedShapes(nullptr);
     EXPECT_TRUE(canvas.selected.empty());
+}
+
+TEST_F(SketchEditCommandsTest, ShadingTakesClosedShownContoursOnly) {
+    // The square is the one closed contour shown; the hidden triangle counts once hidden ones are shown.
+    std::vector<std::vector<ViewPoint>> loops = edits.shadingLoops();
+    ASSERT_EQ(loops.size(), 1u);
+    ASSERT_GE(loops[0].size(), 4u);
+    for (const V& corner : {V(200, 0), V(210, 0), V(210, 10), V(200, 10)}) {
+        const ViewPoint at = canvas.screen(corner);
+        EXPECT_TRUE(std::any_of(loops[0].begin(), loops[0].end(),
+                                [&](ViewPoint p) { return std::hypot(p.x - at.x, p.y - at.y) < 1e-3; }));
+    }
+    canvas.showHidden = true;
+    EXPECT_EQ(edits.shadingLoops().size(), 2u);
 }
 
 }  // namespace
