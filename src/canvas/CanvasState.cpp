@@ -183,12 +183,6 @@ void CanvasState::cancelInteraction() {
     moveIDs.clear();
 }
 
-void CanvasState::forgetRemovedShapes(const Project* project) {
-    const auto gone = [project](const std::string& id) { return !project || !project->shape(id); };
-    std::erase_if(selected, gone);
-    std::erase_if(moveIDs, gone);
-}
-
 const Shape* CanvasState::shapeHit(const Project* project, std::optional<std::uint64_t> revision,
                                    ViewPoint point) {
     if (!project) return nullptr;

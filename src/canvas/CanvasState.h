@@ -189,11 +189,6 @@ public:
     // False when the project has none.
     bool adoptLoaded(Project& project, std::optional<std::uint64_t> revision);
 
-    // Drops from the selection and the move tool's shapes the ids the project no longer has (all of them
-    // without a project): ids are handed out again smallest first, so a stale one would select the next
-    // new object.
-    void forgetRemovedShapes(const Project* project);
-
     // Whether a shape takes part in drawing, framing and hit tests: hidden shapes only when shown or selected.
     bool isShown(const Shape& shape) const;
 

@@ -203,19 +203,6 @@ TEST_F(SketchEditCommandsTest, OffsetAsksForTheDistanceAndRemembersIt) {
     EXPECT_EQ(canvas.selected, (std::set<std::string, std::less<>>{"1", "4"}));
 }
 
-TEST_F(SketchEditCommandsTest, RemovedIdsLeaveTheSelection) {
-    canvas.selected = {"1", "4"};
-    edits.startTrim();
-    canvas.moveIDs = {"4"};
-    clickAt(205, 0);
-    ASSERT_FALSE(project().shape("4"));
-    canvas.forgetRemovedShapes(&project());
-    EXPECT_EQ(canvas.selected, (std::set<std::string, std::less<>>{"1"}));
-    EXPECT_TRUE(canvas.moveIDs.empty());
-    canvas.forgetRemovedShapes(nullptr);
-    EXPECT_TRUE(canvas.selected.empty());
-}
-
 TEST_F(SketchEditCommandsTest, ShadingTakesClosedShownContoursOnly) {
     // The square is the one closed contour shown; the hidden triangle counts once hidden ones are shown.
     std::vector<std::vector<ViewPoint>> loops = edits.shadingLoops();

@@ -150,7 +150,8 @@ private slots:
         QCOMPARE(shell.project().shape(shell.square), nullptr);
         QCOMPARE(shell.controller.session().history().undoName(), std::string("Utnij"));
         QCOMPARE(shell.view().state().draft.mode, DraftMode::trim);
-        // The deleted square's id is free again: the next new object must not come in selected.
+        // The deleted square's id is free again: the tree's rebuild drops it from the canvas selection, so
+        // the next new object does not come in selected.
         QVERIFY(shell.view().state().selected.empty());
         QVERIFY(shell.controller.session().mutate("Prostokąt", [](Project& p) { p.addRect(V(0, 200), 5, 5); }));
         QVERIFY(shell.view().state().selected.empty());

@@ -211,9 +211,7 @@ DrawingView::DrawingView(DocumentSession& session, const ReliefCache& reliefs, Q
         self->update();
     });
     session_.listen(SessionEvent::edited, [self] {
-        if (!self) return;
-        self->state_.forgetRemovedShapes(self->project());
-        self->update();
+        if (self) self->update();
     });
 }
 
