@@ -192,8 +192,11 @@ std::optional<std::vector<std::string>> DocumentSession::prompt(
     std::optional<std::vector<std::string>> answers = services_.form.run({title, message, shown});
     if (!answers) return std::nullopt;
     const size_t given = answers->size();
+    // A field left as shown returns its own default: read back from the rounded display-unit text it
+    // would come back slightly off (170 mm shown as 6,6929 in reads 169.99966 mm) and count as changed.
     for (size_t i = 0; i < given && i < kinds.size(); ++i)
-        (*answers)[i] = DisplayUnits::toMillimetres((*answers)[i], kinds[i]);
+        (*answers)[i] = (*answers)[i] == shown[i].text ? fields[i].second
+                                                       : DisplayUnits::toMillimetres((*answers)[i], kinds[i]);
     // Callers read one answer per field: a shorter list is completed with the fields' own default texts
     // (already in millimetres, so nothing is lost to the rounding of the shown value).
     for (size_t i = given; i < fields.size(); ++i) answers->push_back(fields[i].second);

@@ -158,6 +158,62 @@ EditOutcome EditCommands::transformShapes(const EditContext& context) {
     return outcome;
 }
 
+namespace {
+
+// A group form's fields as the input form takes them.
+std::vector<std::pair<std::string, std::string>> promptFields(const GroupForm& form) {
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const GroupFormField& field : form.fields) fields.emplace_back(field.label, field.proposed);
+    return fields;
+}
+
+// The targets end selected whether or not the edit was kept.
+EditOutcome selecting(const GroupForm& form) {
+    EditOutcome outcome;
+    outcome.select = std::vector<std::string>(form.targets.begin(), form.targets.end());
+    outcome.redraw = true;
+    return outcome;
+}
+
+}  // namespace
+
+EditOutcome EditCommands::scaleSelection(const EditContext& context) {
+    const Project* project = session_.project();
+    GroupForm form;
+    ScaleChoice choice;
+    try {
+        form = scaleForm(project, transformTargets(project, context.canvasSelection, context.treeShapes,
+                                                   context.selectedLayer));
+        const auto answers = session_.prompt(form.title, form.message, promptFields(form));
+        if (!answers) return {};
+        choice = readScaleAnswers(form, *answers);
+    } catch (const CAMError& error) {
+        session_.showError(error);
+        return {};
+    }
+    if (session_.mutate(scaleUndoName, [&](Project& edited) { applyScale(edited, form, choice); }))
+        session_.setStatus(scaleStatus(form, choice.factor));
+    return selecting(form);
+}
+
+EditOutcome EditCommands::rotateSelection(const EditContext& context) {
+    const Project* project = session_.project();
+    GroupForm form;
+    double degrees = 0;
+    try {
+        form = rotateForm(project, transformTargets(project, context.canvasSelection, context.treeShapes,
+                                                    context.selectedLayer));
+        const auto answers = session_.prompt(form.title, form.message, promptFields(form));
+        if (!answers) return {};
+        degrees = readRotateAnswer(*answers);
+    } catch (const CAMError& error) {
+        session_.showError(error);
+        return {};
+    }
+    session_.mutate(rotateUndoName, [&](Project& edited) { applyRotation(edited, form, degrees); });
+    return selecting(form);
+}
+
 EditOutcome EditCommands::moveSelection(const EditContext& context) {
     const std::set<std::string> taken = context.canvasSelection;
     if (taken.empty()) {

@@ -59,6 +59,11 @@ public:
     // Rotation, scale and mirror of the transform targets about a typed point (the centre of their
     // bounds proposed); the targets end selected.
     EditOutcome transformShapes(const EditContext& context);
+    // Scales the transform targets uniformly by a typed percentage, width or height, about their centre
+    // or lower-left corner; the targets end selected and a kept scale names the new size in the status line.
+    EditOutcome scaleSelection(const EditContext& context);
+    // Turns the transform targets by a typed angle about their centre; the targets end selected.
+    EditOutcome rotateSelection(const EditContext& context);
     // Moves the canvas selection by a typed offset; the same ids stay selected.
     EditOutcome moveSelection(const EditContext& context);
     // Shows or hides the selected layer; the tree ends without a selection.

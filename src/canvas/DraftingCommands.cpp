@@ -147,8 +147,6 @@ bool DraftingCommands::available(DraftMode mode) {
     switch (mode.value) {
     case DraftMode::dimension:
     case DraftMode::fillet:
-    case DraftMode::trim:
-    case DraftMode::extend:
     case DraftMode::constrain:
     case DraftMode::link: return false;
     default: return true;

@@ -102,8 +102,8 @@ public:
     void updateDraftUI();
 
     // ---- Tools.
-    // Whether the tool works in this version; the others are offered disabled (dimension, fillet, trim,
-    // extend, constrain, link).
+    // Whether the tool works in this version; the others are offered disabled (dimension, fillet,
+    // constrain, link).
     static bool available(DraftMode mode);
     void changeDraftMode();  // starts the tool of bar.toolIndex
     void startDraft(DraftMode mode);
@@ -158,14 +158,15 @@ public:
     void displayInches() { setDisplayUnit(DisplayUnit::inch); }
     void syncUnitControls();
 
+    // The canvas selection becomes exactly these shapes; the tree follows.
+    void select(const std::set<std::string, std::less<>>& ids);
+
 private:
     void barChanged();
     void focusCanvas();
     void redraw();
     ViewSize viewSize() const;
     std::optional<std::uint64_t> revision() const;
-    // The canvas selection becomes exactly these shapes; the tree follows.
-    void select(const std::set<std::string, std::less<>>& ids);
     // Stores a setting; a file that cannot be written keeps the value in memory and drafting goes on.
     void store(const std::string& key, double value);
     void store(const std::string& key, bool value);

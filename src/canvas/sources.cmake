@@ -10,6 +10,7 @@ list(APPEND CORE_SOURCES
   canvas/DraftingCommands.cpp
   canvas/MeasuredTarget.cpp
   canvas/NavigationControls.cpp
+  canvas/SketchEditCommands.cpp
   canvas/SnapEngine.cpp
   canvas/ViewportCamera.cpp
 )

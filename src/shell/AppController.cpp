@@ -23,6 +23,7 @@
 #include "app/CAMRunner.h"
 #include "app/gui/CAMWindows.h"
 #include "canvas/DraftingCommands.h"
+#include "canvas/SketchEditCommands.h"
 #include "canvas/gui/DrawingView.h"
 #include "platform/Loc.h"
 #include "platform/Settings.h"
@@ -102,6 +103,8 @@ std::function<void()> AppController::command(std::string_view name) {
         {"addPolyline", &AppController::addPolyline},
         {"duplicateShapes", &AppController::duplicateShapes},
         {"transformShapes", &AppController::transformShapes},
+        {"scaleSelection", &AppController::scaleSelection},
+        {"rotateSelection", &AppController::rotateSelection},
         {"moveSelection", &AppController::moveSelection},
         {"toggleLayer", &AppController::toggleLayer},
         {"toggleOperation", &AppController::toggleOperation},
@@ -124,6 +127,7 @@ std::function<void()> AppController::command(std::string_view name) {
         {"toggleWheelZoom", &AppController::toggleWheelZoom},
     };
     if (auto drafting = draftingCommand(name)) return drafting;
+    if (auto edit = sketchEditCommand(name)) return edit;
     if (name == "cut" || name == "copy" || name == "paste" || name == "selectAll")
         return [this, name] { clipboard(name); };
     if (std::function<void()> help = helpCommand(*this, name)) return help;

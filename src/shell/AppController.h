@@ -35,6 +35,7 @@ namespace qv {
 class AppController;
 class DraftingBar;
 class DraftingCommands;
+class SketchEditCommands;
 struct DraftMeasurement;
 class DrawingView;
 class LeftPanel;
@@ -110,6 +111,8 @@ public:
     void addPolyline();
     void duplicateShapes();
     void transformShapes();
+    void scaleSelection();
+    void rotateSelection();
     void moveSelection();
     void toggleLayer();
     void toggleOperation();
@@ -212,6 +215,9 @@ private:
     // The drafting commands over the canvas and their bar, placed into the holder.
     void makeDraftBar(QWidget* holder);
     std::function<void()> draftingCommand(std::string_view name);
+    // The trim, extend, join and offset commands over the canvas, and their click and preview on it.
+    void makeSketchEdits();
+    std::function<void()> sketchEditCommand(std::string_view name);
     // The canvas selection and the tree row a command starts from, and what it leaves for the canvas.
     EditContext editContext() const;
     void apply(const EditOutcome& outcome);
@@ -232,6 +238,7 @@ private:
     QToolButton* loadCancel_ = nullptr;
     DrawingView* canvas_ = nullptr;
     std::unique_ptr<DraftingCommands> drafting_;
+    std::unique_ptr<SketchEditCommands> sketchEdits_;
     DraftingBar* draftingBar_ = nullptr;
     QComboBox* unitsPopup_ = nullptr;
     TreeController* tree_ = nullptr;

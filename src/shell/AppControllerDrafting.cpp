@@ -82,6 +82,7 @@ void AppController::makeDraftBar(QWidget* holder) {
             if (bar && drafting_) drafting_->updateDraftUI();
         });
     commands.makeDraftBar();
+    makeSketchEdits();
 }
 
 void AppController::postMeasuredDistance(const DraftMeasurement& measurement, const std::string& moving,

@@ -36,6 +36,8 @@ void AppController::addCircle() { apply(edits_.addCircle()); }
 void AppController::addPolyline() { apply(edits_.addPolyline()); }
 void AppController::duplicateShapes() { apply(edits_.duplicateShapes(editContext())); }
 void AppController::transformShapes() { apply(edits_.transformShapes(editContext())); }
+void AppController::scaleSelection() { apply(edits_.scaleSelection(editContext())); }
+void AppController::rotateSelection() { apply(edits_.rotateSelection(editContext())); }
 void AppController::moveSelection() { apply(edits_.moveSelection(editContext())); }
 void AppController::toggleLayer() { apply(edits_.toggleLayer(editContext())); }
 void AppController::toggleOperation() { apply(edits_.toggleOperation(editContext())); }

@@ -23,7 +23,7 @@ std::set<std::string> transformTargets(const Project* project, const std::set<st
                                        const std::vector<std::string>& treeRowShapes, const xmlNode* selectedLayer);
 
 // One field of a form: its label and the proposed answer.
-struct FormField {
+struct GroupFormField {
     std::string label;
     std::string proposed;
 };
@@ -34,7 +34,7 @@ struct GroupForm {
     Bounds bounds;
     std::string title;
     std::string message;
-    std::vector<FormField> fields;
+    std::vector<GroupFormField> fields;
 };
 
 inline constexpr std::string_view scaleUndoName = "Skaluj";

@@ -388,5 +388,75 @@ TEST(EditCommands, FlipsMirrorAboutTheCentreOfTheBounds) {
     EXPECT_NEAR(bounds(f.project(), {"2"}).hi.y, 5, 1e-9);
 }
 
+TEST(EditCommands, ScaleAndRotateTheGroupAsOnePiece) {
+    // The square 0..10 and the circle Ø10 at (30, 0) make a group of 35 × 15 from (0, −5).
+    struct Case {
+        const char* what;
+        DisplayUnit unit;
+        std::vector<std::string> answers;  // "=" stands for the field's text left as shown
+        std::string alert;                 // empty: the scale is kept
+        Bounds after;
+    };
+    const Case cases[] = {
+        {"50 % about the centre", DisplayUnit::mm, {"50", "=", "=", "1"}, "", {V(8.75, -1.25), V(26.25, 6.25)}},
+        {"50 % with the sizes shown rounded in inches", DisplayUnit::inch, {"50", "=", "=", "1"}, "",
+         {V(8.75, -1.25), V(26.25, 6.25)}},
+        {"a new width about the lower-left corner", DisplayUnit::mm, {"100", "70", "=", "2"}, "",
+         {V(0, -5), V(70, 25)}},
+        {"a zero scale", DisplayUnit::mm, {"0", "=", "=", "1"}, "Skala musi być dodatnia.", {}},
+        {"an unreadable answer", DisplayUnit::mm, {"50", "x", "=", "1"}, "Nieprawidłowa liczba: x", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DisplayIn unit(c.unit);
+        Edits f;
+        const std::string before = f.project().data();
+        const std::vector<std::string> proposed = {"100", "35", "15", "1"};
+        const std::vector<std::string> labels = {"Skala [%]", "Szerokość [mm]", "Wysokość [mm]", "Punkt stały (1 / 2)"};
+        std::vector<std::string> answers;
+        for (size_t i = 0; i < c.answers.size(); ++i)
+            answers.push_back(c.answers[i] == "=" ? DisplayUnits::show(proposed[i], DisplayUnits::kindOfLabel(labels[i]))
+                                                  : c.answers[i]);
+        f.answer(answers);
+        const EditOutcome outcome = f.commands.scaleSelection(f.selecting({"1", "2"}));
+        if (!c.alert.empty()) {
+            EXPECT_EQ(f.lastAlert(), c.alert);
+            EXPECT_EQ(f.project().data(), before);
+            continue;
+        }
+        EXPECT_TRUE(f.platform.alerts.shown.empty());
+        EXPECT_EQ(f.session.history().undoName(), "Skaluj");
+        EXPECT_EQ(outcome.select, (std::vector<std::string>{"1", "2"}));
+        const Bounds box = bounds(f.project(), {"1", "2"});
+        EXPECT_NEAR(box.lo.x, c.after.lo.x, 1e-9);
+        EXPECT_NEAR(box.lo.y, c.after.lo.y, 1e-9);
+        EXPECT_NEAR(box.hi.x, c.after.hi.x, 1e-9);
+        EXPECT_NEAR(box.hi.y, c.after.hi.y, 1e-9);
+    }
+
+    Edits f;
+    f.answer({"50", "35", "15", "1"});
+    f.commands.scaleSelection(f.selecting({"1", "2"}));
+    EXPECT_EQ(f.session.status(), "Przeskalowano × 0,5: 17,5 × 7,5 mm.");
+    // Nothing chosen: the alert and no form.
+    f.commands.scaleSelection(f.selecting({}));
+    EXPECT_EQ(f.lastAlert(), "Zaznacz obiekty do skalowania (np. cały logotyp) albo warstwę w drzewie.");
+    f.commands.rotateSelection(f.selecting({}));
+    EXPECT_EQ(f.lastAlert(), "Zaznacz obiekty do obrócenia.");
+    EXPECT_EQ(f.platform.form.log.size(), 1u);
+
+    // A tree layer is the target; a quarter turn about the centre of the group's bounds.
+    EditContext layer;
+    layer.selectedLayer = f.project().shapes()[0].layer();
+    const Bounds was = bounds(f.project(), {"1", "2"});
+    f.answer({"90"});
+    EXPECT_EQ(f.commands.rotateSelection(layer).select, (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(f.session.history().undoName(), "Obróć");
+    const Bounds turned = bounds(f.project(), {"1", "2"});
+    EXPECT_NEAR(turned.hi.x - turned.lo.x, was.hi.y - was.lo.y, 1e-9);
+    EXPECT_NEAR(turned.hi.y - turned.lo.y, was.hi.x - was.lo.x, 1e-9);
+    EXPECT_NEAR(turned.lo.x + turned.hi.x, was.lo.x + was.hi.x, 1e-9);
+}
+
 }  // namespace
 }  // namespace qv::test

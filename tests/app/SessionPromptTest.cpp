@@ -72,6 +72,22 @@ TEST(SessionPrompt, ShortAnswerListsAreCompletedWithTheDefaults) {
               "PROMPT Nowy prostokąt: X [in]=0 | Y [in]=0 | Szerokość [in]=2,3622 | Wysokość [in]=1,5748 → 1");
 }
 
+TEST(SessionPrompt, FieldsLeftAsShownReturnTheirDefaultsUnrounded) {
+    DisplayIn inches(DisplayUnit::inch);
+    SessionFixture f;
+    const std::vector<std::pair<std::string, std::string>> fields = {
+        {"Szerokość [mm]", "170"}, {"Wysokość [mm]", "40.123456"}, {"Skala [%]", "50"}, {"X", "0"}};
+    // Answered exactly as shown, except the height, which the user retyped (the same digits with a point).
+    f.platform.form.answers.push_back(std::vector<std::string>{"6,6929", "1.5797", "50", "0"});
+    const auto answers = f.session.prompt("Skaluj", "M", fields);
+    ASSERT_TRUE(answers);
+    EXPECT_EQ((*answers)[0], "170");
+    EXPECT_NE((*answers)[1], "40.123456");  // typed text is read as typed, in the display unit
+    EXPECT_NEAR(std::stod((*answers)[1]), 1.5797 * 25.4, 1e-9);
+    EXPECT_EQ((*answers)[2], "50");
+    EXPECT_EQ((*answers)[3], "0");
+}
+
 TEST(SessionPrompt, CancelAndEmptyForms) {
     SessionFixture f;
     EXPECT_FALSE(f.session.prompt("T", "M", kRectangle));  // the headless form cancels when nothing is queued

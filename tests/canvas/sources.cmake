@@ -8,6 +8,7 @@ list(APPEND TEST_SOURCES
   canvas/DraftingCommandsTest.cpp
   canvas/MeasuredTargetTest.cpp
   canvas/NavigationControlsTest.cpp
+  canvas/SketchEditCommandsTest.cpp
   canvas/SnapEngineTest.cpp
 )
 list(APPEND GUI_TEST_SOURCES

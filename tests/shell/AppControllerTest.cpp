@@ -140,7 +140,7 @@ private slots:
                              Key{"Plik", "Jednostki: milimetry (bez skalowania)", "", true},
                              Key{"Edycja", "Ponów", "Ctrl+Shift+Z", true},
                              Key{"Edycja", "Kopiuj", "Ctrl+C", true},
-                             Key{"Edycja", "Skaluj zaznaczone (cały komplet)…", "Ctrl+Shift+K", false},
+                             Key{"Edycja", "Skaluj zaznaczone (cały komplet)…", "Ctrl+Shift+K", true},
                              Key{"Widok", "Pokaż / ukryj ścieżki narzędzia", "Ctrl+'", true},
                              Key{"Obróbka skrawaniem", "Podgląd 3D materiału (symulacja frezowania)…", "Ctrl+3", false},
                              Key{"Pomoc", "Sterowanie i skróty", "Ctrl+?", true}}) {

@@ -117,6 +117,46 @@ private slots:
         QVERIFY(shell.view().state().selected.empty());
     }
 
+    void trimKeyPreviewsAndDeletesAnUncrossedShapeAndItsSelection() {
+        Shell shell;
+        for (const char* title : {"Utnij · T", "Wydłuż · E", "Połącz · J (otwarte obiekty w jeden kontur)",
+                                  "Odsunięcie… · O"}) {
+            QAction* action = shell.controller.action(QStringLiteral("Rysowanie"), QString::fromUtf8(title));
+            QVERIFY2(action && action->isEnabled(), title);
+        }
+        shell.click(0, 10);
+        QCOMPARE(shell.view().state().selected, (ShapeIDSet{shell.square}));
+        shell.view().setFocus();
+        QTest::keyClick(&shell.view(), Qt::Key_T);
+        QCOMPARE(shell.view().state().draft.mode, DraftMode::trim);
+        // Hovering the square's left edge dashes the whole square in red; beside it nothing is red.
+        const auto redPixels = [&shell] {
+            const QImage image = shell.view().grab().toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    count += c.red() > 240 && c.green() < 90 && c.blue() < 80;
+                }
+            return count;
+        };
+        QTest::mouseMove(&shell.view(), shell.at(60, -40));
+        const int before = redPixels();
+        QTest::mouseMove(&shell.view(), shell.at(0, 10));
+        const int after = redPixels();
+        QVERIFY2(after - before > 150, qPrintable(QStringLiteral("%1 → %2").arg(before).arg(after)));
+        shell.view().grab().save(QStringLiteral("canvas-trim-preview.png"));
+        shell.click(0, 10);
+        QCOMPARE(shell.project().shape(shell.square), nullptr);
+        QCOMPARE(shell.controller.session().history().undoName(), std::string("Utnij"));
+        QCOMPARE(shell.view().state().draft.mode, DraftMode::trim);
+        // The deleted square's id is free again: the tree's rebuild drops it from the canvas selection, so
+        // the next new object does not come in selected.
+        QVERIFY(shell.view().state().selected.empty());
+        QVERIFY(shell.controller.session().mutate("Prostokąt", [](Project& p) { p.addRect(V(0, 200), 5, 5); }));
+        QVERIFY(shell.view().state().selected.empty());
+    }
+
     void arrowsNudgeTheSelectionAsOneStep() {
         Shell shell;
         shell.click(0, 10);

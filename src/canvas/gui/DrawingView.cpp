@@ -301,8 +301,9 @@ void DrawingView::paintBase(QPainter& painter, const Project* project) {
 
 bool DrawingView::layersShowSameDrawing(const Project* project, double pixelRatio) const {
     // The hook slots under the overlay draw from state the view cannot see: with any of them filled, the
-    // layers are painted afresh every time.
-    const bool hooked = hooks.drawModels3D || hooks.drawProfileShading || hooks.drawDimensions ||
+    // layers are painted afresh every time. The shading of closed contours follows only what the key
+    // holds (drawing, view, hidden objects shown), so it keeps the layers.
+    const bool hooked = hooks.drawModels3D || hooks.drawDimensions ||
                         hooks.drawConstraintGlyphs || hooks.drawLinkGlyphs;
     const std::optional<std::uint64_t> revision = this->revision();
     return !hooked && layersValid_ && revision && layerKey_.project == project && layerKey_.revision == revision &&

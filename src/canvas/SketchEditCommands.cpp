@@ -1,0 +1,147 @@
+// The canvas's sketch edits: each click or command is one edit through DocumentSession::mutate, so a
+// refusal leaves the document and the history as they were and is shown once.
+#include "canvas/SketchEditCommands.h"
+
+#include <cmath>
+#include <set>
+#include <span>
+
+#include <nlohmann/json.hpp>
+
+#include "app/DocumentSession.h"
+#include "canvas/CanvasState.h"
+#include "canvas/DraftingCommands.h"
+#include "document/DrawingNumber.h"
+#include "document/Matrix.h"
+#include "document/NumberText.h"
+#include "document/Project.h"
+#include "document/Shape.h"
+#include "platform/Settings.h"
+#include "sketch/ContourOffset.h"
+#include "sketch/SketchEdits.h"
+
+namespace qv {
+
+namespace {
+
+constexpr double defaultOffset = 2;  // mm, before the user typed one
+
+}  // namespace
+
+SketchEditCommands::SketchEditCommands(DocumentSession& session, CanvasState& canvas, DraftingCommands& drafting)
+    : session_(session), canvas_(canvas), drafting_(drafting) {}
+
+void SketchEditCommands::startTrim() { drafting_.startDraft(DraftMode::trim); }
+
+void SketchEditCommands::startExtend() { drafting_.startDraft(DraftMode::extend); }
+
+void SketchEditCommands::sketchEditClick(ViewPoint point) {
+    const DraftMode mode = canvas_.draft.mode;
+    if (mode != DraftMode::trim && mode != DraftMode::extend) return;
+    const Shape* shape = canvas_.shapeHit(session_.project(), session_.documentRevision(), point);
+    if (!shape) return;
+    const std::string id = shape->id();  // the shape is gone once the edit reloads the project
+    const V at = canvas_.world(point);
+    {
+        const CanvasCommandScope scope(session_);
+        if (mode == DraftMode::trim)
+            session_.mutate("Utnij", [&](Project& project) { trim(project, id, at); });
+        else
+            session_.mutate("Wydłuż", [&](Project& project) { extend(project, id, at); });
+    }
+    if (drafting_.hooks.redraw) drafting_.hooks.redraw();
+}
+
+void SketchEditCommands::joinSelection() {
+    const std::set<std::string> ids(canvas_.selected.begin(), canvas_.selected.end());
+    std::string joined;
+    if (session_.mutate("Połącz", [&](Project& project) { joined = join(project, ids, defaultJoinTolerance); }))
+        drafting_.select({joined});
+}
+
+void SketchEditCommands::offsetSelection() {
+    if (canvas_.selected.empty()) {
+        session_.showError("Zaznacz zamknięte kontury lub okręgi do odsunięcia.");
+        return;
+    }
+    const std::set<std::string> ids(canvas_.selected.begin(), canvas_.selected.end());
+    const std::optional<double> stored = session_.settings().number("sketch.offset");
+    const double proposed = stored && std::isfinite(*stored) ? *stored : defaultOffset;
+    const auto answers = session_.prompt(
+        "Odsunięcie",
+        "Dodatnie = na zewnątrz, ujemne = do wewnątrz. Tworzy nowe kontury (łuki jako krótkie odcinki); oryginał "
+        "zostaje.",
+        {{"Odsunięcie [mm]", drawingNumber(proposed, 4)}});
+    if (!answers || answers->empty()) return;
+    double distance = 0;
+    try {
+        distance = finiteNumber((*answers)[0]);
+    } catch (const std::exception& error) {
+        session_.showError(error);
+        return;
+    }
+    try {
+        session_.settings().setValue("sketch.offset", distance);
+    } catch (const std::exception&) {
+        // A settings file that cannot be written keeps the value in memory; the offset goes on.
+    }
+    std::vector<std::string> made;
+    if (session_.mutate("Odsunięcie", [&](Project& project) { made = offsetShapes(project, ids, distance); }) &&
+        !made.empty())
+        drafting_.select({made.begin(), made.end()});
+}
+
+std::vector<ViewPoint> SketchEditCommands::trimPreview() {
+    if (canvas_.draft.mode != DraftMode::trim || !canvas_.lastCursor) return {};
+    const Project* project = session_.project();
+    const Shape* shape = canvas_.shapeHit(project, session_.documentRevision(), *canvas_.lastCursor);
+    if (!shape) return {};
+    const V at = canvas_.world(*canvas_.lastCursor);
+    if (!std::isfinite(at.x)) return {};
+    const std::optional<TrimPlan> plan = trimPlan(*project, shape->id(), at);
+    if (!plan || plan->removed.empty()) return {};
+    const std::vector<V>& removed = plan->removed;
+    std::vector<ViewPoint> path;
+    for (size_t i = 0; i + 1 < removed.size(); ++i) {
+        const std::vector<V> points = arcPoints(removed[i], removed[i + 1]);
+        for (size_t k = 0; k + 1 < points.size(); ++k) path.push_back(canvas_.screen(points[k]));
+    }
+    path.push_back(canvas_.screen(removed.back()));
+    return path;
+}
+
+std::optional<ViewPoint> SketchEditCommands::extendRing() {
+    if (canvas_.draft.mode != DraftMode::extend || !canvas_.lastCursor) return std::nullopt;
+    const Shape* shape = canvas_.shapeHit(session_.project(), session_.documentRevision(), *canvas_.lastCursor);
+    if (!shape || shape->closed()) return std::nullopt;
+    const V at = canvas_.world(*canvas_.lastCursor);
+    if (!std::isfinite(at.x)) return std::nullopt;
+    const std::vector<V> outline = shape->sampled();
+    if (outline.empty()) return std::nullopt;
+    auto distance = [&](const V& p) { return std::hypot(p.x - at.x, p.y - at.y); };
+    const V& end = distance(outline.front()) < distance(outline.back()) ? outline.front() : outline.back();
+    return canvas_.screen(end);
+}
+
+std::vector<std::vector<ViewPoint>> SketchEditCommands::shadingLoops() {
+    std::vector<std::vector<ViewPoint>> loops;
+    const Project* project = session_.project();
+    if (!project) return loops;
+    const CanvasSamples& samples = canvas_.samples(project, session_.documentRevision());
+    const ViewportCamera::Projection projection = canvas_.camera.projection();
+    const std::vector<Shape>& shapes = project->shapes();
+    for (size_t i = 0; i < shapes.size() && i < samples.shapeCount(); ++i) {
+        if (!shapes[i].closed() || (shapes[i].hidden() && !canvas_.showHidden)) continue;
+        for (size_t r = 0; r < samples.runCount(i); ++r) {
+            const std::span<const float> xyz = samples.run(i, r);
+            if (xyz.size() / 3 <= 2) continue;
+            std::vector<ViewPoint>& loop = loops.emplace_back();
+            loop.reserve(xyz.size() / 3);
+            for (size_t k = 0; k + 2 < xyz.size(); k += 3)
+                loop.push_back(projection.screen(V(xyz[k], xyz[k + 1], xyz[k + 2])));
+        }
+    }
+    return loops;
+}
+
+}  // namespace qv
