@@ -138,6 +138,11 @@ inline CAMRunContext runWith(bool fitArcs, double cornerFactor = 0.6) {
     return context;
 }
 
+// Tool 12 of the tool tests: a 4 mm end mill for aluminium with every field set.
+inline ToolEntry tool12() {
+    return {12, "Frez 4 mm Al", "EndMill", 4, std::nullopt, 1, 900, 200, 20000, 0.5, 0.35, "aluminium"};
+}
+
 // A tool list of exactly these tools, given in number order.
 inline ToolSnapshot toolsOf(std::vector<ToolEntry> tools) {
     return ToolSnapshot(std::make_shared<const std::vector<ToolEntry>>(std::move(tools)));

@@ -12,8 +12,6 @@
 namespace qv::test {
 namespace {
 
-const std::string kDrawing = "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\nA\n10\n50\n20\n50\n40\n5\n0\nENDSEC\n0\nEOF\n";
-
 void finishLoads(HeadlessPlatform& platform, size_t base, size_t loads) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (platform.mainThread.posted() < base + loads && std::chrono::steady_clock::now() < until)
@@ -79,7 +77,7 @@ TEST(SessionBackgroundLoad, CancelledFailedOrRefusedLoadsChangeNothing) {
     {
         // A cancelled import: the project as it was, also once the worker's result comes.
         Background f;
-        writeAll(f.folder / "Rysunek.dxf", kDrawing);
+        writeAll(f.folder / "Rysunek.dxf", kCircleDXF);
         const std::string before = f.session.project()->data();
         f.session.open(f.folder / "Rysunek.dxf", f.record());
         ASSERT_TRUE(f.session.loading() && f.session.loading()->cancellable);

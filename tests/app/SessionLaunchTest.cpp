@@ -9,8 +9,6 @@
 namespace qv::test {
 namespace {
 
-const std::string kDrawing = "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\nA\n10\n50\n20\n50\n40\n5\n0\nENDSEC\n0\nEOF\n";
-
 // Which document launch opens: the named project or drawing, never the last project in its place; a named
 // file that is refused or does not load is reported, then the last project opens, else a blank one.
 TEST(SessionLaunch, TheNamedFileOpensElseItsErrorThenTheLastProject) {
@@ -39,7 +37,7 @@ TEST(SessionLaunch, TheNamedFileOpensElseItsErrorThenTheLastProject) {
         for (const std::string& name : c.arguments) {
             const std::filesystem::path file = f.folder / name;
             if (name == "zly.cb") writeAll(file, "<nie");
-            else if (name.ends_with(".dxf")) writeAll(file, kDrawing);
+            else if (name.ends_with(".dxf")) writeAll(file, kCircleDXF);
             else if (name != "brak.qvx" && !name.starts_with("-")) writeAll(file, drawingInUnits(""));
             arguments.push_back(name.starts_with("-") ? name : file.string());
         }

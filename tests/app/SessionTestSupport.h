@@ -11,6 +11,9 @@
 
 namespace qv::test {
 
+// A DXF drawing of one circle (layer "A", centre (50, 50), radius 5).
+inline const std::string kCircleDXF = "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\nA\n10\n50\n20\n50\n40\n5\n0\nENDSEC\n0\nEOF\n";
+
 struct SessionFixture {
     explicit SessionFixture(SessionOptions options = {}) : session(platform.services(), settings, std::move(options)) {}
 

@@ -29,10 +29,7 @@ using test::rect;
 using test::thrownMessage;
 using test::with;
 
-AdvancedCAM::GenerateSetup prepared(const Project& p) {
-    return AdvancedCAM::prepare(p, p.operations().at(0), CAMStyleEnvironment(), CAMDefaultPolicy::useDrawingCache,
-                                sampleRun());
-}
+using test::prepared;
 
 std::pair<double, double> radiusRange(const std::vector<V>& points) {
     double lo = std::numeric_limits<double>::infinity(), hi = 0;

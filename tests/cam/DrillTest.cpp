@@ -18,6 +18,7 @@
 #include "cam/AdvancedCAM.h"
 #include "cam/NCBody.h"
 #include "cam/PathBuilder.h"
+#include "cam/MoveTestSupport.h"
 
 namespace qv {
 namespace {
@@ -51,14 +52,14 @@ std::string points(const std::string& id, const std::vector<std::pair<double, do
 }
 
 // Arc fitting and corner slow-down off, so moves and text stay plain.
-NCProgram generated(const Project& p) { return AdvancedCAM::generate(p, p.operations().at(0), test::plainRun()); }
+NCProgram generatedPlain(const Project& p) { return AdvancedCAM::generate(p, p.operations().at(0), test::plainRun()); }
 
 std::string generateError(const Project& p) {
-    return thrownMessage([&] { generated(p); });
+    return thrownMessage([&] { generatedPlain(p); });
 }
 
-Move rapid(double x, double y, double z) { return Move{V(x, y, z), true, std::nullopt, std::nullopt}; }
-Move feed(double x, double y, double z, double f) { return Move{V(x, y, z), false, f, std::nullopt}; }
+using test::rapid;
+using test::feed;
 
 void expectMoves(const std::vector<Move>& actual, const std::vector<Move>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
@@ -89,7 +90,7 @@ TEST_F(Drill, SinglePlungeAtCircleCentresAndTranslatedPoints) {
     const Project p = operationProject(
         "drill", circle("1", 4, 0, 2) + points("2", {{2, 1}}, "1 0 0 0 0 1 0 0 0 0 1 0 10 0 0 1"),
         canned({{"RetractHeight", "2"}}), {"1", "2"});
-    const NCProgram program = generated(p);
+    const NCProgram program = generatedPlain(p);
     const std::vector<std::string> head = headerNotes(program);
     EXPECT_EQ(head.at(2), "(Kolejnosc otworow: najkrotsza trasa)");
     EXPECT_EQ(head.at(3), "(Wiercenie jednym ruchem - jawne ruchy G0/G1)");
@@ -104,7 +105,7 @@ TEST_F(Drill, PecksReenterAboveThePreviousDepthAndDwellOnceAtTheBottom) {
     const Project p = operationProject(
         "drill", points("1", {{3, 4}}),
         canned({{"TargetDepth", "-2.5"}, {"PeckDistance", "1"}, {"RetractHeight", "1"}, {"Dwell", "1.5"}}), {"1"});
-    const NCProgram program = generated(p);
+    const NCProgram program = generatedPlain(p);
     const std::vector<std::string> head = headerNotes(program);
     EXPECT_EQ(head.at(2), "(Kolejnosc otworow: najkrotsza trasa)");
     EXPECT_EQ(head.at(3), "(Wiercenie z odwiertami co 1 mm - jawne ruchy G0/G1)");
@@ -121,14 +122,14 @@ TEST_F(Drill, PecksReenterAboveThePreviousDepthAndDwellOnceAtTheBottom) {
 TEST_F(Drill, HolesFollowAShortRouteFromTheOrigin) {
     const Project p = operationProject("drill", points("1", {{30, 0}, {10, 0}, {20, 0}}), canned(), {"1"});
     std::vector<double> xs;
-    for (const Move& m : generated(p).moves)
+    for (const Move& m : generatedPlain(p).moves)
         if (!m.rapid) xs.push_back(m.p.x);
     EXPECT_EQ(xs, (std::vector<double>{10, 20, 30}));
 }
 
 TEST_F(Drill, SmallSpiralHoleIsOneHelixTurnPerLevelAndAFlatBottom) {
     const Project p = operationProject("drill", circle("7", 20, 10, 5), spiral(), {"7"});
-    const NCProgram program = generated(p);
+    const NCProgram program = generatedPlain(p);
     EXPECT_EQ(program.text.find("Duzy otwor"), std::string::npos);
     const int n = AdvancedCAM::PathBuilder::count(1);
     // Rapid over the start, plunge to the stock, three helix turns, the bottom circle, rapid out.
@@ -151,7 +152,7 @@ TEST_F(Drill, SmallSpiralHoleIsOneHelixTurnPerLevelAndAFlatBottom) {
 
 TEST_F(Drill, LargeSpiralHoleAddsRingsOutToTheWall) {
     const Project p = operationProject("drill", circle("4", 0, 0, 20), spiral(), {"4"});
-    const NCProgram program = generated(p);
+    const NCProgram program = generatedPlain(p);
     EXPECT_EQ(headerNotes(program).at(2), "(Duzy otwor #4: spirala w srodku, potem okregi co 1.2 mm)");
     std::set<long> radii;  // planar radii of the cutting moves at the target depth, in micrometres
     double widest = 0;
@@ -179,7 +180,7 @@ TEST_F(Drill, SpiralHolesReadScaledAndRotatedCircles) {
     EXPECT_NEAR(centre.y, s, 1e-9);
     EXPECT_NEAR(radius, 6.35, 1e-12);
     double widest = 0;
-    for (const Move& m : generated(p).moves)
+    for (const Move& m : generatedPlain(p).moves)
         if (!m.rapid) widest = std::max(widest, std::hypot(m.p.x - c, m.p.y - s));
     EXPECT_NEAR(widest, 6.35 - 1.5, 1e-9);
 }

@@ -8,7 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "cam/AdvancedCAM.h"
+#include "cam/GenerateSetup.h"
 #include "document/Project.h"
+#include "platform/CAMCancellation.h"
+#include "tools/CAMStyleEnvironment.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv::test {
 
@@ -89,6 +94,19 @@ inline double edgeDistance(const V& p, const std::vector<V>& polygon) {
     for (size_t i = 0; i < polygon.size(); ++i)
         best = std::min(best, segmentDistance(p, polygon[i], polygon[(i + 1) % polygon.size()]));
     return best;
+}
+
+// The program of the project's first operation, run with the sample tools unless another run is given.
+inline NCProgram generated(const Project& p, CAMOverlapPolicy overlap = CAMOverlapPolicy::reject,
+                           const CAMRunContext& context = sampleRun()) {
+    return AdvancedCAM::generate(p, p.operations().at(0), context, CAMStyleEnvironment(),
+                                 CAMDefaultPolicy::useDrawingCache, overlap);
+}
+
+// The prepared setup of the project's first operation with the sample tools.
+inline AdvancedCAM::GenerateSetup prepared(const Project& p, const CAMCancellation* cancellation = nullptr) {
+    return AdvancedCAM::prepare(p, p.operations().at(0), CAMStyleEnvironment(), CAMDefaultPolicy::useDrawingCache,
+                                sampleRun(cancellation));
 }
 
 }  // namespace qv::test

@@ -71,7 +71,7 @@ for label, segments, shapes in CASES:
     print(label, len(segments), repr(min(gap(s, k) for s in segments for k in shapes)))
 )PY";
 
-NCProgram generated(const Project& p) { return AdvancedCAM::generate(p, p.operations().at(0), sampleRun()); }
+using test::generated;
 
 TEST(GenerateOracle, CuttingMovesKeepTheToolRadiusFromEveryContour) {
     std::vector<OracleCase> cases;

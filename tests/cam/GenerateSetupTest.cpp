@@ -25,10 +25,7 @@ using test::with;
 
 const std::string kSquare = rect("1", 0, 0, 20, 20);
 
-AdvancedCAM::GenerateSetup prepared(const Project& p, const CAMCancellation* cancellation = nullptr) {
-    return AdvancedCAM::prepare(p, p.operations().at(0), CAMStyleEnvironment(), CAMDefaultPolicy::useDrawingCache,
-                                sampleRun(cancellation));
-}
+using test::prepared;
 
 std::string refusal(const Project& p) {
     return thrownMessage([&] { prepared(p); });

@@ -28,11 +28,7 @@ using test::rect;
 using test::thrownMessage;
 using test::with;
 
-NCProgram generated(const Project& p, CAMOverlapPolicy overlap = CAMOverlapPolicy::reject,
-                    const CAMRunContext& context = sampleRun()) {
-    return AdvancedCAM::generate(p, p.operations().at(0), context, CAMStyleEnvironment(),
-                                 CAMDefaultPolicy::useDrawingCache, overlap);
-}
+using test::generated;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;

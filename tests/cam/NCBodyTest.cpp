@@ -13,6 +13,7 @@
 
 #include "document/NcNumber.h"
 #include "platform/Settings.h"
+#include "cam/MoveTestSupport.h"
 
 namespace qv {
 namespace {
@@ -22,7 +23,7 @@ using AdvancedCAM::fitArc;
 using AdvancedCAM::ncBody;
 using AdvancedCAM::slowCorners;
 
-Move rapid(double x, double y, double z) { return Move{V(x, y, z), true, std::nullopt, std::nullopt}; }
+using test::rapid;
 Move cut(double x, double y, double z, std::optional<double> f = 300) { return Move{V(x, y, z), false, f, std::nullopt}; }
 
 // Feed moves along an arc about (cx, cy) from angle a0 to a1 (radians) with chord error <= chordError.

@@ -24,10 +24,10 @@ using test::thrownMessage;
 
 constexpr const char* kLimit = "Przekroczony limit ścieżki.";
 
-PathSettings basic() { return test::pathSettings({-1, -2, -3}); }
+PathSettings threeLevels() { return test::pathSettings({-1, -2, -3}); }
 
 TEST(PathBuilderMoves, TheFiveHundredThousandthMoveIsTheLast) {
-    PathBuilder builder(basic());
+    PathBuilder builder(threeLevels());
     for (size_t i = 0; i < PathBuilder::moveLimit; ++i) builder.move(V(double(i % 7), 0, 1), true);
     EXPECT_EQ(builder.moves().size(), 500000u);
     EXPECT_EQ(thrownMessage([&] { builder.move(V(0, 0, 1), true); }), kLimit);
@@ -39,12 +39,12 @@ TEST(PathBuilderMoves, CoordinatesMustBeFiniteAndBelowTenMillion) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     for (const V& p : {V(1e7, 0, 0), V(0, -1e7, 0), V(0, 0, 1e7), V(nan, 0, 0), V(0, inf, 0), V(0, 0, -inf)}) {
-        PathBuilder builder(basic());
+        PathBuilder builder(threeLevels());
         EXPECT_EQ(thrownMessage([&] { builder.move(p, false, 100.0); }), kLimit) << p.x << " " << p.y << " " << p.z;
         EXPECT_EQ(thrownMessage([&] { builder.dwell(p, 0.5); }), kLimit);
         EXPECT_TRUE(builder.moves().empty());
     }
-    PathBuilder builder(basic());
+    PathBuilder builder(threeLevels());
     builder.move(V(9999999.99, -9999999.99, 0), true);
     EXPECT_EQ(builder.moves().size(), 1u);
 }
@@ -52,13 +52,13 @@ TEST(PathBuilderMoves, CoordinatesMustBeFiniteAndBelowTenMillion) {
 TEST(PathBuilderMoves, TokenPolledAtEveryThousandthMoveFromTheFirst) {
     CAMCancellation cancelled;
     cancelled.cancel();
-    PathBuilder first(basic(), &cancelled);
+    PathBuilder first(threeLevels(), &cancelled);
     EXPECT_EQ(thrownMessage([&] { first.move(V(0, 0, 5), true); }), "Obliczenia zostały anulowane.");
     EXPECT_TRUE(first.moves().empty());
 
     // Cancelled after 1500 moves: the move that would follow the 2000th one fails, not earlier.
     CAMCancellation token;
-    PathBuilder builder(basic(), &token);
+    PathBuilder builder(threeLevels(), &token);
     for (int i = 0; i < 1500; ++i) builder.move(V(0, 0, 5), true);
     token.cancel();
     std::string message;
@@ -83,7 +83,7 @@ TEST(PathBuilderMoves, FeedCapKeepsVerticalSpeedWithinPlunge) {
         {V(0, 0, 1), 1000.0, true, 1000.0},  // rapids carry what they are given
     };
     for (const Case& c : cases) {
-        PathBuilder builder(basic());
+        PathBuilder builder(threeLevels());
         builder.move(V(0, 0, 0), true);
         builder.move(c.to, c.rapid, c.rate);
         EXPECT_EQ(builder.moves().back().feed.has_value(), c.expected.has_value());
@@ -94,13 +94,13 @@ TEST(PathBuilderMoves, FeedCapKeepsVerticalSpeedWithinPlunge) {
     }
     EXPECT_NEAR(std::sqrt(2.0) * 100, 141.42, 0.005);
     // The first move has nothing to measure from.
-    PathBuilder builder(basic());
+    PathBuilder builder(threeLevels());
     builder.move(V(0, 0, -1), false, 1000.0);
     EXPECT_EQ(builder.moves().back().feed, 1000.0);
 }
 
 TEST(PathBuilderMoves, LiftOnlyFromBelowTheClearance) {
-    PathBuilder builder(basic());
+    PathBuilder builder(threeLevels());
     builder.lift();
     EXPECT_TRUE(builder.moves().empty());
     builder.move(V(1, 2, 5), true);
@@ -118,7 +118,7 @@ TEST(PathBuilderMoves, CircleSegmentsAndFullCircle) {
     EXPECT_EQ(PathBuilder::count(-1), 62832);
     EXPECT_EQ(PathBuilder::count(std::numeric_limits<double>::quiet_NaN()), 62832);
 
-    PathBuilder builder(basic());
+    PathBuilder builder(threeLevels());
     builder.move(V(11, 20, -2), false, 100.0);
     builder.circle(V(10, 20), 1, -2);
     const auto& moves = builder.moves();
@@ -133,7 +133,7 @@ TEST(PathBuilderMoves, CircleSegmentsAndFullCircle) {
 }
 
 TEST(PathBuilderPasses, TopsAndPlainPasses) {
-    PathBuilder builder(basic());
+    PathBuilder builder(threeLevels());
     EXPECT_EQ(builder.top(0), 0);
     EXPECT_EQ(builder.top(1), -1);
     EXPECT_EQ(builder.top(2), -2);
@@ -148,7 +148,7 @@ TEST(PathBuilderPasses, TopsAndPlainPasses) {
 }
 
 TEST(PathBuilderPasses, DogboneReliefsGoOutAndBackAtTheirCorners) {
-    PathBuilder builder(basic());
+    PathBuilder builder(threeLevels());
     PathJob job;
     job.points = {V(1.5, 1.5), V(8.5, 1.5), V(8.5, 8.5), V(1.5, 8.5)};
     // Two reliefs claim the first corner: only the first is used. The corner match allows 1e-6 mm.
@@ -173,7 +173,7 @@ TEST(PathBuilderPasses, TabbedPassesMatchTheEngineAndReuseTheMapping) {
         "<UseLeadIns>False</UseLeadIns></HoldingTabs></profile>");
     const Operation& operation = project.operations().at(0);
     const Shape& shape = project.shapes().at(0);
-    PathBuilder builder(basic(), nullptr, operation);
+    PathBuilder builder(threeLevels(), nullptr, operation);
     PathJob job;
     job.points = {V(-1.5, -1.5), V(61.5, -1.5), V(61.5, 41.5), V(-1.5, 41.5)};
     job.source = shape;
@@ -214,7 +214,7 @@ size_t lifts(const std::vector<Move>& moves, double clearance) {
 }
 
 TEST(PathBuilderPockets, FirstPassOfAGroupComesFromTheClearanceAndRamps) {
-    PathBuilder builder(basic());
+    PathBuilder builder(threeLevels());
     builder.setPocketRegion(kIslandPocket, 1.5);
     builder.beginGroup(std::nullopt);
     builder.emit({}, -1, 0, true);  // nothing to cut changes nothing
@@ -230,7 +230,7 @@ TEST(PathBuilderPockets, FirstPassOfAGroupComesFromTheClearanceAndRamps) {
 }
 
 TEST(PathBuilderPockets, LinksStayInsideOrRetract) {
-    PathBuilder builder(basic());
+    PathBuilder builder(threeLevels());
     builder.setPocketRegion(kIslandPocket, 1.5);
     builder.beginGroup(std::nullopt);
     builder.emit(square(10, 10, 40, 40), -1, 0, true);  // ends at (10, 10)
@@ -264,7 +264,7 @@ TEST(PathBuilderPockets, LinksKeepTheToolRadiusFromIslandCorners) {
     // The link from (19.2, 10) to (10, 19.2) passes the island corner (20, 20) at 7.6 mm; the one from
     // (21, 18.4) to (18.4, 21) at 0.42 mm: clear of the island's walls, yet within the 1.5 mm tool radius.
     for (auto [from, to, linked] : {std::tuple{V(19.2, 10), V(10, 19.2), true}, std::tuple{V(21, 18.4), V(18.4, 21), false}}) {
-        PathBuilder builder(basic());
+        PathBuilder builder(threeLevels());
         builder.setPocketRegion(kIslandPocket, 1.5);
         builder.beginGroup(std::nullopt);
         builder.emit({V(from.x, 5), from}, -1, 0, false);
@@ -297,7 +297,7 @@ TEST(PathBuilderPockets, IslandPocketLinksRingsAndLevelsWithoutLifting) {
         rings.push_back(ring.points);
         levels.push_back(ring.level);
     }
-    PathBuilder builder(basic());
+    PathBuilder builder(threeLevels());
     builder.setPocketRegion(kIslandPocket, 1.5);
     PocketRingOrder order(rings, levels);
     builder.beginGroup(std::nullopt);
@@ -322,7 +322,7 @@ TEST(PathBuilderPockets, IslandPocketLinksRingsAndLevelsWithoutLifting) {
 }
 
 TEST(PathBuilderPockets, WithoutARegionEveryPassRetracts) {
-    PathBuilder builder(basic());
+    PathBuilder builder(threeLevels());
     builder.beginGroup(std::nullopt);
     builder.emit(square(0, 0, 10, 10), -1, 0, true);
     builder.emit(square(2, 2, 8, 8), -1, 0, true);
@@ -330,7 +330,7 @@ TEST(PathBuilderPockets, WithoutARegionEveryPassRetracts) {
 }
 
 TEST(PathBuilderPockets, RegionOfAPointAndHatchSwap) {
-    PathSettings settings = basic();
+    PathSettings settings = threeLevels();
     PathBuilder plain(settings);
     EXPECT_EQ(plain.region(V(1, 1)), 0u);
     plain.setSolidRings({square(0, 0, 100, 100), square(10, 10, 20, 20), square(50, 50, 90, 90), square(10, 10, 20, 20)});

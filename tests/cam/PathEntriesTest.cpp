@@ -16,7 +16,7 @@ using test::thrownMessage;
 
 const double kDegree = std::numbers::pi / 180;
 
-PathSettings basic() { return test::pathSettings({-1, -2}); }
+PathSettings twoLevels() { return test::pathSettings({-1, -2}); }
 
 // The closed pass of a ring at Z z: its points and the first one again.
 std::vector<V> pass(std::vector<V> ring, double z) {
@@ -93,7 +93,7 @@ TEST(PathLeads, ArcPointsEveryTwoDegreesAtLeastSix) {
 
 TEST(PathRamps, FiveDegreeRampAlongASquare) {
     // 2 mm at 5 degrees needs 22.86 mm: full depth 2.86 mm into the third side, the lap finished at depth.
-    PathBuilder builder(basic());
+    PathBuilder builder(twoLevels());
     builder.move(V(0, 0, 0), true);
     builder.rampDown(pass({V(0, 0), V(10, 0), V(10, 10), V(0, 10)}, -2), true, 0);
     const double run = 2 / std::tan(5 * kDegree);
@@ -112,7 +112,7 @@ TEST(PathRamps, FiveDegreeRampAlongASquare) {
 }
 
 TEST(PathRamps, OpenLinesRampBackAndForth) {
-    PathBuilder builder(basic());
+    PathBuilder builder(twoLevels());
     builder.rampDown({V(0, 0, -1), V(10, 0, -1)}, false, 0);
     const double run = 1 / std::tan(5 * kDegree);
     const auto& m = builder.moves();
@@ -134,7 +134,7 @@ TEST(PathRamps, ShortPathsAndSwitchedOffRampsPlungeStraight) {
     const Case cases[] = {{0.25, 6, true, true}, {0.125, 6, true, false}, {0.1, 1, true, false},
                           {0.125, 1, true, true}, {10, 3, false, false}};
     for (const Case& c : cases) {
-        PathSettings settings = basic();
+        PathSettings settings = twoLevels();
         settings.toolDiameter = c.diameter;
         settings.ramps = c.ramps;
         PathBuilder builder(settings);
@@ -146,13 +146,13 @@ TEST(PathRamps, ShortPathsAndSwitchedOffRampsPlungeStraight) {
         EXPECT_EQ(m.back().feed, c.ramped ? 1000.0 : 100.0);
     }
     // Already at depth: no ramp.
-    PathBuilder builder(basic());
+    PathBuilder builder(twoLevels());
     builder.rampDown(pass({V(0, 0), V(10, 0), V(10, 10)}, -1), true, -1);
     EXPECT_EQ(builder.moves().size(), 1u);
 }
 
 TEST(PathRamps, ARampThatNeverArrivesEndsWithAPlunge) {
-    PathSettings settings = basic();
+    PathSettings settings = twoLevels();
     settings.toolDiameter = 1;
     settings.rampAngle = 0.5;
     PathBuilder builder(settings);
@@ -169,7 +169,7 @@ const std::vector<V> kMidEdgeSquare = {V(5, 0), V(10, 0), V(10, 10), V(0, 10), V
 
 TEST(PathCuts, TangentLeadsMeetTheRingOnTheChosenSide) {
     for (double away : {1.0, -1.0}) {
-        PathSettings settings = basic();
+        PathSettings settings = twoLevels();
         settings.leadIn = {"Tangent", 30, 2};
         settings.leadOut = {"Tangent", 30, 2};
         PathBuilder builder(settings);
@@ -200,7 +200,7 @@ TEST(PathCuts, TangentLeadsMeetTheRingOnTheChosenSide) {
 }
 
 TEST(PathCuts, TangentLeadOnADegenerateRingOnlyLifts) {
-    PathSettings settings = basic();
+    PathSettings settings = twoLevels();
     settings.leadIn = {"Tangent", 30, 2};
     PathBuilder builder(settings);
     builder.move(V(1, 1, -1), false, 100.0);
@@ -212,7 +212,7 @@ TEST(PathCuts, TangentLeadOnADegenerateRingOnlyLifts) {
 }
 
 TEST(PathCuts, HelixNeverDescendsSteeperThanItsAngle) {
-    PathSettings settings = basic();
+    PathSettings settings = twoLevels();
     settings.leadIn = {"Spiral", 10, 0};
     PathBuilder builder(settings);
     PathJob job;
@@ -251,7 +251,7 @@ TEST(PathCuts, HelixNeverDescendsSteeperThanItsAngle) {
 }
 
 TEST(PathCuts, HelixStaysAboveRaisedPoints) {
-    PathSettings settings = basic();
+    PathSettings settings = twoLevels();
     settings.leadIn = {"Spiral", 30, 0};
     PathBuilder builder(settings);
     // A tab lifts one side of the pass to Z -0.5.
@@ -264,7 +264,7 @@ TEST(PathCuts, HelixStaysAboveRaisedPoints) {
 }
 
 TEST(PathCuts, StraightEntriesAndContinuedPasses) {
-    PathBuilder builder(basic());
+    PathBuilder builder(twoLevels());
     PathJob job;
     job.points = {V(0, 0), V(10, 0), V(10, 10)};
     builder.cut(pass(job.points, -1), 0, job);
@@ -280,7 +280,7 @@ TEST(PathCuts, StraightEntriesAndContinuedPasses) {
     EXPECT_EQ(builder.moves().size(), 10u);
 
     // A tabbed job approaches to 1 mm above the stock whatever the level; an open line lifts first.
-    PathBuilder other(basic());
+    PathBuilder other(twoLevels());
     other.move(V(50, 50, -2), false, 100.0);
     PathJob tabbed = job;
     tabbed.source = Shape(nullptr, nullptr);

@@ -10,21 +10,21 @@ using namespace qv;
 using namespace qv::AdvancedCAM;
 
 namespace {
-const std::vector<V> kSquare = {V(0, 0), V(10, 0), V(10, 10), V(0, 10)};
+const std::vector<V> kSquareRing = {V(0, 0), V(10, 0), V(10, 10), V(0, 10)};
 }
 
 TEST(RingTools, StartingAtTheNearestBoundaryPoint) {
-    EXPECT_EQ(starting(kSquare, V(5, -3)), (std::vector<V>{V(5, 0), V(10, 0), V(10, 10), V(0, 10), V(0, 0)}));
-    EXPECT_EQ(starting(kSquare, V(20, 20)), (std::vector<V>{V(10, 10), V(0, 10), V(0, 0), V(10, 0)}));
+    EXPECT_EQ(starting(kSquareRing, V(5, -3)), (std::vector<V>{V(5, 0), V(10, 0), V(10, 10), V(0, 10), V(0, 0)}));
+    EXPECT_EQ(starting(kSquareRing, V(20, 20)), (std::vector<V>{V(10, 10), V(0, 10), V(0, 0), V(10, 0)}));
     // Ties go to the first edge; a start on a vertex adds no duplicate.
-    EXPECT_EQ(starting(kSquare, V(-1, -1)), kSquare);
+    EXPECT_EQ(starting(kSquareRing, V(-1, -1)), kSquareRing);
     const std::vector<V> line = {V(0, 0), V(1, 1)};
     EXPECT_EQ(starting(line, V(5, 5)), line);
 }
 
 TEST(RingTools, ContainsByEvenOdd) {
-    EXPECT_TRUE(contains(kSquare, V(5, 5)));
-    EXPECT_FALSE(contains(kSquare, V(15, 5)));
+    EXPECT_TRUE(contains(kSquareRing, V(5, 5)));
+    EXPECT_FALSE(contains(kSquareRing, V(15, 5)));
     EXPECT_FALSE(contains({}, V(0, 0)));
 }
 
@@ -32,7 +32,7 @@ TEST(RingTools, DogbonesOnlyAtSharpInsideCorners) {
     // An inside profile of a 10 mm square with a 1.5 mm radius: every corner gets a relief whose tip
     // touches the drawn corner at the tool radius.
     const std::vector<V> ring = {V(1.5, 1.5), V(8.5, 1.5), V(8.5, 8.5), V(1.5, 8.5)};
-    auto reliefs = dogbones(ring, kSquare, 1.5);
+    auto reliefs = dogbones(ring, kSquareRing, 1.5);
     ASSERT_EQ(reliefs.size(), 4u);
     EXPECT_EQ(reliefs[0].first, V(1.5, 1.5));
     EXPECT_NEAR(reliefs[0].second.x, 1.5 / std::sqrt(2.0), 1e-12);

@@ -22,6 +22,11 @@ inline Project drawingWith(const std::string& objects, const std::string& operat
                    "</machineops></part></parts>" + rootExtra + "</CADFile>");
 }
 
+// A circle object at the origin (diameter 2) with the id and child elements.
+inline std::string circle(const std::string& id, const std::string& children = "") {
+    return "<circle id=\"" + id + "\" c=\"0,0,0\" d=\"2\">" + children + "</circle>";
+}
+
 // The element of the shape with that id; null when none.
 inline xmlNode* shapeNode(const Project& project, const std::string& id) {
     const Shape* shape = project.shape(id);

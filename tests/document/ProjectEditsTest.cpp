@@ -17,9 +17,7 @@ using test::drawingWith;
 using test::expectRefused;
 using test::shapeNode;
 
-std::string circle(const std::string& id, const std::string& extra = "") {
-    return "<circle id=\"" + id + "\" c=\"0,0,0\" d=\"2\">" + extra + "</circle>";
-}
+using test::circle;
 
 std::vector<std::string> layerNames(const Project& project) {
     std::vector<std::string> names;

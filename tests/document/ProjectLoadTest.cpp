@@ -12,7 +12,7 @@ namespace qv {
 namespace {
 
 // A small CamBam document with CRLF line ends, a comment, an unknown element and two operations.
-const std::string kCamBam =
+const std::string kCrlfCamBam =
     "<?xml version='1.0' encoding='utf-8'?>\r\n"
     "<CADFile units=\"Millimeters\" Version=\"0.9.8.0\" Name='próba'>\r\n"
     "  <!-- kept -->\r\n"
@@ -51,7 +51,7 @@ std::vector<std::string> childNames(const xmlNode* element) {
 }
 
 TEST(ProjectLoad, CamBamFileIsListedAndWrittenBackByteForByte) {
-    Project project(kCamBam, std::filesystem::path("/tmp/x.cb"));
+    Project project(kCrlfCamBam, std::filesystem::path("/tmp/x.cb"));
     EXPECT_EQ(project.sourceFormat, ProjectFormat::cambam);
     EXPECT_EQ(project.url, std::filesystem::path("/tmp/x.cb"));
     EXPECT_FALSE(project.changed());
@@ -61,9 +61,9 @@ TEST(ProjectLoad, CamBamFileIsListedAndWrittenBackByteForByte) {
     EXPECT_EQ(project.shapes()[2].layer(), elements(child(project.root(), "layers"))[1]);
     ASSERT_EQ(project.operations().size(), 2u);  // operations may share names and sources
     EXPECT_EQ(project.operations()[1].kind(), "pocket");
-    EXPECT_EQ(project.data(), kCamBam);
-    EXPECT_EQ(project.data(ProjectFormat::cambam), kCamBam);
-    EXPECT_EQ(project.original(), kCamBam);
+    EXPECT_EQ(project.data(), kCrlfCamBam);
+    EXPECT_EQ(project.data(ProjectFormat::cambam), kCrlfCamBam);
+    EXPECT_EQ(project.original(), kCrlfCamBam);
 }
 
 TEST(ProjectLoad, OwnFormatVersion2IsReadUnderACamBamRoot) {
@@ -276,7 +276,7 @@ TEST(ProjectLoad, ChangedFlagMarksAutosave) {
 }
 
 TEST(ProjectLoad, ReloadFollowsTheTree) {
-    Project project(kCamBam);
+    Project project(kCrlfCamBam);
     xmlNode* objects = child(elements(child(project.root(), "layers"))[1], "objects");
     xmlNode* added = xmlNewChild(objects, nullptr, reinterpret_cast<const xmlChar*>("line"), nullptr);
     setAttr(added, "id", "9");

@@ -15,9 +15,7 @@ namespace {
 using test::drawingWith;
 using test::shapeNode;
 
-std::string circle(const std::string& id, const std::string& comments = "") {
-    return "<circle id=\"" + id + "\" c=\"0,0,0\" d=\"2\">" + comments + "</circle>";
-}
+using test::circle;
 
 std::vector<std::string> rootComments(const Project& project) { return test::commentTexts(project.root()); }
 

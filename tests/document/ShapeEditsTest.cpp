@@ -22,7 +22,8 @@ using test::shapeNode;
 const std::string kSquare =
     "<pline id=\"1\" Closed=\"true\"><pts><p>0,0,0</p><p>10,0,0</p><p>10,10,0</p><p>0,10,0</p></pts></pline>";
 
-std::string circle(const std::string& id, const std::string& extra = "") {
+// A circle object beside the square (centre (20, 0), diameter 2) with the id and child elements.
+std::string circleBeside(const std::string& id, const std::string& extra = "") {
     return "<circle id=\"" + id + "\" c=\"20,0,0\" d=\"2\">" + extra + "</circle>";
 }
 
@@ -109,8 +110,8 @@ TEST(ShapeEdits, AffineTurnsSavedTabNormals) {
 }
 
 TEST(ShapeEdits, AffineRefusals) {
-    Project project = drawingWith(kSquare + circle("2") + circle("3", "<mat m=\"x\"/>") + circle("4") +
-                                      circle("5", "<mat m=\"1 0 0 0 0 1 0 0 0 0 1 0 1e308 0 0 1\"/>"),
+    Project project = drawingWith(kSquare + circleBeside("2") + circleBeside("3", "<mat m=\"x\"/>") + circleBeside("4") +
+                                      circleBeside("5", "<mat m=\"1 0 0 0 0 1 0 0 0 0 1 0 1e308 0 0 1\"/>"),
                                   profile("A", {"1", "4"}, {{"1", "<X>1</X><Y>0</Y>"}, {"4", "<X>1,5</X><Y>0</Y>"}}));
     const std::string scale = "Zaznacz geometrię i podaj niezerową skalę.";
     const double nan = std::nan("");
@@ -134,7 +135,7 @@ TEST(ShapeEdits, DuplicateTakesFreeIdsAndKeepsOperationsApart) {
     Project project = drawingWith(
         "<pline id=\"1\" Closed=\"true\"><!--VorelCAM.Dimension.v1:width--><pts><p>0,0,0</p><p>1,0,0</p>"
         "<p>1,1,0</p></pts><mat m=\"Identity\"/></pline>" +
-            circle("2", "<mat m=\"1 0 0 0 0 1 0 0 0 0 1 0 5 6 0 1\"/>") + circle("4"),
+            circleBeside("2", "<mat m=\"1 0 0 0 0 1 0 0 0 0 1 0 5 6 0 1\"/>") + circleBeside("4"),
         profile("A", {"1", "2"}, {{"1", "<X>1</X><Y>0</Y>"}}));
     const std::string operationBefore = serializeNode(project.operations()[0].node());
     const std::vector<std::string> ids = project.duplicate({"2", "1"}, 3, -1);
@@ -153,7 +154,7 @@ TEST(ShapeEdits, DuplicateTakesFreeIdsAndKeepsOperationsApart) {
 }
 
 TEST(ShapeEdits, DuplicateRefusals) {
-    Project project = drawingWith(circle("1") + circle("2", "<mat m=\"1 0 0 0 0 1 0 0 0 0 1 1 0 0 0 1\"/>"));
+    Project project = drawingWith(circleBeside("1") + circleBeside("2", "<mat m=\"1 0 0 0 0 1 0 0 0 0 1 1 0 0 0 1\"/>"));
     const std::vector<std::pair<std::function<void()>, std::string>> cases = {
         {[&] { project.duplicate({"9"}, 0, 0); }, "Zaznacz geometrię do skopiowania."},
         {[&] { project.duplicate({"1"}, 1e7, 0); }, "Nieprawidłowe przesunięcie kopii."},
@@ -163,7 +164,7 @@ TEST(ShapeEdits, DuplicateRefusals) {
 }
 
 TEST(ShapeEdits, OperationsUsingSourcesAndTabs) {
-    Project project = drawingWith(kSquare + circle("2") + circle("3"),
+    Project project = drawingWith(kSquare + circleBeside("2") + circleBeside("3"),
                                   profile("A", {"1"}) + profile("B", {}, {{"2", ""}}) + profile("C", {"1", "3"}));
     auto names = [](const std::vector<Operation>& operations) {
         std::vector<std::string> out;
@@ -178,7 +179,7 @@ TEST(ShapeEdits, OperationsUsingSourcesAndTabs) {
 }
 
 TEST(ShapeEdits, SetReferences) {
-    Project project = drawingWith(kSquare + circle("2") + circle("3"),
+    Project project = drawingWith(kSquare + circleBeside("2") + circleBeside("3"),
                                   profile("A", {"1"}, {{"1", ""}}) +
                                       "<pocket><Name>B</Name><primitive><prim>1</prim><ref>2</ref></primitive></pocket>");
     const std::string repeated = "Lista zawiera powtórzone lub nieistniejące identyfikatory.";
@@ -197,7 +198,7 @@ TEST(ShapeEdits, SetReferences) {
 }
 
 TEST(ShapeEdits, RemoveShapesRefusesShapesInUse) {
-    Project project = drawingWith(kSquare + circle("2") + circle("3"),
+    Project project = drawingWith(kSquare + circleBeside("2") + circleBeside("3"),
                                   profile("Kontur", {"1"}) + profile("Mostki", {}, {{"2", ""}}));
     const std::string tail = ". Najpierw zmień pole Obiekty źródłowe w tych operacjach albo usuń operacje.";
     expectRefused(project, [&] { project.removeShapes({"1", "3"}); }, "Geometria jest używana przez: Kontur" + tail);
@@ -212,7 +213,7 @@ TEST(ShapeEdits, RemoveShapesRefusesShapesInUse) {
 }
 
 TEST(ShapeEdits, RemoveShapesDetachingKeepsTheOperations) {
-    Project project = drawingWith(kSquare + circle("2"),
+    Project project = drawingWith(kSquare + circleBeside("2"),
                                   profile("A", {"1", "2"}, {{"1", "<X>1</X><Y>0</Y>"}, {"2", "<X>1</X><Y>0</Y>"}}) +
                                       profile("B", {"1"}));
     project.removeShapesDetaching({"1"});
@@ -229,7 +230,7 @@ TEST(ShapeEdits, RemoveShapesDetachingKeepsTheOperations) {
 TEST(ShapeEdits, RemoveShapesDetachingIsAllOrNothing) {
     // The second user also lists a shape that no longer exists, so its list cannot be rewritten: the
     // first user must not be changed either.
-    Project project = drawingWith(kSquare + circle("2"), profile("A", {"1", "2"}) + profile("B", {"1", "7"}));
+    Project project = drawingWith(kSquare + circleBeside("2"), profile("A", {"1", "2"}) + profile("B", {"1", "7"}));
     expectRefused(project, [&] { project.removeShapesDetaching({"1"}); },
                   "Lista zawiera powtórzone lub nieistniejące identyfikatory.");
     EXPECT_EQ(project.operations()[0].refs(), (std::vector<std::string>{"1", "2"}));

@@ -18,7 +18,7 @@ Project drawing(const std::string& objects, const std::string& layerAttributes =
                    "</objects></layer></layers></CADFile>");
 }
 
-const std::string kSquare = "<pts><p>0,0,0</p><p>10,0,0</p><p>10,10,0</p><p>0,10,0</p></pts>";
+const std::string kSquarePoints = "<pts><p>0,0,0</p><p>10,0,0</p><p>10,10,0</p><p>0,10,0</p></pts>";
 
 // A degree-1 spline through the corners of a 10 mm square, back to its start when closing.
 std::string spline(bool closing) {
@@ -58,7 +58,7 @@ TEST(Shape, VerticesReadPointTextAndBulges) {
 
     // A closed spline drops its repeated end point; an arc and a region use their decoders.
     Project curves = drawing(spline(true) + "<arc id=\"2\" p=\"0,0,0\" r=\"5\" s=\"0\" w=\"90\"/>" +
-                             "<entity id=\"3\"><OuterCurve>" + kSquare + "</OuterCurve></entity>");
+                             "<entity id=\"3\"><OuterCurve>" + kSquarePoints + "</OuterCurve></entity>");
     EXPECT_EQ(curves.shapes()[0].vertices().size(), curves.shapes()[0].splineSamples().size() - 1);
     EXPECT_EQ(curves.shapes()[1].vertices().size(), 2u);
     EXPECT_EQ(curves.shapes()[2].vertices().size(), 4u);
@@ -67,7 +67,7 @@ TEST(Shape, VerticesReadPointTextAndBulges) {
 // CamBam stores a rectangle as its corner, width and height; a point list, when present, wins.
 TEST(Shape, RectangleFromCornerAndSize) {
     Project project = drawing("<rect id=\"1\" Closed=\"true\" p=\"5,5,0.0\" w=\"10\" h=\"8\"/>"
-                              "<rect id=\"2\" Closed=\"true\" p=\"5,5\" w=\"10\" h=\"8\">" + kSquare + "</rect>"
+                              "<rect id=\"2\" Closed=\"true\" p=\"5,5\" w=\"10\" h=\"8\">" + kSquarePoints + "</rect>"
                               "<rect id=\"3\" p=\"5,5\" w=\"x\" h=\"8\"/>");
     EXPECT_EQ(project.shapes()[0].vertices(), (std::vector<V>{V(5, 5), V(15, 5), V(15, 13), V(5, 13)}));
     const auto outline = project.shapes()[0].sampled();
@@ -79,7 +79,7 @@ TEST(Shape, RectangleFromCornerAndSize) {
 }
 
 TEST(Shape, SampledPolylines) {
-    Project project = drawing("<pline id=\"1\" Closed=\"true\">" + kSquare + "</pline>" +
+    Project project = drawing("<pline id=\"1\" Closed=\"true\">" + kSquarePoints + "</pline>" +
                               "<pline id=\"2\"><pts><p>0,0</p><p>5,0</p><p>5,5</p></pts></pline>" +
                               "<points id=\"3\"><mat m=\"1 0 0 0 0 1 0 0 0 0 1 0 2 3 4 1\"/><pts><p>1,1</p></pts></points>" +
                               "<pline id=\"4\"><pts><p b=\"1\">0,0</p><p>10,0</p></pts></pline>");
@@ -98,11 +98,11 @@ TEST(Shape, SampledPolylines) {
 // A region gives its outer loop and every hole, each closed and moved by the region's matrix.
 TEST(Shape, SampledLoopsOfARegionAndOfOtherObjects) {
     Project project = drawing(
-        "<entity id=\"1\"><mat m=\"1 0 0 0 0 1 0 0 0 0 1 0 100 0 0 1\"/><OuterCurve>" + kSquare +
+        "<entity id=\"1\"><mat m=\"1 0 0 0 0 1 0 0 0 0 1 0 100 0 0 1\"/><OuterCurve>" + kSquarePoints +
         "</OuterCurve><HoleCurves><Polyline><pts><p>2,2</p><p>4,2</p><p>4,4</p></pts></Polyline>"
         "<Polyline><pts><p>x</p></pts></Polyline><Polyline><pts><p b=\"1\">5,5</p><p b=\"1\">7,5</p></pts>"
         "</Polyline></HoleCurves></entity>"
-        "<pline id=\"2\" Closed=\"true\">" + kSquare + "</pline><circle id=\"3\" c=\"x\" d=\"4\"/>");
+        "<pline id=\"2\" Closed=\"true\">" + kSquarePoints + "</pline><circle id=\"3\" c=\"x\" d=\"4\"/>");
     const auto loops = project.shapes()[0].sampledLoops();
     ASSERT_EQ(loops.size(), 3u);
     EXPECT_EQ(loops[0], project.shapes()[0].sampled());
@@ -139,13 +139,13 @@ TEST(Shape, SampledCircles) {
 
 TEST(Shape, SampledIsEmptyForUnusableGeometry) {
     const std::vector<std::string> cases = {
-        "<pline id=\"1\"><mat m=\"1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 2\"/>" + kSquare + "</pline>",
-        "<pline id=\"1\"><mat m=\"1 0 0 1 0 1 0 0 0 0 1 0 0 0 0 1\"/>" + kSquare + "</pline>",
-        "<pline id=\"1\"><mat m=\"not a matrix\"/>" + kSquare + "</pline>",
+        "<pline id=\"1\"><mat m=\"1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 2\"/>" + kSquarePoints + "</pline>",
+        "<pline id=\"1\"><mat m=\"1 0 0 1 0 1 0 0 0 0 1 0 0 0 0 1\"/>" + kSquarePoints + "</pline>",
+        "<pline id=\"1\"><mat m=\"not a matrix\"/>" + kSquarePoints + "</pline>",
         "<pline id=\"1\"><pts><p>2e9,0</p><p>0,0</p></pts></pline>",
         "<pline id=\"1\"><pts><p b=\"1e6\">1,0</p><p>0,0</p></pts></pline>",
         "<pline id=\"1\"><pts><p b=\"NaN\">1,0</p><p>0,0</p></pts></pline>",
-        "<pline id=\"1\"><mat m=\"1e300 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\"/>" + kSquare + "</pline>",
+        "<pline id=\"1\"><mat m=\"1e300 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\"/>" + kSquarePoints + "</pline>",
         "<pline id=\"1\"/>",
         "<text id=\"1\">A</text>",
     };

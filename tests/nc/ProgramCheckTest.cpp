@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "nc/PostProcessor.h"
+#include "cam/MoveTestSupport.h"
 
 namespace qv {
 namespace {
 
-Move rapid(double x, double y, double z) { return Move{V(x, y, z), true, std::nullopt, std::nullopt}; }
+using test::rapid;
 Move cut(double x, double y, double z, std::optional<double> f = 300) {
     return Move{V(x, y, z), false, f, std::nullopt};
 }

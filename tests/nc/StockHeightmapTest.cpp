@@ -7,14 +7,15 @@
 
 #include "TestSupport.h"
 #include "nc/StockHeightmap.h"
+#include "cam/MoveTestSupport.h"
 
 namespace qv {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-Move feed(double x, double y, double z) { return Move{V(x, y, z), false, std::nullopt, std::nullopt}; }
-Move rapid(double x, double y, double z) { return Move{V(x, y, z), true, std::nullopt, std::nullopt}; }
+using test::feed;
+using test::rapid;
 
 std::string creationError(double minX, double minY, double maxX, double maxY, double top, double bottom,
                           std::int64_t maxCells) {

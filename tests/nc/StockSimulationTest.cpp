@@ -8,14 +8,15 @@
 #include "TestSupport.h"
 #include "nc/StockSimulation.h"
 #include "tools/ToolLibrary.h"
+#include "cam/MoveTestSupport.h"
 
 namespace qv {
 namespace {
 
 namespace Sim = StockSimulation;
 
-Move feed(double x, double y, double z) { return Move{V(x, y, z), false, std::nullopt, std::nullopt}; }
-Move rapid(double x, double y, double z) { return Move{V(x, y, z), true, std::nullopt, std::nullopt}; }
+using test::feed;
+using test::rapid;
 
 NCProgram program(std::vector<Move> moves, std::optional<double> diameter = 4,
                   std::optional<std::string> profile = "EndMill", std::optional<double> vAngle = std::nullopt,

@@ -65,8 +65,6 @@ const nlohmann::json kTable = {
     {"%@ %@", "ignored"},
 };
 
-}  // namespace
-
 TEST_F(LocTest, PolishKeepsEveryText) {
     write("de", kTable.dump());
     EXPECT_EQ(Loc::load("pl", tables()), 0u);
@@ -312,3 +310,5 @@ TEST(Graphemes, CharactersAndLetters) {
     EXPECT_EQ(Graphemes::lastLetter("ab12"), 1u);
     EXPECT_EQ(Graphemes::lastLetter("1中2"), 1u);
 }
+
+}  // namespace

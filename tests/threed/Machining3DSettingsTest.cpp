@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "threed/ThreeDTestSupport.h"
 
 namespace qv {
 namespace {
@@ -34,12 +35,7 @@ std::string check(const Machining3DSettings& s) {
     return thrownMessage([&] { s.validate(); });
 }
 
-std::vector<std::string> rootComments(const Project& project) {
-    std::vector<std::string> texts;
-    for (xmlNode* node = project.root()->children; node; node = node->next)
-        if (node->type == XML_COMMENT_NODE) texts.emplace_back(commentText(node));
-    return texts;
-}
+using test::rootComments;
 
 void appendComment(Project& project, const std::string& text) {
     xmlAddChild(project.root(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));

@@ -23,7 +23,8 @@ using test::thrownMessage;
 
 const std::string kStep = STLFile::binary(test::step());
 
-void appendComment(Project& project, const std::string& text) {
+// Appends a comment to the root and reloads the project, as when a file holding it is opened.
+void appendCommentAndReload(Project& project, const std::string& text) {
     xmlAddChild(project.root(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
     project.setChanged(true);
     project.reload();
@@ -35,12 +36,7 @@ std::string modelComment(std::int64_t id, const std::string& bytes, const std::s
            ";data=" + Base64::encode(*RawDeflate::compress(bytes));
 }
 
-std::vector<std::string> rootComments(const Project& project) {
-    std::vector<std::string> texts;
-    for (xmlNode* node = project.root()->children; node; node = node->next)
-        if (node->type == XML_COMMENT_NODE) texts.emplace_back(commentText(node));
-    return texts;
-}
+using test::rootComments;
 
 TEST(Models3D, IdsFollowTheLargestStoredOne) {
     ReliefCache reliefs;
@@ -48,7 +44,7 @@ TEST(Models3D, IdsFollowTheLargestStoredOne) {
     EXPECT_TRUE(models3D(project).empty());
     EXPECT_EQ(addModel3D(project, reliefs, "stl", "a", kStep, {}), 1);
     EXPECT_TRUE(project.changed());
-    appendComment(project, modelComment(5, kStep));
+    appendCommentAndReload(project, modelComment(5, kStep));
     EXPECT_EQ(addModel3D(project, reliefs, "stl", "b", kStep, {}), 6);
     removeModel3D(project, 6);
     EXPECT_EQ(addModel3D(project, reliefs, "stl", "c", kStep, {}), 6);
@@ -63,10 +59,10 @@ TEST(Models3D, IdsFollowTheLargestStoredOne) {
 TEST(Models3D, DamagedCommentsKeepTheirIdsAndStayInTheDocument) {
     ReliefCache reliefs;
     Project project = Project::blank();
-    appendComment(project, "Quorvane.Model3D.v1 id=7;kind=stl;name=x;data=@@@@");   // bad Base64
-    appendComment(project, "Quorvane.Model3D.v1 id=9;kind=stl;name=y");              // no data field
-    appendComment(project, "Quorvane.Model3D.v1 id=11;kind=mesh;data=" + Base64::encode(*RawDeflate::compress(kStep)));
-    appendComment(project, "Quorvane.Model3D.v1 id=x;kind=stl;data=" + Base64::encode(*RawDeflate::compress(kStep)));
+    appendCommentAndReload(project, "Quorvane.Model3D.v1 id=7;kind=stl;name=x;data=@@@@");   // bad Base64
+    appendCommentAndReload(project, "Quorvane.Model3D.v1 id=9;kind=stl;name=y");              // no data field
+    appendCommentAndReload(project, "Quorvane.Model3D.v1 id=11;kind=mesh;data=" + Base64::encode(*RawDeflate::compress(kStep)));
+    appendCommentAndReload(project, "Quorvane.Model3D.v1 id=x;kind=stl;data=" + Base64::encode(*RawDeflate::compress(kStep)));
     EXPECT_TRUE(models3D(project).empty());
     // A new model never takes the id (and so the settings) of a damaged one.
     EXPECT_EQ(addModel3D(project, reliefs, "stl", "new", kStep, {}), 12);
@@ -80,7 +76,7 @@ TEST(Models3D, DamagedCommentsKeepTheirIdsAndStayInTheDocument) {
 
 TEST(Models3D, InflatingStopsAtTheModelLimit) {
     Project project = Project::blank();
-    appendComment(project, modelComment(1, std::string(maxModelBytes + 1, '\0')));
+    appendCommentAndReload(project, modelComment(1, std::string(maxModelBytes + 1, '\0')));
     EXPECT_TRUE(models3D(project).empty());
     EXPECT_EQ(rootComments(project).size(), 1u);
 }
@@ -137,8 +133,8 @@ TEST(Models3D, SavedFilePassesXmllint) {
 
 TEST(Models3D, MissingNameAndSharedIds) {
     Project project = Project::blank();
-    appendComment(project, modelComment(3, kStep, ""));
-    appendComment(project, modelComment(3, "vertex 0 0 0 vertex 1 0 0 vertex 0 1 0", ";name=b;cell=0.5"));
+    appendCommentAndReload(project, modelComment(3, kStep, ""));
+    appendCommentAndReload(project, modelComment(3, "vertex 0 0 0 vertex 1 0 0 vertex 0 1 0", ";name=b;cell=0.5"));
     const auto models = models3D(project);
     ASSERT_EQ(models.size(), 2u);
     EXPECT_EQ(models[0].name, "Model 3");
@@ -158,12 +154,12 @@ TEST(Models3D, EmptyParametersGiveOnlyTheFixedFields) {
 
 TEST(Models3D, RemovalMatchesTheFirstFieldOnly) {
     Project project = Project::blank();
-    appendComment(project, modelComment(1, kStep));
-    appendComment(project, modelComment(12, kStep));
-    appendComment(project, "Quorvane.Machining3D.v1 model=1;tool=3");
-    appendComment(project, "Quorvane.Machining3D.v1 model=1");
-    appendComment(project, "Quorvane.Machining3D.v1 model=12;tool=3");
-    appendComment(project, "Quorvane.Model3D.v1 kind=stl;id=1;data=");
+    appendCommentAndReload(project, modelComment(1, kStep));
+    appendCommentAndReload(project, modelComment(12, kStep));
+    appendCommentAndReload(project, "Quorvane.Machining3D.v1 model=1;tool=3");
+    appendCommentAndReload(project, "Quorvane.Machining3D.v1 model=1");
+    appendCommentAndReload(project, "Quorvane.Machining3D.v1 model=12;tool=3");
+    appendCommentAndReload(project, "Quorvane.Model3D.v1 kind=stl;id=1;data=");
     models3D(project);
     project.setChanged(false);
     removeModel3D(project, 1);
@@ -218,7 +214,7 @@ TEST(Models3D, RefusesAModelThatWouldTakeTheProjectAboveItsLimit) {
     }
     const std::string stl = STLFile::binary(scattered);
     Project project = Project::blank();
-    appendComment(project, "padding " + std::string(49'000'000, 'x'));
+    appendCommentAndReload(project, "padding " + std::string(49'000'000, 'x'));
     const std::string before = project.data();
     EXPECT_EQ(thrownMessage([&] { addModel3D(project, reliefs, "stl", "szum", stl, {{"cell", "1"}}); }),
               "Projekt z tym modelem byłby większy niż 50 MB.");

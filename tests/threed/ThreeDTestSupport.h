@@ -1,15 +1,26 @@
-// Meshes shared by the 3D model tests.
+// Meshes and project comments shared by the 3D model tests.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "document/Project.h"
+#include "document/Xml.h"
 #include "threed/Relief.h"
 
 #include "threed/Tri3.h"
 
 namespace qv::test {
+
+// The texts of the project root's comments, in order.
+inline std::vector<std::string> rootComments(const Project& project) {
+    std::vector<std::string> texts;
+    for (xmlNode* node = project.root()->children; node; node = node->next)
+        if (node->type == XML_COMMENT_NODE) texts.emplace_back(commentText(node));
+    return texts;
+}
 
 // A closed box of 12 triangles from lo to hi, wound counter-clockwise seen from outside.
 inline std::vector<Tri3> box(V lo, V hi) {

@@ -17,7 +17,7 @@ using qv::test::thrownMessage;
 
 namespace {
 
-ToolEntry tool12() { return {12, "Frez 4 mm Al", "EndMill", 4, std::nullopt, 1, 900, 200, 20000, 0.5, 0.35, "aluminium"}; }
+using qv::test::tool12;
 
 }  // namespace
 

@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ToolEntry tool12() { return {12, "Frez 4 mm Al", "EndMill", 4, std::nullopt, 1, 900, 200, 20000, 0.5, 0.35, "aluminium"}; }
-
 // One entry in the file format with "notes" and optionally other members replaced.
 std::string entryJson(int number, const std::string& extra = R"(, "notes": "")") {
     return R"({"number": )" + std::to_string(number) +
