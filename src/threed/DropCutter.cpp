@@ -15,8 +15,9 @@
 #include "platform/ThreadBudget.h"
 
 // Row loops built also for wider vector units where the processor has them: the same additions and
-// comparisons, so the same heights.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// comparisons, so the same heights. ThreadSanitizer builds take the default width only: the dispatch
+// resolver runs before the sanitizer's runtime is ready.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define QV_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define QV_VECTOR_CLONES
