@@ -9,6 +9,7 @@
 #include "document/ObjectBounds.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "generators/TargetLayerScope.h"
 #include "platform/CAMError.h"
 
 namespace qv {
@@ -17,21 +18,6 @@ namespace {
 
 constexpr std::string_view noFrameMessage =
     "Najpierw utwórz ramkę dwustronną (Obróbka → Ramka do obróbki dwustronnej…).";
-
-// Restores the project's target layer when the frame edit ends, on every path.
-class TargetLayerScope {
-public:
-    TargetLayerScope(Project& project, TargetLayer layer) : project_(project), saved_(project.targetLayer) {
-        project_.targetLayer = std::move(layer);
-    }
-    ~TargetLayerScope() { project_.targetLayer = saved_; }
-    TargetLayerScope(const TargetLayerScope&) = delete;
-    TargetLayerScope& operator=(const TargetLayerScope&) = delete;
-
-private:
-    Project& project_;
-    std::optional<TargetLayer> saved_;
-};
 
 }  // namespace
 

@@ -231,6 +231,10 @@ std::vector<double> gridLine(double origin, std::int64_t cells, double cell, dou
     return result;
 }
 
+void throwIfCancelled(const Cancelled& cancelled) {
+    if (cancelled && cancelled()) throw CAMError("Przerwano.");
+}
+
 Cancelled cancelTest(const Cancelled& cancelled, const RunControl& run) {
     if (!run.cancellation) return cancelled;
     return [cancelled, token = run.cancellation] { return token->isCancelled() || (cancelled && cancelled()); };

@@ -95,6 +95,9 @@ namespace Machining3D {
 // Answers true to stop a long computation; called from worker threads, so it must be thread-safe.
 using Cancelled = std::function<bool()>;
 
+// Throws CAMError "Przerwano." when cancelled answers true; asks it once.
+void throwIfCancelled(const Cancelled& cancelled);
+
 // The cancel test of a run: cancelled, or the run's cancellation token once it is cancelled. Each poll
 // asks cancelled at most once.
 Cancelled cancelTest(const Cancelled& cancelled, const RunControl& run);

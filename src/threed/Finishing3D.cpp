@@ -60,7 +60,7 @@ std::vector<Move> finishing(const Relief& relief, const Machining3DSettings& s, 
     Writer writer(s.clearance);
     for (const PassGrid& g : grids) {
         const std::vector<std::vector<double>> heights = field(cutter, g.rows, g.along, g.alongX, cancelled, run);
-        if (cancelled && cancelled()) throw CAMError("Przerwano.");
+        throwIfCancelled(cancelled);
         const auto point = [&](double rowAt, double alongAt, double z) {
             return g.alongX ? V(alongAt, rowAt, z) : V(rowAt, alongAt, z);
         };

@@ -45,7 +45,7 @@ std::vector<NCProgram> generate(const Relief& relief, const Machining3DSettings&
                                        s.restSpindle, s.clearance, {restNote(s, rest.area)}));
     }
     // A simulation stopped early by a cancel can end the rest pass quietly; the run is still cancelled.
-    if (cancelled && cancelled()) throw CAMError("Przerwano.");
+    throwIfCancelled(cancelled);
     return programs;
 }
 

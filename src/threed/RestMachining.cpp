@@ -28,10 +28,6 @@ constexpr double kTolerance = 0.002;  // mm, run thinning
 constexpr double kBelowBefore = 0.0001;  // mm a layer must cut below the height before it
 constexpr double kEps = 1e-9;
 
-void throwIfCancelled(const Cancelled& cancelled) {
-    if (cancelled && cancelled()) throw CAMError("Przerwano.");
-}
-
 // Turns a cancel test into the token the stock simulation polls: a watcher thread asks the test every
 // 10 ms while the simulation runs and cancels the token once it answers true.
 class CancelWatch {

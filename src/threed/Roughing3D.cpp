@@ -19,10 +19,6 @@ constexpr double kBelowTop = 1e-6;    // mm: how far below Z 0 the lowest tip mu
 constexpr std::size_t kMaxLayerRows = 4'000'000;
 constexpr int kMaxRampLegs = 40;
 
-void throwIfCancelled(const Cancelled& cancelled) {
-    if (cancelled && cancelled()) throw CAMError("Przerwano.");
-}
-
 // Column ranges (inclusive) of a row where the tip may stand at the layer.
 std::vector<std::pair<std::size_t, std::size_t>> segments(const std::vector<double>& row, double layer) {
     std::vector<std::pair<std::size_t, std::size_t>> result;
