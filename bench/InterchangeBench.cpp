@@ -23,13 +23,10 @@
 
 namespace {
 
-// 75,000 squares of four loose LINEs each on one layer, every square a chain that joins.
-std::string squaresDXF() {
-    std::string text = "0\nSECTION\n2\nENTITIES\n";
-    auto line = [&](double x0, double y0, double x1, double y1) {
-        text += "0\nLINE\n8\nRysunek\n10\n" + qv::formatGeneral(x0, 12) + "\n20\n" + qv::formatGeneral(y0, 12) +
-                "\n11\n" + qv::formatGeneral(x1, 12) + "\n21\n" + qv::formatGeneral(y1, 12) + "\n";
-    };
+// Hands the four sides of 75,000 squares of side 5, 300 to a row, 10 apart, to line(x0, y0, x1, y1), each
+// square as a chain that joins.
+template <class Line>
+void squareLines(Line&& line) {
     for (int i = 0; i < 75000; ++i) {
         const double x = (i % 300) * 10.0, y = (i / 300) * 10.0;
         line(x, y, x + 5, y);
@@ -37,6 +34,16 @@ std::string squaresDXF() {
         line(x + 5, y + 5, x, y + 5);
         line(x, y + 5, x, y);
     }
+}
+
+// 75,000 squares of four loose LINEs each on one layer, every square a chain that joins.
+std::string squaresDXF() {
+    std::string text = "0\nSECTION\n2\nENTITIES\n";
+    auto line = [&](double x0, double y0, double x1, double y1) {
+        text += "0\nLINE\n8\nRysunek\n10\n" + qv::formatGeneral(x0, 12) + "\n20\n" + qv::formatGeneral(y0, 12) +
+                "\n11\n" + qv::formatGeneral(x1, 12) + "\n21\n" + qv::formatGeneral(y1, 12) + "\n";
+    };
+    squareLines(line);
     return text + "0\nENDSEC\n0\nEOF\n";
 }
 
@@ -72,13 +79,7 @@ std::string squaresDXFVerbose() {
                 number(x0) + "\n 20\n" + number(y0) + "\n 30\n0.0\n 11\n" + number(x1) + "\n 21\n" + number(y1) +
                 "\n 31\n0.0\n";
     };
-    for (int i = 0; i < 75000; ++i) {
-        const double x = (i % 300) * 10.0, y = (i / 300) * 10.0;
-        line(x, y, x + 5, y);
-        line(x + 5, y, x + 5, y + 5);
-        line(x + 5, y + 5, x, y + 5);
-        line(x, y + 5, x, y);
-    }
+    squareLines(line);
     return text + "  0\nENDSEC\n  0\nEOF\n";
 }
 

@@ -3,6 +3,7 @@
 #include "canvas/DraftingCommands.h"
 #include "canvas/gui/DrawingView.h"
 #include "shell/AppController.h"
+#include "tools/ToolLibrary.h"
 #include "workspace/gui/LeftPanel.h"
 #include "workspace/gui/ProjectTreeView.h"
 
@@ -10,8 +11,8 @@ namespace qv {
 
 LeftPanel* AppController::makeLeftPanel(QWidget* treeView) {
     leftPanel_ = new LeftPanel(
-        session_, tree_->tree(), treeView, canvas_->state(), [this](const std::function<void()>& edit) { run(edit); },
-        [this] { run([this] { showWorkspaceHelp(); }); });
+        session_, tree_->tree(), treeView, canvas_->state(), [] { return ToolLibrary::shared().snapshot(); },
+        [this](const std::function<void()>& edit) { run(edit); }, [this] { run([this] { showWorkspaceHelp(); }); });
     if (drafting_) drafting_->hooks.unitChanged = [this] { refillInspector(); };
     return leftPanel_;
 }

@@ -11,7 +11,6 @@ namespace qv {
 
 Inspector::Inspector(DocumentSession& session, ProjectTree& tree, std::function<ToolSnapshot()> tools)
     : session_(session), tree_(tree), tools_(std::move(tools)) {
-    if (!tools_) tools_ = [] { return ToolLibrary::shared().snapshot(); };
     order_.alphabetical = session_.settings().boolean(alphabeticalKey).value_or(false);
     order_.advanced = session_.settings().boolean(advancedKey).value_or(false);
 }

@@ -25,9 +25,9 @@ public:
     static constexpr std::string_view advancedKey = "inspector.advanced";
     static constexpr std::string_view editName = "Zmiana parametru";
 
-    // The session and the tree outlive the inspector; `tools` gives the tool library as it is now (the
-    // shared library when empty). The switches start from the session's settings.
-    Inspector(DocumentSession& session, ProjectTree& tree, std::function<ToolSnapshot()> tools = {});
+    // The session and the tree outlive the inspector; `tools` gives the tool library as it is now. The
+    // switches start from the session's settings.
+    Inspector(DocumentSession& session, ProjectTree& tree, std::function<ToolSnapshot()> tools);
     Inspector(const Inspector&) = delete;
     Inspector& operator=(const Inspector&) = delete;
 

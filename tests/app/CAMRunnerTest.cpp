@@ -2,8 +2,6 @@
 // runs held at a gate, the overlap question, the completion's paths and the parameter source commands.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 
 #include "app/CAMRunner.h"
 #include "app/SessionTestSupport.h"
@@ -37,24 +35,6 @@ NCProgram program(size_t moves, int tool = 1, double diameter = 3) {
     p.toolDiameter = diameter;
     return p;
 }
-
-// Holds workers until released.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    void wait() {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return open; });
-    }
-    void release() {
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-        }
-        changed.notify_all();
-    }
-};
 
 struct RunnerFixture : SessionFixture {
     ToolLibrary library;

@@ -13,8 +13,6 @@
 
 #include <cassert>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
@@ -39,24 +37,6 @@ const std::string kPlate =
     "<circle id=\"12\" c=\"20,20,0\" d=\"16\"><mat m=\"Identity\"/></circle>"
     "<circle id=\"15\" c=\"30,20,0\" d=\"16\"><mat m=\"Identity\"/></circle>"
     "</objects></layer></layers><parts/></CADFile>\n";
-
-// Holds the worker until released.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool open = false;
-    void wait() {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [this] { return open; });
-    }
-    void release() {
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-        }
-        changed.notify_all();
-    }
-};
 
 struct Shell {
     TempFolder folder;

@@ -38,12 +38,12 @@ void addSystemItem(QTreeWidgetItem* parent, QTreeWidget* tree, const SystemTreeI
 }  // namespace
 
 LeftPanel::LeftPanel(DocumentSession& session, ProjectTree& tree, QWidget* treeView, const CanvasState& canvas,
-                     std::function<void(const std::function<void()>&)> run, std::function<void()> help,
-                     QWidget* parent)
+                     std::function<ToolSnapshot()> tools, std::function<void(const std::function<void()>&)> run,
+                     std::function<void()> help, QWidget* parent)
     : QWidget(parent), session_(session), tree_(tree), canvas_(canvas), treeView_(treeView) {
     setObjectName(QStringLiteral("leftPanel"));
     setMinimumWidth(300);
-    inspector_ = std::make_unique<Inspector>(session, tree);
+    inspector_ = std::make_unique<Inspector>(session, tree, std::move(tools));
     // Labels compare as the user's language orders them.
     auto collator = std::make_shared<QCollator>();
     inspector_->setLabelOrder([collator](const std::string& a, const std::string& b) {

@@ -29,10 +29,11 @@ class LeftPanel final : public QWidget {
     Q_OBJECT
 public:
     // The session, tree and canvas state outlive the panel; `treeView` is the project tree's widget;
-    // `run` runs an edit or command as one user event; `help` shows the workspace help.
+    // `tools` gives the tool library as it is now; `run` runs an edit or command as one user event; `help`
+    // shows the workspace help.
     LeftPanel(DocumentSession& session, ProjectTree& tree, QWidget* treeView, const CanvasState& canvas,
-              std::function<void(const std::function<void()>&)> run, std::function<void()> help,
-              QWidget* parent = nullptr);
+              std::function<ToolSnapshot()> tools, std::function<void(const std::function<void()>&)> run,
+              std::function<void()> help, QWidget* parent = nullptr);
     ~LeftPanel() override;
 
     Inspector& inspector() { return *inspector_; }
