@@ -1,4 +1,5 @@
-// Entry of the Qt widget tests: a temporary home, the offscreen platform, and one test class per run
+// Entry of the Qt widget tests: a temporary home, the offscreen platform (or the one named by
+// QUORVANE_GUI_PLATFORM), and one test class per run
 // (named by the first argument), so each class is its own CTest test.
 #include <QApplication>
 #include <QTest>
@@ -21,7 +22,9 @@ int main(int argc, char** argv) {
         ::setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", home, 1);
     }
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Offscreen, unless the test runs on a display server of its own (the OpenGL tests under Xvfb).
+    const char* platform = std::getenv("QUORVANE_GUI_PLATFORM");
+    ::setenv("QT_QPA_PLATFORM", platform && *platform ? platform : "offscreen", 1);
     ::unsetenv("TESSMO_UI_STATE");
     QApplication application(argc, argv);
     int status = 1;

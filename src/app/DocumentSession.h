@@ -259,6 +259,7 @@ public:
     void decideOverlap(const xmlNode* operation, CAMOverlapPolicy policy) { overlapDecisions_[operation] = policy; }
     // The NC output options read from the settings at launch.
     const NCOutputOptions& ncOptions() const { return ncOptions_; }
+    void setNcOptions(NCOutputOptions options) { ncOptions_ = options; }
     // The imported CAM styles the values fall back to; kept across documents. Read and imported on the
     // main thread; a run takes its own snapshot().
     const CAMStyleEnvironment& camEnvironment() const { return camEnvironment_; }

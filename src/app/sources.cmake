@@ -10,6 +10,7 @@ list(APPEND CORE_SOURCES
   app/SessionLaunch.cpp
   app/SessionOptions.cpp
   app/SnapshotHistory.cpp
+  app/StockCommands.cpp
 )
 list(APPEND CORE_SOURCES
   app/CAMRunner.cpp
@@ -21,4 +22,5 @@ list(APPEND CORE_SOURCES
 list(APPEND GUI_SOURCES
   app/gui/CAMWindows.cpp
   app/gui/MachineProfileDialog.cpp
+  app/gui/SimulationPartDialog.cpp
 )

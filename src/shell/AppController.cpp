@@ -25,8 +25,10 @@
 #include "canvas/DraftingCommands.h"
 #include "canvas/SketchEditCommands.h"
 #include "canvas/gui/DrawingView.h"
+#include "nc/gui/StockPreviewWindow.h"
 #include "platform/Loc.h"
 #include "platform/Settings.h"
+#include "platform/WorkerPool.h"
 #include "platform/qt/LocTranslator.h"
 #include "shell/HelpMenu.h"
 #include "shell/MainMenu.h"
@@ -132,6 +134,7 @@ std::function<void()> AppController::command(std::string_view name) {
         return [this, name] { clipboard(name); };
     if (std::function<void()> help = helpCommand(*this, name)) return help;
     if (std::function<void()> cam = camCommand(name)) return cam;
+    if (std::function<void()> stock = stockCommand(name)) return stock;
     const auto found = commands.find(name);
     if (found == commands.end()) return {};
     return [this, method = found->second] { (this->*method)(); };

@@ -36,6 +36,8 @@ class AppController;
 class DraftingBar;
 class DraftingCommands;
 class SketchEditCommands;
+class StockPreviewController;
+class WorkerPool;
 struct DraftMeasurement;
 class DrawingView;
 class LeftPanel;
@@ -191,6 +193,18 @@ public:
     void toolpathsForTreeSelection();
     void gcodeForTreeSelection();
 
+    // ---- The stock preview and its commands (AppControllerStock.cpp).
+    // Ctrl+3: asks which CAM part to simulate when it must and runs it for the preview.
+    void simulateStock();
+    // The tree menu's simulation of the selected operation, part or project.
+    void simulateTreeSelection();
+    // Opens the stock preview for finished programs (replacing the one open), in front; it simulates
+    // them itself. The V-carving and setup dialogs call it as they are.
+    void showStockPreview(const std::vector<NCProgram>& programs, const std::string& title);
+    // The preview window held now; null before the first.
+    StockPreviewController* stockPreview() const { return stockPreview_.get(); }
+    void toggleArcFitting();
+
     // ---- The left panel (AppControllerPanels.cpp; null before the window is made).
     // The tabs, the project tree given and the System tree above the inspector.
     LeftPanel* makeLeftPanel(QWidget* treeView);
@@ -212,6 +226,8 @@ private:
     std::function<void()> camCommand(std::string_view name);
     // Gives the runner its sheet, preview, toolpath and overlap question in this window.
     void connectCAM();
+    // The stock preview's commands; empty for another name.
+    std::function<void()> stockCommand(std::string_view name);
     // The drafting commands over the canvas and their bar, placed into the holder.
     void makeDraftBar(QWidget* holder);
     std::function<void()> draftingCommand(std::string_view name);
@@ -249,6 +265,9 @@ private:
     std::unique_ptr<CAMRunner> cam_;
     QPointer<CAMSheet> camSheet_;
     QPointer<NCPreviewWindow> ncPreview_;
+    // The preview's simulations run on this pool, which outlives the preview: closing it never waits.
+    std::unique_ptr<WorkerPool> previewPool_;
+    std::unique_ptr<StockPreviewController> stockPreview_;
     bool quitting_ = false;
 };
 

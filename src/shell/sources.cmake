@@ -6,6 +6,7 @@ list(APPEND GUI_SOURCES
   shell/AppControllerEdits.cpp
   shell/AppControllerPanels.cpp
   shell/AppControllerSketchEdits.cpp
+  shell/AppControllerStock.cpp
   shell/CreditsWindow.cpp
   shell/HelpMenu.cpp
   shell/IconToolbar.cpp

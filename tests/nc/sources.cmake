@@ -9,5 +9,12 @@ list(APPEND TEST_SOURCES
   nc/StockCutOracleTest.cpp
   nc/StockHeightmapTest.cpp
   nc/StockMeshTest.cpp
+  nc/StockPreviewTest.cpp
   nc/StockSimulationTest.cpp
+  nc/TurntableCameraTest.cpp
 )
+# Qt widget tests of tests/nc/gui: the OpenGL view runs under Xvfb (GUI_GL_TEST_CLASSES).
+list(APPEND GUI_TEST_SOURCES
+  nc/gui/StockPreviewGLTest.cpp
+)
+list(APPEND GUI_GL_TEST_CLASSES StockPreviewGLTest)

@@ -19,7 +19,7 @@ namespace {
 using test::thrownMessage;
 using Params = std::map<std::string, std::string>;
 
-const std::string kStep = STLFile::binary(test::step());
+const std::string kStepModelBytes = STLFile::binary(test::step());
 
 ReliefModel model(std::string kind, Params params, std::string bytes, std::int64_t id = 1) {
     return ReliefModel::make(id, std::move(kind), "m", std::move(params), std::make_shared<const std::string>(std::move(bytes)));
@@ -47,28 +47,28 @@ std::string smallBmp() {
 
 TEST(ReliefCache, EqualModelsShareOneEntryWithoutCopies) {
     ReliefCache cache;
-    const auto first = cache.relief(model("stl", {{"cell", "1"}}, kStep, 1));
-    EXPECT_EQ(cache.cached(model("stl", {{"cell", "1"}}, kStep, 2)), first);
-    EXPECT_EQ(cache.relief(model("stl", {{"cell", "1"}}, kStep, 3)), first);
-    EXPECT_TRUE(cache.image(model("stl", {{"cell", "1"}}, kStep)));
-    EXPECT_FALSE(cache.cached(model("stl", {{"cell", "2"}}, kStep)));
+    const auto first = cache.relief(model("stl", {{"cell", "1"}}, kStepModelBytes, 1));
+    EXPECT_EQ(cache.cached(model("stl", {{"cell", "1"}}, kStepModelBytes, 2)), first);
+    EXPECT_EQ(cache.relief(model("stl", {{"cell", "1"}}, kStepModelBytes, 3)), first);
+    EXPECT_TRUE(cache.image(model("stl", {{"cell", "1"}}, kStepModelBytes)));
+    EXPECT_FALSE(cache.cached(model("stl", {{"cell", "2"}}, kStepModelBytes)));
 }
 
 TEST(ReliefCache, ThirteenthBuildFlushesTheOthers) {
     ReliefCache cache;
-    for (int k = 1; k <= 13; ++k) cache.relief(model("stl", {{"x", std::to_string(k)}, {"cell", "1"}}, kStep));
-    EXPECT_FALSE(cache.cached(model("stl", {{"x", "1"}, {"cell", "1"}}, kStep)));
-    EXPECT_FALSE(cache.cached(model("stl", {{"x", "12"}, {"cell", "1"}}, kStep)));
-    EXPECT_TRUE(cache.cached(model("stl", {{"x", "13"}, {"cell", "1"}}, kStep)));
-    EXPECT_TRUE(cache.image(model("stl", {{"x", "13"}, {"cell", "1"}}, kStep)));
-    EXPECT_FALSE(cache.image(model("stl", {{"x", "12"}, {"cell", "1"}}, kStep)));
+    for (int k = 1; k <= 13; ++k) cache.relief(model("stl", {{"x", std::to_string(k)}, {"cell", "1"}}, kStepModelBytes));
+    EXPECT_FALSE(cache.cached(model("stl", {{"x", "1"}, {"cell", "1"}}, kStepModelBytes)));
+    EXPECT_FALSE(cache.cached(model("stl", {{"x", "12"}, {"cell", "1"}}, kStepModelBytes)));
+    EXPECT_TRUE(cache.cached(model("stl", {{"x", "13"}, {"cell", "1"}}, kStepModelBytes)));
+    EXPECT_TRUE(cache.image(model("stl", {{"x", "13"}, {"cell", "1"}}, kStepModelBytes)));
+    EXPECT_FALSE(cache.image(model("stl", {{"x", "12"}, {"cell", "1"}}, kStepModelBytes)));
 }
 
 TEST(ReliefCache, PrepareBuildsInTheBackgroundAndCallsBackOnTheMainThread) {
     HeadlessMainThread main;  // outlives the cache, whose destructor waits for its builds
     ReliefCache cache;
     int done = 0;
-    const ReliefModel good = model("stl", {{"cell", "0.5"}}, kStep);
+    const ReliefModel good = model("stl", {{"cell", "0.5"}}, kStepModelBytes);
     cache.prepare(good, [&] { ++done; }, main);
     cache.prepare(good, [&] { ++done; }, main);  // running or already cached: no second build
     ASSERT_TRUE(main.waitForQueued(1, std::chrono::seconds(60)));
@@ -125,7 +125,7 @@ TEST(ReliefCache, GridModels) {
 }
 
 TEST(ReliefCache, StlParameters) {
-    const auto build = [](Params params) { return ReliefCache::build(model("stl", std::move(params), kStep)); };
+    const auto build = [](Params params) { return ReliefCache::build(model("stl", std::move(params), kStepModelBytes)); };
     EXPECT_EQ(thrownMessage([&] { build({{"scale", "0"}}); }), "Nieprawidłowa skala modelu.");
     EXPECT_EQ(thrownMessage([&] { build({{"scale", "10000"}}); }), "Nieprawidłowa skala modelu.");
     EXPECT_EQ(thrownMessage([&] { build({{"scale", "nan"}}); }), "Nieprawidłowa skala modelu.");
@@ -146,14 +146,14 @@ TEST(ReliefCache, StlParameters) {
     EXPECT_EQ(build({{"up", "Y"}, {"cell", "1"}}).ny, 30);
     EXPECT_EQ(thrownMessage([&] { ReliefCache::build(model("stl", {}, "hello")); }),
               "To nie jest poprawny plik STL (binarny ani tekstowy).");
-    EXPECT_EQ(thrownMessage([&] { ReliefCache::build(model("voxels", {}, kStep)); }), "Nieznany typ modelu 3D.");
+    EXPECT_EQ(thrownMessage([&] { ReliefCache::build(model("voxels", {}, kStepModelBytes)); }), "Nieznany typ modelu 3D.");
 }
 
 TEST(ReliefCache, StoredStlModelRebuildsAfterLoading) {
     ReliefCache reliefs;
     test::TempFolder folder;
     Project project = Project::blank();
-    addModel3D(project, reliefs, "stl", "krok", kStep, {{"scale", "1"}, {"up", "Z"}, {"x", "5"}, {"y", "5"}, {"top", "0"}, {"cell", "0.2"}});
+    addModel3D(project, reliefs, "stl", "krok", kStepModelBytes, {{"scale", "1"}, {"up", "Z"}, {"x", "5"}, {"y", "5"}, {"top", "0"}, {"cell", "0.2"}});
     project.save(folder / "krok.cb");
     Project loaded(Project::readFile(folder / "krok.cb"));
     const auto models = models3D(loaded);

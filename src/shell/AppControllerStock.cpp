@@ -1,0 +1,55 @@
+// The main window's stock simulation: Ctrl+3 and the tree menu's simulation, the stock preview window
+// that CAM runs with the simulate purpose open, and the G2/G3 arc-fitting switch.
+#include <QWidget>
+
+#include "app/CAMRunner.h"
+#include "app/StockCommands.h"
+#include "canvas/gui/DrawingView.h"
+#include "nc/gui/StockPreviewWindow.h"
+#include "platform/WorkerPool.h"
+#include "shell/AppController.h"
+#include "tools/ToolLibrary.h"
+#include "workspace/TreeCommands.h"
+#include "workspace/gui/ProjectTreeView.h"
+
+namespace qv {
+
+std::function<void()> AppController::stockCommand(std::string_view name) {
+    if (name == "simulateStock") return [this] { simulateStock(); };
+    if (name == "simulateTreeSelection") return [this] { simulateTreeSelection(); };
+    if (name == "toggleArcFitting") return [this] { toggleArcFitting(); };
+    return {};
+}
+
+void AppController::simulateStock() {
+    if (canvas_) canvas_->setFocus();
+    const TreeItem* item = tree_ ? tree_->tree().selectedItem() : nullptr;
+    const xmlNode* part = nullptr;
+    if (item) part = item->part ? item->part : item->operation ? item->operation->part() : nullptr;
+    qv::simulateStock(session_, *cam_, part);
+}
+
+void AppController::simulateTreeSelection() {
+    const std::optional<TreeRun> selection = treeSelectionOperations(session_, tree_ ? tree_->tree().selectedItem() : nullptr);
+    if (!selection) return;
+    session_.setCamPurpose(CAMPurpose::simulate);
+    cam_->runCAM(selection->ops, selection->name);
+    if (!session_.camCancellation() && session_.camPurpose() == CAMPurpose::simulate)
+        session_.setCamPurpose(CAMPurpose::export_);
+}
+
+void AppController::showStockPreview(const std::vector<NCProgram>& programs, const std::string& title) {
+    if (!previewPool_) previewPool_ = std::make_unique<WorkerPool>(1);
+    // The old window goes first: its job is cancelled and its result dropped.
+    stockPreview_.reset();
+    stockPreview_ = std::make_unique<StockPreviewController>(programs, title, session_.settings(),
+                                                             ToolLibrary::shared().snapshot(),
+                                                             services_.mainThread, *previewPool_);
+    stockPreview_->show();
+    stockPreview_->raise();
+    stockPreview_->activateWindow();
+}
+
+void AppController::toggleArcFitting() { qv::toggleArcFitting(session_); }
+
+}  // namespace qv
