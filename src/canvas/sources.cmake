@@ -24,4 +24,5 @@ list(APPEND GUI_SOURCES
   canvas/gui/DraftingBar.cpp
   canvas/gui/DrawingView.cpp
   canvas/gui/DrawingViewInput.cpp
+  canvas/gui/InPlaceField.cpp
 )

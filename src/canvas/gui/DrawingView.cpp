@@ -227,6 +227,7 @@ void DrawingView::fit() {
 
 void DrawingView::cancelInteraction() {
     state_.cancelInteraction();
+    inPlaceField_.close(false);
     update();
 }
 
