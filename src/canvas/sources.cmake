@@ -25,4 +25,5 @@ list(APPEND GUI_SOURCES
   canvas/gui/DrawingView.cpp
   canvas/gui/DrawingViewInput.cpp
   canvas/gui/InPlaceField.cpp
+  canvas/gui/SketchEditPainter.cpp
 )

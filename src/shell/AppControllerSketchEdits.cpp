@@ -2,68 +2,16 @@
 // the trim, extend and fillet tools, the fillet's radius field, what those tools draw over the drawing, and
 // the shading of closed contours.
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPen>
 #include <QPointer>
 
-#include "canvas/CanvasTheme.h"
 #include "canvas/DraftingCommands.h"
 #include "canvas/SketchEditCommands.h"
 #include "canvas/gui/DrawingView.h"
+#include "canvas/gui/SketchEditPainter.h"
 #include "platform/qt/LocTranslator.h"
 #include "shell/AppController.h"
 
 namespace qv {
-
-namespace {
-
-QColor qColor(const Color& c) { return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)); }
-
-// The ring that marks the end an extend grows and the corner a fillet rounds: 14 points across, 1.5 wide,
-// cyan.
-void drawRing(QPainter& painter, const DrawingView& canvas, ViewPoint centre) {
-    painter.save();
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(qColor(SystemColors::cyan), 1.5));
-    const double r = SketchEditCommands::extendRingDiameter / 2;
-    painter.drawEllipse(canvas.toWidget(centre), r, r);
-    painter.restore();
-}
-
-// The piece a trim would remove: 3 points wide, dashed 6 on and 4 off, red; the extend tool's ring.
-void drawSketchEditPreview(QPainter& painter, const DrawingView& canvas, SketchEditCommands& edits) {
-    painter.save();
-    painter.setBrush(Qt::NoBrush);
-    if (const std::vector<ViewPoint> path = edits.trimPreview(); path.size() >= 2) {
-        QPainterPath line(canvas.toWidget(path.front()));
-        for (size_t k = 1; k < path.size(); ++k) line.lineTo(canvas.toWidget(path[k]));
-        constexpr double width = 3;
-        QPen pen(qColor(SystemColors::red), width);
-        pen.setCapStyle(Qt::FlatCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        pen.setDashPattern({6 / width, 4 / width});  // Qt measures dashes in pen widths
-        pen.setDashOffset(0);
-        painter.setPen(pen);
-        painter.drawPath(line);
-    }
-    painter.restore();
-    if (const std::optional<ViewPoint> end = edits.extendRing()) drawRing(painter, canvas, *end);
-}
-
-// Closed contours filled translucent blue, even-odd.
-void drawShading(QPainter& painter, const DrawingView& canvas, SketchEditCommands& edits) {
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    for (const std::vector<ViewPoint>& loop : edits.shadingLoops()) {
-        path.moveTo(canvas.toWidget(loop.front()));
-        for (size_t k = 1; k < loop.size(); ++k) path.lineTo(canvas.toWidget(loop[k]));
-        path.closeSubpath();
-    }
-    if (!path.isEmpty()) painter.fillPath(path, QColor::fromRgbF(0.42f, 0.62f, 0.85f, 0.1f));
-}
-
-}  // namespace
 
 void AppController::makeSketchEdits() {
     if (!canvas_ || !drafting_) return;
@@ -79,15 +27,13 @@ void AppController::makeSketchEdits() {
             self->openFilletEditor(*corner);
     };
     canvas_->hooks.drawFilletHover = [self, canvas](QPainter& painter) {
-        if (!self || !self->sketchEdits_ || !canvas) return;
-        if (const std::optional<ViewPoint> corner = self->sketchEdits_->filletHover())
-            drawRing(painter, *canvas, *corner);
+        if (self && self->sketchEdits_ && canvas) paintFilletHover(painter, *canvas, *self->sketchEdits_);
     };
     canvas_->hooks.drawTrimPreview = [self, canvas](QPainter& painter) {
-        if (self && self->sketchEdits_ && canvas) drawSketchEditPreview(painter, *canvas, *self->sketchEdits_);
+        if (self && self->sketchEdits_ && canvas) paintTrimPreview(painter, *canvas, *self->sketchEdits_);
     };
     canvas_->hooks.drawProfileShading = [self, canvas](QPainter& painter) {
-        if (self && self->sketchEdits_ && canvas) drawShading(painter, *canvas, *self->sketchEdits_);
+        if (self && self->sketchEdits_ && canvas) paintShading(painter, *canvas, *self->sketchEdits_);
     };
 }
 
