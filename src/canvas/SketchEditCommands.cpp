@@ -47,13 +47,16 @@ void SketchEditCommands::sketchEditClick(ViewPoint point) {
     if (!shape) return;
     const std::string id = shape->id();  // the shape is gone once the edit reloads the project
     const V at = canvas_.world(point);
+    bool kept = false;
     {
         const CanvasCommandScope scope(session_);
         if (mode == DraftMode::trim)
-            session_.mutate("Utnij", [&](Project& project) { trim(project, id, at); });
+            kept = session_.mutate("Utnij", [&](Project& project) { trim(project, id, at); });
         else
-            session_.mutate("Wydłuż", [&](Project& project) { extend(project, id, at); });
+            kept = session_.mutate("Wydłuż", [&](Project& project) { extend(project, id, at); });
     }
+    // The snap shown at the pointer may name geometry the edit removed; the next move snaps afresh.
+    if (kept) canvas_.snapResult.reset();
     if (drafting_.hooks.redraw) drafting_.hooks.redraw();
 }
 
@@ -123,6 +126,7 @@ bool SketchEditCommands::commitFillet(const DimensionEditorTarget& target, std::
         kept = session_.mutate("Zaokrąglenie R" + drawingNumber(radius),
                                [&](Project& project) { qv::filletCorner(project, target.id, *index, radius); });
     }
+    if (kept) canvas_.snapResult.reset();  // it marked the corner that is gone
     if (drafting_.hooks.redraw) drafting_.hooks.redraw();
     drafting_.updateDraftUI();
     return kept;

@@ -261,7 +261,9 @@ TEST_F(SketchEditCommandsTest, FilletFieldProposesTheLastRadiusAndCommitsOneStep
     EXPECT_FALSE(fixture.settings.number("sketch.filletRadius"));
 
     // Too large for the corner: refused with the largest radius, the document as it was, the tool on.
+    canvas.snapResult = SnapResult{V(20, 10), SnapKind::endpoint, "Wierzchołek", std::string("1")};
     EXPECT_FALSE(edits.commitFillet(corner2, "12"));
+    EXPECT_TRUE(canvas.snapResult) << "the corner is still there";
     EXPECT_EQ(lastAlert(), "Promień za duży dla tego narożnika. Największy możliwy: R10.");
     EXPECT_EQ(project().data(), bytes);
     EXPECT_FALSE(fixture.session.history().canUndo());
@@ -269,6 +271,7 @@ TEST_F(SketchEditCommandsTest, FilletFieldProposesTheLastRadiusAndCommitsOneStep
 
     EXPECT_TRUE(edits.commitFillet(corner2, "R 2,5"));
     EXPECT_EQ(fixture.session.history().undoName(), "Zaokrąglenie R2,5");
+    EXPECT_FALSE(canvas.snapResult) << "the snap marked the corner that is gone";
     EXPECT_EQ(fixture.settings.number("sketch.filletRadius"), 2.5);
     EXPECT_EQ(edits.filletFieldText(), "2,5");
     EXPECT_EQ(canvas.draft.mode, DraftMode::fillet);
