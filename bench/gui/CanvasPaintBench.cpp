@@ -3,6 +3,9 @@
 // move that changed only the drafting overlay, the layers under it kept: goal under 16 ms. And the frames
 // per second of a middle-button pan and of wheel zooming over the 10,000 shapes at 1600 × 1000, driven by
 // the view's own events: goal 30 or more (the "fps" counter); the same pan repainting fully for comparison.
+// The overlay repaint again with closed contours shaded (the shading is one of the kept layers): under 16 ms.
+// And a pointer move in the trim tool over a line crossed by 2,000 others, hit test, trim plan and the red
+// preview painted: under 16 ms.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -17,7 +20,11 @@
 #include <string>
 
 #include "app/DocumentSession.h"
+#include "canvas/DraftingCommands.h"
+#include "canvas/SketchEditCommands.h"
 #include "canvas/gui/DrawingView.h"
+#include "canvas/gui/SketchEditPainter.h"
+#include "document/Project.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "threed/ReliefCache.h"
 
@@ -44,11 +51,19 @@ struct Scene {
     qv::DocumentSession session{platform.services()};
     qv::ReliefCache reliefs;
     std::unique_ptr<qv::DrawingView> view;
+    std::unique_ptr<qv::DraftingCommands> drafting;
+    std::unique_ptr<qv::SketchEditCommands> edits;
     QImage image;
 
-    explicit Scene(bool toolpath, QSize size = QSize(1440, 900)) : image(size, QImage::Format_ARGB32_Premultiplied) {
-        session.setProject(std::make_unique<qv::Project>(manyShapes()));
+    explicit Scene(bool toolpath, QSize size = QSize(1440, 900),
+                   std::unique_ptr<qv::Project> project = std::make_unique<qv::Project>(manyShapes()))
+        : image(size, QImage::Format_ARGB32_Premultiplied) {
+        session.setProject(std::move(project));
         view = std::make_unique<qv::DrawingView>(session, reliefs);
+        // The sketch edit tools draw as in the main window: shading under the objects, the trim preview over
+        // the drafting overlay.
+        drafting = std::make_unique<qv::DraftingCommands>(session, view->state(), reliefs);
+        edits = std::make_unique<qv::SketchEditCommands>(session, view->state(), *drafting);
         view->resize(size);
         if (toolpath) {
             // A zigzag of 500,000 moves over the drawing, every tenth one a rapid.
@@ -61,6 +76,14 @@ struct Scene {
         }
         view->fit();
         paint();  // samples the outlines once for the revision
+    }
+    void shade() {
+        view->hooks.drawProfileShading = [this](QPainter& painter) { qv::paintShading(painter, *view, *edits); };
+        view->invalidateLayers();
+        paint();
+    }
+    void showTrimPreview() {
+        view->hooks.drawTrimPreview = [this](QPainter& painter) { qv::paintTrimPreview(painter, *view, *edits); };
     }
     // A full repaint: the kept layers are dropped first.
     void repaint() {
@@ -86,8 +109,9 @@ void BM_RepaintShapesAndToolpath(benchmark::State& state) {
 BENCHMARK(BM_RepaintShapesAndToolpath)->Unit(benchmark::kMillisecond);
 
 // The rectangle tool with its first corner down, the pointer moving: only the snap cross and the ghost move.
-void BM_RepaintOverlayOnly(benchmark::State& state) {
+void overlayOnly(benchmark::State& state, bool shaded) {
     Scene scene(true);
+    if (shaded) scene.shade();
     scene.view->state().draft.begin(qv::DraftMode::rectangle);
     if (scene.view->state().draft.click(qv::V(100, 100, 0))) return;
     int step = 0;
@@ -99,7 +123,43 @@ void BM_RepaintOverlayOnly(benchmark::State& state) {
         scene.paint();
     }
 }
+
+void BM_RepaintOverlayOnly(benchmark::State& state) { overlayOnly(state, false); }
 BENCHMARK(BM_RepaintOverlayOnly)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintOverlayOnlyShaded(benchmark::State& state) { overlayOnly(state, true); }
+BENCHMARK(BM_RepaintOverlayOnlyShaded)->Unit(benchmark::kMillisecond);
+
+// A horizontal line crossed by 2,000 vertical lines 1 mm apart (the sketch benchmark's drawing), seen at
+// 20 points a millimetre, the trim tool on. Each frame the pointer moves along the horizontal line to the
+// middle of another gap, so the horizontal line is the one under it: the hit test, its trim plan among all
+// 2,000 crossings and the dashed preview, painted over the kept layers.
+void BM_TrimHoverAmong2000Lines(benchmark::State& state) {
+    auto project = std::make_unique<qv::Project>(qv::Project::blank());
+    project->addPolyline({qv::V(-1, 0), qv::V(2001, 0)}, false);
+    for (int i = 0; i < 2000; ++i) project->addPolyline({qv::V(i, -5), qv::V(i, 5)}, false);
+    Scene scene(false, QSize(1440, 900), std::move(project));
+    scene.shade();
+    scene.showTrimPreview();
+    scene.edits->startTrim();
+    scene.view->state().setScale(20);
+    scene.view->state().setOrigin(qv::ViewPoint{720 - 1000 * 20, 450});
+    int step = 0;
+    for (auto _ : state) {
+        const qv::ViewPoint at = scene.view->state().screen(qv::V(990.5 + step % 20, 0));
+        ++step;
+        const QPointF widget = scene.view->toWidget(at);
+        QMouseEvent move(QEvent::MouseMove, widget, widget, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(scene.view.get(), &move);
+        scene.paint();
+    }
+    // The piece between two crossings of the horizontal line, 1 mm long, is what goes.
+    const std::vector<qv::ViewPoint> piece = scene.edits->trimPreview();
+    if (piece.size() < 2 || std::fabs(piece.front().y - piece.back().y) > 1e-6 ||
+        std::fabs(std::fabs(piece.back().x - piece.front().x) - 20) > 1e-6)
+        state.SkipWithError("the pointer is not over the horizontal line between two crossings");
+}
+BENCHMARK(BM_TrimHoverAmong2000Lines)->Unit(benchmark::kMillisecond);
 
 void frameRate(benchmark::State& state) {
     // Frames per wall-clock second: the kept layers are painted on a pool thread.

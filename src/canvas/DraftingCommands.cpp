@@ -146,7 +146,6 @@ void DraftingCommands::updateDraftUI() {
 bool DraftingCommands::available(DraftMode mode) {
     switch (mode.value) {
     case DraftMode::dimension:
-    case DraftMode::fillet:
     case DraftMode::constrain:
     case DraftMode::link: return false;
     default: return true;

@@ -24,4 +24,6 @@ list(APPEND GUI_SOURCES
   canvas/gui/DraftingBar.cpp
   canvas/gui/DrawingView.cpp
   canvas/gui/DrawingViewInput.cpp
+  canvas/gui/InPlaceField.cpp
+  canvas/gui/SketchEditPainter.cpp
 )

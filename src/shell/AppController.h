@@ -39,6 +39,7 @@ class SketchEditCommands;
 class StockPreviewController;
 class WorkerPool;
 struct DraftMeasurement;
+struct FilletCorner;
 class DrawingView;
 class LeftPanel;
 class TreeController;
@@ -215,6 +216,13 @@ public:
     // What the main window's closeEvent asks first: the unsaved-changes question; true when it may close.
     bool confirmClose();
     bool quitting() const { return quitting_; }
+
+    // ---- The fillet tool's radius field (AppControllerSketchEdits.cpp).
+    // Opens the canvas's in-place field beside the corner with the last radius; its Enter and a click on
+    // the canvas commit it.
+    void openFilletEditor(const FilletCorner& corner);
+    // Rounds the corner of the open radius field (target key "fillet:" and the index) with its radius.
+    void commitFilletEditor();
 
 private:
     // Runs a command as one user event: its edits undo together.

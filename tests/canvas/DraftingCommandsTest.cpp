@@ -399,7 +399,7 @@ TEST_F(DraftingCommandsTest, PolygonSideCountAnswers) {
 
 TEST_F(DraftingCommandsTest, ToolsOfMissingSubsystemsCannotBeChosen) {
     commands.startDraft(DraftMode::rectangle);
-    for (DraftMode mode : {DraftMode::dimension, DraftMode::fillet, DraftMode::constrain, DraftMode::link}) {
+    for (DraftMode mode : {DraftMode::dimension, DraftMode::constrain, DraftMode::link}) {
         commands.bar.toolIndex = static_cast<int>(mode.value);
         commands.changeDraftMode();
         EXPECT_EQ(canvas.draft.mode, DraftMode::rectangle);
