@@ -1,7 +1,8 @@
 // The window's share of replicating a machined part 2,000 times (the edit itself is NestingBench's
 // BM_Replicate2000): the edit path's snapshot and reload, the project tree rebuilt and selecting the
 // 4,000 objects, the canvas framed and repainted at 1440 × 900. Goal: under 1 s. The replication inside
-// the edit is timed apart and left out of the reported time (counter "replicate_ms").
+// the edit is timed apart and left out of the reported time (counter "replicate_ms"); the other counters
+// split the share (the rest is the repaint, which samples the new objects).
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -69,7 +70,7 @@ struct Window {
 
 void BM_ReplicationWindowShare(benchmark::State& state) {
     Window window;
-    double replicateSeconds = 0;
+    double replicateSeconds = 0, editSeconds = 0, treeSeconds = 0, fitSeconds = 0;
     for (auto _ : state) {
         window.open();
         const auto start = Clock::now();
@@ -80,16 +81,26 @@ void BM_ReplicationWindowShare(benchmark::State& state) {
             made = qv::replicate(project, {"1", "2"}, 2000, std::nullopt, 0, 2, false);
             inside = Clock::now() - begin;
         });
+        const auto afterEdit = Clock::now();
         made.insert(made.begin(), {"1", "2"});
         window.tree->tree().showSelection(made);
+        const auto afterTree = Clock::now();
         window.view->fit();
+        const auto afterFit = Clock::now();
         window.paint();
+        fitSeconds += std::chrono::duration<double>(afterFit - afterTree).count();
         const Clock::duration total = Clock::now() - start;
+        editSeconds += std::chrono::duration<double>(afterEdit - start - inside).count();
+        treeSeconds += std::chrono::duration<double>(afterTree - afterEdit).count();
         if (!kept || made.size() != 4000) state.SkipWithError("the replication was not kept");
         state.SetIterationTime(std::chrono::duration<double>(total - inside).count());
         replicateSeconds += std::chrono::duration<double>(inside).count();
     }
-    state.counters["replicate_ms"] = 1000 * replicateSeconds / double(state.iterations());
+    const auto perIteration = [&](double seconds) { return 1000 * seconds / double(state.iterations()); };
+    state.counters["replicate_ms"] = perIteration(replicateSeconds);
+    state.counters["edit_ms"] = perIteration(editSeconds);  // snapshot, reload, session listeners
+    state.counters["tree_ms"] = perIteration(treeSeconds);  // the tree selecting the 4,000 objects
+    state.counters["fit_ms"] = perIteration(fitSeconds);
 }
 BENCHMARK(BM_ReplicationWindowShare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
