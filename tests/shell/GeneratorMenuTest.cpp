@@ -76,6 +76,9 @@ private slots:
         QVERIFY(shell.controller.status()->text().startsWith(QStringLiteral("Pudełko: 5 ścianek (Dno, Przód, Tył")));
         QCOMPARE(shell.session().history().undoName(), std::string("Pudełko na wczepy"));
         QCOMPARE(project.operations().size(), size_t{1});
+        shell.controller.window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.controller.window()));
+        QVERIFY(shell.controller.window()->grab().toImage().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/generator-box-window.png")));
 
         // The form the run asked with, as the window draws it.
         const FormRequest request = shell.platform.form.shown.back();
