@@ -415,6 +415,20 @@ TEST(LayoutCommands, FlipFrameDialogRefusals) {
         EXPECT_EQ(f.lastAlert(), c.message);
         EXPECT_EQ(f.project().data(), before) << c.message;
     }
+    // The mirror's own frame takes the stored values: a stored division count no integer holds is refused.
+    LayoutSession stored;
+    stored.project().addRect(V(10, 20), 300, 200);
+    const std::string circle = stored.project().addCircle(V(50, 100), 10);
+    stored.project().reload();
+    stored.settings.setValue("flip.div", 1e30);
+    EXPECT_EQ(stored.commands.savedFlipSettings(stored.project()).divisions, 102);
+    stored.settings.setValue("flip.through", 1);
+    EXPECT_EQ(stored.commands.savedFlipSettings(stored.project()).depth, 11);  // stock 10 mm + 1
+    const std::string before = stored.project().data();
+    stored.commands.mirrorToOtherSideUI(stored.selecting({circle}));
+    EXPECT_EQ(stored.lastAlert(), divisions);
+    EXPECT_EQ(stored.project().data(), before);
+
     LayoutSession empty;
     empty.commands.makeFlipFrameUI({});
     EXPECT_EQ(empty.lastAlert(), "Narysuj albo zaznacz detal, wokół którego ma powstać ramka.");
