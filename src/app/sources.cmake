@@ -14,6 +14,7 @@ list(APPEND CORE_SOURCES
 )
 list(APPEND CORE_SOURCES
   app/CAMRunner.cpp
+  app/LayoutCommands.cpp
   app/MachineProfileModel.cpp
   app/NCExport.cpp
   app/NCPreviewSource.cpp

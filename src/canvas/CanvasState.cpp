@@ -11,6 +11,7 @@
 #include "document/Project.h"
 #include "platform/CAMError.h"
 #include "platform/Settings.h"
+#include "sketch/EditablePolyline.h"
 #include "threed/Models3D.h"
 #include "threed/ReliefCache.h"
 
@@ -65,12 +66,14 @@ const std::vector<VertexHandle>& CanvasState::handles(const Project* project,
     if (revision != handleRevision_) {
         handleRevision_ = revision;
         cachedHandles_.clear();
+        handleTabParents_.reset();
     }
     if (auto found = cachedHandles_.find(id); found != cachedHandles_.end()) return found->second;
     std::vector<VertexHandle> list;
     if (project) {
         try {
-            list = vertexHandles(*project, id);
+            if (!handleTabParents_) handleTabParents_ = savedTabParents(*project);
+            list = vertexHandles(*project, id, *handleTabParents_);
         } catch (const CAMError&) {
             // Not an editable contour: no handles, nothing to report.
         }

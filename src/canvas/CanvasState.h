@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "cam/NCProgram.h"
@@ -196,6 +197,8 @@ private:
     bool showToolpath_ = true;
     std::optional<std::uint64_t> handleRevision_;
     std::map<std::string, std::vector<VertexHandle>, std::less<>> cachedHandles_;
+    // The ids named by saved holding tabs at handleRevision_, taken once for all handles of a revision.
+    std::optional<std::unordered_set<std::string>> handleTabParents_;
     // Samples and snap candidates are kept only for a known revision of the same project.
     template <class Data>
     struct RevisionCache {

@@ -9,6 +9,7 @@
 #include "document/ObjectBounds.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "generators/GeneratorRuns.h"
 #include "generators/TargetLayerScope.h"
 #include "platform/CAMError.h"
 
@@ -92,19 +93,9 @@ std::pair<std::string, Operation> makeFlipFrame(Project& project, const std::set
 
     CAMSettings cut;
     cut.depth = -settings.depth;
-    cut.diameter = settings.tool;
-    cut.increment = std::min(std::max(settings.tool, 0.5), settings.depth);
     cut.tabHeight = 0;
     cut.dogbone = false;
-    for (const ToolEntry& entry : tools.tools()) {
-        if (entry.profile != "EndMill" || !(std::fabs(entry.diameter - settings.tool) < 1e-6)) continue;
-        cut.tool = static_cast<double>(entry.number);
-        cut.feed = entry.feed;
-        cut.plunge = entry.plunge;
-        cut.spindle = entry.spindle;
-        cut.increment = std::min(entry.depthPerPass, settings.depth);
-        break;
-    }
+    useCutter(cut, settings.tool, settings.depth, tools);
     std::optional<Operation> made;
     try {
         made = createOperation(project, "profile", {frame}, cut, false, tools);

@@ -6,6 +6,7 @@
 #include "cam/CreateOperation.h"
 #include "document/NcNumber.h"
 #include "document/Project.h"
+#include "generators/GeneratorRuns.h"
 #include "generators/TargetLayerScope.h"
 #include "document/Xml.h"
 #include "generators/SlotTogether.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr std::string_view kPieceColor = "230,140,40";
 
 // The cutting settings of a board of thickness T with cutter D: through the board with tabs and dogbones.
-CAMSettings pieceSettings(const SlotSettings& s, const std::vector<ToolEntry>& tools) {
+CAMSettings pieceSettings(const SlotSettings& s, const ToolSnapshot& tools) {
     const double T = s.thickness, D = s.tool;
     const double cutDepth = T + s.through;
     CAMSettings settings;
@@ -25,19 +26,7 @@ CAMSettings pieceSettings(const SlotSettings& s, const std::vector<ToolEntry>& t
     settings.dogbone = true;
     settings.tabHeight = T < 2 ? 0 : std::max(std::min(T / 3, 2.0), 0.8);
     settings.tabWidth = std::max(1.5 * D, 4.0);
-    settings.diameter = D;
-    const auto tool = std::find_if(tools.begin(), tools.end(), [&](const ToolEntry& entry) {
-        return entry.profile == "EndMill" && std::fabs(entry.diameter - D) < 1e-6;
-    });
-    if (tool != tools.end()) {
-        settings.tool = double(tool->number);
-        settings.feed = tool->feed;
-        settings.plunge = tool->plunge;
-        settings.spindle = tool->spindle;
-        settings.increment = std::min(tool->depthPerPass, cutDepth);
-    } else {
-        settings.increment = std::min(std::max(D, 0.5), cutDepth);
-    }
+    useCutter(settings, D, cutDepth, tools);
     return settings;
 }
 
@@ -74,7 +63,7 @@ SlotPieces addSlotPieces(Project& project, const std::vector<SlotTogether::Piece
         }
     }
     const std::set<std::string> idSet(ids.begin(), ids.end());
-    const Operation created = createOperation(project, "profile", idSet, pieceSettings(s, tools.tools()), false, tools);
+    const Operation created = createOperation(project, "profile", idSet, pieceSettings(s, tools), false, tools);
     put(created.node(), "Name", name);
     project.setChanged(true);
     project.reload();

@@ -5,9 +5,11 @@ list(APPEND CORE_SOURCES
   generators/FlipFrame.cpp
   generators/GeneratorRecord.cpp
   generators/GeneratorRegistry.cpp
+  generators/GeneratorRuns.cpp
   generators/HolePatterns.cpp
   generators/Replicate.cpp
   generators/SheetLayout.cpp
+  generators/SlotForms.cpp
   generators/SlotPieces.cpp
   generators/SlotTogether.cpp
   generators/SpurGear.cpp

@@ -135,6 +135,7 @@ std::function<void()> AppController::command(std::string_view name) {
     if (std::function<void()> help = helpCommand(*this, name)) return help;
     if (std::function<void()> cam = camCommand(name)) return cam;
     if (std::function<void()> stock = stockCommand(name)) return stock;
+    if (std::function<void()> layout = layoutCommand(name)) return layout;
     const auto found = commands.find(name);
     if (found == commands.end()) return {};
     return [this, method = found->second] { (this->*method)(); };
@@ -157,6 +158,9 @@ void AppController::makeMenu() {
             action->setObjectName(QString::fromUtf8(item.command.data(), static_cast<qsizetype>(item.command.size())));
             if (item.command == "submenu:language") {
                 action->setMenu(languageMenu(menu));
+                action->setEnabled(true);
+            } else if (item.command == "submenu:generators") {
+                action->setMenu(generatorsMenu(menu));
                 action->setEnabled(true);
             } else if (item.command.starts_with("submenu:")) action->setMenu(new QMenu(menu));
         }

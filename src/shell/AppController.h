@@ -18,6 +18,7 @@
 #include "app/DocumentSession.h"
 #include "app/gui/CAMWindows.h"
 #include "app/EditCommands.h"
+#include "app/LayoutCommands.h"
 #include "platform/Loc.h"
 #include "workspace/TreeItem.h"
 
@@ -134,6 +135,11 @@ public:
     // closed with it).
     void quit();
 
+    // ---- Generators, replication, holding tabs and the flip frame (AppControllerGenerators.cpp).
+    // The submenu "Generatory": the five part generators, the slot-together parts, editing a generated part.
+    QMenu* generatorsMenu(QWidget* parent);
+    LayoutCommands& layout() { return layout_; }
+
     // ---- Language menu (LanguageMenu.cpp).
     // The submenu "Język / Language": "Polski" and each language with a table in the folder, the
     // running one checked.
@@ -232,6 +238,9 @@ private:
     void clipboard(std::string_view name);
     // The CAM commands of the menus; empty for another name.
     std::function<void()> camCommand(std::string_view name);
+    // The generator, replication, tab and flip-frame commands; empty for another name.
+    std::function<void()> layoutCommand(std::string_view name);
+    LayoutContext layoutContext() const;
     // Gives the runner its sheet, preview, toolpath and overlap question in this window.
     void connectCAM();
     // The stock preview's commands; empty for another name.
@@ -255,6 +264,7 @@ private:
     PlatformServices services_;
     DocumentSession session_;
     EditCommands edits_{session_};
+    LayoutCommands layout_{session_, [] { return ToolLibrary::shared().snapshot(); }};
     QPointer<MainWindow> window_;
     QPointer<QMenuBar> menuBar_;
     QLabel* status_ = nullptr;

@@ -59,14 +59,16 @@ void replaceCoordinateText(xmlNode* point, const std::string& text) {
 // The checked view of one object, rebuilt from the XML for every operation.
 class EditableVertexContour {
 public:
-    EditableVertexContour(const Project& project, const std::string& id) {
+    // tabParents: the ids named by saved holding tabs when the caller has them; else they are looked up.
+    EditableVertexContour(const Project& project, const std::string& id,
+                          const std::unordered_set<std::string>* tabParents = nullptr) {
         const Shape* found = project.shape(id);
         if (!found) throw CAMError("Nie znaleziono obiektu #" + id + ".");
         shape_ = *found;
         const std::string kind = shape_->kind();
         if (!polylineKinds.contains(kind))
             throw CAMError("Uchwyty wierzchołków obsługują polilinie. Typ " + kind + " pozostaje bez zmian.");
-        if (hasSavedTabs(project, id))
+        if (tabParents ? tabParents->contains(id) : hasSavedTabs(project, id))
             throw CAMError("Kontur #" + id +
                            " ma zapisane pozycje mostków. Przed zmianą wierzchołków jawnie wyczyść pozycje w "
                            "Obróbka → Mostki mocujące. Geometria i mostki nie zostały zmienione.");
@@ -228,7 +230,12 @@ VertexPreview preview(const EditableVertexContour& view, OwnedNode edited) {
 }  // namespace
 
 std::vector<VertexHandle> vertexHandles(const Project& project, const std::string& id) {
-    const EditableVertexContour view(project, id);
+    return vertexHandles(project, id, savedTabParents(project));
+}
+
+std::vector<VertexHandle> vertexHandles(const Project& project, const std::string& id,
+                                        const std::unordered_set<std::string>& tabParents) {
+    const EditableVertexContour view(project, id, &tabParents);
     const size_t count = view.vertices().size() - (view.explicitClosure() ? 1 : 0);
     std::vector<VertexHandle> handles;
     handles.reserve(count);

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "document/Shape.h"
@@ -39,6 +40,10 @@ struct VertexPreview {
 // is not a flat, untilted, non-singular XY matrix, a point list outside 2 (3 closed) ... 100,000 plain "p"
 // elements, and stored points or bulges that are unreadable, too large or off the Z=0 plane.
 std::vector<VertexHandle> vertexHandles(const Project& project, const std::string& id);
+// The same with the ids that saved holding tabs name (savedTabParents) taken once by the caller, so that
+// the handles of many objects do not walk the document for each of them.
+std::vector<VertexHandle> vertexHandles(const Project& project, const std::string& id,
+                                        const std::unordered_set<std::string>& tabParents);
 
 // The object with point index moved to position (object coordinates; only x, y and z used) and, when
 // given, the bulge replaced; the document is not touched.

@@ -14,6 +14,7 @@ list(APPEND TEST_SOURCES
 )
 list(APPEND TEST_SOURCES
   app/CAMRunnerTest.cpp
+  app/LayoutCommandsTest.cpp
   app/MachineProfileModelTest.cpp
   app/NCExportTest.cpp
   app/NCPreviewSourceTest.cpp

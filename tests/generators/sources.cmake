@@ -2,6 +2,7 @@
 list(APPEND TEST_SOURCES
   generators/FlipFrameTest.cpp
   generators/GeneratorRecordTest.cpp
+  generators/GeneratorRunsTest.cpp
   generators/GeneratorsTest.cpp
   generators/ReplicateTest.cpp
   generators/SheetLayoutTest.cpp

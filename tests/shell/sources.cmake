@@ -5,9 +5,11 @@ list(APPEND GUI_TEST_SOURCES
   shell/AutosaveWindowsTest.cpp
   shell/CanvasCommandsTest.cpp
   shell/EditMenuTest.cpp
+  shell/GeneratorMenuTest.cpp
   shell/IconToolbarTest.cpp
   shell/LanguageMenuTest.cpp
   shell/StockPreviewCommandsTest.cpp
 )
+list(APPEND GUI_TEST_CLASSES GeneratorMenuTest)
 list(APPEND GUI_TEST_CLASSES AppControllerTest CAMWindowsTest AutosaveWindowsTest CanvasCommandsTest EditMenuTest
   IconToolbarTest LanguageMenuTest StockPreviewCommandsTest)

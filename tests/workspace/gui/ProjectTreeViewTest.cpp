@@ -245,7 +245,9 @@ private slots:
                 QVERIFY2(action->isEnabled() == (action->text() == QStringLiteral("Generuj ścieżki tej operacji") ||
                                                  action->text() == QStringLiteral("G-kod tej operacji (podgląd i zapis)…") ||
                                                  action->text() == QStringLiteral("Włącz / wyłącz operację") ||
-                                                 action->text() == QStringLiteral("Kopiuj operację")),
+                                                 action->text() == QStringLiteral("Kopiuj operację") ||
+                                                 action->text() == QStringLiteral("Powiel z obróbką / rozmieść na arkuszu…") ||
+                                                 action->text() == QStringLiteral("Mostki: włącz")),
                          qPrintable(action->text()));
         menu->close();
 
