@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "nc/TurntableCamera.h"
+#include "platform/RunControl.h"
 
 namespace qv {
 
@@ -27,11 +28,12 @@ struct MeshBuffer {
     std::size_t vertexCount() const { return vertices.size() / floatsPerVertex; }
     bool empty() const { return indices.empty(); }
 
-    // Packs parallel arrays: 3 doubles of position and of normal and 4 floats of colour per vertex. The
-    // arrays must describe the same number of vertices and every index must name one of them.
+    // Packs parallel arrays: 3 doubles of position and of normal and 4 floats of colour per vertex, on the
+    // run's threads. The arrays must describe the same number of vertices and every index must name one.
     static MeshBuffer pack(const std::vector<double>& positions, const std::vector<double>& normals,
-                           const std::vector<float>& colours, std::vector<std::uint32_t> indices);
-    static MeshBuffer of(const StockMesh& mesh);
+                           const std::vector<float>& colours, std::vector<std::uint32_t> indices,
+                           const RunControl& run = {});
+    static MeshBuffer of(const StockMesh& mesh, const RunControl& run = {});
 };
 
 }  // namespace qv

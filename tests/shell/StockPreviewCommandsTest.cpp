@@ -2,6 +2,7 @@
 // lone part into the preview window, its fields and figures, refused field texts and a refused thickness
 // that keep the mesh, the tree menu's simulation and the G2/G3 switch on the status line.
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -102,6 +103,7 @@ private slots:
         QVERIFY2(info.startsWith(QStringLiteral("Część „Płyta” · 1 op.  •  Materiał ")), qPrintable(info));
         QVERIFY2(info.contains(QStringLiteral(" × 4 mm  •  siatka ")), qPrintable(info));
         QVERIFY2(info.contains(QStringLiteral(" ruchów skrawania  •  przecięte na wylot: 452 mm²\nGóra materiału = Z 0.")), qPrintable(info));
+        QApplication::processEvents();  // the figures' lines take their height
         shoot(preview, "stock49-preview-window.png");
 
         // Refused texts show at once and keep the mesh; a thickness the simulation refuses, after Return.
