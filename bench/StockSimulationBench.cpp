@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "nc/MeshBuffer.h"
@@ -128,10 +129,10 @@ void BM_StockRunAndMesh(benchmark::State& state) {
                                                                 qv::StockSimulation::Rect{0, 0, kWidth, kDepth});
         run = seconds(start);
         start = std::chrono::steady_clock::now();
-        const qv::StockMesh triangles = map.geometry(context.control);
+        qv::StockMesh triangles = map.geometry(context.control);
         mesh = seconds(start);
         start = std::chrono::steady_clock::now();
-        const qv::MeshBuffer packed = qv::MeshBuffer::of(triangles, context.control);
+        const qv::MeshBuffer packed = qv::MeshBuffer::of(std::move(triangles), context.control);
         buffer = seconds(start);
         megabytes = static_cast<double>(packed.vertices.size() * sizeof(float) +
                                         packed.indices.size() * sizeof(std::uint32_t)) / 1e6;

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
-#include "nc/StockMesh.h"
 #include "platform/CAMError.h"
 #include "platform/ThreadBudget.h"
 
@@ -50,8 +50,8 @@ MeshBuffer MeshBuffer::pack(const std::vector<double>& positions, const std::vec
     return buffer;
 }
 
-MeshBuffer MeshBuffer::of(const StockMesh& mesh, const RunControl& run) {
-    return pack(mesh.positions, mesh.normals, mesh.colours, mesh.indices, run);
+MeshBuffer MeshBuffer::of(StockMesh mesh, const RunControl& run) {
+    return pack(mesh.positions, mesh.normals, mesh.colours, std::move(mesh.indices), run);
 }
 
 }  // namespace qv
