@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "nc/MeshBuffer.h"
 #include "nc/StockHeightmap.h"
+#include "nc/StockMesh.h"
 #include "nc/StockSimulation.h"
 #include "tools/selftest/SampleTools.h"
 
@@ -110,19 +113,36 @@ void BM_StockRoughing6mmFlat(benchmark::State& state) {
 }
 BENCHMARK(BM_StockRoughing6mmFlat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
-// The whole run as the 3D machining side calls it, mesh included.
+// The whole run as the 3D views get it: the simulation, the mesh and the float32 upload buffer the GUI
+// thread only uploads, over the 3D machining side's 600,000 cells and the stock preview's 400,000. The
+// counters split one round into its phases (ms_run, ms_mesh, ms_buffer) and give the buffer's size (MB).
 void BM_StockRunAndMesh(benchmark::State& state) {
     qv::NCProgram program;
     program.moves = finishingProgram();
     program.toolDiameter = 6;
     program.toolProfile = "BallNose";
     const qv::CAMRunContext context = qv::sampleRun();
+    double run = 0, mesh = 0, buffer = 0, megabytes = 0;
     for (auto _ : state) {
-        const qv::StockHeightmap map =
-            qv::StockSimulation::run({program}, 10, 0, 90, context, 600000, qv::StockSimulation::Rect{0, 0, kWidth, kDepth});
-        benchmark::DoNotOptimize(map.geometry().indices.data());
+        auto start = std::chrono::steady_clock::now();
+        const qv::StockHeightmap map = qv::StockSimulation::run({program}, 10, 0, 90, context, state.range(0),
+                                                                qv::StockSimulation::Rect{0, 0, kWidth, kDepth});
+        run = seconds(start);
+        start = std::chrono::steady_clock::now();
+        qv::StockMesh triangles = map.geometry(context.control);
+        mesh = seconds(start);
+        start = std::chrono::steady_clock::now();
+        const qv::MeshBuffer packed = qv::MeshBuffer::of(std::move(triangles), context.control);
+        buffer = seconds(start);
+        megabytes = static_cast<double>(packed.vertices.size() * sizeof(float) +
+                                        packed.indices.size() * sizeof(std::uint32_t)) / 1e6;
+        benchmark::DoNotOptimize(packed.indices.data());
     }
+    state.counters["ms_run"] = run * 1000;
+    state.counters["ms_mesh"] = mesh * 1000;
+    state.counters["ms_buffer"] = buffer * 1000;
+    state.counters["buffer_MB"] = megabytes;
 }
-BENCHMARK(BM_StockRunAndMesh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_StockRunAndMesh)->Arg(600000)->Arg(400000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

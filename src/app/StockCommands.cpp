@@ -41,9 +41,6 @@ SimulationPartModel::SimulationPartModel(const std::vector<SimulationPart>& part
                            (vcarveJobs > 0 ? " + " + std::to_string(vcarveJobs) + " V-carving)" : std::string(")")));
 }
 
-namespace {
-
-// Runs with the simulate purpose; a run that did not start leaves the default purpose behind.
 void runSimulation(DocumentSession& session, CAMRunner& runner, const std::vector<Operation>& operations,
                    const std::string& name, const std::vector<VCarveJob>& jobs) {
     session.setCamPurpose(CAMPurpose::simulate);
@@ -51,8 +48,6 @@ void runSimulation(DocumentSession& session, CAMRunner& runner, const std::vecto
     if (!session.camCancellation() && session.camPurpose() == CAMPurpose::simulate)
         session.setCamPurpose(CAMPurpose::export_);
 }
-
-}  // namespace
 
 void simulateStock(DocumentSession& session, CAMRunner& runner, const xmlNode* selectedPart) {
     std::vector<SimulationPart> parts;

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "nc/StockMesh.h"
 #include "nc/TurntableCamera.h"
+#include "platform/RunControl.h"
 
 namespace qv {
-
-struct StockMesh;
 
 // Per vertex, in this order: position x, y, z (mm), unit normal x, y, z, colour red, green, blue, alpha
 // (0..1). Triangles are three indices each. min and max bound the positions (both zero when empty).
@@ -27,11 +27,13 @@ struct MeshBuffer {
     std::size_t vertexCount() const { return vertices.size() / floatsPerVertex; }
     bool empty() const { return indices.empty(); }
 
-    // Packs parallel arrays: 3 doubles of position and of normal and 4 floats of colour per vertex. The
-    // arrays must describe the same number of vertices and every index must name one of them.
+    // Packs parallel arrays: 3 doubles of position and of normal and 4 floats of colour per vertex, on the
+    // run's threads. The arrays must describe the same number of vertices and every index must name one.
     static MeshBuffer pack(const std::vector<double>& positions, const std::vector<double>& normals,
-                           const std::vector<float>& colours, std::vector<std::uint32_t> indices);
-    static MeshBuffer of(const StockMesh& mesh);
+                           const std::vector<float>& colours, std::vector<std::uint32_t> indices,
+                           const RunControl& run = {});
+    // Takes the mesh's indices over: pass a mesh that is done with (fresh memory is what packing costs).
+    static MeshBuffer of(StockMesh mesh, const RunControl& run = {});
 };
 
 }  // namespace qv

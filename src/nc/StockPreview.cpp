@@ -55,7 +55,7 @@ Outcome compute(const std::vector<NCProgram>& programs, double thickness, double
         const StockHeightmap map =
             StockSimulation::run(programs, thickness, margin, vAngle, context, maxCells, std::nullopt);
         context.control.check();
-        outcome.mesh = std::make_shared<const MeshBuffer>(MeshBuffer::of(map.geometry(context.control)));
+        outcome.mesh = std::make_shared<const MeshBuffer>(MeshBuffer::of(map.geometry(context.control), context.control));
         outcome.info = infoText(title, map, thickness);
     } catch (const std::exception& error) {
         outcome.error = error.what();

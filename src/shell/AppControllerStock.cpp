@@ -32,10 +32,7 @@ void AppController::simulateStock() {
 void AppController::simulateTreeSelection() {
     const std::optional<TreeRun> selection = treeSelectionOperations(session_, tree_ ? tree_->tree().selectedItem() : nullptr);
     if (!selection) return;
-    session_.setCamPurpose(CAMPurpose::simulate);
-    cam_->runCAM(selection->ops, selection->name);
-    if (!session_.camCancellation() && session_.camPurpose() == CAMPurpose::simulate)
-        session_.setCamPurpose(CAMPurpose::export_);
+    runSimulation(session_, *cam_, selection->ops, selection->name);
 }
 
 void AppController::showStockPreview(const std::vector<NCProgram>& programs, const std::string& title) {

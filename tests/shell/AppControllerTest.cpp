@@ -142,7 +142,7 @@ private slots:
                              Key{"Edycja", "Kopiuj", "Ctrl+C", true},
                              Key{"Edycja", "Skaluj zaznaczone (cały komplet)…", "Ctrl+Shift+K", true},
                              Key{"Widok", "Pokaż / ukryj ścieżki narzędzia", "Ctrl+'", true},
-                             Key{"Obróbka skrawaniem", "Podgląd 3D materiału (symulacja frezowania)…", "Ctrl+3", false},
+                             Key{"Obróbka skrawaniem", "Podgląd 3D materiału (symulacja frezowania)…", "Ctrl+3", true},
                              Key{"Pomoc", "Sterowanie i skróty", "Ctrl+?", true}}) {
             QAction* action = shell.controller.action(QString::fromUtf8(k.menu), QString::fromUtf8(k.title));
             QVERIFY2(action, k.title);

@@ -2,6 +2,8 @@
 // lone part into the preview window, its fields and figures, refused field texts and a refused thickness
 // that keep the mesh, the tree menu's simulation and the G2/G3 switch on the status line.
 #include <QAction>
+#include <QComboBox>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +16,8 @@
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
+#include "app/StockCommands.h"
+#include "app/gui/SimulationPartDialog.h"
 #include "cam/CreateOperation.h"
 #include "document/Xml.h"
 #include "nc/gui/MeshView.h"
@@ -102,6 +106,7 @@ private slots:
         QVERIFY2(info.startsWith(QStringLiteral("Część „Płyta” · 1 op.  •  Materiał ")), qPrintable(info));
         QVERIFY2(info.contains(QStringLiteral(" × 4 mm  •  siatka ")), qPrintable(info));
         QVERIFY2(info.contains(QStringLiteral(" ruchów skrawania  •  przecięte na wylot: 452 mm²\nGóra materiału = Z 0.")), qPrintable(info));
+        QApplication::processEvents();  // the figures' lines take their height
         shoot(preview, "stock49-preview-window.png");
 
         // Refused texts show at once and keep the mesh; a thickness the simulation refuses, after Return.
@@ -144,6 +149,24 @@ private slots:
         shell.controller.simulateStock();
         QCOMPARE(shell.session().camPurpose(), CAMPurpose::export_);
         QCOMPARE(shell.platform.alerts.shown.back().informative, std::string("Brak włączonych operacji."));
+    }
+
+    // The part question: the explanation, the parts and the whole project in one pop-up, "Symuluj".
+    void partQuestionLooksLikeAnAlert() {
+        SimulationPartModel model({}, 2);
+        model.part.options.insert(model.part.options.begin(), {"Płyta · 2 operacji", "bez nazwy · 1 operacji"});
+        SimulationPartDialog dialog(model, nullptr);
+        dialog.show();
+        auto* parts = dialog.findChild<QComboBox*>(QStringLiteral("field_part"));
+        QVERIFY(parts);
+        QCOMPARE(parts->count(), 3);
+        QCOMPARE(parts->itemText(2), QStringLiteral("Cały projekt (wszystkie części razem + 2 V-carving)"));
+        QCOMPARE(parts->size(), QSize(360, 28));
+        QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("dialogApply"))->text(), QStringLiteral("Symuluj"));
+        parts->setCurrentIndex(1);
+        QCOMPARE(model.part.index, 1);
+        QApplication::processEvents();
+        shoot(&dialog, "stock49-part-question.png");
     }
 
     void arcFittingSwitchSaysWhatItDid() {

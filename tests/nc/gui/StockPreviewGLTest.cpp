@@ -96,11 +96,15 @@ private slots:
         QVERIFY2(brightness(groove) + 30 < brightness(island),
                  qPrintable(QStringLiteral("groove %1, top %2").arg(brightness(groove)).arg(brightness(island))));
 
-        // A later result keeps the user's view.
+        // A later result keeps the user's view. Return in a field of the active window recomputes once.
         preview.viewHome();
         view->camera().orbit(40, 0);
         const TurntableCamera turned = view->camera();
-        preview.recompute();
+        preview.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&preview));
+        preview.thicknessField()->setFocus();
+        QTest::keyClick(preview.thicknessField(), Qt::Key_Return);
+        QCOMPARE(preview.model().generation(), 2u);
         QVERIFY(mainThread.waitForQueued(1, std::chrono::seconds(60)));
         mainThread.drain();
         QCOMPARE(view->camera().azimuth, turned.azimuth);

@@ -244,6 +244,7 @@ private slots:
             if (!action->isSeparator())
                 QVERIFY2(action->isEnabled() == (action->text() == QStringLiteral("Generuj ścieżki tej operacji") ||
                                                  action->text() == QStringLiteral("G-kod tej operacji (podgląd i zapis)…") ||
+                                                 action->text() == QStringLiteral("Symulacja 3D materiału tej operacji") ||
                                                  action->text() == QStringLiteral("Włącz / wyłącz operację") ||
                                                  action->text() == QStringLiteral("Kopiuj operację") ||
                                                  action->text() == QStringLiteral("Powiel z obróbką / rozmieść na arkuszu…") ||
