@@ -145,10 +145,7 @@ void DraftingCommands::updateDraftUI() {
 
 bool DraftingCommands::available(DraftMode mode) {
     switch (mode.value) {
-    case DraftMode::dimension:
-    case DraftMode::fillet:
-    case DraftMode::constrain:
-    case DraftMode::link: return false;
+    case DraftMode::fillet: return false;
     default: return true;
     }
 }

@@ -102,8 +102,7 @@ public:
     void updateDraftUI();
 
     // ---- Tools.
-    // Whether the tool works in this version; the others are offered disabled (dimension, fillet,
-    // constrain, link).
+    // Whether the tool works in this version; the others are offered disabled (fillet).
     static bool available(DraftMode mode);
     void changeDraftMode();  // starts the tool of bar.toolIndex
     void startDraft(DraftMode mode);

@@ -6,6 +6,7 @@ list(APPEND GUI_SOURCES
   shell/AppControllerEdits.cpp
   shell/AppControllerPanels.cpp
   shell/AppControllerSketchEdits.cpp
+  shell/AppControllerDimensions.cpp
   shell/CreditsWindow.cpp
   shell/HelpMenu.cpp
   shell/IconToolbar.cpp

@@ -399,12 +399,19 @@ TEST_F(DraftingCommandsTest, PolygonSideCountAnswers) {
 
 TEST_F(DraftingCommandsTest, ToolsOfMissingSubsystemsCannotBeChosen) {
     commands.startDraft(DraftMode::rectangle);
-    for (DraftMode mode : {DraftMode::dimension, DraftMode::fillet, DraftMode::constrain, DraftMode::link}) {
+    for (DraftMode mode : {DraftMode::fillet}) {
         commands.bar.toolIndex = static_cast<int>(mode.value);
         commands.changeDraftMode();
         EXPECT_EQ(canvas.draft.mode, DraftMode::rectangle);
         EXPECT_EQ(commands.bar.toolIndex, static_cast<int>(DraftMode::rectangle));
     }
+    for (DraftMode mode : {DraftMode::dimension, DraftMode::constrain, DraftMode::link}) {
+        commands.startDraft(DraftMode::rectangle);
+        commands.bar.toolIndex = static_cast<int>(mode.value);
+        commands.changeDraftMode();
+        EXPECT_EQ(canvas.draft.mode, mode);
+    }
+    commands.startDraft(DraftMode::rectangle);
     commands.startMirror();
     EXPECT_EQ(lastAlert(), "Zaznacz obiekty do odbicia, potem wskaż dwa punkty osi.");
     EXPECT_EQ(canvas.draft.mode, DraftMode::rectangle);
