@@ -143,12 +143,7 @@ void DraftingCommands::updateDraftUI() {
 
 // ---- Tools.
 
-bool DraftingCommands::available(DraftMode mode) {
-    switch (mode.value) {
-    case DraftMode::fillet: return false;
-    default: return true;
-    }
-}
+bool DraftingCommands::available(DraftMode) { return true; }
 
 void DraftingCommands::changeDraftMode() {
     const auto& modes = DraftMode::allCases();

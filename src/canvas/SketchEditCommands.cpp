@@ -11,13 +11,16 @@
 #include "app/DocumentSession.h"
 #include "canvas/CanvasState.h"
 #include "canvas/DraftingCommands.h"
+#include "document/DisplayUnit.h"
 #include "document/DrawingNumber.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
+#include "document/PolylineKinds.h"
 #include "document/Shape.h"
 #include "platform/Settings.h"
 #include "sketch/ContourOffset.h"
+#include "sketch/Fillet.h"
 #include "sketch/SketchEdits.h"
 
 namespace qv {
@@ -35,6 +38,8 @@ void SketchEditCommands::startTrim() { drafting_.startDraft(DraftMode::trim); }
 
 void SketchEditCommands::startExtend() { drafting_.startDraft(DraftMode::extend); }
 
+void SketchEditCommands::startFillet() { drafting_.startDraft(DraftMode::fillet); }
+
 void SketchEditCommands::sketchEditClick(ViewPoint point) {
     const DraftMode mode = canvas_.draft.mode;
     if (mode != DraftMode::trim && mode != DraftMode::extend) return;
@@ -50,6 +55,77 @@ void SketchEditCommands::sketchEditClick(ViewPoint point) {
             session_.mutate("Wydłuż", [&](Project& project) { extend(project, id, at); });
     }
     if (drafting_.hooks.redraw) drafting_.hooks.redraw();
+}
+
+std::optional<FilletCorner> SketchEditCommands::filletCorner(ViewPoint point) {
+    const Project* project = session_.project();
+    if (!project) return std::nullopt;
+    const std::optional<std::uint64_t> revision = session_.documentRevision();
+    std::optional<FilletCorner> best;
+    double bestDistance = cornerPickDistance;
+    for (const Shape& shape : project->shapes()) {
+        if (!polylineKinds.contains(shape.kind()) || !canvas_.isShown(shape)) continue;
+        const std::vector<VertexHandle>& handles = canvas_.handles(project, revision, shape.id());
+        if (handles.size() <= 2) continue;
+        const bool closed = shape.closed();
+        const size_t first = closed ? 0 : 1, end = closed ? handles.size() : handles.size() - 1;
+        for (size_t k = first; k < end; ++k) {
+            const ViewPoint at = canvas_.screen(handles[k].world);
+            const double distance = std::hypot(at.x - point.x, at.y - point.y);
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = FilletCorner{handles[k].shapeID, handles[k].index, handles[k].world};
+            }
+        }
+    }
+    return best;
+}
+
+std::string SketchEditCommands::filletFieldText() const {
+    const std::optional<double> stored = session_.settings().number("sketch.filletRadius");
+    const double radius = stored && std::isfinite(*stored) && *stored > 0 ? *stored : defaultFilletRadius;
+    const DisplayUnit unit = DisplayUnit::current();
+    return lengthText(radius, unit.decimals() + 1, unit);
+}
+
+std::optional<int> SketchEditCommands::filletIndex(std::string_view key) {
+    constexpr std::string_view prefix = "fillet:";
+    if (!key.starts_with(prefix)) return std::nullopt;
+    const std::string_view digits = key.substr(prefix.size());
+    if (digits.empty() || digits.size() > 9) return std::nullopt;
+    int index = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        index = index * 10 + (c - '0');
+    }
+    return index;
+}
+
+bool SketchEditCommands::commitFillet(const DimensionEditorTarget& target, std::string text) {
+    const std::optional<int> index = filletIndex(target.key);
+    if (!index || !session_.project()) return false;
+    std::erase(text, 'R');
+    double radius = 0;
+    try {
+        radius = parseLength(text);
+    } catch (const std::exception& error) {
+        session_.showError(error);
+        return false;
+    }
+    try {
+        session_.settings().setValue("sketch.filletRadius", radius);
+    } catch (const std::exception&) {
+        // A settings file that cannot be written keeps the value in memory; the fillet goes on.
+    }
+    bool kept = false;
+    {
+        const CanvasCommandScope scope(session_);
+        kept = session_.mutate("Zaokrąglenie R" + drawingNumber(radius),
+                               [&](Project& project) { qv::filletCorner(project, target.id, *index, radius); });
+    }
+    if (drafting_.hooks.redraw) drafting_.hooks.redraw();
+    drafting_.updateDraftUI();
+    return kept;
 }
 
 void SketchEditCommands::joinSelection() {
@@ -121,6 +197,13 @@ std::optional<ViewPoint> SketchEditCommands::extendRing() {
     auto distance = [&](const V& p) { return std::hypot(p.x - at.x, p.y - at.y); };
     const V& end = distance(outline.front()) < distance(outline.back()) ? outline.front() : outline.back();
     return canvas_.screen(end);
+}
+
+std::optional<ViewPoint> SketchEditCommands::filletHover() {
+    if (canvas_.draft.mode != DraftMode::fillet || !canvas_.lastCursor) return std::nullopt;
+    const std::optional<FilletCorner> corner = filletCorner(*canvas_.lastCursor);
+    if (!corner) return std::nullopt;
+    return canvas_.screen(corner->world);
 }
 
 std::vector<std::vector<ViewPoint>> SketchEditCommands::shadingLoops() {

@@ -29,4 +29,5 @@ list(APPEND GUI_SOURCES
   canvas/gui/DrawingView.cpp
   canvas/gui/DrawingViewInput.cpp
   canvas/gui/DimensionPainter.cpp
+  canvas/gui/InPlaceField.cpp
 )

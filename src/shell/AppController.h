@@ -40,6 +40,7 @@ class DimensionTool;
 class ConstraintTools;
 class DimensionCommands;
 struct DraftMeasurement;
+struct FilletCorner;
 class DrawingView;
 class LeftPanel;
 class TreeController;
@@ -210,6 +211,13 @@ public:
     // What the main window's closeEvent asks first: the unsaved-changes question; true when it may close.
     bool confirmClose();
     bool quitting() const { return quitting_; }
+
+    // ---- The fillet tool's radius field (AppControllerSketchEdits.cpp).
+    // Opens the canvas's in-place field beside the corner with the last radius; its Enter and a click on
+    // the canvas commit it.
+    void openFilletEditor(const FilletCorner& corner);
+    // Rounds the corner of the open radius field (target key "fillet:" and the index) with its radius.
+    void commitFilletEditor();
 
 private:
     // Runs a command as one user event: its edits undo together.

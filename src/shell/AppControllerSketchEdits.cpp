@@ -1,5 +1,7 @@
-// The controller's sketch edits on the canvas: trim, extend, join and offset, the canvas's click in the
-// trim and extend tools, what those tools draw over the drawing, and the shading of closed contours.
+// The controller's sketch edits on the canvas: trim, extend, fillet, join and offset, the canvas's click in
+// the trim, extend and fillet tools, the fillet's radius field, what those tools draw over the drawing, and
+// the shading of closed contours.
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -9,6 +11,7 @@
 #include "canvas/DraftingCommands.h"
 #include "canvas/SketchEditCommands.h"
 #include "canvas/gui/DrawingView.h"
+#include "platform/qt/LocTranslator.h"
 #include "shell/AppController.h"
 
 namespace qv {
@@ -17,8 +20,18 @@ namespace {
 
 QColor qColor(const Color& c) { return QColor::fromRgbF(float(c.red), float(c.green), float(c.blue), float(c.alpha)); }
 
-// The piece a trim would remove: 3 points wide, dashed 6 on and 4 off, red. The extend tool's ring: 14
-// points across, 1.5 wide, cyan.
+// The ring that marks the end an extend grows and the corner a fillet rounds: 14 points across, 1.5 wide,
+// cyan.
+void drawRing(QPainter& painter, const DrawingView& canvas, ViewPoint centre) {
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(qColor(SystemColors::cyan), 1.5));
+    const double r = SketchEditCommands::extendRingDiameter / 2;
+    painter.drawEllipse(canvas.toWidget(centre), r, r);
+    painter.restore();
+}
+
+// The piece a trim would remove: 3 points wide, dashed 6 on and 4 off, red; the extend tool's ring.
 void drawSketchEditPreview(QPainter& painter, const DrawingView& canvas, SketchEditCommands& edits) {
     painter.save();
     painter.setBrush(Qt::NoBrush);
@@ -34,12 +47,8 @@ void drawSketchEditPreview(QPainter& painter, const DrawingView& canvas, SketchE
         painter.setPen(pen);
         painter.drawPath(line);
     }
-    if (const std::optional<ViewPoint> end = edits.extendRing()) {
-        painter.setPen(QPen(qColor(SystemColors::cyan), 1.5));
-        const double r = SketchEditCommands::extendRingDiameter / 2;
-        painter.drawEllipse(canvas.toWidget(*end), r, r);
-    }
     painter.restore();
+    if (const std::optional<ViewPoint> end = edits.extendRing()) drawRing(painter, canvas, *end);
 }
 
 // Closed contours filled translucent blue, even-odd.
@@ -64,6 +73,16 @@ void AppController::makeSketchEdits() {
     canvas_->calls.sketchEditClick = [self](ViewPoint point) {
         if (self && self->sketchEdits_) self->sketchEdits_->sketchEditClick(point);
     };
+    canvas_->calls.filletClick = [self](ViewPoint point) {
+        if (!self || !self->sketchEdits_) return;
+        if (const std::optional<FilletCorner> corner = self->sketchEdits_->filletCorner(point))
+            self->openFilletEditor(*corner);
+    };
+    canvas_->hooks.drawFilletHover = [self, canvas](QPainter& painter) {
+        if (!self || !self->sketchEdits_ || !canvas) return;
+        if (const std::optional<ViewPoint> corner = self->sketchEdits_->filletHover())
+            drawRing(painter, *canvas, *corner);
+    };
     canvas_->hooks.drawTrimPreview = [self, canvas](QPainter& painter) {
         if (self && self->sketchEdits_ && canvas) drawSketchEditPreview(painter, *canvas, *self->sketchEdits_);
     };
@@ -72,10 +91,37 @@ void AppController::makeSketchEdits() {
     };
 }
 
+void AppController::openFilletEditor(const FilletCorner& corner) {
+    if (!canvas_ || !sketchEdits_) return;
+    InPlaceFieldSpec spec;
+    const ViewPoint at = canvas_->state().screen(corner.world);
+    spec.origin = {at.x + SketchEditCommands::radiusFieldOffset.x, at.y + SketchEditCommands::radiusFieldOffset.y};
+    spec.size = SketchEditCommands::radiusFieldSize;
+    spec.objectName = QStringLiteral("filletRadiusField");
+    spec.text = QString::fromStdString(sketchEdits_->filletFieldText());
+    spec.placeholder = QStringLiteral("R");
+    spec.toolTip = uiText("Promień zaokrąglenia [mm]. Enter: zastosuj, Esc: anuluj.");
+    spec.alignment = Qt::AlignRight;
+    spec.commit = [this] { commitFilletEditor(); };
+    canvas_->inPlaceField().open(DimensionEditorTarget{corner.id, "fillet:" + std::to_string(corner.index), {}},
+                                 std::move(spec));
+}
+
+void AppController::commitFilletEditor() {
+    if (!canvas_ || !sketchEdits_) return;
+    const QLineEdit* field = canvas_->dimEditor();
+    const std::optional<DimensionEditorTarget> target = canvas_->state().dimEditorTarget;
+    if (!field || !target || !SketchEditCommands::filletIndex(target->key) || !session_.project()) return;
+    const std::string text = field->text().toStdString();
+    canvas_->closeDimensionEditor();
+    sketchEdits_->commitFillet(*target, text);
+}
+
 std::function<void()> AppController::sketchEditCommand(std::string_view name) {
     static const std::map<std::string_view, void (SketchEditCommands::*)()> commands = {
         {"startTrim", &SketchEditCommands::startTrim},
         {"startExtend", &SketchEditCommands::startExtend},
+        {"startFillet", &SketchEditCommands::startFillet},
         {"joinSelection", &SketchEditCommands::joinSelection},
         {"offsetSelection", &SketchEditCommands::offsetSelection},
     };

@@ -1,5 +1,5 @@
-// The canvas's sketch edits over a headless session: trim and extend clicks, their preview, join and
-// offset with the remembered distance.
+// The canvas's sketch edits over a headless session: trim and extend clicks, their preview, the corner a
+// fillet rounds and its radius, join and offset with the remembered distance.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +37,24 @@ std::string sketch() {
            line("6", "0,-20,0", "100,-20,0") +
            "<pline id=\"7\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>0,-60,0</p><p>10,-60,0</p><p>10,-50,0</p>"
            "</pts></pline></objects></layer></layers></CADFile>\n";
+}
+
+// Closed rectangle 1 (0,0)–(20,10); open polyline 2 (30,0), (40,0), (40,10); closed triangle 3 with its
+// first corner at (24,10), 4 mm right of the rectangle's vertex 2; on a hidden layer, closed triangle 4
+// with its first corner at (0,−40).
+std::string cornerSketch() {
+    auto pline = [](const std::string& id, bool closed, const std::vector<std::string>& points) {
+        std::string xml = "<pline id=\"" + id + "\" Closed=\"" + (closed ? "true" : "false") +
+                          "\"><mat m=\"Identity\"/><pts>";
+        for (const std::string& p : points) xml += "<p>" + p + "</p>";
+        return xml + "</pts></pline>";
+    };
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"T\">"
+           "<layers><layer name=\"L\" color=\"1,2,3\"><objects>" +
+           pline("1", true, {"0,0,0", "20,0,0", "20,10,0", "0,10,0"}) +
+           pline("2", false, {"30,0,0", "40,0,0", "40,10,0"}) + pline("3", true, {"24,10,0", "30,10,0", "30,16,0"}) +
+           "</objects></layer><layer name=\"H\" color=\"1,2,3\" visible=\"false\"><objects>" +
+           pline("4", true, {"0,-40,0", "10,-40,0", "10,-30,0"}) + "</objects></layer></layers></CADFile>\n";
 }
 
 class SketchEditCommandsTest : public ::testing::Test {
@@ -153,6 +171,117 @@ TEST_F(SketchEditCommandsTest, TrimPreviewAndExtendRingFollowTheCursor) {
     EXPECT_TRUE(near(*edits.extendRing(), canvas.screen(V(100, 0))));
     canvas.lastCursor = canvas.screen(V(205, 0.5));
     EXPECT_FALSE(edits.extendRing()) << "closed shapes get no ring";
+}
+
+TEST_F(SketchEditCommandsTest, FilletCornerIsTheNearestCornerWithinTenViewPoints) {
+    fixture.openFile("c.cb", cornerSketch());
+    struct Case {
+        const char* what;
+        double scale;
+        V near;           // a drawing point
+        double up;        // view points above it
+        bool showHidden;  // or else the hidden triangle is selected when the id starts with "sel"
+        std::string id;   // empty: no corner
+        int index;
+    };
+    const Case cases[] = {
+        {"9.9 view points off vertex 2", 2, V(20, 10), 9.9, false, "1", 2},
+        {"10.1 view points off", 2, V(20, 10), 10.1, false, "", 0},
+        {"10.1 view points off at another zoom", 4, V(20, 10), 10.1, false, "", 0},
+        {"9.9 view points off at another zoom", 4, V(20, 10), 9.9, false, "1", 2},
+        {"a tie goes to the earlier object", 2, V(22, 10), 0, false, "1", 2},
+        {"the nearer corner wins", 2, V(22.5, 10), 0, false, "3", 0},
+        {"an open polyline's first point is no corner", 2, V(30, 0), 0, false, "", 0},
+        {"nor its last", 2, V(40, 10), 0, false, "", 0},
+        {"its inner point is", 2, V(40, 0), 0, false, "2", 1},
+        {"hidden objects have none", 2, V(0, -40), 0, false, "", 0},
+        {"unless hidden objects are shown", 2, V(0, -40), 0, true, "4", 0},
+        {"sel: or the hidden object is selected", 2, V(0, -40), 0, false, "4", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas.setScale(c.scale);
+        canvas.showHidden = c.showHidden;
+        canvas.selected.clear();
+        if (std::string_view(c.what).starts_with("sel")) canvas.selected = {"4"};
+        ViewPoint at = canvas.screen(c.near);
+        at.y += c.up;
+        const std::optional<FilletCorner> corner = edits.filletCorner(at);
+        if (c.id.empty()) {
+            EXPECT_FALSE(corner);
+            continue;
+        }
+        ASSERT_TRUE(corner);
+        EXPECT_EQ(corner->id, c.id);
+        EXPECT_EQ(corner->index, c.index);
+        const std::vector<V> vertices = project().shape(c.id)->vertices();
+        EXPECT_NEAR(corner->world.x, vertices[size_t(c.index)].x, 1e-12);
+        EXPECT_NEAR(corner->world.y, vertices[size_t(c.index)].y, 1e-12);
+    }
+    // The hover ring sits on the corner under the cursor in the fillet tool only.
+    canvas.setScale(2);
+    canvas.lastCursor = canvas.screen(V(20.5, 10));
+    EXPECT_FALSE(edits.filletHover());
+    edits.startFillet();
+    ASSERT_EQ(canvas.draft.mode, DraftMode::fillet);
+    ASSERT_TRUE(edits.filletHover());
+    EXPECT_EQ(*edits.filletHover(), canvas.screen(V(20, 10)));
+}
+
+TEST_F(SketchEditCommandsTest, FilletFieldProposesTheLastRadiusAndCommitsOneStep) {
+    struct TextCase {
+        std::optional<double> stored;
+        DisplayUnit unit;
+        std::string text;
+    };
+    const TextCase texts[] = {
+        {std::nullopt, DisplayUnit::mm, "2"}, {-1.0, DisplayUnit::mm, "2"},   {0.0, DisplayUnit::mm, "2"},
+        {2.5, DisplayUnit::mm, "2,5"},        {1.23456, DisplayUnit::mm, "1,2346"}, {2.0, DisplayUnit::inch, "0,07874"},
+    };
+    for (const TextCase& c : texts) {
+        SCOPED_TRACE(c.text);
+        DisplayUnit::setTestOverride(c.unit);
+        if (c.stored) fixture.settings.setValue("sketch.filletRadius", *c.stored);
+        else fixture.settings.remove("sketch.filletRadius");
+        EXPECT_EQ(edits.filletFieldText(), c.text);
+    }
+    DisplayUnit::setTestOverride(DisplayUnit::mm);
+    fixture.settings.remove("sketch.filletRadius");
+
+    fixture.openFile("c.cb", cornerSketch());
+    edits.startFillet();
+    const DimensionEditorTarget corner2{"1", "fillet:2", std::nullopt};
+    // Another target, or a text that is no length, changes nothing.
+    std::string bytes = project().data();
+    EXPECT_FALSE(edits.commitFillet(DimensionEditorTarget{"1", "arc:2", std::nullopt}, "3"));
+    EXPECT_FALSE(edits.commitFillet(DimensionEditorTarget{"1", "fillet:2x", std::nullopt}, "3"));
+    EXPECT_FALSE(edits.commitFillet(corner2, "R abc"));
+    EXPECT_EQ(lastAlert(), "Nieprawidłowa liczba: abc");
+    EXPECT_EQ(project().data(), bytes);
+    EXPECT_FALSE(fixture.settings.number("sketch.filletRadius"));
+
+    // Too large for the corner: refused with the largest radius, the document as it was, the tool on.
+    EXPECT_FALSE(edits.commitFillet(corner2, "12"));
+    EXPECT_EQ(lastAlert(), "Promień za duży dla tego narożnika. Największy możliwy: R10.");
+    EXPECT_EQ(project().data(), bytes);
+    EXPECT_FALSE(fixture.session.history().canUndo());
+    EXPECT_EQ(canvas.draft.mode, DraftMode::fillet);
+
+    EXPECT_TRUE(edits.commitFillet(corner2, "R 2,5"));
+    EXPECT_EQ(fixture.session.history().undoName(), "Zaokrąglenie R2,5");
+    EXPECT_EQ(fixture.settings.number("sketch.filletRadius"), 2.5);
+    EXPECT_EQ(edits.filletFieldText(), "2,5");
+    EXPECT_EQ(canvas.draft.mode, DraftMode::fillet);
+    const std::vector<V> vertices = project().shape("1")->vertices();
+    ASSERT_EQ(vertices.size(), 5u);
+    EXPECT_NEAR(vertices[2].y, 7.5, 1e-12);
+    EXPECT_NEAR(vertices[3].x, 17.5, 1e-12);
+
+    // In inches the typed radius is inches, and the step is named in millimetres.
+    DisplayUnit::setTestOverride(DisplayUnit::inch);
+    EXPECT_TRUE(edits.commitFillet(DimensionEditorTarget{"1", "fillet:0", std::nullopt}, "0,1"));
+    EXPECT_EQ(fixture.session.history().undoName(), "Zaokrąglenie R2,54");
+    EXPECT_NEAR(*fixture.settings.number("sketch.filletRadius"), 2.54, 1e-12);
 }
 
 TEST_F(SketchEditCommandsTest, JoinSelectsTheJoinedShapeOrRefusesOne) {

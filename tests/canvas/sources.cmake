@@ -19,5 +19,6 @@ list(APPEND GUI_TEST_SOURCES
   canvas/gui/DraftingBarTest.cpp
   canvas/gui/DrawingViewInputTest.cpp
   canvas/gui/DrawingViewTest.cpp
+  canvas/gui/InPlaceFieldTest.cpp
 )
-list(APPEND GUI_TEST_CLASSES DraftingBarTest DrawingViewInputTest DrawingViewTest)
+list(APPEND GUI_TEST_CLASSES DraftingBarTest DrawingViewInputTest DrawingViewTest InPlaceFieldTest)

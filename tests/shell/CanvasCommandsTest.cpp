@@ -155,6 +155,80 @@ private slots:
         QVERIFY(shell.view().state().selected.empty());
         QVERIFY(shell.controller.session().mutate("Prostokąt", [](Project& p) { p.addRect(V(0, 200), 5, 5); }));
         QVERIFY(shell.view().state().selected.empty());
+        // A refused extend is rolled back and shown; the tool stays on for the next click.
+        QTest::keyClick(&shell.view(), Qt::Key_E);
+        shell.click(90, 100);
+        QCOMPARE(shell.platform.alerts.shown.back().informative,
+                 "Wydłuż działa na otwartych liniach i łukach — #" + shell.circle + " jest zamknięty.");
+        QCOMPARE(shell.view().state().draft.mode, DraftMode::extend);
+    }
+
+    void filletFieldOpensBesideTheClickedCornerAndRoundsIt() {
+        Shell shell;
+        Settings::shared().remove("sketch.filletRadius");
+        std::string rect;
+        QVERIFY(shell.controller.session().mutate("Prostokąt", [&](Project& p) { rect = p.addRect(V(0, 0), 20, 10); }));
+        QAction* menu = shell.controller.action(QStringLiteral("Rysowanie"), QStringLiteral("Zaokrąglenie · F"));
+        QVERIFY(menu && menu->isEnabled());
+        shell.view().setFocus();
+        QTest::keyClick(&shell.view(), Qt::Key_F);
+        QCOMPARE(shell.view().state().draft.mode, DraftMode::fillet);
+        const auto field = [&shell] { return shell.view().findChild<QLineEdit*>(QStringLiteral("filletRadiusField")); };
+        const auto alerts = [&shell] { return shell.platform.alerts.shown.size(); };
+        // A click 6 across and 7 down from vertex 2 (20, 10), within 10 view points, opens the field beside it.
+        const QPoint corner = shell.at(20, 10);
+        QTest::mouseMove(&shell.view(), corner + QPoint(6, 7));
+        QTest::mouseClick(&shell.view(), Qt::LeftButton, {}, corner + QPoint(6, 7));
+        QVERIFY(field());
+        QCOMPARE(field()->text(), QStringLiteral("2"));
+        QCOMPARE(field()->geometry(), QRect(corner.x() + 12, corner.y() - 8 - 22, 90, 22));
+        QVERIFY(field()->alignment() & Qt::AlignRight);
+        QTRY_VERIFY(field()->hasFocus());
+        shell.view().grab().save(QStringLiteral("canvas-fillet-field.png"));
+        QTest::keyClicks(field(), QStringLiteral("R 2,5"));
+        QTest::keyClick(field(), Qt::Key_Return);
+        QTRY_VERIFY(!field());
+        QCOMPARE(shell.controller.session().history().undoName(), std::string("Zaokrąglenie R2,5"));
+        QCOMPARE(Settings::shared().number("sketch.filletRadius"), std::optional<double>(2.5));
+        QCOMPARE(shell.project().shape(rect)->vertices().size(), size_t(5));
+        QCOMPARE(shell.view().state().draft.mode, DraftMode::fillet);
+        QVERIFY(shell.view().hasFocus());
+
+        // Corner 4 (0, 10) takes at most R10: 12 is refused with it, the document as it was, the tool on.
+        const std::string bytes = shell.project().data();
+        shell.click(0, 10);
+        QCOMPARE(field()->text(), QStringLiteral("2,5"));
+        QTest::keyClicks(field(), QStringLiteral("12"));
+        const size_t shown = alerts();
+        QTest::keyClick(field(), Qt::Key_Return);
+        QCOMPARE(alerts(), shown + 1);
+        QCOMPARE(shell.platform.alerts.shown.back().informative,
+                 std::string("Promień za duży dla tego narożnika. Największy możliwy: R10."));
+        QCOMPARE(shell.project().data(), bytes);
+        QCOMPARE(shell.controller.session().history().undoName(), std::string("Zaokrąglenie R2,5"));
+        QCOMPARE(shell.view().state().draft.mode, DraftMode::fillet);
+
+        // Esc closes the field without an edit; a click on the canvas commits it; another tool closes it.
+        shell.click(0, 10);
+        QVERIFY(field());
+        QTest::keyClick(field(), Qt::Key_Escape);
+        QTRY_VERIFY(!field());
+        QCOMPARE(shell.project().data(), bytes);
+        QCOMPARE(shell.view().state().draft.mode, DraftMode::fillet);
+        shell.click(0, 10);
+        QTest::keyClicks(field(), QStringLiteral("1"));
+        shell.click(60, 60);
+        QTRY_VERIFY(!field());
+        QCOMPARE(shell.controller.session().history().undoName(), std::string("Zaokrąglenie R1"));
+        QCOMPARE(shell.project().shape(rect)->vertices().size(), size_t(6));
+        shell.click(0, 0.5);  // vertex 0, shared with the square, which comes first
+        QVERIFY(field());
+        QCOMPARE(shell.view().state().dimEditorTarget->id, shell.square);
+        QVERIFY(shell.controller.action(QStringLiteral("Rysowanie"), QStringLiteral("Utnij · T"))->isEnabled());
+        shell.controller.action(QStringLiteral("Rysowanie"), QStringLiteral("Utnij · T"))->trigger();
+        QTRY_VERIFY(!field());
+        QCOMPARE(shell.view().state().draft.mode, DraftMode::trim);
+        QCOMPARE(shell.controller.session().history().undoName(), std::string("Zaokrąglenie R1"));
     }
 
     void arrowsNudgeTheSelectionAsOneStep() {

@@ -196,7 +196,8 @@ DrawingView::DrawingView(DocumentSession& session, const ReliefCache& reliefs, Q
     });
     session_.listen(SessionEvent::replaced, [self] {
         if (!self) return;
-        self->cancelInteraction();
+        // A canvas command refused and rolled back leaves the canvas's tool on, as its kept edits do.
+        if (!self->session_.applyingCanvasCommand()) self->cancelInteraction();
         if (self->project() != self->shownProject_) {
             self->shownProject_ = self->project();
             self->fitPending_ = true;
@@ -227,6 +228,7 @@ void DrawingView::fit() {
 
 void DrawingView::cancelInteraction() {
     state_.cancelInteraction();
+    inPlaceField_.close(false);
     update();
 }
 

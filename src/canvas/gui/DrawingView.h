@@ -21,6 +21,7 @@
 #include "canvas/CanvasInput.h"
 #include "canvas/CanvasState.h"
 #include "canvas/NavigationControls.h"
+#include "canvas/gui/InPlaceField.h"
 
 class QMenu;
 class QPainter;
@@ -55,8 +56,16 @@ public:
 
     // Frames the shown drawing and the toolpath, keeping the view's orientation; then repaints.
     void fit();
-    // Drops every half-done gesture and repaints.
+    // Drops every half-done gesture, closes the in-place field (the focus stays where it is) and repaints.
     void cancelInteraction();
+
+    // The canvas's one in-place value field (InPlaceField.h), shared by the dimension value editor and the
+    // fillet radius field.
+    InPlaceField& inPlaceField() { return inPlaceField_; }
+    // The open in-place field, or null.
+    QLineEdit* dimEditor() const { return inPlaceField_.field(); }
+    // Closes the in-place field without committing it; with `focus` the canvas takes the keys back.
+    void closeDimensionEditor(bool focus = true) { inPlaceField_.close(focus); }
 
     // Paints the whole canvas in paint order; the painter covers the view's bounds. The layers under the
     // drafting overlay are kept as an image and reused while nothing they show has changed.
@@ -166,6 +175,7 @@ private:
     DocumentSession& session_;
     const ReliefCache& reliefs_;
     CanvasState state_;
+    InPlaceField inPlaceField_{*this, state_};
     // The project object last shown: another one (a load or a new project) is framed at the next paint,
     // when the view has its final size.
     const Project* shownProject_ = nullptr;

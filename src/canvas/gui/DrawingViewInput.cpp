@@ -93,6 +93,9 @@ void DrawingView::setUpInput() {
     // Posted work runs on the event loop after the current event; the view is its context object, so it is
     // dropped when the view is gone by then.
     calls.post = [this](std::function<void()> work) { QTimer::singleShot(0, this, std::move(work)); };
+    // A click on the canvas commits the open in-place field, whichever command opened it.
+    calls.dimensionEditorOpen = [this] { return inPlaceField_.isOpen(); };
+    calls.commitDimensionEditor = [this] { inPlaceField_.commit(); };
 }
 
 std::vector<NavBarItem> DrawingView::navBarItems() const {

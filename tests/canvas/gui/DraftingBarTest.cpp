@@ -142,7 +142,7 @@ private slots:
         QVERIFY(model);
         for (DraftMode mode : DraftMode::allCases())
             QCOMPARE(model->item(int(mode.value))->isEnabled(), DraftingCommands::available(mode));
-        QVERIFY(!model->item(int(DraftMode::fillet))->isEnabled());
+        QVERIFY(model->item(int(DraftMode::fillet))->isEnabled());
         QVERIFY(model->item(int(DraftMode::trim))->isEnabled());
         // The nudge segments are exclusive.
         QVERIFY(bar.moveStepButton(0)->isChecked());

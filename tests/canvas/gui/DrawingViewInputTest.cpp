@@ -404,8 +404,8 @@ private slots:
         QCOMPARE(CanvasState::reverseWheelZoom(Settings::shared()), before);
         // The canvas reaches the controller's commands by name, and only those it has.
         QVERIFY(view->calls.hasCommand("fit"));
-        QVERIFY(!view->calls.hasCommand("startFillet"));
-        QVERIFY(!view->calls.command("startFillet"));
+        QVERIFY(!view->calls.hasCommand("noSuchCommand"));
+        QVERIFY(!view->calls.command("noSuchCommand"));
     }
 
     void homeViewScreenshot() {
