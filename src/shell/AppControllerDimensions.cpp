@@ -47,6 +47,30 @@ void AppController::makeDimensions() {
     // ---- The value field.
     DimensionHooks& hooks = dimensionCommands_->hooks;
     hooks.selectionOrder = [self] { return self ? self->selectionOrder() : std::vector<std::string>{}; };
+    hooks.showEditor = [self, canvas](const ViewRect& frame, const std::string& text) {
+        if (!self || !canvas || !canvas->state().dimEditorTarget) return;
+        InPlaceFieldSpec spec;
+        spec.origin = ViewPoint{frame.x, frame.y};
+        spec.size = ViewSize{frame.width, frame.height};
+        spec.objectName = QStringLiteral("dimensionValueField");
+        spec.alignment = Qt::AlignCenter;
+        spec.text = QString::fromStdString(text);
+        spec.toolTip = uiText("Wpisz wartość i naciśnij Enter. Esc: anuluj. Przecinek lub kropka.");
+        spec.commit = [self, canvas] {
+            if (!self || !canvas || !self->dimensionCommands_) return;
+            QLineEdit* field = canvas->inPlaceField().field();
+            const std::string typed = field ? field->text().toStdString() : std::string();
+            self->run([&] { self->dimensionCommands_->commitDimensionEditor(typed); });
+        };
+        spec.cancel = [self] {
+            if (self && self->dimensionCommands_) self->dimensionCommands_->closeDimensionEditor(true);
+        };
+        canvas->inPlaceField().open(*canvas->state().dimEditorTarget, std::move(spec));
+    };
+    hooks.hideEditor = [canvas](bool focus) {
+        if (canvas) canvas->inPlaceField().close(focus);
+    };
+
 
     // ---- The canvas's calls.
     CanvasCalls& calls = canvas_->calls;
