@@ -79,6 +79,7 @@ private slots:
         QCOMPARE(shell.view().state().draft.mode, DraftMode::constrain);
         shell.click(20, 60.2);  // segment 0 of the quadrilateral
         QVERIFY(shell.view().state().constraintFirst);
+        shell.shot("constraint-first-pick.png");
         shell.click(25, 85.1);  // segment 2
         QCOMPARE(constraintMarkers(shell.project(), shell.quad), std::vector<std::string>{"cpar:0:2"});
         QCOMPARE(shell.controller.session().history().undoName(), std::string("Więzy"));
@@ -104,6 +105,7 @@ private slots:
         QTest::mouseMove(&shell.view(), shell.at(20, -12));
         QTest::keyClick(&shell.view(), Qt::Key_Tab);
         QCOMPARE(shell.view().state().dimPending->key, std::string("edge:0"));
+        shell.shot("pending.png");
         shell.click(20, -12);
         QLineEdit* field = shell.view().inPlaceField().field();
         QVERIFY(field);
