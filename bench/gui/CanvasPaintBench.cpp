@@ -24,8 +24,10 @@
 #include "canvas/SketchEditCommands.h"
 #include "canvas/gui/DrawingView.h"
 #include "canvas/gui/SketchEditPainter.h"
+#include "constraints/ConstraintEdits.h"
 #include "document/Project.h"
 #include "platform/headless/HeadlessTimers.h"
+#include "shell/AppController.h"
 #include "threed/ReliefCache.h"
 
 namespace {
@@ -210,6 +212,118 @@ void BM_WheelZoomGesture(benchmark::State& state) {
     frameRate(state);
 }
 BENCHMARK(BM_WheelZoomGesture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 1,000 rectangles of 8 × 8 mm on a 40 × 25 grid, each with its horizontal and vertical constraints and its
+// width and height dimensions shown.
+std::string dimensionedShapes() {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile units=\"Millimeters\"><layers>"
+                      "<layer name=\"L\" color=\"60,180,230\"><objects>";
+    for (int id = 0; id < 1000; ++id) {
+        const double x = (id % 40) * 20, y = (id / 40) * 20;
+        auto p = [](double px, double py) { return "<p>" + std::to_string(px) + "," + std::to_string(py) + ",0</p>"; };
+        xml += "<pline id=\"" + std::to_string(id + 1) + "\" Closed=\"true\"><mat m=\"Identity\"/><pts>" + p(x, y) +
+               p(x + 8, y) + p(x + 8, y + 8) + p(x, y + 8) + "</pts>";
+        for (const char* key : {"ch:0", "cv:1", "ch:2", "cv:3", "width", "height"})
+            xml += std::string("<!--VorelCAM.Dimension.v1:") + key + "-->";
+        xml += "</pline>";
+    }
+    return xml + "</objects></layer></layers></CADFile>\n";
+}
+
+// The main window's controller over a project, its canvas painted into an image of the canvas's size.
+struct ShellScene {
+    qv::HeadlessPlatform platform;
+    qv::AppController controller{platform.services()};
+    QImage image;
+
+    explicit ShellScene(std::unique_ptr<qv::Project> project) {
+        controller.makeMenu();
+        controller.makeWindow();
+        controller.window()->resize(1600, 1000);
+        controller.session().setProject(std::move(project));
+        view().resize(1440, 900);
+        image = QImage(view().size(), QImage::Format_ARGB32_Premultiplied);
+        view().fit();
+        paint();
+    }
+    qv::DrawingView& view() { return *controller.drawingView(); }
+    void paint() {
+        QPainter painter(&image);
+        view().paint(painter);
+    }
+    void move(QPointF at, Qt::MouseButtons buttons = Qt::NoButton) {
+        QMouseEvent event(QEvent::MouseMove, at, at, Qt::NoButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&view(), &event);
+    }
+};
+
+// A pending dimension following the pointer over 1,000 dimensioned, constrained shapes: the layers with
+// every dimension and glyph are kept, the overlay is painted. Goal: under 16 ms.
+void BM_DimensionOverlayRepaint(benchmark::State& state) {
+    ShellScene scene(std::make_unique<qv::Project>(dimensionedShapes()));
+    qv::CanvasState& canvas = scene.view().state();
+    canvas.draft.begin(qv::DraftMode::dimension);
+    canvas.dimPending = qv::DimensionPending{"500", "width", 0, 5, false};
+    int step = 0;
+    for (auto _ : state) {
+        const qv::ViewPoint cursor = canvas.screen(qv::V(380 + step % 7, 230 + step % 11));
+        ++step;
+        scene.view().calls.updatePendingDimension(cursor);
+        scene.paint();
+    }
+}
+BENCHMARK(BM_DimensionOverlayRepaint)->Unit(benchmark::kMillisecond);
+
+// A pointer move in the dimension tool (hover pick, pending dimension, snapping) and its repaint over the
+// same drawing. Goal: under 16 ms.
+void BM_DimensionToolPointerMove(benchmark::State& state) {
+    ShellScene scene(std::make_unique<qv::Project>(dimensionedShapes()));
+    qv::CanvasState& canvas = scene.view().state();
+    canvas.draft.begin(qv::DraftMode::dimension);
+    canvas.dimPending = qv::DimensionPending{"500", "width", 0, 5, false};
+    int step = 0;
+    for (auto _ : state) {
+        const qv::ViewPoint cursor = canvas.screen(qv::V(380 + step % 13, 230 + step % 17));
+        ++step;
+        scene.move(scene.view().toWidget(cursor));
+        scene.paint();
+    }
+}
+BENCHMARK(BM_DimensionToolPointerMove)->Unit(benchmark::kMillisecond);
+
+// One move of a vertex drag on the 200-vertex staircase whose segments are all keyed horizontal or
+// vertical: the constrained preview and the repaint. Goal: under 16 ms.
+void BM_StaircaseDragMove(benchmark::State& state) {
+    auto project = std::make_unique<qv::Project>(qv::Project::blank());
+    std::vector<qv::V> points;
+    for (int i = 0; i < 100; ++i) {
+        points.emplace_back(10.0 * i, 10.0 * i);
+        points.emplace_back(10.0 * (i + 1), 10.0 * i);
+    }
+    const std::string id = project->addPolyline(points, true);
+    std::vector<std::string> keys;
+    for (int s = 0; s < 199; ++s) keys.push_back((s % 2 == 0 ? "ch:" : "cv:") + std::to_string(s));
+    qv::addConstraintMarkers(*project, id, keys);
+    ShellScene scene(std::move(project));
+    qv::CanvasState& canvas = scene.view().state();
+    canvas.selected = {id};
+    canvas.gridSnap = false;
+    canvas.pointSnap = false;
+    const QPointF handle = scene.view().toWidget(canvas.screen(qv::V(500, 490)));  // vertex 99
+    QMouseEvent press(QEvent::MouseButtonPress, handle, handle, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&scene.view(), &press);
+    if (!canvas.dragHandle) {
+        state.SkipWithError("no handle grabbed");
+        return;
+    }
+    int step = 0;
+    for (auto _ : state) {
+        scene.move(handle + QPointF(6 + step % 2 * 3, -4), Qt::LeftButton);
+        ++step;
+        scene.paint();
+    }
+}
+BENCHMARK(BM_StaircaseDragMove)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -143,14 +143,7 @@ void DraftingCommands::updateDraftUI() {
 
 // ---- Tools.
 
-bool DraftingCommands::available(DraftMode mode) {
-    switch (mode.value) {
-    case DraftMode::dimension:
-    case DraftMode::constrain:
-    case DraftMode::link: return false;
-    default: return true;
-    }
-}
+bool DraftingCommands::available(DraftMode) { return true; }
 
 void DraftingCommands::changeDraftMode() {
     const auto& modes = DraftMode::allCases();

@@ -102,8 +102,7 @@ public:
     void updateDraftUI();
 
     // ---- Tools.
-    // Whether the tool works in this version; the others are offered disabled (dimension, constrain,
-    // link).
+    // Whether the tool works in this version: every tool does.
     static bool available(DraftMode mode);
     void changeDraftMode();  // starts the tool of bar.toolIndex
     void startDraft(DraftMode mode);

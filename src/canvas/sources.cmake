@@ -13,6 +13,10 @@ list(APPEND CORE_SOURCES
   canvas/SketchEditCommands.cpp
   canvas/SnapEngine.cpp
   canvas/ViewportCamera.cpp
+  canvas/DimensionLayout.cpp
+  canvas/DimensionTool.cpp
+  canvas/ConstraintTools.cpp
+  canvas/DimensionCommands.cpp
 )
 list(APPEND SELFTEST_SOURCES
   canvas/selftest/CameraSelfTest.cpp
@@ -24,6 +28,7 @@ list(APPEND GUI_SOURCES
   canvas/gui/DraftingBar.cpp
   canvas/gui/DrawingView.cpp
   canvas/gui/DrawingViewInput.cpp
+  canvas/gui/DimensionPainter.cpp
   canvas/gui/InPlaceField.cpp
   canvas/gui/SketchEditPainter.cpp
 )

@@ -21,6 +21,13 @@ public:
     virtual ~Alerts() = default;
     // Shows the alert and returns the index of the chosen button; -1 when it was closed without one.
     virtual int run(const AlertRequest& request) = 0;
+
+    // The alert with a pop-up list under its text (410 × 28 points), the entry `selected` preselected.
+    struct Choice {
+        int button = -1;  // as run answers
+        int entry = -1;   // the list entry shown when the alert closed
+    };
+    virtual Choice choose(const AlertRequest& request, const std::vector<std::string>& entries, int selected) = 0;
 };
 
 }  // namespace qv

@@ -22,6 +22,9 @@
 
 #include "app/CAMRunner.h"
 #include "app/gui/CAMWindows.h"
+#include "canvas/ConstraintTools.h"
+#include "canvas/DimensionCommands.h"
+#include "canvas/DimensionTool.h"
 #include "canvas/DraftingCommands.h"
 #include "canvas/SketchEditCommands.h"
 #include "canvas/gui/DrawingView.h"
@@ -130,6 +133,7 @@ std::function<void()> AppController::command(std::string_view name) {
     };
     if (auto drafting = draftingCommand(name)) return drafting;
     if (auto edit = sketchEditCommand(name)) return edit;
+    if (auto dimension = dimensionCommand(name)) return dimension;
     if (name == "cut" || name == "copy" || name == "paste" || name == "selectAll")
         return [this, name] { clipboard(name); };
     if (std::function<void()> help = helpCommand(*this, name)) return help;

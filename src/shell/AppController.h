@@ -39,6 +39,9 @@ class DraftingCommands;
 class SketchEditCommands;
 class StockPreviewController;
 class WorkerPool;
+class DimensionTool;
+class ConstraintTools;
+class DimensionCommands;
 struct DraftMeasurement;
 struct FilletCorner;
 class DrawingView;
@@ -219,6 +222,12 @@ public:
     // Rebuilds the inspector's rows from the tree's selection (the display unit changed).
     void refillInspector();
 
+    // ---- Dimensions, constraints and links on the canvas (AppControllerDimensions.cpp; null before the
+    // window is made).
+    DimensionCommands* dimensions() const { return dimensionCommands_.get(); }
+    ConstraintTools* constraintTools() const { return constraintTools_.get(); }
+    DimensionTool* dimensionTool() const { return dimensionTool_.get(); }
+
     // What the main window's closeEvent asks first: the unsaved-changes question; true when it may close.
     bool confirmClose();
     bool quitting() const { return quitting_; }
@@ -251,6 +260,9 @@ private:
     // The trim, extend, join and offset commands over the canvas, and their click and preview on it.
     void makeSketchEdits();
     std::function<void()> sketchEditCommand(std::string_view name);
+    // The dimension, constraint and link tools over the canvas, their calls, drawing and value field.
+    void makeDimensions();
+    std::function<void()> dimensionCommand(std::string_view name);
     // The canvas selection and the tree row a command starts from, and what it leaves for the canvas.
     EditContext editContext() const;
     void apply(const EditOutcome& outcome);
@@ -287,6 +299,9 @@ private:
     std::unique_ptr<WorkerPool> previewPool_;
     std::unique_ptr<StockPreviewController> stockPreview_;
     bool quitting_ = false;
+    std::unique_ptr<DimensionTool> dimensionTool_;
+    std::unique_ptr<ConstraintTools> constraintTools_;
+    std::unique_ptr<DimensionCommands> dimensionCommands_;
 };
 
 }  // namespace qv

@@ -83,6 +83,7 @@ void AppController::makeDraftBar(QWidget* holder) {
         });
     commands.makeDraftBar();
     makeSketchEdits();
+    makeDimensions();
 }
 
 void AppController::postMeasuredDistance(const DraftMeasurement& measurement, const std::string& moving,

@@ -8,6 +8,7 @@ list(APPEND GUI_SOURCES
   shell/AppControllerPanels.cpp
   shell/AppControllerSketchEdits.cpp
   shell/AppControllerStock.cpp
+  shell/AppControllerDimensions.cpp
   shell/CreditsWindow.cpp
   shell/HelpMenu.cpp
   shell/IconToolbar.cpp

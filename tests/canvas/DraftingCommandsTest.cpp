@@ -397,14 +397,15 @@ TEST_F(DraftingCommandsTest, PolygonSideCountAnswers) {
     EXPECT_EQ(fixture.settings.number("sketch.polygonSides"), 200);
 }
 
-TEST_F(DraftingCommandsTest, ToolsOfMissingSubsystemsCannotBeChosen) {
+TEST_F(DraftingCommandsTest, TheSketchToolsCanBeChosenFromTheBar) {
     commands.startDraft(DraftMode::rectangle);
-    for (DraftMode mode : {DraftMode::dimension, DraftMode::constrain, DraftMode::link}) {
+    for (DraftMode mode : {DraftMode::dimension, DraftMode::fillet, DraftMode::constrain, DraftMode::link}) {
+        commands.startDraft(DraftMode::rectangle);
         commands.bar.toolIndex = static_cast<int>(mode.value);
         commands.changeDraftMode();
-        EXPECT_EQ(canvas.draft.mode, DraftMode::rectangle);
-        EXPECT_EQ(commands.bar.toolIndex, static_cast<int>(DraftMode::rectangle));
+        EXPECT_EQ(canvas.draft.mode, mode);
     }
+    commands.startDraft(DraftMode::rectangle);
     commands.startMirror();
     EXPECT_EQ(lastAlert(), "Zaznacz obiekty do odbicia, potem wskaż dwa punkty osi.");
     EXPECT_EQ(canvas.draft.mode, DraftMode::rectangle);

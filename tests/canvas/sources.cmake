@@ -10,6 +10,10 @@ list(APPEND TEST_SOURCES
   canvas/NavigationControlsTest.cpp
   canvas/SketchEditCommandsTest.cpp
   canvas/SnapEngineTest.cpp
+  canvas/DimensionLayoutTest.cpp
+  canvas/DimensionToolTest.cpp
+  canvas/ConstraintToolsTest.cpp
+  canvas/DimensionCommandsTest.cpp
 )
 list(APPEND GUI_TEST_SOURCES
   canvas/gui/DraftingBarTest.cpp

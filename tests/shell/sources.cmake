@@ -9,7 +9,8 @@ list(APPEND GUI_TEST_SOURCES
   shell/IconToolbarTest.cpp
   shell/LanguageMenuTest.cpp
   shell/StockPreviewCommandsTest.cpp
+  shell/DimensionCanvasTest.cpp
 )
 list(APPEND GUI_TEST_CLASSES GeneratorMenuTest)
 list(APPEND GUI_TEST_CLASSES AppControllerTest CAMWindowsTest AutosaveWindowsTest CanvasCommandsTest EditMenuTest
-  IconToolbarTest LanguageMenuTest StockPreviewCommandsTest)
+  IconToolbarTest LanguageMenuTest StockPreviewCommandsTest DimensionCanvasTest)

@@ -278,6 +278,7 @@ void DrawingView::paint(QPainter& painter) {
         invalidateLayers();
         paintBase(painter, project);
     }
+    if (hooks.drawDimensionOverlay) hooks.drawDimensionOverlay(painter);
     drawFirstPicks(painter, project);
     drawDraftOverlay(painter, project);
     if (hooks.drawFilletHover) hooks.drawFilletHover(painter);
@@ -302,17 +303,19 @@ void DrawingView::paintBase(QPainter& painter, const Project* project) {
 }
 
 bool DrawingView::layersShowSameDrawing(const Project* project, double pixelRatio) const {
-    // The hook slots under the overlay draw from state the view cannot see: with any of them filled, the
-    // layers are painted afresh every time. The shading of closed contours follows only what the key
-    // holds (drawing, view, hidden objects shown), so it keeps the layers.
-    const bool hooked = hooks.drawModels3D || hooks.drawDimensions ||
-                        hooks.drawConstraintGlyphs || hooks.drawLinkGlyphs;
+    // The 3D models draw from state the view cannot see: with that slot filled, the layers are painted
+    // afresh every time. The shading of closed contours, the dimensions and the glyphs follow only what
+    // the key holds (drawing, view, hidden objects shown, selection, the dimensions left to the overlay,
+    // the display unit), so they keep the layers.
+    const bool hooked = bool(hooks.drawModels3D);
     const std::optional<std::uint64_t> revision = this->revision();
     return !hooked && layersValid_ && revision && layerKey_.project == project && layerKey_.revision == revision &&
            layerKey_.width == width() && layerKey_.height == height() && layerKey_.pixelRatio == pixelRatio &&
            layerKey_.showToolpath == state_.showToolpath() && layerKey_.showHidden == state_.showHidden &&
            layerKey_.gridSnap == state_.gridSnap && layerKey_.gridStep == state_.gridStep &&
-           layerKey_.selected == state_.selected && layerKey_.toolpath == state_.toolpath;
+           layerKey_.selected == state_.selected && layerKey_.toolpath == state_.toolpath &&
+           layerKey_.editedDimension == editedDimension() && layerKey_.draggedDimension == draggedDimension() &&
+           layerKey_.displayUnit == static_cast<int>(DisplayUnit::current().value);
 }
 
 bool DrawingView::layersCurrent(const Project* project, double pixelRatio) {
@@ -335,6 +338,9 @@ bool DrawingView::layersCurrent(const Project* project, double pixelRatio) {
     layerKey_.gridStep = state_.gridStep;
     layerKey_.selected = state_.selected;
     layerKey_.toolpath = state_.toolpath;
+    layerKey_.editedDimension = editedDimension();
+    layerKey_.draggedDimension = draggedDimension();
+    layerKey_.displayUnit = static_cast<int>(DisplayUnit::current().value);
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -94,6 +95,9 @@ public:
         std::function<void(QPainter&)> drawFilletHover;
         std::function<void(QPainter&)> drawTrimPreview;
         std::function<void(QPainter&)> drawNavigation;
+        // Over the kept layers, before the drafting overlay: the dragged, pending and edited dimensions and
+        // the dimension tool's hover.
+        std::function<void(QPainter&)> drawDimensionOverlay;
     };
     Hooks hooks;
 
@@ -142,6 +146,16 @@ private:
     // During a gesture: how the kept image maps onto the view now (widget points), when only the view's
     // position and scale changed since it was painted.
     std::optional<QTransform> layersMove(const Project* project, double pixelRatio) const;
+    // The dimension under the value field and the one being dragged (shape id and key), which the overlay
+    // draws.
+    std::optional<std::pair<std::string, std::string>> editedDimension() const {
+        if (!state_.dimEditorTarget) return std::nullopt;
+        return std::pair{state_.dimEditorTarget->id, state_.dimEditorTarget->key};
+    }
+    std::optional<std::pair<std::string, std::string>> draggedDimension() const {
+        if (!state_.dimDrag) return std::nullopt;
+        return std::pair{state_.dimDrag->id, state_.dimDrag->key};
+    }
     void drawGridAndAxes(QPainter& painter);
     void drawObjects(QPainter& painter, const Project* project);
     void drawToolpath(QPainter& painter);
@@ -180,6 +194,9 @@ private:
         std::vector<Move> toolpath;
         bool showToolpath = false, showHidden = false, gridSnap = false;
         double gridStep = 0;
+        // The dimensions the overlay draws instead of the layers (shape id and key), and the unit of labels.
+        std::optional<std::pair<std::string, std::string>> editedDimension, draggedDimension;
+        int displayUnit = 0;
     };
     QImage layers_;  // kept at its size and reused, so a full repaint allocates no new image
     bool layersValid_ = false;

@@ -41,6 +41,21 @@ int HeadlessAlerts::run(const AlertRequest& request) {
     return std::clamp(answer, -1, static_cast<int>(request.buttons.size()) - 1);
 }
 
+Alerts::Choice HeadlessAlerts::choose(const AlertRequest& request, const std::vector<std::string>& entries,
+                                     int selected) {
+    listsShown.push_back(entries);
+    Choice choice;
+    choice.button = run(request);
+    choice.entry = selected;
+    if (!entryAnswers.empty()) {
+        choice.entry = entryAnswers.front();
+        entryAnswers.pop_front();
+    }
+    if (entries.empty()) choice.entry = -1;
+    else choice.entry = std::clamp(choice.entry, 0, static_cast<int>(entries.size()) - 1);
+    return choice;
+}
+
 std::optional<std::vector<std::string>> HeadlessInputForm::run(const FormRequest& request) {
     shown.push_back(request);
     std::optional<std::vector<std::string>> answer = takeFront(answers);

@@ -21,8 +21,13 @@ public:
     // Each alert takes the first queued button index; with the queue empty it takes defaultAnswer
     // (clamped to the buttons, -1 for an alert without buttons).
     int run(const AlertRequest& request) override;
+    // The button as run answers it (and recorded in `shown`); the entry is the first queued entry answer,
+    // else the preselected one.
+    Choice choose(const AlertRequest& request, const std::vector<std::string>& entries, int selected) override;
 
     std::deque<int> answers;
+    std::deque<int> entryAnswers;
+    std::vector<std::vector<std::string>> listsShown;
     int defaultAnswer = 0;
     std::vector<AlertRequest> shown;
 };

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -32,12 +33,20 @@ QString nameFilter(const std::vector<std::string>& extensions) {
 
 }  // namespace
 
-int QtAlerts::run(const AlertRequest& request) {
-    QMessageBox box(parentWindow());
+namespace {
+
+// Runs the alert with an optional widget under its text; the index of the button clicked, -1 for none.
+int runAlert(QWidget* parent, const AlertRequest& request, QWidget* accessory = nullptr) {
+    QMessageBox box(parent);
     box.setIcon(request.style == AlertStyle::warning ? QMessageBox::Warning : QMessageBox::Information);
     box.setWindowTitle(QStringLiteral("Quorvane"));
     box.setText(text(request.message));
     box.setInformativeText(text(request.informative));
+    if (accessory)
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+            accessory->setParent(&box);
+            grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignLeft);
+        }
     std::vector<QAbstractButton*> buttons;
     for (size_t i = 0; i < request.buttons.size(); ++i) {
         const bool cancel = request.buttons[i] == "Anuluj";
@@ -49,9 +58,26 @@ int QtAlerts::run(const AlertRequest& request) {
         buttons.push_back(button);
     }
     box.exec();
+    if (accessory) accessory->setParent(nullptr);
     for (size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i]) return static_cast<int>(i);
     return -1;
+}
+
+}  // namespace
+
+int QtAlerts::run(const AlertRequest& request) { return runAlert(parentWindow(), request); }
+
+Alerts::Choice QtAlerts::choose(const AlertRequest& request, const std::vector<std::string>& entries, int selected) {
+    QComboBox list;
+    list.setObjectName(QStringLiteral("alertChoice"));
+    list.setFixedSize(410, 28);
+    for (const std::string& entry : entries) list.addItem(QString::fromStdString(entry));
+    if (selected >= 0 && selected < list.count()) list.setCurrentIndex(selected);
+    Choice choice;
+    choice.button = runAlert(parentWindow(), request, &list);
+    choice.entry = list.currentIndex();
+    return choice;
 }
 
 QDialog* QtInputForm::build(const FormRequest& request, QWidget* parent) {

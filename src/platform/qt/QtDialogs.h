@@ -26,6 +26,8 @@ private:
 class QtAlerts final : public Alerts, public QtDialogParent {
 public:
     int run(const AlertRequest& request) override;
+    // The pop-up list (object name "alertChoice") sits under the informative text.
+    Choice choose(const AlertRequest& request, const std::vector<std::string>& entries, int selected) override;
 };
 
 // A modal dialog: the title in bold, the message, one row per field (label and one-line field, each
