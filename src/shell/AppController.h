@@ -36,6 +36,8 @@ class AppController;
 class DraftingBar;
 class DraftingCommands;
 class SketchEditCommands;
+class SetupCommands;
+class ToolLibraryWindow;
 struct DraftMeasurement;
 class DrawingView;
 class LeftPanel;
@@ -191,6 +193,21 @@ public:
     void toolpathsForTreeSelection();
     void gcodeForTreeSelection();
 
+    // ---- Machining setup (AppControllerSetup.cpp): the new-operation form, holding tabs, the feeds
+    // calculator, the tool library window, library tools, text as contours and V-carving.
+    void createCAM(int preset);
+    void configureTabs();
+    void feedsCalculator();
+    void showToolLibrary();
+    void applyLibraryTool();
+    void addTextOutline();
+    void vCarveSelection();
+    SetupCommands& setupCommands();
+    // The tool library window; null before it is first shown.
+    ToolLibraryWindow* toolLibraryWindow() const;
+    // The display unit changed: the tool library window is built again for its column titles.
+    void toolLibraryUnitChanged();
+
     // ---- The left panel (AppControllerPanels.cpp; null before the window is made).
     // The tabs, the project tree given and the System tree above the inspector.
     LeftPanel* makeLeftPanel(QWidget* treeView);
@@ -210,6 +227,8 @@ private:
     void clipboard(std::string_view name);
     // The CAM commands of the menus; empty for another name.
     std::function<void()> camCommand(std::string_view name);
+    // The machining setup commands of the menus; empty for another name.
+    std::function<void()> setupCommand(std::string_view name);
     // Gives the runner its sheet, preview, toolpath and overlap question in this window.
     void connectCAM();
     // The drafting commands over the canvas and their bar, placed into the holder.
@@ -249,6 +268,8 @@ private:
     std::unique_ptr<CAMRunner> cam_;
     QPointer<CAMSheet> camSheet_;
     QPointer<NCPreviewWindow> ncPreview_;
+    std::unique_ptr<SetupCommands> setup_;
+    QPointer<ToolLibraryWindow> toolLibraryWindow_;
     bool quitting_ = false;
 };
 

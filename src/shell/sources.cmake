@@ -5,6 +5,7 @@ list(APPEND GUI_SOURCES
   shell/AppControllerDrafting.cpp
   shell/AppControllerEdits.cpp
   shell/AppControllerPanels.cpp
+  shell/AppControllerSetup.cpp
   shell/AppControllerSketchEdits.cpp
   shell/CreditsWindow.cpp
   shell/HelpMenu.cpp

@@ -17,4 +17,5 @@ list(APPEND TEST_SOURCES
   app/MachineProfileModelTest.cpp
   app/NCExportTest.cpp
   app/NCPreviewSourceTest.cpp
+  app/SetupCommandsTest.cpp
 )
