@@ -7,6 +7,7 @@ list(APPEND GUI_TEST_SOURCES
   shell/EditMenuTest.cpp
   shell/IconToolbarTest.cpp
   shell/LanguageMenuTest.cpp
+  shell/SetupWindowsTest.cpp
 )
 list(APPEND GUI_TEST_CLASSES AppControllerTest CAMWindowsTest AutosaveWindowsTest CanvasCommandsTest EditMenuTest
-  IconToolbarTest LanguageMenuTest)
+  IconToolbarTest LanguageMenuTest SetupWindowsTest)

@@ -245,7 +245,8 @@ private slots:
                 QVERIFY2(action->isEnabled() == (action->text() == QStringLiteral("Generuj ścieżki tej operacji") ||
                                                  action->text() == QStringLiteral("G-kod tej operacji (podgląd i zapis)…") ||
                                                  action->text() == QStringLiteral("Włącz / wyłącz operację") ||
-                                                 action->text() == QStringLiteral("Kopiuj operację")),
+                                                 action->text() == QStringLiteral("Kopiuj operację") ||
+                                                 action->text() == QStringLiteral("Mostki mocujące…")),
                          qPrintable(action->text()));
         menu->close();
 
