@@ -16,12 +16,12 @@ namespace qv::test {
 
 namespace {
 
-// A plate 60 × 40 (id 1), a bar 40 × 8 (id 2) and a circle (id 3).
+// A plate 60 × 40 (id 1), a bar 40 × 10 (id 2) and a circle (id 3).
 const std::string kSetupPlate =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"Płyta\" units=\"Millimeters\">"
     "<layers><layer name=\"L\" color=\"1,2,3\"><objects>"
     "<pline id=\"1\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>0,0,0</p><p>60,0,0</p><p>60,40,0</p><p>0,40,0</p></pts></pline>"
-    "<pline id=\"2\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>70,0,0</p><p>110,0,0</p><p>110,8,0</p><p>70,8,0</p></pts></pline>"
+    "<pline id=\"2\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>70,0,0</p><p>110,0,0</p><p>110,10,0</p><p>70,10,0</p></pts></pline>"
     "<circle id=\"3\" c=\"20,20,0\" d=\"10\"><mat m=\"Identity\"/></circle>"
     "</objects></layer></layers><parts/></CADFile>\n";
 
@@ -196,9 +196,9 @@ TEST(SetupCommands, VCarveJobsOpenedStoredComputedAndSaved) {
     f.commands.vCarveSelection({});
     EXPECT_TRUE(f.errors().starts_with("Zaznacz zamknięte kontury"));
 
-    // A new job over the bar, 4 mm deep at its centre line: stored, computed behind the sheet, shown.
+    // A new job over the bar, cut 4 mm deep: stored, computed behind the sheet, shown.
     f.settings.setValue("sim.thickness", 3);
-    f.answer({{"diameter", "20"}, {"step", "0,2"}});
+    f.answer({{"diameter", "20"}, {"step", "0,2"}, {"maxDepth", "4"}});
     f.commands.vCarveSelection({"2"});
     EXPECT_EQ(f.platform.dialogs.shown.back(), "V-carving: 1 konturów");
     ASSERT_EQ(vcarveJobs(*f.session.project()).size(), 1u);
@@ -206,7 +206,7 @@ TEST(SetupCommands, VCarveJobsOpenedStoredComputedAndSaved) {
     f.finish();
     ASSERT_EQ(f.calls.size(), 3u);
     EXPECT_EQ(f.calls[0], "sheet Obliczanie: 0 operacji + 1 V-carving. Możesz anulować.");
-    EXPECT_TRUE(f.calls[2].starts_with("preview 1 V-carving 1 · 1 konturów · najgłębiej 3,")) << f.calls[2];
+    EXPECT_EQ(f.calls[2], "preview 1 V-carving 1 · 1 konturów · najgłębiej 4 mm");
     EXPECT_EQ(f.settings.number("sim.thickness"), 7);
     EXPECT_EQ(f.settings.number("sim.vangle"), 90);
     EXPECT_TRUE(f.session.status().ends_with("Zadanie zapisane w projekcie — Obróbka → V-carving…")) << f.session.status();

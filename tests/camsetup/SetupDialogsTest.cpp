@@ -140,6 +140,25 @@ private slots:
         QCOMPARE(int(model.chosenAction()), int(VCarveAction::save));
         QCOMPARE(model.apply().settings.angle, 30.0);
     }
+
+    // The smaller dialogs: their choices and the text field as the user first sees them.
+    void tabsAndTextDialogsShowTheirDefaults() {
+        HoldingTabsForm tabsModel(nullptr, "Obrys", 1);
+        HoldingTabsDialog tabs(tabsModel, nullptr);
+        tabs.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+        QCOMPARE(field<QComboBox>(&tabs, "method")->currentText(), QStringLiteral("Automatyczne (równo na obwodzie)"));
+        QCOMPARE(field<QLineEdit>(&tabs, "maximum")->text(), QStringLiteral("8"));
+        shootSetup(&tabs, "setup50-tabs.png");
+
+        TextOutlineForm textModel({"DejaVu Sans", "Nimbus Sans"}, "Helvetica", std::string("Nimbus Sans"), 20);
+        TextOutlineDialog text(textModel, nullptr);
+        text.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&text));
+        QCOMPARE(field<QComboBox>(&text, "font")->currentText(), QStringLiteral("Nimbus Sans"));
+        QCOMPARE(text.findChild<QPushButton*>(QStringLiteral("dialogApply"))->text(), QStringLiteral("Wstaw"));
+        shootSetup(&text, "setup50-text.png");
+    }
 };
 
 QV_GUI_TEST(SetupDialogsTest)
