@@ -184,6 +184,8 @@ TEST(HoldingTabsForm, FieldsChecksAndStatus) {
     writeHoldingTabs(project, bare, values);
     EXPECT_EQ(child(bare, "Tabs"), nullptr);
     EXPECT_EQ(text(child(bare, "HoldingTabs"), "UseLeadIns"), "False");
+    put(child(bare, "HoldingTabs"), "Width", "abc");
+    EXPECT_EQ(HoldingTabsForm(bare, "Obrys", 1).width, "0") << "a stored width made of letters";
 }
 
 TEST(TextOutlineForm, FamilyFromFontconfigAndTypedLines) {
