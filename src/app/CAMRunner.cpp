@@ -225,7 +225,7 @@ void CAMRunner::runCAM(const std::vector<Operation>& operations, const std::stri
 }
 
 void CAMRunner::computeCAM(const std::vector<Operation>& operations, const std::string& name,
-                           const std::vector<VCarveJob>& vcarve) {
+                           const std::vector<VCarveJob>& vcarve, std::function<void(std::vector<NCProgram>)> finished) {
     const Project* project = session_.project();
     if (!project || session_.camCancellation()) return;
     auto shared = std::make_shared<CAMRunSnapshot>();
@@ -253,6 +253,7 @@ void CAMRunner::computeCAM(const std::vector<Operation>& operations, const std::
     run.revision = session_.documentRevision();
     run.project = project;
     run.name = name;
+    run.finished = std::move(finished);
     // The purpose travels with the run: whatever happens to this run, the next command starts from export.
     run.purpose = session_.camPurpose();
     session_.setCamPurpose(CAMPurpose::export_);
@@ -288,6 +289,10 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
     if (run.token->isCancelled()) return;
     if (result.error) {
         session_.showError(*result.error);
+        return;
+    }
+    if (run.finished) {
+        run.finished(std::move(result.programs));
         return;
     }
     if (run.purpose == CAMPurpose::simulate) {

@@ -66,6 +66,8 @@ struct CAMRunSnapshot {
     const Project* project = nullptr;  // identity only; the worker never reads it
     std::string name;
     CAMPurpose purpose = CAMPurpose::export_;
+    // When set, the run's programs go here on the main thread instead of being shown for the purpose.
+    std::function<void(std::vector<NCProgram>)> finished;
 };
 
 // The worker's answer: the programs (operations first, then jobs) or the message of the first failure.
@@ -129,7 +131,8 @@ public:
                 const std::vector<VCarveJob>& vcarve = {});
     // Starts the background computation; silent while a run is going.
     void computeCAM(const std::vector<Operation>& operations, const std::string& name,
-                    const std::vector<VCarveJob>& vcarve = {});
+                    const std::vector<VCarveJob>& vcarve = {},
+                    std::function<void(std::vector<NCProgram>)> finished = {});
     // The sheet's "Anuluj": the run stops and shows nothing; a new one starts once its worker ended.
     void cancelCAM();
     // Switches off every enabled operation without geometry in one edit; no edit when there is none.

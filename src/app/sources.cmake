@@ -18,6 +18,7 @@ list(APPEND CORE_SOURCES
   app/MachineProfileModel.cpp
   app/NCExport.cpp
   app/NCPreviewSource.cpp
+  app/SetupCommands.cpp
 )
 # Windows of src/app/gui.
 list(APPEND GUI_SOURCES

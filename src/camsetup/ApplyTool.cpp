@@ -22,8 +22,8 @@ namespace {
 // Diameters closer than this (mm) are the same cutter.
 constexpr double kDiameterTolerance = 0.000001;
 
-// Every word with its first letter upper-cased and the others lower-cased. Only ASCII letters change:
-// the profile display names start every word with an ASCII letter and have no other capitals.
+}  // namespace
+
 std::string capitalizedWords(std::string_view text) {
     std::string out(text);
     bool wordStart = true;
@@ -38,8 +38,6 @@ std::string capitalizedWords(std::string_view text) {
     }
     return out;
 }
-
-}  // namespace
 
 std::vector<std::string_view> acceptedToolProfiles(std::string_view kind) {
     if (kind == "profile" || kind == "engrave") return {"EndMill", "VCutter"};

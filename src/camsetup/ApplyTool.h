@@ -18,6 +18,11 @@ struct ToolEntry;
 // or a V cutter, "pocket" an end mill, "drill" an end mill or a drill; any other kind none.
 std::vector<std::string_view> acceptedToolProfiles(std::string_view kind);
 
+// Every word with its first letter upper-cased and the others lower-cased ("frez kulisty" → "Frez
+// Kulisty"). Only ASCII letters change: the profile display names start every word with an ASCII letter
+// and have no other capitals.
+std::string capitalizedWords(std::string_view text);
+
 // Writes the tool's number, diameter, profile, feeds, spindle speed and depth per pass (and, for a
 // pocket, its step-over) into the operation as explicit values, and sets the V-angle marker for a V
 // cutter (90° when the tool has no angle) or removes it for any other cutter.

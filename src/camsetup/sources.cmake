@@ -1,11 +1,17 @@
 # Sources of src/camsetup.
 list(APPEND CORE_SOURCES
   camsetup/ApplyTool.cpp
+  camsetup/CAMSetupForm.cpp
   camsetup/FeedsCalculator.cpp
   camsetup/FontFaces.cpp
+  camsetup/FontFamilies.cpp
+  camsetup/HoldingTabsForm.cpp
+  camsetup/SetupForms.cpp
   camsetup/TextOutline.cpp
+  camsetup/ToolLibraryController.cpp
   camsetup/ToolPlan.cpp
   camsetup/VCarve.cpp
+  camsetup/VCarveForm.cpp
   camsetup/VCarveJobs.cpp
   camsetup/VCarveSettings.cpp
 )
@@ -14,4 +20,9 @@ list(APPEND SELFTEST_SOURCES
   camsetup/selftest/VAngleSelfTest.cpp
   camsetup/selftest/VCarveJobSelfTest.cpp
   camsetup/selftest/VCarveSelfTest.cpp
+)
+# Windows of src/camsetup/gui.
+list(APPEND GUI_SOURCES
+  camsetup/gui/SetupDialogs.cpp
+  camsetup/gui/ToolLibraryWindow.cpp
 )

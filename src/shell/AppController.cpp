@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "app/CAMRunner.h"
+#include "app/SetupCommands.h"
 #include "app/gui/CAMWindows.h"
 #include "canvas/ConstraintTools.h"
 #include "canvas/DimensionCommands.h"
@@ -29,6 +30,7 @@
 #include "canvas/SketchEditCommands.h"
 #include "canvas/gui/DrawingView.h"
 #include "nc/gui/StockPreviewWindow.h"
+#include "camsetup/gui/ToolLibraryWindow.h"
 #include "platform/Loc.h"
 #include "platform/Settings.h"
 #include "platform/WorkerPool.h"
@@ -77,6 +79,7 @@ AppController::AppController(PlatformServices services, SessionOptions options, 
 
 AppController::~AppController() {
     delete ncPreview_.data();
+    delete toolLibraryWindow_.data();
     delete window_.data();
     delete menuBar_.data();  // still here only when no window took it
 }
@@ -140,6 +143,7 @@ std::function<void()> AppController::command(std::string_view name) {
     if (std::function<void()> cam = camCommand(name)) return cam;
     if (std::function<void()> stock = stockCommand(name)) return stock;
     if (std::function<void()> layout = layoutCommand(name)) return layout;
+    if (std::function<void()> setup = setupCommand(name)) return setup;
     const auto found = commands.find(name);
     if (found == commands.end()) return {};
     return [this, method = found->second] { (this->*method)(); };

@@ -42,6 +42,8 @@ class WorkerPool;
 class DimensionTool;
 class ConstraintTools;
 class DimensionCommands;
+class SetupCommands;
+class ToolLibraryWindow;
 struct DraftMeasurement;
 struct FilletCorner;
 class DrawingView;
@@ -214,6 +216,20 @@ public:
     // The preview window held now; null before the first.
     StockPreviewController* stockPreview() const { return stockPreview_.get(); }
     void toggleArcFitting();
+    // ---- Machining setup (AppControllerSetup.cpp): the new-operation form, holding tabs, the feeds
+    // calculator, the tool library window, library tools, text as contours and V-carving.
+    void createCAM(int preset);
+    void configureTabs();
+    void feedsCalculator();
+    void showToolLibrary();
+    void applyLibraryTool();
+    void addTextOutline();
+    void vCarveSelection();
+    SetupCommands& setupCommands();
+    // The tool library window; null before it is first shown.
+    ToolLibraryWindow* toolLibraryWindow() const;
+    // The display unit changed: the tool library window is built again for its column titles.
+    void toolLibraryUnitChanged();
 
     // ---- The left panel (AppControllerPanels.cpp; null before the window is made).
     // The tabs, the project tree given and the System tree above the inspector.
@@ -250,6 +266,8 @@ private:
     // The generator, replication, tab and flip-frame commands; empty for another name.
     std::function<void()> layoutCommand(std::string_view name);
     LayoutContext layoutContext() const;
+    // The machining setup commands of the menus; empty for another name.
+    std::function<void()> setupCommand(std::string_view name);
     // Gives the runner its sheet, preview, toolpath and overlap question in this window.
     void connectCAM();
     // The stock preview's commands; empty for another name.
@@ -298,6 +316,8 @@ private:
     // The preview's simulations run on this pool, which outlives the preview: closing it never waits.
     std::unique_ptr<WorkerPool> previewPool_;
     std::unique_ptr<StockPreviewController> stockPreview_;
+    std::unique_ptr<SetupCommands> setup_;
+    QPointer<ToolLibraryWindow> toolLibraryWindow_;
     bool quitting_ = false;
     std::unique_ptr<DimensionTool> dimensionTool_;
     std::unique_ptr<ConstraintTools> constraintTools_;

@@ -14,6 +14,7 @@
 #include "app/MachineProfileModel.h"
 #include "app/gui/MachineProfileDialog.h"
 #include "app/gui/SimulationPartDialog.h"
+#include "camsetup/gui/SetupDialogs.h"
 #include "platform/Loc.h"
 #include "platform/qt/LocTranslator.h"
 #include "platform/qt/QtTimers.h"
@@ -67,6 +68,12 @@ int startGui(int argc, char** argv) {
     AppController controller(platform.services(), SessionOptions::fromEnvironment());
     platform.dialogs.add<MachineProfileModel, MachineProfileDialog>();
     platform.dialogs.add<SimulationPartModel, SimulationPartDialog>();
+    platform.dialogs.add<CAMSetupForm, CAMSetupFormDialog>();
+    platform.dialogs.add<HoldingTabsForm, HoldingTabsDialog>();
+    platform.dialogs.add<TextOutlineForm, TextOutlineDialog>();
+    platform.dialogs.add<LibraryToolChoice, LibraryToolDialog>();
+    platform.dialogs.add<VCarveJobChoice, VCarveJobChoiceDialog>();
+    platform.dialogs.add<VCarveForm, VCarveDialog>();
     controller.windowMade = [&platform](QWidget* window) { platform.setParentWindow(window); };
     // Projects and drawings are read on a worker while the window shows a progress line.
     controller.session().setBackgroundLoading(true);

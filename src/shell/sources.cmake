@@ -6,6 +6,7 @@ list(APPEND GUI_SOURCES
   shell/AppControllerEdits.cpp
   shell/AppControllerGenerators.cpp
   shell/AppControllerPanels.cpp
+  shell/AppControllerSetup.cpp
   shell/AppControllerSketchEdits.cpp
   shell/AppControllerStock.cpp
   shell/AppControllerDimensions.cpp

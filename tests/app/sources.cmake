@@ -19,4 +19,5 @@ list(APPEND TEST_SOURCES
   app/NCExportTest.cpp
   app/NCPreviewSourceTest.cpp
   app/StockCommandsTest.cpp
+  app/SetupCommandsTest.cpp
 )

@@ -2,9 +2,16 @@
 list(APPEND TEST_SOURCES
   camsetup/ApplyToolTest.cpp
   camsetup/FeedsCalculatorTest.cpp
+  camsetup/SetupFormsTest.cpp
   camsetup/TextOutlineTest.cpp
+  camsetup/ToolLibraryControllerTest.cpp
   camsetup/ToolPlanTest.cpp
   camsetup/VCarveJobTest.cpp
   camsetup/VCarveTest.cpp
   camsetup/VCarveSettingsTest.cpp
 )
+# Qt widget tests of tests/camsetup.
+list(APPEND GUI_TEST_SOURCES
+  camsetup/SetupDialogsTest.cpp
+)
+list(APPEND GUI_TEST_CLASSES SetupDialogsTest)

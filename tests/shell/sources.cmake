@@ -10,7 +10,8 @@ list(APPEND GUI_TEST_SOURCES
   shell/LanguageMenuTest.cpp
   shell/StockPreviewCommandsTest.cpp
   shell/DimensionCanvasTest.cpp
+  shell/SetupWindowsTest.cpp
 )
 list(APPEND GUI_TEST_CLASSES GeneratorMenuTest)
 list(APPEND GUI_TEST_CLASSES AppControllerTest CAMWindowsTest AutosaveWindowsTest CanvasCommandsTest EditMenuTest
-  IconToolbarTest LanguageMenuTest StockPreviewCommandsTest DimensionCanvasTest)
+  IconToolbarTest LanguageMenuTest StockPreviewCommandsTest DimensionCanvasTest SetupWindowsTest)

@@ -248,7 +248,8 @@ private slots:
                                                  action->text() == QStringLiteral("Włącz / wyłącz operację") ||
                                                  action->text() == QStringLiteral("Kopiuj operację") ||
                                                  action->text() == QStringLiteral("Powiel z obróbką / rozmieść na arkuszu…") ||
-                                                 action->text() == QStringLiteral("Mostki: włącz")),
+                                                 action->text() == QStringLiteral("Mostki: włącz") ||
+                                                 action->text() == QStringLiteral("Mostki mocujące…")),
                          qPrintable(action->text()));
         menu->close();
 

@@ -1,0 +1,289 @@
+// The machining setup commands: setup form, holding tabs, feeds calculator, library tool, text as
+// contours and V-carving.
+#include "app/SetupCommands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "app/CAMRunner.h"
+#include "app/DocumentSession.h"
+#include "app/NCExport.h"
+#include "cam/CreateOperation.h"
+#include "camsetup/ApplyTool.h"
+#include "camsetup/CAMSetupForm.h"
+#include "camsetup/FeedsCalculator.h"
+#include "camsetup/FontFamilies.h"
+#include "camsetup/HoldingTabsForm.h"
+#include "camsetup/SetupForms.h"
+#include "camsetup/TextOutline.h"
+#include "camsetup/VCarveForm.h"
+#include "camsetup/VCarveJobs.h"
+#include "document/DrawingNumber.h"
+#include "document/NumberText.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "platform/Alerts.h"
+#include "platform/CAMError.h"
+#include "platform/ModelDialogs.h"
+#include "platform/Settings.h"
+#include "threed/Machining3DWriter.h"
+#include "tools/ToolLibrary.h"
+
+namespace qv {
+
+namespace {
+
+// The open project's operation with that element; none without one.
+std::optional<Operation> operationOf(const Project* project, const xmlNode* element) {
+    if (!project || !element) return std::nullopt;
+    for (const Operation& operation : project->operations())
+        if (operation.node() == element) return operation;
+    return std::nullopt;
+}
+
+// The feeds calculator's stored inputs and their defaults.
+struct FeedsField {
+    const char* key;
+    const char* label;
+    double fallback;
+};
+constexpr FeedsField kFeedsFields[] = {{"feeds.d", "Średnica freza [mm]", 6},
+                                       {"feeds.z", "Liczba ostrzy", 2},
+                                       {"feeds.mat", "Materiał (1–6)", 1},
+                                       {"feeds.rpm", "Obroty wrzeciona", 24000},
+                                       {"feeds.max", "Maks. posuw maszyny [mm/min]", 3000}};
+
+// The lowest Z of the cutting moves; 0 without any.
+double deepestCut(const std::vector<Move>& moves) {
+    double deepest = 0;
+    bool any = false;
+    for (const Move& move : moves)
+        if (!move.rapid) {
+            deepest = any ? std::min(deepest, move.p.z) : move.p.z;
+            any = true;
+        }
+    return deepest;
+}
+
+}  // namespace
+
+void SetupCommands::createCAM(int preset, const std::set<std::string>& selected) {
+    if (!session_.project()) return;
+    if (selected.empty()) {
+        session_.showError(
+            "Najpierw zaznacz geometrię w rysunku lub drzewie (kontur, okręgi otworów albo linie do grawerowania).");
+        return;
+    }
+    const std::optional<CAMSetupForm> form =
+        ask(session_.services().dialogs, CAMSetupForm(preset, library_.tools()));
+    if (!form) return;
+    const CAMSetupResult result = form->apply();
+    const xmlNode* created = nullptr;
+    const ToolSnapshot tools = library_.snapshot();
+    const bool kept = session_.mutate("Dodaj operację CAM", [&](Project& project) {
+        const Operation operation =
+            createOperation(project, result.kind, selected, result.settings, result.inside, tools, result.method);
+        if (!result.name.empty()) put(operation.node(), "Name", result.name);
+        created = operation.node();
+    });
+    if (kept && created && hooks.selectOperation) hooks.selectOperation(created);
+}
+
+void SetupCommands::configureTabs(const std::vector<const xmlNode*>& candidates) {
+    const Project* project = session_.project();
+    if (!project) return;
+    std::vector<Operation> targets;
+    for (const xmlNode* element : candidates) {
+        const std::optional<Operation> operation = operationOf(project, element);
+        if (!operation || operation->kind() != "profile") continue;
+        if (std::none_of(targets.begin(), targets.end(),
+                         [&](const Operation& target) { return target.node() == element; }))
+            targets.push_back(*operation);
+    }
+    if (targets.empty()) {
+        session_.showError("Zaznacz w drzewie operację profilu (wycięcie konturu).");
+        return;
+    }
+    const std::optional<HoldingTabsForm> form = ask(
+        session_.services().dialogs, HoldingTabsForm(targets.front().node(), targets.front().name(), targets.size()));
+    if (!form) return;
+    const HoldingTabValues values = form->apply();
+    const bool kept = session_.mutate("Mostki mocujące", [&](Project& edited) {
+        for (const Operation& target : targets) writeHoldingTabs(edited, target.node(), values);
+    });
+    if (kept) session_.setStatus(values.status());
+}
+
+void SetupCommands::feedsCalculator() {
+    const std::optional<Operation> operation = operationOf(session_.project(), session_.selectedItem().operation);
+    Settings& settings = session_.settings();
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const FeedsField& field : kFeedsFields)
+        fields.emplace_back(field.label, drawingNumber(settings.number(field.key).value_or(field.fallback)));
+    if (operation)
+        if (const auto diameter = parseDouble(text(operation->node(), "ToolDiameter")); diameter && std::isfinite(*diameter))
+            fields[0].second = drawingNumber(*diameter);
+    std::string message = "Materiał:";
+    for (WoodMaterial material : allWoodMaterials())
+        message += "\n" + std::to_string(static_cast<int>(material)) + " = " + std::string(materialName(material));
+    message += "\n\nWynik możesz od razu wpisać do zaznaczonej operacji.";
+    const auto answers = session_.prompt("Kalkulator obrotów i posuwu", message, fields);
+    if (!answers) return;
+    std::array<double, 5> typed{};
+    for (size_t i = 0; i < typed.size(); ++i) typed[i] = finiteNumber((*answers)[i]);
+    const auto [diameter, flutes, materialNumber, rpm, maxFeed] = typed;
+    // A material number beyond the integer range is out of range like any other.
+    const double truncated = std::trunc(materialNumber);
+    const std::optional<WoodMaterial> chosen =
+        std::fabs(truncated) < 9.2e18 ? woodMaterial(static_cast<long long>(truncated)) : std::nullopt;
+    if (!(diameter > 0 && flutes >= 1 && flutes <= 8 && std::floor(flutes) == flutes && chosen && rpm >= 1000 &&
+          maxFeed > 0))
+        throw CAMError("Średnica > 0, ostrza 1–8, materiał 1–6, obroty ≥ 1000, posuw > 0.");
+    const WoodMaterial material = chosen.value_or(WoodMaterial::softwood);
+    for (size_t i = 0; i < typed.size(); ++i) settings.setValue(kFeedsFields[i].key, typed[i]);
+
+    const FeedsResult result = FeedsCalculator::compute(diameter, static_cast<int>(flutes), material, rpm, maxFeed);
+    std::string informative = "Obroty: " + drawingNumber(result.rpm) + " obr/min\nPosuw roboczy: " +
+                              drawingNumber(result.feed) + " mm/min\nPosuw wgłębny: " + drawingNumber(result.plunge) +
+                              " mm/min\nZagłębienie na przejście: " + drawingNumber(result.depth) +
+                              " mm\nWiór: " + formatFixed(result.chip, 3) + " mm/ostrze";
+    if (result.limited)
+        informative += "\n\nMaszyna nie da takiego posuwu przy " + drawingNumber(rpm) +
+                       " obr/min — obroty zmniejszone, żeby wiór był gruby i drewno się nie przypalało.";
+    AlertRequest alert{AlertStyle::informational,
+                       "Parametry dla: " + std::string(materialName(material)) + ", frez Ø" + drawingNumber(diameter) +
+                           " " + std::to_string(static_cast<int>(flutes)) + "-ostrzowy",
+                       informative,
+                       {"OK"}};
+    if (operation) alert.buttons = {"Wpisz do operacji „" + operation->name() + "”", "Zamknij"};
+    const int answer = session_.services().alerts.run(alert);
+    if (!operation || answer != 0) return;
+    const bool kept = session_.mutate("Parametry z kalkulatora", [&](Project& project) {
+        project.operationContainer(*operation);  // a stale operation is refused
+        xmlNode* node = operation->node();
+        put(node, "SpindleSpeed", number(result.rpm), true);
+        put(node, "CutFeedrate", number(result.feed), true);
+        put(node, "PlungeFeedrate", number(result.plunge), true);
+        put(node, "DepthIncrement", number(result.depth), true);
+    });
+    if (kept)
+        session_.setStatus("Wpisano do „" + operation->name() + "”: " + drawingNumber(result.rpm) + " obr/min, " +
+                           drawingNumber(result.feed) + " mm/min, " + drawingNumber(result.depth) + " mm/przejście.");
+}
+
+void SetupCommands::applyLibraryTool() {
+    const std::optional<Operation> operation = operationOf(session_.project(), session_.selectedItem().operation);
+    if (!operation) {
+        session_.showError("Zaznacz operację w drzewie.");
+        return;
+    }
+    std::vector<ToolEntry> tools = library_.tools();
+    if (tools.empty()) {
+        session_.showError("Biblioteka narzędzi jest pusta.");
+        return;
+    }
+    const std::optional<LibraryToolChoice> choice =
+        ask(session_.services().dialogs,
+            LibraryToolChoice(operation->name(), text(operation->node(), "ToolNumber"), std::move(tools)));
+    if (!choice) return;
+    const ToolEntry tool = choice->apply();
+    session_.mutate("Narzędzie z biblioteki", [&](Project& project) { applyTool(project, tool, *operation); });
+}
+
+void SetupCommands::addTextOutline() {
+    if (!session_.project()) return;
+    Settings& settings = session_.settings();
+    const std::string family = settings.string("text.font").value_or("Helvetica");
+    const std::optional<TextOutlineForm> form =
+        ask(session_.services().dialogs, TextOutlineForm(installedFontFamilies(), family, matchedFontFamily(family),
+                                                         settings.number("text.height").value_or(20)));
+    if (!form) return;
+    const TextOutlineRequest request = form->apply();
+    const std::vector<TextOutline::Ring> rings =
+        TextOutline::rings(request.text, request.family, request.height, request.origin, 0.01);
+    settings.setValue("text.font", request.family);
+    settings.setValue("text.height", request.height);
+    std::vector<std::string> ids;
+    const bool kept = session_.mutate("Tekst „" + request.typed + "”", [&](Project& project) {
+        ids.clear();
+        for (const TextOutline::Ring& ring : rings) ids.push_back(project.addPolyline(ring, true));
+    });
+    if (!kept) return;
+    if (hooks.selectShapes) hooks.selectShapes({ids.begin(), ids.end()});
+    if (hooks.fit) hooks.fit();
+    session_.setStatus("Tekst: " + std::to_string(rings.size()) + " konturów. Zaznaczone — Obróbka → V-carving…");
+}
+
+void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
+    const Project* project = session_.project();
+    if (!project) return;
+    std::vector<std::string> candidates;
+    for (const Shape& shape : project->shapes())
+        if (selected.contains(shape.id()) && shape.closed() && shape.kind() != "entity") candidates.push_back(shape.id());
+    const std::vector<VCarveJob> jobs = vcarveJobs(*project);
+    VCarveJob job;
+    if (!candidates.empty()) {
+        const std::set<std::string> wanted(candidates.begin(), candidates.end());
+        const auto same = std::find_if(jobs.begin(), jobs.end(), [&](const VCarveJob& stored) {
+            return std::set<std::string>(stored.ids.begin(), stored.ids.end()) == wanted;
+        });
+        if (same != jobs.end()) job = *same;
+        else job = {0, "V-carving " + std::to_string(jobs.size() + 1), candidates,
+                    VCarveUIDefaults::load(session_.settings()), true};
+    } else if (jobs.empty()) {
+        session_.showError("Zaznacz zamknięte kontury (np. tekst z Rysowanie → Tekst jako kontury), które mają być "
+                           "wycięte V-carvingiem.");
+        return;
+    } else {
+        const std::optional<VCarveJobChoice> choice = ask(session_.services().dialogs, VCarveJobChoice(jobs));
+        if (!choice) return;
+        job = jobs[static_cast<size_t>(std::max(choice->job.index, 0))];
+        if (hooks.selectShapes) hooks.selectShapes({job.ids.begin(), job.ids.end()});
+    }
+
+    const std::optional<VCarveForm> form = ask(session_.services().dialogs, VCarveForm(job, library_.tools()));
+    if (!form) return;
+    if (form->chosenAction() == VCarveAction::remove) {
+        if (session_.mutate("Usuń V-carving", [&](Project& edited) { removeVCarveJob(edited, job.id); }))
+            session_.setStatus("Usunięto zadanie V-carvingu „" + job.name + "”.");
+        return;
+    }
+    VCarveJob edited = form->apply();
+    const std::string suggested =
+        fileComponent((project->url ? project->url->stem().string() : std::string("Projekt")) + "-" + edited.name) + ".nc";
+    VCarveUIDefaults::save(session_.settings(), edited.settings);
+    if (!(edited == job && job.id >= 1)) {
+        // A job that could not be stored is not computed: nothing may claim it was saved.
+        if (!session_.mutate("V-carving „" + edited.name + "”",
+                             [&](Project& changed) { edited.id = saveVCarveJob(changed, edited); }))
+            return;
+    }
+    const VCarveAction action = form->chosenAction();
+    runner_.computeCAM({}, edited.name, {edited}, [this, edited, action, suggested](std::vector<NCProgram> programs) {
+        if (programs.empty()) return;
+        const NCProgram& program = programs.front();
+        if (runner_.view.showToolpath) runner_.view.showToolpath(program.moves, false);
+        if (action == VCarveAction::save) {
+            exportNC(session_, program, suggested);
+            return;
+        }
+        Settings& settings = session_.settings();
+        settings.setValue("sim.vangle", edited.settings.angle);
+        const double deepest = deepestCut(program.moves);
+        if (settings.number("sim.thickness").value_or(0) < 0.5 - deepest)
+            settings.setValue("sim.thickness", std::ceil(3 - deepest));
+        const std::string count = std::to_string(edited.ids.size());
+        if (runner_.view.showStockPreview)
+            runner_.view.showStockPreview(programs, edited.name + " · " + count + " konturów · najgłębiej " +
+                                                        drawingNumber(-deepest) + " mm");
+        session_.setStatus(edited.name + ": " + std::to_string(program.moves.size()) + " ruchów, ok. " +
+                           drawingNumber(Machining3D::minutes(program.moves), 0) + " min, najgłębiej " +
+                           drawingNumber(-deepest) + " mm. Zadanie zapisane w projekcie — Obróbka → V-carving…");
+    });
+}
+
+}  // namespace qv

@@ -1,0 +1,208 @@
+// The new-operation form's defaults, enabling rules, tool pick and checks.
+#include "camsetup/CAMSetupForm.h"
+
+#include <algorithm>
+
+#include "cam/Mach3.h"
+#include "camsetup/ApplyTool.h"
+#include "document/DisplayUnit.h"
+#include "document/DrawingNumber.h"
+#include "document/NumberText.h"
+#include "document/Utf8.h"
+#include "platform/CAMError.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> kDefaults = {"-3", "1", "3", "300", "100", "24000", "5", "3"};
+constexpr std::array<UnitKind, 8> kFieldKinds = {UnitKind::length, UnitKind::length, UnitKind::length, UnitKind::feed,
+                                                 UnitKind::feed,   UnitKind::plain,  UnitKind::length, UnitKind::plain};
+constexpr std::array<std::string_view, 3> kLeadTypes = {"None", "Spiral", "Tangent"};
+constexpr int kTangent = 2;
+
+// Lengths of the tool data: one decimal more than the display unit's own.
+std::string toolLength(double millimetres) {
+    return lengthText(millimetres, DisplayUnit::current().decimals() + 1);
+}
+
+}  // namespace
+
+const std::array<CAMSetupForm::Kind, 5>& CAMSetupForm::kinds() {
+    static const std::array<Kind, 5> all = {{
+        {"Profil konturu", "profile", ""},
+        {"Kieszeń z wyspami", "pocket", ""},
+        {"Wiercenie (środki okręgów, odwierty)", "drill", "CannedCycle"},
+        {"Otwór spiralny (frezowanie otworu)", "drill", "SpiralMill_CW"},
+        {"Grawerowanie po linii", "engrave", ""},
+    }};
+    return all;
+}
+
+const std::array<std::string_view, 8>& CAMSetupForm::numberKeys() {
+    static const std::array<std::string_view, 8> keys = {"depth", "increment", "diameter",  "feed",
+                                                         "plunge", "spindle",  "clearance", "toolNumber"};
+    return keys;
+}
+
+const std::array<std::string_view, 8>& CAMSetupForm::numberLabels() {
+    static const std::array<std::string_view, 8> labels = {
+        "Docelowe Z [mm]",        "Zagłębienie na przejście [mm]", "Średnica frezu [mm]", "Posuw roboczy [mm/min]",
+        "Posuw wgłębny [mm/min]", "Wrzeciono [obr/min]",           "Bezpieczne Z [mm]",   "Numer narzędzia"};
+    return labels;
+}
+
+CAMSetupForm::CAMSetupForm(int preset, std::vector<ToolEntry> tools) : tools_(std::move(tools)) {
+    for (const Kind& k : kinds()) kind.options.emplace_back(k.title);
+    tool.options.emplace_back("— wpiszę ręcznie —");
+    for (const ToolEntry& entry : tools_) tool.options.push_back(entry.label());
+    for (size_t i = 0; i < numbers.size(); ++i)
+        numbers[i] = DisplayUnits::show(kDefaults[i], DisplayUnits::kindOfLabel(numberLabels()[i]));
+    for (std::string* length : {&peck, &width, &finish, &tabs, &tabWidth})
+        *length = DisplayUnits::show(*length, UnitKind::length);
+    kind.index = std::clamp(preset, 0, 4);
+    react();
+    if (kinds()[static_cast<size_t>(kind.index)].kind == "engrave") {
+        numbers[0] = lengthText(-0.3);
+        numbers[1] = lengthText(0.3);
+        numbers[2] = lengthText(0.2);
+    }
+}
+
+std::string CAMSetupForm::title() const {
+    return "Nowa operacja: " + std::string(kinds()[static_cast<size_t>(kind.index)].title);
+}
+
+std::string CAMSetupForm::information() {
+    return "Jednostki: " + std::string(DisplayUnit::current().symbol()) +
+           ". Góra materiału: Z = 0. Wrzeciono: zgodnie z ruchem wskazówek zegara. Parametry dobierz do materiału "
+           "i maszyny.";
+}
+
+void CAMSetupForm::fields(DialogFields& visit) {
+    visit.text("name", name);
+    visit.choice("kind", kind);
+    visit.choice("tool", tool);
+    visit.choice("side", side);
+    visit.text("peck", peck);
+    visit.choice("lead", lead);
+    visit.text("leadValue", leadValue);
+    visit.text("width", width);
+    visit.text("finish", finish);
+    visit.choice("dogbone", dogbone);
+    visit.text("tabs", tabs);
+    visit.text("tabWidth", tabWidth);
+    for (size_t i = 0; i < numbers.size(); ++i) visit.text(numberKeys()[i], numbers[i]);
+    react();
+}
+
+bool CAMSetupForm::profile() const { return kinds()[static_cast<size_t>(kind.index)].kind == "profile"; }
+bool CAMSetupForm::pocket() const { return kinds()[static_cast<size_t>(kind.index)].kind == "pocket"; }
+
+bool CAMSetupForm::enabled(std::string_view key) const {
+    if (key == "side" || key == "width" || key == "dogbone" || key == "tabs" || key == "tabWidth") return profile();
+    if (key == "peck") return kinds()[static_cast<size_t>(kind.index)].method == "CannedCycle";
+    if (key == "lead" || key == "finish") return profile() || pocket();
+    if (key == "leadValue") return (profile() || pocket()) && lead.index > 0;
+    return true;
+}
+
+void CAMSetupForm::react() {
+    if (kind.index != seenKind_) {
+        seenKind_ = kind.index;
+        updateKind();
+    }
+    // Only a profile takes a tangent entry: its item cannot be chosen for another kind.
+    if (!profile() && lead.index == kTangent) lead.index = seenLead_ == kTangent ? 1 : seenLead_;
+    if (lead.index != seenLead_) {
+        seenLead_ = lead.index;
+        updateLead();
+    }
+    if (tool.index != seenTool_) {
+        seenTool_ = tool.index;
+        pickTool();
+    }
+}
+
+void CAMSetupForm::updateKind() {
+    // The entry falls back to a ramp without a new default, so the field keeps its text.
+    if (!profile() && lead.index == kTangent) {
+        lead.index = 1;
+        seenLead_ = 1;
+    }
+}
+
+void CAMSetupForm::updateLead() { leadValue = lead.index == kTangent ? lengthText(2) : "10"; }
+
+void CAMSetupForm::pickTool() {
+    if (tool.index < 1 || static_cast<size_t>(tool.index) > tools_.size()) {
+        toolProfile = "EndMill";
+        return;
+    }
+    const ToolEntry& entry = tools_[static_cast<size_t>(tool.index - 1)];
+    numbers[1] = toolLength(entry.depthPerPass);
+    numbers[2] = toolLength(entry.diameter);
+    numbers[3] = feedText(entry.feed);
+    numbers[4] = feedText(entry.plunge);
+    numbers[5] = drawingNumber(entry.spindle);
+    numbers[7] = std::to_string(entry.number);
+    toolProfile = entry.profile;
+}
+
+void CAMSetupForm::check() const {
+    try {
+        (void)apply();
+    } catch (const CAMError& error) {
+        throw CAMError(error.message() + std::string(retry));
+    }
+}
+
+CAMSetupResult CAMSetupForm::apply() const {
+    std::array<double, 8> values{};
+    for (size_t i = 0; i < numbers.size(); ++i) values[i] = parseDisplay(numbers[i], kFieldKinds[i]);
+    CAMSettings settings;
+    settings.depth = values[0];
+    settings.increment = values[1];
+    settings.diameter = values[2];
+    settings.feed = values[3];
+    settings.plunge = values[4];
+    settings.spindle = values[5];
+    settings.clearance = values[6];
+    settings.tool = values[7];
+    Mach3::validateSettings(settings);
+
+    const Kind& chosen = kinds()[static_cast<size_t>(kind.index)];
+    const auto accepted = acceptedToolProfiles(chosen.kind);
+    if (std::find(accepted.begin(), accepted.end(), toolProfile) == accepted.end())
+        throw CAMError(capitalizedWords(ToolEntry::profileName(toolProfile)) +
+                       " nie pasuje do tej obróbki. Wybierz inne narzędzie.");
+    settings.peck = parseLength(peck);
+    if (!(settings.peck >= 0)) throw CAMError("Odwiert nie może być ujemny.");
+    if (enabled("lead")) {
+        settings.leadType = kLeadTypes[static_cast<size_t>(lead.index)];
+        if (lead.index == kTangent) settings.leadValue = parseLength(leadValue);
+        else if (lead.index == 1) settings.leadValue = finiteNumber(leadValue);
+    }
+    if (profile() || pocket()) {
+        const double allowance = parseLength(finish);
+        if (!(allowance >= 0 && allowance < settings.diameter))
+            throw CAMError("Naddatek na wykańczanie: od 0 do mniej niż średnica frezu.");
+        settings.finish = allowance;
+    }
+    if (profile()) {
+        settings.dogbone = dogbone.index == 1;
+        settings.tabHeight = parseLength(tabs);
+        settings.tabWidth = parseLength(tabWidth);
+        if (!(settings.tabHeight >= 0)) throw CAMError("Wysokość mostków ≥ 0 (0 = bez mostków).");
+        settings.cutWidth = parseLength(width);
+        if (!(settings.cutWidth == 0 || settings.cutWidth >= settings.diameter))
+            throw CAMError("Szerokość cięcia: 0 albo co najmniej średnica frezu.");
+    }
+    const std::string trimmed(trimWhitespace(name));
+    if (characterCount(trimmed) > 200) throw CAMError("Nazwa może mieć najwyżej 200 znaków.");
+    settings.toolProfile = toolProfile;
+    return {std::string(chosen.kind), chosen.method.empty() ? "SpiralMill_CW" : std::string(chosen.method),
+            side.index == 1, settings, trimmed};
+}
+
+}  // namespace qv

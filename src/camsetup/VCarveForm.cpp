@@ -1,0 +1,132 @@
+// The V-carve dialog's models and its remembered settings.
+#include "camsetup/VCarveForm.h"
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "document/DrawingNumber.h"
+#include "document/NumberText.h"
+#include "platform/CAMError.h"
+#include "platform/Settings.h"
+
+namespace qv {
+
+namespace {
+
+// The nine double fields of the settings with their keys, in order.
+std::array<std::pair<std::string_view, double VCarveSettings::*>, 9> doubleFields() {
+    return {{{"angle", &VCarveSettings::angle},
+             {"diameter", &VCarveSettings::diameter},
+             {"maxDepth", &VCarveSettings::maxDepth},
+             {"stepDown", &VCarveSettings::stepDown},
+             {"step", &VCarveSettings::step},
+             {"feed", &VCarveSettings::feed},
+             {"plunge", &VCarveSettings::plunge},
+             {"spindle", &VCarveSettings::spindle},
+             {"clearance", &VCarveSettings::clearance}}};
+}
+
+std::string settingsKey(std::string_view field) { return "vcarve." + std::string(field); }
+
+// Without leading and trailing spaces; line breaks stay.
+std::string trimSpaces(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+namespace VCarveUIDefaults {
+
+VCarveSettings load(const Settings& settings) {
+    VCarveSettings values;
+    for (const auto& [field, member] : doubleFields())
+        if (const auto stored = settings.number(settingsKey(field))) values.*member = *stored;
+    if (const auto tool = settings.number("vcarve.tool"); tool && std::isfinite(*tool))
+        values.tool = static_cast<std::int64_t>(*tool);
+    return values;
+}
+
+void save(Settings& settings, const VCarveSettings& values) {
+    for (const auto& [field, member] : doubleFields()) settings.setValue(settingsKey(field), values.*member);
+    settings.setValue("vcarve.tool", values.tool);
+}
+
+}  // namespace VCarveUIDefaults
+
+VCarveJobChoice::VCarveJobChoice(const std::vector<VCarveJob>& jobs) {
+    for (const VCarveJob& stored : jobs)
+        job.options.push_back(stored.name + " · " + std::to_string(stored.ids.size()) + " konturów · V " +
+                              drawingNumber(stored.settings.angle) + "°");
+}
+
+const std::array<std::string_view, 10>& VCarveForm::numberKeys() {
+    static const std::array<std::string_view, 10> keys = {"toolNumber", "angle", "diameter", "maxDepth", "stepDown",
+                                                          "step", "feed",  "plunge",   "spindle",  "clearance"};
+    return keys;
+}
+
+VCarveForm::VCarveForm(VCarveJob job, const std::vector<ToolEntry>& libraryTools)
+    : name(job.name), enabled(job.enabled), job_(std::move(job)) {
+    tool.options.emplace_back("— własne parametry —");
+    for (const ToolEntry& entry : libraryTools)
+        if (entry.profile == "VCutter") {
+            cutters_.push_back(entry);
+            tool.options.push_back(entry.label());
+        }
+    numbers[0] = drawingNumber(static_cast<double>(job_.settings.tool), 4);
+    const auto doubles = doubleFields();
+    for (size_t i = 0; i < doubles.size(); ++i) numbers[i + 1] = drawingNumber(job_.settings.*doubles[i].second, 4);
+    action.options = {"Generuj i pokaż 3D", "Zapisz G-kod…"};
+    if (job_.id >= 1) action.options.emplace_back("Usuń z projektu");
+}
+
+std::string VCarveForm::title() const {
+    return "V-carving: " + std::to_string(job_.ids.size()) + " konturów" +
+           (job_.id >= 1 ? " (zapisane w projekcie)" : "");
+}
+
+void VCarveForm::fields(DialogFields& visit) {
+    visit.text("name", name);
+    visit.choice("tool", tool);
+    for (size_t i = 0; i < numbers.size(); ++i) visit.text(numberKeys()[i], numbers[i]);
+    visit.toggle("enabled", enabled);
+    visit.choice("action", action);
+    react();
+}
+
+void VCarveForm::react() {
+    if (tool.index == seenTool_) return;
+    seenTool_ = tool.index;
+    if (tool.index < 1 || static_cast<size_t>(tool.index) > cutters_.size()) return;
+    const ToolEntry& cutter = cutters_[static_cast<size_t>(tool.index - 1)];
+    numbers[0] = std::to_string(cutter.number);
+    numbers[1] = drawingNumber(cutter.vAngle.value_or(90));
+    numbers[2] = drawingNumber(cutter.diameter, 4);
+    numbers[6] = drawingNumber(cutter.feed);
+    numbers[7] = drawingNumber(cutter.plunge);
+    numbers[8] = drawingNumber(cutter.spindle);
+}
+
+void VCarveForm::check() const {
+    if (chosenAction() != VCarveAction::remove) (void)apply();
+}
+
+VCarveJob VCarveForm::apply() const {
+    const double number = finiteNumber(numbers[0]);
+    if (!(number >= 0 && number <= 9999 && std::floor(number) == number))
+        throw CAMError("Numer narzędzia: liczba całkowita 0–9999.");
+    VCarveJob edited = job_;
+    edited.settings.tool = static_cast<std::int64_t>(number);
+    const auto doubles = doubleFields();
+    for (size_t i = 0; i < doubles.size(); ++i) edited.settings.*doubles[i].second = finiteNumber(numbers[i + 1]);
+    edited.settings.validate();
+    const std::string trimmed = trimSpaces(name);
+    if (!trimmed.empty()) edited.name = trimmed;
+    edited.enabled = enabled;
+    return edited;
+}
+
+}  // namespace qv

@@ -1,0 +1,77 @@
+// The V-carve dialog: the choice among the project's stored jobs, the job's form (name, tool, cutting
+// values, export switch and what to do with it) and the settings remembered between dialogs.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "camsetup/VCarveJob.h"
+#include "platform/DialogModel.h"
+#include "tools/ToolEntry.h"
+
+namespace qv {
+
+class Settings;
+
+// The last valid V-carving settings, kept in the user settings under "vcarve." and the field's name.
+namespace VCarveUIDefaults {
+// The defaults with every stored field put in.
+VCarveSettings load(const Settings& settings);
+void save(Settings& settings, const VCarveSettings& values);
+}  // namespace VCarveUIDefaults
+
+// "V-carving w projekcie": one of the stored jobs.
+class VCarveJobChoice final : public DialogModel {
+public:
+    static constexpr std::string_view information = "Wybierz zapisane zadanie albo zaznacz nowe kontury na rysunku.";
+    explicit VCarveJobChoice(const std::vector<VCarveJob>& jobs);
+
+    Choice job;
+
+    std::string title() const override { return "V-carving w projekcie"; }
+    void fields(DialogFields& visit) override { visit.choice("job", job); }
+    void check() const override {}
+};
+
+// What the V-carve dialog was closed with.
+enum class VCarveAction { preview, save, remove };
+
+class VCarveForm final : public DialogModel {
+public:
+    static constexpr std::string_view information =
+        "Głębokość wynika z szerokości kształtu: ścianki są dokładne, narożniki ostre. Wierzch materiału = Z 0. "
+        "Zadanie zapisuje się w pliku .cb.";
+    // The keys of the ten numeric fields, in the order of VCarveSettings.
+    static const std::array<std::string_view, 10>& numberKeys();
+
+    // The job's values (with four decimals at most); the library's V cutters follow "— własne parametry —".
+    VCarveForm(VCarveJob job, const std::vector<ToolEntry>& libraryTools);
+
+    std::string name;
+    Choice tool;
+    std::array<std::string, 10> numbers;
+    bool enabled = true;
+    // The buttons: "Generuj i pokaż 3D", "Zapisz G-kod…" and, for a stored job, "Usuń z projektu".
+    Choice action;
+
+    const VCarveJob& job() const { return job_; }
+    std::string title() const override;
+    void fields(DialogFields& visit) override;
+    // Removing checks nothing; computing reads and validates the values.
+    void check() const override;
+    VCarveAction chosenAction() const { return static_cast<VCarveAction>(action.index); }
+
+    // Follows a new tool pick: its number, angle, diameter, feeds and spindle into the fields.
+    void react();
+    // The job as edited: its id and contours kept, a blank name keeping the previous one. Throws CAMError:
+    // the number message, "Numer narzędzia: liczba całkowita 0–9999." or the settings' own message.
+    VCarveJob apply() const;
+
+private:
+    VCarveJob job_;
+    std::vector<ToolEntry> cutters_;
+    int seenTool_ = 0;
+};
+
+}  // namespace qv

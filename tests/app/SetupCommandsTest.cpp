@@ -1,0 +1,264 @@
+// The machining setup commands on a headless session: a new operation from the form, holding tabs, the
+// feeds calculator, a library tool, text as contours and V-carving behind the progress sheet.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "SessionTestSupport.h"
+#include "app/CAMRunner.h"
+#include "app/SetupCommands.h"
+#include "camsetup/VCarveJobs.h"
+#include "document/Xml.h"
+#include "geometry/Geometry.h"
+#include "tools/ToolLibrary.h"
+
+namespace qv::test {
+
+namespace {
+
+// A plate 60 × 40 (id 1), a bar 40 × 10 (id 2) and a circle (id 3).
+const std::string kSetupPlate =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"Płyta\" units=\"Millimeters\">"
+    "<layers><layer name=\"L\" color=\"1,2,3\"><objects>"
+    "<pline id=\"1\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>0,0,0</p><p>60,0,0</p><p>60,40,0</p><p>0,40,0</p></pts></pline>"
+    "<pline id=\"2\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>70,0,0</p><p>110,0,0</p><p>110,10,0</p><p>70,10,0</p></pts></pline>"
+    "<circle id=\"3\" c=\"20,20,0\" d=\"10\"><mat m=\"Identity\"/></circle>"
+    "</objects></layer></layers><parts/></CADFile>\n";
+
+struct SetupFixture : SessionFixture {
+    ToolLibrary library{folder / "narzedzia.json"};
+    CAMRunner runner{session, library};
+    SetupCommands commands{session, library, runner};
+    std::vector<std::string> calls;
+
+    SetupFixture() {
+        openFile("Plyta.cb", kSetupPlate);
+        commands.hooks.selectOperation = [this](const xmlNode*) { calls.push_back("select operation"); };
+        commands.hooks.selectShapes = [this](const std::set<std::string>& ids) {
+            std::string joined;
+            for (const std::string& id : ids) joined += (joined.empty() ? "" : ",") + id;
+            calls.push_back("select " + joined);
+        };
+        runner.view.showSheet = [this](const std::string& text) { calls.push_back("sheet " + text); };
+        runner.view.hideSheet = [this] { calls.push_back("hide"); };
+        runner.view.showStockPreview = [this](const std::vector<NCProgram>& programs, const std::string& title) {
+            calls.push_back("preview " + std::to_string(programs.size()) + " " + title);
+        };
+    }
+    ~SetupFixture() { runner.waitForWorkers(); }
+
+    void finish() {
+        runner.waitForWorkers();
+        platform.mainThread.drain();
+    }
+    void answer(ModelDialogAnswer fields) { platform.dialogs.answers.emplace_back(std::move(fields)); }
+    std::string errors() const {
+        std::string out;
+        for (const AlertRequest& alert : platform.alerts.shown) out += alert.informative + "|";
+        return out;
+    }
+    const Operation& operation(size_t index) const { return session.project()->operations().at(index); }
+};
+
+}  // namespace
+
+TEST(SetupCommands, CreateFromTheFormAfterACorrection) {
+    SetupFixture f;
+    f.commands.createCAM(0, {});
+    EXPECT_EQ(f.errors(), "Najpierw zaznacz geometrię w rysunku lub drzewie (kontur, okręgi otworów albo linie do "
+                          "grawerowania).|");
+    EXPECT_TRUE(f.platform.dialogs.shown.empty());
+
+    // A finish as wide as the cutter is refused; the corrected form creates the named operation.
+    f.answer({{"finish", "3"}});
+    f.answer({{"finish", "0,5"}, {"name", " Obrys "}});
+    f.commands.createCAM(0, {"1"});
+    EXPECT_EQ(f.platform.dialogs.refusals,
+              (std::vector<std::string>{"Naddatek na wykańczanie: od 0 do mniej niż średnica frezu.\nPopraw wartości. "
+                                        "Dotychczasowe wpisy zostały zachowane."}));
+    ASSERT_EQ(f.session.project()->operations().size(), 1u);
+    EXPECT_EQ(f.operation(0).name(), "Obrys");
+    EXPECT_EQ(f.session.history().undoName(), "Dodaj operację CAM");
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"select operation"}));
+
+    // A cancelled form adds nothing; an empty name leaves the generated one.
+    f.platform.dialogs.answers.emplace_back(std::nullopt);
+    f.commands.createCAM(1, {"1"});
+    EXPECT_EQ(f.session.project()->operations().size(), 1u);
+    f.answer({});
+    f.commands.createCAM(2, {"3"});
+    ASSERT_EQ(f.session.project()->operations().size(), 2u);
+    EXPECT_EQ(f.operation(1).kind(), "drill");
+}
+
+TEST(SetupCommands, HoldingTabsOnProfilesOnly) {
+    SetupFixture f;
+    f.answer({});
+    f.commands.createCAM(1, {"1"});
+    const xmlNode* pocket = f.operation(0).node();
+    f.commands.configureTabs({pocket});
+    EXPECT_EQ(f.errors(), "Zaznacz w drzewie operację profilu (wycięcie konturu).|");
+
+    f.answer({});
+    f.commands.createCAM(0, {"2"});
+    const xmlNode* profile = f.operation(1).node();
+    f.answer({});
+    f.commands.configureTabs({pocket, profile, profile});
+    EXPECT_EQ(f.platform.dialogs.shown.back(), "Mostki mocujące: „" + f.operation(1).name() + "”");
+    EXPECT_EQ(f.session.status(),
+              "Mostki: 6 × 2 mm, 4–8 szt., co 80 mm. Podgląd: Generuj ścieżki (Ctrl+G) albo symulacja (Ctrl+3).");
+    EXPECT_EQ(text(child(f.operation(1).node(), "HoldingTabs"), "TabMethod"), "Automatic");
+    EXPECT_EQ(child(f.operation(0).node(), "HoldingTabs"), nullptr);
+    EXPECT_EQ(f.session.history().undoName(), "Mostki mocujące");
+}
+
+TEST(SetupCommands, FeedsCalculatorResultsAndTheWrittenValues) {
+    SetupFixture f;
+    struct Case {
+        std::vector<std::string> typed;
+        std::string informativeStart;
+    };
+    const std::vector<Case> cases = {
+        {{"6", "2", "1", "24000", "10000"},
+         "Obroty: 24000 obr/min\nPosuw roboczy: 5760 mm/min\nPosuw wgłębny: 1920 mm/min\nZagłębienie na przejście: 6 mm\n"
+         "Wiór: 0.120 mm/ostrze"},
+        {{"6", "2", "1,9", "24000", "3000"},
+         "Obroty: 12500 obr/min\nPosuw roboczy: 3000 mm/min\nPosuw wgłębny: 1000 mm/min\nZagłębienie na przejście: 6 "
+         "mm\nWiór: 0.120 mm/ostrze\n\nMaszyna nie da takiego posuwu przy 24000 obr/min"},
+    };
+    for (const Case& c : cases) {
+        f.platform.form.answers.emplace_back(c.typed);
+        f.commands.feedsCalculator();
+        const AlertRequest& shown = f.platform.alerts.shown.back();
+        EXPECT_EQ(shown.message, "Parametry dla: miękkie drewno (sosna, świerk), frez Ø6 2-ostrzowy");
+        EXPECT_TRUE(shown.informative.starts_with(c.informativeStart)) << shown.informative;
+        EXPECT_EQ(shown.buttons, (std::vector<std::string>{"OK"}));
+    }
+    EXPECT_EQ(f.settings.number("feeds.mat"), 1.9);
+    f.platform.form.answers.emplace_back(std::vector<std::string>{"6", "2,5", "1", "24000", "3000"});
+    EXPECT_EQ(thrownMessage([&] { f.commands.feedsCalculator(); }),
+              "Średnica > 0, ostrza 1–8, materiał 1–6, obroty ≥ 1000, posuw > 0.");
+
+    // With an operation selected its name is offered and the values go in as one edit.
+    f.answer({});
+    f.commands.createCAM(0, {"1"});
+    put(f.operation(0).node(), "Name", "P");
+    f.session.selectTreeItem({f.operation(0).node(), std::nullopt, nullptr});
+    const size_t steps = f.session.history().undoGroups();
+    f.platform.form.answers.emplace_back(std::vector<std::string>{"6", "2", "1", "24000", "3000"});
+    f.platform.alerts.answers.push_back(0);
+    f.session.beginUserEvent();
+    f.commands.feedsCalculator();
+    f.session.endUserEvent();
+    EXPECT_EQ(f.platform.alerts.shown.back().buttons, (std::vector<std::string>{"Wpisz do operacji „P”", "Zamknij"}));
+    EXPECT_EQ(f.session.status(), "Wpisano do „P”: 12500 obr/min, 3000 mm/min, 6 mm/przejście.");
+    EXPECT_EQ(f.session.history().undoGroups(), steps + 1);
+    EXPECT_EQ(f.session.history().undoName(), "Parametry z kalkulatora");
+    EXPECT_EQ(text(f.operation(0).node(), "SpindleSpeed"), "12500");
+    EXPECT_EQ(attr(child(f.operation(0).node(), "PlungeFeedrate"), "state"), "Value");
+}
+
+TEST(SetupCommands, LibraryToolPreselectsTheOperationsOwn) {
+    SetupFixture f;
+    f.commands.applyLibraryTool();
+    EXPECT_EQ(f.errors(), "Zaznacz operację w drzewie.|");
+    f.answer({{"tool", f.library.tool(2)->label()}});
+    f.commands.createCAM(0, {"1"});
+    f.session.selectTreeItem({f.operation(0).node(), std::nullopt, nullptr});
+    f.answer({});
+    f.commands.applyLibraryTool();
+    EXPECT_TRUE(f.platform.dialogs.log.back().ends_with("tool=" + f.library.tool(2)->label())) << f.platform.dialogs.log.back();
+    EXPECT_EQ(f.session.history().undoName(), "Narzędzie z biblioteki");
+    EXPECT_EQ(attr(child(f.operation(0).node(), "ToolNumber"), "state"), "Value");
+}
+
+TEST(SetupCommands, TextAsContours) {
+    SetupFixture f;
+    f.answer({{"text", "a\\nb"}, {"font", "DejaVu Sans"}});
+    f.commands.addTextOutline();
+    EXPECT_EQ(f.session.history().undoName(), "Tekst „a\\nb”");
+    // Both lines: "b" one line pitch below "a".
+    double lowest = 0;
+    for (const Shape& shape : f.session.project()->shapes())
+        if (shape.id() != "1" && shape.id() != "2" && shape.id() != "3")
+            for (const V& point : Geometry::source(shape)) lowest = std::min(lowest, point.y);
+    EXPECT_LT(lowest, -15);
+    EXPECT_EQ(f.settings.string("text.font"), "DejaVu Sans");
+
+    f.answer({{"text", "O"}});
+    f.commands.addTextOutline();
+    EXPECT_EQ(f.session.status(), "Tekst: 2 konturów. Zaznaczone — Obróbka → V-carving…");
+    EXPECT_EQ(f.platform.dialogs.log.back().find("font=DejaVu Sans") != std::string::npos, true) << "the family is remembered";
+}
+
+TEST(SetupCommands, VCarveJobsOpenedStoredComputedAndSaved) {
+    SetupFixture f;
+    f.commands.vCarveSelection({});
+    EXPECT_TRUE(f.errors().starts_with("Zaznacz zamknięte kontury"));
+
+    // A new job over the bar, cut 4 mm deep: stored, computed behind the sheet, shown.
+    f.settings.setValue("sim.thickness", 3);
+    f.answer({{"diameter", "20"}, {"step", "0,2"}, {"maxDepth", "4"}});
+    f.commands.vCarveSelection({"2"});
+    EXPECT_EQ(f.platform.dialogs.shown.back(), "V-carving: 1 konturów");
+    ASSERT_EQ(vcarveJobs(*f.session.project()).size(), 1u);
+    EXPECT_EQ(f.session.history().undoName(), "V-carving „V-carving 1”");
+    f.finish();
+    ASSERT_EQ(f.calls.size(), 3u);
+    EXPECT_EQ(f.calls[0], "sheet Obliczanie: 0 operacji + 1 V-carving. Możesz anulować.");
+    EXPECT_EQ(f.calls[2], "preview 1 V-carving 1 · 1 konturów · najgłębiej 4 mm");
+    EXPECT_EQ(f.settings.number("sim.thickness"), 7);
+    EXPECT_EQ(f.settings.number("sim.vangle"), 90);
+    EXPECT_TRUE(f.session.status().ends_with("Zadanie zapisane w projekcie — Obróbka → V-carving…")) << f.session.status();
+
+    // The same contours open the stored job; unchanged, the document stays as it was.
+    const std::string before = serializeXml(f.session.project()->xml());
+    const size_t steps = f.session.history().undoGroups();
+    f.answer({});
+    f.commands.vCarveSelection({"2"});
+    EXPECT_EQ(f.platform.dialogs.shown.back(), "V-carving: 1 konturów (zapisane w projekcie)");
+    EXPECT_EQ(serializeXml(f.session.project()->xml()), before);
+    EXPECT_EQ(f.session.history().undoGroups(), steps);
+    f.finish();
+
+    // A superset makes a second job; saving its G-code suggests the project's name.
+    f.answer({{"action", "Zapisz G-kod…"}});
+    f.commands.vCarveSelection({"2", "3"});
+    EXPECT_EQ(f.platform.dialogs.shown.back(), "V-carving: 2 konturów");
+    f.finish();
+    EXPECT_EQ(vcarveJobs(*f.session.project()).size(), 2u);
+    ASSERT_FALSE(f.platform.panels.saveShown.empty());
+    EXPECT_EQ(f.platform.panels.saveShown.back().proposedName, "Plyta-V-carving 2.nc");
+
+    // No selection: the chooser; removing the chosen job is one edit.
+    f.platform.dialogs.answers.emplace_back(ModelDialogAnswer{{"job", "V-carving 1 · 1 konturów · V 90°"}});
+    f.answer({{"action", "Usuń z projektu"}});
+    f.commands.vCarveSelection({});
+    EXPECT_EQ(f.session.status(), "Usunięto zadanie V-carvingu „V-carving 1”.");
+    EXPECT_EQ(vcarveJobs(*f.session.project()).size(), 1u);
+}
+
+TEST(SetupCommands, VCarveCancelAndUnsavedProject) {
+    SetupFixture f;
+    f.openBlank();
+    f.session.mutate("Pręt", [](Project& project) {
+        project.addPolyline({{0, 0}, {40, 0}, {40, 8}, {0, 8}}, true);
+    });
+    const std::string id = f.session.project()->shapes().front().id();
+    // A job whose name has a slash: the suggestion stays one file name.
+    f.answer({{"name", "A/B"}, {"action", "Zapisz G-kod…"}});
+    f.commands.vCarveSelection({id});
+    f.finish();
+    ASSERT_FALSE(f.platform.panels.saveShown.empty());
+    EXPECT_EQ(f.platform.panels.saveShown.back().proposedName, "Projekt-A_B.nc");
+
+    // A cancelled run shows nothing.
+    f.calls.clear();
+    f.answer({});
+    f.commands.vCarveSelection({id});
+    f.runner.cancelCAM();
+    f.finish();
+    EXPECT_EQ(f.calls, (std::vector<std::string>{"sheet Obliczanie: 0 operacji + 1 V-carving. Możesz anulować.", "hide"}));
+}
+
+}  // namespace qv::test

@@ -1,0 +1,168 @@
+// The machining setup windows as a user meets them: the new-operation form with its unit texts, enabling
+// and kept entries after a refusal, the tool library window's editing and adding, and the V-carve dialog's
+// tool pick and action buttons. Each writes a screenshot into the build folder.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+
+#include "GuiTestRegistry.h"
+#include "TestSupport.h"
+#include "camsetup/gui/SetupDialogs.h"
+#include "camsetup/gui/ToolLibraryWindow.h"
+#include "document/DisplayUnit.h"
+#include "platform/headless/HeadlessTimers.h"
+#include "tools/ToolLibrary.h"
+
+namespace qv::test {
+
+namespace {
+
+void shootSetup(QWidget* widget, const char* name) {
+    const QImage image = widget->grab().toImage();
+    QVERIFY(!image.isNull());
+    QVERIFY(image.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/") + QString::fromLatin1(name)));
+}
+
+template <class Widget>
+Widget* field(QWidget* dialog, const char* key) {
+    return dialog->findChild<Widget*>(QStringLiteral("field_") + QString::fromLatin1(key));
+}
+
+void typeInto(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+}  // namespace
+
+class SetupDialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void setupFormFollowsTheChoicesAndKeepsEntries() {
+        DisplayUnit::setTestOverride(DisplayUnit::inch);
+        CAMSetupForm model(0, ToolLibrary::defaults());
+        CAMSetupFormDialog dialog(model, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(field<QLineEdit>(&dialog, "depth")->text(), QStringLiteral("-0,1181"));
+        QCOMPARE(field<QLineEdit>(&dialog, "leadValue")->text(), QStringLiteral("10"));
+        QVERIFY(!field<QLineEdit>(&dialog, "leadValue")->isEnabled());
+        field<QComboBox>(&dialog, "lead")->setCurrentIndex(2);
+        QCOMPARE(field<QLineEdit>(&dialog, "leadValue")->text(), QStringLiteral("0,0787"));
+        QVERIFY(field<QLineEdit>(&dialog, "leadValue")->isEnabled());
+        // A pocket: no side, no tangent item; the radius text stays.
+        field<QComboBox>(&dialog, "kind")->setCurrentIndex(1);
+        QCOMPARE(field<QComboBox>(&dialog, "lead")->currentIndex(), 1);
+        QCOMPARE(field<QLineEdit>(&dialog, "leadValue")->text(), QStringLiteral("0,0787"));
+        QVERIFY(!field<QComboBox>(&dialog, "side")->isEnabled());
+        auto* items = qobject_cast<QStandardItemModel*>(field<QComboBox>(&dialog, "lead")->model());
+        QVERIFY(!items->item(2)->isEnabled());
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("dialogMessage"))->text(),
+                 QStringLiteral("Nowa operacja: Kieszeń z wyspami"));
+
+        // A library pick fills the tool data; a ball-nose cutter is refused and every entry stays.
+        field<QComboBox>(&dialog, "tool")->setCurrentIndex(8);
+        QCOMPARE(field<QLineEdit>(&dialog, "toolNumber")->text(), QStringLiteral("8"));
+        typeInto(field<QLineEdit>(&dialog, "name"), QStringLiteral("Obrys A"));
+        auto* create = dialog.findChild<QPushButton*>(QStringLiteral("dialogApply"));
+        QCOMPARE(create->text(), QStringLiteral("Utwórz operację"));
+        QTest::mouseClick(create, Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("dialogInformation"))->text(),
+                 QStringLiteral("Frez Kulisty nie pasuje do tej obróbki. Wybierz inne narzędzie.\nPopraw wartości. "
+                                "Dotychczasowe wpisy zostały zachowane."));
+        QCOMPARE(field<QLineEdit>(&dialog, "name")->text(), QStringLiteral("Obrys A"));
+        shootSetup(&dialog, "setup50-form.png");
+        field<QComboBox>(&dialog, "tool")->setCurrentIndex(2);
+        QTest::mouseClick(create, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(model.apply().name, std::string("Obrys A"));
+        DisplayUnit::setTestOverride(std::nullopt);
+    }
+
+    void libraryWindowEditsAndAdds() {
+        TempFolder folder;
+        HeadlessPlatform platform;
+        ToolLibrary library(folder / "narzedzia.json");
+        std::vector<std::string> errors;
+        ToolLibraryWindow window(std::make_unique<ToolLibraryController>(
+            library, platform.services(),
+            ToolLibraryController::Hooks{[&](const std::string& message) { errors.push_back(message); }, {}},
+            DisplayUnit::mm));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QAbstractItemModel* model = window.table()->model();
+        QCOMPARE(model->rowCount(), 10);
+        QCOMPARE(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Ø [mm]"));
+        QVERIFY(model->setData(model->index(0, 3), QStringLiteral("3,5")));
+        QCOMPARE(library.tool(1)->diameter, 3.5);
+        QVERIFY(!model->setData(model->index(0, 3), QStringLiteral("0")));
+        QCOMPARE(errors, std::vector<std::string>{"Średnica T1: od 0 do 200 mm."});
+        QCOMPARE(model->data(model->index(0, 3)).toString(), QStringLiteral("3,5"));
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("toolAdd")), Qt::LeftButton);
+        QCOMPARE(model->rowCount(), 11);
+        const QModelIndexList selected = window.table()->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(model->data(model->index(selected.front().row(), 0)).toString(), QStringLiteral("11"));
+        QVERIFY(window.findChild<QPushButton*>(QStringLiteral("toolImportCamBam")));
+        shootSetup(&window, "setup50-library.png");
+    }
+
+    void vcarveDialogPicksAToolAndSavesGCode() {
+        VCarveJob job{2, "Napis", {"4", "5", "6"}, {}, true};
+        VCarveForm model(job, ToolLibrary::defaults());
+        VCarveDialog dialog(model, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("dialogMessage"))->text(),
+                 QStringLiteral("V-carving: 3 konturów (zapisane w projekcie)"));
+        QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("dialogApply"))->text(),
+                 QStringLiteral("Generuj i pokaż 3D"));
+        field<QComboBox>(&dialog, "tool")->setCurrentIndex(2);
+        QCOMPARE(field<QLineEdit>(&dialog, "angle")->text(), QStringLiteral("30"));
+        QCOMPARE(field<QLineEdit>(&dialog, "diameter")->text(), QStringLiteral("3,175"));
+        typeInto(field<QLineEdit>(&dialog, "toolNumber"), QStringLiteral("5,5"));
+        auto* save = dialog.findChild<QPushButton*>(QStringLiteral("action1"));
+        QCOMPARE(save->text(), QStringLiteral("Zapisz G-kod…"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("dialogProblem"))->text(),
+                 QStringLiteral("Numer narzędzia: liczba całkowita 0–9999."));
+        shootSetup(&dialog, "setup50-vcarve.png");
+        typeInto(field<QLineEdit>(&dialog, "toolNumber"), QStringLiteral("6"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(int(model.chosenAction()), int(VCarveAction::save));
+        QCOMPARE(model.apply().settings.angle, 30.0);
+    }
+
+    // The smaller dialogs: their choices and the text field as the user first sees them.
+    void tabsAndTextDialogsShowTheirDefaults() {
+        HoldingTabsForm tabsModel(nullptr, "Obrys", 1);
+        HoldingTabsDialog tabs(tabsModel, nullptr);
+        tabs.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+        QCOMPARE(field<QComboBox>(&tabs, "method")->currentText(), QStringLiteral("Automatyczne (równo na obwodzie)"));
+        QCOMPARE(field<QLineEdit>(&tabs, "maximum")->text(), QStringLiteral("8"));
+        shootSetup(&tabs, "setup50-tabs.png");
+
+        TextOutlineForm textModel({"DejaVu Sans", "Nimbus Sans"}, "Helvetica", std::string("Nimbus Sans"), 20);
+        TextOutlineDialog text(textModel, nullptr);
+        text.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&text));
+        QCOMPARE(field<QComboBox>(&text, "font")->currentText(), QStringLiteral("Nimbus Sans"));
+        QCOMPARE(text.findChild<QPushButton*>(QStringLiteral("dialogApply"))->text(), QStringLiteral("Wstaw"));
+        shootSetup(&text, "setup50-text.png");
+    }
+};
+
+QV_GUI_TEST(SetupDialogsTest)
+
+}  // namespace qv::test
+
+#include "SetupDialogsTest.moc"

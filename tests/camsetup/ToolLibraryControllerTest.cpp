@@ -1,0 +1,128 @@
+// The tool library window's table without widgets: cell texts in both units, edits saved at once or
+// refused with the old values kept, adding and the imports with their question and backup.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "camsetup/ToolLibraryController.h"
+#include "platform/headless/HeadlessTimers.h"
+#include "tools/ToolLibrary.h"
+
+namespace qv::test {
+
+namespace {
+
+struct LibraryWindowFixture {
+    TempFolder folder;
+    HeadlessPlatform platform;
+    ToolLibrary library{folder / "narzedzia.json"};
+    std::vector<std::string> errors, statuses;
+    ToolLibraryController controller{
+        library, platform.services(),
+        {[this](const std::string& m) { errors.push_back(m); }, [this](const std::string& s) { statuses.push_back(s); }},
+        DisplayUnit::mm};
+
+    // The tool as saved in the file.
+    std::optional<ToolEntry> saved(std::int64_t number) const {
+        for (const ToolEntry& tool : ToolLibrary::readFile(folder / "narzedzia.json"))
+            if (tool.number == number) return tool;
+        return std::nullopt;
+    }
+};
+
+}  // namespace
+
+TEST(ToolLibraryController, CellEditsSavedAtOnceOrRefused) {
+    LibraryWindowFixture window;
+    struct Case {
+        std::string column, typed, error, shownAfter;
+    };
+    // Each on tool 1 (row 0) of the sample library, one after the other.
+    const std::vector<Case> cases = {
+        {"diameter", "3,5", "", "3,5"},
+        {"diameter", "3.25", "", "3,25"},
+        {"diameter", "0", "Średnica T1: od 0 do 200 mm.", "3,25"},
+        {"profile", "WIERTŁO", "", "wiertło"},
+        {"profile", "Frez V", "", "frez V"},
+        {"profile", "śrubokręt", "Typ: frez płaski, frez kulisty, frez V albo wiertło.", "frez V"},
+        {"flutes", "2,5", "Liczba ostrzy musi być całkowita.", "2"},
+        {"feed", " 700 ", "", "700"},
+        {"number", "2", "Numer T2 jest już zajęty.", "1"},
+        {"number", "x", "Numer musi być liczbą całkowitą.", "1"},
+    };
+    for (const Case& c : cases) {
+        window.errors.clear();
+        window.controller.setCell(0, c.column, c.typed);
+        EXPECT_EQ(window.errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error})
+            << c.column << " " << c.typed;
+        EXPECT_EQ(window.controller.cellText(0, c.column), c.shownAfter) << c.column << " " << c.typed;
+    }
+    const ToolEntry saved = *window.saved(1);
+    EXPECT_EQ(saved.diameter, 3.25);
+    EXPECT_EQ(saved.profile, "VCutter");
+    EXPECT_EQ(saved.vAngle, 90) << "a V cutter gets its angle";
+    EXPECT_EQ(window.controller.cellText(0, "vAngle"), "90");
+    // A non-V tool's angle cell shows a dash and ignores edits.
+    EXPECT_EQ(window.controller.cellText(1, "vAngle"), "—");
+    EXPECT_FALSE(window.controller.setCell(1, "vAngle", "45"));
+    // Renumbering moves the row after tool 10.
+    EXPECT_TRUE(window.controller.setCell(0, "number", "12"));
+    EXPECT_EQ(window.controller.cellText(9, "number"), "12");
+}
+
+TEST(ToolLibraryController, AddSelectsTheNewToolAndInchesConvert) {
+    LibraryWindowFixture window;
+    EXPECT_EQ(window.controller.add(), 10u);
+    EXPECT_EQ(window.controller.cellText(10, "number"), "11");
+    EXPECT_EQ(window.controller.cellText(10, "name"), "Nowe narzędzie");
+    EXPECT_TRUE(window.saved(11));
+
+    const ToolLibraryController inches(window.library, window.platform.services(), {}, DisplayUnit::inch);
+    std::vector<std::string> titles;
+    for (const ToolColumn& column : inches.columns()) titles.push_back(column.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Nr", "Nazwa", "Typ", "Ø [in]", "Kąt V [°]", "Ostrza", "Posuw [in/min]",
+                                                "Wgłębny [in/min]", "Obroty", "Zagłęb. [in]", "Krok ×Ø", "Uwagi"}));
+    EXPECT_EQ(inches.cellText(2, "diameter"), "0,125");
+    EXPECT_EQ(window.controller.columns()[3].title, "Ø [mm]");
+}
+
+TEST(ToolLibraryController, CamBamImportAsksOnceAndChangesNothingOnCancel) {
+    LibraryWindowFixture window;
+    const std::filesystem::path file = window.folder / "narzedzia-cambam.xml";
+    writeAll(file,
+             "<ToolLibrary><tools><tool><Index>3</Index><Name>Frez 2,5</Name><Diameter>2.5</Diameter></tool>"
+             "<tool index=\"42\"><Name>V 60</Name><Diameter>6</Diameter><ToolProfile>VCutter</ToolProfile>"
+             "<VeeAngle>60</VeeAngle></tool></tools></ToolLibrary>");
+    window.platform.panels.openAnswers = {file, file};
+    window.platform.alerts.answers = {1, 0};
+    window.controller.importCamBam();
+    ASSERT_EQ(window.platform.alerts.shown.size(), 1u);
+    EXPECT_EQ(window.platform.alerts.shown[0].message, "Zastąpić istniejące numery?");
+    EXPECT_EQ(window.platform.alerts.shown[0].informative, "W bibliotece są już: T3. Znaleziono 2 narzędzi.");
+    EXPECT_EQ(window.library.tool(3)->name, "Frez płaski 3,175 mm (1/8\")");
+    EXPECT_FALSE(window.library.tool(42));
+
+    window.controller.importCamBam();
+    EXPECT_EQ(window.library.tool(3)->name, "Frez 2,5");
+    EXPECT_EQ(window.saved(42)->vAngle, 60);
+    EXPECT_EQ(window.statuses, (std::vector<std::string>{"Zaimportowano 2 narzędzi z narzedzia-cambam.xml."}));
+}
+
+TEST(ToolLibraryController, JsonImportKeepsTheReplacedFileAndRefusesBadEntries) {
+    LibraryWindowFixture window;
+    window.library.save();
+    const std::string before = readAll(window.folder / "narzedzia.json");
+    const std::filesystem::path bad = window.folder / "zle.json";
+    std::vector<ToolEntry> tools = {ToolLibrary::defaults()[0]};
+    writeAll(window.folder / "jedno.json", ToolLibrary::encode(tools));
+    tools[0].diameter = -1;
+    writeAll(bad, ToolLibrary::encode(tools));
+    window.platform.panels.openAnswers = {bad, window.folder / "jedno.json"};
+    window.controller.importJSON();
+    EXPECT_EQ(window.errors, (std::vector<std::string>{"Średnica T1: od 0 do 200 mm."}));
+    EXPECT_EQ(window.library.tools().size(), 10u);
+    window.controller.importJSON();
+    EXPECT_EQ(window.library.tools().size(), 1u);
+    EXPECT_EQ(readAll(window.folder / "narzedzia.json.bak"), before);
+}
+
+}  // namespace qv::test
