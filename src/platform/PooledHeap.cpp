@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace qv::pooled {
 
@@ -43,9 +44,18 @@ std::size_t batchOf(std::size_t sizeClass) {
     return blocks < 32 ? 32 : blocks;
 }
 
+// A run of free blocks linked through their first word; the last block's link is null.
+struct Chain {
+    FreeBlock* first;
+    FreeBlock* last;
+    std::size_t count;
+};
+
+// The blocks of a class that no thread holds, kept as the chains threads passed on, so that a chain
+// moves in one step instead of a walk through blocks that are far apart.
 struct SharedList {
     std::mutex mutex;
-    FreeBlock* head = nullptr;
+    std::vector<Chain> chains;
 };
 
 struct Heap {
@@ -71,11 +81,33 @@ struct ThreadCache {
 };
 thread_local ThreadCache tCache{};
 
-void pushShared(std::size_t sizeClass, FreeBlock* first, FreeBlock* last) {
+void pushShared(std::size_t sizeClass, const Chain& chain) {
     SharedList& list = gHeap->shared[sizeClass];
     std::lock_guard lock(list.mutex);
-    last->next = list.head;
-    list.head = first;
+    auto joinNewest = [&] {
+        Chain& newest = list.chains.back();
+        chain.last->next = newest.first;
+        newest.first = chain.first;
+        newest.count += chain.count;
+    };
+    // A block freed after its thread ended joins the newest chain instead of making a chain of one.
+    if (chain.count == 1 && !list.chains.empty()) return joinNewest();
+    try {
+        list.chains.push_back(chain);
+    } catch (const std::bad_alloc&) {
+        // No memory for the list itself: the chain joins the newest one; without one its blocks are lost.
+        if (!list.chains.empty()) joinNewest();
+    }
+}
+
+// The newest chain of the class; empty when there is none.
+Chain popShared(std::size_t sizeClass) {
+    SharedList& list = gHeap->shared[sizeClass];
+    std::lock_guard lock(list.mutex);
+    if (list.chains.empty()) return {nullptr, nullptr, 0};
+    const Chain chain = list.chains.back();
+    list.chains.pop_back();
+    return chain;
 }
 
 // Hands the thread's blocks back to the shared lists when the thread ends.
@@ -86,7 +118,7 @@ void retireThread() {
         if (!first) continue;
         FreeBlock* last = first;
         while (last->next) last = last->next;
-        pushShared(c, first, last);
+        pushShared(c, {first, last, cache.count[c]});
         cache.head[c] = nullptr;
         cache.count[c] = 0;
     }
@@ -106,8 +138,22 @@ char* takeSpan(std::size_t sizeClass) {
     return gHeap->base + (span << kSpanShift);
 }
 
-// One block of the class for a thread whose own list is empty: a batch from the shared list, else a
-// new span cut into blocks (the lowest address handed out first), else the system allocator.
+// A new span of the class cut into a chain of blocks, the lowest address first; empty when the reserved
+// range is used up.
+Chain cutSpan(std::size_t sizeClass) {
+    char* span = takeSpan(sizeClass);
+    if (!span) return {nullptr, nullptr, 0};
+    const std::size_t size = classBytes(sizeClass);
+    const std::size_t blocks = kSpanBytes / size;
+    for (std::size_t i = 0; i + 1 < blocks; ++i)
+        reinterpret_cast<FreeBlock*>(span + i * size)->next = reinterpret_cast<FreeBlock*>(span + (i + 1) * size);
+    auto* last = reinterpret_cast<FreeBlock*>(span + (blocks - 1) * size);
+    last->next = nullptr;
+    return {reinterpret_cast<FreeBlock*>(span), last, blocks};
+}
+
+// One block of the class for a thread whose own list is empty: from a shared chain, else from a new span,
+// else from the system allocator.
 void* refill(std::size_t sizeClass) {
     ThreadCache& cache = tCache;
     if (!cache.registered && !cache.retired) {
@@ -115,59 +161,17 @@ void* refill(std::size_t sizeClass) {
         static thread_local ThreadRetirer retirer;
         (void)retirer;
     }
-    SharedList& list = gHeap->shared[sizeClass];
+    Chain chain = popShared(sizeClass);
+    if (!chain.first) chain = cutSpan(sizeClass);
+    if (!chain.first) return std::malloc(classBytes(sizeClass));
+    FreeBlock* block = chain.first;
     if (cache.retired) {
-        {
-            std::lock_guard lock(list.mutex);
-            if (FreeBlock* block = list.head) {
-                list.head = block->next;
-                return block;
-            }
-        }
-        char* span = takeSpan(sizeClass);
-        if (!span) return std::malloc(classBytes(sizeClass));
-        // A thread past its end takes one block of the span and gives the rest to the shared list.
-        const std::size_t size = classBytes(sizeClass);
-        const std::size_t blocks = kSpanBytes / size;
-        for (std::size_t i = 1; i + 1 < blocks; ++i)
-            reinterpret_cast<FreeBlock*>(span + i * size)->next = reinterpret_cast<FreeBlock*>(span + (i + 1) * size);
-        reinterpret_cast<FreeBlock*>(span + (blocks - 1) * size)->next = nullptr;
-        if (blocks > 1)
-            pushShared(sizeClass, reinterpret_cast<FreeBlock*>(span + size),
-                       reinterpret_cast<FreeBlock*>(span + (blocks - 1) * size));
-        return span;
+        // A thread past its end keeps nothing: the rest goes back.
+        if (chain.count > 1) pushShared(sizeClass, {block->next, chain.last, chain.count - 1});
+        return block;
     }
-    {
-        std::lock_guard lock(list.mutex);
-        const std::size_t batch = batchOf(sizeClass);
-        std::size_t taken = 0;
-        FreeBlock* head = list.head;
-        FreeBlock* last = nullptr;
-        for (FreeBlock* block = head; block && taken < batch; block = block->next, ++taken) last = block;
-        if (last) {
-            list.head = last->next;
-            last->next = nullptr;
-            cache.head[sizeClass] = head;
-            cache.count[sizeClass] = taken;
-        }
-    }
-    if (!cache.head[sizeClass]) {
-        char* span = takeSpan(sizeClass);
-        if (!span) return std::malloc(classBytes(sizeClass));
-        const std::size_t size = classBytes(sizeClass);
-        const std::size_t blocks = kSpanBytes / size;
-        FreeBlock* head = nullptr;
-        for (std::size_t i = blocks; i-- > 0;) {
-            auto* block = reinterpret_cast<FreeBlock*>(span + i * size);
-            block->next = head;
-            head = block;
-        }
-        cache.head[sizeClass] = head;
-        cache.count[sizeClass] = blocks;
-    }
-    FreeBlock* block = cache.head[sizeClass];
     cache.head[sizeClass] = block->next;
-    --cache.count[sizeClass];
+    cache.count[sizeClass] = chain.count - 1;
     return block;
 }
 
@@ -218,7 +222,9 @@ void* allocate(std::size_t bytes) {
     const std::size_t sizeClass = classOf(bytes);
     ThreadCache& cache = tCache;
     if (FreeBlock* block = cache.head[sizeClass]) {
+        // Freed blocks lie far apart: the next one's link is fetched while the caller fills this one.
         cache.head[sizeClass] = block->next;
+        __builtin_prefetch(block->next, 1);
         --cache.count[sizeClass];
         return block;
     }
@@ -235,7 +241,8 @@ void release(void* block) {
     auto* freed = static_cast<FreeBlock*>(block);
     ThreadCache& cache = tCache;
     if (cache.retired) {
-        pushShared(sizeClass, freed, freed);
+        freed->next = nullptr;
+        pushShared(sizeClass, {freed, freed, 1});
         return;
     }
     freed->next = cache.head[sizeClass];
@@ -247,7 +254,8 @@ void release(void* block) {
     for (std::size_t i = 1; i < batch; ++i) last = last->next;
     cache.head[sizeClass] = last->next;
     cache.count[sizeClass] -= batch;
-    pushShared(sizeClass, freed, last);
+    last->next = nullptr;
+    pushShared(sizeClass, {freed, last, batch});
 }
 
 void* reallocate(void* block, std::size_t bytes) {
