@@ -7,6 +7,7 @@
 // process takes one fault per 2 MiB; freed blocks stay in their size class for the next document.
 #include "platform/PooledHeap.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <atomic>
@@ -193,6 +194,12 @@ Heap* createHeap() {
         return nullptr;
     }
     heap->base = base;
+    // With the trees here, the system heap no longer holds the freed room of earlier documents that its
+    // large blocks (a document's bytes, a snapshot) used to reuse: it is told to keep blocks up to 32 MiB
+    // in its heap and to give back free memory at its top only above 128 MiB, so that each edit does not
+    // map and fault its buffers afresh.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
     return heap;
 #endif
 }

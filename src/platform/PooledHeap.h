@@ -19,6 +19,8 @@ void* reallocate(void* block, std::size_t bytes);
 char* duplicate(const char* text);
 
 // True when the address range could be reserved; without it every call goes to the system allocator.
+// The first call sets the heap up (and tells the system allocator to keep blocks up to 32 MiB in its
+// own heap and to keep up to 128 MiB free at its top, which its large buffers then reuse).
 bool available();
 
 // Whether the block lies in the pooled range (a block of the system allocator does not).
