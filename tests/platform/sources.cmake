@@ -9,6 +9,7 @@ list(APPEND TEST_SOURCES
   platform/LocTest.cpp
   platform/ImageDecoderTest.cpp
   platform/OrderedParallelTest.cpp
+  platform/PooledHeapTest.cpp
   platform/SelfTestChecksTest.cpp
   platform/SettingsTest.cpp
   platform/ThreadBudgetTest.cpp
