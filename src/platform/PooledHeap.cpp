@@ -1,10 +1,12 @@
-// A heap for the many small blocks of a document tree: size classes in one reserved address range
-// backed by huge pages, with a free list per thread.
+// A heap for the many small blocks of a document tree: each thread cuts its blocks one after the other
+// from its own span of one address range reserved at start and backed by huge pages.
 //
-// A large project is millions of blocks of a few sizes. Taken from the system allocator, a fresh process
-// meets every one of its new 4 KiB pages with a page fault, which costs more than building the tree.
-// Here the blocks come from one address range reserved at start and advised for huge pages, so a fresh
-// process takes one fault per 2 MiB; freed blocks stay in their size class for the next document.
+// A large project is millions of small blocks. Taken from the system allocator, a fresh process meets
+// every one of its new 4 KiB pages with a page fault, which costs more than building the tree. Here a
+// fresh process takes one fault per 2 MiB. Blocks lie in the order they were asked for (an element next
+// to its attributes and their text, as the parser makes them), so walking a tree walks memory forward.
+// A freed block stays where it is; its span is counted, and a span whose blocks are all freed is used
+// again from its start, the most recently emptied first.
 #include "platform/PooledHeap.h"
 
 #include <malloc.h>
@@ -16,169 +18,113 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <vector>
+
+// The sanitizers check only the system allocator's blocks, so under them every block goes there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QV_POOLED_HEAP_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define QV_POOLED_HEAP_SANITIZED 1
+#endif
+#endif
 
 namespace qv::pooled {
 
 namespace {
 
-constexpr std::size_t kAlign = 8;
-constexpr std::size_t kClasses = maxPooledSize / kAlign;
-// Blocks of one class are cut from spans of 64 KiB; the span's class is kept in a table.
-constexpr unsigned kSpanShift = 16;
-constexpr std::size_t kSpanBytes = std::size_t{1} << kSpanShift;
+constexpr unsigned kSpanShift = 18;
+static_assert(spanBytes == std::size_t{1} << kSpanShift);
 // Address space only: pages are backed when first written. A heap that fills it goes on with the system
 // allocator.
 constexpr std::size_t kReserveBytes = std::size_t{16} << 30;
 constexpr std::size_t kSpans = kReserveBytes >> kSpanShift;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Every block has one header word before it (its usable size) and starts on 8 bytes.
+constexpr std::size_t kHeader = 8;
+// Added to a span's count of live blocks while a thread cuts blocks from it, so that frees on other
+// threads never see it empty.
+constexpr std::uint32_t kCutting = std::uint32_t{1} << 31;
+constexpr std::uint32_t kNoSpan = ~std::uint32_t{0};
 
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-std::size_t classOf(std::size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / kAlign; }
-std::size_t classBytes(std::size_t sizeClass) { return (sizeClass + 1) * kAlign; }
-// Blocks moved at once between a thread and the shared list of their class: about 16 KiB.
-std::size_t batchOf(std::size_t sizeClass) {
-    const std::size_t blocks = (std::size_t{16} << 10) / classBytes(sizeClass);
-    return blocks < 32 ? 32 : blocks;
-}
-
-// A run of free blocks linked through their first word; the last block's link is null.
-struct Chain {
-    FreeBlock* first;
-    FreeBlock* last;
-    std::size_t count;
-};
-
-// The blocks of a class that no thread holds, kept as the chains threads passed on, so that a chain
-// moves in one step instead of a walk through blocks that are far apart.
-struct SharedList {
-    std::mutex mutex;
-    std::vector<Chain> chains;
-};
+std::size_t roundUp(std::size_t bytes) { return (bytes + 7) & ~std::size_t{7}; }
 
 struct Heap {
     char* base = nullptr;
-    std::mutex spanMutex;
-    std::size_t usedSpans = 0;
-    // The class of every span handed out; written before any block of the span leaves the heap.
-    unsigned char spanClass[kSpans] = {};
-    SharedList shared[kClasses];
+    // Live blocks per span (plus kCutting while a thread cuts from it).
+    std::atomic<std::uint32_t> live[kSpans];
+    std::mutex mutex;
+    std::size_t usedSpans = 0;     // spans ever handed out: [0, usedSpans)
+    std::uint32_t emptied[kSpans];  // a stack of spans whose blocks are all freed
+    std::size_t emptiedCount = 0;
 };
 
 // Set once, before main, by available(); null means every call goes to the system allocator. Never
 // destroyed: blocks may be freed by destructors that run after this file's.
 Heap* gHeap = nullptr;
 
-// A thread's own free blocks per class. Trivially destructible so that it can be read after the
-// thread's destructors ran; from then on the thread goes straight to the shared lists.
-struct ThreadCache {
-    FreeBlock* head[kClasses];
-    std::size_t count[kClasses];
+// The span a thread cuts from: blocks go at `cursor`, up to `end`. Trivially destructible so that it can
+// be read after the thread's destructors ran; from then on the thread takes blocks from the system.
+struct ThreadSpan {
+    char* cursor;
+    char* end;
+    std::uint32_t span;
     bool registered;
     bool retired;
 };
-thread_local ThreadCache tCache{};
+thread_local ThreadSpan tSpan{nullptr, nullptr, kNoSpan, false, false};
 
-void pushShared(std::size_t sizeClass, const Chain& chain) {
-    SharedList& list = gHeap->shared[sizeClass];
-    std::lock_guard lock(list.mutex);
-    auto joinNewest = [&] {
-        Chain& newest = list.chains.back();
-        chain.last->next = newest.first;
-        newest.first = chain.first;
-        newest.count += chain.count;
-    };
-    // A block freed after its thread ended joins the newest chain instead of making a chain of one.
-    if (chain.count == 1 && !list.chains.empty()) return joinNewest();
-    try {
-        list.chains.push_back(chain);
-    } catch (const std::bad_alloc&) {
-        // No memory for the list itself: the chain joins the newest one; without one its blocks are lost.
-        if (!list.chains.empty()) joinNewest();
-    }
+char* spanStart(std::uint32_t span) { return gHeap->base + (static_cast<std::size_t>(span) << kSpanShift); }
+
+std::uint32_t spanOf(const void* block) {
+    return static_cast<std::uint32_t>(static_cast<std::size_t>(static_cast<const char*>(block) - gHeap->base) >> kSpanShift);
 }
 
-// The newest chain of the class; empty when there is none.
-Chain popShared(std::size_t sizeClass) {
-    SharedList& list = gHeap->shared[sizeClass];
-    std::lock_guard lock(list.mutex);
-    if (list.chains.empty()) return {nullptr, nullptr, 0};
-    const Chain chain = list.chains.back();
-    list.chains.pop_back();
-    return chain;
+std::uint32_t& sizeOf(void* block) { return *reinterpret_cast<std::uint32_t*>(static_cast<char*>(block) - kHeader); }
+
+void recycle(std::uint32_t span) {
+    std::lock_guard lock(gHeap->mutex);
+    gHeap->emptied[gHeap->emptiedCount++] = span;
 }
 
-// Hands the thread's blocks back to the shared lists when the thread ends.
-void retireThread() {
-    ThreadCache& cache = tCache;
-    for (std::size_t c = 0; c < kClasses; ++c) {
-        FreeBlock* first = cache.head[c];
-        if (!first) continue;
-        FreeBlock* last = first;
-        while (last->next) last = last->next;
-        pushShared(c, {first, last, cache.count[c]});
-        cache.head[c] = nullptr;
-        cache.count[c] = 0;
-    }
-    cache.retired = true;
+// Gives up the thread's span: it is used again at once when none of its blocks is live.
+void leaveSpan(ThreadSpan& t) {
+    if (t.span == kNoSpan) return;
+    const std::uint32_t span = t.span;
+    t.span = kNoSpan;
+    t.cursor = t.end = nullptr;
+    if (gHeap->live[span].fetch_sub(kCutting, std::memory_order_acq_rel) == kCutting) recycle(span);
 }
 
 struct ThreadRetirer {
-    ~ThreadRetirer() { retireThread(); }
+    ~ThreadRetirer() {
+        ThreadSpan& t = tSpan;
+        leaveSpan(t);
+        t.retired = true;
+    }
 };
 
-// A new span for the class, or null when the reserved range is used up.
-char* takeSpan(std::size_t sizeClass) {
-    std::lock_guard lock(gHeap->spanMutex);
-    if (gHeap->usedSpans == kSpans) return nullptr;
-    const std::size_t span = gHeap->usedSpans++;
-    gHeap->spanClass[span] = static_cast<unsigned char>(sizeClass);
-    return gHeap->base + (span << kSpanShift);
-}
-
-// A new span of the class cut into a chain of blocks, the lowest address first; empty when the reserved
-// range is used up.
-Chain cutSpan(std::size_t sizeClass) {
-    char* span = takeSpan(sizeClass);
-    if (!span) return {nullptr, nullptr, 0};
-    const std::size_t size = classBytes(sizeClass);
-    const std::size_t blocks = kSpanBytes / size;
-    for (std::size_t i = 0; i + 1 < blocks; ++i)
-        reinterpret_cast<FreeBlock*>(span + i * size)->next = reinterpret_cast<FreeBlock*>(span + (i + 1) * size);
-    auto* last = reinterpret_cast<FreeBlock*>(span + (blocks - 1) * size);
-    last->next = nullptr;
-    return {reinterpret_cast<FreeBlock*>(span), last, blocks};
-}
-
-// One block of the class for a thread whose own list is empty: from a shared chain, else from a new span,
-// else from the system allocator.
-void* refill(std::size_t sizeClass) {
-    ThreadCache& cache = tCache;
-    if (!cache.registered && !cache.retired) {
-        cache.registered = true;
-        static thread_local ThreadRetirer retirer;
-        (void)retirer;
+// A span to cut from: the most recently emptied one, else a new one; false when the range is used up.
+bool enterSpan(ThreadSpan& t) {
+    std::uint32_t span = kNoSpan;
+    {
+        std::lock_guard lock(gHeap->mutex);
+        if (gHeap->emptiedCount > 0) {
+            span = gHeap->emptied[--gHeap->emptiedCount];
+        } else if (gHeap->usedSpans < kSpans) {
+            span = static_cast<std::uint32_t>(gHeap->usedSpans++);
+        }
     }
-    Chain chain = popShared(sizeClass);
-    if (!chain.first) chain = cutSpan(sizeClass);
-    if (!chain.first) return std::malloc(classBytes(sizeClass));
-    FreeBlock* block = chain.first;
-    if (cache.retired) {
-        // A thread past its end keeps nothing: the rest goes back.
-        if (chain.count > 1) pushShared(sizeClass, {block->next, chain.last, chain.count - 1});
-        return block;
-    }
-    cache.head[sizeClass] = block->next;
-    cache.count[sizeClass] = chain.count - 1;
-    return block;
+    if (span == kNoSpan) return false;
+    // No block of the span is live and no other thread holds it, so nobody else reads the count now.
+    gHeap->live[span].store(kCutting, std::memory_order_relaxed);
+    t.span = span;
+    t.cursor = spanStart(span);
+    t.end = t.cursor + spanBytes;
+    return true;
 }
 
 Heap* createHeap() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // The sanitizers check only the system allocator's blocks.
+#if defined(QV_POOLED_HEAP_SANITIZED)
     return nullptr;
 #else
     void* range = ::mmap(nullptr, kReserveBytes + kHugePage, PROT_READ | PROT_WRITE,
@@ -204,12 +150,15 @@ Heap* createHeap() {
 #endif
 }
 
-std::size_t classOfBlock(const void* block) {
-    const auto offset = static_cast<std::size_t>(static_cast<const char*>(block) - gHeap->base);
-    return gHeap->spanClass[offset >> kSpanShift];
-}
-
 }  // namespace
+
+bool sanitized() {
+#if defined(QV_POOLED_HEAP_SANITIZED)
+    return true;
+#else
+    return false;
+#endif
+}
 
 bool available() {
     static const bool ready = [] {
@@ -226,16 +175,28 @@ bool owns(const void* block) {
 
 void* allocate(std::size_t bytes) {
     if (!gHeap || bytes > maxPooledSize) return std::malloc(bytes);
-    const std::size_t sizeClass = classOf(bytes);
-    ThreadCache& cache = tCache;
-    if (FreeBlock* block = cache.head[sizeClass]) {
-        // Freed blocks lie far apart: the next one's link is fetched while the caller fills this one.
-        cache.head[sizeClass] = block->next;
-        __builtin_prefetch(block->next, 1);
-        --cache.count[sizeClass];
-        return block;
+    ThreadSpan& t = tSpan;
+    if (t.retired) return std::malloc(bytes);
+    const std::size_t size = roundUp(bytes == 0 ? 1 : bytes);
+    if (static_cast<std::size_t>(t.end - t.cursor) < kHeader + size) {
+        if (t.span != kNoSpan && gHeap->live[t.span].load(std::memory_order_acquire) == kCutting) {
+            // Every block cut from the span was freed: it starts over.
+            t.cursor = spanStart(t.span);
+        } else {
+            if (!t.registered) {
+                t.registered = true;
+                static thread_local ThreadRetirer retirer;
+                (void)retirer;
+            }
+            leaveSpan(t);
+            if (!enterSpan(t)) return std::malloc(bytes);
+        }
     }
-    return refill(sizeClass);
+    char* block = t.cursor + kHeader;
+    t.cursor = block + size;
+    sizeOf(block) = static_cast<std::uint32_t>(size);
+    gHeap->live[t.span].fetch_add(1, std::memory_order_relaxed);
+    return block;
 }
 
 void release(void* block) {
@@ -244,32 +205,26 @@ void release(void* block) {
         std::free(block);
         return;
     }
-    const std::size_t sizeClass = classOfBlock(block);
-    auto* freed = static_cast<FreeBlock*>(block);
-    ThreadCache& cache = tCache;
-    if (cache.retired) {
-        freed->next = nullptr;
-        pushShared(sizeClass, {freed, freed, 1});
-        return;
-    }
-    freed->next = cache.head[sizeClass];
-    cache.head[sizeClass] = freed;
-    // A thread that frees what others built passes the surplus on, so its list stays bounded.
-    const std::size_t batch = batchOf(sizeClass);
-    if (++cache.count[sizeClass] < 4 * batch) return;
-    FreeBlock* last = freed;
-    for (std::size_t i = 1; i < batch; ++i) last = last->next;
-    cache.head[sizeClass] = last->next;
-    cache.count[sizeClass] -= batch;
-    last->next = nullptr;
-    pushShared(sizeClass, {freed, last, batch});
+    const std::uint32_t span = spanOf(block);
+    ThreadSpan& t = tSpan;
+    // The newest block of the thread's own span gives its room back at once (a short-lived buffer).
+    if (span == t.span && static_cast<char*>(block) + sizeOf(block) == t.cursor) t.cursor = static_cast<char*>(block) - kHeader;
+    if (gHeap->live[span].fetch_sub(1, std::memory_order_acq_rel) == 1) recycle(span);
 }
 
 void* reallocate(void* block, std::size_t bytes) {
     if (!block) return allocate(bytes);
     if (!owns(block)) return std::realloc(block, bytes);
-    const std::size_t held = classBytes(classOfBlock(block));
+    const std::size_t held = sizeOf(block);
     if (bytes <= held) return block;
+    ThreadSpan& t = tSpan;
+    // The newest block of the thread's own span grows where it is when the span has the room.
+    if (spanOf(block) == t.span && static_cast<char*>(block) + held == t.cursor && bytes <= maxPooledSize &&
+        roundUp(bytes) <= static_cast<std::size_t>(t.end - static_cast<char*>(block))) {
+        sizeOf(block) = static_cast<std::uint32_t>(roundUp(bytes));
+        t.cursor = static_cast<char*>(block) + roundUp(bytes);
+        return block;
+    }
     void* moved = allocate(bytes);
     if (!moved) return nullptr;
     std::memcpy(moved, block, held);

@@ -1,5 +1,5 @@
 // The pooled heap: block contents across sizes and growth, blocks of the system allocator, reuse of freed
-// blocks, and blocks passed between threads.
+// room, and blocks passed between threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,6 +58,15 @@ TEST(PooledHeap, BlocksKeepTheirBytesThroughGrowthAcrossClassesAndToTheSystem) {
     pooled::release(nullptr);
 }
 
+// A sanitizer build must see every block of the XML library, so the heap stays out of its way.
+TEST(PooledHeap, SanitizerBuildsLeaveEveryBlockToTheSystem) {
+    if (!pooled::sanitized()) GTEST_SKIP() << "not a sanitizer build";
+    EXPECT_FALSE(pooled::available());
+    void* block = pooled::allocate(64);
+    EXPECT_FALSE(pooled::owns(block));
+    pooled::release(block);
+}
+
 TEST(PooledHeap, BlocksOfTheSystemAllocatorAreGrownAndFreedByIt) {
     void* block = std::malloc(40);
     ASSERT_NE(block, nullptr);
@@ -70,8 +79,9 @@ TEST(PooledHeap, BlocksOfTheSystemAllocatorAreGrownAndFreedByIt) {
     pooled::release(block);
 }
 
-// A document freed and built again takes the freed blocks, on the thread that freed them or on another.
-TEST(PooledHeap, FreedBlocksAreReusedAlsoAfterTheirThreadEnded) {
+// A document freed and built again takes the room of the freed blocks, on the thread that freed them or
+// on another, and a thread's short-lived newest block gives its room back at once.
+TEST(PooledHeap, FreedRoomIsReusedAlsoAfterTheThreadEnded) {
     if (!pooled::available()) GTEST_SKIP() << "the address range could not be reserved (or a sanitizer build)";
     constexpr std::size_t kSize = 472, kCount = 20000;
     std::set<void*> first;
@@ -85,10 +95,18 @@ TEST(PooledHeap, FreedBlocksAreReusedAlsoAfterTheirThreadEnded) {
     ASSERT_EQ(first.size(), kCount);
     std::vector<void*> again;
     for (std::size_t i = 0; i < kCount; ++i) again.push_back(pooled::allocate(kSize));
-    // Besides the freed blocks only the uncut rest of the builder's last 64 KiB span may come back.
+    // Besides the freed room only the rest of this thread's own span and the uncut rest of the builder's
+    // last span may come back.
     const auto fresh = std::count_if(again.begin(), again.end(), [&](void* block) { return !first.contains(block); });
-    EXPECT_LT(fresh, static_cast<std::ptrdiff_t>((std::size_t{64} << 10) / kSize));
+    EXPECT_LE(fresh, static_cast<std::ptrdiff_t>(2 * pooled::spanBytes / kSize));
     for (void* block : again) pooled::release(block);
+
+    void* kept = pooled::allocate(24);
+    void* temporary = pooled::allocate(100);
+    pooled::release(temporary);
+    EXPECT_EQ(pooled::allocate(100), temporary);
+    pooled::release(temporary);
+    pooled::release(kept);
 }
 
 // Each round, every thread checks and frees what its neighbour built in the round before while it builds

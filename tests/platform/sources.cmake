@@ -19,3 +19,6 @@ list(APPEND GUI_TEST_SOURCES
   platform/qt/QtDialogsTest.cpp
 )
 list(APPEND GUI_TEST_CLASSES ModelDialogTest QtDialogsTest)
+
+# Compiled on its own, so that the batches of the other test files stay as they are.
+set_source_files_properties(platform/PooledHeapTest.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
