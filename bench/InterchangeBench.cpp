@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "document/NumberText.h"
@@ -36,6 +37,13 @@ void squareLines(Line&& line) {
     }
 }
 
+// Minor and major page faults of this process so far.
+long pageFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
 // 75,000 squares of four loose LINEs each on one layer, every square a chain that joins.
 std::string squaresDXF() {
     std::string text = "0\nSECTION\n2\nENTITIES\n";
@@ -47,16 +55,26 @@ std::string squaresDXF() {
     return text + "0\nENDSEC\n0\nEOF\n";
 }
 
+// Prints the page faults of the import (first touches of fresh memory, costly on some machines) and the
+// one-minute load average.
 void BM_ImportDXF300000LinesJoined(benchmark::State& state) {
     const std::string text = squaresDXF();
+    long faults = 0;
     for (auto _ : state) {
         state.PauseTiming();
         qv::Project project = qv::Project::blank();
+        const long before = pageFaults();
         state.ResumeTiming();
         const qv::DXFImportReport report = qv::importDXF(project, text, true);
+        state.PauseTiming();
+        faults += pageFaults() - before;
+        state.ResumeTiming();
         if (report.joined != 75000) state.SkipWithError("the squares did not all join");
         benchmark::DoNotOptimize(report);
     }
+    state.counters["page_faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+    double load[1] = {0};
+    if (::getloadavg(load, 1) == 1) state.counters["load"] = load[0];
 }
 BENCHMARK(BM_ImportDXF300000LinesJoined)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -10,6 +10,7 @@
 #include "document/Utf8.h"
 #include "document/XmlLayout.h"
 #include "platform/Files.h"
+#include "platform/LargeBuffer.h"
 #include "document/Xml.h"
 
 namespace qv {
@@ -155,7 +156,8 @@ void Project::reload() {
         for (xmlNode* object = child(layer, "objects") ? child(layer, "objects")->children : nullptr; object;
              object = object->next)
             count += isElement(object);
-    shapes_.reserve(count);
+    // Views of a large drawing fill many megabytes: huge pages spare a fresh process a fault per 4 KiB.
+    reserveLarge(shapes_, count);
     for (xmlNode* layer : elements(child(top, "layers")))
         for (xmlNode* object : elements(child(layer, "objects"))) shapes_.emplace_back(object, layer);
     for (xmlNode* part : elements(child(top, "parts")))

@@ -3,6 +3,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlmemory.h>
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
@@ -11,12 +12,21 @@
 #include <new>
 
 #include "platform/CAMError.h"
+#include "platform/PooledHeap.h"
 
 namespace qv {
 
 void XmlDocFree::operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 
 namespace {
+
+// Every block of the XML library comes from the pooled heap, set up before main: a loaded project is
+// millions of small nodes, and a fresh process would otherwise meet each new 4 KiB page of them with a
+// page fault. Blocks handed out before this ran still go back to the system allocator.
+[[maybe_unused]] const bool xmlUsesPooledHeap = [] {
+    if (!pooled::available()) return false;
+    return xmlMemSetup(pooled::release, pooled::allocate, pooled::reallocate, pooled::duplicate) == 0;
+}();
 
 const xmlChar* xc(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 const char* cc(const xmlChar* s) { return reinterpret_cast<const char*>(s); }

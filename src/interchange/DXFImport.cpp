@@ -198,9 +198,14 @@ public:
         for (const Object& object : objects_)
             if (object.kind == Emission::Kind::spline) return std::nullopt;
         const double tolerance = 0.001;
-        // Pieces by layer (one index per layer name), in creation order, which is their document order.
-        std::vector<std::vector<TouchingPiece>> groups(layers_.size());
-        std::vector<std::vector<size_t>> groupObjects(layers_.size());  // the object of each piece
+        // The open pieces (object indexes, in creation order, which is their document order) with their
+        // end keys, two per piece, and how many fall on each layer.
+        std::vector<std::uint32_t> pieces;
+        std::vector<GridKey> keys;
+        reserveLarge(pieces, objects_.size());
+        reserveLarge(keys, objects_.size() * 2);
+        std::vector<std::uint32_t> layerFirst(layers_.size() + 1, 0);
+        size_t piecePoints = 0;
         for (size_t i = 0; i < objects_.size(); ++i) {
             const Object& object = objects_[i];
             if (object.kind != Emission::Kind::pline || object.closed) continue;
@@ -215,32 +220,61 @@ public:
             const auto start = gridKey(ends->first, tolerance);
             const auto end = gridKey(ends->second, tolerance);
             if (!start || !end) continue;
-            groups[object.layer].push_back(TouchingPiece{std::to_string(object.id), *start, *end});
-            groupObjects[object.layer].push_back(i);
+            pieces.push_back(static_cast<std::uint32_t>(i));
+            keys.push_back(*start);
+            keys.push_back(*end);
+            ++layerFirst[object.layer + 1];
+            piecePoints += object.count;
+        }
+        // The pieces of each layer together (a counting sort keeps their order): layer L holds
+        // byLayer[layerFirst[L], layerFirst[L + 1]).
+        for (size_t layer = 0; layer < layers_.size(); ++layer) layerFirst[layer + 1] += layerFirst[layer];
+        std::vector<std::uint32_t> byLayer(pieces.size());
+        {
+            std::vector<std::uint32_t> fill(layerFirst.begin(), layerFirst.end() - 1);
+            for (std::uint32_t p = 0; p < pieces.size(); ++p) byLayer[fill[objects_[pieces[p]].layer]++] = p;
         }
         const std::unordered_set<std::string> tabParents = savedTabParents(project_);
         const bool hasOperations = !project_.operations().empty();
+        // A joined contour has no more vertices than its pieces.
+        reserveLarge(joinedPoints_, piecePoints);
         int joined = 0;
+        std::vector<GridKey> groupKeys;
+        std::vector<long long> groupIDs;
+        std::vector<std::uint32_t> groupPieces, order;
         std::vector<std::vector<V>> lists;
-        std::vector<size_t> order;
-        for (size_t layer = 0; layer < groups.size(); ++layer) {
-            if (groups[layer].size() < 2) continue;
-            const std::vector<std::vector<size_t>> chains = touchingChains(groups[layer]);
-            groups[layer] = {};
-            for (const std::vector<size_t>& chain : chains) {
+        for (size_t layer = 0; layer < layers_.size(); ++layer) {
+            const std::uint32_t first = layerFirst[layer], count = layerFirst[layer + 1] - first;
+            if (count < 2) continue;
+            // One layer holding every piece (the usual drawing) reads the keys where they are.
+            std::span<const GridKey> layerKeys(keys);
+            groupPieces.assign(byLayer.begin() + first, byLayer.begin() + first + count);
+            if (count != pieces.size()) {
+                groupKeys.clear();
+                for (const std::uint32_t p : groupPieces) {
+                    groupKeys.push_back(keys[2 * p]);
+                    groupKeys.push_back(keys[2 * p + 1]);
+                }
+                layerKeys = groupKeys;
+            }
+            groupIDs.clear();
+            for (const std::uint32_t p : groupPieces) groupIDs.push_back(objects_[pieces[p]].id);
+            const TouchingChains chains = touchingChains(layerKeys, idTextOrder(groupIDs));
+            for (size_t c = 0; c + 1 < chains.offsets.size(); ++c) {
                 // Ids grow with creation order, so the id order of the join is the order of the objects.
                 order.clear();
-                for (size_t k : chain) order.push_back(groupObjects[layer][k]);
+                for (std::uint32_t k = chains.offsets[c]; k < chains.offsets[c + 1]; ++k)
+                    order.push_back(pieces[groupPieces[chains.pieces[k]]]);
                 std::sort(order.begin(), order.end());
                 bool editable = true;
                 if (!tabParents.empty())
-                    for (size_t i : order) editable = editable && !tabParents.contains(std::to_string(objects_[i].id));
+                    for (const std::uint32_t i : order) editable = editable && !tabParents.contains(std::to_string(objects_[i].id));
                 if (!editable) continue;
-                lists.clear();
-                for (size_t i : order) {
-                    const std::optional<SketchPrims> found = prims(objects_[i]);
+                lists.resize(order.size());
+                for (size_t k = 0; k < order.size(); ++k) {
+                    const std::optional<SketchPrims> found = prims(objects_[order[k]]);
                     QV_ASSERT(found.has_value());
-                    lists.push_back(subCurve(found->prims, 0, static_cast<double>(found->prims.size())));
+                    lists[k] = subCurve(found->prims, 0, static_cast<double>(found->prims.size()));
                 }
                 JoinPlan plan;
                 try {
@@ -256,7 +290,9 @@ public:
                 }
                 for (size_t k = 1; k < order.size(); ++k) objects_[order[k]].removed = true;
                 objects_[order.front()].joined = joinedShapes_.size();
-                joinedShapes_.push_back({std::move(plan.vertices), plan.closed});
+                joinedShapes_.push_back({static_cast<std::uint32_t>(joinedPoints_.size()),
+                                         static_cast<std::uint32_t>(plan.vertices.size()), plan.closed});
+                joinedPoints_.insert(joinedPoints_.end(), plan.vertices.begin(), plan.vertices.end());
                 ++joined;
             }
         }
@@ -290,10 +326,14 @@ public:
             xmlNode*& parent = parents[object.layer];
             if (!parent) parent = ensure(layers_[object.layer].element, "objects");
             std::string id = std::to_string(object.id);
-            xmlAddChild(parent, object.joined != noJoin
-                                    ? newPolylineElement(project_.xml(), id, joinedShapes_[object.joined].vertices,
-                                                         joinedShapes_[object.joined].closed)
-                                    : element(object, id));
+            if (object.joined != noJoin) {
+                const JoinedShape& shape = joinedShapes_[object.joined];
+                xmlAddChild(parent, newPolylineElement(project_.xml(), id,
+                                                       std::span<const V>(joinedPoints_.data() + shape.first, shape.count),
+                                                       shape.closed));
+            } else {
+                xmlAddChild(parent, element(object, id));
+            }
             created.push_back(std::move(id));
         }
         return created;
@@ -316,7 +356,7 @@ private:
         size_t joined = noJoin;  // the joined contour it becomes
     };
     struct JoinedShape {
-        std::vector<V> vertices;
+        std::uint32_t first = 0, count = 0;  // its vertices in joinedPoints_
         bool closed = false;
     };
     struct Layer {
@@ -345,38 +385,37 @@ private:
     std::vector<V> points_;
     std::vector<double> extras_;
     std::vector<JoinedShape> joinedShapes_;
+    std::vector<V> joinedPoints_;
     std::set<std::string> removedIDs_;
 
-    // Drops the pieces joined away and the points of the joined ones from the pools, so that the
-    // elements are built in the room they leave.
+    // Drops the pieces joined away and the points of the joined ones from the pools, in place (objects
+    // and points only move towards the front), then lets the object list go down to what stays.
     void compact() {
-        std::vector<Object> kept;
-        std::vector<V> points;
-        size_t pointCount = 0;
-        for (const Object& object : objects_)
-            if (!object.removed && object.joined == noJoin) pointCount += object.count;
-        kept.reserve(objects_.size());
-        points.reserve(pointCount);
         // Only root records and the markers of existing objects can name a removed piece.
         bool named = !project_.shapes().empty();
         for (const xmlNode* c = project_.root()->children; c && !named; c = c->next) named = c->type == XML_COMMENT_NODE;
-        for (Object object : objects_) {
+        size_t kept = 0, pointCount = 0;
+        for (size_t i = 0; i < objects_.size(); ++i) {
+            Object object = objects_[i];
             if (object.removed) {
                 if (named) removedIDs_.insert(std::to_string(object.id));
                 continue;
             }
             const std::uint32_t first = object.first;
-            object.first = static_cast<std::uint32_t>(points.size());
+            object.first = static_cast<std::uint32_t>(pointCount);
             if (object.joined == noJoin) {
-                points.insert(points.end(), points_.begin() + first, points_.begin() + first + object.count);
+                if (first != pointCount)
+                    std::copy(points_.begin() + first, points_.begin() + first + object.count, points_.begin() + pointCount);
+                pointCount += object.count;
             } else {
                 object.count = 0;
             }
-            kept.push_back(object);
+            objects_[kept++] = object;
         }
-        kept.shrink_to_fit();
-        objects_ = std::move(kept);
-        points_ = std::move(points);
+        objects_.resize(kept);
+        objects_.shrink_to_fit();
+        points_.resize(pointCount);
+        points_.shrink_to_fit();
     }
 
     void skip(std::string_view label) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "platform/CAMError.h"
+#include "platform/LargeBuffer.h"
 #include "sketch/EditablePolyline.h"
 #include "sketch/SketchEdits.h"
 #include "sketch/SketchPrim.h"
@@ -23,58 +25,107 @@ std::optional<GridKey> gridKey(const V& p, double tolerance) {
     return GridKey{static_cast<long long>(x), static_cast<long long>(y)};
 }
 
-std::vector<std::vector<size_t>> touchingChains(const std::vector<TouchingPiece>& pieces) {
+TouchingChains touchingChains(std::span<const GridKey> keys, std::span<const std::uint32_t> order) {
     // The ends (2i the start of piece i, 2i + 1 its end) sorted by key and, within a key, in that order:
     // the ends at one key form one run. Each piece and each run is expanded once, so the work stays
     // linear in the pieces even when thousands of them share both ends (identical or overlapping pieces
     // meet at one key and make a branching group).
-    const size_t endCount = pieces.size() * 2;
-    auto keyAt = [&](size_t e) -> const GridKey& { return e % 2 ? pieces[e / 2].end : pieces[e / 2].start; };
-    std::vector<size_t> ends(endCount);
-    for (size_t e = 0; e < endCount; ++e) ends[e] = e;
-    std::sort(ends.begin(), ends.end(), [&](size_t a, size_t b) {
-        const GridKey &ka = keyAt(a), &kb = keyAt(b);
-        if (ka.x != kb.x) return ka.x < kb.x;
-        if (ka.y != kb.y) return ka.y < kb.y;
-        return a < b;
+    QV_ASSERT(keys.size() % 2 == 0 && keys.size() < std::numeric_limits<std::uint32_t>::max());
+    const auto endCount = static_cast<std::uint32_t>(keys.size());
+    const std::uint32_t pieceCount = endCount / 2;
+    QV_ASSERT(order.size() == pieceCount);
+    struct End {
+        GridKey key;
+        std::uint32_t end;
+    };
+    std::vector<End> ends;
+    reserveLarge(ends, endCount);
+    for (std::uint32_t e = 0; e < endCount; ++e) ends.push_back({keys[e], e});
+    std::sort(ends.begin(), ends.end(), [](const End& a, const End& b) {
+        if (a.key.x != b.key.x) return a.key.x < b.key.x;
+        if (a.key.y != b.key.y) return a.key.y < b.key.y;
+        return a.end < b.end;
     });
-    std::vector<size_t> runOf(endCount), runStart;
-    for (size_t k = 0; k < endCount; ++k) {
-        if (k == 0 || !(keyAt(ends[k]) == keyAt(ends[k - 1]))) runStart.push_back(k);
-        runOf[ends[k]] = runStart.size() - 1;
+    std::vector<std::uint32_t> runOf(endCount), runStart;
+    runStart.reserve(pieceCount + 1);
+    for (std::uint32_t k = 0; k < endCount; ++k) {
+        if (k == 0 || !(ends[k].key == ends[k - 1].key)) runStart.push_back(k);
+        runOf[ends[k].end] = static_cast<std::uint32_t>(runStart.size() - 1);
     }
     runStart.push_back(endCount);
-    std::vector<bool> expanded(runStart.size() - 1, false);
+    std::vector<bool> expanded(runStart.size() - 1, false), visited(pieceCount, false);
 
-    std::vector<size_t> order(pieces.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return pieces[a].id < pieces[b].id; });
-
-    std::vector<bool> visited(pieces.size(), false);
-    std::vector<std::vector<size_t>> chains;
-    std::vector<size_t> stack, chain;
-    for (size_t startPiece : order) {
+    TouchingChains chains;
+    std::vector<std::uint32_t> stack;
+    for (const std::uint32_t startPiece : order) {
         if (visited[startPiece]) continue;
         stack.assign(1, startPiece);
-        chain.clear();
+        const size_t chainStart = chains.pieces.size();
         bool branching = false;
         while (!stack.empty()) {
-            const size_t i = stack.back();
+            const std::uint32_t i = stack.back();
             stack.pop_back();
             if (visited[i]) continue;
             visited[i] = true;
-            chain.push_back(i);
-            for (const size_t run : {runOf[2 * i], runOf[2 * i + 1]}) {
+            chains.pieces.push_back(i);
+            for (const std::uint32_t run : {runOf[2 * i], runOf[2 * i + 1]}) {
                 if (expanded[run]) continue;
                 expanded[run] = true;
                 if (runStart[run + 1] - runStart[run] > 2) branching = true;
-                for (size_t k = runStart[run]; k < runStart[run + 1]; ++k)
-                    if (!visited[ends[k] / 2]) stack.push_back(ends[k] / 2);
+                for (std::uint32_t k = runStart[run]; k < runStart[run + 1]; ++k)
+                    if (!visited[ends[k].end / 2]) stack.push_back(ends[k].end / 2);
             }
         }
-        if (chain.size() >= 2 && !branching) chains.push_back(chain);
+        if (chains.pieces.size() - chainStart >= 2 && !branching) {
+            chains.offsets.push_back(static_cast<std::uint32_t>(chains.pieces.size()));
+        } else {
+            chains.pieces.resize(chainStart);
+        }
     }
     return chains;
+}
+
+std::vector<std::vector<size_t>> touchingChains(const std::vector<TouchingPiece>& pieces) {
+    std::vector<GridKey> keys;
+    keys.reserve(pieces.size() * 2);
+    for (const TouchingPiece& piece : pieces) {
+        keys.push_back(piece.start);
+        keys.push_back(piece.end);
+    }
+    std::vector<std::uint32_t> order(pieces.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return pieces[a].id < pieces[b].id; });
+    const TouchingChains flat = touchingChains(keys, order);
+    std::vector<std::vector<size_t>> chains;
+    for (size_t c = 0; c + 1 < flat.offsets.size(); ++c)
+        chains.emplace_back(flat.pieces.begin() + flat.offsets[c], flat.pieces.begin() + flat.offsets[c + 1]);
+    return chains;
+}
+
+std::vector<std::uint32_t> idTextOrder(std::span<const long long> ids) {
+    // A decimal text sorts as its digits padded on the right to 19 places (the most a 64-bit id has),
+    // and on a tie (one text a prefix of the other) the shorter first.
+    QV_ASSERT(ids.size() < std::numeric_limits<std::uint32_t>::max());
+    struct Key {
+        std::uint64_t padded;
+        std::uint32_t digits, index;
+    };
+    std::vector<Key> keys(ids.size());
+    for (std::uint32_t i = 0; i < keys.size(); ++i) {
+        QV_ASSERT(ids[i] > 0);
+        const auto id = static_cast<std::uint64_t>(ids[i]);
+        std::uint32_t digits = 1;
+        std::uint64_t scale = 1;
+        for (std::uint64_t rest = id / 10; rest > 0; rest /= 10) ++digits;
+        for (std::uint32_t d = digits; d < 19; ++d) scale *= 10;
+        keys[i] = {id * scale, digits, i};
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return a.padded != b.padded ? a.padded < b.padded : a.digits < b.digits;
+    });
+    std::vector<std::uint32_t> order(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
+    return order;
 }
 
 int joinTouchingPieces(Project& project, const std::set<std::string>& ids, double tolerance) {

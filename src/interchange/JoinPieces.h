@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,5 +37,16 @@ struct TouchingPiece {
 // The chains of two or more pieces whose ends meet two by two (none where three or more ends meet), as
 // indexes into pieces; chains are started from the pieces in ascending text order of their ids.
 std::vector<std::vector<size_t>> touchingChains(const std::vector<TouchingPiece>& pieces);
+
+// The same chains on flat data: keys[2i] and keys[2i + 1] are the start and end of piece i, and `order`
+// lists the pieces in the order chains are started from. Chain c is pieces[offsets[c], offsets[c + 1]).
+struct TouchingChains {
+    std::vector<std::uint32_t> pieces;
+    std::vector<std::uint32_t> offsets{0};
+};
+TouchingChains touchingChains(std::span<const GridKey> keys, std::span<const std::uint32_t> order);
+
+// The order of decimal ids (positive, without leading zeros) as their texts sort, from their values.
+std::vector<std::uint32_t> idTextOrder(std::span<const long long> ids);
 
 }  // namespace qv

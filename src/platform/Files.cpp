@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/CAMError.h"
+#include "platform/LargeBuffer.h"
 
 namespace qv {
 
@@ -30,6 +31,8 @@ std::string readFileLimited(const fs::path& path, std::uintmax_t maxBytes, std::
     std::ifstream in(path, std::ios::binary);
     if (!in) throw CAMError("Nie można odczytać pliku: " + path.string());
     std::string bytes;
+    // A project file is many megabytes: huge pages spare the page fault of every 4 KiB read into.
+    reserveLarge(bytes, static_cast<size_t>(size));
     bytes.resize(static_cast<size_t>(size));
     in.read(bytes.data(), static_cast<std::streamsize>(size));
     if (static_cast<std::uintmax_t>(in.gcount()) != size) throw CAMError("Nie można odczytać pliku: " + path.string());

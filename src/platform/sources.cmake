@@ -9,6 +9,7 @@ list(APPEND CORE_SOURCES
   platform/DialogModel.cpp
   platform/Files.cpp
   platform/LargeBuffer.cpp
+  platform/PooledHeap.cpp
   platform/Graphemes.cpp
   platform/JsonReader.cpp
   platform/Loc.cpp

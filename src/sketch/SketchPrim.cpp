@@ -441,7 +441,7 @@ std::vector<V> subCurve(const std::vector<SketchPrim>& prims, double a, double b
     return out;
 }
 
-xmlNode* newPolylineElement(xmlDoc* doc, const std::string& id, const std::vector<V>& piece, bool closed) {
+xmlNode* newPolylineElement(xmlDoc* doc, const std::string& id, std::span<const V> piece, bool closed) {
     xmlNode* pline = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar*>("pline"), nullptr);
     QV_ASSERT(pline != nullptr);
     setAttr(pline, "id", id);

@@ -96,7 +96,7 @@ std::vector<std::string> replaceWithPolylines(Project& project, const Shape& sha
 
 // A new plain polyline element of the document, not yet in its tree, as the write-backs below make it:
 // the id, the closed flag, an identity matrix and the piece's points (drawing coordinates).
-xmlNode* newPolylineElement(xmlDoc* doc, const std::string& id, const std::vector<V>& piece, bool closed);
+xmlNode* newPolylineElement(xmlDoc* doc, const std::string& id, std::span<const V> piece, bool closed);
 
 // Writes one piece in place of the object under its id, as replaceWithPolylines does, but leaves the
 // changed flag and the reload to the caller, who edits many objects and reloads once. Views of other

@@ -1,7 +1,9 @@
 // Loading projects: both formats, the refusals with their messages, version reading and the format upgrade.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/CAMError.h"
@@ -283,6 +285,35 @@ TEST(ProjectLoad, ReloadFollowsTheTree) {
     project.reload();
     EXPECT_EQ(project.shapeIDs(), (std::vector<std::string>{"1", "2", "7", "9"}));
     EXPECT_EQ(project.shapes()[3].node(), added);
+}
+
+// Background work builds its own project from bytes and hands it back: trees built on several threads at
+// once and freed on another one are written back byte for byte, and so is one built afterwards from the
+// freed memory.
+TEST(ProjectLoad, ProjectsBuiltOnWorkersAndFreedElsewhereWriteBackTheirBytes) {
+    std::string bytes = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile units=\"Millimeters\">\n  <layers><layer name=\"A\"><objects>\n";
+    for (int id = 1; id <= 3000; ++id)
+        bytes += "    <pline id=\"" + std::to_string(id) + "\" Closed='true'><!-- " + std::string(id % 40, 'x') +
+                 " --><pts><p b=\"0.5\">" + std::to_string(id) + ",0,0</p><p>1,2,0</p></pts></pline>\n";
+    bytes += "  </objects></layer></layers>\n  <parts/>\n</CADFile>\n";
+    std::vector<std::unique_ptr<Project>> built(4);
+    std::vector<std::string> written(built.size());
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < built.size(); ++i)
+        workers.emplace_back([&, i] {
+            built[i] = std::make_unique<Project>(bytes);
+            built[i]->setChanged(true);
+            written[i] = built[i]->data();
+        });
+    for (std::thread& worker : workers) worker.join();
+    for (size_t i = 0; i < built.size(); ++i) {
+        EXPECT_EQ(written[i], bytes) << i;
+        EXPECT_EQ(built[i]->shapes().size(), 3000u);
+    }
+    built.clear();
+    Project again(bytes);
+    again.setChanged(true);
+    EXPECT_EQ(again.data(), bytes);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ list(APPEND TEST_SOURCES
   platform/LocTest.cpp
   platform/ImageDecoderTest.cpp
   platform/OrderedParallelTest.cpp
+  platform/PooledHeapTest.cpp
   platform/SelfTestChecksTest.cpp
   platform/SettingsTest.cpp
   platform/ThreadBudgetTest.cpp
@@ -18,3 +19,6 @@ list(APPEND GUI_TEST_SOURCES
   platform/qt/QtDialogsTest.cpp
 )
 list(APPEND GUI_TEST_CLASSES ModelDialogTest QtDialogsTest)
+
+# Compiled on its own, so that the batches of the other test files stay as they are.
+set_source_files_properties(platform/PooledHeapTest.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -1,0 +1,35 @@
+// A heap for the many small blocks of a document tree: each thread cuts blocks in turn from its own span
+// of one reserved address range backed by huge pages; a span whose blocks are all freed is used again.
+#pragma once
+
+#include <cstddef>
+
+namespace qv::pooled {
+
+// Blocks up to this size come from the spans; larger ones from the system allocator.
+inline constexpr std::size_t maxPooledSize = 512;
+// The room a thread cuts its blocks from before it takes the next span.
+inline constexpr std::size_t spanBytes = std::size_t{256} << 10;
+
+// The malloc family over the pooled heap. Blocks are 8-byte aligned (enough for every structure the
+// XML library keeps). free and realloc also take blocks of the system allocator (and pass them to it),
+// so the heap may be put in place after some blocks were already handed out. The room of freed blocks is
+// used again once every block of their span is freed, and never returned to the system; a block may be
+// freed on any thread.
+void* allocate(std::size_t bytes);
+void release(void* block);
+void* reallocate(void* block, std::size_t bytes);
+char* duplicate(const char* text);
+
+// True when the address range could be reserved; without it every call goes to the system allocator.
+// The first call sets the heap up (and tells the system allocator to keep blocks up to 32 MiB in its
+// own heap and to keep up to 128 MiB free at its top, which its large buffers then reuse).
+bool available();
+
+// Whether this build runs under a sanitizer, which then sees every block: the heap is never available.
+bool sanitized();
+
+// Whether the block lies in the pooled range (a block of the system allocator does not).
+bool owns(const void* block);
+
+}  // namespace qv::pooled
