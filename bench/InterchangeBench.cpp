@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "DXFSquares.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "interchange/DXFImport.h"
@@ -23,29 +24,8 @@
 
 namespace {
 
-// Hands the four sides of 75,000 squares of side 5, 300 to a row, 10 apart, to line(x0, y0, x1, y1), each
-// square as a chain that joins.
-template <class Line>
-void squareLines(Line&& line) {
-    for (int i = 0; i < 75000; ++i) {
-        const double x = (i % 300) * 10.0, y = (i / 300) * 10.0;
-        line(x, y, x + 5, y);
-        line(x + 5, y, x + 5, y + 5);
-        line(x + 5, y + 5, x, y + 5);
-        line(x, y + 5, x, y);
-    }
-}
-
-// 75,000 squares of four loose LINEs each on one layer, every square a chain that joins.
-std::string squaresDXF() {
-    std::string text = "0\nSECTION\n2\nENTITIES\n";
-    auto line = [&](double x0, double y0, double x1, double y1) {
-        text += "0\nLINE\n8\nRysunek\n10\n" + qv::formatGeneral(x0, 12) + "\n20\n" + qv::formatGeneral(y0, 12) +
-                "\n11\n" + qv::formatGeneral(x1, 12) + "\n21\n" + qv::formatGeneral(y1, 12) + "\n";
-    };
-    squareLines(line);
-    return text + "0\nENDSEC\n0\nEOF\n";
-}
+using qv::bench::squareLines;
+using qv::bench::squaresDXF;
 
 void BM_ImportDXF300000LinesJoined(benchmark::State& state) {
     const std::string text = squaresDXF();

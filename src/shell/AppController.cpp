@@ -21,10 +21,12 @@
 #include <QVBoxLayout>
 
 #include "app/CAMRunner.h"
+#include "app/InterchangeCommands.h"
 #include "app/gui/CAMWindows.h"
 #include "canvas/DraftingCommands.h"
 #include "canvas/SketchEditCommands.h"
 #include "canvas/gui/DrawingView.h"
+#include "interchange/gui/CompareWindow.h"
 #include "platform/Loc.h"
 #include "platform/Settings.h"
 #include "platform/qt/LocTranslator.h"
@@ -72,6 +74,7 @@ AppController::AppController(PlatformServices services, SessionOptions options, 
 
 AppController::~AppController() {
     delete ncPreview_.data();
+    delete compareWindow_.data();
     delete window_.data();
     delete menuBar_.data();  // still here only when no window took it
 }
@@ -132,6 +135,7 @@ std::function<void()> AppController::command(std::string_view name) {
         return [this, name] { clipboard(name); };
     if (std::function<void()> help = helpCommand(*this, name)) return help;
     if (std::function<void()> cam = camCommand(name)) return cam;
+    if (std::function<void()> interchange = interchangeCommand(name)) return interchange;
     const auto found = commands.find(name);
     if (found == commands.end()) return {};
     return [this, method = found->second] { (this->*method)(); };

@@ -18,6 +18,7 @@
 #include "app/DocumentSession.h"
 #include "app/gui/CAMWindows.h"
 #include "app/EditCommands.h"
+#include "interchange/gui/CompareWindow.h"
 #include "platform/Loc.h"
 #include "workspace/TreeItem.h"
 
@@ -38,6 +39,7 @@ class DraftingCommands;
 class SketchEditCommands;
 struct DraftMeasurement;
 class DrawingView;
+class InterchangeCommands;
 class LeftPanel;
 class TreeController;
 
@@ -198,6 +200,11 @@ public:
     // Rebuilds the inspector's rows from the tree's selection (the display unit changed).
     void refillInspector();
 
+    // ---- DXF and the CamBam round trip (AppControllerInterchange.cpp).
+    InterchangeCommands& interchange();
+    // The window of the last comparison; null when none is kept.
+    CompareWindow* compareWindow() const { return compareWindow_; }
+
     // What the main window's closeEvent asks first: the unsaved-changes question; true when it may close.
     bool confirmClose();
     bool quitting() const { return quitting_; }
@@ -227,6 +234,8 @@ private:
     void connectDrafting();
     // Shows or hides the progress line as the session's background load starts and ends.
     void showLoading();
+    // The DXF and round-trip commands of the menus; empty for another name.
+    std::function<void()> interchangeCommand(std::string_view name);
 
     PlatformServices services_;
     DocumentSession session_;
@@ -250,6 +259,8 @@ private:
     QPointer<CAMSheet> camSheet_;
     QPointer<NCPreviewWindow> ncPreview_;
     bool quitting_ = false;
+    std::unique_ptr<InterchangeCommands> interchange_;
+    QPointer<CompareWindow> compareWindow_;
 };
 
 }  // namespace qv

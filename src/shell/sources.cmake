@@ -4,6 +4,7 @@ list(APPEND GUI_SOURCES
   shell/AppControllerCAM.cpp
   shell/AppControllerDrafting.cpp
   shell/AppControllerEdits.cpp
+  shell/AppControllerInterchange.cpp
   shell/AppControllerPanels.cpp
   shell/AppControllerSketchEdits.cpp
   shell/CreditsWindow.cpp

@@ -6,7 +6,8 @@ list(APPEND GUI_TEST_SOURCES
   shell/CanvasCommandsTest.cpp
   shell/EditMenuTest.cpp
   shell/IconToolbarTest.cpp
+  shell/InterchangeWindowsTest.cpp
   shell/LanguageMenuTest.cpp
 )
 list(APPEND GUI_TEST_CLASSES AppControllerTest CAMWindowsTest AutosaveWindowsTest CanvasCommandsTest EditMenuTest
-  IconToolbarTest LanguageMenuTest)
+  IconToolbarTest InterchangeWindowsTest LanguageMenuTest)
