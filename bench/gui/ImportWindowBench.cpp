@@ -2,7 +2,8 @@
 // after the worker has read and joined it, what the GUI thread does — the undo snapshot, the tree swap and
 // reload, the project tree with the new objects selected, framing — and the first full repaint of the
 // canvas. Goal: under 1 s together. Counters: apply_s (the result's hand-back through the edit path),
-// paint_s (the repaint), objects.
+// paint_s (the repaint), objects. Measured at load ~20 on 8 cores: apply_s 0.48, paint_s 3.2 — the repaint
+// shades and marks the vertices of every selected contour, and the import selects all 75,000.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
