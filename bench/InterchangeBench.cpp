@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "DXFSquares.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "interchange/DXFImport.h"
@@ -24,18 +25,8 @@
 
 namespace {
 
-// Hands the four sides of 75,000 squares of side 5, 300 to a row, 10 apart, to line(x0, y0, x1, y1), each
-// square as a chain that joins.
-template <class Line>
-void squareLines(Line&& line) {
-    for (int i = 0; i < 75000; ++i) {
-        const double x = (i % 300) * 10.0, y = (i / 300) * 10.0;
-        line(x, y, x + 5, y);
-        line(x + 5, y, x + 5, y + 5);
-        line(x + 5, y + 5, x, y + 5);
-        line(x, y + 5, x, y);
-    }
-}
+using qv::bench::squareLines;
+using qv::bench::squaresDXF;
 
 // Minor and major page faults of this process so far.
 long pageFaults() {
@@ -44,16 +35,6 @@ long pageFaults() {
     return usage.ru_minflt + usage.ru_majflt;
 }
 
-// 75,000 squares of four loose LINEs each on one layer, every square a chain that joins.
-std::string squaresDXF() {
-    std::string text = "0\nSECTION\n2\nENTITIES\n";
-    auto line = [&](double x0, double y0, double x1, double y1) {
-        text += "0\nLINE\n8\nRysunek\n10\n" + qv::formatGeneral(x0, 12) + "\n20\n" + qv::formatGeneral(y0, 12) +
-                "\n11\n" + qv::formatGeneral(x1, 12) + "\n21\n" + qv::formatGeneral(y1, 12) + "\n";
-    };
-    squareLines(line);
-    return text + "0\nENDSEC\n0\nEOF\n";
-}
 
 // Prints the page faults of the import (first touches of fresh memory, costly on some machines) and the
 // one-minute load average.

@@ -26,6 +26,8 @@ DocumentSession::DocumentSession(PlatformServices services, Settings& settings, 
     : services_(services), settings_(settings), options_(std::move(options)) {}
 
 void DocumentSession::setProject(std::unique_ptr<Project> project) {
+    // Work started for the document open before does not land in another one.
+    if (taskCancel_) dropBackgroundTask();
     selectedItem_ = {};
     project_ = std::move(project);
 }

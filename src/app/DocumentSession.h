@@ -172,6 +172,12 @@ public:
     std::string loadingText() const;
     // Cancels the running import: the open document stays as it was; its result is dropped when it comes.
     void cancelLoad();
+    // A command's work on a worker (a drawing imported into the open project) shows the progress line of
+    // a cancellable load of the file; `cancel` runs when the user cancels it, a load starts or another
+    // document becomes the open one. A task or load already shown is cancelled first.
+    void startBackgroundTask(std::filesystem::path file, std::function<void()> cancel);
+    // The task's progress line ends (it finished or was dropped); nothing when no task is shown.
+    void endBackgroundTask();
     // Writes the own format (asking for a file unless the project already has a .qvx file and forceAs is
     // false); true when written. Failures are shown.
     bool saveProject(bool forceAs);
@@ -298,6 +304,8 @@ private:
     void finishLoad(const std::shared_ptr<CAMCancellation>& token, std::optional<LoadedDocument> document,
                     const std::string& error);
     void endLoading(LoadOutcome outcome);
+    // Hides the running task's progress line and runs its cancel.
+    void dropBackgroundTask();
 
     PlatformServices services_;
     Settings& settings_;
@@ -326,6 +334,8 @@ private:
     std::shared_ptr<CAMCancellation> loadToken_;
     std::function<void(LoadOutcome)> loadDone_;
     std::uint64_t loadStartRevision_ = 0;
+    // The cancel of the command task that shows the progress line; empty when none does.
+    std::function<void()> taskCancel_;
     std::string status_;
     std::map<SessionEvent, std::vector<std::function<void()>>> listeners_;
     // Work queued for later holds this weakly: it does nothing once the session is gone.

@@ -125,6 +125,7 @@ void DocumentSession::open(const fs::path& file, std::function<void(LoadOutcome)
         if (done) done(outcome);
         return;
     }
+    if (taskCancel_) dropBackgroundTask();
     // A load still running is superseded: its result is dropped when it comes.
     if (loadToken_) {
         std::function<void(LoadOutcome)> earlier = std::exchange(loadDone_, {});
@@ -198,7 +199,38 @@ std::string DocumentSession::loadingText() const {
     return loading_->cancellable ? "Import rysunku " + name + "…" : "Wczytywanie " + name + "…";
 }
 
+void DocumentSession::startBackgroundTask(fs::path file, std::function<void()> cancel) {
+    if (taskCancel_) dropBackgroundTask();
+    if (loadToken_) {
+        std::function<void(LoadOutcome)> earlier = std::exchange(loadDone_, {});
+        endLoading(LoadOutcome::cancelled);
+        if (earlier) earlier(LoadOutcome::cancelled);
+    }
+    loading_ = Loading{std::move(file), true};
+    taskCancel_ = std::move(cancel);
+    notify(SessionEvent::loadingChanged);
+}
+
+void DocumentSession::endBackgroundTask() {
+    if (!taskCancel_) return;
+    taskCancel_ = {};
+    loading_.reset();
+    notify(SessionEvent::loadingChanged);
+}
+
+void DocumentSession::dropBackgroundTask() {
+    std::function<void()> cancel = std::exchange(taskCancel_, {});
+    loading_.reset();
+    notify(SessionEvent::loadingChanged);
+    if (cancel) cancel();
+}
+
 void DocumentSession::cancelLoad() {
+    if (taskCancel_) {
+        dropBackgroundTask();
+        setStatus("Import przerwany: projekt bez zmian.");
+        return;
+    }
     if (!loading_ || !loading_->cancellable) return;
     std::function<void(LoadOutcome)> done = std::exchange(loadDone_, {});
     endLoading(LoadOutcome::cancelled);

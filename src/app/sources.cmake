@@ -5,6 +5,7 @@ list(APPEND CORE_SOURCES
   app/DocumentSession.cpp
   app/EditCommands.cpp
   app/HelpCommands.cpp
+  app/InterchangeCommands.cpp
   app/Links.cpp
   app/SessionFiles.cpp
   app/SessionLaunch.cpp

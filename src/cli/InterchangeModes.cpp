@@ -6,37 +6,14 @@
 #include <vector>
 
 #include "cli/ExportMode.h"
-#include "document/NamedErrors.h"
 #include "document/Project.h"
-#include "document/Utf8.h"
 #include "document/Xml.h"
 #include "interchange/DXF.h"
 #include "interchange/DXFImport.h"
 #include "interchange/RoundTrip.h"
-#include "platform/CAMError.h"
 #include "platform/Files.h"
 
 namespace qv {
-
-namespace {
-
-// A project built from the file's bytes without a URL; a refusal names the file.
-Project projectFromFile(const std::filesystem::path& path) {
-    try {
-        return Project(Project::readFile(path));
-    } catch (const CAMError& error) {
-        throw CAMError(fileMessage(path, error.message()));
-    }
-}
-
-std::string latin1(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (char c : bytes) appendUtf8(out, static_cast<unsigned char>(c));
-    return out;
-}
-
-}  // namespace
 
 int runImportDxf(const std::filesystem::path& dxf, const std::optional<std::filesystem::path>& out,
                  std::ostream& output) {
@@ -65,18 +42,13 @@ int runImportDxf(const std::filesystem::path& dxf, const std::optional<std::file
 }
 
 int runCompare(const std::filesystem::path& a, const std::filesystem::path& b, std::ostream& output) {
-    const Project first = projectFromFile(a);
-    const Project second = projectFromFile(b);
-    const RoundTripReport report = RoundTrip::compareProjects(first, second);
+    const RoundTripReport report = RoundTrip::compareProjectFiles(a, b);
     output << report.text() << "\n" << std::flush;
     return report.problems == 0 ? 0 : 2;
 }
 
 int runCompareNc(const std::filesystem::path& a, const std::filesystem::path& b, std::ostream& output) {
-    const std::string first = readFileLimited(a, RoundTrip::maxNCBytes, RoundTrip::tooLargeNCMessage);
-    if (!isValidUtf8(first)) throw CAMError(fileMessage(a, "Obsługiwane kodowanie pliku: UTF-8."));
-    const std::string second = latin1(readFileLimited(b, RoundTrip::maxNCBytes, RoundTrip::tooLargeNCMessage));
-    const RoundTripReport report = RoundTrip::compareNC(first, second);
+    const RoundTripReport report = RoundTrip::compareNCFiles(a, b);
     output << report.text() << "\n" << std::flush;
     return report.problems == 0 ? 0 : 2;
 }

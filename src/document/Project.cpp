@@ -165,13 +165,15 @@ void Project::reload() {
     for (size_t i = 0; i < shapes_.size(); ++i) shapeIndex_.emplace(shapes_[i].id(), i);
 }
 
-void Project::restoreSnapshot(std::string bytes) {
-    Project restored(std::move(bytes), url, /*checkSize=*/false);
+void Project::restoreSnapshot(std::string bytes) { adoptTree(Project(std::move(bytes), url, /*checkSize=*/false)); }
+
+void Project::adoptTree(Project&& other) {
+    QV_ASSERT(this != &other);
     freeDocument();
-    xml_ = std::move(restored.xml_);
-    layout_ = std::move(restored.layout_);
-    detached_ = std::move(restored.detached_);
-    restored.detached_.clear();
+    xml_ = std::move(other.xml_);
+    layout_ = std::move(other.layout_);
+    detached_ = std::move(other.detached_);
+    other.detached_.clear();
     reload();
 }
 

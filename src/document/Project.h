@@ -89,6 +89,10 @@ public:
     // apply: a document that grew past it by edits still rolls back. Throws the loader's CAMError for
     // bytes that do not load, and then changes nothing.
     void restoreSnapshot(std::string bytes);
+    // Replaces the document tree by the other project's (a copy built from this one's data() and edited
+    // on another thread), keeping the rest as restoreSnapshot does, without reading bytes again; the
+    // other project is left empty, fit only to be destroyed.
+    void adoptTree(Project&& other);
 
     // The document in CamBam form: the original bytes while unchanged and read as CamBam, otherwise
     // the tree serialised in the source's layout: its declaration (or none) and everything else outside

@@ -95,6 +95,13 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+std::string latin1ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (char ch : bytes) appendUtf8(out, static_cast<unsigned char>(ch));
+    return out;
+}
+
 std::string asciiLowercase(std::string_view text) {
     std::string out(text);
     for (char& c : out)

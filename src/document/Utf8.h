@@ -19,6 +19,9 @@ bool isAlphanumeric(char32_t cp);
 // Appends the UTF-8 form of a code point.
 void appendUtf8(std::string& out, char32_t cp);
 
+// ISO Latin-1 bytes as UTF-8: each byte the code point of its value.
+std::string latin1ToUtf8(std::string_view bytes);
+
 // The text with the ASCII letters A-Z lower-cased; every other byte unchanged, so UTF-8 stays valid.
 std::string asciiLowercase(std::string_view text);
 

@@ -57,13 +57,6 @@ std::string_view trimBlanks(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-std::string latin1ToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
-    for (char ch : bytes) appendUtf8(out, static_cast<unsigned char>(ch));
-    return out;
-}
-
 // Splits at CR LF, CR and LF; a final break yields a last, empty line.
 class Lines {
 public:

@@ -79,6 +79,15 @@ NCPath parseNC(std::string_view text, size_t maxPoints = maxNCPoints);
 // the lowest level.
 RoundTripReport compareNC(std::string_view a, std::string_view b);
 
+// The comparisons of two files. Projects are read whole, each refused above Project::maxBytes; G-code A
+// is read as UTF-8 and B as ISO Latin-1, each refused above maxNCBytes. A project's refusal and A's
+// encoding refusal name the file.
+RoundTripReport compareProjectFiles(const std::filesystem::path& a, const std::filesystem::path& b);
+RoundTripReport compareNCFiles(const std::filesystem::path& a, const std::filesystem::path& b);
+// G-code when the extension of either file is "nc" in any letter case, else projects.
+bool comparesNC(const std::filesystem::path& a, const std::filesystem::path& b);
+RoundTripReport compareFiles(const std::filesystem::path& a, const std::filesystem::path& b);
+
 }  // namespace RoundTrip
 
 }  // namespace qv

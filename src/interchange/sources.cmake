@@ -5,10 +5,15 @@ list(APPEND CORE_SOURCES
   interchange/DXFImport.cpp
   interchange/JoinPieces.cpp
   interchange/RoundTrip.cpp
+  interchange/RoundTripFiles.cpp
   interchange/RoundTripKit.cpp
   interchange/RoundTripNC.cpp
 )
 list(APPEND SELFTEST_SOURCES
   interchange/selftest/DXFSelfTest.cpp
   interchange/selftest/RoundTripSelfTest.cpp
+)
+# Windows of src/interchange/gui.
+list(APPEND GUI_SOURCES
+  interchange/gui/CompareWindow.cpp
 )

@@ -8,9 +8,22 @@
 
 namespace qv {
 
+// A check box shown under the file view of an open panel.
+struct PanelCheckBox {
+    std::string title;
+    bool on = true;  // its state when the panel opens
+};
+
 struct OpenPanelRequest {
     std::string message;
     std::vector<std::string> extensions;  // lower case, without the dot; empty allows every file
+    std::optional<PanelCheckBox> checkBox = std::nullopt;  // read back by openWithCheckBox
+};
+
+// The file chosen in an open panel with a check box, and the box's state when the panel closed.
+struct OpenPanelChoice {
+    std::filesystem::path file;
+    bool checked = false;
 };
 
 struct SavePanelRequest {
@@ -30,6 +43,8 @@ public:
     virtual ~FilePanels() = default;
     // One chosen file, or none when the panel was cancelled.
     virtual std::optional<std::filesystem::path> open(const OpenPanelRequest& request) = 0;
+    // As open(), showing the request's check box (none: the box is reported off).
+    virtual std::optional<OpenPanelChoice> openWithCheckBox(const OpenPanelRequest& request) = 0;
     virtual std::optional<std::filesystem::path> save(const SavePanelRequest& request) = 0;
     virtual std::optional<std::filesystem::path> folder(const FolderPanelRequest& request) = 0;
 };

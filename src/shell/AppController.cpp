@@ -22,6 +22,7 @@
 
 #include "app/CAMRunner.h"
 #include "app/SetupCommands.h"
+#include "app/InterchangeCommands.h"
 #include "app/gui/CAMWindows.h"
 #include "canvas/ConstraintTools.h"
 #include "canvas/DimensionCommands.h"
@@ -31,6 +32,7 @@
 #include "canvas/gui/DrawingView.h"
 #include "nc/gui/StockPreviewWindow.h"
 #include "camsetup/gui/ToolLibraryWindow.h"
+#include "interchange/gui/CompareWindow.h"
 #include "platform/Loc.h"
 #include "platform/Settings.h"
 #include "platform/WorkerPool.h"
@@ -80,6 +82,7 @@ AppController::AppController(PlatformServices services, SessionOptions options, 
 AppController::~AppController() {
     delete ncPreview_.data();
     delete toolLibraryWindow_.data();
+    delete compareWindow_.data();
     delete window_.data();
     delete menuBar_.data();  // still here only when no window took it
 }
@@ -144,6 +147,7 @@ std::function<void()> AppController::command(std::string_view name) {
     if (std::function<void()> stock = stockCommand(name)) return stock;
     if (std::function<void()> layout = layoutCommand(name)) return layout;
     if (std::function<void()> setup = setupCommand(name)) return setup;
+    if (std::function<void()> interchange = interchangeCommand(name)) return interchange;
     const auto found = commands.find(name);
     if (found == commands.end()) return {};
     return [this, method = found->second] { (this->*method)(); };

@@ -19,6 +19,7 @@
 #include "app/gui/CAMWindows.h"
 #include "app/EditCommands.h"
 #include "app/LayoutCommands.h"
+#include "interchange/gui/CompareWindow.h"
 #include "platform/Loc.h"
 #include "workspace/TreeItem.h"
 
@@ -47,6 +48,7 @@ class ToolLibraryWindow;
 struct DraftMeasurement;
 struct FilletCorner;
 class DrawingView;
+class InterchangeCommands;
 class LeftPanel;
 class TreeController;
 
@@ -243,6 +245,10 @@ public:
     DimensionCommands* dimensions() const { return dimensionCommands_.get(); }
     ConstraintTools* constraintTools() const { return constraintTools_.get(); }
     DimensionTool* dimensionTool() const { return dimensionTool_.get(); }
+    // ---- DXF and the CamBam round trip (AppControllerInterchange.cpp).
+    InterchangeCommands& interchange();
+    // The window of the last comparison; null when none is kept.
+    CompareWindow* compareWindow() const { return compareWindow_; }
 
     // What the main window's closeEvent asks first: the unsaved-changes question; true when it may close.
     bool confirmClose();
@@ -290,6 +296,8 @@ private:
     void connectDrafting();
     // Shows or hides the progress line as the session's background load starts and ends.
     void showLoading();
+    // The DXF and round-trip commands of the menus; empty for another name.
+    std::function<void()> interchangeCommand(std::string_view name);
 
     PlatformServices services_;
     DocumentSession session_;
@@ -322,6 +330,8 @@ private:
     std::unique_ptr<DimensionTool> dimensionTool_;
     std::unique_ptr<ConstraintTools> constraintTools_;
     std::unique_ptr<DimensionCommands> dimensionCommands_;
+    std::unique_ptr<InterchangeCommands> interchange_;
+    QPointer<CompareWindow> compareWindow_;
 };
 
 }  // namespace qv

@@ -175,7 +175,7 @@ Menu machiningMenu() {
              {"Podgląd i eksport Mach3…", "e", "exportCAM"}}};
 }
 
-// "Narzędzia": the project script, the machine and the tool library.
+// "Narzędzia": the project script, the machine and the tool library, the CamBam round trip.
 Menu toolsMenu() {
     return {"Narzędzia",
             {{"Skrypt projektu (JavaScript)…", "j", "openScriptWindow"},
@@ -183,6 +183,8 @@ Menu toolsMenu() {
              {"Maszyna i postprocesor…", "", "editMachineProfile"},
              {"Biblioteka narzędzi…", "t", "showToolLibrary"},
              separator,
+             {"Zestaw testu CamBam (Windows)…", "", "makeRoundTripKit"},
+             {"Porównaj z plikiem z CamBam…", "", "compareWithCamBam"},
              separator,
              {"Zmierz odległość · I", "", "startMeasure"},
              {"Raport projektu", "", "report"},

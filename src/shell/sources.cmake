@@ -5,6 +5,7 @@ list(APPEND GUI_SOURCES
   shell/AppControllerDrafting.cpp
   shell/AppControllerEdits.cpp
   shell/AppControllerGenerators.cpp
+  shell/AppControllerInterchange.cpp
   shell/AppControllerPanels.cpp
   shell/AppControllerSetup.cpp
   shell/AppControllerSketchEdits.cpp

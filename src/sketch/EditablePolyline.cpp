@@ -20,12 +20,15 @@ namespace qv {
 
 namespace {
 
-// Collects the string values of ParentEntityID elements below a Tabs element, depth first.
-void collectTabParents(const xmlNode* node, int tabsDepth, std::unordered_set<std::string>& out) {
+// Collects the string values of ParentEntityID elements below a Tabs element, depth first; with
+// skipLayers the node's "layers" child is left out.
+void collectTabParents(const xmlNode* node, int tabsDepth, std::unordered_set<std::string>& out,
+                       bool skipLayers = false) {
     for (const xmlNode* c = node->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE) continue;
         // Names are compared in place: this walk visits every element of the document.
         const std::string_view name = c->name ? reinterpret_cast<const char*>(c->name) : "";
+        if (skipLayers && name == "layers") continue;
         if (tabsDepth > 0 && name == "ParentEntityID") out.insert(stringValue(c));
         if (c->children) collectTabParents(c, tabsDepth + (name == "Tabs" ? 1 : 0), out);
     }
@@ -61,7 +64,9 @@ bool finiteBelow(double value, double limit) { return std::isfinite(value) && st
 std::unordered_set<std::string> savedTabParents(const Project& project) {
     std::unordered_set<std::string> parents;
     const xmlNode* root = project.root();
-    collectTabParents(root, nodeName(root) == "Tabs" ? 1 : 0, parents);
+    // Holding tabs are saved on operations, never on the drawing's objects: the objects under "layers",
+    // most of a large drawing, are not walked, so asking once per selected contour stays cheap.
+    collectTabParents(root, nodeName(root) == "Tabs" ? 1 : 0, parents, /*skipLayers=*/true);
     return parents;
 }
 

@@ -6,6 +6,7 @@ list(APPEND TEST_SOURCES
   app/EditCommandsTest.cpp
   app/FileCommandsTest.cpp
   app/HelpCommandsTest.cpp
+  app/InterchangeCommandsTest.cpp
   app/SessionBackgroundLoadTest.cpp
   app/SessionFilesTest.cpp
   app/SessionLaunchTest.cpp

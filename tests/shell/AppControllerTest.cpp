@@ -118,7 +118,7 @@ private slots:
             int items, separators;
         };
         for (const Count& c : {Count{"Quorvane", 5, 2}, Count{"Plik", 19, 4}, Count{"Widok", 17, 2}, Count{"Edycja", 17, 2},
-                               Count{"Rysowanie", 43, 4}, Count{"Obróbka skrawaniem", 35, 5}, Count{"Narzędzia", 9, 3},
+                               Count{"Rysowanie", 43, 4}, Count{"Obróbka skrawaniem", 35, 5}, Count{"Narzędzia", 11, 3},
                                Count{"Pomoc", 8, 2}}) {
             QMenu* menu = shell.controller.menuBar()->findChild<QMenu*>(QString::fromUtf8(c.menu));
             QVERIFY2(menu, c.menu);
@@ -136,7 +136,7 @@ private slots:
         for (const Key& k : {Key{"Quorvane", "Zakończ Quorvane", "Ctrl+Q", true},
                              Key{"Plik", "Nowy projekt", "Ctrl+N", true},
                              Key{"Plik", "Zapisz jako… (.qvx)", "Ctrl+Shift+S", true},
-                             Key{"Plik", "Importuj DXF…", "Ctrl+I", false},
+                             Key{"Plik", "Importuj DXF…", "Ctrl+I", true},
                              Key{"Plik", "Jednostki: milimetry (bez skalowania)", "", true},
                              Key{"Edycja", "Ponów", "Ctrl+Shift+Z", true},
                              Key{"Edycja", "Kopiuj", "Ctrl+C", true},

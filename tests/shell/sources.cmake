@@ -7,6 +7,7 @@ list(APPEND GUI_TEST_SOURCES
   shell/EditMenuTest.cpp
   shell/GeneratorMenuTest.cpp
   shell/IconToolbarTest.cpp
+  shell/InterchangeWindowsTest.cpp
   shell/LanguageMenuTest.cpp
   shell/StockPreviewCommandsTest.cpp
   shell/DimensionCanvasTest.cpp
@@ -14,4 +15,4 @@ list(APPEND GUI_TEST_SOURCES
 )
 list(APPEND GUI_TEST_CLASSES GeneratorMenuTest)
 list(APPEND GUI_TEST_CLASSES AppControllerTest CAMWindowsTest AutosaveWindowsTest CanvasCommandsTest EditMenuTest
-  IconToolbarTest LanguageMenuTest StockPreviewCommandsTest DimensionCanvasTest SetupWindowsTest)
+  IconToolbarTest InterchangeWindowsTest LanguageMenuTest StockPreviewCommandsTest DimensionCanvasTest SetupWindowsTest)

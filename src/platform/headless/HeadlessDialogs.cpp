@@ -93,6 +93,17 @@ std::optional<std::filesystem::path> HeadlessFilePanels::open(const OpenPanelReq
     return takeFront(openAnswers);
 }
 
+std::optional<OpenPanelChoice> HeadlessFilePanels::openWithCheckBox(const OpenPanelRequest& request) {
+    bool checked = request.checkBox && request.checkBox->on;
+    if (!checkBoxAnswers.empty()) {
+        checked = request.checkBox && checkBoxAnswers.front();
+        checkBoxAnswers.pop_front();
+    }
+    std::optional<std::filesystem::path> file = open(request);
+    if (!file) return std::nullopt;
+    return OpenPanelChoice{std::move(*file), checked};
+}
+
 std::optional<std::filesystem::path> HeadlessFilePanels::save(const SavePanelRequest& request) {
     saveShown.push_back(request);
     return takeFront(saveAnswers);

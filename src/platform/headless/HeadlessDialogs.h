@@ -47,10 +47,14 @@ class HeadlessFilePanels final : public FilePanels {
 public:
     // Each panel takes the first answer of its own queue; with the queue empty it is cancelled.
     std::optional<std::filesystem::path> open(const OpenPanelRequest& request) override;
+    // Takes its file from openAnswers and the box's state from checkBoxAnswers (with that queue empty,
+    // the box as the request shows it).
+    std::optional<OpenPanelChoice> openWithCheckBox(const OpenPanelRequest& request) override;
     std::optional<std::filesystem::path> save(const SavePanelRequest& request) override;
     std::optional<std::filesystem::path> folder(const FolderPanelRequest& request) override;
 
     std::deque<std::optional<std::filesystem::path>> openAnswers, saveAnswers, folderAnswers;
+    std::deque<bool> checkBoxAnswers;
     std::vector<OpenPanelRequest> openShown;
     std::vector<SavePanelRequest> saveShown;
     std::vector<FolderPanelRequest> folderShown;

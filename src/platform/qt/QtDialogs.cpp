@@ -1,6 +1,7 @@
 // Alerts, the input form and the file panels on Qt widgets.
 #include "platform/qt/QtDialogs.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #include "platform/Loc.h"
 
@@ -147,6 +150,13 @@ namespace {
 
 // Qt's own file dialog (never the desktop's), so that its labels and buttons follow Qt's translation of the
 // interface language. The title is short; the longer instruction is a wrapped label under the file view.
+void addUnderFileView(QFileDialog& dialog, QWidget* widget) {
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(widget, grid->rowCount(), 0, 1, grid->columnCount());
+    else if (dialog.layout())
+        dialog.layout()->addWidget(widget);
+}
+
 void preparePanel(QFileDialog& dialog, const std::string& title, const std::string& message) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setWindowTitle(text(title));
@@ -154,10 +164,7 @@ void preparePanel(QFileDialog& dialog, const std::string& title, const std::stri
     auto* label = new QLabel(text(message), &dialog);
     label->setObjectName(QStringLiteral("panelMessage"));
     label->setWordWrap(true);
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
-        grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
-    else if (dialog.layout())
-        dialog.layout()->addWidget(label);
+    addUnderFileView(dialog, label);
 }
 
 std::optional<std::filesystem::path> chosenFile(QFileDialog& dialog) {
@@ -167,13 +174,32 @@ std::optional<std::filesystem::path> chosenFile(QFileDialog& dialog) {
 
 }  // namespace
 
+QFileDialog* QtFilePanels::buildOpen(const OpenPanelRequest& request, QWidget* parent) {
+    auto* dialog = new QFileDialog(parent);
+    preparePanel(*dialog, "Otwórz", request.message);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    if (!request.extensions.empty()) dialog->setNameFilter(nameFilter(request.extensions));
+    if (request.checkBox) {
+        auto* box = new QCheckBox(text(request.checkBox->title), dialog);
+        box->setObjectName(QStringLiteral("panelCheckBox"));
+        box->setChecked(request.checkBox->on);
+        addUnderFileView(*dialog, box);
+    }
+    return dialog;
+}
+
 std::optional<std::filesystem::path> QtFilePanels::open(const OpenPanelRequest& request) {
-    QFileDialog dialog(parentWindow());
-    preparePanel(dialog, "Otwórz", request.message);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (!request.extensions.empty()) dialog.setNameFilter(nameFilter(request.extensions));
-    return chosenFile(dialog);
+    std::unique_ptr<QFileDialog> dialog(buildOpen(request, parentWindow()));
+    return chosenFile(*dialog);
+}
+
+std::optional<OpenPanelChoice> QtFilePanels::openWithCheckBox(const OpenPanelRequest& request) {
+    std::unique_ptr<QFileDialog> dialog(buildOpen(request, parentWindow()));
+    std::optional<std::filesystem::path> file = chosenFile(*dialog);
+    if (!file) return std::nullopt;
+    const auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("panelCheckBox"));
+    return OpenPanelChoice{std::move(*file), box && box->isChecked()};
 }
 
 std::optional<std::filesystem::path> QtFilePanels::save(const SavePanelRequest& request) {

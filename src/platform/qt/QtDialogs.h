@@ -9,6 +9,7 @@
 #include "platform/InputForm.h"
 
 class QDialog;
+class QFileDialog;
 
 namespace qv {
 
@@ -40,10 +41,13 @@ public:
 };
 
 // Qt's own file dialogs titled "Otwórz", "Zapisz" and "Wybierz folder", with the request's message in a
-// label named "panelMessage" under the file view.
+// label named "panelMessage" under the file view; an open panel's check box ("panelCheckBox") under it.
 class QtFilePanels final : public FilePanels, public QtDialogParent {
 public:
     std::optional<std::filesystem::path> open(const OpenPanelRequest& request) override;
+    std::optional<OpenPanelChoice> openWithCheckBox(const OpenPanelRequest& request) override;
+    // The open panel itself, not yet shown (for open and the tests).
+    static QFileDialog* buildOpen(const OpenPanelRequest& request, QWidget* parent);
     std::optional<std::filesystem::path> save(const SavePanelRequest& request) override;
     std::optional<std::filesystem::path> folder(const FolderPanelRequest& request) override;
 };

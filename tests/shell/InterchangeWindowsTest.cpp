@@ -1,0 +1,163 @@
+// DXF and round-trip commands as a user meets them in the main window: the menu items, the import behind
+// the progress line ending in the selected and framed drawing, the comparison window (size, font, title,
+// report, one kept window), and the open panel with its check box.
+#include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "GuiTestRegistry.h"
+#include "TestSupport.h"
+#include "app/InterchangeCommands.h"
+#include "canvas/CanvasState.h"
+#include "canvas/gui/DrawingView.h"
+#include "interchange/gui/CompareWindow.h"
+#include "platform/headless/HeadlessTimers.h"
+#include "platform/qt/QtDialogs.h"
+#include "shell/AppController.h"
+
+namespace qv::test {
+
+namespace {
+
+const std::string kRectangleLines =
+    "0\nSECTION\n2\nENTITIES\n"
+    "0\nLINE\n8\nRama\n10\n0\n20\n0\n11\n40\n21\n0\n0\nLINE\n8\nRama\n10\n40\n20\n0\n11\n40\n21\n30\n"
+    "0\nLINE\n8\nRama\n10\n40\n20\n30\n11\n0\n21\n30\n0\nLINE\n8\nRama\n10\n0\n20\n30\n11\n0\n21\n0\n"
+    "0\nENDSEC\n0\nEOF\n";
+
+struct Shell {
+    TempFolder folder;
+    HeadlessPlatform platform;
+    AppController controller{platform.services()};
+    Shell() {
+        controller.start({"quorvane"});
+        controller.window()->show();
+    }
+    DocumentSession& session() { return controller.session(); }
+    QAction* menuItem(const char* menu, const char* title) {
+        return controller.action(QString::fromUtf8(menu), QString::fromUtf8(title));
+    }
+    void finish() {
+        controller.interchange().waitForWorker();
+        platform.mainThread.drain();
+    }
+    // Both files chosen in turn and compared through the menu.
+    void compare(const std::string& a, const std::string& b) {
+        platform.panels.openAnswers.push_back(folder / a);
+        platform.panels.openAnswers.push_back(folder / b);
+        menuItem("Narzędzia", "Porównaj z plikiem z CamBam…")->trigger();
+        finish();
+    }
+};
+
+void shoot(QWidget* widget, const char* name) {
+    const QImage image = widget->grab().toImage();
+    QVERIFY(!image.isNull());
+    QVERIFY(image.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/") + QString::fromLatin1(name)));
+}
+
+}  // namespace
+
+class InterchangeWindowsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void menuItemsAndTheirKeys() {
+        Shell shell;
+        struct Item {
+            const char *menu, *title;
+            QKeySequence key;
+        };
+        for (const Item& item : {Item{"Plik", "Importuj DXF…", QKeySequence(QStringLiteral("Ctrl+I"))},
+                                 Item{"Plik", "Eksportuj DXF…", {}},
+                                 Item{"Narzędzia", "Zestaw testu CamBam (Windows)…", {}},
+                                 Item{"Narzędzia", "Porównaj z plikiem z CamBam…", {}}}) {
+            QAction* action = shell.menuItem(item.menu, item.title);
+            QVERIFY2(action, item.title);
+            QVERIFY2(action->isEnabled(), item.title);
+            QCOMPARE(action->shortcut(), item.key);
+        }
+    }
+
+    // The import shows the progress line with its cancel, then the drawing selected on the canvas.
+    void importShowsProgressThenSelectsTheDrawing() {
+        Shell shell;
+        writeAll(shell.folder / "rama.dxf", kRectangleLines);
+        shell.platform.panels.openAnswers.push_back(shell.folder / "rama.dxf");
+        shell.menuItem("Plik", "Importuj DXF…")->trigger();
+        QVERIFY(shell.controller.loadProgress()->isVisible());
+        QVERIFY(shell.controller.loadCancel()->isVisible());
+        QCOMPARE(shell.controller.status()->text(), QStringLiteral("Import rysunku rama.dxf…"));
+        shell.finish();
+        QVERIFY(!shell.controller.loadProgress()->isVisible());
+        const Project& project = *shell.session().project();
+        QCOMPARE(project.shapes().size(), size_t{1});  // joined into one closed contour
+        QVERIFY(project.shapes()[0].closed());
+        QCOMPARE(shell.controller.drawingView()->state().selected.size(), size_t{1});
+        QVERIFY(shell.controller.drawingView()->state().selected.contains(project.shapes()[0].id()));
+        QCOMPARE(shell.platform.alerts.shown.back().message, std::string("Import DXF: rama.dxf"));
+        QCOMPARE(shell.session().history().undoName(), std::string("Import DXF"));
+    }
+
+    void comparisonWindowShowsTheReportAndIsReplacedByTheNext() {
+        Shell shell;
+        const std::string gcode = "G21 G90\nG0 X0 Y0 Z5\nG1 Z-1 F300\nG1 X10 Y0\nG1 X10 Y10\n";
+        writeAll(shell.folder / "plyta.nc", gcode);
+        writeAll(shell.folder / "PLYTA-CAMBAM.NC", gcode);
+        shell.compare("plyta.nc", "PLYTA-CAMBAM.NC");
+        QPointer<CompareWindow> first = shell.controller.compareWindow();
+        QVERIFY(first && first->isVisible());
+        QCOMPARE(first->windowTitle(), QStringLiteral("Porównanie: plyta.nc ⇄ PLYTA-CAMBAM.NC"));
+        QCOMPARE(first->size(), QSize(820, 520));
+        QPlainTextEdit* report = first->report();
+        QVERIFY(report->isReadOnly());
+        QVERIFY(QFontInfo(report->font()).fixedPitch());
+        QCOMPARE(report->font().pointSize(), 12);
+        QVERIFY(report->toPlainText().startsWith(QStringLiteral("Bez uwag.\n\n")));
+        QCOMPARE(report->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        shoot(first, "dxf53-compare.png");
+
+        // A second comparison: the new window is the kept one.
+        writeAll(shell.folder / "inne.nc", "G21 G90\nG0 X0 Y0 Z5\nG1 Z-3 F300\nG1 X50 Y0\n");
+        shell.compare("plyta.nc", "inne.nc");
+        QVERIFY(!first);
+        QVERIFY(shell.controller.compareWindow());
+        QVERIFY(shell.controller.compareWindow()->report()->toPlainText().startsWith(QStringLiteral("Uwagi: ")));
+        QCOMPARE(shell.controller.compareWindow()->windowTitle(), QStringLiteral("Porównanie: plyta.nc ⇄ inne.nc"));
+    }
+
+    void openPanelShowsItsCheckBox() {
+        OpenPanelRequest request;
+        request.message = "Wybierz rysunek DXF (ASCII). Zostanie dodany do bieżącego projektu.";
+        request.extensions = {"dxf"};
+        request.checkBox = PanelCheckBox{"Połącz stykające się linie i łuki w kontury", true};
+        std::unique_ptr<QFileDialog> panel(QtFilePanels::buildOpen(request, nullptr));
+        panel->resize(760, 480);
+        panel->show();
+        auto* box = panel->findChild<QCheckBox*>(QStringLiteral("panelCheckBox"));
+        QVERIFY(box && box->isVisible());
+        QVERIFY(box->isChecked());
+        QCOMPARE(box->text(), QStringLiteral("Połącz stykające się linie i łuki w kontury"));
+        // Under the message, inside the panel, not cut off.
+        auto* message = panel->findChild<QLabel*>(QStringLiteral("panelMessage"));
+        QVERIFY(message);
+        QVERIFY(box->geometry().top() >= message->geometry().bottom());
+        QVERIFY(box->width() >= box->sizeHint().width());
+        shoot(panel.get(), "dxf53-open-panel.png");
+        request.checkBox.reset();
+        std::unique_ptr<QFileDialog> plain(QtFilePanels::buildOpen(request, nullptr));
+        QVERIFY(!plain->findChild<QCheckBox*>());
+    }
+};
+
+QV_GUI_TEST(InterchangeWindowsTest)
+
+}  // namespace qv::test
+
+#include "InterchangeWindowsTest.moc"
