@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "app/LayoutCommands.h"
 #include "app/SessionTestSupport.h"
 #include "document/DisplayUnit.h"

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include <nlohmann/json.hpp>
 #include <map>
 #include <set>
 
