@@ -13,7 +13,7 @@ namespace qv {
 
 namespace {
 
-bool finite(const V& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finitePosition(const V& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Shear, unequal axis scales and any perspective or Z coupling of the plane are refused: arc lengths
 // and normals only carry over under a similarity.
@@ -52,7 +52,7 @@ TabSourceContour::TabSourceContour(const Shape& source) try : id(source.id()) {
     const std::vector<V> vertices = sourceVertices(source);
     if (vertices.size() < 2) throw CAMError("Nieprawidłowa geometria mostków.");
     for (const V& v : vertices)
-        if (!finite(v) || !std::isfinite(v.bulge) || std::fabs(v.bulge) >= 1e6)
+        if (!finitePosition(v) || !std::isfinite(v.bulge) || std::fabs(v.bulge) >= 1e6)
             throw CAMError("Nieprawidłowa geometria mostków.");
 
     const size_t n = vertices.size();

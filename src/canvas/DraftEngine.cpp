@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "document/DisplayUnit.h"
+#include "document/EditLimits.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
 #include "document/RegularPolygon.h"
@@ -74,8 +75,6 @@ const std::array<ModeInfo, 18>& modeTable() {
 }
 
 const ModeInfo& info(DraftMode mode) { return modeTable()[static_cast<size_t>(mode.value)]; }
-
-constexpr double coordinateLimit = 10'000'000;
 
 // Finite, inside the coordinate limit and on the XY plane.
 bool drawable(const V& p) {

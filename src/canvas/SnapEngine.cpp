@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 
+#include "document/EditLimits.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
 #include "document/PolylineKinds.h"
@@ -16,7 +17,6 @@ namespace qv {
 
 namespace {
 
-constexpr double coordinateLimit = 10'000'000;
 constexpr double bulgeLimit = 1'000'000;
 
 enum Label : std::uint8_t { start, sketchPoint, listPoint, vertex, centre, quadrant, middle };

@@ -9,7 +9,7 @@
 namespace qv {
 namespace {
 
-std::vector<std::string_view> keyPieces(std::string_view key) {
+std::vector<std::string_view> constraintKeyPieces(std::string_view key) {
     std::vector<std::string_view> pieces;
     for (std::string_view piece : splitKeepingEmpty(key, ':'))
         if (!piece.empty()) pieces.push_back(piece);
@@ -24,12 +24,12 @@ const std::set<std::string, std::less<>>& constraintNames() {
 }
 
 bool isConstraintKey(std::string_view key) {
-    const std::vector<std::string_view> pieces = keyPieces(key);
+    const std::vector<std::string_view> pieces = constraintKeyPieces(key);
     return constraintNames().contains(pieces.empty() ? std::string_view() : pieces.front());
 }
 
 std::optional<std::string> remapSketchKey(std::string_view key, long long index, long long shift) {
-    const std::vector<std::string_view> pieces = keyPieces(key);
+    const std::vector<std::string_view> pieces = constraintKeyPieces(key);
     if (pieces.size() < 2) return std::string(key);
     std::vector<long long> numbers;
     for (size_t i = 1; i < pieces.size(); ++i) {

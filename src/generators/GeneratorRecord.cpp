@@ -21,7 +21,7 @@ namespace qv {
 
 namespace {
 
-std::optional<std::int64_t> decimalInteger(std::string_view text) {
+std::optional<std::int64_t> recordInteger(std::string_view text) {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -41,7 +41,7 @@ std::optional<GeneratorRecord> readRecord(const xmlNode* comment) {
     std::map<std::string, std::string> fields = commentFields(comment);
     const auto id = fields.find("id");
     if (id == fields.end()) return std::nullopt;
-    const std::optional<std::int64_t> number = decimalInteger(id->second);
+    const std::optional<std::int64_t> number = recordInteger(id->second);
     const auto kind = fields.find("kind");
     const auto p = fields.find("p");
     if (!number || kind == fields.end() || kind->second.empty() || p == fields.end()) return std::nullopt;
@@ -136,7 +136,7 @@ void removeGeneratorRecord(Project& project, std::int64_t id) {
     for (xmlNode* comment : generatorComments(project)) {
         const std::map<std::string, std::string> fields = commentFields(comment);
         const auto field = fields.find("id");
-        if (field == fields.end() || decimalInteger(field->second) != id) continue;
+        if (field == fields.end() || recordInteger(field->second) != id) continue;
         project.detach(comment);
         removed = true;
     }

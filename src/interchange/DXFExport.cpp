@@ -21,7 +21,7 @@ namespace {
 // Coordinates, radii and bulges: "0" for magnitudes below 1e-12, else "%.10g".
 std::string f(double x) { return std::fabs(x) < 1e-12 ? "0" : formatGeneral(x, 10); }
 
-bool finitePoint(const V& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.bulge); }
+bool exportablePoint(const V& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.bulge); }
 
 class Writer {
 public:
@@ -104,7 +104,7 @@ std::vector<V> mapped(const std::vector<V>& vertices, const Matrix& m, bool simi
 
 bool allFinite(const std::vector<V>& points) {
     for (const V& p : points)
-        if (!finitePoint(p)) return false;
+        if (!exportablePoint(p)) return false;
     return true;
 }
 
@@ -227,7 +227,7 @@ DXFExport exportDXF(const Project& project, const std::optional<std::set<std::st
             if (similar) {
                 const V c = transform(*centre, *m);
                 const double radius = la * *diameter * 0.5;
-                if (!finitePoint(c) || !std::isfinite(radius)) continue;
+                if (!exportablePoint(c) || !std::isfinite(radius)) continue;
                 w.group(0, "CIRCLE");
                 w.group(8, layer);
                 w.group(10, f(c.x));
@@ -241,7 +241,7 @@ DXFExport exportDXF(const Project& project, const std::optional<std::set<std::st
         } else if (kind == "points") {
             for (const V& v : shape->vertices()) {
                 const V p = transform(v, *m);
-                if (finitePoint(p)) w.point(layer, p);
+                if (exportablePoint(p)) w.point(layer, p);
             }
         } else if (kind == "entity") {
             for (const std::vector<V>& loop : camBamRegionLoops(shape->node())) {
@@ -259,7 +259,7 @@ DXFExport exportDXF(const Project& project, const std::optional<std::set<std::st
             if (vertices.empty()) continue;
             if (vertices.size() == 1) {
                 const V p = transform(vertices[0], *m);
-                if (finitePoint(p)) w.point(layer, p);
+                if (exportablePoint(p)) w.point(layer, p);
                 continue;
             }
             bool bulgesFinite = true;

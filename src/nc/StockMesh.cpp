@@ -31,13 +31,13 @@ struct DepthColour {
     }
 };
 
-void put(std::vector<double>& out, std::size_t vertex, double a, double b, double c) {
+void putVertex(std::vector<double>& out, std::size_t vertex, double a, double b, double c) {
     out[3 * vertex] = a;
     out[3 * vertex + 1] = b;
     out[3 * vertex + 2] = c;
 }
 
-void put(std::vector<float>& out, std::size_t vertex, Rgba c) {
+void putVertex(std::vector<float>& out, std::size_t vertex, Rgba c) {
     out[4 * vertex] = c.r;
     out[4 * vertex + 1] = c.g;
     out[4 * vertex + 2] = c.b;
@@ -82,12 +82,12 @@ StockMesh StockMesh::of(const StockHeightmap& map, const RunControl& run) {
                                static_cast<double>(at(std::max<std::int64_t>(ix - 1, 0), iy))) / (2 * cell);
             const double gy = (static_cast<double>(at(ix, above)) - static_cast<double>(at(ix, below))) / (2 * cell);
             const double len = std::sqrt(gx * gx + gy * gy + 1);
-            put(mesh.positions, v, cx, cy, z);
-            put(mesh.normals, v, -gx / len, -gy / len, 1 / len);
-            put(mesh.colours, v, depth(z));
-            put(mesh.positions, b, cx, cy, map.bottom);
-            put(mesh.normals, b, 0, 0, -1);
-            put(mesh.colours, b, Rgba{0.368f, 0.248f, 0.144f, 1.0f});
+            putVertex(mesh.positions, v, cx, cy, z);
+            putVertex(mesh.normals, v, -gx / len, -gy / len, 1 / len);
+            putVertex(mesh.colours, v, depth(z));
+            putVertex(mesh.positions, b, cx, cy, map.bottom);
+            putVertex(mesh.normals, b, 0, 0, -1);
+            putVertex(mesh.colours, b, Rgba{0.368f, 0.248f, 0.144f, 1.0f});
         }
     }
 
@@ -130,10 +130,10 @@ StockMesh StockMesh::of(const StockHeightmap& map, const RunControl& run) {
         const double xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y1, y1, y0};
         const float zs[4] = {za, zb, fb, fb};
         for (int k = 0; k < 4; ++k) {
-            put(mesh.positions, u + k, xs[k], ys[k], zs[k]);
-            put(mesh.normals, u + k, nxv, nyv, 0);
+            putVertex(mesh.positions, u + k, xs[k], ys[k], zs[k]);
+            putVertex(mesh.normals, u + k, nxv, nyv, 0);
             const Rgba c = depth(zs[k]);
-            put(mesh.colours, u + k, Rgba{c.r * 0.92f, c.g * 0.92f, c.b * 0.92f, c.a * 0.92f});
+            putVertex(mesh.colours, u + k, Rgba{c.r * 0.92f, c.g * 0.92f, c.b * 0.92f, c.a * 0.92f});
         }
         const auto a = static_cast<std::uint32_t>(u);
         if (forward)

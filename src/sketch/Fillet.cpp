@@ -14,6 +14,7 @@
 #include "platform/CAMError.h"
 #include "sketch/EditablePolyline.h"
 #include "sketch/FilletGeometry.h"
+#include "sketch/SketchPlane.h"
 
 namespace qv {
 
@@ -25,7 +26,7 @@ void requireRadius(double radius) {
 
 bool straight(const V& v) { return std::fabs(v.bulge) < 1e-12; }
 
-double planarDistance(const V& a, const V& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+using SketchPlane::planarDistance;
 
 // A tangent point with the z of the vertex it replaces.
 V withZ(const V& p, double z, double bulge) { return V(p.x, p.y, z, bulge); }

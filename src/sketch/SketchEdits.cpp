@@ -13,15 +13,15 @@
 #include "document/Project.h"
 #include "platform/CAMError.h"
 #include "sketch/EditablePolyline.h"
+#include "sketch/SketchPlane.h"
 #include "sketch/SketchPrim.h"
 
 namespace qv {
 
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
-
-double planarDistance(const V& a, const V& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+using SketchPlane::kTwoPi;
+using SketchPlane::planarDistance;
 
 }  // namespace
 

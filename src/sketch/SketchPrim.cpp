@@ -15,14 +15,14 @@
 #include "document/Xml.h"
 #include "platform/CAMError.h"
 #include "sketch/EditablePolyline.h"
+#include "sketch/SketchPlane.h"
 
 namespace qv {
 
 namespace {
 
-constexpr double kTwoPi = 2 * std::numbers::pi;
-
-double planarDistance(const V& a, const V& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+using SketchPlane::kTwoPi;
+using SketchPlane::planarDistance;
 
 bool finitePoint(const V& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 

@@ -33,12 +33,12 @@ std::vector<xmlNode*> featureComments(const Project& project) {
     return commentChildren(project.root(), ExtrudeMarker::feature);
 }
 
-Fields commentFields(const xmlNode* comment) {
+Fields featureFields(const xmlNode* comment) {
     return Model3DMarker::fields(commentText(comment).substr(ExtrudeMarker::feature.size()));
 }
 
 // The id field read as a whole decimal integer; none when absent, empty or anything else.
-std::optional<std::int64_t> commentID(const Fields& fields) {
+std::optional<std::int64_t> featureMarkerID(const Fields& fields) {
     auto it = fields.find("id");
     if (it == fields.end() || it->second.empty()) return std::nullopt;
     auto value = parseInteger(it->second);
@@ -52,7 +52,7 @@ bool isKind(std::string_view kind) {
 }
 
 std::optional<ExtrudeFeature> readFeature(const Fields& fields) {
-    auto id = commentID(fields);
+    auto id = featureMarkerID(fields);
     auto kind = fields.find("kind");
     if (!id || kind == fields.end() || !isKind(kind->second)) return std::nullopt;
     ExtrudeFeature feature;
@@ -144,7 +144,7 @@ std::string featureText(const ExtrudeFeature& f) {
 bool removeComments(Project& project, std::int64_t id) {
     bool removed = false;
     for (xmlNode* comment : featureComments(project)) {
-        if (commentID(commentFields(comment)) != id) continue;
+        if (featureMarkerID(featureFields(comment)) != id) continue;
         project.detach(comment);
         removed = true;
     }
@@ -166,12 +166,12 @@ void write(Project& project, const ExtrudeFeature& feature) {
 std::int64_t nextFeatureID(const Project& project) {
     std::int64_t largest = 0;
     for (xmlNode* comment : featureComments(project))
-        if (auto id = commentID(commentFields(comment))) largest = std::max(largest, *id);
+        if (auto id = featureMarkerID(featureFields(comment))) largest = std::max(largest, *id);
     if (largest == std::numeric_limits<std::int64_t>::max()) throw CAMError("Brak wolnego numeru wyciągnięcia.");
     return largest + 1;
 }
 
-struct Box {
+struct BoundsBox {
     double minX = std::numeric_limits<double>::infinity(), minY = minX;
     double maxX = -minX, maxY = -minX;
     bool empty() const { return !(minX <= maxX); }
@@ -190,7 +190,7 @@ struct Rect {
 };
 
 Rect bossBoundaryRect(const Project& project, const std::vector<std::string>& ids) {
-    Box box;
+    BoundsBox box;
     for (const std::string& id : ids)
         if (const Shape* shape = firstShape(project, id)) box.add(Geometry::source(*shape));
     if (box.empty()) throw CAMError("Wyspa wymaga zamkniętych konturów.");
@@ -223,7 +223,7 @@ std::string ExtrudeFeature::label(std::string_view kind) {
 std::vector<ExtrudeFeature> extrudes(const Project& project) {
     std::vector<ExtrudeFeature> features;
     for (xmlNode* comment : featureComments(project))
-        if (auto feature = readFeature(commentFields(comment))) features.push_back(std::move(*feature));
+        if (auto feature = readFeature(featureFields(comment))) features.push_back(std::move(*feature));
     return features;
 }
 

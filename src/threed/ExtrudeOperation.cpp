@@ -22,7 +22,7 @@ namespace qv {
 
 namespace {
 
-std::string tagText(std::int64_t featureID) { return std::string(ExtrudeMarker::op) + std::to_string(featureID); }
+std::string extrudeTag(std::int64_t featureID) { return std::string(ExtrudeMarker::op) + std::to_string(featureID); }
 
 // The boundary first (islands), then the contours in the feature's order.
 std::vector<std::string> contourList(const ExtrudeFeature& feature) {
@@ -35,7 +35,7 @@ std::vector<std::string> contourList(const ExtrudeFeature& feature) {
 }  // namespace
 
 std::optional<Operation> extrudeOperation(const Project& project, std::int64_t featureID) {
-    const std::string tag = tagText(featureID);
+    const std::string tag = extrudeTag(featureID);
     for (const Operation& operation : project.operations())
         for (const xmlNode* c = operation.node()->children; c; c = c->next)
             if (c->type == XML_COMMENT_NODE && commentText(c) == tag) return operation;
@@ -78,7 +78,7 @@ Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature
     xmlNode* node = created.node();
     put(node, "Name", "Wyciągnięcie: " + feature.name);
     if (pocket) put(node, "StepOver", number(tool.stepOver), true);
-    const std::string tag = tagText(feature.id);
+    const std::string tag = extrudeTag(feature.id);
     QV_ASSERT(Model3DMarker::commentSafe(tag));
     xmlNode* comment = xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(tag.c_str()));
     QV_ASSERT(comment);

@@ -31,7 +31,7 @@ std::optional<int> gridCount(double value) {
 }
 
 // A position or angle parameter: a value that is not finite counts as missing.
-double finiteNumber(const ReliefModel& model, const std::string& key, double fallback) {
+double reliefNumber(const ReliefModel& model, const std::string& key, double fallback) {
     const double value = model.number(key, fallback);
     return std::isfinite(value) ? value : fallback;
 }
@@ -48,7 +48,7 @@ Relief buildGrid(const ReliefModel& model) {
     for (float h : heights)
         if (!std::isfinite(h) || h > 0.000001f || h <= -1000.0f)
             throw CAMError("Powierzchnia ze skryptu ma wysokości poza zakresem (Z od −1000 do 0).");
-    return Relief{finiteNumber(model, "x", 0), finiteNumber(model, "y", 0), cell, *nx, *ny, std::move(heights)};
+    return Relief{reliefNumber(model, "x", 0), reliefNumber(model, "y", 0), cell, *nx, *ny, std::move(heights)};
 }
 
 Relief buildMesh(const ReliefModel& model, std::optional<double> cell) {
@@ -56,16 +56,16 @@ Relief buildMesh(const ReliefModel& model, std::optional<double> cell) {
     MeshPlacement placement;
     placement.scale = model.number("scale", 1);
     if (auto up = model.params.find("up"); up != model.params.end()) placement.up = up->second;
-    placement.x = finiteNumber(model, "x", 0);
-    placement.y = finiteNumber(model, "y", 0);
-    placement.top = finiteNumber(model, "top", 0);
+    placement.x = reliefNumber(model, "x", 0);
+    placement.y = reliefNumber(model, "y", 0);
+    placement.top = reliefNumber(model, "top", 0);
     if (auto down = model.params.find("down"); down != model.params.end())
         if (auto direction = V::parse(down->second)) {
             const double length = direction->length3();
             if (length > 1e-9) placement.down = *direction * (1 / length);
         }
-    placement.tiltX = finiteNumber(model, "tiltX", 0);
-    placement.tiltY = finiteNumber(model, "tiltY", 0);
+    placement.tiltX = reliefNumber(model, "tiltX", 0);
+    placement.tiltY = reliefNumber(model, "tiltY", 0);
     if (!std::isfinite(placement.scale) || !(placement.scale > 0 && placement.scale < 10000))
         throw CAMError("Nieprawidłowa skala modelu.");
     return Relief::fromMesh(placement.apply(std::move(mesh)), cell, ReliefCache::maxCells);
@@ -82,8 +82,8 @@ Relief buildImage(const ReliefModel& model) {
     const double smooth = model.number("smooth", 1);
     const int passes = std::isnan(smooth) ? 0 : static_cast<int>(std::trunc(std::clamp(smooth, -1.0, 11.0)));
     return Relief::fromImage(image, width, model.number("depth", 5),
-                             invert != model.params.end() && invert->second == "1", passes, finiteNumber(model, "x", 0),
-                             finiteNumber(model, "y", 0), finiteNumber(model, "top", 0), ReliefCache::maxCells);
+                             invert != model.params.end() && invert->second == "1", passes, reliefNumber(model, "x", 0),
+                             reliefNumber(model, "y", 0), reliefNumber(model, "top", 0), ReliefCache::maxCells);
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ namespace qv::Machining3D {
 namespace {
 
 constexpr std::int64_t kSimulationCells = 600'000;
-constexpr double kMaxSamples = 30'000'000;
+constexpr double kMaxRestSamples = 30'000'000;
 constexpr int kMaxLayers = 200;
-constexpr double kTolerance = 0.002;  // mm, run thinning
+constexpr double kRunTolerance = 0.002;  // mm, run thinning
 constexpr double kBelowBefore = 0.0001;  // mm a layer must cut below the height before it
 constexpr double kEps = 1e-9;
 
@@ -90,7 +90,7 @@ struct RestRows {
     }
 };
 
-// Refuses rows of more than kMaxSamples samples together.
+// Refuses rows of more than kMaxRestSamples samples together.
 RestRows restRows(const Relief& relief, const Machining3DSettings& s) {
     RestRows rows;
     rows.alongY = s.direction == "Y";
@@ -98,7 +98,7 @@ RestRows restRows(const Relief& relief, const Machining3DSettings& s) {
                                : gridLine(relief.minY, relief.ny, relief.cell, s.restStepOver);
     rows.positions = rows.alongY ? gridLine(relief.minY, relief.ny, relief.cell, 0.05)
                                  : gridLine(relief.minX, relief.nx, relief.cell, 0.05);
-    if (static_cast<double>(rows.offsets.size()) * static_cast<double>(rows.positions.size()) > kMaxSamples)
+    if (static_cast<double>(rows.offsets.size()) * static_cast<double>(rows.positions.size()) > kMaxRestSamples)
         throw CAMError("Zbyt gęste resztki — zwiększ krok boczny.");
     if (rows.positions.size() > 1)
         rows.stride = static_cast<int>(std::lround((rows.positions[1] - rows.positions[0]) / relief.cell));
@@ -232,8 +232,8 @@ void writeLayer(Writer& writer, const RestRows& rows, const std::vector<RowRecor
             for (auto& run : runs) std::swap(run.first, run.second);
         }
         for (const auto& [first, last] : runs) {
-            const std::vector<V> path = refineJumps(simplify(runPoints(rows, row, record, first, last, n, d), kTolerance),
-                                                    cutter.relief().cell, rows.stride, kTolerance, layerHeight, tipHeight);
+            const std::vector<V> path = refineJumps(simplify(runPoints(rows, row, record, first, last, n, d), kRunTolerance),
+                                                    cutter.relief().cell, rows.stride, kRunTolerance, layerHeight, tipHeight);
             moveOnto(writer, path.front(), record.stock[first], map, r, s);
             for (std::size_t i = 1; i < path.size(); ++i) writer.feed(path[i], s.restFeed);
         }

@@ -27,7 +27,7 @@ std::vector<xmlNode*> stockComments(const Project& project) {
 }
 
 // A finite number field; the fallback when absent or unreadable.
-double numberField(const std::map<std::string, std::string>& fields, const std::string& key, double fallback) {
+double stockNumber(const std::map<std::string, std::string>& fields, const std::string& key, double fallback) {
     auto it = fields.find(key);
     if (it == fields.end()) return fallback;
     auto value = parseDouble(it->second);
@@ -39,7 +39,7 @@ std::optional<StockSetup> storedStock(const Project& project) {
     const std::vector<xmlNode*> comments = stockComments(project);
     if (comments.empty()) return std::nullopt;
     const auto fields = Model3DMarker::fields(commentText(comments.front()).substr(ExtrudeMarker::stock.size()));
-    return StockSetup{numberField(fields, "thickness", 10), numberField(fields, "margin", 5)};
+    return StockSetup{stockNumber(fields, "thickness", 10), stockNumber(fields, "margin", 5)};
 }
 
 }  // namespace

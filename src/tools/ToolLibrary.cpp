@@ -20,7 +20,7 @@ using nlohmann::json;
 
 namespace {
 
-const char* kTooLarge = "Plik biblioteki narzędzi jest zbyt duży (maks. 10 MB).";
+const char* kLibraryTooLarge = "Plik biblioteki narzędzi jest zbyt duży (maks. 10 MB).";
 
 // Integral values up to 2^53 are written as integers, so 24000 never reads "24000.0".
 json jsonNumber(double value) {
@@ -182,7 +182,7 @@ std::vector<ToolEntry> ToolLibrary::decode(std::string_view bytes) {
 }
 
 std::vector<ToolEntry> ToolLibrary::readFile(const fs::path& path) {
-    return decode(readFileLimited(path, maxFileBytes, kTooLarge));
+    return decode(readFileLimited(path, maxFileBytes, kLibraryTooLarge));
 }
 
 // ---- ToolLibrary: the shared instance and its file ----
@@ -202,7 +202,7 @@ ToolLibrary::ToolLibrary(std::optional<fs::path> url) {
         fs::path former = formerApplicationSupportDirectory() / fileName;
         if (fs::is_regular_file(former, ec)) {
             try {
-                std::string bytes = readFileLimited(former, maxFileBytes, kTooLarge);
+                std::string bytes = readFileLimited(former, maxFileBytes, kLibraryTooLarge);
                 fs::create_directories(url_.parent_path(), ec);
                 writeFileAtomically(url_, bytes);
             } catch (const CAMError&) {

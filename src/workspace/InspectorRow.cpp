@@ -111,7 +111,7 @@ void appendPlainChildRows(std::vector<InspectorRow>& rows, const xmlNode* parent
     }
 }
 
-std::string joined(const std::vector<std::string>& ids) {
+std::string joinedRefs(const std::vector<std::string>& ids) {
     std::string text;
     for (const std::string& id : ids) text += (text.empty() ? "" : ",") + id;
     return text;
@@ -165,7 +165,7 @@ std::vector<InspectorRow> operationRows(const Project* project, const Operation&
         }
         const UnitKind unitKind = DisplayUnits::kindOfKey(name);
         std::string value;
-        if (name == "primitive") value = joined(operation.refs());
+        if (name == "primitive") value = joinedRefs(operation.refs());
         else if (showsAsCount(c)) value = countText(c);
         else value = DisplayUnits::show(stringValue(c), unitKind);
         const bool editable = (elements(c).empty() || name == "primitive") && name != "Enabled";

@@ -51,7 +51,7 @@ NCProgram generate(const Project& project, const Operation& operation,
 }
 
 // Even-odd ray parity over all contours together: a point inside an island is outside the region.
-bool inside(const V& p, const Contours& contours) {
+bool insideContours(const V& p, const Contours& contours) {
     bool in = false;
     for (const auto& contour : contours)
         for (size_t i = 0, n = contour.size(); i < n; ++i) {
@@ -100,7 +100,7 @@ bool cutterClear(const NCProgram& program, const Contours& contours, bool inRegi
     for (size_t i = 1; i < moves.size(); ++i) {
         const Move& move = moves[i];
         if (!isFeed(move) || !(move.p.z < 0)) continue;
-        if (inRegion && !inside(move.p, contours)) return false;
+        if (inRegion && !insideContours(move.p, contours)) return false;
         if (!(distance(moves[i - 1].p, move.p, contours) >= cutterClearance)) return false;
     }
     return true;

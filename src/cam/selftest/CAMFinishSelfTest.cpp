@@ -23,6 +23,7 @@ namespace qv {
 
 namespace {
 
+using CAMSelfTest::feedMoves;
 using CAMSelfTest::isFeed;
 using CAMSelfTest::operationWithElement;
 using CAMSelfTest::planar;
@@ -36,7 +37,7 @@ constexpr double toolRing = 1.506;
 
 bool atZ(const Move& move, double z) { return std::abs(move.p.z - z) <= 1e-9; }
 
-bool near(double value, double expected, double tolerance) { return std::abs(value - expected) <= tolerance; }
+bool finishNear(double value, double expected, double tolerance) { return std::abs(value - expected) <= tolerance; }
 
 double square(const V& p) { return std::max(std::abs(p.x), std::abs(p.y)); }
 
@@ -70,13 +71,6 @@ std::optional<double> least(const std::vector<Move>& moves, Measure measure) {
     std::optional<double> best;
     for (const Move& move : moves) best = std::min(best.value_or(measure(move.p)), measure(move.p));
     return best;
-}
-
-std::vector<Move> feeds(const NCProgram& program) {
-    std::vector<Move> out;
-    for (const Move& move : program.moves)
-        if (isFeed(move)) out.push_back(move);
-    return out;
 }
 
 // Feed moves on a ring about the origin, away from the corner squares.
@@ -155,14 +149,14 @@ std::int64_t runCAMFinishTests() {
     applyTabs(project, fourth);
     const NCProgram op4 = Mach3::generate(project, operationWithElement(project, fourth), sample);
 
-    checks.check(near(maxX(op1, -1), roughRing, 0.01), "first level only rough (11,5 + 0,5 mm left)");
-    checks.check(near(minAbsX(op1, -2), finishRing, 0.01), "finish pass on the contour at target depth");
+    checks.check(finishNear(maxX(op1, -1), roughRing, 0.01), "first level only rough (11,5 + 0,5 mm left)");
+    checks.check(finishNear(minAbsX(op1, -2), finishRing, 0.01), "finish pass on the contour at target depth");
     checks.check(op1.text.find("wykanczajace 0.5") != std::string::npos, "finish noted in NC header");
-    const std::vector<Move> feeds1 = feeds(op1);
+    const std::vector<Move> feeds1 = feedMoves(op1);
     checks.check(!feeds1.empty() && ((atZ(feeds1.back(), -2) && std::abs(std::abs(feeds1.back().p.x) - finishRing) < 0.02) ||
                                      std::abs(std::abs(feeds1.back().p.y) - finishRing) < 0.02),
                  "finish is the last cut");
-    checks.check(near(minAbsX(op2, -1), finishRing, 0.01), "finish on every level when requested");
+    checks.check(finishNear(minAbsX(op2, -1), finishRing, 0.01), "finish on every level when requested");
 
     const std::vector<Move> c = onRing(op3, finishRing, -1.5, std::numeric_limits<double>::infinity());
     const std::vector<Move> d = onRing(op3, roughRing, -1.5, -0.5);
@@ -219,7 +213,7 @@ std::int64_t runCAMFinishTests() {
     const std::vector<Move> bottom = feedsAt(op5, -2);
     const auto wallGap = least(bottom, [](const V& p) { return 15 - square(p); });
     const auto islandGap = least(bottom, [](const V& p) { return std::hypot(p.x, p.y) - 4; });
-    checks.check(wallGap && islandGap && near(*wallGap, 1.506, 0.01) && near(*islandGap, 1.506, 0.01),
+    checks.check(wallGap && islandGap && finishNear(*wallGap, 1.506, 0.01) && finishNear(*islandGap, 1.506, 0.01),
                  "pocket finish touches walls and island at tool radius");
     const auto roughGap = least(feedsAt(op5, -1), [](const V& p) { return 15 - square(p); });
     checks.check(roughGap && *roughGap > 1.79, "pocket rough leaves the finish allowance");
@@ -239,13 +233,13 @@ std::int64_t runCAMFinishTests() {
         Mach3::generate(dogboneProject, createOperation(dogboneProject, "profile", {ell}, dogbone, false, tools), sample);
 
     const auto fromCorner = [](const V& corner) { return [corner](const V& p) { return planar(p, corner); }; };
-    const auto withDogbone = least(feeds(op6), fromCorner(V(20, 20)));
-    const auto withoutDogbone = least(feeds(op7), fromCorner(V(20, 20)));
-    checks.check(withDogbone && withoutDogbone && near(*withDogbone, 1.5, 0.01) && *withoutDogbone > 2.1,
+    const auto withDogbone = least(feedMoves(op6), fromCorner(V(20, 20)));
+    const auto withoutDogbone = least(feedMoves(op7), fromCorner(V(20, 20)));
+    checks.check(withDogbone && withoutDogbone && finishNear(*withDogbone, 1.5, 0.01) && *withoutDogbone > 2.1,
                  "dogbone lets the tool touch the corner (1,5 vs 2,12 mm)");
     checks.check(op6.text.find("dogbone") != std::string::npos, "dogbone noted in NC header");
-    const auto innerCorner = least(feeds(op8), fromCorner(V(60, 10)));
-    checks.check(innerCorner && near(*innerCorner, 1.5, 0.01), "outside profile: dogbone at the inner corner of an L");
+    const auto innerCorner = least(feedMoves(op8), fromCorner(V(60, 10)));
+    checks.check(innerCorner && finishNear(*innerCorner, 1.5, 0.01), "outside profile: dogbone at the inner corner of an L");
 
     const Project reread(dogboneProject.data());
     checks.check(!reread.operations().empty() &&

@@ -106,7 +106,7 @@ bool rampsShallow(const std::vector<Move>& moves) {
 }
 
 // The targets of straight-down feed moves after the first.
-std::vector<V> plunges(const std::vector<Move>& moves) {
+std::vector<V> plungePoints(const std::vector<Move>& moves) {
     std::vector<V> out;
     for (size_t i = 1; i < moves.size(); ++i)
         if (isFeed(moves[i]) && moves[i].p.z < moves[i - 1].p.z - 1e-9 && sameXY(moves[i].p, moves[i - 1].p))
@@ -172,10 +172,10 @@ std::int64_t runCAMLeadTests() {
     tangent.leadType = "Tangent";
     tangent.leadValue = 5;
     const NCProgram op4 = Mach3::generate(project, createOperation(project, "profile", {circle}, tangent, false, tools), run);
-    checks.check(allPlunges(plunges(op4.moves), [](double r) { return r > 15; }),
+    checks.check(allPlunges(plungePoints(op4.moves), [](double r) { return r > 15; }),
                  "tangent lead plunges outside the contour");
     const NCProgram op5 = Mach3::generate(project, createOperation(project, "profile", {circle}, tangent, true, tools), run);
-    checks.check(allPlunges(plunges(op5.moves), [](double r) { return r < 8.5; }),
+    checks.check(allPlunges(plungePoints(op5.moves), [](double r) { return r < 8.5; }),
                  "inside profile leads in from the hole side");
 
     CAMSettings wide = base;

@@ -9,6 +9,7 @@
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
 #include "cam/Mach3.h"
+#include "cam/selftest/CAMSelfTestSupport.h"
 #include "cam/selftest/CAMSelfTests.h"
 #include "constraints/DimensionOptions.h"
 #include "constraints/DrivingDimensions.h"
@@ -22,20 +23,15 @@ namespace qv {
 
 namespace {
 
-std::vector<Move> feeds(const NCProgram& program) {
-    std::vector<Move> out;
-    for (const Move& m : program.moves)
-        if (!m.rapid) out.push_back(m);
-    return out;
-}
+using CAMSelfTest::feedMoves;
 
-bool at(const V& p, double x, double y, double tolerance = 1e-9) {
+bool pointAt(const V& p, double x, double y, double tolerance = 1e-9) {
     return std::fabs(p.x - x) <= tolerance && std::fabs(p.y - y) <= tolerance;
 }
 
 bool centreAt(const Project& project, const std::string& id, double x, double y) {
     const auto c = centrePoint(project, id);
-    return c && at(*c, x, y);
+    return c && pointAt(*c, x, y);
 }
 
 }  // namespace
@@ -65,8 +61,8 @@ std::int64_t runCAMOperationsTests() {
     checks.check(text(D1.node(), "DrillingMethod") == "CannedCycle" && D1.name().starts_with("Wiercenie"),
                  "canned drilling operation created");
     const NCProgram G1 = Mach3::generate(P, P.operations().front(), run);
-    const std::vector<Move> f1 = feeds(G1);
-    checks.check(std::all_of(f1.begin(), f1.end(), [](const Move& m) { return at(m.p, 10, 20) || at(m.p, 40, 20); }),
+    const std::vector<Move> f1 = feedMoves(G1);
+    checks.check(std::all_of(f1.begin(), f1.end(), [](const Move& m) { return pointAt(m.p, 10, 20) || pointAt(m.p, 40, 20); }),
                  "drilling only at circle centres");
     {
         std::vector<double> zs;
@@ -84,7 +80,7 @@ std::int64_t runCAMOperationsTests() {
     createOperation(P, "drill", {C1}, drillB, false, tools, "CannedCycle");
     {
         const NCProgram G2 = Mach3::generate(P, P.operations().back(), run);
-        checks.check(feeds(G2).size() == 1, "single plunge without peck");
+        checks.check(feedMoves(G2).size() == 1, "single plunge without peck");
     }
     const std::string L = P.addPolyline({V(0, 0), V(30, 0), V(30, 10)}, false);
     createOperation(P, "engrave", {L}, engrave, false, tools);
@@ -92,15 +88,15 @@ std::int64_t runCAMOperationsTests() {
         const Operation E1 = P.operations().back();
         const NCProgram G3 = Mach3::generate(P, E1, run);
         std::set<double> zs;
-        for (const Move& m : feeds(G3)) zs.insert(m.p.z);
+        for (const Move& m : feedMoves(G3)) zs.insert(m.p.z);
         checks.check(E1.kind() == "engrave" && zs.contains(-0.25) && zs.contains(-0.5), "engrave depth passes");
         std::vector<Move> deep;
-        for (const Move& m : feeds(G3))
+        for (const Move& m : feedMoves(G3))
             if (std::fabs(m.p.z + 0.5) <= 1e-9) deep.push_back(m);
-        const bool reachesEnd = std::any_of(deep.begin(), deep.end(), [](const Move& m) { return at(m.p, 30, 10); });
-        const bool returns = deep.size() > 1 && std::any_of(deep.begin() + 1, deep.end(), [](const Move& m) { return at(m.p, 0, 0); });
+        const bool reachesEnd = std::any_of(deep.begin(), deep.end(), [](const Move& m) { return pointAt(m.p, 30, 10); });
+        const bool returns = deep.size() > 1 && std::any_of(deep.begin() + 1, deep.end(), [](const Move& m) { return pointAt(m.p, 0, 0); });
         checks.check(reachesEnd && !returns, "open line not closed back to start");
-        const std::vector<Move> f3 = feeds(G3);
+        const std::vector<Move> f3 = feedMoves(G3);
         checks.check(std::all_of(f3.begin(), f3.end(),
                                  [](const Move& m) { return std::fabs(m.p.y) <= 1e-9 || std::fabs(m.p.x - 30) <= 1e-9; }),
                      "tool centre stays on the line");
@@ -110,7 +106,7 @@ std::int64_t runCAMOperationsTests() {
     {
         const NCProgram G4 = Mach3::generate(P, P.operations().back(), run);
         std::vector<Move> deep;
-        for (const Move& m : feeds(G4))
+        for (const Move& m : feedMoves(G4))
             if (std::fabs(m.p.z + 0.5) <= 1e-9) deep.push_back(m);
         checks.check(deep.size() > 4 && std::hypot(deep.front().p.x - deep.back().p.x, deep.front().p.y - deep.back().p.y) < 1e-9,
                      "closed contour engraved back to start");
@@ -119,7 +115,7 @@ std::int64_t runCAMOperationsTests() {
     createOperation(P, "engrave", {Arc}, engrave, false, tools);
     {
         const NCProgram G5 = Mach3::generate(P, P.operations().back(), run);
-        const std::vector<Move> f5 = feeds(G5);
+        const std::vector<Move> f5 = feedMoves(G5);
         checks.check(std::all_of(f5.begin(), f5.end(),
                                  [](const Move& m) {
                                      return std::fabs(std::hypot(m.p.x - 10, m.p.y - 50) - 10) <= 0.01 ||

@@ -17,6 +17,14 @@ namespace qv::CAMSelfTest {
 
 inline bool isFeed(const Move& move) { return !move.rapid; }
 
+// The program's feed moves, in order.
+inline std::vector<Move> feedMoves(const NCProgram& program) {
+    std::vector<Move> out;
+    for (const Move& move : program.moves)
+        if (isFeed(move)) out.push_back(move);
+    return out;
+}
+
 // XY distance between two points.
 inline double planar(const V& a, const V& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 

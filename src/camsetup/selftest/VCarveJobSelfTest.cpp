@@ -15,6 +15,8 @@
 #include "camsetup/VCarve.h"
 #include "camsetup/VCarveJob.h"
 #include "platform/selftest/SelfTestChecks.h"
+#include "document/selftest/ProjectProbes.h"
+#include "nc/selftest/ProgramProbes.h"
 #include "document/TextList.h"
 #include "nc/StockSimulation.h"
 #include "platform/CAMError.h"
@@ -32,15 +34,6 @@ std::vector<std::string> addLetters(Project& project, const std::string& text, d
     for (const TextOutline::Ring& ring : TextOutline::rings(text, "Helvetica", height, V(0, 0)))
         ids.push_back(project.addPolyline(ring, true));
     return ids;
-}
-
-// The lowest Z of the feed moves; 0 without any.
-double deepestFeed(const NCProgram& program) { return -StockSimulation::deepestCut({program}); }
-
-size_t occurrences(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + part.size())) ++count;
-    return count;
 }
 
 std::vector<std::int64_t> jobIds(const Project& project) {

@@ -14,6 +14,8 @@
 #include "document/TextList.h"
 #include "nc/StockSimulation.h"
 #include "platform/selftest/SelfTestChecks.h"
+#include "nc/StampBatch.h"
+#include "nc/selftest/ProgramProbes.h"
 #include "tools/selftest/SampleTools.h"
 
 namespace qv {
@@ -48,15 +50,8 @@ Ring circle(double radius, int points) {
     return ring;
 }
 
-// The lowest Z of the feed moves; 0 without any.
-double deepestFeed(const NCProgram& program) { return -StockSimulation::deepestCut({program}); }
-
 StockHeightmap simulate(const NCProgram& program, double thickness) {
     return StockSimulation::run({program}, thickness, 1, 90, sampleRun(), 300000);
-}
-
-double cellCentre(double origin, double cell, std::int64_t index) {
-    return origin + cell * (static_cast<double>(index) + 0.5);
 }
 
 }  // namespace

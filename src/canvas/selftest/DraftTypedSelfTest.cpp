@@ -24,7 +24,7 @@ namespace qv {
 
 namespace {
 
-bool near(double a, double b) { return std::fabs(a - b) < 1e-9; }
+bool typedNear(double a, double b) { return std::fabs(a - b) < 1e-9; }
 
 // A blank project on a headless session whose settings live in a folder of its own.
 class Bench {
@@ -125,8 +125,8 @@ std::int64_t runDraftTypedTests() {
         bench.commands().commitTypedSize();
         const Shape* circle = bench.selectedShape();
         checks.check(offered && circle && circle->kind() == "circle" && circle->center() &&
-                         near(circle->center()->x, 10) && near(circle->center()->y, 10) && circle->diameter() &&
-                         near(*circle->diameter(), 25) && bench.session().history().undoName() == "Narysuj okrąg" &&
+                         typedNear(circle->center()->x, 10) && typedNear(circle->center()->y, 10) && circle->diameter() &&
+                         typedNear(*circle->diameter(), 25) && bench.session().history().undoName() == "Narysuj okrąg" &&
                          bench.canvas().draft.mode == DraftMode::circle,
                      "circle: live diameter 10 offered, typed 25 draws and selects it");
     }
@@ -147,7 +147,7 @@ std::int64_t runDraftTypedTests() {
             minX = std::min(minX, p.x), minY = std::min(minY, p.y);
             maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
         }
-        checks.check(rect && corners.size() == 4 && near(minX, -40) && near(minY, 0) && near(maxX, 0) && near(maxY, 20) &&
+        checks.check(rect && corners.size() == 4 && typedNear(minX, -40) && typedNear(minY, 0) && typedNear(maxX, 0) && typedNear(maxY, 20) &&
                          constraintMarkers(bench.project(), rect->id()) ==
                              std::vector<std::string>{"ch:0", "cv:1", "ch:2", "cv:3"} &&
                          bench.session().history().undoName() == "Narysuj prostokąt",
@@ -162,8 +162,8 @@ std::int64_t runDraftTypedTests() {
         bench.commands().commitTypedSize();
         const Shape* rect = bench.selectedShape();
         const std::vector<V> corners = rect ? rect->vertices() : std::vector<V>{};
-        checks.check(corners.size() == 4 && near(corners[0].x, -5) && near(corners[0].y, 5) &&
-                         near(corners[2].x, 25) && near(corners[2].y, 15),
+        checks.check(corners.size() == 4 && typedNear(corners[0].x, -5) && typedNear(corners[0].y, 5) &&
+                         typedNear(corners[2].x, 25) && typedNear(corners[2].y, 15),
                      "centre rectangle: typed 30 × 10 about (10, 10) has origin (-5, 5)");
     }
     {
@@ -172,8 +172,8 @@ std::int64_t runDraftTypedTests() {
         bench.click(0, 0);
         bench.click(10, 0);
         const Shape* circle = bench.selectedShape();
-        checks.check(circle && circle->center() && near(circle->center()->x, 5) && near(circle->center()->y, 0) &&
-                         near(circle->diameter().value_or(0), 10),
+        checks.check(circle && circle->center() && typedNear(circle->center()->x, 5) && typedNear(circle->center()->y, 0) &&
+                         typedNear(circle->diameter().value_or(0), 10),
                      "two-point circle: (0, 0) and (10, 0) give centre (5, 0), diameter 10");
     }
     {
@@ -190,18 +190,18 @@ std::int64_t runDraftTypedTests() {
         DraftingCommands& commands = bench.commands();
         commands.bar.gridStepText = "0,5";
         commands.applySnapSettings(false);
-        const bool accepted = near(bench.canvas().gridStep, 0.5) && bench.settings().number("draft.step") == 0.5;
+        const bool accepted = typedNear(bench.canvas().gridStep, 0.5) && bench.settings().number("draft.step") == 0.5;
         const std::string shown = commands.bar.gridStepText;
         bool refused = true;
         for (const char* typed : {"0", "200000"}) {
             commands.bar.gridStepText = typed;
             commands.applySnapSettings(false);
             refused = refused && bench.lastAlert() == "Krok siatki musi wynosić od 0,0001 do 100000 jednostek." &&
-                      commands.bar.gridStepText == shown && near(bench.canvas().gridStep, 0.5) &&
+                      commands.bar.gridStepText == shown && typedNear(bench.canvas().gridStep, 0.5) &&
                       bench.settings().number("draft.step") == 0.5;
         }
         commands.chooseGridPreset(6);
-        checks.check(accepted && refused && near(bench.canvas().gridStep, 25),
+        checks.check(accepted && refused && typedNear(bench.canvas().gridStep, 25),
                      "grid step 0,5 is stored; 0 and 200000 are refused and the field shows the old step");
     }
     {
@@ -214,7 +214,7 @@ std::int64_t runDraftTypedTests() {
                                 bench.project().shapes().empty();
         const UnitScope inches(DisplayUnit::inch);
         bench.commands().commitTypedSize();
-        checks.check(millimetre && near(bench.settings().number("draft.tangentRadius").value_or(0), 177.8),
+        checks.check(millimetre && typedNear(bench.settings().number("draft.tangentRadius").value_or(0), 177.8),
                      "tangent radius 7 is stored in mm and as 177.8 when typed in inches");
     }
     {

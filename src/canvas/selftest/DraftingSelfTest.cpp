@@ -9,14 +9,13 @@
 #include "canvas/selftest/CanvasSelfTests.h"
 #include "platform/CAMError.h"
 #include "platform/selftest/SelfTestChecks.h"
+#include "document/TextList.h"
 
 namespace qv {
 
 namespace {
 
-bool near(const V& p, double x, double y) { return std::fabs(p.x - x) < 1e-9 && std::fabs(p.y - y) < 1e-9; }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool draftNear(const V& p, double x, double y) { return std::fabs(p.x - x) < 1e-9 && std::fabs(p.y - y) < 1e-9; }
 
 // The action throws exactly this message and leaves every field of the engine as it was.
 bool refused(DraftEngine& engine, const std::function<void()>& action, const std::string& message) {
@@ -44,7 +43,7 @@ std::int64_t runDraftingTests() {
                      "rectangle ghost has five points and shows its width");
         const auto command = engine.click(V(10, 5));
         const auto* rect = command ? command->as<DraftCommand::Rectangle>() : nullptr;
-        checks.check(rect && near(rect->origin, 10, 5) && rect->width == 30 && rect->height == 25 &&
+        checks.check(rect && draftNear(rect->origin, 10, 5) && rect->width == 30 && rect->height == 25 &&
                          engine.anchors.empty(),
                      "rectangle second click gives origin (10, 5), 30 × 25");
     }
@@ -65,7 +64,7 @@ std::int64_t runDraftingTests() {
                      "circle click on its centre refused");
         const auto command = engine.click(V(13, 24));
         const auto* circle = command ? command->as<DraftCommand::Circle>() : nullptr;
-        checks.check(circle && near(circle->center, 10, 20) && std::fabs(circle->diameter - 10) < 1e-12,
+        checks.check(circle && draftNear(circle->center, 10, 20) && std::fabs(circle->diameter - 10) < 1e-12,
                      "circle through (13, 24) has diameter 10");
     }
     {
@@ -75,7 +74,7 @@ std::int64_t runDraftingTests() {
         engine.click(V(10, 10), 0.1);
         const auto command = engine.click(V(0.01, 0.01), 0.1);
         const auto* line = command ? command->as<DraftCommand::Polyline>() : nullptr;
-        checks.check(line && line->closed && line->points.size() == 3 && near(line->points[0], 0, 0) &&
+        checks.check(line && line->closed && line->points.size() == 3 && draftNear(line->points[0], 0, 0) &&
                          engine.anchors.empty() && !engine.cursor && engine.mode == DraftMode::polyline,
                      "click on the first point closes without adding it");
     }
@@ -124,10 +123,10 @@ std::int64_t runDraftingTests() {
         DraftEngine engine(DraftMode::measure);
         engine.click(V(1, 2));
         checks.check(!engine.click(V(4, 6)) && engine.lastMeasurement && engine.lastMeasurement->distance() == 5 &&
-                         near(engine.lastMeasurement->delta(), 3, 4),
+                         draftNear(engine.lastMeasurement->delta(), 3, 4),
                      "measurement gives distance 5 and delta (3, 4)");
         const auto ghost = engine.preview();
-        checks.check(ghost.size() == 2 && near(ghost[0], 1, 2) && near(ghost[1], 4, 6) &&
+        checks.check(ghost.size() == 2 && draftNear(ghost[0], 1, 2) && draftNear(ghost[1], 4, 6) &&
                          contains(engine.dimensions(), "Odległość"),
                      "finished measurement stays shown");
         engine.click(V(4, 4));
@@ -140,7 +139,7 @@ std::int64_t runDraftingTests() {
                      "move onto the reference point refused");
         const auto command = engine.click(V(24, 22));
         const auto* move = command ? command->as<DraftCommand::Move>() : nullptr;
-        checks.check(move && near(move->delta, 4, -8), "move gives delta (4, -8)");
+        checks.check(move && draftNear(move->delta, 4, -8), "move gives delta (4, -8)");
     }
     {
         DraftEngine engine(DraftMode::rectangle);
@@ -161,7 +160,7 @@ std::int64_t runDraftingTests() {
                      "typed size of 1,000,000 refused");
         const auto command = engine.commitTyped({30, 20});
         const auto* rect = command ? command->as<DraftCommand::Rectangle>() : nullptr;
-        checks.check(rect && near(rect->origin, -30, 0) && rect->width == 30 && rect->height == 20 &&
+        checks.check(rect && draftNear(rect->origin, -30, 0) && rect->width == 30 && rect->height == 20 &&
                          engine.anchors.empty(),
                      "typed rectangle grows towards the cursor");
     }
@@ -221,7 +220,7 @@ std::int64_t runDraftingTests() {
         mirror.click(V(0, 0));
         mirror.updateCursor(V(1, 1));
         const auto axis = mirror.preview();
-        checks.check(axis.size() == 2 && near(axis[0], -10, -10) && near(axis[1], 11, 11) &&
+        checks.check(axis.size() == 2 && draftNear(axis[0], -10, -10) && draftNear(axis[1], 11, 11) &&
                          mirror.dimensions() == "Oś odbicia: kąt 45°",
                      "mirror axis drawn ten times beyond its ends");
     }

@@ -13,7 +13,7 @@ namespace qv {
 namespace {
 
 // The value after the first argument equal to the option; absent when the option is last or missing.
-std::optional<std::string> optionValue(const std::vector<std::string>& arguments, std::string_view option) {
+std::optional<std::string> argumentValue(const std::vector<std::string>& arguments, std::string_view option) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == option) {
             if (i + 1 < arguments.size()) return arguments[i + 1];
@@ -46,10 +46,10 @@ std::int64_t runSuite(const SelfTestSuite& suite, const std::optional<std::files
 void selfTest(const std::vector<std::string>& arguments) {
     std::int64_t total = 0;
     std::optional<std::filesystem::path> fixtureURL;
-    if (auto fixture = optionValue(arguments, "--fixture")) fixtureURL = std::filesystem::path(*fixture);
+    if (auto fixture = argumentValue(arguments, "--fixture")) fixtureURL = std::filesystem::path(*fixture);
 
     // One suite alone: how the test runner names a failing suite.
-    if (auto only = optionValue(arguments, "--suite")) {
+    if (auto only = argumentValue(arguments, "--suite")) {
         for (const auto& suite : selfTestSuites()) {
             if (suite.name == *only) {
                 total += runSuite(suite, fixtureURL);
@@ -65,9 +65,9 @@ void selfTest(const std::vector<std::string>& arguments) {
     SelfTestBuiltIn builtIn(driver);
     builtIn.runFirstBlock();
     if (fixtureURL) builtIn.runFixtureChecks(*fixtureURL);
-    if (auto corpus = optionValue(arguments, "--corpus")) runCorpusResave(std::filesystem::path(*corpus), driver);
+    if (auto corpus = argumentValue(arguments, "--corpus")) runCorpusResave(std::filesystem::path(*corpus), driver);
     builtIn.runSecondBlock();
-    if (auto demo = optionValue(arguments, "--demo-dir")) writeDemonstrationFiles(std::filesystem::path(*demo));
+    if (auto demo = argumentValue(arguments, "--demo-dir")) writeDemonstrationFiles(std::filesystem::path(*demo));
 
     // The G-code number check runs between the camera suite and the tool plan suite.
     bool numbersChecked = false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/selftest/SelfTestChecks.h"
+#include "document/selftest/ProjectProbes.h"
 #include "constraints/ConstraintEdits.h"
 #include "constraints/DimensionOptions.h"
 #include "constraints/DrivingDimensions.h"
@@ -21,11 +22,6 @@
 namespace qv {
 
 namespace {
-
-std::vector<V> verticesOf(const Project& project, const std::string& id) {
-    const Shape* shape = project.shape(id);
-    return shape ? shape->vertices() : std::vector<V>();
-}
 
 bool isRect(const std::vector<V>& p) {
     if (p.size() < 4) return false;

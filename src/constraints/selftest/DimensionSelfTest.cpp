@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/selftest/SelfTestChecks.h"
+#include "document/selftest/ProjectProbes.h"
 #include "constraints/DimensionOptions.h"
 #include "constraints/DrivingDimensions.h"
 #include "constraints/selftest/ConstraintSelfTests.h"
@@ -23,20 +24,15 @@ namespace qv {
 
 namespace {
 
-std::vector<V> verticesOf(const Project& project, const std::string& id) {
-    const Shape* shape = project.shape(id);
-    return shape ? shape->vertices() : std::vector<V>();
-}
-
 std::vector<std::string> vertexTexts(const Project& project, const std::string& id) {
     std::vector<std::string> texts;
     for (const V& v : verticesOf(project, id)) texts.push_back(v.string());
     return texts;
 }
 
-bool near(double value, double expected, double tolerance) { return std::fabs(value - expected) < tolerance; }
+bool dimensionNear(double value, double expected, double tolerance) { return std::fabs(value - expected) < tolerance; }
 
-double optionValue(const Project& project, const std::string& id, const std::string& key) {
+double shapeOption(const Project& project, const std::string& id, const std::string& key) {
     const auto option = dimensionOption(project, id, key);
     return option ? option->value : std::numeric_limits<double>::quiet_NaN();
 }
@@ -49,7 +45,7 @@ double storedDiameter(const Project& project, const std::string& id) {
 
 
 // The height of the grid cell that holds (x, y).
-double at(const StockHeightmap& map, double x, double y) {
+double surfaceAt(const StockHeightmap& map, double x, double y) {
     const auto ix = static_cast<std::int64_t>(std::floor((x - map.minX) / map.cell));
     const auto iy = static_cast<std::int64_t>(std::floor((y - map.minY) / map.cell));
     if (ix < 0 || iy < 0 || ix >= map.nx || iy >= map.ny) return std::numeric_limits<double>::quiet_NaN();
@@ -67,10 +63,10 @@ std::int64_t runDimensionTests() {
     Project A = Project::blank();
     const std::string R = A.addRect(V(10, 20), 60, 40);
     setDimension(A, R, "width", 100);
-    checks.check(verticesOf(A, R).size() >= 3 && near(verticesOf(A, R)[2].x, 110, 1e-8),
+    checks.check(verticesOf(A, R).size() >= 3 && dimensionNear(verticesOf(A, R)[2].x, 110, 1e-8),
                  "rectangle width changes both vertices");
     setDimension(A, R, "height", 25);
-    checks.check(near(optionValue(A, R, "width"), 100, 1e-8) && near(optionValue(A, R, "height"), 25, 1e-8),
+    checks.check(dimensionNear(shapeOption(A, R, "width"), 100, 1e-8) && dimensionNear(shapeOption(A, R, "height"), 25, 1e-8),
                  "independent rectangle dimensions");
     checks.check(visibleDimensions(A, R).size() == 2, "persistent dimension markers");
     {
@@ -79,7 +75,7 @@ std::int64_t runDimensionTests() {
     }
     A.affine({R}, V(10, 20), 37, 1, 1);
     setDimension(A, R, "width", 75);
-    checks.check(near(optionValue(A, R, "width"), 75, 1e-8), "rotated world dimension");
+    checks.check(dimensionNear(shapeOption(A, R, "width"), 75, 1e-8), "rotated world dimension");
     checks.check(refusedUnchanged(A, [&] { setDimension(A, R, "width", 0); }), "reject zero atomically");
     checks.check(refusedUnchanged(A, [&] { setDimension(A, R, "width", std::numeric_limits<double>::quiet_NaN()); }),
                  "reject NaN atomically");
@@ -89,12 +85,12 @@ std::int64_t runDimensionTests() {
     setDimension(A, L, "edge:0", 10);
     {
         const std::vector<V> l = verticesOf(A, L);
-        checks.check(l.size() == 2 && near(l[1].x, 6, 1e-8) && near(l[1].y, 8, 1e-8), "length preserves direction and start");
+        checks.check(l.size() == 2 && dimensionNear(l[1].x, 6, 1e-8) && dimensionNear(l[1].y, 8, 1e-8), "length preserves direction and start");
     }
     const std::string C = A.addCircle(V(0, 0), 20);
     A.affine({C}, V(0, 0), 20, 2, 2);
     setDimension(A, C, "diameter", 50);
-    checks.check(near(storedDiameter(A, C), 25, 1e-8), "scaled circle world diameter");
+    checks.check(dimensionNear(storedDiameter(A, C), 25, 1e-8), "scaled circle world diameter");
     A.affine({C}, V(0, 0), 0, 2, 1);
     checks.check(refusedUnchanged(A, [&] { setDimension(A, C, "diameter", 30); }), "ellipse blocked");
     clearDimensions(A, R);
@@ -137,7 +133,7 @@ std::int64_t runDimensionTests() {
         checks.check(diameter && diameter->label() == "Ø20", "diameter label");
     }
     setDimension(D, K, "radius", 7.5, 30);
-    checks.check(near(storedDiameter(D, K), 15, 1e-9), "radius drives diameter");
+    checks.check(dimensionNear(storedDiameter(D, K), 15, 1e-9), "radius drives diameter");
     {
         const std::vector<CADDimension> shown = visibleDimensions(D, K);
         checks.check(!shown.empty() && shown.front().offset == std::optional<double>(30), "placement stored");
@@ -146,18 +142,18 @@ std::int64_t runDimensionTests() {
     setDimension(D, M, "hedge:0", 6);
     {
         const std::vector<V> m = verticesOf(D, M);
-        checks.check(m.size() == 2 && near(m[1].x, 6, 1e-9) && near(m[1].y, 4, 1e-9), "horizontal dimension keeps Y");
+        checks.check(m.size() == 2 && dimensionNear(m[1].x, 6, 1e-9) && dimensionNear(m[1].y, 4, 1e-9), "horizontal dimension keeps Y");
     }
     setDimension(D, M, "vedge:0", 1);
     {
         const std::vector<V> m = verticesOf(D, M);
-        checks.check(m.size() == 2 && near(m[1].x, 6, 1e-9) && near(m[1].y, 1, 1e-9), "vertical dimension keeps X");
+        checks.check(m.size() == 2 && dimensionNear(m[1].x, 6, 1e-9) && dimensionNear(m[1].y, 1, 1e-9), "vertical dimension keeps X");
     }
     const std::string N = D.addPolyline({V(10, 0), V(0, 0), V(0, 10)}, false);
-    checks.check(near(optionValue(D, N, "angle:1"), 90, 1e-9), "corner angle read");
+    checks.check(dimensionNear(shapeOption(D, N, "angle:1"), 90, 1e-9), "corner angle read");
     setDimension(D, N, "angle:1", 60);
-    checks.check(near(optionValue(D, N, "angle:1"), 60, 1e-7) && near(optionValue(D, N, "edge:1"), 10, 1e-9) &&
-                     near(optionValue(D, N, "edge:0"), 10, 1e-9),
+    checks.check(dimensionNear(shapeOption(D, N, "angle:1"), 60, 1e-7) && dimensionNear(shapeOption(D, N, "edge:1"), 10, 1e-9) &&
+                     dimensionNear(shapeOption(D, N, "edge:0"), 10, 1e-9),
                  "angle rotates next edge, lengths kept");
     checks.check(refusedUnchanged(D, [&] { setDimension(D, N, "angle:1", 180); }), "angle 180 rejected atomically");
     {
@@ -191,21 +187,21 @@ std::int64_t runDimensionTests() {
     p1.toolDiameter = 4;
     p1.moves = {rapid(0, 0, 5), feed(0, 0, -2), feed(20, 0, -2), rapid(20, 0, 5), feed(0, 10, -6), feed(20, 10, -6)};
     const StockHeightmap G1 = StockSimulation::run({p1}, 5, 3, 90, sampleRun(), 60000);
-    checks.check(near(at(G1, 10, 0), -2, 1e-6), "slot depth 2 mm");
-    checks.check(near(at(G1, 10, 10), -5, 1e-6) && G1.throughCells() >= 1, "through cut clamps at stock bottom");
-    checks.check(near(G1.spoilboardDepth, 1, 1e-6), "spoilboard penetration reported");
+    checks.check(dimensionNear(surfaceAt(G1, 10, 0), -2, 1e-6), "slot depth 2 mm");
+    checks.check(dimensionNear(surfaceAt(G1, 10, 10), -5, 1e-6) && G1.throughCells() >= 1, "through cut clamps at stock bottom");
+    checks.check(dimensionNear(G1.spoilboardDepth, 1, 1e-6), "spoilboard penetration reported");
     checks.check(G1.rapidsInMaterial == 0, "straight retract is not a rapid collision");
     StockHeightmap G2(0, 0, 10, 10, 0, -3, 5000);
     G2.cut({feed(1, 1, -1), rapid(8, 8, -1)}, StockSimTool(2));
     checks.check(G2.rapidsInMaterial == 1, "sideways rapid in material reported");
-    checks.check(near(at(G1, -4, 5), 0, 1e-6), "uncut stock stays at top");
+    checks.check(dimensionNear(surfaceAt(G1, -4, 5), 0, 1e-6), "uncut stock stays at top");
     NCProgram p2;
     p2.toolProfile = "VCutter";
     p2.toolDiameter = 6;
     p2.moves = {feed(0, 0, -1), feed(10, 0, -1)};
     const StockHeightmap G3 = StockSimulation::run({p2}, 3, 2, 90, sampleRun(), 60000);
-    const double h1 = at(G3, 5, 0), h2 = at(G3, 5, 0.6);
-    checks.check(near(h1, -1, 0.2) && h2 > h1 + 0.3, "V cutter makes a V groove");
+    const double h1 = surfaceAt(G3, 5, 0), h2 = surfaceAt(G3, 5, 0.6);
+    checks.check(dimensionNear(h1, -1, 0.2) && h2 > h1 + 0.3, "V cutter makes a V groove");
     checks.check(G1.geometry().triangleCount() > 0, "stock mesh generated");
     return checks.passed();
 }

@@ -13,7 +13,7 @@ namespace qv {
 
 namespace {
 
-bool near(double value, double expected, double tolerance) { return std::fabs(value - expected) <= tolerance; }
+bool unitNear(double value, double expected, double tolerance) { return std::fabs(value - expected) <= tolerance; }
 
 // Sets the process-wide unit override (never the user's setting) and puts the previous one back
 // however the suite ends.
@@ -36,16 +36,16 @@ std::int64_t runDisplayUnitTests() {
     const DisplayUnit mm = DisplayUnit::mm;
     const DisplayUnit inch = DisplayUnit::inch;
 
-    checks.check(near(parseLength("1", inch), 25.4, 1e-12) && near(parseLength("2,5", mm), 2.5, 1e-12),
+    checks.check(unitNear(parseLength("1", inch), 25.4, 1e-12) && unitNear(parseLength("2,5", mm), 2.5, 1e-12),
                  "plain number in the display unit");
-    checks.check(near(parseLength("25mm", inch), 25, 1e-12) && near(parseLength("1\"", mm), 25.4, 1e-12) &&
-                     near(parseLength("1 in", mm), 25.4, 1e-12) && near(parseLength("2,5cm", inch), 25, 1e-12),
+    checks.check(unitNear(parseLength("25mm", inch), 25, 1e-12) && unitNear(parseLength("1\"", mm), 25.4, 1e-12) &&
+                     unitNear(parseLength("1 in", mm), 25.4, 1e-12) && unitNear(parseLength("2,5cm", inch), 25, 1e-12),
                  "a typed unit wins (25mm, 1\", 1 in, 2,5cm)");
     checks.check(lengthText(25.4, std::nullopt, inch) == "1" && lengthText(3.175, std::nullopt, inch) == "0,125" &&
                      lengthText(12.7, std::nullopt, mm) == "12,7",
                  "lengths shown in mm / in");
-    checks.check(feedText(254, inch) == "10" && near(parseFeed("10", inch), 254, 1e-9) &&
-                     near(parseFeed("300 mm/min", inch), 300, 1e-9),
+    checks.check(feedText(254, inch) == "10" && unitNear(parseFeed("10", inch), 254, 1e-9) &&
+                     unitNear(parseFeed("300 mm/min", inch), 300, 1e-9),
                  "feeds: in/min ↔ mm/min");
     checks.check(DisplayUnits::label("Odsunięcie [mm]", inch) == "Odsunięcie [in]" &&
                      DisplayUnits::label("Posuw roboczy [mm/min]", inch) == "Posuw roboczy [in/min]" &&

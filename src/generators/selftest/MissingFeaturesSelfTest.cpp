@@ -22,6 +22,7 @@
 #include "generators/SheetLayout.h"
 #include "geometry/Geometry.h"
 #include "platform/selftest/SelfTestChecks.h"
+#include "document/selftest/ProjectProbes.h"
 #include "tools/selftest/SampleTools.h"
 
 namespace qv {
@@ -46,7 +47,7 @@ std::vector<Move> cutBelow(const NCProgram& program, double level) {
 }
 
 // Straight-down feed moves into the material.
-int plunges(const std::vector<Move>& moves) {
+int plungeCount(const std::vector<Move>& moves) {
     int count = 0;
     for (size_t i = 1; i < moves.size(); ++i) {
         const Move& a = moves[i - 1];
@@ -57,7 +58,7 @@ int plunges(const std::vector<Move>& moves) {
     return count;
 }
 
-bool contains(const NCProgram& program, std::string_view text) { return program.text.find(text) != std::string::npos; }
+bool programContains(const NCProgram& program, std::string_view text) { return program.text.find(text) != std::string::npos; }
 
 // A parameter with an explicit value.
 void setValue(const Operation& operation, std::string_view name, std::string_view value) {
@@ -68,11 +69,6 @@ void setValue(const Operation& operation, std::string_view name, std::string_vie
 
 std::string pointText(const V& p) {
     return "(" + shortestText(p.x) + ", " + shortestText(p.y) + ", " + shortestText(p.z) + ", " + shortestText(p.bulge) + ")";
-}
-
-std::set<std::string> allIDs(const Project& project) {
-    const auto ids = project.shapeIDs();
-    return {ids.begin(), ids.end()};
 }
 
 }  // namespace
@@ -88,7 +84,7 @@ std::int64_t runMissingFeaturesTests() {
     const std::string pocketRect = a.addRect(V(0, 0), 60, 40);
     const Operation pocket = createOperation(a, "pocket", {pocketRect}, suiteSettings(), false, tools);
     const NCProgram ramped = Mach3::generate(a, pocket, run);
-    checks.check(plunges(ramped.moves) == 0 && contains(ramped, "rampa 5"),
+    checks.check(plungeCount(ramped.moves) == 0 && programContains(ramped, "rampa 5"),
                  "kieszeń: wejście rampą 5°, zero pionowych wgłębień");
     double lowest = inf;
     for (const Move& move : ramped.moves) lowest = std::min(lowest, move.p.z);
@@ -97,10 +93,10 @@ std::int64_t runMissingFeaturesTests() {
     xmlNode* leadIn = ensure(pocket.node(), "LeadInMove");
     setAttr(leadIn, "state", "Value");
     put(leadIn, "LeadInType", "None");
-    checks.check(plunges(Mach3::generate(a, pocket, run).moves) > 0, "wejście „None” = proste wgłębienie");
+    checks.check(plungeCount(Mach3::generate(a, pocket, run).moves) > 0, "wejście „None” = proste wgłębienie");
     put(leadIn, "LeadInType", "Spiral");
     put(leadIn, "SpiralAngle", "3");
-    checks.check(contains(Mach3::generate(a, pocket, run), "rampa 3"), "kąt rampy z wejścia (3°)");
+    checks.check(programContains(Mach3::generate(a, pocket, run), "rampa 3"), "kąt rampy z wejścia (3°)");
 
     setValue(pocket, "RegionFillStyle", "HorizontalHatch");
     const NCProgram hatched = Mach3::generate(a, pocket, run);
@@ -110,10 +106,10 @@ std::int64_t runMissingFeaturesTests() {
         inside = inside && move.p.x >= 2.999 && move.p.x <= 57.001 && move.p.y >= 2.999 && move.p.y <= 37.001;
         rows.insert(std::llround(move.p.y * 100));
     }
-    checks.check(contains(hatched, "zygzak poziomo") && inside, "zygzak poziomy w granicach kieszeni");
+    checks.check(programContains(hatched, "zygzak poziomo") && inside, "zygzak poziomy w granicach kieszeni");
     checks.check(rows.size() >= 8, "zygzak: co najmniej 8 wierszy (" + std::to_string(rows.size()) + ")");
     setValue(pocket, "RegionFillStyle", "VerticalHatch");
-    checks.check(contains(Mach3::generate(a, pocket, run), "zygzak pionowo"), "zygzak pionowy");
+    checks.check(programContains(Mach3::generate(a, pocket, run), "zygzak pionowo"), "zygzak pionowy");
 
     // B: a bow tie whose two triangles touch at (20, 20).
     const auto xRange = [](const std::vector<Move>& moves) {
@@ -130,7 +126,7 @@ std::int64_t runMissingFeaturesTests() {
     narrow.diameter = 3;
     const NCProgram insideBow = Mach3::generate(b, createOperation(b, "profile", {bow}, narrow, true, tools), run);
     const auto [inLo, inHi] = xRange(cutBelow(insideBow, -0.1));
-    checks.check(contains(insideBow, "przecina sam siebie") && inLo < 10 && inHi > 30,
+    checks.check(programContains(insideBow, "przecina sam siebie") && inLo < 10 && inHi > 30,
                  "kokardka od środka: dwa osobne kontury (lewy i prawy)");
 
     // C: holes.
@@ -138,7 +134,7 @@ std::int64_t runMissingFeaturesTests() {
     const std::string small = c.addCircle(V(10, 10), 5);
     const Operation drill = createOperation(c, "drill", {small}, suiteSettings(), false, tools, "CannedCycle");
     setValue(drill, "Dwell", "1.5");
-    checks.check(contains(Mach3::generate(c, drill, run), "G4 P1.5"), "wiercenie: postój G4 P1.5 na dnie");
+    checks.check(programContains(Mach3::generate(c, drill, run), "G4 P1.5"), "wiercenie: postój G4 P1.5 na dnie");
     const std::string large = c.addCircle(V(50, 50), 30);
     const Operation helix = createOperation(c, "drill", {large}, suiteSettings(), false, tools, "SpiralMill_CW");
     double rMin = inf, rMax = -inf;
@@ -168,7 +164,7 @@ std::int64_t runMissingFeaturesTests() {
     const NCProgram slowed = Mach3::generate(e, cornerProfile, run);
     bool slowedFeed = false;
     for (const Move& move : slowed.moves) slowedFeed = slowedFeed || std::fabs(move.feed.value_or(0) - 0.6 * f) <= 1e-6;
-    checks.check(f > 0 && slowedFeed && contains(slowed, "Naroza"), "ostre naroża: posuw 60%");
+    checks.check(f > 0 && slowedFeed && programContains(slowed, "Naroza"), "ostre naroża: posuw 60%");
 
     // F: triangles nested by shape beat the bounding-box grid.
     Project sheet = Project::blank();

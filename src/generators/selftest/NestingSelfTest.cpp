@@ -14,16 +14,12 @@
 #include "generators/Replicate.h"
 #include "generators/SheetLayout.h"
 #include "platform/selftest/SelfTestChecks.h"
+#include "document/selftest/ProjectProbes.h"
 #include "tools/selftest/SampleTools.h"
 
 namespace qv {
 
 namespace {
-
-std::set<std::string> allIDs(const Project& project) {
-    const std::vector<std::string> ids = project.shapeIDs();
-    return {ids.begin(), ids.end()};
-}
 
 CAMSettings pieceSettings() {
     CAMSettings settings;
@@ -32,12 +28,6 @@ CAMSettings pieceSettings() {
     settings.diameter = 3;
     settings.tool = 1;
     return settings;
-}
-
-size_t occurrences(const std::string& text, const std::string& word) {
-    size_t count = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) ++count;
-    return count;
 }
 
 }  // namespace

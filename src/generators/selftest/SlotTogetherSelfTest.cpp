@@ -25,7 +25,7 @@ using SlotTogether::Piece;
 using SlotTogether::Ring;
 
 // Even-odd ray casting over all rings: the outer ring minus its holes.
-bool inside(const Piece& rings, double x, double y) {
+bool insidePiece(const Piece& rings, double x, double y) {
     int containing = 0;
     for (const Ring& ring : rings) {
         bool odd = false;
@@ -45,7 +45,7 @@ double pieceArea(const Piece& piece) {
     return area;
 }
 
-bool near(double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance; }
+bool slotNear(double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance; }
 
 bool selfUnionKeepsArea(const Ring& ring) {
     const auto result = Geometry::boolean({ring}, {}, 1);
@@ -71,20 +71,20 @@ std::int64_t runSlotTogetherTests() {
     const Piece& A = pair.a;
     const Piece& B = pair.b;
 
-    checks.check(near(pair.span.lo, 0, 0.05) && near(pair.span.hi, 60, 0.05), "oś przecina kształt od 0 do 60");
-    checks.check(near(pieceArea(A), 5873.425, 0.5) && near(pieceArea(B), 5873.425, 0.5),
+    checks.check(slotNear(pair.span.lo, 0, 0.05) && slotNear(pair.span.hi, 60, 0.05), "oś przecina kształt od 0 do 60");
+    checks.check(slotNear(pieceArea(A), 5873.425, 0.5) && slotNear(pieceArea(B), 5873.425, 0.5),
                  "pole: prostokąt minus wpust 4,15 × 30,5");
-    checks.check(!inside(A, 50, 45) && inside(A, 50, 15) && inside(A, 45, 45), "A: wpust od góry do połowy");
-    checks.check(!inside(B, 50, 15) && inside(B, 50, 45) && inside(B, 55, 15), "B: wpust od dołu do połowy");
-    checks.check(!inside(A, 52, 40) && inside(A, 52.2, 40), "szerokość wpustu = grubość + luz");
-    checks.check(!inside(A, 50, 29.6) && inside(A, 50, 29.4) && !inside(B, 50, 30.4) && inside(B, 50, 30.6),
+    checks.check(!insidePiece(A, 50, 45) && insidePiece(A, 50, 15) && insidePiece(A, 45, 45), "A: wpust od góry do połowy");
+    checks.check(!insidePiece(B, 50, 15) && insidePiece(B, 50, 45) && insidePiece(B, 55, 15), "B: wpust od dołu do połowy");
+    checks.check(!insidePiece(A, 52, 40) && insidePiece(A, 52.2, 40), "szerokość wpustu = grubość + luz");
+    checks.check(!insidePiece(A, 50, 29.6) && insidePiece(A, 50, 29.4) && !insidePiece(B, 50, 30.4) && insidePiece(B, 50, 30.6),
                  "po złożeniu wpusty zachodzą o zapas 0,5 mm");
     SlotSettings flared = s0;
     flared.flare = 0.5;
     const Piece flaredA = SlotTogether::crossPair(rect, std::nullopt, flared).a;
-    checks.check(!inside(flaredA, 52.3, 59.8) && inside(flaredA, 52.3, 58), "faza u wejścia wpustu");
+    checks.check(!insidePiece(flaredA, 52.3, 59.8) && insidePiece(flaredA, 52.3, 58), "faza u wejścia wpustu");
     const Piece shiftedA = SlotTogether::crossPair(rect, 20.0, s0).a;
-    checks.check(!inside(shiftedA, 20, 50) && inside(shiftedA, 50, 50), "oś przesunięta na X=20");
+    checks.check(!insidePiece(shiftedA, 20, 50) && insidePiece(shiftedA, 50, 50), "oś przesunięta na X=20");
     checks.rejects("frez szerszy niż wpust odrzucony", [&] {
         SlotSettings s = s0;
         s.tool = 4.2;
@@ -99,11 +99,11 @@ std::int64_t runSlotTogetherTests() {
     checks.rejects("wpust odcinający ramię kształtu: odrzucony", [&] { (void)SlotTogether::crossPair(cShape, 50.0, s0); });
 
     const SlotTogether::Box treeBox = SlotTogether::bounds(tree);
-    checks.check(near(treeBox.lo.y, 0, 0.05) && near(treeBox.hi.y, 300, 0.05) && near(treeBox.lo.x, -100, 0.05) &&
-                     near(treeBox.hi.x, 100, 0.05),
+    checks.check(slotNear(treeBox.lo.y, 0, 0.05) && slotNear(treeBox.hi.y, 300, 0.05) && slotNear(treeBox.lo.x, -100, 0.05) &&
+                     slotNear(treeBox.hi.x, 100, 0.05),
                  "choinka 200 × 300");
     const bool symmetric = std::all_of(tree.begin(), tree.end(), [&](const V& p) {
-        return std::any_of(tree.begin(), tree.end(), [&](const V& q) { return near(q.x, -p.x, 1e-9) && near(q.y, p.y, 1e-9); });
+        return std::any_of(tree.begin(), tree.end(), [&](const V& q) { return slotNear(q.x, -p.x, 1e-9) && slotNear(q.y, p.y, 1e-9); });
     });
     checks.check(symmetric, "choinka symetryczna");
     checks.check(selfUnionKeepsArea(tree), "choinka bez samoprzecięć");
@@ -121,13 +121,13 @@ std::int64_t runSlotTogetherTests() {
     checks.check(treeRefused, "błędne wymiary choinki odrzucone");
 
     const SlotTogether::Box combBox = SlotTogether::bounds(comb);
-    checks.check(near(combBox.hi.x, 80, 0.05) && near(combBox.hi.y, 27, 0.05) && Geometry::area(comb) != 0,
+    checks.check(slotNear(combBox.hi.x, 80, 0.05) && slotNear(combBox.hi.y, 27, 0.05) && Geometry::area(comb) != 0,
                  "grzebień 80 × 27 mm, 3 wpusty");
     const Piece combPiece = {comb};
-    checks.check(!inside(combPiece, 20, 20) && !inside(combPiece, 40, 20) && !inside(combPiece, 60, 20) &&
-                     inside(combPiece, 30, 20),
+    checks.check(!insidePiece(combPiece, 20, 20) && !insidePiece(combPiece, 40, 20) && !insidePiece(combPiece, 60, 20) &&
+                     insidePiece(combPiece, 30, 20),
                  "wpusty grzebienia w miejscach");
-    checks.check(!inside(combPiece, 62.08, 20) && inside(combPiece, 62.15, 20) && inside(combPiece, 22.05, 20),
+    checks.check(!insidePiece(combPiece, 62.08, 20) && insidePiece(combPiece, 62.15, 20) && insidePiece(combPiece, 22.05, 20),
                  "wpusty grzebienia coraz szersze w prawo");
     checks.check(selfUnionKeepsArea(comb), "grzebień bez samoprzecięć");
     checks.rejects("grzebień: frez Ø3 na wpust 3 mm odrzucony",
@@ -152,7 +152,7 @@ std::int64_t runSlotTogetherTests() {
         } catch (const CAMError&) {
         }
     }
-    checks.check(depth && near(*depth, -4.3, 1e-6), "głębokość: grubość + 0,3 mm przebicia");
+    checks.check(depth && slotNear(*depth, -4.3, 1e-6), "głębokość: grubość + 0,3 mm przebicia");
     const std::set<std::string> placedSet(placed.ids.begin(), placed.ids.end());
     checks.check(bounds(first, placedSet).width() > 200, "części obok siebie, bez nachodzenia");
 
@@ -212,7 +212,7 @@ std::int64_t runSlotTogetherTests() {
                      records.front().params.at("thickness") == "6",
                  "odbudowa pod tym samym numerem rekordu");
     const Bounds after = bounds(project, std::set<std::string>(again.ids.begin(), again.ids.end()));
-    checks.check(near(after.lo.x, origin->x, 1e-6) && near(after.lo.y, origin->y, 1e-6), "odbudowa w tym samym miejscu");
+    checks.check(slotNear(after.lo.x, origin->x, 1e-6) && slotNear(after.lo.y, origin->y, 1e-6), "odbudowa w tym samym miejscu");
 
     const auto& editors = GeneratorRegistry::editors();
     checks.check(editors.contains("slot.tree") && editors.contains("slot.comb") && editors.contains("slot.cross"),

@@ -92,7 +92,7 @@ double largest(const std::vector<V>& points, double V::*axis) {
     return out;
 }
 
-const Lines outline = {"0", "LINE", "8", "OBRYS", "10", "0", "20", "0", "11", "20", "21", "0",
+const Lines outlineLines = {"0", "LINE", "8", "OBRYS", "10", "0", "20", "0", "11", "20", "21", "0",
                        "0", "ARC", "8", "OBRYS", "10", "20", "20", "5", "40", "5", "50", "270", "51", "90",
                        "0", "LINE", "8", "OBRYS", "10", "20", "20", "10", "11", "0", "21", "10",
                        "0", "LINE", "8", "OBRYS", "10", "0", "20", "10", "11", "0", "21", "0"};
@@ -136,7 +136,7 @@ std::int64_t runDXFTests(const std::optional<std::filesystem::path>& fixtureDir)
 
     {
         Project project = Project::blank();
-        const DXFImportReport report = importDXF(project, dxf(outline));
+        const DXFImportReport report = importDXF(project, dxf(outlineLines));
         const Shape* u = firstShape(project, [&](const Shape& s) {
             return std::find(report.created.begin(), report.created.end(), s.id()) != report.created.end();
         });

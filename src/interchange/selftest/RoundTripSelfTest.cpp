@@ -14,6 +14,7 @@
 #include "platform/CAMError.h"
 #include "platform/Files.h"
 #include "platform/selftest/SelfTestChecks.h"
+#include "document/TextList.h"
 #include "sketch/VertexEditing.h"
 #include "tools/selftest/SampleTools.h"
 
@@ -36,8 +37,6 @@ public:
 private:
     std::filesystem::path path_;
 };
-
-bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 // Every line that starts with "G" and holds an "X" gets 0.3 mm added to its first X value.
 std::string shifted(const std::string& text) {

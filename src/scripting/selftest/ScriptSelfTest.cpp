@@ -55,7 +55,7 @@ double shapeArea(const Project& project, const std::string& id) {
 
 std::string errorText(const ScriptRun& run) { return run.error.value_or(""); }
 
-bool contains(const std::optional<std::string>& error, std::string_view part) {
+bool errorContains(const std::optional<std::string>& error, std::string_view part) {
     return error && error->find(part) != std::string::npos;
 }
 
@@ -159,12 +159,12 @@ std::int64_t runScriptTests(const std::optional<std::filesystem::path>& fixtureD
                  "outline, polyDistance, lowestY, layerShapes (" + outlineLine + ")");
 
     Project p5 = Project::blank();
-    checks.check(contains(runScript("const x = ;", p5, reliefs).error, "Linia 1"), "syntax error with line number");
+    checks.check(errorContains(runScript("const x = ;", p5, reliefs).error, "Linia 1"), "syntax error with line number");
     Project p6 = Project::blank();
     const ScriptRun negative = runScript("rect(0, 0, -5, 5);", p6, reliefs);
-    checks.check(contains(negative.error, "dodatnie"), "API error reported (" + errorText(negative) + ")");
+    checks.check(errorContains(negative.error, "dodatnie"), "API error reported (" + errorText(negative) + ")");
     Project p7 = Project::blank();
-    checks.check(contains(runScript("operation(\"profile\", rect(0,0,5,5), { tool: 999 });", p7, reliefs).error, "T999"),
+    checks.check(errorContains(runScript("operation(\"profile\", rect(0,0,5,5), { tool: 999 });", p7, reliefs).error, "T999"),
                  "missing library tool reported");
 
     if (fixtureDir) runExamples(checks, *fixtureDir, reliefs);

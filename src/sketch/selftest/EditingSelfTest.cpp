@@ -18,9 +18,9 @@ namespace qv {
 
 namespace {
 
-constexpr const char* kFail = "TEST FAIL Editing: ";
+constexpr const char* kEditingFail = "TEST FAIL Editing: ";
 
-bool near(const V& p, double x, double y, double tolerance) {
+bool editNear(const V& p, double x, double y, double tolerance) {
     return std::fabs(p.x - x) <= tolerance && std::fabs(p.y - y) <= tolerance;
 }
 
@@ -47,7 +47,7 @@ std::optional<Operation> operationWithTabsOn(const Project& project, const std::
 size_t validSavedTabs(const Project& project, const std::string& id) {
     const std::optional<Operation> operation = operationWithTabsOn(project, id);
     const Shape* shape = project.shape(id);
-    if (!operation || !shape) throw CAMError(std::string(kFail) + "fixture contour " + id);
+    if (!operation || !shape) throw CAMError(std::string(kEditingFail) + "fixture contour " + id);
     return HoldingTabsEngine::savedPositions(*operation, *shape).size();
 }
 
@@ -58,7 +58,7 @@ std::vector<std::string> tabTexts(const Operation& operation, const char* name) 
     return out;
 }
 
-void fixtureChecks(const std::filesystem::path& fixtureURL, SuiteChecks& checks) {
+void editingFixtureChecks(const std::filesystem::path& fixtureURL, SuiteChecks& checks) {
     Project project(Project::readFile(fixtureURL));
     bool anyTabs = false;
     for (const Operation& operation : project.operations()) anyTabs = anyTabs || child(operation.node(), "Tabs");
@@ -68,7 +68,7 @@ void fixtureChecks(const std::filesystem::path& fixtureURL, SuiteChecks& checks)
     checks.check(validSavedTabs(project, "540") == 20, "Vorel rotation and uniform scale preserve saved normals");
 
     const std::optional<Operation> on541 = operationWithTabsOn(project, "541");
-    if (!on541) throw CAMError(std::string(kFail) + "fixture contour 541");
+    if (!on541) throw CAMError(std::string(kEditingFail) + "fixture contour 541");
     const std::vector<std::string> fractions = tabTexts(*on541, "ParametricPoint");
     const std::vector<std::string> parents = tabTexts(*on541, "ParentEntityID");
     project.affine({"541"}, V(100, 100), 37, -1, 1);
@@ -91,13 +91,13 @@ void fixtureChecks(const std::filesystem::path& fixtureURL, SuiteChecks& checks)
 }  // namespace
 
 std::int64_t runEditingTests(const std::optional<std::filesystem::path>& fixtureURL) {
-    SuiteChecks checks("Editing", kFail, kFail);
+    SuiteChecks checks("Editing", kEditingFail, kEditingFail);
 
     Project project = Project::blank();
     const std::string rect = project.addRect(V(10, 20), 60, 40);
     project.affine({rect}, V(10, 20), 90, 1, 1);
-    checks.check(near(sampledPoint(project, rect, 0), 10, 20, 1e-9), "rotation fixes pivot");
-    checks.check(near(sampledPoint(project, rect, 1), 10, 80, 1e-8), "rotation uses row-vector matrix");
+    checks.check(editNear(sampledPoint(project, rect, 0), 10, 20, 1e-9), "rotation fixes pivot");
+    checks.check(editNear(sampledPoint(project, rect, 1), 10, 80, 1e-8), "rotation uses row-vector matrix");
 
     const std::vector<std::string> copies = project.duplicate({rect}, 5, -7);
     const std::vector<std::string> ids = project.shapeIDs();
@@ -105,7 +105,7 @@ std::int64_t runEditingTests(const std::optional<std::filesystem::path>& fixture
                      std::set<std::string>(ids.begin(), ids.end()).size() == 2,
                  "copy creates distinct IDs");
     const std::string copy = copies.empty() ? std::string() : copies.front();
-    checks.check(near(sampledPoint(project, copy, 0), 15, 13, 1e-7), "copy retains transform and translates");
+    checks.check(editNear(sampledPoint(project, copy, 0), 15, 13, 1e-7), "copy retains transform and translates");
 
     Operation operation = sketchtest::addTestOperation(project, {rect});
     std::string before = project.data();
@@ -146,7 +146,7 @@ std::int64_t runEditingTests(const std::optional<std::filesystem::path>& fixture
     checks.rejects("tab-only parent reference prevents geometry removal", [&] { second.removeShapes({circle}); });
     checks.check(second.data() == before, "tab-only removal is atomic");
 
-    if (fixtureURL) fixtureChecks(*fixtureURL, checks);
+    if (fixtureURL) editingFixtureChecks(*fixtureURL, checks);
     return checks.passed();
 }
 

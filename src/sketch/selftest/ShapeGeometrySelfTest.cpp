@@ -15,11 +15,11 @@ namespace qv {
 
 namespace {
 
-bool near(std::optional<double> value, double expected, double tolerance = 1e-6) {
+bool geometryNear(std::optional<double> value, double expected, double tolerance = 1e-6) {
     return value && std::fabs(*value - expected) <= tolerance;
 }
 
-bool nearV(const std::optional<V>& p, double x, double y) { return p && near(p->x, x) && near(p->y, y); }
+bool nearV(const std::optional<V>& p, double x, double y) { return p && geometryNear(p->x, x) && geometryNear(p->y, y); }
 
 }  // namespace
 
@@ -35,26 +35,26 @@ std::int64_t runShapeGeometryTests() {
     const std::string circle = project.addCircle(V(10, 10), 20);
     setShapeDimension(project, circle, "cx", 50);
     setShapeDimension(project, circle, "cy", -5);
-    checks.check(near(dims(circle).cx, 50) && near(dims(circle).cy, -5) && near(dims(circle).diameter, 20),
+    checks.check(geometryNear(dims(circle).cx, 50) && geometryNear(dims(circle).cy, -5) && geometryNear(dims(circle).diameter, 20),
                  "circle centre X/Y");
     setShapeDimension(project, circle, "d", 32);
-    checks.check(near(dims(circle).diameter, 32) && near(dims(circle).cx, 50), "circle diameter keeps the centre");
+    checks.check(geometryNear(dims(circle).diameter, 32) && geometryNear(dims(circle).cx, 50), "circle diameter keeps the centre");
     setShapeDimension(project, circle, "r", 5);
-    checks.check(near(dims(circle).diameter, 10), "radius sets diameter");
+    checks.check(geometryNear(dims(circle).diameter, 10), "radius sets diameter");
 
     const std::string rect = project.addRect(V(0, 0), 40, 20);
     setShapeDimension(project, rect, "w", 65);
     setShapeDimension(project, rect, "h", 30);
     ShapeDims r = dims(rect);
-    checks.check(near(r.x, 0) && near(r.y, 0) && near(r.width, 65) && near(r.height, 30),
+    checks.check(geometryNear(r.x, 0) && geometryNear(r.y, 0) && geometryNear(r.width, 65) && geometryNear(r.height, 30),
                  "rectangle width/height, lower-left corner stays");
     setShapeDimension(project, rect, "x", 12);
     setShapeDimension(project, rect, "y", 7);
     r = dims(rect);
-    checks.check(near(r.x, 12) && near(r.y, 7) && near(r.width, 65), "rectangle position X/Y");
+    checks.check(geometryNear(r.x, 12) && geometryNear(r.y, 7) && geometryNear(r.width, 65), "rectangle position X/Y");
     setShapeDimension(project, rect, "w", 20);
     r = dims(rect);
-    checks.check(near(r.width, 20) && near(r.x, 12), "stretch also works after a move (matrix translation)");
+    checks.check(geometryNear(r.width, 20) && geometryNear(r.x, 12), "stretch also works after a move (matrix translation)");
 
     const double b = 0.4142135623730951;
     const std::string rounded = project.addPolyline({V(5, 0), V(35, 0, 0, b), V(40, 5), V(40, 15, 0, b), V(35, 20),
@@ -64,7 +64,7 @@ std::int64_t runShapeGeometryTests() {
     setShapeDimension(project, rounded, "h", 30);
     const Shape* roundedShape = project.shape(rounded);
     const double area = roundedShape ? std::fabs(Geometry::area(Geometry::source(*roundedShape))) : 0;
-    checks.check(std::fabs(area - 2378.539816339745) <= 0.05 && near(dims(rounded).width, 80),
+    checks.check(std::fabs(area - 2378.539816339745) <= 0.05 && geometryNear(dims(rounded).width, 80),
                  "rounded rectangle keeps its corner radius");
 
     checks.rejects("negative size refused", [&] { setShapeDimension(project, rect, "w", -3); });
@@ -72,7 +72,7 @@ std::int64_t runShapeGeometryTests() {
     Project reloaded(project.data());
     const std::optional<ShapeDims> roundedAgain = shapeDims(reloaded, rounded);
     const std::optional<ShapeDims> circleAgain = shapeDims(reloaded, circle);
-    checks.check(roundedAgain && near(roundedAgain->height, 30) && circleAgain && near(circleAgain->diameter, 10),
+    checks.check(roundedAgain && geometryNear(roundedAgain->height, 30) && circleAgain && geometryNear(circleAgain->diameter, 10),
                  "changes saved in the .cb");
 
     checks.check(nearV(measuredTarget(V(30, 40), 100, 30, 40), 60, 80), "new distance keeps the direction (50 → 100 mm)");

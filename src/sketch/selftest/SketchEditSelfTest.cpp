@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/selftest/SelfTestChecks.h"
+#include "document/selftest/ProjectProbes.h"
 #include "document/Matrix.h"
 #include "document/Project.h"
 #include "geometry/Geometry.h"
@@ -20,13 +21,8 @@ namespace qv {
 
 namespace {
 
-bool near(const V& p, double x, double y, double tolerance = 1e-9) {
+bool sketchEditNear(const V& p, double x, double y, double tolerance = 1e-9) {
     return std::fabs(p.x - x) <= tolerance && std::fabs(p.y - y) <= tolerance;
-}
-
-std::vector<V> verticesOf(const Project& project, const std::string& id) {
-    const Shape* shape = project.shape(id);
-    return shape ? shape->vertices() : std::vector<V>();
 }
 
 
@@ -54,8 +50,8 @@ std::int64_t runSketchEditTests() {
         if (ok) {
             const auto first = verticesOf(project, ids[0]);
             const auto second = verticesOf(project, ids[1]);
-            ok = first.size() == 2 && near(first[0], 0, 0) && near(first[1], 10, 0) && second.size() == 2 &&
-                 near(second[0], 20, 0) && near(second[1], 30, 0);
+            ok = first.size() == 2 && sketchEditNear(first[0], 0, 0) && sketchEditNear(first[1], 10, 0) && second.size() == 2 &&
+                 sketchEditNear(second[0], 20, 0) && sketchEditNear(second[1], 30, 0);
         }
         checks.check(ok, "trim middle between two intersections");
         const std::vector<std::string> rest = trim(project, ids[0], V(2, 0));
@@ -90,7 +86,7 @@ std::int64_t runSketchEditTests() {
         trim(project, rect, V(40, 10));
         const Shape* shape = project.shape(rect);
         const std::vector<V> v = verticesOf(project, rect);
-        checks.check(shape && !shape->closed() && v.size() == 6 && near(v.front(), 35, 10) && near(v.back(), 45, 10),
+        checks.check(shape && !shape->closed() && v.size() == 6 && sketchEditNear(v.front(), 35, 10) && sketchEditNear(v.back(), 45, 10),
                      "trim closed contour opens it at the crossings");
     }
 
@@ -101,10 +97,10 @@ std::int64_t runSketchEditTests() {
         project.addPolyline({V(-7, -5), V(-7, 5)}, false);
         extend(project, line, V(5, 0));
         std::vector<V> v = verticesOf(project, line);
-        checks.check(v.size() == 2 && near(v.back(), 18, 0), "extend end to nearest circle");
+        checks.check(v.size() == 2 && sketchEditNear(v.back(), 18, 0), "extend end to nearest circle");
         extend(project, line, V(0, 0));
         v = verticesOf(project, line);
-        checks.check(v.size() == 2 && near(v.front(), -7, 0), "extend start to line");
+        checks.check(v.size() == 2 && sketchEditNear(v.front(), -7, 0), "extend start to line");
         checks.check(refusedUnchanged(project, [&] { extend(project, line, V(-7, 0)); }),
                      "nothing to extend to is rejected atomically");
     }
@@ -116,7 +112,7 @@ std::int64_t runSketchEditTests() {
         extend(project, arc, V(0, 10));
         const std::vector<V> v = verticesOf(project, arc);
         // The new polyline stores its bulge with ten digits, so the arc's radius is 10 to about 1e-9.
-        checks.check(v.size() == 2 && near(v.back(), -10, 0, 1e-6) &&
+        checks.check(v.size() == 2 && sketchEditNear(v.back(), -10, 0, 1e-6) &&
                          std::fabs(v.front().bulge - 0.9999999999999999) <= 1e-9,
                      "extend arc along its circle to a line");
     }
@@ -127,7 +123,7 @@ std::int64_t runSketchEditTests() {
         const std::string arc = project.addPolyline({V(2, 1, 0, 0.3), V(6, 3)}, false);
         const std::vector<std::string> copies = mirror(project, {circle, arc}, V(0, 0), V(0, 10));
         const auto centre = copies.size() == 2 ? drawnCentre(project, copies[0]) : std::nullopt;
-        checks.check(centre && near(*centre, -10, 5), "mirror circle across Y axis");
+        checks.check(centre && sketchEditNear(*centre, -10, 5), "mirror circle across Y axis");
 
         bool exact = copies.size() == 2;
         if (exact) {
@@ -141,7 +137,7 @@ std::int64_t runSketchEditTests() {
 
         const std::vector<std::string> diagonal = mirror(project, {circle}, V(0, 0), V(1, 1));
         const auto turned = diagonal.size() == 1 ? drawnCentre(project, diagonal[0]) : std::nullopt;
-        checks.check(turned && near(*turned, 5, 10), "mirror across diagonal");
+        checks.check(turned && sketchEditNear(*turned, 5, 10), "mirror across diagonal");
 
         const Project reloaded(project.data());
         checks.check(reloaded.shapes().size() == project.shapes().size(), "mirrored copies survive .cb roundtrip");

@@ -16,6 +16,7 @@
 #include "geometry/Geometry.h"
 #include "platform/CAMError.h"
 #include "platform/selftest/SelfTestChecks.h"
+#include "document/selftest/ProjectProbes.h"
 #include "sketch/ArcThroughPoints.h"
 #include "sketch/ContourOffset.h"
 #include "sketch/Fillet.h"
@@ -24,15 +25,10 @@ namespace qv {
 
 namespace {
 
-bool near(double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance; }
+bool toolsNear(double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance; }
 
-bool near(const V& p, double x, double y, double tolerance = 1e-9) {
-    return near(p.x, x, tolerance) && near(p.y, y, tolerance);
-}
-
-std::vector<V> verticesOf(const Project& project, const std::string& id) {
-    const Shape* shape = project.shape(id);
-    return shape ? shape->vertices() : std::vector<V>();
+bool toolsNear(const V& p, double x, double y, double tolerance = 1e-9) {
+    return toolsNear(p.x, x, tolerance) && toolsNear(p.y, y, tolerance);
 }
 
 std::optional<CADDimension> shownDimension(const Project& project, const std::string& id, const std::string& key) {
@@ -66,18 +62,18 @@ std::int64_t runSketchToolsTests() {
     filletCorner(project, rect, 2, 3);
     {
         const auto v = verticesOf(project, rect);
-        checks.check(v.size() == 5 && near(v[2], 20, 7) && near(v[3], 17, 10), "fillet tangent points at R from corner");
-        checks.check(v.size() == 5 && near(v[2].bulge, 0.4142135623730951, 1e-12), "90° fillet bulge = tan(22.5°), CCW");
+        checks.check(v.size() == 5 && toolsNear(v[2], 20, 7) && toolsNear(v[3], 17, 10), "fillet tangent points at R from corner");
+        checks.check(v.size() == 5 && toolsNear(v[2].bulge, 0.4142135623730951, 1e-12), "90° fillet bulge = tan(22.5°), CCW");
     }
     {
         const auto r = shownDimension(project, rect, "arc:2");
-        checks.check(r && near(r->value, 3, 1e-9) && r->label() == "R3", "R label shown on fillet");
+        checks.check(r && toolsNear(r->value, 3, 1e-9) && r->label() == "R3", "R label shown on fillet");
     }
     setDimension(project, rect, "arc:2", 5);
     {
         const auto v = verticesOf(project, rect);
         const auto r = shownDimension(project, rect, "arc:2");
-        checks.check(v.size() == 5 && near(v[2].y, 5, 1e-9) && near(v[3].x, 15, 1e-9) && r && near(r->value, 5, 1e-9),
+        checks.check(v.size() == 5 && toolsNear(v[2].y, 5, 1e-9) && toolsNear(v[3].x, 15, 1e-9) && r && toolsNear(r->value, 5, 1e-9),
                      "driving R rebuilds tangent arc");
     }
     filletCorner(project, rect, 0, 1);
@@ -86,7 +82,7 @@ std::int64_t runSketchToolsTests() {
         for (const CADDimension& dimension : visibleDimensions(project, rect)) keys.insert(dimension.key);
         const auto r = shownDimension(project, rect, "arc:3");
         checks.check(keys == std::set<std::string>{"arc:0", "arc:3"} && visibleDimensions(project, rect).size() == 2 && r &&
-                         near(r->value, 5, 1e-9),
+                         toolsNear(r->value, 5, 1e-9),
                      "earlier fillet shifts arc markers");
     }
     checks.check(refusedUnchanged(project, [&] { filletCorner(project, rect, 4, 50); }),
@@ -99,13 +95,13 @@ std::int64_t runSketchToolsTests() {
     filletCorner(project, open, 1, 2);
     {
         const auto v = verticesOf(project, open);
-        checks.check(v.size() == 4 && near(v[1].x, 8, 1e-9) && v[1].bulge > 0 && near(v[2].y, 22, 1e-9),
+        checks.check(v.size() == 4 && toolsNear(v[1].x, 8, 1e-9) && v[1].bulge > 0 && toolsNear(v[2].y, 22, 1e-9),
                      "open polyline corner filleted");
     }
     {
         const Project reloaded(project.data());
         const auto r = shownDimension(reloaded, rect, "arc:3");
-        checks.check(r && near(r->value, 5, 1e-9), "fillet + R survive .cb roundtrip");
+        checks.check(r && toolsNear(r->value, 5, 1e-9), "fillet + R survive .cb roundtrip");
     }
 
     const std::string square = project.addRect(V(50, 0), 10, 10);
@@ -128,34 +124,34 @@ std::int64_t runSketchToolsTests() {
         const double area = grown.size() == 1 ? areaOf(project, grown[0]) : 0;
         checks.check(area > 143 && area < 143.3, "offset 1 mm outward with rounded corners");
         const auto shrunk = offsetShapes(project, {base}, -2);
-        checks.check(shrunk.size() == 1 && near(areaOf(project, shrunk[0]), 36, 1e-6), "offset 2 mm inward");
+        checks.check(shrunk.size() == 1 && toolsNear(areaOf(project, shrunk[0]), 36, 1e-6), "offset 2 mm inward");
     }
     checks.check(refusedUnchanged(project, [&] { offsetShapes(project, {open}, 1); }), "offset of open line rejected");
 
     {
         const auto below = bulgeThrough(V(0, 0), V(5, -5), V(10, 0));
         const auto above = bulgeThrough(V(0, 0), V(5, 5), V(10, 0));
-        checks.check(below && above && near(*below, 1, 1e-9) && near(*above, -1, 1e-9), "3-point arc bulge sign");
+        checks.check(below && above && toolsNear(*below, 1, 1e-9) && toolsNear(*above, -1, 1e-9), "3-point arc bulge sign");
     }
     {
         const DraftCommand command = drafted(DraftMode::arc3, {V(0, 0), V(10, 0), V(5, 5)}, "arc tool creates arc polyline");
         const auto* arc = command.as<DraftCommand::Polyline>();
         if (!arc) throw CAMError("Sketch: arc tool creates arc polyline");
-        checks.check(!arc->closed && arc->points.size() == 2 && near(arc->points[0].bulge, -1, 1e-9),
+        checks.check(!arc->closed && arc->points.size() == 2 && toolsNear(arc->points[0].bulge, -1, 1e-9),
                      "arc tool creates arc polyline");
     }
     {
         const DraftCommand command = drafted(DraftMode::centreRectangle, {V(10, 10), V(13, 12)}, "centre rectangle");
         const auto* r = command.as<DraftCommand::Rectangle>();
         if (!r) throw CAMError("Sketch: centre rectangle");
-        checks.check(near(r->origin, 7, 8) && near(r->width, 6, 1e-12) && near(r->height, 4, 1e-12), "centre rectangle");
+        checks.check(toolsNear(r->origin, 7, 8) && toolsNear(r->width, 6, 1e-12) && toolsNear(r->height, 4, 1e-12), "centre rectangle");
     }
     {
         const DraftCommand command = drafted(DraftMode::polygon, {V(0, 0), V(10, 0)}, "hexagon", 6);
         const auto* hexagon = command.as<DraftCommand::Polyline>();
         if (!hexagon) throw CAMError("Sketch: hexagon");
         bool onCircle = hexagon->closed && hexagon->points.size() == 6;
-        for (const V& p : hexagon->points) onCircle = onCircle && near(p.length(), 10, 1e-9);
+        for (const V& p : hexagon->points) onCircle = onCircle && toolsNear(p.length(), 10, 1e-9);
         checks.check(onCircle, "hexagon on circumscribed circle");
     }
     return checks.passed();

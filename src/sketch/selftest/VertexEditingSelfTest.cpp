@@ -17,23 +17,23 @@ namespace qv {
 
 namespace {
 
-constexpr const char* kFail = "Vertex editing test failed: ";
+constexpr const char* kVertexFail = "Vertex editing test failed: ";
 
 xmlNode* objectNode(const Project& project, const std::string& id) {
     const Shape* shape = project.shape(id);
-    if (!shape) throw CAMError(std::string(kFail) + "object #" + id);
+    if (!shape) throw CAMError(std::string(kVertexFail) + "object #" + id);
     return shape->node();
 }
 
 xmlNode* pointNode(const Project& project, const std::string& id, size_t index) {
     const std::vector<xmlNode*> points = elements(child(objectNode(project, id), "pts"));
-    if (index >= points.size()) throw CAMError(std::string(kFail) + "point " + std::to_string(index));
+    if (index >= points.size()) throw CAMError(std::string(kVertexFail) + "point " + std::to_string(index));
     return points[index];
 }
 
 V storedVertex(const Project& project, const std::string& id, size_t index) {
     const std::vector<V> vertices = project.shape(id) ? project.shape(id)->vertices() : std::vector<V>{};
-    if (index >= vertices.size()) throw CAMError(std::string(kFail) + "vertex " + std::to_string(index));
+    if (index >= vertices.size()) throw CAMError(std::string(kVertexFail) + "vertex " + std::to_string(index));
     return vertices[index];
 }
 
@@ -78,7 +78,7 @@ std::vector<std::string> bulgeTexts(const Project& project, const std::string& i
     return out;
 }
 
-void fixtureChecks(const std::filesystem::path& fixtureURL, SuiteChecks& checks) {
+void vertexFixtureChecks(const std::filesystem::path& fixtureURL, SuiteChecks& checks) {
     Project project(Project::readFile(fixtureURL));
     refusedAtomically(checks, project, "Vorel saved tabs contour 540",
                       [&] { setVertexLocal(project, "540", 0, V(1, 2), std::nullopt); });
@@ -115,7 +115,7 @@ void fixtureChecks(const std::filesystem::path& fixtureURL, SuiteChecks& checks)
 }  // namespace
 
 std::int64_t runVertexEditingTests(const std::optional<std::filesystem::path>& fixtureURL) {
-    SuiteChecks checks("VertexEditing", kFail);
+    SuiteChecks checks("VertexEditing", kVertexFail);
     Project project = Project::blank();
     const std::string id = addBasePolyline(project);
 
@@ -207,7 +207,7 @@ std::int64_t runVertexEditingTests(const std::optional<std::filesystem::path>& f
     refusedAtomically(checks, project, "saved tab reference even without primitive ref",
                       [&] { setVertexWorld(project, id, 1, V(18, 6)); });
 
-    if (fixtureURL) fixtureChecks(*fixtureURL, checks);
+    if (fixtureURL) vertexFixtureChecks(*fixtureURL, checks);
     return checks.passed();
 }
 

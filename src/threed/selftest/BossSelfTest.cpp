@@ -47,7 +47,7 @@ std::set<std::string> refSet(const Operation& operation) {
     return {refs.begin(), refs.end()};
 }
 
-bool near(double value, double expected, double tolerance) { return std::fabs(value - expected) <= tolerance; }
+bool bossNear(double value, double expected, double tolerance) { return std::fabs(value - expected) <= tolerance; }
 
 }  // namespace
 
@@ -67,7 +67,7 @@ std::int64_t runBossTests() {
     checks.check(project.shapes().size() == shapesBefore + 1 && boss.bound.has_value(),
                  "boundary rectangle added to the drawing");
     const auto range = xRange(project, boss.bound);
-    checks.check(range && near(range->first, -4, 1e-9) && near(range->second, 64, 1e-9),
+    checks.check(range && bossNear(range->first, -4, 1e-9) && bossNear(range->second, 64, 1e-9),
                  "boundary = part outline + margin");
 
     const Operation pocket = createExtrudeOperation(project, boss, sampleTool(2), unsetStockThickness, sampleTools());
@@ -93,8 +93,8 @@ std::int64_t runBossTests() {
 
     createExtrudeOperation(project, outline, sampleTool(1), unsetStockThickness, sampleTools());
     const StockHeightmap part = partHeightmap(project, reliefs, unsetStockThickness, 200000);
-    checks.check(near(part.surface(20, 20), 0, 1e-6) && near(part.surface(37.5, 20), 0, 1e-6) &&
-                     near(part.surface(5, 35), -4, 1e-6) && near(part.surface(-2, -2), -10, 1e-6),
+    checks.check(bossNear(part.surface(20, 20), 0, 1e-6) && bossNear(part.surface(37.5, 20), 0, 1e-6) &&
+                     bossNear(part.surface(5, 35), -4, 1e-6) && bossNear(part.surface(-2, -2), -10, 1e-6),
                  "part: islands at top, surroundings −4, outside cut through");
 
     boss.depth = 6;
@@ -118,8 +118,8 @@ std::int64_t runBossTests() {
     setStock(knob, 5, 5);
     const ExtrudeFeature k = addExtrude(knob, "Pokrętło", "boss", 2, {k0});
     const auto knobRange = xRange(knob, k.bound);
-    checks.check(knobRange && near(knobRange->first, -10, 1e-9) &&
-                     near(partHeightmap(knob, reliefs, unsetStockThickness, 50000).surface(-8, 0), -2, 1e-6),
+    checks.check(knobRange && bossNear(knobRange->first, -10, 1e-9) &&
+                     bossNear(partHeightmap(knob, reliefs, unsetStockThickness, 50000).surface(-8, 0), -2, 1e-6),
                  "boundary around the island when there is no outline");
 
     return checks.passed();

@@ -41,7 +41,7 @@ bool reads(const std::string& text, double expected) {
     return value && std::fabs(*value - expected) <= 1e-9;
 }
 
-bool near(double value, double expected) { return std::fabs(value - expected) <= 1e-6; }
+bool extrudeNear(double value, double expected) { return std::fabs(value - expected) <= 1e-6; }
 
 }  // namespace
 
@@ -97,8 +97,8 @@ std::int64_t runExtrudeTests() {
                  "no duplicate operation");
 
     const StockHeightmap part = partHeightmap(project, reliefs, unsetStockThickness, 200000);
-    checks.check(near(part.surface(40, 17), -4) && near(part.surface(10, 10), -8) && near(part.surface(5, 30), 0) &&
-                     near(part.surface(-1, -1), -8),
+    checks.check(extrudeNear(part.surface(40, 17), -4) && extrudeNear(part.surface(10, 10), -8) && extrudeNear(part.surface(5, 30), 0) &&
+                     extrudeNear(part.surface(-1, -1), -8),
                  "part: pocket −4, hole and outside through, plate top 0");
 
     const Project loaded(project.data());
@@ -121,15 +121,15 @@ std::int64_t runExtrudeTests() {
     setStock(ring, 5, 1);
     addExtrude(ring, "O", "cut", 2, {outer, inner});
     const StockHeightmap ringPart = partHeightmap(ring, reliefs, unsetStockThickness, 100000);
-    checks.check(near(ringPart.surface(0, 0), 0) && near(ringPart.surface(7.5, 0), -2), "ring pocket keeps its island");
+    checks.check(extrudeNear(ringPart.surface(0, 0), 0) && extrudeNear(ringPart.surface(7.5, 0), -2), "ring pocket keeps its island");
 
     Project board = Project::blank();
     setStock(board, 5, 2);
     addExtrude(board, "A", "outline", 0, {board.addRect(V(0, 0), 20, 20)});
     addExtrude(board, "B", "outline", 0, {board.addRect(V(30, 0), 20, 20)});
     const StockHeightmap boardPart = partHeightmap(board, reliefs, unsetStockThickness, 50000);
-    checks.check(near(boardPart.surface(10, 10), 0) && near(boardPart.surface(40, 10), 0) &&
-                     near(boardPart.surface(25, 10), -5),
+    checks.check(extrudeNear(boardPart.surface(10, 10), 0) && extrudeNear(boardPart.surface(40, 10), 0) &&
+                     extrudeNear(boardPart.surface(25, 10), -5),
                  "two outlines on one board keep both parts");
 
     return checks.passed();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/selftest/SelfTestChecks.h"
+#include "cam/selftest/CAMSelfTestSupport.h"
 #include "document/Project.h"
 #include "nc/StockSimulation.h"
 #include "platform/CAMError.h"
@@ -51,7 +52,7 @@ std::vector<Tri3> box3(const V& a, const V& b) {
 
 namespace {
 
-bool near(double a, double b, double t) { return std::fabs(a - b) < t; }
+bool machiningNear(double a, double b, double t) { return std::fabs(a - b) < t; }
 
 std::string integerText(std::int64_t v) { return std::to_string(v); }
 
@@ -89,7 +90,7 @@ Image rampPicture() {
     return image;
 }
 
-bool isFeed(const Move& m) { return !m.rapid; }
+using CAMSelfTest::isFeed;
 
 // The feed moves that go down into a new depth, split into ramps (with horizontal travel) and straight
 // plunges (none) that end at a depth other than the listed ones.
@@ -110,7 +111,7 @@ Descents descents(const std::vector<Move>& moves, std::initializer_list<double> 
             ++d.ramps;
             d.steepest = std::max(d.steepest, (p.z - m.p.z) / travel);
         } else if (travel < 1e-9 &&
-                   std::none_of(ignoredDepths.begin(), ignoredDepths.end(), [&](double z) { return near(m.p.z, z, 1e-9); })) {
+                   std::none_of(ignoredDepths.begin(), ignoredDepths.end(), [&](double z) { return machiningNear(m.p.z, z, 1e-9); })) {
             ++d.plunges;
         }
     }
@@ -145,32 +146,32 @@ std::int64_t runMachining3DTests() {
 
     const std::vector<Tri3> placed = MeshPlacement().apply(step);
     const STLFile::Bounds b = STLFile::bounds(placed);
-    checks.check(near(b.min.x, 0, 1e-9) && near(b.min.y, 0, 1e-9) && near(b.max.z, 0, 1e-9) && near(b.min.z, -6, 1e-9),
+    checks.check(machiningNear(b.min.x, 0, 1e-9) && machiningNear(b.min.y, 0, 1e-9) && machiningNear(b.max.z, 0, 1e-9) && machiningNear(b.min.z, -6, 1e-9),
                  "placement: corner at 0,0, top at Z 0");
     MeshPlacement yUp;
     yUp.scale = 2;
     yUp.up = "Y";
     const STLFile::Bounds turned = STLFile::bounds(yUp.apply(step));
-    checks.check(near(turned.max.x - turned.min.x, 12, 1e-9) && near(turned.max.z - turned.min.z, 60, 1e-9),
+    checks.check(machiningNear(turned.max.x - turned.min.x, 12, 1e-9) && machiningNear(turned.max.z - turned.min.z, 60, 1e-9),
                  "Y-up model rotated and scaled ×2");
 
     const Relief stepGrid = Relief::fromMesh(placed, 0.1);
-    checks.check(near(zAt(stepGrid, 15, 15), 0, 1e-6) && near(zAt(stepGrid, 3, 3), -5, 1e-6) && near(stepGrid.lowest(), -5, 1e-6),
+    checks.check(machiningNear(zAt(stepGrid, 15, 15), 0, 1e-6) && machiningNear(zAt(stepGrid, 3, 3), -5, 1e-6) && machiningNear(stepGrid.lowest(), -5, 1e-6),
                  "relief: block top 0, plate top −5");
     const DropCutter flat(stepGrid, Tool3D{6, false}, 0, false);
-    checks.check(near(flat.height(8, 15), 0, 1e-6) && near(flat.height(6.5, 15), -5, 1e-6),
+    checks.check(machiningNear(flat.height(8, 15), 0, 1e-6) && machiningNear(flat.height(6.5, 15), -5, 1e-6),
                  "flat tool rests on the block edge within its radius only");
     const DropCutter grown(stepGrid, Tool3D{6, false}, 0.5, false);
-    checks.check(near(grown.height(6.6, 15), 0.5, 1e-6) && near(grown.height(3, 3), -4.5, 1e-6),
+    checks.check(machiningNear(grown.height(6.6, 15), 0.5, 1e-6) && machiningNear(grown.height(3, 3), -4.5, 1e-6),
                  "allowance widens and raises the tool");
     const DropCutter inside(stepGrid, Tool3D{6, false}, 0, true);
-    checks.check(near(inside.height(1, 15), 0, 1e-6), "stay inside: stock outside the outline holds the tool at Z 0");
+    checks.check(machiningNear(inside.height(1, 15), 0, 1e-6), "stay inside: stock outside the outline holds the tool at Z 0");
 
     const Relief dome = domeGrid();
     const DropCutter ball(dome, Tool3D{4, true}, 0, false);
-    checks.check(near(ball.height(21, 15), -1.607695154586736, 0.04) && near(ball.height(15, 15), 0, 0.01),
+    checks.check(machiningNear(ball.height(21, 15), -1.607695154586736, 0.04) && machiningNear(ball.height(15, 15), 0, 0.01),
                  "ball drop-cutter on a sphere within the grid accuracy");
-    checks.check(near(ball.height(1, 1), -10, 1e-6), "ball on the flat floor");
+    checks.check(machiningNear(ball.height(1, 1), -10, 1e-6), "ball on the flat floor");
 
     Machining3DSettings s1;
     s1.stepDown = 1.5;
@@ -186,7 +187,7 @@ std::int64_t runMachining3DTests() {
         levels.insert(std::llround(m.p.z * 1000));
         if (m.p.z < grown.height(m.p.x, m.p.y) - 1e-6) aboveModel = false;
     }
-    checks.check(near(lowest, -4.5, 1e-6), "roughing reaches plate + allowance (−4,5)");
+    checks.check(machiningNear(lowest, -4.5, 1e-6), "roughing reaches plate + allowance (−4,5)");
     checks.check(levels.count(-1500) && levels.count(-3000) && levels.count(-4500), "Z levels every 1,5 mm");
     checks.check(aboveModel, "roughing never below the model + allowance");
     bool straightDown = true;
@@ -194,7 +195,7 @@ std::int64_t runMachining3DTests() {
         if (!rough[i - 1].rapid || !isFeed(rough[i])) continue;
         const V& a = rough[i - 1].p;
         const V& p = rough[i].p;
-        if (!(near(a.x, p.x, 1e-9) && near(a.y, p.y, 1e-9) && p.z < a.z)) straightDown = false;
+        if (!(machiningNear(a.x, p.x, 1e-9) && machiningNear(a.y, p.y, 1e-9) && p.z < a.z)) straightDown = false;
     }
     checks.check(straightDown, "roughing plunges straight down after rapids");
     const Descents ramped = descents(rough, {0, -1.5, -3});
@@ -253,18 +254,18 @@ std::int64_t runMachining3DTests() {
 
     StockHeightmap stamped(-5, -5, 5, 5, 0, -10, 40'000);
     stamped.stamp(0, 0, -3, StockSimTool(6, std::nullopt, true));
-    checks.check(near(stamped.surface(0.01, 0.01), -3, 0.01) && near(stamped.surface(2, 0.01), -2.23606797749979, 0.06),
+    checks.check(machiningNear(stamped.surface(0.01, 0.01), -3, 0.01) && machiningNear(stamped.surface(2, 0.01), -2.23606797749979, 0.06),
                  "ball nose shape in the stock simulation");
 
     const Image picture = rampPicture();
     const Relief pictureGrid = Relief::fromImage(picture, 50, 5, false, 0, 10, 20, 0);
-    checks.check(near(pictureGrid.maxY() - pictureGrid.minY, 25, 0.3) && near(pictureGrid.minX, 10, 1e-9) &&
-                     near(pictureGrid.minY, 20, 1e-9),
+    checks.check(machiningNear(pictureGrid.maxY() - pictureGrid.minY, 25, 0.3) && machiningNear(pictureGrid.minX, 10, 1e-9) &&
+                     machiningNear(pictureGrid.minY, 20, 1e-9),
                  "relief size from the picture aspect");
-    checks.check(pictureGrid.nx > 5 && near(pictureGrid.z[5], -5, 0.3) && near(pictureGrid.z[static_cast<std::size_t>(pictureGrid.nx - 3)], 0, 0.3),
+    checks.check(pictureGrid.nx > 5 && machiningNear(pictureGrid.z[5], -5, 0.3) && machiningNear(pictureGrid.z[static_cast<std::size_t>(pictureGrid.nx - 3)], 0, 0.3),
                  "dark low, bright high");
     const Relief inverted = Relief::fromImage(picture, 50, 5, true, 2, 0, 0, -1);
-    checks.check(inverted.nx > 3 && near(inverted.z[2], -1, 0.4) && near(inverted.z[static_cast<std::size_t>(inverted.nx - 3)], -6, 0.4),
+    checks.check(inverted.nx > 3 && machiningNear(inverted.z[2], -1, 0.4) && machiningNear(inverted.z[static_cast<std::size_t>(inverted.nx - 3)], -6, 0.4),
                  "inverted relief, below a lowered top");
     checks.check(pictureGrid.shadedImage().has_value() && !dome.triangles(-11).empty(),
                  "shaded preview and STL mesh of the relief");
@@ -289,7 +290,7 @@ std::int64_t runMachining3DTests() {
                  "model survives save/load");
     checks.check(machining3D(reloaded, models[0].id) == s4, "3D machining settings survive save/load");
     const auto stored = reliefs.relief(models[0]);
-    checks.check(near(stored->minX, 5, 1e-9) && near(stored->cell, 0.2, 1e-9) && near(stored->highest(), 0, 1e-6),
+    checks.check(machiningNear(stored->minX, 5, 1e-9) && machiningNear(stored->cell, 0.2, 1e-9) && machiningNear(stored->highest(), 0, 1e-6),
                  "stored placement rebuilt");
     removeModel3D(reloaded, models[0].id);
     checks.check(models3D(reloaded).empty() && reloaded.data().find("Quorvane.Machining3D") == std::string::npos,
