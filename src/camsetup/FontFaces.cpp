@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "camsetup/Fontconfig.h"
 #include "document/Utf8.h"
 
 namespace qv {
@@ -29,13 +30,6 @@ struct FontFace::FaceData {
 
 namespace {
 
-// Fontconfig's configuration is process-wide; every query goes through this lock.
-std::mutex& fontconfigLock() {
-    static std::mutex m;
-    return m;
-}
-
-const FcChar8* fcText(const std::string& s) { return reinterpret_cast<const FcChar8*>(s.c_str()); }
 
 std::string patternString(FcPattern* pattern, const char* object) {
     FcChar8* value = nullptr;

@@ -6,15 +6,12 @@
 #include <algorithm>
 #include <set>
 
+#include "camsetup/Fontconfig.h"
+
 namespace qv {
 
-namespace {
-
-const FcChar8* fcText(const std::string& text) { return reinterpret_cast<const FcChar8*>(text.c_str()); }
-
-}  // namespace
-
 std::vector<std::string> installedFontFamilies() {
+    std::lock_guard guard(fontconfigLock());
     if (!FcInit()) return {};
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
@@ -36,6 +33,7 @@ std::vector<std::string> installedFontFamilies() {
 }
 
 std::optional<std::string> matchedFontFamily(std::string_view name) {
+    std::lock_guard guard(fontconfigLock());
     if (!FcInit()) return std::nullopt;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, fcText(std::string(name)));

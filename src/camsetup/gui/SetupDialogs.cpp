@@ -20,10 +20,6 @@ namespace qv {
 
 namespace {
 
-QString fieldName(std::string_view key) {
-    return QStringLiteral("field_") + QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-}
-
 QPushButton* applyButton(QDialog* dialog) { return dialog->findChild<QPushButton*>(QStringLiteral("dialogApply")); }
 
 }  // namespace

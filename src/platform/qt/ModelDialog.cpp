@@ -17,13 +17,9 @@
 
 namespace qv {
 
-namespace {
-
 QString fieldName(std::string_view key) {
     return QStringLiteral("field_") + QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
 }
-
-}  // namespace
 
 ModelDialog::ModelDialog(DialogModel& model, QWidget* parent) : QDialog(parent), model_(model) {
     setWindowTitle(uiText(model.title()));

@@ -26,6 +26,9 @@ class QTableWidget;
 
 namespace qv {
 
+// The object name of the widget bound to a model field: "field_<key>".
+QString fieldName(std::string_view key);
+
 // A modal dialog over a model: the title is the model's, a form of bound fields, a line for the check's
 // message and the buttons "Zastosuj" (default) and "Anuluj". Every edit goes straight into the model and
 // the enabling is mirrored after it; "Zastosuj" closes only when the model's check passes, else the
