@@ -26,6 +26,7 @@
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "nc/SimulationSettings.h"
 #include "platform/Alerts.h"
 #include "platform/CAMError.h"
 #include "platform/ModelDialogs.h"
@@ -272,10 +273,10 @@ void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
             return;
         }
         Settings& settings = session_.settings();
-        settings.setValue("sim.vangle", edited.settings.angle);
+        settings.setValue(SimulationSettings::angleKey, edited.settings.angle);
         const double deepest = deepestCut(program.moves);
-        if (settings.number("sim.thickness").value_or(0) < 0.5 - deepest)
-            settings.setValue("sim.thickness", std::ceil(3 - deepest));
+        if (settings.number(SimulationSettings::thicknessKey).value_or(0) < 0.5 - deepest)
+            settings.setValue(SimulationSettings::thicknessKey, std::ceil(3 - deepest));
         const std::string count = std::to_string(edited.ids.size());
         if (runner_.view.showStockPreview)
             runner_.view.showStockPreview(programs, edited.name + " · " + count + " konturów · najgłębiej " +

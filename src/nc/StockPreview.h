@@ -12,6 +12,7 @@
 
 #include "cam/NCProgram.h"
 #include "nc/MeshBuffer.h"
+#include "nc/SimulationSettings.h"
 #include "nc/StockHeightmap.h"
 #include "tools/CAMRunContext.h"
 
@@ -24,9 +25,9 @@ class WorkerPool;
 namespace StockPreview {
 
 // The user settings the window opens with and every recompute writes (numbers: mm, mm, degrees).
-inline constexpr std::string_view thicknessKey = "sim.thickness";
-inline constexpr std::string_view marginKey = "sim.margin";
-inline constexpr std::string_view angleKey = "sim.vangle";
+using SimulationSettings::angleKey;
+using SimulationSettings::marginKey;
+using SimulationSettings::thicknessKey;
 inline constexpr std::int64_t maxCells = 400000;
 // The warning sign that opens every error and warning line.
 inline constexpr std::string_view warning = "\u26A0\uFE0E ";

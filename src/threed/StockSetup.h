@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "nc/SimulationSettings.h"
+
 namespace qv {
 
 class Project;
@@ -18,7 +20,7 @@ struct StockSetup {
 
 // The user setting that gives the thickness of a project without a stock comment (mm; unset or not
 // above 0: unsetStockThickness).
-inline constexpr std::string_view simThicknessKey = "sim.thickness";
+inline constexpr std::string_view simThicknessKey = SimulationSettings::thicknessKey;
 inline constexpr double unsetStockThickness = 10;
 
 // The thickness (mm) of a project without a stock comment as the settings give it: the value of

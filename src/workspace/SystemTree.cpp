@@ -6,6 +6,7 @@
 #include "app/DocumentSession.h"
 #include "canvas/CanvasState.h"
 #include "document/DrawingNumber.h"
+#include "nc/SimulationSettings.h"
 #include "platform/Settings.h"
 
 namespace qv {
@@ -45,7 +46,7 @@ SystemTreeInputs systemTreeInputs(DocumentSession& session, const CanvasState& c
     inputs.gridSnap = canvas.gridSnap;
     inputs.pointSnap = canvas.pointSnap;
     inputs.reverseWheelZoom = session.settings().boolean("nav.reverseWheelZoom").value_or(false);
-    inputs.simThickness = session.settings().number("sim.thickness");
+    inputs.simThickness = session.settings().number(SimulationSettings::thicknessKey);
     return inputs;
 }
 
