@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -36,20 +37,22 @@ struct PreviewFixture {
     TempFolder folder;
     Settings settings{folder / "settings.json"};
     HeadlessMainThread mainThread;
-    std::unique_ptr<WorkerPool> pool = std::make_unique<WorkerPool>(1);
+    WorkerPool pool{1};
     std::unique_ptr<StockPreviewModel> model;
     std::vector<StockPreview::Outcome> outcomes;
 
     void open(double depth = -4) {
         model = std::make_unique<StockPreviewModel>(std::vector<NCProgram>{rectangleProgram(depth)}, "Płyta", settings,
-                                                    ToolSnapshot{}, mainThread, *pool);
+                                                    ToolSnapshot{}, mainThread, pool);
         model->finished = [this](const StockPreview::Outcome& outcome) { outcomes.push_back(outcome); };
     }
-    // Lets every job end (the pool is joined), then runs what they handed back.
+    // Lets every job queued so far end (the one worker takes them in order), then runs what they handed
+    // back. The pool itself stays: the model holds it.
     void finishJobs() {
-        pool.reset();
+        std::promise<void> done;
+        pool.submit([&done] { done.set_value(); });
+        done.get_future().wait();
         mainThread.drain();
-        pool = std::make_unique<WorkerPool>(1);
     }
 };
 
