@@ -178,11 +178,81 @@ bool solveLinear(std::vector<double> A, size_t m, double lambda, std::vector<dou
     return true;
 }
 
-// The damped iteration; leaves the best accepted variables in the state and the residuals in r.
+// Which variables each requirement reads and which requirements read each variable, both ascending. A
+// requirement reads at most the ends and bulges of the segments it names (of the two around a vertex for an
+// angle or a tangent joint); every other entry of its Jacobian row is exactly zero.
+struct Sparsity {
+    std::vector<std::vector<size_t>> variablesOf;
+    std::vector<std::vector<size_t>> requirementsOf;
+    std::vector<std::pair<size_t, size_t>> pairs;  // (k, l), k <= l, of requirements that share a variable
+};
+
+Sparsity sparsity(const SketchState& state, const std::vector<Req>& reqs) {
+    const size_t vertices = state.v.size();
+    std::vector<size_t> bulgeVariable(vertices, std::numeric_limits<size_t>::max());
+    for (size_t k = 0; k < state.arcs.size(); ++k) bulgeVariable[state.arcs[k]] = 2 * vertices + k;
+    Sparsity result;
+    result.variablesOf.resize(reqs.size());
+    result.requirementsOf.resize(state.variableCount());
+    for (size_t k = 0; k < reqs.size(); ++k) {
+        const Req& r = reqs[k];
+        std::vector<size_t>& vars = result.variablesOf[k];
+        auto vertex = [&](size_t i) {
+            vars.push_back(2 * i);
+            vars.push_back(2 * i + 1);
+            if (bulgeVariable[i] != std::numeric_limits<size_t>::max()) vars.push_back(bulgeVariable[i]);
+        };
+        auto segment = [&](long long s) {
+            vertex(state.mod(s));
+            vertex(state.mod(s + 1));
+        };
+        switch (r.kind) {
+        case ReqKind::atX:
+        case ReqKind::atY: vertex(static_cast<size_t>(r.i)); break;
+        case ReqKind::par:
+        case ReqKind::perp:
+        case ReqKind::eq:
+            segment(r.i);
+            segment(r.j);
+            break;
+        case ReqKind::tanStart:
+        case ReqKind::angle:
+            segment(r.i - 1);
+            segment(r.i);
+            break;
+        case ReqKind::tanEnd:
+            segment(r.i);
+            segment(r.i + 1);
+            break;
+        default: segment(r.i); break;
+        }
+        std::sort(vars.begin(), vars.end());
+        vars.erase(std::unique(vars.begin(), vars.end()), vars.end());
+        for (size_t j : vars) result.requirementsOf[j].push_back(k);
+    }
+    std::vector<size_t> seen(reqs.size(), std::numeric_limits<size_t>::max());
+    for (size_t k = 0; k < reqs.size(); ++k) {
+        std::vector<size_t> partners;
+        for (size_t j : result.variablesOf[k])
+            for (size_t l : result.requirementsOf[j])
+                if (l >= k && seen[l] != k) {
+                    seen[l] = k;
+                    partners.push_back(l);
+                }
+        std::sort(partners.begin(), partners.end());
+        for (size_t l : partners) result.pairs.emplace_back(k, l);
+    }
+    return result;
+}
+
+// The damped iteration; leaves the best accepted variables in the state and the residuals in r. The
+// Jacobian, the normal matrix and the step touch only the entries the sparsity allows: the others are
+// exact zeros, so the sums come out the same as over every entry, in the same order.
 void iterate(SketchState& state, const std::vector<Req>& reqs, const std::vector<double>& weights, double S,
              std::vector<double>& r) {
     const size_t N = state.variableCount();
     const size_t m = reqs.size();
+    const Sparsity pattern = sparsity(state, reqs);
     std::vector<double> x(N);
     for (size_t j = 0; j < N; ++j) x[j] = state.variable(j);
     state.residuals(reqs, S, r);
@@ -191,22 +261,37 @@ void iterate(SketchState& state, const std::vector<Req>& reqs, const std::vector
         if (maxAbs(r) <= S * 1e-13) return;
         for (size_t j = 0; j < N; ++j) {
             const double h = j < 2 * state.v.size() ? S * 1e-7 : 1e-7;
+            const std::vector<size_t>& rows = pattern.requirementsOf[j];
+            plus.resize(rows.size());
+            minus.resize(rows.size());
             state.setVariable(j, x[j] + h);
-            state.residuals(reqs, S, plus);
+            for (size_t k = 0; k < rows.size(); ++k) plus[k] = state.residual(reqs[rows[k]], S);
             state.setVariable(j, x[j] - h);
-            state.residuals(reqs, S, minus);
+            for (size_t k = 0; k < rows.size(); ++k) minus[k] = state.residual(reqs[rows[k]], S);
             state.setVariable(j, x[j]);
-            for (size_t i = 0; i < m; ++i) J[i * N + j] = (plus[i] - minus[i]) / (2 * h);
+            for (size_t k = 0; k < rows.size(); ++k) J[rows[k] * N + j] = (plus[k] - minus[k]) / (2 * h);
         }
         double largestDiagonal = 0;
-        for (size_t k = 0; k < m; ++k) {
-            for (size_t l = k; l < m; ++l) {
-                double s = 0;
-                for (size_t j = 0; j < N; ++j) s += J[k * N + j] * J[l * N + j] / weights[j];
-                A[k * m + l] = s;
-                A[l * m + k] = s;
+        for (const auto& [k, l] : pattern.pairs) {
+            // Ascending over the variables both requirements read.
+            const std::vector<size_t>& p = pattern.variablesOf[k];
+            const std::vector<size_t>& q = pattern.variablesOf[l];
+            double s = 0;
+            for (size_t a = 0, b = 0; a < p.size() && b < q.size();) {
+                if (p[a] < q[b]) {
+                    ++a;
+                } else if (q[b] < p[a]) {
+                    ++b;
+                } else {
+                    const size_t j = p[a];
+                    s += J[k * N + j] * J[l * N + j] / weights[j];
+                    ++a;
+                    ++b;
+                }
             }
-            largestDiagonal = std::max(largestDiagonal, A[k * m + k]);
+            A[k * m + l] = s;
+            A[l * m + k] = s;
+            if (k == l) largestDiagonal = std::max(largestDiagonal, s);
         }
         double lambda = std::max(largestDiagonal, 1.0) * 1e-12;
         const double before = sumSquares(r);
@@ -217,7 +302,7 @@ void iterate(SketchState& state, const std::vector<Req>& reqs, const std::vector
             if (!solveLinear(A, m, lambda, negative, y)) continue;
             for (size_t j = 0; j < N; ++j) {
                 double s = 0;
-                for (size_t k = 0; k < m; ++k) s += J[k * N + j] * y[k];
+                for (size_t k : pattern.requirementsOf[j]) s += J[k * N + j] * y[k];
                 delta[j] = s / weights[j];
             }
             double t = 1;

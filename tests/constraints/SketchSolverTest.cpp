@@ -11,6 +11,7 @@
 #include "constraints/SketchSolver.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "sketch/EditablePolyline.h"
 #include "sketch/Fillet.h"
 
 namespace qv {
@@ -74,6 +75,54 @@ TEST(SketchSolver, SmoothJointStaysTangentWithoutAKey) {
     EXPECT_NEAR(v[0].x, -3, 1e-7);
     EXPECT_NEAR(v[0].y, 2, 1e-7);
     EXPECT_NEAR(v[1].y, 2, 1e-7);
+}
+
+// Drags of contours under every kind of requirement, arcs with their bulges among the variables, end on
+// the vertices the solver has always found for them (the minimum-norm weighted steps pick one solution of
+// many, so a step over the wrong variables shows here even when the keys still hold).
+TEST(SketchSolver, DragsUnderMixedKeysEndOnKnownVertices) {
+    const std::vector<V> pentagon{V(0, 0), V(40, 2), V(45, 25), V(20, 35), V(-3, 18)};
+    std::vector<V> rounded{V(0, 0), V(30, 0), V(30, 20), V(0, 20)};
+    rounded[1].bulge = 0.4;
+    rounded[3].bulge = -0.3;
+    struct Case {
+        std::vector<V> points;
+        bool closed;
+        std::vector<std::string> keys;
+        int index;
+        V to;
+        std::vector<V> solved;
+    };
+    const std::vector<Case> cases{
+        {pentagon, true, {"cpar:0:2", "cperp:1:2", "ceq:3:4", "angle:4", "edge:0", "hedge:1", "cfix:0"}, 2, V(47, 28),
+         {V(0, 0), V(44.305639488, -3.758810926), V(47, 28), V(17.127639541, 30.534317441),
+          V(-1.752502678, 21.05390187)}},
+        {pentagon, true, {"cpar:0:2", "ceq:1:3", "vedge:4"}, 3, V(18, 40),
+         {V(-0.401698462, 8.547261899), V(41.393122662, -1.987703313), V(48.718513976, 32.256971859), V(18, 40),
+          V(-6.758143492, 15.23321849)}},
+        {pentagon, false, {"cperp:0:1", "angle:2", "edge:3"}, 4, V(-6, 20),
+         {V(-0.061182805, 1.295816575), V(42.219079453, 0.250635251), V(42.842103353, 25.453548173), V(20, 35),
+          V(-6, 20)}},
+        {rounded, true, {"ch:0", "arc:1", "ctan:1", "ceq:0:2", "cfix:0"}, 2, V(33, 24),
+         {V(0, 0), V(33.866616891, 0, 0, 1.0367607560163841), V(33, 24), V(-0.778417063, 21.557402959, 0, -0.3)}},
+        {rounded, true, {"ctan:3", "arc:3", "cpar:0:2"}, 1, V(28, -3),
+         {V(-0.656388091, -1.307724831), V(28, -3, 0, 0.4), V(30.000150098, 19.131566465),
+          V(0.652979095, 20.864635148, 0, -1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys.front() + " … " + c.keys.back());
+        Project project = Project::blank();
+        const std::string id = project.addPolyline(c.points, c.closed);
+        addConstraintMarkers(project, id, c.keys);
+        dragConstrained(project, id, c.index, c.to);
+        const std::vector<V> v = sketchPolyline(project, id).vertices;
+        ASSERT_EQ(v.size(), c.solved.size());
+        for (size_t k = 0; k < v.size(); ++k) {
+            EXPECT_NEAR(v[k].x, c.solved[k].x, 2e-9) << k;
+            EXPECT_NEAR(v[k].y, c.solved[k].y, 2e-9) << k;
+            EXPECT_NEAR(v[k].bulge, c.solved[k].bulge, 1e-9) << k;
+        }
+    }
 }
 
 TEST(SketchSolver, TooManyRequirementsAreRefusedBeforeIterating) {

@@ -249,7 +249,8 @@ void DrawingView::paint(QPainter& painter) {
     // The kept image is blitted 1:1 only where the painter maps view points straight onto device pixels of
     // the same ratio; a vertex drag changes the objects with every move and is painted directly.
     const double pixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const bool keep = painter.transform().isIdentity() && !state_.dragHandle && !state_.dragPreview;
+    const bool straight = painter.transform().isIdentity();
+    const bool keep = straight && !state_.dragHandle && !state_.dragPreview;
     const std::optional<QTransform> moved = keep ? layersMove(project, pixelRatio) : std::nullopt;
     if (moved && moved->isIdentity()) {
         painter.drawImage(QPointF(0, 0), layers_);
@@ -263,16 +264,15 @@ void DrawingView::paint(QPainter& painter) {
         painter.restore();
     } else if (keep && width() > 0 && height() > 0) {
         if (!layersCurrent(project, pixelRatio)) {
-            const QSize pixels(qRound(width() * pixelRatio), qRound(height() * pixelRatio));
-            if (layers_.size() != pixels) layers_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-            layers_.setDevicePixelRatio(pixelRatio);
-            paintOnPoolThread([&] {
-                QPainter base(&layers_);
-                base.setRenderHint(QPainter::Antialiasing, true);
-                paintBase(base, project);
-            });
+            paintLayersOnPool(project, pixelRatio);
             layersValid_ = true;
         }
+        painter.drawImage(QPointF(0, 0), layers_);
+    } else if (straight && width() > 0 && height() > 0) {
+        // A vertex drag repaints the layers at every move, into the same image and on a pool thread for the
+        // reason above; they are not kept, as the drawing under them changes.
+        invalidateLayers();
+        paintLayersOnPool(project, pixelRatio);
         painter.drawImage(QPointF(0, 0), layers_);
     } else {
         invalidateLayers();
@@ -288,6 +288,17 @@ void DrawingView::paint(QPainter& painter) {
     if (hooks.drawNavigation) hooks.drawNavigation(painter);
     drawHelpLine(painter);
     painter.restore();
+}
+
+void DrawingView::paintLayersOnPool(const Project* project, double pixelRatio) {
+    const QSize pixels(qRound(width() * pixelRatio), qRound(height() * pixelRatio));
+    if (layers_.size() != pixels) layers_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    layers_.setDevicePixelRatio(pixelRatio);
+    paintOnPoolThread([&] {
+        QPainter base(&layers_);
+        base.setRenderHint(QPainter::Antialiasing, true);
+        paintBase(base, project);
+    });
 }
 
 void DrawingView::paintBase(QPainter& painter, const Project* project) {

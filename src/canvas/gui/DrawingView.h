@@ -139,6 +139,8 @@ private:
     // The layers under the drafting overlay: background, grid, axes, 3D models, objects, selection,
     // toolpath, dimensions and glyphs.
     void paintBase(QPainter& painter, const Project* project);
+    // Paints the layers under the overlay into the layers image, on a pool thread, at the given ratio.
+    void paintLayersOnPool(const Project* project, double pixelRatio);
     // Whether the kept image shows the layers as they would be painted now; records the inputs otherwise.
     bool layersCurrent(const Project* project, double pixelRatio);
     // Whether the kept image shows the same drawing, whatever the camera.

@@ -273,8 +273,8 @@ private slots:
             QVERIFY2(kept != before, name);
             before = fresh;
         }
-        // A vertex drag paints every layer directly on the GUI thread (the kept layers are painted on a pool
-        // thread): a drag of no object's vertex gives the same pixels.
+        // A vertex drag paints every layer afresh at each move, without keeping them: a drag of no object's
+        // vertex gives the same pixels.
         canvas.state().dragHandle = VertexHandle{};
         canvas.state().dragHandle->shapeID = "none";
         const QImage direct = canvas.image();
