@@ -428,7 +428,21 @@ void DrawingView::drawObjects(QPainter& painter, const Project* project) {
     const std::vector<Shape>& shapes = project->shapes();
     const QColor orange = qColor(SystemColors::orange);
     LineBatch batch(painter, lineBuffer_);
-    std::vector<QRectF> markers;
+    std::vector<QRectF>& markers = markerBuffer_;
+    markers.clear();
+    // Vertex markers: opaque squares on whole pixels, filled in one call.
+    constexpr size_t maxMarkerRun = 1 << 16;
+    auto drawMarkers = [&] {
+        if (markers.empty()) return;
+        batch.flush();
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(orange);
+        painter.drawRects(markers.data(), int(markers.size()));
+        painter.restore();
+        markers.clear();
+    };
     // Ids, colours, hidden flags, matrices and kinds come from the per-revision cache, not the XML.
     const size_t count = std::min(shapes.size(), samples.shapeCount());
     for (size_t i = 0; i < count; ++i) {
@@ -449,6 +463,36 @@ void DrawingView::drawObjects(QPainter& painter, const Project* project) {
                                         : drawn.kind() == "entity" ? CanvasSamples::Kind::entity
                                                                    : CanvasSamples::Kind::outline;
 
+        // The vertex markers of a selected editable contour. A polyline's handles hold the world points of
+        // its vertices (the closing twin left out: it would fill the same square again); arcs, splines,
+        // rectangles and a dragged contour give theirs from the drawn shape.
+        std::vector<QPointF>& corners = pointBuffer_;
+        corners.clear();
+        bool cornersOnly = false;  // every drawn point of the outline is a marked vertex, in order
+        if (selected && m) {
+            const std::vector<VertexHandle>& handles = state_.handles(project, revision, id);
+            auto mark = [&](const QPointF& p) {
+                if (p.x() > -3 && p.y() > -3 && p.x() < width() + 3 && p.y() < height() + 3)
+                    markers.emplace_back(p.x() - 3, p.y() - 3, 6, 6);
+            };
+            if (handles.empty()) {
+            } else if (const std::string element = drawn.kind(); !preview && (element == "pline" || element == "line")) {
+                for (const VertexHandle& handle : handles) corners.push_back(toWidget(camera.screen(handle.world)));
+                for (const QPointF& p : corners) mark(p);
+                cornersOnly = kind == CanvasSamples::Kind::outline && !samples.textBox(i);
+                for (size_t r = 0; cornersOnly && r < samples.runCount(i); ++r) {
+                    const std::span<const float> xyz = samples.run(i, r);
+                    for (size_t k = 0; cornersOnly && 3 * k < xyz.size(); ++k) {
+                        const QPointF p = toWidget(camera.screen(V(xyz[3 * k], xyz[3 * k + 1], xyz[3 * k + 2])));
+                        const QPointF& c = corners[k % corners.size()];
+                        cornersOnly = std::abs(p.x() - c.x()) < 0.5 && std::abs(p.y() - c.y()) < 0.5;
+                    }
+                }
+            } else {
+                for (const V& vertex : drawn.vertices()) mark(toWidget(camera.screen(transform(vertex, *m))));
+            }
+        }
+
         if (kind == CanvasSamples::Kind::points && m) {
             batch.use(roundPen(colour, selected ? 2 : 1.2));
             for (const V& vertex : drawn.vertices()) {
@@ -457,7 +501,10 @@ void DrawingView::drawObjects(QPainter& painter, const Project* project) {
                 batch.add(p + QPointF(-4, -4), p + QPointF(4, 4));
             }
         } else {
-            const QPen pen = roundPen(colour, selected ? 2.4 : 1.1);
+            // An outline that turns only at its markers ends each segment under a 6-point square, where a
+            // round cap (1.2 points and the edge's smoothing) cannot show: flat ends stroke far faster.
+            QPen pen = roundPen(colour, selected ? 2.4 : 1.1);
+            if (cornersOnly) pen.setCapStyle(Qt::FlatCap);
             batch.use(pen);
             if (kind == CanvasSamples::Kind::entity && m) {
                 // Region loops walked as closed, arcs within the same sampling budget as every outline.
@@ -508,20 +555,14 @@ void DrawingView::drawObjects(QPainter& painter, const Project* project) {
                 }
             }
         }
-        if (selected && m && !state_.handles(project, revision, id).empty())
-            for (const V& vertex : drawn.vertices()) {
-                const QPointF p = toWidget(camera.screen(transform(vertex, *m)));
-                markers.emplace_back(p.x() - 3, p.y() - 3, 6, 6);
-            }
-        if (!markers.empty()) {
-            batch.flush();
-            painter.save();
-            painter.setRenderHint(QPainter::Antialiasing, false);
-            for (const QRectF& r : markers) painter.fillRect(r, orange);
-            painter.restore();
-            markers.clear();
-        }
+        // The markers wait while the following shapes are selected too: those draw in the same opaque
+        // orange, so putting all their outlines first and then all markers in one call looks the same,
+        // while an unselected outline or a text drawn next still goes over the markers before it.
+        const bool nextSelected = i + 1 < count && !state_.selected.empty() && state_.selected.count(samples.id(i + 1)) > 0 &&
+                                  !samples.textBox(i + 1) && !samples.textBox(i);
+        if (!markers.empty() && (!nextSelected || markers.size() >= maxMarkerRun)) drawMarkers();
     }
+    drawMarkers();
 }
 
 void DrawingView::drawToolpath(QPainter& painter) {

@@ -184,6 +184,7 @@ private:
     bool fitPending_ = false;
     // Scratch buffers of the paint routine, kept so that repaints of a large drawing do not reallocate.
     std::vector<QLineF> lineBuffer_;
+    std::vector<QRectF> markerBuffer_;  // the vertex markers of a repaint, kept like lineBuffer_
     std::vector<QPointF> pointBuffer_;
     // The kept image of the layers under the overlay, and everything it was painted from.
     struct LayerKey {
