@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "document/DisplayUnit.h"
 #include "document/NumberText.h"
 #include "platform/CAMError.h"
 #include "platform/Files.h"
@@ -27,6 +28,14 @@
 #include "tools/selftest/SampleTools.h"
 
 namespace qv::test {
+
+// Sets the display unit for one test and puts millimetres back afterwards.
+struct DisplayIn {
+    explicit DisplayIn(DisplayUnit unit) { DisplayUnit::setTestOverride(unit); }
+    ~DisplayIn() { DisplayUnit::setTestOverride(std::nullopt); }
+    DisplayIn(const DisplayIn&) = delete;
+    DisplayIn& operator=(const DisplayIn&) = delete;
+};
 
 // Holds worker threads in wait() until release(): a test decides when a background run may go on.
 struct Gate {

@@ -46,11 +46,6 @@ struct Edits : SessionFixture {
     }
 };
 
-struct DisplayIn {
-    explicit DisplayIn(DisplayUnit unit) { DisplayUnit::setTestOverride(unit); }
-    ~DisplayIn() { DisplayUnit::setTestOverride(std::nullopt); }
-};
-
 TEST(EditCommands, RectangleWithTheDefaultsIsAddedSelectedAndUndoable) {
     Edits f;
     f.answer({"0", "0", "60", "40"});

@@ -68,11 +68,6 @@ struct LayoutSession : SessionFixture {
     }
 };
 
-struct LayoutDisplayIn {
-    explicit LayoutDisplayIn(DisplayUnit unit) { DisplayUnit::setTestOverride(unit); }
-    ~LayoutDisplayIn() { DisplayUnit::setTestOverride(std::nullopt); }
-};
-
 std::string holdingTabText(const xmlNode* operation, std::string_view name) { return text(child(operation, "HoldingTabs"), name); }
 
 TEST(LayoutCommands, DefaultBoxIsOneUndoStepWithStockProfileRecordAndSummary) {
@@ -181,7 +176,7 @@ TEST(LayoutCommands, ReEditKeepsTheRecordNumberAndThePlace) {
 }
 
 TEST(LayoutCommands, UntouchedReEditInInchesRebuildsTheSamePart) {
-    LayoutDisplayIn inches(DisplayUnit::inch);
+    DisplayIn inches(DisplayUnit::inch);
     LayoutSession f;
     f.answer({});
     const std::vector<std::string> made = *f.commands.generateHoleGrid().select;

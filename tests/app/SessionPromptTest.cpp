@@ -8,12 +8,6 @@
 namespace qv::test {
 namespace {
 
-// Sets the display unit for one test and puts millimetres back afterwards.
-struct DisplayIn {
-    explicit DisplayIn(DisplayUnit unit) { DisplayUnit::setTestOverride(unit); }
-    ~DisplayIn() { DisplayUnit::setTestOverride(std::nullopt); }
-};
-
 const std::vector<std::pair<std::string, std::string>> kRectangle = {
     {"X", "0"}, {"Y", "0"}, {"Szerokość", "60"}, {"Wysokość", "40"}};
 

@@ -20,11 +20,6 @@ namespace qv::test {
 
 namespace {
 
-struct SetupDisplayIn {
-    explicit SetupDisplayIn(DisplayUnit unit) { DisplayUnit::setTestOverride(unit); }
-    ~SetupDisplayIn() { DisplayUnit::setTestOverride(std::nullopt); }
-};
-
 // The form's message for the entries, or "" when they pass.
 std::string setupFormRefusal(CAMSetupForm form, const std::vector<std::pair<std::string, std::string>>& entries) {
     for (const auto& [key, text] : entries) setFieldText(form, key, text);
@@ -40,7 +35,7 @@ std::string libraryLabel(std::int64_t number) {
 }  // namespace
 
 TEST(CAMSetupForm, DefaultsInTheDisplayUnitAndTheEntryType) {
-    const SetupDisplayIn millimetres(DisplayUnit::mm);
+    const DisplayIn millimetres(DisplayUnit::mm);
     const CAMSetupForm profile(0, ToolLibrary::defaults());
     EXPECT_EQ(profile.title(), "Nowa operacja: Profil konturu");
     EXPECT_EQ(std::vector<std::string>(profile.numbers.begin(), profile.numbers.begin() + 3),
@@ -51,7 +46,7 @@ TEST(CAMSetupForm, DefaultsInTheDisplayUnitAndTheEntryType) {
               (std::vector<std::string>{"-0,3", "0,3", "0,2"}));
     EXPECT_EQ(CAMSetupForm(-2, {}).kind.index, 0);
 
-    const SetupDisplayIn inches(DisplayUnit::inch);
+    const DisplayIn inches(DisplayUnit::inch);
     CAMSetupForm form(0, {});
     EXPECT_EQ(form.numbers[0], "-0,1181");
     EXPECT_EQ(form.leadValue, "10");
@@ -66,7 +61,7 @@ TEST(CAMSetupForm, DefaultsInTheDisplayUnitAndTheEntryType) {
 }
 
 TEST(CAMSetupForm, LibraryPickFillsTheToolDataOnly) {
-    const SetupDisplayIn millimetres(DisplayUnit::mm);
+    const DisplayIn millimetres(DisplayUnit::mm);
     CAMSetupForm form(1, ToolLibrary::defaults());
     setFieldText(form, "depth", "-7");
     setFieldText(form, "clearance", "12");
@@ -82,7 +77,7 @@ TEST(CAMSetupForm, LibraryPickFillsTheToolDataOnly) {
 }
 
 TEST(CAMSetupForm, ChecksAndTheirMessages) {
-    const SetupDisplayIn millimetres(DisplayUnit::mm);
+    const DisplayIn millimetres(DisplayUnit::mm);
     const std::vector<ToolEntry> tools = ToolLibrary::defaults();
     struct Case {
         int preset;
@@ -113,7 +108,7 @@ TEST(CAMSetupForm, ChecksAndTheirMessages) {
 }
 
 TEST(CAMSetupForm, ResultOfTheKind) {
-    const SetupDisplayIn millimetres(DisplayUnit::mm);
+    const DisplayIn millimetres(DisplayUnit::mm);
     CAMSetupForm form(0, {});
     for (const auto& [key, text] : std::vector<std::pair<std::string, std::string>>{
              {"name", "  Obrys \n"}, {"side", "Wewnątrz konturu"}, {"lead", "Styczne (łuk)"}, {"tabs", "1,5"},
@@ -189,7 +184,7 @@ TEST(HoldingTabsForm, FieldsChecksAndStatus) {
 }
 
 TEST(TextOutlineForm, FamilyFromFontconfigAndTypedLines) {
-    const SetupDisplayIn millimetres(DisplayUnit::mm);
+    const DisplayIn millimetres(DisplayUnit::mm);
     const std::vector<std::string> families = installedFontFamilies();
     ASSERT_FALSE(families.empty());
     EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));

@@ -54,12 +54,6 @@ inline ToolSnapshot toolsWithT3(double diameter = 6) {
     return ToolSnapshot(std::make_shared<const std::vector<ToolEntry>>(std::move(tools)));
 }
 
-struct DisplayIn {
-    explicit DisplayIn(DisplayUnit unit) { DisplayUnit::setTestOverride(unit); }
-    ~DisplayIn() { DisplayUnit::setTestOverride(std::nullopt); }
-    DisplayIn(const DisplayIn&) = delete;
-    DisplayIn& operator=(const DisplayIn&) = delete;
-};
 
 // The tree over the inspector project with the inspector following it.
 struct InspectorDesk : TreeDesk {
