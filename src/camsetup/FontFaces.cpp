@@ -92,11 +92,7 @@ std::optional<FontRef> listExact(const char* object, const std::string& value) {
 
 // The best installed font for a pattern after the configured substitutions; consumes the pattern.
 std::optional<FontRef> matchPattern(FcPattern* pattern) {
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* font = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcPattern* font = bestFont(pattern);
     if (!font) return std::nullopt;
     auto ref = refOf(font);
     FcPatternDestroy(font);

@@ -37,11 +37,7 @@ std::optional<std::string> matchedFontFamily(std::string_view name) {
     if (!FcInit()) return std::nullopt;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, fcText(std::string(name)));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* font = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcPattern* font = bestFont(pattern);
     if (!font) return std::nullopt;
     std::optional<std::string> family;
     FcChar8* value = nullptr;

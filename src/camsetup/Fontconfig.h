@@ -14,6 +14,17 @@ inline std::mutex& fontconfigLock() {
     return m;
 }
 
+// The best installed font for a pattern after the configured substitutions, or null; consumes the
+// pattern. The caller destroys the font.
+inline FcPattern* bestFont(FcPattern* pattern) {
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* font = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    return font;
+}
+
 inline const FcChar8* fcText(const std::string& text) { return reinterpret_cast<const FcChar8*>(text.c_str()); }
 
 }  // namespace qv

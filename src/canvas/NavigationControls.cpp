@@ -10,7 +10,7 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
-struct FaceSpec {
+struct FaceRow {
     const char* label;
     V normal;
     std::array<V, 4> corners;
@@ -18,8 +18,8 @@ struct FaceSpec {
     double pitch;
 };
 
-const std::array<FaceSpec, 6>& faceTable() {
-    static const std::array<FaceSpec, 6> table = {{
+const std::array<FaceRow, 6>& faceTable() {
+    static const std::array<FaceRow, 6> table = {{
         {"GÓRA", V(0, 0, 1), {V(-1, -1, 1), V(1, -1, 1), V(1, 1, 1), V(-1, 1, 1)}, 0, 0},
         {"DÓŁ", V(0, 0, -1), {V(-1, -1, -1), V(-1, 1, -1), V(1, 1, -1), V(1, -1, -1)}, 0, -pi},
         {"PRZÓD", V(0, -1, 0), {V(-1, -1, -1), V(1, -1, -1), V(1, -1, 1), V(-1, -1, 1)}, 0, -pi / 2},
@@ -52,16 +52,16 @@ std::vector<ViewCubeFace> viewCubeFaces(const ViewportCamera& camera, ViewSize v
     const ViewportCamera::Projection projection = camera.projection();
     const ViewPoint centre = cubeCentre(view);
     std::vector<ViewCubeFace> faces;
-    for (const FaceSpec& spec : faceTable()) {
-        const double depth = turned(projection, spec.normal).z;
+    for (const FaceRow& row : faceTable()) {
+        const double depth = turned(projection, row.normal).z;
         if (!(depth > 0.02)) continue;
         ViewCubeFace face;
-        face.label = spec.label;
-        face.yaw = spec.yaw;
-        face.pitch = spec.pitch;
+        face.label = row.label;
+        face.yaw = row.yaw;
+        face.pitch = row.pitch;
         face.depth = depth;
         for (size_t i = 0; i < 4; ++i) {
-            const V d = turned(projection, spec.corners[i]);
+            const V d = turned(projection, row.corners[i]);
             face.polygon[i] = ViewPoint{centre.x + cubeHalfSize * d.x, centre.y + cubeHalfSize * d.y};
         }
         faces.push_back(std::move(face));

@@ -125,13 +125,13 @@ std::vector<BoxPanel> fingerBox(double width, double depth, double height, doubl
 
     std::vector<BoxPanel> panels;
     double x = 0;
-    for (const PanelPlan& spec : plans) {
+    for (const PanelPlan& plan : plans) {
         BoxPanel box;
-        box.name = spec.name;
-        box.size = {spec.w, spec.h};
-        box.outline = panel(spec.w, spec.h, t, clearance, finger, spec.flags);
+        box.name = plan.name;
+        box.size = {plan.w, plan.h};
+        box.outline = panel(plan.w, plan.h, t, clearance, finger, plan.flags);
         for (V& p : box.outline) p = V(p.x + x, p.y, 0, p.bulge);
-        x += spec.w + gap;
+        x += plan.w + gap;
         panels.push_back(std::move(box));
     }
     return panels;

@@ -156,11 +156,11 @@ std::function<void()> AppController::command(std::string_view name) {
 void AppController::makeMenu() {
     session_.prepareLaunch(Settings::former());
     menuBar_ = new QMenuBar();
-    for (const MainMenu::Menu& spec : MainMenu::menus()) {
-        QMenu* menu = menuBar_->addMenu(uiText(spec.title));
-        menu->setObjectName(QString::fromUtf8(spec.title.data(), static_cast<qsizetype>(spec.title.size())));
+    for (const MainMenu::Menu& request : MainMenu::menus()) {
+        QMenu* menu = menuBar_->addMenu(uiText(request.title));
+        menu->setObjectName(QString::fromUtf8(request.title.data(), static_cast<qsizetype>(request.title.size())));
         menus_[menu->objectName()] = menu;
-        for (const MainMenu::Item& item : spec.items) {
+        for (const MainMenu::Item& item : request.items) {
             if (item.title.empty()) {
                 menu->addSeparator();
                 continue;

@@ -49,23 +49,23 @@ void AppController::makeDimensions() {
     hooks.selectionOrder = [self] { return self ? self->selectionOrder() : std::vector<std::string>{}; };
     hooks.showEditor = [self, canvas](const ViewRect& frame, const std::string& text) {
         if (!self || !canvas || !canvas->state().dimEditorTarget) return;
-        InPlaceFieldSpec spec;
-        spec.origin = ViewPoint{frame.x, frame.y};
-        spec.size = ViewSize{frame.width, frame.height};
-        spec.objectName = QStringLiteral("dimensionValueField");
-        spec.alignment = Qt::AlignCenter;
-        spec.text = QString::fromStdString(text);
-        spec.toolTip = uiText("Wpisz wartość i naciśnij Enter. Esc: anuluj. Przecinek lub kropka.");
-        spec.commit = [self, canvas] {
+        InPlaceFieldRequest request;
+        request.origin = ViewPoint{frame.x, frame.y};
+        request.size = ViewSize{frame.width, frame.height};
+        request.objectName = QStringLiteral("dimensionValueField");
+        request.alignment = Qt::AlignCenter;
+        request.text = QString::fromStdString(text);
+        request.toolTip = uiText("Wpisz wartość i naciśnij Enter. Esc: anuluj. Przecinek lub kropka.");
+        request.commit = [self, canvas] {
             if (!self || !canvas || !self->dimensionCommands_) return;
             QLineEdit* field = canvas->inPlaceField().field();
             const std::string typed = field ? field->text().toStdString() : std::string();
             self->run([&] { self->dimensionCommands_->commitDimensionEditor(typed); });
         };
-        spec.cancel = [self] {
+        request.cancel = [self] {
             if (self && self->dimensionCommands_) self->dimensionCommands_->closeDimensionEditor(true);
         };
-        canvas->inPlaceField().open(*canvas->state().dimEditorTarget, std::move(spec));
+        canvas->inPlaceField().open(*canvas->state().dimEditorTarget, std::move(request));
     };
     hooks.hideEditor = [canvas](bool focus) {
         if (canvas) canvas->inPlaceField().close(focus);

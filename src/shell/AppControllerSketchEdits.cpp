@@ -39,18 +39,18 @@ void AppController::makeSketchEdits() {
 
 void AppController::openFilletEditor(const FilletCorner& corner) {
     if (!canvas_ || !sketchEdits_) return;
-    InPlaceFieldSpec spec;
+    InPlaceFieldRequest request;
     const ViewPoint at = canvas_->state().screen(corner.world);
-    spec.origin = {at.x + SketchEditCommands::radiusFieldOffset.x, at.y + SketchEditCommands::radiusFieldOffset.y};
-    spec.size = SketchEditCommands::radiusFieldSize;
-    spec.objectName = QStringLiteral("filletRadiusField");
-    spec.text = QString::fromStdString(sketchEdits_->filletFieldText());
-    spec.placeholder = QStringLiteral("R");
-    spec.toolTip = uiText("Promień zaokrąglenia [mm]. Enter: zastosuj, Esc: anuluj.");
-    spec.alignment = Qt::AlignRight;
-    spec.commit = [this] { commitFilletEditor(); };
+    request.origin = {at.x + SketchEditCommands::radiusFieldOffset.x, at.y + SketchEditCommands::radiusFieldOffset.y};
+    request.size = SketchEditCommands::radiusFieldSize;
+    request.objectName = QStringLiteral("filletRadiusField");
+    request.text = QString::fromStdString(sketchEdits_->filletFieldText());
+    request.placeholder = QStringLiteral("R");
+    request.toolTip = uiText("Promień zaokrąglenia [mm]. Enter: zastosuj, Esc: anuluj.");
+    request.alignment = Qt::AlignRight;
+    request.commit = [this] { commitFilletEditor(); };
     canvas_->inPlaceField().open(DimensionEditorTarget{corner.id, "fillet:" + std::to_string(corner.index), {}},
-                                 std::move(spec));
+                                 std::move(request));
 }
 
 void AppController::commitFilletEditor() {

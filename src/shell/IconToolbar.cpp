@@ -232,19 +232,19 @@ QWidget* AppController::makeIconToolbar() {
     std::vector<QWidget*> views;
     const std::vector<IconToolbar::Button>& buttons = IconToolbar::buttons();
     for (size_t i = 0; i < buttons.size(); ++i) {
-        const IconToolbar::Button& spec = buttons[i];
-        views.push_back(iconButton(spec.symbol, spec.tooltip, spec.command));
-        if (spec.separatorAfter) views.push_back(toolbarSeparator());
-        if (spec.group == Group::file && spec.command == "save") {
+        const IconToolbar::Button& entry = buttons[i];
+        views.push_back(iconButton(entry.symbol, entry.tooltip, entry.command));
+        if (entry.separatorAfter) views.push_back(toolbarSeparator());
+        if (entry.group == Group::file && entry.command == "save") {
             views.push_back(unitsLabel);
             views.push_back(unitsPopup_);
         }
-        const bool last = i + 1 == buttons.size() || buttons[i + 1].group != spec.group;
+        const bool last = i + 1 == buttons.size() || buttons[i + 1].group != entry.group;
         if (!last) continue;
-        QHBoxLayout* row = rows[IconToolbar::row(spec.group) - 1];
-        if (spec.group == Group::file)
+        QHBoxLayout* row = rows[IconToolbar::row(entry.group) - 1];
+        if (entry.group == Group::file)
             for (QWidget* view : views) row->addWidget(view, 0, Qt::AlignVCenter);
-        else row->addWidget(group(spec.group, views), 0, Qt::AlignVCenter);
+        else row->addWidget(group(entry.group, views), 0, Qt::AlignVCenter);
         views.clear();
     }
 

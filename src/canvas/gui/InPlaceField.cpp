@@ -49,32 +49,32 @@ private:
 
 InPlaceField::~InPlaceField() { delete field_.data(); }
 
-void InPlaceField::open(const DimensionEditorTarget& target, InPlaceFieldSpec spec) {
+void InPlaceField::open(const DimensionEditorTarget& target, InPlaceFieldRequest request) {
     close(false);
-    spec_ = std::move(spec);
+    request_ = std::move(request);
     state_.dimEditorTarget = target;
     auto* field = new InPlaceLineEdit(
         &canvas_, [this] { commit(); },
         [this] {
-            if (!spec_.cancel) return close(true);
-            const std::function<void()> cancel = spec_.cancel;  // the spec goes when the field closes
+            if (!request_.cancel) return close(true);
+            const std::function<void()> cancel = request_.cancel;  // the request goes when the field closes
             cancel();
         });
     field_ = field;
-    field->setObjectName(spec_.objectName);
-    field->setAccessibleName(spec_.objectName);
-    field->setText(spec_.text);
-    field->setPlaceholderText(spec_.placeholder);
-    field->setToolTip(spec_.toolTip);
-    field->setAlignment(spec_.alignment | Qt::AlignVCenter);
+    field->setObjectName(request_.objectName);
+    field->setAccessibleName(request_.objectName);
+    field->setText(request_.text);
+    field->setPlaceholderText(request_.placeholder);
+    field->setToolTip(request_.toolTip);
+    field->setAlignment(request_.alignment | Qt::AlignVCenter);
     QFont font = canvas_.font();
-    font.setPointSizeF(spec_.fontPoints * 72.0 / std::max(canvas_.logicalDpiY(), 1));
+    font.setPointSizeF(request_.fontPoints * 72.0 / std::max(canvas_.logicalDpiY(), 1));
     font.setWeight(QFont::Normal);
     field->setFont(font);
     // View points are y up from the bottom-left corner; the widget's own are y down from the top-left.
-    const int width = int(spec_.size.width + 0.5), height = int(spec_.size.height + 0.5);
-    const double top = canvas_.height() - (spec_.origin.y + spec_.size.height);
-    field->setGeometry(int(std::lround(spec_.origin.x)), int(std::lround(top)), width, height);
+    const int width = int(request_.size.width + 0.5), height = int(request_.size.height + 0.5);
+    const double top = canvas_.height() - (request_.origin.y + request_.size.height);
+    field->setGeometry(int(std::lround(request_.origin.x)), int(std::lround(top)), width, height);
     field->show();
     field->raise();
     field->setFocus(Qt::OtherFocusReason);
@@ -88,15 +88,15 @@ void InPlaceField::close(bool focus) {
         field->hide();
         field->deleteLater();  // the field may be in its own key handler
     }
-    spec_ = InPlaceFieldSpec{};
+    request_ = InPlaceFieldRequest{};
     state_.dimEditorTarget.reset();
     if (focus) canvas_.setFocus(Qt::OtherFocusReason);
     canvas_.update();
 }
 
 void InPlaceField::commit() {
-    if (!field_ || !spec_.commit) return;
-    const std::function<void()> commit = spec_.commit;  // the spec goes when the field closes
+    if (!field_ || !request_.commit) return;
+    const std::function<void()> commit = request_.commit;  // the request goes when the field closes
     commit();
 }
 

@@ -17,7 +17,7 @@ namespace qv {
 
 // What one opening of the field shows and does. Frames are in view points (y up, origin at the canvas's
 // bottom-left corner), like every other canvas position.
-struct InPlaceFieldSpec {
+struct InPlaceFieldRequest {
     ViewPoint origin;  // the field's bottom-left corner
     ViewSize size;
     QString objectName;   // how tests and capture runs find the field
@@ -39,16 +39,16 @@ struct InPlaceFieldSpec {
 // after which the canvas closes the field too).
 //
 // Use from a command, e.g. a dimension's value field centred on its label:
-//   InPlaceFieldSpec spec;
-//   spec.origin = {label.x - 48, label.y - 11};
-//   spec.size = {96, 22};
-//   spec.objectName = "dimensionValueField";
-//   spec.alignment = Qt::AlignCenter;
-//   spec.text = ...; spec.toolTip = ...;
-//   spec.commit = [this] { commitDimensionEditor(); };  // reads field()->text(), then close()
-//   canvas.inPlaceField().open(DimensionEditorTarget{id, key, offset}, std::move(spec));
+//   InPlaceFieldRequest request;
+//   request.origin = {label.x - 48, label.y - 11};
+//   request.size = {96, 22};
+//   request.objectName = "dimensionValueField";
+//   request.alignment = Qt::AlignCenter;
+//   request.text = ...; request.toolTip = ...;
+//   request.commit = [this] { commitDimensionEditor(); };  // reads field()->text(), then close()
+//   canvas.inPlaceField().open(DimensionEditorTarget{id, key, offset}, std::move(request));
 // The canvas's mouse-down commits an open field through CanvasCalls::commitDimensionEditor, which the
-// canvas points at commit() below; Esc runs spec.cancel.
+// canvas points at commit() below; Esc runs request.cancel.
 class InPlaceField {
 public:
     // The canvas widget the field is placed on and its state (for the target); both outlive the slot.
@@ -57,9 +57,9 @@ public:
     InPlaceField& operator=(const InPlaceField&) = delete;
     ~InPlaceField();
 
-    // Closes any open field (focus stays), then opens one with the spec: placed, shown, focused, its whole
+    // Closes any open field (focus stays), then opens one with the request: placed, shown, focused, its whole
     // text selected; the target becomes the canvas's dimEditorTarget. The canvas repaints.
-    void open(const DimensionEditorTarget& target, InPlaceFieldSpec spec);
+    void open(const DimensionEditorTarget& target, InPlaceFieldRequest request);
     // Removes the field and clears the target; with `focus` the canvas takes the keyboard focus back. The
     // canvas repaints. Nothing is committed. Safe to call from the field's own commit and cancel.
     void close(bool focus = true);
@@ -76,7 +76,7 @@ private:
     QWidget& canvas_;
     CanvasState& state_;
     QPointer<QLineEdit> field_;
-    InPlaceFieldSpec spec_;
+    InPlaceFieldRequest request_;
 };
 
 }  // namespace qv

@@ -32,23 +32,23 @@ struct Canvas {
     }
     // Opens a 90 × 22 field with its bottom-left corner at the view point (y up).
     void open(const char* name, ViewPoint origin, bool withCancel = true) {
-        InPlaceFieldSpec spec;
-        spec.origin = origin;
-        spec.size = {90, 22};
-        spec.objectName = QString::fromUtf8(name);
-        spec.text = QStringLiteral("2,5");
-        spec.placeholder = QStringLiteral("R");
-        spec.commit = [this] {
+        InPlaceFieldRequest request;
+        request.origin = origin;
+        request.size = {90, 22};
+        request.objectName = QString::fromUtf8(name);
+        request.text = QStringLiteral("2,5");
+        request.placeholder = QStringLiteral("R");
+        request.commit = [this] {
             const QString text = view.dimEditor()->text();
             view.closeDimensionEditor();
             log.push_back("commit " + text.toStdString());
         };
         if (withCancel)
-            spec.cancel = [this] {
+            request.cancel = [this] {
                 view.closeDimensionEditor();
                 log.push_back("cancel");
             };
-        view.inPlaceField().open(DimensionEditorTarget{"7", std::string("key:") + name, std::nullopt}, std::move(spec));
+        view.inPlaceField().open(DimensionEditorTarget{"7", std::string("key:") + name, std::nullopt}, std::move(request));
     }
 };
 
