@@ -20,10 +20,13 @@ list(APPEND CORE_SOURCES
   app/NCExport.cpp
   app/NCPreviewSource.cpp
   app/SetupCommands.cpp
+  app/Machining3DController.cpp
+  app/Machining3DForm.cpp
 )
 # Windows of src/app/gui.
 list(APPEND GUI_SOURCES
   app/gui/CAMWindows.cpp
   app/gui/MachineProfileDialog.cpp
   app/gui/SimulationPartDialog.cpp
+  app/gui/Machining3DWindow.cpp
 )

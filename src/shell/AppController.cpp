@@ -30,6 +30,7 @@
 #include "canvas/DraftingCommands.h"
 #include "canvas/SketchEditCommands.h"
 #include "canvas/gui/DrawingView.h"
+#include "app/gui/Machining3DWindow.h"
 #include "nc/gui/StockPreviewWindow.h"
 #include "camsetup/gui/ToolLibraryWindow.h"
 #include "interchange/gui/CompareWindow.h"

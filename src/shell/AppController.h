@@ -39,6 +39,7 @@ class DraftingBar;
 class DraftingCommands;
 class SketchEditCommands;
 class StockPreviewController;
+class Machining3DWindow;
 class WorkerPool;
 class DimensionTool;
 class ConstraintTools;
@@ -218,6 +219,11 @@ public:
     // The preview window held now; null before the first.
     StockPreviewController* stockPreview() const { return stockPreview_.get(); }
     void toggleArcFitting();
+    // The 3D machining window, made on first use and kept: refills its model list, chooses the model
+    // (none: keeps its choice) and brings it to the front. Its runs' moves go to the canvas.
+    void openMachining3D(std::optional<std::int64_t> model = std::nullopt);
+    // The window held now; null before the first opening.
+    Machining3DWindow* machining3D() const { return machining3D_.get(); }
     // ---- Machining setup (AppControllerSetup.cpp): the new-operation form, holding tabs, the feeds
     // calculator, the tool library window, library tools, text as contours and V-carving.
     void createCAM(int preset);
@@ -324,6 +330,9 @@ private:
     // The preview's simulations run on this pool, which outlives the preview: closing it never waits.
     std::unique_ptr<WorkerPool> previewPool_;
     std::unique_ptr<StockPreviewController> stockPreview_;
+    // The 3D machining window's runs and model views; the pool outlives the window.
+    std::unique_ptr<WorkerPool> machiningPool_;
+    std::unique_ptr<Machining3DWindow> machining3D_;
     std::unique_ptr<SetupCommands> setup_;
     QPointer<ToolLibraryWindow> toolLibraryWindow_;
     bool quitting_ = false;

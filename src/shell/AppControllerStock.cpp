@@ -4,6 +4,7 @@
 
 #include "app/CAMRunner.h"
 #include "app/StockCommands.h"
+#include "app/gui/Machining3DWindow.h"
 #include "canvas/gui/DrawingView.h"
 #include "nc/gui/StockPreviewWindow.h"
 #include "platform/WorkerPool.h"
@@ -48,5 +49,21 @@ void AppController::showStockPreview(const std::vector<NCProgram>& programs, con
 }
 
 void AppController::toggleArcFitting() { qv::toggleArcFitting(session_); }
+
+void AppController::openMachining3D(std::optional<std::int64_t> model) {
+    if (!machining3D_) {
+        if (!machiningPool_) machiningPool_ = std::make_unique<WorkerPool>(2);
+        machining3D_ = std::make_unique<Machining3DWindow>(session_, *machiningPool_);
+        machining3D_->controller().toolpath = [this](const std::vector<Move>& moves) {
+            if (!canvas_) return;
+            canvas_->state().toolpath = moves;
+            canvas_->update();
+        };
+    }
+    machining3D_->controller().reloadModels(model);
+    machining3D_->show();
+    machining3D_->raise();
+    machining3D_->activateWindow();
+}
 
 }  // namespace qv

@@ -21,4 +21,11 @@ list(APPEND TEST_SOURCES
   app/NCPreviewSourceTest.cpp
   app/StockCommandsTest.cpp
   app/SetupCommandsTest.cpp
+  app/Machining3DControllerTest.cpp
 )
+# Qt widget tests of tests/app/gui: the window offscreen, its OpenGL view under Xvfb.
+list(APPEND GUI_TEST_SOURCES
+  app/gui/Machining3DWindowTest.cpp
+)
+list(APPEND GUI_TEST_CLASSES Machining3DWindowTest)
+list(APPEND GUI_GL_TEST_CLASSES Machining3DGLTest)

@@ -1,0 +1,80 @@
+// The 3D machining window's GUI thread during a default run on the wavy relief (1000 × 1000 cells of
+// 0.1 mm, with grooves): a 5 ms probe timer measures the longest gap between its ticks while the worker
+// computes (goal: never over 16 ms), then the hand-back of the result is timed (the 900,000-cell stock
+// mesh to the view, every move to the canvas, the report; goal: under 100 ms). Counters: probe_max_ms,
+// apply_ms, moves, run_s (the whole run).
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <chrono>
+#include <cstring>
+
+#include "../WavyRelief.h"
+#include "app/gui/Machining3DWindow.h"
+#include "canvas/gui/DrawingView.h"
+#include "platform/headless/HeadlessTimers.h"
+#include "shell/AppController.h"
+#include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
+
+namespace {
+
+// The relief as a "grid" model of the open project.
+std::int64_t addWavyModel(qv::Project& project) {
+    const qv::Relief relief = qv::bench::makeWavyRelief(true);
+    std::string bytes(relief.z.size() * sizeof(float), '\0');
+    std::memcpy(bytes.data(), relief.z.data(), bytes.size());
+    return qv::addModel3D(project, qv::ReliefCache::shared(), "grid", "Fala", bytes,
+                          {{"nx", "1000"}, {"ny", "1000"}, {"cell", "0.1"}});
+}
+
+void BM_Machining3DWindowRun(benchmark::State& state) {
+    qv::HeadlessPlatform platform;
+    qv::AppController controller(platform.services());
+    controller.start({"quorvane"});
+    const std::int64_t id = addWavyModel(*controller.session().project());
+    controller.openMachining3D(id);
+    qv::Machining3DWindow& window = *controller.machining3D();
+    // The model's view is built on the pool; let it land first.
+    for (int i = 0; i < 100 && !window.mesh(); ++i) {
+        platform.mainThread.waitForQueued(1, std::chrono::milliseconds(100));
+        platform.mainThread.drain();
+    }
+    double probeMax = 0, apply = 1e300, run = 0;
+    size_t moves = 0;
+    for (auto _ : state) {
+        QElapsedTimer sinceTick;
+        double longest = 0;
+        QTimer probe;
+        probe.setInterval(5);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            longest = std::max(longest, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+            sinceTick.restart();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        window.controller().generate();
+        probe.start();
+        sinceTick.start();
+        // The GUI thread's loop while the worker computes: events and timers, until the result is queued.
+        while (platform.mainThread.queued() == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        probe.stop();
+        const auto handBack = std::chrono::steady_clock::now();
+        platform.mainThread.drain();
+        const auto applied = std::chrono::steady_clock::now();
+        probeMax = std::max(probeMax, longest);
+        apply = std::min(apply, std::chrono::duration<double, std::milli>(applied - handBack).count());
+        run = std::chrono::duration<double>(applied - start).count();
+        moves = controller.drawingView()->state().toolpath.size();
+        if (window.controller().programs().empty()) state.SkipWithError(window.controller().info().c_str());
+    }
+    state.counters["probe_max_ms"] = probeMax;
+    state.counters["apply_ms"] = apply;
+    state.counters["moves"] = static_cast<double>(moves);
+    state.counters["run_s"] = run;
+}
+BENCHMARK(BM_Machining3DWindowRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace

@@ -1,0 +1,417 @@
+// The 3D machining window's logic: model list, form, background runs and views, exports.
+#include "app/Machining3DController.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "app/DocumentSession.h"
+#include "app/NCExport.h"
+#include "camsetup/ToolPlan.h"
+#include "document/NumberText.h"
+#include "nc/StockSimulation.h"
+#include "platform/Alerts.h"
+#include "platform/CAMError.h"
+#include "platform/FilePanels.h"
+#include "platform/Files.h"
+#include "platform/MainThread.h"
+#include "platform/WorkerPool.h"
+#include "threed/Machining3D.h"
+#include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
+#include "threed/STLFile.h"
+#include "tools/CAMRunContext.h"
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kRunStopped = "Przerwano.";
+
+// What a run hands back to the main thread.
+struct Machining3DRunOutcome {
+    std::optional<std::string> error;
+    std::vector<NCProgram> programs;
+    std::shared_ptr<const MeshBuffer> mesh;
+    std::vector<Move> moves;
+    std::string report;
+};
+
+// The relief as a block from its lowest point (or the thickness typed, when deeper) up to Z 0 or its top:
+// every cell takes the relief height under its centre.
+std::shared_ptr<const MeshBuffer> modelBlockMesh(const Relief& relief, double bottomBelow) {
+    const double top = std::max(relief.highest(), 0.0);
+    const double bottom = std::min(relief.lowest() - 1, -bottomBelow);
+    StockHeightmap map(relief.minX, relief.minY, relief.maxX(), relief.maxY(), top, bottom,
+                       Machining3DController::maxCells);
+    for (std::int64_t iy = 0; iy < map.ny; ++iy) {
+        const double y = map.minY + map.cell * (static_cast<double>(iy) + 0.5);
+        const int row = std::clamp(static_cast<int>(std::floor((y - relief.minY) / relief.cell)), 0, relief.ny - 1);
+        for (std::int64_t ix = 0; ix < map.nx; ++ix) {
+            const double x = map.minX + map.cell * (static_cast<double>(ix) + 0.5);
+            const int column =
+                std::clamp(static_cast<int>(std::floor((x - relief.minX) / relief.cell)), 0, relief.nx - 1);
+            map.h[static_cast<size_t>(iy * map.nx + ix)] = relief.at(column, row);
+        }
+    }
+    return std::make_shared<const MeshBuffer>(MeshBuffer::of(map.geometry()));
+}
+
+// The bottom the "Pokaż model" block reaches down to: the thickness typed (comma or point), else 1 mm.
+double shownBlockThickness(const std::string& text) {
+    std::string plain = text;
+    std::replace(plain.begin(), plain.end(), ',', '.');
+    try {
+        const double value = finiteNumber(plain);
+        return value;
+    } catch (const std::exception&) {
+        return 1;
+    }
+}
+
+}  // namespace
+
+// What the controller and its jobs share. The counters are read by jobs on the pool; owner, running and
+// the relief request are touched on the main thread only.
+struct Machining3DController::Shared {
+    std::atomic<std::uint64_t> generation{0};
+    // Numbers what the view was last asked to show; a model mesh built meanwhile lands only while current.
+    std::atomic<std::uint64_t> view{0};
+    Machining3DController* owner = nullptr;
+    std::shared_ptr<CAMCancellation> running;
+};
+
+Machining3DController::Machining3DController(DocumentSession& session, WorkerPool& pool, ReliefCache* reliefs,
+                                             ToolLibrary* tools)
+    : session_(session),
+      pool_(pool),
+      reliefs_(reliefs ? *reliefs : ReliefCache::shared()),
+      tools_(tools ? *tools : ToolLibrary::shared()),
+      shared_(std::make_shared<Shared>()) {
+    shared_->owner = this;
+    toolItems_ = Machining3DForm::toolItems(tools_.snapshot());
+}
+
+Machining3DController::~Machining3DController() {
+    shared_->owner = nullptr;
+    ++shared_->generation;
+    ++shared_->view;
+    if (shared_->running) shared_->running->cancel();
+}
+
+std::uint64_t Machining3DController::generation() const { return shared_->generation.load(); }
+
+std::vector<ReliefModel> Machining3DController::models() const {
+    Project* project = session_.project();
+    return project ? models3D(*project) : std::vector<ReliefModel>{};
+}
+
+std::optional<ReliefModel> Machining3DController::model() const {
+    std::vector<ReliefModel> list = models();
+    if (modelIndex_ < 0 || modelIndex_ >= static_cast<int>(list.size())) return std::nullopt;
+    return std::move(list[static_cast<size_t>(modelIndex_)]);
+}
+
+void Machining3DController::notify() {
+    if (changed) changed();
+}
+
+void Machining3DController::setInfo(std::string text) {
+    info_ = std::move(text);
+    notify();
+}
+
+int Machining3DController::toolIndex(std::int64_t number) const {
+    for (size_t i = 1; i < toolItems_.size(); ++i)
+        if (toolItems_[i].number == number) return static_cast<int>(i);
+    return 0;
+}
+
+void Machining3DController::reloadModels(std::optional<std::int64_t> select) {
+    std::optional<ReliefModel> current = model();
+    if (!select && current) select = current->id;
+    // The pop-ups follow the library as it is now; each keeps the tool it had chosen.
+    const auto chosen = [this](int index) {
+        return index > 0 && index < static_cast<int>(toolItems_.size()) ? toolItems_[static_cast<size_t>(index)].number : 0;
+    };
+    const std::int64_t rough = chosen(form.roughTool), finish = chosen(form.finishTool), rest = chosen(form.restTool);
+    toolItems_ = Machining3DForm::toolItems(tools_.snapshot());
+    form.roughTool = toolIndex(rough);
+    form.finishTool = toolIndex(finish);
+    form.restTool = toolIndex(rest);
+
+    const std::vector<ReliefModel> list = models();
+    modelItems_.clear();
+    for (const ReliefModel& m : list) modelItems_.push_back(m.name + " · " + m.kindLabel());
+    modelIndex_ = list.empty() ? -1 : 0;
+    if (select)
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].id == *select) {
+                modelIndex_ = static_cast<int>(i);
+                break;
+            }
+    modelChosen();
+}
+
+void Machining3DController::chooseModel(int index) {
+    modelIndex_ = index;
+    modelChosen();
+}
+
+void Machining3DController::modelChosen() {
+    const std::optional<ReliefModel> m = model();
+    if (!m || !session_.project()) {
+        notify();
+        return;
+    }
+    form.show(machining3D(*session_.project(), m->id));
+    programs_.clear();
+    notify();
+    // An uncached relief is built on the cache's worker; the figures and the view follow when it is
+    // ready, if this model is still the chosen one.
+    whenRelief(*m, [shared = shared_, key = m->cacheKey()](std::shared_ptr<const Relief> relief) {
+        Machining3DController* owner = shared->owner;
+        const std::optional<ReliefModel> now = owner ? owner->model() : std::nullopt;
+        if (now && now->cacheKey() == key) owner->reliefReady(std::move(relief));
+    });
+}
+
+// The part of a model choice that needs its relief: thickness, figures and the view.
+void Machining3DController::reliefReady(std::shared_ptr<const Relief> relief) {
+    if (form.thickness.empty() || generation() == 0) form.thickness = Machining3DTexts::defaultThickness(*relief);
+    info_ = Machining3DTexts::modelLine(*relief);
+    notify();
+    showRelief(std::move(relief));
+}
+
+void Machining3DController::whenRelief(const ReliefModel& m,
+                                      std::function<void(std::shared_ptr<const Relief>)> then) {
+    if (std::shared_ptr<const Relief> relief = reliefs_.cached(m)) {
+        then(std::move(relief));
+        return;
+    }
+    // A relief that cannot be built simply leaves nothing to do.
+    reliefs_.prepare(
+        m,
+        [shared = shared_, m, then = std::move(then)] {
+            Machining3DController* owner = shared->owner;
+            if (!owner) return;
+            if (std::shared_ptr<const Relief> relief = owner->reliefs_.cached(m)) then(std::move(relief));
+        },
+        session_.services().mainThread);
+}
+
+void Machining3DController::showModel() {
+    const std::optional<ReliefModel> m = model();
+    if (!m) return;
+    const std::string key = m->cacheKey();
+    whenRelief(*m, [shared = shared_, key](std::shared_ptr<const Relief> relief) {
+        Machining3DController* owner = shared->owner;
+        const std::optional<ReliefModel> now = owner ? owner->model() : std::nullopt;
+        if (now && now->cacheKey() == key) owner->showRelief(std::move(relief));
+    });
+}
+
+void Machining3DController::showRelief(std::shared_ptr<const Relief> relief) {
+    const std::uint64_t request = ++shared_->view;
+    pool_.submit([shared = shared_, request, relief = std::move(relief), thickness = shownBlockThickness(form.thickness),
+                  &mainThread = session_.services().mainThread] {
+        if (shared->view != request) return;
+        std::shared_ptr<const MeshBuffer> mesh;
+        try {
+            mesh = modelBlockMesh(*relief, thickness);
+        } catch (const std::exception&) {
+            return;  // a grid that cannot be made shows nothing new
+        }
+        mainThread.post([shared, request, mesh = std::move(mesh)] {
+            Machining3DController* owner = shared->owner;
+            if (!owner || shared->view != request) return;
+            if (owner->display) owner->display(mesh, true);
+        });
+    });
+}
+
+void Machining3DController::chooseTool(Machining3DPass pass, int index) {
+    int& chosen = pass == Machining3DPass::roughing ? form.roughTool
+                  : pass == Machining3DPass::finishing ? form.finishTool
+                                                       : form.restTool;
+    chosen = index;
+    if (index > 0 && index < static_cast<int>(toolItems_.size()))
+        if (std::optional<ToolEntry> tool = tools_.tool(toolItems_[static_cast<size_t>(index)].number))
+            form.fill(pass, *tool);
+    notify();
+}
+
+void Machining3DController::removeModel() {
+    const std::optional<ReliefModel> m = model();
+    if (!m) return;
+    AlertRequest question;
+    question.style = AlertStyle::warning;
+    question.message = "Usunąć model „" + m->name + "” z projektu?";
+    question.informative = "Usuwa model 3D i jego ustawienia obróbki. Można cofnąć (Ctrl+Z).";
+    question.buttons = {"Usuń", "Anuluj"};
+    if (session_.services().alerts.run(question) != 0) return;
+    if (!session_.mutate(Machining3DTexts::removeEdit, [id = m->id](Project& project) { removeModel3D(project, id); }))
+        return;
+    if (!models().empty()) {
+        // The index now names the model that followed the removed one (or none when it was the last).
+        reloadModels();
+        return;
+    }
+    windowWillClose();
+    if (close) close();
+}
+
+void Machining3DController::windowWillClose() {
+    ++shared_->generation;
+    if (shared_->running) shared_->running->cancel();
+    shared_->running.reset();
+    if (running_) {
+        running_ = false;
+        notify();
+    }
+}
+
+void Machining3DController::generate() {
+    const std::optional<ReliefModel> m = model();
+    Project* project = session_.project();
+    if (!m || !project) return;
+    Machining3DSettings settings;
+    double thickness = 0;
+    try {
+        settings = form.read();
+        thickness = finiteNumber(form.thickness);
+        if (!(thickness > 0 && thickness < 1000)) throw CAMError(std::string(Machining3DTexts::thicknessRange));
+    } catch (const std::exception& error) {
+        setInfo(std::string(Machining3DTexts::warning) + error.what());
+        return;
+    }
+    if (!(settings == machining3D(*project, m->id)) &&
+        !session_.mutate(Machining3DTexts::settingsEdit,
+                         [&settings, id = m->id](Project& p) { setMachining3D(p, settings, id); }))
+        return;
+
+    const std::uint64_t token = ++shared_->generation;
+    if (shared_->running) shared_->running->cancel();
+    auto cancellation = std::make_shared<CAMCancellation>();
+    shared_->running = cancellation;
+    running_ = true;
+    setInfo(std::string(Machining3DTexts::computing));
+
+    CAMRunContext context = CAMRunContext::capture(tools_.snapshot(), cancellation.get());
+    pool_.submit([shared = shared_, token, cancellation, context = std::move(context), model = *m, settings,
+                  thickness, &reliefs = reliefs_, &mainThread = session_.services().mainThread] {
+        const auto stopped = [&] { return shared->generation != token || cancellation->isCancelled(); };
+        if (stopped()) return;
+        Machining3DRunOutcome outcome;
+        try {
+            const std::shared_ptr<const Relief> relief = reliefs.relief(model);
+            outcome.programs = Machining3D::generate(*relief, settings, model.name, stopped, context.control);
+            const StockHeightmap stock =
+                StockSimulation::run(outcome.programs, thickness, 0, 90, context, maxCells,
+                                     StockSimulation::Rect{relief->minX, relief->minY, relief->maxX(), relief->maxY()});
+            // A cancelled simulation returns its half-cut map: it is never shown.
+            if (stopped()) throw CAMError(kRunStopped);
+            outcome.mesh = std::make_shared<const MeshBuffer>(MeshBuffer::of(stock.geometry(context.control), context.control));
+            outcome.report = Machining3DTexts::report(outcome.programs, settings, stock, Machining3D::quality(stock, *relief));
+            for (const NCProgram& program : outcome.programs)
+                outcome.moves.insert(outcome.moves.end(), program.moves.begin(), program.moves.end());
+        } catch (const std::exception& error) {
+            outcome = Machining3DRunOutcome{};
+            outcome.error = cancellation->isCancelled() ? std::string(kRunStopped) : std::string(error.what());
+        }
+        if (shared->generation != token) return;
+        mainThread.post([shared, token, outcome = std::move(outcome)]() mutable {
+            Machining3DController* owner = shared->owner;
+            if (!owner || shared->generation != token) return;
+            shared->running.reset();
+            owner->finishRun(std::move(outcome.error), std::move(outcome.programs), std::move(outcome.mesh),
+                             outcome.moves, std::move(outcome.report));
+        });
+    });
+}
+
+void Machining3DController::finishRun(std::optional<std::string> error, std::vector<NCProgram> programs,
+                                      std::shared_ptr<const MeshBuffer> mesh, const std::vector<Move>& moves,
+                                      std::string report) {
+    running_ = false;
+    if (error) {
+        setInfo(std::string(Machining3DTexts::warning) + *error);
+        return;
+    }
+    programs_ = std::move(programs);
+    ++shared_->view;
+    if (display) display(std::move(mesh), false);
+    if (toolpath) toolpath(moves);
+    setInfo(std::move(report));
+}
+
+void Machining3DController::cancel() {
+    if (!running_) return;
+    // The run counts as superseded: whatever it still hands back is dropped.
+    ++shared_->generation;
+    if (shared_->running) shared_->running->cancel();
+    shared_->running.reset();
+    running_ = false;
+    setInfo(std::string(Machining3DTexts::warning) + kRunStopped);
+}
+
+void Machining3DController::saveNC() {
+    const std::optional<ReliefModel> m = model();
+    if (programs_.empty() || !m) {
+        setInfo(std::string(Machining3DTexts::warning) + std::string(Machining3DTexts::generateFirst));
+        return;
+    }
+    NCProgram program;
+    if (programs_.size() == 1) {
+        program = programs_.front();
+    } else {
+        try {
+            program = ToolPlan::combine(programs_, false);
+        } catch (const std::exception&) {
+            try {
+                program = ToolPlan::combine(programs_, true);
+            } catch (const std::exception& error) {
+                session_.showError(error);
+                return;
+            }
+        }
+    }
+    exportNC(session_, program, m->name + "-3D.nc");
+}
+
+void Machining3DController::exportResultSTL() {
+    const std::optional<ReliefModel> m = model();
+    if (!m) return;
+    whenRelief(*m, [shared = shared_, m = *m](std::shared_ptr<const Relief> relief) {
+        if (Machining3DController* owner = shared->owner) owner->writeSTL(m, std::move(relief));
+    });
+}
+
+void Machining3DController::writeSTL(const ReliefModel& m, std::shared_ptr<const Relief> relief) {
+    SavePanelRequest request;
+    request.message = std::string(Machining3DTexts::stlMessage);
+    request.extensions = {"stl"};
+    request.proposedName = fileComponent(m.name + "-model.stl");
+    const std::optional<std::filesystem::path> file = session_.services().panels.save(request);
+    if (!file) return;
+    // Millions of triangles: built and written on the pool, the old file kept until the new one is whole.
+    pool_.submit([shared = shared_, relief, file = *file, &mainThread = session_.services().mainThread] {
+        std::optional<std::string> error;
+        try {
+            writeFileAtomically(file, STLFile::binary(relief->triangles(relief->lowest() - 1)));
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        mainThread.post([shared, file, error] {
+            Machining3DController* owner = shared->owner;
+            if (!owner) return;
+            if (error)
+                owner->session_.showError(*error);
+            else
+                owner->session_.setStatus("Zapisano STL: " + file.filename().string());
+        });
+    });
+}
+
+}  // namespace qv

@@ -1,0 +1,88 @@
+// The 3D machining window's form as plain values: the field texts, check boxes and pop-up choices, moving
+// settings between the form and a record, filling a pass from a library tool, and the window's texts
+// (model line, default thickness, run report).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cam/NCProgram.h"
+#include "nc/StockHeightmap.h"
+#include "threed/Machining3DQuality.h"
+#include "threed/Machining3DSettings.h"
+#include "threed/Relief.h"
+#include "tools/ToolLibrary.h"
+
+namespace qv {
+
+namespace Machining3DTexts {
+// The warning sign that opens every error line of the window.
+inline constexpr std::string_view warning = "\u26A0\uFE0E ";
+inline constexpr std::string_view computing = "Liczenie ścieżek 3D (opuszczanie narzędzia na model)…";
+inline constexpr std::string_view ownParameters = "— własne parametry —";
+inline constexpr std::string_view thicknessRange = "Grubość materiału: od 0 do 1000 mm.";
+inline constexpr std::string_view toolNumberRange = "Numer narzędzia: liczba całkowita 0–9999.";
+inline constexpr std::string_view generateFirst = "Najpierw wygeneruj ścieżki.";
+inline constexpr std::string_view settingsEdit = "Ustawienia obróbki 3D";
+inline constexpr std::string_view removeEdit = "Usuń model 3D";
+inline constexpr std::string_view stlMessage =
+    "Zapisuje model widziany z góry (mapa wysokości z podstawą) — np. do druku 3D lub sprawdzenia.";
+
+// "Model 80 × 60 mm, od Z -12,5 do Z 0, siatka 0,2 mm."
+std::string modelLine(const Relief& relief);
+// The thickness a model suggests: its depth plus 1 mm rounded up, at least 1, with 3 decimals.
+std::string defaultThickness(const Relief& relief);
+// The report of an accepted run: the rest-skipped line when it applies, one line per program, the
+// quality and leftover lines, the spoilboard and rapid warnings when they apply, the closing remark.
+std::string report(const std::vector<NCProgram>& programs, const Machining3DSettings& settings,
+                   const StockHeightmap& stock, const Machining3D::Quality& quality);
+}  // namespace Machining3DTexts
+
+// One entry of a tool pop-up: the title and the tool number (0 for own parameters).
+struct Machining3DToolItem {
+    std::string title;
+    std::int64_t number = 0;
+    friend bool operator==(const Machining3DToolItem&, const Machining3DToolItem&) = default;
+};
+
+// The three passes a library tool can fill.
+enum class Machining3DPass { roughing, finishing, rest };
+
+// Every control of the form. Check boxes start off and the thickness empty; the fields hold the default
+// settings.
+struct Machining3DForm {
+    bool rough = false, roughBall = false;
+    std::string rT, rD, down, rOver, allow, rF, rPl, rS, ramp;
+    bool finish = false, finishBall = false;
+    std::string fT, fD, fOver, fF, fPl, fS;
+    int direction = 0;  // index into directionItems()
+    bool rest = false, restBall = false;
+    std::string xT, xD, xOver, xDown, xThr, xF, xPl, xS;
+    std::string clear;
+    std::string thickness;
+    bool inside = false;
+    // Chosen entries of the three tool pop-ups (0: own parameters).
+    int roughTool = 0, finishTool = 0, restTool = 0;
+
+    Machining3DForm();
+    friend bool operator==(const Machining3DForm&, const Machining3DForm&) = default;
+
+    // "Wzdłuż X", "Wzdłuż Y", "X, potem Y (krzyżowo)", standing for "X", "Y", "XY".
+    static const std::vector<std::string>& directionItems();
+    // Own parameters, then every end mill and ball nose of the library in its order.
+    static std::vector<Machining3DToolItem> toolItems(const ToolSnapshot& tools);
+
+    // Writes a record into the form (check boxes, fields, direction); tool pop-ups and thickness stay.
+    void show(const Machining3DSettings& settings);
+    // The record the form holds, checked. Throws CAMError: "Nieprawidłowa liczba: " + text, the tool
+    // number rule, or the record's own range message.
+    Machining3DSettings read() const;
+    // Fills one pass from a library tool: number, diameter, ball, step-over (and step-down where the pass
+    // has one), feed, plunge and spindle. Nothing else changes.
+    void fill(Machining3DPass pass, const ToolEntry& tool);
+};
+
+}  // namespace qv

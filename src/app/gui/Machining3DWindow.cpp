@@ -1,0 +1,389 @@
+// The 3D machining window over Machining3DController.
+#include "app/gui/Machining3DWindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "app/gui/CAMWindows.h"
+#include "nc/gui/MeshView.h"
+#include "platform/qt/LocTranslator.h"
+
+namespace qv {
+
+namespace {
+
+using Form = Machining3DForm;
+
+struct TextControl {
+    const char* name;
+    std::string Form::*member;
+};
+
+struct CheckControl {
+    const char* name;
+    bool Form::*member;
+    const char* title;
+};
+
+const TextControl kTextControls[] = {
+    {"rT", &Form::rT},       {"rD", &Form::rD},     {"down", &Form::down},   {"rOver", &Form::rOver},
+    {"allow", &Form::allow}, {"rF", &Form::rF},     {"rPl", &Form::rPl},     {"rS", &Form::rS},
+    {"ramp", &Form::ramp},   {"fT", &Form::fT},     {"fD", &Form::fD},       {"fOver", &Form::fOver},
+    {"fF", &Form::fF},       {"fPl", &Form::fPl},   {"fS", &Form::fS},       {"xT", &Form::xT},
+    {"xD", &Form::xD},       {"xOver", &Form::xOver}, {"xDown", &Form::xDown}, {"xThr", &Form::xThr},
+    {"xF", &Form::xF},       {"xPl", &Form::xPl},   {"xS", &Form::xS},       {"clear", &Form::clear},
+    {"thickness", &Form::thickness},
+};
+
+const CheckControl kCheckControls[] = {
+    {"rough", &Form::rough, "Obróbka zgrubna (warstwami Z)"},
+    {"roughBall", &Form::roughBall, "kulisty"},
+    {"finish", &Form::finish, "Obróbka wykańczająca (po powierzchni)"},
+    {"finishBall", &Form::finishBall, "kulisty"},
+    {"rest", &Form::rest, "Resztki mniejszym frezem (tylko tam, gdzie zostało)"},
+    {"restBall", &Form::restBall, "kulisty"},
+    {"inside", &Form::inside, "Frez nie wychodzi poza obrys modelu"},
+};
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+// The title of a check box as a wrapping label beside it, so a long title never runs out of the narrow
+// form column; clicking it toggles the box as the box's own title would.
+class CheckTitle final : public QLabel {
+public:
+    CheckTitle(const QString& text, QCheckBox* box, QWidget* parent) : QLabel(text, parent), box_(box) {
+        setWordWrap(true);
+        setTextFormat(Qt::PlainText);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && box_->isEnabled())
+            box_->click();
+        QLabel::mouseReleaseEvent(event);
+    }
+
+private:
+    QCheckBox* box_;
+};
+
+// Sets a pop-up's entries when they differ from what it lists, then its choice.
+void mirrorPopup(QComboBox* popup, const std::vector<std::string>& titles, int index) {
+    bool same = popup->count() == static_cast<int>(titles.size());
+    for (int i = 0; same && i < popup->count(); ++i) same = popup->itemText(i) == qt(titles[static_cast<size_t>(i)]);
+    if (!same) {
+        popup->clear();
+        for (const std::string& title : titles) popup->addItem(qt(title));
+    }
+    popup->setCurrentIndex(index < popup->count() ? index : -1);
+}
+
+}  // namespace
+
+Machining3DWindow::Machining3DWindow(DocumentSession& session, WorkerPool& pool, QWidget* parent, ReliefCache* reliefs,
+                                     ToolLibrary* tools)
+    : QWidget(parent, Qt::Window), controller_(session, pool, reliefs, tools) {
+    setObjectName(QStringLiteral("machining3DWindow"));
+    setWindowTitle(uiText("Obróbka 3D (STL / płaskorzeźba)"));
+    resize(1240, 820);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    auto* document = new QWidget;
+    for (const TextControl& control : kTextControls) {
+        auto* edit = new QLineEdit(qt(controller_.form.*control.member), document);
+        const std::string name = control.name;
+        edit->setObjectName(qt(name));
+        edit->setFixedWidth(name == "rT" || name == "fT" || name == "xT" ? 50 : 70);
+        connect(edit, &QLineEdit::textEdited, this, [this, member = control.member](const QString& text) {
+            if (!mirroring_) controller_.form.*member = text.toStdString();
+        });
+        // Return runs the passes from any field (the window's shortcut takes it when it is live).
+        connect(edit, &QLineEdit::returnPressed, this, [this] { controller_.generate(); });
+        fields_[name] = edit;
+    }
+    std::map<std::string, QWidget*> checkRows;
+    for (const CheckControl& control : kCheckControls) {
+        const bool ball = std::string(control.title) == "kulisty";
+        auto* box = new QCheckBox(ball ? uiText(control.title) : QString(), document);
+        box->setObjectName(QString::fromLatin1(control.name));
+        if (!ball) {
+            auto* row = new QWidget(document);
+            row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+            row->setProperty("fillsRow", true);
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->setSpacing(4);
+            line->addWidget(box, 0, Qt::AlignTop);
+            line->addWidget(new CheckTitle(uiText(control.title), box, row), 1);
+            checkRows[control.name] = row;
+        }
+        connect(box, &QCheckBox::toggled, this, [this, member = control.member](bool on) {
+            if (!mirroring_) controller_.form.*member = on;
+        });
+        checks_[control.name] = box;
+    }
+    // Pop-ups fill what the form column leaves them (long library labels are elided there); their lists
+    // are wide enough to read every entry whole.
+    const auto popup = [document](int maxWidth) {
+        auto* box = new QComboBox(document);
+        if (maxWidth > 0) {
+            box->setMaximumWidth(maxWidth);
+            box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            box->setMinimumContentsLength(6);
+            box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            box->setProperty("fillsRow", true);
+            box->view()->setMinimumWidth(360);
+            box->view()->setTextElideMode(Qt::ElideNone);
+        } else {
+            box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        }
+        return box;
+    };
+    modelPopup_ = popup(250);
+    modelPopup_->setObjectName(QStringLiteral("modelPopup"));
+    connect(modelPopup_, &QComboBox::activated, this, [this](int index) { controller_.chooseModel(index); });
+    roughTool_ = popup(250);
+    finishTool_ = popup(250);
+    restTool_ = popup(250);
+    const std::pair<QComboBox*, Machining3DPass> toolPopups[] = {
+        {roughTool_, Machining3DPass::roughing}, {finishTool_, Machining3DPass::finishing}, {restTool_, Machining3DPass::rest}};
+    for (const auto& [box, pass] : toolPopups)
+        connect(box, &QComboBox::activated, this, [this, pass = pass](int index) { controller_.chooseTool(pass, index); });
+    direction_ = popup(0);
+    for (const std::string& item : Form::directionItems()) direction_->addItem(uiText(item));
+    connect(direction_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!mirroring_ && index >= 0) controller_.form.direction = index;
+    });
+
+    const auto button = [this, document](const char* title, void (Machining3DController::*action)()) {
+        auto* push = new QPushButton(uiText(title), document);
+        connect(push, &QPushButton::clicked, this, [this, action] { (controller_.*action)(); });
+        buttons_[title] = push;
+        return push;
+    };
+    QPushButton* remove = button("Usuń model", &Machining3DController::removeModel);
+
+    // The form: 31 rows of a label (right-aligned) and the row's controls side by side.
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(6);
+    grid->setHorizontalSpacing(8);
+    int row = 0;
+    const auto addRow = [&](const char* label, std::initializer_list<QWidget*> controls) {
+        if (label) {
+            auto* text = new QLabel(uiText(label), document);
+            text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grid->addWidget(text, row, 0, Qt::AlignRight);
+        }
+        auto* line = new QHBoxLayout;
+        line->setSpacing(6);
+        bool fills = false;
+        for (QWidget* control : controls) {
+            line->addWidget(control);
+            fills = fills || control->property("fillsRow").toBool();
+        }
+        if (!fills) line->addStretch(1);
+        grid->addLayout(line, row, 1);
+        ++row;
+    };
+    const auto section = [&](const char* title) {
+        auto* text = new QLabel(uiText(title), document);
+        QFont bold = text->font();
+        bold.setBold(true);
+        bold.setPointSize(12);
+        text->setFont(bold);
+        addRow(nullptr, {text});
+    };
+    const auto f = [this](const char* name) -> QWidget* { return fields_.at(name); };
+    const auto c = [this, &checkRows](const char* name) -> QWidget* {
+        const auto found = checkRows.find(name);
+        return found != checkRows.end() ? found->second : checks_.at(name);
+    };
+    addRow("Model:", {modelPopup_, remove});
+    section("ZGRUBNA");
+    addRow(nullptr, {c("rough")});
+    addRow("Narzędzie:", {roughTool_});
+    addRow("Nr / średnica mm:", {f("rT"), f("rD"), c("roughBall")});
+    addRow("Zejście na warstwę mm:", {f("down")});
+    addRow("Krok boczny mm:", {f("rOver")});
+    addRow("Naddatek mm:", {f("allow")});
+    addRow("Rampa wejścia ° (0 = pionowo):", {f("ramp")});
+    addRow("Posuw / wejście mm/min:", {f("rF"), f("rPl")});
+    addRow("Obroty:", {f("rS")});
+    section("WYKAŃCZAJĄCA");
+    addRow(nullptr, {c("finish")});
+    addRow("Narzędzie:", {finishTool_});
+    addRow("Nr / średnica mm:", {f("fT"), f("fD"), c("finishBall")});
+    addRow("Krok boczny mm:", {f("fOver")});
+    addRow("Kierunek:", {direction_});
+    addRow("Posuw / wejście mm/min:", {f("fF"), f("fPl")});
+    addRow("Obroty:", {f("fS")});
+    section("RESZTKI");
+    addRow(nullptr, {c("rest")});
+    addRow("Narzędzie:", {restTool_});
+    addRow("Nr / średnica mm:", {f("xT"), f("xD"), c("restBall")});
+    addRow("Krok boczny / zejście mm:", {f("xOver"), f("xDown")});
+    addRow("Pomijaj resztki poniżej mm:", {f("xThr")});
+    addRow("Posuw / wejście mm/min:", {f("xF"), f("xPl")});
+    addRow("Obroty:", {f("xS")});
+    section("WSPÓLNE");
+    addRow("Wysokość bezpieczna Z:", {f("clear")});
+    addRow(nullptr, {c("inside")});
+    addRow("Grubość materiału mm:", {f("thickness")});
+
+    spinner_ = new QProgressBar(document);
+    spinner_->setRange(0, 0);
+    spinner_->setTextVisible(false);
+    spinner_->setFixedSize(48, 12);
+    spinner_->hide();
+    auto* runRow = new QHBoxLayout;
+    runRow->addWidget(button("Generuj i symuluj", &Machining3DController::generate));
+    runRow->addWidget(button("Zapisz G-kod…", &Machining3DController::saveNC));
+    runRow->addWidget(spinner_);
+    runRow->addStretch(1);
+    auto* viewRow = new QHBoxLayout;
+    viewRow->addWidget(button("Pokaż model", &Machining3DController::showModel));
+    viewRow->addWidget(button("Model → STL…", &Machining3DController::exportResultSTL));
+    viewRow->addStretch(1);
+    buttons_.at("Generuj i symuluj")->setDefault(true);
+
+    info_ = new QLabel(document);
+    info_->setObjectName(QStringLiteral("machiningInfo"));
+    info_->setWordWrap(true);
+    info_->setTextFormat(Qt::PlainText);
+    info_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    info_->setFixedWidth(390);
+    QFont small = info_->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    info_->setFont(small);
+    QPalette secondary = info_->palette();
+    QColor grey = secondary.color(QPalette::WindowText);
+    grey.setAlphaF(0.65f);
+    secondary.setColor(QPalette::WindowText, grey);
+    info_->setPalette(secondary);
+
+    auto* stack = new QVBoxLayout(document);
+    stack->setContentsMargins(0, 12, 6, 12);  // a little room before the scroll bar
+    stack->setSpacing(10);
+    stack->addLayout(grid);
+    stack->addLayout(runRow);
+    stack->addLayout(viewRow);
+    stack->addWidget(info_);
+    stack->addStretch(1);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(document);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setFixedWidth(420);
+
+    QWidget* scene = nullptr;
+    if (MeshView::supported()) {
+        view_ = new MeshView(this);
+        scene = view_;
+    } else {
+        scene = new QWidget(this);
+        QPalette dark = scene->palette();
+        dark.setColor(QPalette::Window, QColor::fromRgbF(MeshView::background[0], MeshView::background[1],
+                                                         MeshView::background[2]));
+        scene->setPalette(dark);
+        scene->setAutoFillBackground(true);
+    }
+    scene->setObjectName(QStringLiteral("machiningScene"));
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(scroll);
+    layout->addWidget(scene, 1);
+
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter})
+        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, [this] { controller_.generate(); });
+    connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &QWidget::close);
+
+    controller_.changed = [this] { mirror(); };
+    controller_.display = [this](std::shared_ptr<const MeshBuffer> mesh, bool frame) { showMesh(std::move(mesh), frame); };
+    controller_.close = [this] { close(); };
+    mirror();
+}
+
+Machining3DWindow::~Machining3DWindow() {
+    controller_.changed = nullptr;
+    controller_.display = nullptr;
+    controller_.close = nullptr;
+    if (sheet_) sheet_->dismiss();
+}
+
+QLineEdit* Machining3DWindow::field(const std::string& name) const {
+    const auto found = fields_.find(name);
+    return found == fields_.end() ? nullptr : found->second;
+}
+
+QCheckBox* Machining3DWindow::checkBox(const std::string& name) const {
+    const auto found = checks_.find(name);
+    return found == checks_.end() ? nullptr : found->second;
+}
+
+QComboBox* Machining3DWindow::toolPopup(const std::string& pass) const {
+    return pass == "rough" ? roughTool_ : pass == "finish" ? finishTool_ : pass == "rest" ? restTool_ : nullptr;
+}
+
+QPushButton* Machining3DWindow::button(const std::string& title) const {
+    const auto found = buttons_.find(title);
+    return found == buttons_.end() ? nullptr : found->second;
+}
+
+void Machining3DWindow::mirror() {
+    mirroring_ = true;
+    const Form& form = controller_.form;
+    for (const TextControl& control : kTextControls) {
+        QLineEdit* edit = fields_.at(control.name);
+        const QString text = qt(form.*control.member);
+        if (edit->text() != text) edit->setText(text);
+    }
+    for (const CheckControl& control : kCheckControls) checks_.at(control.name)->setChecked(form.*control.member);
+    direction_->setCurrentIndex(form.direction);
+    mirrorPopup(modelPopup_, controller_.modelItems(), controller_.modelIndex());
+    std::vector<std::string> tools;
+    for (const Machining3DToolItem& item : controller_.toolItems()) tools.push_back(item.title);
+    mirrorPopup(roughTool_, tools, form.roughTool);
+    mirrorPopup(finishTool_, tools, form.finishTool);
+    mirrorPopup(restTool_, tools, form.restTool);
+    info_->setText(qt(controller_.info()));
+    spinner_->setVisible(controller_.running());
+    if (controller_.running() && !sheet_) {
+        sheet_ = new CAMSheet(std::string(Machining3DTexts::computing), [this] { controller_.cancel(); }, this);
+        sheet_->show();
+    } else if (!controller_.running() && sheet_) {
+        std::exchange(sheet_, nullptr)->dismiss();
+    }
+    mirroring_ = false;
+}
+
+void Machining3DWindow::showMesh(std::shared_ptr<const MeshBuffer> mesh, bool frame) {
+    mesh_ = std::move(mesh);
+    if (view_) view_->setMesh(mesh_, frame || !view_->mesh());
+}
+
+void Machining3DWindow::closeEvent(QCloseEvent* event) {
+    controller_.windowWillClose();
+    QWidget::closeEvent(event);
+}
+
+}  // namespace qv

@@ -1,0 +1,573 @@
+// The 3D machining window without widgets: the form and its checks, library tools, the model list, the
+// thickness it suggests, runs on the worker with their undo step, cancel and supersede, the report, the
+// G-code and STL exports and removing a model, on headless services.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <future>
+
+#include "app/Machining3DController.h"
+#include "app/NCExport.h"
+#include "app/SessionTestSupport.h"
+#include "document/DrawingNumber.h"
+#include "nc/Rs274.h"
+#include "platform/WorkerPool.h"
+#include "threed/Machining3DWriter.h"
+#include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
+#include "threed/STLFile.h"
+#include "threed/ThreeDTestSupport.h"
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Texts = std::vector<std::string>;
+
+const std::string kWarning = "\u26A0\uFE0E ";
+
+// The G-code of each program: what tells two runs' programs apart.
+Texts codes(const std::vector<NCProgram>& programs) {
+    Texts out;
+    for (const NCProgram& program : programs) out.push_back(program.text);
+    return out;
+}
+
+// The bytes and parameters of a "grid" model whose relief is the given heights over nx × ny cells of 1 mm.
+std::pair<std::string, std::map<std::string, std::string>> gridModel(int nx, int ny,
+                                                                      const std::function<float(int, int)>& height) {
+    std::vector<float> z;
+    for (int iy = 0; iy < ny; ++iy)
+        for (int ix = 0; ix < nx; ++ix) z.push_back(height(ix, iy));
+    std::string bytes(z.size() * sizeof(float), '\0');
+    std::memcpy(bytes.data(), z.data(), bytes.size());
+    return {bytes, {{"nx", std::to_string(nx)}, {"ny", std::to_string(ny)}, {"cell", "1"}}};
+}
+
+struct Machining3DFixture : SessionFixture {
+    ReliefCache adding;   // models are checked on the way in here, so the controller's cache starts empty
+    ReliefCache reliefs;  // the controller's
+    ToolLibrary tools{folder / "narzedzia.json"};
+    WorkerPool pool{1};
+    std::unique_ptr<Machining3DController> controller;
+    std::vector<std::pair<std::shared_ptr<const MeshBuffer>, bool>> shown;
+    std::vector<std::vector<Move>> toolpaths;
+    int closes = 0;
+
+    Machining3DFixture() { openBlank(); }
+
+    std::int64_t addGrid(const std::string& name, int nx, int ny, const std::function<float(int, int)>& height) {
+        auto [bytes, params] = gridModel(nx, ny, height);
+        return addModel3D(*session.project(), adding, "grid", name, bytes, params);
+    }
+    std::int64_t addFlat(const std::string& name, float z) {
+        return addGrid(name, 30, 20, [z](int, int) { return z; });
+    }
+    std::int64_t addSTL(const std::string& name) {
+        return addModel3D(*session.project(), adding, "stl", name, STLFile::binary(step()), {});
+    }
+    void open(std::optional<std::int64_t> select = std::nullopt) {
+        controller = std::make_unique<Machining3DController>(session, pool, &reliefs, &tools);
+        controller->display = [this](std::shared_ptr<const MeshBuffer> mesh, bool frame) { shown.emplace_back(mesh, frame); };
+        controller->toolpath = [this](const std::vector<Move>& moves) { toolpaths.push_back(moves); };
+        controller->close = [this] { ++closes; };
+        controller->reloadModels(select);
+        settle();
+    }
+    // Lets the workers (the window's pool and the relief cache's) finish and runs what they handed back,
+    // until nothing more comes.
+    void settle() {
+        for (int round = 0; round < 200; ++round) {
+            std::promise<void> done;
+            pool.submit([&done] { done.set_value(); });
+            done.get_future().wait();
+            if (platform.mainThread.drain() == 0 && !platform.mainThread.waitForQueued(1, std::chrono::milliseconds(50)))
+                return;
+        }
+        FAIL() << "the workers never settled";
+    }
+    Machining3DForm& form() { return controller->form; }
+    const std::string& info() { return controller->info(); }
+};
+
+TEST(Machining3DForm, StartsWithTheDefaultSettingsAndListsOnlyMillingTools) {
+    const Machining3DForm form;
+    const Texts fields = {form.rT,   form.rD,    form.down, form.rOver, form.allow, form.rF, form.rPl, form.rS,
+                          form.ramp, form.fOver, form.xThr, form.xOver, form.clear, form.xT, form.thickness};
+    EXPECT_EQ(fields, (Texts{"2", "6", "2", "2,7", "0,5", "1200", "300", "24000", "3", "0,3", "0,05", "0,1", "5", "10", ""}));
+    EXPECT_FALSE(form.rough || form.finish || form.rest || form.roughBall || form.finishBall || form.inside);
+    EXPECT_EQ(Machining3DForm::directionItems(), (Texts{"Wzdłuż X", "Wzdłuż Y", "X, potem Y (krzyżowo)"}));
+
+    std::vector<ToolEntry> library = ToolLibrary::defaults();
+    const std::vector<Machining3DToolItem> items =
+        Machining3DForm::toolItems(ToolSnapshot(std::make_shared<const std::vector<ToolEntry>>(library)));
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items[0], (Machining3DToolItem{"— własne parametry —", 0}));
+    std::vector<Machining3DToolItem> expected = {items[0]};
+    for (const ToolEntry& tool : library)
+        if (tool.profile == "EndMill" || tool.profile == "BallNose") expected.push_back({tool.label(), tool.number});
+    EXPECT_EQ(items, expected);
+    EXPECT_LT(items.size(), library.size() + 1) << "the samples hold V cutters and drills, which are left out";
+}
+
+TEST(Machining3DForm, ReadsEveryValueBackAndRefusesBadNumbers) {
+    Machining3DSettings odd;
+    odd.roughing = false;
+    odd.roughTool = 5;
+    odd.roughDiameter = 6.35;
+    odd.finishStepOver = 0.25;
+    odd.direction = "XY";
+    odd.stayInside = true;
+    odd.rest = true;
+    odd.restThreshold = 0.125;
+    Machining3DForm form;
+    form.show(odd);
+    EXPECT_EQ(form.rD, "6,35");
+    EXPECT_EQ(form.direction, 2);
+    EXPECT_EQ(form.read(), odd);
+
+    struct Case {
+        std::string Machining3DForm::*field;
+        std::string text;
+        std::string message;  // empty: accepted
+    };
+    const std::string toolRule = "Numer narzędzia: liczba całkowita 0–9999.";
+    const Case cases[] = {
+        {&Machining3DForm::rT, "3,0", ""},          {&Machining3DForm::rT, " 0 ", ""},
+        {&Machining3DForm::rT, "3,5", toolRule},    {&Machining3DForm::fT, "-1", toolRule},
+        {&Machining3DForm::xT, "10000", toolRule},  {&Machining3DForm::rD, "", "Nieprawidłowa liczba: "},
+        {&Machining3DForm::fF, "szybko", "Nieprawidłowa liczba: szybko"},
+    };
+    for (const Case& k : cases) {
+        Machining3DForm f;
+        f.rough = true;
+        f.*k.field = k.text;
+        std::string message;
+        try {
+            f.read();
+        } catch (const CAMError& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, k.message) << k.text;
+    }
+    Machining3DForm three;
+    three.rough = true;
+    three.rT = "3,0";
+    EXPECT_EQ(three.read().roughTool, 3);
+    // A value out of the record's range is refused by the record's own check.
+    Machining3DForm zero;
+    zero.rough = true;
+    zero.rD = "0";
+    EXPECT_THROW(zero.read(), CAMError);
+}
+
+TEST(Machining3DForm, LibraryToolsFillOnlyTheirPass) {
+    ToolEntry ball;
+    ball.number = 12;
+    ball.profile = "BallNose";
+    ball.diameter = 6;
+    ball.feed = 1800;
+    ball.plunge = 400;
+    ball.spindle = 18000;
+    ball.depthPerPass = 1.5;
+    ball.stepOver = 0.4;
+    ToolEntry flat = ball;
+    flat.profile = "EndMill";
+
+    Machining3DForm form, expected;
+    form.fill(Machining3DPass::finishing, ball);
+    expected.fT = "12", expected.fD = "6", expected.finishBall = true, expected.fOver = "0,6";
+    expected.fF = "1800", expected.fPl = "400", expected.fS = "18000";
+    EXPECT_EQ(form, expected);
+    form.fill(Machining3DPass::finishing, flat);
+    EXPECT_EQ(form.fOver, "0,9");
+    EXPECT_FALSE(form.finishBall);
+
+    Machining3DForm rest, restExpected;
+    rest.fill(Machining3DPass::rest, ball);
+    restExpected.xT = "12", restExpected.xD = "6", restExpected.restBall = true, restExpected.xOver = "0,6";
+    restExpected.xDown = "1,5", restExpected.xF = "1800", restExpected.xPl = "400", restExpected.xS = "18000";
+    EXPECT_EQ(rest, restExpected);
+
+    Machining3DForm rough;
+    rough.fill(Machining3DPass::roughing, flat);
+    EXPECT_EQ((Texts{rough.rT, rough.rD, rough.rOver, rough.down}), (Texts{"12", "6", "2,4", "1,5"}));
+    EXPECT_EQ(rough.fOver, Machining3DForm().fOver);
+}
+
+TEST(Machining3DTexts, ModelLineAndSuggestedThickness) {
+    Relief relief = grid(400, 300, 0.2, [](double x, double) { return x < 1 ? -12.5 : 0; });
+    EXPECT_EQ(Machining3DTexts::modelLine(relief), "Model 80 × 60 mm, od Z -12,5 do Z 0, siatka 0,2 mm.");
+    const std::pair<double, std::string> depths[] = {{-12.5, "14"}, {-3, "4"}, {0, "1"}, {-0.2, "2"}};
+    for (const auto& [lowest, text] : depths)
+        EXPECT_EQ(Machining3DTexts::defaultThickness(grid(3, 3, 1, [&](double, double) { return lowest; })), text);
+}
+
+TEST(Machining3DTexts, ReportLines) {
+    NCProgram flat;
+    flat.toolProfile = "EndMill";
+    flat.toolDiameter = 6;
+    flat.toolNumber = 2;
+    for (int i = 0; i < 950; ++i) flat.moves.push_back(Move{V(i % 2 ? 10 : 0, 0, -1), false, 2500.0, std::nullopt});
+    NCProgram ball = flat;
+    ball.toolProfile = "BallNose";
+    ball.toolDiameter = 3;
+    ball.toolNumber = 8;
+    ball.moves.resize(10);
+    StockHeightmap stock(0, 0, 10, 10, 0, -5, 4000);
+    stock.cell = 0.5;
+
+    Machining3DSettings settings;  // roughing and finishing on
+    const std::string clean = Machining3DTexts::report({flat, ball}, settings, stock, {0.05, 0.25, 1.5});
+    const std::string closing =
+        "Czas bez przyspieszeń maszyny — realnie dłużej. Pozostałe po kulistym frezie grzbiety zależą od kroku bocznego.";
+    EXPECT_EQ(clean, "Frez płaski D6 T2: 950 ruchów, ok. 4 min\n"
+                     "Frez kulisty D3 T8: 10 ruchów, ok. " + drawingNumber(Machining3D::minutes(ball.moves), 0) + " min\n"
+                     "Model nie jest podcięty (tolerancja 0,05 mm na siatce symulacji 0,5 mm).\n"
+                     "Pozostało materiału ponad model: średnio 0,25 mm, maks. 1,5 mm.\n" + closing);
+
+    settings.rest = true;
+    stock.spoilboardDepth = 0.2;
+    stock.rapidsInMaterial = 3;
+    const std::string warned = Machining3DTexts::report({flat, ball}, settings, stock, {0.06, 0, 0});
+    EXPECT_EQ(warned.substr(0, warned.find('\n')),
+              "Resztki: poprzednie frezy niczego nie zostawiły powyżej progu — program resztek pominięty.");
+    EXPECT_NE(warned.find("\n" + kWarning + "Podcięcie modelu do 0,06 mm (sprawdź narzędzie / siatkę).\n"), std::string::npos);
+    EXPECT_NE(warned.find("\n" + kWarning + "Frez schodzi 0,2 mm poniżej spodu materiału.\n"), std::string::npos);
+    EXPECT_NE(warned.find("\n" + kWarning + "3 szybkich ruchów G0 w materiale.\n"), std::string::npos);
+    // Three programs: the rest pass ran, so no rest-skipped line.
+    const std::string ran = Machining3DTexts::report({flat, ball, ball}, settings, stock, {0, 0, 0});
+    EXPECT_EQ(ran.find("Resztki:"), std::string::npos);
+    // No program without a tool: D0 T0.
+    EXPECT_EQ(Machining3DTexts::report({NCProgram{}}, Machining3DSettings{}, stock, {}).rfind("Frez płaski D0 T0: 0 ruchów, ok.", 0), 0u);
+}
+
+TEST(Machining3DController, ListsModelsAndChoosesById) {
+    Machining3DFixture f;
+    f.addSTL("Pokrętło");
+    addModel3D(*f.session.project(), f.adding, "image", "Logo", readAll(fs::path(QUORVANE_FIXTURES) / "ramp.png"),
+               {{"width", "50"}, {"depth", "5"}});
+    f.addFlat("Płyta", -2);
+    f.open(2);
+    EXPECT_EQ(f.controller->modelItems(),
+              (Texts{"Pokrętło · STL", "Logo · płaskorzeźba z obrazu", "Płyta · powierzchnia ze skryptu"}));
+    EXPECT_EQ(f.controller->modelIndex(), 1);
+    f.controller->reloadModels(3);
+    EXPECT_EQ(f.controller->modelIndex(), 2);
+    f.controller->reloadModels(99);
+    EXPECT_EQ(f.controller->modelIndex(), 0);
+    // Without an id the current model stays chosen.
+    f.controller->chooseModel(1);
+    f.settle();
+    ASSERT_TRUE(f.session.mutate("Dodaj", [&f](Project& project) {
+        auto [bytes, params] = gridModel(3, 3, [](int, int) { return -1.0f; });
+        addModel3D(project, f.adding, "grid", "Nowy", bytes, params);
+    }));
+    f.controller->reloadModels();
+    EXPECT_EQ(f.controller->modelItems().size(), 4u);
+    EXPECT_EQ(f.controller->model()->name, "Logo");
+}
+
+// The relief of a model not yet cached is built off the main thread; the figures, the thickness and the
+// view follow when it is ready.
+TEST(Machining3DController, UncachedReliefsArePreparedThenShown) {
+    Machining3DFixture f;
+    const std::int64_t id = f.addGrid("Stopień", 40, 30, [](int ix, int) { return ix < 20 ? -12.5f : 0.0f; });
+    f.controller = std::make_unique<Machining3DController>(f.session, f.pool, &f.reliefs, &f.tools);
+    f.controller->display = [&f](std::shared_ptr<const MeshBuffer> mesh, bool frame) { f.shown.emplace_back(mesh, frame); };
+    f.controller->reloadModels(id);
+    EXPECT_FALSE(f.reliefs.cached(*f.controller->model())) << "the relief was built on the main thread";
+    EXPECT_EQ(f.form().rT, "2");
+    EXPECT_TRUE(f.form().rough && f.form().finish) << "the stored settings (defaults) are shown at once";
+    EXPECT_EQ(f.info(), "");
+    f.settle();
+    EXPECT_EQ(f.info(), "Model 40 × 30 mm, od Z -12,5 do Z 0, siatka 1 mm.");
+    EXPECT_EQ(f.form().thickness, "14");
+    ASSERT_EQ(f.shown.size(), 1u);
+    EXPECT_TRUE(f.shown[0].second) << "a shown model frames the camera";
+    // The block reaches from the thickness's depth to the top: 40 × 30 mm, Z −14 ... 0.
+    EXPECT_NEAR(f.shown[0].first->min.z, -14, 1e-6);
+    EXPECT_NEAR(f.shown[0].first->max.x - f.shown[0].first->min.x, 40, 1.01);
+}
+
+TEST(Machining3DController, SuggestsTheThicknessUntilTheFirstRun) {
+    Machining3DFixture f;
+    f.addFlat("A", -12.5);
+    f.addFlat("B", -3);
+    f.addFlat("C", 0);
+    f.open(1);
+    EXPECT_EQ(f.form().thickness, "14");
+    f.controller->chooseModel(1);
+    f.settle();
+    EXPECT_EQ(f.form().thickness, "4");
+    f.controller->chooseModel(2);
+    f.settle();
+    EXPECT_EQ(f.form().thickness, "1");
+    // A thickness typed once a run has started stays for every model.
+    f.form().thickness = "7";
+    f.form().finish = false;
+    f.controller->generate();
+    f.settle();
+    f.controller->chooseModel(0);
+    f.settle();
+    EXPECT_EQ(f.form().thickness, "7");
+}
+
+TEST(Machining3DController, RunStoresChangedSettingsAsOneUndoStepFirst) {
+    Machining3DFixture f;
+    const std::int64_t id = f.addFlat("Płyta", -2);
+    f.open();
+    const size_t steps = f.session.history().undoGroups();
+    f.form().finish = false;  // differs from the stored defaults
+    f.controller->generate();
+    EXPECT_EQ(f.session.history().undoGroups(), steps + 1);
+    EXPECT_EQ(f.session.history().undoName(), "Ustawienia obróbki 3D");
+    // Stored before the worker starts.
+    EXPECT_FALSE(machining3D(*f.session.project(), id).finishing);
+    EXPECT_TRUE(f.controller->running());
+    EXPECT_EQ(f.info(), "Liczenie ścieżek 3D (opuszczanie narzędzia na model)…");
+    f.settle();
+    EXPECT_FALSE(f.controller->running());
+    ASSERT_EQ(f.controller->programs().size(), 1u);
+    EXPECT_EQ(f.info().rfind("Frez płaski D6 T2:", 0), 0u) << f.info();
+    ASSERT_EQ(f.toolpaths.size(), 1u);
+    EXPECT_EQ(f.toolpaths[0], f.controller->programs()[0].moves);
+    ASSERT_EQ(f.shown.size(), 2u);
+    EXPECT_FALSE(f.shown[1].second) << "a run's result keeps the user's view";
+
+    // The same settings again: no step.
+    f.controller->generate();
+    f.settle();
+    EXPECT_EQ(f.session.history().undoGroups(), steps + 1);
+    // The form shows what the run stored when the model is chosen again.
+    f.controller->reloadModels();
+    EXPECT_FALSE(f.form().finish);
+}
+
+TEST(Machining3DController, BadValuesAreReportedAndNothingRuns) {
+    Machining3DFixture f;
+    f.addFlat("Płyta", -2);
+    f.open();
+    const size_t steps = f.session.history().undoGroups();
+    const std::pair<std::string, std::string> cases[] = {
+        {"0", "Grubość materiału: od 0 do 1000 mm."},
+        {"1000", "Grubość materiału: od 0 do 1000 mm."},
+        {"", "Nieprawidłowa liczba: "},
+    };
+    for (const auto& [thickness, message] : cases) {
+        f.form().thickness = thickness;
+        f.form().finish = false;
+        f.controller->generate();
+        EXPECT_EQ(f.info(), kWarning + message) << thickness;
+        EXPECT_FALSE(f.controller->running());
+    }
+    f.form().thickness = "5";
+    f.form().rT = "3,5";
+    f.controller->generate();
+    EXPECT_EQ(f.info(), kWarning + "Numer narzędzia: liczba całkowita 0–9999.");
+    EXPECT_EQ(f.session.history().undoGroups(), steps);
+    EXPECT_EQ(f.controller->generation(), 0u);
+    f.form().rT = "2";
+    f.form().thickness = "999,5";
+    f.controller->generate();
+    EXPECT_TRUE(f.controller->running());
+    f.settle();
+}
+
+TEST(Machining3DController, CancelCloseAndASecondRunDropTheirResults) {
+    Machining3DFixture f;
+    f.addFlat("Płyta", -2);
+    f.open();
+    f.form().finish = false;
+    f.controller->generate();
+    f.settle();
+    const Texts first = codes(f.controller->programs());
+    ASSERT_EQ(first.size(), 1u);
+    const size_t views = f.shown.size();
+
+    // Cancelled: the message, the previous programs and view stay.
+    f.form().finish = true;
+    f.controller->generate();
+    f.controller->cancel();
+    EXPECT_FALSE(f.controller->running());
+    EXPECT_EQ(f.info(), kWarning + "Przerwano.");
+    f.settle();
+    EXPECT_EQ(f.info(), kWarning + "Przerwano.");
+    EXPECT_EQ(codes(f.controller->programs()), first);
+    EXPECT_EQ(f.shown.size(), views);
+    EXPECT_EQ(f.toolpaths.size(), 1u);
+
+    // Closed during the run: nothing arrives.
+    f.controller->generate();
+    f.controller->windowWillClose();
+    EXPECT_FALSE(f.controller->running());
+    f.settle();
+    EXPECT_EQ(codes(f.controller->programs()), first);
+    EXPECT_EQ(f.toolpaths.size(), 1u);
+
+    // Two runs in a row: only the second's result, once.
+    f.controller->generate();
+    f.controller->generate();
+    f.settle();
+    EXPECT_EQ(f.toolpaths.size(), 2u);
+    EXPECT_EQ(f.controller->programs().size(), 2u);
+    EXPECT_FALSE(f.controller->running());
+}
+
+// On a flat model nothing is left for the rest pass: two programs and the report says why.
+TEST(Machining3DController, RestSkippedWhenNothingIsLeft) {
+    Machining3DFixture f;
+    f.addFlat("Płyta", -1);
+    f.open();
+    f.form().rest = true;
+    f.form().finishBall = false;
+    f.controller->generate();
+    f.settle();
+    EXPECT_EQ(f.controller->programs().size(), 2u);
+    EXPECT_EQ(f.info().substr(0, f.info().find('\n')),
+              "Resztki: poprzednie frezy niczego nie zostawiły powyżej progu — program resztek pominięty.");
+}
+
+TEST(Machining3DController, SavesGCodeOfOneOrSeveralPrograms) {
+    Machining3DFixture f;
+    f.addGrid("Pokrętło", 30, 30, [](int ix, int iy) { return -0.1f * static_cast<float>(std::abs(ix - 15) + std::abs(iy - 15)); });
+    f.open();
+    f.controller->saveNC();
+    EXPECT_EQ(f.info(), kWarning + "Najpierw wygeneruj ścieżki.");
+    EXPECT_TRUE(f.platform.panels.saveShown.empty());
+
+    // One program is saved as it is: the same bytes as exporting it directly.
+    f.form().finish = false;
+    f.controller->generate();
+    f.settle();
+    ASSERT_EQ(f.controller->programs().size(), 1u);
+    f.platform.panels.saveAnswers = {f.folder / "raz.nc", f.folder / "wprost.nc"};
+    f.controller->saveNC();
+    ASSERT_EQ(f.platform.panels.saveShown.size(), 1u);
+    EXPECT_EQ(f.platform.panels.saveShown[0].proposedName, "Pokrętło-3D.nc");
+    exportNC(f.session, f.controller->programs()[0], "wprost.nc");
+    EXPECT_EQ(readAll(f.folder / "raz.nc"), readAll(f.folder / "wprost.nc"));
+
+    // Roughing and finishing with one tool number but two diameters: one program with manual changes.
+    f.form().finish = true;
+    f.form().fT = "2";
+    f.controller->generate();
+    f.settle();
+    ASSERT_EQ(f.controller->programs().size(), 2u);
+    f.platform.panels.saveAnswers = {f.folder / "dwa.nc"};
+    f.controller->saveNC();
+    const std::string both = readAll(f.folder / "dwa.nc");
+    EXPECT_NE(both.find("M0"), std::string::npos) << both.substr(0, 400);
+    if (const std::optional<fs::path> rs274 = findRs274()) {
+        EXPECT_EQ(runRs274(*rs274, f.folder.path(), "check", both).complaint, "");
+    } else {
+        ADD_FAILURE() << kMissingRs274;
+    }
+}
+
+TEST(Machining3DController, ExportsTheReliefAsAClosedSTL) {
+    Machining3DFixture f;
+    f.addGrid("Pokrętło", 30, 30, [](int ix, int iy) { return -0.1f * static_cast<float>(std::abs(ix - 15) + std::abs(iy - 15)); });
+    f.open();
+    const fs::path file = f.folder / "Pokrętło-model.stl";
+    f.platform.panels.saveAnswers = {file};
+    f.controller->exportResultSTL();
+    f.settle();
+    ASSERT_EQ(f.platform.panels.saveShown.size(), 1u);
+    EXPECT_EQ(f.platform.panels.saveShown[0].proposedName, "Pokrętło-model.stl");
+    EXPECT_EQ(f.platform.panels.saveShown[0].extensions, Texts{"stl"});
+    EXPECT_EQ(f.platform.panels.saveShown[0].message,
+              "Zapisuje model widziany z góry (mapa wysokości z podstawą) — np. do druku 3D lub sprawdzenia.");
+    EXPECT_EQ(f.session.status(), "Zapisano STL: Pokrętło-model.stl");
+    const std::string bytes = readAll(file);
+    const Relief relief = *f.reliefs.relief(*f.controller->model());
+    EXPECT_EQ(bytes, STLFile::binary(relief.triangles(relief.lowest() - 1)));
+    if (std::system("command -v admesh >/dev/null 2>&1") == 0) {
+        const std::string command = "admesh '" + file.string() + "' 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_TRUE(pipe);
+        std::string out;
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+        pclose(pipe);
+        EXPECT_NE(out.find("Number of parts       :     1"), std::string::npos) << out;
+        EXPECT_NE(out.find("Backwards edges       :     0"), std::string::npos) << out;
+    } else {
+        ADD_FAILURE() << "MISSING ORACLE: admesh (Debian package admesh) is not installed";
+    }
+
+    // A file that cannot be written: the error alert, the status unchanged.
+    writeAll(f.folder / "plik", "x");
+    f.platform.panels.saveAnswers = {f.folder / "plik" / "model.stl"};
+    f.session.setStatus("");
+    f.controller->exportResultSTL();
+    f.settle();
+    ASSERT_FALSE(f.platform.alerts.shown.empty());
+    EXPECT_EQ(f.platform.alerts.shown.back().informative.rfind("Nie można zapisać pliku: ", 0), 0u)
+        << f.platform.alerts.shown.back().informative;
+    EXPECT_EQ(f.session.status(), "");
+}
+
+TEST(Machining3DController, RemovesAModelAfterAskingAndUndoBringsItBack) {
+    Machining3DFixture f;
+    f.addFlat("Pierwszy", -1);
+    f.addFlat("Pokrętło", -2);
+    f.addFlat("Trzeci", -3);
+    f.open(2);
+    f.platform.alerts.answers = {1};
+    f.controller->removeModel();
+    ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
+    const AlertRequest& question = f.platform.alerts.shown[0];
+    EXPECT_EQ(question.message, "Usunąć model „Pokrętło” z projektu?");
+    EXPECT_EQ(question.informative, "Usuwa model 3D i jego ustawienia obróbki. Można cofnąć (Ctrl+Z).");
+    EXPECT_EQ(question.buttons, (Texts{"Usuń", "Anuluj"}));
+    EXPECT_EQ(f.controller->models().size(), 3u);
+
+    // Removed: the model that followed is chosen.
+    f.platform.alerts.answers = {0};
+    f.controller->removeModel();
+    EXPECT_EQ(f.session.history().undoName(), "Usuń model 3D");
+    EXPECT_EQ(f.controller->modelItems(), (Texts{"Pierwszy · powierzchnia ze skryptu", "Trzeci · powierzchnia ze skryptu"}));
+    EXPECT_EQ(f.controller->model()->name, "Trzeci");
+
+    // The only model with its stored settings: removing it closes the window; undo brings both back.
+    Machining3DFixture g;
+    const std::int64_t id = g.addFlat("Sam", -1);
+    g.open();
+    g.form().inside = true;
+    g.form().finish = false;
+    g.controller->generate();
+    g.settle();
+    g.platform.alerts.answers = {0};
+    g.controller->removeModel();
+    EXPECT_EQ(g.closes, 1);
+    EXPECT_TRUE(models3D(*g.session.project()).empty());
+    g.session.undo();
+    ASSERT_EQ(models3D(*g.session.project()).size(), 1u);
+    EXPECT_TRUE(machining3D(*g.session.project(), id).stayInside);
+}
+
+// The tool pop-ups follow the library at every reload and keep the tool each had chosen.
+TEST(Machining3DController, ToolPopupsFollowTheLibraryAndKeepTheirTool) {
+    Machining3DFixture f;
+    f.addFlat("Płyta", -1);
+    f.open();
+    const std::vector<Machining3DToolItem> items = f.controller->toolItems();
+    ASSERT_GT(items.size(), 2u);
+    const Machining3DToolItem chosen = items[2];
+    const Machining3DForm before = f.form();
+    f.controller->chooseTool(Machining3DPass::finishing, 0);
+    EXPECT_EQ(f.form(), before) << "own parameters change nothing";
+    f.controller->chooseTool(Machining3DPass::finishing, 2);
+    EXPECT_EQ(f.form().fT, std::to_string(chosen.number));
+
+    // The entry before it leaves the library: the chosen tool moves up one place.
+    f.tools.remove(items[1].number);
+    f.controller->reloadModels();
+    const std::vector<Machining3DToolItem>& now = f.controller->toolItems();
+    ASSERT_EQ(now.size(), items.size() - 1);
+    EXPECT_EQ(now[static_cast<size_t>(f.form().finishTool)], chosen);
+}
+
+}  // namespace
+}  // namespace qv::test

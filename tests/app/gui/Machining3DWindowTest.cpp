@@ -1,0 +1,224 @@
+// The 3D machining window as a person uses it: offscreen its form, typing, the run with its sheet, cancel
+// and close; under Xvfb the OpenGL view of a shown model and of a run's result, written as PNG files.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <future>
+
+#include "GuiTestRegistry.h"
+#include "app/SessionTestSupport.h"
+#include "app/gui/CAMWindows.h"
+#include "app/gui/Machining3DWindow.h"
+#include "nc/gui/MeshView.h"
+#include "platform/WorkerPool.h"
+#include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
+#include "tools/ToolLibrary.h"
+
+namespace qv::test {
+
+namespace {
+
+// A project with grid models (1 mm cells) and the window over it, on headless services.
+struct WindowFixture : SessionFixture {
+    ReliefCache reliefs;
+    ToolLibrary tools{folder / "narzedzia.json"};
+    WorkerPool pool{1};
+    std::unique_ptr<Machining3DWindow> window;
+
+    WindowFixture() { openBlank(); }
+    std::int64_t addGrid(const std::string& name, int nx, int ny, const std::function<float(int, int)>& height) {
+        std::vector<float> z;
+        for (int iy = 0; iy < ny; ++iy)
+            for (int ix = 0; ix < nx; ++ix) z.push_back(height(ix, iy));
+        std::string bytes(z.size() * sizeof(float), '\0');
+        std::memcpy(bytes.data(), z.data(), bytes.size());
+        return addModel3D(*session.project(), reliefs, "grid", name, bytes,
+                          {{"nx", std::to_string(nx)}, {"ny", std::to_string(ny)}, {"cell", "1"}});
+    }
+    void open() {
+        window = std::make_unique<Machining3DWindow>(session, pool, nullptr, &reliefs, &tools);
+        window->controller().reloadModels();
+        window->show();
+    }
+    // Lets the pool finish what it was given and runs what came back, until nothing more comes.
+    void settle() {
+        for (int round = 0; round < 200; ++round) {
+            std::promise<void> done;
+            pool.submit([&done] { done.set_value(); });
+            done.get_future().wait();
+            if (platform.mainThread.drain() == 0 && !platform.mainThread.waitForQueued(1, std::chrono::milliseconds(50)))
+                return;
+        }
+    }
+};
+
+// A dome 60 mm across, 10 mm high, its top at Z 0.
+float dome(int ix, int iy) {
+    const double x = ix + 0.5 - 30, y = iy + 0.5 - 30, r2 = x * x + y * y;
+    return static_cast<float>(r2 < 900 ? std::sqrt(std::max(0.0, 1000 - r2 * 10.0 / 9.0)) / std::sqrt(1000.0) * 10 - 10 : -10);
+}
+
+float steps(int ix, int) { return static_cast<float>(-2 * (ix / 10)); }
+
+void save(const QImage& image, const QString& name) {
+    QVERIFY(image.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/") + name));
+    QDir().mkpath(QStringLiteral("/tmp/shots"));
+    image.save(QStringLiteral("/tmp/shots/") + name);
+}
+
+QString rgb(QRgb pixel) { return QStringLiteral("(%1, %2, %3)").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel)); }
+
+}  // namespace
+
+class Machining3DWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void formShowsTheModelAndTypedValuesStick() {
+        WindowFixture f;
+        f.addGrid("Pokrętło", 60, 60, dome);
+        f.addGrid("Schodki", 40, 20, steps);
+        f.open();
+        Machining3DWindow& w = *f.window;
+        QCOMPARE(w.windowTitle(), QStringLiteral("Obróbka 3D (STL / płaskorzeźba)"));
+        QCOMPARE(w.size(), QSize(1240, 820));
+        QCOMPARE(w.modelPopup()->count(), 2);
+        QCOMPARE(w.modelPopup()->itemText(0), QStringLiteral("Pokrętło · powierzchnia ze skryptu"));
+        QCOMPARE(w.field("rOver")->text(), QStringLiteral("2,7"));
+        QCOMPARE(w.field("rT")->width(), 50);
+        QCOMPARE(w.field("rD")->width(), 70);
+        QVERIFY(w.checkBox("rough")->isChecked());
+        QCOMPARE(w.toolPopup("finish")->itemText(0), QStringLiteral("— własne parametry —"));
+        QCOMPARE(w.directionPopup()->itemText(2), QStringLiteral("X, potem Y (krzyżowo)"));
+        f.settle();
+        QCOMPARE(w.field("thickness")->text(), QStringLiteral("11"));
+        QVERIFY(w.info()->text().startsWith(QStringLiteral("Model 60 × 60 mm")));
+
+        // Typed values and clicks reach the form; the second model's settings stay its own.
+        w.field("fOver")->clear();
+        QTest::keyClicks(w.field("fOver"), QStringLiteral("0,25"));
+        QTest::mouseClick(w.checkBox("finish"), Qt::LeftButton, {}, QPoint(4, w.checkBox("finish")->height() / 2));
+        QCOMPARE(w.controller().form.fOver, std::string("0,25"));
+        QVERIFY(!w.controller().form.finish);
+        w.directionPopup()->setCurrentIndex(1);
+        QCOMPARE(w.controller().form.direction, 1);
+        // A library tool fills the pass's fields on screen.
+        QComboBox* tools = w.toolPopup("rough");
+        QVERIFY(tools->count() > 1);
+        const std::int64_t number = w.controller().toolItems()[1].number;
+        tools->setCurrentIndex(1);
+        emit tools->activated(1);
+        QCOMPARE(w.field("rT")->text(), QString::number(number));
+        save(w.grab().toImage(), QStringLiteral("machining3d-form.png"));
+    }
+
+    void runShowsTheSheetAndCancelKeepsTheWindow() {
+        WindowFixture f;
+        f.addGrid("Schodki", 40, 20, steps);
+        f.open();
+        Machining3DWindow& w = *f.window;
+        f.settle();
+        w.checkBox("finish")->setChecked(false);
+        QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
+        QVERIFY(w.sheet());
+        QVERIFY(w.sheet()->isVisible());
+        QVERIFY(w.spinner()->isVisible());
+        QCOMPARE(w.sheet()->findChild<QLabel*>(QStringLiteral("camSheetText"))->text(),
+                 QStringLiteral("Liczenie ścieżek 3D (opuszczanie narzędzia na model)…"));
+        QCOMPARE(f.session.history().undoName(), std::string("Ustawienia obróbki 3D"));
+        f.settle();
+        QVERIFY(!w.sheet());
+        QVERIFY(!w.spinner()->isVisible());
+        QVERIFY2(w.info()->text().startsWith(QStringLiteral("Frez płaski D6 T2:")), qPrintable(w.info()->text()));
+        QCOMPARE(w.controller().programs().size(), size_t{1});
+        QScrollArea* scroll = w.findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QCoreApplication::processEvents();  // the report's new height reaches the scroll area
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        save(w.grab().toImage(), QStringLiteral("machining3d-report.png"));
+
+        // "Anuluj" on the sheet: the message; the previous programs stay.
+        w.checkBox("finish")->setChecked(true);
+        QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
+        QVERIFY(w.sheet());
+        QTest::mouseClick(w.sheet()->findChild<QPushButton*>(QStringLiteral("camCancel")), Qt::LeftButton);
+        QCOMPARE(w.info()->text(), QStringLiteral("\u26A0\uFE0E Przerwano."));
+        f.settle();
+        QVERIFY(!w.sheet());
+        QCOMPARE(w.controller().programs().size(), size_t{1});
+
+        // Closing the window stops the run.
+        QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
+        const std::uint64_t started = w.controller().generation();
+        w.close();
+        QCOMPARE(w.controller().generation(), started + 1);
+        QVERIFY(!w.sheet());
+        f.settle();
+        QCOMPARE(w.controller().programs().size(), size_t{1});
+
+        // Choosing a model again empties the programs: saving asks for a run first.
+        w.controller().reloadModels();
+        QTest::mouseClick(w.button("Zapisz G-kod…"), Qt::LeftButton);
+        QCOMPARE(w.info()->text(), QStringLiteral("\u26A0\uFE0E Najpierw wygeneruj ścieżki."));
+    }
+};
+
+class Machining3DGLTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void viewShowsTheModelThenTheMachinedStock() {
+        if (!MeshView::supported()) QSKIP("no OpenGL 3.3 core context on this platform (run under xvfb-run -a)");
+        WindowFixture f;
+        f.addGrid("Kopuła", 60, 60, dome);
+        f.addGrid("Schodki", 40, 20, steps);
+        f.open();
+        Machining3DWindow& w = *f.window;
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        f.settle();
+        QVERIFY(w.mesh());
+        MeshView* view = w.meshView();
+        QVERIFY(view);
+        QTest::mouseClick(w.button("Pokaż model"), Qt::LeftButton);
+        f.settle();
+        const QImage model = view->grabFramebuffer();
+        save(model, QStringLiteral("machining3d-model.png"));
+        const int mw = model.width(), mh = model.height();
+        for (const QPoint corner : {QPoint(2, 2), QPoint(mw - 3, 2), QPoint(2, mh - 3), QPoint(mw - 3, mh - 3)})
+            QCOMPARE(model.pixel(corner), qRgb(18, 23, 31));
+        const QRgb centre = model.pixel(mw / 2, mh / 2);
+        QVERIFY2(qRed(centre) > qGreen(centre) && qGreen(centre) > qBlue(centre), qPrintable(rgb(centre)));
+
+        w.modelPopup()->setCurrentIndex(1);
+        emit w.modelPopup()->activated(1);
+        f.settle();
+        const QImage stepped = view->grabFramebuffer();
+        QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
+        f.settle();
+        QVERIFY2(w.controller().programs().size() == 2, qPrintable(w.info()->text()));
+        const QImage machined = view->grabFramebuffer();
+        save(machined, QStringLiteral("machining3d-result.png"));
+        QVERIFY(machined != stepped);
+        save(w.grab().toImage(), QStringLiteral("machining3d-window.png"));
+    }
+};
+
+QV_GUI_TEST(Machining3DWindowTest)
+QV_GUI_TEST(Machining3DGLTest)
+
+}  // namespace qv::test
+
+#include "Machining3DWindowTest.moc"
