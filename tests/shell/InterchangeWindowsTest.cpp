@@ -4,8 +4,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFileDialog>
-#include <QFontInfo>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
@@ -117,7 +117,9 @@ private slots:
         QCOMPARE(first->size(), QSize(820, 520));
         QPlainTextEdit* report = first->report();
         QVERIFY(report->isReadOnly());
-        QVERIFY(QFontInfo(report->font()).fixedPitch());
+        // Monospaced as drawn (some monospaced families, such as Noto Sans Mono, are not flagged fixed-pitch).
+        const QFontMetrics metrics(report->font());
+        QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
         QCOMPARE(report->font().pointSize(), 12);
         QVERIFY(report->toPlainText().startsWith(QStringLiteral("Bez uwag.\n\n")));
         QCOMPARE(report->lineWrapMode(), QPlainTextEdit::WidgetWidth);
