@@ -1,8 +1,8 @@
 // The 3D machining window's GUI thread during a default run on the wavy relief (1000 × 1000 cells of
 // 0.1 mm, with grooves): a 5 ms probe timer measures the longest gap between its ticks while the worker
 // computes (goal: never over 16 ms), then the hand-back of the result is timed (the 900,000-cell stock
-// mesh to the view, every move to the canvas, the report; goal: under 100 ms). Counters: probe_max_ms,
-// apply_ms, moves, run_s (the whole run).
+// mesh to the view, every move to the canvas, the report; goal: under 100 ms) with the repaint that
+// follows. Counters: probe_max_ms, apply_ms, repaint_ms, moves, run_s (the whole run).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -43,13 +43,14 @@ void BM_Machining3DWindowRun(benchmark::State& state) {
         platform.mainThread.waitForQueued(1, std::chrono::milliseconds(100));
         platform.mainThread.drain();
     }
-    double probeMax = 0, apply = 1e300, run = 0;
+    double probeMax = 0, apply = 1e300, run = 0, repaint = 0;
     size_t moves = 0;
     for (auto _ : state) {
         QElapsedTimer sinceTick;
         double longest = 0;
         QTimer probe;
         probe.setInterval(5);
+        probe.setTimerType(Qt::PreciseTimer);
         QObject::connect(&probe, &QTimer::timeout, [&] {
             longest = std::max(longest, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
             sinceTick.restart();
@@ -59,11 +60,14 @@ void BM_Machining3DWindowRun(benchmark::State& state) {
         probe.start();
         sinceTick.start();
         // The GUI thread's loop while the worker computes: events and timers, until the result is queued.
-        while (platform.mainThread.queued() == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (platform.mainThread.queued() == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         probe.stop();
         const auto handBack = std::chrono::steady_clock::now();
         platform.mainThread.drain();
         const auto applied = std::chrono::steady_clock::now();
+        // The frames that follow: the window's report and the canvas with every move.
+        QCoreApplication::processEvents();
+        repaint = std::max(repaint, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - applied).count());
         probeMax = std::max(probeMax, longest);
         apply = std::min(apply, std::chrono::duration<double, std::milli>(applied - handBack).count());
         run = std::chrono::duration<double>(applied - start).count();
@@ -72,6 +76,7 @@ void BM_Machining3DWindowRun(benchmark::State& state) {
     }
     state.counters["probe_max_ms"] = probeMax;
     state.counters["apply_ms"] = apply;
+    state.counters["repaint_ms"] = repaint;
     state.counters["moves"] = static_cast<double>(moves);
     state.counters["run_s"] = run;
 }

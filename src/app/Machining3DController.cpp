@@ -12,6 +12,7 @@
 #include "nc/StockSimulation.h"
 #include "platform/Alerts.h"
 #include "platform/CAMError.h"
+#include "platform/Cores.h"
 #include "platform/FilePanels.h"
 #include "platform/Files.h"
 #include "platform/MainThread.h"
@@ -299,6 +300,8 @@ void Machining3DController::generate() {
     setInfo(std::string(Machining3DTexts::computing));
 
     CAMRunContext context = CAMRunContext::capture(tools_.snapshot(), cancellation.get());
+    // One core stays with the window, so its frames keep coming while every other core cuts.
+    context.control.threads = std::max(1u, usableCores() - 1);
     pool_.submit([shared = shared_, token, cancellation, context = std::move(context), model = *m, settings,
                   thickness, &reliefs = reliefs_, &mainThread = session_.services().mainThread] {
         const auto stopped = [&] { return shared->generation != token || cancellation->isCancelled(); };
@@ -326,13 +329,13 @@ void Machining3DController::generate() {
             if (!owner || shared->generation != token) return;
             shared->running.reset();
             owner->finishRun(std::move(outcome.error), std::move(outcome.programs), std::move(outcome.mesh),
-                             outcome.moves, std::move(outcome.report));
+                             std::move(outcome.moves), std::move(outcome.report));
         });
     });
 }
 
 void Machining3DController::finishRun(std::optional<std::string> error, std::vector<NCProgram> programs,
-                                      std::shared_ptr<const MeshBuffer> mesh, const std::vector<Move>& moves,
+                                      std::shared_ptr<const MeshBuffer> mesh, std::vector<Move> moves,
                                       std::string report) {
     running_ = false;
     if (error) {
@@ -342,7 +345,7 @@ void Machining3DController::finishRun(std::optional<std::string> error, std::vec
     programs_ = std::move(programs);
     ++shared_->view;
     if (display) display(std::move(mesh), false);
-    if (toolpath) toolpath(moves);
+    if (toolpath) toolpath(std::move(moves));
     setInfo(std::move(report));
 }
 

@@ -59,7 +59,7 @@ public:
     // A mesh for the view: frame = true points the camera at it from home.
     std::function<void(std::shared_ptr<const MeshBuffer>, bool frame)> display;
     // Every move of the accepted programs, one program after another, for the canvas.
-    std::function<void(const std::vector<Move>&)> toolpath;
+    std::function<void(std::vector<Move>)> toolpath;
     std::function<void()> close;  // the last model was removed
 
     // ---- Actions.
@@ -100,7 +100,7 @@ private:
     void showRelief(std::shared_ptr<const Relief> relief);
     void writeSTL(const ReliefModel& model, std::shared_ptr<const Relief> relief);
     void finishRun(std::optional<std::string> error, std::vector<NCProgram> programs,
-                   std::shared_ptr<const MeshBuffer> mesh, const std::vector<Move>& moves, std::string report);
+                   std::shared_ptr<const MeshBuffer> mesh, std::vector<Move> moves, std::string report);
     int toolIndex(std::int64_t number) const;
 
     DocumentSession& session_;

@@ -54,9 +54,9 @@ void AppController::openMachining3D(std::optional<std::int64_t> model) {
     if (!machining3D_) {
         if (!machiningPool_) machiningPool_ = std::make_unique<WorkerPool>(2);
         machining3D_ = std::make_unique<Machining3DWindow>(session_, *machiningPool_);
-        machining3D_->controller().toolpath = [this](const std::vector<Move>& moves) {
+        machining3D_->controller().toolpath = [this](std::vector<Move> moves) {
             if (!canvas_) return;
-            canvas_->state().toolpath = moves;
+            canvas_->state().toolpath = std::move(moves);
             canvas_->update();
         };
     }

@@ -69,7 +69,7 @@ struct Machining3DFixture : SessionFixture {
     void open(std::optional<std::int64_t> select = std::nullopt) {
         controller = std::make_unique<Machining3DController>(session, pool, &reliefs, &tools);
         controller->display = [this](std::shared_ptr<const MeshBuffer> mesh, bool frame) { shown.emplace_back(mesh, frame); };
-        controller->toolpath = [this](const std::vector<Move>& moves) { toolpaths.push_back(moves); };
+        controller->toolpath = [this](std::vector<Move> moves) { toolpaths.push_back(std::move(moves)); };
         controller->close = [this] { ++closes; };
         controller->reloadModels(select);
         settle();

@@ -96,7 +96,7 @@ void mirrorPopup(QComboBox* popup, const std::vector<std::string>& titles, int i
 
 Machining3DWindow::Machining3DWindow(DocumentSession& session, WorkerPool& pool, QWidget* parent, ReliefCache* reliefs,
                                      ToolLibrary* tools)
-    : QWidget(parent, Qt::Window), controller_(session, pool, reliefs, tools) {
+    : QWidget(parent, Qt::Window), pool_(pool), controller_(session, pool, reliefs, tools) {
     setObjectName(QStringLiteral("machining3DWindow"));
     setWindowTitle(uiText("Obróbka 3D (STL / płaskorzeźba)"));
     resize(1240, 820);
@@ -377,8 +377,10 @@ void Machining3DWindow::mirror() {
 }
 
 void Machining3DWindow::showMesh(std::shared_ptr<const MeshBuffer> mesh, bool frame) {
-    mesh_ = std::move(mesh);
+    std::shared_ptr<const MeshBuffer> old = std::exchange(mesh_, std::move(mesh));
     if (view_) view_->setMesh(mesh_, frame || !view_->mesh());
+    // Tens of megabytes: the previous mesh is given back to the system on the pool, not in this frame.
+    if (old) pool_.submit([old = std::move(old)] {});
 }
 
 void Machining3DWindow::closeEvent(QCloseEvent* event) {

@@ -58,6 +58,7 @@ private:
     void mirror();
     void showMesh(std::shared_ptr<const MeshBuffer> mesh, bool frame);
 
+    WorkerPool& pool_;
     Machining3DController controller_;
     std::map<std::string, QLineEdit*> fields_;
     std::map<std::string, QCheckBox*> checks_;
