@@ -169,6 +169,14 @@ private slots:
         f.settle();
         QCOMPARE(w.controller().programs().size(), size_t{1});
 
+        // Return in a field runs once.
+        const std::uint64_t before = w.controller().generation();
+        QTest::keyClick(w.field("rD"), Qt::Key_Return);
+        QCOMPARE(w.controller().generation(), before + 1);
+        QVERIFY(w.sheet());
+        f.settle();
+        QVERIFY(!w.sheet());
+
         // Choosing a model again empties the programs: saving asks for a run first.
         w.controller().reloadModels();
         QTest::mouseClick(w.button("Zapisz G-kod…"), Qt::LeftButton);
