@@ -91,6 +91,21 @@ Machining3DController::Machining3DController(DocumentSession& session, WorkerPoo
       shared_(std::make_shared<Shared>()) {
     shared_->owner = this;
     toolItems_ = Machining3DForm::toolItems(tools_.snapshot());
+    for (const SessionEvent event : {SessionEvent::edited, SessionEvent::replaced})
+        session_.listen(event, [weak = std::weak_ptr<Shared>(shared_)] {
+            if (const std::shared_ptr<Shared> shared = weak.lock())
+                if (shared->owner) shared->owner->projectChanged();
+        });
+}
+
+void Machining3DController::projectChanged() {
+    std::vector<std::string> items;
+    for (const ReliefModel& m : models()) items.push_back(m.name + " · " + m.kindLabel());
+    const std::optional<ReliefModel> now = model();
+    if (items == modelItems_ && (now ? std::optional(now->id) : std::nullopt) == chosenID_) return;
+    // The model a run under way machines may be gone or elsewhere: the run stops.
+    if (running_) cancel();
+    reloadModels(chosenID_);
 }
 
 Machining3DController::~Machining3DController() {
@@ -129,8 +144,7 @@ int Machining3DController::toolIndex(std::int64_t number) const {
 }
 
 void Machining3DController::reloadModels(std::optional<std::int64_t> select) {
-    std::optional<ReliefModel> current = model();
-    if (!select && current) select = current->id;
+    if (!select) select = chosenID_;
     // The pop-ups follow the library as it is now; each keeps the tool it had chosen.
     const auto chosen = [this](int index) {
         return index > 0 && index < static_cast<int>(toolItems_.size()) ? toolItems_[static_cast<size_t>(index)].number : 0;
@@ -161,6 +175,7 @@ void Machining3DController::chooseModel(int index) {
 
 void Machining3DController::modelChosen() {
     const std::optional<ReliefModel> m = model();
+    chosenID_ = m ? std::optional(m->id) : std::nullopt;
     if (!m || !session_.project()) {
         notify();
         return;
@@ -252,13 +267,18 @@ void Machining3DController::removeModel() {
     question.informative = "Usuwa model 3D i jego ustawienia obróbki. Można cofnąć (Ctrl+Z).";
     question.buttons = {"Usuń", "Anuluj"};
     if (session_.services().alerts.run(question) != 0) return;
-    if (!session_.mutate(Machining3DTexts::removeEdit, [id = m->id](Project& project) { removeModel3D(project, id); }))
-        return;
-    if (!models().empty()) {
-        // The index now names the model that followed the removed one (or none when it was the last).
-        reloadModels();
+    // The model that follows the removed one is chosen next, or the first when it was the last.
+    const std::vector<ReliefModel> list = models();
+    const size_t at = static_cast<size_t>(modelIndex_);
+    const std::optional<std::int64_t> previous = std::exchange(
+        chosenID_, at + 1 < list.size() ? std::optional(list[at + 1].id)
+                                        : list.size() > 1 ? std::optional(list.front().id) : std::nullopt);
+    if (!session_.mutate(Machining3DTexts::removeEdit, [id = m->id](Project& project) { removeModel3D(project, id); })) {
+        chosenID_ = previous;
         return;
     }
+    // The edit reloaded the list already.
+    if (!models().empty()) return;
     windowWillClose();
     if (close) close();
 }

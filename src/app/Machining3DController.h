@@ -94,6 +94,9 @@ private:
 
     void notify();
     void setInfo(std::string text);
+    // After an edit, undo, redo or another document: a changed model list is reloaded, keeping the chosen
+    // model by its id, so the list on screen always names the model a run machines.
+    void projectChanged();
     void reliefReady(std::shared_ptr<const Relief> relief);
     // Runs then with the model's relief: at once when cached, else when the cache's worker has built it.
     void whenRelief(const ReliefModel& model, std::function<void(std::shared_ptr<const Relief>)> then);
@@ -109,6 +112,7 @@ private:
     ToolLibrary& tools_;
     std::vector<std::string> modelItems_;
     int modelIndex_ = -1;
+    std::optional<std::int64_t> chosenID_;  // the model the form and view were last filled for
     std::vector<Machining3DToolItem> toolItems_;
     std::string info_;
     bool running_ = false;

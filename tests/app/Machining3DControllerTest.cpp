@@ -268,6 +268,32 @@ TEST(Machining3DController, ListsModelsAndChoosesById) {
     EXPECT_EQ(f.controller->model()->name, "Logo");
 }
 
+// Edits, undo and redo that change the model list: the list on screen follows and keeps the chosen model,
+// so a run always machines the model the list names.
+TEST(Machining3DController, FollowsTheProjectsModelsByID) {
+    Machining3DFixture f;
+    f.addFlat("Pierwszy", -1);
+    f.addFlat("Drugi", -2);
+    const std::int64_t third = f.addFlat("Trzeci", -3);
+    f.open(third);
+    ASSERT_TRUE(f.session.mutate("Usuń", [](Project& project) { removeModel3D(project, 1); }));
+    EXPECT_EQ(f.controller->modelItems().size(), 2u);
+    EXPECT_EQ(f.controller->modelIndex(), 1);
+    EXPECT_EQ(f.controller->model()->id, third);
+    f.session.undo();
+    EXPECT_EQ(f.controller->modelItems().size(), 3u);
+    EXPECT_EQ(f.controller->model()->id, third);
+    // A run under way when its model goes away stops.
+    f.form().finish = false;
+    f.controller->generate();
+    ASSERT_TRUE(f.session.mutate("Usuń", [third](Project& project) { removeModel3D(project, third); }));
+    EXPECT_FALSE(f.controller->running());
+    EXPECT_EQ(f.controller->model()->name, "Pierwszy");
+    f.settle();
+    EXPECT_TRUE(f.controller->programs().empty());
+    EXPECT_TRUE(f.toolpaths.empty());
+}
+
 // The relief of a model not yet cached is built off the main thread; the figures, the thickness and the
 // view follow when it is ready.
 TEST(Machining3DController, UncachedReliefsArePreparedThenShown) {
@@ -276,7 +302,8 @@ TEST(Machining3DController, UncachedReliefsArePreparedThenShown) {
     f.controller = std::make_unique<Machining3DController>(f.session, f.pool, &f.reliefs, &f.tools);
     f.controller->display = [&f](std::shared_ptr<const MeshBuffer> mesh, bool frame) { f.shown.emplace_back(mesh, frame); };
     f.controller->reloadModels(id);
-    EXPECT_FALSE(f.reliefs.cached(*f.controller->model())) << "the relief was built on the main thread";
+    // Nothing waits for the relief here: figures and view come only through the main thread's queue.
+    EXPECT_TRUE(f.shown.empty());
     EXPECT_EQ(f.form().rT, "2");
     EXPECT_TRUE(f.form().rough && f.form().finish) << "the stored settings (defaults) are shown at once";
     EXPECT_EQ(f.info(), "");
