@@ -3,11 +3,10 @@
 // G-code and STL exports and removing a model, on headless services.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <future>
 
 #include "app/Machining3DController.h"
 #include "app/NCExport.h"
+#include "app/Machining3DTestSupport.h"
 #include "app/SessionTestSupport.h"
 #include "document/DrawingNumber.h"
 #include "nc/Rs274.h"
@@ -31,17 +30,6 @@ Texts codes(const std::vector<NCProgram>& programs) {
     Texts out;
     for (const NCProgram& program : programs) out.push_back(program.text);
     return out;
-}
-
-// The bytes and parameters of a "grid" model whose relief is the given heights over nx × ny cells of 1 mm.
-std::pair<std::string, std::map<std::string, std::string>> gridModel(int nx, int ny,
-                                                                      const std::function<float(int, int)>& height) {
-    std::vector<float> z;
-    for (int iy = 0; iy < ny; ++iy)
-        for (int ix = 0; ix < nx; ++ix) z.push_back(height(ix, iy));
-    std::string bytes(z.size() * sizeof(float), '\0');
-    std::memcpy(bytes.data(), z.data(), bytes.size());
-    return {bytes, {{"nx", std::to_string(nx)}, {"ny", std::to_string(ny)}, {"cell", "1"}}};
 }
 
 struct Machining3DFixture : SessionFixture {
@@ -74,17 +62,8 @@ struct Machining3DFixture : SessionFixture {
         controller->reloadModels(select);
         settle();
     }
-    // Lets the workers (the window's pool and the relief cache's) finish and runs what they handed back,
-    // until nothing more comes.
     void settle() {
-        for (int round = 0; round < 200; ++round) {
-            std::promise<void> done;
-            pool.submit([&done] { done.set_value(); });
-            done.get_future().wait();
-            if (platform.mainThread.drain() == 0 && !platform.mainThread.waitForQueued(1, std::chrono::milliseconds(50)))
-                return;
-        }
-        FAIL() << "the workers never settled";
+        if (!settleWorkers(pool, platform.mainThread)) FAIL() << "the workers never settled";
     }
     Machining3DForm& form() { return controller->form; }
     const std::string& info() { return controller->info(); }

@@ -261,20 +261,9 @@ Machining3DWindow::Machining3DWindow(DocumentSession& session, WorkerPool& pool,
     viewRow->addStretch(1);
     buttons_.at("Generuj i symuluj")->setDefault(true);
 
-    info_ = new QLabel(document);
+    info_ = figuresLabel(document);
     info_->setObjectName(QStringLiteral("machiningInfo"));
-    info_->setWordWrap(true);
-    info_->setTextFormat(Qt::PlainText);
-    info_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     info_->setFixedWidth(390);
-    QFont small = info_->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    info_->setFont(small);
-    QPalette secondary = info_->palette();
-    QColor grey = secondary.color(QPalette::WindowText);
-    grey.setAlphaF(0.65f);
-    secondary.setColor(QPalette::WindowText, grey);
-    info_->setPalette(secondary);
 
     auto* stack = new QVBoxLayout(document);
     stack->setContentsMargins(0, 12, 6, 12);  // a little room before the scroll bar
@@ -293,18 +282,7 @@ Machining3DWindow::Machining3DWindow(DocumentSession& session, WorkerPool& pool,
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setFixedWidth(420);
 
-    QWidget* scene = nullptr;
-    if (MeshView::supported()) {
-        view_ = new MeshView(this);
-        scene = view_;
-    } else {
-        scene = new QWidget(this);
-        QPalette dark = scene->palette();
-        dark.setColor(QPalette::Window, QColor::fromRgbF(MeshView::background[0], MeshView::background[1],
-                                                         MeshView::background[2]));
-        scene->setPalette(dark);
-        scene->setAutoFillBackground(true);
-    }
+    QWidget* scene = meshViewOrPlaceholder(this, view_);
     scene->setObjectName(QStringLiteral("machiningScene"));
 
     auto* layout = new QHBoxLayout(this);

@@ -1,6 +1,8 @@
 // The shared OpenGL mesh view: upload on paint, Blinn shading, turntable camera input.
 #include "nc/gui/MeshView.h"
 
+#include <QLabel>
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
@@ -217,6 +219,37 @@ void MeshView::wheelEvent(QWheelEvent* event) {
         update();
     }
     event->accept();
+}
+
+QWidget* meshViewOrPlaceholder(QWidget* parent, MeshView*& view) {
+    view = nullptr;
+    if (MeshView::supported()) {
+        view = new MeshView(parent);
+        return view;
+    }
+    auto* area = new QWidget(parent);
+    QPalette dark = area->palette();
+    dark.setColor(QPalette::Window,
+                  QColor::fromRgbF(MeshView::background[0], MeshView::background[1], MeshView::background[2]));
+    area->setPalette(dark);
+    area->setAutoFillBackground(true);
+    return area;
+}
+
+QLabel* figuresLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont small = label->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    label->setFont(small);
+    QPalette secondary = label->palette();
+    QColor grey = secondary.color(QPalette::WindowText);
+    grey.setAlphaF(0.65f);
+    secondary.setColor(QPalette::WindowText, grey);
+    label->setPalette(secondary);
+    return label;
 }
 
 }  // namespace qv

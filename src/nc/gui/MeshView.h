@@ -12,6 +12,7 @@
 #include "nc/MeshBuffer.h"
 #include "nc/TurntableCamera.h"
 
+class QLabel;
 class QOpenGLShaderProgram;
 
 namespace qv {
@@ -69,5 +70,12 @@ private:
     QOpenGLBuffer indexBuffer_{QOpenGLBuffer::IndexBuffer};
     bool ready_ = false;
 };
+
+// The view of a 3D window: a MeshView when this platform has OpenGL (also put in view), else a plain area
+// of the view's background colour (view stays null).
+QWidget* meshViewOrPlaceholder(QWidget* parent, MeshView*& view);
+
+// The small grey wrapping label of a 3D window's figures and messages, selectable.
+QLabel* figuresLabel(QWidget* parent);
 
 }  // namespace qv

@@ -77,18 +77,7 @@ StockPreviewController::StockPreviewController(std::vector<NCProgram> programs, 
     row->addWidget(top);
     row->addWidget(home);
 
-    info_ = new QLabel(this);
-    info_->setWordWrap(true);
-    info_->setTextFormat(Qt::PlainText);
-    info_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont small = info_->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    info_->setFont(small);
-    QPalette secondary = info_->palette();
-    QColor grey = secondary.color(QPalette::WindowText);
-    grey.setAlphaF(0.65f);
-    secondary.setColor(QPalette::WindowText, grey);
-    info_->setPalette(secondary);
+    info_ = figuresLabel(this);
 
     auto* header = new QVBoxLayout;
     header->setContentsMargins(12, 10, 12, 8);
@@ -96,18 +85,7 @@ StockPreviewController::StockPreviewController(std::vector<NCProgram> programs, 
     header->addLayout(row);
     header->addWidget(info_);
 
-    QWidget* scene = nullptr;
-    if (MeshView::supported()) {
-        view_ = new MeshView(this);
-        scene = view_;
-    } else {
-        scene = new QWidget(this);
-        QPalette dark = scene->palette();
-        dark.setColor(QPalette::Window, QColor::fromRgbF(MeshView::background[0], MeshView::background[1],
-                                                         MeshView::background[2]));
-        scene->setPalette(dark);
-        scene->setAutoFillBackground(true);
-    }
+    QWidget* scene = meshViewOrPlaceholder(this, view_);
     scene->setObjectName("stockScene");
 
     auto* layout = new QVBoxLayout(this);

@@ -14,10 +14,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstring>
-#include <future>
 
 #include "GuiTestRegistry.h"
+#include "app/Machining3DTestSupport.h"
 #include "app/SessionTestSupport.h"
 #include "app/gui/CAMWindows.h"
 #include "app/gui/Machining3DWindow.h"
@@ -40,29 +39,15 @@ struct WindowFixture : SessionFixture {
 
     WindowFixture() { openBlank(); }
     std::int64_t addGrid(const std::string& name, int nx, int ny, const std::function<float(int, int)>& height) {
-        std::vector<float> z;
-        for (int iy = 0; iy < ny; ++iy)
-            for (int ix = 0; ix < nx; ++ix) z.push_back(height(ix, iy));
-        std::string bytes(z.size() * sizeof(float), '\0');
-        std::memcpy(bytes.data(), z.data(), bytes.size());
-        return addModel3D(*session.project(), reliefs, "grid", name, bytes,
-                          {{"nx", std::to_string(nx)}, {"ny", std::to_string(ny)}, {"cell", "1"}});
+        auto [bytes, params] = gridModel(nx, ny, height);
+        return addModel3D(*session.project(), reliefs, "grid", name, bytes, params);
     }
     void open() {
         window = std::make_unique<Machining3DWindow>(session, pool, nullptr, &reliefs, &tools);
         window->controller().reloadModels();
         window->show();
     }
-    // Lets the pool finish what it was given and runs what came back, until nothing more comes.
-    void settle() {
-        for (int round = 0; round < 200; ++round) {
-            std::promise<void> done;
-            pool.submit([&done] { done.set_value(); });
-            done.get_future().wait();
-            if (platform.mainThread.drain() == 0 && !platform.mainThread.waitForQueued(1, std::chrono::milliseconds(50)))
-                return;
-        }
-    }
+    void settle() { QVERIFY(settleWorkers(pool, platform.mainThread)); }
 };
 
 // A dome 60 mm across, 10 mm high, its top at Z 0.
