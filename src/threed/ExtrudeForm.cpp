@@ -32,8 +32,6 @@ std::string ExtrudeForm::informative() {
            "rysunku) jest obniżane o wysokość.";
 }
 
-std::string ExtrudeForm::lengthLabel(std::string_view label, DisplayUnit unit) { return unitColonLabel(label, unit); }
-
 ExtrudeForm::ExtrudeForm(const std::vector<std::string>& shapeKinds, double stockThickness,
                          std::vector<ToolEntry> mills, std::optional<std::int64_t> storedTool, DisplayUnit unit)
     : shapes_(shapeKinds.size()), mills_(std::move(mills)), unit_(unit) {

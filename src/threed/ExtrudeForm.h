@@ -41,8 +41,6 @@ public:
         "Zaznacz zamknięte kontury do wyciągnięcia (np. obrys detalu, otwory, kieszenie, tekst).";
     // The explanation under the message, with the break-through allowance.
     static std::string informative();
-    // The label of a length field in the unit ("… mm:" or "… in:").
-    static std::string lengthLabel(std::string_view label, DisplayUnit unit);
 
     // shapeKinds: the kinds of the selected shapes; one circle alone starts as a through hole, anything
     // else as a pocket. stockThickness in mm; storedTool: the remembered end mill number, when any.

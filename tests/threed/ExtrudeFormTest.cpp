@@ -50,7 +50,6 @@ TEST(ExtrudeForm, StartsFromTheSelectionTheStockAndTheUnit) {
         EXPECT_TRUE(form.createOperation);
         EXPECT_EQ(form.title(), "Wyciągnięcie 2.5D: " + std::to_string(c.kinds.size()) + " konturów");
     }
-    EXPECT_EQ(ExtrudeForm::lengthLabel("Grubość materiału mm:", DisplayUnit::inch), "Grubość materiału in:");
     EXPECT_NE(ExtrudeForm::informative().find("przez całą grubość + 0,2 mm. Wyspa:"), std::string::npos);
 }
 

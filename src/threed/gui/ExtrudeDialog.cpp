@@ -44,9 +44,9 @@ ExtrudeDialog::ExtrudeDialog(ExtrudeForm& model, QWidget* parent) : ModelDialog(
     name->setPlaceholderText(uiText("np. Kieszeń na baterię"));
     name->setFixedWidth(240);
     bindChoice("kind", "Rodzaj:", model.kind);
-    bindText("depth", ExtrudeForm::lengthLabel("Głębokość / wysokość wyspy mm:", model.unit()), model.depth)
+    bindText("depth", unitColonLabel("Głębokość / wysokość wyspy mm:", model.unit()), model.depth)
         ->setFixedWidth(80);
-    bindText("thickness", ExtrudeForm::lengthLabel("Grubość materiału mm:", model.unit()), model.thickness)
+    bindText("thickness", unitColonLabel("Grubość materiału mm:", model.unit()), model.thickness)
         ->setFixedWidth(80);
     bindToggle("operation", "Utwórz od razu operację CAM", model.createOperation);
     bindChoice("tool", "Frez:", model.tool);
