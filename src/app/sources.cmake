@@ -30,3 +30,6 @@ list(APPEND GUI_SOURCES
   app/gui/SimulationPartDialog.cpp
   app/gui/Machining3DWindow.cpp
 )
+list(APPEND CORE_SOURCES
+  app/ExtrudeCommands.cpp
+)

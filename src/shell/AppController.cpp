@@ -149,6 +149,7 @@ std::function<void()> AppController::command(std::string_view name) {
     if (std::function<void()> layout = layoutCommand(name)) return layout;
     if (std::function<void()> setup = setupCommand(name)) return setup;
     if (std::function<void()> interchange = interchangeCommand(name)) return interchange;
+    if (name == "extrudeSelection") return [this] { extrudeSelection(); };
     const auto found = commands.find(name);
     if (found == commands.end()) return {};
     return [this, method = found->second] { (this->*method)(); };

@@ -224,6 +224,11 @@ public:
     void openMachining3D(std::optional<std::int64_t> model = std::nullopt);
     // The window held now; null before the first opening.
     Machining3DWindow* machining3D() const { return machining3D_.get(); }
+    // ---- 2.5D extrusions (AppControllerExtrude.cpp).
+    // The extrusion form for the contours selected on the canvas; a new feature goes to the part window.
+    void extrudeSelection();
+    // Shows the part window on the feature (none: the one it shows); without features, the message.
+    void openPartWindow(std::optional<std::int64_t> select = std::nullopt);
     // ---- Machining setup (AppControllerSetup.cpp): the new-operation form, holding tabs, the feeds
     // calculator, the tool library window, library tools, text as contours and V-carving.
     void createCAM(int preset);

@@ -19,6 +19,7 @@
 #include "platform/qt/LocTranslator.h"
 #include "platform/qt/QtTimers.h"
 #include "shell/AppController.h"
+#include "threed/gui/ExtrudeDialog.h"
 
 namespace qv {
 
@@ -74,6 +75,7 @@ int startGui(int argc, char** argv) {
     platform.dialogs.add<LibraryToolChoice, LibraryToolDialog>();
     platform.dialogs.add<VCarveJobChoice, VCarveJobChoiceDialog>();
     platform.dialogs.add<VCarveForm, VCarveDialog>();
+    platform.dialogs.add<ExtrudeForm, ExtrudeDialog>();
     controller.windowMade = [&platform](QWidget* window) { platform.setParentWindow(window); };
     // Projects and drawings are read on a worker while the window shows a progress line.
     controller.session().setBackgroundLoading(true);

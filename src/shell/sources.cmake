@@ -19,3 +19,6 @@ list(APPEND GUI_SOURCES
   shell/MainMenu.cpp
   shell/ViewCommands.cpp
 )
+list(APPEND GUI_SOURCES
+  shell/AppControllerExtrude.cpp
+)

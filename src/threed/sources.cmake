@@ -27,3 +27,10 @@ list(APPEND SELFTEST_SOURCES
   threed/selftest/Machining3DSelfTest.cpp
   threed/selftest/RestMachiningSelfTest.cpp
 )
+list(APPEND CORE_SOURCES
+  threed/ExtrudeForm.cpp
+)
+# Dialogs of src/threed/gui.
+list(APPEND GUI_SOURCES
+  threed/gui/ExtrudeDialog.cpp
+)

@@ -29,3 +29,6 @@ list(APPEND GUI_TEST_SOURCES
 )
 list(APPEND GUI_TEST_CLASSES Machining3DWindowTest)
 list(APPEND GUI_GL_TEST_CLASSES Machining3DGLTest)
+list(APPEND TEST_SOURCES
+  app/ExtrudeCommandsTest.cpp
+)

@@ -16,3 +16,7 @@ list(APPEND GUI_TEST_SOURCES
 list(APPEND GUI_TEST_CLASSES GeneratorMenuTest)
 list(APPEND GUI_TEST_CLASSES AppControllerTest CAMWindowsTest AutosaveWindowsTest CanvasCommandsTest EditMenuTest
   IconToolbarTest InterchangeWindowsTest LanguageMenuTest StockPreviewCommandsTest DimensionCanvasTest SetupWindowsTest)
+list(APPEND GUI_TEST_SOURCES
+  shell/ExtrudeMenuTest.cpp
+)
+list(APPEND GUI_TEST_CLASSES ExtrudeMenuTest)

@@ -21,3 +21,11 @@ list(APPEND TEST_SOURCES
   threed/STLFileTest.cpp
   threed/StockSetupTest.cpp
 )
+list(APPEND TEST_SOURCES
+  threed/ExtrudeFormTest.cpp
+)
+# Qt widget tests of tests/threed/gui.
+list(APPEND GUI_TEST_SOURCES
+  threed/gui/ExtrudeDialogTest.cpp
+)
+list(APPEND GUI_TEST_CLASSES ExtrudeDialogTest)

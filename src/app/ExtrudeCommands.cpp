@@ -1,0 +1,90 @@
+// Extruding the selected contours: the form, the one edit and what the window shows afterwards.
+#include "app/ExtrudeCommands.h"
+
+#include <cmath>
+
+#include "app/DocumentSession.h"
+#include "document/DrawingNumber.h"
+#include "document/ExtrudeMarker.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "platform/ModelDialogs.h"
+#include "platform/Settings.h"
+#include "threed/ExtrudeForm.h"
+#include "threed/ExtrudeOperation.h"
+#include "threed/StockSetup.h"
+#include "tools/ToolLibrary.h"
+
+namespace qv {
+
+std::string extrudeStatus(const ExtrudeFeature& feature, bool withOperation) {
+    std::string text = "Wyciągnięcie „" + feature.name + "”: " + ExtrudeFeature::label(feature.kind);
+    if (feature.usesDepth()) text += " " + drawingNumber(feature.depth, 3) + " mm";
+    if (withOperation) text += " + operacja CAM";
+    return text;
+}
+
+std::optional<ExtrudeFeature> extrudeSelection(DocumentSession& session, const ToolLibrary& library,
+                                               const std::set<std::string>& selected,
+                                               const std::function<void(std::int64_t)>& showFeature) {
+    const Project* project = session.project();
+    if (!project) return std::nullopt;
+    std::vector<std::string> ids, kinds;
+    for (const Shape& shape : project->shapes())
+        if (selected.contains(shape.id())) {
+            ids.push_back(shape.id());
+            kinds.push_back(shape.kind());
+        }
+    if (ids.empty()) {
+        session.showError(std::string(ExtrudeForm::emptySelection));
+        return std::nullopt;
+    }
+    const double defaultThickness = defaultStockThickness(session.settings());
+    const StockSetup stock = stockSetup(*project, defaultThickness);
+    const std::optional<ExtrudeForm> form =
+        ask(session.services().dialogs, ExtrudeForm(kinds, stock.thickness, endMills(library),
+                                                     ExtrudeForm::storedTool(session.settings())));
+    if (!form) return std::nullopt;
+    ExtrudeRequest request;
+    try {
+        request = form->apply();
+    } catch (const std::exception& error) {
+        session.showError(error);
+        return std::nullopt;
+    }
+
+    std::optional<ExtrudeFeature> made;
+    const bool kept = session.mutate("Wyciągnięcie", [&](Project& edited) {
+        // A project gets its stock comment with its first extrusion even when the thickness stays.
+        if (std::fabs(request.thickness - stock.thickness) > 1e-9 ||
+            commentChildren(edited.root(), ExtrudeMarker::stock).empty())
+            setStock(edited, request.thickness, stockMargin(edited));
+        ExtrudeFeature feature = addExtrude(edited, request.name, request.kind, request.depth, ids);
+        if (request.tool) createExtrudeOperation(edited, feature, *request.tool, defaultThickness, library.snapshot());
+        made = std::move(feature);
+    });
+    // The last end mill asked for is remembered even when the edit was refused.
+    if (request.tool) {
+        try {
+            session.settings().setValue(ExtrudeForm::toolSettingKey, request.tool->number);
+        } catch (const std::exception& error) {
+            session.showError(error);
+        }
+    }
+    if (!kept || !made) return std::nullopt;
+    session.setStatus(extrudeStatus(*made, request.tool.has_value()));
+    if (showFeature) showFeature(made->id);
+    return made;
+}
+
+bool partWindowAllowed(DocumentSession& session) {
+    const Project* project = session.project();
+    if (!project) return false;
+    if (extrudes(*project).empty()) {
+        session.showError("Brak wyciągnięć. Zaznacz zamknięte kontury i użyj Rysowanie → Wyciągnięcie 2.5D…");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qv

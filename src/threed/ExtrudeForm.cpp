@@ -1,0 +1,84 @@
+// The extrusion form's values, their reading and the end mills it offers.
+#include "threed/ExtrudeForm.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "document/DrawingNumber.h"
+#include "document/ExtrudeMarker.h"
+#include "platform/CAMError.h"
+#include "platform/SafeIndex.h"
+#include "platform/Settings.h"
+#include "threed/ExtrudeFeature.h"
+#include "tools/ToolLibrary.h"
+
+namespace qv {
+
+std::vector<ToolEntry> endMills(const std::vector<ToolEntry>& tools) {
+    std::vector<ToolEntry> mills;
+    std::copy_if(tools.begin(), tools.end(), std::back_inserter(mills),
+                 [](const ToolEntry& tool) { return tool.profile == "EndMill"; });
+    return mills;
+}
+
+std::vector<ToolEntry> endMills(const ToolLibrary& library) { return endMills(library.tools()); }
+
+std::string ExtrudeForm::informative() {
+    return "Kontur + głębokość. Wierzch materiału = Z 0. Operacja CAM zostaje powiązana: zmiana głębokości lub "
+           "konturu (np. wymiarem) zmienia ścieżki. Otwory i obrys tną przez całą grubość + " +
+           drawingNumber(ExtrudeMarker::breakthrough, 3) +
+           " mm. Wyspa: kontury zostają na wierzchu, a otoczenie (prostokąt wokół obrysu lub wysp, dodany do "
+           "rysunku) jest obniżane o wysokość.";
+}
+
+ExtrudeForm::ExtrudeForm(const std::vector<std::string>& shapeKinds, double stockThickness,
+                         std::vector<ToolEntry> mills, std::optional<std::int64_t> storedTool, DisplayUnit unit)
+    : shapes_(shapeKinds.size()), mills_(std::move(mills)), unit_(unit) {
+    for (std::string_view entry : ExtrudeFeature::kinds()) kind.options.push_back(ExtrudeFeature::label(entry));
+    kind.index = shapeKinds.size() == 1 && shapeKinds.front() == "circle" ? 1 : 0;
+    depth = lengthText(std::min(stockThickness, 3.0), std::nullopt, unit);
+    thickness = lengthText(stockThickness, std::nullopt, unit);
+    for (const ToolEntry& mill : mills_) tool.options.push_back(mill.label());
+    if (storedTool) {
+        const auto found = std::find_if(mills_.begin(), mills_.end(),
+                                        [&](const ToolEntry& mill) { return mill.number == *storedTool; });
+        if (found != mills_.end()) tool.index = static_cast<int>(found - mills_.begin());
+    }
+}
+
+std::string ExtrudeForm::title() const { return "Wyciągnięcie 2.5D: " + std::to_string(shapes_) + " konturów"; }
+
+void ExtrudeForm::fields(DialogFields& visit) {
+    visit.text("name", name);
+    visit.choice("kind", kind);
+    visit.text("depth", depth);
+    visit.text("thickness", thickness);
+    visit.toggle("operation", createOperation);
+    // An empty pop-up has no chosen text: it is no field to answer.
+    if (!tool.options.empty()) visit.choice("tool", tool);
+}
+
+ExtrudeRequest ExtrudeForm::apply() const {
+    ExtrudeRequest request;
+    const auto& kinds = ExtrudeFeature::kinds();
+    request.kind = std::string(kinds[static_cast<size_t>(std::clamp(kind.index, 0, static_cast<int>(kinds.size()) - 1))]);
+    request.depth = parseLength(depth, unit_);
+    request.thickness = parseLength(thickness, unit_);
+    if (createOperation) {
+        request.tool = safeElement(mills_, tool.index);
+        if (!request.tool) throw CAMError(std::string(noEndMill));
+    }
+    // Only blanks and tabs: a line break in a name stays.
+    const size_t first = name.find_first_not_of(" \t");
+    request.name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(" \t") - first + 1);
+    return request;
+}
+
+std::optional<std::int64_t> ExtrudeForm::storedTool(const Settings& settings) {
+    const std::optional<nlohmann::json> value = settings.value(toolSettingKey);
+    if (!value || !value->is_number_integer()) return std::nullopt;
+    return value->get<std::int64_t>();
+}
+
+}  // namespace qv
