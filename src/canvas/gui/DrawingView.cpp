@@ -445,6 +445,8 @@ void DrawingView::drawObjects(QPainter& painter, const Project* project) {
     };
     // Ids, colours, hidden flags, matrices and kinds come from the per-revision cache, not the XML.
     const size_t count = std::min(shapes.size(), samples.shapeCount());
+    // The markers of a large selection read every selected contour: their handles are built together.
+    state_.prepareHandles(project, revision, state_.selected);
     for (size_t i = 0; i < count; ++i) {
         const std::string& id = samples.id(i);
         const bool selected = !state_.selected.empty() && state_.selected.count(id) > 0;
