@@ -2,8 +2,10 @@
 // after the worker has read and joined it, what the GUI thread does — the undo snapshot, the tree swap and
 // reload, the project tree with the new objects selected, framing — and the first full repaint of the
 // canvas. Goal: under 1 s together. Counters: apply_s (the result's hand-back through the edit path),
-// paint_s (the repaint), objects. Measured at load ~20 on 8 cores: apply_s 0.48, paint_s 3.2 — the repaint
-// shades and marks the vertices of every selected contour, and the import selects all 75,000.
+// paint_s (the repaint), objects; both the best of three. The repaint shades and marks the vertices of
+// every selected contour, and the import selects all 75,000; the outlines come built from the import's
+// worker and the selected contours' handles are built on the lent threads. Measured at load ~23 on 8
+// cores: apply_s 0.16-0.28, paint_s 0.36-0.50 (each round's own share about 1 s at that load).
 #include <benchmark/benchmark.h>
 
 #include <QImage>

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/DocumentSession.h"
+#include "constraints/LinkConstraints.h"
 #include "interchange/DXF.h"
 #include "interchange/DXFExport.h"
 #include "platform/Alerts.h"
@@ -95,8 +96,8 @@ void InterchangeCommands::startImport(Import import) {
     });
     Project& project = *session_.project();
     worker().submit([import, document = project.data(), target = project.targetLayer,
-                     &mainThread = session_.services().mainThread, alive = std::weak_ptr<int>(alive_),
-                     this]() mutable {
+                     prepare = session_.prepareLoaded, &mainThread = session_.services().mainThread,
+                     alive = std::weak_ptr<int>(alive_), this]() mutable {
         std::optional<ImportedDrawing> result;
         std::string error;
         if (!import.token->isCancelled()) {
@@ -105,6 +106,12 @@ void InterchangeCommands::startImport(Import import) {
                     import.bytes = std::make_shared<const std::string>(
                         readFileLimited(import.file, DXF::maxBytes, DXF::tooLargeMessage));
                 result = importIntoCopy(document, target, *import.bytes, import.join);
+                // The outlines a large drawing is painted from are built here too, unless a link could move
+                // an object once the copy is adopted (the edit settles links afterwards).
+                if (prepare && !import.token->isCancelled() && linkDependencies(*result->project).empty()) {
+                    prepare(*result->project);
+                    result->prepared = true;
+                }
             } catch (const std::exception& failure) {
                 error = failure.what();
             }
@@ -135,10 +142,13 @@ void InterchangeCommands::finishImport(const Import& import, std::optional<Impor
     session_.beginUserEvent();
     // The tree row's nodes belong to the tree the import replaces; the new objects are selected instead.
     session_.clearTreeSelection();
+    const Project::DerivedValues prepared = result->prepared ? result->project->derivedValues() : Project::DerivedValues();
     const bool kept =
         session_.mutate("Import DXF", [&result](Project& project) { project.adoptTree(std::move(*result->project)); });
     session_.endUserEvent();
     if (!kept) return;
+    // The document is the copy's tree as it was prepared: the edit's reloads dropped what was built from it.
+    if (Project* project = session_.project(); project && !prepared.empty()) project->keepDerivedValues(prepared);
     if (view.selectAndFit) view.selectAndFit(result->report.created);
     session_.services().alerts.run(
         {AlertStyle::informational, "Import DXF: " + import.file.filename().string(), result->report.text(), {"OK"}});

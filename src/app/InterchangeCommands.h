@@ -46,6 +46,9 @@ struct InterchangeView {
 struct ImportedDrawing {
     std::unique_ptr<Project> project;  // the copy with the drawing in it
     DXFImportReport report;
+    // The copy carries what the windows draw from it (DocumentSession::prepareLoaded), and no link moves
+    // an object of it once it is the document: the values derived from it hold for the document.
+    bool prepared = false;
 };
 
 class InterchangeCommands {

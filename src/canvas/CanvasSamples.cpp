@@ -34,6 +34,7 @@ CanvasSamples::CanvasSamples(const std::vector<Shape>& shapes, size_t budget, Ca
     ids_.reserve(shapes.size());
     colors_.reserve(shapes.size());
     hidden_.reserve(shapes.size());
+    closed_.reserve(shapes.size());
     matrices_.reserve(shapes.size());
     kinds_.reserve(shapes.size());
     for (const Shape& shape : shapes) {
@@ -41,6 +42,7 @@ CanvasSamples::CanvasSamples(const std::vector<Shape>& shapes, size_t budget, Ca
         ids_.push_back(shape.id());
         colors_.push_back(shape.color());
         hidden_.push_back(shape.hidden() ? 1 : 0);
+        closed_.push_back(shape.closed() ? 1 : 0);
         matrices_.push_back(qv::matrix(shape.node()));
         const std::string kind = shape.kind();
         kinds_.push_back(kind == "points"   ? Kind::points

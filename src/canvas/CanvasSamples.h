@@ -53,6 +53,7 @@ public:
     const std::string& id(size_t i) const { return ids_[i]; }
     const Color& color(size_t i) const { return colors_[i]; }
     bool hidden(size_t i) const { return hidden_[i] != 0; }
+    bool closed(size_t i) const { return closed_[i] != 0; }
     const std::optional<Matrix>& matrix(size_t i) const { return matrices_[i]; }
     Kind kind(size_t i) const { return kinds_[i]; }
 
@@ -82,6 +83,7 @@ private:
     std::vector<std::string> ids_;
     std::vector<Color> colors_;
     std::vector<unsigned char> hidden_;
+    std::vector<unsigned char> closed_;
     std::vector<std::optional<Matrix>> matrices_;
     std::vector<Kind> kinds_;
     std::map<size_t, TextBox> textBoxes_;

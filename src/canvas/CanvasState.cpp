@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -10,7 +11,9 @@
 #include "document/DrawingNumber.h"
 #include "document/Project.h"
 #include "platform/CAMError.h"
+#include "platform/RunControl.h"
 #include "platform/Settings.h"
+#include "platform/ThreadBudget.h"
 #include "sketch/EditablePolyline.h"
 #include "threed/Models3D.h"
 #include "threed/ReliefCache.h"
@@ -60,14 +63,17 @@ void CanvasState::setShowToolpath(bool value, Settings& settings) {
     }
 }
 
+void CanvasState::followHandleRevision(std::optional<std::uint64_t> revision) {
+    if (revision == handleRevision_) return;
+    handleRevision_ = revision;
+    cachedHandles_.clear();
+    handleTabParents_.reset();
+}
+
 const std::vector<VertexHandle>& CanvasState::handles(const Project* project,
                                                       std::optional<std::uint64_t> revision,
                                                       const std::string& id) {
-    if (revision != handleRevision_) {
-        handleRevision_ = revision;
-        cachedHandles_.clear();
-        handleTabParents_.reset();
-    }
+    followHandleRevision(revision);
     if (auto found = cachedHandles_.find(id); found != cachedHandles_.end()) return found->second;
     std::vector<VertexHandle> list;
     if (project) {
@@ -79,6 +85,39 @@ const std::vector<VertexHandle>& CanvasState::handles(const Project* project,
         }
     }
     return cachedHandles_.emplace(id, std::move(list)).first->second;
+}
+
+void CanvasState::prepareHandles(const Project* project, std::optional<std::uint64_t> revision,
+                                 const std::set<std::string, std::less<>>& ids) {
+    followHandleRevision(revision);
+    if (!project || ids.size() < handlesBuiltAlone) return;
+    std::vector<const std::string*> missing;
+    for (const std::string& id : ids)
+        if (!cachedHandles_.contains(id)) missing.push_back(&id);
+    if (missing.size() < handlesBuiltAlone) return;
+    if (!handleTabParents_) handleTabParents_ = savedTabParents(*project);
+    // Each contour is read on its own from the unchanged document; the cache is filled afterwards, in
+    // the ids' order, on this thread.
+    std::vector<std::vector<VertexHandle>> built(missing.size());
+    std::vector<std::exception_ptr> failures(missing.size());
+    const std::unordered_set<std::string>& tabParents = *handleTabParents_;
+    const std::int64_t count = static_cast<std::int64_t>(missing.size());
+    const ThreadLease leased = lease(RunControl(), missing.size() / handlesBuiltAlone);
+    [[maybe_unused]] const int threads = static_cast<int>(leased.count());  // unused where OpenMP is off
+#pragma omp parallel for schedule(dynamic, 256) num_threads(threads)
+    for (std::int64_t i = 0; i < count; ++i) {
+        try {
+            built[size_t(i)] = vertexHandles(*project, *missing[size_t(i)], tabParents);
+        } catch (const CAMError&) {
+            // Not an editable contour: no handles, as handles() finds.
+        } catch (...) {
+            failures[size_t(i)] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+    for (size_t i = 0; i < missing.size(); ++i)
+        cachedHandles_.emplace_hint(cachedHandles_.end(), *missing[i], std::move(built[i]));
 }
 
 bool CanvasState::isShown(const Shape& shape) const {
@@ -250,6 +289,15 @@ SnapResult CanvasState::snapped(const Project* project, std::optional<std::uint6
 
 namespace {
 
+// What prepareCanvasData built with the project's tree, kept with it since its last reload (a worker's
+// import adopted as it was), when it still matches the shape list.
+std::shared_ptr<const LoadedCanvasData> preparedCanvasData(const Project* project) {
+    if (!project) return nullptr;
+    std::shared_ptr<const LoadedCanvasData> loaded = project->derived<LoadedCanvasData>();
+    if (loaded && loaded->samples.shapeCount() != project->shapes().size()) return nullptr;
+    return loaded;
+}
+
 // The cached data for this project and revision, built afresh for another project, another revision or
 // no revision at all.
 template <class Cache, class Build>
@@ -269,6 +317,8 @@ const CanvasSamples& CanvasState::samples(const Project* project, std::optional<
     // the caller did not give a new revision) is sampled again rather than read out of range.
     if (project && samples_.data && samples_.data->shapeCount() != project->shapes().size()) samples_.project = nullptr;
     return *cached(samples_, project, revision, [&] {
+        if (const auto loaded = preparedCanvasData(project))
+            return std::shared_ptr<const CanvasSamples>(loaded, &loaded->samples);
         return std::make_shared<const CanvasSamples>(
             project ? CanvasSamples(project->shapes(), CanvasSamples::defaultBudget, &texts_) : CanvasSamples());
     });
@@ -276,6 +326,8 @@ const CanvasSamples& CanvasState::samples(const Project* project, std::optional<
 
 const SnapCandidates& CanvasState::snapCandidates(const Project* project, std::optional<std::uint64_t> revision) {
     return *cached(snap_, project, revision, [&] {
+        if (const auto loaded = preparedCanvasData(project))
+            return std::shared_ptr<const SnapCandidates>(loaded, &loaded->snap);
         return std::make_shared<const SnapCandidates>(project ? SnapCandidates(project->shapes()) : SnapCandidates());
     });
 }

@@ -68,8 +68,9 @@ struct LinkPick {
     std::string ref;
 };
 
-// What the canvas draws and snaps to in a project, built on the loading worker with the project (so that a
-// large drawing is painted at once) and kept with it until the canvas takes it.
+// What the canvas draws and snaps to in a project, built on the worker that loads the project or imports a
+// drawing into a copy of it (so that a large drawing is painted at once), and kept with it until the canvas
+// takes it or the project reloads.
 struct LoadedCanvasData final : DerivedData {
     CanvasSamples samples;
     SnapCandidates snap;
@@ -151,6 +152,12 @@ public:
     // project or for a shape that is not an editable contour.
     const std::vector<VertexHandle>& handles(const Project* project, std::optional<std::uint64_t> revision,
                                              const std::string& id);
+    // Builds the handles of many shapes at once, on the threads the budget lends, so that the repaint of a
+    // large selection finds them cached; the same handles that handles() would give one by one. Fewer than
+    // handlesBuiltAlone ids not cached yet are left to handles().
+    static constexpr size_t handlesBuiltAlone = 1024;
+    void prepareHandles(const Project* project, std::optional<std::uint64_t> revision,
+                        const std::set<std::string, std::less<>>& ids);
 
     // Frames the shown shapes (their sampled outlines), the toolpath (rapids included) and the extents of
     // the 3D models whose reliefs are already cached, keeping yaw and pitch, in a view of that size.
@@ -179,10 +186,11 @@ public:
                        bool bypass = false, const std::set<std::string, std::less<>>& excluding = {});
 
     // The sampled outlines of the project's shapes in document order, once per revision (every call
-    // without one), under the sampling budget.
+    // without one), under the sampling budget; those kept with the project (LoadedCanvasData) are taken.
     const CanvasSamples& samples(const Project* project, std::optional<std::uint64_t> revision);
 
-    // The snap candidates of the project's shapes, read once per revision (every call without one).
+    // The snap candidates of the project's shapes, read once per revision (every call without one), or
+    // taken from the project as the samples are.
     const SnapCandidates& snapCandidates(const Project* project, std::optional<std::uint64_t> revision);
 
     // Takes the samples and snap candidates built with a freshly loaded project (LoadedCanvasData, kept
@@ -194,6 +202,9 @@ public:
     bool isShown(const Shape& shape) const;
 
 private:
+    // Drops the cached handles of another revision.
+    void followHandleRevision(std::optional<std::uint64_t> revision);
+
     bool showToolpath_ = true;
     std::optional<std::uint64_t> handleRevision_;
     std::map<std::string, std::vector<VertexHandle>, std::less<>> cachedHandles_;

@@ -133,7 +133,9 @@ std::vector<GlyphPlate> ConstraintTools::constraintGlyphs(const LabelMeasure& me
     static const std::map<std::string, std::string, std::less<>> symbols = {
         {"ch", "H"}, {"cv", "V"}, {"cpar", "∥"}, {"cperp", "⟂"}, {"ceq", "="}, {"ctan", "◡"}, {"cfix", "⚓\xEF\xB8\x8E"}};
     for (const Shape& shape : project->shapes()) {
-        if ((shape.hidden() && !canvas_.showHidden) || !polylineKinds.contains(shape.kind())) continue;
+        if (!hasCommentChild(shape.node()) || (shape.hidden() && !canvas_.showHidden) ||
+            !polylineKinds.contains(shape.kind()))
+            continue;
         const std::vector<std::string> keys = constraintMarkers(*project, shape.id());
         if (keys.empty()) continue;
         const std::optional<Matrix> placement = matrix(shape.node());
@@ -274,7 +276,7 @@ std::vector<LinkGlyph> ConstraintTools::linkGlyphs(const LabelMeasure& measure) 
     const Project* project = this->project();
     if (!project) return glyphs;
     for (const Shape& shape : project->shapes()) {
-        if (shape.hidden() && !canvas_.showHidden) continue;
+        if (!hasCommentChild(shape.node()) || (shape.hidden() && !canvas_.showHidden)) continue;
         for (const MarkerNode& node : markerNodes(shape.node())) {
             if (!isLinkConstraintKey(node.marker.key)) continue;
             const std::vector<std::string> pieces = keyPieces(node.marker.key);

@@ -7,6 +7,7 @@
 
 #include "canvas/CanvasState.h"
 #include "constraints/DimensionOptions.h"
+#include "document/DimensionMarker.h"
 #include "document/Project.h"
 #include "document/Shape.h"
 
@@ -270,7 +271,7 @@ std::vector<DimensionLayout> dimensionLayouts(CanvasState& canvas, const Project
     std::vector<DimensionLayout> out;
     if (!project) return out;
     for (const Shape& shape : project->shapes()) {
-        if (!canvas.isShown(shape)) continue;
+        if (!hasCommentChild(shape.node()) || !canvas.isShown(shape)) continue;
         const std::string id = shape.id();
         std::vector<CADDimension> dims = visibleDimensions(*project, id);
         if (dims.empty()) continue;

@@ -216,9 +216,9 @@ std::vector<std::vector<ViewPoint>> SketchEditCommands::shadingLoops() {
     if (!project) return loops;
     const CanvasSamples& samples = canvas_.samples(project, session_.documentRevision());
     const ViewportCamera::Projection projection = canvas_.camera.projection();
-    const std::vector<Shape>& shapes = project->shapes();
-    for (size_t i = 0; i < shapes.size() && i < samples.shapeCount(); ++i) {
-        if (!shapes[i].closed() || (shapes[i].hidden() && !canvas_.showHidden)) continue;
+    // Closed and hidden as the shapes were when sampled, in this same revision.
+    for (size_t i = 0; i < project->shapes().size() && i < samples.shapeCount(); ++i) {
+        if (!samples.closed(i) || (samples.hidden(i) && !canvas_.showHidden)) continue;
         for (size_t r = 0; r < samples.runCount(i); ++r) {
             const std::span<const float> xyz = samples.run(i, r);
             if (xyz.size() / 3 <= 2) continue;

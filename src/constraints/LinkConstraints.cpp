@@ -281,6 +281,7 @@ std::optional<std::pair<V, V>> segmentLine(const Project& project, const std::st
 std::map<std::string, std::set<std::string>> linkDependencies(const Project& project) {
     std::map<std::string, std::set<std::string>> dependencies;
     for (const Shape& shape : project.shapes()) {
+        if (!hasCommentChild(shape.node())) continue;  // no markers: most objects of a large drawing
         const std::string id = shape.id();
         for (const DimensionMarker& marker : linkMarkers(project, id)) {
             const std::optional<std::string> other = linkedObject(marker.key);

@@ -69,6 +69,12 @@ std::vector<MarkerNode> markerNodes(const xmlNode* element) {
     return found;
 }
 
+bool hasCommentChild(const xmlNode* element) {
+    for (const xmlNode* c = element->children; c; c = c->next)
+        if (c->type == XML_COMMENT_NODE) return true;
+    return false;
+}
+
 void writeMarker(Project& project, xmlNode* element, std::string_view key, std::optional<double> offset,
                  std::optional<double> value) {
     if (!isMarkerKey(key)) throw CAMError(std::string(unsupportedMarkerKeyMessage));

@@ -52,6 +52,9 @@ struct MarkerNode {
 // The direct comment children of the element that read as markers, in document order. Comments deeper
 // down and comments that are not markers are left out.
 std::vector<MarkerNode> markerNodes(const xmlNode* element);
+// Whether the element has a direct comment child at all: without one it has no markers, which a walk over
+// every object of a large drawing learns without reading its id or attributes.
+bool hasCommentChild(const xmlNode* element);
 
 // Replaces the markers of the key on the element (which belongs to the project) by one marker appended
 // as its last child. An absent offset or value keeps that of the last replaced marker; a given one wins.

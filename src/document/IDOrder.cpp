@@ -7,10 +7,13 @@
 
 namespace qv {
 
+long long numericIDNumber(std::string_view id) {
+    return parseInteger(id).value_or(std::numeric_limits<long long>::max());
+}
+
 bool numericIDOrder(std::string_view a, std::string_view b) {
-    constexpr long long largest = std::numeric_limits<long long>::max();
-    const long long na = parseInteger(a).value_or(largest);
-    const long long nb = parseInteger(b).value_or(largest);
+    const long long na = numericIDNumber(a);
+    const long long nb = numericIDNumber(b);
     if (na != nb) return na < nb;
     return a < b;  // byte order of UTF-8 is code point order
 }

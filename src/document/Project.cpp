@@ -162,7 +162,15 @@ void Project::reload() {
         for (xmlNode* object : elements(child(layer, "objects"))) shapes_.emplace_back(object, layer);
     for (xmlNode* part : elements(child(top, "parts")))
         for (xmlNode* operation : elements(child(part, "machineops"))) operations_.emplace_back(operation, part);
-    for (size_t i = 0; i < shapes_.size(); ++i) shapeIndex_.emplace(shapes_[i].id(), i);
+    // The index is filled in key order, each id's first shape leading its run: every insertion lands at
+    // the end, where a large drawing's unordered ids would each search the tree.
+    std::vector<std::pair<std::string, size_t>> keyed;
+    keyed.reserve(shapes_.size());
+    for (size_t i = 0; i < shapes_.size(); ++i) keyed.emplace_back(shapes_[i].id(), i);
+    std::sort(keyed.begin(), keyed.end());
+    for (auto& [id, index] : keyed)
+        if (shapeIndex_.empty() || std::prev(shapeIndex_.end())->first != id)
+            shapeIndex_.emplace_hint(shapeIndex_.end(), std::move(id), index);
 }
 
 void Project::restoreSnapshot(std::string bytes) { adoptTree(Project(std::move(bytes), url, /*checkSize=*/false)); }

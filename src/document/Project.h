@@ -243,6 +243,13 @@ public:
     void dropDerived() {
         derived_.erase(std::type_index(typeid(T)));
     }
+    // Every derived value by its type: what was derived from a tree holds for a project that takes over
+    // that tree unchanged, and is handed to it with keepDerivedValues after its reloads.
+    using DerivedValues = std::map<std::type_index, std::shared_ptr<const DerivedData>>;
+    const DerivedValues& derivedValues() const { return derived_; }
+    void keepDerivedValues(const DerivedValues& values) {
+        for (const auto& [type, value] : values) derived_[type] = value;
+    }
 
 private:
     // Loads bytes with every check of the public constructor, the size limit only when checkSize is set.
@@ -263,7 +270,7 @@ private:
     // Nodes unlinked by detach(); those still without a parent are freed before the document.
     std::vector<xmlNode*> detached_;
     // The values of derived(), by their type.
-    std::map<std::type_index, std::shared_ptr<const DerivedData>> derived_;
+    DerivedValues derived_;
 };
 
 }  // namespace qv

@@ -2,7 +2,9 @@
 #include "workspace/TreeItem.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -89,10 +91,7 @@ bool ProjectTree::rebuild() {
         node->layer = layer;
         layerNodes.emplace(layer, &layersRoot->append(std::move(node)));
     }
-    std::unordered_set<std::string> ids;
-    ids.reserve(project->shapes().size());
     for (const Shape& shape : project->shapes()) {
-        ids.insert(shape.id());
         const auto found = layerNodes.find(shape.layer());
         if (found == layerNodes.end()) continue;
         auto node = std::make_unique<TreeItem>(shape.label());
@@ -124,8 +123,9 @@ bool ProjectTree::rebuild() {
     roots_[1]->row = 1;
     if (hooks.didRebuild) hooks.didRebuild();
     const size_t selected = canvasSelection_.size();
-    std::erase_if(canvasSelection_, [&ids](const std::string& id) { return !ids.count(id); });
-    std::erase_if(selectionOrder, [&ids](const std::string& id) { return !ids.count(id); });
+    // Ids of objects the document no longer has leave the selection (the project's id index knows them all).
+    std::erase_if(canvasSelection_, [project](const std::string& id) { return !project->shape(id); });
+    std::erase_if(selectionOrder, [project](const std::string& id) { return !project->shape(id); });
     if (canvasSelection_.size() != selected && hooks.canvasChanged) hooks.canvasChanged();
     if (hooks.selectionChanged) hooks.selectionChanged();
     return true;
@@ -199,8 +199,47 @@ std::vector<const TreeItem*> ProjectTree::visibleOrder() const {
     return order;
 }
 
+namespace {
+
+// Where a row of the tree sits in display order: the row numbers from its root's place among the roots down
+// to the row itself. None for a row deeper than any the tree builds or outside the roots given.
+struct TreeRowPlace {
+    std::array<int, 6> rows{};
+    size_t depth = 0;
+};
+
+std::optional<TreeRowPlace> treeRowPlace(const TreeItem* item, const std::vector<std::unique_ptr<TreeItem>>& roots) {
+    TreeRowPlace place;
+    const TreeItem* top = item;
+    for (; top; top = top->parent) {
+        if (place.depth == place.rows.size()) return std::nullopt;
+        place.rows[place.depth++] = top->row;
+        if (!top->parent) break;
+    }
+    const int root = place.rows[place.depth - 1];
+    if (root < 0 || size_t(root) >= roots.size() || roots[size_t(root)].get() != top) return std::nullopt;
+    std::reverse(place.rows.begin(), place.rows.begin() + place.depth);
+    return place;
+}
+
+}  // namespace
+
 std::vector<const TreeItem*> ProjectTree::selectedInRowOrder() const {
     if (selectedRows_.size() < 2) return selectedRows_;
+    // Rows selected in display order already (the objects of an import, layer by layer) are checked by
+    // their places, without walking the whole tree.
+    bool ordered = true;
+    std::optional<TreeRowPlace> last;
+    for (const TreeItem* item : selectedRows_) {
+        std::optional<TreeRowPlace> place = treeRowPlace(item, roots_);
+        if (!place || (last && !std::lexicographical_compare(last->rows.begin(), last->rows.begin() + last->depth,
+                                                             place->rows.begin(), place->rows.begin() + place->depth))) {
+            ordered = false;
+            break;
+        }
+        last = place;
+    }
+    if (ordered) return selectedRows_;
     const std::unordered_set<const TreeItem*> selected(selectedRows_.begin(), selectedRows_.end());
     std::vector<const TreeItem*> rows;
     for (const TreeItem* item : visibleOrder())
@@ -255,8 +294,16 @@ void ProjectTree::selectShape(const std::string& id, bool extending) {
 }
 
 void ProjectTree::selectShapes(const ShapeIDSet& ids, bool extending) {
-    std::vector<std::string> sorted(ids.begin(), ids.end());
-    std::sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) { return numericIDOrder(a, b); });
+    // In numericIDOrder, each id's number read once.
+    std::vector<std::pair<long long, const std::string*>> keyed;
+    keyed.reserve(ids.size());
+    for (const std::string& id : ids) keyed.emplace_back(numericIDNumber(id), &id);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : *a.second < *b.second;
+    });
+    std::vector<std::string> sorted;
+    sorted.reserve(keyed.size());
+    for (const auto& [number, id] : keyed) sorted.push_back(*id);
     if (extending) {
         for (std::string& id : sorted)
             if (std::find(selectionOrder.begin(), selectionOrder.end(), id) == selectionOrder.end())

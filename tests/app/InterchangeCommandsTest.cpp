@@ -1,11 +1,14 @@
 // The interchange commands on headless panels: a DXF drawing read and joined on the worker and applied as
 // one undoable edit (kept apart from the open project until then, restarted after an edit meanwhile,
-// dropped on cancel), its refusals, the DXF R12 export with its question and proposed names, the
+// dropped on cancel; what the windows derive from the copy is prepared there too), its refusals, the DXF R12 export with its question and proposed names, the
 // round-trip kit and the comparison of two files.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/InterchangeCommands.h"
 #include "app/SessionTestSupport.h"
+#include "constraints/LinkConstraints.h"
 #include "document/Xml.h"
 #include "interchange/DXFTestSupport.h"
 #include "interchange/EzdxfOracle.h"
@@ -164,6 +167,48 @@ TEST(InterchangeCommands, CancelDropsTheImportAndAnEditMeanwhileImportsIntoTheEd
         f.platform.mainThread.drain();
         EXPECT_EQ(f.shapes(), 1u);
         EXPECT_FALSE(hasLayer(*f.session.project(), "Rama"));
+    }
+}
+
+// What the windows derive from a drawing, as the session's prepareLoaded leaves it with a project.
+struct PreparedMark final : DerivedData {
+    size_t shapes = 0;
+    std::thread::id thread;
+};
+
+TEST(InterchangeCommands, WhatIsPreparedOnTheWorkerStaysWithTheImportedDocumentUnlessALinkCouldMoveIt) {
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked);
+        Commands f;
+        if (linked) {
+            ASSERT_TRUE(f.session.mutate("Okręgi", [](Project& p) {
+                const std::string a = p.addCircle(V(0, 0), 5), b = p.addCircle(V(20, 0), 3);
+                addLinkConstraint(p, b, "lconc:" + a + ":c:c");
+            }));
+        }
+        size_t prepared = 0;
+        f.session.prepareLoaded = [&prepared](Project& project) {
+            auto mark = std::make_shared<PreparedMark>();
+            mark->shapes = project.shapes().size();
+            mark->thread = std::this_thread::get_id();
+            project.keepDerived<PreparedMark>(mark);
+            ++prepared;
+        };
+        f.import("rama.dxf", rectangleDXF(), true);
+        f.finish();
+        const std::shared_ptr<const PreparedMark> mark = f.session.project()->derived<PreparedMark>();
+        if (linked) {
+            EXPECT_EQ(prepared, 0u);
+            EXPECT_EQ(mark, nullptr);
+        } else {
+            EXPECT_EQ(prepared, 1u);
+            ASSERT_NE(mark, nullptr);
+            EXPECT_EQ(mark->shapes, f.shapes());
+            EXPECT_NE(mark->thread, std::this_thread::get_id());
+        }
+        // The next edit reloads the document: what was built from the tree before goes with it.
+        EXPECT_TRUE(f.session.mutate("Okrąg", [](Project& p) { p.addCircle(V(-50, 0), 4); }));
+        EXPECT_EQ(f.session.project()->derived<PreparedMark>(), nullptr);
     }
 }
 

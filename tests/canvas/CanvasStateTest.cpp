@@ -1,9 +1,12 @@
-// The canvas's plain state: fitting the view, the vertex-handle cache, cancelling an interaction, the
-// shape hit test and the toolpath switch.
+// The canvas's plain state: fitting the view, the vertex-handle cache (one by one and many together), the
+// samples kept with a project, cancelling an interaction, the shape hit test and the toolpath switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <numbers>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -177,6 +180,58 @@ TEST(CanvasHandles, AskedOncePerShapeAndRevision) {
     EXPECT_EQ(canvas.handles(&project, 1, line).front().world, V(0, 0));
     EXPECT_EQ(canvas.handles(&project, 2, line).front().world, V(-5, 0));
     EXPECT_TRUE(canvas.handles(nullptr, std::nullopt, line).empty());
+}
+
+TEST(CanvasHandles, ManyAreBuiltTogetherAsEachAlone) {
+    Project project = Project::blank();
+    std::set<std::string, std::less<>> ids;
+    for (size_t k = 0; k < CanvasState::handlesBuiltAlone + 50; ++k) {
+        const double x = 20.0 * double(k % 40), y = 20.0 * double(k / 40);
+        ids.insert(project.addPolyline({V(x, y), V(x + 10, y), V(x + 10, y + 5 + double(k % 3))}, k % 2 == 0));
+    }
+    ids.insert(project.addCircle(V(-50, -50), 10));  // not an editable contour
+    ids.insert("999999");                            // no such object
+    std::map<std::string, std::vector<VertexHandle>, std::less<>> alone;
+    CanvasState one;
+    for (const std::string& id : ids) alone[id] = one.handles(&project, 1, id);
+
+    CanvasState canvas;
+    canvas.prepareHandles(&project, 1, ids);
+    // Built before the edit and kept for the revision, as handles() keeps what it built.
+    setVertexLocal(project, *ids.begin(), 0, V(-5, -5), std::nullopt);
+    for (const std::string& id : ids) {
+        SCOPED_TRACE(id);
+        const std::vector<VertexHandle>& built = canvas.handles(&project, 1, id);
+        ASSERT_EQ(built.size(), alone[id].size());
+        for (size_t k = 0; k < built.size(); ++k) {
+            EXPECT_EQ(built[k].shapeID, id);
+            EXPECT_EQ(built[k].index, alone[id][k].index);
+            EXPECT_EQ(built[k].local, alone[id][k].local);
+            EXPECT_EQ(built[k].world, alone[id][k].world);
+        }
+    }
+    EXPECT_EQ(canvas.handles(&project, 1, *ids.begin()).front().world, alone[*ids.begin()].front().world);
+    EXPECT_EQ(canvas.handles(&project, 2, *ids.begin()).front().world, V(-5, -5));
+}
+
+TEST(CanvasSamples, ThoseKeptWithTheProjectAreTakenUntilItReloads) {
+    Project project = Project::blank();
+    project.addPolyline({V(0, 0), V(10, 0), V(10, 10)}, true);
+    project.addCircle(V(50, 50), 10);
+    prepareCanvasData(project);
+    const std::shared_ptr<const LoadedCanvasData> loaded = project.derived<LoadedCanvasData>();
+    ASSERT_NE(loaded, nullptr);
+    CanvasState canvas;
+    EXPECT_EQ(&canvas.samples(&project, 1), &loaded->samples);
+    EXPECT_EQ(&canvas.snapCandidates(&project, 1), &loaded->snap);
+    project.reload();
+    const CanvasSamples& fresh = canvas.samples(&project, 2);
+    EXPECT_NE(&fresh, &loaded->samples);
+    ASSERT_EQ(fresh.shapeCount(), loaded->samples.shapeCount());
+    for (size_t i = 0; i < fresh.shapeCount(); ++i) {
+        const std::span<const float> a = fresh.outline(i), b = loaded->samples.outline(i);
+        EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << i;
+    }
 }
 
 TEST(CanvasInteraction, CancelDropsGesturesAndKeepsSelectionAndNavigation) {

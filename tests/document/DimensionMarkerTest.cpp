@@ -107,6 +107,10 @@ TEST(DimensionMarker, NodesAreTheDirectMarkerCommentsInOrder) {
     EXPECT_EQ(nodes[0].marker, DimensionMarker("ch:0", std::nullopt));
     EXPECT_EQ(nodes[1].marker, DimensionMarker("edge:0", 2.0));
     EXPECT_EQ(nodes[1].node->parent, shapeNode(project, "1"));
+    EXPECT_TRUE(hasCommentChild(shapeNode(project, "1")));
+    const Project plain = drawingWith("<pline id=\"2\"><pts><p>0,0,0</p><!--VorelCAM.Dimension.v1:edge:1--></pts></pline>");
+    EXPECT_FALSE(hasCommentChild(shapeNode(plain, "2"))) << "a comment deeper down is no marker";
+    EXPECT_TRUE(markerNodes(shapeNode(plain, "2")).empty());
 }
 
 TEST(DimensionMarker, WritingReplacesEveryMarkerOfTheKeyByOneAtTheEnd) {

@@ -285,6 +285,18 @@ TEST(ProjectLoad, ReloadFollowsTheTree) {
     project.reload();
     EXPECT_EQ(project.shapeIDs(), (std::vector<std::string>{"1", "2", "7", "9"}));
     EXPECT_EQ(project.shapes()[3].node(), added);
+    // An id given twice finds its first object, whichever order the ids come in.
+    for (const char* id : {"1", "9", "0"}) {
+        xmlNode* twin = xmlNewChild(objects, nullptr, reinterpret_cast<const xmlChar*>("line"), nullptr);
+        setAttr(twin, "id", id);
+    }
+    project.reload();
+    ASSERT_EQ(project.shapes().size(), 7u);
+    EXPECT_EQ(project.shape("1"), &project.shapes()[0]);
+    EXPECT_EQ(project.shape("9"), &project.shapes()[3]);
+    EXPECT_EQ(project.shape("0"), &project.shapes()[6]);
+    EXPECT_EQ(project.shape("2"), &project.shapes()[1]);
+    EXPECT_EQ(project.shape("3"), nullptr);
 }
 
 // Background work builds its own project from bytes and hands it back: trees built on several threads at

@@ -131,6 +131,26 @@ TEST(TreeSelection, ClickAndShiftClickKeepThePickOrder) {
     EXPECT_EQ(desk.selectedTitles(), (std::vector<std::string>{"Polilinia #3"}));
 }
 
+TEST(TreeSelection, RowsComeInDisplayOrderWhateverTheOrderPicked) {
+    TreeDesk desk;
+    const TreeItem* l1 = &desk.layer(0);
+    const TreeItem* l2 = &desk.layer(1);
+    const TreeItem* first = desk.object("1");
+    const TreeItem* tenth = desk.object("10");
+    const TreeItem* hidden = desk.object("x");
+    const TreeItem* profile = &desk.operation(0, 0);
+    const TreeItem* engrave = &desk.operation(1, 0);
+    const std::vector<std::string> shown = {"● L1", "Polilinia #1", "Polilinia #10", "○ L2", "Polilinia #x",
+                                            "● Profil 1", "● Grawer"};
+    for (const std::vector<const TreeItem*>& picked :
+         {std::vector<const TreeItem*>{l1, first, tenth, l2, hidden, profile, engrave},
+          std::vector<const TreeItem*>{engrave, profile, hidden, l2, tenth, first, l1},
+          std::vector<const TreeItem*>{first, l1, tenth, hidden, l2, engrave, profile}}) {
+        desk.tree.setSelection(picked);
+        EXPECT_EQ(desk.selectedTitles(), shown);
+    }
+}
+
 TEST(TreeSelection, RubberBandSortsIdsNumericallyAndExpandsWithoutScrolling) {
     TreeDesk desk;
     desk.tree.selectShapes({"10", "x", "2", "9"}, false);

@@ -445,9 +445,15 @@ void DrawingView::drawObjects(QPainter& painter, const Project* project) {
     };
     // Ids, colours, hidden flags, matrices and kinds come from the per-revision cache, not the XML.
     const size_t count = std::min(shapes.size(), samples.shapeCount());
+    // The markers of a large selection read every selected contour: their handles are built together.
+    state_.prepareHandles(project, revision, state_.selected);
+    // Whether shape k is selected, looked up once per shape: the next shape's answer is kept for its turn.
+    auto isSelected = [&](size_t k) { return !state_.selected.empty() && state_.selected.count(samples.id(k)) > 0; };
+    bool nextIsSelected = count > 0 && isSelected(0);
     for (size_t i = 0; i < count; ++i) {
         const std::string& id = samples.id(i);
-        const bool selected = !state_.selected.empty() && state_.selected.count(id) > 0;
+        const bool selected = nextIsSelected;
+        nextIsSelected = i + 1 < count && isSelected(i + 1);
         const bool hidden = samples.hidden(i);
         if (hidden && !selected && !state_.showHidden) continue;
         // A vertex drag shows the shape as it would be after it; colour and selection stay the shape's own.
@@ -558,8 +564,7 @@ void DrawingView::drawObjects(QPainter& painter, const Project* project) {
         // The markers wait while the following shapes are selected too: those draw in the same opaque
         // orange, so putting all their outlines first and then all markers in one call looks the same,
         // while an unselected outline or a text drawn next still goes over the markers before it.
-        const bool nextSelected = i + 1 < count && !state_.selected.empty() && state_.selected.count(samples.id(i + 1)) > 0 &&
-                                  !samples.textBox(i + 1) && !samples.textBox(i);
+        const bool nextSelected = nextIsSelected && !samples.textBox(i + 1) && !samples.textBox(i);
         if (!markers.empty() && (!nextSelected || markers.size() >= maxMarkerRun)) drawMarkers();
     }
     drawMarkers();
