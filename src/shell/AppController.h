@@ -221,7 +221,8 @@ public:
     StockPreviewController* stockPreview() const { return stockPreview_.get(); }
     void toggleArcFitting();
     // The 3D machining window, made on first use and kept: refills its model list, chooses the model
-    // (none: keeps its choice) and brings it to the front. Its runs' moves go to the canvas.
+    // (none: keeps its choice) and brings it to the front. Its runs' moves go to the canvas. A project
+    // without models gets the alert "Brak modelu 3D" offering the two imports instead; no project, nothing.
     void openMachining3D(std::optional<std::int64_t> model = std::nullopt);
     // The window held now; null before the first opening.
     Machining3DWindow* machining3D() const { return machining3D_.get(); }

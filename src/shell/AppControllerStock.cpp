@@ -60,7 +60,7 @@ Model3DCommands& AppController::model3DCommands() {
     Model3DCommands::Hooks& hooks = model3DCommands_->hooks;
     hooks.fitCanvas = [this] { fit(); };
     hooks.showWindow = [this](std::optional<std::int64_t> model) { showMachining3DWindow(model); };
-    // The two imports by their menu names: absent from a build without them, the answer does nothing.
+    // The two imports are reached by their command names; where none is bound, the answer does nothing.
     hooks.importSTL = [this] {
         if (const std::function<void()> import = command("importSTLFile")) import();
     };
