@@ -22,6 +22,7 @@ list(APPEND CORE_SOURCES
   app/SetupCommands.cpp
   app/Machining3DController.cpp
   app/Machining3DForm.cpp
+  app/Model3DCommands.cpp
 )
 # Windows of src/app/gui.
 list(APPEND GUI_SOURCES

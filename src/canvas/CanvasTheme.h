@@ -30,6 +30,7 @@ inline constexpr Color teal = Color::systemTeal();   // objects of a layer witho
 inline constexpr Color red = rgb(255, 59, 48);
 inline constexpr Color purple = rgb(175, 82, 222);
 inline constexpr Color lightGray = rgb(170, 170, 170);  // help line
+inline constexpr Color brown = rgb(162, 132, 94);       // 3D models: outline and label
 
 }  // namespace SystemColors
 

@@ -17,6 +17,7 @@ list(APPEND CORE_SOURCES
   canvas/DimensionTool.cpp
   canvas/ConstraintTools.cpp
   canvas/DimensionCommands.cpp
+  canvas/CanvasModels.cpp
 )
 list(APPEND SELFTEST_SOURCES
   canvas/selftest/CameraSelfTest.cpp
@@ -31,4 +32,5 @@ list(APPEND GUI_SOURCES
   canvas/gui/DimensionPainter.cpp
   canvas/gui/InPlaceField.cpp
   canvas/gui/SketchEditPainter.cpp
+  canvas/gui/ModelPainter.cpp
 )

@@ -19,6 +19,7 @@
 #include "app/gui/CAMWindows.h"
 #include "app/EditCommands.h"
 #include "app/LayoutCommands.h"
+#include "app/Model3DCommands.h"
 #include "interchange/gui/CompareWindow.h"
 #include "platform/Loc.h"
 #include "workspace/TreeItem.h"
@@ -220,7 +221,8 @@ public:
     StockPreviewController* stockPreview() const { return stockPreview_.get(); }
     void toggleArcFitting();
     // The 3D machining window, made on first use and kept: refills its model list, chooses the model
-    // (none: keeps its choice) and brings it to the front. Its runs' moves go to the canvas.
+    // (none: keeps its choice) and brings it to the front. Its runs' moves go to the canvas. A project
+    // without models gets the alert "Brak modelu 3D" offering the two imports instead; no project, nothing.
     void openMachining3D(std::optional<std::int64_t> model = std::nullopt);
     // The window held now; null before the first opening.
     Machining3DWindow* machining3D() const { return machining3D_.get(); }
@@ -229,6 +231,10 @@ public:
     void extrudeSelection();
     // Shows the part window on the feature (none: the one it shows); without features, the message.
     void openPartWindow(std::optional<std::int64_t> select = std::nullopt);
+    // The menu's and toolbar's 3D machining: the window without a model choice, or the import offer.
+    void openMachining3DWindow();
+    // A model just added: the canvas framed, its size in the status line, the 3D machining window on it.
+    void showModel3D(std::int64_t id);
     // ---- Machining setup (AppControllerSetup.cpp): the new-operation form, holding tabs, the feeds
     // calculator, the tool library window, library tools, text as contours and V-carving.
     void createCAM(int preset);
@@ -338,6 +344,10 @@ private:
     // The 3D machining window's runs and model views; the pool outlives the window.
     std::unique_ptr<WorkerPool> machiningPool_;
     std::unique_ptr<Machining3DWindow> machining3D_;
+    // Showing models and opening the 3D machining window (AppControllerStock.cpp); made on first use.
+    std::unique_ptr<Model3DCommands> model3DCommands_;
+    Model3DCommands& model3DCommands();
+    void showMachining3DWindow(std::optional<std::int64_t> model);
     std::unique_ptr<SetupCommands> setup_;
     QPointer<ToolLibraryWindow> toolLibraryWindow_;
     bool quitting_ = false;

@@ -1,14 +1,16 @@
-// The main window's stock simulation: Ctrl+3 and the tree menu's simulation, the stock preview window
-// that CAM runs with the simulate purpose open, and the G2/G3 arc-fitting switch.
+// The main window's stock simulation (Ctrl+3, the tree menu's simulation, the stock preview, the G2/G3
+// switch) and its 3D models: showing a model just added and opening the 3D machining window.
 #include <QWidget>
 
 #include "app/CAMRunner.h"
+#include "app/Model3DCommands.h"
 #include "app/StockCommands.h"
 #include "app/gui/Machining3DWindow.h"
 #include "canvas/gui/DrawingView.h"
 #include "nc/gui/StockPreviewWindow.h"
 #include "platform/WorkerPool.h"
 #include "shell/AppController.h"
+#include "threed/ReliefCache.h"
 #include "tools/ToolLibrary.h"
 #include "workspace/TreeCommands.h"
 #include "workspace/gui/ProjectTreeView.h"
@@ -19,6 +21,7 @@ std::function<void()> AppController::stockCommand(std::string_view name) {
     if (name == "simulateStock") return [this] { simulateStock(); };
     if (name == "simulateTreeSelection") return [this] { simulateTreeSelection(); };
     if (name == "toggleArcFitting") return [this] { toggleArcFitting(); };
+    if (name == "openMachining3DWindow") return [this] { openMachining3DWindow(); };
     return {};
 }
 
@@ -50,7 +53,30 @@ void AppController::showStockPreview(const std::vector<NCProgram>& programs, con
 
 void AppController::toggleArcFitting() { qv::toggleArcFitting(session_); }
 
-void AppController::openMachining3D(std::optional<std::int64_t> model) {
+Model3DCommands& AppController::model3DCommands() {
+    if (model3DCommands_) return *model3DCommands_;
+    if (!machiningPool_) machiningPool_ = std::make_unique<WorkerPool>(2);
+    model3DCommands_ = std::make_unique<Model3DCommands>(session_, ReliefCache::shared(), *machiningPool_);
+    Model3DCommands::Hooks& hooks = model3DCommands_->hooks;
+    hooks.fitCanvas = [this] { fit(); };
+    hooks.showWindow = [this](std::optional<std::int64_t> model) { showMachining3DWindow(model); };
+    // The two imports are reached by their command names; where none is bound, the answer does nothing.
+    hooks.importSTL = [this] {
+        if (const std::function<void()> import = command("importSTLFile")) import();
+    };
+    hooks.importRelief = [this] {
+        if (const std::function<void()> import = command("importReliefImage")) import();
+    };
+    return *model3DCommands_;
+}
+
+void AppController::openMachining3D(std::optional<std::int64_t> model) { model3DCommands().openMachining3D(model); }
+
+void AppController::openMachining3DWindow() { openMachining3D(std::nullopt); }
+
+void AppController::showModel3D(std::int64_t id) { model3DCommands().showModel3D(id); }
+
+void AppController::showMachining3DWindow(std::optional<std::int64_t> model) {
     if (!machining3D_) {
         if (!machiningPool_) machiningPool_ = std::make_unique<WorkerPool>(2);
         machining3D_ = std::make_unique<Machining3DWindow>(session_, *machiningPool_);

@@ -22,6 +22,7 @@ list(APPEND TEST_SOURCES
   app/StockCommandsTest.cpp
   app/SetupCommandsTest.cpp
   app/Machining3DControllerTest.cpp
+  app/Model3DCommandsTest.cpp
 )
 # Qt widget tests of tests/app/gui: the window offscreen, its OpenGL view under Xvfb.
 list(APPEND GUI_TEST_SOURCES

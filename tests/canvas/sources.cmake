@@ -14,11 +14,14 @@ list(APPEND TEST_SOURCES
   canvas/DimensionToolTest.cpp
   canvas/ConstraintToolsTest.cpp
   canvas/DimensionCommandsTest.cpp
+  canvas/CanvasModelsTest.cpp
 )
 list(APPEND GUI_TEST_SOURCES
   canvas/gui/DraftingBarTest.cpp
   canvas/gui/DrawingViewInputTest.cpp
   canvas/gui/DrawingViewTest.cpp
   canvas/gui/InPlaceFieldTest.cpp
+  canvas/gui/ModelCanvasTest.cpp
 )
 list(APPEND GUI_TEST_CLASSES DraftingBarTest DrawingViewInputTest DrawingViewTest InPlaceFieldTest)
+list(APPEND GUI_TEST_CLASSES ModelCanvasTest)

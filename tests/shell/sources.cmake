@@ -12,6 +12,7 @@ list(APPEND GUI_TEST_SOURCES
   shell/StockPreviewCommandsTest.cpp
   shell/DimensionCanvasTest.cpp
   shell/SetupWindowsTest.cpp
+  shell/Model3DMenuTest.cpp
 )
 list(APPEND GUI_TEST_CLASSES GeneratorMenuTest)
 list(APPEND GUI_TEST_CLASSES AppControllerTest CAMWindowsTest AutosaveWindowsTest CanvasCommandsTest EditMenuTest
@@ -20,3 +21,4 @@ list(APPEND GUI_TEST_SOURCES
   shell/ExtrudeMenuTest.cpp
 )
 list(APPEND GUI_TEST_CLASSES ExtrudeMenuTest)
+list(APPEND GUI_TEST_CLASSES Model3DMenuTest)

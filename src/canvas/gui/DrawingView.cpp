@@ -177,7 +177,7 @@ const char* const DrawingView::helpText =
     "Mysz: środkowy = przesuń  •  Shift+środkowy = orbita  •  kółko = zoom  •  2× środkowy / F6 = dopasuj   |   "
     "Gładzik: 2 palce, szczypanie, Shift+2 palce";
 
-DrawingView::DrawingView(DocumentSession& session, const ReliefCache& reliefs, QWidget* parent)
+DrawingView::DrawingView(DocumentSession& session, ReliefCache& reliefs, QWidget* parent)
     : QWidget(parent), session_(session), reliefs_(reliefs) {
     setObjectName(QStringLiteral("cadCanvas"));
     setAccessibleName(uiText("Rysunek CAD"));
@@ -244,6 +244,17 @@ void DrawingView::paintEvent(QPaintEvent*) {
 
 void DrawingView::paint(QPainter& painter) {
     const Project* project = this->project();
+    // The models whose grids are ready; the missing ones go to the cache's background build, and the
+    // end of a build repaints.
+    QPointer<DrawingView> self(this);
+    shownModels_ = models_.gather(this->project(), revision(), reliefs_, session_.services().mainThread, [self] {
+        if (self) self->update();
+    });
+    // Read here, on the GUI thread: the layers may be painted on a pool thread.
+    if (!shownModels_.empty()) {
+        modelFont_ = canvasFont(*this, 11);
+        modelFont_.setWeight(QFont::Medium);
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     // The kept image is blitted 1:1 only where the painter maps view points straight onto device pixels of
@@ -304,7 +315,7 @@ void DrawingView::paintLayersOnPool(const Project* project, double pixelRatio) {
 void DrawingView::paintBase(QPainter& painter, const Project* project) {
     painter.fillRect(QRectF(0, 0, width(), height()), qColor(CanvasTheme::background));
     drawGridAndAxes(painter);
-    if (hooks.drawModels3D) hooks.drawModels3D(painter);
+    drawModels3D(painter);
     if (hooks.drawProfileShading) hooks.drawProfileShading(painter);
     drawObjects(painter, project);
     drawToolpath(painter);
@@ -314,19 +325,18 @@ void DrawingView::paintBase(QPainter& painter, const Project* project) {
 }
 
 bool DrawingView::layersShowSameDrawing(const Project* project, double pixelRatio) const {
-    // The 3D models draw from state the view cannot see: with that slot filled, the layers are painted
-    // afresh every time. The shading of closed contours, the dimensions and the glyphs follow only what
-    // the key holds (drawing, view, hidden objects shown, selection, the dimensions left to the overlay,
-    // the display unit), so they keep the layers.
-    const bool hooked = bool(hooks.drawModels3D);
+    // The shading of closed contours, the dimensions and the glyphs follow only what the key holds
+    // (drawing, view, hidden objects shown, selection, the dimensions left to the overlay, the display
+    // unit), so they keep the layers; the 3D models join the key with their grids and the finished builds.
     const std::optional<std::uint64_t> revision = this->revision();
-    return !hooked && layersValid_ && revision && layerKey_.project == project && layerKey_.revision == revision &&
+    return layersValid_ && revision && layerKey_.project == project && layerKey_.revision == revision &&
            layerKey_.width == width() && layerKey_.height == height() && layerKey_.pixelRatio == pixelRatio &&
            layerKey_.showToolpath == state_.showToolpath() && layerKey_.showHidden == state_.showHidden &&
            layerKey_.gridSnap == state_.gridSnap && layerKey_.gridStep == state_.gridStep &&
            layerKey_.selected == state_.selected && layerKey_.toolpath == state_.toolpath &&
            layerKey_.editedDimension == editedDimension() && layerKey_.draggedDimension == draggedDimension() &&
-           layerKey_.displayUnit == static_cast<int>(DisplayUnit::current().value);
+           layerKey_.displayUnit == static_cast<int>(DisplayUnit::current().value) &&
+           layerKey_.modelBuilds == models_.finished() && layerKey_.models == shownModelGrids();
 }
 
 bool DrawingView::layersCurrent(const Project* project, double pixelRatio) {
@@ -352,6 +362,8 @@ bool DrawingView::layersCurrent(const Project* project, double pixelRatio) {
     layerKey_.editedDimension = editedDimension();
     layerKey_.draggedDimension = draggedDimension();
     layerKey_.displayUnit = static_cast<int>(DisplayUnit::current().value);
+    layerKey_.models = shownModelGrids();
+    layerKey_.modelBuilds = models_.finished();
     return false;
 }
 
@@ -418,6 +430,17 @@ void DrawingView::drawGridAndAxes(QPainter& painter) {
         painter.setPen(linePen(qColor(colour), 1));
         painter.drawLine(toWidget(camera.screen(axis.first)), toWidget(camera.screen(axis.second)));
     }
+}
+
+void DrawingView::drawModels3D(QPainter& painter) {
+    if (shownModels_.empty()) return;
+    modelPainter_.draw(painter, shownModels_, state_.camera.projection(), height(), modelFont_);
+}
+
+std::vector<const Relief*> DrawingView::shownModelGrids() const {
+    std::vector<const Relief*> grids;
+    for (const CanvasModels::Shown& model : shownModels_) grids.push_back(model.relief.get());
+    return grids;
 }
 
 void DrawingView::drawObjects(QPainter& painter, const Project* project) {

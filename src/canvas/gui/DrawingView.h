@@ -19,9 +19,11 @@
 #include <QWidget>
 
 #include "canvas/CanvasInput.h"
+#include "canvas/CanvasModels.h"
 #include "canvas/CanvasState.h"
 #include "canvas/NavigationControls.h"
 #include "canvas/gui/InPlaceField.h"
+#include "canvas/gui/ModelPainter.h"
 
 class QMenu;
 class QPainter;
@@ -41,8 +43,9 @@ public:
     // The help line at the bottom-left of the canvas.
     static const char* const helpText;
 
-    // The session and the relief cache (whose reliefs frame the 3D models) outlive the view.
-    DrawingView(DocumentSession& session, const ReliefCache& reliefs, QWidget* parent = nullptr);
+    // The session and the relief cache (which draws and frames the 3D models and builds their missing
+    // grids in the background) outlive the view.
+    DrawingView(DocumentSession& session, ReliefCache& reliefs, QWidget* parent = nullptr);
 
     CanvasState& state() { return state_; }
     const CanvasState& state() const { return state_; }
@@ -82,11 +85,10 @@ public:
     bool inGesture() const { return gesture_; }
 
     // The drawing steps that other subsystems provide, called in paint order with the canvas's painter:
-    // 3D model images and profile shading under the objects; dimensions, constraint and link glyphs over
+    // profile shading under the objects; dimensions, constraint and link glyphs over
     // the toolpath; a first pick of the link or constrain tool (drawPick); fillet hover and trim preview
     // over the drafting overlay; the navigation controls under the help line. An empty slot draws nothing.
     struct Hooks {
-        std::function<void(QPainter&)> drawModels3D;
         std::function<void(QPainter&)> drawProfileShading;
         std::function<void(QPainter&)> drawDimensions;
         std::function<void(QPainter&)> drawConstraintGlyphs;
@@ -159,6 +161,9 @@ private:
         return std::pair{state_.dimDrag->id, state_.dimDrag->key};
     }
     void drawGridAndAxes(QPainter& painter);
+    // The 3D models whose grids are ready (gathered at the start of the paint), under the objects.
+    void drawModels3D(QPainter& painter);
+    std::vector<const Relief*> shownModelGrids() const;
     void drawObjects(QPainter& painter, const Project* project);
     void drawToolpath(QPainter& painter);
     void drawFirstPicks(QPainter& painter, const Project* project);
@@ -175,8 +180,13 @@ private:
     void drawText(QPainter& painter, ViewPoint at, const QString& text);
 
     DocumentSession& session_;
-    const ReliefCache& reliefs_;
+    ReliefCache& reliefs_;
     CanvasState state_;
+    // The models of the paint under way and the pictures drawn for them.
+    CanvasModels models_;
+    std::vector<CanvasModels::Shown> shownModels_;
+    ModelPainter modelPainter_;
+    QFont modelFont_;  // the labels' font
     InPlaceField inPlaceField_{*this, state_};
     // The project object last shown: another one (a load or a new project) is framed at the next paint,
     // when the view has its final size.
@@ -200,6 +210,10 @@ private:
         // The dimensions the overlay draws instead of the layers (shape id and key), and the unit of labels.
         std::optional<std::pair<std::string, std::string>> editedDimension, draggedDimension;
         int displayUnit = 0;
+        // The model grids drawn and the count of finished background builds, after which the cache may
+        // hold pictures the image lacks.
+        std::vector<const Relief*> models;
+        std::uint64_t modelBuilds = 0;
     };
     QImage layers_;  // kept at its size and reused, so a full repaint allocates no new image
     bool layersValid_ = false;
