@@ -12,6 +12,7 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -171,6 +172,19 @@ bool available() {
 bool owns(const void* block) {
     return gHeap && reinterpret_cast<std::uintptr_t>(block) - reinterpret_cast<std::uintptr_t>(gHeap->base) <
                         kReserveBytes;
+}
+
+std::pair<const void*, std::size_t> upcoming(std::size_t bytes) {
+    if (!gHeap) return {};
+    const ThreadSpan& t = tSpan;
+    std::size_t reusable = t.span == kNoSpan ? 0 : static_cast<std::size_t>(t.end - t.cursor);
+    std::lock_guard lock(gHeap->mutex);
+    reusable += gHeap->emptiedCount * spanBytes;
+    if (bytes <= reusable) return {};
+    const std::size_t used = gHeap->usedSpans * spanBytes;
+    const std::size_t fresh = std::min(bytes - reusable, kReserveBytes - used);
+    if (fresh == 0) return {};
+    return {gHeap->base + used, fresh};
 }
 
 void* allocate(std::size_t bytes) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 
 namespace qv::pooled {
 
@@ -31,5 +32,11 @@ bool sanitized();
 
 // Whether the block lies in the pooled range (a block of the system allocator does not).
 bool owns(const void* block);
+
+// Where this thread's next `bytes` of blocks will lie beyond the room it can use again (the rest of its
+// span and the spans emptied for reuse): the fresh spans after those handed out so far, as [first,
+// first + size). Empty when that room suffices or the heap is not available. A hint for backing the
+// memory ahead of time; other threads may take some of those spans first.
+std::pair<const void*, std::size_t> upcoming(std::size_t bytes);
 
 }  // namespace qv::pooled
