@@ -129,6 +129,17 @@ double asWritten(double value) {
     return parseDouble(std::string_view(buffer, static_cast<size_t>(written.ptr - buffer))).value_or(value);
 }
 
+// The flat data of an import lives in spans of the pooled heap where it can: freed before or as the
+// document nodes are built, its memory, already backed, takes the nodes' first blocks.
+template <class T>
+using SpanVector = std::vector<T, pooled::SpanAllocator<T>>;
+
+template <class T>
+void reserveSpans(SpanVector<T>& v, size_t capacity) {
+    v.reserve(capacity);
+    if (!pooled::owns(v.data())) adviseHugePages(v.data(), v.capacity() * sizeof(T));
+}
+
 // The walk turns entities into flat objects (numbers in shared pools, no document nodes); touching
 // pieces are joined on those, and only the objects that stay become elements, once.
 class Importer {
@@ -194,8 +205,8 @@ public:
     // Room for the objects of the drawing's entities, mostly one object of one or two points each; the
     // warmer backs the part that the entities that make geometry will fill.
     void reserve(PageWarmer& warmer) {
-        reserveLarge(objects_, std::min(doc_.entities.size(), static_cast<size_t>(maxDXFObjects)));
-        reserveLarge(points_, objects_.capacity() * 2);
+        reserveSpans(objects_, std::min(doc_.entities.size(), static_cast<size_t>(maxDXFObjects)));
+        reserveSpans(points_, objects_.capacity() * 2);
         size_t drawn = 0;
         for (const DXF::RecordSpan& record : doc_.entities) drawn += makesGeometry(record.type);
         drawn = std::min(drawn, objects_.capacity());
@@ -235,9 +246,9 @@ public:
         // The open pieces (object indexes, in creation order, which is their document order) with their
         // end keys, two per piece, and how many fall on each layer.
         std::vector<std::uint32_t> pieces;
-        std::vector<GridKey> keys;
+        SpanVector<GridKey> keys;
         reserveLarge(pieces, objects_.size());
-        reserveLarge(keys, objects_.size() * 2);
+        reserveSpans(keys, objects_.size() * 2);
         std::vector<std::uint32_t> layerFirst(layers_.size() + 1, 0);
         size_t piecePoints = 0;
         for (size_t i = 0; i < objects_.size(); ++i) {
@@ -271,7 +282,7 @@ public:
         const std::unordered_set<std::string> tabParents = savedTabParents(project_);
         const bool hasOperations = !project_.operations().empty();
         // A joined contour has no more vertices than its pieces.
-        reserveLarge(joinedPoints_, piecePoints);
+        reserveSpans(joinedPoints_, piecePoints);
         int joined = 0;
         std::vector<GridKey> groupKeys;
         std::vector<std::uint32_t> groupPieces, order;
@@ -443,11 +454,11 @@ private:
     std::unordered_map<std::string, size_t> layerIndex_;
     std::string lastLayer_;
     size_t lastLayerIndex_ = noJoin;
-    std::vector<Object> objects_;
-    std::vector<V> points_;
+    SpanVector<Object> objects_;
+    SpanVector<V> points_;
     std::vector<double> extras_;
     std::vector<JoinedShape> joinedShapes_;
-    std::vector<V> joinedPoints_;
+    SpanVector<V> joinedPoints_;
     std::set<std::string> removedIDs_;
     size_t added_ = 0;
 
