@@ -892,19 +892,22 @@ DXFImportReport importDXF(Project& project, std::string_view data, bool joinPiec
     bool joinInDocument = false;
     {
         // The file's record and the flat objects live only until the objects are in the document.
+        // Helpers back the memory the walk and the document nodes will fill while this thread reads and
+        // joins: fresh pages cost a fault each, which they take off this thread. The first of it (as much
+        // as twice the file, which the flat objects take first) while the file is read.
+        const ThreadLease helpers = lease(RunControl{}, 3);
+        PageWarmer warmer(helpers.count() - 1);
+        const auto [firstStart, firstSize] = pooled::upcoming(std::min<size_t>(2 * data.size(), size_t{64} << 20));
+        warmer.add(firstStart, firstSize);
         DXF::FlatDocument doc = DXF::parseFlat(data);
         const DXF::UnitScale units = DXF::unitScale(doc.units);
         report.unitNote = units.note;
         Importer importer(project, doc, units.factor);
-        // Helpers back the memory the walk and the document nodes will fill while this thread reads and
-        // joins: fresh pages cost a fault each, which they take off this thread.
-        const ThreadLease helpers = lease(RunControl{}, 3);
-        PageWarmer warmer(helpers.count() - 1);
         importer.reserve(warmer);
         const auto [treeStart, treeSize] = pooled::upcoming(importer.treeBytesAtLeast());
         warmer.add(treeStart, treeSize);
         importer.walk(doc.entities, Affine2(), "", 0);
-        doc.entities = {};  // read; the flat objects hold the drawing now
+        std::vector<DXF::RecordSpan>().swap(doc.entities);  // read; the flat objects hold the drawing now
         report.skipped.insert(importer.skipped.begin(), importer.skipped.end());
         if (joinPieces) {
             const std::optional<int> joined = importer.joinFlat();
