@@ -894,8 +894,9 @@ DXFImportReport importDXF(Project& project, std::string_view data, bool joinPiec
         // The file's record and the flat objects live only until the objects are in the document.
         // Helpers back the memory the walk and the document nodes will fill while this thread reads and
         // joins: fresh pages cost a fault each, which they take off this thread. The first of it (as much
-        // as twice the file, which the flat objects take first) while the file is read.
-        const ThreadLease helpers = lease(RunControl{}, 3);
+        // as twice the file, which the flat objects take first) while the file is read. A small drawing
+        // is read before a helper would have started.
+        const ThreadLease helpers = lease(RunControl{}, data.size() >= (size_t{1} << 20) ? 3 : 1);
         PageWarmer warmer(helpers.count() - 1);
         const auto [firstStart, firstSize] = pooled::upcoming(std::min<size_t>(2 * data.size(), size_t{64} << 20));
         warmer.add(firstStart, firstSize);
