@@ -245,9 +245,9 @@ public:
         const double tolerance = 0.001;
         // The open pieces (object indexes, in creation order, which is their document order) with their
         // end keys, two per piece, and how many fall on each layer.
-        std::vector<std::uint32_t> pieces;
+        SpanVector<std::uint32_t> pieces;
         SpanVector<GridKey> keys;
-        reserveLarge(pieces, objects_.size());
+        reserveSpans(pieces, objects_.size());
         reserveSpans(keys, objects_.size() * 2);
         std::vector<std::uint32_t> layerFirst(layers_.size() + 1, 0);
         size_t piecePoints = 0;
@@ -274,7 +274,7 @@ public:
         // The pieces of each layer together (a counting sort keeps their order): layer L holds
         // byLayer[layerFirst[L], layerFirst[L + 1]).
         for (size_t layer = 0; layer < layers_.size(); ++layer) layerFirst[layer + 1] += layerFirst[layer];
-        std::vector<std::uint32_t> byLayer(pieces.size());
+        SpanVector<std::uint32_t> byLayer(pieces.size());
         {
             std::vector<std::uint32_t> fill(layerFirst.begin(), layerFirst.end() - 1);
             for (std::uint32_t p = 0; p < pieces.size(); ++p) byLayer[fill[objects_[pieces[p]].layer]++] = p;

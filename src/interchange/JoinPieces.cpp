@@ -13,6 +13,7 @@
 #include "document/Xml.h"
 #include "platform/CAMError.h"
 #include "platform/LargeBuffer.h"
+#include "platform/PooledHeap.h"
 #include "sketch/EditablePolyline.h"
 #include "sketch/SketchEdits.h"
 #include "sketch/SketchPrim.h"
@@ -48,13 +49,17 @@ TouchingChains touchingChains(std::span<const GridKey> keys, std::span<const std
     QV_ASSERT(order.empty() || order.size() == pieceCount);
     constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
 
-    // Runs numbered as their keys first appear, found through an open-addressing table of keys.
-    std::vector<std::uint32_t> runOf(endCount), runFirst, runStart;
+    // Runs numbered as their keys first appear, found through an open-addressing table of keys. The
+    // large lists live in spans of the pooled heap, which the caller's next blocks use again.
+    using Indexes = std::vector<std::uint32_t, pooled::SpanAllocator<std::uint32_t>>;
+    Indexes runOf(endCount), runFirst, runStart;
+    runFirst.reserve(pieceCount + 1);
+    runStart.reserve(pieceCount + 2);
     {
         unsigned bits = 4;
         while ((std::size_t{1} << bits) < std::size_t{endCount} + endCount / 2) ++bits;
         const std::size_t mask = (std::size_t{1} << bits) - 1;
-        std::vector<std::uint32_t> slots(mask + 1, none);
+        Indexes slots(mask + 1, none);
         for (std::uint32_t e = 0; e < endCount; ++e) {
             std::size_t slot = gridKeySlot(keys[e], bits);
             while (slots[slot] != none && !(keys[runFirst[slots[slot]]] == keys[e])) slot = (slot + 1) & mask;
@@ -76,9 +81,9 @@ TouchingChains touchingChains(std::span<const GridKey> keys, std::span<const std
         sum += size;
     }
     runStart.push_back(endCount);
-    std::vector<std::uint32_t> members(endCount);
+    Indexes members(endCount);
     {
-        std::vector<std::uint32_t>& fill = runFirst;  // read no more: the next free place of each run
+        Indexes& fill = runFirst;  // read no more: the next free place of each run
         std::copy(runStart.begin(), runStart.end() - 1, fill.begin());
         for (std::uint32_t e = 0; e < endCount; ++e) members[fill[runOf[e]]++] = e;
     }
