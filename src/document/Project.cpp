@@ -190,6 +190,8 @@ std::string Project::data() const {
     return serializeXml(xml_.get(), layout_);
 }
 
+size_t Project::treeDataSize() const { return serializeXml(xml_.get(), layout_).size(); }
+
 std::string Project::data(ProjectFormat format) const {
     if (!changed_ && format == sourceFormat && !migratedFrom) return original_;
     if (format == ProjectFormat::cambam) return serializeXml(xml_.get(), layout_);

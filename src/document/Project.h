@@ -103,6 +103,8 @@ public:
     // upgraded. The own format is the same serialisation with the root renamed and carrying Format and
     // Generator; the live tree is left as it was.
     std::string data(ProjectFormat format) const;
+    // The size of data() once the project is changed: the tree serialised in the source's layout.
+    size_t treeDataSize() const;
     // Writes the own format when the extension is "qvx" in any letter case, else CamBam XML. An existing
     // file is first copied to the same name plus ".bak"; both writes are atomic. On success the project
     // is unchanged and remembers the path and format; on failure it throws CAMError and stays as it was.

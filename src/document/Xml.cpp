@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "platform/CAMError.h"
@@ -240,6 +241,45 @@ std::string serializeElement(const xmlNode* element) {
 void appendSerializedElement(std::string& out, const xmlNode* element) {
     QV_ASSERT(isElement(element));
     saveInto(out, element->doc, const_cast<xmlNode*>(element), 0);
+}
+
+namespace {
+
+// No fewer bytes than the text takes escaped: markup characters become entities of up to six bytes, and
+// bytes outside printable ASCII are given room for a character reference.
+size_t escapedBytesAtMost(const xmlChar* text) {
+    size_t bytes = 0;
+    for (; text && *text; ++text) {
+        const xmlChar c = *text;
+        bytes += c == '&' || c == '<' || c == '>' || c == '"' ? 6 : (c < 0x20 || c >= 0x7F ? 10 : 1);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+size_t serializedBytesAtMost(const xmlNode* element) {
+    constexpr size_t unknown = std::numeric_limits<size_t>::max();
+    if (!isElement(element) || element->ns || element->nsDef) return unknown;
+    const size_t name = std::strlen(cc(element->name));
+    // <name attributes>children</name>, which is no shorter than <name attributes/>.
+    size_t bytes = 2 * name + 5;
+    for (const xmlAttr* a = element->properties; a; a = a->next) {
+        if (a->ns) return unknown;
+        bytes += std::strlen(cc(a->name)) + 4;
+        for (const xmlNode* c = a->children; c; c = c->next) {
+            if (c->type != XML_TEXT_NODE) return unknown;
+            bytes += escapedBytesAtMost(c->content);
+        }
+    }
+    for (const xmlNode* c = element->children; c; c = c->next) {
+        size_t child = unknown;
+        if (c->type == XML_TEXT_NODE) child = escapedBytesAtMost(c->content);
+        else if (c->type == XML_ELEMENT_NODE) child = serializedBytesAtMost(c);
+        if (child == unknown) return unknown;
+        bytes += child;
+    }
+    return bytes;
 }
 
 std::string serializeNode(const xmlNode* node) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -21,6 +22,10 @@
 #include "interchange/JoinPieces.h"
 #include "platform/CAMError.h"
 #include "platform/LargeBuffer.h"
+#include "platform/PageWarmer.h"
+#include "platform/PooledHeap.h"
+#include "platform/RunControl.h"
+#include "platform/ThreadBudget.h"
 #include "sketch/EditablePolyline.h"
 #include "sketch/SketchEdits.h"
 #include "sketch/SketchPrim.h"
@@ -124,6 +129,17 @@ double asWritten(double value) {
     return parseDouble(std::string_view(buffer, static_cast<size_t>(written.ptr - buffer))).value_or(value);
 }
 
+// The flat data of an import lives in spans of the pooled heap where it can: freed before or as the
+// document nodes are built, its memory, already backed, takes the nodes' first blocks.
+template <class T>
+using SpanVector = std::vector<T, pooled::SpanAllocator<T>>;
+
+template <class T>
+void reserveSpans(SpanVector<T>& v, size_t capacity) {
+    v.reserve(capacity);
+    if (!pooled::owns(v.data())) adviseHugePages(v.data(), v.capacity() * sizeof(T));
+}
+
 // The walk turns entities into flat objects (numbers in shared pools, no document nodes); touching
 // pieces are joined on those, and only the objects that stay become elements, once.
 class Importer {
@@ -154,11 +170,6 @@ public:
         if (depth > 15) throw CAMError("Zbyt głęboko zagnieżdżone bloki DXF.");
         // Each depth reads into its own buffers, so a block walked from an INSERT leaves the caller's alone.
         Scratch& scratch = scratch_[static_cast<size_t>(depth)];
-        if (depth == 0) {
-            // Mostly one object of one or two points per entity.
-            reserveLarge(objects_, std::min(entities.size(), static_cast<size_t>(maxDXFObjects)));
-            reserveLarge(points_, objects_.capacity() * 2);
-        }
         for (const DXF::RecordSpan& record : entities) {
             visit();
             scratch.reader.clear();
@@ -191,6 +202,40 @@ public:
         }
     }
 
+    // Room for the objects of the drawing's entities, mostly one object of one or two points each; the
+    // warmer backs the part that the entities that make geometry will fill.
+    void reserve(PageWarmer& warmer) {
+        reserveSpans(objects_, std::min(doc_.entities.size(), static_cast<size_t>(maxDXFObjects)));
+        reserveSpans(points_, objects_.capacity() * 2);
+        size_t drawn = 0;
+        for (const DXF::RecordSpan& record : doc_.entities) drawn += makesGeometry(record.type);
+        drawn = std::min(drawn, objects_.capacity());
+        warmer.add(objects_.data(), drawn * sizeof(Object));
+        warmer.add(points_.data(), 2 * drawn * sizeof(V));
+    }
+
+    // At least the bytes of document nodes the drawing's entities become: every entity that makes
+    // geometry gives a vertex (a joined piece adds one to its contour) or an object of its own.
+    size_t treeBytesAtLeast() const {
+        size_t bytes = 0;
+        for (const DXF::RecordSpan& record : doc_.entities) {
+            if (!makesGeometry(record.type)) continue;
+            bytes += record.type == "CIRCLE" || record.type == "POINT" ? kObjectNodeBytes : kVertexNodeBytes;
+        }
+        return bytes;
+    }
+
+    // About the bytes of document nodes of the objects that stay after the join, somewhat less.
+    size_t treeBytes() const {
+        size_t bytes = 0;
+        for (const Object& object : objects_) {
+            if (object.removed) continue;
+            const size_t count = object.joined == noJoin ? object.count + object.knots : joinedShapes_[object.joined].count;
+            bytes += kObjectNodeBytes + count * kVertexNodeBytes;
+        }
+        return bytes;
+    }
+
     // Joins touching open pieces on the flat objects (as joinTouchingPieces would join them once they
     // were in the document); returns the number of contours formed, or none when the drawing holds
     // objects whose ends the flat data cannot give (splines), which are then joined in the document.
@@ -200,10 +245,10 @@ public:
         const double tolerance = 0.001;
         // The open pieces (object indexes, in creation order, which is their document order) with their
         // end keys, two per piece, and how many fall on each layer.
-        std::vector<std::uint32_t> pieces;
-        std::vector<GridKey> keys;
-        reserveLarge(pieces, objects_.size());
-        reserveLarge(keys, objects_.size() * 2);
+        SpanVector<std::uint32_t> pieces;
+        SpanVector<GridKey> keys;
+        reserveSpans(pieces, objects_.size());
+        reserveSpans(keys, objects_.size() * 2);
         std::vector<std::uint32_t> layerFirst(layers_.size() + 1, 0);
         size_t piecePoints = 0;
         for (size_t i = 0; i < objects_.size(); ++i) {
@@ -229,7 +274,7 @@ public:
         // The pieces of each layer together (a counting sort keeps their order): layer L holds
         // byLayer[layerFirst[L], layerFirst[L + 1]).
         for (size_t layer = 0; layer < layers_.size(); ++layer) layerFirst[layer + 1] += layerFirst[layer];
-        std::vector<std::uint32_t> byLayer(pieces.size());
+        SpanVector<std::uint32_t> byLayer(pieces.size());
         {
             std::vector<std::uint32_t> fill(layerFirst.begin(), layerFirst.end() - 1);
             for (std::uint32_t p = 0; p < pieces.size(); ++p) byLayer[fill[objects_[pieces[p]].layer]++] = p;
@@ -237,12 +282,14 @@ public:
         const std::unordered_set<std::string> tabParents = savedTabParents(project_);
         const bool hasOperations = !project_.operations().empty();
         // A joined contour has no more vertices than its pieces.
-        reserveLarge(joinedPoints_, piecePoints);
+        reserveSpans(joinedPoints_, piecePoints);
         int joined = 0;
         std::vector<GridKey> groupKeys;
-        std::vector<long long> groupIDs;
         std::vector<std::uint32_t> groupPieces, order;
-        std::vector<std::vector<V>> lists;
+        // One chain's pieces as vertex lists laid end to end, and the joined vertices.
+        std::vector<SketchPrim> piecePrims;
+        std::vector<V> chainPoints, chainVertices;
+        std::vector<size_t> chainStarts;
         for (size_t layer = 0; layer < layers_.size(); ++layer) {
             const std::uint32_t first = layerFirst[layer], count = layerFirst[layer + 1] - first;
             if (count < 2) continue;
@@ -257,9 +304,8 @@ public:
                 }
                 layerKeys = groupKeys;
             }
-            groupIDs.clear();
-            for (const std::uint32_t p : groupPieces) groupIDs.push_back(objects_[pieces[p]].id);
-            const TouchingChains chains = touchingChains(layerKeys, idTextOrder(groupIDs));
+            // The pieces of a chain do not depend on where the chains are started from.
+            const TouchingChains chains = touchingChains(layerKeys, {});
             for (size_t c = 0; c + 1 < chains.offsets.size(); ++c) {
                 // Ids grow with creation order, so the id order of the join is the order of the objects.
                 order.clear();
@@ -270,15 +316,19 @@ public:
                 if (!tabParents.empty())
                     for (const std::uint32_t i : order) editable = editable && !tabParents.contains(std::to_string(objects_[i].id));
                 if (!editable) continue;
-                lists.resize(order.size());
-                for (size_t k = 0; k < order.size(); ++k) {
-                    const std::optional<SketchPrims> found = prims(objects_[order[k]]);
-                    QV_ASSERT(found.has_value());
-                    lists[k] = subCurve(found->prims, 0, static_cast<double>(found->prims.size()));
+                chainPoints.clear();
+                chainStarts.assign(1, 0);
+                for (const std::uint32_t i : order) {
+                    const Object& piece = objects_[i];
+                    const bool found = polylinePrimsInto(std::span<const V>(points_.data() + piece.first, piece.count),
+                                                         false, identity, piecePrims);
+                    QV_ASSERT(found);
+                    appendSubCurve(piecePrims, 0, static_cast<double>(piecePrims.size()), chainPoints);
+                    chainStarts.push_back(chainPoints.size());
                 }
-                JoinPlan plan;
+                bool closed = false;
                 try {
-                    plan = chainVertexLists(lists, defaultJoinTolerance);
+                    closed = chainVertexRuns(chainPoints, chainStarts, defaultJoinTolerance, chainVertices);
                 } catch (const CAMError&) {
                     continue;  // a chain the join refuses stays as it was
                 }
@@ -291,8 +341,8 @@ public:
                 for (size_t k = 1; k < order.size(); ++k) objects_[order[k]].removed = true;
                 objects_[order.front()].joined = joinedShapes_.size();
                 joinedShapes_.push_back({static_cast<std::uint32_t>(joinedPoints_.size()),
-                                         static_cast<std::uint32_t>(plan.vertices.size()), plan.closed});
-                joinedPoints_.insert(joinedPoints_.end(), plan.vertices.begin(), plan.vertices.end());
+                                         static_cast<std::uint32_t>(chainVertices.size()), closed});
+                joinedPoints_.insert(joinedPoints_.end(), chainVertices.begin(), chainVertices.end());
                 ++joined;
             }
         }
@@ -305,19 +355,28 @@ public:
     std::vector<std::string> attach() {
         std::vector<std::string> created;
         created.reserve(objects_.size());
+        // The serialised document grows by no more than the new elements take, plus the end tags that
+        // elements which held nothing before gain (the root, the layer list, a layer and its objects).
+        auto grow = [this](size_t bytes) { added_ = bytes > SIZE_MAX - added_ ? SIZE_MAX : added_ + bytes; };
+        grow(64 + 40 * layers_.size());
         xmlNode* layersElement = nullptr;
         for (auto& layer : layers_) {
             if (layer.element) continue;
-            if (!layersElement) layersElement = ensure(project_.root(), "layers");
+            if (!layersElement) {
+                if (!child(project_.root(), "layers")) grow(2 * std::string_view("layers").size() + 5);
+                layersElement = ensure(project_.root(), "layers");
+            }
             xmlNode* element = newElement(project_.xml(), "layer");
             setAttr(element, "name", layer.name);
             const auto colour = doc_.layers.find(layer.name);
             setAttr(element, "color", DXF::aciColour(colour == doc_.layers.end() ? 7 : colour->second));
             appendElement(element, "objects");
+            grow(serializedBytesAtMost(element));
             xmlAddChild(layersElement, element);
             layer.element = element;
         }
         // Pieces joined away never reach the document; records that named their ids forget them.
+        if (!removedIDs_.empty()) grow(SIZE_MAX);  // records rewritten: no bound kept
         project_.pruneReferencesTo(removedIDs_);
         removedIDs_ = {};
         std::vector<xmlNode*> parents(layers_.size(), nullptr);
@@ -326,21 +385,35 @@ public:
             xmlNode*& parent = parents[object.layer];
             if (!parent) parent = ensure(layers_[object.layer].element, "objects");
             std::string id = std::to_string(object.id);
+            xmlNode* node = nullptr;
             if (object.joined != noJoin) {
                 const JoinedShape& shape = joinedShapes_[object.joined];
-                xmlAddChild(parent, newPolylineElement(project_.xml(), id,
-                                                       std::span<const V>(joinedPoints_.data() + shape.first, shape.count),
-                                                       shape.closed));
+                node = newPolylineElement(project_.xml(), id,
+                                          std::span<const V>(joinedPoints_.data() + shape.first, shape.count),
+                                          shape.closed);
             } else {
-                xmlAddChild(parent, element(object, id));
+                node = element(object, id);
             }
+            grow(serializedBytesAtMost(node));
+            xmlAddChild(parent, node);
             created.push_back(std::move(id));
         }
         return created;
     }
 
+    // No fewer bytes than attach added to the serialised document (SIZE_MAX when it cannot tell).
+    size_t addedBytesAtMost() const { return added_; }
+
 private:
     static constexpr size_t noJoin = static_cast<size_t>(-1);
+    // Heap bytes of the nodes of an object without its vertices (element, id, matrix, list) and of one
+    // vertex element with its text, each rounded down.
+    static constexpr size_t kObjectNodeBytes = 1000, kVertexNodeBytes = 250;
+
+    static bool makesGeometry(std::string_view type) {
+        return type == "LINE" || type == "LWPOLYLINE" || type == "POLYLINE" || type == "CIRCLE" || type == "ARC" ||
+               type == "ELLIPSE" || type == "SPLINE" || type == "POINT";
+    }
 
     // One object to be written: its numbers lie in the pools (points: vertices, the circle's centre, the
     // spline's control points; extras: the circle's diameter, the spline's knots and then its weights).
@@ -381,12 +454,13 @@ private:
     std::unordered_map<std::string, size_t> layerIndex_;
     std::string lastLayer_;
     size_t lastLayerIndex_ = noJoin;
-    std::vector<Object> objects_;
-    std::vector<V> points_;
+    SpanVector<Object> objects_;
+    SpanVector<V> points_;
     std::vector<double> extras_;
     std::vector<JoinedShape> joinedShapes_;
-    std::vector<V> joinedPoints_;
+    SpanVector<V> joinedPoints_;
     std::set<std::string> removedIDs_;
+    size_t added_ = 0;
 
     // Drops the pieces joined away and the points of the joined ones from the pools, in place (objects
     // and points only move towards the front), then lets the object list go down to what stays.
@@ -422,12 +496,6 @@ private:
         auto found = skipped.find(label);
         if (found == skipped.end()) found = skipped.emplace(std::string(label), 0).first;
         ++found->second;
-    }
-
-    // The primitives of an open polyline object whose points are as the document will read them back.
-    std::optional<SketchPrims> prims(const Object& object) const {
-        const auto first = points_.begin() + object.first;
-        return polylinePrims(std::vector<V>(first, first + object.count), false, identity);
     }
 
     void visit() {
@@ -814,25 +882,43 @@ DXFImportReport importDXF(Project& project, std::string_view data, bool joinPiec
     // The document as it was, put back when the drawing would take it past the project size limit: such
     // a project would save, but never load again.
     const std::string before = project.data();
+    // The serialised tree before the import: `before` holds it unless it holds the original bytes.
+    const size_t treeBytesBefore =
+        project.changed() || project.sourceFormat != ProjectFormat::cambam ? before.size() : project.treeDataSize();
+    size_t addedBytes = SIZE_MAX;
     const bool wasChanged = project.changed(), wasAutosaveDirty = project.autosaveDirty;
     DXFImportReport report;
     std::vector<std::string> created;
     bool joinInDocument = false;
     {
         // The file's record and the flat objects live only until the objects are in the document.
+        // Helpers back the memory the walk and the document nodes will fill while this thread reads and
+        // joins: fresh pages cost a fault each, which they take off this thread. The first of it (as much
+        // as twice the file, which the flat objects take first) while the file is read. A small drawing
+        // is read before a helper would have started.
+        const ThreadLease helpers = lease(RunControl{}, data.size() >= (size_t{1} << 20) ? 3 : 1);
+        PageWarmer warmer(helpers.count() - 1);
+        const auto [firstStart, firstSize] = pooled::upcoming(std::min<size_t>(2 * data.size(), size_t{64} << 20));
+        warmer.add(firstStart, firstSize);
         DXF::FlatDocument doc = DXF::parseFlat(data);
         const DXF::UnitScale units = DXF::unitScale(doc.units);
         report.unitNote = units.note;
         Importer importer(project, doc, units.factor);
+        importer.reserve(warmer);
+        const auto [treeStart, treeSize] = pooled::upcoming(importer.treeBytesAtLeast());
+        warmer.add(treeStart, treeSize);
         importer.walk(doc.entities, Affine2(), "", 0);
-        doc.entities = {};  // read; the flat objects hold the drawing now
+        std::vector<DXF::RecordSpan>().swap(doc.entities);  // read; the flat objects hold the drawing now
         report.skipped.insert(importer.skipped.begin(), importer.skipped.end());
         if (joinPieces) {
             const std::optional<int> joined = importer.joinFlat();
             report.joined = joined.value_or(0);
             joinInDocument = !joined;
         }
+        const auto [nodesStart, nodesSize] = pooled::upcoming(importer.treeBytes());
+        warmer.add(nodesStart, nodesSize);
         created = importer.attach();
+        addedBytes = importer.addedBytesAtMost();
     }
     project.setChanged(true);
     project.reload();
@@ -841,17 +927,29 @@ DXFImportReport importDXF(Project& project, std::string_view data, bool joinPiec
         const std::set<std::string> ids(created.begin(), created.end());
         report.joined = joinTouchingPieces(project, ids, 0.001);
     }
-    // One serialisation at a time: the drawing may be tens of megabytes in either format.
-    const size_t camBamBytes = project.data(ProjectFormat::cambam).size();
-    const size_t ownBytes = project.data(ProjectFormat::quorvane).size();
-    if (std::max(camBamBytes, ownBytes) > Project::maxBytes) {
+    // The project may not pass the size limit in either format. The own format differs from CamBam's only
+    // in the root's name and two attributes; the bound below covers those, so only a drawing that comes
+    // near the limit is serialised, one format at a time (either may be tens of megabytes).
+    const size_t ownRootBytes = 2 * ProjectFormat::rootName.size() + 32 + 10 * ProjectFormat::generator.size();
+    const size_t boundBytes = joinInDocument || addedBytes > SIZE_MAX / 2 ? SIZE_MAX : treeBytesBefore + addedBytes + ownRootBytes;
+    bool tooLarge = false;
+    if (boundBytes > Project::maxBytes) {
+        const size_t camBamBytes = project.data(ProjectFormat::cambam).size();
+        const size_t ownBytes = project.data(ProjectFormat::quorvane).size();
+        tooLarge = std::max(camBamBytes, ownBytes) > Project::maxBytes;
+    }
+    if (tooLarge) {
         project.restoreSnapshot(before);
         project.setChanged(wasChanged);
         project.autosaveDirty = wasAutosaveDirty;
         throw CAMError(std::string(dxfProjectTooLargeMessage));
     }
-    for (const std::string& id : created)
-        if (project.shape(id)) report.created.push_back(id);
+    if (joinInDocument) {
+        for (const std::string& id : created)
+            if (project.shape(id)) report.created.push_back(id);
+    } else {
+        report.created = std::move(created);  // every object attached is in the document
+    }
     return report;
 }
 

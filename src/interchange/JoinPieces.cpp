@@ -13,6 +13,7 @@
 #include "document/Xml.h"
 #include "platform/CAMError.h"
 #include "platform/LargeBuffer.h"
+#include "platform/PooledHeap.h"
 #include "sketch/EditablePolyline.h"
 #include "sketch/SketchEdits.h"
 #include "sketch/SketchPrim.h"
@@ -25,39 +26,73 @@ std::optional<GridKey> gridKey(const V& p, double tolerance) {
     return GridKey{static_cast<long long>(x), static_cast<long long>(y)};
 }
 
+namespace {
+
+// The slot of a grid key in a table of 2^bits slots.
+std::size_t gridKeySlot(const GridKey& key, unsigned bits) {
+    std::uint64_t h = static_cast<std::uint64_t>(key.x) * 0x9E3779B97F4A7C15ULL;
+    h ^= static_cast<std::uint64_t>(key.y) + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2);
+    h *= 0xD6E8FEB86659FD93ULL;
+    return static_cast<std::size_t>(h >> (64 - bits));
+}
+
+}  // namespace
+
 TouchingChains touchingChains(std::span<const GridKey> keys, std::span<const std::uint32_t> order) {
-    // The ends (2i the start of piece i, 2i + 1 its end) sorted by key and, within a key, in that order:
-    // the ends at one key form one run. Each piece and each run is expanded once, so the work stays
-    // linear in the pieces even when thousands of them share both ends (identical or overlapping pieces
-    // meet at one key and make a branching group).
-    QV_ASSERT(keys.size() % 2 == 0 && keys.size() < std::numeric_limits<std::uint32_t>::max());
+    // The ends (2i the start of piece i, 2i + 1 its end) that share a key form one run, its ends in end
+    // order. Each piece and each run is expanded once, so the work stays linear in the pieces even when
+    // thousands of them share both ends (identical or overlapping pieces meet at one key and make a
+    // branching group).
+    QV_ASSERT(keys.size() % 2 == 0 && keys.size() < std::numeric_limits<std::uint32_t>::max() / 2);
     const auto endCount = static_cast<std::uint32_t>(keys.size());
     const std::uint32_t pieceCount = endCount / 2;
-    QV_ASSERT(order.size() == pieceCount);
-    struct End {
-        GridKey key;
-        std::uint32_t end;
-    };
-    std::vector<End> ends;
-    reserveLarge(ends, endCount);
-    for (std::uint32_t e = 0; e < endCount; ++e) ends.push_back({keys[e], e});
-    std::sort(ends.begin(), ends.end(), [](const End& a, const End& b) {
-        if (a.key.x != b.key.x) return a.key.x < b.key.x;
-        if (a.key.y != b.key.y) return a.key.y < b.key.y;
-        return a.end < b.end;
-    });
-    std::vector<std::uint32_t> runOf(endCount), runStart;
-    runStart.reserve(pieceCount + 1);
-    for (std::uint32_t k = 0; k < endCount; ++k) {
-        if (k == 0 || !(ends[k].key == ends[k - 1].key)) runStart.push_back(k);
-        runOf[ends[k].end] = static_cast<std::uint32_t>(runStart.size() - 1);
+    QV_ASSERT(order.empty() || order.size() == pieceCount);
+    constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+
+    // Runs numbered as their keys first appear, found through an open-addressing table of keys. The
+    // large lists live in spans of the pooled heap, which the caller's next blocks use again.
+    using Indexes = std::vector<std::uint32_t, pooled::SpanAllocator<std::uint32_t>>;
+    Indexes runOf(endCount), runFirst, runStart;
+    runFirst.reserve(pieceCount + 1);
+    runStart.reserve(pieceCount + 2);
+    {
+        unsigned bits = 4;
+        while ((std::size_t{1} << bits) < std::size_t{endCount} + endCount / 2) ++bits;
+        const std::size_t mask = (std::size_t{1} << bits) - 1;
+        Indexes slots(mask + 1, none);
+        for (std::uint32_t e = 0; e < endCount; ++e) {
+            std::size_t slot = gridKeySlot(keys[e], bits);
+            while (slots[slot] != none && !(keys[runFirst[slots[slot]]] == keys[e])) slot = (slot + 1) & mask;
+            if (slots[slot] == none) {
+                slots[slot] = static_cast<std::uint32_t>(runFirst.size());
+                runFirst.push_back(e);
+                runStart.push_back(0);
+            }
+            runOf[e] = slots[slot];
+            ++runStart[slots[slot]];
+        }
+    }
+    // Run r holds members[runStart[r], runStart[r + 1]).
+    const auto runCount = static_cast<std::uint32_t>(runStart.size());
+    std::uint32_t sum = 0;
+    for (std::uint32_t& start : runStart) {
+        const std::uint32_t size = start;
+        start = sum;
+        sum += size;
     }
     runStart.push_back(endCount);
-    std::vector<bool> expanded(runStart.size() - 1, false), visited(pieceCount, false);
+    Indexes members(endCount);
+    {
+        Indexes& fill = runFirst;  // read no more: the next free place of each run
+        std::copy(runStart.begin(), runStart.end() - 1, fill.begin());
+        for (std::uint32_t e = 0; e < endCount; ++e) members[fill[runOf[e]]++] = e;
+    }
+    std::vector<bool> expanded(runCount, false), visited(pieceCount, false);
 
     TouchingChains chains;
     std::vector<std::uint32_t> stack;
-    for (const std::uint32_t startPiece : order) {
+    for (std::uint32_t next = 0; next < pieceCount; ++next) {
+        const std::uint32_t startPiece = order.empty() ? next : order[next];
         if (visited[startPiece]) continue;
         stack.assign(1, startPiece);
         const size_t chainStart = chains.pieces.size();
@@ -73,7 +108,7 @@ TouchingChains touchingChains(std::span<const GridKey> keys, std::span<const std
                 expanded[run] = true;
                 if (runStart[run + 1] - runStart[run] > 2) branching = true;
                 for (std::uint32_t k = runStart[run]; k < runStart[run + 1]; ++k)
-                    if (!visited[ends[k].end / 2]) stack.push_back(ends[k].end / 2);
+                    if (!visited[members[k] / 2]) stack.push_back(members[k] / 2);
             }
         }
         if (chains.pieces.size() - chainStart >= 2 && !branching) {

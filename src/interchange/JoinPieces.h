@@ -39,7 +39,8 @@ struct TouchingPiece {
 std::vector<std::vector<size_t>> touchingChains(const std::vector<TouchingPiece>& pieces);
 
 // The same chains on flat data: keys[2i] and keys[2i + 1] are the start and end of piece i, and `order`
-// lists the pieces in the order chains are started from. Chain c is pieces[offsets[c], offsets[c + 1]).
+// lists the pieces in the order chains are started from (empty: in index order). Chain c is
+// pieces[offsets[c], offsets[c + 1]). Which pieces make a chain does not depend on the order.
 struct TouchingChains {
     std::vector<std::uint32_t> pieces;
     std::vector<std::uint32_t> offsets{0};

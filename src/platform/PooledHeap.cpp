@@ -12,6 +12,7 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -171,6 +172,42 @@ bool available() {
 bool owns(const void* block) {
     return gHeap && reinterpret_cast<std::uintptr_t>(block) - reinterpret_cast<std::uintptr_t>(gHeap->base) <
                         kReserveBytes;
+}
+
+void* allocateSpans(std::size_t bytes) {
+    if (!gHeap || bytes == 0) return nullptr;
+    const std::size_t count = (bytes + spanBytes - 1) >> kSpanShift;
+    std::size_t first = 0;
+    {
+        std::lock_guard lock(gHeap->mutex);
+        if (count > kSpans - gHeap->usedSpans) return nullptr;
+        first = gHeap->usedSpans;
+        gHeap->usedSpans += count;
+    }
+    // One live block per span: the buffer.
+    for (std::size_t s = first; s < first + count; ++s) gHeap->live[s].store(1, std::memory_order_relaxed);
+    return spanStart(static_cast<std::uint32_t>(first));
+}
+
+void releaseSpans(void* buffer, std::size_t bytes) {
+    if (!buffer) return;
+    const std::uint32_t first = spanOf(buffer);
+    const std::size_t count = (bytes + spanBytes - 1) >> kSpanShift;
+    for (std::uint32_t s = first; s < first + count; ++s)
+        if (gHeap->live[s].fetch_sub(1, std::memory_order_acq_rel) == 1) recycle(s);
+}
+
+std::pair<const void*, std::size_t> upcoming(std::size_t bytes) {
+    if (!gHeap) return {};
+    const ThreadSpan& t = tSpan;
+    std::size_t reusable = t.span == kNoSpan ? 0 : static_cast<std::size_t>(t.end - t.cursor);
+    std::lock_guard lock(gHeap->mutex);
+    reusable += gHeap->emptiedCount * spanBytes;
+    if (bytes <= reusable) return {};
+    const std::size_t used = gHeap->usedSpans * spanBytes;
+    const std::size_t fresh = std::min(bytes - reusable, kReserveBytes - used);
+    if (fresh == 0) return {};
+    return {gHeap->base + used, fresh};
 }
 
 void* allocate(std::size_t bytes) {

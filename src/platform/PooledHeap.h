@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <utility>
 
 namespace qv::pooled {
 
@@ -26,10 +28,42 @@ char* duplicate(const char* text);
 // own heap and to keep up to 128 MiB free at its top, which its large buffers then reuse).
 bool available();
 
+// A large buffer cut from whole fresh spans (bytes rounded up to spans), or null when the heap is not
+// available or has no room. releaseSpans gives its spans back for blocks: a buffer that lives while a
+// tree is built lends the memory it has backed to the tree's blocks afterwards.
+void* allocateSpans(std::size_t bytes);
+void releaseSpans(void* buffer, std::size_t bytes);
+
 // Whether this build runs under a sanitizer, which then sees every block: the heap is never available.
 bool sanitized();
 
 // Whether the block lies in the pooled range (a block of the system allocator does not).
 bool owns(const void* block);
+
+// Where this thread's next `bytes` of blocks will lie beyond the room it can use again (the rest of its
+// span and the spans emptied for reuse): the fresh spans after those handed out so far, as [first,
+// first + size). Empty when that room suffices or the heap is not available. A hint for backing the
+// memory ahead of time; other threads may take some of those spans first.
+std::pair<const void*, std::size_t> upcoming(std::size_t bytes);
+
+// An allocator of large buffers (a megabyte and more) from allocateSpans, else from the system.
+template <class T>
+struct SpanAllocator {
+    using value_type = T;
+    SpanAllocator() = default;
+    template <class U>
+    SpanAllocator(const SpanAllocator<U>&) {}
+    T* allocate(std::size_t n) {
+        if (n * sizeof(T) >= (std::size_t{1} << 20))
+            if (void* buffer = allocateSpans(n * sizeof(T))) return static_cast<T*>(buffer);
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (owns(p)) releaseSpans(p, n * sizeof(T));
+        else std::allocator<T>().deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const SpanAllocator<U>&) const { return true; }
+};
 
 }  // namespace qv::pooled

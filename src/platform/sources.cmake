@@ -10,6 +10,7 @@ list(APPEND CORE_SOURCES
   platform/Files.cpp
   platform/LargeBuffer.cpp
   platform/PooledHeap.cpp
+  platform/PageWarmer.cpp
   platform/Graphemes.cpp
   platform/JsonReader.cpp
   platform/Loc.cpp

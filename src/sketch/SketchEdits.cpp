@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <numbers>
 #include <unordered_map>
@@ -146,28 +145,22 @@ void extend(Project& project, const std::string& id, const V& p) {
 
 namespace {
 
-// A vertex list run backwards: each segment keeps its arc, so bulges move one place and change sign.
-std::vector<V> reversed(const std::vector<V>& list) {
-    const size_t m = list.size();
-    std::vector<V> out(m);
-    for (size_t k = 0; k < m; ++k) {
-        out[k] = list[m - 1 - k];
-        out[k].bulge = k + 1 < m ? -list[m - 2 - k].bulge : 0;
-    }
-    return out;
-}
-
 // The ends of the waiting lists of a join, found by position: a grid of cells one tolerance wide, so a
 // point within the tolerance lies in one of the nine cells around a query. Without a usable grid
-// (tolerance not positive, coordinates too large for the cells) every end is compared in turn.
+// (tolerance not positive, coordinates too large for the cells) every end is compared in turn. A few
+// ends are searched in turn, among the ends in the nine cells' buckets, which finds the same end.
 class EndIndex {
 public:
-    EndIndex(const std::vector<V>& points, double tolerance) : points_(points), tolerance_(tolerance) {
+    EndIndex(std::vector<V> points, double tolerance) : points_(std::move(points)), tolerance_(tolerance) {
         gridded_ = std::isfinite(tolerance) && tolerance > 0;
-        for (const V& p : points)
+        for (const V& p : points_)
             gridded_ = gridded_ && std::fabs(p.x) / tolerance < 1e15 && std::fabs(p.y) / tolerance < 1e15;
         if (!gridded_) return;
-        for (size_t i = 0; i < points.size(); ++i) cells_[key(cell(points[i].x), cell(points[i].y))].push_back(i);
+        if (points_.size() <= kScanned) {
+            for (const V& p : points_) keys_.push_back(key(cell(p.x), cell(p.y)));
+            return;
+        }
+        for (size_t i = 0; i < points_.size(); ++i) cells_[key(cell(points_[i].x), cell(points_[i].y))].push_back(i);
     }
 
     // The smallest index of a waiting list whose end lies within the tolerance of p.
@@ -183,6 +176,13 @@ public:
         }
         if (!(std::fabs(p.x) / tolerance_ < 1e15 && std::fabs(p.y) / tolerance_ < 1e15)) return best;
         const long long cx = cell(p.x), cy = cell(p.y);
+        if (!keys_.empty() || points_.empty()) {
+            unsigned long long around[9];
+            for (int k = 0; k < 9; ++k) around[k] = key(cx + k / 3 - 1, cy + k % 3 - 1);
+            for (size_t i = 0; i < keys_.size() && !best; ++i)
+                if (std::find(around, around + 9, keys_[i]) != around + 9) consider(i);
+            return best;
+        }
         for (long long dx = -1; dx <= 1; ++dx)
             for (long long dy = -1; dy <= 1; ++dy) {
                 auto it = cells_.find(key(cx + dx, cy + dy));
@@ -193,6 +193,7 @@ public:
     }
 
 private:
+    static constexpr size_t kScanned = 16;
     long long cell(double value) const { return static_cast<long long>(std::floor(value / tolerance_)); }
     static unsigned long long key(long long x, long long y) {
         return static_cast<unsigned long long>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<unsigned long long>(y);
@@ -201,25 +202,41 @@ private:
     std::vector<V> points_;
     double tolerance_;
     bool gridded_ = false;
+    std::vector<unsigned long long> keys_;  // the bucket of each end, when they are searched in turn
     std::unordered_map<unsigned long long, std::vector<size_t>> cells_;
 };
 
 }  // namespace
 
-JoinPlan chainVertexLists(const std::vector<std::vector<V>>& lists, double tolerance) {
-    QV_ASSERT(!lists.empty());
+bool chainVertexRuns(std::span<const V> points, std::span<const size_t> starts, double tolerance,
+                     std::vector<V>& vertices) {
+    QV_ASSERT(starts.size() >= 2);
+    auto list = [&](size_t i) { return points.subspan(starts[i], starts[i + 1] - starts[i]); };
     // Lists 1 … count-1 wait; index i of the indexes stands for list i + 1.
-    const size_t waiting = lists.size() - 1;
+    const size_t waiting = starts.size() - 2;
     std::vector<V> firsts, lasts;
-    for (size_t i = 1; i < lists.size(); ++i) {
-        firsts.push_back(lists[i].front());
-        lasts.push_back(lists[i].back());
+    firsts.reserve(waiting);
+    lasts.reserve(waiting);
+    for (size_t i = 1; i <= waiting; ++i) {
+        firsts.push_back(list(i).front());
+        lasts.push_back(list(i).back());
     }
-    const EndIndex firstIndex(firsts, tolerance), lastIndex(lasts, tolerance);
+    const EndIndex firstIndex(std::move(firsts), tolerance), lastIndex(std::move(lasts), tolerance);
     std::vector<bool> taken(waiting, false);
-    std::deque<V> chain(lists[0].begin(), lists[0].end());
+    // The chain grows at both ends inside one buffer: [head, tail), with room for every list on each side.
+    const size_t total = starts.back() - starts.front();
+    vertices.assign(2 * total + 2, V());
+    size_t head = total + 1, tail = head;
+    for (const V& v : list(0)) vertices[tail++] = v;
+    // The vertices of a list backwards: each bulge moves to the vertex that now starts its arc, negated.
+    auto backwards = [](std::span<const V> r, size_t k) {
+        const size_t m = r.size();
+        V out = r[m - 1 - k];
+        out.bulge = k + 1 < m ? -r[m - 2 - k].bulge : 0;
+        return out;
+    };
     for (size_t joined = 0; joined < waiting; ++joined) {
-        const V S = chain.front(), E = chain.back();
+        const V S = vertices[head], E = vertices[tail - 1];
         int rule = 0;
         std::optional<size_t> pick;
         if ((pick = firstIndex.first(E, taken))) {
@@ -235,23 +252,38 @@ JoinPlan chainVertexLists(const std::vector<std::vector<V>>& lists, double toler
                            " mm). Użyj Wydłuż albo przyciągania do punktów.");
         }
         taken[*pick] = true;
-        const std::vector<V>& r = lists[*pick + 1];
+        const std::span<const V> r = list(*pick + 1);
+        const size_t m = r.size();
         if (rule == 1 || rule == 2) {
-            const std::vector<V> piece = rule == 1 ? r : reversed(r);
-            chain.pop_back();
-            chain.insert(chain.end(), piece.begin(), piece.end());
+            // The chain's last vertex gives way to the list.
+            --tail;
+            for (size_t k = 0; k < m; ++k) vertices[tail++] = rule == 1 ? r[k] : backwards(r, k);
         } else {
-            const std::vector<V> piece = rule == 3 ? r : reversed(r);
-            chain.insert(chain.begin(), piece.begin(), piece.end() - 1);
+            // The list without its last vertex goes before the chain.
+            head -= m - 1;
+            for (size_t k = 0; k + 1 < m; ++k) vertices[head + k] = rule == 3 ? r[k] : backwards(r, k);
         }
     }
-
-    JoinPlan plan;
-    plan.vertices.assign(chain.begin(), chain.end());
-    if (plan.vertices.size() > 2 && planarDistance(plan.vertices.front(), plan.vertices.back()) <= tolerance) {
-        plan.vertices.pop_back();
-        plan.closed = true;
+    vertices.erase(vertices.begin() + static_cast<std::ptrdiff_t>(tail), vertices.end());
+    vertices.erase(vertices.begin(), vertices.begin() + static_cast<std::ptrdiff_t>(head));
+    if (vertices.size() > 2 && planarDistance(vertices.front(), vertices.back()) <= tolerance) {
+        vertices.pop_back();
+        return true;
     }
+    return false;
+}
+
+JoinPlan chainVertexLists(const std::vector<std::vector<V>>& lists, double tolerance) {
+    QV_ASSERT(!lists.empty());
+    std::vector<V> points;
+    std::vector<size_t> starts{0};
+    for (const std::vector<V>& list : lists) {
+        QV_ASSERT(!list.empty());
+        points.insert(points.end(), list.begin(), list.end());
+        starts.push_back(points.size());
+    }
+    JoinPlan plan;
+    plan.closed = chainVertexRuns(points, starts, tolerance, plan.vertices);
     return plan;
 }
 

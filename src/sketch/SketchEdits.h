@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -51,6 +52,12 @@ struct JoinPlan {
 // The vertex lists (in id order) chained as a join chains them: vertices and closed flag of the result,
 // kept and removed left empty. Throws the join's refusal when a list cannot be reached.
 JoinPlan chainVertexLists(const std::vector<std::vector<V>>& lists, double tolerance);
+
+// The same chaining over lists laid end to end (list i is points[starts[i], starts[i + 1]), none empty):
+// the joined vertices replace the contents of `vertices`; returns whether its ends met. Allocates
+// nothing when `vertices` has room, so that many small chains can be joined in a row.
+bool chainVertexRuns(std::span<const V> points, std::span<const size_t> starts, double tolerance,
+                     std::vector<V>& vertices);
 
 // The join of the objects, refused as join refuses it, without changing anything; tabParents are the
 // project's saved holding-tab parents (savedTabParents), which a join must leave alone.

@@ -282,16 +282,23 @@ bool forEachSegmentPrim(const V* v, size_t count, bool closed, const Matrix& m, 
 }  // namespace
 
 std::optional<SketchPrims> polylinePrims(std::vector<V> v, bool closed, const Matrix& m) {
-    const std::optional<double> scale = similarityScale(m);
-    if (!scale || v.size() < 2) return std::nullopt;
-    if (closed && v.size() >= 4 && planarDistance(v.back(), v.front()) <= 1e-10) v.pop_back();
     SketchPrims result;
-    if (!forEachSegmentPrim(v.data(), v.size(), closed, m, *scale,
-                            [&](const SketchPrim& prim) { result.prims.push_back(prim); }) ||
-        result.prims.empty())
-        return std::nullopt;
+    if (!polylinePrimsInto(v, closed, m, result.prims)) return std::nullopt;
     result.closed = closed;
     return result;
+}
+
+bool polylinePrimsInto(std::span<const V> v, bool closed, const Matrix& m, std::vector<SketchPrim>& prims) {
+    prims.clear();
+    const std::optional<double> scale = similarityScale(m);
+    if (!scale || v.size() < 2) return false;
+    if (closed && v.size() >= 4 && planarDistance(v.back(), v.front()) <= 1e-10) v = v.first(v.size() - 1);
+    if (!forEachSegmentPrim(v.data(), v.size(), closed, m, *scale, [&](const SketchPrim& prim) { prims.push_back(prim); }) ||
+        prims.empty()) {
+        prims.clear();
+        return false;
+    }
+    return true;
 }
 
 std::optional<std::pair<V, V>> openPolylineEnds(std::span<const V> vertices, const Matrix& m) {
@@ -416,6 +423,12 @@ double nearestParameter(const std::vector<SketchPrim>& prims, const V& p) {
 }
 
 std::vector<V> subCurve(const std::vector<SketchPrim>& prims, double a, double b) {
+    std::vector<V> out;
+    appendSubCurve(prims, a, b, out);
+    return out;
+}
+
+void appendSubCurve(const std::vector<SketchPrim>& prims, double a, double b, std::vector<V>& out) {
     QV_ASSERT(!prims.empty());
     const long n = static_cast<long>(prims.size());
     auto at = [&](double index) -> const SketchPrim& {
@@ -423,7 +436,6 @@ std::vector<V> subCurve(const std::vector<SketchPrim>& prims, double a, double b
         if (i < 0) i += n;
         return prims[static_cast<size_t>(i)];
     };
-    std::vector<V> out;
     while (a < b - 1e-12) {
         const double e = std::floor(a + 1e-12);
         const SketchPrim& prim = at(e);
@@ -438,7 +450,6 @@ std::vector<V> subCurve(const std::vector<SketchPrim>& prims, double a, double b
     }
     const double d = std::floor(b - 1e-12);
     out.push_back(at(d).point(b - d));
-    return out;
 }
 
 xmlNode* newPolylineElement(xmlDoc* doc, const std::string& id, std::span<const V> piece, bool closed) {

@@ -60,6 +60,9 @@ std::optional<SketchPrims> sketchPrims(const Shape& shape);
 // The primitives of polyline vertices (element coordinates, bulges on the vertices that start arcs)
 // under a uniform similarity matrix, as sketchPrims gives them for a polyline object.
 std::optional<SketchPrims> polylinePrims(std::vector<V> vertices, bool closed, const Matrix& m);
+// The same primitives into a list the caller keeps (replacing its contents); false, with the list
+// empty, where polylinePrims gives none.
+bool polylinePrimsInto(std::span<const V> vertices, bool closed, const Matrix& m, std::vector<SketchPrim>& prims);
 
 // The start of the first and the end of the last of those primitives for an open polyline, without
 // building the list; none where polylinePrims gives none.
@@ -87,6 +90,8 @@ double nearestParameter(const std::vector<SketchPrim>& prims, const V& p);
 // The vertices, with bulges, of the list from global parameter a to b (a ≤ b; past n on a closed list
 // it runs on from the first primitive). The list must not be empty.
 std::vector<V> subCurve(const std::vector<SketchPrim>& prims, double a, double b);
+// The same vertices appended to out.
+void appendSubCurve(const std::vector<SketchPrim>& prims, double a, double b, std::vector<V>& out);
 
 // Writes pieces (drawing coordinates) as plain polylines: the first replaces the object in its place
 // under its id, the others are appended to the same parent under the smallest free ids. Returns the

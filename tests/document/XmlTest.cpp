@@ -6,6 +6,7 @@
 #include "document/XmlElement.h"
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -109,6 +110,31 @@ TEST(Xml, WhitespaceAndCommentsSurviveSerialisation) {
     EXPECT_EQ(serializeXml(doc.get(), false), std::string(bytes) + "\n");
     auto copy = copyXml(doc.get());
     EXPECT_EQ(serializeXml(copy.get(), false), serializeXml(doc.get(), false));
+}
+
+TEST(Xml, SerialisedSizeIsBoundedFromAbove) {
+    // Parsed elements (escapes, non-ASCII, empty and nested ones) and built ones: the bound is never below
+    // what is written; a comment or a namespace has no bound.
+    const char* bounded[] = {
+        "<pline id=\"12\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>0,0,0</p><p b=\"0.5\">1.25,-3e-05,0</p></pts></pline>",
+        "<layer name=\"A&amp;&lt;&quot;&gt;x\" color=\"1,2,3\"><objects/></layer>",
+        "<t a=\"tab&#9;line&#10;cr&#13;\">&lt;&amp;&gt; \"ą切\" &#13;</t>",
+        "<e></e>",
+    };
+    for (const char* text : bounded) {
+        SCOPED_TRACE(text);
+        auto doc = parseXml(text);
+        EXPECT_GE(serializedBytesAtMost(root(doc)), serializeElement(root(doc)).size());
+    }
+    auto built = parseXml("<a/>");
+    xmlNode* b = appendElement(root(built), "b");
+    setAttr(b, "v", "\"&\"");
+    setText(appendElement(b, "c"), "1 < 2 & 3 > 2");
+    EXPECT_GE(serializedBytesAtMost(root(built)), serializeElement(root(built)).size());
+    for (const char* unbounded : {"<a><!-- note --></a>", "<a xmlns:q=\"urn:q\"><q:b/></a>"}) {
+        auto doc = parseXml(unbounded);
+        EXPECT_EQ(serializedBytesAtMost(root(doc)), std::numeric_limits<size_t>::max()) << unbounded;
+    }
 }
 
 TEST(Xml, RefusesDtdEntitiesAndMalformedInput) {

@@ -109,6 +109,34 @@ TEST(PooledHeap, FreedRoomIsReusedAlsoAfterTheThreadEnded) {
     pooled::release(kept);
 }
 
+TEST(PooledHeap, SpansOfALargeBufferAreUsedForBlocksOnceItIsFreed) {
+    if (!pooled::available()) GTEST_SKIP() << "the address range could not be reserved (or a sanitizer build)";
+    constexpr std::size_t kBytes = 5 * pooled::spanBytes + 100;  // above the megabyte that takes spans
+    std::vector<unsigned, pooled::SpanAllocator<unsigned>> buffer(kBytes / sizeof(unsigned), 7u);
+    ASSERT_TRUE(pooled::owns(buffer.data()));
+    const auto* first = reinterpret_cast<const char*>(buffer.data());
+    // Blocks cut meanwhile lie outside the buffer, which keeps its contents.
+    std::vector<void*> blocks;
+    for (int i = 0; i < 1000; ++i) blocks.push_back(pooled::allocate(200));
+    for (void* block : blocks) EXPECT_FALSE(block >= first && block < first + kBytes);
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](unsigned v) { return v == 7u; }));
+    decltype(buffer)().swap(buffer);
+    // Its six spans come back for blocks before any fresh span: blocks filling them land inside it.
+    std::size_t inside = 0;
+    std::vector<void*> more;
+    for (std::size_t i = 0; i < 8 * pooled::spanBytes / 256; ++i) {
+        more.push_back(pooled::allocate(248));
+        const auto* block = static_cast<const char*>(more.back());
+        inside += block >= first && block < first + 6 * pooled::spanBytes;
+    }
+    EXPECT_GE(inside, 5 * pooled::spanBytes / 256);
+    for (void* block : more) pooled::release(block);
+    for (void* block : blocks) pooled::release(block);
+    // Small buffers stay with the system allocator.
+    std::vector<int, pooled::SpanAllocator<int>> small(100, 1);
+    EXPECT_FALSE(pooled::owns(small.data()));
+}
+
 // Each round, every thread checks and frees what its neighbour built in the round before while it builds
 // its own blocks: a block handed out twice at once would show as another thread's bytes.
 TEST(PooledHeap, BlocksPassedBetweenThreadsAreNeverHandedOutTwice) {

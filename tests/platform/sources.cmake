@@ -10,6 +10,7 @@ list(APPEND TEST_SOURCES
   platform/ImageDecoderTest.cpp
   platform/OrderedParallelTest.cpp
   platform/PooledHeapTest.cpp
+  platform/PageWarmerTest.cpp
   platform/SelfTestChecksTest.cpp
   platform/SettingsTest.cpp
   platform/ThreadBudgetTest.cpp
@@ -21,4 +22,4 @@ list(APPEND GUI_TEST_SOURCES
 list(APPEND GUI_TEST_CLASSES ModelDialogTest QtDialogsTest)
 
 # Compiled on its own, so that the batches of the other test files stay as they are.
-set_source_files_properties(platform/PooledHeapTest.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+set_source_files_properties(platform/PooledHeapTest.cpp platform/PageWarmerTest.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
