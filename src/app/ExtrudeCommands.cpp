@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "app/DocumentSession.h"
 #include "document/DrawingNumber.h"
 #include "document/ExtrudeMarker.h"
