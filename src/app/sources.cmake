@@ -22,6 +22,7 @@ list(APPEND CORE_SOURCES
   app/SetupCommands.cpp
   app/Machining3DController.cpp
   app/Machining3DForm.cpp
+  app/ModelImport.cpp
 )
 # Windows of src/app/gui.
 list(APPEND GUI_SOURCES
@@ -29,4 +30,5 @@ list(APPEND GUI_SOURCES
   app/gui/MachineProfileDialog.cpp
   app/gui/SimulationPartDialog.cpp
   app/gui/Machining3DWindow.cpp
+  app/gui/ModelImportDialogs.cpp
 )

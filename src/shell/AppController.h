@@ -224,6 +224,11 @@ public:
     void openMachining3D(std::optional<std::int64_t> model = std::nullopt);
     // The window held now; null before the first opening.
     Machining3DWindow* machining3D() const { return machining3D_.get(); }
+    // The 3D imports through their placement forms: an STL file (from the open panel or given) and a
+    // picture turned into a relief.
+    void importSTLFile();
+    void importSTL(const std::filesystem::path& file);
+    void importReliefImage();
     // ---- Machining setup (AppControllerSetup.cpp): the new-operation form, holding tabs, the feeds
     // calculator, the tool library window, library tools, text as contours and V-carving.
     void createCAM(int preset);

@@ -1,8 +1,10 @@
 // The main window's stock simulation: Ctrl+3 and the tree menu's simulation, the stock preview window
-// that CAM runs with the simulate purpose open, and the G2/G3 arc-fitting switch.
+// that CAM runs with the simulate purpose open, the G2/G3 arc-fitting switch, the 3D machining window and
+// the 3D model imports.
 #include <QWidget>
 
 #include "app/CAMRunner.h"
+#include "app/ModelImport.h"
 #include "app/StockCommands.h"
 #include "app/gui/Machining3DWindow.h"
 #include "canvas/gui/DrawingView.h"
@@ -19,6 +21,8 @@ std::function<void()> AppController::stockCommand(std::string_view name) {
     if (name == "simulateStock") return [this] { simulateStock(); };
     if (name == "simulateTreeSelection") return [this] { simulateTreeSelection(); };
     if (name == "toggleArcFitting") return [this] { toggleArcFitting(); };
+    if (name == "importSTLFile") return [this] { importSTLFile(); };
+    if (name == "importReliefImage") return [this] { importReliefImage(); };
     return {};
 }
 
@@ -65,5 +69,11 @@ void AppController::openMachining3D(std::optional<std::int64_t> model) {
     machining3D_->raise();
     machining3D_->activateWindow();
 }
+
+void AppController::importSTLFile() { qv::importSTLFile(session_); }
+
+void AppController::importSTL(const std::filesystem::path& file) { qv::importSTL(session_, file); }
+
+void AppController::importReliefImage() { qv::importReliefImage(session_); }
 
 }  // namespace qv
