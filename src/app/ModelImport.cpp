@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <numbers>
 
 #include "app/DocumentSession.h"
@@ -13,7 +14,9 @@
 #include "platform/CAMError.h"
 #include "platform/FilePanels.h"
 #include "platform/Image.h"
+#include "platform/MainThread.h"
 #include "platform/ModelDialogs.h"
+#include "platform/WorkerPool.h"
 #include "threed/Models3D.h"
 #include "threed/ReliefCache.h"
 
@@ -210,6 +213,72 @@ std::optional<std::int64_t> importReliefImage(DocumentSession& session) {
         return std::nullopt;
     }
     return addImportedModel(session, "Płaskorzeźba z obrazu", "image", file->stem().string(), data, params);
+}
+
+// ---- The window's STL import with the reading on a worker.
+
+STLImports::STLImports(DocumentSession& session) : session_(session) {}
+
+STLImports::~STLImports() {
+    if (token_) token_->cancel();
+    worker_.reset();  // finishes the running job; what it posts finds the imports gone
+}
+
+void STLImports::importFile() {
+    if (!session_.project()) return;
+    const std::optional<fs::path> file = session_.services().panels.open(
+        {"Wybierz model STL (binarny lub tekstowy). Model 3D zostanie dodany do projektu.", {"stl"}});
+    if (file) read(*file);
+}
+
+void STLImports::read(const fs::path& file) {
+    if (!session_.project()) return;
+    auto token = std::make_shared<CAMCancellation>();
+    token_ = token;
+    // Another task or load, or another document, cancels the read through the progress line.
+    session_.startBackgroundTask(file, [this, token, alive = std::weak_ptr<int>(alive_)] {
+        token->cancel();
+        if (alive.lock() && token_ == token) token_.reset();
+    });
+    if (!worker_) worker_ = std::make_unique<WorkerPool>(1);
+    worker_->submit([this, file, token, &mainThread = session_.services().mainThread,
+                     alive = std::weak_ptr<int>(alive_)] {
+        std::shared_ptr<STLSource> source;
+        std::string error;
+        if (!token->isCancelled()) {
+            try {
+                RunControl run;
+                run.cancellation = token.get();
+                source = std::make_shared<STLSource>(readSTLSource(file, run));
+            } catch (const std::exception& failure) {
+                error = failure.what();
+            }
+        }
+        mainThread.post([this, token, source = std::move(source), error = std::move(error), alive] {
+            if (alive.lock()) finish(token, source, error);
+        });
+    });
+}
+
+void STLImports::finish(const std::shared_ptr<CAMCancellation>& token, std::shared_ptr<STLSource> source,
+                        const std::string& error) {
+    if (token != token_ || token->isCancelled()) return;  // cancelled or superseded
+    token_.reset();
+    session_.endBackgroundTask();
+    if (!source) {
+        session_.showError(error);
+        return;
+    }
+    importSTL(session_, *source);
+}
+
+void STLImports::waitForWorker() {
+    if (!worker_) return;
+    std::promise<void> reached;
+    std::future<void> done = reached.get_future();
+    // One worker takes jobs in order: this one runs once every earlier job has ended.
+    worker_->submit([&reached] { reached.set_value(); });
+    done.wait();
 }
 
 }  // namespace qv

@@ -18,7 +18,9 @@
 
 namespace qv {
 
+class CAMCancellation;
 class DocumentSession;
+class WorkerPool;
 
 // An STL file read and understood, not yet in any project: its bytes exactly as read and what the
 // placement form shows of its mesh.
@@ -109,5 +111,36 @@ std::optional<std::int64_t> importSTL(DocumentSession& session, const std::files
 std::optional<std::int64_t> importSTL(DocumentSession& session, const STLSource& source);
 // The open panel for a picture, the relief form, then the model added as the step "Płaskorzeźba z obrazu".
 std::optional<std::int64_t> importReliefImage(DocumentSession& session);
+
+// The window's STL import: the file is read and parsed on a worker behind the session's progress line,
+// so a large mesh never holds the window; the placement form and the edit follow on the main thread
+// (importSTL). Cancelling the progress line, or another document becoming the open one, drops the read;
+// a read error is shown once and changes nothing.
+class STLImports {
+public:
+    explicit STLImports(DocumentSession& session);
+    // Waits for the worker; a result still to come is dropped.
+    ~STLImports();
+    STLImports(const STLImports&) = delete;
+    STLImports& operator=(const STLImports&) = delete;
+
+    // The open panel, then read().
+    void importFile();
+    void read(const std::filesystem::path& file);
+    // A read runs (its progress line is shown).
+    bool reading() const { return token_ != nullptr; }
+    // Tests: waits until the worker is idle (its result is then queued on the main thread).
+    void waitForWorker();
+
+private:
+    void finish(const std::shared_ptr<CAMCancellation>& token, std::shared_ptr<STLSource> source,
+                const std::string& error);
+
+    DocumentSession& session_;
+    std::shared_ptr<CAMCancellation> token_;
+    std::unique_ptr<WorkerPool> worker_;
+    // Results handed back to the main thread hold this weakly: they do nothing once the imports are gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
 
 }  // namespace qv

@@ -204,6 +204,7 @@ void DocumentSession::endLoading(LoadOutcome outcome) {
 std::string DocumentSession::loadingText() const {
     if (!loading_) return {};
     const std::string name = loading_->file.filename().string();
+    if (loading_->cancellable && lowerExtension(loading_->file) == "stl") return "Import modelu 3D " + name + "…";
     return loading_->cancellable ? "Import rysunku " + name + "…" : "Wczytywanie " + name + "…";
 }
 

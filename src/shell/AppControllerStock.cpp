@@ -70,9 +70,15 @@ void AppController::openMachining3D(std::optional<std::int64_t> model) {
     machining3D_->activateWindow();
 }
 
-void AppController::importSTLFile() { qv::importSTLFile(session_); }
+void AppController::importSTLFile() {
+    if (!stlImports_) stlImports_ = std::make_unique<STLImports>(session_);
+    stlImports_->importFile();
+}
 
-void AppController::importSTL(const std::filesystem::path& file) { qv::importSTL(session_, file); }
+void AppController::importSTL(const std::filesystem::path& file) {
+    if (!stlImports_) stlImports_ = std::make_unique<STLImports>(session_);
+    stlImports_->read(file);
+}
 
 void AppController::importReliefImage() { qv::importReliefImage(session_); }
 

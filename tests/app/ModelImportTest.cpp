@@ -184,6 +184,40 @@ TEST(ModelImport, OpeningAnSTLFileImportsItIntoABlankProject) {
     EXPECT_FALSE(f.session.history().canUndo());
 }
 
+TEST(ModelImport, TheWindowReadsTheMeshOnAWorker) {
+    ImportFixture f;
+    STLImports imports(f.session);
+    const std::filesystem::path file = f.write("Pokrywa.stl", kBoxSTL);
+    f.platform.panels.openAnswers.push_back(file);
+    imports.importFile();
+    EXPECT_TRUE(imports.reading());
+    EXPECT_EQ(f.session.loadingText(), "Import modelu 3D Pokrywa.stl…");
+    imports.waitForWorker();
+    EXPECT_TRUE(f.platform.dialogs.shown.empty());  // the form waits for the main thread
+    f.answer({{"top", "-1"}});
+    f.platform.mainThread.drain();
+    EXPECT_FALSE(imports.reading());
+    EXPECT_FALSE(f.session.loading());
+    ASSERT_EQ(models3D(*f.session.project()).size(), 1u);
+    EXPECT_EQ(f.session.history().undoName(), "Import STL");
+
+    // Cancelled from the progress line: no form, nothing changes.
+    const std::string before = f.session.project()->data();
+    imports.read(file);
+    f.session.cancelLoad();
+    imports.waitForWorker();
+    f.platform.mainThread.drain();
+    EXPECT_EQ(f.platform.dialogs.shown.size(), 1u);
+    // A damaged file: its error once, no form.
+    imports.read(f.write("zepsuty.stl", "solid\nendsolid\n"));
+    imports.waitForWorker();
+    f.platform.mainThread.drain();
+    EXPECT_EQ(f.alertTexts(), (std::vector<std::string>{"To nie jest poprawny plik STL (binarny ani tekstowy)."}));
+    EXPECT_EQ(f.platform.dialogs.shown.size(), 1u);
+    EXPECT_EQ(f.session.project()->data(), before);
+    EXPECT_EQ(f.session.history().undoGroups(), 1u);
+}
+
 TEST(ModelImport, ReliefFormTextsAndParameters) {
     const ReliefImageForm shown("rampa.png", 200, 100);
     EXPECT_EQ(shown.title(), "Płaskorzeźba z obrazu: rampa.png");
