@@ -12,7 +12,9 @@ list(APPEND GUI_TEST_SOURCES
   shell/StockPreviewCommandsTest.cpp
   shell/DimensionCanvasTest.cpp
   shell/SetupWindowsTest.cpp
+  shell/ModelImportWindowTest.cpp
 )
 list(APPEND GUI_TEST_CLASSES GeneratorMenuTest)
 list(APPEND GUI_TEST_CLASSES AppControllerTest CAMWindowsTest AutosaveWindowsTest CanvasCommandsTest EditMenuTest
   IconToolbarTest InterchangeWindowsTest LanguageMenuTest StockPreviewCommandsTest DimensionCanvasTest SetupWindowsTest)
+list(APPEND GUI_TEST_CLASSES ModelImportWindowTest)
