@@ -42,6 +42,15 @@ std::optional<std::int64_t> addImportedModel(DocumentSession& session, const std
     return id;
 }
 
+OpenPanelRequest imagePanelRequest() {
+    return {"Wybierz obraz. Jasność piksela = wysokość płaskorzeźby.",
+            {"png", "jpg", "jpeg", "tif", "tiff", "heic", "heif", "bmp", "gif", "webp"}};
+}
+
+OpenPanelRequest stlPanelRequest() {
+    return {"Wybierz model STL (binarny lub tekstowy). Model 3D zostanie dodany do projektu.", {"stl"}};
+}
+
 }  // namespace
 
 STLSource readSTLSource(const fs::path& file, const RunControl& run) {
@@ -153,8 +162,7 @@ std::map<std::string, std::string> ReliefImageForm::params() const {
 
 std::optional<std::int64_t> importSTLFile(DocumentSession& session) {
     if (!session.project()) return std::nullopt;
-    const std::optional<fs::path> file = session.services().panels.open(
-        {"Wybierz model STL (binarny lub tekstowy). Model 3D zostanie dodany do projektu.", {"stl"}});
+    const std::optional<fs::path> file = session.services().panels.open(stlPanelRequest());
     if (!file) return std::nullopt;
     return importSTL(session, *file);
 }
@@ -185,25 +193,34 @@ std::optional<std::int64_t> importSTL(DocumentSession& session, const STLSource&
     return addImportedModel(session, "Import STL", "stl", source.file.stem().string(), source.data, params);
 }
 
+ImageSource readImageSource(const fs::path& file) {
+    ImageSource source;
+    source.file = file;
+    source.data = readModelFile(file);
+    const Image picture = ImageDecoder::decode(source.data);
+    source.width = picture.width;
+    source.height = picture.height;
+    return source;
+}
+
 std::optional<std::int64_t> importReliefImage(DocumentSession& session) {
     if (!session.project()) return std::nullopt;
-    const std::optional<fs::path> file = session.services().panels.open(
-        {"Wybierz obraz. Jasność piksela = wysokość płaskorzeźby.",
-         {"png", "jpg", "jpeg", "tif", "tiff", "heic", "heif", "bmp", "gif", "webp"}});
+    const std::optional<fs::path> file = session.services().panels.open(imagePanelRequest());
     if (!file) return std::nullopt;
-    std::string data;
-    int pixelWidth = 0, pixelHeight = 0;
+    ImageSource source;
     try {
-        data = readModelFile(*file);
-        const Image picture = ImageDecoder::decode(data);
-        pixelWidth = picture.width;
-        pixelHeight = picture.height;
+        source = readImageSource(*file);
     } catch (const std::exception& error) {
         session.showError(error);
         return std::nullopt;
     }
+    return importReliefImage(session, source);
+}
+
+std::optional<std::int64_t> importReliefImage(DocumentSession& session, const ImageSource& source) {
+    if (!session.project()) return std::nullopt;
     const std::optional<ReliefImageForm> answer =
-        ask(session.services().dialogs, ReliefImageForm(file->filename().string(), pixelWidth, pixelHeight));
+        ask(session.services().dialogs, ReliefImageForm(source.file.filename().string(), source.width, source.height));
     if (!answer) return std::nullopt;
     std::map<std::string, std::string> params;
     try {
@@ -212,27 +229,42 @@ std::optional<std::int64_t> importReliefImage(DocumentSession& session) {
         session.showError(error);
         return std::nullopt;
     }
-    return addImportedModel(session, "Płaskorzeźba z obrazu", "image", file->stem().string(), data, params);
+    return addImportedModel(session, "Płaskorzeźba z obrazu", "image", source.file.stem().string(), source.data, params);
 }
 
-// ---- The window's STL import with the reading on a worker.
+// ---- The window's imports with the reading on a worker.
 
-STLImports::STLImports(DocumentSession& session) : session_(session) {}
+ModelImports::ModelImports(DocumentSession& session) : session_(session) {}
 
-STLImports::~STLImports() {
+ModelImports::~ModelImports() {
     if (token_) token_->cancel();
     worker_.reset();  // finishes the running job; what it posts finds the imports gone
 }
 
-void STLImports::importFile() {
+void ModelImports::importFile() {
     if (!session_.project()) return;
-    const std::optional<fs::path> file = session_.services().panels.open(
-        {"Wybierz model STL (binarny lub tekstowy). Model 3D zostanie dodany do projektu.", {"stl"}});
-    if (file) read(*file);
+    if (const std::optional<fs::path> file = session_.services().panels.open(stlPanelRequest())) read(*file);
 }
 
-void STLImports::read(const fs::path& file) {
+void ModelImports::read(const fs::path& file) {
     if (!session_.project()) return;
+    start(file, [this, file](const RunControl& run) -> std::function<void()> {
+        auto source = std::make_shared<const STLSource>(readSTLSource(file, run));
+        return [this, source] { importSTL(session_, *source); };
+    });
+}
+
+void ModelImports::importImage() {
+    if (!session_.project()) return;
+    const std::optional<fs::path> file = session_.services().panels.open(imagePanelRequest());
+    if (!file) return;
+    start(*file, [this, file = *file](const RunControl&) -> std::function<void()> {
+        auto source = std::make_shared<const ImageSource>(readImageSource(file));
+        return [this, source] { importReliefImage(session_, *source); };
+    });
+}
+
+void ModelImports::start(const fs::path& file, std::function<std::function<void()>(const RunControl&)> work) {
     auto token = std::make_shared<CAMCancellation>();
     token_ = token;
     // Another task or load, or another document, cancels the read through the progress line.
@@ -241,38 +273,32 @@ void STLImports::read(const fs::path& file) {
         if (alive.lock() && token_ == token) token_.reset();
     });
     if (!worker_) worker_ = std::make_unique<WorkerPool>(1);
-    worker_->submit([this, file, token, &mainThread = session_.services().mainThread,
+    worker_->submit([this, token, work = std::move(work), &mainThread = session_.services().mainThread,
                      alive = std::weak_ptr<int>(alive_)] {
-        std::shared_ptr<STLSource> source;
+        std::function<void()> done;
         std::string error;
         if (!token->isCancelled()) {
             try {
                 RunControl run;
                 run.cancellation = token.get();
-                source = std::make_shared<STLSource>(readSTLSource(file, run));
+                done = work(run);
             } catch (const std::exception& failure) {
                 error = failure.what();
             }
         }
-        mainThread.post([this, token, source = std::move(source), error = std::move(error), alive] {
-            if (alive.lock()) finish(token, source, error);
+        mainThread.post([this, token, done = std::move(done), error = std::move(error), alive] {
+            if (!alive.lock() || token != token_ || token->isCancelled()) return;  // dropped
+            token_.reset();
+            session_.endBackgroundTask();
+            if (done)
+                done();
+            else
+                session_.showError(error);
         });
     });
 }
 
-void STLImports::finish(const std::shared_ptr<CAMCancellation>& token, std::shared_ptr<STLSource> source,
-                        const std::string& error) {
-    if (token != token_ || token->isCancelled()) return;  // cancelled or superseded
-    token_.reset();
-    session_.endBackgroundTask();
-    if (!source) {
-        session_.showError(error);
-        return;
-    }
-    importSTL(session_, *source);
-}
-
-void STLImports::waitForWorker() {
+void ModelImports::waitForWorker() {
     if (!worker_) return;
     std::promise<void> reached;
     std::future<void> done = reached.get_future();

@@ -112,29 +112,45 @@ std::optional<std::int64_t> importSTL(DocumentSession& session, const STLSource&
 // The open panel for a picture, the relief form, then the model added as the step "Płaskorzeźba z obrazu".
 std::optional<std::int64_t> importReliefImage(DocumentSession& session);
 
-// The window's STL import: the file is read and parsed on a worker behind the session's progress line,
-// so a large mesh never holds the window; the placement form and the edit follow on the main thread
-// (importSTL). Cancelling the progress line, or another document becoming the open one, drops the read;
-// a read error is shown once and changes nothing.
-class STLImports {
-public:
-    explicit STLImports(DocumentSession& session);
-    // Waits for the worker; a result still to come is dropped.
-    ~STLImports();
-    STLImports(const STLImports&) = delete;
-    STLImports& operator=(const STLImports&) = delete;
+// A picture read and decoded, not yet in any project: its bytes exactly as read and its size in pixels.
+struct ImageSource {
+    std::filesystem::path file;
+    std::string data;
+    int width = 0;
+    int height = 0;
+};
+// Reads (refusing files above 40 MB before reading) and decodes the picture. Throws the reader's error or
+// "Nie można odczytać obrazu.".
+ImageSource readImageSource(const std::filesystem::path& file);
+// The relief form for a picture already read, then the model added as the step "Płaskorzeźba z obrazu".
+std::optional<std::int64_t> importReliefImage(DocumentSession& session, const ImageSource& source);
 
-    // The open panel, then read().
+// The window's 3D imports: the file is read and parsed or decoded on a worker behind the session's
+// progress line, so a large file never holds the window; the form and the edit follow on the main thread.
+// Cancelling the progress line, or another document becoming the open one, drops the read; a read error
+// is shown once and changes nothing.
+class ModelImports {
+public:
+    explicit ModelImports(DocumentSession& session);
+    // Waits for the worker; a result still to come is dropped.
+    ~ModelImports();
+    ModelImports(const ModelImports&) = delete;
+    ModelImports& operator=(const ModelImports&) = delete;
+
+    // The STL open panel, then read().
     void importFile();
+    // An STL file, then importSTL.
     void read(const std::filesystem::path& file);
+    // The picture open panel, then the picture read and importReliefImage.
+    void importImage();
     // A read runs (its progress line is shown).
     bool reading() const { return token_ != nullptr; }
     // Tests: waits until the worker is idle (its result is then queued on the main thread).
     void waitForWorker();
 
 private:
-    void finish(const std::shared_ptr<CAMCancellation>& token, std::shared_ptr<STLSource> source,
-                const std::string& error);
+    // Runs `work` on the worker and `done` with its result back on the main thread, unless dropped.
+    void start(const std::filesystem::path& file, std::function<std::function<void()>(const RunControl&)> work);
 
     DocumentSession& session_;
     std::shared_ptr<CAMCancellation> token_;

@@ -204,7 +204,8 @@ void DocumentSession::endLoading(LoadOutcome outcome) {
 std::string DocumentSession::loadingText() const {
     if (!loading_) return {};
     const std::string name = loading_->file.filename().string();
-    if (loading_->cancellable && lowerExtension(loading_->file) == "stl") return "Import modelu 3D " + name + "…";
+    // A cancellable task on another file than a drawing reads a 3D model (a mesh or a picture for a relief).
+    if (loading_->cancellable && lowerExtension(loading_->file) != "dxf") return "Import modelu 3D " + name + "…";
     return loading_->cancellable ? "Import rysunku " + name + "…" : "Wczytywanie " + name + "…";
 }
 

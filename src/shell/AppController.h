@@ -338,7 +338,7 @@ private:
     // The 3D machining window's runs and model views; the pool outlives the window.
     std::unique_ptr<WorkerPool> machiningPool_;
     std::unique_ptr<Machining3DWindow> machining3D_;
-    std::unique_ptr<STLImports> stlImports_;  // made on first use
+    std::unique_ptr<ModelImports> modelImports_;  // made on first use
     std::unique_ptr<SetupCommands> setup_;
     QPointer<ToolLibraryWindow> toolLibraryWindow_;
     bool quitting_ = false;

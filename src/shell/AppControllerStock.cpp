@@ -71,15 +71,18 @@ void AppController::openMachining3D(std::optional<std::int64_t> model) {
 }
 
 void AppController::importSTLFile() {
-    if (!stlImports_) stlImports_ = std::make_unique<STLImports>(session_);
-    stlImports_->importFile();
+    if (!modelImports_) modelImports_ = std::make_unique<ModelImports>(session_);
+    modelImports_->importFile();
 }
 
 void AppController::importSTL(const std::filesystem::path& file) {
-    if (!stlImports_) stlImports_ = std::make_unique<STLImports>(session_);
-    stlImports_->read(file);
+    if (!modelImports_) modelImports_ = std::make_unique<ModelImports>(session_);
+    modelImports_->read(file);
 }
 
-void AppController::importReliefImage() { qv::importReliefImage(session_); }
+void AppController::importReliefImage() {
+    if (!modelImports_) modelImports_ = std::make_unique<ModelImports>(session_);
+    modelImports_->importImage();
+}
 
 }  // namespace qv

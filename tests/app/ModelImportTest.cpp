@@ -186,7 +186,7 @@ TEST(ModelImport, OpeningAnSTLFileImportsItIntoABlankProject) {
 
 TEST(ModelImport, TheWindowReadsTheMeshOnAWorker) {
     ImportFixture f;
-    STLImports imports(f.session);
+    ModelImports imports(f.session);
     const std::filesystem::path file = f.write("Pokrywa.stl", kBoxSTL);
     f.platform.panels.openAnswers.push_back(file);
     imports.importFile();
@@ -216,6 +216,16 @@ TEST(ModelImport, TheWindowReadsTheMeshOnAWorker) {
     EXPECT_EQ(f.platform.dialogs.shown.size(), 1u);
     EXPECT_EQ(f.session.project()->data(), before);
     EXPECT_EQ(f.session.history().undoGroups(), 1u);
+
+    // A picture likewise: its size known before the form.
+    f.platform.panels.openAnswers.push_back(fixture("ramp.png"));
+    imports.importImage();
+    imports.waitForWorker();
+    f.answer({{"depth", "2"}});
+    f.platform.mainThread.drain();
+    EXPECT_EQ(f.platform.dialogs.log.back().rfind("DIALOG Płaskorzeźba z obrazu: ramp.png: ", 0), 0u);
+    EXPECT_EQ(models3D(*f.session.project()).size(), 2u);
+    EXPECT_EQ(f.session.history().undoName(), "Płaskorzeźba z obrazu");
 }
 
 TEST(ModelImport, ReliefFormTextsAndParameters) {

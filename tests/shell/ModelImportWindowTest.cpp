@@ -53,6 +53,8 @@ private slots:
         platform.panels.openAnswers.push_back(folder / "rampa.png");
         platform.dialogs.answers.push_back(ModelDialogAnswer{{"width", "50"}});
         relief->trigger();
+        QVERIFY(platform.mainThread.waitForQueued(1, std::chrono::seconds(30)));
+        platform.mainThread.drain();
         QCOMPARE(models3D(*session.project()).size(), size_t{2});
         QCOMPARE(session.history().undoName(), std::string("Płaskorzeźba z obrazu"));
         controller.machining3D()->close();
