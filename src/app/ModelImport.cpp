@@ -179,18 +179,24 @@ std::optional<std::int64_t> importSTL(DocumentSession& session, const fs::path& 
     return importSTL(session, source);
 }
 
-std::optional<std::int64_t> importSTL(DocumentSession& session, const STLSource& source) {
-    if (!session.project()) return std::nullopt;
-    const std::optional<STLImportForm> answer = ask(session.services().dialogs, STLImportForm(source));
+// The form's answer as the model's parameters; none when cancelled or refused (the refusal shown).
+template <class Form>
+std::optional<std::map<std::string, std::string>> askModelParams(DocumentSession& session, Form form) {
+    const std::optional<Form> answer = ask(session.services().dialogs, std::move(form));
     if (!answer) return std::nullopt;
-    std::map<std::string, std::string> params;
     try {
-        params = answer->params();
+        return answer->params();
     } catch (const std::exception& error) {
         session.showError(error);
         return std::nullopt;
     }
-    return addImportedModel(session, "Import STL", "stl", source.file.stem().string(), source.data, params);
+}
+
+std::optional<std::int64_t> importSTL(DocumentSession& session, const STLSource& source) {
+    if (!session.project()) return std::nullopt;
+    const auto params = askModelParams(session, STLImportForm(source));
+    if (!params) return std::nullopt;
+    return addImportedModel(session, "Import STL", "stl", source.file.stem().string(), source.data, *params);
 }
 
 ImageSource readImageSource(const fs::path& file) {
@@ -219,17 +225,10 @@ std::optional<std::int64_t> importReliefImage(DocumentSession& session) {
 
 std::optional<std::int64_t> importReliefImage(DocumentSession& session, const ImageSource& source) {
     if (!session.project()) return std::nullopt;
-    const std::optional<ReliefImageForm> answer =
-        ask(session.services().dialogs, ReliefImageForm(source.file.filename().string(), source.width, source.height));
-    if (!answer) return std::nullopt;
-    std::map<std::string, std::string> params;
-    try {
-        params = answer->params();
-    } catch (const std::exception& error) {
-        session.showError(error);
-        return std::nullopt;
-    }
-    return addImportedModel(session, "Płaskorzeźba z obrazu", "image", source.file.stem().string(), source.data, params);
+    const auto params =
+        askModelParams(session, ReliefImageForm(source.file.filename().string(), source.width, source.height));
+    if (!params) return std::nullopt;
+    return addImportedModel(session, "Płaskorzeźba z obrazu", "image", source.file.stem().string(), source.data, *params);
 }
 
 // ---- The window's imports with the reading on a worker.
@@ -250,7 +249,11 @@ void ModelImports::read(const fs::path& file) {
     if (!session_.project()) return;
     start(file, [this, file](const RunControl& run) -> std::function<void()> {
         auto source = std::make_shared<const STLSource>(readSTLSource(file, run));
-        return [this, source] { importSTL(session_, *source); };
+        return [this, source] {
+            if (!session_.project()) return;
+            if (auto params = askModelParams(session_, STLImportForm(*source)))
+                add("Import STL", "stl", source->file, SharedBytes(source, &source->data), std::move(*params));
+        };
     });
 }
 
@@ -260,7 +263,28 @@ void ModelImports::importImage() {
     if (!file) return;
     start(*file, [this, file = *file](const RunControl&) -> std::function<void()> {
         auto source = std::make_shared<const ImageSource>(readImageSource(file));
-        return [this, source] { importReliefImage(session_, *source); };
+        return [this, source] {
+            if (!session_.project()) return;
+            const std::string fileName = source->file.filename().string();
+            if (auto params = askModelParams(session_, ReliefImageForm(fileName, source->width, source->height)))
+                add("Płaskorzeźba z obrazu", "image", source->file, SharedBytes(source, &source->data), std::move(*params));
+        };
+    });
+}
+
+void ModelImports::add(const std::string& action, const std::string& kind, const fs::path& file, SharedBytes data,
+                       std::map<std::string, std::string> params) {
+    auto shared = std::make_shared<const std::map<std::string, std::string>>(std::move(params));
+    start(file, [this, action, kind, file, data, shared](const RunControl&) -> std::function<void()> {
+        // The grid is built here, so the edit on the main thread finds it in the cache; a model that does
+        // not build fails again in the edit, which shows why.
+        try {
+            ReliefCache::shared().relief(ReliefModel::make(0, kind, file.stem().string(), *shared, data));
+        } catch (const CAMError&) {
+        }
+        return [this, action, kind, file, data, shared] {
+            addImportedModel(session_, action, kind, file.stem().string(), *data, *shared);
+        };
     });
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/DialogModel.h"
 #include "platform/RunControl.h"
+#include "threed/ReliefModel.h"
 #include "threed/STLFile.h"
 
 namespace qv {
@@ -126,7 +127,8 @@ ImageSource readImageSource(const std::filesystem::path& file);
 std::optional<std::int64_t> importReliefImage(DocumentSession& session, const ImageSource& source);
 
 // The window's 3D imports: the file is read and parsed or decoded on a worker behind the session's
-// progress line, so a large file never holds the window; the form and the edit follow on the main thread.
+// progress line, so a large file never holds the window; the form follows on the main thread, the
+// model's grid is built on the worker again, and the edit that stores the model runs on the main thread.
 // Cancelling the progress line, or another document becoming the open one, drops the read; a read error
 // is shown once and changes nothing.
 class ModelImports {
@@ -149,7 +151,11 @@ public:
     void waitForWorker();
 
 private:
-    // Runs `work` on the worker and `done` with its result back on the main thread, unless dropped.
+    // Builds the model's grid on the worker, then adds the model as the step `action` on the main thread.
+    void add(const std::string& action, const std::string& kind, const std::filesystem::path& file, SharedBytes data,
+             std::map<std::string, std::string> params);
+    // Runs `work` on the worker and what it returns back on the main thread, unless dropped; an error of
+    // `work` is shown instead.
     void start(const std::filesystem::path& file, std::function<std::function<void()>(const RunControl&)> work);
 
     DocumentSession& session_;

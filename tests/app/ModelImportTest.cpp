@@ -196,6 +196,11 @@ TEST(ModelImport, TheWindowReadsTheMeshOnAWorker) {
     EXPECT_TRUE(f.platform.dialogs.shown.empty());  // the form waits for the main thread
     f.answer({{"top", "-1"}});
     f.platform.mainThread.drain();
+    // The grid is built on the worker before the edit.
+    EXPECT_TRUE(imports.reading());
+    EXPECT_TRUE(models3D(*f.session.project()).empty());
+    imports.waitForWorker();
+    f.platform.mainThread.drain();
     EXPECT_FALSE(imports.reading());
     EXPECT_FALSE(f.session.loading());
     ASSERT_EQ(models3D(*f.session.project()).size(), 1u);
@@ -223,7 +228,19 @@ TEST(ModelImport, TheWindowReadsTheMeshOnAWorker) {
     imports.waitForWorker();
     f.answer({{"depth", "2"}});
     f.platform.mainThread.drain();
+    imports.waitForWorker();
+    f.platform.mainThread.drain();
     EXPECT_EQ(f.platform.dialogs.log.back().rfind("DIALOG Płaskorzeźba z obrazu: ramp.png: ", 0), 0u);
+    EXPECT_EQ(models3D(*f.session.project()).size(), 2u);
+    // A model whose grid cannot be built is refused by the edit with the grid's message.
+    f.platform.panels.openAnswers.push_back(fixture("ramp.png"));
+    imports.importImage();
+    imports.waitForWorker();
+    f.answer({{"depth", "0"}});
+    f.platform.mainThread.drain();
+    imports.waitForWorker();
+    f.platform.mainThread.drain();
+    EXPECT_EQ(f.alertTexts().back(), "Szerokość i głębokość płaskorzeźby muszą być dodatnie.");
     EXPECT_EQ(models3D(*f.session.project()).size(), 2u);
     EXPECT_EQ(f.session.history().undoName(), "Płaskorzeźba z obrazu");
 }

@@ -18,6 +18,21 @@
 
 namespace qv::test {
 
+namespace {
+
+// Runs the main thread's queue until the project holds `models` models; false after 30 s without.
+bool settle(HeadlessPlatform& platform, DocumentSession& session, size_t models) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (models3D(*session.project()).size() < models) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        platform.mainThread.waitForQueued(1, std::chrono::milliseconds(50));
+        platform.mainThread.drain();
+    }
+    return true;
+}
+
+}  // namespace
+
 class ModelImportWindowTest : public QObject {
     Q_OBJECT
 
@@ -28,6 +43,7 @@ private slots:
         AppController controller{platform.services()};
         controller.start({"quorvane"});
         DocumentSession& session = controller.session();
+        size_t expected = 0;
         QAction* stl = controller.action(QStringLiteral("Plik"), QStringLiteral("Importuj model 3D (STL)…"));
         QAction* relief = controller.action(QStringLiteral("Plik"), QStringLiteral("Obraz → płaskorzeźba 3D…"));
         QVERIFY(stl && stl->isEnabled());
@@ -38,9 +54,8 @@ private slots:
         platform.dialogs.answers.push_back(ModelDialogAnswer{{"top", "-2"}});
         stl->trigger();
         QVERIFY(session.loading());
-        // The read comes back to the main thread; the form and the edit follow there.
-        QVERIFY(platform.mainThread.waitForQueued(1, std::chrono::seconds(30)));
-        platform.mainThread.drain();
+        // The read, then the grid's build, come back to the main thread; the form and the edit run there.
+        QVERIFY(settle(platform, session, ++expected));
         QCOMPARE(platform.dialogs.shown, (std::vector<std::string>{"Import STL: Pokrywa.stl"}));
         QCOMPARE(models3D(*session.project()).size(), size_t{1});
         QCOMPARE(session.history().undoName(), std::string("Import STL"));
@@ -53,8 +68,8 @@ private slots:
         platform.panels.openAnswers.push_back(folder / "rampa.png");
         platform.dialogs.answers.push_back(ModelDialogAnswer{{"width", "50"}});
         relief->trigger();
-        QVERIFY(platform.mainThread.waitForQueued(1, std::chrono::seconds(30)));
-        platform.mainThread.drain();
+        // The read, then the grid's build, come back to the main thread; the form and the edit run there.
+        QVERIFY(settle(platform, session, ++expected));
         QCOMPARE(models3D(*session.project()).size(), size_t{2});
         QCOMPARE(session.history().undoName(), std::string("Płaskorzeźba z obrazu"));
         controller.machining3D()->close();
