@@ -169,6 +169,9 @@ public:
     // Shows a 3D model the user has just imported (the canvas fitted, the 3D machining window on it);
     // set by the window, absent headless.
     std::function<void(std::int64_t)> showModel3D;
+    // Imports an STL file opened as a document into its blank project (the window builds the grid on a
+    // worker); absent, importSTL runs on the spot.
+    std::function<void(std::shared_ptr<const STLSource>)> importOpenedSTL;
     // The background load that is running: the file and whether it may be cancelled (DXF imports).
     struct Loading {
         std::filesystem::path file;

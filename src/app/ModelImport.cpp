@@ -249,12 +249,14 @@ void ModelImports::read(const fs::path& file) {
     if (!session_.project()) return;
     start(file, [this, file](const RunControl& run) -> std::function<void()> {
         auto source = std::make_shared<const STLSource>(readSTLSource(file, run));
-        return [this, source] {
-            if (!session_.project()) return;
-            if (auto params = askModelParams(session_, STLImportForm(*source)))
-                add("Import STL", "stl", source->file, SharedBytes(source, &source->data), std::move(*params));
-        };
+        return [this, source] { importSource(source); };
     });
+}
+
+void ModelImports::importSource(std::shared_ptr<const STLSource> source) {
+    if (!session_.project()) return;
+    if (auto params = askModelParams(session_, STLImportForm(*source)))
+        add("Import STL", "stl", source->file, SharedBytes(source, &source->data), std::move(*params));
 }
 
 void ModelImports::importImage() {

@@ -143,6 +143,8 @@ public:
     void importFile();
     // An STL file, then importSTL.
     void read(const std::filesystem::path& file);
+    // The placement form for a file already read, then the grid built on the worker and the model added.
+    void importSource(std::shared_ptr<const STLSource> source);
     // The picture open panel, then the picture read and importReliefImage.
     void importImage();
     // A read runs (its progress line is shown).

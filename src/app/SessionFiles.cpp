@@ -114,7 +114,11 @@ void DocumentSession::adopt(LoadedDocument loaded, const fs::path& file) {
                   " (stary plik zostaje jako .qvx.bak).");
     if (loaded.stl)
         services_.mainThread.post([this, source = loaded.stl, alive = std::weak_ptr<int>(alive_)] {
-            if (alive.lock()) importSTL(*this, *source);
+            if (!alive.lock()) return;
+            if (importOpenedSTL)
+                importOpenedSTL(source);
+            else
+                importSTL(*this, *source);
         });
     if (loaded.dxfReport)
         setStatus("DXF " + file.filename().string() + ": " + std::to_string(loaded.dxfReport->created.size()) +

@@ -10,6 +10,7 @@
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
 #include "app/gui/Machining3DWindow.h"
+#include "document/Xml.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "shell/AppController.h"
 #include "threed/Models3D.h"
@@ -72,6 +73,13 @@ private slots:
         QVERIFY(settle(platform, session, ++expected));
         QCOMPARE(models3D(*session.project()).size(), size_t{2});
         QCOMPARE(session.history().undoName(), std::string("Płaskorzeźba z obrazu"));
+        // An STL file opened as a document: a blank project named after it, the form, the model.
+        platform.dialogs.answers.push_back(ModelDialogAnswer{{"top", "-1"}});
+        session.load(folder / "Pokrywa.stl");
+        QCOMPARE(attr(session.project()->root(), "Name"), std::optional<std::string>("Pokrywa"));
+        QVERIFY(settle(platform, session, 1));
+        QCOMPARE(session.history().undoName(), std::string("Import STL"));
+        QCOMPARE(platform.dialogs.shown.size(), size_t{3});
         controller.machining3D()->close();
     }
 };
