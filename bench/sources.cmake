@@ -28,3 +28,6 @@ list(APPEND BENCH_SOURCES
   VCarveBench.cpp
   VertexEditingBench.cpp
 )
+list(APPEND BENCH_SOURCES
+  ModelImportBench.cpp
+)

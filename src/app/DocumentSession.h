@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/AutosaveScheduler.h"
+#include "app/ModelImport.h"
 #include "app/SessionOptions.h"
 #include "app/SnapshotHistory.h"
 #include "cam/NCProgram.h"
@@ -61,6 +62,9 @@ enum class SessionEvent {
 struct LoadedDocument {
     std::unique_ptr<Project> project;
     std::optional<DXFImportReport> dxfReport;
+    // An STL file opened as a document: read and parsed before anything is replaced, imported into the
+    // blank project once it is the open one.
+    std::shared_ptr<const STLSource> stl;
 };
 
 // How a background load ended.
@@ -162,6 +166,12 @@ public:
     // Run on the loading worker with every loaded project before it is handed over: windows prepare
     // their drawing data there. Set once, before any load; it must not touch the session.
     std::function<void(Project&)> prepareLoaded;
+    // Shows a 3D model the user has just imported (the canvas fitted, the 3D machining window on it);
+    // set by the window, absent headless.
+    std::function<void(std::int64_t)> showModel3D;
+    // Imports an STL file opened as a document into its blank project (the window builds the grid on a
+    // worker); absent, importSTL runs on the spot.
+    std::function<void(std::shared_ptr<const STLSource>)> importOpenedSTL;
     // The background load that is running: the file and whether it may be cancelled (DXF imports).
     struct Loading {
         std::filesystem::path file;

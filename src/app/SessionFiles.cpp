@@ -58,10 +58,14 @@ DocumentSession::~DocumentSession() = default;
 
 LoadedDocument DocumentSession::readDocument(const fs::path& file, const std::function<void(Project&)>& prepare) {
     const std::string extension = lowerExtension(file);
-    if (extension == "stl")
-        throw CAMError("Otwieranie plików ." + extension + " nie jest jeszcze dostępne w tej wersji Quorvane.");
     LoadedDocument loaded;
-    if (extension == "dxf") {
+    if (extension == "stl") {
+        // The mesh is read and parsed first, so a damaged or oversized file leaves the open document alone;
+        // the model enters a blank project named after the file.
+        loaded.stl = std::make_shared<const STLSource>(readSTLSource(file));
+        loaded.project = std::make_unique<Project>(Project::blank());
+        setAttr(loaded.project->root(), "Name", file.stem().string());
+    } else if (extension == "dxf") {
         // A drawing comes in as a blank project that has never been saved.
         loaded.project = std::make_unique<Project>(Project::blank());
         loaded.dxfReport = importDXF(*loaded.project, readFileLimited(file, DXF::maxBytes, DXF::tooLargeMessage), true);
@@ -108,6 +112,14 @@ void DocumentSession::adopt(LoadedDocument loaded, const fs::path& file) {
         setStatus("Projekt z formatu .qvx " + std::to_string(*project_->migratedFrom) +
                   ". Przy zapisie zostanie zapisany w formacie " + std::to_string(ProjectFormat::current) +
                   " (stary plik zostaje jako .qvx.bak).");
+    if (loaded.stl)
+        services_.mainThread.post([this, source = loaded.stl, alive = std::weak_ptr<int>(alive_)] {
+            if (!alive.lock()) return;
+            if (importOpenedSTL)
+                importOpenedSTL(source);
+            else
+                importSTL(*this, *source);
+        });
     if (loaded.dxfReport)
         setStatus("DXF " + file.filename().string() + ": " + std::to_string(loaded.dxfReport->created.size()) +
                   " obiektów. Zapisz jako .qvx (Ctrl+Shift+S).");
@@ -196,6 +208,8 @@ void DocumentSession::endLoading(LoadOutcome outcome) {
 std::string DocumentSession::loadingText() const {
     if (!loading_) return {};
     const std::string name = loading_->file.filename().string();
+    // A cancellable task on another file than a drawing reads a 3D model (a mesh or a picture for a relief).
+    if (loading_->cancellable && lowerExtension(loading_->file) != "dxf") return "Import modelu 3D " + name + "…";
     return loading_->cancellable ? "Import rysunku " + name + "…" : "Wczytywanie " + name + "…";
 }
 

@@ -23,6 +23,7 @@ list(APPEND CORE_SOURCES
   app/Machining3DController.cpp
   app/Machining3DForm.cpp
   app/Model3DCommands.cpp
+  app/ModelImport.cpp
 )
 # Windows of src/app/gui.
 list(APPEND GUI_SOURCES
@@ -30,6 +31,7 @@ list(APPEND GUI_SOURCES
   app/gui/MachineProfileDialog.cpp
   app/gui/SimulationPartDialog.cpp
   app/gui/Machining3DWindow.cpp
+  app/gui/ModelImportDialogs.cpp
 )
 list(APPEND CORE_SOURCES
   app/ExtrudeCommands.cpp

@@ -76,6 +76,11 @@ AppController::AppController(PlatformServices services, SessionOptions options, 
     session_.listen(SessionEvent::busyStarted, [] { QApplication::setOverrideCursor(Qt::WaitCursor); });
     session_.listen(SessionEvent::busyEnded, [] { QApplication::restoreOverrideCursor(); });
     session_.listen(SessionEvent::loadingChanged, [this] { showLoading(); });
+    session_.showModel3D = [this](std::int64_t model) { showModel3D(model); };
+    session_.importOpenedSTL = [this](std::shared_ptr<const STLSource> source) {
+        if (!modelImports_) modelImports_ = std::make_unique<ModelImports>(session_);
+        modelImports_->importSource(std::move(source));
+    };
     // The program's own resources (such as the sample project) are never remembered as the last document.
     session_.setProgramFolder(QCoreApplication::applicationDirPath().toStdString() + "/resources");
 }

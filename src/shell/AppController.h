@@ -235,6 +235,11 @@ public:
     void openMachining3DWindow();
     // A model just added: the canvas framed, its size in the status line, the 3D machining window on it.
     void showModel3D(std::int64_t id);
+    // The 3D imports through their placement forms: an STL file (from the open panel or given) and a
+    // picture turned into a relief.
+    void importSTLFile();
+    void importSTL(const std::filesystem::path& file);
+    void importReliefImage();
     // ---- Machining setup (AppControllerSetup.cpp): the new-operation form, holding tabs, the feeds
     // calculator, the tool library window, library tools, text as contours and V-carving.
     void createCAM(int preset);
@@ -348,6 +353,7 @@ private:
     std::unique_ptr<Model3DCommands> model3DCommands_;
     Model3DCommands& model3DCommands();
     void showMachining3DWindow(std::optional<std::int64_t> model);
+    std::unique_ptr<ModelImports> modelImports_;  // made on first use
     std::unique_ptr<SetupCommands> setup_;
     QPointer<ToolLibraryWindow> toolLibraryWindow_;
     bool quitting_ = false;

@@ -1,9 +1,10 @@
 // The main window's stock simulation (Ctrl+3, the tree menu's simulation, the stock preview, the G2/G3
-// switch) and its 3D models: showing a model just added and opening the 3D machining window.
+// switch) and its 3D models: the imports, showing a model just added and opening the 3D machining window.
 #include <QWidget>
 
 #include "app/CAMRunner.h"
 #include "app/Model3DCommands.h"
+#include "app/ModelImport.h"
 #include "app/StockCommands.h"
 #include "app/gui/Machining3DWindow.h"
 #include "canvas/gui/DrawingView.h"
@@ -22,6 +23,8 @@ std::function<void()> AppController::stockCommand(std::string_view name) {
     if (name == "simulateTreeSelection") return [this] { simulateTreeSelection(); };
     if (name == "toggleArcFitting") return [this] { toggleArcFitting(); };
     if (name == "openMachining3DWindow") return [this] { openMachining3DWindow(); };
+    if (name == "importSTLFile") return [this] { importSTLFile(); };
+    if (name == "importReliefImage") return [this] { importReliefImage(); };
     return {};
 }
 
@@ -90,6 +93,21 @@ void AppController::showMachining3DWindow(std::optional<std::int64_t> model) {
     machining3D_->show();
     machining3D_->raise();
     machining3D_->activateWindow();
+}
+
+void AppController::importSTLFile() {
+    if (!modelImports_) modelImports_ = std::make_unique<ModelImports>(session_);
+    modelImports_->importFile();
+}
+
+void AppController::importSTL(const std::filesystem::path& file) {
+    if (!modelImports_) modelImports_ = std::make_unique<ModelImports>(session_);
+    modelImports_->read(file);
+}
+
+void AppController::importReliefImage() {
+    if (!modelImports_) modelImports_ = std::make_unique<ModelImports>(session_);
+    modelImports_->importImage();
 }
 
 }  // namespace qv

@@ -13,6 +13,7 @@
 
 #include "app/MachineProfileModel.h"
 #include "app/gui/MachineProfileDialog.h"
+#include "app/gui/ModelImportDialogs.h"
 #include "app/gui/SimulationPartDialog.h"
 #include "camsetup/gui/SetupDialogs.h"
 #include "platform/Loc.h"
@@ -76,6 +77,8 @@ int startGui(int argc, char** argv) {
     platform.dialogs.add<VCarveJobChoice, VCarveJobChoiceDialog>();
     platform.dialogs.add<VCarveForm, VCarveDialog>();
     platform.dialogs.add<ExtrudeForm, ExtrudeDialog>();
+    platform.dialogs.add<STLImportForm, STLImportDialog>();
+    platform.dialogs.add<ReliefImageForm, ReliefImageDialog>();
     controller.windowMade = [&platform](QWidget* window) { platform.setParentWindow(window); };
     // Projects and drawings are read on a worker while the window shows a progress line.
     controller.session().setBackgroundLoading(true);

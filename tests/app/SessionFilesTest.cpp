@@ -39,13 +39,13 @@ TEST(SessionFiles, FailedLoadKeepsTheDocumentAndItsHistory) {
     writeAll(f.folder / "zly.cb", "<CADFile><layers>");
     EXPECT_THROW(f.session.load(f.folder / "zly.cb"), CAMError);
     EXPECT_THROW(f.session.load(f.folder / "brak.qvx"), CAMError);
-    // A damaged drawing is refused with the reader's message; meshes need their import dialog.
+    // A damaged drawing or mesh is refused with the reader's message before the document is replaced.
     writeAll(f.folder / "rysunek.DXF", "0\nSECTION\n2\nENTITIES\n0\nLINE\nLINE\n10\n");
     EXPECT_EQ(thrownMessage([&] { f.session.load(f.folder / "rysunek.DXF"); }),
               "To nie jest poprawny plik DXF (wiersz 7).");
     writeAll(f.folder / "model.stl", "solid x\nendsolid x\n");
     EXPECT_EQ(thrownMessage([&] { f.session.load(f.folder / "model.stl"); }),
-              "Otwieranie plików .stl nie jest jeszcze dostępne w tej wersji Quorvane.");
+              "To nie jest poprawny plik STL (binarny ani tekstowy).");
     EXPECT_EQ(f.session.project()->data(), bytes);
     EXPECT_TRUE(f.session.history().canUndo());
     EXPECT_TRUE(f.session.generated());

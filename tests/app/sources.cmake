@@ -23,12 +23,15 @@ list(APPEND TEST_SOURCES
   app/SetupCommandsTest.cpp
   app/Machining3DControllerTest.cpp
   app/Model3DCommandsTest.cpp
+  app/ModelImportTest.cpp
 )
 # Qt widget tests of tests/app/gui: the window offscreen, its OpenGL view under Xvfb.
 list(APPEND GUI_TEST_SOURCES
   app/gui/Machining3DWindowTest.cpp
+  app/gui/ModelImportDialogsTest.cpp
 )
 list(APPEND GUI_TEST_CLASSES Machining3DWindowTest)
+list(APPEND GUI_TEST_CLASSES ModelImportDialogsTest)
 list(APPEND GUI_GL_TEST_CLASSES Machining3DGLTest)
 list(APPEND TEST_SOURCES
   app/ExtrudeCommandsTest.cpp

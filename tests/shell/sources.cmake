@@ -13,6 +13,7 @@ list(APPEND GUI_TEST_SOURCES
   shell/DimensionCanvasTest.cpp
   shell/SetupWindowsTest.cpp
   shell/Model3DMenuTest.cpp
+  shell/ModelImportWindowTest.cpp
 )
 list(APPEND GUI_TEST_CLASSES GeneratorMenuTest)
 list(APPEND GUI_TEST_CLASSES AppControllerTest CAMWindowsTest AutosaveWindowsTest CanvasCommandsTest EditMenuTest
@@ -22,3 +23,4 @@ list(APPEND GUI_TEST_SOURCES
 )
 list(APPEND GUI_TEST_CLASSES ExtrudeMenuTest)
 list(APPEND GUI_TEST_CLASSES Model3DMenuTest)
+list(APPEND GUI_TEST_CLASSES ModelImportWindowTest)
