@@ -38,10 +38,17 @@ void BM_Machining3DWindowRun(benchmark::State& state) {
     const std::int64_t id = addWavyModel(*controller.session().project());
     controller.openMachining3D(id);
     qv::Machining3DWindow& window = *controller.machining3D();
-    // The model's view is built on the pool; let it land first.
+    // The model's view is built on the pool, and the canvas's picture of the model on the relief cache's
+    // worker; let both land and be drawn first, so the probe sees only the run.
     for (int i = 0; i < 100 && !window.mesh(); ++i) {
         platform.mainThread.waitForQueued(1, std::chrono::milliseconds(100));
         platform.mainThread.drain();
+    }
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 2000) {
+        platform.mainThread.drain();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     double probeMax = 0, apply = 1e300, run = 0, repaint = 0;
     size_t moves = 0;
