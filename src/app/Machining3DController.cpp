@@ -60,14 +60,18 @@ std::shared_ptr<const MeshBuffer> modelBlockMesh(const Relief& relief, double bo
 
 // The bottom the "Pokaż model" block reaches down to: the thickness typed (comma or point), else 1 mm.
 double shownBlockThickness(const std::string& text) {
-    std::string plain = text;
-    std::replace(plain.begin(), plain.end(), ',', '.');
     try {
-        const double value = finiteNumber(plain);
-        return value;
+        return finiteNumber(text);
     } catch (const std::exception&) {
         return 1;
     }
+}
+
+// "Name · kind" of each model, as the model pop-up lists them.
+std::vector<std::string> modelTitles(const std::vector<ReliefModel>& models) {
+    std::vector<std::string> titles;
+    for (const ReliefModel& m : models) titles.push_back(m.name + " · " + m.kindLabel());
+    return titles;
 }
 
 }  // namespace
@@ -99,12 +103,10 @@ Machining3DController::Machining3DController(DocumentSession& session, WorkerPoo
 }
 
 void Machining3DController::projectChanged() {
-    std::vector<std::string> items;
-    for (const ReliefModel& m : models()) items.push_back(m.name + " · " + m.kindLabel());
     const std::optional<ReliefModel> now = model();
-    if (items == modelItems_ && (now ? std::optional(now->id) : std::nullopt) == chosenID_) return;
+    if (modelTitles(models()) == modelItems_ && (now ? std::optional(now->id) : std::nullopt) == chosenID_) return;
     // The model a run under way machines may be gone or elsewhere: the run stops.
-    if (running_) cancel();
+    if (running()) cancel();
     reloadModels(chosenID_);
 }
 
@@ -116,6 +118,8 @@ Machining3DController::~Machining3DController() {
 }
 
 std::uint64_t Machining3DController::generation() const { return shared_->generation.load(); }
+
+bool Machining3DController::running() const { return shared_->running != nullptr; }
 
 std::vector<ReliefModel> Machining3DController::models() const {
     Project* project = session_.project();
@@ -156,8 +160,7 @@ void Machining3DController::reloadModels(std::optional<std::int64_t> select) {
     form.restTool = toolIndex(rest);
 
     const std::vector<ReliefModel> list = models();
-    modelItems_.clear();
-    for (const ReliefModel& m : list) modelItems_.push_back(m.name + " · " + m.kindLabel());
+    modelItems_ = modelTitles(list);
     modelIndex_ = list.empty() ? -1 : 0;
     if (select)
         for (size_t i = 0; i < list.size(); ++i)
@@ -183,13 +186,8 @@ void Machining3DController::modelChosen() {
     form.show(machining3D(*session_.project(), m->id));
     programs_.clear();
     notify();
-    // An uncached relief is built on the cache's worker; the figures and the view follow when it is
-    // ready, if this model is still the chosen one.
-    whenRelief(*m, [shared = shared_, key = m->cacheKey()](std::shared_ptr<const Relief> relief) {
-        Machining3DController* owner = shared->owner;
-        const std::optional<ReliefModel> now = owner ? owner->model() : std::nullopt;
-        if (now && now->cacheKey() == key) owner->reliefReady(std::move(relief));
-    });
+    // The figures and the view follow when the relief is ready.
+    whenRelief(*m, &Machining3DController::reliefReady);
 }
 
 // The part of a model choice that needs its relief: thickness, figures and the view.
@@ -200,32 +198,26 @@ void Machining3DController::reliefReady(std::shared_ptr<const Relief> relief) {
     showRelief(std::move(relief));
 }
 
-void Machining3DController::whenRelief(const ReliefModel& m,
-                                      std::function<void(std::shared_ptr<const Relief>)> then) {
+void Machining3DController::whenRelief(const ReliefModel& m, ReliefStep then) {
     if (std::shared_ptr<const Relief> relief = reliefs_.cached(m)) {
-        then(std::move(relief));
+        (this->*then)(std::move(relief));
         return;
     }
-    // A relief that cannot be built simply leaves nothing to do.
+    // Built on the cache's worker; a relief that cannot be built, or a model no longer chosen when it
+    // is ready, leaves nothing to do.
     reliefs_.prepare(
         m,
-        [shared = shared_, m, then = std::move(then)] {
+        [shared = shared_, key = m.cacheKey(), then] {
             Machining3DController* owner = shared->owner;
-            if (!owner) return;
-            if (std::shared_ptr<const Relief> relief = owner->reliefs_.cached(m)) then(std::move(relief));
+            const std::optional<ReliefModel> now = owner ? owner->model() : std::nullopt;
+            if (!now || now->cacheKey() != key) return;
+            if (std::shared_ptr<const Relief> relief = owner->reliefs_.cached(*now)) (owner->*then)(std::move(relief));
         },
         session_.services().mainThread);
 }
 
 void Machining3DController::showModel() {
-    const std::optional<ReliefModel> m = model();
-    if (!m) return;
-    const std::string key = m->cacheKey();
-    whenRelief(*m, [shared = shared_, key](std::shared_ptr<const Relief> relief) {
-        Machining3DController* owner = shared->owner;
-        const std::optional<ReliefModel> now = owner ? owner->model() : std::nullopt;
-        if (now && now->cacheKey() == key) owner->showRelief(std::move(relief));
-    });
+    if (const std::optional<ReliefModel> m = model()) whenRelief(*m, &Machining3DController::showRelief);
 }
 
 void Machining3DController::showRelief(std::shared_ptr<const Relief> relief) {
@@ -283,14 +275,17 @@ void Machining3DController::removeModel() {
     if (close) close();
 }
 
-void Machining3DController::windowWillClose() {
+// Every run ends here or in finishRun: its token is cancelled and forgotten, and a later result is dropped.
+void Machining3DController::stopRun() {
     ++shared_->generation;
     if (shared_->running) shared_->running->cancel();
     shared_->running.reset();
-    if (running_) {
-        running_ = false;
-        notify();
-    }
+}
+
+void Machining3DController::windowWillClose() {
+    const bool was = running();
+    stopRun();
+    if (was) notify();
 }
 
 void Machining3DController::generate() {
@@ -316,7 +311,6 @@ void Machining3DController::generate() {
     if (shared_->running) shared_->running->cancel();
     auto cancellation = std::make_shared<CAMCancellation>();
     shared_->running = cancellation;
-    running_ = true;
     setInfo(std::string(Machining3DTexts::computing));
 
     CAMRunContext context = CAMRunContext::capture(tools_.snapshot(), cancellation.get());
@@ -357,7 +351,6 @@ void Machining3DController::generate() {
 void Machining3DController::finishRun(std::optional<std::string> error, std::vector<NCProgram> programs,
                                       std::shared_ptr<const MeshBuffer> mesh, std::vector<Move> moves,
                                       std::string report) {
-    running_ = false;
     if (error) {
         setInfo(std::string(Machining3DTexts::warning) + *error);
         return;
@@ -370,12 +363,8 @@ void Machining3DController::finishRun(std::optional<std::string> error, std::vec
 }
 
 void Machining3DController::cancel() {
-    if (!running_) return;
-    // The run counts as superseded: whatever it still hands back is dropped.
-    ++shared_->generation;
-    if (shared_->running) shared_->running->cancel();
-    shared_->running.reset();
-    running_ = false;
+    if (!running()) return;
+    stopRun();  // whatever the run still hands back is dropped
     setInfo(std::string(Machining3DTexts::warning) + kRunStopped);
 }
 
@@ -404,18 +393,16 @@ void Machining3DController::saveNC() {
 }
 
 void Machining3DController::exportResultSTL() {
-    const std::optional<ReliefModel> m = model();
-    if (!m) return;
-    whenRelief(*m, [shared = shared_, m = *m](std::shared_ptr<const Relief> relief) {
-        if (Machining3DController* owner = shared->owner) owner->writeSTL(m, std::move(relief));
-    });
+    if (const std::optional<ReliefModel> m = model()) whenRelief(*m, &Machining3DController::writeSTL);
 }
 
-void Machining3DController::writeSTL(const ReliefModel& m, std::shared_ptr<const Relief> relief) {
+void Machining3DController::writeSTL(std::shared_ptr<const Relief> relief) {
+    const std::optional<ReliefModel> m = model();
+    if (!m) return;
     SavePanelRequest request;
     request.message = std::string(Machining3DTexts::stlMessage);
     request.extensions = {"stl"};
-    request.proposedName = fileComponent(m.name + "-model.stl");
+    request.proposedName = fileComponent(m->name + "-model.stl");
     const std::optional<std::filesystem::path> file = session_.services().panels.save(request);
     if (!file) return;
     // Millions of triangles: built and written on the pool, the old file kept until the new one is whole.

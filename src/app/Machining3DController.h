@@ -44,7 +44,7 @@ public:
     const std::vector<Machining3DToolItem>& toolItems() const { return toolItems_; }
     const std::string& info() const { return info_; }
     // A run is under way (the progress sheet is up).
-    bool running() const { return running_; }
+    bool running() const;
     // The programs of the last accepted run.
     const std::vector<NCProgram>& programs() const { return programs_; }
     // Counts run starts and window closes.
@@ -93,15 +93,18 @@ private:
     struct Shared;
 
     void notify();
+    void stopRun();
     void setInfo(std::string text);
     // After an edit, undo, redo or another document: a changed model list is reloaded, keeping the chosen
     // model by its id, so the list on screen always names the model a run machines.
     void projectChanged();
     void reliefReady(std::shared_ptr<const Relief> relief);
-    // Runs then with the model's relief: at once when cached, else when the cache's worker has built it.
-    void whenRelief(const ReliefModel& model, std::function<void(std::shared_ptr<const Relief>)> then);
+    // Runs then with the chosen model's relief: at once when cached, else when the cache's worker has
+    // built it and the model is still the chosen one.
+    using ReliefStep = void (Machining3DController::*)(std::shared_ptr<const Relief>);
+    void whenRelief(const ReliefModel& model, ReliefStep then);
     void showRelief(std::shared_ptr<const Relief> relief);
-    void writeSTL(const ReliefModel& model, std::shared_ptr<const Relief> relief);
+    void writeSTL(std::shared_ptr<const Relief> relief);
     void finishRun(std::optional<std::string> error, std::vector<NCProgram> programs,
                    std::shared_ptr<const MeshBuffer> mesh, std::vector<Move> moves, std::string report);
     int toolIndex(std::int64_t number) const;
@@ -115,7 +118,6 @@ private:
     std::optional<std::int64_t> chosenID_;  // the model the form and view were last filled for
     std::vector<Machining3DToolItem> toolItems_;
     std::string info_;
-    bool running_ = false;
     std::vector<NCProgram> programs_;
     std::shared_ptr<Shared> shared_;
 };

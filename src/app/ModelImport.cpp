@@ -32,10 +32,11 @@ std::string importFormNumber(double value) { return drawingNumber(value, 4); }
 // Stores the model as one undoable step and shows it; the id when the step was kept.
 std::optional<std::int64_t> addImportedModel(DocumentSession& session, const std::string& action, const std::string& kind,
                                              const std::string& name, const std::string& data,
-                                             const std::map<std::string, std::string>& params) {
+                                             const std::map<std::string, std::string>& params,
+                                             std::optional<std::string> encoded = std::nullopt) {
     std::int64_t id = 0;
     const bool kept = session.mutate(action, [&](Project& project) {
-        id = addModel3D(project, ReliefCache::shared(), kind, name, data, params);
+        id = addModel3D(project, ReliefCache::shared(), kind, name, data, params, std::move(encoded));
     });
     if (!kept || id < 1) return std::nullopt;
     if (session.showModel3D) session.showModel3D(id);
@@ -280,12 +281,16 @@ void ModelImports::add(const std::string& action, const std::string& kind, const
     start(file, [this, action, kind, file, data, shared](const RunControl&) -> std::function<void()> {
         // The grid is built here, so the edit on the main thread finds it in the cache; a model that does
         // not build fails again in the edit, which shows why.
+        // The stored form of the bytes is made here too, so the edit only inserts it.
+        std::optional<std::string> encoded;
         try {
             ReliefCache::shared().relief(ReliefModel::make(0, kind, file.stem().string(), *shared, data));
+            encoded = encodedModelData(*data);
         } catch (const CAMError&) {
         }
-        return [this, action, kind, file, data, shared] {
-            addImportedModel(session_, action, kind, file.stem().string(), *data, *shared);
+        auto stored = std::make_shared<std::optional<std::string>>(std::move(encoded));
+        return [this, action, kind, file, data, shared, stored] {
+            addImportedModel(session_, action, kind, file.stem().string(), *data, *shared, std::move(*stored));
         };
     });
 }

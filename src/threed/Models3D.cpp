@@ -89,8 +89,15 @@ std::vector<ReliefModel> models3D(Project& project) {
     return decoded->models;
 }
 
+std::string encodedModelData(std::string_view bytes) {
+    const auto compressed = RawDeflate::compress(bytes);
+    if (!compressed) throw CAMError("Nie można skompresować modelu.");
+    return Base64::encode(*compressed);
+}
+
 std::int64_t addModel3D(Project& project, ReliefCache& reliefs, std::string_view kind, std::string_view name,
-                        std::string data, const std::map<std::string, std::string>& params) {
+                        std::string data, const std::map<std::string, std::string>& params,
+                        std::optional<std::string> encoded) {
     if (data.size() > maxModelBytes) throw CAMError(std::string(modelTooLargeMessage));
     for (const auto& [key, value] : params)
         if (!usableKey(key)) throw CAMError("Nieprawidłowa nazwa parametru modelu 3D: " + key);
@@ -105,13 +112,12 @@ std::int64_t addModel3D(Project& project, ReliefCache& reliefs, std::string_view
                                                 std::make_shared<const std::string>(std::move(data)));
     reliefs.relief(model);
 
-    const auto compressed = RawDeflate::compress(model.bytes());
-    if (!compressed) throw CAMError("Nie można skompresować modelu.");
+    if (!encoded) encoded = encodedModelData(model.bytes());
     std::string text(Model3DMarker::model);
     text += "id=" + std::to_string(id) + ";kind=" + model.kind + ";name=" + Model3DMarker::esc(model.name);
     for (const auto& [key, value] : model.params) text += ";" + key + "=" + Model3DMarker::esc(value);
     text += kDataField;
-    text += Base64::encode(*compressed);
+    text += *encoded;
     if (!Model3DMarker::commentSafe(text)) throw CAMError("Nie można zapisać modelu 3D w projekcie.");
     // A document above the project limit would save but never load again (nor restore for undo).
     const size_t documentBytes = (project.changed() ? project.data() : project.original()).size();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +43,11 @@ std::vector<ReliefModel> models3D(Project& project);
 // cache's error; the relief stays cached there) and a model that would take the document above
 // Project::maxBytes. Nothing changes on a throw.
 std::int64_t addModel3D(Project& project, ReliefCache& reliefs, std::string_view kind, std::string_view name,
-                        std::string data, const std::map<std::string, std::string>& params);
+                        std::string data, const std::map<std::string, std::string>& params,
+                        std::optional<std::string> encoded = std::nullopt);
+// The stored form of model bytes (raw DEFLATE in Base64), for addModel3D's `encoded`: made on any thread
+// ahead of the edit, so a large model is not compressed while the document waits. Throws CAMError.
+std::string encodedModelData(std::string_view bytes);
 
 // Removes every model comment whose first field is id=<id> and the 3D machining settings comments whose
 // first field is model=<id>. Marks the project changed even when nothing matched; never throws.
