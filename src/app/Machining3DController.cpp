@@ -108,6 +108,11 @@ void Machining3DController::projectChanged() {
     // The model a run under way machines may be gone or elsewhere: the run stops.
     if (running()) cancel();
     reloadModels(chosenID_);
+    // With no model left (the last one removed, or an import undone) the window has nothing to show.
+    if (modelItems_.empty()) {
+        windowWillClose();
+        if (close) close();
+    }
 }
 
 Machining3DController::~Machining3DController() {
@@ -269,10 +274,7 @@ void Machining3DController::removeModel() {
         chosenID_ = previous;
         return;
     }
-    // The edit reloaded the list already.
-    if (!models().empty()) return;
-    windowWillClose();
-    if (close) close();
+    // The edit reloaded the list already, and closed the window when no model is left.
 }
 
 // Every run ends here or in finishRun: its token is cancelled and forgotten, and a later result is dropped.

@@ -271,6 +271,10 @@ TEST(Machining3DController, FollowsTheProjectsModelsByID) {
     f.settle();
     EXPECT_TRUE(f.controller->programs().empty());
     EXPECT_TRUE(f.toolpaths.empty());
+    // An edit that leaves no model closes the window.
+    EXPECT_EQ(f.closes, 0);
+    ASSERT_TRUE(f.session.mutate("Usuń", [](Project& project) { removeModel3D(project, 1); removeModel3D(project, 2); }));
+    EXPECT_EQ(f.closes, 1);
 }
 
 // The relief of a model not yet cached is built off the main thread; the figures, the thickness and the
