@@ -32,7 +32,9 @@ list(APPEND GUI_SOURCES
   app/gui/SimulationPartDialog.cpp
   app/gui/Machining3DWindow.cpp
   app/gui/ModelImportDialogs.cpp
+  app/gui/PartWindow.cpp
 )
 list(APPEND CORE_SOURCES
   app/ExtrudeCommands.cpp
+  app/PartController.cpp
 )

@@ -31,6 +31,7 @@
 #include "canvas/SketchEditCommands.h"
 #include "canvas/gui/DrawingView.h"
 #include "app/gui/Machining3DWindow.h"
+#include "app/gui/PartWindow.h"
 #include "nc/gui/StockPreviewWindow.h"
 #include "camsetup/gui/ToolLibraryWindow.h"
 #include "interchange/gui/CompareWindow.h"
@@ -155,6 +156,7 @@ std::function<void()> AppController::command(std::string_view name) {
     if (std::function<void()> setup = setupCommand(name)) return setup;
     if (std::function<void()> interchange = interchangeCommand(name)) return interchange;
     if (name == "extrudeSelection") return [this] { extrudeSelection(); };
+    if (name == "openPartWindowAction") return [this] { openPartWindow(); };
     const auto found = commands.find(name);
     if (found == commands.end()) return {};
     return [this, method = found->second] { (this->*method)(); };

@@ -41,6 +41,7 @@ class DraftingCommands;
 class SketchEditCommands;
 class StockPreviewController;
 class Machining3DWindow;
+class PartWindow;
 class WorkerPool;
 class DimensionTool;
 class ConstraintTools;
@@ -231,6 +232,8 @@ public:
     void extrudeSelection();
     // Shows the part window on the feature (none: the one it shows); without features, the message.
     void openPartWindow(std::optional<std::int64_t> select = std::nullopt);
+    // The part window held now; null before the first opening.
+    PartWindow* partWindow() const { return partWindow_.get(); }
     // The menu's and toolbar's 3D machining: the window without a model choice, or the import offer.
     void openMachining3DWindow();
     // A model just added: the canvas framed, its size in the status line, the 3D machining window on it.
@@ -349,6 +352,9 @@ private:
     // The 3D machining window's runs and model views; the pool outlives the window.
     std::unique_ptr<WorkerPool> machiningPool_;
     std::unique_ptr<Machining3DWindow> machining3D_;
+    // The part window's previews; the pool outlives the window.
+    std::unique_ptr<WorkerPool> partPool_;
+    std::unique_ptr<PartWindow> partWindow_;
     // Showing models and opening the 3D machining window (AppControllerStock.cpp); made on first use.
     std::unique_ptr<Model3DCommands> model3DCommands_;
     Model3DCommands& model3DCommands();

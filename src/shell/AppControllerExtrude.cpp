@@ -1,7 +1,8 @@
-// The main window's 2.5D extrusions: the extrusion form over the canvas selection and the hand-over of a
-// new feature to the part window.
+// The main window's 2.5D extrusions: the extrusion form over the canvas selection and the part window.
 #include "app/ExtrudeCommands.h"
+#include "app/gui/PartWindow.h"
 #include "canvas/gui/DrawingView.h"
+#include "platform/WorkerPool.h"
 #include "shell/AppController.h"
 #include "tools/ToolLibrary.h"
 
@@ -16,8 +17,17 @@ void AppController::extrudeSelection() {
 
 void AppController::openPartWindow(std::optional<std::int64_t> select) {
     if (!partWindowAllowed(session_)) return;
-    // The part window shows the project's features here; until it exists there is nothing to bring forward.
-    (void)select;
+    if (!partWindow_) {
+        if (!partPool_) partPool_ = std::make_unique<WorkerPool>(1);
+        partWindow_ = std::make_unique<PartWindow>(session_, *partPool_);
+        partWindow_->controller().selectShapes = [this](const std::set<std::string>& ids) {
+            selectShapes(ShapeIDSet(ids.begin(), ids.end()), false);
+        };
+    }
+    partWindow_->controller().reload(select);
+    partWindow_->show();
+    partWindow_->raise();
+    partWindow_->activateWindow();
 }
 
 }  // namespace qv

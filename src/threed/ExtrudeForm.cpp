@@ -24,6 +24,11 @@ std::vector<ToolEntry> endMills(const std::vector<ToolEntry>& tools) {
 
 std::vector<ToolEntry> endMills(const ToolLibrary& library) { return endMills(library.tools()); }
 
+std::string trimBlanks(std::string_view name) {
+    const size_t first = name.find_first_not_of(" \t");
+    return first == std::string_view::npos ? std::string() : std::string(name.substr(first, name.find_last_not_of(" \t") - first + 1));
+}
+
 std::string ExtrudeForm::informative() {
     return "Kontur + głębokość. Wierzch materiału = Z 0. Operacja CAM zostaje powiązana: zmiana głębokości lub "
            "konturu (np. wymiarem) zmienia ścieżki. Otwory i obrys tną przez całą grubość + " +
@@ -69,9 +74,7 @@ ExtrudeRequest ExtrudeForm::apply() const {
         request.tool = safeElement(mills_, tool.index);
         if (!request.tool) throw CAMError(std::string(noEndMill));
     }
-    // Only blanks and tabs: a line break in a name stays.
-    const size_t first = name.find_first_not_of(" \t");
-    request.name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(" \t") - first + 1);
+    request.name = trimBlanks(name);
     return request;
 }
 

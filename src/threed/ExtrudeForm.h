@@ -22,6 +22,9 @@ class ToolLibrary;
 std::vector<ToolEntry> endMills(const std::vector<ToolEntry>& tools);
 std::vector<ToolEntry> endMills(const ToolLibrary& library);
 
+// A feature name as typed, with blanks and tabs trimmed at both ends; a line break in it stays.
+std::string trimBlanks(std::string_view name);
+
 // What the form was answered with, lengths in mm.
 struct ExtrudeRequest {
     std::string name;  // blanks and tabs trimmed at both ends

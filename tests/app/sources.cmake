@@ -35,4 +35,5 @@ list(APPEND GUI_TEST_CLASSES ModelImportDialogsTest)
 list(APPEND GUI_GL_TEST_CLASSES Machining3DGLTest)
 list(APPEND TEST_SOURCES
   app/ExtrudeCommandsTest.cpp
+  app/PartControllerTest.cpp
 )

@@ -21,6 +21,7 @@
 #include "app/gui/CAMWindows.h"
 #include "nc/gui/MeshView.h"
 #include "platform/qt/LocTranslator.h"
+#include "platform/qt/PopupMirror.h"
 
 namespace qv {
 
@@ -80,17 +81,6 @@ protected:
 private:
     QCheckBox* box_;
 };
-
-// Sets a pop-up's entries when they differ from what it lists, then its choice.
-void mirrorPopup(QComboBox* popup, const std::vector<std::string>& titles, int index) {
-    bool same = popup->count() == static_cast<int>(titles.size());
-    for (int i = 0; same && i < popup->count(); ++i) same = popup->itemText(i) == qt(titles[static_cast<size_t>(i)]);
-    if (!same) {
-        popup->clear();
-        for (const std::string& title : titles) popup->addItem(qt(title));
-    }
-    popup->setCurrentIndex(index < popup->count() ? index : -1);
-}
 
 }  // namespace
 

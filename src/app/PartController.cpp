@@ -1,0 +1,306 @@
+// The 3D part window's logic: the feature list and fields, its edits and the finished part's preview.
+#include "app/PartController.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "app/DocumentSession.h"
+#include "document/DisplayUnit.h"
+#include "document/DrawingNumber.h"
+#include "document/NumberText.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "platform/Alerts.h"
+#include "platform/Cores.h"
+#include "platform/MainThread.h"
+#include "platform/SafeIndex.h"
+#include "platform/WorkerPool.h"
+#include "threed/ExtrudeForm.h"
+#include "threed/ExtrudeOperation.h"
+#include "threed/PartHeightmap.h"
+#include "threed/ReliefCache.h"
+#include "threed/StockSetup.h"
+#include "tools/ToolLibrary.h"
+
+namespace qv {
+
+namespace {
+
+// The line under the features once the preview is built.
+std::string stockLine(const StockHeightmap& map, double thickness) {
+    return "Materiał " + drawingNumber(map.cell * static_cast<double>(map.nx), 3) + " × " +
+           drawingNumber(map.cell * static_cast<double>(map.ny), 3) + " × " + drawingNumber(thickness, 3) +
+           " mm. Podgląd gotowej części (bez promieni freza w narożach wewnętrznych).";
+}
+
+// Whether the feature's operation still machines the feature after a change of kind: a pocket for the
+// kinds with a depth, a profile cutting inside for a through hole and outside for an outline.
+bool operationFits(const Operation& operation, const ExtrudeFeature& changed) {
+    if (changed.usesDepth()) return operation.kind() == "pocket";
+    if (operation.kind() != "profile") return false;
+    return (text(operation.node(), "InsideOutside") == "Inside") == (changed.kind == "through");
+}
+
+}  // namespace
+
+// What the controller and its preview jobs share: the counter is read by jobs on the pool; owner and
+// building are touched on the main thread only.
+struct PartController::Shared {
+    std::atomic<std::uint64_t> generation{0};
+    PartController* owner = nullptr;
+    bool building = false;
+};
+
+PartController::PartController(DocumentSession& session, WorkerPool& pool, ToolLibrary* tools, ReliefCache* reliefs)
+    : session_(session),
+      pool_(pool),
+      tools_(tools ? *tools : ToolLibrary::shared()),
+      reliefs_(reliefs ? *reliefs : ReliefCache::shared()),
+      shared_(std::make_shared<Shared>()) {
+    shared_->owner = this;
+}
+
+PartController::~PartController() {
+    shared_->owner = nullptr;
+    ++shared_->generation;
+}
+
+std::vector<std::string> PartController::kindItems() {
+    std::vector<std::string> items;
+    for (std::string_view kind : ExtrudeFeature::kinds()) items.push_back(ExtrudeFeature::label(kind));
+    return items;
+}
+
+bool PartController::building() const { return shared_->building; }
+
+std::vector<ExtrudeFeature> PartController::features() const {
+    const Project* project = session_.project();
+    return project ? extrudes(*project) : std::vector<ExtrudeFeature>{};
+}
+
+std::optional<ExtrudeFeature> PartController::feature() const { return safeElement(features(), featureIndex_); }
+
+void PartController::notify() {
+    if (changed) changed();
+}
+
+void PartController::setTools() {
+    const std::vector<ToolEntry> mills = endMills(tools_);
+    toolItems_.clear();
+    toolNumbers_.clear();
+    for (const ToolEntry& mill : mills) {
+        toolItems_.push_back(mill.label());
+        toolNumbers_.push_back(mill.number);
+    }
+    // The mill chosen before stays chosen by its number while the library still has it.
+    const auto kept = toolNumber_ ? std::find(toolNumbers_.begin(), toolNumbers_.end(), *toolNumber_) : toolNumbers_.end();
+    toolIndex_ = kept != toolNumbers_.end() ? static_cast<int>(kept - toolNumbers_.begin()) : toolNumbers_.empty() ? -1 : 0;
+    toolNumber_ = safeElement(toolNumbers_, toolIndex_);
+}
+
+void PartController::chooseTool(int index) {
+    if (!safeElement(toolNumbers_, index)) return;
+    toolIndex_ = index;
+    toolNumber_ = toolNumbers_[static_cast<size_t>(index)];
+}
+
+void PartController::reload(std::optional<std::int64_t> select) {
+    const Project* project = session_.project();
+    if (!project) return;
+    if (!select)
+        if (const std::optional<ExtrudeFeature> shown = feature()) select = shown->id;
+    const std::vector<ExtrudeFeature> list = extrudes(*project);
+    featureItems_.clear();
+    featureIndex_ = list.empty() ? -1 : 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        featureItems_.push_back(std::to_string(list[i].id) + ". " + list[i].name);
+        if (select && list[i].id == *select) featureIndex_ = static_cast<int>(i);
+    }
+    const StockSetup stock = stockSetup(*project, defaultStockThickness(session_.settings()));
+    thickness = lengthText(stock.thickness);
+    margin = lengthText(stock.margin);
+    setTools();
+    featureChosen();
+    rebuild3D();
+}
+
+void PartController::chooseFeature(int index) {
+    featureIndex_ = index;
+    featureChosen();
+}
+
+void PartController::featureChosen() {
+    const std::optional<ExtrudeFeature> chosen = feature();
+    if (chosen) {
+        name = chosen->name;
+        const auto& kinds = ExtrudeFeature::kinds();
+        const auto at = std::find(kinds.begin(), kinds.end(), chosen->kind);
+        kindIndex = at == kinds.end() ? 0 : static_cast<int>(at - kinds.begin());
+        depth = lengthText(chosen->depth);
+    }
+    notify();
+    if (chosen && selectShapes) selectShapes(std::set<std::string>(chosen->ids.begin(), chosen->ids.end()));
+}
+
+void PartController::windowDidBecomeKey() {
+    if (!session_.project()) return;
+    if (!features().empty()) {
+        reload();
+        return;
+    }
+    windowWillClose();
+    if (close) close();
+}
+
+std::vector<std::string> PartController::featureLines() const {
+    std::vector<std::string> lines;
+    const Project* project = session_.project();
+    if (!project) return lines;
+    for (const ExtrudeFeature& f : extrudes(*project)) {
+        std::string line = std::to_string(f.id) + ". " + f.name + ": " + ExtrudeFeature::label(f.kind);
+        if (f.usesDepth()) line += " " + drawingNumber(f.depth, 3) + " mm";
+        line += ", " + std::to_string(f.ids.size()) + " kont. — ";
+        if (const std::optional<Operation> operation = extrudeOperation(*project, f.id)) {
+            const std::optional<double> target = parseDouble(text(operation->node(), "TargetDepth"));
+            line += "operacja „" + operation->name() + "”, Z " +
+                    drawingNumber(target && std::isfinite(*target) ? *target : 0, 3);
+        } else {
+            line += "bez operacji CAM";
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+void PartController::rebuild3D() {
+    const Project* project = session_.project();
+    if (!project) return;
+    std::string joined;
+    for (const std::string& line : featureLines()) joined += (joined.empty() ? "" : "\n") + line;
+    info_ = joined;
+    // The height map may build reliefs and takes a large part of a second at the full budget: it is built
+    // on the pool from a copy of the document, and only the newest build is shown.
+    const std::uint64_t token = ++shared_->generation;
+    shared_->building = true;
+    notify();
+    pool_.submit([shared = shared_, token, document = project->data(), defaultThickness = defaultStockThickness(session_.settings()),
+                  &reliefs = reliefs_, &mainThread = session_.services().mainThread]() mutable {
+        if (shared->generation != token) return;
+        std::shared_ptr<const MeshBuffer> mesh;
+        std::string line;
+        try {
+            Project copy = Project::blank();
+            copy.restoreSnapshot(std::move(document));
+            const StockHeightmap map = partHeightmap(copy, reliefs, defaultThickness, maxCells);
+            line = stockLine(map, stockSetup(copy, defaultThickness).thickness);
+            // One core stays with the window.
+            const RunControl run = RunControl::limitedTo(std::max(1u, usableCores() - 1));
+            mesh = std::make_shared<const MeshBuffer>(MeshBuffer::of(map.geometry(run), run));
+        } catch (const std::exception& error) {
+            mesh.reset();
+            line = "\u26A0\uFE0E " + std::string(error.what());
+        }
+        if (shared->generation != token) return;
+        mainThread.post([shared, token, mesh = std::move(mesh), line = std::move(line)]() mutable {
+            PartController* owner = shared->owner;
+            if (!owner || shared->generation != token) return;
+            owner->finishBuild(std::move(mesh), std::move(line));
+        });
+    });
+}
+
+void PartController::finishBuild(std::shared_ptr<const MeshBuffer> mesh, std::string line) {
+    shared_->building = false;
+    info_ += (info_.empty() ? "" : "\n") + line;
+    // A failed build leaves the view as it was.
+    if (mesh && display) display(std::move(mesh));
+    notify();
+}
+
+void PartController::windowWillClose() {
+    ++shared_->generation;
+    if (std::exchange(shared_->building, false)) notify();
+}
+
+void PartController::apply() {
+    const std::optional<ExtrudeFeature> old = feature();
+    if (!old) return;
+    ExtrudeFeature changed = *old;
+    changed.name = trimBlanks(name);
+    const auto& kinds = ExtrudeFeature::kinds();
+    changed.kind = std::string(kinds[static_cast<size_t>(std::clamp(kindIndex, 0, static_cast<int>(kinds.size()) - 1))]);
+    try {
+        changed.depth = parseLength(depth);
+    } catch (const std::exception& error) {
+        session_.showError(error);
+        return;
+    }
+    if ((old->kind == "boss") != (changed.kind == "boss")) {
+        session_.showError(std::string(bossKindRefused));
+        return;
+    }
+    if (const std::optional<Operation> operation = extrudeOperation(*session_.project(), old->id);
+        operation && !operationFits(*operation, changed)) {
+        session_.showError(std::string(operationKindRefused));
+        return;
+    }
+    session_.mutate("Zmień wyciągnięcie", [&changed, defaultThickness = defaultStockThickness(session_.settings())](
+                                               Project& project) { updateExtrude(project, changed, defaultThickness); });
+    reload(old->id);
+}
+
+void PartController::remove() {
+    const std::optional<ExtrudeFeature> chosen = feature();
+    if (!chosen) return;
+    AlertRequest question;
+    question.style = AlertStyle::warning;
+    question.message = "Usunąć wyciągnięcie „" + chosen->name + "”?";
+    question.informative = "Kontury zostają na rysunku. Można cofnąć (Ctrl+Z).";
+    question.buttons = {"Usuń z operacją CAM", "Usuń, zostaw operację", "Anuluj"};
+    const int answer = session_.services().alerts.run(question);
+    if (answer != 0 && answer != 1) return;
+    session_.mutate("Usuń wyciągnięcie",
+                    [id = chosen->id, withOperation = answer == 0](Project& project) { removeExtrude(project, id, withOperation); });
+    if (!features().empty()) {
+        reload();
+        return;
+    }
+    windowWillClose();
+    if (close) close();
+}
+
+void PartController::makeOperation() {
+    const std::optional<ExtrudeFeature> chosen = feature();
+    if (!chosen) return;
+    // The mill is found by the number shown: a library changed since the last reload cannot swap it.
+    const std::vector<ToolEntry> mills = endMills(tools_);
+    const auto tool = std::find_if(mills.begin(), mills.end(),
+                                   [this](const ToolEntry& mill) { return toolNumber_ && mill.number == *toolNumber_; });
+    if (tool == mills.end()) {
+        if (mills.empty()) session_.showError(std::string(ExtrudeForm::noEndMill));
+        setTools();
+        notify();
+        return;
+    }
+    session_.mutate("Operacja z wyciągnięcia", [&, defaultThickness = defaultStockThickness(session_.settings()),
+                                                 snapshot = tools_.snapshot()](Project& project) {
+        createExtrudeOperation(project, *chosen, *tool, defaultThickness, snapshot);
+    });
+    reload(chosen->id);
+}
+
+void PartController::applyStock() {
+    if (!session_.project()) return;
+    try {
+        const double newThickness = parseLength(thickness);
+        const double newMargin = parseLength(margin);
+        session_.mutate("Grubość materiału",
+                        [newThickness, newMargin](Project& project) { setStock(project, newThickness, newMargin); });
+    } catch (const std::exception& error) {
+        session_.showError(error);
+    }
+    reload();
+}
+
+}  // namespace qv

@@ -1,0 +1,120 @@
+// The window "Część 3D z wyciągnięć" without its widgets: the extrusion features of the open project, the
+// chosen feature's fields, the end mill for its operation, the stock fields, the per-feature info lines and
+// the finished part's mesh, built on a worker from a copy of the document. The window (app/gui) mirrors it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nc/MeshBuffer.h"
+#include "threed/ExtrudeFeature.h"
+
+namespace qv {
+
+class DocumentSession;
+class ReliefCache;
+class ToolLibrary;
+class WorkerPool;
+
+class PartController {
+public:
+    static constexpr std::string_view title = "Część 3D z wyciągnięć";
+    static constexpr std::string_view bossKindRefused =
+        "Wyspy nie można zamienić na inny rodzaj (ani odwrotnie) — utwórz nowe wyciągnięcie.";
+    static constexpr std::string_view operationKindRefused =
+        "Zmiana rodzaju wymaga nowej operacji: usuń wyciągnięcie razem z operacją albo utwórz nowe.";
+    // The cell budget of the preview's height map.
+    static constexpr std::int64_t maxCells = 800000;
+
+    // The pool builds the preview and must outlive the controller; tools and reliefs are the program's
+    // library and cache unless others are given. The lists stay empty until the first reload.
+    PartController(DocumentSession& session, WorkerPool& pool, ToolLibrary* tools = nullptr,
+                   ReliefCache* reliefs = nullptr);
+    // A preview still being built is dropped.
+    ~PartController();
+    PartController(const PartController&) = delete;
+    PartController& operator=(const PartController&) = delete;
+
+    // ---- What the window mirrors; it writes the text fields before every action.
+    std::string name;
+    std::string depth;      // in the display unit
+    std::string thickness;  // in the display unit
+    std::string margin;     // in the display unit
+    int kindIndex = 0;      // into kindItems()
+    // "3. Kieszeń" per feature, in document order; the chosen entry (0 with features, -1 without).
+    const std::vector<std::string>& featureItems() const { return featureItems_; }
+    int featureIndex() const { return featureIndex_; }
+    // The labels of the four kinds.
+    static std::vector<std::string> kindItems();
+    // The flat end mills of the library by label, refilled at every reload; the chosen one (-1: none).
+    const std::vector<std::string>& toolItems() const { return toolItems_; }
+    int toolIndex() const { return toolIndex_; }
+    // One line per feature, then the stock line or a warning once the preview is built.
+    const std::string& info() const { return info_; }
+    // The preview is being built.
+    bool building() const;
+
+    // The project's features; the chosen one (none when the index is outside the list).
+    std::vector<ExtrudeFeature> features() const;
+    std::optional<ExtrudeFeature> feature() const;
+
+    // ---- Callbacks, all on the main thread.
+    std::function<void()> changed;                                   // anything above changed
+    std::function<void(std::shared_ptr<const MeshBuffer>)> display;  // the finished part's mesh
+    std::function<void(const std::set<std::string>&)> selectShapes;  // the chosen feature's contours
+    std::function<void()> close;                                     // the last feature was deleted
+
+    // ---- Actions.
+    // Refills the feature list (choosing that id, else keeping the shown feature), the tools and the
+    // stock fields, shows the chosen feature and rebuilds the info and the preview.
+    void reload(std::optional<std::int64_t> select = std::nullopt);
+    // The feature pop-up's choice.
+    void chooseFeature(int index);
+    // The chosen feature into the fields, its contours selected in the drawing.
+    void featureChosen();
+    void chooseTool(int index);
+    // The window came to the front: a reload when the project has features. Without any (they were
+    // undone, or another project was opened) the window has nothing true to show and closes.
+    void windowDidBecomeKey();
+    // "Zastosuj": the chosen feature takes the name, kind and depth of the fields (one undoable edit).
+    void apply();
+    // "Usuń…": asks, then removes the chosen feature, with or without its operation.
+    void remove();
+    // "Utwórz / odśwież operację CAM" with the chosen end mill.
+    void makeOperation();
+    // "Zastosuj materiał": the stock thickness and margin of the fields.
+    void applyStock();
+    // Rebuilds the info lines now and the preview on the pool; a later rebuild supersedes this one.
+    void rebuild3D();
+    // Drops a preview still being built.
+    void windowWillClose();
+
+private:
+    struct Shared;
+
+    void notify();
+    void setTools();
+    std::vector<std::string> featureLines() const;
+    void finishBuild(std::shared_ptr<const MeshBuffer> mesh, std::string line);
+
+    DocumentSession& session_;
+    WorkerPool& pool_;
+    ToolLibrary& tools_;
+    ReliefCache& reliefs_;
+    std::vector<std::string> featureItems_;
+    int featureIndex_ = -1;
+    std::vector<std::string> toolItems_;
+    std::vector<std::int64_t> toolNumbers_;
+    int toolIndex_ = -1;
+    std::optional<std::int64_t> toolNumber_;  // the end mill chosen, kept across reloads
+    std::string info_;
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace qv

@@ -1,0 +1,219 @@
+// The 3D part window over PartController.
+#include "app/gui/PartWindow.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "document/DisplayUnit.h"
+#include "nc/gui/MeshView.h"
+#include "platform/WorkerPool.h"
+#include "platform/qt/LocTranslator.h"
+#include "platform/qt/PopupMirror.h"
+
+namespace qv {
+
+namespace {
+
+struct PartField {
+    const char* name;
+    std::string PartController::*member;
+    int width;
+};
+
+const PartField kPartFields[] = {
+    {"name", &PartController::name, 220},
+    {"depth", &PartController::depth, 80},
+    {"thickness", &PartController::thickness, 80},
+    {"margin", &PartController::margin, 80},
+};
+
+}  // namespace
+
+PartWindow::PartWindow(DocumentSession& session, WorkerPool& pool, QWidget* parent, ToolLibrary* tools,
+                       ReliefCache* reliefs)
+    : QWidget(parent, Qt::Window), pool_(pool), controller_(session, pool, tools, reliefs) {
+    setObjectName(QStringLiteral("partWindow"));
+    setWindowTitle(uiText(PartController::title));
+    resize(1200, 780);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    auto* form = new QWidget(this);
+    form->setObjectName(QStringLiteral("partForm"));
+    form->setFixedWidth(400);
+    for (const PartField& spec : kPartFields) {
+        auto* edit = new QLineEdit(form);
+        edit->setObjectName(QString::fromLatin1(spec.name));
+        edit->setFixedWidth(spec.width);
+        connect(edit, &QLineEdit::textEdited, this, [this, member = spec.member](const QString& text) {
+            if (!mirroring_) controller_.*member = text.toStdString();
+        });
+        fields_[spec.name] = edit;
+    }
+    // Pop-ups take what the column leaves them; their lists are wide enough for every entry whole.
+    const auto popup = [form](const char* objectName) {
+        auto* box = new QComboBox(form);
+        box->setObjectName(QString::fromLatin1(objectName));
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(12);
+        box->setMaximumWidth(240);
+        box->view()->setMinimumWidth(300);
+        box->view()->setTextElideMode(Qt::ElideNone);
+        return box;
+    };
+    featurePopup_ = popup("featurePopup");
+    connect(featurePopup_, &QComboBox::activated, this, [this](int index) { controller_.chooseFeature(index); });
+    kind_ = popup("kind");
+    for (const std::string& item : PartController::kindItems()) kind_->addItem(uiText(item));
+    connect(kind_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!mirroring_) controller_.kindIndex = index;
+    });
+    tools_ = popup("tools");
+    connect(tools_, &QComboBox::activated, this, [this](int index) { controller_.chooseTool(index); });
+
+    const auto button = [this, form](const char* title, void (PartController::*action)()) {
+        auto* push = new QPushButton(uiText(title), form);
+        push->setAutoDefault(false);
+        connect(push, &QPushButton::clicked, this, [this, action] { (controller_.*action)(); });
+        buttons_[title] = push;
+        return push;
+    };
+
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(7);
+    grid->setHorizontalSpacing(8);
+    grid->setColumnStretch(1, 1);
+    int row = 0;
+    const auto addRow = [&](const QString& label, std::initializer_list<QWidget*> controls) {
+        if (!label.isEmpty()) {
+            auto* text = new QLabel(label, form);
+            text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grid->addWidget(text, row, 0, Qt::AlignRight);
+        }
+        auto* line = new QHBoxLayout;
+        line->setSpacing(6);
+        for (QWidget* control : controls) line->addWidget(control);
+        line->addStretch(1);
+        grid->addLayout(line, row, 1);
+        ++row;
+    };
+    const auto section = [&](const char* title) {
+        auto* text = new QLabel(uiText(title), form);
+        QFont bold = text->font();
+        bold.setBold(true);
+        bold.setPointSize(12);
+        text->setFont(bold);
+        addRow({}, {text});
+    };
+    const auto unitLabel = [](const char* label) { return QString::fromStdString(unitColonLabel(Loc::t(label))); };
+    addRow(uiText("Wyciągnięcie:"), {featurePopup_});
+    addRow(uiText("Nazwa:"), {fields_.at("name")});
+    addRow(uiText("Rodzaj:"), {kind_});
+    addRow(unitLabel("Głębokość / wysokość mm:"), {fields_.at("depth")});
+    addRow({}, {button("Zastosuj", &PartController::apply), button("Usuń…", &PartController::remove)});
+    section("OBRÓBKA");
+    addRow(uiText("Frez:"), {tools_});
+    addRow({}, {button("Utwórz / odśwież operację CAM", &PartController::makeOperation)});
+    section("MATERIAŁ");
+    addRow(unitLabel("Grubość mm:"), {fields_.at("thickness")});
+    addRow(unitLabel("Margines wokół mm:"), {fields_.at("margin")});
+    addRow({}, {button("Zastosuj materiał", &PartController::applyStock)});
+
+    info_ = figuresLabel(form);
+    info_->setObjectName(QStringLiteral("partInfo"));
+    info_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    info_->setFixedWidth(380);
+
+    spinner_ = new QProgressBar(form);
+    spinner_->setRange(0, 0);
+    spinner_->setTextVisible(false);
+    spinner_->setFixedSize(48, 12);
+    spinner_->hide();
+
+    auto* stack = new QVBoxLayout(form);
+    stack->setContentsMargins(0, 14, 0, 12);
+    stack->setSpacing(12);
+    stack->addLayout(grid);
+    stack->addWidget(info_);
+    stack->addWidget(spinner_);
+    stack->addStretch(1);
+
+    QWidget* scene = meshViewOrPlaceholder(this, view_);
+    scene->setObjectName(QStringLiteral("partScene"));
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(form);
+    layout->addWidget(scene, 1);
+
+    connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &QWidget::close);
+
+    controller_.changed = [this] { mirror(); };
+    controller_.display = [this](std::shared_ptr<const MeshBuffer> mesh) { showMesh(std::move(mesh)); };
+    controller_.close = [this] { close(); };
+    mirror();
+}
+
+PartWindow::~PartWindow() {
+    controller_.changed = nullptr;
+    controller_.display = nullptr;
+    controller_.close = nullptr;
+    controller_.selectShapes = nullptr;
+}
+
+QLineEdit* PartWindow::field(const std::string& name) const {
+    const auto found = fields_.find(name);
+    return found == fields_.end() ? nullptr : found->second;
+}
+
+QPushButton* PartWindow::button(const std::string& title) const {
+    const auto found = buttons_.find(title);
+    return found == buttons_.end() ? nullptr : found->second;
+}
+
+void PartWindow::mirror() {
+    mirroring_ = true;
+    for (const PartField& spec : kPartFields) {
+        QLineEdit* edit = fields_.at(spec.name);
+        const QString text = QString::fromStdString(controller_.*spec.member);
+        if (edit->text() != text) edit->setText(text);
+    }
+    mirrorPopup(featurePopup_, controller_.featureItems(), controller_.featureIndex());
+    kind_->setCurrentIndex(controller_.kindIndex);
+    mirrorPopup(tools_, controller_.toolItems(), controller_.toolIndex());
+    info_->setText(QString::fromStdString(controller_.info()));
+    spinner_->setVisible(controller_.building());
+    mirroring_ = false;
+}
+
+void PartWindow::showMesh(std::shared_ptr<const MeshBuffer> mesh) {
+    std::shared_ptr<const MeshBuffer> old = std::exchange(mesh_, std::move(mesh));
+    // The camera is aimed at the first part only; later meshes keep the user's view.
+    if (view_) view_->setMesh(mesh_, !view_->mesh());
+    // A large mesh is given back to the system on the pool, not in this frame.
+    if (old) pool_.submit([old = std::move(old)] {});
+}
+
+void PartWindow::closeEvent(QCloseEvent* event) {
+    controller_.windowWillClose();
+    QWidget::closeEvent(event);
+}
+
+void PartWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) controller_.windowDidBecomeKey();
+}
+
+}  // namespace qv

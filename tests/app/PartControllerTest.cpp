@@ -1,0 +1,298 @@
+// The 3D part window without widgets on a headless session: the feature list and its choice, the info
+// lines, changing, deleting and machining a feature, the stock fields, and the preview built on the pool.
+#include <gtest/gtest.h>
+
+#include "SessionTestSupport.h"
+#include "app/Machining3DTestSupport.h"
+#include "app/PartController.h"
+#include "document/Xml.h"
+#include "platform/WorkerPool.h"
+#include "threed/ExtrudeForm.h"
+#include "threed/ExtrudeOperation.h"
+#include "threed/ExtrudeTestSupport.h"
+#include "threed/ReliefCache.h"
+#include "threed/StockSetup.h"
+
+namespace qv::test {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// A plate 60 × 40 (id 1), a circle Ø10 (id 3) and a square 10 × 10 (id 5) inside it.
+const std::string kPartPlate =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"Płyta\" units=\"Millimeters\">"
+    "<layers><layer name=\"L\" color=\"1,2,3\"><objects>"
+    "<pline id=\"1\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>0,0,0</p><p>60,0,0</p><p>60,40,0</p><p>0,40,0</p></pts></pline>"
+    "<circle id=\"3\" c=\"20,20,0\" d=\"10\"><mat m=\"Identity\"/></circle>"
+    "<pline id=\"5\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>40,10,0</p><p>50,10,0</p><p>50,20,0</p><p>40,20,0</p></pts></pline>"
+    "</objects></layer></layers><parts/></CADFile>\n";
+
+struct PartFixture : SessionFixture {
+    ReliefCache reliefs;
+    ToolLibrary tools{folder / "narzedzia.json"};
+    WorkerPool pool{1};
+    std::unique_ptr<PartController> controller;
+    std::vector<std::shared_ptr<const MeshBuffer>> shown;
+    std::vector<std::set<std::string>> selections;
+    int closes = 0;
+
+    PartFixture() { openFile("Plyta.cb", kPartPlate); }
+
+    // Adds a feature (with an operation cut by sample tool 1 when asked) as one edit.
+    std::int64_t add(const std::string& name, const std::string& kind, double depth, const Texts& ids, bool operation = false) {
+        std::int64_t id = 0;
+        EXPECT_TRUE(session.mutate("Wyciągnięcie", [&](Project& p) {
+            const ExtrudeFeature feature = addExtrude(p, name, kind, depth, ids);
+            if (operation) createExtrudeOperation(p, feature, sampleTool(1), 10, tools.snapshot());
+            id = feature.id;
+        }));
+        return id;
+    }
+    void open(std::optional<std::int64_t> select = std::nullopt) {
+        controller = std::make_unique<PartController>(session, pool, &tools, &reliefs);
+        controller->display = [this](std::shared_ptr<const MeshBuffer> mesh) { shown.push_back(std::move(mesh)); };
+        controller->selectShapes = [this](const std::set<std::string>& ids) { selections.push_back(ids); };
+        controller->close = [this] { ++closes; };
+        controller->reload(select);
+        settle();
+    }
+    void settle() {
+        if (!settleWorkers(pool, platform.mainThread)) FAIL() << "the workers never settled";
+    }
+    Texts infoLines() const {
+        Texts lines;
+        std::string rest = controller->info();
+        for (size_t at; (at = rest.find('\n')) != std::string::npos; rest.erase(0, at + 1)) lines.push_back(rest.substr(0, at));
+        lines.push_back(rest);
+        return lines;
+    }
+    Texts errors() const { return alertTexts(); }
+    const Project& project() const { return *session.project(); }
+};
+
+// The plate grown by the 5 mm margin, in whole cells of the 800,000-cell grid.
+const std::string kStockLine = "Materiał 70,046 × 50,005 × 10 mm. Podgląd gotowej części (bez promieni freza w narożach wewnętrznych).";
+
+TEST(PartController, ListsTheFeaturesChoosesByIdAndSelectsTheChosenContours) {
+    PartFixture f;
+    f.add("Obrys", "outline", 3, {"1"});
+    f.add("Wyspy", "boss", 2, {"3", "5"});
+    f.open();
+    EXPECT_EQ(f.controller->featureItems(), (Texts{"1. Obrys", "2. Wyspy"}));
+    EXPECT_EQ(f.controller->kindItems(), (Texts{"Wycięcie (kieszeń)", "Otwór przelotowy", "Obrys detalu (wytnij na zewnątrz)",
+                                                 "Wyspa (obniż otoczenie)"}));
+    EXPECT_EQ(f.controller->featureIndex(), 0);
+    EXPECT_EQ(f.controller->name, "Obrys");
+    EXPECT_EQ(f.controller->kindIndex, 2);
+    EXPECT_EQ(f.controller->thickness, "10");
+    EXPECT_EQ(f.controller->toolItems().size(), endMills(f.tools).size());
+    EXPECT_EQ(f.controller->toolIndex(), 0);
+    ASSERT_EQ(f.shown.size(), 1u);
+    EXPECT_FALSE(f.shown.back()->empty());
+    EXPECT_EQ(f.infoLines(), (Texts{"1. Obrys: Obrys detalu (wytnij na zewnątrz), 1 kont. — bez operacji CAM",
+                                    "2. Wyspy: Wyspa (obniż otoczenie) 2 mm, 2 kont. — bez operacji CAM", kStockLine}));
+
+    f.controller->reload(2);
+    f.settle();
+    EXPECT_EQ(f.controller->name, "Wyspy");
+    EXPECT_EQ(f.controller->kindIndex, 3);
+    EXPECT_EQ(f.controller->depth, "2");
+    EXPECT_EQ(f.selections.back(), (std::set<std::string>{"3", "5"}));
+    // No id keeps the feature shown; an unknown id shows the first.
+    f.controller->reload();
+    EXPECT_EQ(f.controller->name, "Wyspy");
+    f.controller->reload(99);
+    EXPECT_EQ(f.controller->name, "Obrys");
+    EXPECT_EQ(f.selections.back(), std::set<std::string>{"1"});
+    f.controller->chooseFeature(1);
+    EXPECT_EQ(f.controller->name, "Wyspy");
+}
+
+TEST(PartController, ApplyChangesTheChosenFeatureInOneStepAndKeepsItChosen) {
+    PartFixture f;
+    f.add("Obrys", "outline", 3, {"1"});
+    const std::int64_t pocket = f.add("Kieszeń", "cut", 3, {"5"}, true);
+    f.open(pocket);
+    f.controller->depth = "5";
+    f.controller->name = "  Głęboka\t";
+    f.controller->apply();
+    f.settle();
+    EXPECT_TRUE(f.errors().empty()) << f.errors().front();
+    EXPECT_EQ(f.session.history().undoName(), "Zmień wyciągnięcie");
+    EXPECT_EQ(f.controller->featureItems(), (Texts{"1. Obrys", "2. Głęboka"}));
+    EXPECT_EQ(f.controller->featureIndex(), 1);
+    EXPECT_EQ(f.controller->depth, "5");
+    EXPECT_EQ(f.infoLines().at(1), "2. Głęboka: Wycięcie (kieszeń) 5 mm, 1 kont. — operacja „Wyciągnięcie: Kieszeń”, Z -5")
+        << "the operation follows the depth";
+
+    f.controller->depth = "abc";
+    const std::string before = f.project().data();
+    f.controller->apply();
+    EXPECT_EQ(f.errors(), Texts{"Nieprawidłowa liczba: abc"});
+    EXPECT_EQ(f.controller->depth, "abc") << "a refused value stays for correcting";
+    EXPECT_EQ(f.project().data(), before);
+}
+
+TEST(PartController, KindChangesThatTheOperationOrAnIslandCannotFollowAreRefused) {
+    struct Case {
+        const char* kind;
+        bool operation;
+        int newKind;  // index into the kinds
+        const char* refusal;  // none: applied
+    };
+    const std::string opKind(PartController::operationKindRefused), boss(PartController::bossKindRefused);
+    const Case cases[] = {
+        {"cut", true, 1, opKind.c_str()},  {"cut", false, 1, nullptr},        {"through", true, 2, opKind.c_str()},
+        {"through", true, 1, nullptr},     {"outline", true, 1, opKind.c_str()}, {"cut", true, 3, boss.c_str()},
+        {"cut", false, 3, boss.c_str()},   {"boss", false, 0, boss.c_str()},  {"boss", true, 0, boss.c_str()},
+        {"through", false, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        PartFixture f;
+        const std::int64_t id = f.add("F", c.kind, 3, {"5"}, c.operation);
+        f.open(id);
+        const std::string before = f.project().data();
+        const size_t steps = f.session.history().undoGroups();
+        f.controller->kindIndex = c.newKind;
+        f.controller->apply();
+        const std::string label = std::string(c.kind) + (c.operation ? " with operation" : "") + " → " +
+                                  std::string(ExtrudeFeature::kinds()[static_cast<size_t>(c.newKind)]);
+        if (c.refusal) {
+            EXPECT_EQ(f.errors(), Texts{c.refusal}) << label;
+            EXPECT_EQ(f.project().data(), before) << label;
+            EXPECT_EQ(f.session.history().undoGroups(), steps) << label;
+        } else {
+            EXPECT_TRUE(f.errors().empty()) << label;
+            EXPECT_EQ(extrudes(f.project()).front().kind, ExtrudeFeature::kinds()[static_cast<size_t>(c.newKind)]) << label;
+        }
+    }
+}
+
+TEST(PartController, RemovingAsksKeepsOrDropsTheOperationAndTheLastFeatureClosesTheWindow) {
+    PartFixture f;
+    const std::int64_t first = f.add("Obrys", "outline", 3, {"1"}, true);
+    const std::int64_t second = f.add("Kieszeń", "cut", 3, {"5"}, true);
+    f.open(second);
+
+    f.platform.alerts.answers = {2};
+    f.controller->remove();
+    ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
+    EXPECT_EQ(f.platform.alerts.shown[0].message, "Usunąć wyciągnięcie „Kieszeń”?");
+    EXPECT_EQ(f.platform.alerts.shown[0].informative, "Kontury zostają na rysunku. Można cofnąć (Ctrl+Z).");
+    EXPECT_EQ(f.platform.alerts.shown[0].buttons, (Texts{"Usuń z operacją CAM", "Usuń, zostaw operację", "Anuluj"}));
+    EXPECT_EQ(extrudes(f.project()).size(), 2u) << "Anuluj";
+
+    f.platform.alerts.answers = {1};
+    f.controller->remove();
+    EXPECT_EQ(extrudes(f.project()).size(), 1u);
+    EXPECT_EQ(f.project().operations().size(), 2u) << "the operation stays";
+    EXPECT_EQ(f.session.history().undoName(), "Usuń wyciągnięcie");
+    EXPECT_EQ(f.controller->featureItems(), Texts{"1. Obrys"});
+    EXPECT_EQ(f.closes, 0);
+
+    f.platform.alerts.answers = {0};
+    f.controller->remove();
+    EXPECT_TRUE(extrudes(f.project()).empty());
+    EXPECT_EQ(f.project().operations().size(), 1u) << "only the untagged operation of the first removal is left";
+    EXPECT_EQ(f.closes, 1);
+    f.session.undo();
+    ASSERT_EQ(extrudes(f.project()).size(), 1u);
+    EXPECT_EQ(extrudes(f.project()).front().id, first);
+}
+
+TEST(PartController, TheOperationIsCutWithTheMillShownEvenAfterTheLibraryChanged) {
+    PartFixture f;
+    const std::int64_t id = f.add("Kieszeń", "cut", 3, {"5"});
+    f.open(id);
+    EXPECT_EQ(f.infoLines().front(), "1. Kieszeń: Wycięcie (kieszeń) 3 mm, 1 kont. — bez operacji CAM");
+    const std::vector<ToolEntry> mills = endMills(f.tools);
+    ASSERT_GE(mills.size(), 2u);
+    f.controller->chooseTool(1);
+    // The library loses its first mill: the pop-up is refilled at the next reload, still on the same mill.
+    f.tools.remove(mills[0].number);
+    f.controller->reload();
+    EXPECT_EQ(f.controller->toolIndex(), 0);
+    EXPECT_EQ(f.controller->toolItems().front(), mills[1].label());
+    f.controller->makeOperation();
+    f.settle();
+    EXPECT_EQ(f.session.history().undoName(), "Operacja z wyciągnięcia");
+    const std::optional<Operation> operation = extrudeOperation(f.project(), id);
+    ASSERT_TRUE(operation);
+    EXPECT_EQ(text(operation->node(), "ToolNumber"), std::to_string(mills[1].number));
+    EXPECT_EQ(f.infoLines().front(), "1. Kieszeń: Wycięcie (kieszeń) 3 mm, 1 kont. — operacja „Wyciągnięcie: Kieszeń”, Z -3");
+
+    f.tools.replaceAll({});
+    f.controller->reload();
+    const std::string before = f.project().data();
+    f.controller->makeOperation();
+    EXPECT_EQ(f.errors(), Texts{std::string(ExtrudeForm::noEndMill)});
+    EXPECT_EQ(f.project().data(), before);
+}
+
+TEST(PartController, StockFieldsApplyAsOneStepAndReturnAfterARefusal) {
+    PartFixture f;
+    f.add("Obrys", "outline", 3, {"1"});
+    f.open();
+    f.controller->thickness = "abc";
+    f.controller->margin = "4";
+    const std::string before = f.project().data();
+    f.controller->applyStock();
+    EXPECT_EQ(f.errors(), Texts{"Nieprawidłowa liczba: abc"});
+    EXPECT_EQ(f.controller->thickness, "10");
+    EXPECT_EQ(f.project().data(), before);
+
+    f.controller->thickness = "12,5";
+    f.controller->margin = "4";
+    f.controller->applyStock();
+    f.settle();
+    EXPECT_EQ(f.session.history().undoName(), "Grubość materiału");
+    EXPECT_EQ(stockSetup(f.project(), 10).thickness, 12.5);
+    EXPECT_EQ(f.controller->margin, "4");
+    EXPECT_EQ(f.infoLines().back(), "Materiał 68,027 × 48,034 × 12,5 mm. Podgląd gotowej części (bez promieni freza w narożach wewnętrznych).");
+}
+
+TEST(PartController, OnlyTheNewestPreviewIsShownAndAFailedOneLeavesTheView) {
+    PartFixture f;
+    const std::int64_t id = f.add("Obrys", "outline", 3, {"1"});
+    f.open();
+    ASSERT_EQ(f.shown.size(), 1u);
+    EXPECT_EQ(f.infoLines().back(), kStockLine);
+    // Two reloads before the pool runs: the first build is superseded and never shown.
+    f.controller->reload();
+    f.controller->reload();
+    EXPECT_TRUE(f.controller->building());
+    f.settle();
+    EXPECT_FALSE(f.controller->building());
+    EXPECT_EQ(f.shown.size(), 2u);
+
+    // The outline's contour is deleted elsewhere: the warning ends the info, the view keeps its part.
+    ASSERT_TRUE(f.session.mutate("Usuń", [](Project& p) { p.removeShapes({"1"}); }));
+    ASSERT_EQ(extrudes(f.project()).front().id, id);
+    f.controller->reload();
+    f.settle();
+    EXPECT_EQ(f.shown.size(), 2u);
+    EXPECT_EQ(f.infoLines().back(), "\u26A0\uFE0E Kontury wyciągnięć zostały usunięte.");
+
+    // A close drops a build under way.
+    f.controller->reload();
+    f.controller->windowWillClose();
+    f.settle();
+    EXPECT_EQ(f.shown.size(), 2u);
+}
+
+TEST(PartController, BecomingKeyReloadsOrClosesWhenNoFeatureIsLeft) {
+    PartFixture f;
+    f.add("Obrys", "outline", 3, {"1"});
+    f.open();
+    f.controller->name = "typed";
+    f.controller->windowDidBecomeKey();
+    f.settle();
+    EXPECT_EQ(f.controller->name, "Obrys");
+    EXPECT_EQ(f.closes, 0);
+    f.session.undo();
+    f.controller->windowDidBecomeKey();
+    EXPECT_EQ(f.closes, 1);
+}
+
+}  // namespace
+}  // namespace qv::test
