@@ -29,10 +29,13 @@ list(APPEND TEST_SOURCES
 list(APPEND GUI_TEST_SOURCES
   app/gui/Machining3DWindowTest.cpp
   app/gui/ModelImportDialogsTest.cpp
+  app/gui/PartWindowTest.cpp
 )
 list(APPEND GUI_TEST_CLASSES Machining3DWindowTest)
 list(APPEND GUI_TEST_CLASSES ModelImportDialogsTest)
 list(APPEND GUI_GL_TEST_CLASSES Machining3DGLTest)
+list(APPEND GUI_TEST_CLASSES PartWindowTest)
+list(APPEND GUI_GL_TEST_CLASSES PartGLTest)
 list(APPEND TEST_SOURCES
   app/ExtrudeCommandsTest.cpp
   app/PartControllerTest.cpp

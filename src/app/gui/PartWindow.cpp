@@ -68,6 +68,7 @@ PartWindow::PartWindow(DocumentSession& session, WorkerPool& pool, QWidget* pare
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(12);
         box->setMaximumWidth(240);
+        box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         box->view()->setMinimumWidth(300);
         box->view()->setTextElideMode(Qt::ElideNone);
         return box;
@@ -103,8 +104,12 @@ PartWindow::PartWindow(DocumentSession& session, WorkerPool& pool, QWidget* pare
         }
         auto* line = new QHBoxLayout;
         line->setSpacing(6);
-        for (QWidget* control : controls) line->addWidget(control);
-        line->addStretch(1);
+        bool fills = false;
+        for (QWidget* control : controls) {
+            line->addWidget(control);
+            fills = fills || qobject_cast<QComboBox*>(control);
+        }
+        if (!fills) line->addStretch(1);
         grid->addLayout(line, row, 1);
         ++row;
     };
