@@ -15,9 +15,11 @@ constexpr size_t kChunk = 1 << 20;
 
 }  // namespace
 
+// The fastest level: a 40 MB model is stored in a fraction of the time of the default level, at a
+// little more size; every level reads back the same bytes.
 std::optional<std::string> compress(std::string_view bytes) {
     z_stream z{};
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kRawWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, kRawWindowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return std::nullopt;
     std::string out;
     out.resize(deflateBound(&z, static_cast<uLong>(std::min<size_t>(bytes.size(), UINT_MAX))) + 64);
