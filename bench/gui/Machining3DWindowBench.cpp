@@ -7,12 +7,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <chrono>
 #include <cstring>
 
 #include "../WavyRelief.h"
+#include "GuiProbe.h"
 #include "app/gui/Machining3DWindow.h"
 #include "canvas/gui/DrawingView.h"
 #include "platform/headless/HeadlessTimers.h"
@@ -53,22 +53,9 @@ void BM_Machining3DWindowRun(benchmark::State& state) {
     double probeMax = 0, apply = 1e300, run = 0, repaint = 0;
     size_t moves = 0;
     for (auto _ : state) {
-        QElapsedTimer sinceTick;
-        double longest = 0;
-        QTimer probe;
-        probe.setInterval(5);
-        probe.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            longest = std::max(longest, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-            sinceTick.restart();
-        });
         const auto start = std::chrono::steady_clock::now();
         window.controller().generate();
-        probe.start();
-        sinceTick.start();
-        // The GUI thread's loop while the worker computes: events and timers, until the result is queued.
-        while (platform.mainThread.queued() == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        probe.stop();
+        const double longest = qv::bench::longestGapUntilHandBack(platform.mainThread);
         const auto handBack = std::chrono::steady_clock::now();
         platform.mainThread.drain();
         const auto applied = std::chrono::steady_clock::now();

@@ -6,11 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 
 #include <chrono>
 
+#include "GuiProbe.h"
 #include "app/gui/PartWindow.h"
 #include "document/Project.h"
 #include "platform/headless/HeadlessTimers.h"
@@ -48,22 +47,10 @@ void BM_PartWindowReload(benchmark::State& state) {
     QCoreApplication::processEvents();
     double reload = 1e300, probeMax = 0, apply = 1e300, build = 0, repaint = 0;
     for (auto _ : state) {
-        QElapsedTimer sinceTick;
-        double longest = 0;
-        QTimer probe;
-        probe.setInterval(5);
-        probe.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            longest = std::max(longest, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-            sinceTick.restart();
-        });
         const auto start = std::chrono::steady_clock::now();
         window.controller().reload();
         const auto reloaded = std::chrono::steady_clock::now();
-        probe.start();
-        sinceTick.start();
-        while (platform.mainThread.queued() == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        probe.stop();
+        const double longest = qv::bench::longestGapUntilHandBack(platform.mainThread);
         const auto handBack = std::chrono::steady_clock::now();
         platform.mainThread.drain();
         const auto applied = std::chrono::steady_clock::now();

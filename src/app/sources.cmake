@@ -33,6 +33,7 @@ list(APPEND GUI_SOURCES
   app/gui/Machining3DWindow.cpp
   app/gui/ModelImportDialogs.cpp
   app/gui/PartWindow.cpp
+  app/gui/FormRows.cpp
 )
 list(APPEND CORE_SOURCES
   app/ExtrudeCommands.cpp

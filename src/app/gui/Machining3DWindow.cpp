@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/gui/CAMWindows.h"
+#include "app/gui/FormRows.h"
 #include "nc/gui/MeshView.h"
 #include "platform/qt/LocTranslator.h"
 #include "platform/qt/PopupMirror.h"
@@ -169,35 +169,11 @@ Machining3DWindow::Machining3DWindow(DocumentSession& session, WorkerPool& pool,
     QPushButton* remove = button("Usuń model", &Machining3DController::removeModel);
 
     // The form: 31 rows of a label (right-aligned) and the row's controls side by side.
-    auto* grid = new QGridLayout;
-    grid->setVerticalSpacing(6);
-    grid->setHorizontalSpacing(8);
-    int row = 0;
-    const auto addRow = [&](const char* label, std::initializer_list<QWidget*> controls) {
-        if (label) {
-            auto* text = new QLabel(uiText(label), document);
-            text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            grid->addWidget(text, row, 0, Qt::AlignRight);
-        }
-        auto* line = new QHBoxLayout;
-        line->setSpacing(6);
-        bool fills = false;
-        for (QWidget* control : controls) {
-            line->addWidget(control);
-            fills = fills || control->property("fillsRow").toBool();
-        }
-        if (!fills) line->addStretch(1);
-        grid->addLayout(line, row, 1);
-        ++row;
+    FormRows rows(document, 6);
+    const auto addRow = [&rows](const char* label, std::initializer_list<QWidget*> controls) {
+        rows.add(label ? uiText(label) : QString(), controls);
     };
-    const auto section = [&](const char* title) {
-        auto* text = new QLabel(uiText(title), document);
-        QFont bold = text->font();
-        bold.setBold(true);
-        bold.setPointSize(12);
-        text->setFont(bold);
-        addRow(nullptr, {text});
-    };
+    const auto section = [&rows](const char* title) { rows.section(uiText(title)); };
     const auto f = [this](const char* name) -> QWidget* { return fields_.at(name); };
     const auto c = [this, &checkRows](const char* name) -> QWidget* {
         const auto found = checkRows.find(name);
@@ -258,7 +234,7 @@ Machining3DWindow::Machining3DWindow(DocumentSession& session, WorkerPool& pool,
     auto* stack = new QVBoxLayout(document);
     stack->setContentsMargins(0, 12, 6, 12);  // a little room before the scroll bar
     stack->setSpacing(10);
-    stack->addLayout(grid);
+    stack->addLayout(rows.grid());
     stack->addLayout(runRow);
     stack->addLayout(viewRow);
     stack->addWidget(info_);

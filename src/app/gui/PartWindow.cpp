@@ -3,7 +3,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +14,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "app/gui/FormRows.h"
 #include "document/DisplayUnit.h"
 #include "nc/gui/MeshView.h"
 #include "platform/WorkerPool.h"
@@ -69,6 +69,7 @@ PartWindow::PartWindow(DocumentSession& session, WorkerPool& pool, QWidget* pare
         box->setMinimumContentsLength(12);
         box->setMaximumWidth(240);
         box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        box->setProperty("fillsRow", true);
         box->view()->setMinimumWidth(300);
         box->view()->setTextElideMode(Qt::ElideNone);
         return box;
@@ -91,49 +92,21 @@ PartWindow::PartWindow(DocumentSession& session, WorkerPool& pool, QWidget* pare
         return push;
     };
 
-    auto* grid = new QGridLayout;
-    grid->setVerticalSpacing(7);
-    grid->setHorizontalSpacing(8);
-    grid->setColumnStretch(1, 1);
-    int row = 0;
-    const auto addRow = [&](const QString& label, std::initializer_list<QWidget*> controls) {
-        if (!label.isEmpty()) {
-            auto* text = new QLabel(label, form);
-            text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            grid->addWidget(text, row, 0, Qt::AlignRight);
-        }
-        auto* line = new QHBoxLayout;
-        line->setSpacing(6);
-        bool fills = false;
-        for (QWidget* control : controls) {
-            line->addWidget(control);
-            fills = fills || qobject_cast<QComboBox*>(control);
-        }
-        if (!fills) line->addStretch(1);
-        grid->addLayout(line, row, 1);
-        ++row;
-    };
-    const auto section = [&](const char* title) {
-        auto* text = new QLabel(uiText(title), form);
-        QFont bold = text->font();
-        bold.setBold(true);
-        bold.setPointSize(12);
-        text->setFont(bold);
-        addRow({}, {text});
-    };
+    FormRows rows(form, 7);
+    const auto section = [&rows](const char* title) { rows.section(uiText(title)); };
     const auto unitLabel = [](const char* label) { return QString::fromStdString(unitColonLabel(Loc::t(label))); };
-    addRow(uiText("Wyciągnięcie:"), {featurePopup_});
-    addRow(uiText("Nazwa:"), {fields_.at("name")});
-    addRow(uiText("Rodzaj:"), {kind_});
-    addRow(unitLabel("Głębokość / wysokość mm:"), {fields_.at("depth")});
-    addRow({}, {button("Zastosuj", &PartController::apply), button("Usuń…", &PartController::remove)});
+    rows.add(uiText("Wyciągnięcie:"), {featurePopup_});
+    rows.add(uiText("Nazwa:"), {fields_.at("name")});
+    rows.add(uiText("Rodzaj:"), {kind_});
+    rows.add(unitLabel("Głębokość / wysokość mm:"), {fields_.at("depth")});
+    rows.add({}, {button("Zastosuj", &PartController::apply), button("Usuń…", &PartController::remove)});
     section("OBRÓBKA");
-    addRow(uiText("Frez:"), {tools_});
-    addRow({}, {button("Utwórz / odśwież operację CAM", &PartController::makeOperation)});
+    rows.add(uiText("Frez:"), {tools_});
+    rows.add({}, {button("Utwórz / odśwież operację CAM", &PartController::makeOperation)});
     section("MATERIAŁ");
-    addRow(unitLabel("Grubość mm:"), {fields_.at("thickness")});
-    addRow(unitLabel("Margines wokół mm:"), {fields_.at("margin")});
-    addRow({}, {button("Zastosuj materiał", &PartController::applyStock)});
+    rows.add(unitLabel("Grubość mm:"), {fields_.at("thickness")});
+    rows.add(unitLabel("Margines wokół mm:"), {fields_.at("margin")});
+    rows.add({}, {button("Zastosuj materiał", &PartController::applyStock)});
 
     info_ = figuresLabel(form);
     info_->setObjectName(QStringLiteral("partInfo"));
@@ -149,7 +122,7 @@ PartWindow::PartWindow(DocumentSession& session, WorkerPool& pool, QWidget* pare
     auto* stack = new QVBoxLayout(form);
     stack->setContentsMargins(0, 14, 0, 12);
     stack->setSpacing(12);
-    stack->addLayout(grid);
+    stack->addLayout(rows.grid());
     stack->addWidget(info_);
     stack->addWidget(spinner_);
     stack->addStretch(1);

@@ -1,0 +1,42 @@
+// The 3D windows' form grid.
+#include "app/gui/FormRows.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVariant>
+
+namespace qv {
+
+FormRows::FormRows(QWidget* parent, int spacing) : parent_(parent), grid_(new QGridLayout) {
+    grid_->setVerticalSpacing(spacing);
+    grid_->setHorizontalSpacing(8);
+}
+
+void FormRows::add(const QString& label, std::initializer_list<QWidget*> controls) {
+    if (!label.isEmpty()) {
+        auto* text = new QLabel(label, parent_);
+        text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid_->addWidget(text, row_, 0, Qt::AlignRight);
+    }
+    auto* line = new QHBoxLayout;
+    line->setSpacing(6);
+    bool fills = false;
+    for (QWidget* control : controls) {
+        line->addWidget(control);
+        fills = fills || control->property("fillsRow").toBool();
+    }
+    if (!fills) line->addStretch(1);
+    grid_->addLayout(line, row_, 1);
+    ++row_;
+}
+
+void FormRows::section(const QString& title) {
+    auto* text = new QLabel(title, parent_);
+    QFont bold = text->font();
+    bold.setBold(true);
+    bold.setPointSize(12);
+    text->setFont(bold);
+    add({}, {text});
+}
+
+}  // namespace qv
