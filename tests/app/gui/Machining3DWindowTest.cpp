@@ -20,6 +20,7 @@
 #include "app/SessionTestSupport.h"
 #include "app/gui/CAMWindows.h"
 #include "app/gui/Machining3DWindow.h"
+#include "nc/gui/MeshPictureChecks.h"
 #include "nc/gui/MeshView.h"
 #include "platform/WorkerPool.h"
 #include "threed/Models3D.h"
@@ -63,8 +64,6 @@ void save(const QImage& image, const QString& name) {
     QDir().mkpath(QStringLiteral("/tmp/shots"));
     image.save(QStringLiteral("/tmp/shots/") + name);
 }
-
-QString rgb(QRgb pixel) { return QStringLiteral("(%1, %2, %3)").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel)); }
 
 }  // namespace
 
@@ -189,11 +188,9 @@ private slots:
         f.settle();
         const QImage model = view->grabFramebuffer();
         save(model, QStringLiteral("machining3d-model.png"));
-        const int mw = model.width(), mh = model.height();
-        for (const QPoint corner : {QPoint(2, 2), QPoint(mw - 3, 2), QPoint(2, mh - 3), QPoint(mw - 3, mh - 3)})
-            QCOMPARE(model.pixel(corner), qRgb(18, 23, 31));
-        const QRgb centre = model.pixel(mw / 2, mh / 2);
-        QVERIFY2(qRed(centre) > qGreen(centre) && qGreen(centre) > qBlue(centre), qPrintable(rgb(centre)));
+        QVERIFY(cornersShowBackground(model));
+        const QRgb centre = model.pixel(model.width() / 2, model.height() / 2);
+        QVERIFY2(isTan(centre), qPrintable(rgbText(centre)));
 
         w.modelPopup()->setCurrentIndex(1);
         emit w.modelPopup()->activated(1);

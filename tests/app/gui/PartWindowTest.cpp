@@ -14,6 +14,7 @@
 #include "app/Machining3DTestSupport.h"
 #include "app/SessionTestSupport.h"
 #include "app/gui/PartWindow.h"
+#include "nc/gui/MeshPictureChecks.h"
 #include "nc/gui/MeshView.h"
 #include "platform/WorkerPool.h"
 #include "threed/ExtrudeFeature.h"
@@ -142,13 +143,10 @@ private slots:
         QVERIFY(view && view->mesh());
         const QImage part = view->grabFramebuffer();
         savePartShot(part, QStringLiteral("part-window-view.png"));
-        const int pw = part.width(), ph = part.height();
-        for (const QPoint corner : {QPoint(2, 2), QPoint(pw - 3, 2), QPoint(2, ph - 3), QPoint(pw - 3, ph - 3)})
-            QCOMPARE(part.pixel(corner), qRgb(18, 23, 31));
+        QVERIFY(cornersShowBackground(part));
         // The top face of the plate, between the hole and the pocket: tan.
-        const QRgb top = part.pixel(pw / 2, ph / 2);
-        QVERIFY2(qRed(top) > qGreen(top) && qGreen(top) > qBlue(top) && qRed(top) > 120,
-                 qPrintable(QStringLiteral("(%1, %2, %3)").arg(qRed(top)).arg(qGreen(top)).arg(qBlue(top))));
+        const QRgb top = part.pixel(part.width() / 2, part.height() / 2);
+        QVERIFY2(isTan(top, 121), qPrintable(rgbText(top)));
 
         // The user turns the part, closes the window and opens it again: the view stays as left.
         view->camera().orbit(120, -40);

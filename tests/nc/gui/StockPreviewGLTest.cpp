@@ -15,6 +15,7 @@
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
+#include "nc/gui/MeshPictureChecks.h"
 #include "nc/gui/MeshView.h"
 #include "nc/gui/StockPreviewWindow.h"
 #include "platform/Settings.h"
@@ -67,7 +68,7 @@ private slots:
 
         // Before any result the view is cleared to the background.
         const QImage empty = view->grabFramebuffer();
-        QCOMPARE(empty.pixel(empty.width() / 2, empty.height() / 2), qRgb(18, 23, 31));
+        QCOMPARE(empty.pixel(empty.width() / 2, empty.height() / 2), meshViewBackground());
 
         QVERIFY(mainThread.waitForQueued(1, std::chrono::seconds(60)));
         mainThread.drain();
@@ -77,11 +78,9 @@ private slots:
         const QImage home = view->grabFramebuffer();
         save(home, QStringLiteral("stock49-dom.png"));
         const int w = home.width(), h = home.height();
-        for (const QPoint corner : {QPoint(2, 2), QPoint(w - 3, 2), QPoint(2, h - 3), QPoint(w - 3, h - 3)})
-            QCOMPARE(home.pixel(corner), qRgb(18, 23, 31));
+        QVERIFY(cornersShowBackground(home));
         const QRgb centre = home.pixel(w / 2, h / 2);
-        QVERIFY2(qRed(centre) > qGreen(centre) && qGreen(centre) > qBlue(centre) && qRed(centre) > 150,
-                 qPrintable(QStringLiteral("centre (%1, %2, %3)").arg(qRed(centre)).arg(qGreen(centre)).arg(qBlue(centre))));
+        QVERIFY2(isTan(centre, 151), qPrintable(QStringLiteral("centre ") + rgbText(centre)));
 
         preview.viewTop();
         const QImage top = view->grabFramebuffer();
