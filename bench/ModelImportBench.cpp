@@ -69,3 +69,29 @@ void BM_ReadLargestSTL(benchmark::State& state) {
 BENCHMARK(BM_ReadLargestSTL)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
+
+namespace {
+
+// What one small edit costs the GUI thread once the project holds that model: a circle added (the undo
+// snapshot serialises the whole document with the model's 40 MB of text), then undone.
+void BM_EditBesideLargestModel(benchmark::State& state) {
+    const std::filesystem::path folder = qv::createTemporaryFolder("quorvane-bench-");
+    const std::filesystem::path file = folder / "Powierzchnia.stl";
+    qv::writeFileAtomically(file, largestSTL());
+    qv::HeadlessPlatform platform;
+    qv::Settings settings{folder / "settings.json"};
+    qv::DocumentSession session{platform.services(), settings};
+    session.setProject(std::make_unique<qv::Project>(qv::Project::blank()));
+    platform.panels.openAnswers.push_back(file);
+    platform.dialogs.answers.push_back(qv::ModelDialogAnswer{});
+    qv::importSTLFile(session);
+    for (auto _ : state) {
+        session.mutate("Okrąg", [](qv::Project& project) { project.addCircle({10, 10}, 5); });
+        session.undo();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_EditBesideLargestModel)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace

@@ -3,9 +3,14 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <utility>
 
 #include "platform/CAMError.h"
+#include "platform/RunControl.h"
+#include "platform/ThreadBudget.h"
 
 namespace qv {
 
@@ -14,28 +19,56 @@ Snapshot Snapshot::make(std::string_view bytes, bool compress) {
     snapshot.plainSize_ = bytes.size();
     snapshot.compressed_ = compress;
     if (!compress) {
-        snapshot.stored_.assign(bytes);
+        snapshot.pieces_.emplace_back(bytes);
         return snapshot;
     }
-    uLongf length = compressBound(static_cast<uLong>(bytes.size()));
-    snapshot.stored_.resize(length);
-    if (compress2(reinterpret_cast<Bytef*>(snapshot.stored_.data()), &length,
-                  reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()),
-                  Z_BEST_SPEED) != Z_OK)
-        throw CAMError("Nie można zapamiętać stanu projektu do cofnięcia.");
-    snapshot.stored_.resize(length);
-    snapshot.stored_.shrink_to_fit();
+    // Each piece is an independent zlib stream; the pieces of the plain bytes are pieceBytes long but the
+    // last.
+    const size_t count = std::max<size_t>(1, (bytes.size() + pieceBytes - 1) / pieceBytes);
+    snapshot.pieces_.resize(count);
+    std::atomic<bool> failed{false};
+    const ThreadLease leased = lease(RunControl{}, count);
+    [[maybe_unused]] const int threads = static_cast<int>(leased.count());  // unused where OpenMP is off
+#pragma omp parallel for schedule(dynamic) num_threads(threads) if (threads > 1)
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(count); ++i) {
+        const std::string_view plain = bytes.substr(static_cast<size_t>(i) * pieceBytes, pieceBytes);
+        std::string& stored = snapshot.pieces_[static_cast<size_t>(i)];
+        uLongf length = compressBound(static_cast<uLong>(plain.size()));
+        stored.resize(length);
+        if (compress2(reinterpret_cast<Bytef*>(stored.data()), &length, reinterpret_cast<const Bytef*>(plain.data()),
+                      static_cast<uLong>(plain.size()), Z_BEST_SPEED) != Z_OK)
+            failed = true;
+        stored.resize(length);
+        stored.shrink_to_fit();
+    }
+    if (failed) throw CAMError("Nie można zapamiętać stanu projektu do cofnięcia.");
     return snapshot;
 }
 
+size_t Snapshot::storedSize() const {
+    size_t total = 0;
+    for (const std::string& piece : pieces_) total += piece.size();
+    return total;
+}
+
 std::string Snapshot::bytes() const {
-    if (!compressed_) return stored_;
+    if (!compressed_) return pieces_.front();
     std::string plain(plainSize_, '\0');
-    uLongf length = static_cast<uLongf>(plainSize_);
-    if (uncompress(reinterpret_cast<Bytef*>(plain.data()), &length,
-                   reinterpret_cast<const Bytef*>(stored_.data()), static_cast<uLong>(stored_.size())) != Z_OK ||
-        length != plainSize_)
-        throw CAMError("Nie można odtworzyć zapamiętanego stanu projektu.");
+    std::atomic<bool> failed{false};
+    const ThreadLease leased = lease(RunControl{}, pieces_.size());
+    [[maybe_unused]] const int threads = static_cast<int>(leased.count());
+#pragma omp parallel for schedule(dynamic) num_threads(threads) if (threads > 1)
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(pieces_.size()); ++i) {
+        const size_t at = static_cast<size_t>(i) * pieceBytes;
+        const size_t expected = std::min(pieceBytes, plainSize_ - std::min(at, plainSize_));
+        const std::string& stored = pieces_[static_cast<size_t>(i)];
+        uLongf length = static_cast<uLongf>(expected);
+        if (uncompress(reinterpret_cast<Bytef*>(plain.data() + at), &length,
+                       reinterpret_cast<const Bytef*>(stored.data()), static_cast<uLong>(stored.size())) != Z_OK ||
+            length != expected)
+            failed = true;
+    }
+    if (failed) throw CAMError("Nie można odtworzyć zapamiętanego stanu projektu.");
     return plain;
 }
 

@@ -10,19 +10,22 @@
 
 namespace qv {
 
-// One copy of the whole document as bytes, kept compressed (or plain, for comparisons).
+// One copy of the whole document as bytes, kept compressed (or plain, for comparisons). A large document is
+// compressed in pieces of `pieceBytes` on several threads, so an edit beside a large 3D model waits a
+// fraction as long.
 class Snapshot {
 public:
+    static constexpr size_t pieceBytes = size_t{1} << 21;
     // Compresses at zlib's fastest level when `compress` is set; throws CAMError when zlib fails.
     static Snapshot make(std::string_view bytes, bool compress = true);
     // The document bytes; throws CAMError when the stored data does not inflate to the recorded size.
     std::string bytes() const;
     // Bytes held in memory.
-    size_t storedSize() const { return stored_.size(); }
+    size_t storedSize() const;
     size_t plainSize() const { return plainSize_; }
 
 private:
-    std::string stored_;
+    std::vector<std::string> pieces_;  // one plain piece when not compressed
     size_t plainSize_ = 0;
     bool compressed_ = false;
 };
