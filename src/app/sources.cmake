@@ -36,3 +36,6 @@ list(APPEND GUI_SOURCES
 list(APPEND CORE_SOURCES
   app/ExtrudeCommands.cpp
 )
+list(APPEND CORE_SOURCES
+  app/ScriptController.cpp
+)

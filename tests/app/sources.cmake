@@ -36,3 +36,6 @@ list(APPEND GUI_GL_TEST_CLASSES Machining3DGLTest)
 list(APPEND TEST_SOURCES
   app/ExtrudeCommandsTest.cpp
 )
+list(APPEND TEST_SOURCES
+  app/ScriptControllerTest.cpp
+)
