@@ -127,6 +127,8 @@ public:
     // The window closes: the watch stops and its box is cleared.
     void windowWillClose();
 
+    // How the next runs go (the program running them, their limits).
+    ScriptRunSetup& runSetup() { return setup_; }
     // The watch's timer while it runs.
     std::optional<Timers::ID> watchTimer() const { return watchTimer_; }
 

@@ -39,3 +39,6 @@ list(APPEND CORE_SOURCES
 list(APPEND CORE_SOURCES
   app/ScriptController.cpp
 )
+list(APPEND GUI_SOURCES
+  app/gui/ScriptWindow.cpp
+)

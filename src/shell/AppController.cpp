@@ -31,6 +31,7 @@
 #include "canvas/SketchEditCommands.h"
 #include "canvas/gui/DrawingView.h"
 #include "app/gui/Machining3DWindow.h"
+#include "app/gui/ScriptWindow.h"
 #include "nc/gui/StockPreviewWindow.h"
 #include "camsetup/gui/ToolLibraryWindow.h"
 #include "interchange/gui/CompareWindow.h"
@@ -154,6 +155,7 @@ std::function<void()> AppController::command(std::string_view name) {
     if (std::function<void()> layout = layoutCommand(name)) return layout;
     if (std::function<void()> setup = setupCommand(name)) return setup;
     if (std::function<void()> interchange = interchangeCommand(name)) return interchange;
+    if (std::function<void()> script = scriptCommand(name)) return script;
     if (name == "extrudeSelection") return [this] { extrudeSelection(); };
     const auto found = commands.find(name);
     if (found == commands.end()) return {};

@@ -39,3 +39,7 @@ list(APPEND TEST_SOURCES
 list(APPEND TEST_SOURCES
   app/ScriptControllerTest.cpp
 )
+list(APPEND GUI_TEST_SOURCES
+  app/gui/ScriptWindowTest.cpp
+)
+list(APPEND GUI_TEST_CLASSES ScriptWindowTest)
