@@ -74,6 +74,10 @@ struct ScriptController::Outcome {
     std::shared_ptr<Project> copy;
     // The drawing the run started from held no previous output and no model.
     bool fit = false;
+    // What the run started from (the open project's data() then) and its undo snapshot, made here so that
+    // applying the result never compresses a large document in a frame.
+    std::string before;
+    std::optional<Snapshot> snapshot;
 };
 
 ScriptController::ScriptController(DocumentSession& session, WorkerPool& pool, ScriptRunSetup setup)
@@ -235,6 +239,7 @@ void ScriptController::start(const std::string& source, const std::optional<fs::
     });
 
     pool_.submit([shared = shared_, token, bytes = project.data(), url = project.url, source,
+                  compress = session_.snapshotCompression(),
                   path = path ? std::optional<std::string>(path->string()) : std::nullopt, options = std::move(options),
                   tools = std::move(tools), &reliefs, &mainThread = session_.services().mainThread]() mutable {
         Outcome outcome;
@@ -243,11 +248,15 @@ void ScriptController::start(const std::string& source, const std::optional<fs::
             // its data() is the tree and not the blank template's bytes.
             auto copy = std::make_shared<Project>(Project::blank());
             copy->url = url;
-            copy->restoreSnapshot(std::move(bytes));
+            copy->restoreSnapshot(bytes);
             copy->setChanged(true);
             outcome.fit = DesignScript::lastOutput(*copy).shapes.empty() && models3D(*copy).empty();
             outcome.run = DesignScript::run(source, path, *copy, tools, reliefs, options);
-            if (!outcome.run.error) outcome.copy = std::move(copy);
+            if (!outcome.run.error) {
+                outcome.copy = std::move(copy);
+                outcome.snapshot = Snapshot::make(bytes, compress);
+                outcome.before = std::move(bytes);
+            }
         } catch (const std::exception& error) {
             outcome.run = ScriptRun{};
             outcome.run.error = error.what();
@@ -273,13 +282,14 @@ void ScriptController::finish(Outcome outcome) {
     };
     if (outcome.run.error) {
         failed("✗ " + *outcome.run.error);
-    } else if (!outcome.copy || session_.project() != shared_->project ||
+    } else if (!outcome.copy || !outcome.snapshot || session_.project() != shared_->project ||
                session_.documentRevision() != shared_->revision || shared_->touched) {
         // Applying would overwrite what was done meanwhile (an edit, an undo, another document).
         failed(std::string(ScriptTexts::projectChanged));
-    } else if (session_.mutate(ScriptTexts::editName, [&outcome](Project& project) {
-                   project.adoptTree(std::move(*outcome.copy));
-               })) {
+    } else if (session_.mutate(
+                   ScriptTexts::editName,
+                   [&outcome](Project& project) { project.adoptTree(std::move(*outcome.copy)); },
+                   std::move(outcome.before), std::move(*outcome.snapshot))) {
         lines.push_back(ScriptTexts::success(outcome.run.seconds, outcome.run.output));
         if (outcome.fit && fitCanvas) fitCanvas();
         if (applied) applied();
