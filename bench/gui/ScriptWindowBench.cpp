@@ -5,6 +5,8 @@
 // document before, the tree and canvas following) are timed, with the repaint that follows. The second
 // run replaces the first one's surface, so its snapshot holds a surface too. Argument 0 runs the script on
 // the worker thread, 1 in a child process of the program, as the desktop does.
+// BM_ScriptWindowCancel: an endless script cancelled after a second; cancel_ms is the time from "Anuluj"
+// to the result back on the main thread (goal: under 500 ms).
 // Counters: probe_max_ms, start_ms, apply_first_ms (the first run, which also fits the view to the new
 // drawing), apply_rerun_ms, repaint_ms, run_s, document_mb.
 #include <benchmark/benchmark.h>
@@ -31,24 +33,29 @@ const char* const kFbmSurface =
     "}\n"
     "surface({ name: 'Bench', width: 120, height: 100, z: (u, v) => -2 - fbm(u / 10, v / 10) });";
 
+// Runs on the worker thread (0) or in a child process of the program (1); false when this build does not
+// know the program.
+bool chooseRunner(qv::ScriptWindow& window, benchmark::State& state) {
+    qv::ScriptRunSetup& setup = window.controller().runSetup();
+    setup.timeLimit = 600;
+    setup.program.reset();
+    if (state.range(0) == 0) return true;
+#ifdef QUORVANE_EXECUTABLE
+    setup.program = QUORVANE_EXECUTABLE;
+    return true;
+#else
+    state.SkipWithError("the program's path is not known to this build");
+    return false;
+#endif
+}
+
 void BM_ScriptWindowSurfaceRun(benchmark::State& state) {
     qv::HeadlessPlatform platform;
     qv::AppController controller(platform.services());
     controller.start({"quorvane"});
     controller.openScriptWindow();
     qv::ScriptWindow& window = *controller.scriptWindow();
-    qv::ScriptRunSetup& setup = window.controller().runSetup();
-    setup.timeLimit = 600;
-#ifdef QUORVANE_EXECUTABLE
-    if (state.range(0) == 1) setup.program = QUORVANE_EXECUTABLE;
-    else setup.program.reset();
-#else
-    if (state.range(0) == 1) {
-        state.SkipWithError("the program's path is not known to this build");
-        return;
-    }
-    setup.program.reset();
-#endif
+    if (!chooseRunner(window, state)) return;
     window.editor()->setPlainText(QString::fromUtf8(kFbmSurface));
     QCoreApplication::processEvents();
 
@@ -96,5 +103,33 @@ void BM_ScriptWindowSurfaceRun(benchmark::State& state) {
     state.counters["document_mb"] = static_cast<double>(controller.session().project()->data().size()) / 1e6;
 }
 BENCHMARK(BM_ScriptWindowSurfaceRun)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_ScriptWindowCancel(benchmark::State& state) {
+    qv::HeadlessPlatform platform;
+    qv::AppController controller(platform.services());
+    controller.start({"quorvane"});
+    controller.openScriptWindow();
+    qv::ScriptWindow& window = *controller.scriptWindow();
+    if (!chooseRunner(window, state)) return;
+    window.editor()->setPlainText(QStringLiteral("while (true) {}"));
+    double cancel = 0;
+    for (auto _ : state) {
+        window.controller().runScript();
+        QElapsedTimer running;
+        running.start();
+        while (running.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const auto asked = std::chrono::steady_clock::now();
+        window.controller().cancel();
+        while (platform.mainThread.queued() == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        cancel = std::max(cancel, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+        platform.mainThread.drain();
+        if (window.controller().console() != "✗ Przerwano.\nRysunek bez zmian.") {
+            state.SkipWithError(window.controller().console().c_str());
+            return;
+        }
+    }
+    state.counters["cancel_ms"] = cancel;
+}
+BENCHMARK(BM_ScriptWindowCancel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
