@@ -73,9 +73,20 @@ void DocumentSession::notify(SessionEvent event) {
 
 bool DocumentSession::mutate(std::string_view name, const std::function<void(Project&)>& change) {
     if (!project_) return false;
+    return mutateFrom(name, change, std::nullopt, std::nullopt);
+}
+
+bool DocumentSession::mutate(std::string_view name, const std::function<void(Project&)>& change, std::string before,
+                             Snapshot snapshot) {
+    if (!project_) return false;
+    return mutateFrom(name, change, std::move(before), std::move(snapshot));
+}
+
+bool DocumentSession::mutateFrom(std::string_view name, const std::function<void(Project&)>& change,
+                                 std::optional<std::string> given, std::optional<Snapshot> snapshot) {
     if (!applyingCanvasCommand()) notify(SessionEvent::beforeEdit);
     invalidateCAM(true);
-    std::string before = project_->data();
+    std::string before = given ? std::move(*given) : project_->data();
     const bool wasChanged = project_->changed();
     const bool wasAutosaveDirty = project_->autosaveDirty;
     SessionSelection remembered = selectedItem_;
@@ -92,7 +103,8 @@ bool DocumentSession::mutate(std::string_view name, const std::function<void(Pro
     // Ids are handed out again smallest first: a removed object's id would select the next new object.
     forgetRemovedShape(remembered);
     forgetRemovedShape(selectedItem_);
-    history_.registerStep({Snapshot::make(before, compressSnapshots_), std::string(name)});
+    history_.registerStep(
+        {snapshot ? std::move(*snapshot) : Snapshot::make(before, compressSnapshots_), std::string(name)});
     // A program or preview that the change itself produced does not outlive it either.
     generated_.reset();
     notify(SessionEvent::camInvalidated);

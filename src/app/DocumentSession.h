@@ -112,6 +112,11 @@ public:
     // byte-identical with its changed mark as before, registers no step and shows the error once.
     // Without an open project nothing runs (false).
     bool mutate(std::string_view name, const std::function<void(Project&)>& change);
+    // As mutate, with the open project's data() as it is now and its undo snapshot made beforehand (on a
+    // worker, from bytes taken at a revision that is still the current one), so a large document is not
+    // compressed in this frame.
+    bool mutate(std::string_view name, const std::function<void(Project&)>& change, std::string before,
+                Snapshot snapshot);
     // One step of the history: the snapshot swapped in, the opposite step registered.
     void restore(const Snapshot& snapshot, const std::string& name);
     void undo();
@@ -228,6 +233,7 @@ public:
     const UndoHistory& history() const { return history_; }
     // Plain snapshots trade memory for speed (comparisons, measurements); compressed by default.
     void setSnapshotCompression(bool compress) { compressSnapshots_ = compress; }
+    bool snapshotCompression() const { return compressSnapshots_; }
     // The bound on the stored bytes of the whole history (UndoHistory::defaultLimitBytes by default).
     void setHistoryLimit(size_t bytes) { history_.limitBytes = bytes; }
 
@@ -298,6 +304,9 @@ public:
 private:
     friend class AutosaveScheduler;
     void notify(SessionEvent event);
+    // The edit path of both mutate forms; the snapshot is made here when none is given.
+    bool mutateFrom(std::string_view name, const std::function<void(Project&)>& change,
+                    std::optional<std::string> before, std::optional<Snapshot> snapshot);
     // Drops the selection's object when the open project no longer has an object with its id.
     void forgetRemovedShape(SessionSelection& selection) const;
     // Clears what belonged to the previous document after a new one became the open project.

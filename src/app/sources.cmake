@@ -39,3 +39,9 @@ list(APPEND CORE_SOURCES
   app/ExtrudeCommands.cpp
   app/PartController.cpp
 )
+list(APPEND CORE_SOURCES
+  app/ScriptController.cpp
+)
+list(APPEND GUI_SOURCES
+  app/gui/ScriptWindow.cpp
+)

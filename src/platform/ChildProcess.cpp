@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/CAMCancellation.h"
+
 extern char** environ;
 
 namespace qv {
@@ -135,7 +137,8 @@ ChildResult runChild(const std::filesystem::path& program, const std::vector<std
             break;
         }
         if (outputOpen) outputOpen = readAvailable(out.fd, result.output, limits.maxOutputBytes);
-        if (std::chrono::steady_clock::now() >= limits.deadline) stopped = ChildResult::End::timedOut;
+        if (limits.cancellation && limits.cancellation->isCancelled()) stopped = ChildResult::End::cancelled;
+        else if (std::chrono::steady_clock::now() >= limits.deadline) stopped = ChildResult::End::timedOut;
         else if (residentBytes(pid) > limits.maxResidentBytes) stopped = ChildResult::End::overMemory;
         else if (result.output.size() > limits.maxOutputBytes) stopped = ChildResult::End::overOutput;
         if (stopped) {

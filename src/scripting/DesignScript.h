@@ -15,6 +15,7 @@
 
 namespace qv {
 
+class CAMCancellation;
 class Project;
 class ReliefCache;
 
@@ -85,6 +86,8 @@ extern const std::string_view prelude;
 std::string timeLimitMessage(double seconds);
 // The message of a run stopped above its memory bound (bytes, written in GB).
 std::string memoryLimitMessage(std::uint64_t bytes);
+// The message of a run stopped by its cancellation token.
+inline constexpr std::string_view cancelledMessage = "Przerwano.";
 // Lines of the log kept; one more line says that the rest was dropped.
 inline constexpr size_t maxLogLines = 100'000;
 inline constexpr std::string_view logTruncatedLine = "… (dalsze linie wydruku pominięte)";
@@ -105,14 +108,18 @@ struct RunOptions {
     // Called with each line as it is added to the log: while the script runs on this thread, once the
     // child has ended for a run in a child process.
     std::function<void(const std::string&)> onLog;
+    // Cancelling it stops the run as the time limit does, with cancelledMessage: on this thread within
+    // one check interval of the engine (50 ms) or of a native loop; a child process is killed at once.
+    // None: only the limits stop the run. It must outlive the run.
+    const CAMCancellation* cancellation = nullptr;
 };
 
 // Runs the script on the project (the project must belong to the calling thread): removes the previous
 // run's output, evaluates the library and the script with the native functions, records the output
 // and stores the script. The script's functions look tools up in tools and build the grids of the
 // models they store in reliefs (in a child process, its own cache: the caller's builds them again on
-// demand). Never throws: every failure is in the result's error. A run stopped at the time limit or
-// the memory bound leaves the project as it was; a script that fails otherwise keeps what it made.
+// demand). Never throws: every failure is in the result's error. A run stopped at the time limit, the
+// memory bound or by its cancellation token leaves the project as it was; a script that fails otherwise keeps what it made.
 // The project's targetLayer is none afterwards.
 ScriptRun run(const std::string& source, const std::optional<std::string>& path, Project& project,
               const ToolSnapshot& tools, ReliefCache& reliefs, const RunOptions& options = {});

@@ -138,12 +138,14 @@ ScriptRun runInChild(const std::string& source, const std::optional<std::string>
                                       std::chrono::duration<double>(options.timeLimit));
         limits.maxResidentBytes = options.memoryLimit;
         limits.maxOutputBytes = options.memoryLimit;
+        limits.cancellation = options.cancellation;
         const ChildResult child = runChild(*options.program, {options.program->string(), std::string(childModeOption)},
                                            request, limits);
         Reply reply = readReply(child.output);
         result.log = std::move(reply.lines);
         switch (child.end) {
             case ChildResult::End::timedOut: result.error = timeLimitMessage(options.timeLimit); break;
+            case ChildResult::End::cancelled: result.error = std::string(cancelledMessage); break;
             case ChildResult::End::overMemory:
             case ChildResult::End::overOutput: result.error = memoryLimitMessage(options.memoryLimit); break;
             case ChildResult::End::notStarted: result.error = "Nie można uruchomić procesu skryptu."; break;

@@ -11,6 +11,7 @@
 
 #include "document/NcNumber.h"
 #include "document/Project.h"
+#include "platform/CAMCancellation.h"
 #include "platform/CAMError.h"
 #include "scripting/DesignScript.h"
 #include "scripting/DesignScriptChild.h"
@@ -37,7 +38,9 @@ constexpr double kSliceSeconds = 0.05;
 struct WallClockLimit {
     std::chrono::steady_clock::time_point deadline;
     double slice = kSliceSeconds;
+    const CAMCancellation* cancellation = nullptr;
     bool reached = false;
+    bool cancelled = false;
 };
 
 bool terminate(JSContextRef ctx, void* limit);
@@ -48,6 +51,10 @@ void setSlice(JSContextGroupRef group, WallClockLimit& limit) {
 
 bool terminate(JSContextRef ctx, void* limit) {
     auto* wall = static_cast<WallClockLimit*>(limit);
+    if (wall->cancellation && wall->cancellation->isCancelled()) {
+        wall->cancelled = true;
+        return true;
+    }
     if (std::chrono::steady_clock::now() >= wall->deadline) {
         wall->reached = true;
         return true;
@@ -115,10 +122,14 @@ std::string memoryLimitMessage(std::uint64_t bytes) {
 
 ScriptRun run(const std::string& source, const std::optional<std::string>& path, Project& project,
               const ToolSnapshot& tools, ReliefCache& reliefs, const RunOptions& options) {
+    ScriptRun result;
+    if (options.cancellation && options.cancellation->isCancelled()) {
+        result.error = std::string(cancelledMessage);
+        return result;
+    }
     if (options.program) return runInChild(source, path, project, tools, options);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    ScriptRun result;
     // The script's layer lasts exactly as long as the run, whatever ends it.
     struct LayerReset {
         Project& project;
@@ -135,7 +146,7 @@ ScriptRun run(const std::string& source, const std::optional<std::string>& path,
         const auto deadline = start + std::chrono::duration_cast<Clock::duration>(
                                           std::chrono::duration<double>(options.timeLimit));
         // Outlives the engine, which may ask it until the context is gone.
-        WallClockLimit wallClock{deadline, std::min(options.timeLimit, kSliceSeconds)};
+        WallClockLimit wallClock{deadline, std::min(options.timeLimit, kSliceSeconds), options.cancellation};
         Engine engine;
         engine.group = JSContextGroupCreate();
         JSClassDefinition definition = kJSClassDefinitionEmpty;
@@ -148,7 +159,8 @@ ScriptRun run(const std::string& source, const std::optional<std::string>& path,
         }
         const std::string limitMessage = timeLimitMessage(options.timeLimit);
         ScriptOutput collected;
-        ScriptAPI api(project, engine.ctx, tools, reliefs, options.stockThickness, deadline, limitMessage);
+        ScriptAPI api(project, engine.ctx, tools, reliefs, options.stockThickness, deadline, limitMessage,
+                      options.cancellation);
         api.onShapes = [&](const std::vector<std::string>& ids) {
             collected.shapes.insert(collected.shapes.end(), ids.begin(), ids.end());
         };
@@ -175,12 +187,18 @@ ScriptRun run(const std::string& source, const std::optional<std::string>& path,
         }
         const JS::String script(source), url(kSourceURL);
         JSEvaluateScript(engine.ctx, script.get(), nullptr, url.get(), 1, &exception);
+        const auto stopped = [&] {
+            return wallClock.reached || wallClock.cancelled || api.timedOut || api.cancelled ||
+                   (options.cancellation && options.cancellation->isCancelled());
+        };
         // Reading the exception may run the script's getters, which the limit stops too.
-        if (exception && !wallClock.reached && !api.timedOut)
+        if (exception && !stopped())
             result.error = "Linia " + errorLine(engine.ctx, exception) + ": " + exceptionText(engine.ctx, exception);
         JSObjectSetPrivate(JSContextGetGlobalObject(engine.ctx), nullptr);
-        if (wallClock.reached || api.timedOut) {
-            result.error = limitMessage;
+        if (stopped()) {
+            // A cancelled run says so even when its limit passed meanwhile: the user asked for the stop.
+            const bool cancelled = options.cancellation && options.cancellation->isCancelled();
+            result.error = cancelled ? std::string(cancelledMessage) : limitMessage;
             project.restoreSnapshot(before);
             project.setChanged(wasChanged);
             project.autosaveDirty = wasAutosaveDirty;

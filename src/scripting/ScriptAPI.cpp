@@ -6,25 +6,33 @@
 #include <string>
 
 #include "document/Project.h"
+#include "platform/CAMCancellation.h"
 #include "platform/CAMError.h"
+#include "scripting/DesignScript.h"
 #include "scripting/JSValues.h"
 #include "scripting/ScriptNatives.h"
 
 namespace qv {
 
 ScriptAPI::ScriptAPI(Project& project, JSGlobalContextRef ctx, ToolSnapshot tools, ReliefCache& reliefs,
-                     double stockThickness, Clock::time_point deadline, std::string timeLimitMessage)
+                     double stockThickness, Clock::time_point deadline, std::string timeLimitMessage,
+                     const CAMCancellation* cancellation)
     : p_(project),
       ctx_(ctx),
       tools_(std::move(tools)),
       reliefs_(reliefs),
       stockThickness_(stockThickness),
       deadline_(deadline),
-      timeLimitMessage_(std::move(timeLimitMessage)) {}
+      timeLimitMessage_(std::move(timeLimitMessage)),
+      cancellation_(cancellation) {}
 
 void ScriptAPI::install() { ScriptNatives::install(*this, ctx_); }
 
 void ScriptAPI::checkDeadline() {
+    if (cancellation_ && cancellation_->isCancelled()) {
+        cancelled = true;
+        throw CAMError(std::string(DesignScript::cancelledMessage));
+    }
     if (Clock::now() < deadline_) return;
     timedOut = true;
     throw CAMError(timeLimitMessage_);

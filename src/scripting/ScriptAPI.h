@@ -21,6 +21,7 @@
 
 namespace qv {
 
+class CAMCancellation;
 class Project;
 class ReliefCache;
 
@@ -35,9 +36,11 @@ public:
 
     // ctx may be null for a bridge used without a script (applyMachining). The natives look tools up in
     // tools, build the grids of the models they store in reliefs, and take stockThickness (mm) as the
-    // stock of a project without a stock setup.
+    // stock of a project without a stock setup. Loops over items give up at the deadline and once the
+    // token (none: never) is cancelled.
     ScriptAPI(Project& project, JSGlobalContextRef ctx, ToolSnapshot tools, ReliefCache& reliefs,
-              double stockThickness, Clock::time_point deadline, std::string timeLimitMessage);
+              double stockThickness, Clock::time_point deadline, std::string timeLimitMessage,
+              const CAMCancellation* cancellation = nullptr);
     ScriptAPI(const ScriptAPI&) = delete;
     ScriptAPI& operator=(const ScriptAPI&) = delete;
 
@@ -70,8 +73,9 @@ public:
 
     // Contours registered during the run; a handle is an index.
     std::vector<ScriptContour> polygons;
-    // A native function gave up at the time limit.
+    // A native function gave up at the time limit, or because the run was cancelled.
     bool timedOut = false;
+    bool cancelled = false;
 
     Project& project() { return p_; }
     const ToolSnapshot& tools() const { return tools_; }
@@ -81,7 +85,8 @@ public:
 private:
     friend struct ScriptNativeBodies;
 
-    // Throws CAMError (the time-limit message) once the deadline has passed; loops over items call it.
+    // Throws CAMError once the run was cancelled ("Przerwano.") or the deadline has passed (the time-limit
+    // message); loops over items call it.
     void checkDeadline();
     // The number value of a script value; CAMError "<name> musi być liczbą." for another kind or a
     // number that is not finite.
@@ -100,6 +105,7 @@ private:
     double stockThickness_;
     Clock::time_point deadline_;
     std::string timeLimitMessage_;
+    const CAMCancellation* cancellation_;
 };
 
 }  // namespace qv

@@ -32,6 +32,7 @@
 #include "canvas/gui/DrawingView.h"
 #include "app/gui/Machining3DWindow.h"
 #include "app/gui/PartWindow.h"
+#include "app/gui/ScriptWindow.h"
 #include "nc/gui/StockPreviewWindow.h"
 #include "camsetup/gui/ToolLibraryWindow.h"
 #include "interchange/gui/CompareWindow.h"
@@ -155,6 +156,7 @@ std::function<void()> AppController::command(std::string_view name) {
     if (std::function<void()> layout = layoutCommand(name)) return layout;
     if (std::function<void()> setup = setupCommand(name)) return setup;
     if (std::function<void()> interchange = interchangeCommand(name)) return interchange;
+    if (std::function<void()> script = scriptCommand(name)) return script;
     if (name == "extrudeSelection") return [this] { extrudeSelection(); };
     if (name == "openPartWindowAction") return [this] { openPartWindow(); };
     const auto found = commands.find(name);

@@ -42,6 +42,7 @@ class SketchEditCommands;
 class StockPreviewController;
 class Machining3DWindow;
 class PartWindow;
+class ScriptWindow;
 class WorkerPool;
 class DimensionTool;
 class ConstraintTools;
@@ -274,6 +275,10 @@ public:
     InterchangeCommands& interchange();
     // The window of the last comparison; null when none is kept.
     CompareWindow* compareWindow() const { return compareWindow_; }
+    // ---- The project script (AppControllerScript.cpp): the window, made on first use and kept, filled
+    // from the project and brought to the front; nothing without a project.
+    void openScriptWindow();
+    ScriptWindow* scriptWindow() const { return scriptWindow_.get(); }
 
     // What the main window's closeEvent asks first: the unsaved-changes question; true when it may close.
     bool confirmClose();
@@ -368,6 +373,13 @@ private:
     std::unique_ptr<DimensionCommands> dimensionCommands_;
     std::unique_ptr<InterchangeCommands> interchange_;
     QPointer<CompareWindow> compareWindow_;
+    // The script window's command; empty for another name.
+    std::function<void()> scriptCommand(std::string_view name);
+    // A script run was applied: the 3D windows follow the document.
+    void scriptRunApplied();
+    // The script window's runs go on this pool, which outlives the window.
+    std::unique_ptr<WorkerPool> scriptPool_;
+    std::unique_ptr<ScriptWindow> scriptWindow_;
 };
 
 }  // namespace qv

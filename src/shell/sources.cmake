@@ -22,3 +22,6 @@ list(APPEND GUI_SOURCES
 list(APPEND GUI_SOURCES
   shell/AppControllerExtrude.cpp
 )
+list(APPEND GUI_SOURCES
+  shell/AppControllerScript.cpp
+)

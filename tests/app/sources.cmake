@@ -40,3 +40,10 @@ list(APPEND TEST_SOURCES
   app/ExtrudeCommandsTest.cpp
   app/PartControllerTest.cpp
 )
+list(APPEND TEST_SOURCES
+  app/ScriptControllerTest.cpp
+)
+list(APPEND GUI_TEST_SOURCES
+  app/gui/ScriptWindowTest.cpp
+)
+list(APPEND GUI_TEST_CLASSES ScriptWindowTest)

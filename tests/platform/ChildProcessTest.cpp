@@ -5,7 +5,10 @@
 
 #include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/CAMCancellation.h"
 
 namespace qv {
 namespace {
@@ -61,6 +64,25 @@ TEST(ChildProcess, LargeInputAndOutputNeverBlock) {
     const ChildResult result = shell("head -c 1000000 /dev/zero; cat", input, 20, 500'000'000, 50'000'000);
     EXPECT_EQ(result.end, End::exited);
     EXPECT_EQ(result.output, std::string(1'000'000, '\0') + input);
+}
+
+TEST(ChildProcess, ACancelledTokenKillsTheChild) {
+    CAMCancellation token;
+    ChildLimits limits;
+    limits.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    limits.maxResidentBytes = limits.maxOutputBytes = 100'000'000;
+    limits.cancellation = &token;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        token.cancel();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    // The shell and the sleep it started are both stopped: the call returns long before the sleep ends.
+    const ChildResult result = runChild("/bin/sh", {"sh", "-c", "echo a; sleep 60; echo b"}, "", limits);
+    canceller.join();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30);
+    EXPECT_EQ(result.end, End::cancelled);
+    EXPECT_EQ(result.output, "a\n");
 }
 
 TEST(ChildProcess, AProgramThatCannotStart) {

@@ -1,5 +1,5 @@
 // The script runner: the library's values, printing, errors with their lines, the limits of time and
-// memory on this thread and in a child process, and the log.
+// memory and the cancellation token on this thread and in a child process, and the log.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
@@ -14,6 +14,7 @@
 #include "document/Project.h"
 #include "document/V.h"
 #include "document/Xml.h"
+#include "platform/CAMCancellation.h"
 #include "scripting/DesignScript.h"
 #include "scripting/ScriptTestSupport.h"
 
@@ -247,6 +248,70 @@ TEST(DesignScriptRun, NativeLoopsGiveUpAtTheDeadlineEvenWhenTheScriptCatches) {
         "try { __move(big, 1, 1); } catch (e) { print(e.message); }",
         project, 0.2);
     EXPECT_EQ(run.error.value_or(""), "Skrypt przekroczył limit czasu (0.2 s) i został przerwany.");
+}
+
+TEST(DesignScriptRun, CancelledRunsStopWithTheirMessageAndLeaveTheProjectAsItWas) {
+    const struct {
+        const char* script;
+        bool inChild;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"print('x'); while (true) {}", false, {"x"}},
+        // The script catches what the native loop throws; the engine still ends it.
+        {"const big = { length: 4294967295 }; for (;;) { try { __move(big, 1, 1); } catch (e) {} }", false, {}},
+        {"print('x'); while (true) {}", true, {"x"}},
+        {kWasmLoop, true, {"x"}},
+    };
+    for (const auto& c : cases) {
+        Project project = projectWithAnEarlierRun();
+        const std::string before = project.data();
+        CAMCancellation token;
+        ReliefCache reliefs;
+        DesignScript::RunOptions options;
+        options.cancellation = &token;
+        std::atomic<bool> printedFirst{false};
+        options.onLog = [&](const std::string&) { printedFirst = true; };
+#ifdef QUORVANE_EXECUTABLE
+        if (c.inChild) options.program = QUORVANE_EXECUTABLE;
+#else
+        if (c.inChild) continue;
+#endif
+        // Cancelled once the script runs; a child reports its lines only at its end, so it gets the time it
+        // takes to start and print on a busy machine.
+        std::thread canceller([&] {
+            const auto start = std::chrono::steady_clock::now();
+            while (!printedFirst && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(c.inChild ? 3000 : 300))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!c.inChild) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            token.cancel();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const ScriptRun run = DesignScript::run(c.script, std::nullopt, project, sampleTools(), reliefs, options);
+        canceller.join();
+        // Far below the minute of the time limit: the token stopped it.
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 20) << c.script;
+        EXPECT_EQ(run.error.value_or(""), "Przerwano.") << c.script;
+        EXPECT_EQ(run.log, c.log) << c.script;
+        EXPECT_EQ(project.data(), before) << c.script;
+        EXPECT_FALSE(project.targetLayer);
+    }
+}
+
+TEST(DesignScriptRun, ARunCancelledBeforeItStartsTouchesNothing) {
+    for (const bool inChild : {false, true}) {
+        Project project = projectWithAnEarlierRun();
+        const std::string before = project.data();
+        CAMCancellation token;
+        token.cancel();
+        ReliefCache reliefs;
+        DesignScript::RunOptions options;
+        options.cancellation = &token;
+        if (inChild) options.program = "/nonexistent/program";  // never started
+        const ScriptRun run = DesignScript::run("rect(0, 0, 5, 5);", std::nullopt, project, sampleTools(), reliefs, options);
+        EXPECT_EQ(run.error.value_or(""), "Przerwano.");
+        EXPECT_TRUE(run.log.empty());
+        EXPECT_EQ(project.data(), before);
+    }
 }
 
 TEST(DesignScriptRun, LogIsCappedWithOneClosingLine) {

@@ -24,3 +24,7 @@ list(APPEND GUI_TEST_SOURCES
 list(APPEND GUI_TEST_CLASSES ExtrudeMenuTest)
 list(APPEND GUI_TEST_CLASSES Model3DMenuTest)
 list(APPEND GUI_TEST_CLASSES ModelImportWindowTest)
+list(APPEND GUI_TEST_SOURCES
+  shell/ScriptMenuTest.cpp
+)
+list(APPEND GUI_TEST_CLASSES ScriptMenuTest)
