@@ -161,7 +161,12 @@ TEST(DesignScriptRun, EndlessScriptsStopAtTheTimeLimitAndLeaveTheProjectAsItWas)
 #else
     constexpr int threadLimit = 1;
 #endif
+    // An AddressSanitizer child on a busy machine has been seen to need more than five seconds to start.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int childLimit = 10;
+#else
     constexpr int childLimit = 5;
+#endif
     for (const auto& c : cases) {
         const int limit = c.inChild ? childLimit : threadLimit;
         const std::string stopped =
