@@ -14,11 +14,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <QTimer>
 
 #include <chrono>
 #include <vector>
 
+#include "GuiProbe.h"
 #include "app/gui/ScriptWindow.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "shell/AppController.h"
@@ -62,26 +62,21 @@ void BM_ScriptWindowSurfaceRun(benchmark::State& state) {
     double probeMax = 0, start = 0, repaint = 0, run = 0;
     std::vector<double> apply;
     for (auto _ : state) {
-        QElapsedTimer sinceTick;
-        double longest = 0;
-        QTimer probe;
-        probe.setInterval(5);
-        probe.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            longest = std::max(longest, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-            sinceTick.restart();
-        });
         const auto begin = std::chrono::steady_clock::now();
         window.controller().runScript();
         const auto started = std::chrono::steady_clock::now();
-        probe.start();
-        sinceTick.start();
-        // The GUI thread's loop while the worker runs the script: events and timers, until the result is queued.
-        while (platform.mainThread.queued() == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        probe.stop();
-        const auto handBack = std::chrono::steady_clock::now();
-        platform.mainThread.drain();
-        const auto applied = std::chrono::steady_clock::now();
+        // The GUI thread's loop while the script runs; what the run hands back before its result (log lines)
+        // counts as a gap too.
+        double longest = 0;
+        auto handBack = started, applied = started;
+        for (;;) {
+            longest = std::max(longest, qv::bench::longestGapUntilHandBack(platform.mainThread));
+            handBack = std::chrono::steady_clock::now();
+            platform.mainThread.drain();
+            applied = std::chrono::steady_clock::now();
+            if (!window.controller().running()) break;
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(applied - handBack).count());
+        }
         QCoreApplication::processEvents();
         const auto painted = std::chrono::steady_clock::now();
         if (window.controller().running() || window.controller().console().find("✓ ") == std::string::npos) {
