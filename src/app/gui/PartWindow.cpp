@@ -52,14 +52,14 @@ PartWindow::PartWindow(DocumentSession& session, WorkerPool& pool, QWidget* pare
     auto* form = new QWidget(this);
     form->setObjectName(QStringLiteral("partForm"));
     form->setFixedWidth(400);
-    for (const PartField& spec : kPartFields) {
+    for (const PartField& field : kPartFields) {
         auto* edit = new QLineEdit(form);
-        edit->setObjectName(QString::fromLatin1(spec.name));
-        edit->setFixedWidth(spec.width);
-        connect(edit, &QLineEdit::textEdited, this, [this, member = spec.member](const QString& text) {
+        edit->setObjectName(QString::fromLatin1(field.name));
+        edit->setFixedWidth(field.width);
+        connect(edit, &QLineEdit::textEdited, this, [this, member = field.member](const QString& text) {
             if (!mirroring_) controller_.*member = text.toStdString();
         });
-        fields_[spec.name] = edit;
+        fields_[field.name] = edit;
     }
     // Pop-ups take what the column leaves them; their lists are wide enough for every entry whole.
     const auto popup = [form](const char* objectName) {
@@ -163,9 +163,9 @@ QPushButton* PartWindow::button(const std::string& title) const {
 
 void PartWindow::mirror() {
     mirroring_ = true;
-    for (const PartField& spec : kPartFields) {
-        QLineEdit* edit = fields_.at(spec.name);
-        const QString text = QString::fromStdString(controller_.*spec.member);
+    for (const PartField& field : kPartFields) {
+        QLineEdit* edit = fields_.at(field.name);
+        const QString text = QString::fromStdString(controller_.*field.member);
         if (edit->text() != text) edit->setText(text);
     }
     mirrorPopup(featurePopup_, controller_.featureItems(), controller_.featureIndex());
