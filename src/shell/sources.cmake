@@ -22,3 +22,8 @@ list(APPEND GUI_SOURCES
 list(APPEND GUI_SOURCES
   shell/AppControllerExtrude.cpp
 )
+list(APPEND GUI_SOURCES
+  shell/UiCaptureDriver.cpp
+  shell/UiCaptureParts.cpp
+  shell/UiCaptureScenarios.cpp
+)

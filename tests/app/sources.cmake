@@ -12,6 +12,7 @@ list(APPEND TEST_SOURCES
   app/SessionLaunchTest.cpp
   app/SessionOptionsTest.cpp
   app/SessionPromptTest.cpp
+  app/UiCaptureTest.cpp
 )
 list(APPEND TEST_SOURCES
   app/CAMRunnerTest.cpp
