@@ -63,13 +63,15 @@ void UiCaptureDriver::runScenario(const std::string& name) {
 
 void UiCaptureDriver::clearEdited() {
     if (Project* project = controller_.session().project()) project->setChanged(false);
-    controller_.update();
 }
 
 void UiCaptureDriver::captureCanvas(const std::filesystem::path& file) { capture(controller_.canvas(), file); }
 
 void UiCaptureDriver::terminate() {
-    if (quit) quit();
+    if (!quit) return;
+    quit();
+    // An alert a driven command left open runs an event loop of its own: every loop ends, status 0.
+    QCoreApplication::exit(0);
 }
 
 // ---- Helpers.

@@ -41,3 +41,9 @@ list(APPEND TEST_SOURCES
   app/ExtrudeCommandsTest.cpp
   app/PartControllerTest.cpp
 )
+# Scripted capture runs of the program (app/ui_capture_runs.py), one CTest test per case.
+list(APPEND UI_CAPTURE_RUNS
+  frame-empty frame-unknown window window-without-png typed movestep inches keys distance slots generators
+  adv sys dogbone sketch extrude shapeinfo shapeinfo-no-ids shapeinfo-unset inspector inspector-unknown-op
+  treemenu paths part-without-extrusions machining3d-without-model vcarve
+)
