@@ -128,14 +128,16 @@ void UiCaptureRun::after(double seconds, std::function<void()> step) {
 void UiCaptureRun::start(const std::string& name, UiCaptureHost& host) {
     name_ = name;
     host.preamble();
+    // The last step is scheduled before the set-up: an alert that a driven command opens runs its own
+    // event loop until someone answers it, and the run must still end on time.
+    if (paths_.capture)
+        after(UiCapture::endDelay(name).count() / 1000.0, [this, &host] {
+            if (name_ != "window") host.captureCanvas(*paths_.capture);
+            host.clearEdited();
+            host.terminate();
+        });
     if (UiCapture::isScenario(name)) host.runScenario(name);
     host.clearEdited();
-    if (!paths_.capture) return;
-    after(UiCapture::endDelay(name).count() / 1000.0, [this, &host] {
-        if (name_ != "window") host.captureCanvas(*paths_.capture);
-        host.clearEdited();
-        host.terminate();
-    });
 }
 
 }  // namespace qv
