@@ -45,5 +45,6 @@ list(APPEND TEST_SOURCES
 list(APPEND UI_CAPTURE_RUNS
   frame-empty frame-unknown window window-without-png typed movestep inches keys distance slots generators
   adv sys dogbone sketch extrude shapeinfo shapeinfo-no-ids shapeinfo-unset inspector inspector-unknown-op
-  treemenu paths part-without-extrusions machining3d-without-model vcarve
+  inspector-library-tool treemenu paths paths-refused part part-without-extrusions machining3d
+  machining3d-without-model vcarve
 )

@@ -68,17 +68,30 @@ CASES = {
                       files={"x.png.insp.txt": [
                           "przed: Narzędzie z biblioteki=-",
                           "po: Narzędzie z biblioteki=T1, Numer narzędzia=1, Średnica narzędzia=3", "…"]}),
+    "inspector-library-tool": dict(scenario="inspector", script="01-plytka-z-otworami.js", scale=0.25,
+                                   env={"TESSMO_OP": "Kieszeń modułu"}, files={"x.png.insp.txt": [
+                                       "przed: Narzędzie z biblioteki=T1, Średnica narzędzia=3, Numer narzędzia=1",
+                                       "po: Narzędzie z biblioteki=T1, Średnica narzędzia=3, Numer narzędzia=1",
+                                       "Ścieżki: Kieszeń modułu · 446 ruchów · …"]}),
     "inspector-unknown-op": dict(scenario="inspector", project="crlf-edit.cb", scale=0.25,
                                  env={"TESSMO_OP": "Brak"}, files={"x.png": None}, absent=[".insp.txt"]),
-    "treemenu": dict(scenario="treemenu", project="crlf-edit.cb", scale=0.25, files={"x.png.menu.txt": [
-        "Generuj ścieżki tej operacji | G-kod tej operacji (podgląd i zapis)… | …", "…"]}),
-    "paths": dict(scenario="paths", project="crlf-edit.cb", scale=0.15, files={"x.png": None,
-                                                                            "x.png.status.txt": ["…"]}),
+    "treemenu": dict(scenario="treemenu", script="01-plytka-z-otworami.js", scale=0.25, files={"x.png.menu.txt": [
+        "Generuj ścieżki tej operacji | G-kod tej operacji (podgląd i zapis)… | Symulacja 3D materiału tej operacji | …",
+        "Ścieżki: Wyciągnięcie: Obrys płytki · 1191 ruchów · …"]}),
+    "paths": dict(scenario="paths", script="01-plytka-z-otworami.js", scale=0.15, files={"x.png": None,
+                  "x.png.status.txt": ["Ścieżki: Cały projekt · 4 operacji · …"]}),
+    "paths-refused": dict(scenario="paths", project="crlf-edit.cb", scale=0.15, files={"x.png": None,
+                                                                                     "x.png.status.txt": ["…"]}),
+    "part": dict(scenario="part", script="01-plytka-z-otworami.js", scale=0.25, files={"x.png": None},
+                 gl=["x-3d.png", "x-info.txt"]),
+    "machining3d": dict(scenario="machining3d", script="03-powierzchnia-3d.js", scale=0.02,
+                        files={"x.png": None, "x-okno.png": None, "x-info.txt": ["Frez płaski D6 T2: …", "…"]},
+                        gl=["x-3d.png"]),
     "part-without-extrusions": dict(scenario="part", project="crlf-edit.cb", scale=0.25, files={"x.png": None},
                                     absent_stem=["-3d.png", "-info.txt"]),
     "machining3d-without-model": dict(scenario="machining3d", project="crlf-edit.cb", scale=0.02,
                                       files={"x.png": None}, absent_stem=["-okno.png", "-3d.png", "-info.txt"]),
-    "vcarve": dict(scenario="vcarve", scale=0.1, files={"x.png": None}, gl=["x-3d.png"]),
+    "vcarve": dict(scenario="vcarve", scale=0.2, files={"x.png": None}, gl=["x-3d.png"]),
 }
 
 
@@ -128,6 +141,15 @@ def main():
         if case.get("png", True):
             env["TESSMO_UI_PNG"] = png
         arguments = [program]
+        if case.get("script"):
+            # The project is built by the program's own script mode from an example script.
+            scripts = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "Skrypty")
+            project = os.path.join(home, "projekt.cb")
+            made = subprocess.run([program, "--run-script", os.path.join(scripts, case["script"]), project],
+                                  env=env, capture_output=True, text=True, cwd=home)
+            if made.returncode != 0:
+                fail("the example project was not built: " + made.stderr)
+            arguments.append(project)
         if case.get("project"):
             project = os.path.join(home, case["project"])
             shutil.copyfile(os.path.join(fixtures, case["project"]), project)
