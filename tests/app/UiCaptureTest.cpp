@@ -2,12 +2,16 @@
 // the queued form answers, with the headless timers ticking the steps.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "app/AutosaveTestSupport.h"
 #include "app/UiCapture.h"
+#include "document/ProjectFormat.h"
 #include "platform/Files.h"
+#include "platform/Settings.h"
 #include "platform/headless/HeadlessDialogs.h"
 #include "platform/headless/HeadlessTimers.h"
 
@@ -152,6 +156,49 @@ TEST(UiCaptureFrame, ScenarioNamesInDispatchOrder) {
     EXPECT_TRUE(UiCapture::isScenario("shapeinfo"));
     EXPECT_FALSE(UiCapture::isScenario("Window"));
     EXPECT_FALSE(UiCapture::isScenario(""));
+}
+
+// The crash-recovery offer of a capture run: the answer from the environment or the form's queue, and a
+// log line for a copy discarded or set aside.
+TEST(UiCaptureRecovery, AnswersFromTheQueueAndLogs) {
+    struct Case {
+        std::optional<std::string> preset;               // QUORVANE_RECOVERY_ANSWER of the run
+        std::deque<std::vector<std::string>> queued;     // the form's answer sets
+        std::string logged;                              // "kept …" is a prefix
+        bool asked;                                      // the question was shown
+    };
+    const std::vector<Case> cases = {
+        {"discard", {}, "discarded", false},
+        {"keep", {}, "kept odzyskany-", false},
+        {std::nullopt, {{"discard"}}, "discarded", false},
+        {std::nullopt, {{}}, "discarded", true},  // an empty set is used up and the question decides
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset.value_or("queue"));
+        TempFolder folder;
+        const std::string autosave = (folder / "autozapis").string();
+        ScopedVariable dir(AutosaveStore::folderVariable, autosave.c_str());
+        HeadlessPlatform platform;
+        platform.alerts.answers = {1};  // "Odrzuć", when asked
+        QueuedInputForm form(platform.form);
+        form.answers = c.queued;
+        Settings settings(folder / "settings.json");
+        SessionOptions options;
+        options.scriptedRun = true;
+        options.recoveryAnswer = c.preset;
+        const PlatformServices base = platform.services();
+        DocumentSession session({base.alerts, form, base.dialogs, base.panels, base.timers, base.mainThread,
+                                 base.clipboard, base.links},
+                                settings, options);
+        Project project = Project::blank();
+        project.addCircle(V(0, 0), 3);
+        AutosaveStore(folder / "autozapis").write(project.data(ProjectFormat::quorvane), project.autosaveInfo());
+        EXPECT_FALSE(session.autosave().offerCrashRecovery());
+        EXPECT_TRUE(form.answers.empty());
+        EXPECT_EQ(platform.alerts.shown.size(), c.asked ? 1u : 0u);
+        ASSERT_EQ(form.log.size(), 1u);
+        EXPECT_EQ(form.log[0].rfind(c.logged, 0), 0u) << form.log[0];
+    }
 }
 
 }  // namespace
