@@ -128,16 +128,27 @@ void UiCaptureRun::after(double seconds, std::function<void()> step) {
 void UiCaptureRun::start(const std::string& name, UiCaptureHost& host) {
     name_ = name;
     host.preamble();
-    // The last step is scheduled before the set-up: an alert that a driven command opens runs its own
-    // event loop until someone answers it, and the run must still end on time.
-    if (paths_.capture)
-        after(UiCapture::endDelay(name).count() / 1000.0, [this, &host] {
-            if (name_ != "window") host.captureCanvas(*paths_.capture);
-            host.clearEdited();
-            host.terminate();
-        });
+    const double end = UiCapture::endDelay(name).count() / 1000.0;
+    const auto last = [this, &host] {
+        ended_ = true;
+        if (name_ != "window") host.captureCanvas(*paths_.capture);
+        host.clearEdited();
+        host.terminate();
+    };
+    // An alert that a driven command opens during the set-up runs its own event loop until someone answers
+    // it: meanwhile a stand-in of the last step keeps the run's end on time. A set-up that returns drops it.
+    std::optional<Timers::ID> standIn;
+    if (paths_.capture) {
+        after(end, last);
+        standIn = started_.back();
+    }
     if (UiCapture::isScenario(name)) host.runScenario(name);
     host.clearEdited();
+    if (!paths_.capture || ended_) return;
+    timers_.stop(*standIn);
+    std::erase(started_, *standIn);
+    // The end counts from the end of the set-up, so the scenario's own steps come first however long it took.
+    after(end, last);
 }
 
 }  // namespace qv

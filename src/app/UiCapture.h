@@ -111,6 +111,7 @@ private:
     double scale_;
     std::string name_;
     std::vector<Timers::ID> started_;
+    bool ended_ = false;  // the last step ran
 };
 
 }  // namespace qv

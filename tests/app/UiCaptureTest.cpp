@@ -4,6 +4,8 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -21,8 +23,12 @@ namespace {
 // Records what the frame asked of the window, in order.
 struct RecordingHost final : UiCaptureHost {
     std::vector<std::string> calls;
+    std::function<void()> duringScenario;  // what happens while the set-up runs
     void preamble() override { calls.push_back("preamble"); }
-    void runScenario(const std::string& name) override { calls.push_back("scenario " + name); }
+    void runScenario(const std::string& name) override {
+        calls.push_back("scenario " + name);
+        if (duringScenario) duringScenario();
+    }
     void clearEdited() override { calls.push_back("clearEdited"); }
     void captureCanvas(const std::filesystem::path& file) override { calls.push_back("canvas " + file.string()); }
     void terminate() override { calls.push_back("terminate"); }
@@ -73,6 +79,39 @@ TEST(UiCaptureFrame, DispatchEndStepAndDelayByName) {
         EXPECT_EQ(host.calls, c.last);
         EXPECT_TRUE(timers.running().empty());
     }
+}
+
+// A set-up held by an alert's own event loop: the run still ends at its end delay, once.
+TEST(UiCaptureFrame, EndsWhileTheSetUpIsHeld) {
+    HeadlessTimers timers;
+    RecordingHost host;
+    CapturePaths paths;
+    paths.capture = "/tmp/x.png";
+    UiCaptureRun run(timers, paths);
+    host.duringScenario = [&] {
+        ASSERT_EQ(timers.running().size(), 1u);
+        EXPECT_EQ(timers.running().begin()->second.interval.count(), 12000);
+        timers.fire(timers.running().begin()->first);
+    };
+    run.start("part", host);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"preamble", "scenario part", "canvas /tmp/x.png", "clearEdited",
+                                                    "terminate", "clearEdited"}));
+    EXPECT_TRUE(timers.running().empty());
+}
+
+// The end counts from the end of the set-up: steps the set-up scheduled with the same delay run first.
+TEST(UiCaptureFrame, ScenarioStepsComeBeforeTheEnd) {
+    HeadlessTimers timers;
+    RecordingHost host;
+    CapturePaths paths;
+    paths.capture = "/tmp/x.png";
+    UiCaptureRun run(timers, paths);
+    host.duringScenario = [&] { run.after(3, [&] { host.calls.push_back("step"); }); };
+    run.start("sys", host);
+    ASSERT_EQ(timers.running().size(), 2u);
+    for (const auto& [id, timer] : std::map<Timers::ID, HeadlessTimers::Timer>(timers.running())) timers.fire(id);
+    EXPECT_EQ(std::vector<std::string>(host.calls.end() - 4, host.calls.end()),
+              (std::vector<std::string>{"step", "canvas /tmp/x.png", "clearEdited", "terminate"}));
 }
 
 TEST(UiCaptureFrame, StepsAreScaledAndRunOnce) {
