@@ -46,5 +46,5 @@ list(APPEND UI_CAPTURE_RUNS
   frame-empty frame-unknown window window-without-png typed movestep inches keys distance slots generators
   adv sys dogbone sketch extrude shapeinfo shapeinfo-no-ids shapeinfo-unset inspector inspector-unknown-op
   inspector-library-tool treemenu paths paths-refused part part-without-extrusions machining3d
-  machining3d-without-model vcarve
+  machining3d-warning machining3d-without-model vcarve
 )

@@ -84,9 +84,11 @@ CASES = {
                                                                                      "x.png.status.txt": ["…"]}),
     "part": dict(scenario="part", script="01-plytka-z-otworami.js", scale=0.25, files={"x.png": None},
                  gl=["x-3d.png", "x-info.txt"]),
-    "machining3d": dict(scenario="machining3d", script="03-powierzchnia-3d.js", scale=0.02,
+    "machining3d": dict(scenario="machining3d", script="small-surface.js", scale=0.04,
                         files={"x.png": None, "x-okno.png": None, "x-info.txt": ["Frez płaski D6 T2: …", "…"]},
                         gl=["x-3d.png"]),
+    "machining3d-warning": dict(scenario="machining3d", script="shallow-surface.js", scale=0.04,
+                                files={"x.png": None, "x-okno.png": None, "x-info.txt": ["⚠︎ …"]}),
     "part-without-extrusions": dict(scenario="part", project="crlf-edit.cb", scale=0.25, files={"x.png": None},
                                     absent_stem=["-3d.png", "-info.txt"]),
     "machining3d-without-model": dict(scenario="machining3d", project="crlf-edit.cb", scale=0.02,
@@ -145,9 +147,13 @@ def main():
         arguments = [program]
         if case.get("script"):
             # The project is built by the program's own script mode from an example script.
-            scripts = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "Skrypty")
+            # The fixtures' own scripts first, then the example scripts of the resources.
+            script = os.path.join(fixtures, case["script"])
+            if not os.path.exists(script):
+                script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "Skrypty",
+                                      case["script"])
             project = os.path.join(home, "projekt.cb")
-            made = subprocess.run([program, "--run-script", os.path.join(scripts, case["script"]), project],
+            made = subprocess.run([program, "--run-script", script, project],
                                   env=env, capture_output=True, text=True, cwd=home)
             if made.returncode != 0:
                 fail("the example project was not built: " + made.stderr)
