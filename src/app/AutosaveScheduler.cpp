@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/DocumentSession.h"
+#include "app/UiCapture.h"
 #include "document/DrawingNumber.h"
 #include "document/NumberText.h"
 #include "document/ProjectFormat.h"
@@ -150,6 +151,13 @@ bool AutosaveScheduler::offerCrashRecovery() {
     const std::optional<PendingAutosave> copy = source.pending();
     if (!copy) return false;
     std::optional<std::string> answer = session_.options().recoveryAnswer;
+    // In a scripted capture run the form's answer queue may hold the answer, and the run's log records it.
+    auto* scripted = dynamic_cast<QueuedInputForm*>(&session_.services().form);
+    if (!answer && scripted && !scripted->answers.empty()) {
+        const std::vector<std::string> entry = std::move(scripted->answers.front());
+        scripted->answers.pop_front();
+        if (!entry.empty()) answer = entry.front();
+    }
     if (!answer) {
         const AutosaveInfo& info = copy->info;
         std::string text = Loc::t("Quorvane nie zamknął się poprawnie. Znaleziono autozapis projektu „") + info.name +
@@ -166,11 +174,13 @@ bool AutosaveScheduler::offerCrashRecovery() {
         return recover(*copy);
     case RecoveryAnswer::discard:
         source.clear();
+        if (scripted) scripted->log.push_back("discarded");
         return false;
     case RecoveryAnswer::keep:
         break;
     }
-    source.archive();
+    const std::optional<fs::path> kept = source.archive();
+    if (scripted) scripted->log.push_back("kept " + (kept ? kept->filename().string() : std::string("-")));
     return false;
 }
 

@@ -12,6 +12,7 @@ list(APPEND CORE_SOURCES
   app/SessionOptions.cpp
   app/SnapshotHistory.cpp
   app/StockCommands.cpp
+  app/UiCapture.cpp
 )
 list(APPEND CORE_SOURCES
   app/CAMRunner.cpp

@@ -123,6 +123,9 @@ void Project::freeDocument() {
 }
 
 void Project::setChanged(bool value) {
+    // A document declared unchanged after edits takes its present content as the original: data() must
+    // never hand out the bytes it was opened with once they are no longer its content.
+    if (!value && changed_) original_ = data(sourceFormat);
     changed_ = value;
     if (value) autosaveDirty = true;
 }

@@ -67,7 +67,8 @@ public:
     // The bytes read, or last written by save().
     const std::string& original() const { return original_; }
 
-    // Unsaved edits. Setting true also sets autosaveDirty; setting false leaves it alone.
+    // Unsaved edits. Setting true also sets autosaveDirty; setting false leaves it alone, and after edits
+    // makes the present content the original bytes.
     bool changed() const { return changed_; }
     void setChanged(bool value);
 

@@ -55,6 +55,7 @@ class DrawingView;
 class InterchangeCommands;
 class LeftPanel;
 class TreeController;
+class UiCaptureDriver;
 
 // The main window: closing it asks the controller first.
 class MainWindow final : public QMainWindow {
@@ -71,6 +72,8 @@ private:
 
 class AppController final : public QObject {
     Q_OBJECT
+    friend class UiCaptureDriver;  // a scripted capture run drives the commands as the menus do
+
 public:
     // The services outlive the controller (the GUI start owns them; the tests pass headless ones); the
     // options go to the session.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/qt/LocTranslator.h"
 #include "platform/qt/QtTimers.h"
 #include "shell/AppController.h"
+#include "shell/UiCaptureDriver.h"
 #include "threed/gui/ExtrudeDialog.h"
 
 namespace qv {
@@ -67,7 +69,13 @@ int startGui(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quorvane"));
     QApplication::setQuitOnLastWindowClosed(false);
     QtPlatform platform;
-    AppController controller(platform.services(), SessionOptions::fromEnvironment());
+    // A scripted capture run answers input forms from its queue while one is queued.
+    QueuedInputForm form(platform.form);
+    PlatformServices services = platform.services();
+    PlatformServices withQueuedForm{services.alerts, form,           services.dialogs,   services.panels,
+                                    services.timers, services.mainThread, services.clipboard, services.links};
+    const SessionOptions options = SessionOptions::fromEnvironment();
+    AppController controller(withQueuedForm, options);
     platform.dialogs.add<MachineProfileModel, MachineProfileDialog>();
     platform.dialogs.add<SimulationPartModel, SimulationPartDialog>();
     platform.dialogs.add<CAMSetupForm, CAMSetupFormDialog>();
@@ -83,7 +91,17 @@ int startGui(int argc, char** argv) {
     // Projects and drawings are read on a worker while the window shows a progress line.
     controller.session().setBackgroundLoading(true);
     controller.start(std::vector<std::string>(argv, argv + argc));
-    return QApplication::exec();
+    // The scripted capture of interface states starts half a second after the window shows.
+    std::unique_ptr<UiCaptureDriver> capture;
+    if (const char* scenario = std::getenv(SessionOptions::uiStateVariable)) {
+        capture = std::make_unique<UiCaptureDriver>(controller, form, platform.timers, CapturePaths::fromEnvironment(),
+                                                    UiCaptureRun::timeScaleFromEnvironment());
+        platform.timers.start(std::chrono::milliseconds(static_cast<long long>(500 * UiCaptureRun::timeScaleFromEnvironment())),
+                              false, [&capture, name = std::string(scenario)] { capture->start(name); });
+    }
+    const int status = QApplication::exec();
+    capture.reset();
+    return status;
 }
 
 }  // namespace qv

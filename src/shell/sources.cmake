@@ -24,4 +24,7 @@ list(APPEND GUI_SOURCES
 )
 list(APPEND GUI_SOURCES
   shell/AppControllerScript.cpp
+  shell/UiCaptureDriver.cpp
+  shell/UiCaptureParts.cpp
+  shell/UiCaptureScenarios.cpp
 )

@@ -12,6 +12,7 @@ list(APPEND TEST_SOURCES
   app/SessionLaunchTest.cpp
   app/SessionOptionsTest.cpp
   app/SessionPromptTest.cpp
+  app/UiCaptureTest.cpp
 )
 list(APPEND TEST_SOURCES
   app/CAMRunnerTest.cpp
@@ -47,3 +48,10 @@ list(APPEND GUI_TEST_SOURCES
   app/gui/ScriptWindowTest.cpp
 )
 list(APPEND GUI_TEST_CLASSES ScriptWindowTest)
+# Scripted capture runs of the program (app/ui_capture_runs.py), one CTest test per case.
+list(APPEND UI_CAPTURE_RUNS
+  frame-empty frame-unknown window window-without-png typed movestep inches keys distance slots generators
+  adv sys dogbone sketch extrude shapeinfo shapeinfo-no-ids shapeinfo-unset inspector inspector-unknown-op
+  inspector-library-tool treemenu paths paths-refused part part-without-extrusions machining3d
+  machining3d-warning machining3d-without-model vcarve
+)

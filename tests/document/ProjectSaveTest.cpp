@@ -225,5 +225,23 @@ TEST(ProjectSave, MovedProjectKeepsItsViews) {
     EXPECT_TRUE(second.shapes().empty());
 }
 
+TEST(ProjectSave, DeclaredUnchangedAfterEditsKeepsItsContent) {
+    for (const bool cambam : {true, false}) {
+        SCOPED_TRACE(cambam ? "cb" : "qvx");
+        Project project = cambam ? Project(kCamBam) : Project::blank();
+        const std::string id = project.addRect(V(0, 0), 20, 10);
+        project.setChanged(false);
+        EXPECT_FALSE(project.changed());
+        // The bytes other threads build from hold the edit, also in the own format.
+        Project copy(project.data());
+        EXPECT_EQ(copy.shapes().size(), project.shapes().size());
+        EXPECT_NE(project.data().find("id=\"" + id + "\""), std::string::npos);
+    }
+    // An unedited project keeps the bytes it was read from exactly.
+    Project untouched(kCamBam);
+    untouched.setChanged(false);
+    EXPECT_EQ(untouched.data(), kCamBam);
+}
+
 }  // namespace
 }  // namespace qv
