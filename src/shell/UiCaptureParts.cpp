@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QMainWindow>
 
+#include <nlohmann/json.hpp>
+
 #include "app/Machining3DController.h"
 #include "app/gui/Machining3DWindow.h"
 #include "app/gui/PartWindow.h"
