@@ -35,10 +35,16 @@ std::string largestSTL() {
     return qv::STLFile::binary(mesh);
 }
 
-void BM_ImportLargestSTL(benchmark::State& state) {
-    const std::filesystem::path folder = qv::createTemporaryFolder("quorvane-bench-");
+// That file, written into the folder.
+std::filesystem::path writeLargestSTL(const std::filesystem::path& folder) {
     const std::filesystem::path file = folder / "Powierzchnia.stl";
     qv::writeFileAtomically(file, largestSTL());
+    return file;
+}
+
+void BM_ImportLargestSTL(benchmark::State& state) {
+    const std::filesystem::path folder = qv::createTemporaryFolder("quorvane-bench-");
+    const std::filesystem::path file = writeLargestSTL(folder);
     qv::HeadlessPlatform platform;
     qv::Settings settings{folder / "settings.json"};
     qv::DocumentSession session{platform.services(), settings};
@@ -60,8 +66,7 @@ BENCHMARK(BM_ImportLargestSTL)->Unit(benchmark::kMillisecond)->Iterations(3)->Us
 // The share of reading: the file read, parsed and its flat faces found.
 void BM_ReadLargestSTL(benchmark::State& state) {
     const std::filesystem::path folder = qv::createTemporaryFolder("quorvane-bench-");
-    const std::filesystem::path file = folder / "Powierzchnia.stl";
-    qv::writeFileAtomically(file, largestSTL());
+    const std::filesystem::path file = writeLargestSTL(folder);
     for (auto _ : state) benchmark::DoNotOptimize(qv::readSTLSource(file));
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
@@ -76,8 +81,7 @@ namespace {
 // snapshot serialises the whole document with the model's 40 MB of text), then undone.
 void BM_EditBesideLargestModel(benchmark::State& state) {
     const std::filesystem::path folder = qv::createTemporaryFolder("quorvane-bench-");
-    const std::filesystem::path file = folder / "Powierzchnia.stl";
-    qv::writeFileAtomically(file, largestSTL());
+    const std::filesystem::path file = writeLargestSTL(folder);
     qv::HeadlessPlatform platform;
     qv::Settings settings{folder / "settings.json"};
     qv::DocumentSession session{platform.services(), settings};

@@ -49,14 +49,23 @@ bool chooseRunner(qv::ScriptWindow& window, benchmark::State& state) {
 #endif
 }
 
-void BM_ScriptWindowSurfaceRun(benchmark::State& state) {
-    qv::HeadlessPlatform platform;
-    qv::AppController controller(platform.services());
+// The script window of a started program, its runner chosen and the script typed; null when this build
+// cannot run it so.
+qv::ScriptWindow* scriptWindowWith(qv::AppController& controller, benchmark::State& state, const QString& script) {
     controller.start({"quorvane"});
     controller.openScriptWindow();
     qv::ScriptWindow& window = *controller.scriptWindow();
-    if (!chooseRunner(window, state)) return;
-    window.editor()->setPlainText(QString::fromUtf8(kFbmSurface));
+    if (!chooseRunner(window, state)) return nullptr;
+    window.editor()->setPlainText(script);
+    return &window;
+}
+
+void BM_ScriptWindowSurfaceRun(benchmark::State& state) {
+    qv::HeadlessPlatform platform;
+    qv::AppController controller(platform.services());
+    qv::ScriptWindow* shown = scriptWindowWith(controller, state, QString::fromUtf8(kFbmSurface));
+    if (!shown) return;
+    qv::ScriptWindow& window = *shown;
     QCoreApplication::processEvents();
 
     double probeMax = 0, start = 0, repaint = 0, run = 0;
@@ -102,11 +111,9 @@ BENCHMARK(BM_ScriptWindowSurfaceRun)->Arg(0)->Arg(1)->Unit(benchmark::kMilliseco
 void BM_ScriptWindowCancel(benchmark::State& state) {
     qv::HeadlessPlatform platform;
     qv::AppController controller(platform.services());
-    controller.start({"quorvane"});
-    controller.openScriptWindow();
-    qv::ScriptWindow& window = *controller.scriptWindow();
-    if (!chooseRunner(window, state)) return;
-    window.editor()->setPlainText(QStringLiteral("while (true) {}"));
+    qv::ScriptWindow* shown = scriptWindowWith(controller, state, QStringLiteral("while (true) {}"));
+    if (!shown) return;
+    qv::ScriptWindow& window = *shown;
     double cancel = 0;
     for (auto _ : state) {
         window.controller().runScript();
