@@ -194,8 +194,9 @@ void ScriptController::runScript() {
         if (modDate() == lastModified_) {
             try {
                 writeFileAtomically(*path_, text);
-            } catch (const std::exception&) {
-                // The run goes ahead with the editor's text.
+            } catch (const std::exception& error) {
+                // The run goes ahead with the editor's text; the console says the file was not written.
+                note = error.what();
             }
             lastModified_ = modDate();
         } else {

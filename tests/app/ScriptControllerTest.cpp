@@ -336,6 +336,22 @@ TEST(ScriptController, ARunLeavesAFileChangedOutsideAlone) {
     EXPECT_EQ(lastLineWithoutTime(f.controller->console()).rfind("✓ S s — obiekty: 1,", 0), 0u);
 }
 
+TEST(ScriptController, ARunSaysWhenItsFileCannotBeWritten) {
+    // A name near the file system's limit: the file is there, but the temporary file written beside it
+    // for the atomic replace has a name too long to create, for root too.
+    ScriptFixture f;
+    const fs::path file = f.folder / (std::string(240, 's') + ".js");
+    writeAll(file, "rect(0, 0, 1, 1);");
+    f.platform.panels.openAnswers.push_back(file);
+    f.controller->openFile();
+    f.settle();
+    f.controller->setWatch(false);
+    f.run("rect(0, 0, 3, 3);");
+    EXPECT_EQ(lines(f.controller->console()).front(), "Nie można zapisać pliku: " + file.string());
+    EXPECT_EQ(readAll(file), "rect(0, 0, 1, 1);");
+    EXPECT_EQ(lastLineWithoutTime(f.controller->console()).rfind("✓ S s — obiekty: 1,", 0), 0u);
+}
+
 TEST(ScriptController, APIHelp) {
     ScriptFixture f;
     f.controller->showAPI();
