@@ -93,16 +93,17 @@ void PartController::setTools() {
         toolItems_.push_back(mill.label());
         toolNumbers_.push_back(mill.number);
     }
-    // The mill chosen before stays chosen by its number while the library still has it.
+    // The mill chosen before stays chosen by its number while the library still has it; else the first.
+    if (toolIndex() < 0) toolNumber_ = safeElement(toolNumbers_, 0);
+}
+
+int PartController::toolIndex() const {
     const auto kept = toolNumber_ ? std::find(toolNumbers_.begin(), toolNumbers_.end(), *toolNumber_) : toolNumbers_.end();
-    toolIndex_ = kept != toolNumbers_.end() ? static_cast<int>(kept - toolNumbers_.begin()) : toolNumbers_.empty() ? -1 : 0;
-    toolNumber_ = safeElement(toolNumbers_, toolIndex_);
+    return kept == toolNumbers_.end() ? -1 : static_cast<int>(kept - toolNumbers_.begin());
 }
 
 void PartController::chooseTool(int index) {
-    if (!safeElement(toolNumbers_, index)) return;
-    toolIndex_ = index;
-    toolNumber_ = toolNumbers_[static_cast<size_t>(index)];
+    if (const std::optional<std::int64_t> number = safeElement(toolNumbers_, index)) toolNumber_ = number;
 }
 
 void PartController::reload(std::optional<std::int64_t> select) {

@@ -54,7 +54,7 @@ public:
     static std::vector<std::string> kindItems();
     // The flat end mills of the library by label, refilled at every reload; the chosen one (-1: none).
     const std::vector<std::string>& toolItems() const { return toolItems_; }
-    int toolIndex() const { return toolIndex_; }
+    int toolIndex() const;
     // One line per feature, then the stock line or a warning once the preview is built.
     const std::string& info() const { return info_; }
     // The preview is being built.
@@ -111,7 +111,6 @@ private:
     int featureIndex_ = -1;
     std::vector<std::string> toolItems_;
     std::vector<std::int64_t> toolNumbers_;
-    int toolIndex_ = -1;
     std::optional<std::int64_t> toolNumber_;  // the end mill chosen, kept across reloads
     std::string info_;
     std::shared_ptr<Shared> shared_;

@@ -61,8 +61,6 @@ struct ScriptController::Shared {
     // What the run's copy was taken from.
     const Project* project = nullptr;
     std::uint64_t revision = 0;
-    // The open document was edited, undone or replaced while the run was under way.
-    bool touched = false;
     // Said before the log when the run ends.
     std::string note;
 };
@@ -84,11 +82,6 @@ ScriptController::ScriptController(DocumentSession& session, WorkerPool& pool, S
     : session_(session), pool_(pool), setup_(std::move(setup)), examples_(exampleFiles()),
       shared_(std::make_shared<Shared>()) {
     shared_->owner = this;
-    for (const SessionEvent event : {SessionEvent::edited, SessionEvent::replaced})
-        session_.listen(event, [weak = std::weak_ptr<Shared>(shared_)] {
-            if (const std::shared_ptr<Shared> shared = weak.lock())
-                if (shared->running) shared->touched = true;
-        });
 }
 
 ScriptController::~ScriptController() {
@@ -216,7 +209,6 @@ void ScriptController::start(const std::string& source, const std::optional<fs::
     shared_->running = token;
     shared_->project = &project;
     shared_->revision = session_.documentRevision();
-    shared_->touched = false;
     shared_->note = std::move(note);
 
     DesignScript::RunOptions options;
@@ -284,8 +276,9 @@ void ScriptController::finish(Outcome outcome) {
     if (outcome.run.error) {
         failed("✗ " + *outcome.run.error);
     } else if (!outcome.copy || !outcome.snapshot || session_.project() != shared_->project ||
-               session_.documentRevision() != shared_->revision || shared_->touched) {
-        // Applying would overwrite what was done meanwhile (an edit, an undo, another document).
+               session_.documentRevision() != shared_->revision) {
+        // Applying would overwrite what was done meanwhile: every edit, undo, redo and new document moves
+        // the revision on.
         failed(std::string(ScriptTexts::projectChanged));
     } else if (session_.mutate(
                    ScriptTexts::editName,
