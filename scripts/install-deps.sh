@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libxml2-dev libpolyclipping-dev nlohmann-json3-dev zlib1g-dev
-  libfreetype-dev libfontconfig-dev fonts-urw-base35 fonts-dejavu-core
+  libfreetype-dev libfontconfig-dev fonts-urw-base35 fonts-dejavu-core fonts-noto-cjk
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libgif-dev libheif-dev
   libjavascriptcoregtk-4.1-dev qt6-base-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri libglx-mesa0 libicu-dev qt6-translations-l10n

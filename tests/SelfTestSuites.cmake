@@ -46,6 +46,7 @@ set(QUORVANE_SELF_TEST_SUITES
   runDisplayUnitTests
   runGeneratorTests
   runSlotTogetherTests
+  runLocalizationTests
   runProfileTabsFormTests
   runDraftTypedTests
   runTreeMoveTests

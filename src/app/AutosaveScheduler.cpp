@@ -39,7 +39,8 @@ std::string recoveryDateText(std::chrono::sys_seconds date) {
     ::localtime_r(&time, &local);
     char clock[16];
     std::snprintf(clock, sizeof clock, "%02d:%02d", local.tm_hour, local.tm_min);
-    return std::to_string(local.tm_mday) + " " + months[local.tm_mon % 12] + " " +
+    // The month in the interface language: the date is a value inside texts that are translated whole.
+    return std::to_string(local.tm_mday) + " " + Loc::t(months[local.tm_mon % 12]) + " " +
            std::to_string(local.tm_year + 1900) + ", " + clock;
 }
 
@@ -108,7 +109,7 @@ void AutosaveScheduler::autosaveNow() {
             info = project->autosaveInfo();
         } catch (const std::exception& error) {
             // The project stays marked: the next tick tries again.
-            session_.setStatus(Loc::t("Autozapis nie powiódł się: ") + error.what());
+            session_.setStatus("Autozapis nie powiódł się: " + std::string(error.what()));
             return;
         }
         const AutosaveStore target = store();
@@ -124,7 +125,7 @@ void AutosaveScheduler::autosaveNow() {
                     if (!alive.lock()) return;
                     // The copy is still missing: the next tick tries again while the same project is open.
                     if (session_.project() == project && project->changed()) project->autosaveDirty = true;
-                    session_.setStatus(Loc::t("Autozapis nie powiódł się: ") + message);
+                    session_.setStatus("Autozapis nie powiódł się: " + message);
                 });
             }
         });
@@ -160,13 +161,16 @@ bool AutosaveScheduler::offerCrashRecovery() {
     }
     if (!answer) {
         const AutosaveInfo& info = copy->info;
-        std::string text = Loc::t("Quorvane nie zamknął się poprawnie. Znaleziono autozapis projektu „") + info.name +
-                           "” z " + recoveryDateText(info.date) + " (" + std::to_string(info.objects) + " " +
-                           Loc::t("obiektów") + ", " + std::to_string(info.operations) + " " + Loc::t("operacji") + ").";
-        if (info.originalPath) text += "\n" + Loc::t("Oryginalny plik: ") + *info.originalPath;
+        // Texts are translated where they are shown, each line as one text with its values.
+        std::string text = "Quorvane nie zamknął się poprawnie. Znaleziono autozapis projektu „" + info.name + "” z " +
+                           recoveryDateText(info.date) + " (" + std::to_string(info.objects) + " obiektów, " +
+                           std::to_string(info.operations) + " operacji).";
+        if (info.originalPath) {
+            text += "\n";
+            text += "Oryginalny plik: " + *info.originalPath;
+        }
         const int button = session_.services().alerts.run(
-            {AlertStyle::warning, Loc::t("Odzyskać niezapisany projekt?"), text,
-             {Loc::t("Odzyskaj"), Loc::t("Odrzuć"), Loc::t("Zachowaj kopię i pomiń")}});
+            {AlertStyle::warning, "Odzyskać niezapisany projekt?", text, {"Odzyskaj", "Odrzuć", "Zachowaj kopię i pomiń"}});
         answer = button == 0 ? "recover" : button == 1 ? "discard" : "keep";
     }
     switch (recoveryAnswer(*answer)) {
@@ -193,8 +197,11 @@ bool AutosaveScheduler::recover(const PendingAutosave& copy) {
         restored = std::make_unique<Project>(copy.data, location);
     } catch (const std::exception& error) {
         const std::optional<fs::path> kept = source.archive();
-        std::string message = Loc::t("Nie udało się odczytać autozapisu: ") + error.what();
-        if (kept) message += "\n" + Loc::t("Kopia: ") + kept->string();
+        std::string message = "Nie udało się odczytać autozapisu: " + std::string(error.what());
+        if (kept) {
+            message += "\n";
+            message += "Kopia: " + kept->string();
+        }
         session_.showError(CAMError(message));
         return false;
     }
@@ -207,8 +214,8 @@ bool AutosaveScheduler::recover(const PendingAutosave& copy) {
     session_.invalidateCAM(true);
     session_.setProject(std::move(restored));
     session_.resetForNewDocument();
-    session_.setStatus(Loc::t("Odzyskano projekt z autozapisu (") + recoveryDateText(copy.info.date) +
-                       Loc::t("). Zapisz go (Ctrl+S), aby zachować zmiany."));
+    session_.setStatus("Odzyskano projekt z autozapisu (" + recoveryDateText(copy.info.date) +
+                       "). Zapisz go (Ctrl+S), aby zachować zmiany.");
     return true;
 }
 
@@ -229,7 +236,7 @@ void AutosaveScheduler::editAutosave() {
         return;
     }
     if (!(seconds == 0 || (seconds >= minimumInterval && seconds <= maximumInterval))) {
-        session_.showError(CAMError(Loc::t("Autozapis: 0 (wyłączony) albo od 5 do 3600 s.")));
+        session_.showError(CAMError("Autozapis: 0 (wyłączony) albo od 5 do 3600 s."));
         return;
     }
     try {
@@ -239,8 +246,7 @@ void AutosaveScheduler::editAutosave() {
         return;
     }
     startAutosave();
-    session_.setStatus(seconds == 0 ? Loc::t("Autozapis wyłączony.")
-                                    : Loc::t("Autozapis co ") + drawingNumber(seconds) + " s.");
+    session_.setStatus(seconds == 0 ? std::string("Autozapis wyłączony.") : "Autozapis co " + drawingNumber(seconds) + " s.");
 }
 
 void AutosaveScheduler::showAutosaveFolder() {

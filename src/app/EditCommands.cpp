@@ -88,10 +88,10 @@ EditOutcome EditCommands::addPolyline() {
     if (!answers) return {};
     std::optional<std::string> id;
     const bool kept = session_.mutate("Dodaj polilinię", [&](Project& project) {
-        const std::string closed = asciiLowercase((*answers)[1]);
-        if (closed != "tak" && closed != "nie") throw CAMError("Wpisz tak albo nie.");
+        const std::optional<bool> closed = yesNoAnswer((*answers)[1]);
+        if (!closed) throw CAMError("Wpisz tak albo nie.");
         const std::vector<V> points = polylinePoints((*answers)[0]);
-        id = project.addPolyline(points, closed == "tak");
+        id = project.addPolyline(points, *closed);
     });
     if (!kept || !id) return {};
     EditOutcome outcome;

@@ -23,7 +23,7 @@ void about(DocumentSession& session) {
                              Loc::t("G-kod dla Mach3: profile z łukami, kieszenie z wyspami, mostki, otwory spiralne, "
                                     "obróbka 3D.") +
                              "\n\n" + Loc::t("Licencje komponentów: Pomoc → Licencje i podziękowania.");
-    session.services().alerts.run({AlertStyle::informational, std::string(programBanner), text, {"OK"}});
+    session.services().alerts.run({AlertStyle::informational, "Quorvane " + std::string(QUORVANE_VERSION), text, {"OK"}});
 }
 
 void report(DocumentSession& session) {

@@ -368,7 +368,7 @@ EditOutcome LayoutCommands::replicateSelection(const LayoutContext& context) {
         session_.showError(error);
         return {};
     }
-    const auto saysYes = [](const std::string& text) { return asciiLowercase(text).starts_with("t"); };
+    const auto saysYes = [](const std::string& text) { return yesNoAnswer(text).value_or(false); };
     const bool rotate = saysYes((*answers)[5]), byShape = saysYes((*answers)[6]);
     const double countValue = numbers[0];
     if (!isWhole(countValue) || countValue < 0) {
@@ -430,9 +430,10 @@ EditOutcome LayoutCommands::toggleTabs(const LayoutContext& context) {
         }))
         return {};
     const size_t n = profiles.size();
-    session_.setStatus(allOn ? "Mostki wyłączone (ustawienia zapamiętane)."
-                             : "Mostki włączone (" + std::to_string(n) + " profil" + (n != 1 ? "e" : "") +
-                                   "). Rozmiar: Obróbka → Mostki mocujące…");
+    // The singular and the plural are whole texts, so that each translates as one.
+    if (allOn) session_.setStatus("Mostki wyłączone (ustawienia zapamiętane).");
+    else if (n == 1) session_.setStatus("Mostki włączone (1 profil). Rozmiar: Obróbka → Mostki mocujące…");
+    else session_.setStatus("Mostki włączone (" + std::to_string(n) + " profile). Rozmiar: Obróbka → Mostki mocujące…");
     EditOutcome outcome;
     outcome.redraw = true;
     return outcome;

@@ -287,7 +287,7 @@ void ScriptController::finish(Outcome outcome) {
         lines.push_back(ScriptTexts::success(outcome.run.seconds, outcome.run.output));
         if (outcome.fit && fitCanvas) fitCanvas();
         if (applied) applied();
-        session_.setStatus(std::string(ScriptTexts::statusPrefix) + outcome.run.output.summary());
+        session_.setStatus("Skrypt: " + outcome.run.output.summary());
     } else {
         // The edit path refused the result and said why.
         lines.emplace_back(ScriptTexts::unchanged);

@@ -47,7 +47,6 @@ inline constexpr std::string_view unchanged = "Rysunek bez zmian.";
 inline constexpr std::string_view projectChanged =
     "✗ Projekt zmienił się w trakcie działania skryptu — uruchom go ponownie.";
 inline constexpr std::string_view fileChangedOutside = "Plik zmienił się poza oknem — nie nadpisano go.";
-inline constexpr std::string_view statusPrefix = "Skrypt: ";
 inline constexpr std::string_view statusError = "Skrypt: błąd — szczegóły w oknie skryptu";
 inline constexpr std::string_view storedLabel = "Skrypt zapisany w projekcie (.cb)";
 inline constexpr std::string_view fileLabelPrefix = "Plik: ";

@@ -9,6 +9,7 @@
 #include "document/DrawingNumber.h"
 #include "document/NumberText.h"
 #include "document/Utf8.h"
+#include "platform/Loc.h"
 #include "platform/Alerts.h"
 #include "platform/CAMError.h"
 #include "platform/FilePanels.h"
@@ -49,8 +50,9 @@ std::vector<ToolColumn> makeColumns(DisplayUnit unit) {
     for (const Plain& column : plain) {
         std::string title(column.title);
         if (unit == DisplayUnit::inch) {
+            // The title is translated before its unit is added, as the unit display does for its labels.
             if (column.identifier == "feed" || column.identifier == "plunge")
-                title += " [" + std::string(unit.feedSymbol()) + "]";
+                title = Loc::t(title) + " [" + std::string(unit.feedSymbol()) + "]";
             else title = DisplayUnits::label(title, unit);
         }
         columns.push_back({column.identifier, title, column.width});

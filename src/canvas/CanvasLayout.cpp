@@ -63,8 +63,7 @@ std::string unitWord(bool projectOpen, bool millimetres) {
 
 std::string snapLine(const std::optional<SnapResult>& snap, const std::string& unit) {
     if (!snap) return "";
-    return "X " + draftNumber(snap->point.x) + "  Y " + draftNumber(snap->point.y) + " " + unit + "  " +
-           Loc::t(snap->label);
+    return "X " + draftNumber(snap->point.x) + "  Y " + draftNumber(snap->point.y) + " " + unit + "  " + snap->label;
 }
 
 std::vector<std::string> overlayLines(const DraftEngine& draft, const std::string& snap) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/CAMError.h"
+#include "platform/Loc.h"
 #include "document/Utf8.h"
 
 namespace qv {
@@ -121,6 +122,18 @@ double finiteNumber(std::string_view text) {
     auto value = parseDouble(cleaned);
     if (!value || !std::isfinite(*value)) throw CAMError("Nieprawidłowa liczba: " + std::string(text));
     return *value;
+}
+
+std::optional<bool> yesNoAnswer(std::string_view text) {
+    const std::string word = asciiLowercase(trimWhitespace(text));
+    for (std::string_view yes : {"tak", "t", "yes", "y", "1"})
+        if (word == yes) return true;
+    for (std::string_view no : {"nie", "n", "no", "0"})
+        if (word == no) return false;
+    // The words of the interface language, as its labels ask for them.
+    if (!word.empty() && word == asciiLowercase(Loc::t("tak"))) return true;
+    if (!word.empty() && word == asciiLowercase(Loc::t("nie"))) return false;
+    return std::nullopt;
 }
 
 }  // namespace qv

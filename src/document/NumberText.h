@@ -35,6 +35,10 @@ std::string_view trimWhitespace(std::string&& text) = delete;
 std::string_view trimSpacesAndTabs(std::string_view text);
 std::string_view trimSpacesAndTabs(std::string&& text) = delete;
 
+// A typed yes/no answer of a form field: "tak" / "nie", their words in the interface language, "t" / "n",
+// "yes" / "no", "y", "1" / "0", in any letter case; none for anything else.
+std::optional<bool> yesNoAnswer(std::string_view text);
+
 // The end of a Unicode white-space character starting at text[pos], or pos when there is none.
 size_t whitespaceEnd(std::string_view text, size_t pos);
 

@@ -218,11 +218,7 @@ std::vector<std::string> generatorInitialValues(const GeneratorForm& form, const
 }
 
 bool yes(std::string_view text) {
-    const std::string word = asciiLowercase(trimSpacesAndTabs(text));
-    for (std::string_view yesWord : {"tak", "t", "yes", "y", "1"})
-        if (word == yesWord) return true;
-    for (std::string_view noWord : {"nie", "n", "no", "0"})
-        if (word == noWord) return false;
+    if (const std::optional<bool> answer = yesNoAnswer(text)) return *answer;
     throw CAMError("Wpisz tak albo nie.");
 }
 

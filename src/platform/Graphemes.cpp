@@ -108,4 +108,18 @@ std::size_t lastLetter(std::string_view text) {
     return std::string_view::npos;
 }
 
+bool containsWord(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const int32_t length = static_cast<int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    bool previous = false;
+    for (int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        const bool letter = c >= 0 && u_isalpha(c);
+        if (letter && previous) return true;
+        previous = letter;
+    }
+    return false;
+}
+
 }  // namespace qv::Graphemes

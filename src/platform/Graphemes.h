@@ -20,4 +20,7 @@ std::size_t lastLetter(std::string_view text);
 
 inline bool containsLetter(std::string_view text) { return lastLetter(text) != std::string_view::npos; }
 
+// Whether the text holds a word: two letters in a row (a tool number "T3" or an axis "X" holds none).
+bool containsWord(std::string_view text);
+
 }  // namespace qv::Graphemes

@@ -10,6 +10,7 @@
 #include <set>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -50,10 +51,24 @@ struct Tables {
     std::size_t longestExact = 0;  // bytes of the longest exact key
     std::unordered_map<std::string, std::vector<Template>, StringHash, std::equal_to<>> byPrefix;
     std::vector<Template> loose;
+    // Every translation of the table: a text that is one was translated before it came back.
+    std::unordered_set<std::string, StringHash, std::equal_to<>> values;
 
     mutable std::mutex cacheLock;
     mutable TextMap cache;
 };
+
+// The test-only record of lettered texts that no entry covered.
+struct Recorder {
+    std::atomic<bool> on{false};
+    std::mutex lock;
+    std::set<std::string, std::less<>> texts;
+};
+
+Recorder& recorder() {
+    static Recorder r;
+    return r;
+}
 
 std::atomic<std::shared_ptr<const Tables>>& current() {
     static std::atomic<std::shared_ptr<const Tables>> tables{std::make_shared<const Tables>()};
@@ -148,7 +163,7 @@ public:
     explicit Translation(const Tables& tables) : tables_(tables) {}
 
     std::string run(std::string_view text) {
-        if (std::optional<std::string> now = start(text, Rule::lines)) return std::move(*now);
+        if (std::optional<std::string> now = start(text, Rule::lines, true)) return std::move(*now);
         while (true) {
             Frame& top = stack_.back();
             if (top.results.size() < top.pieces.size()) {
@@ -163,7 +178,9 @@ public:
                                   : top.rule == Rule::wideDots ? Rule::narrowDots
                                                               : Rule::bullet;
                 const std::string_view piece = top.pieces[k];
-                if (std::optional<std::string> now = start(piece, from)) stack_.back().results.push_back(std::move(*now));
+                // A template's pieces are values (numbers, names); only known texts among them change.
+                const bool record = top.recordable && top.rule != Rule::fill;
+                if (std::optional<std::string> now = start(piece, from, record)) stack_.back().results.push_back(std::move(*now));
                 continue;
             }
             std::string result = combine(top);
@@ -179,6 +196,7 @@ private:
         std::string_view text;
         Rule rule;
         bool cacheable;
+        bool recordable;
         const Template* with = nullptr;
         std::vector<std::string_view> pieces;
         std::vector<std::string> results;
@@ -189,10 +207,12 @@ private:
 
     // The answer for the text when it needs no pieces; otherwise a frame is pushed and none returned.
     // Cutting rules before `from` are known not to apply.
-    std::optional<std::string> start(std::string_view text, Rule from) {
+    std::optional<std::string> start(std::string_view text, Rule from, bool record) {
         if (text.empty() || !hasLetter(text)) return std::string(text);
         const bool keep = cacheable(text);
-        if (keep)
+        recordable_ = record && recorder().on.load(std::memory_order_relaxed);
+        // While recording every text is looked at again, so that one cached before is seen too.
+        if (keep && !recordable_)
             if (std::optional<std::string> hit = cached(text)) return hit;
         if (const std::string* entry = exact(text)) {
             if (keep) store(text, *entry);
@@ -216,7 +236,7 @@ private:
             while (true) {
                 if (!hasLetter(rest) || bulleted(rest)) break;
                 const bool keepRest = cacheable(rest);
-                if ((keepRest && cached(rest)) || exact(rest) || fitting(rest)) break;
+                if ((keepRest && !recordable_ && cached(rest)) || exact(rest) || fitting(rest)) break;
                 const std::size_t next = sentenceEnd(rest);
                 if (next == std::string_view::npos) break;
                 tails.emplace_back(rest, keepRest);
@@ -230,12 +250,17 @@ private:
         }
         std::string same(text);
         if (keep) store(text, same);
+        if (recordable_ && !tables_.values.contains(text) && Graphemes::containsWord(text)) {
+            Recorder& r = recorder();
+            std::lock_guard guard(r.lock);
+            r.texts.emplace(text);
+        }
         return same;
     }
 
     std::optional<std::string> push(std::string_view text, Rule rule, bool keep, const Template* with = nullptr) {
         if (rule == Rule::fill) pieces_ = scratch_;
-        stack_.push_back(Frame{text, rule, keep, with, pieces_, {}, {}});
+        stack_.push_back(Frame{text, rule, keep, recordable_, with, pieces_, {}, {}});
         stack_.back().results.reserve(pieces_.size());
         return std::nullopt;
     }
@@ -362,6 +387,7 @@ private:
     const Tables& tables_;
     std::vector<Frame> stack_;
     std::vector<std::string_view> pieces_, scratch_;
+    bool recordable_ = false;
     const char* letterEnd_ = nullptr;
     const char* letterFrom_ = nullptr;
     const char* lastLetter_ = nullptr;
@@ -468,6 +494,13 @@ std::shared_ptr<Tables> build(std::string_view code, const std::unordered_map<st
     tables->code = std::string(code);
     for (const auto& [name, value] : members) {
         if (value.empty()) continue;
+        tables->values.insert(value);
+        // The unit display turns translated field labels into their inch forms.
+        for (const auto& [mm, in] : {std::pair<std::string_view, std::string_view>{"[mm]", "[in]"}, {"mm/min", "in/min"}, {" mm:", " in:"}})
+            if (const std::size_t at = value.find(mm); at != std::string::npos)
+                tables->values.insert(std::string(value).replace(at, mm.size(), in));
+        tables->values.insert(value + " [in]");
+        tables->values.insert(value + " [in/min]");
         if (name.find("%@") == std::string::npos) {
             tables->exact.emplace(name, value);
             tables->longestExact = std::max(tables->longestExact, name.size());
@@ -546,6 +579,19 @@ std::size_t load(std::string_view code) { return load(code, resourceDir()); }
 bool installed() { return installedFlag().load(); }
 
 void markInstalled() { installedFlag().store(true); }
+
+void recordUntranslated(bool on) {
+    Recorder& r = recorder();
+    std::lock_guard guard(r.lock);
+    r.texts.clear();
+    r.on.store(on);
+}
+
+std::vector<std::string> untranslated() {
+    Recorder& r = recorder();
+    std::lock_guard guard(r.lock);
+    return {r.texts.begin(), r.texts.end()};
+}
 
 std::size_t cacheSize() {
     const std::shared_ptr<const Tables> tables = current().load();

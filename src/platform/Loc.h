@@ -80,6 +80,13 @@ bool install(Settings& settings, const std::vector<std::string>& system, const s
 // Whether install() put a language other than Polish in place (the interface texts are routed through t).
 bool installed();
 
+// Test support, off in the program: while on, every text or piece of a text that holds a word and that t()
+// gives back unchanged because no entry covers it is recorded (a template's values and texts that are
+// themselves translations of the table are not). Turning it on or off empties the record.
+void recordUntranslated(bool on);
+// The recorded texts, sorted.
+std::vector<std::string> untranslated();
+
 // The number of cached translations (tests and the benchmark).
 std::size_t cacheSize();
 

@@ -211,8 +211,10 @@ QPushButton* AppController::button(std::string_view title, std::function<void()>
 QAction* AppController::action(const QString& menu, const QString& title) const {
     const auto found = menus_.find(menu);
     if (found == menus_.end()) return nullptr;
+    // The title as written in the program or as shown in the interface language.
+    const QString shown = uiText(title.toStdString());
     for (QAction* action : found->second->actions())
-        if (action->text() == title) return action;
+        if (action->text() == title || action->text() == shown) return action;
     return nullptr;
 }
 
@@ -332,8 +334,11 @@ QWidget* AppController::canvas() const { return canvas_; }
 
 void AppController::update() {
     if (!window_) return;
-    QString title = uiText(session_.windowTitle());
+    // The document's name is shown as it is; only the name of a new project is an interface text.
+    QString title = QString::fromStdString(session_.windowTitle());
     const QString suffix = QString::fromStdString(DocumentSession::windowTitleSuffix);
+    static const QString untitled = QStringLiteral("Nowy projekt");
+    if (title == untitled + suffix) title = uiText("Nowy projekt") + suffix;
     // The edited mark goes right after the document name.
     if (session_.project() && title.endsWith(suffix)) title.insert(title.size() - suffix.size(), QStringLiteral("[*]"));
     window_->setWindowTitle(title);

@@ -34,7 +34,8 @@ QMenu* AppController::languageMenu(QWidget* parent, const std::optional<std::fil
         const std::string code(language.code);
         std::error_code ec;
         if (code != "pl" && (!tables || !std::filesystem::exists(*tables / (code + ".json"), ec))) continue;
-        QAction* entry = menu->addAction(uiText(language.name));
+        // Each language is named in its own language, whatever the interface's.
+        QAction* entry = menu->addAction(QString::fromUtf8(language.name.data(), static_cast<qsizetype>(language.name.size())));
         entry->setData(QString::fromStdString(code));
         entry->setCheckable(true);
         entry->setChecked(code == running);

@@ -55,8 +55,15 @@ void ToolEntry::validate() const {
 }
 
 std::string ToolEntry::label() const {
-    std::string out = "T" + std::to_string(number) + " · " + name + " · " + profileName(profile) + " Ø" +
-                      drawingNumber(diameter);
+    // The kind and diameter are one piece of the label, written out per kind so that it translates whole.
+    const std::string d = drawingNumber(diameter);
+    std::string kind;
+    if (profile == "EndMill") kind = "frez płaski Ø" + d;
+    else if (profile == "BallNose") kind = "frez kulisty Ø" + d;
+    else if (profile == "VCutter") kind = "frez V Ø" + d;
+    else if (profile == "Drill") kind = "wiertło Ø" + d;
+    else kind = profileName(profile) + " Ø" + d;
+    std::string out = "T" + std::to_string(number) + " · " + name + " · " + kind;
     if (profile == "VCutter") out += " " + drawingNumber(vAngle.value_or(90)) + "°";
     return out;
 }

@@ -37,6 +37,7 @@ public:
     void refill();
 
     const std::string& heading() const { return content_.heading; }
+    bool headingIsName() const { return content_.headingIsName; }
     const std::string& subtitle() const { return content_.subtitle; }
     // As built, and as shown (organised).
     const std::vector<InspectorRow>& rawRows() const { return content_.rows; }

@@ -249,11 +249,13 @@ InspectorContent inspectorContent(const Project* project, const std::vector<cons
     if (current && current->operation) {
         const Operation& operation = *current->operation;
         content.heading = operation.name();
+        content.headingIsName = true;
         content.subtitle = operation.kind() + " · " + std::to_string(operation.refs().size()) + " obiektów · " +
                            (operation.enabled() ? "włączona" : "wyłączona");
         content.rows = operationRows(project, operation, tools);
     } else if (current && current->shape) {
         content.heading = current->shape->label();
+        content.headingIsName = true;
         content.subtitle = "Warstwa: " + attr(current->shape->layer(), "name").value_or("");
         content.rows = shapeRows(project, *current->shape);
     } else if (current && current->part) {
@@ -261,6 +263,7 @@ InspectorContent inspectorContent(const Project* project, const std::vector<cons
         if (project)
             for (const Operation& operation : project->operations()) operations += operation.part() == current->part;
         content.heading = attr(current->part, "Name").value_or("Część");
+        content.headingIsName = attr(current->part, "Name").has_value();
         content.subtitle = "Część · " + std::to_string(operations) + " operacji · tylko odczyt";
         content.rows = partRows(current->part);
     } else if (current && current->machining) {
@@ -269,11 +272,13 @@ InspectorContent inspectorContent(const Project* project, const std::vector<cons
         content.rows = machiningRows(project);
     } else if (current && current->layer) {
         content.heading = attr(current->layer, "name").value_or("Warstwa");
+        content.headingIsName = attr(current->layer, "name").has_value();
         content.subtitle = "Widoczność zmienisz w menu Widok.";
         content.rows = layerRows(current->layer);
     }
     if (rows.size() >= 2) {
         content.heading = "Zaznaczenie: " + std::to_string(rows.size());
+        content.headingIsName = false;
         content.subtitle = "Wspólna geometria do operacji, przesuwania i kopiowania.";
         content.rows.clear();
     }

@@ -40,6 +40,8 @@ inline constexpr std::string_view idleInspectorSubtitle = "Wybierz warstwę, obi
 struct InspectorContent {
     std::string heading{idleInspectorHeading};
     std::string subtitle{idleInspectorSubtitle};
+    // Whether the heading is a name from the document (shown as it is) rather than an interface text.
+    bool headingIsName = false;
     std::vector<InspectorRow> rows;
 };
 

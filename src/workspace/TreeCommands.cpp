@@ -80,16 +80,22 @@ std::optional<TreeRun> treeSelectionOperations(DocumentSession& session, const T
 }
 
 std::vector<TreeMenuEntry> treeMenuEntries(const TreeItem& item) {
-    std::string noun;
-    if (item.operation) noun = "operacji";
-    else if (item.part) noun = "części";
-    else if (item.machining) noun = "wszystkich operacji";
-    else return {};
-    std::vector<TreeMenuEntry> entries = {
-        {"Generuj ścieżki tej " + noun, "toolpathsForTreeSelection", ""},
-        {"G-kod tej " + noun + " (podgląd i zapis)…", "gcodeForTreeSelection", ""},
-        {"Symulacja 3D materiału tej " + noun, "simulateTreeSelection", ""},
-    };
+    // Whole titles, so that each translates as one text.
+    std::vector<TreeMenuEntry> entries;
+    if (item.operation)
+        entries = {{"Generuj ścieżki tej operacji", "toolpathsForTreeSelection", ""},
+                   {"G-kod tej operacji (podgląd i zapis)…", "gcodeForTreeSelection", ""},
+                   {"Symulacja 3D materiału tej operacji", "simulateTreeSelection", ""}};
+    else if (item.part)
+        entries = {{"Generuj ścieżki tej części", "toolpathsForTreeSelection", ""},
+                   {"G-kod tej części (podgląd i zapis)…", "gcodeForTreeSelection", ""},
+                   {"Symulacja 3D materiału tej części", "simulateTreeSelection", ""}};
+    else if (item.machining)
+        entries = {{"Generuj ścieżki tej wszystkich operacji", "toolpathsForTreeSelection", ""},
+                   {"G-kod tej wszystkich operacji (podgląd i zapis)…", "gcodeForTreeSelection", ""},
+                   {"Symulacja 3D materiału tej wszystkich operacji", "simulateTreeSelection", ""}};
+    else
+        return {};
     if (item.machining) return entries;
     entries.push_back({"Powiel z obróbką / rozmieść na arkuszu…", "replicateSelection", ""});
     if (item.part) return entries;

@@ -82,12 +82,14 @@ bool ProjectTree::rebuild() {
 
     const xmlNode* top = project->root();
     auto layersRoot = std::make_unique<TreeItem>("Warstwy");
+    layersRoot->fixedTitle = true;
     // Objects are grouped by their layer element in one pass over the shapes.
     std::unordered_map<const xmlNode*, TreeItem*> layerNodes;
     for (xmlNode* layer : elements(child(top, "layers"))) {
         const std::string name = attr(layer, "name").value_or("");
         auto node = std::make_unique<TreeItem>((layerHidden(layer) ? "○ " : "● ") +
                                                (name.empty() ? std::string("(bez nazwy)") : name));
+        node->fixedTitle = name.empty();
         node->layer = layer;
         layerNodes.emplace(layer, &layersRoot->append(std::move(node)));
     }
@@ -100,10 +102,13 @@ bool ProjectTree::rebuild() {
     }
 
     auto machiningRoot = std::make_unique<TreeItem>("Obróbka skrawaniem");
+    machiningRoot->fixedTitle = true;
     machiningRoot->machining = true;
     std::unordered_map<const xmlNode*, TreeItem*> partNodes;
     for (xmlNode* part : elements(child(top, "parts"))) {
-        auto node = std::make_unique<TreeItem>(attr(part, "Name").value_or("Część"));
+        const std::optional<std::string> name = attr(part, "Name");
+        auto node = std::make_unique<TreeItem>(name.value_or("Część"));
+        node->fixedTitle = !name;
         node->part = part;
         partNodes.emplace(part, &machiningRoot->append(std::move(node)));
     }

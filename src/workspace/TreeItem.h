@@ -34,6 +34,9 @@ public:
     TreeItem& operator=(const TreeItem&) = delete;
 
     const std::string title;
+    // Whether the title is an interface text (a root, the name given to a nameless layer or part) rather
+    // than a name from the document, which is shown as it is.
+    bool fixedTitle = false;
     std::vector<std::unique_ptr<TreeItem>> children;
     std::optional<Shape> shape;
     std::optional<Operation> operation;

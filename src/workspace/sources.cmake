@@ -10,6 +10,7 @@ list(APPEND CORE_SOURCES
   workspace/TreeItem.cpp
 )
 list(APPEND SELFTEST_SOURCES
+  workspace/selftest/LocalizationSelfTest.cpp
   workspace/selftest/TreeMoveSelfTest.cpp
 )
 list(APPEND GUI_SOURCES

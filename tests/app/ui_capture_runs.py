@@ -18,7 +18,9 @@ CASES = {
     "frame-empty": dict(scenario="", files={"x.png": None}, absent=[".menu.txt", ".status.txt"]),
     "frame-unknown": dict(scenario="Window", files={"x.png": None}, absent=[".menu.txt"]),
     "window": dict(scenario="window", files={"x.png": None, "x.png.menu.txt": [
-        "Quorvane", "  O programie", "  ", "  Język / Language", "    Polski", "  ", "  Zakończ Quorvane", "Plik",
+        "Quorvane", "  O programie", "  ", "  Język / Language", "    Polski", "    English", "    Deutsch",
+        "    Español", "    Português", "    Français", "    Italiano", "    Čeština", "    Українська", "    中文 (简体)",
+        "  ", "  Zakończ Quorvane", "Plik",
         "  Nowy projekt", "…"]}),
     "window-without-png": dict(scenario="window", png=False),
     "typed": dict(scenario="typed", files={"x.png.typed.txt": [

@@ -53,4 +53,12 @@ inline void expectRefused(Project& project, const std::function<void()>& edit, c
     EXPECT_EQ(project.changed(), changed) << message;
 }
 
+// The message of a refused edit, which must leave the document bytes as they were.
+inline std::string refusalKeepingData(Project& project, const std::function<void()>& edit) {
+    const std::string before = project.data();
+    const std::string message = thrownMessage(edit);
+    EXPECT_EQ(project.data(), before) << message;
+    return message;
+}
+
 }  // namespace qv::test

@@ -28,7 +28,10 @@ namespace {
 // A temporary "Jezyki" folder; the program goes back to Polish when the test ends.
 class LocTest : public ::testing::Test {
 protected:
-    void TearDown() override { Loc::load("pl", std::nullopt); }
+    void TearDown() override {
+        Loc::recordUntranslated(false);
+        Loc::load("pl", std::nullopt);
+    }
 
     fs::path tables() {
         const fs::path dir = temp_ / "Jezyki";
@@ -135,6 +138,35 @@ TEST_F(LocTest, Templates) {
         {"Warstwa %1$@", "%1$@ (%1$@)"},
     };
     for (const auto& [polish, expected] : cases) EXPECT_EQ(Loc::t(polish), expected) << polish;
+}
+
+TEST_F(LocTest, TheRecorderCollectsTextsNoEntryCovers) {
+    loadTable(kTable);
+    Loc::t("Płyta 12 gotowa");  // cached before the record starts
+    Loc::t("Wymiar");
+    EXPECT_TRUE(Loc::untranslated().empty()) << "off unless turned on";
+    Loc::recordUntranslated(true);
+    const struct {
+        const char* text;
+        std::vector<std::string> recorded;
+    } cases[] = {
+        {"Zapisz", {}},
+        {"Save", {}},                           // a translation of the table
+        {"12,5 × 3", {}},                       // no letter
+        {"Usuń plate.cb", {}},                  // a template's value is data
+        {"Płyta 12 gotowa", {"Płyta 12 gotowa"}},  // cached before, seen again
+        {"Zapisz\nWymiar", {"Wymiar"}},         // a piece of a cut text
+        {"Rysunek · Ctrl+Q. Koniec", {"Ctrl+Q.", "Koniec"}},
+        {"● Nieznane", {"Nieznane"}},
+    };
+    for (const auto& c : cases) {
+        Loc::recordUntranslated(true);
+        Loc::t(c.text);
+        EXPECT_EQ(Loc::untranslated(), c.recorded) << c.text;
+    }
+    Loc::recordUntranslated(false);
+    Loc::t("Coś innego");
+    EXPECT_TRUE(Loc::untranslated().empty());
 }
 
 TEST_F(LocTest, TheCacheIsEmptiedWhenFull) {

@@ -7,6 +7,7 @@ list(APPEND TEST_SOURCES
   platform/DialogModelTest.cpp
   platform/FilesTest.cpp
   platform/LocTest.cpp
+  platform/LocTablesTest.cpp
   platform/ImageDecoderTest.cpp
   platform/OrderedParallelTest.cpp
   platform/PooledHeapTest.cpp

@@ -19,6 +19,7 @@
 #include "platform/LinkOpener.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "platform/qt/QtLinkOpener.h"
+#include "platform/qt/LocTranslator.h"
 #include "platform/qt/QtTimers.h"
 #include "shell/AppController.h"
 #include "shell/CreditsWindow.h"
@@ -49,7 +50,7 @@ void whenModalOpens(const std::function<void(QWidget*)>& act) {
 
 QPushButton* buttonTitled(QWidget* dialog, const QString& title) {
     for (QPushButton* button : dialog->findChildren<QPushButton*>())
-        if (button->text() == title) return button;
+        if (button->text() == title || button->text() == uiText(title.toStdString())) return button;
     return nullptr;
 }
 

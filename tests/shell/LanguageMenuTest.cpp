@@ -1,5 +1,6 @@
 // The interface in another language: every text of the main window, its alerts and forms from a table
 // while edited values stay as they are, no routing for Polish, and the language menu with its restart.
+#include <algorithm>
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
@@ -232,7 +233,7 @@ private slots:
         for (const QString& text : polish)
             if (Graphemes::containsLetter(text.toStdString())) table[text.toStdString()] = marked(text).toStdString();
         for (const char* text : {"Zapisać zmiany w projekcie?", "Niezapisane zmiany zostaną utracone.", "Zapisz", "Anuluj",
-                                 "Odrzuć zmiany", "Szerokość", "Nowy prostokąt", "Zastosuj", DrawingView::helpText})
+                                 "Odrzuć zmiany", "Szerokość", "Nowy prostokąt", "Zastosuj", "Nowy projekt", DrawingView::helpText})
             table[text] = marked(QString::fromUtf8(text)).toStdString();
         table["Szerokość: %@  •  Wysokość: %@"] = "Width: %@  •  Height: %@";
         writeAll(tables() / "de.json", table.dump());
@@ -252,7 +253,14 @@ private slots:
         const QStringList shown = shownTexts(shell.controller);
         QCOMPARE(shown.size(), polish.size());
         for (qsizetype i = 0; i < shown.size(); ++i) {
-            const QString expected = table.contains(polish[i].toStdString()) ? marked(polish[i]) : polish[i];
+            // Each language keeps its own name in the language menu, and a unit symbol stays as it is.
+            const bool languageName = std::any_of(Loc::languages.begin(), Loc::languages.end(),
+                                                  [&](const Loc::Language& l) { return polish[i] == QString::fromUtf8(l.name.data(), static_cast<qsizetype>(l.name.size())); }) ||
+                                      polish[i].trimmed() == QStringLiteral("mm");
+            QString expected = table.contains(polish[i].toStdString()) && !languageName ? marked(polish[i]) : polish[i];
+            // The window title: the document's name as it is, the name of a new project translated.
+            const QString suffix = QString::fromStdString(DocumentSession::windowTitleSuffix);
+            if (polish[i] == QStringLiteral("Nowy projekt") + suffix) expected = marked(QStringLiteral("Nowy projekt")) + suffix;
             QCOMPARE(shown[i], expected);
         }
         // The canvas paints its help line translated.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "TestSupport.h"
+#include "../document/EditTestSupport.h"
 #include "document/DimensionMarker.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -19,14 +20,6 @@ std::vector<std::string> markerKeys(const Project& project, const std::string& i
     for (const MarkerNode& m : markerNodes(project.shape(id)->node())) keys.push_back(m.marker.key);
     std::sort(keys.begin(), keys.end());
     return keys;
-}
-
-// The message of a refusal, which must leave the document bytes as they were.
-std::string refusal(Project& project, const std::function<void()>& edit) {
-    const std::string before = project.data();
-    const std::string message = test::thrownMessage(edit);
-    EXPECT_EQ(project.data(), before) << message;
-    return message;
 }
 
 void expectAt(const V& v, double x, double y) {
@@ -72,13 +65,13 @@ TEST(FilletTest, FilletRadiusDimensionAndLaterFilletShiftingMarkers) {
 TEST(FilletTest, RadiusLimitsOfARectangleCorner) {
     Project project = Project::blank();
     const std::string rect = project.addRect(V(0, 0), 20, 10);
-    EXPECT_EQ(refusal(project, [&] { filletCorner(project, rect, 2, 12); }),
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { filletCorner(project, rect, 2, 12); }),
               "Promień za duży dla tego narożnika. Największy możliwy: R10.");
-    EXPECT_EQ(refusal(project, [&] { filletCorner(project, rect, 2, 10); }),
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { filletCorner(project, rect, 2, 10); }),
               "Promień zużywa cały poprzedni odcinek. Wpisz mniejszy promień.");
     for (double radius : {0.0, -1.0, 1e6})
-        EXPECT_EQ(refusal(project, [&] { filletCorner(project, rect, 1, radius); }), "Promień musi być dodatni.");
-    EXPECT_EQ(refusal(project, [&] { filletCorner(project, rect, 4, 1); }), "Nieprawidłowy narożnik.");
+        EXPECT_EQ(test::refusalKeepingData(project, [&] { filletCorner(project, rect, 1, radius); }), "Promień musi być dodatni.");
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { filletCorner(project, rect, 4, 1); }), "Nieprawidłowy narożnik.");
 
     // The arc uses up the whole following side: it runs on to the next corner.
     filletCorner(project, rect, 1, 10);
@@ -86,7 +79,7 @@ TEST(FilletTest, RadiusLimitsOfARectangleCorner) {
     ASSERT_EQ(v.size(), 4u);
     expectAt(v[1], 10, 0);
     expectAt(v[2], 20, 10);
-    EXPECT_EQ(refusal(project, [&] { filletCorner(project, rect, 2, 1); }),
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { filletCorner(project, rect, 2, 1); }),
               "Zaokrąglenie wymaga dwóch prostych odcinków przy narożniku.");
 
     Project half = Project::blank();
@@ -98,7 +91,7 @@ TEST(FilletTest, RadiusLimitsOfARectangleCorner) {
 TEST(FilletTest, OpenPolylineCornersAndEnds) {
     Project project = Project::blank();
     const std::string line = project.addPolyline({V(0, 20), V(10, 20), V(10, 30)}, false);
-    EXPECT_EQ(refusal(project, [&] { filletCorner(project, line, 0, 1); }),
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { filletCorner(project, line, 0, 1); }),
               "Końca otwartej linii nie można zaokrąglić — wybierz narożnik między dwoma odcinkami.");
     filletCorner(project, line, 1, 2);
     const std::vector<V> v = verticesOf(project, line);
@@ -111,16 +104,16 @@ TEST(FilletTest, OpenPolylineCornersAndEnds) {
 TEST(FilletTest, ArcRadiusRefusals) {
     Project project = Project::blank();
     const std::string three = project.addPolyline({V(0, 0), V(10, 0, 0, 0.5), V(10, 10)}, false);
-    EXPECT_EQ(refusal(project, [&] { setArcRadius(project, three, 1, 2); }), "Za mało punktów.");
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { setArcRadius(project, three, 1, 2); }), "Za mało punktów.");
     const std::string u = project.addPolyline({V(0, 0), V(10, 0, 0, 0.5), V(10, 10), V(0, 10)}, false);
-    EXPECT_EQ(refusal(project, [&] { setArcRadius(project, u, 0, 2); }),
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { setArcRadius(project, u, 0, 2); }),
               "Ten łuk nie leży między dwoma odcinkami — zmień go uchwytami.");
-    EXPECT_EQ(refusal(project, [&] { setArcRadius(project, u, 1, 2); }), "Sąsiednie odcinki są równoległe.");
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { setArcRadius(project, u, 1, 2); }), "Sąsiednie odcinki są równoległe.");
     // An arc between two arcs offers its radius, but only a tangent arc between straight sides changes.
     const std::string arcs =
         project.addPolyline({V(0, 0, 0, 0.3), V(10, 0, 0, 0.3), V(20, 5, 0, 0.3), V(30, 5)}, false);
     EXPECT_EQ(arcDimensionOptions(project, *project.shape(arcs)).size(), 3u);
-    EXPECT_EQ(refusal(project, [&] { setArcRadius(project, arcs, 1, 2); }),
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { setArcRadius(project, arcs, 1, 2); }),
               "Promień można zmienić dla łuku stycznego między dwoma prostymi odcinkami (zaokrąglenie).");
 }
 
@@ -131,7 +124,7 @@ TEST(FilletTest, SavedTabsBlockFillets) {
     put(ensure(tabs, "tab"), "ParentEntityID", rect);
     project.setChanged(true);
     project.reload();
-    EXPECT_EQ(refusal(project, [&] { filletCorner(project, rect, 1, 1); }),
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { filletCorner(project, rect, 1, 1); }),
               "Kontur #" + rect +
                   " ma zapisane pozycje mostków. Najpierw je wyczyść (Obróbka skrawaniem → Mostki mocujące).");
     EXPECT_TRUE(arcDimensionOptions(project, *project.shape(rect)).empty());

@@ -5,20 +5,13 @@
 #include <numbers>
 
 #include "TestSupport.h"
+#include "../document/EditTestSupport.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "sketch/SketchEdits.h"
 
 namespace qv {
 namespace {
-
-// The message of the refusal; the document bytes must be unchanged by it.
-std::string refusal(Project& project, const std::function<void()>& edit) {
-    const std::string before = project.data();
-    const std::string message = test::thrownMessage(edit);
-    EXPECT_EQ(project.data(), before) << message;
-    return message;
-}
 
 TEST(SketchEditsTest, TrimOfAClosedContourWithoutTwoCrossingsDeletesIt) {
     Project project = Project::blank();
@@ -35,14 +28,14 @@ TEST(SketchEditsTest, TrimOfAClosedContourWithoutTwoCrossingsDeletesIt) {
 TEST(SketchEditsTest, TrimAndExtendRefuseWhatTheyCannotEdit) {
     Project project(R"(<?xml version="1.0" encoding="utf-8"?><CADFile><layers><layer name="a"><objects>)"
                     R"(<text id="5"><mat m="Identity"/></text></objects></layer></layers></CADFile>)");
-    EXPECT_EQ(refusal(project, [&] { trim(project, "5", V(0, 0)); }),
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { trim(project, "5", V(0, 0)); }),
               "Utnij: obiekt #5 to tekst — tego typu CamBam narzędzia szkicu jeszcze nie obsługują.");
-    EXPECT_EQ(refusal(project, [&] { extend(project, "5", V(0, 0)); }),
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { extend(project, "5", V(0, 0)); }),
               "Wydłuż: obiekt #5 to tekst — tego typu CamBam narzędzia szkicu jeszcze nie obsługują.");
     const std::string rect = project.addRect(V(0, 0), 10, 10);
-    EXPECT_EQ(refusal(project, [&] { extend(project, rect, V(0, 0)); }),
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { extend(project, rect, V(0, 0)); }),
               "Wydłuż działa na otwartych liniach i łukach — #" + rect + " jest zamknięty.");
-    EXPECT_EQ(refusal(project, [&] { trim(project, "99", V(0, 0)); }), "Brak obiektu.");
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { trim(project, "99", V(0, 0)); }), "Brak obiektu.");
 }
 
 TEST(SketchEditsTest, SavedTabPositionsAreRefusedFirst) {
@@ -57,9 +50,9 @@ TEST(SketchEditsTest, SavedTabPositionsAreRefusedFirst) {
     project.setChanged(true);
     project.reload();
     const std::string lineMessage = "Kontur #" + line + " ma zapisane pozycje mostków. Najpierw je wyczyść.";
-    EXPECT_EQ(refusal(project, [&] { trim(project, line, V(5, 0)); }), lineMessage);
-    EXPECT_EQ(refusal(project, [&] { join(project, {line, other}); }), lineMessage);
-    EXPECT_EQ(refusal(project, [&] { extend(project, rect, V(0, 20)); }),
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { trim(project, line, V(5, 0)); }), lineMessage);
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { join(project, {line, other}); }), lineMessage);
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { extend(project, rect, V(0, 20)); }),
               "Kontur #" + rect + " ma zapisane pozycje mostków. Najpierw je wyczyść.");
 }
 
@@ -83,7 +76,7 @@ TEST(SketchEditsTest, ExtendedArcNeverClosesOnItself) {
     // Three quarters of a circle; the only other object crosses the circle inside the arc itself.
     const std::string arc = project.addPolyline({V(10, 0, 0, std::tan(3 * std::numbers::pi / 8)), V(0, -10)}, false);
     project.addPolyline({V(-20, 5), V(-5, 5)}, false);
-    EXPECT_EQ(refusal(project, [&] { extend(project, arc, V(0, -10)); }),
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { extend(project, arc, V(0, -10)); }),
               "Na przedłużeniu tego końca nie ma innego obiektu.");
 }
 
@@ -132,15 +125,15 @@ TEST(SketchEditsTest, JoinRefusesClosedObjectsByIdOrderAndNamesTheTolerance) {
     const std::string open = project.addPolyline({V(0, 0), V(1, 0)}, false);
     const std::string rect = project.addRect(V(5, 5), 1, 1);
     const std::string other = project.addRect(V(9, 9), 1, 1);
-    EXPECT_EQ(refusal(project, [&] { join(project, {other, rect, open}); }),
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { join(project, {other, rect, open}); }),
               "Połącz działa na otwartych liniach i łukach (#" + rect + " jest zamknięty lub nieobsługiwany).");
-    EXPECT_EQ(refusal(project, [&] { join(project, {open, "404"}); }),
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { join(project, {open, "404"}); }),
               "Zaznacz co najmniej dwa otwarte obiekty do połączenia.");
     const std::string far = project.addPolyline({V(3, 0), V(4, 0)}, false);
-    EXPECT_EQ(refusal(project, [&] { join(project, {open, far}); }),
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { join(project, {open, far}); }),
               "Końce zaznaczonych obiektów się nie stykają (tolerancja 0,001 mm). Użyj Wydłuż albo przyciągania do "
               "punktów.");
-    EXPECT_EQ(refusal(project, [&] { join(project, {open, far}, 0.5); }),
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { join(project, {open, far}, 0.5); }),
               "Końce zaznaczonych obiektów się nie stykają (tolerancja 0,5 mm). Użyj Wydłuż albo przyciągania do "
               "punktów.");
     EXPECT_EQ(join(project, {open, far}, 2), open);
@@ -152,10 +145,10 @@ TEST(SketchEditsTest, MirrorLeavesTheDocumentWhenACopyCannotBeTurned) {
                     R"(<pline id="1" Closed="false"><mat m="1.5e308 1.5e308 0 0 0 1 0 0 0 0 1 0 0 0 0 1"/>)"
                     R"(<pts><p>0,0,0</p><p>1,0,0</p></pts></pline></objects></layer></layers></CADFile>)");
     const double angle = std::numbers::pi / 8;
-    EXPECT_EQ(refusal(project, [&] { mirror(project, {"1"}, V(0, 0), V(std::cos(angle), std::sin(angle))); }),
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { mirror(project, {"1"}, V(0, 0), V(std::cos(angle), std::sin(angle))); }),
               "Transformacja przekracza zakres liczbowy.");
     EXPECT_EQ(project.shapes().size(), 1u);
-    EXPECT_EQ(refusal(project, [&] { mirror(project, {"1"}, V(1, 1), V(1, 1 + 1e-10)); }),
+    EXPECT_EQ(test::refusalKeepingData(project, [&] { mirror(project, {"1"}, V(1, 1), V(1, 1 + 1e-10)); }),
               "Oś odbicia wymaga dwóch różnych punktów.");
 }
 

@@ -209,7 +209,7 @@ void DraftingBar::refresh() {
     }
     if (gridStepField_->currentText() != plain(bar.gridStepText)) gridStepField_->setEditText(plain(bar.gridStepText));
     gridStepField_->setToolTip(uiText(bar.gridStepTooltip));
-    gridUnitLabel_->setText(uiText(bar.gridUnitText));
+    gridUnitLabel_->setText(plain(bar.gridUnitText));  // a unit symbol
 
     for (size_t i = 0; i < moveStepButtons_.size(); ++i) {
         moveStepButtons_[i]->setText(uiText(bar.moveStepLabels[i]));
@@ -224,8 +224,10 @@ void DraftingBar::refresh() {
         labels[i]->setVisible(shown);
         fields[i]->setVisible(shown);
         if (!shown) continue;
-        labels[i]->setText(uiText(bar.typedLabels[i]));
-        fields[i]->setPlaceholderText(uiText(bar.typedPlaceholder));
+        // "Średnica:": the label translates without its colon.
+        const std::string& label = bar.typedLabels[i];
+        labels[i]->setText(label.ends_with(':') ? uiText(label.substr(0, label.size() - 1)) + QLatin1Char(':') : uiText(label));
+        fields[i]->setPlaceholderText(plain(bar.typedPlaceholder));  // a unit symbol
     }
     showTypedText(typedFieldA_, plain(bar.typedFieldA));
     showTypedText(typedFieldB_, plain(bar.typedFieldB));

@@ -28,6 +28,7 @@
 #include "threed/selftest/ExtrudeSelfTests.h"
 #include "threed/selftest/LayFlatSelfTest.h"
 #include "threed/selftest/Machining3DSelfTests.h"
+#include "workspace/selftest/LocalizationSelfTest.h"
 #include "workspace/selftest/TreeMoveSelfTest.h"
 
 namespace qv {
@@ -95,6 +96,7 @@ const std::vector<SelfTestSuite>& selfTestSuites() {
         {"runDisplayUnitTests", "", FixtureArgument::none, [](const auto&) { return runDisplayUnitTests(); }},
         {"runGeneratorTests", "", FixtureArgument::none, [](const auto&) { return runGeneratorTests(); }},
         {"runSlotTogetherTests", "", FixtureArgument::none, [](const auto&) { return runSlotTogetherTests(); }},
+        {"runLocalizationTests", "", FixtureArgument::none, [](const auto&) { return runLocalizationTests(); }},
         {"runProfileTabsFormTests", "", FixtureArgument::none, [](const auto&) { return runProfileTabsFormTests(); }},
         {"runDraftTypedTests", "", FixtureArgument::none, [](const auto&) { return runDraftTypedTests(); }},
         {"runTreeMoveTests", "", FixtureArgument::none, [](const auto&) { return runTreeMoveTests(); }},

@@ -12,8 +12,10 @@
 
 namespace qv {
 
-QString LocTranslator::translate(const char*, const char* sourceText, const char*, int) const {
+QString LocTranslator::translate(const char* context, const char* sourceText, const char*, int) const {
     if (!sourceText || !*sourceText) return {};
+    // Qt's own texts (contexts named after its classes) come from Qt's translations.
+    if (context && context[0] == 'Q') return {};
     const std::string translated = Loc::t(sourceText);
     if (translated == sourceText) return {};
     return QString::fromStdString(translated);

@@ -48,7 +48,7 @@ void ModelDialog::accept() {
     try {
         model_.check();
     } catch (const CAMError& error) {
-        problem_->setText(QString::fromStdString(error.message()));
+        problem_->setText(uiText(error.message()));
         problem_->show();
         return;
     }

@@ -107,7 +107,10 @@ QDialog* QtInputForm::build(const FormRequest& request, QWidget* parent) {
         auto* label = new QLabel(text(request.fields[i].label), dialog);
         label->setFixedWidth(180);
         label->setObjectName(QStringLiteral("formLabel%1").arg(i));
-        auto* field = new QLineEdit(QString::fromStdString(request.fields[i].text), dialog);
+        // A typed value stays as it is; only the yes/no word of a yes/no field is shown in the interface
+        // language (the answer is read in either language).
+        const std::string& value = request.fields[i].text;
+        auto* field = new QLineEdit(value == "tak" || value == "nie" ? text(value) : QString::fromStdString(value), dialog);
         field->setFixedWidth(180);
         field->setObjectName(QStringLiteral("formField%1").arg(i));
         row->addWidget(label);

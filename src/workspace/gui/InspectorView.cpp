@@ -16,6 +16,13 @@ namespace {
 QColor secondaryLabel() { return QColor(0, 0, 0, 128); }
 QColor accentBand() { return QColor(0, 122, 255, 33); }  // the accent colour at alpha 0.13
 
+// A row's label as shown: a group header keeps its arrow ("▾ Ogólne") while its name translates.
+QString labelText(const std::string& label) {
+    for (std::string_view arrow : {"▾ ", "▸ "})
+        if (label.starts_with(arrow)) return QString::fromUtf8(arrow.data(), static_cast<qsizetype>(arrow.size())) + uiText(label.substr(arrow.size()));
+    return uiText(label);
+}
+
 }  // namespace
 
 InspectorTableModel::InspectorTableModel(Inspector& inspector, std::function<void(const std::function<void()>&)> run,
@@ -40,12 +47,12 @@ QVariant InspectorTableModel::data(const QModelIndex& index, int role) const {
     const bool value = index.column() == valueColumn;
     switch (role) {
         case Qt::DisplayRole: {
-            if (!value) return uiText(row.label);
+            if (!value) return labelText(row.label);
             if (const std::optional<int> choice = inspector_.choiceIndex(at))
                 return uiText(inspector_.choices(at)[static_cast<size_t>(*choice)].second);
             return QString::fromStdString(row.value);
         }
-        case Qt::EditRole: return value ? QString::fromStdString(row.value) : uiText(row.label);
+        case Qt::EditRole: return value ? QString::fromStdString(row.value) : labelText(row.label);
         case Qt::ToolTipRole: {
             const std::string tip = inspectorTooltip(row);
             return tip.empty() ? QVariant() : QVariant(uiText(tip));

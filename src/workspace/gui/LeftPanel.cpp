@@ -193,7 +193,7 @@ LeftPanel::~LeftPanel() {
 void LeftPanel::refillInspector() { inspector_->refill(); }
 
 void LeftPanel::showInspector() {
-    heading_->setText(uiText(inspector_->heading()));
+    heading_->setText(inspector_->headingIsName() ? QString::fromStdString(inspector_->heading()) : uiText(inspector_->heading()));
     subtitle_->setText(uiText(inspector_->subtitle()));
     model_->reload();
 }

@@ -119,7 +119,8 @@ QVariant ProjectTreeModel::data(const QModelIndex& index, int role) const {
     if (!node) return {};
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::ToolTipRole: return uiText(node->title);
+        case Qt::ToolTipRole:
+            return node->fixedTitle ? uiText(node->title) : QString::fromStdString(node->title);
         case Qt::DecorationRole: {
             const TreeCellStyle style = treeCellStyle(*node);
             return treeSymbol(style.symbol, treeTintColor(style));

@@ -12,7 +12,8 @@
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
 #include "canvas/gui/DrawingView.h"
-#include "platform/Settings.h"
+#include "platform/qt/LocTranslator.h"
+#include "platform//Settings.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "shell/AppController.h"
 #include "workspace/gui/ProjectTreeView.h"
@@ -215,7 +216,7 @@ private slots:
         QVERIFY(menu);
         const QList<QAction*> actions = menu->actions();
         const auto toggle = std::find_if(actions.begin(), actions.end(), [](QAction* a) {
-            return a->text() == QStringLiteral("Włącz / wyłącz operację");
+            return a->text() == uiText("Włącz / wyłącz operację");
         });
         QVERIFY(toggle != actions.end());
         (*toggle)->trigger();
