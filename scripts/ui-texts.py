@@ -423,6 +423,14 @@ def texts_of_file(path):
         in_sink = any(name in SINKS for name in calls)
         if not is_interface_text(template, in_sink):
             continue
+        # Texts are translated line by line when no entry holds them whole: a line break that only joins
+        # this text to the one before or after it is not part of its key.
+        template = template.strip('\n')
+        # The script console shows a run's mark apart from its message.
+        for mark in ('✓ ', '✗ '):
+            template = template.removeprefix(mark)
+        if not template:
+            continue
         for form in unit_forms(template):
             found.add(form)
     return found

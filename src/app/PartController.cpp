@@ -159,17 +159,23 @@ std::vector<std::string> PartController::featureLines() const {
     const Project* project = session_.project();
     if (!project) return lines;
     for (const ExtrudeFeature& f : extrudes(*project)) {
-        std::string line = std::to_string(f.id) + ". " + f.name + ": " + ExtrudeFeature::label(f.kind);
-        if (f.usesDepth()) line += " " + drawingNumber(f.depth, 3) + " mm";
-        line += ", " + std::to_string(f.ids.size()) + " kont. — ";
+        // Each form of the line is written out whole, so that it translates as one text.
+        const std::string head = std::to_string(f.id), kind = ExtrudeFeature::label(f.kind);
+        const std::string depth = drawingNumber(f.depth, 3), count = std::to_string(f.ids.size());
         if (const std::optional<Operation> operation = extrudeOperation(*project, f.id)) {
             const std::optional<double> target = parseDouble(text(operation->node(), "TargetDepth"));
-            line += "operacja „" + operation->name() + "”, Z " +
-                    drawingNumber(target && std::isfinite(*target) ? *target : 0, 3);
+            const std::string z = drawingNumber(target && std::isfinite(*target) ? *target : 0, 3);
+            if (f.usesDepth())
+                lines.push_back(head + ". " + f.name + ": " + kind + " " + depth + " mm, " + count + " kont. — operacja „" +
+                                operation->name() + "”, Z " + z);
+            else
+                lines.push_back(head + ". " + f.name + ": " + kind + ", " + count + " kont. — operacja „" +
+                                operation->name() + "”, Z " + z);
+        } else if (f.usesDepth()) {
+            lines.push_back(head + ". " + f.name + ": " + kind + " " + depth + " mm, " + count + " kont. — bez operacji CAM");
         } else {
-            line += "bez operacji CAM";
+            lines.push_back(head + ". " + f.name + ": " + kind + ", " + count + " kont. — bez operacji CAM");
         }
-        lines.push_back(std::move(line));
     }
     return lines;
 }

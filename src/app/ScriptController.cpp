@@ -49,7 +49,9 @@ const std::string ScriptTexts::apiHelp =
     "Pomocnicze: print(…) · clamp · lerp · smoothstep · noise(x, y) · fbm(x, y, oktawy) · seed(n) · Math.*";
 
 std::string ScriptTexts::success(double seconds, const ScriptOutput& output) {
-    return "✓ " + drawingNumber(seconds, 2) + " s — " + output.summary() + ". Cofnij: Ctrl+Z.";
+    // The mark stands apart from the message, which is translated without it.
+    const std::string message = drawingNumber(seconds, 2) + " s — " + output.summary() + ". Cofnij: Ctrl+Z.";
+    return "✓ " + message;
 }
 
 // What the controller and its run share. Everything is touched on the main thread only; the job on the

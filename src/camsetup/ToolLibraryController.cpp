@@ -75,7 +75,7 @@ std::string ToolLibraryController::cellText(size_t row, std::string_view column)
     const int lengthDecimals = unit_.decimals() + 1;
     if (column == "number") return std::to_string(tool.number);
     if (column == "name") return tool.name;
-    if (column == "profile") return ToolEntry::profileName(tool.profile);
+    if (column == "profile") return Loc::t(ToolEntry::profileName(tool.profile));
     if (column == "diameter") return lengthText(tool.diameter, lengthDecimals, unit_);
     if (column == "vAngle") return tool.profile == "VCutter" ? drawingNumber(tool.vAngle.value_or(90), 3) : "—";
     if (column == "flutes") return std::to_string(tool.flutes);
@@ -122,7 +122,9 @@ bool ToolLibraryController::setCell(size_t row, std::string_view column, std::st
             const std::string lower = lowercased(text);
             std::optional<std::string> profile;
             for (std::string_view candidate : ToolEntry::profiles())
-                if (lowercased(ToolEntry::profileName(candidate)) == lower) profile = candidate;
+                if (lowercased(ToolEntry::profileName(candidate)) == lower ||
+                    lowercased(Loc::t(ToolEntry::profileName(candidate))) == lower)
+                    profile = candidate;
             if (!profile && ToolEntry::isProfile(text)) profile = std::string(text);
             if (!profile) throw CAMError("Typ: frez płaski, frez kulisty, frez V albo wiertło.");
             tool.profile = *profile;

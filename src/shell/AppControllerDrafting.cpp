@@ -62,7 +62,7 @@ void AppController::makeDraftBar(QWidget* holder) {
         QMessageBox box(window_);
         box.setIcon(QMessageBox::Information);
         box.setText(uiText("Przypisz zaznaczoną geometrię"));
-        box.setInformativeText(QString::fromStdString(informative));
+        box.setInformativeText(uiText(informative));
         auto* choice = new QComboBox(&box);
         choice->setFixedSize(460, 30);
         for (const std::string& title : titles) choice->addItem(QString::fromStdString(title));

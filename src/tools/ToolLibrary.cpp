@@ -11,6 +11,7 @@
 #include "platform/CAMError.h"
 #include "platform/Files.h"
 #include "platform/JsonReader.h"
+#include "platform/Loc.h"
 #include "document/Operation.h"
 
 namespace qv {
@@ -117,7 +118,8 @@ bool hasRepeatedNumber(const std::vector<ToolEntry>& tools) {
 ToolEntry sample(std::int64_t number, const char* name, const char* profile, double diameter,
                  std::optional<double> vAngle, std::int64_t flutes, double feed, double plunge,
                  double depthPerPass, double stepOver) {
-    return ToolEntry{number, name, profile, diameter, vAngle, flutes, feed, plunge, 24000, depthPerPass, stepOver, ""};
+    // The sample tools are named in the interface language of the program that makes them.
+    return ToolEntry{number, Loc::t(name), profile, diameter, vAngle, flutes, feed, plunge, 24000, depthPerPass, stepOver, ""};
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ CAMSheet::CAMSheet(const std::string& text, std::function<void()> cancel, QWidge
     busy->setRange(0, 0);
     busy->setTextVisible(false);
     busy->setGeometry(20, 80, 290, 16);
-    auto* label = new QLabel(QString::fromStdString(text), this);
+    auto* label = new QLabel(uiText(text), this);
     label->setObjectName(QStringLiteral("camSheetText"));
     label->setGeometry(20, 28, 400, 22);
     auto* button = new QPushButton(uiText("Anuluj"), this);
@@ -53,13 +53,13 @@ OverlapDialog::OverlapDialog(const OverlapQuestion& question, QWidget* parent) :
     setWindowTitle(QStringLiteral("Quorvane"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
-    auto* message = new QLabel(QString::fromStdString(question.alert.message), this);
+    auto* message = new QLabel(uiText(question.alert.message), this);
     QFont bold = message->font();
     bold.setBold(true);
     message->setFont(bold);
     message->setWordWrap(true);
     layout->addWidget(message);
-    auto* informative = new QLabel(QString::fromStdString(question.alert.informative), this);
+    auto* informative = new QLabel(uiText(question.alert.informative), this);
     informative->setObjectName(QStringLiteral("overlapText"));
     informative->setWordWrap(true);
     informative->setMaximumWidth(600);
@@ -126,7 +126,7 @@ NCPreviewWindow::NCPreviewWindow(const std::string& text, const std::string& tit
                                  QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("ncPreview"));
-    setWindowTitle(QStringLiteral("Mach3 · ") + QString::fromStdString(title));
+    setWindowTitle(QStringLiteral("Mach3 · ") + uiText(title));
     resize(760, 650);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);

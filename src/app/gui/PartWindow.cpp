@@ -171,7 +171,7 @@ void PartWindow::mirror() {
     mirrorPopup(featurePopup_, controller_.featureItems(), controller_.featureIndex());
     kind_->setCurrentIndex(controller_.kindIndex);
     mirrorPopup(tools_, controller_.toolItems(), controller_.toolIndex());
-    info_->setText(QString::fromStdString(controller_.info()));
+    info_->setText(uiText(controller_.info()));
     spinner_->setVisible(controller_.building());
     mirroring_ = false;
 }

@@ -145,10 +145,17 @@ QPushButton* ScriptWindow::button(const QString& title) const {
 }
 
 void ScriptWindow::mirror() {
-    label_->setText(QString::fromStdString(controller_.label()));
+    label_->setText(uiText(controller_.label()));
     watch_->setChecked(controller_.watching());
     watch_->setEnabled(controller_.watchEnabled());
-    const QString text = QString::fromStdString(controller_.console());
+    // The program's lines translate line by line, a leading "✓ " or "✗ " kept; what the script printed has
+    // no entry and stays as it is.
+    QStringList lines;
+    for (const QString& line : QString::fromStdString(controller_.console()).split(QLatin1Char('\n'))) {
+        const bool marked = line.startsWith(QStringLiteral("✓ ")) || line.startsWith(QStringLiteral("✗ "));
+        lines << (marked ? line.left(2) + uiText(line.mid(2).toStdString()) : uiText(line.toStdString()));
+    }
+    const QString text = lines.join(QLatin1Char('\n'));
     if (console_->toPlainText() != text) {
         console_->setPlainText(text);
         console_->verticalScrollBar()->setValue(console_->verticalScrollBar()->maximum());

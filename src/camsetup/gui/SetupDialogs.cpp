@@ -145,7 +145,7 @@ void CAMSetupFormDialog::accept() {
         model_.check();
     } catch (const CAMError& error) {
         // The explanation about units gives way to the problem; every entry stays as typed.
-        information()->setText(QString::fromStdString(error.message()));
+        information()->setText(uiText(error.message()));
         information()->setStyleSheet(QStringLiteral("color: #b00020;"));
         return;
     }

@@ -5,12 +5,35 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "platform/qt/LocTranslator.h"
+
 namespace qv {
+
+namespace {
+
+// The report translated line by line: a line's status column ("OK      ", "UWAGA   ", or blank, eight
+// characters wide) and its message translate apart, the column keeping its width.
+QString reportText(const std::string& text) {
+    constexpr qsizetype column = 8;
+    QStringList lines;
+    for (const QString& line : QString::fromStdString(text).split(QLatin1Char('\n'))) {
+        if (line.size() > column && line[column - 1] == QLatin1Char(' ')) {
+            const QString status = line.left(column).trimmed();
+            const QString shown = status.isEmpty() ? QString() : uiText(status.toStdString());
+            lines << shown.leftJustified(column - 1) + QLatin1Char(' ') + uiText(line.mid(column).toStdString());
+        } else {
+            lines << uiText(line.toStdString());
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
 
 CompareWindow::CompareWindow(const std::string& title, const std::string& text, QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("compareWindow"));
-    setWindowTitle(QString::fromStdString(title));
+    setWindowTitle(uiText(title));
     resize(820, 520);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -24,7 +47,7 @@ CompareWindow::CompareWindow(const std::string& title, const std::string& text, 
     report_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     report_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     report_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    report_->setPlainText(QString::fromStdString(text));
+    report_->setPlainText(reportText(text));
     layout->addWidget(report_);
 }
 

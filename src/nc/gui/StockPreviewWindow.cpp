@@ -29,7 +29,7 @@ StockPreviewController::StockPreviewController(std::vector<NCProgram> programs, 
     : QWidget(parent, Qt::Window),
       model_(std::make_unique<StockPreviewModel>(std::move(programs), title, settings, std::move(tools), mainThread,
                                                  pool)) {
-    setWindowTitle(uiText("Podgląd 3D materiału · ") + qt(title));
+    setWindowTitle(uiText("Podgląd 3D materiału · ") + uiText(title));
     resize(1100, 780);
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -103,7 +103,7 @@ StockPreviewController::~StockPreviewController() = default;
 void StockPreviewController::recompute() {
     const StockPreviewModel::Request request =
         model_->recompute({text(thicknessField_), text(marginField_), text(angleField_)});
-    info_->setText(qt(request.info));
+    info_->setText(uiText(request.info));
     if (request.started) spinner_->show();
 }
 
@@ -114,7 +114,7 @@ void StockPreviewController::finish(const StockPreview::Outcome& outcome) {
         mesh_ = outcome.mesh;
         if (view_) view_->setMesh(mesh_, first);
     }
-    info_->setText(qt(outcome.info));
+    info_->setText(uiText(outcome.info));
 }
 
 void StockPreviewController::viewHome() {
