@@ -436,8 +436,13 @@ def texts_of_file(path):
     return found
 
 
+# Heads of composed names that a template's piece can hold on their own: a run's name "Cały projekt · 4
+# operacji" inside "Ścieżki: %@ · %@ ruchów …" is cut at its first " · ".
+COMPOSED_HEADS = {'Cały projekt', 'Część „%@”'}
+
+
 def collect(src):
-    texts = set()
+    texts = set(COMPOSED_HEADS)
     for root, dirs, files in os.walk(src):
         dirs[:] = sorted(d for d in dirs if d not in SKIPPED_FOLDERS)
         for name in sorted(files):

@@ -5,6 +5,7 @@
 #include "document/DrawingNumber.h"
 #include "document/NumberText.h"
 #include "platform/CAMError.h"
+#include "platform/Loc.h"
 #include "platform/ModelDialogs.h"
 
 namespace qv {
@@ -36,7 +37,8 @@ std::string defaultHeader(int controller) {
 }  // namespace
 
 MachineProfileModel::MachineProfileModel(const MachineProfile& profile)
-    : name(profile.name),
+    // The name the program gives a machine is shown in the interface language; a name the user typed as it is.
+    : name(profile.name == MachineProfile().name ? Loc::t(profile.name) : profile.name),
       controller(controllers(profile.controller)),
       travelX(drawingNumber(profile.travelX)),
       travelY(drawingNumber(profile.travelY)),
@@ -89,7 +91,7 @@ MachineProfile MachineProfileModel::apply() const {
     followed.followController();
     MachineProfile profile;
     profile.controller = Controller::allCases()[static_cast<size_t>(controller.index)];
-    profile.name = name.empty() ? "Moja frezarka" : name;
+    profile.name = name.empty() ? Loc::t("Moja frezarka") : name;
     profile.travelX = finiteNumber(travelX);
     profile.travelY = finiteNumber(travelY);
     profile.travelZ = finiteNumber(travelZ);

@@ -9,11 +9,11 @@
 #include "document/DrawingNumber.h"
 #include "document/NumberText.h"
 #include "document/Utf8.h"
-#include "platform/Loc.h"
 #include "platform/Alerts.h"
 #include "platform/CAMError.h"
 #include "platform/FilePanels.h"
 #include "platform/Files.h"
+#include "platform/Loc.h"
 #include "tools/ToolLibrary.h"
 
 namespace qv {

@@ -4,13 +4,17 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "document/NcNumber.h"
 #include "document/DrawingNumber.h"
 #include "platform/CAMError.h"
 #include "document/NumberText.h"
+#include "platform/Loc.h"
+#include "TestSupport.h"
 
 using namespace qv;
 
@@ -120,4 +124,24 @@ TEST(NumberText, StrictParsingTakesNoBlanks) {
     EXPECT_FALSE(parseDouble(""));
     EXPECT_EQ(parseInteger("3"), 3);
     EXPECT_FALSE(parseInteger("3.0"));
+}
+
+TEST(NumberText, YesNoAnswersInPolishEnglishAndTheInterfaceLanguage) {
+    const qv::test::TempFolder temp;
+    const std::filesystem::path tables = temp.path() / "Jezyki";
+    std::filesystem::create_directories(tables);
+    qv::test::writeAll(tables / "de.json", R"({"tak": "ja", "nie": "nein"})");
+    const struct {
+        const char* text;
+        std::optional<bool> polish, german;
+    } cases[] = {
+        {"tak", true, true}, {" TAK ", true, true}, {"t", true, true}, {"Yes", true, true}, {"1", true, true},
+        {"nie", false, false}, {"No", false, false}, {"0", false, false},
+        {"ja", std::nullopt, true}, {"Nein", std::nullopt, false}, {"", std::nullopt, std::nullopt},
+        {"może", std::nullopt, std::nullopt}, {"true", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qv::yesNoAnswer(c.text), c.polish) << c.text;
+    qv::Loc::load("de", tables);
+    for (const auto& c : cases) EXPECT_EQ(qv::yesNoAnswer(c.text), c.german) << c.text;
+    qv::Loc::load("pl", std::nullopt);
 }

@@ -303,12 +303,12 @@ void Machining3DWindow::mirror() {
     }
     for (const CheckControl& control : kCheckControls) checks_.at(control.name)->setChecked(form.*control.member);
     direction_->setCurrentIndex(form.direction);
-    mirrorPopup(modelPopup_, controller_.modelItems(), controller_.modelIndex());
+    mirrorPopup(modelPopup_, controller_.modelItems(), controller_.modelIndex(), PopupTexts::interface);
     std::vector<std::string> tools;
     for (const Machining3DToolItem& item : controller_.toolItems()) tools.push_back(item.title);
-    mirrorPopup(roughTool_, tools, form.roughTool);
-    mirrorPopup(finishTool_, tools, form.finishTool);
-    mirrorPopup(restTool_, tools, form.restTool);
+    mirrorPopup(roughTool_, tools, form.roughTool, PopupTexts::interface);
+    mirrorPopup(finishTool_, tools, form.finishTool, PopupTexts::interface);
+    mirrorPopup(restTool_, tools, form.restTool, PopupTexts::interface);
     info_->setText(qt(controller_.info()));
     spinner_->setVisible(controller_.running());
     if (controller_.running() && !sheet_) {

@@ -170,7 +170,7 @@ void PartWindow::mirror() {
     }
     mirrorPopup(featurePopup_, controller_.featureItems(), controller_.featureIndex());
     kind_->setCurrentIndex(controller_.kindIndex);
-    mirrorPopup(tools_, controller_.toolItems(), controller_.toolIndex());
+    mirrorPopup(tools_, controller_.toolItems(), controller_.toolIndex(), PopupTexts::interface);
     info_->setText(uiText(controller_.info()));
     spinner_->setVisible(controller_.building());
     mirroring_ = false;

@@ -6,16 +6,23 @@
 
 #include <QComboBox>
 
+#include "platform/qt/LocTranslator.h"
+
 namespace qv {
 
-// Sets the pop-up's entries when they differ from what it lists, then its choice (-1: none).
-inline void mirrorPopup(QComboBox* popup, const std::vector<std::string>& titles, int index) {
+// Sets the pop-up's entries when they differ from what it lists, then its choice (-1: none). Entries that
+// hold interface texts (a tool's kind, "— własne parametry —") pass the translation layer; names from the
+// document are shown as they are.
+enum class PopupTexts { names, interface };
+inline void mirrorPopup(QComboBox* popup, const std::vector<std::string>& titles, int index, PopupTexts texts = PopupTexts::names) {
+    const auto shown = [texts](const std::string& title) {
+        return texts == PopupTexts::interface ? uiText(title) : QString::fromStdString(title);
+    };
     bool same = popup->count() == static_cast<int>(titles.size());
-    for (int i = 0; same && i < popup->count(); ++i)
-        same = popup->itemText(i) == QString::fromStdString(titles[static_cast<size_t>(i)]);
+    for (int i = 0; same && i < popup->count(); ++i) same = popup->itemText(i) == shown(titles[static_cast<size_t>(i)]);
     if (!same) {
         popup->clear();
-        for (const std::string& title : titles) popup->addItem(QString::fromStdString(title));
+        for (const std::string& title : titles) popup->addItem(shown(title));
     }
     popup->setCurrentIndex(index < popup->count() ? index : -1);
 }
