@@ -15,6 +15,7 @@
 #include "platform/Cores.h"
 #include "platform/FilePanels.h"
 #include "platform/Files.h"
+#include "platform/Loc.h"
 #include "platform/MainThread.h"
 #include "platform/WorkerPool.h"
 #include "threed/Machining3D.h"
@@ -70,7 +71,8 @@ double shownBlockThickness(const std::string& text) {
 // "Name · kind" of each model, as the model pop-up lists them.
 std::vector<std::string> modelTitles(const std::vector<ReliefModel>& models) {
     std::vector<std::string> titles;
-    for (const ReliefModel& m : models) titles.push_back(m.name + " · " + m.kindLabel());
+    // The model's name as it is, its kind in the interface language.
+    for (const ReliefModel& m : models) titles.push_back(m.name + " · " + Loc::t(m.kindLabel()));
     return titles;
 }
 

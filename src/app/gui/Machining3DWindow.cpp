@@ -303,7 +303,7 @@ void Machining3DWindow::mirror() {
     }
     for (const CheckControl& control : kCheckControls) checks_.at(control.name)->setChecked(form.*control.member);
     direction_->setCurrentIndex(form.direction);
-    mirrorPopup(modelPopup_, controller_.modelItems(), controller_.modelIndex(), PopupTexts::interface);
+    mirrorPopup(modelPopup_, controller_.modelItems(), controller_.modelIndex());
     std::vector<std::string> tools;
     for (const Machining3DToolItem& item : controller_.toolItems()) tools.push_back(item.title);
     mirrorPopup(roughTool_, tools, form.roughTool, PopupTexts::interface);
