@@ -139,6 +139,8 @@ def main():
         else:
             env.pop("QT_QPA_PLATFORM", None)
         env["TESSMO_UI_STATE"] = case["scenario"]
+        # The reports are compared in Polish, whatever the language of the machine that runs the tests.
+        env["LANGUAGE"] = "pl"
         # Sanitizer builds run several times slower: their waits are kept three times as long.
         slow = 3 if ("LSAN_OPTIONS" in env or "TSAN_OPTIONS" in env) else 1
         env["QUORVANE_UI_TIME_SCALE"] = str(min(1, case.get("scale", 1) * slow))

@@ -43,7 +43,7 @@ TEST(CommandLine, WithoutAModeTheGuiStarts) {
     // An option without its arguments falls through to the GUI start. Without a display it says so in
     // one line and ends with status 1 instead of Qt's abort.
     for (const char* args : {"", "--export-nc in.cb", "--bogus"}) {
-        auto run = runQuorvane(std::string("") + args, "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
+        auto run = runQuorvane(std::string("") + args, "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LANGUAGE=pl");
         EXPECT_EQ(run.status, 1) << args;
         EXPECT_EQ(run.out.rfind("Brak ekranu: ", 0), 0u) << run.out;
         EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << run.out;
