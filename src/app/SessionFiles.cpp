@@ -16,6 +16,7 @@
 #include "platform/CAMError.h"
 #include "platform/FilePanels.h"
 #include "platform/Files.h"
+#include "platform/Loc.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
 #include "platform/WorkerPool.h"
@@ -263,7 +264,7 @@ bool DocumentSession::saveProject(bool forceAs) {
         SavePanelRequest request;
         request.message = "Projekt Quorvane (.qvx). Plik dla CamBam: Plik → Eksportuj do CamBam (.cb)…";
         request.extensions = {own};
-        request.proposedName = (project_->url ? project_->url->stem().string() : std::string("Projekt")) + "." + own;
+        request.proposedName = (project_->url ? project_->url->stem().string() : Loc::t("Projekt")) + "." + own;
         if (project_->url) request.directory = project_->url->parent_path();
         const std::optional<fs::path> chosen = services_.panels.save(request);
         if (!chosen) return false;
@@ -328,7 +329,7 @@ void DocumentSession::exportCamBamFile() {
     if (!project_) return;
     SavePanelRequest request;
     request.extensions = {"cb"};
-    request.proposedName = (project_->url ? project_->url->stem().string() : std::string("Projekt")) + ".cb";
+    request.proposedName = (project_->url ? project_->url->stem().string() : Loc::t("Projekt")) + ".cb";
     if (project_->url) request.directory = project_->url->parent_path();
     const std::optional<fs::path> target = services_.panels.save(request);
     if (!target) return;

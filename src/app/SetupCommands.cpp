@@ -29,6 +29,7 @@
 #include "nc/SimulationSettings.h"
 #include "platform/Alerts.h"
 #include "platform/CAMError.h"
+#include "platform/Loc.h"
 #include "platform/ModelDialogs.h"
 #include "platform/Settings.h"
 #include "threed/Machining3DWriter.h"
@@ -255,7 +256,7 @@ void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
     }
     VCarveJob edited = form->apply();
     const std::string suggested =
-        fileComponent((project->url ? project->url->stem().string() : std::string("Projekt")) + "-" + edited.name) + ".nc";
+        fileComponent((project->url ? project->url->stem().string() : Loc::t("Projekt")) + "-" + edited.name) + ".nc";
     VCarveUIDefaults::save(session_.settings(), edited.settings);
     if (!(edited == job && job.id >= 1)) {
         // A job that could not be stored is not computed: nothing may claim it was saved.
