@@ -86,20 +86,16 @@ SKIPPED_FILES = ('UiCapture.cpp', 'UiCapture.h', 'UiCaptureDriver.cpp', 'UiCaptu
 
 # Calls whose string arguments are names, keys, formats or output for machines, never interface text.
 KEY_CALLS = {
-    'attr', 'setAttr', 'removeAttr', 'hasAttr', 'attrNumber', 'child', 'children', 'put', 'find', 'rfind', 'has',
-    'ensure', 'contains', 'starts_with', 'ends_with', 'startsWith', 'endsWith', 'getenv', 'setenv', 'unsetenv',
+    'attr', 'setAttr', 'removeAttr', 'attrNumber', 'child', 'children', 'put', 'find', 'rfind', 'has', 'ensure',
+    'contains', 'starts_with', 'ends_with', 'startsWith', 'endsWith', 'getenv', 'setenv', 'unsetenv',
     'setObjectName', 'findChild', 'findChildren', 'setProperty', 'property', 'setStyleSheet', 'fprintf', 'printf',
-    'snprintf', 'sprintf', 'insertNote', 'appendElement', 'newElement', 'isElement', 'requireValue', 'readNumber',
-    'readFlag', 'numberMember', 'stringMember', 'storedNumber', 'storedTexts', 'setValue', 'value', 'boolean',
-    'string', 'number', 'integer', 'setUniformValue', 'uniformLocation', 'attributeLocation', 'bindAttributeLocation',
-    'target_clones', 'static_assert', 'invariantFailed', 'at', 'count', 'erase', 'store', 'xdgDirectory', 'QKeySequence', 'QV_ASSERT', 'assertion',
-    'group', 'JS::property', 'property', 'tabNumber', 'param', 'ScriptAPI::set', 'ScriptAPI::s', 'ScriptAPI::d',
-    'section_key', 'compare', 'stemFile', 'writeReport', 'QFont', 'setFamily', 'QColor', 'fromEncoded',
-    'QUrl', 'setUrl', 'addSearchPath', 'QIcon', 'fromTheme', 'iconPath', 'icon', 'symbolIcon', 'load', 'setenvVar',
-    'qputenv', 'qgetenv', 'QProcessEnvironment', 'insertEnv', 'element', 'elements', 'firstChild', 'nextElement',
-    'field', 'fields', 'fieldText', 'entity', 'code', 'readCode', 'dxfGroup', 'writeGroup', 'pair_code',
-    'setHeader', 'header', 'fscanf', 'sscanf', 'setFamilies', 'setFamily', 'emitWord', 'word', 'gcode', 'line_word', 'nc', 'ncLine', 'emitLine', 'comment',
-    'setText_key', 'mime', 'setData', 'hasFormat', 'mimeData', 'QMimeData', 'setMimeData', 'formats',
+    'snprintf', 'insertNote', 'appendElement', 'newElement', 'isElement', 'requireValue', 'readNumber', 'readFlag',
+    'numberMember', 'stringMember', 'storedNumber', 'storedTexts', 'setValue', 'value', 'boolean', 'string',
+    'number', 'integer', 'setUniformValue', 'target_clones', 'static_assert', 'invariantFailed', 'at', 'count',
+    'erase', 'store', 'xdgDirectory', 'QKeySequence', 'QV_ASSERT', 'group', 'JS::property', 'tabNumber', 'param',
+    'ScriptAPI::set', 'ScriptAPI::s', 'ScriptAPI::d', 'compare', 'stemFile', 'writeReport', 'QColor', 'icon',
+    'load', 'element', 'elements', 'nextElement', 'field', 'fields', 'entity', 'code', 'header', 'fscanf',
+    'setFamilies', 'nc', 'comment', 'setData', 'hasFormat', 'mimeData', 'QMimeData', 'setMimeData', 'formats',
 }
 # Operators after or before which a literal is compared, not shown.
 COMPARE = {'==', '!='}
