@@ -35,66 +35,55 @@ std::string largestSTL() {
     return qv::STLFile::binary(mesh);
 }
 
-// That file, written into the folder.
-std::filesystem::path writeLargestSTL(const std::filesystem::path& folder) {
-    const std::filesystem::path file = folder / "Powierzchnia.stl";
-    qv::writeFileAtomically(file, largestSTL());
-    return file;
-}
-
-void BM_ImportLargestSTL(benchmark::State& state) {
-    const std::filesystem::path folder = qv::createTemporaryFolder("quorvane-bench-");
-    const std::filesystem::path file = writeLargestSTL(folder);
+// That file in a temporary folder, and a session on headless services; the folder goes with it.
+struct LargestSTLDesk {
+    std::filesystem::path folder = qv::createTemporaryFolder("quorvane-bench-");
+    std::filesystem::path file = folder / "Powierzchnia.stl";
     qv::HeadlessPlatform platform;
     qv::Settings settings{folder / "settings.json"};
     qv::DocumentSession session{platform.services(), settings};
+
+    LargestSTLDesk() { qv::writeFileAtomically(file, largestSTL()); }
+    ~LargestSTLDesk() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+};
+
+void BM_ImportLargestSTL(benchmark::State& state) {
+    LargestSTLDesk desk;
     int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        session.setProject(std::make_unique<qv::Project>(qv::Project::blank()));
-        platform.panels.openAnswers.push_back(file);
+        desk.session.setProject(std::make_unique<qv::Project>(qv::Project::blank()));
+        desk.platform.panels.openAnswers.push_back(desk.file);
         // A new corner each run, so the relief cache never answers from an earlier run.
-        platform.dialogs.answers.push_back(qv::ModelDialogAnswer{{"x", std::to_string(++run)}});
+        desk.platform.dialogs.answers.push_back(qv::ModelDialogAnswer{{"x", std::to_string(++run)}});
         state.ResumeTiming();
-        benchmark::DoNotOptimize(qv::importSTLFile(session));
+        benchmark::DoNotOptimize(qv::importSTLFile(desk.session));
     }
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
 }
 BENCHMARK(BM_ImportLargestSTL)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The share of reading: the file read, parsed and its flat faces found.
 void BM_ReadLargestSTL(benchmark::State& state) {
-    const std::filesystem::path folder = qv::createTemporaryFolder("quorvane-bench-");
-    const std::filesystem::path file = writeLargestSTL(folder);
-    for (auto _ : state) benchmark::DoNotOptimize(qv::readSTLSource(file));
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
+    LargestSTLDesk desk;
+    for (auto _ : state) benchmark::DoNotOptimize(qv::readSTLSource(desk.file));
 }
 BENCHMARK(BM_ReadLargestSTL)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-}  // namespace
-
-namespace {
 
 // What one small edit costs the GUI thread once the project holds that model: a circle added (the undo
 // snapshot serialises the whole document with the model's 40 MB of text), then undone.
 void BM_EditBesideLargestModel(benchmark::State& state) {
-    const std::filesystem::path folder = qv::createTemporaryFolder("quorvane-bench-");
-    const std::filesystem::path file = writeLargestSTL(folder);
-    qv::HeadlessPlatform platform;
-    qv::Settings settings{folder / "settings.json"};
-    qv::DocumentSession session{platform.services(), settings};
-    session.setProject(std::make_unique<qv::Project>(qv::Project::blank()));
-    platform.panels.openAnswers.push_back(file);
-    platform.dialogs.answers.push_back(qv::ModelDialogAnswer{});
-    qv::importSTLFile(session);
+    LargestSTLDesk desk;
+    desk.session.setProject(std::make_unique<qv::Project>(qv::Project::blank()));
+    desk.platform.panels.openAnswers.push_back(desk.file);
+    desk.platform.dialogs.answers.push_back(qv::ModelDialogAnswer{});
+    qv::importSTLFile(desk.session);
     for (auto _ : state) {
-        session.mutate("Okrąg", [](qv::Project& project) { project.addCircle({10, 10}, 5); });
-        session.undo();
+        desk.session.mutate("Okrąg", [](qv::Project& project) { project.addCircle({10, 10}, 5); });
+        desk.session.undo();
     }
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
 }
 BENCHMARK(BM_EditBesideLargestModel)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

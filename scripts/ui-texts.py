@@ -76,7 +76,6 @@ def tokens(text):
 
 LETTER = re.compile(r'[^\W\d_]')
 POLISH = re.compile('[ąćęłńóśźżĄĆĘŁŃÓŚŹŻ]')
-IDENTIFIER = re.compile(r'[A-Za-z_][A-Za-z0-9_]*(?:[.:/-][A-Za-z0-9_]+)*[.:]?')
 
 # Folders whose texts never reach the screen: the command-line modes print Polish to a terminal, the
 # self-tests check the program, the capture runs and the headless dialogs write reports for scripts.
@@ -133,7 +132,7 @@ LANGUAGE_NAMES = {'Polski', 'English', 'Deutsch', 'Español', 'Português', 'Fra
                   'Українська', '中文 (简体)'}
 
 
-def is_interface_word(text, word, in_sink):
+def is_interface_word(word, in_sink):
     """Whether a text without spaces is an interface word rather than a key, a name or a file."""
     if word in ENGLISH_WORDS or word in LANGUAGE_NAMES or re.search(r'[\x00-\x1f§]', word):
         return False
@@ -166,7 +165,7 @@ def is_interface_text(text, in_sink):
         return True
     stripped = literal.strip()
     if ' ' not in stripped and '\n' not in stripped:
-        return is_interface_word(text, stripped, in_sink)
+        return is_interface_word(stripped, in_sink)
     if re.search(r'[=;{}<>]|%[0-9]*[ds]|%\d|^\s*\(|\b(?:the|failed|invalid|error)\b', literal):
         return in_sink
     return True
@@ -177,7 +176,7 @@ SINKS = {
     'uiText', 'text', 't', 'CAMError', 'setStatus', 'showError', 'prompt', 'alert', 'run', 'mutate', 'addRow',
     'button', 'choice', 'polish', 'title', 'label', 'setToolTip', 'setWindowTitle', 'setText', 'addItem', 'addAction',
     'addButton', 'QLabel', 'QPushButton', 'QAction', 'QCheckBox', 'QMenu', 'setPlaceholderText', 'warn', 'ok',
-    'require', 'DisplayUnits::label', 'label', 'unitLabel', 'unitColonLabel', 'bindChoice', 'bindText', 'bindToggle',
+    'require', 'DisplayUnits::label', 'unitLabel', 'unitColonLabel', 'bindChoice', 'bindText', 'bindToggle',
 }
 
 
@@ -198,6 +197,7 @@ def enclosing_calls(toks, start):
                     while k >= 2 and toks[k - 1][1] == '::' and toks[k - 2][0] == 'id':
                         name = toks[k - 2][1] + '::' + name
                         k -= 2
+                    # The call by its qualified name and by its own name.
                     names.append(name)
                     names.append(toks[j - 1][1])
                 else:

@@ -113,7 +113,7 @@ std::vector<fs::path> ScriptController::exampleFiles() { return exampleFiles(res
 
 std::string ScriptController::label() const {
     if (!pathSet_) return "";
-    return path_ ? std::string(ScriptTexts::fileLabelPrefix) + path_->string() : std::string(ScriptTexts::storedLabel);
+    return path_ ? "Plik: " + path_->string() : std::string(ScriptTexts::storedLabel);
 }
 
 std::vector<std::string> ScriptController::exampleTitles() const {

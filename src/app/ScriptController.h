@@ -49,7 +49,6 @@ inline constexpr std::string_view projectChanged =
 inline constexpr std::string_view fileChangedOutside = "Plik zmienił się poza oknem — nie nadpisano go.";
 inline constexpr std::string_view statusError = "Skrypt: błąd — szczegóły w oknie skryptu";
 inline constexpr std::string_view storedLabel = "Skrypt zapisany w projekcie (.cb)";
-inline constexpr std::string_view fileLabelPrefix = "Plik: ";
 inline constexpr std::string_view watchTitle = "Uruchamiaj po zmianie pliku";
 inline constexpr std::string_view examplesTitle = "Przykłady";
 inline constexpr std::string_view apiTitle = "Skrypty Quorvane — funkcje";

@@ -309,7 +309,7 @@ void Machining3DWindow::mirror() {
     mirrorPopup(roughTool_, tools, form.roughTool, PopupTexts::interface);
     mirrorPopup(finishTool_, tools, form.finishTool, PopupTexts::interface);
     mirrorPopup(restTool_, tools, form.restTool, PopupTexts::interface);
-    info_->setText(qt(controller_.info()));
+    info_->setText(uiText(controller_.info()));
     spinner_->setVisible(controller_.running());
     if (controller_.running() && !sheet_) {
         sheet_ = new CAMSheet(std::string(Machining3DTexts::computing), [this] { controller_.cancel(); }, this);

@@ -150,14 +150,14 @@ void ScriptWindow::mirror() {
     watch_->setEnabled(controller_.watchEnabled());
     // The program's lines translate line by line, a leading "✓ " or "✗ " kept; what the script printed has
     // no entry and stays as it is.
-    QStringList lines;
-    for (const QString& line : QString::fromStdString(controller_.console()).split(QLatin1Char('\n'))) {
-        const bool marked = line.startsWith(QStringLiteral("✓ ")) || line.startsWith(QStringLiteral("✗ "));
-        lines << (marked ? line.left(2) + uiText(line.mid(2).toStdString()) : uiText(line.toStdString()));
-    }
-    const QString text = lines.join(QLatin1Char('\n'));
-    if (console_->toPlainText() != text) {
-        console_->setPlainText(text);
+    if (controller_.console() != consoleShown_) {
+        consoleShown_ = controller_.console();
+        QStringList lines;
+        for (const QString& line : QString::fromStdString(consoleShown_).split(QLatin1Char('\n'))) {
+            const bool marked = line.startsWith(QStringLiteral("✓ ")) || line.startsWith(QStringLiteral("✗ "));
+            lines << (marked ? line.left(2) + uiText(line.mid(2).toStdString()) : uiText(line.toStdString()));
+        }
+        console_->setPlainText(lines.join(QLatin1Char('\n')));
         console_->verticalScrollBar()->setValue(console_->verticalScrollBar()->maximum());
     }
     const bool sheetWanted = controller_.running() && controller_.sheetShown();

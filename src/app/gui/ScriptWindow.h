@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <string>
+
 #include "app/ScriptController.h"
 
 class QCheckBox;
@@ -44,6 +46,8 @@ private:
     ScriptController controller_;
     QPlainTextEdit* editor_ = nullptr;
     QPlainTextEdit* console_ = nullptr;
+    // The console's text as the controller last gave it: it is translated again only when it changes.
+    std::string consoleShown_;
     QCheckBox* watch_ = nullptr;
     QLabel* label_ = nullptr;
     QMenu* examples_ = nullptr;
