@@ -4,6 +4,7 @@ list(APPEND TEST_SOURCES
   generators/GeneratorRecordTest.cpp
   generators/GeneratorRunsTest.cpp
   generators/GeneratorsTest.cpp
+  generators/KeyboardSampleTest.cpp
   generators/ReplicateTest.cpp
   generators/SheetLayoutTest.cpp
   generators/SlotTogetherTest.cpp

@@ -46,12 +46,16 @@ TEST(DXFSelfTest, ASampleWithAHoledRegionRoundTripsEveryLoop) {
         << out;
 }
 
-TEST(DXFSelfTest, TwelveChecksWithoutAFolderOrWithAnEmptyOne) {
+// Without a fixture folder, or with an empty one, the sample checks run on the keyboard project the program
+// ships: its cut-outs, screw holes and outline.
+TEST(DXFSelfTest, FourteenChecksOnTheShippedSampleWithoutAFolderOrWithAnEmptyOne) {
     const test::TempFolder folder;
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ(runDXFTests(std::nullopt), 12);
-    EXPECT_EQ(runDXFTests(folder.path()), 12);
-    ::testing::internal::GetCapturedStdout();
+    for (const std::optional<std::filesystem::path>& dir : {std::optional<std::filesystem::path>(), std::optional(folder.path())}) {
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(runDXFTests(dir), 14);
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("PASS DXF Vorel exported as DXF R12: all 29 visible objects\n"), std::string::npos) << out;
+    }
 }
 
 }  // namespace

@@ -182,7 +182,9 @@ TEST(RoundTripKit, RerunKeepsBackupsAndTheInstructions) {
     const std::vector<std::string> names = RoundTrip::buildKit(kit, sampleTools());
     EXPECT_EQ(names, (std::vector<std::string>{"01-szkic.cb", "02-obrobka.cb", "02-op1-Quorvane.nc", "02-op2-Quorvane.nc",
                                                "02-op3-Quorvane.nc", "02-op4-Quorvane.nc", "02-op5-Quorvane.nc",
-                                               "INSTRUKCJA-CamBam-Windows.txt"}));
+                                               "03-vorel.cb", "INSTRUKCJA-CamBam-Windows.txt"}));
+    // The instructions' sample project is the keyboard plate the program ships.
+    EXPECT_EQ(test::readAll(kit / "03-vorel.cb"), test::readAll(RoundTrip::sampleProject()));
     EXPECT_FALSE(std::filesystem::exists(kit / "01-szkic.cb.bak"));
     RoundTrip::buildKit(kit, sampleTools());
     EXPECT_TRUE(std::filesystem::exists(kit / "01-szkic.cb.bak"));
@@ -237,8 +239,8 @@ TEST(RoundTripKit, AllFilesOrNoneAndFolderErrorsInPolish) {
 
     // A new folder appears with every file at once; nothing else is left beside it.
     const std::vector<std::string> names = RoundTrip::buildKit(folder / "nowy", sampleTools());
-    EXPECT_EQ(names.size(), 8u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "nowy"), std::filesystem::directory_iterator()), 8);
+    EXPECT_EQ(names.size(), 9u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "nowy"), std::filesystem::directory_iterator()), 9);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()), 2);
 }
 

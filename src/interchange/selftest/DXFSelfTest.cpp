@@ -1,5 +1,6 @@
 // Self-test suite of DXF interchange: reading, importing, joining and the R12 writer, on drawings built
-// in memory and, when the fixture folder has them, on the sample project and the dial drawing pair.
+// in memory, on the sample keyboard project (the fixture folder's, else the shipped one) and, when the fixture
+// folder has it, on the dial drawing pair.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -208,23 +209,27 @@ std::int64_t runDXFTests(const std::optional<std::filesystem::path>& fixtureDir)
         checks.check(mirrored, "extrusion -1 arc mirrored to the left side");
     }
 
-    if (fixtureDir) {
-        if (auto bytes = readIfPresent(*fixtureDir / sampleProjectFileName)) {
-            const Project sample(*bytes);
-            std::vector<const Shape*> visible;
-            for (const Shape& shape : sample.shapes())
-                if (!shape.hidden()) visible.push_back(&shape);
-            const DXFExport exported = exportDXF(sample);
-            checks.check(exported.entities >= 0 && static_cast<std::size_t>(exported.entities) == entitiesOf(visible) &&
-                             exported.text.starts_with("0\r\nSECTION") && exported.text.find("AC1009") != std::string::npos,
-                         "Vorel exported as DXF R12: all " + std::to_string(visible.size()) + " visible objects");
+    // The sample keyboard project: the fixture folder's when it has one, else the one the program ships.
+    std::optional<std::string> sampleBytes;
+    if (fixtureDir) sampleBytes = readIfPresent(*fixtureDir / sampleProjectFileName);
+    if (!sampleBytes) sampleBytes = readIfPresent(RoundTrip::sampleProject());
+    if (const auto& bytes = sampleBytes) {
+        const Project sample(*bytes);
+        std::vector<const Shape*> visible;
+        for (const Shape& shape : sample.shapes())
+            if (!shape.hidden()) visible.push_back(&shape);
+        const DXFExport exported = exportDXF(sample);
+        checks.check(exported.entities >= 0 && static_cast<std::size_t>(exported.entities) == entitiesOf(visible) &&
+                         exported.text.starts_with("0\r\nSECTION") && exported.text.find("AC1009") != std::string::npos,
+                     "Vorel exported as DXF R12: all " + std::to_string(visible.size()) + " visible objects");
 
-            Project back = Project::blank();
-            const DXFImportReport report = importDXF(back, exported.text, false);
-            const double d = RoundTrip::hausdorff(dense(visible), dense(createdShapes(back, report)));
-            checks.check(d < 0.03, "Vorel DXF round trip: same geometry (densified 0,05 mm, deviation " +
-                                       drawingNumber(d, 4) + " mm)");
-        }
+        Project back = Project::blank();
+        const DXFImportReport report = importDXF(back, exported.text, false);
+        const double d = RoundTrip::hausdorff(dense(visible), dense(createdShapes(back, report)));
+        checks.check(d < 0.03, "Vorel DXF round trip: same geometry (densified 0,05 mm, deviation " +
+                                   drawingNumber(d, 4) + " mm)");
+    }
+    if (fixtureDir) {
         const auto dialDXF = readIfPresent(*fixtureDir / "Dial-QVX-19mm-kopia.dxf");
         const auto dialCB = readIfPresent(*fixtureDir / "Dial-QVX-19mm-kopia.cb");
         if (dialDXF && dialCB) {

@@ -14,8 +14,9 @@ inline constexpr const char* sampleProjectFileName = "Vorel-klawiatura.cb";
 // throws CAMError "RoundTrip: " + check at the first failure.
 std::int64_t runRoundTripTests();
 
-// Twelve checks of the reader, importer, joining and writer on drawings built in memory, and four more
-// with the sample project and the dial drawing pair in the fixture folder; label "DXF"; throws CAMError
+// Twelve checks of the reader, importer, joining and writer on drawings built in memory, two more with the
+// sample keyboard project (the fixture folder's, else the shipped one) and two with the dial drawing pair
+// in the fixture folder; label "DXF"; throws CAMError
 // "DXF: " + check at the first failure.
 std::int64_t runDXFTests(const std::optional<std::filesystem::path>& fixtureDir);
 
