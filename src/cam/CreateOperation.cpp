@@ -20,13 +20,6 @@ namespace {
 
 constexpr std::string_view receivingPartName = "VorelCAM";
 
-std::string displayName(const std::string& kind, const std::string& drillMethod) {
-    if (kind == "profile") return "Profil";
-    if (kind == "pocket") return "Kieszeń";
-    if (kind == "drill") return drillMethod == "CannedCycle" ? "Wiercenie" : "Otwór spiralny";
-    return "Grawerowanie";
-}
-
 // Parameter name, value, and whether the kind (and drill method) writes it.
 struct Parameter {
     std::string name;
@@ -111,7 +104,7 @@ Operation createOperation(Project& project, const std::string& kind, const std::
     }
     UnattachedElement op{xmlNewDocNode(project.xml(), nullptr, BAD_CAST kind.c_str(), nullptr)};
     setAttr(op.node, "Enabled", "true");
-    put(op.node, "Name", displayName(kind, drillMethod) + " " + std::to_string(project.operations().size() + 1));
+    put(op.node, "Name", operationKindTitle(kind, drillMethod) + " " + std::to_string(project.operations().size() + 1));
 
     for (const auto& p : parameters(kind, settings, inside, drillMethod))
         if (p.written) put(op.node, p.name, p.value, true);

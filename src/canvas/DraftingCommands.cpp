@@ -472,6 +472,8 @@ void DraftingCommands::tangentCircleClick(const V& p) {
         radius = 0;
     }
     if (!(radius > 0)) radius = storedNumber("draft.tangentRadius", 5);
+    // The pick is over whatever follows: a refusal must not leave the second click's prompt standing.
+    session_.setStatus("");
     V centre;
     try {
         centre = tangentCircleCentre(first, *edge, radius, p);

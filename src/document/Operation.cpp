@@ -48,6 +48,19 @@ std::string Operation::kind() const {
     return name.empty() ? "?" : name;
 }
 
+std::string Operation::kindTitle() const {
+    const xmlNode* method = child(node_, "DrillingMethod");
+    return operationKindTitle(kind(), method ? stringValue(method) : std::string());
+}
+
+std::string operationKindTitle(std::string_view kind, std::string_view drillMethod) {
+    if (kind == "profile") return "Profil";
+    if (kind == "pocket") return "Kieszeń";
+    if (kind == "drill") return drillMethod == "CannedCycle" ? "Wiercenie" : "Otwór spiralny";
+    if (kind == "engrave") return "Grawerowanie";
+    return std::string(kind);
+}
+
 bool Operation::isEnabled() const { return enabledXML(node_); }
 
 bool Operation::enabled() const {

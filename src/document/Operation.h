@@ -26,6 +26,8 @@ public:
     std::string name() const;
     // The element name; "?" without one.
     std::string kind() const;
+    // The kind as the menus name it (operationKindTitle of the kind and its DrillingMethod).
+    std::string kindTitle() const;
     // The Enabled flag (enabledXML); throws CAMError for an unreadable or conflicting flag.
     bool isEnabled() const;
     // isEnabled() with an unreadable flag taken as false.
@@ -53,6 +55,10 @@ private:
     xmlNode* node_;
     xmlNode* part_;
 };
+
+// An operation kind as the menus name it, in Polish: "Profil", "Kieszeń", "Wiercenie" (a canned drilling
+// cycle) or "Otwór spiralny" (any other drilling method, the default), "Grawerowanie"; another kind as it is.
+std::string operationKindTitle(std::string_view kind, std::string_view drillMethod);
 
 // "true"/"1" or "false"/"0" after trimming white space and ignoring letter case; otherwise throws
 // CAMError "Nieprawidłowy zapis logiczny XML: " + text + ".".

@@ -250,7 +250,7 @@ InspectorContent inspectorContent(const Project* project, const std::vector<cons
         const Operation& operation = *current->operation;
         content.heading = operation.name();
         content.headingIsName = true;
-        content.subtitle = operation.kind() + " · " + std::to_string(operation.refs().size()) + " obiektów · " +
+        content.subtitle = operation.kindTitle() + " · " + std::to_string(operation.refs().size()) + " obiektów · " +
                            (operation.enabled() ? "włączona" : "wyłączona");
         content.rows = operationRows(project, operation, tools);
     } else if (current && current->shape) {

@@ -142,7 +142,21 @@ TEST_F(DraftingCommandsTest, RefusedTangentCircleReportsNoSuccess) {
     EXPECT_EQ(lastAlert(), "Średnica musi być dodatnia.");
     EXPECT_EQ(project().shapes().size(), 4u);
     EXPECT_EQ(status().find("Okrąg styczny"), std::string::npos);
+    // The refusal ends the step: the second click's prompt is gone (the line shows the project again), and
+    // so is the pick.
+    EXPECT_EQ(before, "Pierwsza krawędź wybrana — kliknij drugą.");
+    EXPECT_EQ(status().find("kliknij drugą"), std::string::npos) << status();
+    EXPECT_FALSE(commands.tangentPick);
     EXPECT_FALSE(fixture.session.applyingCanvasCommand());
+
+    // Parallel edges are refused by their own message, with the same end of the step.
+    fixture.settings.setValue("draft.tangentRadius", 5.0);
+    commands.tangentCircleClick(V(8, 0.5));
+    EXPECT_EQ(status(), "Pierwsza krawędź wybrana — kliknij drugą.");
+    commands.tangentCircleClick(V(205, 0.5));  // the square's bottom edge, parallel to the first
+    EXPECT_EQ(lastAlert(), "Krawędzie są równoległe — okrąg styczny do obu wymaga innego promienia albo innych krawędzi.");
+    EXPECT_EQ(status().find("kliknij drugą"), std::string::npos) << status();
+    EXPECT_FALSE(commands.tangentPick);
 }
 
 // Each typed field stops following the pointer once the user types into it, the other goes on until it is

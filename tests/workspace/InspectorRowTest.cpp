@@ -56,7 +56,7 @@ TEST(InspectorRows, OperationParametersWithTheirStatesUnitsAndEditability) {
     InspectorDesk desk;
     advanced(desk).select(desk.operation(0, 0));
     EXPECT_EQ(desk.inspector.heading(), "Profil 1");
-    EXPECT_EQ(desk.inspector.subtitle(), "profile · 2 obiektów · włączona");
+    EXPECT_EQ(desk.inspector.subtitle(), "Profil · 2 obiektów · włączona");
     EXPECT_EQ(desk.canvas, (ShapeIDSet{"2", "3"}));
     expectRows(desk, {
                          {"LibraryTool", "Narzędzie z biblioteki", "T3", "", true},
@@ -165,6 +165,24 @@ TEST(InspectorRows, DrawingObjectsInTheDisplayUnit) {
         expectRows(desk, c.rows);
         for (const std::string& key : c.absent) EXPECT_EQ(desk.row(key), nullptr) << key;
     }
+}
+
+// The heading's subtitle names the kind as the menus do (a drill by its method), never the file's element.
+TEST(InspectorRows, SubtitleNamesTheOperationKindAsTheMenusDo) {
+    InspectorDesk desk;
+    const std::vector<std::pair<int, std::string>> pocketAndEngrave = {{1, "Kieszeń · 1 obiektów · włączona"},
+                                                                       {2, "Grawerowanie · 1 obiektów · włączona"}};
+    for (const auto& [index, subtitle] : pocketAndEngrave) {
+        desk.select(desk.operation(0, index));
+        EXPECT_EQ(desk.inspector.subtitle(), subtitle);
+    }
+    // A drill without a method mills a spiral hole, as the generator does; a canned cycle drills.
+    desk.select(desk.operation(1, 0));
+    EXPECT_EQ(desk.inspector.subtitle(), "Otwór spiralny · 1 obiektów · włączona");
+    for (const auto& [method, title] : std::vector<std::pair<std::string, std::string>>{
+             {"SpiralMill_CW", "Otwór spiralny"}, {"CannedCycle", "Wiercenie"}, {"", "Otwór spiralny"}})
+        EXPECT_EQ(operationKindTitle("drill", method), title) << method;
+    EXPECT_EQ(operationKindTitle("vcarve", ""), "vcarve");
 }
 
 TEST(InspectorRows, LayersPartsMachiningAndSelectionsOfSeveralRows) {
