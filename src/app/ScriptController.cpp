@@ -14,6 +14,7 @@
 #include "platform/CAMCancellation.h"
 #include "platform/FilePanels.h"
 #include "platform/Files.h"
+#include "platform/Loc.h"
 #include "platform/MainThread.h"
 #include "platform/Resources.h"
 #include "platform/WorkerPool.h"
@@ -25,28 +26,41 @@ namespace qv {
 
 namespace fs = std::filesystem;
 
-const std::string ScriptTexts::starterScript =
-    "// Skrypt projektu Quorvane (JavaScript). Wymiary w mm, wierzch materiału Z = 0.\n"
-    "// Przykłady: menu „Przykłady”, opis funkcji: przycisk „API…”.\n"
-    "\n"
-    "const plate = rect(0, 0, 100, 60, { r: 8 });\n"
-    "circle(15, 15, 6);\n"
-    "print(\"gotowe\", plate);\n";
+std::string ScriptTexts::starterScript() {
+    // The comments are in the interface language; the code is the same in every language.
+    const std::string about = Loc::t("Skrypt projektu Quorvane (JavaScript). Wymiary w mm, wierzch materiału Z = 0.");
+    const std::string help = Loc::t("Przykłady: menu „Przykłady”, opis funkcji: przycisk „API…”.");
+    static const std::string code =
+        "\n"
+        "const plate = rect(0, 0, 100, 60, { r: 8 });\n"
+        "circle(15, 15, 6);\n"
+        "print(\"gotowe\", plate);\n";
+    return "// " + about + "\n// " + help + "\n" + code;
+}
 
-const std::string ScriptTexts::apiHelp =
-    "Wymiary w mm, kąty w stopniach, wierzch materiału Z = 0. Funkcje zwracają id obiektów (tekst) lub listy id.\n"
-    "Rysunek: layer(nazwa, \"r,g,b\") · rect(x, y, w, h, {r}) · circle(cx, cy, d) · "
-    "polyline([[x,y],[x,y,wybrzuszenie]…], {closed}) · polygon(punkty) · regularPolygon(cx, cy, r, n, {rotate}) · "
-    "slot(x1, y1, x2, y2, szer) · text(\"…\", {font, height, x, y})\n"
-    "Zmiany: move(ids, dx, dy) · copy(ids, dx, dy) · rotate(ids, kąt, {cx, cy}) · scale(ids, k, {cx, cy}) · "
-    "mirror(ids, {axis: \"x\"|\"y\", at, copy}) · offset(ids, odległość)\n"
-    "Część: stock({thickness, margin}) · extrude(ids, {kind: \"cut\"|\"through\"|\"outline\"|\"boss\", depth, name, tool})\n"
-    "CAM: operation(\"profile\"|\"pocket\"|\"drill\"|\"spiral\"|\"engrave\", ids, {depth, tool, side: \"inside\"|\"outside\", "
-    "stepdown, feed, plunge, spindle, finish, dogbone, name}) · vcarve(ids, {tool, angle, diameter, maxDepth, stepDown, "
-    "step, name})\n"
-    "3D: surface({x, y, width, height, cell, name, z: (u, v) => z, machining: {…}}) · machining3d(id, {roughTool, "
-    "finishTool, restTool, finishStepOver, direction: \"X\"|\"Y\"|\"XY\", allowance, ramp, rest, …})\n"
-    "Pomocnicze: print(…) · clamp · lerp · smoothstep · noise(x, y) · fbm(x, y, oktawy) · seed(n) · Math.*";
+std::string ScriptTexts::apiHelp() {
+    // One table entry a line; the lines of API names alone read the same in every language.
+    const std::string lines[] = {
+        Loc::t("Wymiary w mm, kąty w stopniach, wierzch materiału Z = 0. Funkcje zwracają id obiektów (tekst) lub "
+               "listy id."),
+        Loc::t("Rysunek: layer(nazwa, \"r,g,b\") · rect(x, y, w, h, {r}) · circle(cx, cy, d) · "
+               "polyline([[x,y],[x,y,wybrzuszenie]…], {closed}) · polygon(punkty) · regularPolygon(cx, cy, r, n, "
+               "{rotate}) · slot(x1, y1, x2, y2, szer) · text(\"…\", {font, height, x, y})"),
+        Loc::t("Zmiany: move(ids, dx, dy) · copy(ids, dx, dy) · rotate(ids, kąt, {cx, cy}) · scale(ids, k, {cx, cy}) · "
+               "mirror(ids, {axis: \"x\"|\"y\", at, copy}) · offset(ids, odległość)"),
+        Loc::t("Część: stock({thickness, margin}) · extrude(ids, {kind: \"cut\"|\"through\"|\"outline\"|\"boss\", "
+               "depth, name, tool})"),
+        "CAM: operation(\"profile\"|\"pocket\"|\"drill\"|\"spiral\"|\"engrave\", ids, {depth, tool, side: "
+        "\"inside\"|\"outside\", stepdown, feed, plunge, spindle, finish, dogbone, name}) · vcarve(ids, {tool, angle, "
+        "diameter, maxDepth, stepDown, step, name})",
+        "3D: surface({x, y, width, height, cell, name, z: (u, v) => z, machining: {…}}) · machining3d(id, {roughTool, "
+        "finishTool, restTool, finishStepOver, direction: \"X\"|\"Y\"|\"XY\", allowance, ramp, rest, …})",
+        Loc::t("Pomocnicze: print(…) · clamp · lerp · smoothstep · noise(x, y) · fbm(x, y, oktawy) · seed(n) · Math.*"),
+    };
+    std::string help;
+    for (const std::string& line : lines) help += (help.empty() ? "" : "\n") + line;
+    return help;
+}
 
 std::string ScriptTexts::success(double seconds, const ScriptOutput& output) {
     // The mark stands apart from the message, which is translated without it.
@@ -173,8 +187,9 @@ void ScriptController::loadFromProject() {
         }
         toggleWatch();
     } else if (editor.empty()) {
-        replaceEditor(ScriptTexts::starterScript);
-        synced_ = ScriptTexts::starterScript;
+        const std::string starter = ScriptTexts::starterScript();
+        replaceEditor(starter);
+        synced_ = starter;
     }
     notify();
 }
@@ -392,7 +407,7 @@ void ScriptController::tick() {
 
 void ScriptController::showAPI() {
     session_.services().alerts.run(
-        {AlertStyle::informational, std::string(ScriptTexts::apiTitle), ScriptTexts::apiHelp, {"OK"}});
+        {AlertStyle::informational, std::string(ScriptTexts::apiTitle), ScriptTexts::apiHelp(), {"OK"}});
 }
 
 void ScriptController::windowWillClose() {

@@ -52,10 +52,11 @@ inline constexpr std::string_view storedLabel = "Skrypt zapisany w projekcie (.c
 inline constexpr std::string_view watchTitle = "Uruchamiaj po zmianie pliku";
 inline constexpr std::string_view examplesTitle = "Przykłady";
 inline constexpr std::string_view apiTitle = "Skrypty Quorvane — funkcje";
-// The six lines an empty editor starts with for a project without a script.
-extern const std::string starterScript;
-// The help of "API…": seven lines.
-extern const std::string apiHelp;
+// The six lines an empty editor starts with for a project without a script, its comments in the interface
+// language.
+std::string starterScript();
+// The help of "API…": seven lines, in the interface language.
+std::string apiHelp();
 // "✓ 0,12 s — <summary>. Cofnij: Ctrl+Z."
 std::string success(double seconds, const ScriptOutput& output);
 }  // namespace ScriptTexts

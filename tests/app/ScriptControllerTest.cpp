@@ -11,6 +11,7 @@
 #include "app/Machining3DTestSupport.h"
 #include "app/ScriptController.h"
 #include "app/SessionTestSupport.h"
+#include "platform/Loc.h"
 #include "scripting/ScriptTestSupport.h"
 #include "threed/Models3D.h"
 #include "threed/ReliefCache.h"
@@ -361,6 +362,22 @@ TEST(ScriptController, APIHelp) {
     ASSERT_EQ(help.size(), 7u);
     EXPECT_EQ(help[0].rfind("Wymiary w mm, kąty w stopniach", 0), 0u);
     EXPECT_EQ(help[6], "Pomocnicze: print(…) · clamp · lerp · smoothstep · noise(x, y) · fbm(x, y, oktawy) · seed(n) · Math.*");
+}
+
+// The help and the starter's comments follow the interface language; the starter's code is the same.
+TEST(ScriptController, HelpAndStarterCommentsInTheInterfaceLanguage) {
+    ASSERT_GT(Loc::load("en"), 1000u);
+    const Lines help = lines(ScriptTexts::apiHelp());
+    const Lines starter = lines(ScriptTexts::starterScript());
+    Loc::load("pl", std::nullopt);
+    ASSERT_EQ(help.size(), 7u);
+    EXPECT_EQ(help[0].rfind("Dimensions in mm, angles in degrees", 0), 0u);
+    EXPECT_EQ(help[6].rfind("Helpers: print(…)", 0), 0u);
+    ASSERT_GE(starter.size(), 6u);
+    EXPECT_EQ(starter[0], "// Quorvane project script (JavaScript). Dimensions in mm, stock top Z = 0.");
+    EXPECT_EQ(starter[3], "const plate = rect(0, 0, 100, 60, { r: 8 });");
+    const Lines polish = lines(ScriptTexts::starterScript());
+    EXPECT_EQ(Lines(polish.begin() + 2, polish.end()), Lines(starter.begin() + 2, starter.end()));
 }
 
 TEST(ScriptController, RunsInAChildProcessApplyToo) {
