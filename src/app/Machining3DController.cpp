@@ -34,6 +34,7 @@ constexpr const char* kRunStopped = "Przerwano.";
 struct Machining3DRunOutcome {
     std::optional<std::string> error;
     std::vector<NCProgram> programs;
+    SimulatedStock stock;
     std::shared_ptr<const MeshBuffer> mesh;
     std::vector<Move> moves;
     std::string report;
@@ -333,6 +334,7 @@ void Machining3DController::generate() {
                                      StockSimulation::Rect{relief->minX, relief->minY, relief->maxX(), relief->maxY()});
             // A cancelled simulation returns its half-cut map: it is never shown.
             if (stopped()) throw CAMError(kRunStopped);
+            outcome.stock = SimulatedStock{thickness, stock.rapidsInMaterial};
             outcome.mesh = std::make_shared<const MeshBuffer>(MeshBuffer::of(stock.geometry(context.control), context.control));
             outcome.report = Machining3DTexts::report(outcome.programs, settings, stock, Machining3D::quality(stock, *relief));
             for (const NCProgram& program : outcome.programs)
@@ -346,20 +348,21 @@ void Machining3DController::generate() {
             Machining3DController* owner = shared->owner;
             if (!owner || shared->generation != token) return;
             shared->running.reset();
-            owner->finishRun(std::move(outcome.error), std::move(outcome.programs), std::move(outcome.mesh),
-                             std::move(outcome.moves), std::move(outcome.report));
+            owner->finishRun(std::move(outcome.error), std::move(outcome.programs), outcome.stock,
+                             std::move(outcome.mesh), std::move(outcome.moves), std::move(outcome.report));
         });
     });
 }
 
 void Machining3DController::finishRun(std::optional<std::string> error, std::vector<NCProgram> programs,
-                                      std::shared_ptr<const MeshBuffer> mesh, std::vector<Move> moves,
-                                      std::string report) {
+                                      SimulatedStock stock, std::shared_ptr<const MeshBuffer> mesh,
+                                      std::vector<Move> moves, std::string report) {
     if (error) {
         setInfo(std::string(Machining3DTexts::warning) + *error);
         return;
     }
     programs_ = std::move(programs);
+    programsStock_ = stock;
     ++shared_->view;
     if (display) display(std::move(mesh), false);
     if (toolpath) toolpath(std::move(moves));
@@ -393,7 +396,7 @@ void Machining3DController::saveNC() {
             }
         }
     }
-    exportNC(session_, program, m->name + "-3D.nc");
+    exportNC(session_, program, m->name + "-3D.nc", programsStock_);
 }
 
 void Machining3DController::exportResultSTL() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/Machining3DForm.h"
+#include "app/NCExport.h"
 #include "cam/NCProgram.h"
 #include "nc/MeshBuffer.h"
 #include "threed/ReliefModel.h"
@@ -82,7 +83,8 @@ public:
     void generate();
     // "Anuluj" of the sheet: the run stops with "Przerwano."; programs and view stay.
     void cancel();
-    // "Zapisz G-kod…": the programs, joined when several, through the program's G-code export.
+    // "Zapisz G-kod…": the programs, joined when several, through the program's G-code export, checked
+    // against the stock the run simulated them on (its thickness and its rapids through material).
     void saveNC();
     // "Model → STL…": the chosen model's relief as a closed binary STL, written atomically on the pool.
     void exportResultSTL();
@@ -105,7 +107,7 @@ private:
     void whenRelief(const ReliefModel& model, ReliefStep then);
     void showRelief(std::shared_ptr<const Relief> relief);
     void writeSTL(std::shared_ptr<const Relief> relief);
-    void finishRun(std::optional<std::string> error, std::vector<NCProgram> programs,
+    void finishRun(std::optional<std::string> error, std::vector<NCProgram> programs, SimulatedStock stock,
                    std::shared_ptr<const MeshBuffer> mesh, std::vector<Move> moves, std::string report);
     int toolIndex(std::int64_t number) const;
 
@@ -119,6 +121,7 @@ private:
     std::vector<Machining3DToolItem> toolItems_;
     std::string info_;
     std::vector<NCProgram> programs_;
+    SimulatedStock programsStock_;  // the stock the accepted run simulated programs_ on
     std::shared_ptr<Shared> shared_;
 };
 

@@ -46,12 +46,15 @@ std::string bullets(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void exportNC(DocumentSession& session, const NCProgram& program, const std::string& suggestedName) {
+void exportNC(DocumentSession& session, const NCProgram& program, const std::string& suggestedName,
+              std::optional<SimulatedStock> simulated) {
     const MachineProfile profile = MachineProfile::load(session.settings());
-    const double thickness = session.project()
+    const double thickness = simulated ? simulated->thickness
+                             : session.project()
                                  ? stockSetup(*session.project(), defaultStockThickness(session.settings())).thickness
                                  : 1000;
-    const std::vector<std::string> warnings = PostProcessor::check(program, profile, thickness);
+    const std::vector<std::string> warnings = PostProcessor::check(
+        program, profile, thickness, simulated ? std::optional(simulated->rapidsInMaterial) : std::nullopt);
     const std::string base = fileComponent(fs::path(suggestedName).replace_extension().string());
     PostProcessor::Notes notes;
     const std::vector<PostOutput> files = PostProcessor::apply(program.text, profile, base, notes);

@@ -1,6 +1,8 @@
 // Conversion of an internal program into the G-code of the user's controller, and its machine check.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -41,8 +43,11 @@ std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profi
 
 // Warnings about the program on this machine (rapids through material, zero feeds, missing tool number,
 // working area, Z travel, depth below the stock, limits that clamp nothing), numbers with a decimal
-// comma. stockThickness in mm; the stock top is Z 0.
-std::vector<std::string> check(const NCProgram& program, const MachineProfile& profile, double stockThickness);
+// comma. stockThickness in mm; the stock top is Z 0. A rapid counts as through material when it runs
+// below Z 0, unless the program's own stock simulation gives its count (simulatedRapids): a simulation
+// knows where earlier cuts have already cleared the stock.
+std::vector<std::string> check(const NCProgram& program, const MachineProfile& profile, double stockThickness,
+                               std::optional<std::int64_t> simulatedRapids = std::nullopt);
 
 }  // namespace PostProcessor
 

@@ -7,13 +7,14 @@
 
 namespace qv::PostProcessor {
 
-std::vector<std::string> check(const NCProgram& program, const MachineProfile& profile, double stockThickness) {
+std::vector<std::string> check(const NCProgram& program, const MachineProfile& profile, double stockThickness,
+                               std::optional<std::int64_t> simulatedRapids) {
     std::vector<std::string> warnings;
     const auto& moves = program.moves;
     constexpr double eps = 1e-6;
 
-    long rapidsInMaterial = 0;
-    for (size_t i = 1; i < moves.size(); ++i) {
+    std::int64_t rapidsInMaterial = simulatedRapids.value_or(0);
+    for (size_t i = 1; i < moves.size() && !simulatedRapids; ++i) {
         const Move& prev = moves[i - 1];
         const Move& m = moves[i];
         if (m.rapid && (m.p - prev.p).length() > eps && std::max(prev.p.z, m.p.z) < -eps) ++rapidsInMaterial;

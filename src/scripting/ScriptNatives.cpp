@@ -374,7 +374,8 @@ struct ScriptNativeBodies {
             return std::isfinite(v) && v >= 2 && v <= kMaxSurfacePoints ? static_cast<std::int64_t>(std::trunc(v)) : 0;
         };
         const std::int64_t nx = count(nxValue), ny = count(nyValue);
-        if (nx < 2 || ny < 2 || nx * ny > kMaxSurfacePoints)
+        // A cell the model stores as 0 (below ncSmallest) is as unusable as too many points.
+        if (nx < 2 || ny < 2 || nx * ny > kMaxSurfacePoints || !(cell >= ncSmallest))
             throw CAMError("surface: siatka od 2×2 do 4 mln punktów (zwiększ cell).");
         JSValueRef exception = nullptr;
         const JSTypedArrayType type = JSValueGetTypedArrayType(a.ctx, a[6], &exception);

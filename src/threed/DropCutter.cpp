@@ -9,7 +9,9 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <numbers>
 
+#include "document/DrawingNumber.h"
 #include "platform/CAMError.h"
 #include "platform/OrderedParallel.h"
 #include "platform/ThreadBudget.h"
@@ -38,10 +40,33 @@ std::int64_t cellIndex(double v) {
 
 }  // namespace
 
+namespace Machining3D {
+
+double cutterBytes(const Relief& relief, const Tool3D& tool, double allowance) {
+    const double cells = static_cast<double>(relief.nx) * static_cast<double>(relief.ny);
+    const double n = std::ceil((tool.diameter / 2 + std::max(allowance, 0.0)) / relief.cell);
+    const double widest = std::min(2 * n + 1, static_cast<double>(relief.nx));
+    const double levels = widest >= 2 ? std::floor(std::log2(widest)) : 0;
+    const double grids = cells * sizeof(float) * (1 + levels) + cells / 8 * sizeof(float);
+    // The cells within a circle of n + 1 cells' radius, each kept as an entry and again as a bare height.
+    const double footprint = std::numbers::pi * (n + 1) * (n + 1) * (sizeof(DropCutter::KernelEntry) + sizeof(float));
+    return grids + footprint;
+}
+
+void requireMemory(double bytes) {
+    if (bytes <= maxRunBytes) return;
+    // Beyond a million gigabytes the figure says nothing more.
+    throw CAMError("Za drobna siatka modelu dla tego frezu: potrzeba ok. " + drawingNumber(std::min(bytes / 1e9, 1e6), 1) +
+                   " GB pamięci (najwięcej 2 GB) — zwiększ komórkę siatki.");
+}
+
+}  // namespace Machining3D
+
 DropCutter::DropCutter(Relief relief, Tool3D tool, double allowance, bool stayInside)
     : relief_(std::move(relief)), tool_(tool), allowance_(allowance), stayInside_(stayInside) {
     QV_ASSERT(std::isfinite(tool_.diameter) && tool_.diameter >= 0 && std::isfinite(allowance_));
     QV_ASSERT(std::isfinite(relief_.cell) && relief_.cell > 0);
+    Machining3D::requireMemory(Machining3D::cutterBytes(relief_, tool_, allowance_));
     const double r = tool_.diameter / 2;
     const double a = std::max(allowance_, 0.0);
     const double R = r + a;

@@ -28,7 +28,8 @@ public:
     };
 
     // allowance: distance kept from the model surface, mm (negative acts as 0). stayInside: ground outside
-    // the grid is uncut stock at Z 0; otherwise it is ignored.
+    // the grid is uncut stock at Z 0; otherwise it is ignored. Throws Machining3D::requireMemory's error,
+    // before allocating, when the cutter would take more than Machining3D::maxRunBytes.
     DropCutter(Relief relief, Tool3D tool, double allowance, bool stayInside);
 
     // The tip height (mm) of the tool lowered at (x, y) until it touches the grown surface. A tool whose
@@ -94,6 +95,18 @@ namespace Machining3D {
 
 // Answers true to stop a long computation; called from worker threads, so it must be thread-safe.
 using Cancelled = std::function<bool()>;
+
+// The most memory the tool footprints, grids and stock of one 3D run may take, bytes.
+inline constexpr double maxRunBytes = 2e9;
+
+// The memory a drop cutter of the tool over the relief takes (bytes): its copy of the grid, the running
+// maxima of the grid's rows and the footprint, one entry per cell within the tool's radius grown by the
+// allowance. Computed in floating point, so that a footprint of billions of cells is told, not allocated.
+double cutterBytes(const Relief& relief, const Tool3D& tool, double allowance);
+
+// Throws CAMError "Za drobna siatka modelu dla tego frezu: potrzeba ok. … GB pamięci (najwięcej 2 GB) —
+// zwiększ komórkę siatki." when bytes is above maxRunBytes or not a number.
+void requireMemory(double bytes);
 
 // Throws CAMError "Przerwano." when cancelled answers true; asks it once.
 void throwIfCancelled(const Cancelled& cancelled);

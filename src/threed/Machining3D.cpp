@@ -1,6 +1,7 @@
 // The 3D machining run over the three passes.
 #include "threed/Machining3D.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "document/NcNumber.h"
@@ -27,9 +28,44 @@ std::string restNote(const Machining3DSettings& s, double area) {
            (s.restStepDown > 0 ? ncNumber(s.restStepDown) + " mm" : std::string("jednym przejsciem"));
 }
 
+namespace {
+
+// The sampled tip heights of a pass, rows × positions along them; finishing and rest machining refuse
+// more than 30,000,000 themselves.
+double samples(const Relief& relief, bool alongX, double stepOver, double most) {
+    const double rows = static_cast<double>(alongX ? gridLine(relief.minY, relief.ny, relief.cell, stepOver).size()
+                                                   : gridLine(relief.minX, relief.nx, relief.cell, stepOver).size());
+    const double along = static_cast<double>(alongX ? gridLine(relief.minX, relief.nx, relief.cell, 0.05).size()
+                                                    : gridLine(relief.minY, relief.ny, relief.cell, 0.05).size());
+    return std::min(rows * along, most);
+}
+
+}  // namespace
+
+double runBytes(const Relief& relief, const Machining3DSettings& s) {
+    constexpr double height = sizeof(double);  // one sampled tip height
+    constexpr double most = 30'000'000;
+    // The stock of the rest pass's simulation and of the window's: heights and marks of at most 900,000 cells.
+    constexpr double stock = 900'000.0 * (sizeof(double) + 1);
+    double bytes = 0;
+    if (s.roughing)
+        bytes = std::max(bytes, cutterBytes(relief, Tool3D{s.roughDiameter, s.roughBall}, s.allowance) +
+                                    samples(relief, true, s.roughStepOver, HUGE_VAL) * height);
+    if (s.finishing) {
+        const double x = s.direction == "Y" ? 0 : samples(relief, true, s.finishStepOver, most);
+        const double y = s.direction == "X" ? 0 : samples(relief, false, s.finishStepOver, most);
+        bytes = std::max(bytes, cutterBytes(relief, Tool3D{s.finishDiameter, s.finishBall}, 0) + std::max(x, y) * height);
+    }
+    if (s.rest)
+        bytes = std::max(bytes, cutterBytes(relief, Tool3D{s.restDiameter, s.restBall}, 0) +
+                                    samples(relief, s.direction != "Y", s.restStepOver, most) * height + stock);
+    return bytes + stock;
+}
+
 std::vector<NCProgram> generate(const Relief& relief, const Machining3DSettings& s, const std::string& name,
                                 const Cancelled& asked, const RunControl& run) {
     s.validate();
+    requireMemory(runBytes(relief, s));
     const Cancelled cancelled = cancelTest(asked, run);
     std::vector<NCProgram> programs;
     if (s.roughing)

@@ -11,7 +11,12 @@
 
 namespace qv::Machining3D {
 
-// Validates the settings, then runs the passes that are on in the order roughing ("zgrubna"), finishing
+// The memory the largest pass of a run over the relief takes (bytes): its drop cutter (Machining3D::
+// cutterBytes), its sampled tip heights and the simulated stock. The settings are expected to be valid.
+double runBytes(const Relief& relief, const Machining3DSettings& settings);
+
+// Validates the settings and refuses a run that would take more than maxRunBytes (requireMemory), then
+// runs the passes that are on in the order roughing ("zgrubna"), finishing
 // ("wykanczajaca") and rest machining ("resztki", only when material is left), one program per pass, each
 // with its tool data and one note line of its parameters; name goes into every program's header. A
 // cancelled run throws "Przerwano." and returns no program, even when earlier passes had finished; any

@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "document/EditLimits.h"
 #include "document/Model3DMarker.h"
 #include "document/NcNumber.h"
 #include "document/NumberText.h"
@@ -22,12 +23,18 @@ namespace {
 bool finite(double v) { return std::isfinite(v); }
 bool toolNumber(int t) { return t >= 0 && t <= 9999; }
 
+// Above 0 as G-code and the settings comment write it: a value that ncNumber prints as 0 is 0.
+bool positive(double v) { return v >= ncSmallest; }
+
+// Not of the size the drawing refuses; a value that is not a number passes (the other tests judge it).
+bool notTooLarge(double v) { return !(std::fabs(v) >= coordinateLimit); }
+
 void require(bool ok, const char* message) {
     if (!ok) throw CAMError(message);
 }
 
 void requireClearance(double clearance) {
-    require(clearance > 0 && clearance < 500, "Wysokość bezpieczna musi być większa od 0.");
+    require(positive(clearance) && clearance < 500, "Wysokość bezpieczna musi być większa od 0.");
 }
 
 std::string prefix(std::int64_t model) {
@@ -48,7 +55,8 @@ void readInteger(const std::map<std::string, std::string>& f, const char* key, i
 void readNumber(const std::map<std::string, std::string>& f, const char* key, double& field) {
     const auto it = f.find(key);
     if (it == f.end()) return;
-    if (const auto v = parseDouble(it->second); v && std::isfinite(*v)) field = *v;
+    // A number of the size the drawing refuses does not read either.
+    if (const auto v = parseDouble(it->second); v && belowLimit(*v)) field = *v;
 }
 
 void readFlag(const std::map<std::string, std::string>& f, const char* key, bool& field) {
@@ -64,12 +72,15 @@ void Machining3DSettings::validate() const {
                 finite(finishStepOver) && finite(finishFeed) && finite(finishPlunge) && finite(finishSpindle) &&
                 finite(clearance),
             "Parametry obróbki 3D muszą być liczbami.");
+    for (const double length : {roughDiameter, stepDown, roughStepOver, allowance, finishDiameter, finishStepOver,
+                                clearance, restDiameter, restStepOver, restStepDown, restThreshold})
+        require(notTooLarge(length), coordinateTooLargeMessage.data());
     if (roughing) {
         requireClearance(clearance);
         require(finite(rampAngle) && (rampAngle == 0 || (rampAngle >= 0.5 && rampAngle <= 45)),
                 "Kąt rampy: 0 (pionowo) albo od 0,5° do 45°.");
-        require(roughDiameter > 0 && roughDiameter < 100 && stepDown > 0 && stepDown < 100 && roughStepOver > 0 &&
-                    roughStepOver <= roughDiameter && allowance >= 0 && allowance < 20 &&
+        require(positive(roughDiameter) && roughDiameter < 100 && positive(stepDown) && stepDown < 100 &&
+                    positive(roughStepOver) && roughStepOver <= roughDiameter && allowance >= 0 && allowance < 20 &&
                     cuttingRatesAboveZero(roughFeed, roughPlunge, roughSpindle) && toolNumber(roughTool),
                 "Zgrubna: średnica > 0, zejście > 0, krok boczny od 0 do średnicy, naddatek ≥ 0, posuwy > 0.");
     } else {
@@ -78,9 +89,10 @@ void Machining3DSettings::validate() const {
     }
     if (rest) {
         require(finite(restDiameter) && finite(restStepOver) && finite(restStepDown) && finite(restThreshold) &&
-                    finite(restFeed) && finite(restPlunge) && finite(restSpindle) && restDiameter > 0 &&
-                    restDiameter < 100 && restStepOver > 0 && restStepOver <= restDiameter && restStepDown >= 0 &&
-                    restStepDown < 100 && restThreshold >= 0.005 && restThreshold < 5 &&
+                    finite(restFeed) && finite(restPlunge) && finite(restSpindle) && positive(restDiameter) &&
+                    restDiameter < 100 && positive(restStepOver) && restStepOver <= restDiameter &&
+                    (restStepDown == 0 || positive(restStepDown)) && restStepDown < 100 && restThreshold >= 0.005 &&
+                    restThreshold < 5 &&
                     cuttingRatesAboveZero(restFeed, restPlunge, restSpindle) && toolNumber(restTool),
                 "Resztki: średnica > 0, krok boczny od 0 do średnicy, zejście ≥ 0 (0 = jedno), próg od 0,005 mm, "
                 "posuwy > 0.");
@@ -89,7 +101,8 @@ void Machining3DSettings::validate() const {
             throw CAMError("Frez do resztek musi być mniejszy niż poprzedni (Ø" + ncNumber(previous) + " mm).");
     }
     if (finishing)
-        require(finishDiameter > 0 && finishDiameter < 100 && finishStepOver > 0 && finishStepOver <= finishDiameter &&
+        require(positive(finishDiameter) && finishDiameter < 100 && positive(finishStepOver) &&
+                    finishStepOver <= finishDiameter &&
                     cuttingRatesAboveZero(finishFeed, finishPlunge, finishSpindle) && toolNumber(finishTool) &&
                     (direction == "X" || direction == "Y" || direction == "XY"),
                 "Wykańczająca: średnica > 0, krok boczny od 0 do średnicy, posuwy > 0.");

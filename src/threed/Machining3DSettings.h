@@ -46,14 +46,16 @@ struct Machining3DSettings {
     double restPlunge = 150;
     double restSpindle = 24000;
 
-    // Throws CAMError with the first failed test's message; changes nothing.
+    // Throws CAMError with the first failed test's message; changes nothing. Lengths, steps and the
+    // clearance are judged as G-code writes them (below ncSmallest is 0), and no length, used by a pass or
+    // not, may reach 10,000,000 mm in size.
     void validate() const;
 
     bool operator==(const Machining3DSettings&) const = default;
 };
 
 // The settings stored for a model, or the defaults when none are; fields whose stored value does not
-// read keep their defaults, and no range is checked. Never throws and never changes the document.
+// read (numbers of 10,000,000 or more in size included) keep their defaults, and no range is checked. Never throws and never changes the document.
 Machining3DSettings machining3D(const Project& project, std::int64_t model);
 
 // Replaces the model's settings comment (all earlier ones for that id) with one appended as the root's

@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "cam/NCBody.h"
+#include "document/EditLimits.h"
 #include "document/NcNumber.h"
 #include "document/TextLines.h"
+#include "platform/CAMError.h"
 #include "threed/Tri3.h"
 
 namespace qv::Machining3D {
@@ -120,6 +122,10 @@ double minutes(const std::vector<Move>& moves) {
 NCProgram program(const std::string& name, const std::string& pass, const std::vector<Move>& moves, int tool,
                   double diameter, bool ball, double spindle, double clearance,
                   const std::vector<std::string>& notes) {
+    // The same bound as every 2D path: no coordinate of 10,000,000 mm or more in size, none not finite.
+    for (const Move& m : moves)
+        if (!belowLimit(m.p.x) || !belowLimit(m.p.y) || !belowLimit(m.p.z)) throw CAMError("Przekroczony limit ścieżki.");
+    if (!belowLimit(clearance)) throw CAMError("Przekroczony limit ścieżki.");
     std::vector<std::string> lines = {
         std::string(AdvancedCAM::internalBanner),
         "(" + AdvancedCAM::comment(name) + " - " + pass + ")",

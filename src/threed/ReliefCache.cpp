@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "document/EditLimits.h"
 #include "document/V.h"
 #include "platform/CAMError.h"
 #include "platform/Cores.h"
@@ -36,6 +37,13 @@ double reliefNumber(const ReliefModel& model, const std::string& key, double fal
     return std::isfinite(value) ? value : fallback;
 }
 
+// A position (mm) as reliefNumber reads it; one of 10,000,000 mm or more in size is refused.
+double reliefPosition(const ReliefModel& model, const std::string& key) {
+    const double value = reliefNumber(model, key, 0);
+    if (!belowLimit(value)) throw CAMError(std::string(coordinateTooLargeMessage));
+    return value;
+}
+
 Relief buildGrid(const ReliefModel& model) {
     const auto nx = gridCount(model.number("nx", 0)), ny = gridCount(model.number("ny", 0));
     const double cell = model.number("cell", 0);
@@ -48,7 +56,7 @@ Relief buildGrid(const ReliefModel& model) {
     for (float h : heights)
         if (!std::isfinite(h) || h > 0.000001f || h <= -1000.0f)
             throw CAMError("Powierzchnia ze skryptu ma wysokości poza zakresem (Z od −1000 do 0).");
-    return Relief{reliefNumber(model, "x", 0), reliefNumber(model, "y", 0), cell, *nx, *ny, std::move(heights)};
+    return Relief{reliefPosition(model, "x"), reliefPosition(model, "y"), cell, *nx, *ny, std::move(heights)};
 }
 
 Relief buildMesh(const ReliefModel& model, std::optional<double> cell) {
@@ -56,9 +64,9 @@ Relief buildMesh(const ReliefModel& model, std::optional<double> cell) {
     MeshPlacement placement;
     placement.scale = model.number("scale", 1);
     if (auto up = model.params.find("up"); up != model.params.end()) placement.up = up->second;
-    placement.x = reliefNumber(model, "x", 0);
-    placement.y = reliefNumber(model, "y", 0);
-    placement.top = reliefNumber(model, "top", 0);
+    placement.x = reliefPosition(model, "x");
+    placement.y = reliefPosition(model, "y");
+    placement.top = reliefPosition(model, "top");
     if (auto down = model.params.find("down"); down != model.params.end())
         if (auto direction = V::parse(down->second)) {
             const double length = direction->length3();
@@ -82,8 +90,16 @@ Relief buildImage(const ReliefModel& model) {
     const double smooth = model.number("smooth", 1);
     const int passes = std::isnan(smooth) ? 0 : static_cast<int>(std::trunc(std::clamp(smooth, -1.0, 11.0)));
     return Relief::fromImage(image, width, model.number("depth", 5),
-                             invert != model.params.end() && invert->second == "1", passes, reliefNumber(model, "x", 0),
-                             reliefNumber(model, "y", 0), reliefNumber(model, "top", 0), ReliefCache::maxCells);
+                             invert != model.params.end() && invert->second == "1", passes, reliefPosition(model, "x"),
+                             reliefPosition(model, "y"), reliefPosition(model, "top"), ReliefCache::maxCells);
+}
+
+// The grid when its corners and heights are of a size the drawing and the G-code writer take; a stored
+// cell, position, height or scale that puts any of them at 10,000,000 mm or more is refused here.
+Relief withinLimits(Relief relief) {
+    for (const double v : {relief.minX, relief.minY, relief.maxX(), relief.maxY(), relief.lowest(), relief.highest()})
+        if (!belowLimit(v)) throw CAMError(std::string(coordinateTooLargeMessage));
+    return relief;
 }
 
 }  // namespace
@@ -157,10 +173,11 @@ void ReliefCache::prepare(const ReliefModel& model, std::function<void()> done, 
 
 Relief ReliefCache::build(const ReliefModel& model) {
     const double asked = model.number("cell", 0);
+    if (std::isfinite(asked) && asked >= coordinateLimit) throw CAMError(std::string(coordinateTooLargeMessage));
     const std::optional<double> cell = asked > 0 ? std::optional<double>(asked) : std::nullopt;
-    if (model.kind == "stl") return buildMesh(model, cell);
-    if (model.kind == "image") return buildImage(model);
-    if (model.kind == "grid") return buildGrid(model);
+    if (model.kind == "stl") return withinLimits(buildMesh(model, cell));
+    if (model.kind == "image") return withinLimits(buildImage(model));
+    if (model.kind == "grid") return withinLimits(buildGrid(model));
     throw CAMError("Nieznany typ modelu 3D.");
 }
 

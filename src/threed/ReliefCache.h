@@ -45,7 +45,8 @@ public:
     // must outlive the build.
     void prepare(const ReliefModel& model, std::function<void()> done, MainThread& mainThread);
 
-    // The grid of a model by its kind, without caching. Throws CAMError.
+    // The grid of a model by its kind, without caching. Throws CAMError, and "Współrzędne i wymiary muszą
+    // być mniejsze niż 10 000 000 mm." for a grid whose corners or heights reach 10,000,000 mm in size.
     static Relief build(const ReliefModel& model);
 
 private:

@@ -9,6 +9,8 @@
 #include "app/Machining3DTestSupport.h"
 #include "app/SessionTestSupport.h"
 #include "document/DrawingNumber.h"
+#include "nc/MachineProfile.h"
+#include "nc/PostProcessor.h"
 #include "nc/Rs274.h"
 #include "platform/WorkerPool.h"
 #include "threed/Machining3DWriter.h"
@@ -473,6 +475,73 @@ TEST(Machining3DController, SavesGCodeOfOneOrSeveralPrograms) {
     } else {
         ADD_FAILURE() << kMissingRs274;
     }
+}
+
+// The warnings before saving, each alert's text; every alert is answered "Anuluj", so nothing is saved.
+Texts saveWarnings(Machining3DFixture& f) {
+    f.platform.alerts.shown.clear();
+    f.platform.alerts.defaultAnswer = 1;
+    f.controller->saveNC();
+    Texts out;
+    for (const AlertRequest& alert : f.platform.alerts.shown) out.push_back(alert.informative);
+    return out;
+}
+
+bool mentions(const Texts& texts, const std::string& part) {
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
+// Saving judges the depth by the thickness of the run that made the programs, not the project's stock
+// (10 mm here): a finisher at Z −10.5 is 4.5 mm under 6 mm of stock, and Z −12 is within 13 mm.
+TEST(Machining3DController, SaveChecksTheDepthAgainstTheRunsThickness) {
+    Machining3DFixture f;
+    f.addFlat("Płyta", -10.5f);
+    f.addFlat("Głęboka", -12);
+    f.open();
+    struct Case {
+        int model;
+        const char* thickness;
+        bool warns;
+    };
+    for (const Case& c : {Case{0, "6", true}, Case{1, "13", false}, Case{1, "10", true}}) {
+        f.controller->chooseModel(c.model);
+        f.settle();
+        f.form().rough = false;
+        f.form().thickness = c.thickness;
+        f.controller->generate();
+        f.settle();
+        ASSERT_EQ(f.controller->programs().size(), 1u) << f.info();
+        const Texts warnings = saveWarnings(f);
+        const std::string said = warnings.empty() ? "" : warnings[0];
+        if (c.warns)
+            EXPECT_TRUE(mentions(warnings, "ponad 1 mm poniżej spodu materiału (grubość " + std::string(c.thickness) + " mm)"))
+                << c.thickness << ": " << said;
+        else
+            EXPECT_FALSE(mentions(warnings, "poniżej spodu materiału")) << c.thickness << ": " << said;
+    }
+}
+
+// A groove in a floor at Z −2: the rest pass hops low between its runs, below Z 0 where the finisher has
+// already cleared the stock. The run's simulation finds no rapid in material, and saving agrees with it.
+TEST(Machining3DController, SaveJudgesRapidsByTheRunsSimulation) {
+    Machining3DFixture f;
+    auto [bytes, params] = gridModel(600, 400, [](int ix, int) { return std::abs((ix + 0.5) * 0.05 - 15) < 0.6 ? -3.5f : -2.0f; });
+    params["cell"] = "0.05";
+    addModel3D(*f.session.project(), f.adding, "grid", "Rowek", bytes, params);
+    f.open();
+    f.form().rough = false;
+    f.form().rest = true;
+    f.form().xDown = "0.5";
+    f.form().thickness = "5";
+    f.controller->generate();
+    f.settle();
+    ASSERT_EQ(f.controller->programs().size(), 2u) << f.info();
+    EXPECT_EQ(f.info().find("szybkich ruchów G0 w materiale"), std::string::npos) << f.info();
+    // Judged by Z alone the rest program's hops would count as rapids through material.
+    const std::vector<std::string> byDepth =
+        PostProcessor::check(f.controller->programs()[1], MachineProfile::load(f.session.settings()), 5);
+    ASSERT_TRUE(mentions(byDepth, "szybkich ruchów G0 w materiale")) << "the rest pass never hops below Z 0";
+    EXPECT_FALSE(mentions(saveWarnings(f), "szybkich ruchów G0 w materiale"));
 }
 
 TEST(Machining3DController, ExportsTheReliefAsAClosedSTL) {

@@ -92,6 +92,36 @@ TEST(ScriptMachining, RefusalsKeepTheStoredSettings) {
     EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(999, {}); }), "machining3d: nie ma modelu 999.");
 }
 
+// A step the settings comment would store as 0, and a surface placed where the drawing cannot reach,
+// are refused at the call; nothing of them is stored.
+TEST(ScriptMachining, ValuesPrintedAsZeroAndBeyondTheDrawingAreRefused) {
+    Fixture f;
+    const Machining3DSettings before = f.settings();
+    EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"stepDown", 1e-300}}); }),
+              "Zgrubna: średnica > 0, zejście > 0, krok boczny od 0 do średnicy, naddatek ≥ 0, posuwy > 0.");
+    EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"clearance", 1e-9}}); }),
+              "Wysokość bezpieczna musi być większa od 0.");
+    EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"roughDiameter", 1e300}, {"rough", false}}); }),
+              "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.");
+    EXPECT_EQ(f.settings(), before);
+
+    for (const char* placed : {"x: 1e300", "y: -1e7", "x: 9999999", "width: 2e7, cell: 1e7"}) {
+        Project project = Project::blank();
+        const ScriptRun run = test::runScript(
+            std::string("surface({ width: 4, height: 4, cell: 1, z: () => -1, ") + placed + " })", project);
+        ASSERT_TRUE(run.error) << placed;
+        EXPECT_NE(run.error->find("Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm."), std::string::npos)
+            << *run.error;
+        EXPECT_TRUE(models3D(project).empty()) << placed;
+    }
+    Project project = Project::blank();
+    const ScriptRun fine =
+        test::runScript("surface({ width: 0.000001, height: 0.000001, cell: 0.000000001, z: () => -1 })", project);
+    ASSERT_TRUE(fine.error);
+    EXPECT_NE(fine.error->find("surface: siatka od 2×2 do 4 mln punktów (zwiększ cell)."), std::string::npos) << *fine.error;
+    EXPECT_TRUE(models3D(project).empty());
+}
+
 TEST(ScriptMachining, SurfaceOptionsFromAScript) {
     Project project = Project::blank();
     const ScriptRun run = test::runScript(

@@ -30,6 +30,7 @@ const std::string kNoPass = "Włącz obróbkę zgrubną lub wykańczającą.";
 const std::string kRest =
     "Resztki: średnica > 0, krok boczny od 0 do średnicy, zejście ≥ 0 (0 = jedno), próg od 0,005 mm, posuwy > 0.";
 const std::string kFinish = "Wykańczająca: średnica > 0, krok boczny od 0 do średnicy, posuwy > 0.";
+const std::string kTooLarge = "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.";
 
 std::string check(const Machining3DSettings& s) {
     return thrownMessage([&] { s.validate(); });
@@ -115,6 +116,27 @@ TEST(Machining3DSettings, EachTestGivesItsMessage) {
         {"rest spindle S0", [](S& s) { s.rest = true, s.restSpindle = 1e-9; }, kRest},
         {"rest feed F0", [](S& s) { s.rest = true, s.restFeed = 1e-9; }, kRest},
         {"rest plunge F0", [](S& s) { s.rest = true, s.restPlunge = 1e-9; }, kRest},
+        // Lengths, steps and the clearance that G-code and the settings comment would write as 0 count as 0.
+        {"step-down printed as 0", [](S& s) { s.stepDown = 1e-300; }, kRough},
+        {"rough step-over printed as 0", [](S& s) { s.roughStepOver = 1e-8; }, kRough},
+        {"rough diameter printed as 0", [](S& s) { s.roughDiameter = 1e-8, s.roughStepOver = 1e-8; }, kRough},
+        {"clearance printed as 0", [](S& s) { s.clearance = 1e-300; }, kClearance},
+        {"clearance printed as 0, finishing only", [](S& s) { s.roughing = false, s.clearance = 1e-9; }, kClearance},
+        {"finish step-over printed as 0", [](S& s) { s.finishStepOver = 1e-9; }, kFinish},
+        {"finish diameter printed as 0", [](S& s) { s.finishDiameter = s.finishStepOver = 1e-9; }, kFinish},
+        {"rest step-over printed as 0", [](S& s) { s.rest = true, s.restStepOver = 1e-9; }, kRest},
+        {"rest step-down printed as 0", [](S& s) { s.rest = true, s.restStepDown = 1e-300; }, kRest},
+        {"rest step-down negative", [](S& s) { s.rest = true, s.restStepDown = -1; }, kRest},
+        {"smallest written lengths", [](S& s) {
+             s.rest = true;
+             s.stepDown = s.roughStepOver = s.finishStepOver = s.restStepOver = s.restStepDown = s.clearance = 1e-7;
+         }, ""},
+        // No length of the record, used or not, reaches the size the drawing refuses.
+        {"huge rough diameter, roughing off", [](S& s) { s.roughing = false, s.roughDiameter = 1e300; }, kTooLarge},
+        {"huge rest step-over, rest off", [](S& s) { s.restStepOver = 1e7; }, kTooLarge},
+        {"huge negative allowance", [](S& s) { s.allowance = -1e7; }, kTooLarge},
+        {"largest rest step-down, rest off", [](S& s) { s.restStepDown = 9'999'999; }, ""},
+        {"huge clearance", [](S& s) { s.clearance = 1e300; }, kTooLarge},
         {"smallest written rates", [](S& s) {
              s.rest = true;
              s.roughFeed = s.roughPlunge = s.finishFeed = s.finishPlunge = s.restFeed = s.restPlunge = 0.002;
@@ -203,6 +225,10 @@ TEST(Machining3DSettingsInProject, ValuesThatDoNotReadKeepTheirDefaults) {
         {"rD=", [&](const auto& s) { return s.roughDiameter == d.roughDiameter; }},
         {"rD=1,5", [&](const auto& s) { return s.roughDiameter == d.roughDiameter; }},
         {"rD=-4.5", [](const auto& s) { return s.roughDiameter == -4.5; }},
+        {"rD=1e300", [&](const auto& s) { return s.roughDiameter == d.roughDiameter; }},
+        {"down=-10000000", [&](const auto& s) { return s.stepDown == d.stepDown; }},
+        {"xF=1e7", [&](const auto& s) { return s.restFeed == d.restFeed; }},
+        {"xDown=9999999.5", [](const auto& s) { return s.restStepDown == 9999999.5; }},
         {"rT=3.0", [&](const auto& s) { return s.roughTool == d.roughTool; }},
         {"rT=-3", [](const auto& s) { return s.roughTool == -3; }},
         {"rT=99999999999", [](const auto& s) { return s.roughTool > 9999; }},

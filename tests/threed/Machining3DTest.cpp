@@ -70,6 +70,30 @@ TEST(Machining3D, SettingsAreCheckedBeforeAnyPass) {
     EXPECT_EQ(calls, 0);
 }
 
+// A 0.2 × 0.2 mm grid of 0.0001 mm cells: the footprint of a 3 mm or 6 mm tool would take billions of
+// entries. The run is refused by its estimate, before any of it is allocated.
+TEST(Machining3D, AFootprintTooLargeForMemoryIsRefusedBeforeItIsMade) {
+    const Relief fine = grid(2000, 2000, 0.0001, [](double x, double) { return -x; });
+    const std::string refused = "Za drobna siatka modelu dla tego frezu: potrzeba ok. ";
+    Machining3DSettings finishOnly;
+    finishOnly.roughing = false;
+    for (const Machining3DSettings& s : {Machining3DSettings(), finishOnly}) {
+        const std::string message = test::thrownMessage([&] { Machining3D::generate(fine, s, "drobna"); });
+        EXPECT_EQ(message.rfind(refused, 0), 0u) << message;
+        EXPECT_NE(message.find(" GB pamięci (najwięcej 2 GB) — zwiększ komórkę siatki."), std::string::npos) << message;
+    }
+    EXPECT_EQ(test::thrownMessage([&] { DropCutter(fine, Tool3D{3, true}, 0, false); }).rfind(refused, 0), 0u);
+    // A fine tool over the same grid, and the usual tools over the usual grids, fit easily.
+    EXPECT_LT(Machining3D::cutterBytes(fine, Tool3D{0.01, true}, 0), 0.2 * Machining3D::maxRunBytes);
+    EXPECT_LT(Machining3D::runBytes(bump(), Machining3DSettings()), 0.05 * Machining3D::maxRunBytes);
+    Machining3DSettings large;
+    large.rest = true;
+    large.roughDiameter = large.finishDiameter = 99;
+    large.allowance = 19;
+    const Relief usual = grid(1500, 1000, 0.02, [](double, double) { return -1.0; });
+    EXPECT_LT(Machining3D::runBytes(usual, large), Machining3D::maxRunBytes);
+}
+
 // A groove the 3 mm finisher cannot reach: the rest pass simulates the finishing program alone (no
 // roughing) and follows it as the third program's tool 10.
 TEST(Machining3D, RestFollowsFinishingAndACancelAnywhereGivesNothing) {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <random>
 
+#include "TestSupport.h"
+
 namespace qv {
 namespace {
 
@@ -134,6 +136,20 @@ TEST(Machining3DProgram, WritesTheWholeProgram) {
     EXPECT_EQ(p.toolDiameter, 6);
     EXPECT_EQ(p.toolProfile, "EndMill");
     EXPECT_FALSE(p.vAngle.has_value());
+}
+
+// No 3D program holds a coordinate that a 2D path would refuse.
+TEST(Machining3DProgram, CoordinatesOfTheDrawingsSizeAreRefused) {
+    const auto make = [](V to, double clearance = 5) {
+        return test::thrownMessage(
+            [&] { Machining3D::program("m", "zgrubna", {rapidTo(V(0, 0, 5)), feedTo(to, 300)}, 2, 6, false, 1000, clearance, {}); });
+    };
+    const std::string limit = "Przekroczony limit ścieżki.";
+    EXPECT_EQ(make(V(1e300, 0, 0)), limit);
+    EXPECT_EQ(make(V(0, -10'000'000, 0)), limit);
+    EXPECT_EQ(make(V(0, 0, std::nan(""))), limit);
+    EXPECT_EQ(make(V(0, 0, 0), 1e300), limit);
+    EXPECT_EQ(make(V(9'999'999, -9'999'999, -9'999'999)), "");
 }
 
 TEST(Machining3DProgram, NumbersIgnoreTheLocale) {

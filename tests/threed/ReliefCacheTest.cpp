@@ -149,6 +149,50 @@ TEST(ReliefCache, StlParameters) {
     EXPECT_EQ(thrownMessage([&] { ReliefCache::build(model("voxels", {}, kStepModelBytes)); }), "Nieznany typ modelu 3D.");
 }
 
+// A stored cell, position or height that puts the grid's corners or heights at the size the drawing
+// refuses never becomes a grid, whatever the model's kind.
+TEST(ReliefCache, GridsReachingTheDrawingsLimitAreRefused) {
+    const std::string tooLarge = "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.";
+    const Params grid = {{"nx", "2"}, {"ny", "2"}, {"cell", "1"}};
+    const auto with = [](Params params, const std::string& key, const std::string& value) {
+        params[key] = value;
+        return params;
+    };
+    struct Case {
+        std::string kind;
+        Params params;
+        std::string bytes;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"stl", {{"cell", "1e300"}}, kStepModelBytes, true},
+        {"stl", {{"cell", "1"}, {"x", "1e300"}}, kStepModelBytes, true},
+        {"stl", {{"cell", "1"}, {"y", "9999990"}}, kStepModelBytes, true},
+        {"stl", {{"cell", "1"}, {"top", "-1e300"}}, kStepModelBytes, true},
+        {"stl", {{"cell", "1"}, {"top", "-10000000"}}, kStepModelBytes, true},
+        {"stl", {{"cell", "1"}, {"x", "-9999000"}, {"top", "-9999000"}}, kStepModelBytes, false},
+        {"image", {{"x", "1e300"}}, smallBmp(), true},
+        {"image", {{"top", "-1e300"}}, smallBmp(), true},
+        {"image", {{"x", "9999000"}, {"top", "-9999000"}}, smallBmp(), false},
+        {"grid", with(grid, "cell", "1e300"), std::string(16, '\0'), true},
+        {"grid", with(grid, "x", "1e300"), std::string(16, '\0'), true},
+        {"grid", with(grid, "x", "9999999"), std::string(16, '\0'), true},
+        {"grid", with(grid, "y", "-9999998"), std::string(16, '\0'), false},
+        {"grid", with(grid, "cell", "4999999"), std::string(16, '\0'), false},
+    };
+    for (const Case& c : cases) {
+        const std::string message = thrownMessage([&] { ReliefCache::build(model(c.kind, c.params, c.bytes)); });
+        EXPECT_EQ(message, c.refused ? tooLarge : "") << c.kind << " " << c.params.begin()->first << "="
+                                                      << c.params.begin()->second;
+    }
+    // Nor is such a model stored.
+    Project project = Project::blank();
+    ReliefCache reliefs;
+    EXPECT_EQ(thrownMessage([&] { addModel3D(project, reliefs, "grid", "g", std::string(16, '\0'), with(grid, "x", "1e300")); }),
+              tooLarge);
+    EXPECT_TRUE(models3D(project).empty());
+}
+
 TEST(ReliefCache, StoredStlModelRebuildsAfterLoading) {
     ReliefCache reliefs;
     test::TempFolder folder;
