@@ -64,13 +64,11 @@ LoadedDocument DocumentSession::readDocument(const fs::path& file, const std::fu
         // The mesh is read and parsed first, so a damaged or oversized file leaves the open document alone;
         // the model enters a blank project named after the file.
         loaded.stl = std::make_shared<const STLSource>(readSTLSource(file));
-        loaded.project = std::make_unique<Project>(Project::blank());
-        setAttr(loaded.project->root(), "Name", file.stem().string());
+        loaded.project = std::make_unique<Project>(Project::blank(file.stem().string()));
     } else if (extension == "dxf") {
         // A drawing comes in as a blank project that has never been saved.
-        loaded.project = std::make_unique<Project>(Project::blank());
+        loaded.project = std::make_unique<Project>(Project::blank(file.stem().string()));
         loaded.dxfReport = importDXF(*loaded.project, readFileLimited(file, DXF::maxBytes, DXF::tooLargeMessage), true);
-        setAttr(loaded.project->root(), "Name", file.stem().string());
         loaded.project->setChanged(true);
     } else {
         loaded.project = std::make_unique<Project>(Project::readFile(file), file);

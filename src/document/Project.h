@@ -53,6 +53,9 @@ public:
     explicit Project(std::string data, std::optional<std::filesystem::path> url = std::nullopt);
     // A new unsaved project from the built-in empty CamBam template.
     static Project blank();
+    // A blank project named `name` (the root's Name): the name belongs to its original bytes, so the
+    // project is unchanged and an edit rolled back or undone keeps the name.
+    static Project blank(std::string_view name);
 
     Project(Project&& other) noexcept;
     Project& operator=(Project&& other) noexcept;
