@@ -197,6 +197,9 @@ public:
 
     // Millimetres per drawing unit by CamBam unit name ("" counts as millimetres).
     static const std::map<std::string, double, std::less<>>& unitFactors();
+    // Millimetres per unit of this drawing (its trimmed units attribute in unitFactors); none for a unit
+    // name outside the table.
+    std::optional<double> unitFactor() const;
     // Scales every object matrix and the length and feed parameters of every operation by the factor of
     // the drawing's unit and declares the drawing in millimetres; returns the factor. Refuses, changing
     // nothing, an unknown unit name or a value to scale that cannot be read.
