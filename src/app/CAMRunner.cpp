@@ -328,7 +328,9 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
     }
     if (view.showToolpath) view.showToolpath(combined.moves, false);
     session_.setGenerated(std::move(combined));
-    if (view.showNC) view.showNC(*session_.generated(), run.name);
+    // The preview shows, and its save writes, the program as the machine gets it.
+    shownNC_ = machineProgram(session_, *session_.generated(), suggestedNCName(session_.project()));
+    if (view.showNC) view.showNC(*shownNC_, run.name);
 }
 
 bool CAMRunner::chooseCAMContext(const std::vector<Operation>& operations) {
@@ -417,9 +419,9 @@ void CAMRunner::importStyles() {
 }
 
 void CAMRunner::saveNC() {
-    if (!session_.generated()) return;
-    const NCProgram program = *session_.generated();
-    exportNC(session_, program, suggestedNCName(session_.project()));
+    if (!session_.generated() || !shownNC_) return;
+    const MachineProgram converted = *shownNC_;
+    exportNC(session_, converted, suggestedNCName(session_.project()));
 }
 
 }  // namespace qv

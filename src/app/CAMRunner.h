@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/DocumentSession.h"
+#include "app/NCExport.h"
 #include "cam/NCProgram.h"
 #include "cam/RegionRules.h"
 #include "camsetup/ToolPlan.h"
@@ -104,7 +105,8 @@ struct CAMRunView {
     std::function<void(const std::string& text)> showSheet;  // the sheet "Obliczanie ścieżek"
     std::function<void()> hideSheet;
     std::function<void(const std::vector<Move>& moves, bool switchOn)> showToolpath;
-    std::function<void(const NCProgram& program, const std::string& title)> showNC;
+    // The NC preview: the program as converted for the machine, and the run's name.
+    std::function<void(const MachineProgram& converted, const std::string& title)> showNC;
     std::function<void(const std::vector<NCProgram>& programs, const std::string& title)> showStockPreview;
     // The answer's button index; absent: the plain alert without the regions.
     std::function<int(const OverlapQuestion& question)> askOverlap;
@@ -146,8 +148,10 @@ public:
     void useCached();
     void useImportedStyles();
     void importStyles();
-    // The save button of the NC preview: the last program through exportNC.
+    // The save button of the NC preview: the files the preview shows, through exportNC.
     void saveNC();
+    // What the NC preview shows: the last program converted for the machine when it was shown.
+    const std::optional<MachineProgram>& shownNC() const { return shownNC_; }
 
     // Tests: waits until every worker started so far has ended (their results are then queued).
     void waitForWorkers();
@@ -161,6 +165,8 @@ private:
     DocumentSession& session_;
     const ToolLibrary& library_;
     bool sheetShown_ = false;
+    // Converted once from the session's generated program; valid while that program is.
+    std::optional<MachineProgram> shownNC_;
     std::vector<std::unique_ptr<Worker>> workers_;
     // Results handed back to the main thread hold this weakly: they do nothing once the runner is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

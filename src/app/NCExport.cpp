@@ -46,18 +46,45 @@ std::string bullets(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void exportNC(DocumentSession& session, const NCProgram& program, const std::string& suggestedName,
-              std::optional<SimulatedStock> simulated) {
-    const MachineProfile profile = MachineProfile::load(session.settings());
+std::string MachineProgram::text() const {
+    size_t size = 0;
+    for (const PostOutput& file : files) size += file.text.size();
+    std::string joined;
+    joined.reserve(size);
+    for (const PostOutput& file : files) joined += file.text;
+    return joined;
+}
+
+MachineProgram machineProgram(DocumentSession& session, const NCProgram& program, const std::string& suggestedName,
+                              std::optional<SimulatedStock> simulated) {
+    MachineProgram converted;
+    converted.profile = MachineProfile::load(session.settings());
     const double thickness = simulated ? simulated->thickness
                              : session.project()
                                  ? stockSetup(*session.project(), defaultStockThickness(session.settings())).thickness
                                  : 1000;
-    const std::vector<std::string> warnings = PostProcessor::check(
-        program, profile, thickness, simulated ? std::optional(simulated->rapidsInMaterial) : std::nullopt);
+    converted.warnings = PostProcessor::check(program, converted.profile, thickness,
+                                              simulated ? std::optional(simulated->rapidsInMaterial) : std::nullopt);
+    converted.baseName = fileComponent(fs::path(suggestedName).replace_extension().string());
+    converted.files = PostProcessor::apply(program.text, converted.profile, converted.baseName, converted.notes);
+    return converted;
+}
+
+void exportNC(DocumentSession& session, const NCProgram& program, const std::string& suggestedName,
+              std::optional<SimulatedStock> simulated) {
+    exportNC(session, machineProgram(session, program, suggestedName, simulated), suggestedName);
+}
+
+void exportNC(DocumentSession& session, const MachineProgram& converted, const std::string& suggestedName) {
+    const MachineProfile& profile = converted.profile;
+    const std::vector<std::string>& warnings = converted.warnings;
+    const PostProcessor::Notes& notes = converted.notes;
+    // The files as converted, named after the suggested name (the project may have been saved under
+    // another name since the conversion); a name's suffix after the stem is the conversion's.
     const std::string base = fileComponent(fs::path(suggestedName).replace_extension().string());
-    PostProcessor::Notes notes;
-    const std::vector<PostOutput> files = PostProcessor::apply(program.text, profile, base, notes);
+    const std::vector<PostOutput>& files = converted.files;
+    std::vector<std::string> fileNames;
+    for (const PostOutput& file : files) fileNames.push_back(base + file.name.substr(converted.baseName.size()));
     Alerts& alerts = session.services().alerts;
     FilePanels& panels = session.services().panels;
     if (!warnings.empty() &&
@@ -66,7 +93,7 @@ void exportNC(DocumentSession& session, const NCProgram& program, const std::str
     const std::string controller(profile.controller.title());
     if (files.size() == 1) {
         const std::optional<fs::path> target = panels.save(
-            {profile.name + " · " + controller + " · " + (profile.inches ? "cale" : "mm"), {"nc"}, files[0].name, {}});
+            {profile.name + " · " + controller + " · " + (profile.inches ? "cale" : "mm"), {"nc"}, fileNames[0], {}});
         if (!target) return;
         try {
             writeFileAtomically(*target, files[0].text);
@@ -77,21 +104,21 @@ void exportNC(DocumentSession& session, const NCProgram& program, const std::str
         session.setStatus("Zapisano G-kod (" + controller + "): " + target->filename().string());
     } else {
         std::string names;
-        for (const PostOutput& file : files) names += (names.empty() ? "" : ", ") + file.name;
+        for (const std::string& name : fileNames) names += (names.empty() ? "" : ", ") + name;
         const std::optional<fs::path> folder = panels.folder(
             {"Osobny plik na każdy frez: " + std::to_string(files.size()) + " plików (" + names + ")"});
         if (!folder) return;
         std::vector<std::string> existing;
-        for (const PostOutput& file : files)
-            if (fs::exists(*folder / file.name)) existing.push_back(file.name);
+        for (const std::string& name : fileNames)
+            if (fs::exists(*folder / name)) existing.push_back(name);
         if (!existing.empty()) {
             std::string listed;
             for (const std::string& name : existing) listed += (listed.empty() ? "" : ", ") + name;
             if (alerts.run({AlertStyle::warning, "Zastąpić istniejące pliki?", listed, {"Zastąp", "Anuluj"}}) != 0) return;
         }
-        for (const PostOutput& file : files) {
+        for (size_t i = 0; i < files.size(); ++i) {
             try {
-                writeFileAtomically(*folder / file.name, file.text);
+                writeFileAtomically(*folder / fileNames[i], files[i].text);
             } catch (const std::exception& error) {
                 session.showError(error);
                 return;

@@ -6,8 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cam/NCProgram.h"
+#include "nc/MachineProfile.h"
+#include "nc/PostProcessor.h"
 
 namespace qv {
 
@@ -29,11 +32,32 @@ struct SimulatedStock {
     std::int64_t rapidsInMaterial = 0;
 };
 
-// Checks the program against the stored machine profile (the user may stop on warnings), converts it,
-// asks for a file (one output) or a folder (none or several; existing files replaced only after one
-// question), writes atomically, reports in the status line and shows the notes after a save. Failures
-// are shown; cancelling any question leaves no trace. The check takes the project's stock, or the stock
-// the program was simulated on when one is given: its thickness, and its rapids through material.
+// A program converted for one machine profile: what the NC preview shows and what its save writes, byte
+// for byte, whatever the stored profile becomes meanwhile.
+struct MachineProgram {
+    MachineProfile profile;
+    std::vector<std::string> warnings;  // the machine check, asked about before a save
+    std::string baseName;               // the stem the files' names were made from
+    std::vector<PostOutput> files;      // in order; several only with one file per tool
+    PostProcessor::Notes notes;
+
+    // The preview's text: the files' texts one after another (each ends in a line feed).
+    std::string text() const;
+};
+
+// Checks and converts the program for the stored machine profile; the files are named after the
+// suggested name without its extension. The check takes the project's stock, or the stock the program
+// was simulated on when one is given: its thickness, and its rapids through material. Throws nothing of
+// its own.
+MachineProgram machineProgram(DocumentSession& session, const NCProgram& program, const std::string& suggestedName,
+                              std::optional<SimulatedStock> simulated = std::nullopt);
+
+// Saves a converted program: the user may stop on its warnings, then a file (one output) or a folder
+// (none or several; existing files replaced only after one question) is asked for, the files are written
+// atomically with exactly the converted bytes (per-tool files named after the suggested name), the status
+// line reports and the notes follow a save. Failures are shown; cancelling any question leaves no trace.
+void exportNC(DocumentSession& session, const MachineProgram& converted, const std::string& suggestedName);
+// machineProgram, then the export above.
 void exportNC(DocumentSession& session, const NCProgram& program, const std::string& suggestedName,
               std::optional<SimulatedStock> simulated = std::nullopt);
 

@@ -43,6 +43,19 @@ bool isInside(const fs::path& file, const fs::path& folder) {
     return inner.rfind(outer, 0) == 0;
 }
 
+// The file a project is saved to for a name chosen in the save panel: the own format's extension always,
+// so a project never lands under a CamBam (or drawing, or mesh) name. Such an extension is replaced;
+// any other part of the name stays and gets the extension added.
+fs::path ownFormatFile(const fs::path& chosen) {
+    const std::string own(ProjectFormat::fileExtension);
+    const std::string extension = lowerExtension(chosen);
+    if (extension == own) return chosen;
+    fs::path file = chosen;
+    if (extension == "cb" || extension == "dxf" || extension == "stl") file.replace_extension("." + own);
+    else file += "." + own;
+    return file;
+}
+
 }  // namespace
 
 void DocumentSession::resetForNewDocument() {
@@ -64,13 +77,11 @@ LoadedDocument DocumentSession::readDocument(const fs::path& file, const std::fu
         // The mesh is read and parsed first, so a damaged or oversized file leaves the open document alone;
         // the model enters a blank project named after the file.
         loaded.stl = std::make_shared<const STLSource>(readSTLSource(file));
-        loaded.project = std::make_unique<Project>(Project::blank());
-        setAttr(loaded.project->root(), "Name", file.stem().string());
+        loaded.project = std::make_unique<Project>(Project::blank(file.stem().string()));
     } else if (extension == "dxf") {
         // A drawing comes in as a blank project that has never been saved.
-        loaded.project = std::make_unique<Project>(Project::blank());
+        loaded.project = std::make_unique<Project>(Project::blank(file.stem().string()));
         loaded.dxfReport = importDXF(*loaded.project, readFileLimited(file, DXF::maxBytes, DXF::tooLargeMessage), true);
-        setAttr(loaded.project->root(), "Name", file.stem().string());
         loaded.project->setChanged(true);
     } else {
         loaded.project = std::make_unique<Project>(Project::readFile(file), file);
@@ -268,7 +279,12 @@ bool DocumentSession::saveProject(bool forceAs) {
         if (project_->url) request.directory = project_->url->parent_path();
         const std::optional<fs::path> chosen = services_.panels.save(request);
         if (!chosen) return false;
-        target = *chosen;
+        target = ownFormatFile(*chosen);
+        // The panel asked about the name typed, not about the one the project is saved under.
+        if (target != *chosen && fs::exists(target) &&
+            services_.alerts.run({AlertStyle::warning, "Zastąpić istniejące pliki?", target.filename().string(),
+                                  {"Zastąp", "Anuluj"}}) != 0)
+            return false;
     }
     try {
         notify(SessionEvent::busyStarted);

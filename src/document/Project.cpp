@@ -70,6 +70,13 @@ Project::Project(std::string data, std::optional<fs::path> fileURL, bool checkSi
 
 Project Project::blank() { return Project(std::string(kBlankTemplate)); }
 
+Project Project::blank(std::string_view name) {
+    Project project = blank();
+    setAttr(project.root(), "Name", std::string(name));
+    project.original_ = serializeXml(project.xml_.get(), project.layout_);
+    return project;
+}
+
 Project::Project(Project&& other) noexcept
     : url(std::move(other.url)),
       sourceFormat(other.sourceFormat),

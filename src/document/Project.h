@@ -53,6 +53,9 @@ public:
     explicit Project(std::string data, std::optional<std::filesystem::path> url = std::nullopt);
     // A new unsaved project from the built-in empty CamBam template.
     static Project blank();
+    // A blank project named `name` (the root's Name): the name belongs to its original bytes, so the
+    // project is unchanged and an edit rolled back or undone keeps the name.
+    static Project blank(std::string_view name);
 
     Project(Project&& other) noexcept;
     Project& operator=(Project&& other) noexcept;
@@ -194,6 +197,9 @@ public:
 
     // Millimetres per drawing unit by CamBam unit name ("" counts as millimetres).
     static const std::map<std::string, double, std::less<>>& unitFactors();
+    // Millimetres per unit of this drawing (its trimmed units attribute in unitFactors); none for a unit
+    // name outside the table.
+    std::optional<double> unitFactor() const;
     // Scales every object matrix and the length and feed parameters of every operation by the factor of
     // the drawing's unit and declares the drawing in millimetres; returns the factor. Refuses, changing
     // nothing, an unknown unit name or a value to scale that cannot be read.

@@ -125,12 +125,20 @@ const std::map<std::string, double, std::less<>>& Project::unitFactors() {
     return factors;
 }
 
-double Project::convertToMillimeters() {
+std::optional<double> Project::unitFactor() const {
     const std::string stored = attr(root(), "units").value_or("");
-    const std::string name(trimSpacesAndTabs(stored));
-    const auto found = unitFactors().find(name);
-    if (found == unitFactors().end()) throw CAMError("Nieznane jednostki rysunku: " + name + ".");
-    const double factor = found->second;
+    const auto found = unitFactors().find(trimSpacesAndTabs(stored));
+    if (found == unitFactors().end()) return std::nullopt;
+    return found->second;
+}
+
+double Project::convertToMillimeters() {
+    const std::optional<double> known = unitFactor();
+    if (!known) {
+        const std::string stored = attr(root(), "units").value_or("");
+        throw CAMError("Nieznane jednostki rysunku: " + std::string(trimSpacesAndTabs(stored)) + ".");
+    }
+    const double factor = *known;
 
     if (factor != 1) {
         Plan plan{factor, {}, {}, {}, {}};

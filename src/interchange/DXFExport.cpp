@@ -23,8 +23,11 @@ std::string f(double x) { return std::fabs(x) < 1e-12 ? "0" : formatGeneral(x, 1
 
 bool exportablePoint(const V& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.bulge); }
 
+// Writes drawing coordinates in millimetres: each length times the drawing's millimetres per unit.
 class Writer {
 public:
+    explicit Writer(double millimetresPerUnit) : scale_(millimetresPerUnit) {}
+
     void group(int code, std::string_view value) {
         lines_.push_back(std::to_string(code));
         lines_.emplace_back(value);
@@ -35,7 +38,9 @@ public:
         return out;
     }
 
-    void point(const std::string& layer, const V& p) {
+    void point(const std::string& layer, const V& drawn) {
+        const V p = mm(drawn);
+        if (!exportablePoint(p)) return;
         group(0, "POINT");
         group(8, layer);
         group(10, f(p.x));
@@ -43,9 +48,27 @@ public:
         group(30, "0");
         ++entities;
     }
+    void circle(const std::string& layer, const V& drawnCentre, double drawnRadius) {
+        const V c = mm(drawnCentre);
+        const double radius = drawnRadius * scale_;
+        if (!exportablePoint(c) || !std::isfinite(radius)) return;
+        group(0, "CIRCLE");
+        group(8, layer);
+        group(10, f(c.x));
+        group(20, f(c.y));
+        group(30, "0");
+        group(40, f(radius));
+        ++entities;
+    }
     // A POLYLINE with its VERTEX records; fewer than two points write nothing.
-    void poly(const std::string& layer, const std::vector<V>& points, bool closed) {
-        if (points.size() < 2) return;
+    void poly(const std::string& layer, const std::vector<V>& drawn, bool closed) {
+        if (drawn.size() < 2) return;
+        std::vector<V> points;
+        points.reserve(drawn.size());
+        for (const V& p : drawn) {
+            points.push_back(mm(p));
+            if (!exportablePoint(points.back())) return;
+        }
         group(0, "POLYLINE");
         group(8, layer);
         group(66, "1");
@@ -69,6 +92,14 @@ public:
     int entities = 0;
 
 private:
+    V mm(const V& p) const {
+        V out = p;
+        out.x *= scale_;
+        out.y *= scale_;
+        return out;
+    }
+
+    double scale_;
     std::vector<std::string> lines_;
 };
 
@@ -185,7 +216,9 @@ DXFExport exportDXF(const Project& project, const std::optional<std::set<std::st
             layers.emplace_back(name, dxfColourNumber(layer ? attr(layer, "color").value_or("") : ""));
     }
 
-    Writer w;
+    // Coordinates always in the millimetres the header declares; a unit name outside the table counts as
+    // millimetres, as everywhere else.
+    Writer w(project.unitFactor().value_or(1));
     w.group(0, "SECTION");
     w.group(2, "HEADER");
     w.group(9, "$ACADVER");
@@ -228,13 +261,7 @@ DXFExport exportDXF(const Project& project, const std::optional<std::set<std::st
                 const V c = transform(*centre, *m);
                 const double radius = la * *diameter * 0.5;
                 if (!exportablePoint(c) || !std::isfinite(radius)) continue;
-                w.group(0, "CIRCLE");
-                w.group(8, layer);
-                w.group(10, f(c.x));
-                w.group(20, f(c.y));
-                w.group(30, "0");
-                w.group(40, f(radius));
-                ++w.entities;
+                w.circle(layer, c, radius);
             } else {
                 w.poly(layer, withoutRepeatedEnd(shape->sampled(), true), true);
             }

@@ -1,5 +1,5 @@
 // The drawing written as a minimal ASCII DXF R12: header, layer table and CIRCLE, POINT and POLYLINE
-// entities in drawing coordinates (mm).
+// entities in millimetres (the header says so), whatever unit the drawing is in.
 #pragma once
 
 #include <optional>

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "document/DrawingNumber.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
@@ -854,6 +855,22 @@ Affine2 Affine2::insert(const V& at, double scaleX, double scaleY, double degree
     return Affine2{cosine * scaleX, sine * scaleX, -sine * scaleY, cosine * scaleY, at.x, at.y};
 }
 
+namespace {
+
+// The report's unit line for a drawing not in millimetres: the file's unit, the drawing's and the factor
+// between them (none when the file is in the drawing's unit); a file without units is said to be taken
+// as millimetres first.
+std::string drawingUnitNote(long long fileUnits, const Project& project, double factor) {
+    if (factor == 1) return "";
+    const char* fileUnit = fileUnits == 1 ? "in" : fileUnits == 2 ? "ft" : fileUnits == 5 ? "cm" : fileUnits == 6 ? "m" : "mm";
+    const std::string drawing = attr(project.root(), "units").value_or("");
+    const std::string note = "Jednostki pliku: " + std::string(fileUnit) + " — przeliczono na jednostki rysunku (" +
+                             std::string(trimSpacesAndTabs(drawing)) + ", ×" + drawingNumber(factor, 6) + ").";
+    return fileUnits == 0 ? DXF::unitScale(0).note + "\n" + note : note;
+}
+
+}  // namespace
+
 std::string DXFImportReport::text() const {
     std::vector<std::string> lines;
     if (!created.empty() || !skipped.empty()) {
@@ -901,9 +918,13 @@ DXFImportReport importDXF(Project& project, std::string_view data, bool joinPiec
         const auto [firstStart, firstSize] = pooled::upcoming(std::min<size_t>(2 * data.size(), size_t{64} << 20));
         warmer.add(firstStart, firstSize);
         DXF::FlatDocument doc = DXF::parseFlat(data);
+        // Coordinates come in the drawing's own unit: a millimetre drawing takes the file's factor, any
+        // other divides it by its own millimetres per unit.
         const DXF::UnitScale units = DXF::unitScale(doc.units);
-        report.unitNote = units.note;
-        Importer importer(project, doc, units.factor);
+        const double drawingUnit = project.unitFactor().value_or(1);
+        const double factor = units.factor / drawingUnit;
+        report.unitNote = drawingUnit == 1 ? units.note : drawingUnitNote(doc.units, project, factor);
+        Importer importer(project, doc, factor);
         importer.reserve(warmer);
         const auto [treeStart, treeSize] = pooled::upcoming(importer.treeBytesAtLeast());
         warmer.add(treeStart, treeSize);

@@ -63,9 +63,9 @@ void AppController::connectCAM() {
         canvas_->state().toolpath = moves;
         canvas_->update();
     };
-    view.showNC = [this](const NCProgram& program, const std::string& title) {
+    view.showNC = [this](const MachineProgram& converted, const std::string& title) {
         delete ncPreview_.data();
-        ncPreview_ = new NCPreviewWindow(program.text, title, [this] { run([this] { cam_->saveNC(); }); });
+        ncPreview_ = new NCPreviewWindow(converted, title, [this] { run([this] { cam_->saveNC(); }); });
         if (window_ && window_->screen())
             ncPreview_->move(window_->screen()->availableGeometry().center() - ncPreview_->rect().center());
         ncPreview_->show();

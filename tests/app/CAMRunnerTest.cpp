@@ -7,6 +7,8 @@
 #include "app/SessionTestSupport.h"
 #include "camsetup/VCarveJobs.h"
 #include "document/Xml.h"
+#include "nc/MachineProfile.h"
+#include "nc/SamplePrograms.h"
 #include "tools/ToolLibrary.h"
 
 namespace qv::test {
@@ -45,13 +47,17 @@ struct RunnerFixture : SessionFixture {
     Gate* gate = nullptr;
     int questions = 0;
     int overlapAnswer = 1;
+    std::string previewed;  // the text the NC preview was given
+    std::string previewController;
 
     RunnerFixture() {
         openFile("Plyta.cb", kDocument);
         runner.view.showSheet = [this](const std::string& text) { calls.push_back("sheet " + text); };
         runner.view.hideSheet = [this] { calls.push_back("hide"); };
-        runner.view.showNC = [this](const NCProgram& p, const std::string& title) {
-            calls.push_back("nc " + title + " " + std::to_string(p.moves.size()));
+        runner.view.showNC = [this](const MachineProgram& converted, const std::string& title) {
+            calls.push_back("nc " + title + " " + std::to_string(session.generated()->moves.size()));
+            previewed = converted.text();
+            previewController = std::string(converted.profile.controller.title());
         };
         runner.view.showToolpath = [this](const std::vector<Move>& moves, bool on) {
             calls.push_back("path " + std::to_string(moves.size()) + (on ? " on" : ""));
@@ -231,6 +237,40 @@ TEST(CAMRunner, ConflictingToolsAskForManualChanges) {
         if (answer == 1) {
             EXPECT_NE(f.session.generated()->text.find("M0"), std::string::npos);
             EXPECT_EQ(f.calls.back(), "nc Run 7");
+        }
+    }
+}
+
+// The preview shows the program converted for the stored machine, and its save writes exactly those
+// bytes, for every controller in millimetres and inches.
+TEST(CAMRunner, PreviewIsTheSavedFile) {
+    for (Controller controller : Controller::allCases()) {
+        for (bool inches : {false, true}) {
+            RunnerFixture f;
+            MachineProfile profile;
+            profile.controller = controller;
+            profile.inches = inches;
+            ASSERT_TRUE(MachineProfile::store(f.settings, profile));
+            InternalProgramWriter writer("Obrys", 3, 6);
+            writer.rapid(0, 0, 5);
+            writer.feed(0, 0, -1.5, 300);
+            writer.feed(40.12345, 0, -1.5, 1200);
+            writer.arc(true, 40.12345, 30, -1.5, 40.12345, 15, 1200);
+            f.programs["Obrys"] = writer.finish();
+            f.runner.runCAM({f.op("Obrys")}, "Obrys");
+            f.finish();
+            const std::string label = std::string(controller.title()) + (inches ? " in" : " mm");
+            ASSERT_FALSE(f.previewed.empty()) << label;
+            EXPECT_EQ(f.previewController, controller.title()) << label;
+            EXPECT_NE(f.previewed, f.session.generated()->text) << label;
+            EXPECT_NE(f.previewed.find(inches ? "G20" : "G21"), std::string::npos) << label;
+            // A stored profile changed after the preview does not change what its save writes.
+            ASSERT_TRUE(MachineProfile::store(f.settings, MachineProfile{}));
+            f.platform.alerts.defaultAnswer = 0;
+            f.platform.panels.saveAnswers = {f.folder / "plyta.nc"};
+            f.runner.saveNC();
+            ASSERT_TRUE(std::filesystem::exists(f.folder / "plyta.nc")) << label;
+            EXPECT_EQ(readAll(f.folder / "plyta.nc"), f.previewed) << label;
         }
     }
 }

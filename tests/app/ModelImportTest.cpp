@@ -182,6 +182,16 @@ TEST(ModelImport, OpeningAnSTLFileImportsItIntoABlankProject) {
     EXPECT_EQ(attr(f.session.project()->root(), "Name"), "Druga");
     EXPECT_TRUE(models3D(*f.session.project()).empty());
     EXPECT_FALSE(f.session.history().canUndo());
+
+    // Refused by the edit (scale 0): the project keeps the file's name, in the title too, and is unchanged.
+    f.session.load(f.write("Trzecia.stl", kBoxSTL));
+    f.answer({{"scale", "0"}});
+    f.platform.mainThread.drain();
+    EXPECT_EQ(f.alertTexts().back(), "Nieprawidłowa skala modelu.");
+    EXPECT_EQ(attr(f.session.project()->root(), "Name"), "Trzecia");
+    EXPECT_EQ(f.session.windowTitle().rfind("Trzecia", 0), 0u) << f.session.windowTitle();
+    EXPECT_FALSE(f.session.project()->changed());
+    EXPECT_FALSE(f.session.history().canUndo());
 }
 
 TEST(ModelImport, TheWindowReadsTheMeshOnAWorker) {

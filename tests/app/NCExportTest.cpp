@@ -80,6 +80,25 @@ TEST(NCExport, WrittenFilesParseForEveryController) {
     }
 }
 
+// A converted program is written exactly as converted, named after the name given at the save; the
+// preview's text is its files one after another.
+TEST(NCExport, SavingAConvertedProgramWritesItsBytes) {
+    ExportFixture f;
+    f.useProfile(Controller::linuxcnc, ToolChangeMode::separateFiles);
+    const MachineProgram converted = machineProgram(f.session, selfTestCombinedProgram(), "stara.nc");
+    ASSERT_EQ(converted.files.size(), 2u);
+    EXPECT_EQ(converted.files[0].name, "stara-1-T1.nc");
+    EXPECT_EQ(converted.text(), converted.files[0].text + converted.files[1].text);
+    f.useProfile(Controller::grbl, ToolChangeMode::manualM0);  // changed after the conversion
+    f.platform.panels.folderAnswers = {f.folder.path()};
+    exportNC(f.session, converted, "nowa.nc");
+    EXPECT_EQ(f.platform.panels.folderShown.at(0).message,
+              "Osobny plik na każdy frez: 2 plików (nowa-1-T1.nc, nowa-2-T2.nc)");
+    EXPECT_EQ(readAll(f.folder / "nowa-1-T1.nc"), converted.files[0].text);
+    EXPECT_EQ(readAll(f.folder / "nowa-2-T2.nc"), converted.files[1].text);
+    EXPECT_EQ(f.session.status(), "Zapisano 2 plików G-kodu (LinuxCNC) w " + f.folder.path().filename().string());
+}
+
 // Existing files are replaced only after one question; "Anuluj" leaves them as they were.
 TEST(NCExport, FolderAsksOnceBeforeReplacing) {
     for (int answer : {1, 0}) {

@@ -190,6 +190,47 @@ TEST(SessionFiles, SavingWritesTheOwnFormatAndNeverTheCamBamFile) {
     EXPECT_EQ(f.platform.panels.saveShown.size(), panels + 1);
 }
 
+// A name typed with the CamBam extension (or any other) still saves the own format, under .qvx; the
+// panel only asked about the typed name, so an existing .qvx is replaced only after a question.
+TEST(SessionFiles, ATypedCamBamNameSavesTheOwnFormatAsQvx) {
+    SessionFixture f;
+    const std::string camBam = drawingInUnits("Millimeters");
+    const std::filesystem::path cb = f.openFile("Płyta.cb", camBam);
+    ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+    f.platform.panels.saveAnswers.push_back(f.folder / "kopia.cb");
+    ASSERT_TRUE(f.session.saveProject(false));
+    EXPECT_FALSE(std::filesystem::exists(f.folder / "kopia.cb"));
+    EXPECT_EQ(readAll(cb), camBam);
+    const std::string saved = readAll(f.folder / "kopia.qvx");
+    EXPECT_NE(saved.find("<QuorvaneProject"), std::string::npos);
+    EXPECT_EQ(f.session.project()->url, f.folder / "kopia.qvx");
+    EXPECT_EQ(f.session.windowTitle(), "kopia.qvx — Quorvane 0.5");
+    EXPECT_TRUE(f.platform.alerts.shown.empty());
+
+    // "Zapisz jako" with the same typed name: kopia.qvx exists, so it is asked about; "Anuluj" keeps it.
+    ASSERT_TRUE(f.session.mutate("B", [](Project& p) { p.addCircle(V(5, 0), 1); }));
+    for (int answer : {1, 0}) {
+        f.platform.alerts.answers = {answer};
+        f.platform.panels.saveAnswers.push_back(f.folder / "kopia.CB");
+        EXPECT_EQ(f.session.saveProject(true), answer == 0);
+        ASSERT_FALSE(f.platform.alerts.shown.empty());
+        EXPECT_EQ(f.platform.alerts.shown.back().message, "Zastąpić istniejące pliki?");
+        EXPECT_EQ(f.platform.alerts.shown.back().informative, "kopia.qvx");
+        EXPECT_EQ(readAll(f.folder / "kopia.qvx") == saved, answer == 1);
+        EXPECT_EQ(f.session.project()->changed(), answer == 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(f.folder / "kopia.CB"));
+
+    // Other names keep what was typed and get the extension.
+    for (const auto& [typed, written] : std::vector<std::pair<std::string, std::string>>{
+             {"rysunek.dxf", "rysunek.qvx"}, {"wersja.2", "wersja.2.qvx"}, {"bez", "bez.qvx"}, {"duze.QVX", "duze.QVX"}}) {
+        f.platform.panels.saveAnswers.push_back(f.folder / typed);
+        ASSERT_TRUE(f.session.saveProject(true)) << typed;
+        EXPECT_EQ(f.session.project()->url, f.folder / written) << typed;
+        EXPECT_EQ(std::filesystem::exists(f.folder / typed), typed == written) << typed;
+    }
+}
+
 TEST(SessionFiles, AFieldUnderEditIsCommittedBeforeSaving) {
     SessionFixture f;
     f.openBlank();

@@ -49,6 +49,35 @@ TEST(DXFExport, EmptySelectionWritesTheFrame) {
     EXPECT_TRUE(out.text.ends_with("2\r\nENTITIES\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n"));
 }
 
+// The header declares millimetres, so a drawing in another unit is written converted: an inch drawing
+// comes out 25.4 times its numbers, and reads back as the same size into a drawing of either unit.
+TEST(DXFExport, CoordinatesAreWrittenInTheDeclaredMillimetres) {
+    Project inches = Project::blank();
+    setAttr(inches.root(), "units", "Inches");
+    inches.addPolyline({V(0, 0), V(2, 0), V(2, 1), V(0, 1)}, true);
+    inches.addCircle(V(1, 0.5), 0.5);
+    const DXFExport out = exportDXF(inches);
+    EXPECT_EQ(values(out.text, "9"), (std::vector<std::string>{"$ACADVER", "$INSUNITS"}));
+    EXPECT_EQ(values(out.text, "70").front(), "4");
+    EXPECT_EQ(values(out.text, "40"), std::vector<std::string>{"6.35"});
+    const std::vector<std::string> xs = values(out.text, "10");
+    EXPECT_EQ(std::set<std::string>(xs.begin(), xs.end()), (std::set<std::string>{"0", "50.8", "25.4"}));
+    for (const char* unit : {"Millimeters", "Inches"}) {
+        Project back = Project::blank();
+        setAttr(back.root(), "units", unit);
+        const DXFImportReport report = importDXF(back, out.text, false);
+        ASSERT_EQ(report.created.size(), 2u) << unit;
+        const double width = std::string(unit) == "Inches" ? 2 : 50.8;
+        double low = INFINITY, high = -INFINITY;
+        for (const V& p : back.shape(report.created[0])->sampled()) {
+            low = std::min(low, p.x);
+            high = std::max(high, p.x);
+        }
+        EXPECT_NEAR(high - low, width, 1e-9) << unit;
+        EXPECT_NEAR(back.shape(report.created[1])->diameter().value_or(0), width / 4, 1e-9) << unit;
+    }
+}
+
 TEST(DXFExport, CirclesUnderUniformAndNonUniformScales) {
     Project project = Project::blank();
     const std::string uniform = project.addCircle(V(0, 0), 10);

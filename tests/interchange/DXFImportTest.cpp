@@ -52,6 +52,38 @@ TEST(DXFImport, ReportTextWithUnitsJoinedAndSkipped) {
               "Pominięto: TEXT ×1 (napisy, wypełnienia i bryły nie są geometrią do obróbki)");
 }
 
+// Coordinates land in the drawing's own unit: the file's unit (millimetres when it names none) converted.
+TEST(DXFImport, CoordinatesAreConvertedIntoTheDrawingsUnit) {
+    struct Case {
+        const char* drawing;
+        int fileUnits;
+        double drawnLength;  // in the file
+        double expected;     // in the drawing
+        const char* note;
+    };
+    const Case cases[] = {
+        {"Inches", 4, 25.4, 1, "Jednostki pliku: mm — przeliczono na jednostki rysunku (Inches, ×0,03937)."},
+        {"Inches", 1, 2, 2, ""},
+        {"Inches", 0, 50.8, 2,
+         "Plik nie podaje jednostek — przyjęto milimetry.\n"
+         "Jednostki pliku: mm — przeliczono na jednostki rysunku (Inches, ×0,03937)."},
+        {"Centimeters", 6, 1.5, 150, "Jednostki pliku: m — przeliczono na jednostki rysunku (Centimeters, ×100)."},
+        {"Millimeters", 1, 2, 50.8, "Jednostki pliku: cale — przeliczono na mm (×25,4)."},
+        {"Millimeters", 4, 25.4, 25.4, ""},
+    };
+    for (const Case& c : cases) {
+        Project project = Project::blank();
+        setAttr(project.root(), "units", c.drawing);
+        const DXFImportReport report = importDXF(project, dxfFile(dxfLine(1, 1, 1 + c.drawnLength, 1), c.fileUnits));
+        const std::string label = std::string(c.drawing) + " " + std::to_string(c.fileUnits);
+        ASSERT_EQ(report.created.size(), 1u) << label;
+        const std::vector<V> points = project.shape(report.created[0])->sampled();
+        ASSERT_GE(points.size(), 2u) << label;
+        EXPECT_NEAR((points.back() - points.front()).length(), c.expected, 1e-9) << label;
+        EXPECT_EQ(report.unitNote, c.note) << label;
+    }
+}
+
 TEST(DXFImport, SkippedLabels) {
     Project project = Project::blank();
     const DXFLines entities = {"0", "INSERT", "2", "NOPE", "0", "INSERT",

@@ -19,6 +19,7 @@
 #include "app/MachineProfileModel.h"
 #include "cam/CreateOperation.h"
 #include "document/Xml.h"
+#include "nc/MachineProfile.h"
 #include "app/gui/MachineProfileDialog.h"
 #include "canvas/CanvasState.h"
 #include "canvas/gui/DrawingView.h"
@@ -151,9 +152,11 @@ private slots:
         NCPreviewWindow* preview = shell.controller.ncPreview();
         QVERIFY(preview);
         QCOMPARE(preview->windowTitle(), QStringLiteral("Mach3 · Obrys"));
-        const std::string text = shell.session().generated()->text;
+        // The rows are the program converted for the machine: the bytes the save writes.
+        const std::string text = shell.controller.cam().shownNC()->text();
         QCOMPARE(preview->table()->model()->rowCount(), static_cast<int>(std::count(text.begin(), text.end(), '\n') + 1));
         QCOMPARE(preview->table()->model()->index(0, 0).data().toString(), QStringLiteral("1"));
+        QCOMPARE(preview->table()->model()->index(0, 1).data().toString().toStdString(), text.substr(0, text.find('\n')));
         QVERIFY(!shell.controller.drawingView()->state().toolpath.empty());
         preview->show();
         QVERIFY(QTest::qWaitForWindowExposed(preview));
@@ -162,6 +165,7 @@ private slots:
         QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("ncSave")), Qt::LeftButton);
         QCOMPARE(shell.platform.panels.saveShown.at(0).proposedName, std::string("Plyta.nc"));
         QVERIFY(std::filesystem::exists(shell.folder / "plyta.nc"));
+        QCOMPARE(test::readAll(shell.folder / "plyta.nc"), text);
         QCOMPARE(shell.controller.status()->text(), QStringLiteral("Zapisano G-kod (Mach3): plyta.nc"));
         // An edit closes the preview and empties the program.
         QPointer<NCPreviewWindow> kept = preview;
@@ -170,6 +174,28 @@ private slots:
         QVERIFY(!shell.session().generated());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!kept);
+
+        // Another machine: the title names its controller, the warning its unit, the rows its dialect.
+        MachineProfile grbl;
+        grbl.controller = Controller::grbl;
+        grbl.inches = true;
+        QVERIFY(MachineProfile::store(shell.session().settings(), grbl));
+        shell.platform.alerts.defaultAnswer = 0;
+        shell.controller.cam().exportCAM();
+        shell.finish();
+        preview = shell.controller.ncPreview();
+        QVERIFY(preview);
+        QCOMPARE(preview->windowTitle(), QStringLiteral("GRBL 1.1 · Obrys"));
+        QVERIFY(preview->findChild<QLabel*>(QStringLiteral("ncWarning"))->text().contains(QStringLiteral(" · cale · ")));
+        const std::string inches = shell.controller.cam().shownNC()->text();
+        QVERIFY(inches.find("G20") != std::string::npos);
+        QVERIFY(inches.find("G91.1") == std::string::npos);
+        preview->show();
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        shoot(preview, "files68-preview-grbl-inches.png");
+        shell.platform.panels.saveAnswers = {shell.folder / "cale.nc"};
+        QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("ncSave")), Qt::LeftButton);
+        QCOMPARE(test::readAll(shell.folder / "cale.nc"), inches);
     }
 
     // Ctrl+G draws every move and names them in the status line; the pocket's overlap is asked once.

@@ -122,18 +122,23 @@ QVariant NCPreviewModel::headerData(int section, Qt::Orientation orientation, in
     return uiText(section == 0 ? "Linia" : "Kod NC");
 }
 
-NCPreviewWindow::NCPreviewWindow(const std::string& text, const std::string& title, std::function<void()> save,
+NCPreviewWindow::NCPreviewWindow(const MachineProgram& converted, const std::string& title, std::function<void()> save,
                                  QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("ncPreview"));
-    setWindowTitle(QStringLiteral("Mach3 · ") + uiText(title));
+    setWindowTitle(QString::fromStdString(std::string(converted.profile.controller.title())) + QStringLiteral(" · ") + uiText(title));
     resize(760, 650);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(12);
-    auto* warning = new QLabel(uiText("Własny postprocesor · mm · G54 · bez korekcji długości narzędzia. Sprawdź zero i "
-                                      "narzędzie. Kod nie był testowany na Twojej maszynie. Podgląd XY znajduje się w "
-                                      "oknie projektu."),
+    // The program's unit as the file states it.
+    auto* warning = new QLabel(converted.profile.inches
+                                   ? uiText("Własny postprocesor · cale · G54 · bez korekcji długości narzędzia. Sprawdź "
+                                            "zero i narzędzie. Kod nie był testowany na Twojej maszynie. Podgląd XY "
+                                            "znajduje się w oknie projektu.")
+                                   : uiText("Własny postprocesor · mm · G54 · bez korekcji długości narzędzia. Sprawdź "
+                                            "zero i narzędzie. Kod nie był testowany na Twojej maszynie. Podgląd XY "
+                                            "znajduje się w oknie projektu."),
                                this);
     warning->setObjectName(QStringLiteral("ncWarning"));
     warning->setWordWrap(true);
@@ -143,7 +148,7 @@ NCPreviewWindow::NCPreviewWindow(const std::string& text, const std::string& tit
     layout->addWidget(warning);
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("ncTable"));
-    table_->setModel(new NCPreviewModel(std::make_shared<NCPreviewSource>(text), table_));
+    table_->setModel(new NCPreviewModel(std::make_shared<NCPreviewSource>(converted.text()), table_));
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(19);

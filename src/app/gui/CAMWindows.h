@@ -57,11 +57,12 @@ private:
     std::shared_ptr<const NCPreviewSource> source_;
 };
 
-// The NC preview: "Mach3 · <title>", the dialect warning, the program's lines and "Zapisz kod .nc…".
+// The NC preview: "<controller> · <title>", the dialect warning, the lines of the program converted for
+// the machine (the bytes its save writes) and "Zapisz kod .nc…".
 class NCPreviewWindow final : public QWidget {
     Q_OBJECT
 public:
-    NCPreviewWindow(const std::string& text, const std::string& title, std::function<void()> save,
+    NCPreviewWindow(const MachineProgram& converted, const std::string& title, std::function<void()> save,
                     QWidget* parent = nullptr);
     QTableView* table() const { return table_; }
 
