@@ -95,6 +95,16 @@ inline void writeAll(const std::filesystem::path& path, std::string_view bytes) 
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// `levels` elements named "n", each inside the one before ("<n><n></n></n>" for two): nesting of any depth
+// without a fixture file.
+inline std::string nestedElements(std::size_t levels) {
+    std::string out;
+    out.reserve(levels * 7);
+    for (std::size_t i = 0; i < levels; ++i) out += "<n>";
+    for (std::size_t i = 0; i < levels; ++i) out += "</n>";
+    return out;
+}
+
 // The message of the CAMError the action throws; "" when it throws none.
 inline std::string thrownMessage(const std::function<void()>& action) {
     try {

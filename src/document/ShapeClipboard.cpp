@@ -20,6 +20,9 @@ namespace {
 constexpr std::string_view kRoot = "QuorvaneShapes";
 constexpr const char* kNoObjects = "Schowek nie zawiera obiektów Quorvane.";
 constexpr const char* kBadMatrix = "Nieprawidłowa macierz w schowku.";
+// Pasted objects stand under CADFile, layers, layer and objects instead of the clipboard's one root: three
+// levels deeper, so the clipboard may nest three levels less than a document.
+constexpr size_t kClipboardMaxDepth = maxXmlDepth - 3;
 
 // Elements of the document's frame and machining tree: never drawing objects.
 constexpr std::string_view kNotObjects[] = {
@@ -60,9 +63,12 @@ std::vector<std::string> Project::pasteShapes(std::string_view text, double dx, 
     if (!belowLimit(dx) || !belowLimit(dy)) throw CAMError("Nieprawidłowe przesunięcie.");
     XmlDocPtr clipboard;
     try {
-        clipboard = parseXml(text, /*readAsUtf8=*/true);
+        clipboard = parseXml(text, /*readAsUtf8=*/true, kClipboardMaxDepth);
+    } catch (const XmlTooDeepError&) {
+        throw;
     } catch (const CAMError& error) {
-        // A DTD or entity declaration keeps its own refusal; any other parse failure means no objects.
+        // A DTD or entity declaration and too deep a nesting keep their own refusals; any other parse
+        // failure means no objects.
         if (error.message() == dtdRefusedMessage) throw;
         throw CAMError(kNoObjects);
     }

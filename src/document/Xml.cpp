@@ -1,6 +1,7 @@
 // XML document helpers over libxml2.
 #include "document/Xml.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlmemory.h>
@@ -95,10 +96,19 @@ struct FirstXmlError {
     std::string text;
 };
 
+// What one parse watches for, reached through the parser context's _private.
+struct ParseWatch {
+    FirstXmlError firstError;
+    size_t maxDepth = maxXmlDepth;
+    size_t depth = 0;          // elements open around the parser's position
+    int tooDeepLine = 0;       // the line of the first element past maxDepth; 0 while none
+};
+
 // The parser's structured error handler; its user data is the parser context.
 void keepFirstError(void* userData, xmlErrorPtr error) {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
-    auto* first = ctxt ? static_cast<FirstXmlError*>(ctxt->_private) : nullptr;
+    auto* watch = ctxt ? static_cast<ParseWatch*>(ctxt->_private) : nullptr;
+    FirstXmlError* first = watch ? &watch->firstError : nullptr;
     if (!first || first->seen || !error || error->level < XML_ERR_ERROR) return;
     first->seen = true;
     first->line = error->line;
@@ -131,7 +141,37 @@ std::string_view polishXmlProblem(int code) {
     }
 }
 
+// The tree builder's element callbacks, counting the depth. XML_PARSE_HUGE lifts libxml2's own depth limit
+// (with the limits on text and names that a 50 MB project with large embedded data needs lifted), so the
+// depth is bounded here: the element past the limit stops the parser before it enters the tree.
+void startElementWithinDepth(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                             int namespaceCount, const xmlChar** namespaces, int attributeCount,
+                             int defaultedCount, const xmlChar** attributes) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    auto* watch = static_cast<ParseWatch*>(ctxt->_private);
+    if (watch->depth >= watch->maxDepth) {
+        if (watch->tooDeepLine == 0) watch->tooDeepLine = std::max(xmlSAX2GetLineNumber(context), 1);
+        ctxt->wellFormed = 0;
+        xmlStopParser(ctxt);
+        return;
+    }
+    ++watch->depth;
+    xmlSAX2StartElementNs(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
+                          defaultedCount, attributes);
+}
+
+void endElementWithinDepth(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri) {
+    auto* watch = static_cast<ParseWatch*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+    if (watch->depth > 0) --watch->depth;
+    xmlSAX2EndElementNs(context, localName, prefix, uri);
+}
+
 }  // namespace
+
+XmlTooDeepError::XmlTooDeepError(int line, size_t maxDepth)
+    : CAMError("Błąd XML w wierszu " + std::to_string(line) +
+               ": elementy są zagnieżdżone zbyt głęboko (dopuszczalna głębokość: " + std::to_string(maxDepth) +
+               ").") {}
 
 std::string xmlErrorMessage(int line, int code, std::string_view parserText) {
     std::string text(parserText);
@@ -141,7 +181,7 @@ std::string xmlErrorMessage(int line, int code, std::string_view parserText) {
     return message + ".";
 }
 
-XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8) {
+XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8, size_t maxDepth) {
     if (containsDtdMarker(bytes)) throw CAMError(std::string(dtdRefusedMessage));
     // libxml2 ends a document at a NUL byte after its root and ignores the rest, so any NUL is refused here.
     if (const size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
@@ -158,17 +198,22 @@ XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8) {
     // When the encoding is given, libxml2 sets it before any byte has arrived and so would not skip a
     // byte order mark; it is skipped here, as the parser does with bytes it already holds.
     MemoryReader reader{readAsUtf8 && bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes};
-    FirstXmlError firstError;
-    ctxt->_private = &firstError;
+    ParseWatch watch;
+    watch.maxDepth = maxDepth;
+    ctxt->_private = &watch;
     ctxt->sax->serror = keepFirstError;
+    ctxt->sax->startElementNs = startElementWithinDepth;
+    ctxt->sax->endElementNs = endElementWithinDepth;
     xmlDoc* doc = xmlCtxtReadIO(ctxt, readFromMemory, nullptr, &reader, nullptr, readAsUtf8 ? "UTF-8" : nullptr,
                                 options);
+    const FirstXmlError& firstError = watch.firstError;
     std::string message;
-    if (!doc || !ctxt->wellFormed)
+    if (watch.tooDeepLine == 0 && (!doc || !ctxt->wellFormed))
         message = firstError.seen ? xmlErrorMessage(firstError.line, firstError.code, firstError.text)
                                   : "Błąd XML: dokument nie jest poprawnym XML.";
     xmlFreeParserCtxt(ctxt);
     XmlDocPtr owned(doc);
+    if (watch.tooDeepLine != 0) throw XmlTooDeepError(watch.tooDeepLine, maxDepth);
     if (!message.empty()) throw CAMError(message);
     if (owned->intSubset || owned->extSubset) throw CAMError(std::string(dtdRefusedMessage));
     if (!xmlDocGetRootElement(owned.get())) throw CAMError("Błąd XML: brak elementu głównego.");

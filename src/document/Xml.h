@@ -4,6 +4,7 @@
 
 #include <libxml/tree.h>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,15 +12,32 @@
 #include <vector>
 
 #include "document/XmlTypes.h"
+#include "platform/CAMError.h"
 
 namespace qv {
+
+// The deepest nesting of elements a document may have, the root counting as level 1. No project, style
+// or tool library comes near it (a project's deepest parameters stand about ten levels down), and every
+// document in memory stays within it: parseXml refuses deeper ones, and nothing grafts a subtree deeper
+// than it came (a paste is parsed with a smaller limit). So the walks that recurse over the tree (ours
+// and libxml2's copying) never go more than this many calls deep, which any thread's stack holds.
+inline constexpr size_t maxXmlDepth = 256;
 
 // Parses bytes with white space, CDATA and comments kept and the network off. Documents with a DTD or
 // entity declaration are refused before and after parsing ("Dokumenty z DTD lub encjami zewnętrznymi nie
 // są obsługiwane."); a malformed document throws CAMError with xmlErrorMessage of the parser's first
 // error. With readAsUtf8 the bytes are decoded as UTF-8 whatever encoding the XML declaration names (for
 // callers that have checked that the bytes are UTF-8, so that a stray declaration cannot garble the text).
-XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8 = false);
+// A document nested deeper than maxDepth levels throws XmlTooDeepError as soon as the parser opens the
+// first element past it, so no deeper tree is ever built.
+XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8 = false, size_t maxDepth = maxXmlDepth);
+
+// The refusal of a document nested too deep: "Błąd XML w wierszu 4: elementy są zagnieżdżone zbyt głęboko
+// (dopuszczalna głębokość: 256)." with the line of the first element past the limit.
+class XmlTooDeepError : public CAMError {
+public:
+    XmlTooDeepError(int line, size_t maxDepth);
+};
 
 // The message of a malformed document: the line, a Polish description of the parser's error code and the
 // parser's own text, "Błąd XML w wierszu 3: znacznik zamykający nie pasuje do otwierającego (komunikat

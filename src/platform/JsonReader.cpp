@@ -2,6 +2,7 @@
 // file's own Polish message.
 #include "platform/JsonReader.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/CAMError.h"
@@ -45,6 +46,39 @@ std::optional<std::size_t> faultByte(std::string_view bytes) {
     return finder.byte;
 }
 
+// The byte (counted from 1) of the bracket that opens a level past maxJsonDepth; none when the text stays
+// within it. Strings are skipped as the library reads them, so up to the library's first fault the levels
+// counted here are the ones it would build; no recursion, whatever the depth.
+std::optional<std::size_t> tooDeepByte(std::string_view bytes) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxJsonDepth) return i + 1;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
+// Throws the file's message for text nested too deep, at the first fault the reader would meet.
+void refuseTooDeep(std::string_view bytes, const JsonFault& fault) {
+    const std::optional<std::size_t> deep = tooDeepByte(bytes);
+    if (!deep) return;
+    // The library's own reading is streamed and iterative: it finds an earlier fault at any depth.
+    const std::optional<std::size_t> other = faultByte(bytes);
+    throw CAMError(fault(other ? std::min(*other, *deep) : *deep));
+}
+
 }  // namespace
 
 JsonFault invalidJsonFile(std::string what) {
@@ -54,6 +88,7 @@ JsonFault invalidJsonFile(std::string what) {
 }
 
 nlohmann::json readJson(std::string_view bytes, const JsonFault& fault) {
+    refuseTooDeep(bytes, fault);
     try {
         // Without exceptions the library marks refused text as discarded; the byte is looked up only then.
         nlohmann::json document = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
@@ -65,6 +100,7 @@ nlohmann::json readJson(std::string_view bytes, const JsonFault& fault) {
 }
 
 bool readJson(std::string_view bytes, nlohmann::json_sax<nlohmann::json>& sax, const JsonFault& fault) {
+    refuseTooDeep(bytes, fault);
     bool read = false;
     try {
         read = nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &sax);

@@ -127,6 +127,48 @@ TEST(ExportNc, RefusesWithoutWritingAnything) {
     }
 }
 
+// Appends elements inside each other below the element until the last stands `level` levels down.
+void nestDownTo(xmlNode* element, size_t level) {
+    size_t depth = 0;
+    for (const xmlNode* up = element; up && up->type == XML_ELEMENT_NODE; up = up->parent) ++depth;
+    for (; depth < level; ++depth) element = appendElement(element, "n");
+}
+
+TEST(ExportNc, TheDeepestNestingAllowedExportsAndAuditsAndDeeperIsRefusedAtLoad) {
+    test::TempFolder dir;
+    Project project = test::fourOperationProject();
+    for (const Operation& operation : project.operations()) nestDownTo(ensure(operation.node(), "Tag"), maxXmlDepth);
+    for (const Shape& shape : project.shapes()) nestDownTo(shape.node(), maxXmlDepth);
+    project.setChanged(true);
+    const auto in = dir / "gleboki.cb";
+    project.save(in);
+    const auto out = dir / "gleboki.nc";
+    const auto exported = runQuorvane("--export-nc " + in.string() + " " + out.string());
+    EXPECT_EQ(exported.status, 0) << exported.out;
+    EXPECT_EQ(exported.out.rfind("OK 4 programów, ", 0), 0u) << exported.out;
+    const auto audited = runQuorvane("--audit-cam " + in.string());
+    EXPECT_EQ(audited.status, 0) << audited.out;
+
+    // 100,000 levels under an operation's Tag or under an object.
+    const std::string tooDeep = "Plik " + in.string() +
+                                ": Błąd XML w wierszu 1: elementy są zagnieżdżone zbyt głęboko (dopuszczalna "
+                                "głębokość: 256).\n";
+    for (const bool inTag : {true, false}) {
+        Project plain = test::fourOperationProject();
+        xmlNode* holder = inTag ? ensure(plain.operations()[1].node(), "Tag") : plain.shapes()[0].node();
+        setAttr(appendElement(holder, "deep"), "here", "1");
+        std::string bytes = plain.data();
+        const std::string mark = "<deep here=\"1\"/>";
+        bytes.replace(bytes.find(mark), mark.size(), test::nestedElements(100'000));
+        test::writeAll(in, bytes);
+        for (const std::string& mode : {"--export-nc " + in.string() + " " + out.string(), "--audit-cam " + in.string()}) {
+            const auto run = runQuorvane(mode);
+            EXPECT_EQ(run.status, 1) << mode;
+            EXPECT_EQ(run.out, tooDeep) << mode;
+        }
+    }
+}
+
 TEST(ExportNc, AProjectThatDoesNotLoadIsNamed) {
     test::TempFolder dir;
     const auto in = dir / "obcy.cb";

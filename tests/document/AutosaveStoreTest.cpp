@@ -89,6 +89,9 @@ TEST(AutosaveInfo, DecodingRefusesMissingOrMistypedFields) {
         R"({"name":7,"date":"2026-03-01T10:15:00Z","objects":2,"operations":1})",
         R"({"name":"a","date":"2026-03-01T10:15:00Z","objects":2,"operations":1,"originalPath":3})",
         R"({"name":"a","date":"2026-03-01T10:15:00Z","objects":1e400,"operations":1})",
+        // A member that would be ignored, nested 100,000 levels.
+        R"({"name":"a","date":"2026-03-01T10:15:00Z","objects":2,"operations":1,"extra":)" +
+            std::string(100'000, '[') + std::string(100'000, ']') + "}",
     };
     for (const std::string& json : refused) EXPECT_THROW(AutosaveInfo::fromJSON(json), CAMError) << json;
 

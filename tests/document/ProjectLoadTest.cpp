@@ -9,6 +9,7 @@
 #include "platform/CAMError.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "TestSupport.h"
 
 namespace qv {
 namespace {
@@ -200,6 +201,32 @@ TEST(ProjectLoad, Refusals) {
     EXPECT_TRUE(loadError("<CADFile Name=\"&foo;\"/>").starts_with("Błąd XML"));
     EXPECT_TRUE(loadError("<CADFile>&foo;</CADFile>").starts_with("Błąd XML"));
     EXPECT_TRUE(loadError("").starts_with("Błąd XML"));
+}
+
+TEST(ProjectLoad, NestingPastTheLimitIsRefusedWhereverItStands) {
+    const std::string tooDeep = "Błąd XML w wierszu 1: elementy są zagnieżdżone zbyt głęboko (dopuszczalna głębokość: 256).";
+    // Objects and operations stand five levels down (CADFile, layers or parts, layer or part, objects or
+    // machineops); an operation's Tag one more.
+    auto project = [](const std::string& objectInside, const std::string& tagInside) {
+        return "<CADFile><layers><layer name=\"L\"><objects><circle id=\"1\" c=\"0,0,0\" d=\"2\">" + objectInside +
+               "</circle></objects></layer></layers><parts><part><machineops><profile><Name>P</Name><Tag>" +
+               tagInside + "</Tag><primitive><prim>1</prim></primitive></profile></machineops></part></parts></CADFile>";
+    };
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"the deepest object and operation allowed",
+         project(test::nestedElements(maxXmlDepth - 5), test::nestedElements(maxXmlDepth - 6)), "(accepted)"},
+        {"an object one level deeper", project(test::nestedElements(maxXmlDepth - 4), ""), tooDeep},
+        {"an operation's Tag one level deeper", project("", test::nestedElements(maxXmlDepth - 5)), tooDeep},
+        {"an object 100,000 levels deep", project(test::nestedElements(100'000), ""), tooDeep},
+        {"an operation's Tag 100,000 levels deep", project("", test::nestedElements(100'000)), tooDeep},
+        {"3,000,000 levels under the root", "<CADFile>" + test::nestedElements(3'000'000) + "</CADFile>", tooDeep},
+    };
+    for (const Case& c : cases) EXPECT_EQ(loadError(c.bytes), c.message) << c.label;
 }
 
 TEST(ProjectLoad, SizeLimitIsCheckedFirst) {

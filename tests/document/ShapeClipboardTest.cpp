@@ -13,6 +13,7 @@
 namespace qv {
 namespace {
 
+using test::circle;
 using test::drawingWith;
 using test::expectRefused;
 using test::shapeNode;
@@ -68,6 +69,24 @@ TEST(ShapeClipboard, NamespacedObjectsRoundTrip) {
     xmlNode* entity = blank.shapes()[0].node();
     ASSERT_NE(entity->nsDef, nullptr);
     EXPECT_EQ(serializeNode(entity).rfind("<entity xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:type=\"Region\"", 0), 0u);
+}
+
+TEST(ShapeClipboard, TheDeepestObjectsAllowedCopyPasteAndReadBack) {
+    // The circle stands five levels down, so its subtree reaches the deepest level a document may have.
+    Project project = drawingWith(circle("1", test::nestedElements(maxXmlDepth - 5)));
+    const std::string text = *project.shapesXML({"1"});
+    EXPECT_EQ(project.pasteShapes(text, 1, 0), (std::vector<std::string>{"2"}));
+    EXPECT_EQ(project.duplicate({"1", "2"}, 0, 1), (std::vector<std::string>{"3", "4"}));
+    const Project reread(project.data());
+    ASSERT_EQ(reread.shapes().size(), 4u);
+    EXPECT_EQ(serializeNode(child(reread.shapes()[3].node(), "n")), serializeNode(child(shapeNode(project, "1"), "n")));
+
+    // A clipboard whose objects would stand deeper than that once pasted is refused as too deep.
+    const std::string deeper = "<QuorvaneShapes>" + circle("1", test::nestedElements(maxXmlDepth - 4)) + "</QuorvaneShapes>";
+    expectRefused(project, [&] { project.pasteShapes(deeper, 0, 0); },
+                  "Błąd XML w wierszu 1: elementy są zagnieżdżone zbyt głęboko (dopuszczalna głębokość: 253).");
+    expectRefused(project, [&] { project.pasteShapes("<QuorvaneShapes>" + test::nestedElements(100'000) + "</QuorvaneShapes>", 0, 0); },
+                  "Błąd XML w wierszu 1: elementy są zagnieżdżone zbyt głęboko (dopuszczalna głębokość: 253).");
 }
 
 TEST(ShapeClipboard, RefusedTextsChangeNothing) {

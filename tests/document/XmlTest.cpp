@@ -4,6 +4,7 @@
 #include "platform/CAMError.h"
 #include "document/Xml.h"
 #include "document/XmlElement.h"
+#include "TestSupport.h"
 
 #include <functional>
 #include <limits>
@@ -151,6 +152,41 @@ TEST(Xml, RefusesDtdEntitiesAndMalformedInput) {
     EXPECT_THROW(parseXml("<a><b></a>"), CAMError);
     EXPECT_THROW(parseXml(""), CAMError);
     EXPECT_THROW(parseXml("<a>&undefined;</a>"), CAMError);
+}
+
+TEST(Xml, NestingPastTheLimitIsRefusedAtTheFirstElementPastIt) {
+    auto tooDeep = [](int line, size_t limit) {
+        return "Błąd XML w wierszu " + std::to_string(line) +
+               ": elementy są zagnieżdżone zbyt głęboko (dopuszczalna głębokość: " + std::to_string(limit) + ").";
+    };
+    struct Case {
+        const char* label;
+        std::string bytes;
+        size_t limit;
+        std::string message;  // empty when the document is read
+    };
+    const std::vector<Case> cases = {
+        {"root and the deepest level allowed", "<r>" + test::nestedElements(maxXmlDepth - 1) + "</r>", maxXmlDepth, ""},
+        {"one level more", "<r>\n" + test::nestedElements(maxXmlDepth) + "</r>", maxXmlDepth, tooDeep(2, maxXmlDepth)},
+        {"three million levels", "<r>" + test::nestedElements(3'000'000) + "</r>", maxXmlDepth, tooDeep(1, maxXmlDepth)},
+        {"too deep, then malformed", "<r>" + test::nestedElements(300) + "</x>", maxXmlDepth, tooDeep(1, maxXmlDepth)},
+        {"a smaller limit", "<r><a><b/></a></r>", 2, tooDeep(1, 2)},
+        {"at a smaller limit", "<r><a/><b/></r>", 2, ""},
+    };
+    for (const Case& c : cases) {
+        std::string message;
+        try {
+            const XmlDocPtr doc = parseXml(c.bytes, false, c.limit);
+            EXPECT_NE(doc, nullptr);
+        } catch (const XmlTooDeepError& e) {
+            message = e.message();
+        }
+        EXPECT_EQ(message, c.message) << c.label;
+    }
+    // An earlier fault of the text is reported as it is, not as nesting.
+    EXPECT_EQ(test::thrownMessage([] { parseXml("<r></x>" + test::nestedElements(300)); })
+                  .rfind("Błąd XML w wierszu 1: znacznik zamykający nie pasuje", 0),
+              0u);
 }
 
 TEST(XmlElement, OwnsADeepCopyThatOutlivesItsSource) {

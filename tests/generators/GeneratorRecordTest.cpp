@@ -144,7 +144,9 @@ TEST(GeneratorRecord, ReadingSkipsBrokenCommentsAndFillsMissingFields) {
 TEST(GeneratorRecord, ParamsCodingRefusesWhatIsNotAnObjectOfStrings) {
     EXPECT_EQ(encodeGeneratorParams({}), "e30=");
     EXPECT_EQ(decodeGeneratorParams("e30="), (std::map<std::string, std::string>{}));
-    for (const std::string& text : std::vector<std::string>{"e30", "e30=e30=", "bnVsbA==", Base64::encode(R"({"a":["b"]})")})
+    for (const std::string& text :
+         std::vector<std::string>{"e30", "e30=e30=", "bnVsbA==", Base64::encode(R"({"a":["b"]})"),
+                                  Base64::encode("{\"a\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}")})
         EXPECT_FALSE(decodeGeneratorParams(text)) << text;
 }
 

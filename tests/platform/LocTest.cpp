@@ -234,6 +234,7 @@ TEST_F(LocTest, FailedLoadsLeaveThePolishTexts) {
         {"{\"Zapisz\": \"Save\"", "Nieprawidłowy plik języka de.json."},
         {"{\"Zapisz\": \"Sa\xC3\"}", "Nieprawidłowy plik języka de.json."},
         {"{\"Zapisz\": 1e400, \"Otwórz\": \"Open\"}", "Nieprawidłowy plik języka de.json."},
+        {"{\"Zapisz\": " + std::string(100'000, '[') + std::string(100'000, ']') + "}", "Nieprawidłowy plik języka de.json."},
     };
     for (const Case& c : cases) {
         write("de", c.bytes);

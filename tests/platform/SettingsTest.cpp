@@ -53,6 +53,9 @@ TEST(Settings, BrokenFileReadsAsEmptyAndIsKeptAsideBeforeAnyWrite) {
         {"number beyond double range", "{\"sim.margin\": 1e400}",
          "(Plik ustawień nie jest poprawnym plikiem JSON (błąd w bajcie 20))"},
         {"string not UTF-8", "{\"a\": \"\xC3\"}", "(Plik ustawień nie jest poprawnym plikiem JSON (błąd w bajcie 9))"},
+        // 100,000 arrays, refused at the bracket of level 65 (byte 70) before the file would be written back.
+        {"nested too deep", "{\"a\": " + std::string(100'000, '[') + std::string(100'000, ']') + "}",
+         "(Plik ustawień nie jest poprawnym plikiem JSON (błąd w bajcie 70))"},
     };
     fs::path folder = freshFolder("settings-b");
     fs::path file = folder / "settings.json";

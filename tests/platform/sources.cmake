@@ -6,6 +6,7 @@ list(APPEND TEST_SOURCES
   platform/CodingTest.cpp
   platform/DialogModelTest.cpp
   platform/FilesTest.cpp
+  platform/JsonReaderTest.cpp
   platform/LocTest.cpp
   platform/LocTablesTest.cpp
   platform/ImageDecoderTest.cpp

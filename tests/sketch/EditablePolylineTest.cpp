@@ -75,6 +75,20 @@ TEST(EditablePolylineTest, SavedTabsRefuseInTheirOwnWords) {
                   " ma zapisane pozycje mostków. Najpierw je wyczyść (Obróbka skrawaniem → Mostki mocujące).");
 }
 
+TEST(EditablePolylineTest, SavedTabsAreFoundUnderTheDeepestNestingAllowed) {
+    // An operation five levels down whose Tag reaches the deepest level a document may have, and saved
+    // tabs as deep as they can stand below it.
+    const size_t below = maxXmlDepth - 7;
+    std::string deepTabs;
+    for (size_t i = 0; i < below; ++i) deepTabs += "<Tabs>";
+    deepTabs += "<ParentEntityID>7</ParentEntityID>";
+    for (size_t i = 0; i < below; ++i) deepTabs += "</Tabs>";
+    const Project project("<CADFile><layers/><parts><part><machineops><profile><Tag>" +
+                          test::nestedElements(maxXmlDepth - 6) + "</Tag><Tabs>" + deepTabs +
+                          "</Tabs></profile></machineops></part></parts></CADFile>");
+    EXPECT_EQ(savedTabParents(project), (std::unordered_set<std::string>{"7"}));
+}
+
 TEST(EditablePolylineTest, WritesSeventeenDigitsAndRefusesWildValues) {
     Project project = Project::blank();
     const std::string line = project.addPolyline({V(0, 0), V(1, 1)}, false);

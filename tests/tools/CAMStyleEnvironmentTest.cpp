@@ -77,6 +77,8 @@ TEST(CAMStyleEnvironment, RefusesBadLibrariesAndKeepsWhatWasImported) {
         {"<StyleLibrary><CAMStyle Name=\"a\"/></StyleLibrary>", "Plik Bad nie jest biblioteką CAMStyleLibrary."},
         {library(R"(<CAMStyle Name="a"/><Other Name="b"/>)"), "Nieznany lub niekompletny wpis w bibliotece Bad."},
         {library(R"(<CAMStyle Name="a"/><CAMStyle/>)"), "Nieznany lub niekompletny wpis w bibliotece Bad."},
+        {library("<CAMStyle Name=\"a\">" + nestedElements(100'000) + "</CAMStyle>"),
+         "Błąd XML w wierszu 1: elementy są zagnieżdżone zbyt głęboko (dopuszczalna głębokość: 256)."},
     };
     CAMStyleEnvironment env;
     env.importLibrary(kSample, "Standard-mm", "Synthetic tests");

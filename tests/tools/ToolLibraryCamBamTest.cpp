@@ -99,4 +99,6 @@ TEST(ToolLibraryCamBam, RefusesFilesWithoutTools) {
     EXPECT_EQ(failure(std::string(ToolLibrary::maxFileBytes + 1, ' ')),
               "Plik biblioteki narzędzi CamBam jest zbyt duży (maks. 10 MB).");
     EXPECT_NE(failure("<tool>").find("Błąd XML"), std::string::npos);
+    EXPECT_EQ(failure("<tools>\n<tool Number=\"1\" Diameter=\"3\">" + test::nestedElements(100'000) + "</tool></tools>"),
+              "Błąd XML w wierszu 2: elementy są zagnieżdżone zbyt głęboko (dopuszczalna głębokość: 256).");
 }

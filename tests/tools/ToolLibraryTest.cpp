@@ -101,6 +101,14 @@ TEST(ToolLibrary, DecodeChecksMembersNumbersAndOrder) {
              std::to_string(entryJson(2, R"(, "notes": "", "feed": -1e999)").size()) + ")."},
     };
     for (const Case& c : cases) EXPECT_EQ(thrownMessage([&] { ToolLibrary::decode(c.json); }), c.message) << c.json;
+
+    // A member the reader would ignore, nested 100,000 levels: refused at the bracket that opens level 65,
+    // the 63rd under the list and the tool.
+    const std::string deep =
+        "[" + entryJson(7, R"(, "notes": "x", "extra": )" + std::string(100'000, '[') + std::string(100'000, ']')) + "]";
+    EXPECT_EQ(thrownMessage([&] { ToolLibrary::decode(deep); }),
+              "Plik biblioteki narzędzi nie jest poprawnym plikiem JSON (błąd w bajcie " +
+                  std::to_string(deep.find("[[") + 63) + ").");
 }
 
 TEST(ToolLibrary, ReplaceRemoveAndNextFreeNumber) {

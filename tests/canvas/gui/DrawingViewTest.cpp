@@ -18,6 +18,7 @@
 #include "cam/AdvancedCAM.h"
 #include "canvas/gui/DrawingView.h"
 #include "document/Project.h"
+#include "document/Xml.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "shell/AppController.h"
@@ -130,6 +131,21 @@ private slots:
             for (const auto& [x, y] : {std::pair{240, 160}, std::pair{240, 200}, std::pair{160, 200}})
                 QCOMPARE(at(selected, x, y), orange);
         }
+    }
+
+    void theDeepestNestingAllowedPaintsWithHandles() {
+        // The square and an operation's Tag each reach the deepest level a document may have; the handles
+        // of a selected contour look for saved tabs through the whole machining tree.
+        std::string square = rect("1", 50, 50, 90, 70);
+        square.insert(square.find("<pts>"), nestedElements(maxXmlDepth - 5));
+        std::string xml = drawing(square);
+        xml.insert(xml.find("</CADFile>"), "<parts><part><machineops><profile><Tag>" + nestedElements(maxXmlDepth - 6) +
+                                               "</Tag><primitive><prim>1</prim></primitive></profile></machineops>"
+                                               "</part></parts>");
+        Canvas canvas(xml);
+        canvas.state().selected.insert("1");
+        const QImage selected = canvas.image();
+        QCOMPARE(at(selected, 160, 160), qRgb(255, 149, 0));
     }
 
     void textObjectsDrawnAsOutlinesInTheirColourAndSelection() {
