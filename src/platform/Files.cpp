@@ -105,11 +105,13 @@ fs::path temporaryBeside(const fs::path& path) {
     return folder / ("." + nameTag(path.filename().string()) + std::string(kTemporaryInfix) + std::to_string(rd()));
 }
 
-// What a step of a write gave: the temporary file written, or the errno of the step that failed.
+// What a step of a write gave: the temporary file written, or the errno of the step that failed (never 0).
 struct Temporary {
     std::optional<fs::path> path;
     int error = 0;
 };
+
+Temporary failedWith(int error) { return {std::nullopt, error != 0 ? error : EIO}; }
 
 // Creates a temporary file beside the target, lets fill write it and flushes it, with the permissions the
 // target will have (a mode of -1 keeps those of a file being replaced). fill returns false, with errno
@@ -118,12 +120,12 @@ Temporary writeTemporary(const fs::path& path, const std::function<bool(int)>& f
     removeStaleTemporaries(path.parent_path().empty() ? fs::path(".") : path.parent_path(), path.filename().string());
     const fs::path temp = temporaryBeside(path);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode < 0 ? 0644 : mode);
-    if (fd < 0) return {std::nullopt, errno};
+    if (fd < 0) return failedWith(errno);
     if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
         const int error = errno;
         ::close(fd);
         ::unlink(temp.c_str());
-        return {std::nullopt, error};
+        return failedWith(error);
     }
     struct Cleanup {
         const fs::path& temp;
@@ -134,9 +136,9 @@ Temporary writeTemporary(const fs::path& path, const std::function<bool(int)>& f
             if (!kept) ::unlink(temp.c_str());
         }
     } cleanup{temp, fd};
-    if (!fill(fd) || ::fsync(fd) != 0) return {std::nullopt, errno};
+    if (!fill(fd) || ::fsync(fd) != 0) return failedWith(errno);
     cleanup.fd = -1;
-    if (::close(fd) != 0) return {std::nullopt, errno};
+    if (::close(fd) != 0) return failedWith(errno);
     // Keep the permissions of a file being replaced.
     struct stat st;
     if (mode < 0 && ::stat(path.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
@@ -150,7 +152,7 @@ int replaceAtomically(const fs::path& path, const std::function<bool(int)>& fill
     const Temporary temp = writeTemporary(path, fill, mode);
     if (!temp.path) return temp.error;
     if (::rename(temp.path->c_str(), path.c_str()) == 0) return 0;
-    const int error = errno;
+    const int error = errno != 0 ? errno : EIO;
     ::unlink(temp.path->c_str());
     return error;
 }
