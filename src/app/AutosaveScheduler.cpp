@@ -7,12 +7,14 @@
 #include <ctime>
 #include <future>
 #include <utility>
+#include <vector>
 
 #include "app/DocumentSession.h"
 #include "app/UiCapture.h"
 #include "document/DrawingNumber.h"
 #include "document/NumberText.h"
 #include "document/ProjectFormat.h"
+#include "document/Utf8.h"
 #include "document/Xml.h"
 #include "platform/Alerts.h"
 #include "platform/CAMError.h"
@@ -51,6 +53,19 @@ std::string recoveredProjectName(std::string_view name) {
     // A leading dot names a hidden file, not an extension.
     if (dot == std::string_view::npos || dot <= start) return std::string(name);
     return std::string(name.substr(0, dot));
+}
+
+std::string elidedInMiddle(std::string_view text, size_t limit) {
+    QV_ASSERT(limit >= 2);
+    std::vector<size_t> starts;  // where each code point begins; a byte that does not decode counts as one
+    for (size_t pos = 0; pos < text.size();) {
+        starts.push_back(pos);
+        pos += std::max<size_t>(decodeUtf8(text, pos).second, 1);
+    }
+    if (starts.size() <= limit) return std::string(text);
+    const size_t head = limit / 2, tail = limit - 1 - head;
+    const size_t tailStart = tail == 0 ? text.size() : starts[starts.size() - tail];
+    return std::string(text.substr(0, starts[head])) + "…" + std::string(text.substr(tailStart));
 }
 
 AutosaveScheduler::AutosaveScheduler(DocumentSession& session) : session_(session) {}
@@ -162,12 +177,13 @@ bool AutosaveScheduler::offerCrashRecovery() {
     if (!answer) {
         const AutosaveInfo& info = copy->info;
         // Texts are translated where they are shown, each line as one text with its values.
-        std::string text = "Quorvane nie zamknął się poprawnie. Znaleziono autozapis projektu „" + info.name + "” z " +
+        std::string text = "Quorvane nie zamknął się poprawnie. Znaleziono autozapis projektu „" +
+                           elidedInMiddle(info.name, recoveryNameLimit) + "” z " +
                            recoveryDateText(info.date) + " (" + std::to_string(info.objects) + " obiektów, " +
                            std::to_string(info.operations) + " operacji).";
         if (info.originalPath) {
             text += "\n";
-            text += "Oryginalny plik: " + *info.originalPath;
+            text += "Oryginalny plik: " + elidedInMiddle(*info.originalPath, recoveryPathLimit);
         }
         const int button = session_.services().alerts.run(
             {AlertStyle::warning, "Odzyskać niezapisany projekt?", text, {"Odzyskaj", "Odrzuć", "Zachowaj kopię i pomiń"}});

@@ -28,6 +28,13 @@ RecoveryAnswer recoveryAnswer(std::string_view text);
 std::string recoveryDateText(std::chrono::sys_seconds date);
 // The name a recovered project gets: the description's name without its extension ("plyta.qvx" → "plyta").
 std::string recoveredProjectName(std::string_view name);
+// Longest name and original path (in code points) the recovery question shows whole; longer ones lose
+// their middle, so that a name up to the file system's limit keeps the question within the screen.
+inline constexpr size_t recoveryNameLimit = 60;
+inline constexpr size_t recoveryPathLimit = 100;
+// The text when it has at most `limit` code points, else its first and last code points around "…", in
+// all `limit` of them (the head gets the odd one). Never splits a UTF-8 sequence; limit is at least 2.
+std::string elidedInMiddle(std::string_view text, size_t limit);
 
 class AutosaveScheduler {
 public:

@@ -56,14 +56,30 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-// The temporary name of a write of `name`: "." + name + ".tmp-" + decimal digits.
+// The temporary name of a write of `name`: "." + eight hex digits of the name's hash + ".tmp-" + decimal
+// digits, at most 24 bytes whatever the length of the name, so that a name up to the file system's limit
+// can be written. The former form "." + name + ".tmp-" + digits is still recognised as ours when stale.
 constexpr std::string_view kTemporaryInfix = ".tmp-";
 
-bool isTemporaryOf(const std::string& entry, const std::string& name) {
-    const std::string prefix = "." + name + std::string(kTemporaryInfix);
+// FNV-1a (32 bits) of the name as eight lower-case hex digits.
+std::string nameTag(const std::string& name) {
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string tag(8, '0');
+    for (int i = 7; i >= 0; --i, hash >>= 4) tag[static_cast<size_t>(i)] = hex[hash & 0xF];
+    return tag;
+}
+
+bool hasTemporaryPrefix(const std::string& entry, const std::string& prefix) {
     if (entry.size() <= prefix.size() || entry.size() > prefix.size() + 10 || entry.rfind(prefix, 0) != 0) return false;
     return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
                        [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isTemporaryOf(const std::string& entry, const std::string& name) {
+    return hasTemporaryPrefix(entry, "." + nameTag(name) + std::string(kTemporaryInfix)) ||
+           hasTemporaryPrefix(entry, "." + name + std::string(kTemporaryInfix));
 }
 
 // Removes the regular files of `folder` named as temporary files of `name` that were last written more
@@ -82,25 +98,34 @@ void removeStaleTemporaries(const fs::path& folder, const std::string& name) {
     }
 }
 
-// A new temporary name beside the target: "." + name + ".tmp-" + decimal digits.
+// A new temporary name beside the target (see kTemporaryInfix).
 fs::path temporaryBeside(const fs::path& path) {
     const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     std::random_device rd;
-    return folder / ("." + path.filename().string() + std::string(kTemporaryInfix) + std::to_string(rd()));
+    return folder / ("." + nameTag(path.filename().string()) + std::string(kTemporaryInfix) + std::to_string(rd()));
 }
 
+// What a step of a write gave: the temporary file written, or the errno of the step that failed (never 0).
+struct Temporary {
+    std::optional<fs::path> path;
+    int error = 0;
+};
+
+Temporary failedWith(int error) { return {std::nullopt, error != 0 ? error : EIO}; }
+
 // Creates a temporary file beside the target, lets fill write it and flushes it, with the permissions the
-// target will have (a mode of -1 keeps those of a file being replaced). Returns its name; fill returns
-// false when it failed, and then, as on every other failure or exception, the temporary file is removed.
-std::optional<fs::path> writeTemporary(const fs::path& path, const std::function<bool(int)>& fill, int mode) {
+// target will have (a mode of -1 keeps those of a file being replaced). fill returns false, with errno
+// set, when it failed; then, as on every other failure or exception, the temporary file is removed.
+Temporary writeTemporary(const fs::path& path, const std::function<bool(int)>& fill, int mode) {
     removeStaleTemporaries(path.parent_path().empty() ? fs::path(".") : path.parent_path(), path.filename().string());
     const fs::path temp = temporaryBeside(path);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode < 0 ? 0644 : mode);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return failedWith(errno);
     if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+        const int error = errno;
         ::close(fd);
         ::unlink(temp.c_str());
-        return std::nullopt;
+        return failedWith(error);
     }
     struct Cleanup {
         const fs::path& temp;
@@ -111,24 +136,25 @@ std::optional<fs::path> writeTemporary(const fs::path& path, const std::function
             if (!kept) ::unlink(temp.c_str());
         }
     } cleanup{temp, fd};
-    if (!fill(fd) || ::fsync(fd) != 0) return std::nullopt;
+    if (!fill(fd) || ::fsync(fd) != 0) return failedWith(errno);
     cleanup.fd = -1;
-    if (::close(fd) != 0) return std::nullopt;
+    if (::close(fd) != 0) return failedWith(errno);
     // Keep the permissions of a file being replaced.
     struct stat st;
     if (mode < 0 && ::stat(path.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
     cleanup.kept = true;
-    return temp;
+    return {temp, 0};
 }
 
-// Writes a temporary file as above and renames it over the target; false, with nothing changed, when
-// any step fails.
-bool replaceAtomically(const fs::path& path, const std::function<bool(int)>& fill, int mode = -1) {
-    const std::optional<fs::path> temp = writeTemporary(path, fill, mode);
-    if (!temp) return false;
-    if (::rename(temp->c_str(), path.c_str()) == 0) return true;
-    ::unlink(temp->c_str());
-    return false;
+// Writes a temporary file as above and renames it over the target; the errno of the step that failed,
+// with nothing changed, or 0.
+int replaceAtomically(const fs::path& path, const std::function<bool(int)>& fill, int mode = -1) {
+    const Temporary temp = writeTemporary(path, fill, mode);
+    if (!temp.path) return temp.error;
+    if (::rename(temp.path->c_str(), path.c_str()) == 0) return 0;
+    const int error = errno != 0 ? errno : EIO;
+    ::unlink(temp.path->c_str());
+    return error;
 }
 
 }  // namespace
@@ -155,9 +181,37 @@ fs::path createTemporaryFolder(std::string_view prefix) {
     return folder;
 }
 
+std::string writeFailureMessage(const fs::path& path, int error) {
+    const char* reason = nullptr;
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        reason = "Brak miejsca na dysku.";
+        break;
+    case EACCES:
+    case EPERM:
+        reason = "Brak uprawnień do zapisu w tym miejscu.";
+        break;
+    case EROFS:
+        reason = "Dysk lub folder jest tylko do odczytu.";
+        break;
+    case ENAMETOOLONG:
+        reason = "Nazwa pliku jest za długa.";
+        break;
+    default:
+        break;
+    }
+    std::string message = "Nie można zapisać pliku: " + path.string();
+    if (reason) {
+        message += '\n';
+        message += reason;
+    }
+    return message;
+}
+
 void writeFileAtomically(const fs::path& path, std::string_view bytes, int mode) {
-    if (!replaceAtomically(path, [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); }, mode))
-        throw CAMError("Nie można zapisać pliku: " + path.string());
+    const int error = replaceAtomically(path, [&](int fd) { return writeAll(fd, bytes.data(), bytes.size()); }, mode);
+    if (error != 0) throw CAMError(writeFailureMessage(path, error));
 }
 
 void copyFileAtomically(const fs::path& source, const fs::path& target) {
@@ -172,7 +226,7 @@ void copyFileAtomically(const fs::path& source, const fs::path& target) {
         ~CloseSource() { ::close(fd); }
     } closeSource{in};
     bool readFailed = false;
-    bool ok = replaceAtomically(target, [&](int out) {
+    const int error = replaceAtomically(target, [&](int out) {
         std::vector<char> buffer(1 << 20);
         while (true) {
             ssize_t n = ::read(in, buffer.data(), buffer.size());
@@ -186,7 +240,7 @@ void copyFileAtomically(const fs::path& source, const fs::path& target) {
         }
     });
     if (readFailed) throw CAMError("Nie można odczytać pliku: " + source.string());
-    if (!ok) throw CAMError("Nie można zapisać pliku: " + target.string());
+    if (error != 0) throw CAMError(writeFailureMessage(target, error));
 }
 
 void writeFilesTogether(const std::vector<std::pair<fs::path, std::string>>& files) {
@@ -210,11 +264,13 @@ void writeFilesTogether(const std::vector<std::pair<fs::path, std::string>>& fil
         }
     } cleanup{staged};
 
-    for (const auto& [path, bytes] : files) {
-        staged.push_back({path, std::nullopt, std::nullopt, false, false});
-        staged.back().temp =
-            writeTemporary(path, [&bytes](int fd) { return writeAll(fd, bytes.data(), bytes.size()); }, -1);
-        if (!staged.back().temp) throw CAMError("Nie można zapisać pliku: " + path.string());
+    for (const auto& file : files) {
+        const std::string& bytes = file.second;
+        staged.push_back({file.first, std::nullopt, std::nullopt, false, false});
+        const Temporary temp =
+            writeTemporary(file.first, [&bytes](int fd) { return writeAll(fd, bytes.data(), bytes.size()); }, -1);
+        if (!temp.path) throw CAMError(writeFailureMessage(file.first, temp.error));
+        staged.back().temp = temp.path;
     }
     // A file about to be replaced stays reachable under a second name, so that a failure further on can
     // put it back. A file system without hard links goes on without that safety.
@@ -231,13 +287,14 @@ void writeFilesTogether(const std::vector<std::pair<fs::path, std::string>>& fil
             s.placed = true;
             continue;
         }
+        const int error = errno;
         for (Staged& done : staged) {
             if (!done.placed) continue;
             // A replaced file without a second name cannot come back; the new one then stays.
             if (!done.replaces) ::unlink(done.target.c_str());
             else if (done.previous && ::rename(done.previous->c_str(), done.target.c_str()) == 0) done.previous.reset();
         }
-        throw CAMError("Nie można zapisać pliku: " + s.target.string());
+        throw CAMError(writeFailureMessage(s.target, error));
     }
 }
 

@@ -15,20 +15,25 @@ namespace qv {
 std::string readFileLimited(const std::filesystem::path& path, std::uintmax_t maxBytes,
                             std::string_view tooLargeMessage);
 
-// Writes through a temporary file ".NAME.tmp-<digits>" in the same folder, flushed and renamed over the
-// target; throws CAMError "Nie można zapisać pliku: " + path on failure and leaves the target untouched.
-// No failure leaves the temporary file behind; temporary files of NAME older than a day (left by a killed
-// write) are removed first. A mode (such as 0600) is the written file's exact permissions; without one a
+// The message of a write of path that failed with the errno error: "Nie można zapisać pliku: " + path,
+// and for a lack of space, of permission, a read-only file system or a name too long a second line
+// saying so.
+std::string writeFailureMessage(const std::filesystem::path& path, int error);
+
+// Writes through a temporary file ".<hash of NAME>.tmp-<digits>" (at most 24 bytes, so any name the file
+// system takes can be written) in the same folder, flushed and renamed over the target; throws CAMError
+// with writeFailureMessage on failure and leaves the target untouched. No failure leaves the temporary
+// file behind; temporary files of NAME older than a day (left by a killed write) are removed first. A mode (such as 0600) is the written file's exact permissions; without one a
 // replaced file keeps its permissions and a new one gets 0644 less the umask.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, int mode = -1);
 
 // Copies a regular file chunk by chunk (never whole in memory) to target, atomically as above; throws
-// CAMError "Nie można odczytać pliku: " + source or "Nie można zapisać pliku: " + target.
+// CAMError "Nie można odczytać pliku: " + source or writeFailureMessage of target.
 void copyFileAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // Writes every file or none: each is written to a temporary file beside its target first, and only when
 // all are written are they renamed over their targets; a rename that fails puts back the files replaced
-// before it. Throws CAMError "Nie można zapisać pliku: " + path of the file that failed.
+// before it. Throws CAMError with writeFailureMessage of the file that failed.
 void writeFilesTogether(const std::vector<std::pair<std::filesystem::path, std::string>>& files);
 
 // A new random (version 4) UUID in its upper-case 8-4-4-4-12 text form.

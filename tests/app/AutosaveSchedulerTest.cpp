@@ -108,6 +108,41 @@ TEST(AutosaveRecovery, TheQuestionNamesTheCopyAndItsButtonsAnswer) {
     }
 }
 
+TEST(AutosaveRecovery, LongTextsLoseTheirMiddle) {
+    struct Case {
+        std::string text;
+        size_t limit;
+        std::string elided;
+    };
+    const std::string polish = "zażółć gęślą jaźń";  // 17 code points
+    const std::vector<Case> cases = {
+        {"plyta.qvx", 9, "plyta.qvx"},
+        {"plyta.qvx", 8, "plyt…qvx"},
+        {"plyta.qvx", 2, "p…"},
+        {polish, 17, polish},
+        {polish, 10, "zażół…jaźń"},
+        {"", 5, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(elidedInMiddle(c.text, c.limit), c.elided) << c.text << " " << c.limit;
+}
+
+// A name up to the file system's limit keeps the question narrow: the name and the original path lose
+// their middle, their ends stay.
+TEST(AutosaveRecovery, TheQuestionShortensALongName) {
+    AutosaveFixture f;
+    const std::string name = "płyta-" + std::string(245, 'x') + ".qvx";  // 255 code points
+    f.leaveCopy(name, "/home/jan/projekty/" + name);
+    f.platform.alerts.answers = {1};
+    EXPECT_FALSE(f.session.autosave().offerCrashRecovery());
+    ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
+    const std::string& text = f.platform.alerts.shown.front().informative;
+    const std::string shownName = "płyta-" + std::string(24, 'x') + "…" + std::string(25, 'x') + ".qvx";
+    const std::string shownPath = "/home/jan/projekty/płyta-" + std::string(25, 'x') + "…" + std::string(45, 'x') + ".qvx";
+    EXPECT_NE(text.find("projektu „" + shownName + "” z "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nOryginalny plik: " + shownPath), std::string::npos) << text;
+    EXPECT_EQ(elidedInMiddle(shownName, recoveryNameLimit), shownName);
+}
+
 TEST(AutosaveRecovery, BytesThatAreNoProjectAreSetAsideAndReported) {
     AutosaveFixture f(answering("recover"));
     f.store.write("to nie jest projekt", AutosaveInfo{std::nullopt, "plyta.qvx", {}, 1, 0});

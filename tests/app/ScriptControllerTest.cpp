@@ -338,18 +338,22 @@ TEST(ScriptController, ARunLeavesAFileChangedOutsideAlone) {
 }
 
 TEST(ScriptController, ARunSaysWhenItsFileCannotBeWritten) {
-    // A name near the file system's limit: the file is there, but the temporary file written beside it
-    // for the atomic replace has a name too long to create, for root too.
+    // The file is replaced by a folder that is not empty, with the file's date: the window takes it for
+    // its file unchanged, and renaming the new text over it fails (for root too).
     ScriptFixture f;
-    const fs::path file = f.folder / (std::string(240, 's') + ".js");
+    const fs::path file = f.folder / "s.js";
     writeAll(file, "rect(0, 0, 1, 1);");
     f.platform.panels.openAnswers.push_back(file);
     f.controller->openFile();
     f.settle();
     f.controller->setWatch(false);
+    const fs::file_time_type date = fs::last_write_time(file);
+    fs::remove(file);
+    fs::create_directories(file / "inside");
+    fs::last_write_time(file, date);
     f.run("rect(0, 0, 3, 3);");
     EXPECT_EQ(lines(f.controller->console()).front(), "Nie można zapisać pliku: " + file.string());
-    EXPECT_EQ(readAll(file), "rect(0, 0, 1, 1);");
+    EXPECT_TRUE(fs::is_directory(file / "inside"));
     EXPECT_EQ(lastLineWithoutTime(f.controller->console()).rfind("✓ S s — obiekty: 1,", 0), 0u);
 }
 

@@ -3,12 +3,14 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -81,6 +83,72 @@ TEST(Files, AtomicWriteRemovesOnlyItsOwnTemporaryFilesOlderThanADay) {
     copyFileAtomically(folder / "a.nc", folder / "a.nc");
     expected.erase(".a.nc.tmp-456");
     EXPECT_EQ(entryNames(folder.path()), expected);
+}
+
+// The short temporary names carry a hash of the target's name: only those of the target are its own.
+TEST(Files, AtomicWriteRemovesItsOwnShortTemporaryFilesOlderThanADay) {
+    test::TempFolder folder;
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(25);
+    // ".935c7de1" is the hash of "a.nc", ".79085f0a" that of "b.nc".
+    const std::vector<std::pair<const char*, bool>> entries = {
+        {".935c7de1.tmp-123", true}, {".935c7de1.tmp-x", false}, {".79085f0a.tmp-123", false},
+        {"935c7de1.tmp-123", false},
+    };
+    for (const auto& [name, removed] : entries) {
+        test::writeAll(folder / name, "partial");
+        fs::last_write_time(folder / name, old);
+    }
+    writeFileAtomically(folder / "a.nc", "G0 X1\n");
+    std::set<std::string> expected{"a.nc"};
+    for (const auto& [name, removed] : entries)
+        if (!removed) expected.insert(name);
+    EXPECT_EQ(entryNames(folder.path()), expected);
+}
+
+// Every name the file system takes can be written, copied and written together with another file; one
+// byte more is refused saying why, and leaves nothing behind.
+TEST(Files, NamesUpToTheSystemLimitAreWritten) {
+    test::TempFolder folder;
+    for (size_t length : {1u, 200u, 239u, 240u, 254u, 255u}) {
+        const fs::path file = folder / std::string(length, 'n');
+        const fs::path copy = folder / std::string(length, 'c');
+        const fs::path other = folder / std::string(length, 't');
+        writeFileAtomically(file, "pierwszy");
+        writeFileAtomically(file, "drugi");
+        copyFileAtomically(file, copy);
+        writeFilesTogether({{file, "trzeci"}, {other, "razem"}});
+        EXPECT_EQ(test::readAll(file), "trzeci") << length;
+        EXPECT_EQ(test::readAll(copy), "drugi") << length;
+        EXPECT_EQ(test::readAll(other), "razem") << length;
+        EXPECT_EQ(entryNames(folder.path()), (std::set<std::string>{file.filename().string(), copy.filename().string(),
+                                                                    other.filename().string()}))
+            << length;
+        for (const fs::path& written : {file, copy, other}) fs::remove(written);
+    }
+    const fs::path tooLong = folder / std::string(256, 'n');
+    const std::string refusal = "Nie można zapisać pliku: " + tooLong.string() + "\nNazwa pliku jest za długa.";
+    test::writeAll(folder / "source.nc", "x");
+    EXPECT_EQ(test::thrownMessage([&] { writeFileAtomically(tooLong, "x"); }), refusal);
+    EXPECT_EQ(test::thrownMessage([&] { copyFileAtomically(folder / "source.nc", tooLong); }), refusal);
+    EXPECT_EQ(test::thrownMessage([&] { writeFilesTogether({{folder / "a.nc", "a"}, {tooLong, "x"}}); }), refusal);
+    EXPECT_EQ(entryNames(folder.path()), (std::set<std::string>{"source.nc"}));
+}
+
+TEST(Files, FailedWriteSaysWhy) {
+    const fs::path file = "/dane/płyta.cb";
+    const std::string first = "Nie można zapisać pliku: /dane/płyta.cb";
+    const std::vector<std::pair<int, std::string>> cases = {
+        {ENOSPC, first + "\nBrak miejsca na dysku."},
+        {EDQUOT, first + "\nBrak miejsca na dysku."},
+        {EACCES, first + "\nBrak uprawnień do zapisu w tym miejscu."},
+        {EPERM, first + "\nBrak uprawnień do zapisu w tym miejscu."},
+        {EROFS, first + "\nDysk lub folder jest tylko do odczytu."},
+        {ENAMETOOLONG, first + "\nNazwa pliku jest za długa."},
+        {EIO, first},
+        {EISDIR, first},
+        {0, first},
+    };
+    for (const auto& [error, message] : cases) EXPECT_EQ(writeFailureMessage(file, error), message) << error;
 }
 
 TEST(Files, FailedAtomicWritesLeaveNoTemporaryFile) {

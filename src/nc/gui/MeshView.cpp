@@ -76,7 +76,12 @@ MeshView::MeshView(QWidget* parent) : QOpenGLWidget(parent) {
     setMinimumSize(200, 150);
 }
 
-MeshView::~MeshView() { release(); }
+// The context outlives this class's part of the object (~QOpenGLWidget destroys it): its signal must
+// not reach release() once this destructor has run.
+MeshView::~MeshView() {
+    release();
+    disconnect(contextConnection_);
+}
 
 bool MeshView::supported() {
     static const bool answer = [] {
@@ -116,7 +121,10 @@ void MeshView::viewTop() {
 
 void MeshView::initializeGL() {
     initializeOpenGLFunctions();
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &MeshView::release, Qt::DirectConnection);
+    // A widget moved to another window gets a new context and is initialised again.
+    disconnect(contextConnection_);
+    contextConnection_ =
+        connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &MeshView::release, Qt::DirectConnection);
     program_ = std::make_unique<QOpenGLShaderProgram>();
     const bool built = program_->addShaderFromSourceCode(QOpenGLShader::Vertex, vertexShader) &&
                        program_->addShaderFromSourceCode(QOpenGLShader::Fragment, fragmentShader) && program_->link();

@@ -69,6 +69,7 @@ private:
     QOpenGLBuffer vertexBuffer_{QOpenGLBuffer::VertexBuffer};
     QOpenGLBuffer indexBuffer_{QOpenGLBuffer::IndexBuffer};
     bool ready_ = false;
+    QMetaObject::Connection contextConnection_;  // the context's aboutToBeDestroyed to release()
 };
 
 // The view of a 3D window: a MeshView when this platform has OpenGL (also put in view), else a plain area

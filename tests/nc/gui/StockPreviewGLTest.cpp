@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QOpenGLContext>
 #include <QTest>
 
 #include <chrono>
@@ -108,6 +109,30 @@ private slots:
         mainThread.drain();
         QCOMPARE(view->camera().azimuth, turned.azimuth);
         QVERIFY(view->camera().azimuth != framed.azimuth);
+    }
+
+    // Closing a view destroys its context after the view's own part is gone: by then nothing of the view
+    // may still listen to the context (its slot would run on a destroyed object).
+    void closedViewLeavesNoSlotOnItsContext() {
+        if (!MeshView::supported()) QSKIP("no OpenGL 3.3 core context on this platform (run under xvfb-run -a)");
+        QWidget window;
+        window.resize(320, 240);
+        auto* view = new MeshView(&window);
+        view->resize(320, 240);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        view->grabFramebuffer();
+        QOpenGLContext* context = view->context();
+        QVERIFY(context);
+        QObject* asObject = view;
+        bool emitted = false, stillListening = false;
+        QObject::connect(context, &QOpenGLContext::aboutToBeDestroyed, context, [&] {
+            emitted = true;
+            stillListening = QObject::disconnect(context, SIGNAL(aboutToBeDestroyed()), asObject, nullptr);
+        }, Qt::DirectConnection);
+        delete view;
+        QVERIFY(emitted);
+        QVERIFY(!stillListening);
     }
 };
 

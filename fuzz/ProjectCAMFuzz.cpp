@@ -1,0 +1,131 @@
+// Fuzz target of what a loaded project drives: any bytes read as a project, then every 2D operation,
+// V-carve job and 3D model generated, and the V-carve jobs and 3D machining settings written back; the
+// written project must read again, and valid 3D settings must read back as written. Each input gets one
+// second of computation, one thread, after which its runs are cancelled.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cam/AdvancedCAM.h"
+#include "camsetup/VCarve.h"
+#include "camsetup/VCarveJobs.h"
+#include "document/Project.h"
+#include "platform/CAMCancellation.h"
+#include "platform/CAMError.h"
+#include "threed/Machining3D.h"
+#include "threed/Machining3DSettings.h"
+#include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
+#include "tools/CAMRunContext.h"
+
+namespace {
+
+// Cancels its token once the time is up, so that an input asking for endless work (a hair-thin step
+// over a large area) cannot hold the run; a refusal by cancellation is an expected outcome.
+class Deadline {
+public:
+    explicit Deadline(std::chrono::milliseconds limit)
+        : end_(std::chrono::steady_clock::now() + limit), watcher_([this] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!finished_.wait_until(lock, end_, [this] { return done_; })) token.cancel();
+          }) {}
+    ~Deadline() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        finished_.notify_one();
+        watcher_.join();
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+    qv::CAMCancellation token;
+
+private:
+    std::chrono::steady_clock::time_point end_;
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    bool done_ = false;
+    std::thread watcher_;  // last: started once everything it reads is made
+};
+
+void fail(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "%s%s\n", what, detail.c_str());
+    std::abort();
+}
+
+// Runs a step whose refusals (a CAMError, cancellation included) are expected outcomes.
+template <typename Step>
+void refusable(Step step) {
+    try {
+        step();
+    } catch (const qv::CAMError&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::optional<qv::Project> project;
+    try {
+        project.emplace(std::string(reinterpret_cast<const char*>(data), size));
+    } catch (const qv::CAMError&) {
+        return 0;  // refused input is the expected outcome for most mutations
+    }
+    Deadline deadline(std::chrono::seconds(1));
+    qv::CAMRunContext context = qv::CAMRunContext::capture(qv::ToolSnapshot{}, &deadline.token);
+    context.control.threads = 1;
+
+    for (const qv::Operation& operation : project->operations())
+        refusable([&] { qv::AdvancedCAM::generate(*project, operation, context); });
+
+    const std::vector<qv::VCarveJob> jobs = qv::vcarveJobs(*project);
+    for (const qv::VCarveJob& job : jobs)
+        refusable([&] { qv::VCarve::generate(qv::vcarveOutlines(*project, job), job.settings, job.name, context); });
+
+    std::vector<std::pair<std::int64_t, qv::Machining3DSettings>> written;
+    for (const qv::ReliefModel& model : qv::models3D(*project)) {
+        const qv::Machining3DSettings settings = qv::machining3D(*project, model.id);
+        refusable([&] {
+            const qv::Relief relief = qv::ReliefCache::build(model);
+            qv::Machining3D::generate(relief, settings, model.name, {}, context.control);
+        });
+        written.emplace_back(model.id, settings);
+    }
+
+    // The writers, over what was read.
+    for (const qv::VCarveJob& job : jobs) refusable([&] { qv::saveVCarveJob(*project, job); });
+    for (const auto& [model, settings] : written) qv::setMachining3D(*project, settings, model);
+
+    const std::string bytes = project->data();
+    std::optional<qv::Project> again;
+    try {
+        again.emplace(bytes);
+    } catch (const qv::CAMError& error) {
+        fail("A written project does not read back: ", error.what());
+    }
+    if (again->shapes().size() != project->shapes().size() ||
+        again->operations().size() != project->operations().size())
+        fail("A written project reads back with other objects.", "");
+    for (const auto& [model, settings] : written) {
+        bool valid = true;
+        try {
+            settings.validate();
+        } catch (const qv::CAMError&) {
+            valid = false;
+        }
+        if (valid && qv::machining3DComment(qv::machining3D(*again, model), model) !=
+                         qv::machining3DComment(settings, model))
+            fail("Written 3D settings read back otherwise: ", qv::machining3DComment(settings, model));
+    }
+    return 0;
+}
