@@ -26,9 +26,8 @@ void outlineOnScreen(CanvasState& state, const CanvasDocument& doc, size_t i, Vi
     const CanvasSamples& samples = state.samples(doc.project, doc.revision);
     const ViewportCamera::Projection projection = state.camera.projection();
     for (size_t r = 0; r < samples.runCount(i); ++r) {
-        const std::span<const float> xyz = samples.run(i, r);
-        for (size_t k = 0; k + 2 < xyz.size(); k += 3)
-            visit(projection.screen(V(xyz[k], xyz[k + 1], xyz[k + 2])), k == 0);
+        const CanvasRun run = samples.run(i, r);
+        for (size_t k = 0; k < run.size(); ++k) visit(projection.screen(run[k]), k == 0);
     }
 }
 
@@ -119,7 +118,7 @@ std::set<std::string, std::less<>> bandSelection(CanvasState& state, const Canva
     const std::vector<Shape>& shapes = doc.project->shapes();
     for (size_t i = 0; i < shapes.size() && i < samples.shapeCount(); ++i) {
         if (!state.showHidden && samples.hidden(i)) continue;
-        if (samples.outline(i).empty()) continue;
+        if (samples.pointCount(i) == 0) continue;
         bool all = true, any = false;
         std::optional<ViewPoint> last;
         outlineOnScreen(state, doc, i, [&](ViewPoint p, bool startsRun) {

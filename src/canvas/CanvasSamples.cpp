@@ -10,15 +10,21 @@
 
 namespace qv {
 
+// A run's first point is its origin: it and every point near it are held exactly enough for any zoom.
 void CanvasSamples::addPoint(const V& p) {
-    xyz_.push_back(static_cast<float>(p.x));
-    xyz_.push_back(static_cast<float>(p.y));
-    xyz_.push_back(static_cast<float>(p.z));
+    if (!origin_) origin_ = V(p.x, p.y, p.z);
+    xyz_.push_back(static_cast<float>(p.x - origin_->x));
+    xyz_.push_back(static_cast<float>(p.y - origin_->y));
+    xyz_.push_back(static_cast<float>(p.z - origin_->z));
 }
 
 void CanvasSamples::endRun() {
     const size_t end = xyz_.size() / 3;
-    if (end > runStarts_.back()) runStarts_.push_back(end);
+    if (end > runStarts_.back()) {
+        runStarts_.push_back(end);
+        runOrigins_.push_back(*origin_);
+    }
+    origin_.reset();
 }
 
 CanvasSamples::CanvasSamples(const std::vector<Shape>& shapes, size_t budget, CanvasTextCache* texts) {

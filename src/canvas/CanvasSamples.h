@@ -19,8 +19,24 @@ namespace qv {
 class CanvasTextCache;
 class Shape;
 
-// The drawn outlines of a list of shapes (Shape::sampled, in drawing mm), as x, y, z float triples in runs:
-// an ordinary shape is one run, a text object one closed run per outline ring (or its box). A crafted
+// One connected path of drawn points: x, y, z float triples that are offsets from the run's own origin
+// (drawing mm, double), so a shape far from the drawing's zero keeps the precision of its own size rather
+// than that of its distance from zero.
+struct CanvasRun {
+    std::span<const float> xyz;  // 3 floats per point, offsets from origin
+    V origin;
+
+    size_t size() const { return xyz.size() / 3; }
+    bool empty() const { return xyz.empty(); }
+    // Point k in drawing mm.
+    V operator[](size_t k) const {
+        return V(origin.x + xyz[3 * k], origin.y + xyz[3 * k + 1], origin.z + xyz[3 * k + 2]);
+    }
+};
+
+// The drawn outlines of a list of shapes (Shape::sampled, in drawing mm), as float offsets from a double
+// origin per run (CanvasRun): an ordinary shape is one run, a text object one closed run per outline ring
+// (or its box). A crafted
 // drawing cannot exhaust memory: when every arc at full detail could exceed the budget, arcs and circles
 // get fewer segments (never fewer than 2), so the whole stays about within the budget; text objects are
 // held to the text cache's cap of outlined bytes.
@@ -36,13 +52,21 @@ public:
 
     // Shapes sampled (the length of the list given).
     size_t shapeCount() const { return shapeRuns_.empty() ? 0 : shapeRuns_.size() - 1; }
-    // Every point of shape i, all runs one after the other: 3 floats per point.
-    std::span<const float> outline(size_t i) const { return points(runStarts_[shapeRuns_[i]], runStarts_[shapeRuns_[i + 1]]); }
+    // The points of shape i, all runs together.
+    size_t pointCount(size_t i) const { return runStarts_[shapeRuns_[i + 1]] - runStarts_[shapeRuns_[i]]; }
     // The runs of shape i; each is one connected path, a closed one ending on its first point.
     size_t runCount(size_t i) const { return shapeRuns_[i + 1] - shapeRuns_[i]; }
-    std::span<const float> run(size_t i, size_t r) const {
+    CanvasRun run(size_t i, size_t r) const {
         const size_t k = shapeRuns_[i] + r;
-        return points(runStarts_[k], runStarts_[k + 1]);
+        return CanvasRun{points(runStarts_[k], runStarts_[k + 1]), runOrigins_[k]};
+    }
+    // Visits every point of shape i in drawing mm, run after run.
+    template <class Visit>
+    void eachPoint(size_t i, Visit&& visit) const {
+        for (size_t r = 0; r < runCount(i); ++r) {
+            const CanvasRun points = run(i, r);
+            for (size_t k = 0; k < points.size(); ++k) visit(points[k]);
+        }
     }
     size_t pointCount() const { return xyz_.size() / 3; }
     // The segment bound every arc was sampled with.
@@ -78,6 +102,8 @@ private:
 
     std::vector<float> xyz_;
     std::vector<size_t> runStarts_{0};  // point index of each run's first point, and the total at the end
+    std::vector<V> runOrigins_;         // the origin of each run: its first point
+    std::optional<V> origin_;           // the origin of the run being added
     std::vector<size_t> shapeRuns_;     // run index of each shape's first run, and the run count at the end
     int arcSegments_ = 10000;
     std::vector<std::string> ids_;

@@ -184,8 +184,7 @@ void CanvasState::fit(Project* project, std::optional<std::uint64_t> revision, V
     fitCamera(camera, view, [&](auto&& visit) {
         for (size_t i = 0; i < shown.size(); ++i)
             if (shown[i]) {
-                const std::span<const float> xyz = outlines->outline(i);
-                for (size_t k = 0; k + 2 < xyz.size(); k += 3) visit(V(xyz[k], xyz[k + 1], xyz[k + 2]));
+                outlines->eachPoint(i, visit);
             }
         for (const Move& move : toolpath) visit(move.p);
         for (const V& p : extra) visit(p);
@@ -197,10 +196,7 @@ void CanvasState::fitSelection(const Project* project, std::optional<std::uint64
     fitCamera(camera, view, [&](auto&& visit) {
         if (!outlines) return;
         for (size_t i = 0; i < outlines->shapeCount(); ++i)
-            if (selected.contains(outlines->id(i))) {
-                const std::span<const float> xyz = outlines->outline(i);
-                for (size_t k = 0; k + 2 < xyz.size(); k += 3) visit(V(xyz[k], xyz[k + 1], xyz[k + 2]));
-            }
+            if (selected.contains(outlines->id(i))) outlines->eachPoint(i, visit);
     });
 }
 
@@ -230,21 +226,19 @@ const Shape* CanvasState::shapeHit(const Project* project, std::optional<std::ui
     if (!project) return nullptr;
     const CanvasSamples& outlines = samples(project, revision);
     const ViewportCamera::Projection projection = camera.projection();
-    auto screenPoint = [&](const std::span<const float>& xyz, size_t k) {
-        return projection.screen(V(xyz[3 * k], xyz[3 * k + 1], xyz[3 * k + 2]));
-    };
+    auto screenPoint = [&](const CanvasRun& run, size_t k) { return projection.screen(run[k]); };
     double best = pickDistance;
     const Shape* result = nullptr;
     const std::vector<Shape>& shapes = project->shapes();
     for (size_t i = 0; i < shapes.size() && i < outlines.shapeCount(); ++i) {
         if (!isShown(shapes[i])) continue;
         for (size_t r = 0; r < outlines.runCount(i); ++r) {
-            const std::span<const float> xyz = outlines.run(i, r);
-            const size_t count = xyz.size() / 3;
+            const CanvasRun run = outlines.run(i, r);
+            const size_t count = run.size();
             if (count < 2) continue;
-            ViewPoint a = screenPoint(xyz, 0);
+            ViewPoint a = screenPoint(run, 0);
             for (size_t k = 1; k < count; ++k) {
-                const ViewPoint b = screenPoint(xyz, k);
+                const ViewPoint b = screenPoint(run, k);
                 const double dx = b.x - a.x, dy = b.y - a.y;
                 double t = ((point.x - a.x) * dx + (point.y - a.y) * dy) / std::max(dx * dx + dy * dy, 1e-15);
                 t = std::max(std::min(t, 1.0), 0.0);

@@ -76,9 +76,9 @@ std::optional<DimensionPick> DimensionTool::dimensionPick(ViewPoint point) {
         double outline = INFINITY;
         size_t sampled = 0;
         for (size_t r = 0; r < samples.runCount(i); ++r) {
-            const std::span<const float> xyz = samples.run(i, r);
+            const CanvasRun run = samples.run(i, r);
             points.clear();
-            for (size_t k = 0; k + 2 < xyz.size(); k += 3) points.push_back(camera.screen(V(xyz[k], xyz[k + 1], xyz[k + 2])));
+            for (size_t k = 0; k < run.size(); ++k) points.push_back(camera.screen(run[k]));
             sampled += points.size();
             outline = std::min(outline, polylineDistance(point, points));
         }

@@ -220,12 +220,11 @@ std::vector<std::vector<ViewPoint>> SketchEditCommands::shadingLoops() {
     for (size_t i = 0; i < project->shapes().size() && i < samples.shapeCount(); ++i) {
         if (!samples.closed(i) || (samples.hidden(i) && !canvas_.showHidden)) continue;
         for (size_t r = 0; r < samples.runCount(i); ++r) {
-            const std::span<const float> xyz = samples.run(i, r);
-            if (xyz.size() / 3 <= 2) continue;
+            const CanvasRun run = samples.run(i, r);
+            if (run.size() <= 2) continue;
             std::vector<ViewPoint>& loop = loops.emplace_back();
-            loop.reserve(xyz.size() / 3);
-            for (size_t k = 0; k + 2 < xyz.size(); k += 3)
-                loop.push_back(projection.screen(V(xyz[k], xyz[k + 1], xyz[k + 2])));
+            loop.reserve(run.size());
+            for (size_t k = 0; k < run.size(); ++k) loop.push_back(projection.screen(run[k]));
         }
     }
     return loops;

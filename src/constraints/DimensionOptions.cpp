@@ -8,6 +8,7 @@
 
 #include "document/DimensionMarker.h"
 #include "document/Matrix.h"
+#include "document/ObjectBounds.h"
 #include "document/Project.h"
 #include "platform/CAMError.h"
 #include "sketch/Fillet.h"
@@ -214,16 +215,9 @@ std::optional<V> centrePoint(const Project& project, const std::string& id) {
             return V(p.x, p.y);
         }
     }
-    const std::vector<V> outline = shape->sampled();
-    if (outline.empty()) return std::nullopt;
-    double minX = outline[0].x, maxX = minX, minY = outline[0].y, maxY = minY;
-    for (const V& p : outline) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    return V((minX + maxX) / 2, (minY + maxY) / 2);
+    const std::optional<Bounds> box = bounds(*shape);
+    if (!box) return std::nullopt;
+    return box->centre();
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 // The axis-aligned bounding box of a set of drawing objects, in drawing coordinates.
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 namespace qv {
 
 class Project;
+class Shape;
 
 // The lowest and highest corner of a set of objects (mm, drawing coordinates).
 struct Bounds {
@@ -23,9 +25,16 @@ struct Bounds {
 
 inline constexpr std::string_view noBoundsMessage = "Zaznacz element (obiekty) do powielenia.";
 
-// The box around every sampled point (matrix applied, arcs and circles expanded) of the objects whose
-// id is in the set, in document order; both corners carry the z and bulge of the first point. Ids that
-// name no object are ignored. Throws CAMError(noBoundsMessage) when there is no point at all.
+// The exact box of one object's outline in drawing coordinates (matrix applied): a circle as the ellipse
+// the matrix makes of it and every bulge arc with the points where it turns in x or y, so a turned or
+// scaled circle and an outline of arcs measure their true size; a spline by its drawn samples. Both
+// corners carry the z and bulge of the first drawn point. None when the object draws nothing
+// (Shape::sampled is empty).
+std::optional<Bounds> bounds(const Shape& shape);
+
+// The union of the exact boxes (above) of the objects whose id is in the set; both corners carry the z
+// and bulge of the first point in document order. Ids that name no object are ignored. Throws
+// CAMError(noBoundsMessage) when none of them draws anything.
 Bounds bounds(const Project& project, const std::set<std::string>& ids);
 
 }  // namespace qv

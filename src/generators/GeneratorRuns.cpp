@@ -123,19 +123,6 @@ GeneratorOutput honeycombOutput(const Fields& f) {
     return out;
 }
 
-// The box of one object's sampled outline; none without a point.
-std::optional<Bounds> objectBox(const Shape& shape) {
-    std::optional<Bounds> box;
-    for (const V& p : shape.sampled()) {
-        if (!box) box = Bounds{p, p};
-        box->lo.x = std::min(box->lo.x, p.x);
-        box->lo.y = std::min(box->lo.y, p.y);
-        box->hi.x = std::max(box->hi.x, p.x);
-        box->hi.y = std::max(box->hi.y, p.y);
-    }
-    return box;
-}
-
 }  // namespace
 
 const std::vector<GeneratorForm>& generatorForms() {
@@ -277,7 +264,7 @@ void keepClearOfOthers(Project& project, const std::vector<std::string>& ids) {
     double right = -std::numeric_limits<double>::infinity();
     for (const Shape& shape : project.shapes()) {
         if (made.contains(shape.id())) continue;
-        const std::optional<Bounds> other = objectBox(shape);
+        const std::optional<Bounds> other = bounds(shape);
         if (!other) continue;
         right = std::max(right, other->hi.x);
         if (other->lo.x < box.hi.x && box.lo.x < other->hi.x && other->lo.y < box.hi.y && box.lo.y < other->hi.y)

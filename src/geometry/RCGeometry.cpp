@@ -45,8 +45,10 @@ constexpr double zeroDistance = 0.000005;  // half a grid unit, mm
 constexpr int32_t maxPassLimit = 10000;
 // Points ClipperOffset may make for one offset before it is refused: four times the result limit.
 constexpr double maxOffsetPoints = 8000000.0;
-// Edge steps of one library sweep before the input is refused (under a second of work).
+// Edge steps of one library sweep before the input is refused (about a second of work).
 constexpr double maxSweepCost = 1e9;
+// Edge steps below which a call is never moved into the turned plane (some milliseconds of work).
+constexpr double noticeableWork = 1e7;
 // Edge steps all passes of one pocket may take (some seconds on one core). Passes offset the same input
 // ever farther, and the cost bound of an offset never falls with the distance, so pass i holding
 // (i + 1) times its own cost within this bounds the passes up to it.
@@ -72,6 +74,7 @@ constexpr const char* canonicalFailed = "Nie udalo sie uporzadkowac konturow.";
 constexpr const char* booleanFailed = "Blad operacji na konturach.";
 constexpr const char* treeFailed = "Nie udalo sie zbudowac drzewa wysp.";
 constexpr const char* resultLimit = "Przekroczony limit wynikowej geometrii.";
+constexpr const char* workBudget = "Przekroczony budzet pracy obliczen geometrii.";
 constexpr const char* badTolerance = "Tolerancja luku musi wynosic 0.00001..1 mm.";
 constexpr const char* badDistance = "Nieprawidlowe odsuniecie (maksymalnie 100000 mm).";
 constexpr const char* offsetFailed = "Blad obliczania odsuniecia konturu.";
@@ -151,10 +154,40 @@ Paths readPaths(const RCPoint* points, int32_t pointCount, const int32_t* offset
     return paths;
 }
 
+// The library sweeps its input along y, inserting each local minimum into the edges active at its height
+// by a linear search, so features lined up along x (a comb's teeth side by side) can cost it quadratic
+// work. Turned by a right angle about the origin (x, y -> -y, x) the grid maps onto itself exactly and
+// such features line up along y instead, where they cost little: a call whose work in the drawing's own
+// plane would exceed its budget runs in the turned plane when that one is affordable, and turns its
+// rings back on the way out. turnedNow tells which plane the paths are in.
+void switchPlane(Paths& paths, bool turnedNow) {
+    for (Path& ring : paths)
+        for (IntPoint& p : ring) p = turnedNow ? IntPoint(p.Y, -p.X) : IntPoint(-p.Y, p.X);
+}
+
+// Whether the library's sweep over the paths stays within the budget in their own plane.
+bool sweepAffordable(const Paths& paths) { return qv::RCKernel::sweepCost(paths) <= maxSweepCost; }
+
+// Whether work of cost0 edge steps in one plane is better done at cost1 in the other: only work that
+// is noticeable at all, and only for a clear gain, so that ordinary drawings keep their own plane.
+bool turnPays(double cost0, double cost1) { return cost0 > noticeableWork && cost1 < cost0 / 2; }
+
+// Moves the paths into the other plane when their sweep costs clearly less there.
+void choosePlane(Paths& paths, bool& turned) {
+    if (paths.empty()) return;
+    const double cost = qv::RCKernel::sweepCost(paths);
+    if (cost <= noticeableWork) return;
+    Paths other = paths;
+    switchPlane(other, turned);
+    if (!turnPays(cost, qv::RCKernel::sweepCost(other))) return;
+    paths = std::move(other);
+    turned = !turned;
+}
+
 // The even-odd union of one set, so overlaps count by parity and orientation is normalised.
 Paths canonical(const Paths& paths) {
     if (paths.empty()) return {};
-    if (qv::RCKernel::sweepCost(paths) > maxSweepCost) fail(msg::inputLimit);
+    if (!sweepAffordable(paths)) fail(msg::workBudget);
     ClipperLib::Clipper clipper;
     // Rings without area add no edges: a set of only those is empty, not a failure.
     if (!clipper.AddPaths(paths, ClipperLib::ptSubject, true)) return {};
@@ -164,18 +197,40 @@ Paths canonical(const Paths& paths) {
     return out;
 }
 
+// The edge steps of library work one round-joined offset of the prepared input by distance mm takes with
+// the arc tolerance in mm (0 for no work).
+double offsetWork(const qv::RCKernel::OffsetInput& input, double distance, double tolerance) {
+    if (input.paths.empty() || std::fabs(distance) < zeroDistance) return 0;
+    const double delta = distance * gridPerMm, arc = tolerance * gridPerMm;
+    return qv::RCKernel::sweepCost(input.paths, delta) + qv::RCKernel::joinCost(input, delta, arc);
+}
+
+// Refuses an offset whose raw output would exceed every limit, or whose library work would exceed budget
+// edge steps, before it starts.
+void checkOffsetCost(const qv::RCKernel::OffsetInput& input, double distance, double tolerance, double budget) {
+    if (input.paths.empty() || std::fabs(distance) < zeroDistance || std::isinf(budget)) return;
+    if (qv::RCKernel::offsetPointBound(input, distance * gridPerMm, tolerance * gridPerMm) > maxOffsetPoints)
+        fail(msg::resultLimit);
+    if (offsetWork(input, distance, tolerance) > budget) fail(msg::workBudget);
+}
+
+// The input prepared for offsetting by distance mm in the other plane when the offset clearly costs less
+// there (turned then tells the new plane); else the input unchanged.
+qv::RCKernel::OffsetInput offsetPlane(qv::RCKernel::OffsetInput input, double distance, double tolerance,
+                                      bool& turned) {
+    const double cost = offsetWork(input, distance, tolerance);
+    if (cost <= noticeableWork) return input;
+    Paths other = input.original;
+    switchPlane(other, turned);
+    qv::RCKernel::OffsetInput turnedInput = qv::RCKernel::prepareOffsetInput(std::move(other), tolerance * gridPerMm);
+    if (!turnPays(cost, offsetWork(turnedInput, distance, tolerance))) return input;
+    turned = !turned;
+    return turnedInput;
+}
+
 // One round-joined offset of closed rings by distance mm with the arc tolerance in mm, refused when its
 // library work would exceed budget edge steps. The input is expected prepared for offsetting
 // (qv::RCKernel::OffsetInput).
-// Refuses an offset whose library work would exceed budget edge steps, before it starts.
-void checkOffsetCost(const qv::RCKernel::OffsetInput& input, double distance, double tolerance, double budget) {
-    if (input.paths.empty() || std::fabs(distance) < zeroDistance || std::isinf(budget)) return;
-    const double delta = distance * gridPerMm, arc = tolerance * gridPerMm;
-    if (qv::RCKernel::offsetPointBound(input, delta, arc) > maxOffsetPoints ||
-        qv::RCKernel::sweepCost(input.paths, delta) + qv::RCKernel::joinCost(input, delta, arc) > budget)
-        fail(msg::resultLimit);
-}
-
 Paths inflate(const qv::RCKernel::OffsetInput& input, double distance, double tolerance,
               double budget = maxSweepCost, const Paths* earlier = nullptr, double earlierDistance = 0) {
     if (input.paths.empty()) return {};
@@ -200,6 +255,7 @@ struct FlatResult {
     std::vector<int32_t> parents;
     std::vector<int32_t> depths;
     std::vector<int32_t> levels;
+    bool turned = false;  // the rings appended come from the turned plane (see switchPlane)
 
     // Unites the paths with the non-zero rule into an island tree and appends it depth first,
     // skipping a node of fewer than 3 points together with its descendants.
@@ -225,8 +281,10 @@ struct FlatResult {
             if (contour.size() < 3) continue;
             reserveRing(contour.size());
             const auto index = static_cast<int32_t>(parents.size());
-            for (const IntPoint& p : contour)
-                points.push_back({static_cast<double>(p.X) / gridPerMm, static_cast<double>(p.Y) / gridPerMm});
+            for (const IntPoint& p : contour) {
+                const IntPoint q = turned ? IntPoint(p.Y, -p.X) : p;
+                points.push_back({static_cast<double>(q.X) / gridPerMm, static_cast<double>(q.Y) / gridPerMm});
+            }
             offsets.push_back(static_cast<int32_t>(points.size()));
             parents.push_back(top.parent);
             depths.push_back(top.depth);
@@ -322,8 +380,9 @@ void checkTolerance(double tolerance) {
 class PocketPasses {
 public:
     PocketPasses(const qv::RCKernel::OffsetInput& input, int32_t maxPasses, double radius, double step,
-                 double tolerance, unsigned maxThreads, Poll& poll)
-        : input_(input), maxPasses_(maxPasses), radius_(radius), step_(step), tolerance_(tolerance), poll_(poll),
+                 double tolerance, unsigned maxThreads, Poll& poll, bool turned)
+        : input_(input), turned_(turned), maxPasses_(maxPasses), radius_(radius), step_(step), tolerance_(tolerance),
+          poll_(poll),
           limit_(qv::RunControl::limitedTo(maxThreads)),
           inradius_(qv::RCKernel::inradiusBound(input.original) / gridPerMm),
           closeInradius_(qv::RCKernel::inscribedRadiusBound(input.original, inradiusPrecision * gridPerMm,
@@ -463,6 +522,7 @@ private:
         if (index >= maxPasses_) fail(msg::passLimit);
         poll_.check();
         Pass result;
+        result.flat.turned = turned_;
         result.flat.append(rings, index);
         result.rings = std::move(rings);
         return result;
@@ -479,6 +539,7 @@ private:
     bool beyond(double distance, double inradius) const { return distance - 2 * tolerance_ > inradius; }
 
     const qv::RCKernel::OffsetInput& input_;
+    const bool turned_;  // the input lies in the turned plane
     const int32_t maxPasses_;
     const double radius_, step_, tolerance_;
     Poll& poll_;
@@ -500,8 +561,20 @@ RCGeometryResult* rc_geometry_boolean(int32_t op, const RCPoint* a_points, int32
         static constexpr ClipperLib::ClipType types[] = {ClipperLib::ctUnion, ClipperLib::ctDifference,
                                                          ClipperLib::ctIntersection, ClipperLib::ctXor};
         if (op < 1 || op > 4) fail(msg::unknownOperation);
-        const Paths a = canonical(readPaths(a_points, a_point_count, a_offsets, a_path_count));
-        const Paths b = canonical(readPaths(b_points, b_point_count, b_offsets, b_path_count));
+        Paths a = readPaths(a_points, a_point_count, a_offsets, a_path_count);
+        Paths b = readPaths(b_points, b_point_count, b_offsets, b_path_count);
+        // Both sets go into the plane where their sweeps together cost clearly less.
+        bool turned = false;
+        Paths both = a;
+        both.insert(both.end(), b.begin(), b.end());
+        choosePlane(both, turned);
+        if (turned) {
+            switchPlane(a, false);
+            switchPlane(b, false);
+        }
+        Paths().swap(both);
+        a = canonical(a);
+        b = canonical(b);
         // Both sets empty (also after parity, as with two coinciding rings): the result is empty. Clipper
         // reports a clip without any edge as failed.
         if (a.empty() && b.empty()) return pack(FlatResult{});
@@ -512,6 +585,7 @@ RCGeometryResult* rc_geometry_boolean(int32_t op, const RCPoint* a_points, int32
         if (!clipper.Execute(types[op - 1], out, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
             fail(msg::booleanFailed);
         FlatResult flat;
+        flat.turned = turned;
         flat.append(out, -1);
         return pack(flat);
     });
@@ -525,12 +599,19 @@ RCGeometryResult* rc_geometry_offset_polled(const RCPoint* points, int32_t point
         if (!std::isfinite(delta) || std::fabs(delta) > maxDistance) fail(msg::badDistance);
         Poll polling(poll, context);
         polling.check();
-        Paths canon = canonical(readPaths(points, point_count, offsets, path_count));
+        Paths read = readPaths(points, point_count, offsets, path_count);
+        bool turned = false;
+        choosePlane(read, turned);
+        Paths canon = canonical(read);
+        Paths().swap(read);
         polling.check();
-        const Paths rings = inflate(qv::RCKernel::prepareOffsetInput(std::move(canon), arc_tolerance * gridPerMm),
-                                    delta, arc_tolerance);
+        const qv::RCKernel::OffsetInput input =
+            offsetPlane(qv::RCKernel::prepareOffsetInput(std::move(canon), arc_tolerance * gridPerMm), delta,
+                        arc_tolerance, turned);
+        const Paths rings = inflate(input, delta, arc_tolerance);
         polling.check();
         FlatResult flat;
+        flat.turned = turned;
         flat.append(rings, -1);
         return pack(flat);
     });
@@ -553,11 +634,17 @@ RCGeometryResult* rc_geometry_pocket_polled(const RCPoint* points, int32_t point
         if (max_passes < 1 || max_passes > maxPassLimit) fail(msg::badPassLimit);
         Poll polling(poll, context);
         polling.check();
-        Paths canon = canonical(readPaths(points, point_count, offsets, path_count));
+        Paths read = readPaths(points, point_count, offsets, path_count);
+        bool turned = false;
+        choosePlane(read, turned);
+        Paths canon = canonical(read);
+        Paths().swap(read);
         polling.check();
+        // The plane is chosen by the first pass.
         const qv::RCKernel::OffsetInput input =
-            qv::RCKernel::prepareOffsetInput(std::move(canon), arc_tolerance * gridPerMm);
-        PocketPasses passes(input, max_passes, radius, step, arc_tolerance, max_threads, polling);
+            offsetPlane(qv::RCKernel::prepareOffsetInput(std::move(canon), arc_tolerance * gridPerMm), -radius,
+                        arc_tolerance, turned);
+        PocketPasses passes(input, max_passes, radius, step, arc_tolerance, max_threads, polling, turned);
         return pack(passes.run());
     });
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "document/Matrix.h"
+#include "document/ObjectBounds.h"
 #include "document/Project.h"
 #include "sketch/ShapeDimensions.h"
 
@@ -15,22 +16,16 @@ std::optional<ShapeDims> shapeDims(const Project& project, const std::string& id
         const std::optional<V> centre = shape->center();
         const std::optional<double> diameter = shape->diameter();
         const std::optional<Matrix> m = matrix(shape->node());
-        if (centre && diameter && m) {
+        const std::optional<Bounds> box = bounds(*shape);
+        if (centre && diameter && m && box) {
             const V c = transform(*centre, *m);
             const double d = std::hypot((*m)[0], (*m)[1]) * *diameter;
-            return ShapeDims{c.x - d / 2, c.y - d / 2, d, d, c.x, c.y, d};
+            return ShapeDims{box->lo.x, box->lo.y, box->width(), box->height(), c.x, c.y, d};
         }
     }
-    const std::vector<V> outline = shape->sampled();
-    if (outline.empty()) return std::nullopt;
-    double loX = outline.front().x, hiX = loX, loY = outline.front().y, hiY = loY;
-    for (const V& p : outline) {
-        loX = std::min(loX, p.x);
-        hiX = std::max(hiX, p.x);
-        loY = std::min(loY, p.y);
-        hiY = std::max(hiY, p.y);
-    }
-    return ShapeDims{loX, loY, hiX - loX, hiY - loY, std::nullopt, std::nullopt, std::nullopt};
+    const std::optional<Bounds> box = bounds(*shape);
+    if (!box) return std::nullopt;
+    return ShapeDims{box->lo.x, box->lo.y, box->width(), box->height(), std::nullopt, std::nullopt, std::nullopt};
 }
 
 }  // namespace qv

@@ -121,7 +121,7 @@ TEST(Generate, PocketOfAHugeArcIsRefusedBeforeItsPasses) {
     const std::string outline = "<pline id=\"1\" Closed=\"true\"><pts><p b=\"100000\">71,5,0</p><p>83,5,0</p>"
                                 "<p>83,15,0</p><p>71,15,0</p></pts></pline>";
     const Project p = operationProject("pocket", outline, baseParameters("pocket"), {"1"});
-    EXPECT_EQ(thrownMessage([&] { generated(p); }), "Przekroczony limit wynikowej geometrii.");
+    EXPECT_EQ(thrownMessage([&] { generated(p); }), "Przekroczony budzet pracy obliczen geometrii.");
 }
 
 // A step so fine that the passes or hatch lines it asks for could not fit one path is refused before

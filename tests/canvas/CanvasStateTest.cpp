@@ -146,10 +146,40 @@ TEST(CanvasSamples, ArcsGetFewerPointsBeyondTheBudget) {
     const CanvasSamples budgeted(project.shapes(), 1000);
     EXPECT_LE(budgeted.pointCount(), 1000u);
     EXPECT_EQ(budgeted.arcSegments(), 8);  // 1000 points over 102 arcs
-    const auto outline = budgeted.outline(0);
-    ASSERT_GE(outline.size(), 6u);
-    EXPECT_FLOAT_EQ(outline[outline.size() - 3], 200000);
-    EXPECT_EQ(budgeted.outline(1).size(), 3u * 9) << "a circle of 8 segments";
+    const CanvasRun outline = budgeted.run(0, 0);
+    ASSERT_GE(outline.size(), 2u);
+    EXPECT_DOUBLE_EQ(outline[outline.size() - 1].x, 200000);
+    EXPECT_EQ(budgeted.pointCount(1), 9u) << "a circle of 8 segments";
+}
+
+// Far from the drawing's zero, at the deepest zoom, the drawn outline passes exactly through the vertex
+// markers and the snap points of its corners.
+TEST(CanvasSamples, OutlinesMeetTheirVerticesFarFromZero) {
+    Project project = Project::blank();
+    const V corner(123456.789, 98765.432);
+    const std::string frame = project.addPolyline(
+        {corner, V(corner.x + 10.001, corner.y), V(corner.x + 10.001, corner.y + 5.003), V(corner.x, corner.y + 5.003)},
+        true);
+    CanvasState canvas;
+    canvas.camera.scale = 10000;
+    canvas.camera.center = V(corner.x + 5, corner.y + 2.5);
+    canvas.camera.origin = ViewPoint{400, 300};
+    const CanvasSamples& samples = canvas.samples(&project, 1);
+    ASSERT_EQ(samples.runCount(0), 1u);
+    const CanvasRun outline = samples.run(0, 0);
+    const std::vector<VertexHandle>& handles = canvas.handles(&project, 1, frame);
+    ASSERT_EQ(handles.size(), 4u);
+    ASSERT_EQ(outline.size(), 5u);
+    for (size_t k = 0; k < handles.size(); ++k) {
+        const ViewPoint drawn = canvas.screen(outline[k]), marker = canvas.screen(handles[k].world);
+        EXPECT_NEAR(drawn.x, marker.x, 0.05) << k;
+        EXPECT_NEAR(drawn.y, marker.y, 0.05) << k;
+        // The snap cross of the corner, found from a few points beside it.
+        const SnapResult snap = canvas.snapped(&project, 1, ViewPoint{marker.x + 3, marker.y - 2});
+        const ViewPoint cross = canvas.screen(snap.point);
+        EXPECT_NEAR(drawn.x, cross.x, 0.05) << k;
+        EXPECT_NEAR(drawn.y, cross.y, 0.05) << k;
+    }
 }
 
 TEST(CanvasFit, TurnedViewKeepsItsAnglesAndFramesTheProjection) {
@@ -229,8 +259,12 @@ TEST(CanvasSamples, ThoseKeptWithTheProjectAreTakenUntilItReloads) {
     EXPECT_NE(&fresh, &loaded->samples);
     ASSERT_EQ(fresh.shapeCount(), loaded->samples.shapeCount());
     for (size_t i = 0; i < fresh.shapeCount(); ++i) {
-        const std::span<const float> a = fresh.outline(i), b = loaded->samples.outline(i);
-        EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << i;
+        ASSERT_EQ(fresh.runCount(i), loaded->samples.runCount(i)) << i;
+        for (size_t r = 0; r < fresh.runCount(i); ++r) {
+            const CanvasRun a = fresh.run(i, r), b = loaded->samples.run(i, r);
+            EXPECT_EQ(a.origin, b.origin) << i;
+            EXPECT_TRUE(std::equal(a.xyz.begin(), a.xyz.end(), b.xyz.begin(), b.xyz.end())) << i;
+        }
     }
 }
 

@@ -148,9 +148,9 @@ TEST_F(TextPicking, SamplesHoldOneClosedRunPerRing) {
     EXPECT_EQ(samples.kind(0), CanvasSamples::Kind::text);
     ASSERT_GE(samples.runCount(0), 2u);
     for (size_t r = 0; r < samples.runCount(0); ++r) {
-        const auto run = samples.run(0, r);
-        ASSERT_GE(run.size(), 12u);
-        EXPECT_TRUE(std::equal(run.begin(), run.begin() + 3, run.end() - 3)) << "closed on its first point";
+        const CanvasRun run = samples.run(0, r);
+        ASSERT_GE(run.size(), 4u);
+        EXPECT_EQ(run[0], run[run.size() - 1]) << "closed on its first point";
     }
     EXPECT_EQ(samples.runCount(1), 1u);
     EXPECT_EQ(samples.runCount(2), 0u) << "no height, nothing drawn";

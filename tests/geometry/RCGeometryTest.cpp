@@ -403,18 +403,65 @@ TEST(RCGeometry, ResultLimits) {
     EXPECT_EQ(offsetOf(PathSet{zigzag}, -0.1)->failed, 0);
 }
 
-// The library sweeps along y and inserts each local minimum by a linear search: 100,000 teeth side by
-// side would keep it busy for minutes, so such input is refused at once.
-TEST(RCGeometry, InputTooCostlyForTheSweepIsRefused) {
-    std::vector<RCPoint> teeth;
-    for (int i = 0; i < 200000; ++i) teeth.push_back({i * 0.01, i % 2 ? 1.0 : 0.0});
-    teeth.push_back({2000, -5});
-    teeth.push_back({0, -5});
-    EXPECT_EQ(failureOf(offsetOf(PathSet{teeth}, 1)), "Przekroczony limit geometrii.");
-    EXPECT_EQ(failureOf(booleanOf(1, PathSet{squarePoints(0, 0, 1)}, PathSet{teeth})), "Przekroczony limit geometrii.");
-    // Turned by a right angle the same teeth are cheap.
-    for (RCPoint& p : teeth) std::swap(p.x, p.y);
-    EXPECT_EQ(offsetOf(PathSet{teeth}, -0.1)->failed, 0);
+const char* const workBudgetText = "Przekroczony budzet pracy obliczen geometrii.";
+
+// A comb of n points: teeth 10 mm high side by side along x, pitch apart, on a 5 mm back.
+std::vector<RCPoint> comb(int teeth, double pitch) {
+    std::vector<RCPoint> ring;
+    for (int i = 0; i < teeth; ++i) ring.push_back({i * pitch / 2, i % 2 ? 10.0 : 0.0});
+    ring.push_back({(teeth - 1) * pitch / 2, -5});
+    ring.push_back({0, -5});
+    return ring;
+}
+
+// The record's rings with every point turned back by a right angle (x, y -> y, -x), each ring's points
+// sorted, so that two results compare as point sets.
+std::vector<std::vector<std::pair<double, double>>> ringsOf(const RCGeometryResult& r, bool turnBack) {
+    std::vector<std::vector<std::pair<double, double>>> rings;
+    for (int32_t i = 0; i < r.path_count; ++i) {
+        auto& ring = rings.emplace_back();
+        for (int32_t k = r.offsets[i]; k < r.offsets[i + 1]; ++k)
+            ring.emplace_back(turnBack ? r.points[k].y : r.points[k].x, turnBack ? -r.points[k].x : r.points[k].y);
+        std::sort(ring.begin(), ring.end());
+    }
+    std::sort(rings.begin(), rings.end());
+    return rings;
+}
+
+// The library sweeps along y and inserts each local minimum by a linear search, so teeth side by side
+// along x cost it quadratic work. Such a drawing is computed turned by a right angle, exactly as the
+// turned drawing is, and what is refused is refused for its work, not for a size it does not have.
+TEST(RCGeometry, CombsAreComputedInTheirCheapPlane) {
+    for (const int points : {20000, 100000}) {
+        SCOPED_TRACE(points);
+        const auto turn = [](std::vector<RCPoint> ring) {
+            for (RCPoint& p : ring) p = {-p.y, p.x};
+            return ring;
+        };
+        const std::vector<RCPoint> teeth = comb(points, 1), turned = turn(teeth);
+        const Record straight = offsetOf(PathSet{teeth}, -0.1);
+        expectSucceeded(straight);
+        EXPECT_EQ(straight->path_count, 1);
+        EXPECT_GT(straight->point_count, points * 2);
+        const Record reference = offsetOf(PathSet{turned}, -0.1);
+        expectSucceeded(reference);
+        EXPECT_EQ(ringsOf(*straight, false), ringsOf(*reference, true));
+        // The square closes the gap above the first valley: the comb with one hole.
+        const Record joined = booleanOf(1, PathSet{squarePoints(-1, 8, 3)}, PathSet{teeth});
+        expectSucceeded(joined);
+        EXPECT_EQ(joined->path_count, 2);
+        const Record joinedTurned = booleanOf(1, PathSet{turn(squarePoints(-1, 8, 3))}, PathSet{turned});
+        expectSucceeded(joinedTurned);
+        EXPECT_EQ(ringsOf(*joined, false), ringsOf(*joinedTurned, true));
+    }
+    // Teeth along the bottom and along the left side are costly in either plane: refused for the work.
+    std::vector<RCPoint> both;
+    for (int i = 0; i < 200000; ++i) both.push_back({i * 0.01, i % 2 ? -1.0 : 0.0});
+    both.push_back({2000, 2000});
+    for (int i = 0; i < 200000; ++i) both.push_back({i % 2 ? -1.0 : 0.0, 2000 - i * 0.01});
+    EXPECT_EQ(failureOf(offsetOf(PathSet{both}, -0.1)), workBudgetText);
+    EXPECT_EQ(failureOf(pocketOf(PathSet{both}, 1, 1)), workBudgetText);
+    EXPECT_EQ(failureOf(booleanOf(1, PathSet{squarePoints(0, 0, 1)}, PathSet{both})), workBudgetText);
 }
 
 int32_t countPolls(void* context) {

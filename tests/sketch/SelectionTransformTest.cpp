@@ -77,6 +77,18 @@ TEST(ScaleForm, SizesWithMoreDecimalsThanProposedNeverDecide) {
     EXPECT_DOUBLE_EQ(readScaleAnswers(flat, {"200", "10", "5", "1"}).factor, 2);
 }
 
+// A turned circle measures its true diameter, so typing that diameter back changes nothing.
+TEST(ScaleForm, TurnedCircleKeepsItsDiameter) {
+    Project project = Project::blank();
+    const std::string circle = project.addCircle(V(30, 30), 20);
+    project.affine({circle}, V(0, 0), 37, 1, 1);
+    const GroupForm form = scaleForm(&project, {circle});
+    EXPECT_EQ(form.fields[1].proposed, "20");
+    EXPECT_EQ(form.fields[2].proposed, "20");
+    EXPECT_NE(form.message.find("Teraz: 20 × 20 mm."), std::string::npos) << form.message;
+    EXPECT_DOUBLE_EQ(readScaleAnswers(form, {"100", "20", "20", "1"}).factor, 1);
+}
+
 TEST(ScaleForm, FixedPointAndStatusLine) {
     Group g;
     const GroupForm form = scaleForm(&g.project, g.ids());

@@ -1,7 +1,10 @@
 // Typed shape dimensions: the order of the checks, circles under a scaled matrix, stretching refusals.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <limits>
+#include <numbers>
 #include <string>
 
 #include "../document/EditTestSupport.h"
@@ -48,6 +51,42 @@ TEST(ShapeDimensions, CircleUnderAScaledMatrixKeepsItsCentre) {
     // A matrix that squeezes the circle to nothing cannot take a drawn diameter.
     Project flat = drawingWith("<circle id=\"1\" c=\"1,1,0\" d=\"4\"><mat m=\"0 0 0 0 0 2 0 0 0 0 1 0 0 0 0 1\"/></circle>");
     expectRefused(flat, [&] { setShapeDimension(flat, "1", "d", 5); }, "Średnica dotyczy okręgu.");
+}
+
+// A circle drawn as three arcs of radius 10 (none ending on an axis point) measures 20 × 20, and so
+// does a circle under a turning matrix; a circle scaled unevenly measures the ellipse it became.
+TEST(ShapeDimensions, ArcsAndTurnedCirclesMeasureTheirExactSize) {
+    std::string arcs;
+    for (int k = 0; k < 3; ++k) {
+        const double a = (20 + 120 * k) * std::numbers::pi / 180;
+        char x[32], y[32], b[32];
+        const auto text = [](char* out, double value) { *std::to_chars(out, out + 31, value).ptr = 0; };
+        text(x, 10 * std::cos(a));
+        text(y, 10 * std::sin(a));
+        text(b, std::tan(std::numbers::pi / 6));
+        arcs += std::string("<p b=\"") + b + "\">" + x + "," + y + ",0</p>";
+    }
+    Project project = drawingWith("<pline id=\"1\" Closed=\"true\"><pts>" + arcs + "</pts></pline>" +
+                                  "<circle id=\"2\" c=\"0,0,0\" d=\"20\"><mat m=\"0.6 0.8 0 0 -0.8 0.6 0 0 0 0 1 0 0 0 0 1\"/></circle>"
+                                  "<circle id=\"3\" c=\"0,0,0\" d=\"20\"><mat m=\"2 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\"/></circle>");
+    struct Case {
+        const char* id;
+        double x, y, width, height;
+    };
+    for (const Case& c : {Case{"1", -10, -10, 20, 20}, Case{"2", -10, -10, 20, 20}, Case{"3", -20, -10, 40, 20}}) {
+        const std::optional<ShapeDims> dims = shapeDims(project, c.id);
+        ASSERT_TRUE(dims) << c.id;
+        EXPECT_NEAR(dims->x, c.x, 1e-9) << c.id;
+        EXPECT_NEAR(dims->y, c.y, 1e-9) << c.id;
+        EXPECT_NEAR(dims->width, c.width, 1e-9) << c.id;
+        EXPECT_NEAR(dims->height, c.height, 1e-9) << c.id;
+    }
+    // Typing the width it shows keeps the arcs where they are.
+    setShapeDimension(project, "1", "w", 20);
+    const std::optional<ShapeDims> after = shapeDims(project, "1");
+    ASSERT_TRUE(after);
+    EXPECT_NEAR(after->width, 20, 1e-9);
+    EXPECT_NEAR(after->x, -10, 1e-9);
 }
 
 TEST(ShapeDimensions, StretchMovesOnlyTheHighSide) {

@@ -510,9 +510,9 @@ void DrawingView::drawObjects(QPainter& painter, const Project* project) {
                 for (const QPointF& p : corners) mark(p);
                 cornersOnly = kind == CanvasSamples::Kind::outline && !samples.textBox(i);
                 for (size_t r = 0; cornersOnly && r < samples.runCount(i); ++r) {
-                    const std::span<const float> xyz = samples.run(i, r);
-                    for (size_t k = 0; cornersOnly && 3 * k < xyz.size(); ++k) {
-                        const QPointF p = toWidget(camera.screen(V(xyz[3 * k], xyz[3 * k + 1], xyz[3 * k + 2])));
+                    const CanvasRun run = samples.run(i, r);
+                    for (size_t k = 0; cornersOnly && k < run.size(); ++k) {
+                        const QPointF p = toWidget(camera.screen(run[k]));
                         const QPointF& c = corners[k % corners.size()];
                         cornersOnly = std::abs(p.x() - c.x()) < 0.5 && std::abs(p.y() - c.y()) < 0.5;
                     }
@@ -571,9 +571,9 @@ void DrawingView::drawObjects(QPainter& painter, const Project* project) {
                         [&](const V* base, size_t k) { return toWidget(camera.screen(base[k])); });
             } else {
                 for (size_t r = 0; r < samples.runCount(i); ++r) {
-                    const std::span<const float> xyz = samples.run(i, r);
-                    outline(xyz.data(), xyz.size() / 3, [&](const float* base, size_t k) {
-                        return toWidget(camera.screen(V(base[3 * k], base[3 * k + 1], base[3 * k + 2])));
+                    const CanvasRun run = samples.run(i, r);
+                    outline(&run, run.size(), [&](const CanvasRun* points, size_t k) {
+                        return toWidget(camera.screen((*points)[k]));
                     });
                 }
                 if (const CanvasSamples::TextBox* box = samples.textBox(i)) {
@@ -649,11 +649,12 @@ void DrawingView::drawDraftOverlay(QPainter& painter, const Project* project) {
         for (size_t i = 0; i < shapes.size() && i < samples.shapeCount(); ++i) {
             if (!state_.moveIDs.count(samples.id(i))) continue;
             for (size_t r = 0; r < samples.runCount(i); ++r) {
-                const std::span<const float> xyz = samples.run(i, r);
+                const CanvasRun run = samples.run(i, r);
                 auto at = [&](size_t k) {
-                    return toWidget(camera.screen(V(xyz[3 * k] + delta.x, xyz[3 * k + 1] + delta.y, xyz[3 * k + 2] + delta.z)));
+                    const V p = run[k];
+                    return toWidget(camera.screen(V(p.x + delta.x, p.y + delta.y, p.z + delta.z)));
                 };
-                for (size_t k = 1; k < xyz.size() / 3; ++k) batch.add(at(k - 1), at(k));
+                for (size_t k = 1; k < run.size(); ++k) batch.add(at(k - 1), at(k));
             }
         }
     }

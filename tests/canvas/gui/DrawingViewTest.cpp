@@ -148,6 +148,36 @@ private slots:
         QCOMPARE(at(selected, 160, 160), qRgb(255, 149, 0));
     }
 
+    void outlinesFarFromZeroAreDrawnWhereTheyLieAtTheDeepestZoom() {
+        // A red frame from (123456.789, 98765.432) to (123466.79, 98770.435), its far corner shown at view
+        // (200, 150) at 10,000 points per mm.
+        const double x0 = 123456.789, y0 = 98765.432, x1 = x0 + 10.001, y1 = y0 + 5.003;
+        Canvas canvas(drawing(rect("1", x0, y0, x1, y1)));
+        canvas.image();  // the first paint frames the drawing
+        ViewportCamera& camera = canvas.state().camera;
+        camera.scale = 10000;
+        camera.center = V(x1, y1);
+        camera.origin = ViewPoint{200, 150};
+        const QImage image = canvas.image();
+        // The right edge runs down from the corner, the top edge leaves it to the left.
+        auto reddestColumn = [&](int viewY) {
+            int best = 0;
+            for (int x = 0; x < image.width(); ++x)
+                if (qRed(at(image, x, viewY)) > qRed(at(image, best, viewY))) best = x;
+            return best;
+        };
+        auto reddestRow = [&](int x) {
+            int best = 0;
+            for (int y = 0; y < image.height(); ++y)
+                if (qRed(at(image, x, y)) > qRed(at(image, x, best))) best = y;
+            return best;
+        };
+        QVERIFY(qRed(at(image, reddestColumn(100), 100)) > 120);
+        QVERIFY2(std::abs(reddestColumn(100) - 200) <= 1, qPrintable(QString::number(reddestColumn(100))));
+        QVERIFY2(std::abs(reddestColumn(50) - 200) <= 1, qPrintable(QString::number(reddestColumn(50))));
+        QVERIFY2(std::abs(reddestRow(100) - 150) <= 1, qPrintable(QString::number(reddestRow(100))));
+    }
+
     void textObjectsDrawnAsOutlinesInTheirColourAndSelection() {
         // A 40 mm "H" centred on (60, 60): view x about 150 … 210, y 140 … 220; and a text no font can
         // outline at (110, 20), drawn as its box (view x 280 … 292, y 94 … 120).
