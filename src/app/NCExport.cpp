@@ -51,7 +51,10 @@ void exportNC(DocumentSession& session, const NCProgram& program, const std::str
     const double thickness = session.project()
                                  ? stockSetup(*session.project(), defaultStockThickness(session.settings())).thickness
                                  : 1000;
-    const std::vector<std::string> warnings = PostProcessor::check(program, profile, thickness);
+    std::vector<std::string> warnings = PostProcessor::check(program, profile, thickness);
+    // A stored profile that was set aside as it was read: the program is written for the default machine.
+    if (std::optional<std::string> problem = session.settings().takeLoadProblem())
+        warnings.insert(warnings.begin(), *problem);
     const std::string base = fileComponent(fs::path(suggestedName).replace_extension().string());
     PostProcessor::Notes notes;
     const std::vector<PostOutput> files = PostProcessor::apply(program.text, profile, base, notes);
