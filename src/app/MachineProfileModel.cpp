@@ -4,9 +4,10 @@
 #include "app/DocumentSession.h"
 #include "document/DrawingNumber.h"
 #include "document/NumberText.h"
-#include "platform/CAMError.h"
+#include "platform/Alerts.h"
 #include "platform/Loc.h"
 #include "platform/ModelDialogs.h"
+#include "platform/Settings.h"
 
 namespace qv {
 
@@ -99,9 +100,7 @@ MachineProfile MachineProfileModel::apply() const {
     profile.maxFeed = finiteNumber(maxFeed);
     profile.safeZ = finiteNumber(safeZ);
     profile.spinUpSeconds = finiteNumber(spinUp);
-    if (!(profile.travelX > 0 && profile.travelY > 0 && profile.travelZ > 0 && profile.maxRPM > 0 &&
-          profile.maxFeed > 0 && profile.safeZ > 0 && profile.spinUpSeconds >= 0))
-        throw CAMError("Pole robocze, obroty, posuw i bezpieczne Z muszą być dodatnie.");
+    profile.validate();
     profile.toolChange = ToolChangeMode::allCases()[static_cast<size_t>(toolChange.index)];
     profile.dwellMs = dwellUnit.index == 1;
     profile.inches = units.index == 1;
@@ -116,8 +115,11 @@ std::string MachineProfileModel::statusText(const MachineProfile& profile) {
 }
 
 void editMachineProfile(DocumentSession& session) {
-    const std::optional<MachineProfileModel> edited =
-        ask(session.services().dialogs, MachineProfileModel(MachineProfile::load(session.settings())));
+    const MachineProfile stored = MachineProfile::load(session.settings());
+    // A stored profile that was set aside as it was read: the dialog opens with the defaults.
+    if (std::optional<std::string> problem = session.settings().takeLoadProblem())
+        session.services().alerts.run({AlertStyle::warning, "Uszkodzony plik ustawień", *problem, {"Rozumiem"}});
+    const std::optional<MachineProfileModel> edited = ask(session.services().dialogs, MachineProfileModel(stored));
     if (!edited) return;
     const MachineProfile profile = edited->apply();
     try {

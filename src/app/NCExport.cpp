@@ -65,6 +65,9 @@ MachineProgram machineProgram(DocumentSession& session, const NCProgram& program
                                  : 1000;
     converted.warnings = PostProcessor::check(program, converted.profile, thickness,
                                               simulated ? std::optional(simulated->rapidsInMaterial) : std::nullopt);
+    // A stored profile that was set aside as it was read: the program is written for the default machine.
+    if (std::optional<std::string> problem = session.settings().takeLoadProblem())
+        converted.warnings.insert(converted.warnings.begin(), *problem);
     converted.baseName = fileComponent(fs::path(suggestedName).replace_extension().string());
     converted.files = PostProcessor::apply(program.text, converted.profile, converted.baseName, converted.notes);
     return converted;

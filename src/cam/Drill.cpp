@@ -58,8 +58,9 @@ void cannedDrill(GenerateSetup& s, PathBuilder& builder, const CAMCancellation* 
     const double dwell = r.num("Dwell", 0.0);
     if (!(dwell >= 0 && dwell <= 60)) throw CAMError("Postój na dnie otworu: od 0 do 60 s.");
     if (dwell > 0) s.insertNote(2, "(Postoj na dnie otworu: G4 P" + ncNumber(dwell) + " s)");
-    const bool peckOk = peck >= 0 && (peck == 0 || (s.stock - s.target) / peck <= 1000);
-    if (!peckOk || !(s.stock < retract) || !(retract <= s.clearance + 1e-9))
+    // A peck or a retract height that G-code would write as no step above the stock counts as none.
+    const bool peckOk = peck == 0 || (writtenAbove(peck) && (s.stock - s.target) / peck <= 1000);
+    if (!peckOk || !writtenAbove(retract, s.stock) || !(retract <= s.clearance + 1e-9))
         throw CAMError("Wiercenie: odwiert ≥ 0, wysokość wycofania nad materiałem i nie wyżej niż bezpieczne Z.");
     s.insertNote(2, peck > 0 ? "(Wiercenie z odwiertami co " + ncNumber(peck) + " mm - jawne ruchy G0/G1)"
                              : std::string("(Wiercenie jednym ruchem - jawne ruchy G0/G1)"));

@@ -52,7 +52,9 @@ std::vector<std::string_view> toolProfiles(std::string_view kind) {
     return {"EndMill", "VCutter"};
 }
 
-// The problems of the core numbers, all together, in their fixed order.
+// The problems of the core numbers, all together, in their fixed order. Heights and steps are judged as
+// G-code writes them: a clearance, depth or increment that would print as no height or no step counts as
+// none.
 void checkCoreNumbers(const GenerateSetup& s, double toolNumber) {
     std::vector<std::string> problems;
     if (!(s.diameter >= ncSmallest))
@@ -60,20 +62,21 @@ void checkCoreNumbers(const GenerateSetup& s, double toolNumber) {
                            wholeNumber(toolNumber) +
                            ") — wybierz frez w polu „Narzędzie z biblioteki” we właściwościach operacji albo "
                            "wpisz średnicę");
-    if (!(s.increment > 0))
+    if (!writtenAbove(s.increment))
         problems.push_back("zagłębienie na przejście (DepthIncrement) = " + ncNumber(s.increment) +
                            " — musi być większe od 0");
-    if (!(s.stock > s.target))
+    if (!writtenAbove(s.stock, s.target))
         problems.push_back("głębokość docelowa " + ncNumber(s.target) + " nie jest poniżej powierzchni materiału " +
                            ncNumber(s.stock));
-    if (!(s.stock < s.clearance))
+    if (!writtenAbove(s.clearance, s.stock))
         problems.push_back("bezpieczne Z " + ncNumber(s.clearance) + " nie jest nad materiałem");
     if (!(s.feed >= smallestFeed) || !(s.plunge >= smallestFeed)) problems.push_back("posuw roboczy lub wgłębny = 0");
-    if (!(s.spindle >= ncSmallest && s.spindle <= 100000)) problems.push_back("obroty wrzeciona = " + ncNumber(s.spindle));
+    if (!(s.spindle >= smallestSpindle && s.spindle <= 100000)) problems.push_back("obroty wrzeciona = " + ncNumber(s.spindle));
     if (!(toolNumber >= 0 && toolNumber <= 9999 && std::floor(toolNumber) == toolNumber))
         problems.push_back("numer narzędzia " + ncNumber(toolNumber));
     if (s.increment > 0 && (s.stock - s.target) / s.increment > 10000) problems.push_back("ponad 10 000 przejść w głąb");
-    if (s.finalIncrement < 0 || (s.increment > 0 && s.increment < s.finalIncrement))
+    if (s.finalIncrement < 0 || (s.finalIncrement > 0 && !writtenAbove(s.finalIncrement)) ||
+        (s.increment > 0 && s.increment < s.finalIncrement))
         problems.push_back("ostatnie zagłębienie (FinalDepthIncrement) = " + ncNumber(s.finalIncrement));
     if (!problems.empty()) throw CAMError(s.name + ": " + joined(problems, "; ") + ".");
 }

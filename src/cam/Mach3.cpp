@@ -25,8 +25,9 @@ NCProgram generate(const Project& project, const Operation& operation, const CAM
 void validateSettings(const CAMSettings& s) {
     const double checked[] = {s.depth, s.increment, s.diameter, s.feed, s.plunge, s.spindle, s.clearance, s.tool};
     const bool finite = std::all_of(std::begin(checked), std::end(checked), [](double v) { return std::isfinite(v); });
-    const bool ok = finite && s.depth < 0 && s.increment > 0 && s.diameter > 0 &&
-                    cuttingRatesAboveZero(s.feed, s.plunge, s.spindle) && s.clearance > 0 && s.tool >= 0 &&
+    // The stock top is Z 0; depth, increment and clearance are judged as G-code writes them.
+    const bool ok = finite && writtenAbove(0, s.depth) && writtenAbove(s.increment) && s.diameter > 0 &&
+                    cuttingRatesAboveZero(s.feed, s.plunge, s.spindle) && writtenAbove(s.clearance) && s.tool >= 0 &&
                     std::floor(s.tool) == s.tool &&
                     s.tool <= 9999 && s.spindle <= 100000 && s.feed <= 100000 && s.plunge <= 100000 &&
                     -s.depth / s.increment <= 10000;

@@ -10,6 +10,7 @@
 #include "cam/GenerateSetup.h"
 #include "cam/PathBuilder.h"
 #include "cam/RingTools.h"
+#include "document/NcNumber.h"
 #include "platform/CAMError.h"
 
 namespace qv::AdvancedCAM {
@@ -101,7 +102,8 @@ PocketParameters pocketParameters(const GenerateSetup& s) {
     r.requireValue("RegionFillStyle", {"InsideOutsideOffsets", "HorizontalHatch", "VerticalHatch"},
                    "InsideOutsideOffsets");
     PocketParameters p{r.text("RegionFillStyle", "InsideOutsideOffsets"), r.num("StepOver")};
-    if (!(p.stepOver > 0) || p.stepOver > 0.5 || !(s.diameter / 2 + s.roughingClearance > 0))
+    // A step that G-code would write as no step between passes counts as none.
+    if (!writtenAbove(s.diameter * p.stepOver) || p.stepOver > 0.5 || !(s.diameter / 2 + s.roughingClearance > 0))
         throw CAMError("Krok kieszeni musi wynosić (0; 0,5] średnicy narzędzia.");
     return p;
 }

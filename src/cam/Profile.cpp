@@ -50,7 +50,7 @@ CutPlan profilePlan(GenerateSetup& s, const CAMCancellation* cancellation) {
     double radius = s.diameter / 2;
     if (width != 0 && width < s.diameter - 1e-9)
         throw CAMError("Szerokość cięcia (CutWidth) musi być 0 albo co najmniej średnica narzędzia.");
-    if (width > s.diameter + 1e-9 && !(step > 0 && step <= radius + 1e-12))
+    if (width > s.diameter + 1e-9 && !(writtenAbove(step) && step <= radius + 1e-12))
         throw CAMError("Krok poszerzenia (StepOver) musi wynosić (0; 0,5] średnicy narzędzia.");
     const std::vector<double> widening = wideningDistances(width, s.diameter, step);
     r.requireValue("CornerOvercut", {"False", "false", "True", "true"}, "False");

@@ -22,12 +22,14 @@ void VCarveSettings::validate() const {
     for (double value : {angle, diameter, maxDepth, stepDown, step, feed, plunge, spindle, clearance})
         if (!std::isfinite(value)) throw CAMError("Parametry V-carvingu muszą być liczbami.");
     if (angle < 10 || angle > 170) throw CAMError("Kąt freza V: od 10° do 170°.");
-    // A diameter, feed or speed that G-code would write as 0 counts as 0.
-    if (!(diameter >= ncSmallest) || maxDepth < 0 || stepDown < 0 || step < 0.01 || step > 2)
+    // A diameter, feed or speed that G-code would write as 0 counts as 0; a depth limit, step-down or
+    // clearance that it would write as no height is refused.
+    auto zeroOrWritten = [](double length) { return length == 0 || writtenAbove(length); };
+    if (!(diameter >= ncSmallest) || !zeroOrWritten(maxDepth) || !zeroOrWritten(stepDown) || step < 0.01 || step > 2)
         throw CAMError("Średnica > 0, głębokość i zejście ≥ 0, krok od 0,01 do 2 mm.");
     if (!(diameter < 100) || !(maxDepth < 100) || !(stepDown < 100))
         throw CAMError("Średnica, głębokość i zejście muszą być mniejsze niż 100 mm.");
-    if (!cuttingRatesAboveZero(feed, plunge, spindle) || !(clearance > 0))
+    if (!cuttingRatesAboveZero(feed, plunge, spindle) || !writtenAbove(clearance))
         throw CAMError("Posuwy, obroty i wysokość bezpieczna muszą być dodatnie.");
     if (feed > 100000 || plunge > 100000 || spindle > 100000 || !(clearance < 500))
         throw CAMError("Posuwy i obroty najwyżej 100 000, wysokość bezpieczna mniejsza niż 500 mm.");

@@ -13,11 +13,26 @@ inline constexpr double ncSmallest = 1e-7;
 // 3 decimals in mm and 4 in inches (0.00005 in/min is 0.00127 mm/min).
 inline constexpr double smallestFeed = 0.002;
 
-// Whether a feed and a plunge feed (mm/min) and a spindle speed (rpm) are written as more than F0 and S0:
-// the floors every machining setting is checked against. Not a number fails.
+// The slowest spindle speed, rpm, that an S word may ask for: a spindle is set in whole revolutions per
+// minute (a PWM spindle reads S0.4 as stopped), so a smaller speed starts no spindle at all.
+inline constexpr double smallestSpindle = 1;
+
+// The smallest length, mm, that every G-code we write keeps apart from 0: controllers get lengths with 3
+// decimals in mm and 4 in inches (0.0001 in is 0.00254 mm). A clearance closer than that to the stock top,
+// or a step shorter than that, can be written as no height or no step at all.
+inline constexpr double smallestStep = 0.003;
+
+// Whether a feed and a plunge feed (mm/min) and a spindle speed (rpm) are written as more than F0 and S0
+// (and the spindle as a speed that turns): the floors every machining setting is checked against. Not a
+// number fails.
 inline bool cuttingRatesAboveZero(double feed, double plunge, double spindle) {
-    return feed >= smallestFeed && plunge >= smallestFeed && spindle >= ncSmallest;
+    return feed >= smallestFeed && plunge >= smallestFeed && spindle >= smallestSpindle;
 }
+
+// Whether a Z is written above another in every G-code we write (a clearance above the stock top, a
+// level below the one before): they are smallestStep apart, give or take the rounding of decimal input
+// (1.003 − 1 is a little under 0.003). A length is judged as the height above 0. Not a number fails.
+inline bool writtenAbove(double z, double below = 0) { return z - below >= smallestStep - 1e-9; }
 
 // "%.7f" with a decimal point, trailing zeros and point removed, never an exponent, "-0" written "0".
 std::string ncNumber(double value);

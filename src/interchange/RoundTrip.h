@@ -71,8 +71,8 @@ struct NCPath {
 
 // Reads G0–G3 moves (X, Y, Z absolute mm; I, J incremental unless G90.1; R radius). Throws CAMError
 // "Program G-code jest za długi do porównania." beyond maxPoints points and "Nieprawidłowa liczba w
-// wierszu <n>." for an X, Y, Z, I, J or R word that is not finite or beyond maxNCCoordinate (lines
-// counted from 1, CR LF as one line end).
+// wierszu <n>." for an X, Y, Z, I, J or R word without a plain decimal number, not finite or beyond
+// maxNCCoordinate (lines counted from 1, CR LF as one line end).
 NCPath parseNC(std::string_view text, size_t maxPoints = maxNCPoints);
 
 // This program's file (A) against CamBam's (B): move counts, lowest Z and the distance of the paths at

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "document/DrawingNumber.h"
 #include "document/NumberText.h"
@@ -60,7 +61,8 @@ struct Word {
 
 // Every word: a capital letter, optional white space and a signed decimal number without exponent
 // (digits with an optional point and fraction, or a point and digits). A number too long for a finite
-// value reads as not finite (infinity or not a number).
+// value, a letter without a number ("X", "XNAN", "XINF") and a number with an exponent ("X1E308", which is
+// no X1 followed by an E word) read as not a number, so that the caller refuses a coordinate it cannot read.
 void words(std::string_view line, std::vector<Word>& out) {
     out.clear();
     size_t i = 0;
@@ -83,12 +85,21 @@ void words(std::string_view line, std::vector<Word>& out) {
             ++j;
             while (j < line.size() && isDigit(line[j])) ++j;
         }
+        constexpr double unread = std::numeric_limits<double>::quiet_NaN();
         if (j == digits) {  // no number after this letter
+            out.push_back({letter, unread});
             ++i;
             continue;
         }
-        const auto value = parseDouble(line.substr(numberStart, j - numberStart));
-        out.push_back({letter, value.value_or(std::numeric_limits<double>::quiet_NaN())});
+        std::optional<double> value = parseDouble(line.substr(numberStart, j - numberStart));
+        size_t exponent = j + 1;
+        if (exponent < line.size() && (line[exponent] == '-' || line[exponent] == '+')) ++exponent;
+        if (j < line.size() && line[j] == 'E' && exponent < line.size() && isDigit(line[exponent])) {
+            while (exponent < line.size() && isDigit(line[exponent])) ++exponent;
+            value.reset();
+            j = exponent;
+        }
+        out.push_back({letter, value.value_or(unread)});
         i = j;
     }
 }
@@ -135,7 +146,7 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
         bool hasR = false, moves = false;
         words(line, found);
         for (const Word& word : found) {
-            // A coordinate that is not finite or lies beyond any machine has no path to compare.
+            // A coordinate that does not read, is not finite or lies beyond any machine has no path to compare.
             const bool coordinate = std::string_view("XYZIJR").find(word.letter) != std::string_view::npos;
             if (coordinate && !(std::fabs(word.value) <= maxNCCoordinate))
                 throw CAMError("Nieprawidłowa liczba w wierszu " + std::to_string(number) + ".");

@@ -4,7 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <cmath>
 
+#include "document/NcNumber.h"
 #include "document/Utf8.h"
+#include "platform/CAMError.h"
 #include "platform/Settings.h"
 
 namespace qv {
@@ -172,9 +174,32 @@ std::optional<nlohmann::json> MachineProfile::toJson() const {
     return j;
 }
 
-MachineProfile MachineProfile::load(const Settings& settings) {
-    if (auto stored = settings.value(key))
-        if (auto profile = fromJson(*stored)) return *profile;
+void MachineProfile::validate() const {
+    const bool travels = travelX > 0 && travelY > 0 && travelZ > 0;
+    const bool limits = cuttingRatesAboveZero(maxFeed, maxFeed, maxRPM) && writtenAbove(safeZ);
+    if (!(travels && limits && spinUpSeconds >= 0))
+        throw CAMError("Pole robocze, obroty, posuw i bezpieczne Z muszą być dodatnie.");
+}
+
+MachineProfile MachineProfile::load(Settings& settings) {
+    const std::optional<nlohmann::json> stored = settings.value(key);
+    if (!stored) return MachineProfile{};
+    std::string problem;
+    if (const std::optional<MachineProfile> profile = fromJson(*stored)) {
+        try {
+            profile->validate();
+            return *profile;
+        } catch (const CAMError& error) {
+            problem = error.message();
+        }
+    } else {
+        problem = "Zapis profilu maszyny jest niekompletny lub ma nieznane wartości.";
+    }
+    try {
+        settings.setAside(key, problem);
+    } catch (const CAMError&) {
+        // The settings file cannot be written now: the value is set aside in memory and reported all the same.
+    }
     return MachineProfile{};
 }
 

@@ -82,8 +82,11 @@ struct MachineProfile {
     // The settings key of the stored profile.
     static constexpr std::string_view key = "machine.profile";
 
-    // The profile stored in the settings; the defaults when missing or not a valid profile.
-    static MachineProfile load(const Settings& settings);
+    // The profile stored in the settings; the defaults when there is none. A stored value that does not
+    // decode or does not pass validate() is set aside in the settings with their message
+    // (Settings::setAside) and the defaults are used; a settings file that cannot be written then is left
+    // as it is.
+    static MachineProfile load(Settings& settings);
     // Stores the profile at once. Returns false and keeps the stored value when the profile cannot be
     // encoded (a number JSON cannot hold); throws CAMError when the settings file cannot be written.
     static bool store(Settings& settings, const MachineProfile& profile);
@@ -93,6 +96,12 @@ struct MachineProfile {
     static std::optional<MachineProfile> fromJson(const nlohmann::json& json);
     // Nothing when a number is not finite or a text is not UTF-8.
     std::optional<nlohmann::json> toJson() const;
+
+    // The check of the profile dialog and of a stored profile: the travels above 0, the limits and the safe
+    // Z above 0 as G-code writes them (a limit clamps F and S words, so it must be a feed and a spindle
+    // speed that G-code carries; the safe Z is a height above the stock top) and the spin-up 0 or more.
+    // Throws CAMError "Pole robocze, obroty, posuw i bezpieczne Z muszą być dodatnie.".
+    void validate() const;
 };
 
 }  // namespace qv

@@ -226,20 +226,25 @@ const std::set<std::string, std::less<>>& internalHeader() {
     return lines;
 }
 
-std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profile, std::string_view baseName,
-                              Notes& notes) {
+FrameLines frameLines(const MachineProfile& profile) {
     const bool inches = profile.inches;
     const std::string unitsCode = inches ? "G20" : "G21";
     const std::string safeZText = formatOutput(inches ? profile.safeZ / kMmPerInch : profile.safeZ, inches);
-
     auto expand = [&](std::string_view templ) {
         std::string s(templ);
         replaceAll(s, "{units}", unitsCode);
         replaceAll(s, "{safeZ}", safeZText);
         return splitTemplate(s);
     };
-    const auto headerLines = expand(profile.header ? std::string_view(*profile.header) : profile.controller.header());
-    const auto footerLines = expand(profile.footer ? std::string_view(*profile.footer) : kDefaultFooter);
+    return {expand(profile.header ? std::string_view(*profile.header) : profile.controller.header()),
+            expand(profile.footer ? std::string_view(*profile.footer) : kDefaultFooter)};
+}
+
+std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profile, std::string_view baseName,
+                              Notes& notes) {
+    const bool inches = profile.inches;
+    const std::string safeZText = formatOutput(inches ? profile.safeZ / kMmPerInch : profile.safeZ, inches);
+    const auto [headerLines, footerLines] = frameLines(profile);
 
     // The converted text is about as long as the internal one.
     Conversion conversion(profile, toolChangeMode(profile, notes), openingText(profile, headerLines), safeZText, notes,

@@ -33,6 +33,14 @@ const std::set<std::string, std::less<>>& internalHeader();
 // and end; arcs whose rounded numbers exceed it get a recomputed centre or become lines.
 inline constexpr double kArcRadiusTolerance = 0.002;
 
+// The header and footer lines a file gets: the profile's templates, or the controller's defaults, with
+// {units} and {safeZ} filled in (the safe Z in the output unit), empty lines left out.
+struct FrameLines {
+    std::vector<std::string> header;
+    std::vector<std::string> footer;
+};
+FrameLines frameLines(const MachineProfile& profile);
+
 // Converts the internal program text (Mach3 dialect, mm, lines separated by line feeds) for the
 // profile's controller: banner, header and footer templates, inches, clamped F and S words, dwell units,
 // spin-up pauses and tool changes as the profile says. Returns one file per segment in order (several
@@ -43,9 +51,10 @@ std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profi
 
 // Warnings about the program on this machine (rapids through material, zero feeds, missing tool number,
 // working area, Z travel, depth below the stock, limits that clamp nothing), numbers with a decimal
-// comma. stockThickness in mm; the stock top is Z 0. A rapid counts as through material when it runs
-// below Z 0, unless the program's own stock simulation gives its count (simulatedRapids): a simulation
-// knows where earlier cuts have already cleared the stock.
+// comma. The moves of the header and footer the file gets count with the program's: a rapid of theirs
+// that ends below Z 0 runs into the material. stockThickness in mm; the stock top is Z 0. A rapid of the
+// program counts as through material when it runs below Z 0, unless the program's own stock simulation
+// gives its count (simulatedRapids): a simulation knows where earlier cuts have already cleared the stock.
 std::vector<std::string> check(const NCProgram& program, const MachineProfile& profile, double stockThickness,
                                std::optional<std::int64_t> simulatedRapids = std::nullopt);
 

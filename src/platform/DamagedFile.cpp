@@ -42,6 +42,15 @@ void DamagedFile::noteUnreadable(const fs::path& file, std::string reason) {
                fallback_ + ".";
 }
 
+void DamagedFile::noteValueSetAside(const fs::path& file, std::string_view key, std::string_view aside,
+                                    std::string reason) {
+    if (!reason.empty() && reason.back() == '.') reason.pop_back();
+    const std::string message = "Ustawienie " + std::string(key) + " w pliku " + what_ + " " + file.string() +
+                                " jest nieprawidłowe (" + reason + "). Zachowano je jako " + std::string(aside) +
+                                "; " + fallback_ + ".";
+    problem_ = problem_ ? *problem_ + "\n" + message : message;
+}
+
 void DamagedFile::keepAsideBeforeWrite() {
     if (!inPlace_) return;
     if (!moveDamagedFileAside(*inPlace_))

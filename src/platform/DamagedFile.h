@@ -23,6 +23,11 @@ public:
     // keeps the message "Plik <what> <file> jest nieczytelny (<reason>). Zachowano go jako <name>; <fallback>."
     // (or, when it could not be moved, that it was left unchanged and will not be overwritten).
     void noteUnreadable(const std::filesystem::path& file, std::string reason);
+    // A value of the file that the program cannot use (the complete message `reason`) was kept under
+    // another key: "Ustawienie <key> w pliku <what> <file> jest nieprawidłowe (<reason>). Zachowano je jako
+    // <aside>; <fallback>.", after any message not yet handed out.
+    void noteValueSetAside(const std::filesystem::path& file, std::string_view key, std::string_view aside,
+                           std::string reason);
     // Called before the store writes its file: a damaged file still in place is moved aside first; throws
     // CAMError "Nie można zachować uszkodzonego pliku <what> <file>, więc zmian nie zapisano." when it cannot.
     void keepAsideBeforeWrite();

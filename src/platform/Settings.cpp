@@ -101,6 +101,23 @@ void Settings::remove(std::string_view key) {
     if (values_->erase(std::string(key)) > 0) saveLocked();
 }
 
+void Settings::setAside(std::string_view key, std::string reason) {
+    std::lock_guard guard(mutex_);
+    loadLocked();
+    auto it = values_->find(std::string(key));
+    if (it == values_->end()) return;
+    std::string aside;
+    for (int attempt = 1;; ++attempt) {
+        aside = std::string(key) + std::string(damagedFileSuffix) + (attempt > 1 ? "-" + std::to_string(attempt) : "");
+        if (!values_->contains(aside)) break;
+    }
+    nlohmann::json value = std::move(*it);
+    values_->erase(it);
+    (*values_)[aside] = std::move(value);
+    damaged_.noteValueSetAside(file_, key, aside, std::move(reason));
+    saveLocked();
+}
+
 std::optional<std::string> Settings::takeLoadProblem() {
     std::lock_guard guard(mutex_);
     loadLocked();

@@ -41,6 +41,11 @@ public:
     // value stays set in memory.
     void setValue(std::string_view key, nlohmann::json value);
     void remove(std::string_view key);
+    // A stored value the program cannot use, for `reason` (a complete message): moved to the first free
+    // key of key + ".uszkodzony" ("-2", "-3"...), so that nothing overwrites it, and reported once through
+    // takeLoadProblem(). Nothing happens when the key holds nothing. Throws CAMError when the file cannot be
+    // written; the value is moved in memory all the same.
+    void setAside(std::string_view key, std::string reason);
 
     // Forgets the values in memory and reads the file again (tests that switch folders).
     void reload();

@@ -325,8 +325,7 @@ TEST(InterchangeCommands, ComparisonPicksProjectsOrGCodeByExtensionAndShowsTheRe
     };
     const Project parsed(project);
     for (const Case& c : {Case{"a.cb", "b.cb", RoundTrip::compareProjects(parsed, parsed)},
-                          Case{"a.nc", "B.NC", RoundTrip::compareNC(gcode, gcode)},
-                          Case{"a.cb", "B.NC", RoundTrip::compareNC(project, gcode)}}) {
+                          Case{"a.nc", "B.NC", RoundTrip::compareNC(gcode, gcode)}}) {
         SCOPED_TRACE(c.a + " " + c.b);
         f.reports.clear();
         f.platform.panels.openAnswers.push_back(f.folder / c.a);
@@ -341,6 +340,16 @@ TEST(InterchangeCommands, ComparisonPicksProjectsOrGCodeByExtensionAndShowsTheRe
     EXPECT_EQ(asked[0].message, "Plik oryginalny (z Quorvane): .cb albo .nc");
     EXPECT_EQ(asked[1].message, "Plik po CamBam: .cb albo .nc");
     EXPECT_TRUE(f.platform.alerts.shown.empty());
+
+    // With one G-code file both are read as G-code: a project is no G-code and is refused, not compared.
+    f.reports.clear();
+    f.platform.panels.openAnswers.push_back(f.folder / "a.cb");
+    f.platform.panels.openAnswers.push_back(f.folder / "B.NC");
+    f.commands.compareWithCamBam();
+    f.finish();
+    EXPECT_TRUE(f.reports.empty());
+    ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
+    EXPECT_EQ(f.platform.alerts.shown[0].informative, "Nieprawidłowa liczba w wierszu 1.");
 }
 
 TEST(InterchangeCommands, ReportTextsAndOversizedFilesAreRefusedBeforeReading) {

@@ -1,6 +1,7 @@
 // The machine profile dialog's model: fields from a profile, the numbers it refuses, the header that
 // follows the controller, and the command that stores the profile and names it in the status line.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/MachineProfileModel.h"
 #include "app/SessionTestSupport.h"
@@ -42,6 +43,10 @@ TEST(MachineProfileModel, NumbersAreReadOrRefused) {
         {"maxFeed", "0", "Pole robocze, obroty, posuw i bezpieczne Z muszą być dodatnie."},
         {"spinUp", "-1", "Pole robocze, obroty, posuw i bezpieczne Z muszą być dodatnie."},
         {"safeZ", "inf", "Nieprawidłowa liczba: inf"},
+        // Judged as G-code writes them: Z0 in inches, a spindle limit that clamps S to nothing that turns.
+        {"safeZ", "0,001", "Pole robocze, obroty, posuw i bezpieczne Z muszą być dodatnie."},
+        {"maxRPM", "0,4", "Pole robocze, obroty, posuw i bezpieczne Z muszą być dodatnie."},
+        {"maxFeed", "0,001", "Pole robocze, obroty, posuw i bezpieczne Z muszą być dodatnie."},
     };
     for (const Case& c : cases) {
         MachineProfileModel model{MachineProfile{}};
@@ -76,6 +81,22 @@ TEST(MachineProfileModel, HeaderFollowsTheControllerWhileItHoldsADefault) {
     EXPECT_EQ(model.apply().header, std::nullopt);
     setFieldText(model, "header", "");
     EXPECT_EQ(model.apply().header, "");
+}
+
+// A stored profile the dialog would refuse is set aside as the dialog opens: the settings message is shown
+// and the dialog offers the defaults.
+TEST(MachineProfileModel, CommandSetsAsideAStoredProfileItWouldRefuse) {
+    SessionFixture f;
+    nlohmann::json stored = *MachineProfile{.name = "Stara"}.toJson();
+    stored["safeZ"] = -50;
+    f.settings.setValue(MachineProfile::key, stored);
+    f.platform.dialogs.answers = {std::nullopt};
+    editMachineProfile(f.session);
+    ASSERT_EQ(f.alertTexts().size(), 1u);
+    EXPECT_NE(f.alertTexts()[0].find("Zachowano je jako machine.profile.uszkodzony"), std::string::npos)
+        << f.alertTexts()[0];
+    EXPECT_EQ(f.settings.value("machine.profile.uszkodzony"), stored);
+    EXPECT_FALSE(f.settings.contains(MachineProfile::key));
 }
 
 TEST(MachineProfileModel, CommandStoresAndNamesTheProfile) {

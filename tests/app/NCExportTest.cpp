@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "app/NCExport.h"
 #include "app/SessionTestSupport.h"
 #include "nc/MachineProfile.h"
@@ -144,6 +146,29 @@ TEST(NCExport, FailedOrCancelledSaveShowsNoNotes) {
     EXPECT_EQ(f.messages().back(), "Uwagi postprocesora");
     EXPECT_NE(f.alertTexts().back().find("• "), std::string::npos);
     EXPECT_EQ(f.session.status(), "Zapisano G-kod (Mach3): plyta.nc");
+}
+
+// A stored profile with its safe Z under the stock top and limits that clamp nothing is not written for:
+// the check names it as set aside, and the file ends at the default safe Z.
+TEST(NCExport, SetsAsideAStoredProfileTheDialogWouldRefuse) {
+    ExportFixture f;
+    nlohmann::json stored = *MachineProfile{}.toJson();
+    stored["safeZ"] = -50;
+    stored["maxRPM"] = 0;
+    stored["maxFeed"] = 0;
+    f.settings.setValue(MachineProfile::key, stored);
+    f.platform.panels.saveAnswers = {f.folder / "plyta.nc"};
+    f.platform.alerts.defaultAnswer = 0;
+    exportNC(f.session, selfTestCombinedProgram(), "plyta.nc");
+    ASSERT_FALSE(f.platform.alerts.shown.empty());
+    EXPECT_EQ(f.platform.alerts.shown[0].message, "Sprawdź program przed zapisem");
+    EXPECT_EQ(f.platform.alerts.shown[0].informative,
+              "• Ustawienie machine.profile w pliku ustawień " + (f.folder / "settings.json").string() +
+                  " jest nieprawidłowe (Pole robocze, obroty, posuw i bezpieczne Z muszą być dodatnie). Zachowano je "
+                  "jako machine.profile.uszkodzony; używane są ustawienia domyślne.");
+    const std::string written = readAll(f.folder / "plyta.nc");
+    EXPECT_TRUE(written.ends_with("M5\nG0 Z5\nM30\n")) << written.substr(written.size() - 40);
+    EXPECT_EQ(f.settings.value("machine.profile.uszkodzony"), stored);
 }
 
 }  // namespace

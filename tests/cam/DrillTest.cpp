@@ -203,6 +203,10 @@ TEST_F(Drill, Refusals) {
         {"1001 pecks", hole, canned({{"TargetDepth", "-10.1"}, {"DepthIncrement", "5"}, {"PeckDistance", "0.01"}}),
          method},
         {"negative peck", hole, canned({{"PeckDistance", "-1"}}), method},
+        // Written as no step or as the stock top (0.0001 in is 0.00254 mm).
+        {"peck written as no step", hole, canned({{"PeckDistance", "1e-300"}}), method},
+        {"peck of 0.002 mm", hole, canned({{"TargetDepth", "-1"}, {"PeckDistance", "0.002"}}), method},
+        {"retract written at the stock", hole, canned({{"RetractHeight", "0.001"}}), method},
         {"rectangle", rect("3", 0, 0, 5, 5), canned(), "Wiercenie wskazuje środki okręgów albo punkty; #3 to pline."},
         {"circle without centre", "<circle id=\"2\" d=\"3\" />", canned(),
          "Wiercenie wskazuje środki okręgów albo punkty; #2 to circle."},

@@ -80,14 +80,29 @@ TEST(GenerateSetup, CollectsNumberProblemsInOneMessage) {
         // Values that G-code would write as 0 count as 0.
         {{{"SpindleSpeed", "1e-9"}}, "obroty wrzeciona = 0"},
         {{{"SpindleSpeed", "1e-300"}}, "obroty wrzeciona = 0"},
+        // A spindle below 1 rpm turns no spindle; heights and steps are judged as the G-code writes them
+        // (a clearance or depth printed as Z0 or as the stock top in inches, an increment printed as no step).
+        {{{"SpindleSpeed", "0.00001"}}, "obroty wrzeciona = 0.00001"},
+        {{{"SpindleSpeed", "0.4"}}, "obroty wrzeciona = 0.4"},
+        {{{"ClearancePlane", "1e-310"}}, "bezpieczne Z 0 nie jest nad materiałem"},
+        {{{"StockSurface", "1"}, {"ClearancePlane", "1.001"}}, "bezpieczne Z 1.001 nie jest nad materiałem"},
+        {{{"TargetDepth", "-1e-300"}}, "głębokość docelowa 0 nie jest poniżej powierzchni materiału 0"},
+        {{{"DepthIncrement", "1e-300"}}, "zagłębienie na przejście (DepthIncrement) = 0 — musi być większe od 0; "
+                                         "ponad 10 000 przejść w głąb"},
+        {{{"DepthIncrement", "0.002"}}, "zagłębienie na przejście (DepthIncrement) = 0.002 — musi być większe od 0"},
+        {{{"FinalDepthIncrement", "1e-300"}}, "ostatnie zagłębienie (FinalDepthIncrement) = 0"},
         {{{"ToolDiameter", "1e-300"}},
          "brak frezu (średnica narzędzia = 0, numer 3) — wybierz frez w polu „Narzędzie z biblioteki” we "
          "właściwościach operacji albo wpisz średnicę"},
         {{{"ToolNumber", "2.5"}}, "numer narzędzia 2.5"},
-        {{{"DepthIncrement", "0.0001"}}, "ponad 10 000 przejść w głąb"},
+        {{{"TargetDepth", "-40"}, {"DepthIncrement", "0.003"}}, "ponad 10 000 przejść w głąb"},
         {{{"FinalDepthIncrement", "1.5"}}, "ostatnie zagłębienie (FinalDepthIncrement) = 1.5"},
     };
     for (const auto& [changes, problem] : cases) EXPECT_EQ(refusal("engrave", changes), "Op: " + problem + ".");
+    // The smallest values G-code writes apart from the stock top and from 0 pass.
+    EXPECT_EQ(refusal("engrave", {{"StockSurface", "1"}, {"ClearancePlane", "1.003"}, {"TargetDepth", "0.997"},
+                                  {"DepthIncrement", "0.003"}, {"SpindleSpeed", "1"}}),
+              "");
 }
 
 TEST(GenerateSetup, RefusalsOfSingleParameters) {

@@ -125,18 +125,29 @@ TEST(Generate, PocketOfAHugeArcIsRefusedBeforeItsPasses) {
 }
 
 // A step so fine that the passes or hatch lines it asks for could not fit one path is refused before
-// they are counted out.
+// they are counted out; a step that G-code would write as no step at all (under 0.003 mm) is refused as
+// a step out of range.
 TEST(Generate, StepsTooFineForAPathAreRefused) {
-    const std::string square = rect("1", 0, 0, 200, 200);
-    const std::pair<std::string, Parameters> cases[] = {
-        {"profile", {{"CutWidth", "100"}, {"StepOver", "1e-300"}}},
-        {"profile", {{"CutWidth", "100"}, {"StepOver", "0.00001"}}},
-        {"pocket", {{"RegionFillStyle", "HorizontalHatch"}, {"StepOver", "1e-300"}}},
-        {"pocket", {{"RegionFillStyle", "VerticalHatch"}, {"StepOver", "0.00001"}}},
+    const std::string square = rect("1", 0, 0, 2000, 2000);
+    const std::string limit = "Przekroczony limit ścieżki.";
+    const std::string widening = "Krok poszerzenia (StepOver) musi wynosić (0; 0,5] średnicy narzędzia.";
+    const std::string pocketStep = "Krok kieszeni musi wynosić (0; 0,5] średnicy narzędzia.";
+    struct Case {
+        std::string kind;
+        Parameters changes;
+        std::string message;
     };
-    for (const auto& [kind, changes] : cases) {
-        const Project p = operationProject(kind, square, with(baseParameters(kind), changes), {"1"});
-        EXPECT_EQ(thrownMessage([&] { generated(p); }), "Przekroczony limit ścieżki.") << kind;
+    const Case cases[] = {
+        {"profile", {{"CutWidth", "1600"}, {"StepOver", "0.001"}}, limit},
+        {"pocket", {{"RegionFillStyle", "HorizontalHatch"}, {"StepOver", "0.001"}}, limit},
+        {"profile", {{"CutWidth", "100"}, {"StepOver", "1e-300"}}, widening},
+        {"profile", {{"CutWidth", "100"}, {"StepOver", "0.00001"}}, widening},
+        {"pocket", {{"RegionFillStyle", "HorizontalHatch"}, {"StepOver", "1e-300"}}, pocketStep},
+        {"pocket", {{"RegionFillStyle", "VerticalHatch"}, {"StepOver", "0.0009"}}, pocketStep},
+    };
+    for (const Case& c : cases) {
+        const Project p = operationProject(c.kind, square, with(baseParameters(c.kind), c.changes), {"1"});
+        EXPECT_EQ(thrownMessage([&] { generated(p); }), c.message) << c.kind << " " << c.changes.back().second;
     }
 }
 

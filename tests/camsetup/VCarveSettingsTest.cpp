@@ -67,6 +67,17 @@ TEST(VCarveSettings, ValidationNamesTheFirstFailingRule) {
         {[](auto& s) { s.tool = 1000000000000; }, tool},
         {[](auto& s) { s.tool = -1; }, tool},
         {[](auto& s) { s.tool = 0; s.feed = 100000; s.clearance = 499.9; }, ""},
+        // Values judged as G-code writes them: a clearance written as Z0 (above the stock top at 0), a
+        // spindle that turns no spindle, a depth limit or step-down written as no step.
+        {[](auto& s) { s.clearance = 1e-310; }, feeds},
+        {[](auto& s) { s.clearance = 0.002; }, feeds},
+        {[](auto& s) { s.clearance = 0.003; }, ""},
+        {[](auto& s) { s.spindle = 1e-7; }, feeds},
+        {[](auto& s) { s.spindle = 0.4; }, feeds},
+        {[](auto& s) { s.spindle = 1; }, ""},
+        {[](auto& s) { s.maxDepth = 1e-300; }, sizes},
+        {[](auto& s) { s.stepDown = 0.001; }, sizes},
+        {[](auto& s) { s.maxDepth = s.stepDown = 0.003; }, ""},
     };
     for (size_t k = 0; k < std::size(cases); ++k) {
         VCarveSettings s;

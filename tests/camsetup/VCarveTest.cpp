@@ -171,13 +171,13 @@ TEST(VCarve, HeaderAndClosingLinesAreExact) {
 
 TEST(VCarve, NoNumberIsWrittenWithAnExponent) {
     VCarveSettings s = wideBit();
-    s.clearance = 1e-9;
+    s.clearance = 0.003;  // the smallest clearance, step-down and depth limit the posted G-code carries
     s.step = 0.01;
     s.feed = 0.002;  // the smallest feed the posted G-code carries
     s.plunge = 99999.99999999;
-    s.spindle = 1e-5;
-    s.stepDown = 1e-3;
-    s.maxDepth = 1e-6;
+    s.spindle = 1;
+    s.stepDown = 0.003;
+    s.maxDepth = 0.003;
     const NCProgram program = VCarve::generate({box(1e-8, -1e-7, 0.3, 0.2)}, s, "1e-5", sampleRun());
     ASSERT_GT(program.moves.size(), 10u);
     for (std::string_view line : splitLines(program.text)) {
@@ -246,8 +246,10 @@ TEST(VCarve, ACancelledRunStopsBeforeARegion) {
 TEST(VCarve, Refusals) {
     VCarveSettings narrow = wideBit();
     narrow.angle = 5;
-    VCarveSettings tinyStepDown = wideBit();
-    tinyStepDown.stepDown = 4.95 / 20000;
+    // 13,334 passes of the smallest step-down G-code writes: a 99 mm bit 40 mm deep.
+    VCarveSettings deep = wideBit();
+    deep.diameter = 99;
+    deep.stepDown = 0.003;
     VCarveSettings vanishingStepDown = wideBit();
     vanishingStepDown.stepDown = 1e-300;
     const Ring rectangle = box(0, 0, 20, 10);
@@ -262,27 +264,27 @@ TEST(VCarve, Refusals) {
         {{}, wideBit(), "Zaznacz zamknięte kontury (napis, logo) do V-carvingu."},
         {{rectangle, rectangle}, wideBit(), "Kontury nie tworzą obszaru do V-carvingu."},
         {{{V(0, 0), V(1, 1)}}, wideBit(), "Nieprawidłowy lub otwarty kontur geometrii."},
-        {{rectangle}, tinyStepDown, "Zbyt wiele przejść V-carvingu — zwiększ zejście na przejście."},
-        {{rectangle}, vanishingStepDown, "Zbyt wiele przejść V-carvingu — zwiększ zejście na przejście."},
+        {{box(0, 0, 80, 80)}, deep, "Zbyt wiele przejść V-carvingu — zwiększ zejście na przejście."},
+        {{rectangle}, vanishingStepDown, "Średnica > 0, głębokość i zejście ≥ 0, krok od 0,01 do 2 mm."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(thrownMessage([&] { VCarve::generate(c.outlines, c.settings, "x", sampleRun()); }), c.message) << c.message;
 
-    // 5,000 passes are still cut.
+    // The smallest step-down G-code writes is still cut: 150 passes.
     VCarveSettings manyPasses = wideBit();
-    manyPasses.stepDown = 0.45 / 5000;
+    manyPasses.stepDown = 0.003;
     const NCProgram cut = VCarve::generate({box(0, 0, 10, 1)}, manyPasses, "x", sampleRun());
     EXPECT_NEAR(std::min_element(cut.moves.begin(), cut.moves.end(),
                                  [](const Move& a, const Move& b) { return a.p.z < b.p.z; })->p.z,
                 -0.45, 1e-9);
 }
 
-// Passes times loop points that could not fit one program are refused before any move is made: 5,000
-// passes of a fine step over a 12 x 10 mm outline would be millions of moves.
+// Passes times loop points that could not fit one program are refused before any move is made: 1,664
+// passes of the finest step over a 12 x 10 mm outline would be millions of moves.
 TEST(VCarve, ProgramsTooLargeForTheMoveLimitAreRefused) {
     VCarveSettings fine = wideBit();
-    fine.step = 0.02;
-    fine.stepDown = 0.001;
+    fine.step = 0.01;
+    fine.stepDown = 0.003;
     EXPECT_EQ(thrownMessage([&] { VCarve::generate({box(0, 0, 12, 10)}, fine, "x", sampleRun()); }),
               "Zbyt wiele przejść V-carvingu — zwiększ zejście na przejście.");
 }

@@ -78,8 +78,18 @@ TEST(InterchangeModes, KitAndComparisons) {
     EXPECT_NE(latin.out.find("Ścieżki na dnie pokrywają się"), std::string::npos) << latin.out;
     // A must be UTF-8.
     EXPECT_EQ(runQuorvane("--compare-nc " + quoted(folder / "latin.nc") + " " + quoted(nc)).status, 1);
+    // A coordinate that does not read refuses the comparison instead of being skipped; so does a file that
+    // is no G-code (the "XML" of a project's first line is an X without a number).
+    test::writeAll(folder / "nan.nc", test::readAll(nc) + "G1 Xnan\n");
+    const auto unread = runQuorvane("--compare-nc " + quoted(nc) + " " + quoted(folder / "nan.nc"));
+    EXPECT_EQ(unread.status, 1) << unread.out;
+    EXPECT_NE(unread.out.find("Nieprawidłowa liczba w wierszu "), std::string::npos) << unread.out;
+    const auto project = runQuorvane("--compare-nc " + quoted(nc) + " " + quoted(folder / "kit" / "01-szkic.cb"));
+    EXPECT_EQ(project.status, 1) << project.out;
+    EXPECT_EQ(project.out, "Nieprawidłowa liczba w wierszu 1.\n");
 
-    const auto rapids = runQuorvane("--compare-nc " + quoted(nc) + " " + quoted(folder / "kit" / "01-szkic.cb"));
+    test::writeAll(folder / "rapids.nc", "G0 X5 Y5\nG0 Z-3\n");
+    const auto rapids = runQuorvane("--compare-nc " + quoted(nc) + " " + quoted(folder / "rapids.nc"));
     EXPECT_EQ(rapids.status, 2);
     EXPECT_EQ(rapids.out, "UWAGA   Brak ruchów skrawania w jednym z plików\n");
     EXPECT_EQ(runQuorvane("--compare " + quoted(cb) + " " + quoted(nc)).status, 1);

@@ -153,6 +153,15 @@ TEST(ParseNC, RefusesCoordinatesThatAreNotFiniteOrBeyondAnyMachine) {
         {"G0 X0 Y0\nG2 X1 Y0 I" + huge + " J0\n", "Nieprawidłowa liczba w wierszu 2."},
         {"G0 X0 Y0\nG2 X1 Y0 R-10000001\n", "Nieprawidłowa liczba w wierszu 2."},
         {"G0 X0 Y0 (X" + huge + ")\nG0 X-10000000 Y10000000 F" + huge + "\n", ""},
+        // Words that do not read as a plain number are refused, not skipped.
+        {"G0 X0 Y0\nG1 Xnan Y1\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"G0 X0 Y0\nG1 Y1 Xinf\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"G0 X0 Y0\nG1 X1e308\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"G0 X0 Y0\nG1 X1E-3\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"G0 X0 Y0\nG1 X\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"G0 X0 Y0\nG1 X- Y1\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"G0 X0 Y0\nG2 X1 Y0 I J0\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"G0 X0 Y0\nG1 Z-1\nG1 X .5 Y1.\n", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(c.program, 1000); }), c.message) << c.program;

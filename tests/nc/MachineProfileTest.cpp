@@ -5,6 +5,9 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "nc/MachineProfile.h"
 #include "platform/Settings.h"
@@ -41,7 +44,7 @@ TEST_F(MachineProfileTest, EmptyStoreGivesTheDefaults) {
 TEST_F(MachineProfileTest, StoresAndReadsBackAProfile) {
     {
         Settings settings(file_);
-        MachineProfile grbl{.name = "Stół", .controller = Controller::grbl, .travelX = -1, .inches = true};
+        MachineProfile grbl{.name = "Stół", .controller = Controller::grbl, .travelX = 800, .inches = true};
         ASSERT_TRUE(MachineProfile::store(settings, grbl));
         auto json = *settings.value(MachineProfile::key);
         EXPECT_EQ(json["controller"], "grbl");
@@ -49,7 +52,7 @@ TEST_F(MachineProfileTest, StoresAndReadsBackAProfile) {
     }
     Settings reopened(file_);
     MachineProfile read = MachineProfile::load(reopened);
-    EXPECT_EQ(read, (MachineProfile{.name = "Stół", .controller = Controller::grbl, .travelX = -1, .inches = true}));
+    EXPECT_EQ(read, (MachineProfile{.name = "Stół", .controller = Controller::grbl, .travelX = 800, .inches = true}));
 
     read.header = "{units}";
     read.footer = "M2";
@@ -57,6 +60,7 @@ TEST_F(MachineProfileTest, StoresAndReadsBackAProfile) {
     EXPECT_EQ(MachineProfile::load(reopened), read);
 }
 
+// A stored profile that does not decode is set aside under the next free key, so nothing overwrites it.
 TEST_F(MachineProfileTest, AnyBadMemberGivesTheWholeDefaultProfile) {
     Settings settings(file_);
     auto variant = [](auto change) {
@@ -75,11 +79,18 @@ TEST_F(MachineProfileTest, AnyBadMemberGivesTheWholeDefaultProfile) {
         nlohmann::json::array(),
         "tekst",
     };
-    for (const auto& j : bad) {
+    for (size_t k = 0; k < std::size(bad); ++k) {
+        const nlohmann::json& j = bad[k];
         SCOPED_TRACE(j.dump());
         settings.setValue(MachineProfile::key, j);
         EXPECT_EQ(MachineProfile::load(settings), MachineProfile{});
-        EXPECT_EQ(*settings.value(MachineProfile::key), j);  // left as stored
+        EXPECT_FALSE(settings.contains(MachineProfile::key));
+        const std::string aside = "machine.profile.uszkodzony" + (k > 0 ? "-" + std::to_string(k + 1) : "");
+        EXPECT_EQ(settings.value(aside), j);
+        EXPECT_EQ(settings.takeLoadProblem(),
+                  "Ustawienie machine.profile w pliku ustawień " + file_.string() +
+                      " jest nieprawidłowe (Zapis profilu maszyny jest niekompletny lub ma nieznane wartości). "
+                      "Zachowano je jako " + aside + "; używane są ustawienia domyślne.");
     }
     // Unknown members are ignored; missing or null templates are absent.
     nlohmann::json extra = variant([](auto& j) {
@@ -104,10 +115,67 @@ TEST_F(MachineProfileTest, LivesUnderItsKeyInTheSettings) {
     Settings settings(file_);
     const MachineProfile p{.controller = Controller::fluidnc, .toolChange = ToolChangeMode::separateFiles};
     ASSERT_TRUE(MachineProfile::store(settings, p));
-    EXPECT_EQ(MachineProfile::load(Settings(file_)), p);
+    Settings reopened(file_);
+    EXPECT_EQ(MachineProfile::load(reopened), p);
     EXPECT_EQ((*settings.value("machine.profile"))["toolChange"], "separateFiles");
     settings.remove("machine.profile");
     EXPECT_EQ(MachineProfile::load(settings), MachineProfile{});
+}
+
+// A safe Z under the stock top and limits that clamp nothing: the stored profile is read through the
+// dialog's check, set aside with the settings message (in the file too) and the defaults are used.
+TEST_F(MachineProfileTest, InvalidStoredProfileIsSetAsideWithTheSettingsMessage) {
+    nlohmann::json stored = storedDefaults();
+    stored["safeZ"] = -50;
+    stored["maxRPM"] = 0;
+    stored["maxFeed"] = 0;
+    {
+        Settings settings(file_);
+        settings.setValue(MachineProfile::key, stored);
+        EXPECT_EQ(MachineProfile::load(settings), MachineProfile{});
+        EXPECT_EQ(settings.takeLoadProblem(),
+                  "Ustawienie machine.profile w pliku ustawień " + file_.string() +
+                      " jest nieprawidłowe (Pole robocze, obroty, posuw i bezpieczne Z muszą być dodatnie). "
+                      "Zachowano je jako machine.profile.uszkodzony; używane są ustawienia domyślne.");
+        EXPECT_EQ(settings.takeLoadProblem(), std::nullopt);
+    }
+    Settings reopened(file_);
+    EXPECT_FALSE(reopened.contains(MachineProfile::key));
+    EXPECT_EQ(reopened.value("machine.profile.uszkodzony"), stored);
+    EXPECT_EQ(MachineProfile::load(reopened), MachineProfile{});
+    EXPECT_EQ(reopened.takeLoadProblem(), std::nullopt);
+}
+
+// The dialog's check, judged as G-code writes the values: the safe Z as a height above the stock top, the
+// limits as the F and S words they clamp.
+TEST(MachineProfileValidation, RefusesWhatTheDialogRefuses) {
+    const std::string message = "Pole robocze, obroty, posuw i bezpieczne Z muszą być dodatnie.";
+    const std::pair<MachineProfile, std::string> cases[] = {
+        {MachineProfile{}, ""},
+        {MachineProfile{.safeZ = -50}, message},
+        {MachineProfile{.safeZ = 1e-310}, message},
+        {MachineProfile{.safeZ = 0.002}, message},  // Z0 in inches
+        {MachineProfile{.safeZ = 0.003}, ""},
+        {MachineProfile{.maxRPM = 0}, message},
+        {MachineProfile{.maxRPM = 0.4}, message},
+        {MachineProfile{.maxRPM = 1}, ""},
+        {MachineProfile{.maxFeed = 0}, message},
+        {MachineProfile{.maxFeed = 0.001}, message},  // F0 in inches
+        {MachineProfile{.maxFeed = 0.002}, ""},
+        {MachineProfile{.travelZ = 0}, message},
+        {MachineProfile{.travelY = -1}, message},
+        {MachineProfile{.spinUpSeconds = -1}, message},
+        {MachineProfile{.spinUpSeconds = 0}, ""},
+    };
+    for (const auto& [profile, expected] : cases) {
+        std::string thrown;
+        try {
+            profile.validate();
+        } catch (const std::exception& error) {
+            thrown = error.what();
+        }
+        EXPECT_EQ(thrown, expected) << profile.safeZ << " " << profile.maxRPM << " " << profile.maxFeed;
+    }
 }
 
 TEST(ControllerTest, RawValuesTitlesAndEquality) {

@@ -65,5 +65,30 @@ TEST(ProgramCheckTest, WarnsAboutWhatWouldHurtTheMachineOrThePart) {
     }
 }
 
+// The header runs before the program and the footer after it: their moves are checked with the program's.
+TEST(ProgramCheckTest, ChecksTheMovesOfTheHeaderAndFooter) {
+    const NCProgram clean = program({rapid(0, 0, 5), cut(0, 0, -1), cut(10, 0, -1), rapid(10, 0, 5)});
+    const std::string plunge = "1 szybkich ruchów G0 w materiale (poniżej Z 0).";
+    const CheckCase cases[] = {
+        {"the default footer at a safe Z under the stock top", clean, MachineProfile{.safeZ = -50}, 3,
+         {plunge, "Frez schodzi do Z -50 — ponad 1 mm poniżej spodu materiału (grubość 3 mm)."}},
+        {"a header rapid into the stock, modal and without spaces", clean,
+         MachineProfile{.header = "{units} G90\nG0X0Y0\nZ-0.5 (w materiale)"}, 3, {plunge}},
+        {"a footer in inches", clean, MachineProfile{.inches = true, .footer = "G0 Z-0.01\nM30"}, 3, {plunge}},
+        {"feed moves are not rapids, but count for the depth", clean,
+         MachineProfile{.footer = "G1 Z-10 F100\nG0 Z5\nM30"}, 3,
+         {"Frez schodzi do Z -10 — ponad 1 mm poniżej spodu materiału (grubość 3 mm)."}},
+        {"the Z range of the frame", clean, MachineProfile{.travelZ = 150, .footer = "G0 Z200\nM30"}, 3,
+         {"Zakres Z 201 mm przekracza skok osi Z 150 mm."}},
+        {"machine coordinates, home moves and incremental moves name no work position", clean,
+         MachineProfile{.footer = "G53 G0 Z-10\nG28 Z-3\nG91\nG0 Z-5\nG90\nM30"}, 3, {}},
+        {"a commented-out move", clean, MachineProfile{.footer = "(G0 Z-5)\n; G0 Z-5\nM30"}, 3, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PostProcessor::check(c.program, c.profile, c.thickness), c.warnings);
+    }
+}
+
 }  // namespace
 }  // namespace qv

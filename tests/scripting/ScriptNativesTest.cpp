@@ -41,6 +41,9 @@ TEST(ScriptNatives, RoundedRectanglesAndSlots) {
 }
 
 TEST(ScriptNatives, Refusals) {
+    static constexpr const char* kSettings =
+        "Sprawdź parametry: głębokość < 0; pozostałe wartości > 0; numer narzędzia całkowity. Maksymalnie 10 000 "
+        "przejść.";
     const struct {
         const char* script;
         const char* message;
@@ -56,6 +59,11 @@ TEST(ScriptNatives, Refusals) {
         {"operation('slot', [])", "operation: rodzaj profile | pocket | drill | spiral | engrave."},
         {"operation('pocket', rect(0, 0, 5, 5), { tool: NaN })", "operation: brak narzędzia TNaN w bibliotece."},
         {"operation('pocket', rect(0, 0, 5, 5), { tool: 1e300 })", "operation: brak narzędzia TInfinity w bibliotece."},
+        // Values G-code would write as nonsense: a spindle that turns nothing, Z0 for the clearance, no step.
+        {"operation('profile', rect(0, 0, 5, 5), { spindle: 1e-7 })", kSettings},
+        {"operation('profile', rect(0, 0, 5, 5), { clearance: 1e-310 })", kSettings},
+        {"operation('pocket', rect(0, 0, 5, 5), { stepdown: 0.001 })", kSettings},
+        {"vcarve(rect(0, 0, 5, 5), { spindle: 1e-7 })", "Posuwy, obroty i wysokość bezpieczna muszą być dodatnie."},
         {"outline('99')", "outline: nie ma obiektu 99."},
         {"machining3d(999, {})", "machining3d: nie ma modelu 999."},
         {"surface({ width: 1, height: 1, cell: 0.0001, z: () => 0 })", "surface: siatka od 2×2 do 4 mln punktów (zwiększ cell)."},

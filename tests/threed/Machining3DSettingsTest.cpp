@@ -140,7 +140,7 @@ TEST(Machining3DSettings, EachTestGivesItsMessage) {
         {"smallest written rates", [](S& s) {
              s.rest = true;
              s.roughFeed = s.roughPlunge = s.finishFeed = s.finishPlunge = s.restFeed = s.restPlunge = 0.002;
-             s.roughSpindle = s.finishSpindle = s.restSpindle = 1e-7;
+             s.roughSpindle = s.finishSpindle = s.restSpindle = 1;
          }, ""},
     };
     for (const Case& c : cases) {
