@@ -1,7 +1,9 @@
-// Tabliczka z napisem grawerowanym frezem V i ramką z zaokrąglonymi narożnikami.
+// Tabliczka z napisem grawerowanym frezem V w ramce z zaokrąglonymi narożnikami.
+// Ramka to rowek 1 mm, a tabliczka zostaje w materiale: V-carving idzie w programie zawsze po operacjach,
+// więc tabliczka wycięta wcześniej na wylot trzymałaby się przy grawerowaniu tylko na mostkach.
 layer("Tabliczka", [40, 120, 220]);
-const frame = rect(0, 0, 120, 40, { r: 6 });
-operation("profile", frame, { tool: 2, depth: 8, name: "Wycięcie tabliczki" });
+const frame = rect(-4, -4, 128, 48, { r: 8 });
+operation("engrave", frame, { tool: 1, depth: 1, name: "Ramka" });
 
 layer("Napis", "220,60,60");
 const letters = text("Quorvane", { font: "Helvetica-Bold", height: 14, x: 10, y: 13 });

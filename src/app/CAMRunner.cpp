@@ -45,6 +45,12 @@ std::string emptyOperations(const std::vector<std::string>& names) {
            "automatycznie.";
 }
 
+std::string refusals(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
 std::string mismatchText(const std::vector<std::string>& lines) {
     constexpr size_t shown = 8;
     std::string text;
@@ -116,14 +122,23 @@ CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generato
         CAMRunContext context{run.tools, run.nc, {}};
         context.control.cancellation = run.token.get();
         size_t moves = 0;
+        // A refused operation or job is listed and the run goes on; a cancel is nobody's refusal but ends
+        // the whole run (the token's check throws again).
         for (size_t index : run.operations) {
             run.token->check();
             const Operation& operation = copy.operations().at(index);
+            const auto found = run.overlap.find(index);
+            NCProgram program;
             try {
-                const auto found = run.overlap.find(index);
-                append(result.programs, moves,
-                       generators.operation(copy, operation, context, run.environment, run.policy,
-                                            found == run.overlap.end() ? CAMOverlapPolicy::reject : found->second));
+                program = generators.operation(copy, operation, context, run.environment, run.policy,
+                                               found == run.overlap.end() ? CAMOverlapPolicy::reject : found->second);
+            } catch (const std::exception& error) {
+                run.token->check();
+                result.refusals.push_back("Operacja " + operation.name() + ": " + error.what());
+                continue;
+            }
+            try {
+                append(result.programs, moves, std::move(program));
             } catch (const std::exception& error) {
                 throw CAMError("Operacja " + operation.name() + ": " + error.what());
             }
@@ -134,9 +149,16 @@ CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generato
             const auto job = std::find_if(stored.begin(), stored.end(),
                                           [&](const VCarveJob& candidate) { return candidate.id == requested.id; });
             if (job == stored.end()) continue;
+            NCProgram program;
             try {
-                append(result.programs, moves,
-                       generators.vcarve(vcarveOutlines(copy, *job), job->settings, job->name, context));
+                program = generators.vcarve(vcarveOutlines(copy, *job), job->settings, job->name, context);
+            } catch (const std::exception& error) {
+                run.token->check();
+                result.refusals.push_back("V-carving " + job->name + ": " + error.what());
+                continue;
+            }
+            try {
+                append(result.programs, moves, std::move(program));
             } catch (const std::exception& error) {
                 throw CAMError("V-carving " + job->name + ": " + error.what());
             }
@@ -144,6 +166,7 @@ CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generato
         run.token->check();
     } catch (const std::exception& error) {
         result.programs.clear();
+        result.refusals.clear();
         result.error = error.what();
     }
     return result;
@@ -291,6 +314,12 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
         session_.showError(*result.error);
         return;
     }
+    // Toolpaths only show what was computed; every other use needs the whole run, so a program, a
+    // simulation or a job's file missing one operation is refused with the full list.
+    if (!result.refusals.empty() && run.purpose != CAMPurpose::toolpaths) {
+        session_.showError(CAMTexts::refusals(result.refusals));
+        return;
+    }
     if (run.finished) {
         run.finished(std::move(result.programs));
         return;
@@ -300,12 +329,15 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
         return;
     }
     if (run.purpose == CAMPurpose::toolpaths) {
-        std::vector<Move> moves;
-        for (const NCProgram& program : result.programs)
-            moves.insert(moves.end(), program.moves.begin(), program.moves.end());
-        const size_t count = moves.size();
-        if (view.showToolpath) view.showToolpath(moves, true);
-        session_.setStatus(CAMTexts::toolpathStatus(run.name, count));
+        if (!result.programs.empty() || result.refusals.empty()) {
+            std::vector<Move> moves;
+            for (const NCProgram& program : result.programs)
+                moves.insert(moves.end(), program.moves.begin(), program.moves.end());
+            const size_t count = moves.size();
+            if (view.showToolpath) view.showToolpath(moves, true);
+            session_.setStatus(CAMTexts::toolpathStatus(run.name, count));
+        }
+        if (!result.refusals.empty()) session_.showError(CAMTexts::refusals(result.refusals));
         return;
     }
     Alerts& alerts = session_.services().alerts;
@@ -341,16 +373,18 @@ bool CAMRunner::chooseCAMContext(const std::vector<Operation>& operations) {
         std::vector<std::string> ids;
         Geometry::Rings contours;
         OverlapQuestion question;
+        // A pocket whose contours cannot be read is not asked about: the run refuses it by its name, with the
+        // other operations' refusals, and computes the rest.
+        bool unreadable = false;
         try {
             for (const std::string& id : operation.refs()) {
                 const Shape* shape = project->shape(id);
-                if (!shape) {
-                    session_.showError("Brakuje geometrii.");
-                    return false;
-                }
+                unreadable = !shape;
+                if (unreadable) break;
                 ids.push_back(id);
                 contours.push_back(Geometry::source(*shape));
             }
+            if (unreadable) continue;
             const Geometry::RegionAnalysis analysis = Geometry::regionAnalysis(contours);
             if (analysis.conflicts.empty()) continue;
             question.xorRegion = Geometry::resolveAnalysedRegion(analysis, CAMOverlapPolicy::evenOdd);
@@ -360,10 +394,10 @@ bool CAMRunner::chooseCAMContext(const std::vector<Operation>& operations) {
                 pairs.emplace_back(ids[static_cast<size_t>(i)], ids[static_cast<size_t>(j)]);
             question.alert = {AlertStyle::warning, "Nakładające się kontury: " + operation.name(),
                               CAMTexts::overlapText(pairs), {"Anuluj", "Użyj XOR", "Użyj sumy z wyspami"}};
-        } catch (const std::exception& error) {
-            session_.showError(error);
-            return false;
+        } catch (const std::exception&) {
+            unreadable = true;
         }
+        if (unreadable) continue;
         const int answer = view.askOverlap ? view.askOverlap(question) : session_.services().alerts.run(question.alert);
         if (answer != 1 && answer != 2) return false;
         session_.invalidateCAM(false);

@@ -42,6 +42,8 @@ std::string wholeProjectName(size_t operations, size_t jobs);
 std::string sheetText(size_t operations, size_t jobs);
 // The refusal of enabled operations that refer to no shape, naming them in order.
 std::string emptyOperations(const std::vector<std::string>& names);
+// Every refusal of a run, one line each, in run order.
+std::string refusals(const std::vector<std::string>& lines);
 // The tool-library alert's text: at most eight lines, "…i N więcej", then the advice.
 std::string mismatchText(const std::vector<std::string>& lines);
 // One "T<n>: <d>, <d> mm" line per conflict, then the advice about manual changes.
@@ -71,9 +73,13 @@ struct CAMRunSnapshot {
     std::function<void(std::vector<NCProgram>)> finished;
 };
 
-// The worker's answer: the programs (operations first, then jobs) or the message of the first failure.
+// The worker's answer: the programs (operations first, then jobs) of everything the generators accepted,
+// and one message per refused operation or job ("Operacja " or "V-carving ", its name, ": ", the reason),
+// in run order. A failure of the whole run (the project copy, the move limit, a cancel) is `error` instead,
+// and then there are no programs.
 struct CAMRunResult {
     std::vector<NCProgram> programs;
+    std::vector<std::string> refusals;
     std::optional<std::string> error;
 };
 
@@ -90,7 +96,8 @@ struct CAMGenerators {
 };
 
 // The worker's whole job on any thread: rebuilds the project from the bytes and computes every operation
-// and job in order under the move limit, polling the token between them. Never throws.
+// and job in order under the move limit, polling the token between them. A refused operation or job does
+// not stop the others. Never throws.
 CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generators);
 
 // The overlap question: an alert with the two candidate regions side by side.

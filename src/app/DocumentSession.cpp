@@ -135,11 +135,20 @@ void DocumentSession::rollBack(std::string before, bool wasChanged, bool wasAuto
     project_->setChanged(wasChanged);
     project_->autosaveDirty = wasAutosaveDirty;
     try {
+        rollingBack_ = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{rollingBack_};
         notify(SessionEvent::replaced);
-        update();
     } catch (const std::exception&) {
         // The document is whole again; a window that fails to follow it does not keep the refusal from being
         // shown.
+    }
+    try {
+        update();
+    } catch (const std::exception&) {
+        // as above
     }
 }
 

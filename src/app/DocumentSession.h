@@ -243,6 +243,10 @@ public:
     void beginCanvasCommand() { ++canvasCommandDepth_; }
     void endCanvasCommand();
     bool applyingCanvasCommand() const { return canvasCommandDepth_ > 0; }
+    // True while a refused edit's rollback announces `replaced`: the document is byte for byte the one
+    // before the edit (same objects, ids and row order), only its nodes are new, so a selection held by
+    // ids or places stays.
+    bool rollingBack() const { return rollingBack_; }
 
     // ---- The project tree's selected row, which a kept edit selects again.
     const SessionSelection& selectedItem() const { return selectedItem_; }
@@ -333,6 +337,7 @@ private:
     UndoHistory history_;
     bool compressSnapshots_ = true;
     int canvasCommandDepth_ = 0;
+    bool rollingBack_ = false;
     // Its nodes point into project_: cleared before the document they belong to is freed or replaced.
     SessionSelection selectedItem_;
     std::uint64_t documentRevision_ = 1;

@@ -49,9 +49,9 @@ std::string ScriptTexts::apiHelp() {
         Loc::t("Zmiany: move(ids, dx, dy) · copy(ids, dx, dy) · rotate(ids, kąt, {cx, cy}) · scale(ids, k, {cx, cy}) · "
                "mirror(ids, {axis: \"x\"|\"y\", at, copy}) · offset(ids, odległość)"),
         Loc::t("Część: stock({thickness, margin}) · extrude(ids, {kind: \"cut\"|\"through\"|\"outline\"|\"boss\", "
-               "depth, name, tool})"),
+               "depth, name, tool, tabHeight, tabWidth})"),
         "CAM: operation(\"profile\"|\"pocket\"|\"drill\"|\"spiral\"|\"engrave\", ids, {depth, tool, side: "
-        "\"inside\"|\"outside\", stepdown, feed, plunge, spindle, finish, dogbone, name}) · vcarve(ids, {tool, angle, "
+        "\"inside\"|\"outside\", stepdown, feed, plunge, spindle, finish, dogbone, tabHeight, tabWidth, name}) · vcarve(ids, {tool, angle, "
         "diameter, maxDepth, stepDown, step, name})",
         "3D: surface({x, y, width, height, cell, name, z: (u, v) => z, machining: {…}}) · machining3d(id, {roughTool, "
         "finishTool, restTool, finishStepOver, direction: \"X\"|\"Y\"|\"XY\", allowance, ramp, rest, …})",

@@ -286,7 +286,10 @@ struct ScriptNativeBodies {
         if (auto number = ScriptAPI::d(o, "tool")) {
             auto entry = api.tool(number);
             if (!entry) throw CAMError("extrude: brak narzędzia T" + toolText(*number) + " w bibliotece.");
-            createExtrudeOperation(p, feature, *entry, api.stockThickness(), api.tools());
+            CAMSettings tabs;
+            ScriptAPI::set(o, "tabHeight", tabs.tabHeight);
+            ScriptAPI::set(o, "tabWidth", tabs.tabWidth);
+            createExtrudeOperation(p, feature, *entry, api.stockThickness(), api.tools(), tabs.tabHeight, tabs.tabWidth);
         }
         return JSValueMakeNumber(a.ctx, static_cast<double>(feature.id));
     }
@@ -320,6 +323,8 @@ struct ScriptNativeBodies {
         ScriptAPI::set(o, "clearance", settings.clearance);
         ScriptAPI::set(o, "finish", settings.finish);
         ScriptAPI::set(o, "dogbone", settings.dogbone);
+        ScriptAPI::set(o, "tabHeight", settings.tabHeight);
+        ScriptAPI::set(o, "tabWidth", settings.tabWidth);
         const bool inside = ScriptAPI::s(o, "side") == "inside";
         const std::string drillMethod = kindText == "spiral" ? "SpiralMill_CW" : "CannedCycle";
         Project& p = api.project();

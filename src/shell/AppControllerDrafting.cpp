@@ -139,8 +139,7 @@ void AppController::connectDrafting() {
     hooks.treeShapeIDs = [self] {
         std::vector<std::string> ids;
         if (self && self->tree_)
-            for (const TreeItem* row : self->tree_->tree().selectedRows())
-                if (row->shape) ids.push_back(row->shape->id());
+            for (const std::string& id : self->tree_->tree().selectedObjectIDs()) ids.push_back(id);
         return ids;
     };
 }

@@ -49,7 +49,8 @@ double extrudeTargetDepth(const Project& project, const ExtrudeFeature& feature,
 }
 
 Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature, const ToolEntry& tool,
-                                 double defaultThickness, const ToolSnapshot& tools) {
+                                 double defaultThickness, const ToolSnapshot& tools, double tabHeight,
+                                 double tabWidth) {
     if (extrudeOperation(project, feature.id)) {
         updateExtrudeOperation(project, feature, defaultThickness);
         auto operation = extrudeOperation(project, feature.id);
@@ -70,6 +71,10 @@ Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature
     settings.spindle = tool.spindle;
     settings.clearance = 5;
     settings.tool = static_cast<double>(tool.number);
+    if (!pocket) {
+        settings.tabHeight = tabHeight;
+        settings.tabWidth = tabWidth;
+    }
     const std::vector<std::string> list = contourList(feature);
     const std::set<std::string> ids(list.begin(), list.end());
     const Operation created = createOperation(project, pocket ? "pocket" : "profile", ids, settings,

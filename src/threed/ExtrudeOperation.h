@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "cam/CAMSettings.h"
 #include "document/Operation.h"
 #include "tools/ToolEntry.h"
 #include "tools/ToolLibrary.h"
@@ -25,10 +26,13 @@ std::optional<Operation> extrudeOperation(const Project& project, std::int64_t f
 double extrudeTargetDepth(const Project& project, const ExtrudeFeature& feature, double defaultThickness);
 
 // The feature's operation: the tagged one brought up to date when there is one (the tool is not looked
-// at), else a new one cut with the flat end mill, test-generated with tools. Throws CAMError (nothing
-// changed) for another tool and whatever making the operation throws.
+// at), else a new one cut with the flat end mill, test-generated with tools. A new profile (a through
+// hole or an outline) gets automatic holding tabs of that height and width in mm when tabHeight is above
+// 0; pockets never have tabs. Throws CAMError (nothing changed) for another tool and whatever making the
+// operation throws (tabs not lower than the cut is deep among them).
 Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature, const ToolEntry& tool,
-                                 double defaultThickness, const ToolSnapshot& tools);
+                                 double defaultThickness, const ToolSnapshot& tools, double tabHeight = 0,
+                                 double tabWidth = CAMSettings{}.tabWidth);
 
 // Rewrites the tagged operation's target depth and contour list (boundary first, then the contours);
 // nothing when the feature has no operation. Does not reload. Never throws.

@@ -143,6 +143,10 @@ void ProjectTree::followSession() {
     });
     session_.listen(SessionEvent::replaced, [this, alive] {
         if (alive.expired()) return;
+        if (session_.rollingBack()) {
+            rebuildKeepingSelection();
+            return;
+        }
         canvasSelection_.clear();
         rebuild();
         if (hooks.canvasChanged) hooks.canvasChanged();
@@ -176,12 +180,18 @@ void ProjectTree::setSelection(std::vector<const TreeItem*> rows, const TreeItem
 }
 
 ShapeIDSet ProjectTree::derivedCanvasSelection() const {
+    ShapeIDSet ids = selectedObjectIDs();
+    for (const TreeItem* row : selectedRows_)
+        if (row->operation)
+            for (std::string& id : row->operation->refs()) ids.insert(std::move(id));
+    return ids;
+}
+
+ShapeIDSet ProjectTree::selectedObjectIDs() const {
     ShapeIDSet ids;
     for (const TreeItem* row : selectedRows_) {
         if (row->shape) {
             ids.insert(row->shape->id());
-        } else if (row->operation) {
-            for (std::string& id : row->operation->refs()) ids.insert(std::move(id));
         } else if (row->layer) {
             // A layer node's children are exactly the objects whose layer is this element.
             for (const auto& object : row->children)
@@ -227,6 +237,15 @@ std::optional<TreeRowPlace> treeRowPlace(const TreeItem* item, const std::vector
     return place;
 }
 
+// The places of the rows that have one, in the rows' order.
+std::vector<TreeRowPlace> placesOf(const std::vector<const TreeItem*>& rows,
+                                   const std::vector<std::unique_ptr<TreeItem>>& roots) {
+    std::vector<TreeRowPlace> places;
+    for (const TreeItem* row : rows)
+        if (const std::optional<TreeRowPlace> place = treeRowPlace(row, roots)) places.push_back(*place);
+    return places;
+}
+
 }  // namespace
 
 std::vector<const TreeItem*> ProjectTree::selectedInRowOrder() const {
@@ -250,6 +269,41 @@ std::vector<const TreeItem*> ProjectTree::selectedInRowOrder() const {
     for (const TreeItem* item : visibleOrder())
         if (selected.count(item)) rows.push_back(item);
     return rows;
+}
+
+void ProjectTree::rebuildKeepingSelection() {
+    // Places are read from the parent links and row numbers only: the rows' nodes are already freed.
+    std::vector<const TreeItem*> open(expanded.begin(), expanded.end());
+    const std::vector<TreeRowPlace> openPlaces = placesOf(open, roots_);
+    const std::vector<TreeRowPlace> selectedPlaces = placesOf(selectedRows_, roots_);
+    const std::vector<TreeRowPlace> currentPlace =
+        placesOf(selectedItem_ ? std::vector<const TreeItem*>{selectedItem_} : std::vector<const TreeItem*>{}, roots_);
+    const ShapeIDSet canvas = canvasSelection_;
+    if (!rebuild()) return;
+    const auto rowAt = [this](const TreeRowPlace& place) -> const TreeItem* {
+        const std::vector<std::unique_ptr<TreeItem>>* level = &roots_;
+        const TreeItem* item = nullptr;
+        for (size_t i = 0; i < place.depth; ++i) {
+            const int row = place.rows[i];
+            if (row < 0 || size_t(row) >= level->size()) return nullptr;
+            item = (*level)[size_t(row)].get();
+            level = &item->children;
+        }
+        return item;
+    };
+    for (const TreeRowPlace& place : openPlaces)
+        if (const TreeItem* item = rowAt(place)) expanded.insert(item);
+    std::vector<const TreeItem*> rows;
+    for (const TreeRowPlace& place : selectedPlaces)
+        if (const TreeItem* item = rowAt(place)) rows.push_back(item);
+    const TreeItem* current = currentPlace.empty() ? nullptr : rowAt(currentPlace.front());
+    setSelection(std::move(rows), current);
+    // The canvas may hold objects no row stands for (picked on the canvas alone): it keeps them too.
+    if (canvasSelection_ != canvas) {
+        canvasSelection_ = canvas;
+        if (hooks.canvasChanged) hooks.canvasChanged();
+    }
+    viewChanged();
 }
 
 void ProjectTree::viewChanged() {

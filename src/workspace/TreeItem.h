@@ -111,7 +111,8 @@ public:
     bool rebuild();
     // Follows the session from now on: a kept edit rebuilds the tree and selects again what the session
     // remembered; another document, undo and redo empty the canvas selection and rebuild without
-    // selecting. The session may outlive the tree.
+    // selecting; a refused edit keeps the selected rows and the canvas selection as they were. The session
+    // may outlive the tree.
     void followSession();
     const std::vector<std::unique_ptr<TreeItem>>& roots() const { return roots_; }
 
@@ -146,12 +147,17 @@ public:
     // The canvas selection the selected rows stand for: object rows their id, operation rows their
     // source objects, layer rows every object of the layer.
     ShapeIDSet derivedCanvasSelection() const;
+    // The drawing objects the selected rows name themselves: object rows their id, layer rows every object
+    // of the layer; operation, part and root rows nothing.
+    ShapeIDSet selectedObjectIDs() const;
 
     DocumentSession& session() { return session_; }
     ShapeIDSet& canvasSelection() { return canvasSelection_; }
 
 private:
     void viewChanged();
+    // After a refused edit's rollback: the same rows, expansion and canvas selection on the new nodes.
+    void rebuildKeepingSelection();
     std::vector<const TreeItem*> visibleOrder() const;
 
     DocumentSession& session_;

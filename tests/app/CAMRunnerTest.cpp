@@ -5,11 +5,14 @@
 
 #include "app/CAMRunner.h"
 #include "app/SessionTestSupport.h"
+#include "cam/CreateOperation.h"
 #include "camsetup/VCarveJobs.h"
+#include "document/TextList.h"
 #include "document/Xml.h"
 #include "nc/MachineProfile.h"
 #include "nc/SamplePrograms.h"
 #include "tools/ToolLibrary.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv::test {
 namespace {
@@ -288,6 +291,59 @@ TEST(CAMRunner, ToolpathsDrawEveryMoveWithoutQuestions) {
     EXPECT_EQ(f.calls.back(), "path 7 on");
     EXPECT_EQ(f.session.status(), CAMTexts::toolpathStatus("Run", 7));
     EXPECT_FALSE(f.session.generated());
+}
+
+// A profile the generator accepts, then a profile and a pocket over an open polyline and a pocket over an
+// object the drawing lacks, all of which it refuses.
+std::string refusedDocument() {
+    Project project = Project::blank();
+    const std::string plate = project.addRect(V(0, 0), 40, 30);
+    const std::string window = project.addRect(V(5, 5), 10, 10);
+    const std::string line = project.addPolyline({V(50, 0), V(60, 10), V(70, 0)}, false);
+    const Operation profile = createOperation(project, "profile", {plate}, {.depth = -3, .tool = 1}, false, sampleTools());
+    const Operation pocket = createOperation(project, "pocket", {window}, {.depth = -2, .tool = 1}, false, sampleTools());
+    put(profile.node(), "Name", "Obrys");
+    const Operation open = project.duplicateOperation(profile);
+    put(open.node(), "Name", "Otwarty profil");
+    project.setReferences(open, {line});
+    put(pocket.node(), "Name", "Otwarta kieszeń");
+    project.setReferences(pocket, {line});
+    const Operation missing = project.duplicateOperation(pocket);
+    put(missing.node(), "Name", "Bez obiektu");
+    setText(child(child(missing.node(), "primitive"), "prim"), "99");
+    return project.data();
+}
+
+// Three refused operations of four: one message names each refused operation with its reason. Toolpaths
+// draw the accepted operation; export and simulation need every operation and show nothing but the list.
+TEST(CAMRunner, EveryRefusalIsListedAndToolpathsDrawTheRest) {
+    for (const CAMPurpose purpose : {CAMPurpose::toolpaths, CAMPurpose::export_, CAMPurpose::simulate}) {
+        SessionFixture f;
+        f.openFile("Odmowy.cb", refusedDocument());
+        ToolLibrary library;
+        CAMRunner runner(f.session, library);
+        std::vector<std::string> calls;
+        runner.view.showToolpath = [&](const std::vector<Move>& moves, bool) {
+            calls.push_back(moves.empty() ? "empty path" : "path");
+        };
+        runner.view.showNC = [&](const NCProgram&, const std::string&) { calls.push_back("nc"); };
+        runner.view.showStockPreview = [&](const std::vector<NCProgram>&, const std::string&) { calls.push_back("stock"); };
+        f.session.setCamPurpose(purpose);
+        runner.exportAllCAM();
+        runner.waitForWorkers();
+        f.platform.mainThread.drain();
+        ASSERT_EQ(f.alertTexts().size(), 1u);
+        const std::string message = f.alertTexts()[0];
+        std::vector<std::string> lines;
+        for (std::string_view line : splitKeepingEmpty(message, '\n')) lines.emplace_back(line);
+        ASSERT_EQ(lines.size(), 3u) << message;
+        EXPECT_TRUE(lines[0].starts_with("Operacja Otwarty profil: Obiekt #")) << lines[0];
+        EXPECT_TRUE(lines[1].starts_with("Operacja Otwarta kieszeń: Obiekt #")) << lines[1];
+        EXPECT_EQ(lines[2], "Operacja Bez obiektu: Brakuje obiektu #99.");
+        EXPECT_EQ(calls, purpose == CAMPurpose::toolpaths ? std::vector<std::string>{"path"} : std::vector<std::string>{});
+        EXPECT_FALSE(f.session.generated());
+        EXPECT_FALSE(f.session.camCancellation());
+    }
 }
 
 TEST(CAMRunner, DisableEmptyWritesAttributeAndChildInOneStep) {

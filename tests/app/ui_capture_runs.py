@@ -79,7 +79,7 @@ CASES = {
                                  env={"TESSMO_OP": "Brak"}, files={"x.png": None}, absent=[".insp.txt"]),
     "treemenu": dict(scenario="treemenu", script="01-plytka-z-otworami.js", scale=0.25, files={"x.png.menu.txt": [
         "Generuj ścieżki tej operacji | G-kod tej operacji (podgląd i zapis)… | Symulacja 3D materiału tej operacji | …",
-        "Ścieżki: Wyciągnięcie: Obrys płytki · 1191 ruchów · …"]}),
+        "Ścieżki: Wyciągnięcie: Otwory Ø4 · 2840 ruchów · …"]}),
     "paths": dict(scenario="paths", script="01-plytka-z-otworami.js", scale=0.15, files={"x.png": None,
                   "x.png.status.txt": ["Ścieżki: Cały projekt · 4 operacji · …"]}),
     "paths-refused": dict(scenario="paths", project="crlf-edit.cb", scale=0.15, files={"x.png": None,

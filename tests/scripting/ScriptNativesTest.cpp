@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "camsetup/VCarveJobs.h"
 #include "document/Project.h"
@@ -120,6 +121,46 @@ TEST(ScriptNatives, OperationsFromTheToolLibrary) {
     EXPECT_EQ(text(ops[3].node(), "InsideOutside"), "Inside");
     EXPECT_EQ(text(ops[3].node(), "ToolProfile"), "VCutter");
     for (const Operation& op : ops) EXPECT_EQ(commentChildren(op.node(), "Quorvane.ScriptOp.v1").size(), 1u);
+}
+
+// Holding tabs of a profile made by operation() or by a through or outline extrusion; a pocket has none,
+// and a tab as high as the cut is deep is refused.
+TEST(ScriptNatives, ProfilesTakeHoldingTabs) {
+    struct Case {
+        const char* script;
+        std::optional<std::string> height, width;  // none: no tabs
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {"operation('profile', rect(0, 0, 30, 20), { depth: 6, tool: 2, tabHeight: 1.5 });", "1.5", "6", {}},
+        {"stock({ thickness: 6 }); extrude(rect(0, 0, 30, 20), { kind: 'outline', tool: 2, tabHeight: 2, tabWidth: 8 });",
+         "2", "8", {}},
+        {"stock({ thickness: 6 }); extrude(circle(10, 10, 12), { kind: 'through', tool: 1, tabHeight: 1 });", "1", "6", {}},
+        {"stock({ thickness: 6 }); extrude(rect(0, 0, 30, 20), { kind: 'outline', tool: 2 });", {}, {}, {}},
+        {"extrude(rect(0, 0, 30, 20), { kind: 'cut', depth: 2, tool: 1, tabHeight: 1 });", {}, {}, {}},
+        {"operation('profile', rect(0, 0, 30, 20), { depth: 3, tool: 2, tabHeight: 3 });", {}, {},
+         "Mostki: wysokość większa od 0 i mniejsza niż głębokość cięcia, szerokość > 0."},
+    };
+    for (const Case& c : cases) {
+        Project project = Project::blank();
+        const ScriptRun run = runScript(c.script, project);
+        if (c.error) {
+            ASSERT_TRUE(run.error) << c.script;
+            EXPECT_NE(run.error->find(*c.error), std::string::npos) << *run.error;
+            continue;
+        }
+        ASSERT_FALSE(run.error) << c.script << ": " << *run.error;
+        ASSERT_EQ(project.operations().size(), 1u) << c.script;
+        const xmlNode* tabs = child(project.operations()[0].node(), "HoldingTabs");
+        if (!c.height) {
+            EXPECT_TRUE(!tabs || text(tabs, "TabMethod") == "None") << c.script;
+            continue;
+        }
+        ASSERT_TRUE(tabs) << c.script;
+        EXPECT_EQ(text(tabs, "TabMethod"), "Automatic") << c.script;
+        EXPECT_EQ(text(tabs, "Height"), *c.height) << c.script;
+        EXPECT_EQ(text(tabs, "Width"), *c.width) << c.script;
+    }
 }
 
 TEST(ScriptNatives, VCarveJobsWithAndWithoutLibraryTools) {

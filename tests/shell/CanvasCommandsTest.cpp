@@ -6,6 +6,7 @@
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
+#include "canvas/DraftingCommands.h"
 #include "canvas/gui/DraftingBar.h"
 #include "canvas/gui/DrawingView.h"
 #include "document/ObjectBounds.h"
@@ -50,6 +51,20 @@ struct Shell {
         return ids;
     }
 };
+
+// Layer "A" with six objects (1 … 6), layer "B" with circle 7, and a profile on object 1.
+std::string layeredProject() {
+    std::string objects;
+    for (int i = 1; i <= 6; ++i) {
+        const std::string x = std::to_string(i * 20);
+        objects += "<circle id=\"" + std::to_string(i) + "\" c=\"" + x + ",0,0\" d=\"10\"><mat m=\"Identity\"/></circle>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" units=\"Millimeters\"><layers>"
+           "<layer name=\"A\"><objects>" + objects + "</objects></layer><layer name=\"B\"><objects>"
+           "<circle id=\"7\" c=\"0,50,0\" d=\"10\"><mat m=\"Identity\"/></circle></objects></layer></layers>"
+           "<parts><part Name=\"P\"><machineops><profile><Name>Obrys</Name><primitive><prim>1</prim></primitive>"
+           "</profile></machineops></part></parts></CADFile>\n";
+}
 
 }  // namespace
 
@@ -229,6 +244,53 @@ private slots:
         QTRY_VERIFY(!field());
         QCOMPARE(shell.view().state().draft.mode, DraftMode::trim);
         QCOMPARE(shell.controller.session().history().undoName(), std::string("Zaokrąglenie R1"));
+    }
+
+    // A layer row selected together with an object row of another layer gives every object of the layer
+    // and the object.
+    void assignTakesEveryObjectOfASelectedLayerRow() {
+        TempFolder folder;
+        writeAll(folder / "Warstwy.cb", layeredProject());
+        HeadlessPlatform platform;
+        AppController controller{platform.services()};
+        controller.start({"quorvane", (folder / "Warstwy.cb").string()});
+        ProjectTree& tree = controller.projectTree()->tree();
+        const TreeItem* layerA = tree.roots()[0]->children.at(0).get();
+        const TreeItem* circle = tree.roots()[0]->children.at(1)->children.at(0).get();
+        QCOMPARE(circle->shape->id(), std::string("7"));
+        tree.setSelection({layerA, circle}, circle);
+        std::string informative;
+        controller.drafting()->hooks.chooseOperation = [&](const std::string& text, const std::vector<std::string>&,
+                                                           int) -> std::optional<int> {
+            informative = text;
+            return 0;
+        };
+        QAction* assign = controller.action(QStringLiteral("Obróbka skrawaniem"), QStringLiteral("Przypisz zaznaczoną geometrię…"));
+        QVERIFY(assign && assign->isEnabled());
+        assign->trigger();
+        QVERIFY2(informative.starts_with("7 obiektów"), informative.c_str());
+        QCOMPARE(controller.session().project()->operations().at(0).refs(),
+                 (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7"}));
+    }
+
+    // Refused sketch edits (a join of one object, an offset that swallows the contour) are shown, and the
+    // canvas and the tree keep what was selected.
+    void refusedSketchEditsKeepTheSelection() {
+        Shell shell;
+        shell.click(0, 10);
+        QCOMPARE(shell.view().state().selected, (ShapeIDSet{shell.square}));
+        const auto refused = [&shell](const char* title, const std::string& message) {
+            const size_t shown = shell.platform.alerts.shown.size();
+            shell.controller.action(QStringLiteral("Rysowanie"), QString::fromUtf8(title))->trigger();
+            QCOMPARE(shell.platform.alerts.shown.size(), shown + 1);
+            QCOMPARE(shell.platform.alerts.shown.back().informative, message);
+            QCOMPARE(shell.view().state().selected, (ShapeIDSet{shell.square}));
+            QCOMPARE(shell.treeShapes(), std::vector<std::string>{shell.square});
+        };
+        refused("Połącz · J (otwarte obiekty w jeden kontur)", "Zaznacz co najmniej dwa otwarte obiekty do połączenia.");
+        shell.platform.form.answers = {std::vector<std::string>{"-15"}};
+        refused("Odsunięcie… · O", "Odsunięcie #" + shell.square + " o -15 mm likwiduje kontur.");
+        QCOMPARE(shell.project().shapes().size(), size_t(2));
     }
 
     void arrowsNudgeTheSelectionAsOneStep() {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "document/Xml.h"
+#include "platform/CAMError.h"
 #include "workspace/TreeTestSupport.h"
 
 namespace qv::test {
@@ -189,6 +190,10 @@ TEST(TreeSelection, RowsDecideTheCanvasSelection) {
     EXPECT_TRUE(desk.canvas.empty());
     desk.tree.setSelection({&desk.part(0), desk.object("x"), &desk.operation(1, 0)});
     EXPECT_EQ(desk.canvas, (ShapeIDSet{"9", "x"}));
+    // The objects the rows name themselves: an operation row's source objects are not among them.
+    EXPECT_EQ(desk.tree.selectedObjectIDs(), ShapeIDSet{"x"});
+    desk.tree.setSelection({&desk.layer(0), desk.object("x"), &desk.operation(1, 0)});
+    EXPECT_EQ(desk.tree.selectedObjectIDs(), (ShapeIDSet{"1", "10", "2", "3", "4", "7", "9", "x"}));
     EXPECT_EQ(desk.tree.selectedItem(), &desk.operation(1, 0));
     EXPECT_EQ(desk.session.selectedItem().operation, desk.operation(1, 0).operation->node());
 }
@@ -215,6 +220,37 @@ TEST(TreeSelection, EditsReselectOperationsAndObjectsButNotLayers) {
     desk.session.undo();
     EXPECT_TRUE(desk.tree.selectedRows().empty());
     EXPECT_TRUE(desk.canvas.empty());
+}
+
+// A refused edit puts the document back byte for byte: the selected rows (layer, object and operation rows
+// alike), the row selected last, the open layers and the canvas selection all stay.
+TEST(TreeSelection, ARefusedEditKeepsTheSelection) {
+    TreeDesk desk;
+    const auto refused = [&desk] {
+        EXPECT_FALSE(desk.session.mutate("Odmowa", [](Project& p) {
+            p.move({"1", "x"}, 5, 0);
+            throw CAMError("Odmowa.");
+        }));
+    };
+    desk.tree.selectShape("x");
+    desk.tree.setSelection({&desk.layer(0), desk.object("x"), &desk.operation(0, 1)}, desk.object("x"));
+    desk.canvas.insert("3");  // picked on the canvas alone
+    const ShapeIDSet canvas = desk.canvas;
+    refused();
+    EXPECT_EQ(desk.selectedTitles(), (std::vector<std::string>{"● L1", "Polilinia #x", "● Kieszeń"}));
+    ASSERT_NE(desk.tree.selectedItem(), nullptr);
+    EXPECT_EQ(desk.tree.selectedItem(), desk.object("x"));
+    EXPECT_EQ(desk.session.selectedItem().shapeID, std::optional<std::string>("x"));
+    EXPECT_TRUE(desk.tree.expanded.count(&desk.layer(1)));
+    EXPECT_EQ(desk.canvas, canvas);
+    EXPECT_EQ(desk.tree.selectionOrder, std::vector<std::string>{"x"});
+
+    desk.tree.selectOperation(desk.operation(1, 0).operation->node());
+    refused();
+    ASSERT_NE(desk.tree.selectedItem(), nullptr);
+    EXPECT_EQ(desk.tree.selectedItem(), &desk.operation(1, 0));
+    EXPECT_EQ(desk.session.selectedItem().operation, desk.operation(1, 0).operation->node());
+    EXPECT_EQ(desk.canvas, ShapeIDSet{"9"});
 }
 
 TEST(TreeSelection, SelectOperationFindsAnElementAtTheSamePlace) {
