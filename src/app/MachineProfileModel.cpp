@@ -41,17 +41,17 @@ MachineProfileModel::MachineProfileModel(const MachineProfile& profile)
     // The name the program gives a machine is shown in the interface language; a name the user typed as it is.
     : name(profile.name == MachineProfile().name ? Loc::t(profile.name) : profile.name),
       controller(controllers(profile.controller)),
-      travelX(drawingNumber(profile.travelX)),
-      travelY(drawingNumber(profile.travelY)),
-      travelZ(drawingNumber(profile.travelZ)),
-      maxRPM(drawingNumber(profile.maxRPM)),
-      maxFeed(drawingNumber(profile.maxFeed)),
-      safeZ(drawingNumber(profile.safeZ)),
       toolChange(toolChanges(profile.toolChange)),
-      spinUp(drawingNumber(profile.spinUpSeconds)),
       header(profile.header.value_or(std::string(profile.controller.header()))),
       footer(profile.footer.value_or(std::string(kDefaultFooter))),
       headerController_(controller.index) {
+    travelX = shown_.plain("travelX", profile.travelX);
+    travelY = shown_.plain("travelY", profile.travelY);
+    travelZ = shown_.plain("travelZ", profile.travelZ);
+    maxRPM = shown_.plain("maxRPM", profile.maxRPM);
+    maxFeed = shown_.plain("maxFeed", profile.maxFeed);
+    safeZ = shown_.plain("safeZ", profile.safeZ);
+    spinUp = shown_.plain("spinUp", profile.spinUpSeconds);
     dwellUnit.index = profile.dwellMs ? 1 : 0;
     units.index = profile.inches ? 1 : 0;
 }
@@ -93,13 +93,13 @@ MachineProfile MachineProfileModel::apply() const {
     MachineProfile profile;
     profile.controller = Controller::allCases()[static_cast<size_t>(controller.index)];
     profile.name = name.empty() ? Loc::t("Moja frezarka") : name;
-    profile.travelX = finiteNumber(travelX);
-    profile.travelY = finiteNumber(travelY);
-    profile.travelZ = finiteNumber(travelZ);
-    profile.maxRPM = finiteNumber(maxRPM);
-    profile.maxFeed = finiteNumber(maxFeed);
-    profile.safeZ = finiteNumber(safeZ);
-    profile.spinUpSeconds = finiteNumber(spinUp);
+    profile.travelX = shown_.readPlain("travelX", travelX);
+    profile.travelY = shown_.readPlain("travelY", travelY);
+    profile.travelZ = shown_.readPlain("travelZ", travelZ);
+    profile.maxRPM = shown_.readPlain("maxRPM", maxRPM);
+    profile.maxFeed = shown_.readPlain("maxFeed", maxFeed);
+    profile.safeZ = shown_.readPlain("safeZ", safeZ);
+    profile.spinUpSeconds = shown_.readPlain("spinUp", spinUp);
     profile.validate();
     profile.toolChange = ToolChangeMode::allCases()[static_cast<size_t>(toolChange.index)];
     profile.dwellMs = dwellUnit.index == 1;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "document/DisplayUnit.h"
 #include "nc/MachineProfile.h"
 #include "platform/DialogModel.h"
 
@@ -51,6 +52,8 @@ public:
     static std::string statusText(const MachineProfile& profile);
 
 private:
+    // The exact values behind the numbers shown.
+    ShownValues shown_;
     int headerController_ = 0;  // the controller whose default the header box was filled with
 };
 

@@ -13,13 +13,11 @@ namespace qv {
 
 namespace {
 
-std::string formLength(double value) { return drawingNumber(value, 4); }
-std::string formRate(double value) { return drawingNumber(value, 3); }
-std::string formWhole(std::int64_t value) { return std::to_string(value); }
+// Lengths are shown with 4 decimals, rates (feeds, speeds, angles) with 3, tool numbers whole.
+constexpr int kLengthDecimals = 4, kRateDecimals = 3;
 
 // A tool number field: a finite number that is whole and within 0 ... 9999.
-int formToolNumber(const std::string& text) {
-    const double value = finiteNumber(text);
+int formToolNumber(double value) {
     if (!(value >= 0 && value <= 9999) || std::round(value) != value)
         throw CAMError(std::string(Machining3DTexts::toolNumberRange));
     return static_cast<int>(value);
@@ -94,76 +92,76 @@ std::vector<Machining3DToolItem> Machining3DForm::toolItems(const ToolSnapshot& 
 
 void Machining3DForm::show(const Machining3DSettings& s) {
     rough = s.roughing;
-    rT = formWhole(s.roughTool);
-    rD = formLength(s.roughDiameter);
+    rT = shown().remember("rT", std::to_string(s.roughTool), static_cast<double>(s.roughTool));
+    rD = shown().plain("rD", s.roughDiameter, kLengthDecimals);
     roughBall = s.roughBall;
-    down = formLength(s.stepDown);
-    rOver = formLength(s.roughStepOver);
-    allow = formLength(s.allowance);
-    rF = formRate(s.roughFeed);
-    rPl = formRate(s.roughPlunge);
-    rS = formRate(s.roughSpindle);
-    ramp = formRate(s.rampAngle);
+    down = shown().plain("down", s.stepDown, kLengthDecimals);
+    rOver = shown().plain("rOver", s.roughStepOver, kLengthDecimals);
+    allow = shown().plain("allow", s.allowance, kLengthDecimals);
+    rF = shown().plain("rF", s.roughFeed, kRateDecimals);
+    rPl = shown().plain("rPl", s.roughPlunge, kRateDecimals);
+    rS = shown().plain("rS", s.roughSpindle, kRateDecimals);
+    ramp = shown().plain("ramp", s.rampAngle, kRateDecimals);
     finish = s.finishing;
-    fT = formWhole(s.finishTool);
-    fD = formLength(s.finishDiameter);
+    fT = shown().remember("fT", std::to_string(s.finishTool), static_cast<double>(s.finishTool));
+    fD = shown().plain("fD", s.finishDiameter, kLengthDecimals);
     finishBall = s.finishBall;
-    fOver = formLength(s.finishStepOver);
+    fOver = shown().plain("fOver", s.finishStepOver, kLengthDecimals);
     direction = 0;
     for (int i = 0; i < 3; ++i)
         if (s.direction == kFormDirections[i]) direction = i;
-    fF = formRate(s.finishFeed);
-    fPl = formRate(s.finishPlunge);
-    fS = formRate(s.finishSpindle);
-    clear = formRate(s.clearance);
+    fF = shown().plain("fF", s.finishFeed, kRateDecimals);
+    fPl = shown().plain("fPl", s.finishPlunge, kRateDecimals);
+    fS = shown().plain("fS", s.finishSpindle, kRateDecimals);
+    clear = shown().plain("clear", s.clearance, kRateDecimals);
     inside = s.stayInside;
     rest = s.rest;
-    xT = formWhole(s.restTool);
-    xD = formLength(s.restDiameter);
+    xT = shown().remember("xT", std::to_string(s.restTool), static_cast<double>(s.restTool));
+    xD = shown().plain("xD", s.restDiameter, kLengthDecimals);
     restBall = s.restBall;
-    xOver = formLength(s.restStepOver);
-    xDown = formLength(s.restStepDown);
-    xThr = formLength(s.restThreshold);
-    xF = formRate(s.restFeed);
-    xPl = formRate(s.restPlunge);
-    xS = formRate(s.restSpindle);
+    xOver = shown().plain("xOver", s.restStepOver, kLengthDecimals);
+    xDown = shown().plain("xDown", s.restStepDown, kLengthDecimals);
+    xThr = shown().plain("xThr", s.restThreshold, kLengthDecimals);
+    xF = shown().plain("xF", s.restFeed, kRateDecimals);
+    xPl = shown().plain("xPl", s.restPlunge, kRateDecimals);
+    xS = shown().plain("xS", s.restSpindle, kRateDecimals);
 }
 
 // Reads the controls in the order of the record's fields, so the first bad one is the one reported.
 Machining3DSettings Machining3DForm::read() const {
     Machining3DSettings s;
     s.roughing = rough;
-    s.roughTool = formToolNumber(rT);
-    s.roughDiameter = finiteNumber(rD);
+    s.roughTool = formToolNumber(shown().readPlain("rT", rT));
+    s.roughDiameter = shown().readPlain("rD", rD);
     s.roughBall = roughBall;
-    s.stepDown = finiteNumber(down);
-    s.roughStepOver = finiteNumber(rOver);
-    s.allowance = finiteNumber(allow);
-    s.roughFeed = finiteNumber(rF);
-    s.roughPlunge = finiteNumber(rPl);
-    s.roughSpindle = finiteNumber(rS);
-    s.rampAngle = finiteNumber(ramp);
+    s.stepDown = shown().readPlain("down", down);
+    s.roughStepOver = shown().readPlain("rOver", rOver);
+    s.allowance = shown().readPlain("allow", allow);
+    s.roughFeed = shown().readPlain("rF", rF);
+    s.roughPlunge = shown().readPlain("rPl", rPl);
+    s.roughSpindle = shown().readPlain("rS", rS);
+    s.rampAngle = shown().readPlain("ramp", ramp);
     s.finishing = finish;
-    s.finishTool = formToolNumber(fT);
-    s.finishDiameter = finiteNumber(fD);
+    s.finishTool = formToolNumber(shown().readPlain("fT", fT));
+    s.finishDiameter = shown().readPlain("fD", fD);
     s.finishBall = finishBall;
-    s.finishStepOver = finiteNumber(fOver);
+    s.finishStepOver = shown().readPlain("fOver", fOver);
     s.direction = kFormDirections[direction >= 0 && direction < 3 ? direction : 0];
-    s.finishFeed = finiteNumber(fF);
-    s.finishPlunge = finiteNumber(fPl);
-    s.finishSpindle = finiteNumber(fS);
-    s.clearance = finiteNumber(clear);
+    s.finishFeed = shown().readPlain("fF", fF);
+    s.finishPlunge = shown().readPlain("fPl", fPl);
+    s.finishSpindle = shown().readPlain("fS", fS);
+    s.clearance = shown().readPlain("clear", clear);
     s.stayInside = inside;
     s.rest = rest;
-    s.restTool = formToolNumber(xT);
-    s.restDiameter = finiteNumber(xD);
+    s.restTool = formToolNumber(shown().readPlain("xT", xT));
+    s.restDiameter = shown().readPlain("xD", xD);
     s.restBall = restBall;
-    s.restStepOver = finiteNumber(xOver);
-    s.restStepDown = finiteNumber(xDown);
-    s.restThreshold = finiteNumber(xThr);
-    s.restFeed = finiteNumber(xF);
-    s.restPlunge = finiteNumber(xPl);
-    s.restSpindle = finiteNumber(xS);
+    s.restStepOver = shown().readPlain("xOver", xOver);
+    s.restStepDown = shown().readPlain("xDown", xDown);
+    s.restThreshold = shown().readPlain("xThr", xThr);
+    s.restFeed = shown().readPlain("xF", xF);
+    s.restPlunge = shown().readPlain("xPl", xPl);
+    s.restSpindle = shown().readPlain("xS", xS);
     s.validate();
     return s;
 }
@@ -172,33 +170,33 @@ void Machining3DForm::fill(Machining3DPass pass, const ToolEntry& tool) {
     const bool ball = tool.profile == "BallNose";
     switch (pass) {
     case Machining3DPass::roughing:
-        rT = formWhole(tool.number);
-        rD = formLength(tool.diameter);
+        rT = shown().remember("rT", std::to_string(tool.number), static_cast<double>(tool.number));
+        rD = shown().plain("rD", tool.diameter, kLengthDecimals);
         roughBall = ball;
-        rOver = formLength(tool.diameter * tool.stepOver);
-        down = formLength(tool.depthPerPass);
-        rF = formRate(tool.feed);
-        rPl = formRate(tool.plunge);
-        rS = formRate(tool.spindle);
+        rOver = shown().plain("rOver", tool.diameter * tool.stepOver, kLengthDecimals);
+        down = shown().plain("down", tool.depthPerPass, kLengthDecimals);
+        rF = shown().plain("rF", tool.feed, kRateDecimals);
+        rPl = shown().plain("rPl", tool.plunge, kRateDecimals);
+        rS = shown().plain("rS", tool.spindle, kRateDecimals);
         break;
     case Machining3DPass::finishing:
-        fT = formWhole(tool.number);
-        fD = formLength(tool.diameter);
+        fT = shown().remember("fT", std::to_string(tool.number), static_cast<double>(tool.number));
+        fD = shown().plain("fD", tool.diameter, kLengthDecimals);
         finishBall = ball;
-        fOver = formLength(tool.diameter * (ball ? 0.1 : 0.15));
-        fF = formRate(tool.feed);
-        fPl = formRate(tool.plunge);
-        fS = formRate(tool.spindle);
+        fOver = shown().plain("fOver", tool.diameter * (ball ? 0.1 : 0.15), kLengthDecimals);
+        fF = shown().plain("fF", tool.feed, kRateDecimals);
+        fPl = shown().plain("fPl", tool.plunge, kRateDecimals);
+        fS = shown().plain("fS", tool.spindle, kRateDecimals);
         break;
     case Machining3DPass::rest:
-        xT = formWhole(tool.number);
-        xD = formLength(tool.diameter);
+        xT = shown().remember("xT", std::to_string(tool.number), static_cast<double>(tool.number));
+        xD = shown().plain("xD", tool.diameter, kLengthDecimals);
         restBall = ball;
-        xOver = formLength(tool.diameter * 0.1);
-        xDown = formLength(tool.depthPerPass);
-        xF = formRate(tool.feed);
-        xPl = formRate(tool.plunge);
-        xS = formRate(tool.spindle);
+        xOver = shown().plain("xOver", tool.diameter * 0.1, kLengthDecimals);
+        xDown = shown().plain("xDown", tool.depthPerPass, kLengthDecimals);
+        xF = shown().plain("xF", tool.feed, kRateDecimals);
+        xPl = shown().plain("xPl", tool.plunge, kRateDecimals);
+        xS = shown().plain("xS", tool.spindle, kRateDecimals);
         break;
     }
 }

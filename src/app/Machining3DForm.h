@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cam/NCProgram.h"
+#include "document/DisplayUnit.h"
 #include "nc/StockHeightmap.h"
 #include "threed/Machining3DQuality.h"
 #include "threed/Machining3DSettings.h"
@@ -83,6 +84,17 @@ struct Machining3DForm {
     // Fills one pass from a library tool: number, diameter, ball, step-over (and step-down where the pass
     // has one), feed, plunge and spindle. Nothing else changes.
     void fill(Machining3DPass pass, const ToolEntry& tool);
+
+private:
+    // The exact values behind the numbers show() and fill() put into the fields. They are no control of
+    // the form: forms compare by what their controls hold.
+    struct Remembered {
+        ShownValues values;
+        friend bool operator==(const Remembered&, const Remembered&) { return true; }
+    };
+    Remembered remembered_;
+    ShownValues& shown() { return remembered_.values; }
+    const ShownValues& shown() const { return remembered_.values; }
 };
 
 }  // namespace qv

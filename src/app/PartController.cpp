@@ -119,8 +119,8 @@ void PartController::reload(std::optional<std::int64_t> select) {
         if (select && list[i].id == *select) featureIndex_ = static_cast<int>(i);
     }
     const StockSetup stock = stockSetup(*project, defaultStockThickness(session_.settings()));
-    thickness = lengthText(stock.thickness);
-    margin = lengthText(stock.margin);
+    thickness = shown_.length("thickness", stock.thickness);
+    margin = shown_.length("margin", stock.margin);
     setTools();
     featureChosen();
     rebuild3D();
@@ -138,7 +138,7 @@ void PartController::featureChosen() {
         const auto& kinds = ExtrudeFeature::kinds();
         const auto at = std::find(kinds.begin(), kinds.end(), chosen->kind);
         kindIndex = at == kinds.end() ? 0 : static_cast<int>(at - kinds.begin());
-        depth = lengthText(chosen->depth);
+        depth = shown_.length("depth", chosen->depth);
     }
     notify();
     if (chosen && selectShapes) selectShapes(std::set<std::string>(chosen->ids.begin(), chosen->ids.end()));
@@ -238,7 +238,7 @@ void PartController::apply() {
     const auto& kinds = ExtrudeFeature::kinds();
     changed.kind = std::string(kinds[static_cast<size_t>(std::clamp(kindIndex, 0, static_cast<int>(kinds.size()) - 1))]);
     try {
-        changed.depth = parseLength(depth);
+        changed.depth = shown_.readLength("depth", depth);
     } catch (const std::exception& error) {
         session_.showError(error);
         return;
@@ -300,8 +300,8 @@ void PartController::makeOperation() {
 void PartController::applyStock() {
     if (!session_.project()) return;
     try {
-        const double newThickness = parseLength(thickness);
-        const double newMargin = parseLength(margin);
+        const double newThickness = shown_.readLength("thickness", thickness);
+        const double newMargin = shown_.readLength("margin", margin);
         session_.mutate("Grubość materiału",
                         [newThickness, newMargin](Project& project) { setStock(project, newThickness, newMargin); });
     } catch (const std::exception& error) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/DisplayUnit.h"
 #include "nc/MeshBuffer.h"
 #include "threed/ExtrudeFeature.h"
 
@@ -107,6 +108,8 @@ private:
     WorkerPool& pool_;
     ToolLibrary& tools_;
     ReliefCache& reliefs_;
+    // The exact values behind the depth, thickness and margin shown.
+    ShownValues shown_;
     std::vector<std::string> featureItems_;
     int featureIndex_ = -1;
     std::vector<std::string> toolItems_;

@@ -22,9 +22,7 @@ constexpr std::array<std::string_view, 3> kLeadTypes = {"None", "Spiral", "Tange
 constexpr int kTangent = 2;
 
 // Lengths of the tool data: one decimal more than the display unit's own.
-std::string toolLength(double millimetres) {
-    return lengthText(millimetres, DisplayUnit::current().decimals() + 1);
-}
+int toolDecimals() { return DisplayUnit::current().decimals() + 1; }
 
 }  // namespace
 
@@ -56,16 +54,25 @@ CAMSetupForm::CAMSetupForm(int preset, std::vector<ToolEntry> tools) : tools_(st
     for (const Kind& k : kinds()) kind.options.emplace_back(k.title);
     tool.options.emplace_back("— wpiszę ręcznie —");
     for (const ToolEntry& entry : tools_) tool.options.push_back(entry.label());
-    for (size_t i = 0; i < numbers.size(); ++i)
-        numbers[i] = DisplayUnits::show(kDefaults[i], DisplayUnits::kindOfLabel(numberLabels()[i]));
-    for (std::string* length : {&peck, &width, &finish, &tabs, &tabWidth})
-        *length = DisplayUnits::show(*length, UnitKind::length);
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        const double value = finiteNumber(kDefaults[i]);
+        switch (kFieldKinds[i]) {
+        case UnitKind::length: numbers[i] = shown_.length(numberKeys()[i], value); break;
+        case UnitKind::feed: numbers[i] = shown_.feed(numberKeys()[i], value); break;
+        case UnitKind::plain: numbers[i] = shown_.plain(numberKeys()[i], value); break;
+        }
+    }
+    peck = shown_.length("peck", 0);
+    width = shown_.length("width", 0);
+    finish = shown_.length("finish", 0);
+    tabs = shown_.length("tabs", 0);
+    tabWidth = shown_.length("tabWidth", 6);
     kind.index = std::clamp(preset, 0, 4);
     react();
     if (kinds()[static_cast<size_t>(kind.index)].kind == "engrave") {
-        numbers[0] = lengthText(-0.3);
-        numbers[1] = lengthText(0.3);
-        numbers[2] = lengthText(0.2);
+        numbers[0] = shown_.length(numberKeys()[0], -0.3);
+        numbers[1] = shown_.length(numberKeys()[1], 0.3);
+        numbers[2] = shown_.length(numberKeys()[2], 0.2);
     }
 }
 
@@ -132,7 +139,10 @@ void CAMSetupForm::updateKind() {
     }
 }
 
-void CAMSetupForm::updateLead() { leadValue = lead.index == kTangent ? lengthText(2) : "10"; }
+void CAMSetupForm::updateLead() {
+    // The radius and the angle are remembered apart: a radius text kept for a ramp is read as an angle.
+    leadValue = lead.index == kTangent ? shown_.length("leadRadius", 2) : shown_.plain("leadAngle", 10);
+}
 
 void CAMSetupForm::pickTool() {
     if (tool.index < 1 || static_cast<size_t>(tool.index) > tools_.size()) {
@@ -140,12 +150,12 @@ void CAMSetupForm::pickTool() {
         return;
     }
     const ToolEntry& entry = tools_[static_cast<size_t>(tool.index - 1)];
-    numbers[1] = toolLength(entry.depthPerPass);
-    numbers[2] = toolLength(entry.diameter);
-    numbers[3] = feedText(entry.feed);
-    numbers[4] = feedText(entry.plunge);
-    numbers[5] = drawingNumber(entry.spindle);
-    numbers[7] = std::to_string(entry.number);
+    numbers[1] = shown_.length(numberKeys()[1], entry.depthPerPass, toolDecimals());
+    numbers[2] = shown_.length(numberKeys()[2], entry.diameter, toolDecimals());
+    numbers[3] = shown_.feed(numberKeys()[3], entry.feed);
+    numbers[4] = shown_.feed(numberKeys()[4], entry.plunge);
+    numbers[5] = shown_.plain(numberKeys()[5], entry.spindle);
+    numbers[7] = shown_.remember(numberKeys()[7], std::to_string(entry.number), static_cast<double>(entry.number));
     toolProfile = entry.profile;
 }
 
@@ -159,7 +169,7 @@ void CAMSetupForm::check() const {
 
 CAMSetupResult CAMSetupForm::apply() const {
     std::array<double, 8> values{};
-    for (size_t i = 0; i < numbers.size(); ++i) values[i] = parseDisplay(numbers[i], kFieldKinds[i]);
+    for (size_t i = 0; i < numbers.size(); ++i) values[i] = shown_.read(numberKeys()[i], numbers[i], kFieldKinds[i]);
     CAMSettings settings;
     settings.depth = values[0];
     settings.increment = values[1];
@@ -176,25 +186,25 @@ CAMSetupResult CAMSetupForm::apply() const {
     if (std::find(accepted.begin(), accepted.end(), toolProfile) == accepted.end())
         throw CAMError(capitalizedWords(ToolEntry::profileName(toolProfile)) +
                        " nie pasuje do tej obróbki. Wybierz inne narzędzie.");
-    settings.peck = parseLength(peck);
+    settings.peck = shown_.readLength("peck", peck);
     if (!(settings.peck >= 0)) throw CAMError("Odwiert nie może być ujemny.");
     if (enabled("lead")) {
         settings.leadType = kLeadTypes[static_cast<size_t>(lead.index)];
-        if (lead.index == kTangent) settings.leadValue = parseLength(leadValue);
-        else if (lead.index == 1) settings.leadValue = finiteNumber(leadValue);
+        if (lead.index == kTangent) settings.leadValue = shown_.readLength("leadRadius", leadValue);
+        else if (lead.index == 1) settings.leadValue = shown_.readPlain("leadAngle", leadValue);
     }
     if (profile() || pocket()) {
-        const double allowance = parseLength(finish);
+        const double allowance = shown_.readLength("finish", finish);
         if (!(allowance >= 0 && allowance < settings.diameter))
             throw CAMError("Naddatek na wykańczanie: od 0 do mniej niż średnica frezu.");
         settings.finish = allowance;
     }
     if (profile()) {
         settings.dogbone = dogbone.index == 1;
-        settings.tabHeight = parseLength(tabs);
-        settings.tabWidth = parseLength(tabWidth);
+        settings.tabHeight = shown_.readLength("tabs", tabs);
+        settings.tabWidth = shown_.readLength("tabWidth", tabWidth);
         if (!(settings.tabHeight >= 0)) throw CAMError("Wysokość mostków ≥ 0 (0 = bez mostków).");
-        settings.cutWidth = parseLength(width);
+        settings.cutWidth = shown_.readLength("width", width);
         if (!(settings.cutWidth == 0 || settings.cutWidth >= settings.diameter))
             throw CAMError("Szerokość cięcia: 0 albo co najmniej średnica frezu.");
     }

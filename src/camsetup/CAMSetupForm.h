@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cam/CAMSettings.h"
+#include "document/DisplayUnit.h"
 #include "platform/DialogModel.h"
 #include "tools/ToolEntry.h"
 
@@ -80,6 +81,8 @@ private:
     bool pocket() const;
 
     std::vector<ToolEntry> tools_;
+    // The exact values behind the numbers the form put into its fields.
+    ShownValues shown_;
     int seenKind_ = -1, seenLead_ = 0, seenTool_ = 0;
 };
 

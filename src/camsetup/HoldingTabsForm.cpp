@@ -16,11 +16,12 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kMethods = {"None", "Automatic", "Manual"};
 
-// A stored number as the dialog shows it: unreadable text counts as 0; an empty child keeps the default.
-void show(const xmlNode* tabs, std::string_view name, std::string& field) {
+// A stored number as the dialog shows it, remembered under the field's key: unreadable text counts as 0;
+// an empty child keeps the default.
+void show(ShownValues& shown, const xmlNode* tabs, std::string_view name, std::string_view key, std::string& field) {
     const std::string stored = tabs ? text(tabs, name) : std::string();
     if (stored.empty()) return;
-    field = drawingNumber(parseDouble(stored).value_or(0), 3);
+    field = shown.plain(key, parseDouble(stored).value_or(0), 3);
 }
 
 bool whole(double value) { return std::floor(value) == value; }
@@ -43,11 +44,11 @@ HoldingTabsForm::HoldingTabsForm(const xmlNode* firstProfile, const std::string&
     // A profile without tabs is offered automatic ones.
     if (!tabs || stored == "None") method.index = 1;
     style.index = tabs && text(tabs, "TabStyle") == "Triangle" ? 1 : 0;
-    show(tabs, "Width", width);
-    show(tabs, "Height", height);
-    show(tabs, "MinimumTabs", minimum);
-    show(tabs, "MaximumTabs", maximum);
-    show(tabs, "TabDistance", distance);
+    show(shown_, tabs, "Width", "width", width);
+    show(shown_, tabs, "Height", "height", height);
+    show(shown_, tabs, "MinimumTabs", "minimum", minimum);
+    show(shown_, tabs, "MaximumTabs", "maximum", maximum);
+    show(shown_, tabs, "TabDistance", "distance", distance);
     title_ = "Mostki mocujące: " + (profiles == 1 ? "„" + firstName + "”" : std::to_string(profiles) + " profile");
 }
 
@@ -63,8 +64,9 @@ void HoldingTabsForm::fields(DialogFields& visit) {
 }
 
 HoldingTabValues HoldingTabsForm::apply() const {
-    const double w = finiteNumber(width), h = finiteNumber(height), lo = finiteNumber(minimum),
-                 hi = finiteNumber(maximum), d = finiteNumber(distance);
+    const double w = shown_.readPlain("width", width), h = shown_.readPlain("height", height),
+                 lo = shown_.readPlain("minimum", minimum), hi = shown_.readPlain("maximum", maximum),
+                 d = shown_.readPlain("distance", distance);
     if (!(w > 0 && h > 0 && lo >= 0 && lo <= hi && hi <= 1000 && whole(lo) && whole(hi) && d >= 0))
         throw CAMError("Szerokość i wysokość > 0, liczby mostków całkowite (min ≤ maks), odstęp ≥ 0.");
     return {std::string(kMethods[static_cast<size_t>(method.index)]), style.index == 1 ? "Triangle" : "Square",

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "document/DisplayUnit.h"
 #include "document/XmlTypes.h"
 #include "platform/DialogModel.h"
 
@@ -48,6 +49,8 @@ public:
 
 private:
     std::string title_;
+    // The exact stored values behind the numbers shown.
+    ShownValues shown_;
 };
 
 // Writes the values into the operation's HoldingTabs element (made explicit) and, when asked, drops its

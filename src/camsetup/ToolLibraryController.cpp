@@ -107,6 +107,12 @@ bool ToolLibraryController::setCell(size_t row, std::string_view column, std::st
     std::vector<ToolEntry> tools = library_.tools();
     if (row >= tools.size()) return false;
     const std::string_view text = trimSpacesAndTabs(typed);
+    // A number cell left as shown keeps the exact value: its text is rounded and, in inches, converted.
+    static constexpr std::string_view kShownNumbers[] = {"diameter", "vAngle",  "feed",     "plunge",
+                                                         "spindle",  "depthPerPass", "stepOver"};
+    if (std::find(std::begin(kShownNumbers), std::end(kShownNumbers), column) != std::end(kShownNumbers) &&
+        text == cellText(row, column))
+        return false;
     ToolEntry tool = tools[row];
     try {
         if (column == "number") {

@@ -76,9 +76,10 @@ VCarveForm::VCarveForm(VCarveJob job, const std::vector<ToolEntry>& libraryTools
             cutters_.push_back(entry);
             tool.options.push_back(entry.label());
         }
-    numbers[0] = drawingNumber(static_cast<double>(job_.settings.tool), 4);
+    numbers[0] = shown_.plain(numberKeys()[0], static_cast<double>(job_.settings.tool), 4);
     const auto doubles = doubleFields();
-    for (size_t i = 0; i < doubles.size(); ++i) numbers[i + 1] = drawingNumber(job_.settings.*doubles[i].second, 4);
+    for (size_t i = 0; i < doubles.size(); ++i)
+        numbers[i + 1] = shown_.plain(numberKeys()[i + 1], job_.settings.*doubles[i].second, 4);
     action.options = {"Generuj i pokaż 3D", "Zapisz G-kod…"};
     if (job_.id >= 1) action.options.emplace_back("Usuń z projektu");
 }
@@ -102,12 +103,12 @@ void VCarveForm::react() {
     seenTool_ = tool.index;
     if (tool.index < 1 || static_cast<size_t>(tool.index) > cutters_.size()) return;
     const ToolEntry& cutter = cutters_[static_cast<size_t>(tool.index - 1)];
-    numbers[0] = std::to_string(cutter.number);
-    numbers[1] = drawingNumber(cutter.vAngle.value_or(90));
-    numbers[2] = drawingNumber(cutter.diameter, 4);
-    numbers[6] = drawingNumber(cutter.feed);
-    numbers[7] = drawingNumber(cutter.plunge);
-    numbers[8] = drawingNumber(cutter.spindle);
+    numbers[0] = shown_.remember(numberKeys()[0], std::to_string(cutter.number), static_cast<double>(cutter.number));
+    numbers[1] = shown_.plain(numberKeys()[1], cutter.vAngle.value_or(90));
+    numbers[2] = shown_.plain(numberKeys()[2], cutter.diameter, 4);
+    numbers[6] = shown_.plain(numberKeys()[6], cutter.feed);
+    numbers[7] = shown_.plain(numberKeys()[7], cutter.plunge);
+    numbers[8] = shown_.plain(numberKeys()[8], cutter.spindle);
 }
 
 void VCarveForm::check() const {
@@ -115,13 +116,14 @@ void VCarveForm::check() const {
 }
 
 VCarveJob VCarveForm::apply() const {
-    const double number = finiteNumber(numbers[0]);
+    const double number = shown_.readPlain(numberKeys()[0], numbers[0]);
     if (!(number >= 0 && number <= 9999 && std::floor(number) == number))
         throw CAMError("Numer narzędzia: liczba całkowita 0–9999.");
     VCarveJob edited = job_;
     edited.settings.tool = static_cast<std::int64_t>(number);
     const auto doubles = doubleFields();
-    for (size_t i = 0; i < doubles.size(); ++i) edited.settings.*doubles[i].second = finiteNumber(numbers[i + 1]);
+    for (size_t i = 0; i < doubles.size(); ++i)
+        edited.settings.*doubles[i].second = shown_.readPlain(numberKeys()[i + 1], numbers[i + 1]);
     edited.settings.validate();
     const std::string trimmed = trimSpaces(name);
     if (!trimmed.empty()) edited.name = trimmed;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "camsetup/VCarveJob.h"
+#include "document/DisplayUnit.h"
 #include "platform/DialogModel.h"
 #include "tools/ToolEntry.h"
 
@@ -71,6 +72,8 @@ public:
 private:
     VCarveJob job_;
     std::vector<ToolEntry> cutters_;
+    // The exact values behind the numbers shown.
+    ShownValues shown_;
     int seenTool_ = 0;
 };
 

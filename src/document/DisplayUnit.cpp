@@ -140,6 +140,55 @@ std::string unitColonLabel(std::string_view label, DisplayUnit unit) {
     return translated;
 }
 
+std::string ShownValues::length(std::string_view key, double millimetres, std::optional<int> decimals,
+                                DisplayUnit unit) {
+    return remember(key, lengthText(millimetres, decimals, unit), millimetres);
+}
+
+std::string ShownValues::feed(std::string_view key, double mmPerMinute, DisplayUnit unit) {
+    return remember(key, feedText(mmPerMinute, unit), mmPerMinute);
+}
+
+std::string ShownValues::plain(std::string_view key, double value, int decimals) {
+    return remember(key, drawingNumber(value, decimals), value);
+}
+
+const std::string& ShownValues::remember(std::string_view key, std::string text, double exact) {
+    auto found = shown_.find(key);
+    if (found == shown_.end()) found = shown_.emplace(std::string(key), Shown{}).first;
+    found->second = {std::move(text), exact};
+    return found->second.text;
+}
+
+std::optional<double> ShownValues::unchanged(std::string_view key, std::string_view text) const {
+    const auto found = shown_.find(key);
+    // A value that is not finite is never handed back: its text is read and refused like a typed one.
+    if (found == shown_.end() || found->second.text != text || !std::isfinite(found->second.exact)) return std::nullopt;
+    return found->second.exact;
+}
+
+double ShownValues::readLength(std::string_view key, std::string_view text, DisplayUnit unit) const {
+    return read(key, text, UnitKind::length, unit);
+}
+
+double ShownValues::readFeed(std::string_view key, std::string_view text, DisplayUnit unit) const {
+    return read(key, text, UnitKind::feed, unit);
+}
+
+double ShownValues::readPlain(std::string_view key, std::string_view text) const {
+    return read(key, text, UnitKind::plain);
+}
+
+double ShownValues::read(std::string_view key, std::string_view text, UnitKind kind, DisplayUnit unit) const {
+    if (const std::optional<double> exact = unchanged(key, text)) return *exact;
+    switch (kind) {
+    case UnitKind::length: return parseLength(text, unit);
+    case UnitKind::feed: return parseFeed(text, unit);
+    case UnitKind::plain: break;
+    }
+    return finiteNumber(text);
+}
+
 namespace DisplayUnits {
 
 const std::unordered_set<std::string>& lengthLabels() {
@@ -216,6 +265,15 @@ std::string toMillimetres(std::string_view display, UnitKind kind) {
     } catch (const CAMError&) {
         return std::string(display);
     }
+}
+
+std::string storedText(std::string_view typed, std::string_view shown, std::string_view stored, UnitKind kind) {
+    // Only a stored number is kept: an empty or unreadable one is refused through the typed text as before.
+    if (typed == shown) {
+        const std::optional<double> value = parseDouble(trimWhitespace(stored));
+        if (value && std::isfinite(*value)) return std::string(stored);
+    }
+    return number(parseDisplay(typed, kind));
 }
 
 }  // namespace DisplayUnits

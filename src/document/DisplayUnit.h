@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +86,40 @@ std::string unitLabel(std::string_view label, UnitKind kind, DisplayUnit unit = 
 // A label that ends its unit as " mm:": in inches translated, with every " mm:" turned into " in:".
 std::string unitColonLabel(std::string_view label, DisplayUnit unit = DisplayUnit::current());
 
+// What a form shows for stored numbers, field by field: the text it put into each field and the exact
+// value behind it. Shown text is rounded (and converted in inches), so reading it back would change a
+// value the user never touched; a field still holding the text it was given yields the exact value, and
+// only an edited field is read from what was typed, converted once. Keys are the forms' field keys.
+class ShownValues {
+public:
+    // The text of a length (mm) in the unit, with the unit's decimals unless others are given.
+    std::string length(std::string_view key, double millimetres, std::optional<int> decimals = std::nullopt,
+                       DisplayUnit unit = DisplayUnit::current());
+    // The text of a feed (mm/min) in the unit.
+    std::string feed(std::string_view key, double mmPerMinute, DisplayUnit unit = DisplayUnit::current());
+    // The drawing-number text of a value shown without a unit (mm-only fields, speeds, angles, counts).
+    std::string plain(std::string_view key, double value, int decimals = 3);
+    // Puts an already formatted text under the key with its exact value.
+    const std::string& remember(std::string_view key, std::string text, double exact);
+
+    // The field's value: the exact value while the text is the one shown under the key, else the typed
+    // text read as parseLength / parseFeed in the unit or finiteNumber. Throws CAMError like those.
+    double readLength(std::string_view key, std::string_view text, DisplayUnit unit = DisplayUnit::current()) const;
+    double readFeed(std::string_view key, std::string_view text, DisplayUnit unit = DisplayUnit::current()) const;
+    double readPlain(std::string_view key, std::string_view text) const;
+    double read(std::string_view key, std::string_view text, UnitKind kind,
+                DisplayUnit unit = DisplayUnit::current()) const;
+    // The exact value when the text is still the one shown under the key.
+    std::optional<double> unchanged(std::string_view key, std::string_view text) const;
+
+private:
+    struct Shown {
+        std::string text;
+        double exact = 0;
+    };
+    std::map<std::string, Shown, std::less<>> shown_;
+};
+
 namespace DisplayUnits {
 
 // Input-form field labels that are lengths although they carry no unit tag.
@@ -110,6 +145,11 @@ std::string show(std::string_view stored, UnitKind kind);
 // Display text back to the stored text (mm, document number text) in the current unit; text that
 // cannot be read passes unchanged for the caller's own check. Never throws.
 std::string toMillimetres(std::string_view display, UnitKind kind);
+
+// The text to store for a field that showed `stored` as `shown`: the stored text itself while the typed
+// text is still the shown one and the stored text is a finite number, else the typed text read in the
+// current unit and written with number(). Throws CAMError for typed text that is not a number.
+std::string storedText(std::string_view typed, std::string_view shown, std::string_view stored, UnitKind kind);
 
 }  // namespace DisplayUnits
 

@@ -42,8 +42,8 @@ ExtrudeForm::ExtrudeForm(const std::vector<std::string>& shapeKinds, double stoc
     : shapes_(shapeKinds.size()), mills_(std::move(mills)), unit_(unit) {
     for (std::string_view entry : ExtrudeFeature::kinds()) kind.options.push_back(ExtrudeFeature::label(entry));
     kind.index = shapeKinds.size() == 1 && shapeKinds.front() == "circle" ? 1 : 0;
-    depth = lengthText(std::min(stockThickness, 3.0), std::nullopt, unit);
-    thickness = lengthText(stockThickness, std::nullopt, unit);
+    depth = shown_.length("depth", std::min(stockThickness, 3.0), std::nullopt, unit);
+    thickness = shown_.length("thickness", stockThickness, std::nullopt, unit);
     for (const ToolEntry& mill : mills_) tool.options.push_back(mill.label());
     if (storedTool) {
         const auto found = std::find_if(mills_.begin(), mills_.end(),
@@ -68,8 +68,8 @@ ExtrudeRequest ExtrudeForm::apply() const {
     ExtrudeRequest request;
     const auto& kinds = ExtrudeFeature::kinds();
     request.kind = std::string(kinds[static_cast<size_t>(std::clamp(kind.index, 0, static_cast<int>(kinds.size()) - 1))]);
-    request.depth = parseLength(depth, unit_);
-    request.thickness = parseLength(thickness, unit_);
+    request.depth = shown_.readLength("depth", depth, unit_);
+    request.thickness = shown_.readLength("thickness", thickness, unit_);
     if (createOperation) {
         request.tool = safeElement(mills_, tool.index);
         if (!request.tool) throw CAMError(std::string(noEndMill));

@@ -74,6 +74,8 @@ private:
     size_t shapes_ = 0;
     std::vector<ToolEntry> mills_;
     DisplayUnit unit_;
+    // The exact values behind the depth and thickness shown.
+    ShownValues shown_;
 };
 
 }  // namespace qv

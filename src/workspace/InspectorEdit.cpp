@@ -45,16 +45,20 @@ std::vector<std::string> idList(std::string_view text) {
     return ids;
 }
 
-void editLead(const Operation& operation, std::string_view key, const std::string& text) {
+void editLead(const Operation& operation, const InspectorRow& row, const std::string& text) {
+    const std::string_view key = row.key;
     std::vector<std::string_view> pieces;
     for (std::string_view piece : splitKeepingEmpty(key, '/'))
         if (!piece.empty()) pieces.push_back(piece);
     if (pieces.size() != 2 || (pieces[0] != "LeadInMove" && pieces[0] != "LeadOutMove"))
         throw CAMError(std::string(unsupportedParameterMessage));
     // The value is read before anything is written.
-    const std::string value = pieces[1] == "LeadInType"
-                                  ? text
-                                  : number(parseDisplay(text, DisplayUnits::kindOfKey(pieces[1])));
+    const xmlNode* stored = child(operation.node(), pieces[0]);
+    const std::string value =
+        pieces[1] == "LeadInType"
+            ? text
+            : DisplayUnits::storedText(text, row.value, stored ? qv::text(stored, pieces[1]) : std::string(),
+                                       DisplayUnits::kindOfKey(pieces[1]));
     xmlNode* lead = ensure(operation.node(), pieces[0]);
     setAttr(lead, "state", "Value");
     // A lead without a type gets the values it would be generated with; values it already holds stay.
@@ -87,8 +91,9 @@ void editPoint(Project& project, const std::string& id, std::string_view key, co
     setVertexLocal(project, id, static_cast<int>(*index), *point, *bulge);
 }
 
-void editOperation(Project& project, const Operation& operation, const std::string& key, const std::string& text,
+void editOperation(Project& project, const Operation& operation, const InspectorRow& row, const std::string& text,
                    const ToolSnapshot& tools) {
+    const std::string& key = row.key;
     xmlNode* element = operation.node();
     if (key == "TabsOnOff") {
         setTabs(project, text == "1", operation);
@@ -99,13 +104,15 @@ void editOperation(Project& project, const Operation& operation, const std::stri
         if (const std::optional<long long> number = parseInteger(std::string_view(text).substr(1)))
             if (const std::optional<ToolEntry> tool = tools.tool(*number)) applyTool(project, *tool, operation);
     } else if (key.find('/') != std::string::npos) {
-        editLead(operation, key, text);
+        editLead(operation, row, text);
     } else if (key == "primitive") {
         project.setReferences(operation, idList(text));
     } else if (key == "Name") {
         put(element, "Name", text);
     } else if (isNumericInspectorKey(key)) {
-        put(element, key, number(parseDisplay(text, DisplayUnits::kindOfKey(key))), true);
+        // A value left as shown keeps its stored text; the shown one is rounded and, in inches, converted.
+        put(element, key, DisplayUnits::storedText(text, row.value, qv::text(element, key), DisplayUnits::kindOfKey(key)),
+            true);
     } else {
         put(element, key, text, true);
     }
@@ -139,8 +146,10 @@ bool isNumericInspectorKey(std::string_view key) {
 void applyInspectorEdit(Project& project, const InspectorTarget& target, const InspectorRow& row,
                         const std::string& text, const ToolSnapshot& tools) {
     if (target.operation) {
-        editOperation(project, *target.operation, row.key, text, tools);
+        editOperation(project, *target.operation, row, text, tools);
     } else if (target.shapeID) {
+        // A dimension left as shown is not set again from its rounded text.
+        if (row.key.starts_with("geo:") && text == row.value) return;
         if (row.key.starts_with("geo:"))
             setShapeDimension(project, *target.shapeID, row.key.substr(4), parseLength(text, DisplayUnit::current()));
         else if (row.key.starts_with("p:"))

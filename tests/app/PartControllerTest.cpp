@@ -251,6 +251,27 @@ TEST(PartController, StockFieldsApplyAsOneStepAndReturnAfterARefusal) {
     EXPECT_EQ(f.infoLines().back(), "Materiał 68,027 × 48,034 × 12,5 mm. Podgląd gotowej części (bez promieni freza w narożach wewnętrznych).");
 }
 
+// With the display in inches the fields show rounded inch text: applied untouched they keep the stored
+// depth, thickness and margin; a typed depth is read from what was typed.
+TEST(PartController, FieldsLeftAsShownInInchesKeepTheStoredValues) {
+    PartFixture f;
+    f.add("Obrys", "outline", 3.1751, {"1"});
+    ASSERT_TRUE(f.session.mutate("Materiał", [](Project& p) { setStock(p, 6.35001, 2.54001); }));
+    const DisplayIn inches(DisplayUnit::inch);
+    f.open();
+    EXPECT_EQ(f.controller->depth, "0,125");
+    const std::string before = f.project().data();
+    f.controller->apply();
+    f.settle();
+    f.controller->applyStock();
+    f.settle();
+    EXPECT_EQ(f.project().data(), before);
+    f.controller->depth = "0,12";
+    f.controller->apply();
+    f.settle();
+    EXPECT_DOUBLE_EQ(extrudes(f.project()).front().depth, 0.12 * 25.4);
+}
+
 TEST(PartController, OnlyTheNewestPreviewIsShownAndAFailedOneLeavesTheView) {
     PartFixture f;
     const std::int64_t id = f.add("Obrys", "outline", 3, {"1"});

@@ -16,6 +16,7 @@ list(APPEND TEST_SOURCES
 )
 list(APPEND TEST_SOURCES
   app/CAMRunnerTest.cpp
+  app/InchDisplayTest.cpp
   app/LayoutCommandsTest.cpp
   app/MachineProfileModelTest.cpp
   app/NCExportTest.cpp

@@ -31,6 +31,27 @@ struct LibraryWindowFixture {
 
 }  // namespace
 
+// In inches the cells show rounded inch text: a number cell committed as shown keeps the tool's exact
+// value (tool 3: 800 and 200 mm/min, not 800.1 and 199.898); a typed one is converted from what was typed.
+TEST(ToolLibraryController, NumberCellsLeftAsShownKeepTheirValues) {
+    TempFolder folder;
+    HeadlessPlatform platform;
+    ToolLibrary library{folder / "narzedzia.json"};
+    std::vector<std::string> errors;
+    ToolLibraryController controller{library, platform.services(),
+                                     {[&errors](const std::string& m) { errors.push_back(m); }, [](const std::string&) {}},
+                                     DisplayUnit::inch};
+    const size_t row = 2;
+    ASSERT_EQ(library.tools()[row].number, 3);
+    EXPECT_EQ(controller.cellText(row, "feed"), "31,5");
+    for (std::string_view column : {"diameter", "feed", "plunge", "depthPerPass", "spindle", "stepOver"})
+        EXPECT_FALSE(controller.setCell(row, column, " " + controller.cellText(row, column) + " ")) << column;
+    EXPECT_EQ(library.tools()[row], ToolLibrary::defaults()[row]);
+    EXPECT_TRUE(controller.setCell(row, "feed", "31,4"));
+    EXPECT_EQ(library.tools()[row].feed, 31.4 * 25.4);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST(ToolLibraryController, CellEditsSavedAtOnceOrRefused) {
     LibraryWindowFixture window;
     struct Case {

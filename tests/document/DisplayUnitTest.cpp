@@ -158,6 +158,44 @@ TEST(DisplayUnitTest, StoredValuesAreShownAndReadBackInTheCurrentUnit) {
     EXPECT_EQ(draftNumber(12.7), "12.7");
 }
 
+// A field still holding the text it was shown gives back the exact value; an edited one is read from
+// what was typed, in the unit, once.
+TEST(DisplayUnitTest, FieldsLeftAsShownGiveBackTheirExactValue) {
+    ShownValues shown;
+    EXPECT_EQ(shown.feed("feed", 800, kInch), "31,5");
+    EXPECT_EQ(shown.feed("plunge", 200, kInch), "7,87");
+    EXPECT_EQ(shown.length("clearance", 5, std::nullopt, kInch), "0,1969");
+    EXPECT_EQ(shown.plain("spindle", 18000.0004), "18000");
+    EXPECT_EQ(shown.plain("bad", std::numeric_limits<double>::infinity()), "?");
+    struct Case {
+        std::string key, text;
+        UnitKind kind;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {"feed", "31,5", UnitKind::feed, 800},
+        {"plunge", "7,87", UnitKind::feed, 200},
+        {"clearance", "0,1969", UnitKind::length, 5},
+        {"spindle", "18000", UnitKind::plain, 18000.0004},
+        {"feed", "31,50", UnitKind::feed, 31.5 * 25.4},          // edited, even if to the same number
+        {"clearance", "0,03937", UnitKind::length, 0.03937 * 25.4},
+        {"clearance", "5mm", UnitKind::length, 5},
+        {"unknown", "2", UnitKind::length, 50.8},
+        {"plunge", "7,87", UnitKind::plain, 200},  // the key decides, whatever the kind
+    };
+    for (const Case& c : cases) EXPECT_EQ(shown.read(c.key, c.text, c.kind, kInch), c.expected) << c.key << " " << c.text;
+    EXPECT_THROW((void)shown.readPlain("bad", "?"), CAMError);
+    // Showing a field again replaces what it remembers.
+    EXPECT_EQ(shown.feed("feed", 1200, kInch), "47,24");
+    EXPECT_DOUBLE_EQ(shown.readFeed("feed", "31,5", kInch), 800.1);
+    EXPECT_EQ(shown.readFeed("feed", "47,24", kInch), 1200);
+
+    UnitOverride inch(kInch);
+    EXPECT_EQ(DisplayUnits::storedText("0,1969", "0,1969", "5", UnitKind::length), "5");
+    EXPECT_EQ(DisplayUnits::storedText("0,2", "0,1969", "5", UnitKind::length), "5.08");
+    EXPECT_THROW((void)DisplayUnits::storedText("", "", "", UnitKind::length), CAMError);
+}
+
 TEST(DisplayUnitTest, TheChoiceIsKeptInTheSettingsUnlessOverridden) {
     UnitOverride none(std::nullopt);
     // Without a store the choice lasts for the process only.

@@ -159,6 +159,53 @@ TEST(InspectorEdit, PointsDimensionsLayersAndEditsThatChangeNothing) {
     EXPECT_EQ(desk.session.history().undoGroups(), steps + 2);
 }
 
+// With the display in inches every numeric row committed as shown keeps its stored value: the document
+// stays byte-identical; a typed value is converted once.
+TEST(InspectorEdit, RowsLeftAsShownKeepTheirStoredValues) {
+    std::string bytes = inspectorProject();
+    auto replace = [&bytes](const std::string& from, const std::string& to) {
+        const size_t at = bytes.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        bytes.replace(at, from.size(), to);
+    };
+    replace("<ToolDiameter state=\"Value\">6</ToolDiameter>",
+            "<ToolDiameter state=\"Value\">6.35001</ToolDiameter><ClearancePlane state=\"Value\">5</ClearancePlane>"
+            "<TargetDepth state=\"Value\">-3.17501</TargetDepth>");
+    replace("<TargetDepth state=\"Default\">-3</TargetDepth>", "");
+    replace("<StepoverFeedrate state=\"Value\">1016</StepoverFeedrate>",
+            "<StepoverFeedrate state=\"Value\">800</StepoverFeedrate><PlungeFeedrate state=\"Value\">200</PlungeFeedrate>");
+    replace("<LeadInMove state=\"Value\"><SpiralAngle>12</SpiralAngle></LeadInMove>",
+            "<LeadInMove state=\"Value\"><SpiralAngle>12</SpiralAngle><LeadInType>Tangent</LeadInType>"
+            "<TangentRadius>2</TangentRadius><LeadInFeedrate>0</LeadInFeedrate></LeadInMove>");
+    const DisplayIn inches(DisplayUnit::inch);
+    InspectorDesk desk(bytes);
+    desk.inspector.changeOrder(false, true);
+    const std::string before = desk.project().data();
+    struct Case {
+        std::function<const TreeItem&(InspectorDesk&)> item;
+        std::string key;
+    };
+    auto op = [](size_t i) { return [i](InspectorDesk& d) -> const TreeItem& { return d.operation(0, i); }; };
+    const std::vector<Case> cases = {
+        {op(0), "ToolDiameter"},   {op(0), "ClearancePlane"},
+        {op(0), "TargetDepth"},    {op(0), "StepoverFeedrate"},
+        {op(0), "PlungeFeedrate"}, {op(3), "LeadInMove/TangentRadius"},
+        {[](InspectorDesk& d) -> const TreeItem& { return *d.object("1"); }, "geo:d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        desk.select(c.item(desk));
+        const InspectorRow* row = desk.row(c.key);
+        ASSERT_NE(row, nullptr);
+        const std::string shown = row->value;
+        desk.inspector.commit(desk.index(c.key), shown);
+        EXPECT_EQ(desk.project().data(), before) << shown;
+    }
+    desk.select(desk.operation(0, 0));
+    ASSERT_TRUE(desk.inspector.commit(desk.index("TargetDepth"), "-0,03937"));
+    EXPECT_EQ(text(operationNode(desk, 0), "TargetDepth"), "-0.999998");
+}
+
 TEST(InspectorEdit, ChoiceRowsOfferTheirListOnlyForAKnownValue) {
     struct Case {
         std::string key, value;

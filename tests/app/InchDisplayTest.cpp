@@ -1,0 +1,268 @@
+// Showing inches never changes a stored value: forms opened and accepted untouched with the display in
+// inches leave the document (and the stored profile) as in millimetres, and an edited field is converted
+// once from exactly what was typed.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/CAMRunner.h"
+#include "app/LayoutCommands.h"
+#include "app/MachineProfileModel.h"
+#include "app/Machining3DForm.h"
+#include "app/SessionTestSupport.h"
+#include "app/SetupCommands.h"
+#include "cam/Mach3.h"
+#include "camsetup/CAMSetupForm.h"
+#include "camsetup/HoldingTabsForm.h"
+#include "camsetup/VCarveForm.h"
+#include "camsetup/VCarveJobs.h"
+#include "document/DisplayUnit.h"
+#include "document/Xml.h"
+#include "nc/MachineProfile.h"
+#include "threed/ExtrudeForm.h"
+#include "threed/StockSetup.h"
+#include "tools/ToolLibrary.h"
+#include "tools/selftest/SampleTools.h"
+
+namespace qv::test {
+namespace {
+
+// A plate 60 × 40 (id 1) and a bar 40 × 10 (id 2), 3.1751 mm stock.
+const std::string kPlate =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"Płyta\" units=\"Millimeters\">"
+    "<layers><layer name=\"L\" color=\"1,2,3\"><objects>"
+    "<pline id=\"1\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>0,0,0</p><p>60,0,0</p><p>60,40,0</p><p>0,40,0</p></pts></pline>"
+    "<pline id=\"2\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>70,0,0</p><p>110,0,0</p><p>110,10,0</p><p>70,10,0</p></pts></pline>"
+    "</objects></layer></layers><parts/></CADFile>\n";
+
+struct InchSession : SessionFixture {
+    ToolLibrary library{folder / "narzedzia.json"};
+    CAMRunner runner{session, library};
+    SetupCommands setup{session, library, runner};
+    LayoutCommands layout{session, [this] { return library.snapshot(); }};
+
+    InchSession() {
+        openFile("Plyta.cb", kPlate);
+        session.mutate("Materiał", [](Project& project) { setStock(project, 3.1751, 2.54001); });
+    }
+    ~InchSession() { runner.waitForWorkers(); }
+    void finish() {
+        runner.waitForWorkers();
+        platform.mainThread.drain();
+    }
+    void answer(ModelDialogAnswer fields = {}) { platform.dialogs.answers.emplace_back(std::move(fields)); }
+    std::string data() const { return session.project()->data(); }
+    xmlNode* operation(size_t index) const { return session.project()->operations().at(index).node(); }
+    // A profile of the plate made from library tool 3, its holding tabs with more decimals than shown.
+    void profileWithTabs() {
+        answer({{"tool", library.tool(3)->label()}});
+        setup.createCAM(0, {"1"});
+        session.mutate("Mostki", [this](Project&) {
+            xmlNode* tabs = ensure(operation(0), "HoldingTabs");
+            setAttr(tabs, "state", "Value");
+            put(tabs, "TabMethod", "Automatic");
+            put(tabs, "Width", "3.1751");
+            put(tabs, "Height", "1.27001");
+            put(tabs, "MinimumTabs", "4");
+            put(tabs, "MaximumTabs", "8");
+            put(tabs, "TabDistance", "80.00049");
+            put(tabs, "TabStyle", "Square");
+            put(tabs, "SizeThreshold", "0");
+            put(tabs, "UseLeadIns", "False");
+        });
+    }
+};
+
+// One form of the table: what is set up first (in millimetres), then the form opened and accepted
+// untouched in the unit under test.
+struct FormCase {
+    std::string name;
+    std::function<void(InchSession&)> prepare;
+    std::function<void(InchSession&)> accept;
+    bool leavesDocumentAsItWas;  // an edit form; otherwise the form creates and only the unit must not matter
+};
+
+const std::vector<FormCase>& formCases() {
+    static const std::vector<FormCase> cases = {
+        {"operation setup with library tool T3", [](InchSession&) {},
+         [](InchSession& f) {
+             f.answer({{"tool", f.library.tool(3)->label()}});
+             f.setup.createCAM(0, {"1"});
+         },
+         false},
+        {"operation setup at its defaults", [](InchSession&) {},
+         [](InchSession& f) {
+             f.answer({{"lead", "Styczne (łuk)"}});
+             f.setup.createCAM(0, {"1"});
+         },
+         false},
+        {"holding tabs", [](InchSession& f) { f.profileWithTabs(); },
+         [](InchSession& f) {
+             f.answer();
+             f.setup.configureTabs({f.operation(0)});
+         },
+         true},
+        {"feeds calculator written into the operation",
+         [](InchSession& f) {
+             f.profileWithTabs();
+             f.session.selectTreeItem({f.operation(0), std::nullopt, nullptr});
+             f.platform.form.answers.emplace_back(std::vector<std::string>{});
+             f.platform.alerts.answers.push_back(0);
+             f.setup.feedsCalculator();
+         },
+         [](InchSession& f) {
+             f.platform.form.answers.emplace_back(std::vector<std::string>{});
+             f.platform.alerts.answers.push_back(0);
+             f.setup.feedsCalculator();
+         },
+         true},
+        {"V-carve job",
+         [](InchSession& f) {
+             f.answer({{"diameter", "6,35001"}, {"step", "0,12345"}, {"maxDepth", "3,00005"}, {"clearance", "5,00003"}});
+             f.setup.vCarveSelection({"2"});
+             f.finish();
+         },
+         [](InchSession& f) {
+             f.answer();
+             f.setup.vCarveSelection({"2"});
+             f.finish();
+         },
+         true},
+        {"slot-together tree", [](InchSession&) {},
+         [](InchSession& f) {
+             f.platform.form.answers.emplace_back(std::vector<std::string>{});
+             f.layout.slotTree(nullptr);
+             EXPECT_EQ(stockSetup(*f.session.project(), 4).thickness, 3.1751);
+         },
+         false},
+        {"finger box generator", [](InchSession&) {},
+         [](InchSession& f) {
+             f.platform.form.answers.emplace_back(std::vector<std::string>{});
+             f.layout.fingerBox(nullptr);
+         },
+         false},
+    };
+    return cases;
+}
+
+std::string acceptedIn(DisplayUnit unit, const FormCase& c, std::string* before = nullptr) {
+    InchSession f;
+    {
+        const DisplayIn millimetres(DisplayUnit::mm);
+        c.prepare(f);
+    }
+    if (before) *before = f.data();
+    const DisplayIn shown(unit);
+    c.accept(f);
+    for (const AlertRequest& alert : f.platform.alerts.shown)
+        EXPECT_NE(alert.message, "Nie można wykonać operacji") << c.name << ": " << alert.informative;
+    return f.data();
+}
+
+}  // namespace
+
+TEST(InchDisplay, FormsAcceptedUntouchedKeepEveryStoredValue) {
+    for (const FormCase& c : formCases()) {
+        std::string before;
+        const std::string inInches = acceptedIn(DisplayUnit::inch, c, &before);
+        EXPECT_EQ(inInches, acceptedIn(DisplayUnit::mm, c)) << c.name;
+        if (c.leavesDocumentAsItWas) {
+            EXPECT_EQ(inInches, before) << c.name;
+        }
+    }
+}
+
+// The G-code of a profile made from library tool 3 (800 and 200 mm/min, safe Z 5) with the display in inches.
+TEST(InchDisplay, LibraryToolProfileExportsItsOwnFeeds) {
+    InchSession f;
+    const DisplayIn inches(DisplayUnit::inch);
+    f.answer({{"tool", f.library.tool(3)->label()}});
+    f.setup.createCAM(0, {"1"});
+    const xmlNode* op = f.operation(0);
+    EXPECT_EQ(text(op, "CutFeedrate"), "800");
+    EXPECT_EQ(text(op, "PlungeFeedrate"), "200");
+    EXPECT_EQ(text(op, "ClearancePlane"), "5");
+    EXPECT_EQ(text(op, "DepthIncrement"), "1");
+    EXPECT_EQ(text(op, "TargetDepth"), "-3");
+    const std::string gcode = Mach3::generate(*f.session.project(), f.session.project()->operations()[0], sampleRun()).text;
+    EXPECT_NE(gcode.find("F800\n"), std::string::npos) << gcode;
+    EXPECT_NE(gcode.find("F200\n"), std::string::npos) << gcode;
+    EXPECT_NE(gcode.find("G0 Z5\n"), std::string::npos) << gcode;
+    EXPECT_EQ(gcode.find("F800."), std::string::npos) << gcode;
+    EXPECT_EQ(gcode.find("F199."), std::string::npos) << gcode;
+    EXPECT_EQ(gcode.find("Z5.0"), std::string::npos) << gcode;
+}
+
+// One typed value per form: read from exactly what was typed, converted once.
+TEST(InchDisplay, TypedValuesAreConvertedOnce) {
+    const DisplayIn inches(DisplayUnit::inch);
+    {
+        CAMSetupForm form(0, ToolLibrary::defaults());
+        setFieldText(form, "depth", "-0,03937");
+        setFieldText(form, "feed", "31,5");
+        EXPECT_EQ(form.apply().settings.depth, -0.03937 * 25.4);
+        EXPECT_EQ(form.apply().settings.feed, 31.5 * 25.4);
+        EXPECT_EQ(form.apply().settings.clearance, 5);
+    }
+    {
+        HoldingTabsForm form(nullptr, "P", 1);
+        setFieldText(form, "width", "6,35");
+        EXPECT_EQ(form.apply().width, 6.35);  // the tabs dialog is in millimetres in either unit
+    }
+    {
+        VCarveJob job;
+        job.settings.step = 0.12345;
+        VCarveForm form(job, {});
+        EXPECT_EQ(form.apply().settings.step, 0.12345);
+        setFieldText(form, "step", "0,124");
+        EXPECT_EQ(form.apply().settings.step, 0.124);
+    }
+    {
+        Machining3DSettings settings;
+        settings.roughStepOver = 2.70001;
+        settings.finishFeed = 1500.0004;
+        Machining3DForm form;
+        form.show(settings);
+        EXPECT_EQ(form.read(), settings);
+        form.rOver = "2,8";
+        EXPECT_EQ(form.read().roughStepOver, 2.8);
+        const ToolEntry t3 = ToolLibrary::defaults().at(2);
+        ASSERT_EQ(t3.number, 3);
+        form.fill(Machining3DPass::roughing, t3);
+        EXPECT_EQ(form.read().roughStepOver, 3.175 * 0.4);
+    }
+    {
+        ExtrudeForm form({"pline"}, 3.1751, {}, std::nullopt);
+        form.createOperation = false;
+        EXPECT_EQ(form.apply().thickness, 3.1751);
+        EXPECT_EQ(form.apply().depth, 3);
+        setFieldText(form, "thickness", "0,25");
+        EXPECT_EQ(form.apply().thickness, 0.25 * 25.4);
+    }
+    {
+        MachineProfile profile;
+        profile.safeZ = 5.0004;
+        profile.travelX = 600.0005;
+        MachineProfileModel model(profile);
+        EXPECT_EQ(model.apply().safeZ, 5.0004);
+        EXPECT_EQ(model.apply().travelX, 600.0005);
+        setFieldText(model, "safeZ", "6");
+        EXPECT_EQ(model.apply().safeZ, 6);
+    }
+}
+
+// The machine profile dialog accepted untouched stores the profile as it was.
+TEST(InchDisplay, MachineProfileAcceptedUntouchedStaysAsStored) {
+    InchSession f;
+    MachineProfile profile;
+    profile.safeZ = 5.0004;
+    profile.maxFeed = 2999.9996;
+    ASSERT_TRUE(MachineProfile::store(f.settings, profile));
+    const MachineProfile stored = MachineProfile::load(f.settings);
+    const DisplayIn inches(DisplayUnit::inch);
+    f.answer();
+    editMachineProfile(f.session);
+    EXPECT_EQ(MachineProfile::load(f.settings), stored);
+}
+
+}  // namespace qv::test
