@@ -4,9 +4,13 @@
 
 #include <sys/utsname.h>
 
+#include <functional>
+#include <set>
+
 #include "app/HelpCommands.h"
 #include "app/Links.h"
 #include "app/SessionTestSupport.h"
+#include "document/Xml.h"
 #include "platform/LinkOpener.h"
 #include "platform/Loc.h"
 
@@ -119,6 +123,42 @@ TEST(HelpCommands, ManualOpensFromTheResourcesOrIsReportedMissing) {
     openManual(f.session);
     EXPECT_EQ(f.platform.links.opened, std::vector<std::string>{fileURL(*shipped)});
     EXPECT_NE(readAll(*shipped).find("<html lang=\"pl\">"), std::string::npos);
+}
+
+// Every element below the node, the node first.
+void visitElements(const xmlNode* node, const std::function<void(const xmlNode*)>& visit) {
+    for (; node; node = node->next) {
+        if (!isElement(node)) continue;
+        visit(node);
+        visitElements(node->children, visit);
+    }
+}
+
+// The shipped manual is well-formed, each picture it shows lies beside it, and each link inside it leads
+// to a section of it.
+TEST(HelpCommands, ManualPicturesAndSectionLinksExist) {
+    const std::optional<fs::path> manual = findResource(manualResource);
+    ASSERT_TRUE(manual);
+    const std::string text = readAll(*manual);
+    const std::string doctype = "<!DOCTYPE html>\n";
+    ASSERT_EQ(text.rfind(doctype, 0), 0u);
+    const XmlDocPtr document = parseXml(std::string_view(text).substr(doctype.size()), true);
+    std::vector<std::string> pictures;
+    std::vector<std::string> links;
+    std::set<std::string> sections;
+    visitElements(xmlDocGetRootElement(document.get()), [&](const xmlNode* element) {
+        if (const std::optional<std::string> id = attr(element, "id")) sections.insert(*id);
+        if (isElement(element, "img")) pictures.push_back(attr(element, "src").value_or(""));
+        const std::optional<std::string> href = attr(element, "href");
+        if (isElement(element, "a") && href && href->starts_with("#")) links.push_back(href->substr(1));
+    });
+    EXPECT_GE(pictures.size(), 5u);
+    for (const std::string& picture : pictures) {
+        EXPECT_FALSE(fs::path(picture).is_absolute()) << picture;
+        EXPECT_TRUE(fs::is_regular_file(manual->parent_path() / picture)) << picture;
+    }
+    EXPECT_GE(links.size(), 10u);
+    for (const std::string& link : links) EXPECT_TRUE(sections.contains(link)) << link;
 }
 
 TEST(HelpCommands, CreditsNameTheClippingLibraryAndItsLicence) {
