@@ -36,21 +36,36 @@ auto naming(const std::string& name, std::string (*message)(const std::string&, 
 }  // namespace
 
 ProjectExport exportProject(const Project& project, const CAMRunContext& context) {
+    // Every refusal is collected, so one run names all that stands in the way; a program missing an
+    // operation is never written.
     std::vector<NCProgram> programs;
+    std::string refusals;
+    auto collect = [&](auto step) {
+        try {
+            step();
+        } catch (const CAMError& error) {
+            refusals += (refusals.empty() ? "" : "\n") + error.message();
+        }
+    };
     for (const Operation& operation : project.operations()) {
         // The strict Enabled flags of the operation and its part, then the program.
-        naming(operation.name(), operationMessage, [&] {
-            if (!operation.isEnabled() || (operation.part() && !enabledXML(operation.part()))) return;
-            programs.push_back(AdvancedCAM::generate(project, operation, context, CAMStyleEnvironment(),
-                                                     CAMDefaultPolicy::useDrawingCache, CAMOverlapPolicy::reject));
+        collect([&] {
+            naming(operation.name(), operationMessage, [&] {
+                if (!operation.isEnabled() || (operation.part() && !enabledXML(operation.part()))) return;
+                programs.push_back(AdvancedCAM::generate(project, operation, context, CAMStyleEnvironment(),
+                                                         CAMDefaultPolicy::useDrawingCache, CAMOverlapPolicy::reject));
+            });
         });
     }
     for (const VCarveJob& job : vcarveJobs(project)) {
         if (!job.enabled) continue;
-        naming(job.name, vcarveJobMessage, [&] {
-            programs.push_back(VCarve::generate(vcarveOutlines(project, job), job.settings, job.name, context));
+        collect([&] {
+            naming(job.name, vcarveJobMessage, [&] {
+                programs.push_back(VCarve::generate(vcarveOutlines(project, job), job.settings, job.name, context));
+            });
         });
     }
+    if (!refusals.empty()) throw CAMError(refusals);
     if (programs.empty()) throw CAMError("Brak włączonych operacji.");
     ProjectExport result;
     result.programs = programs.size();

@@ -106,6 +106,16 @@ TEST(ExportNc, RefusesWithoutWritingAnything) {
          "Zadanie V-carvingu Znak: Nieprawidłowy okrąg #6."},
         {"message naming the operation already", [](Project& p) { put(p.operations()[1].node(), "VelocityMode", "X", true); },
          "Nieobsługiwane VelocityMode=X w Profil 2."},
+        {"every refusal, one a line, in the order of the project",
+         [](Project& p) {
+             setAttr(p.operations()[2].node(), "Enabled", "tak");
+             put(p.operations()[1].node(), "VelocityMode", "X", true);
+             const std::string circle = p.addCircle(V(20, 20), 3);
+             setAttr(p.shape(circle)->node(), "d", "0");
+             addJob(p, "Znak", {circle}, true);
+         },
+         "Nieobsługiwane VelocityMode=X w Profil 2.\nOperacja Wiercenie 3: Nieprawidłowy zapis logiczny XML: tak.\n"
+         "Zadanie V-carvingu Znak: Nieprawidłowy okrąg #6."},
     };
     for (const Case& c : cases) {
         test::TempFolder dir;
