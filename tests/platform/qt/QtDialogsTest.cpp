@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "GuiTestRegistry.h"
 #include "generators/GeneratorRuns.h"
@@ -121,8 +122,9 @@ private slots:
         delete dialog;
     }
 
-    // The real forms with the longest labels, in Polish, English and German: every label reads whole (on one
-    // line, or wrapped with all its lines shown) and no label runs under its field.
+    // The real forms with the longest labels, in every language (pictures in Polish, English and German):
+    // every label reads whole (on one line, or wrapped with all its lines shown) and no label runs under its
+    // field.
     void formLabelsReadWhole() {
         std::vector<FormRequest> forms;
         for (const GeneratorForm& form : generatorForms()) {
@@ -143,7 +145,7 @@ private slots:
                          {{"Średnica freza [mm]", "6"}, {"Liczba ostrzy", "2"}, {"Materiał (1–6)", "1"},
                           {"Obroty wrzeciona", "24000"}, {"Maks. posuw maszyny [mm/min]", "3000"}}});
         const std::filesystem::path tables = std::filesystem::path(QUORVANE_SOURCE_RESOURCES) / "Jezyki";
-        for (const char* code : {"pl", "en", "de"}) {
+        for (const char* code : {"pl", "en", "de", "es", "pt", "fr", "it", "cs", "uk", "zh"}) {
             Loc::load(code, tables);
             for (size_t f = 0; f < forms.size(); ++f) {
                 std::unique_ptr<QDialog> dialog(QtInputForm::build(forms[f], nullptr));
@@ -162,8 +164,9 @@ private slots:
                 }
                 // Small enough for the smallest main window.
                 QVERIFY(dialog->width() <= 1024);
-                QVERIFY(dialog->grab().save(
-                    QStringLiteral(QUORVANE_SCREENSHOT_DIR "/input-form-%1-%2.png").arg(QLatin1String(code)).arg(f)));
+                if (std::string_view("pl en de").find(code) != std::string_view::npos)
+                    QVERIFY(dialog->grab().save(
+                        QStringLiteral(QUORVANE_SCREENSHOT_DIR "/input-form-%1-%2.png").arg(QLatin1String(code)).arg(f)));
             }
         }
         Loc::load("pl", std::nullopt);
