@@ -1,7 +1,6 @@
 // The controller's drafting part: the drafting bar, its hooks into canvas and tree, and the menu commands
 // of the drafting tools, nudging, operation order and the display unit.
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPointer>
@@ -13,6 +12,7 @@
 #include "canvas/gui/DrawingView.h"
 #include "platform/Loc.h"
 #include "platform/qt/LocTranslator.h"
+#include "platform/qt/QtDialogs.h"
 #include "shell/AppController.h"
 #include "threed/ReliefCache.h"
 #include "workspace/TreeItem.h"
@@ -67,8 +67,8 @@ void AppController::makeDraftBar(QWidget* holder) {
         choice->setFixedSize(460, 30);
         for (const std::string& title : titles) choice->addItem(QString::fromStdString(title));
         choice->setCurrentIndex(preselected);
-        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-            grid->addWidget(choice, grid->rowCount(), 0, 1, grid->columnCount());
+        choice->setObjectName(QStringLiteral("operationChoice"));
+        addAboveButtons(box, choice);
         QPushButton* assign = box.addButton(uiText("Przypisz"), QMessageBox::AcceptRole);
         box.addButton(uiText("Anuluj"), QMessageBox::RejectRole);
         box.setDefaultButton(assign);

@@ -2,6 +2,11 @@
 // edit while the worker is held, the NC preview and its save, Ctrl+G, the overlap question with its two
 // panels, the machine profile dialog and the menu items of the parameter source.
 #include <QAction>
+#include <QApplication>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -277,6 +282,29 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(model.apply().maxFeed, 3000.0);
         QCOMPARE(model.apply().header, std::optional<std::string>());
+    }
+
+    // Each controller's default header and the footer show whole: no line wraps, none is cut at the right
+    // and no line needs scrolling to.
+    void profileTemplatesShowWhole() {
+        MachineProfileModel model{MachineProfile{}};
+        MachineProfileDialog dialog(model, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* controller = dialog.findChild<QComboBox*>(QStringLiteral("field_controller"));
+        for (int index = 0; index < controller->count(); ++index) {
+            controller->setCurrentIndex(index);
+            QApplication::processEvents();
+            for (const char* name : {"field_header", "field_footer"}) {
+                auto* box = dialog.findChild<QPlainTextEdit*>(QString::fromLatin1(name));
+                const QString where = controller->currentText() + QLatin1Char(' ') + QLatin1String(name);
+                for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next())
+                    QVERIFY2(block.layout()->lineCount() == 1, qPrintable(where + ": " + block.text()));
+                QVERIFY2(box->horizontalScrollBar()->maximum() == 0, qPrintable(where));
+                QVERIFY2(box->verticalScrollBar()->maximum() == 0, qPrintable(where));
+            }
+            if (index == 0) shoot(&dialog, "profile-mach3.png");
+        }
     }
 
     // The parameter source items and the tree menu's CAM entries run.

@@ -1,8 +1,14 @@
 // The main window's canvas reaching the controller: drafting from clicks and typed sizes, selection shared
 // with the tree, the canvas's own delete and mirror, and nudging with the arrow keys.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
@@ -271,6 +277,34 @@ private slots:
         QVERIFY2(informative.starts_with("7 obiektów"), informative.c_str());
         QCOMPARE(controller.session().project()->operations().at(0).refs(),
                  (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7"}));
+    }
+
+    // The assign dialog as it opens: the operation pop-up stands under the informative text, above the
+    // "Przypisz" and "Anuluj" buttons, and its choice is the answer.
+    void assignDialogListAboveButtons() {
+        TempFolder folder;
+        writeAll(folder / "Warstwy.cb", layeredProject());
+        HeadlessPlatform platform;
+        AppController controller{platform.services()};
+        controller.start({"quorvane", (folder / "Warstwy.cb").string()});
+        QTimer::singleShot(0, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QVERIFY(QTest::qWaitForWindowExposed(box));
+            auto* choice = box->findChild<QComboBox*>(QStringLiteral("operationChoice"));
+            auto* buttons = box->findChild<QDialogButtonBox*>();
+            QVERIFY(choice && buttons);
+            QVERIFY(choice->isVisible());
+            QVERIFY(choice->geometry().bottom() < buttons->y());
+            QVERIFY(choice->geometry().right() < box->width());
+            QVERIFY(box->grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/assign-geometry.png")));
+            choice->setCurrentIndex(1);
+            for (QAbstractButton* button : buttons->buttons())
+                if (button->text() == QStringLiteral("Przypisz")) button->click();
+        });
+        const std::optional<int> chosen =
+            controller.drafting()->hooks.chooseOperation("7 obiektów do operacji:", {"Obrys", "Kieszeń"}, 0);
+        QCOMPARE(chosen, std::optional<int>(1));
     }
 
     // Refused sketch edits (a join of one object, an offset that swallows the contour) are shown, and the

@@ -9,7 +9,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QTextDocument>
 
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "nc/MachineProfile.h"
 #include "platform/qt/LocTranslator.h"
 
 namespace qv {
@@ -78,11 +85,29 @@ QLineEdit* MachineProfileDialog::numberField(const char* key, std::string& value
 QPlainTextEdit* MachineProfileDialog::templateBox(const char* key, std::string& value) {
     auto* box = new QPlainTextEdit(QString::fromStdString(value), this);
     box->setObjectName(QStringLiteral("field_") + QString::fromLatin1(key));
-    box->setFixedSize(300, 54);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSize(11);
     box->setFont(mono);
+    // Lines are G-code blocks: they never wrap. The box is as wide as the longest line of every controller's
+    // default header and of the footer, and tall enough to show a default header whole.
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    const QFontMetrics metrics(mono);
+    int widest = 0;
+    int lines = 1;
+    const auto measure = [&](std::string_view text) {
+        const QStringList rows = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).split('\n');
+        lines = std::max(lines, static_cast<int>(rows.size()));
+        for (const QString& line : rows) widest = std::max(widest, metrics.horizontalAdvance(line));
+    };
+    for (const Controller controller : Controller::allCases()) {
+        measure(controller.header());
+        measure(controller.footer());
+    }
+    const int inner = 2 * (box->frameWidth() + static_cast<int>(std::ceil(box->document()->documentMargin())));
+    const int scrollBar = box->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, box);
+    box->setFixedSize(std::max(300, widest + inner + scrollBar + metrics.averageCharWidth()),
+                      (lines + 1) * metrics.lineSpacing() + inner);
     connect(box, &QPlainTextEdit::textChanged, this, [box, &value] { value = box->toPlainText().toStdString(); });
     return box;
 }

@@ -25,7 +25,8 @@ namespace {
 
 QString plain(const std::string& text) { return QString::fromStdString(text); }
 
-// A one-line label that gives way first: it shrinks to nothing and ends its text with "…".
+// A label that gives way first: it shrinks to nothing and ends its text with "…". A text too long for one
+// line takes a second one when the bar is tall enough for two, broken between words.
 class HintLabel final : public QLabel {
 public:
     using QLabel::QLabel;
@@ -35,9 +36,29 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setPen(palette().color(QPalette::PlaceholderText));
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
-        if (shown.size() <= 1 && text().size() > 1) return;  // a lone ellipsis tells the user nothing
-        painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        const QFontMetrics metrics = fontMetrics();
+        const QRect area = contentsRect();
+        const QString whole = text();
+        if (metrics.horizontalAdvance(whole) > area.width() && area.height() >= 2 * metrics.height()) {
+            // The longest run of whole words that fits the first line; the rest ends the second.
+            qsizetype split = -1;
+            for (qsizetype space = whole.indexOf(' '); space > 0; space = whole.indexOf(' ', space + 1)) {
+                if (metrics.horizontalAdvance(whole.left(space)) > area.width()) break;
+                split = space;
+            }
+            if (split > 0) {
+                const QString rest = metrics.elidedText(whole.mid(split + 1), Qt::ElideRight, area.width());
+                const int top = area.top() + (area.height() - 2 * metrics.height()) / 2;
+                painter.drawText(QRect(area.left(), top, area.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                                 whole.left(split));
+                painter.drawText(QRect(area.left(), top + metrics.height(), area.width(), metrics.height()),
+                                 Qt::AlignLeft | Qt::AlignVCenter, rest);
+                return;
+            }
+        }
+        const QString shown = metrics.elidedText(whole, Qt::ElideRight, area.width());
+        if (shown.size() <= 1 && whole.size() > 1) return;  // a lone ellipsis tells the user nothing
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shown);
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/Loc.h"
@@ -36,6 +37,24 @@ QString nameFilter(const std::vector<std::string>& extensions) {
 
 }  // namespace
 
+void addAboveButtons(QMessageBox& box, QWidget* widget) {
+    widget->setParent(&box);
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    const int index = grid && buttons ? grid->indexOf(buttons) : -1;
+    if (index < 0) {
+        if (box.layout()) box.layout()->addWidget(widget);
+        return;
+    }
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(index, &row, &column, &rows, &columns);
+    grid->removeWidget(buttons);
+    // The icon stands in the first column; the texts in the second.
+    const int first = grid->columnCount() > 1 ? 1 : 0;
+    grid->addWidget(widget, row, first, 1, grid->columnCount() - first, Qt::AlignLeft);
+    grid->addWidget(buttons, row + 1, column, rows, columns);
+}
+
 namespace {
 
 // Runs the alert with an optional widget under its text; the index of the button clicked, -1 for none.
@@ -45,11 +64,7 @@ int runAlert(QWidget* parent, const AlertRequest& request, QWidget* accessory = 
     box.setWindowTitle(QStringLiteral("Quorvane"));
     box.setText(text(request.message));
     box.setInformativeText(text(request.informative));
-    if (accessory)
-        if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-            accessory->setParent(&box);
-            grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignLeft);
-        }
+    if (accessory) addAboveButtons(box, accessory);
     std::vector<QAbstractButton*> buttons;
     for (size_t i = 0; i < request.buttons.size(); ++i) {
         const bool cancel = request.buttons[i] == "Anuluj";
@@ -100,25 +115,40 @@ QDialog* QtInputForm::build(const FormRequest& request, QWidget* parent) {
         message->setMaximumWidth(380);
         layout->addWidget(message);
     }
+    // The labels share one column as wide as the longest of them, up to a cap that keeps the form well inside
+    // the smallest main window; a label longer than the cap wraps onto a second line instead of being cut.
+    constexpr int kFieldWidth = 180;
+    constexpr int kLabelCap = 340;
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(8);
+    grid->setColumnStretch(2, 1);
+    std::vector<QLabel*> labels;
+    int labelWidth = 0;
     QLineEdit* first = nullptr;
     for (size_t i = 0; i < request.fields.size(); ++i) {
-        auto* row = new QHBoxLayout();
-        row->setSpacing(8);
+        const int row = static_cast<int>(i);
         auto* label = new QLabel(text(request.fields[i].label), dialog);
-        label->setFixedWidth(180);
         label->setObjectName(QStringLiteral("formLabel%1").arg(i));
+        labelWidth = std::max(labelWidth, label->sizeHint().width());
+        labels.push_back(label);
         // A typed value stays as it is; only the yes/no word of a yes/no field is shown in the interface
         // language (the answer is read in either language).
         const std::string& value = request.fields[i].text;
         auto* field = new QLineEdit(value == "tak" || value == "nie" ? text(value) : QString::fromStdString(value), dialog);
-        field->setFixedWidth(180);
+        field->setFixedWidth(kFieldWidth);
         field->setObjectName(QStringLiteral("formField%1").arg(i));
-        row->addWidget(label);
-        row->addWidget(field);
-        row->addStretch();
-        layout->addLayout(row);
+        grid->addWidget(label, row, 0, Qt::AlignVCenter);
+        grid->addWidget(field, row, 1, Qt::AlignVCenter);
         if (!first) first = field;
     }
+    labelWidth = std::min(labelWidth, kLabelCap);
+    for (QLabel* label : labels) {
+        if (label->sizeHint().width() > labelWidth) label->setWordWrap(true);
+        label->setFixedWidth(labelWidth);
+        if (label->wordWrap()) label->setMinimumHeight(label->heightForWidth(labelWidth));
+    }
+    grid->setColumnMinimumWidth(0, labelWidth);
+    layout->addLayout(grid);
     auto* buttons = new QDialogButtonBox(dialog);
     QPushButton* apply = buttons->addButton(text("Zastosuj"), QDialogButtonBox::AcceptRole);
     buttons->addButton(text("Anuluj"), QDialogButtonBox::RejectRole);

@@ -10,6 +10,7 @@
 
 class QDialog;
 class QFileDialog;
+class QMessageBox;
 
 namespace qv {
 
@@ -23,6 +24,10 @@ private:
     QPointer<QWidget> parent_;
 };
 
+// Puts the widget (a pop-up list, a check box) into the message box under its informative text and above
+// its buttons, in the text's column.
+void addAboveButtons(QMessageBox& box, QWidget* widget);
+
 // QMessageBox with the buttons in order, the first the default; "Anuluj" (when present) answers Escape.
 class QtAlerts final : public Alerts, public QtDialogParent {
 public:
@@ -31,8 +36,9 @@ public:
     Choice choose(const AlertRequest& request, const std::vector<std::string>& entries, int selected) override;
 };
 
-// A modal dialog: the title in bold, the message, one row per field (label and one-line field, each
-// 180 wide), "Zastosuj" (default) and "Anuluj". The first field has the focus.
+// A modal dialog: the title in bold, the message, one row per field (label and one-line field 180 wide),
+// "Zastosuj" (default) and "Anuluj". The labels share a column as wide as the longest of them, up to a cap
+// past which a label wraps. The first field has the focus.
 class QtInputForm final : public InputForm, public QtDialogParent {
 public:
     std::optional<std::vector<std::string>> run(const FormRequest& request) override;

@@ -1,6 +1,7 @@
 // The drafting bar as a user meets it: control sizes and kinds, typed sizes with Return and Esc, typed
 // sizes between pointer moves on the canvas, the grid step, the nudge segments, the unit menu items, and a
 // screenshot with a rectangle half drawn.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -13,7 +14,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <set>
 
@@ -26,6 +29,7 @@
 #include "document/Matrix.h"
 #include "document/Project.h"
 #include "document/Shape.h"
+#include "platform/Loc.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "shell/AppController.h"
@@ -362,6 +366,47 @@ private slots:
                          qPrintable(child->objectName()));
         QVERIFY(shell.bar().grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/drafting-bar.png")));
         QVERIFY(shell.controller.window()->grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/drafting-window.png")));
+    }
+
+    // In the languages with the longest words, at 1600 pixels, the controls stand side by side without
+    // overlapping and inside the bar; the hint takes what is left after the typed fields.
+    void longLanguagesAt1600() {
+        const std::filesystem::path tables = std::filesystem::path(QUORVANE_SOURCE_RESOURCES) / "Jezyki";
+        for (const char* code : {"fr", "de"}) {
+            Loc::load(code, tables);
+            {
+                Shell shell;
+                shell.controller.window()->resize(1600, 900);
+                shell.controller.action(QStringLiteral("Rysowanie"), QStringLiteral("Prostokąt · R"))->trigger();
+                shell.click(20, 10);
+                shell.pointer(60, 35);
+                QApplication::processEvents();
+                DraftingBar& bar = shell.bar();
+                QCOMPARE(shell.controller.window()->width(), 1600);
+                QVERIFY(bar.typedFieldB()->isVisible());
+                std::vector<QWidget*> shown;
+                for (QWidget* child : bar.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    if (child->isVisible()) shown.push_back(child);
+                std::sort(shown.begin(), shown.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+                for (size_t i = 0; i < shown.size(); ++i) {
+                    const QString name = QStringLiteral("%1: %2").arg(QLatin1String(code), shown[i]->objectName());
+                    QVERIFY2(shown[i]->geometry().right() < bar.width(), qPrintable(name));
+                    if (i + 1 < shown.size())
+                        QVERIFY2(shown[i]->geometry().right() < shown[i + 1]->x(), qPrintable(name));
+                    // Buttons and check boxes show their whole text (the tool pop-up has a fixed width and
+                    // its list shows the names whole).
+                    if (qobject_cast<QAbstractButton*>(shown[i]))
+                        QVERIFY2(shown[i]->width() >= shown[i]->sizeHint().width(), qPrintable(name));
+                }
+                auto* hint = bar.findChild<QLabel*>(QStringLiteral("draftHint"));
+                QVERIFY(hint && hint->x() > bar.typedFieldB()->geometry().right());
+                QVERIFY(bar.grab().save(
+                    QStringLiteral(QUORVANE_SCREENSHOT_DIR "/drafting-bar-%1.png").arg(QLatin1String(code))));
+                QVERIFY(shell.controller.window()->grab().save(
+                    QStringLiteral(QUORVANE_SCREENSHOT_DIR "/drafting-window-%1.png").arg(QLatin1String(code))));
+            }
+            Loc::load("pl", std::nullopt);
+        }
     }
 };
 

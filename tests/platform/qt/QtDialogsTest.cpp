@@ -1,6 +1,7 @@
 // The desktop dialogs: the input form's layout, focus and answers, and the alert's buttons.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +13,13 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
 #include "GuiTestRegistry.h"
+#include "generators/GeneratorRuns.h"
+#include "platform/Loc.h"
 #include "platform/qt/LocTranslator.h"
 #include "platform/qt/QtDialogs.h"
 
@@ -98,11 +105,13 @@ private slots:
             auto* label = dialog->findChild<QLabel*>(QStringLiteral("formLabel%1").arg(i));
             auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("formField%1").arg(i));
             QVERIFY(label && field);
-            QCOMPARE(label->width(), 180);
             QCOMPARE(field->width(), 180);
             // The label reads whole: its text fits its width.
-            QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= 180);
+            QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
         }
+        // The labels share one column: the fields stand one under the other.
+        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("formField0"))->x(),
+                 dialog->findChild<QLineEdit*>(QStringLiteral("formField1"))->x());
         QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("formField1"))->text(), QStringLiteral("2,3622"));
         QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("formTitle"))->font().bold(), true);
         auto* apply = dialog->findChild<QPushButton*>(QStringLiteral("formApply"));
@@ -111,6 +120,56 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), dialog->findChild<QLineEdit*>(QStringLiteral("formField0")));
         QVERIFY(dialog->grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/input-form.png")));
         delete dialog;
+    }
+
+    // The real forms with the longest labels, in every language (pictures in Polish, English and German):
+    // every label reads whole (on one line, or wrapped with all its lines shown) and no label runs under its
+    // field.
+    void formLabelsReadWhole() {
+        std::vector<FormRequest> forms;
+        for (const GeneratorForm& form : generatorForms()) {
+            FormRequest request{form.title, form.info, {}};
+            for (const auto& [label, value] : form.fields) request.fields.push_back({label, value});
+            forms.push_back(request);
+        }
+        forms.push_back({"Powiel element z obróbką", "",
+                         {{"Ilość sztuk (z oryginałem)", "4"}, {"Arkusz szerokość [mm]", "0"}, {"Arkusz wysokość [mm]", "0"},
+                          {"Margines od krawędzi [mm]", "10"}, {"Odstęp między sztukami [mm]", "10"},
+                          {"Obracaj (90°/180°), jeśli zmieści się więcej (tak/nie)", "nie"},
+                          {"Układaj według kształtu, wpasowując sztuki (tak/nie)", "tak"}}});
+        forms.push_back({"Ramka do obróbki dwustronnej", "",
+                         {{"Margines od detalu [mm]", "10"}, {"Średnica frezu [mm]", "6"}, {"Grubość materiału [mm]", "18"},
+                          {"Przebicie pod spodem [mm]", "0,5"}, {"Podział boku (parzysta liczba odcinków)", "4"},
+                          {"Luz zazębienia [mm]", "0,2"}}});
+        forms.push_back({"Kalkulator obrotów i posuwu", "",
+                         {{"Średnica freza [mm]", "6"}, {"Liczba ostrzy", "2"}, {"Materiał (1–6)", "1"},
+                          {"Obroty wrzeciona", "24000"}, {"Maks. posuw maszyny [mm/min]", "3000"}}});
+        const std::filesystem::path tables = std::filesystem::path(QUORVANE_SOURCE_RESOURCES) / "Jezyki";
+        for (const char* code : {"pl", "en", "de", "es", "pt", "fr", "it", "cs", "uk", "zh"}) {
+            Loc::load(code, tables);
+            for (size_t f = 0; f < forms.size(); ++f) {
+                std::unique_ptr<QDialog> dialog(QtInputForm::build(forms[f], nullptr));
+                dialog->show();
+                QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+                for (size_t i = 0; i < forms[f].fields.size(); ++i) {
+                    auto* label = dialog->findChild<QLabel*>(QStringLiteral("formLabel%1").arg(i));
+                    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("formField%1").arg(i));
+                    QVERIFY(label && field);
+                    const QString where = QStringLiteral("%1: %2").arg(QLatin1String(code), label->text());
+                    if (label->wordWrap())
+                        QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(where));
+                    else
+                        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), qPrintable(where));
+                    QVERIFY2(label->geometry().right() < field->geometry().left(), qPrintable(where));
+                }
+                // Small enough for the smallest main window.
+                QVERIFY(dialog->width() <= 1024);
+                if (std::string_view("pl en de").find(code) != std::string_view::npos)
+                    QVERIFY(dialog->grab().save(
+                        QStringLiteral(QUORVANE_SCREENSHOT_DIR "/input-form-%1-%2.png").arg(QLatin1String(code)).arg(f)));
+            }
+        }
+        Loc::load("pl", std::nullopt);
     }
 
     void formAnswersAndCancel() {
@@ -152,6 +211,21 @@ private slots:
         QCOMPARE(alerts.run({AlertStyle::informational, "Zapisać zmiany w projekcie?", "Niezapisane zmiany zostaną utracone.",
                              {"Zapisz", "Anuluj", "Odrzuć zmiany"}}),
                  2);
+        // A chooser's pop-up list stands above the buttons.
+        whenShown([](QWidget* modal) {
+            auto* list = modal->findChild<QComboBox*>(QStringLiteral("alertChoice"));
+            auto* buttons = modal->findChild<QDialogButtonBox*>();
+            QVERIFY(list && buttons && list->isVisible());
+            QVERIFY(list->geometry().bottom() < buttons->y());
+            QVERIFY(modal->grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/alert-choice.png")));
+            list->setCurrentIndex(1);
+            for (QAbstractButton* button : buttons->buttons())
+                if (button->text() == QStringLiteral("Wybierz")) button->click();
+        });
+        const Alerts::Choice choice = alerts.choose({AlertStyle::informational, "Który?", "Jeden z dwóch.", {"Wybierz", "Anuluj"}},
+                                                    {"Pierwszy", "Drugi"}, 0);
+        QCOMPARE(choice.button, 0);
+        QCOMPARE(choice.entry, 1);
         // Escape answers "Anuluj".
         whenShown([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
         QCOMPARE(alerts.run({AlertStyle::warning, "Pytanie", "", {"Zapisz", "Anuluj", "Odrzuć zmiany"}}), 1);
