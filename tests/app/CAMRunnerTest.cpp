@@ -326,7 +326,7 @@ TEST(CAMRunner, EveryRefusalIsListedAndToolpathsDrawTheRest) {
         runner.view.showToolpath = [&](const std::vector<Move>& moves, bool) {
             calls.push_back(moves.empty() ? "empty path" : "path");
         };
-        runner.view.showNC = [&](const NCProgram&, const std::string&) { calls.push_back("nc"); };
+        runner.view.showNC = [&](const MachineProgram&, const std::string&) { calls.push_back("nc"); };
         runner.view.showStockPreview = [&](const std::vector<NCProgram>&, const std::string&) { calls.push_back("stock"); };
         f.session.setCamPurpose(purpose);
         runner.exportAllCAM();
