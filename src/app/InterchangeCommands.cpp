@@ -168,8 +168,8 @@ void InterchangeCommands::exportDXFFile(const std::set<std::string>& selected) {
     }
     SavePanelRequest request;
     request.extensions = {"dxf"};
-    request.proposedName = InterchangeTexts::exportName(project->url);
-    if (project->url) request.directory = project->url->parent_path();
+    request.proposedName = InterchangeTexts::exportName(project->namingFile());
+    request.directory = project->namingFolder();
     const std::optional<fs::path> target = session_.services().panels.save(request);
     if (!target) return;
     const DXFExport exported = exportDXF(*project, ids);

@@ -410,6 +410,7 @@ void Machining3DController::writeSTL(std::shared_ptr<const Relief> relief) {
     request.message = std::string(Machining3DTexts::stlMessage);
     request.extensions = {"stl"};
     request.proposedName = fileComponent(m->name + "-model.stl");
+    if (const Project* project = session_.project()) request.directory = project->namingFolder();
     const std::optional<std::filesystem::path> file = session_.services().panels.save(request);
     if (!file) return;
     // Millions of triangles: built and written on the pool, the old file kept until the new one is whole.

@@ -31,8 +31,9 @@ std::string fileComponent(std::string_view name) {
 }
 
 std::string suggestedNCName(const Project* project) {
-    if (!project || !project->url) return "Operacja.nc";
-    return fileComponent(project->url->stem().string()) + ".nc";
+    const std::optional<fs::path> named = project ? project->namingFile() : std::nullopt;
+    if (!named) return "Operacja.nc";
+    return fileComponent(named->stem().string()) + ".nc";
 }
 
 namespace {
@@ -94,9 +95,11 @@ void exportNC(DocumentSession& session, const MachineProgram& converted, const s
         alerts.run({AlertStyle::warning, "Sprawdź program przed zapisem", bullets(warnings), {"Zapisz mimo to", "Anuluj"}}) != 0)
         return;
     const std::string controller(profile.controller.title());
+    // The panels open beside the project's file (or the drawing it came from).
+    const std::optional<fs::path> directory = session.project() ? session.project()->namingFolder() : std::nullopt;
     if (files.size() == 1) {
         const std::optional<fs::path> target = panels.save(
-            {profile.name + " · " + controller + " · " + (profile.inches ? "cale" : "mm"), {"nc"}, fileNames[0], {}});
+            {profile.name + " · " + controller + " · " + (profile.inches ? "cale" : "mm"), {"nc"}, fileNames[0], directory});
         if (!target) return;
         try {
             writeFileAtomically(*target, files[0].text);
@@ -109,7 +112,7 @@ void exportNC(DocumentSession& session, const MachineProgram& converted, const s
         std::string names;
         for (const std::string& name : fileNames) names += (names.empty() ? "" : ", ") + name;
         const std::optional<fs::path> folder = panels.folder(
-            {"Osobny plik na każdy frez: " + std::to_string(files.size()) + " plików (" + names + ")"});
+            {"Osobny plik na każdy frez: " + std::to_string(files.size()) + " plików (" + names + ")", directory});
         if (!folder) return;
         std::vector<std::string> existing;
         for (const std::string& name : fileNames)

@@ -21,8 +21,8 @@ class Project;
 // underscores, so a job name never reaches another folder.
 std::string fileComponent(std::string_view name);
 
-// The preview's suggested file name: the project file's name without its extension plus ".nc";
-// "Operacja.nc" for a project never saved (or none). Always one path component.
+// The preview's suggested file name: the name of the project's file (or of the drawing it was opened
+// from) without its extension plus ".nc"; "Operacja.nc" for a blank project never saved (or none). Always one path component.
 std::string suggestedNCName(const Project* project);
 
 // The stock a program was simulated on: its thickness (mm) and the rapid moves the simulation found

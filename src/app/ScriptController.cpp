@@ -341,8 +341,10 @@ void ScriptController::openFile() {
 void ScriptController::saveFile() {
     commit();
     const Project* project = session_.project();
-    const std::string name = project && project->url ? project->url->stem().string() : "projekt";
-    const std::optional<fs::path> file = session_.services().panels.save({"", {"js"}, name + ".js", std::nullopt});
+    const std::optional<fs::path> named = project ? project->namingFile() : std::nullopt;
+    const std::string name = named ? named->stem().string() : "projekt";
+    const std::optional<fs::path> file =
+        session_.services().panels.save({"", {"js"}, name + ".js", project ? project->namingFolder() : std::nullopt});
     if (!file) return;
     try {
         writeFileAtomically(*file, editor);

@@ -78,9 +78,11 @@ LoadedDocument DocumentSession::readDocument(const fs::path& file, const std::fu
         // the model enters a blank project named after the file.
         loaded.stl = std::make_shared<const STLSource>(readSTLSource(file));
         loaded.project = std::make_unique<Project>(Project::blank(file.stem().string()));
+        loaded.project->drawingFile = file;
     } else if (extension == "dxf") {
         // A drawing comes in as a blank project that has never been saved.
         loaded.project = std::make_unique<Project>(Project::blank(file.stem().string()));
+        loaded.project->drawingFile = file;
         loaded.dxfReport = importDXF(*loaded.project, readFileLimited(file, DXF::maxBytes, DXF::tooLargeMessage), true);
         loaded.project->setChanged(true);
     } else {
@@ -275,8 +277,9 @@ bool DocumentSession::saveProject(bool forceAs) {
         SavePanelRequest request;
         request.message = "Projekt Quorvane (.qvx). Plik dla CamBam: Plik → Eksportuj do CamBam (.cb)…";
         request.extensions = {own};
-        request.proposedName = (project_->url ? project_->url->stem().string() : Loc::t("Projekt")) + "." + own;
-        if (project_->url) request.directory = project_->url->parent_path();
+        const std::optional<fs::path> named = project_->namingFile();
+        request.proposedName = (named ? named->stem().string() : Loc::t("Projekt")) + "." + own;
+        request.directory = project_->namingFolder();
         const std::optional<fs::path> chosen = services_.panels.save(request);
         if (!chosen) return false;
         target = ownFormatFile(*chosen);
@@ -345,8 +348,9 @@ void DocumentSession::exportCamBamFile() {
     if (!project_) return;
     SavePanelRequest request;
     request.extensions = {"cb"};
-    request.proposedName = (project_->url ? project_->url->stem().string() : Loc::t("Projekt")) + ".cb";
-    if (project_->url) request.directory = project_->url->parent_path();
+    const std::optional<fs::path> named = project_->namingFile();
+    request.proposedName = (named ? named->stem().string() : Loc::t("Projekt")) + ".cb";
+    request.directory = project_->namingFolder();
     const std::optional<fs::path> target = services_.panels.save(request);
     if (!target) return;
     try {

@@ -255,8 +255,9 @@ void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
         return;
     }
     VCarveJob edited = form->apply();
+    const std::optional<std::filesystem::path> named = project->namingFile();
     const std::string suggested =
-        fileComponent((project->url ? project->url->stem().string() : Loc::t("Projekt")) + "-" + edited.name) + ".nc";
+        fileComponent((named ? named->stem().string() : Loc::t("Projekt")) + "-" + edited.name) + ".nc";
     VCarveUIDefaults::save(session_.settings(), edited.settings);
     if (!(edited == job && job.id >= 1)) {
         // A job that could not be stored is not computed: nothing may claim it was saved.

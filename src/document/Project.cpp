@@ -79,6 +79,7 @@ Project Project::blank(std::string_view name) {
 
 Project::Project(Project&& other) noexcept
     : url(std::move(other.url)),
+      drawingFile(std::move(other.drawingFile)),
       sourceFormat(other.sourceFormat),
       migratedFrom(other.migratedFrom),
       targetLayer(std::move(other.targetLayer)),
@@ -99,6 +100,7 @@ Project& Project::operator=(Project&& other) noexcept {
     if (this == &other) return *this;
     freeDocument();
     url = std::move(other.url);
+    drawingFile = std::move(other.drawingFile);
     sourceFormat = other.sourceFormat;
     migratedFrom = other.migratedFrom;
     targetLayer = std::move(other.targetLayer);
@@ -181,6 +183,14 @@ void Project::reload() {
     for (auto& [id, index] : keyed)
         if (shapeIndex_.empty() || std::prev(shapeIndex_.end())->first != id)
             shapeIndex_.emplace_hint(shapeIndex_.end(), std::move(id), index);
+}
+
+std::optional<std::filesystem::path> Project::namingFolder() const {
+    const std::optional<std::filesystem::path> file = namingFile();
+    if (!file) return std::nullopt;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(*file, error);
+    return (error ? *file : absolute).parent_path();
 }
 
 void Project::restoreSnapshot(std::string bytes) { adoptTree(Project(std::move(bytes), url, /*checkSize=*/false)); }

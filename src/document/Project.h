@@ -224,6 +224,14 @@ public:
 
     // Where the project was read from or last saved to; none for a blank project or a copy from bytes.
     std::optional<std::filesystem::path> url;
+    // The drawing or model a never-saved project was opened from (none for a blank project or one read
+    // from its own file).
+    std::optional<std::filesystem::path> drawingFile;
+    // The file the project's saved files are named after and placed beside: its own file, else the
+    // drawing or model it came from; none for a blank project.
+    std::optional<std::filesystem::path> namingFile() const { return url ? url : drawingFile; }
+    // The folder of namingFile() as an absolute path, where save panels open; none for a blank project.
+    std::optional<std::filesystem::path> namingFolder() const;
     // Format of the file read or last saved.
     ProjectFormat sourceFormat = ProjectFormat::cambam;
     // The own-format version the file was upgraded from on loading.

@@ -35,6 +35,7 @@ struct SavePanelRequest {
 
 struct FolderPanelRequest {
     std::string message;
+    std::optional<std::filesystem::path> directory = std::nullopt;  // where the panel opens
 };
 
 // Implemented for the desktop (platform/qt) and headless (platform/headless).

@@ -14,11 +14,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <set>
 
 #include "app/CAMRunner.h"
 #include "app/SetupCommands.h"
@@ -88,6 +91,7 @@ AppController::AppController(PlatformServices services, SessionOptions options, 
 }
 
 AppController::~AppController() {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
     delete ncPreview_.data();
     delete toolLibraryWindow_.data();
     delete compareWindow_.data();
@@ -194,6 +198,37 @@ void AppController::makeMenu() {
     connect(redoShortcut_, &QAction::triggered, this, [this] { run([this] { redo(); }); });
 }
 
+void AppController::shareMenuKeys(QWidget* window) {
+    if (!window || window == window_ || window->property("sharesMenuKeys").toBool()) return;
+    window->setProperty("sharesMenuKeys", true);
+    QList<QKeySequence> own;
+    for (const QShortcut* shortcut : window->findChildren<QShortcut*>()) own += shortcut->keys();
+    for (const QAction* action : window->actions()) own += action->shortcuts();
+    static const std::set<QString> clipboardCommands = {QStringLiteral("cut"), QStringLiteral("copy"),
+                                                        QStringLiteral("paste"), QStringLiteral("selectAll")};
+    std::vector<QAction*> shared;
+    const std::function<void(const QMenu*)> collect = [&](const QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            if (action->menu()) collect(action->menu());
+            else if (!action->shortcut().isEmpty() && !clipboardCommands.contains(action->objectName()))
+                shared.push_back(action);
+        }
+    };
+    for (const auto& entry : menus_) collect(entry.second);
+    if (redoShortcut_) shared.push_back(redoShortcut_);
+    for (QAction* action : shared)
+        if (!own.contains(action->shortcut())) window->addAction(action);
+}
+
+bool AppController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        const Qt::WindowType type = widget->windowType();
+        if (widget->isWindow() && (type == Qt::Window || type == Qt::Tool)) shareMenuKeys(widget);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 QAction* AppController::menu(QMenu* menu, std::string_view title, std::function<void()> action, std::string_view key) {
     QAction* item = menu->addAction(uiText(title));
     item->setShortcut(MainMenu::shortcut(key));
@@ -225,6 +260,8 @@ void AppController::makeWindow() {
     if (!menuBar_) makeMenu();
     window_->setMenuBar(menuBar_);
     window_->addAction(redoShortcut_);
+    // The other windows of the project take the menu's keys as they open.
+    QCoreApplication::instance()->installEventFilter(this);
 
     auto* content = new QWidget(window_);
     auto* layout = new QVBoxLayout(content);

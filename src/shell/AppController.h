@@ -99,6 +99,12 @@ public:
     QAction* action(const QString& menu, const QString& title) const;
     // Ctrl+Y: redo through the window, the menu shows no item for it.
     QAction* redoShortcut() const { return redoShortcut_; }
+    // Gives a window of the project the main menu's keys and Ctrl+Y, so that they act on the project while
+    // it is in front. A key the window has for itself (its own shortcut or action) stays its own, and so do
+    // the clipboard keys (they act on what the window in front shows). Each window once; every window
+    // other than the main window and the dialogs gets them when it is first shown.
+    void shareMenuKeys(QWidget* window);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Starts the program once the QApplication exists: menu (with the settings migration), window,
     // the first document, then shows the window in front.

@@ -39,8 +39,28 @@ TEST(NCExport, NamesAreOnePathComponent) {
     EXPECT_EQ(suggestedNCName(nullptr), "Operacja.nc");
     Project project = Project::blank();
     EXPECT_EQ(suggestedNCName(&project), "Operacja.nc");
+    project.drawingFile = fs::path("/tmp/x/Rysunek.dxf");
+    EXPECT_EQ(suggestedNCName(&project), "Rysunek.nc");
     project.url = fs::path("/tmp/x/Plyta.qvx");
     EXPECT_EQ(suggestedNCName(&project), "Plyta.nc");
+}
+
+// The file and folder panels open beside the drawing the project was opened from; a blank project leaves
+// the folder to the panel.
+TEST(NCExport, PanelsOpenBesideTheProject) {
+    for (const bool drawing : {false, true}) {
+        ExportFixture f;
+        if (drawing) f.openFile("plyta.dxf", kCircleDXF);
+        const std::optional<fs::path> expected = drawing ? std::optional<fs::path>(f.folder.path()) : std::nullopt;
+        exportNC(f.session, selfTestCombinedProgram(), suggestedNCName(f.session.project()));
+        f.useProfile(Controller::grbl, ToolChangeMode::separateFiles);
+        exportNC(f.session, selfTestCombinedProgram(), suggestedNCName(f.session.project()));
+        ASSERT_EQ(f.platform.panels.saveShown.size(), 1u);
+        EXPECT_EQ(f.platform.panels.saveShown[0].proposedName, drawing ? "plyta.nc" : "Operacja.nc");
+        EXPECT_EQ(f.platform.panels.saveShown[0].directory, expected);
+        ASSERT_EQ(f.platform.panels.folderShown.size(), 1u);
+        EXPECT_EQ(f.platform.panels.folderShown[0].directory, expected);
+    }
 }
 
 // Every controller and tool-change mode: the panel, the files written, the status line, and each file

@@ -1,6 +1,7 @@
 // Loading, saving, new project, CamBam export, conversion to millimetres and the unsaved-changes question.
 #include <gtest/gtest.h>
 
+#include "app/NCExport.h"
 #include "app/SessionTestSupport.h"
 #include "document/Xml.h"
 
@@ -292,6 +293,43 @@ TEST(SessionFiles, NewProjectStartsAfresh) {
     EXPECT_FALSE(f.session.generated());
     EXPECT_EQ(f.session.windowTitle(), "Nowy projekt — Quorvane 0.5");
     EXPECT_EQ(f.session.status(), "0 obiektów  ·  0 operacji  ·  Zapisano / oryginał  ·  mm  ·  CAM: Quorvane (plik + biblioteka)");
+}
+
+// Save panels open beside the file the project came from and propose its name: a drawing (never saved) as
+// much as a project file; a blank project proposes the program's names and leaves the folder to the panel.
+TEST(SessionFiles, SavePanelsStartBesideTheOpenFile) {
+    SessionFixture f;
+    const std::filesystem::path drawings = f.folder / "rysunki";
+    std::filesystem::create_directory(drawings);
+    const std::filesystem::path dxf = drawings / "płyta.dxf";
+    writeAll(dxf, kCircleDXF);
+    const std::filesystem::path cb = f.folder / "wzór.cb";
+    writeAll(cb, drawingInUnits("Millimeters"));
+    struct Case {
+        std::optional<std::filesystem::path> file;  // none: a blank project
+        std::string stem;
+        std::optional<std::filesystem::path> folder;
+    };
+    const Case cases[] = {{std::nullopt, "Projekt", std::nullopt}, {dxf, "płyta", drawings}, {cb, "wzór", f.folder.path()}};
+    for (const Case& c : cases) {
+        if (c.file) f.session.load(*c.file);
+        else f.openBlank();
+        f.platform.panels.saveShown.clear();
+        f.session.saveProject(false);
+        f.session.exportCamBamFile();
+        ASSERT_EQ(f.platform.panels.saveShown.size(), 2u);
+        EXPECT_EQ(f.platform.panels.saveShown[0].proposedName, c.stem + ".qvx");
+        EXPECT_EQ(f.platform.panels.saveShown[1].proposedName, c.stem + ".cb");
+        for (const SavePanelRequest& request : f.platform.panels.saveShown) EXPECT_EQ(request.directory, c.folder) << c.stem;
+        EXPECT_EQ(suggestedNCName(f.session.project()), (c.file ? c.stem : std::string("Operacja")) + ".nc");
+    }
+    // Once saved elsewhere, the project's own file takes over from the drawing.
+    f.session.load(dxf);
+    f.platform.panels.saveAnswers.push_back(f.folder / "nowy.qvx");
+    ASSERT_TRUE(f.session.saveProject(false));
+    f.session.saveProject(true);
+    EXPECT_EQ(f.platform.panels.saveShown.back().proposedName, "nowy.qvx");
+    EXPECT_EQ(f.platform.panels.saveShown.back().directory, f.folder.path());
 }
 
 TEST(SessionFiles, CamBamExportIsACopy) {

@@ -28,3 +28,7 @@ list(APPEND GUI_TEST_SOURCES
   shell/ScriptMenuTest.cpp
 )
 list(APPEND GUI_TEST_CLASSES ScriptMenuTest)
+list(APPEND GUI_TEST_SOURCES
+  shell/WindowKeysTest.cpp
+)
+list(APPEND GUI_TEST_CLASSES WindowKeysTest)

@@ -1,6 +1,7 @@
 // Alerts, the input form and the file panels on Qt widgets.
 #include "platform/qt/QtDialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -83,6 +84,12 @@ int runAlert(QWidget* parent, const AlertRequest& request, QWidget* accessory = 
 }
 
 }  // namespace
+
+QWidget* QtDialogParent::parentWindow() const {
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->windowType() != Qt::Popup) return active;
+    return parent_;
+}
 
 int QtAlerts::run(const AlertRequest& request) { return runAlert(parentWindow(), request); }
 
@@ -254,6 +261,7 @@ std::optional<std::filesystem::path> QtFilePanels::folder(const FolderPanelReque
     preparePanel(dialog, "Wybierz folder", request.message);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (request.directory) dialog.setDirectory(QString::fromStdString(request.directory->string()));
     return chosenFile(dialog);
 }
 

@@ -14,11 +14,13 @@ class QMessageBox;
 
 namespace qv {
 
-// Every dialog opens over the given window (none: centred on the screen).
+// Every dialog opens over the window in front, so that closing it returns there (a panel asked for from a
+// secondary window leaves that window in front); with none in front, over the given window (none: centred
+// on the screen).
 class QtDialogParent {
 public:
     void setParentWindow(QWidget* window) { parent_ = window; }
-    QWidget* parentWindow() const { return parent_; }
+    QWidget* parentWindow() const;
 
 private:
     QPointer<QWidget> parent_;

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -94,6 +96,38 @@ private slots:
                                               {"qvx"}, "Projekt.qvx", std::nullopt}));
             }
         }
+    }
+
+    // A panel opens over the window in front (so that a secondary window is in front again once it closes),
+    // in the requested folder; with no window in front, over the window given.
+    void panelsOpenOverTheWindowInFrontInTheirFolder() {
+        const QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QWidget main;
+        QWidget second;
+        main.show();
+        second.show();
+        QtFilePanels panels;
+        panels.setParentWindow(&main);
+        const std::filesystem::path directory = folder.path().toStdString();
+        QApplication::setActiveWindow(&second);
+        QVERIFY(QTest::qWaitForWindowActive(&second));
+        QCOMPARE(panels.parentWindow(), &second);
+        for (const bool save : {true, false}) {
+            whenShown([&](QWidget* modal) {
+                auto* dialog = qobject_cast<QFileDialog*>(modal);
+                QVERIFY(dialog);
+                // The offscreen platform gives the focus back to no window once a panel has closed.
+                if (save) QCOMPARE(dialog->parentWidget(), &second);
+                QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
+            });
+            if (save) QVERIFY(!panels.save({"", {"nc"}, "plyta.nc", directory}));
+            else QVERIFY(!panels.folder({"", directory}));
+        }
+        second.hide();
+        main.hide();
+        QTRY_VERIFY(!QApplication::activeWindow());
+        QCOMPARE(panels.parentWindow(), &main);
     }
 
     void formLayoutFocusAndDefault() {
