@@ -167,7 +167,14 @@ void DocumentSession::restore(const Snapshot& snapshot, const std::string& name)
     }
     project_->setChanged(true);
     history_.registerStep({Snapshot::make(current, compressSnapshots_), name});
-    notify(SessionEvent::replaced);
+    {
+        steppingHistory_ = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{steppingHistory_};
+        notify(SessionEvent::replaced);
+    }
     update();
 }
 

@@ -56,6 +56,7 @@ enum class SessionEvent {
     busyStarted,     // a long read or write starts (show the wait cursor)
     busyEnded,
     loadingChanged,  // a background load started or ended (show or hide the progress line)
+    rescaled,        // the whole drawing changed its scale (converted to millimetres): frame it again
 };
 
 // A project or drawing read from a file and checked, not yet the open document.
@@ -247,6 +248,9 @@ public:
     // before the edit (same objects, ids and row order), only its nodes are new, so a selection held by
     // ids or places stays.
     bool rollingBack() const { return rollingBack_; }
+    // True while undo or redo announces `replaced`: the same document at another step of its history,
+    // read back from bytes, so its nodes are new but its layers and parts keep their places and names.
+    bool steppingHistory() const { return steppingHistory_; }
 
     // ---- The project tree's selected row, which a kept edit selects again.
     const SessionSelection& selectedItem() const { return selectedItem_; }
@@ -338,6 +342,7 @@ private:
     bool compressSnapshots_ = true;
     int canvasCommandDepth_ = 0;
     bool rollingBack_ = false;
+    bool steppingHistory_ = false;
     // Its nodes point into project_: cleared before the document they belong to is freed or replaced.
     SessionSelection selectedItem_;
     std::uint64_t documentRevision_ = 1;

@@ -186,12 +186,33 @@ void Machining3DController::chooseModel(int index) {
 
 void Machining3DController::modelChosen() {
     const std::optional<ReliefModel> m = model();
+    const std::optional<std::int64_t> before = chosenID_;
     chosenID_ = m ? std::optional(m->id) : std::nullopt;
     if (!m || !session_.project()) {
         notify();
         return;
     }
-    form.show(machining3D(*session_.project(), m->id));
+    const Machining3DSettings settings = machining3D(*session_.project(), m->id);
+    form.show(settings);
+    if (chosenID_ != before) {
+        // Another model: the pop-ups name the library tool its own settings were filled from (own parameters
+        // when the fields are not exactly that tool's), and its thickness is its own default, not the one
+        // typed for the model before.
+        const auto follow = [this](Machining3DPass pass, std::int64_t number, int& chosen) {
+            chosen = 0;
+            const int index = toolIndex(number);
+            if (index == 0) return;
+            const std::optional<ToolEntry> tool = tools_.tool(number);
+            if (!tool) return;
+            Machining3DForm filled = form;
+            filled.fill(pass, *tool);
+            if (filled == form) chosen = index;
+        };
+        follow(Machining3DPass::roughing, settings.roughTool, form.roughTool);
+        follow(Machining3DPass::finishing, settings.finishTool, form.finishTool);
+        follow(Machining3DPass::rest, settings.restTool, form.restTool);
+        form.thickness.clear();
+    }
     programs_.clear();
     notify();
     // The figures and the view follow when the relief is ready.

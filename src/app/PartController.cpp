@@ -59,6 +59,11 @@ PartController::PartController(DocumentSession& session, WorkerPool& pool, ToolL
       reliefs_(reliefs ? *reliefs : ReliefCache::shared()),
       shared_(std::make_shared<Shared>()) {
     shared_->owner = this;
+    // Undo, redo and a refused edit's rollback replace the project too, but it is the same document.
+    session_.listen(SessionEvent::replaced, [weak = std::weak_ptr<Shared>(shared_), &session = session_] {
+        if (const std::shared_ptr<Shared> shared = weak.lock())
+            if (shared->owner && !session.rollingBack() && !session.steppingHistory()) shared->owner->anotherDocument_ = true;
+    });
 }
 
 PartController::~PartController() {
@@ -221,8 +226,24 @@ void PartController::finishBuild(std::shared_ptr<const MeshBuffer> mesh, std::st
     shared_->building = false;
     info_ += (info_.empty() ? "" : "\n") + line;
     // A failed build leaves the view as it was.
-    if (mesh && display) display(std::move(mesh));
+    if (mesh) {
+        const bool frame = frames(*mesh);
+        if (display) display(std::move(mesh), frame);
+    }
     notify();
+}
+
+bool PartController::frames(const MeshBuffer& mesh) {
+    const double size = std::max({mesh.max.x - mesh.min.x, mesh.max.y - mesh.min.y, mesh.max.z - mesh.min.z});
+    // Within a factor of two the user's own view still shows the part well; beyond it the part is lost
+    // in the view or overflows it.
+    constexpr double kept = 2;
+    const bool frame = framedSize_ <= 0 || anotherDocument_ || size > framedSize_ * kept || size * kept < framedSize_;
+    if (frame) {
+        framedSize_ = size;
+        anotherDocument_ = false;
+    }
+    return frame;
 }
 
 void PartController::windowWillClose() {

@@ -67,7 +67,9 @@ public:
 
     // ---- Callbacks, all on the main thread.
     std::function<void()> changed;                                   // anything above changed
-    std::function<void(std::shared_ptr<const MeshBuffer>)> display;  // the finished part's mesh
+    // The finished part's mesh; frame = true points the camera at it from home: the first part, the first
+    // after another document was opened, and a part grown or shrunk to a size the view no longer fits.
+    std::function<void(std::shared_ptr<const MeshBuffer>, bool frame)> display;
     std::function<void(const std::set<std::string>&)> selectShapes;  // the chosen feature's contours
     std::function<void()> close;                                     // the last feature was deleted
 
@@ -103,6 +105,8 @@ private:
     void setTools();
     std::vector<std::string> featureLines() const;
     void finishBuild(std::shared_ptr<const MeshBuffer> mesh, std::string line);
+    // Whether the view frames this mesh, remembering what it framed.
+    bool frames(const MeshBuffer& mesh);
 
     DocumentSession& session_;
     WorkerPool& pool_;
@@ -116,6 +120,10 @@ private:
     std::vector<std::int64_t> toolNumbers_;
     std::optional<std::int64_t> toolNumber_;  // the end mill chosen, kept across reloads
     std::string info_;
+    // The largest side of the mesh the camera was last aimed at (0: none yet), and whether another
+    // document was opened since.
+    double framedSize_ = 0;
+    bool anotherDocument_ = false;
     std::shared_ptr<Shared> shared_;
 };
 

@@ -366,7 +366,10 @@ void DocumentSession::setMillimeters() {
     if (!project_) return;
     double factor = 1;
     const bool kept = mutate("Przelicz na mm", [&factor](Project& project) { factor = project.convertToMillimeters(); });
-    if (kept && factor != 1) setStatus("Przeliczono na mm (× " + drawingNumber(factor) + ").");
+    if (!kept || factor == 1) return;
+    // The view aimed at the drawing before shows a scaled one far off or a speck of it.
+    notify(SessionEvent::rescaled);
+    setStatus("Przeliczono na mm (× " + drawingNumber(factor) + ").");
 }
 
 void DocumentSession::offerMillimetres() {

@@ -69,7 +69,35 @@ TreeCellStyle treeCellStyle(const TreeItem& item) {
     return {"square.3.layers.3d.down.right", TreeTint::blue, {}, false};
 }
 
-bool ProjectTree::rebuild() {
+namespace {
+
+// The name a row is known by across rebuilds: its title without a layer's visibility mark.
+std::string markName(const TreeItem& item) {
+    for (std::string_view mark : {std::string_view("● "), std::string_view("○ ")})
+        if (item.layer && item.title.starts_with(mark)) return item.title.substr(mark.size());
+    return item.title;
+}
+
+}  // namespace
+
+ProjectTree::OpenRows ProjectTree::openRows() const {
+    OpenRows rows;
+    const auto markOf = [this](const TreeItem& item, const xmlNode* element) {
+        return OpenMark{element, item.row, markName(item), expanded.count(&item) > 0};
+    };
+    for (const auto& root : roots_) {
+        rows.roots.push_back(markOf(*root, nullptr));
+        for (const auto& group : root->children) {
+            if (group->layer) rows.layers.push_back(markOf(*group, group->layer));
+            else if (group->part) rows.parts.push_back(markOf(*group, group->part));
+        }
+    }
+    return rows;
+}
+
+bool ProjectTree::rebuild() { return rebuildNodes(nullptr, false); }
+
+bool ProjectTree::rebuildNodes(const OpenRows* keep, bool sameElements) {
     const Project* project = session_.project();
     if (!project) return false;
     if (hooks.willRebuild) hooks.willRebuild();
@@ -123,6 +151,35 @@ bool ProjectTree::rebuild() {
     expanded.insert(layersRoot.get());
     expanded.insert(machiningRoot.get());
     for (const auto& part : machiningRoot->children) expanded.insert(part.get());
+    if (keep) {
+        const auto find = [sameElements](const std::vector<OpenMark>& marks, const TreeItem& item,
+                                          const xmlNode* element) -> const OpenMark* {
+            const std::string name = markName(item);
+            if (sameElements && element)
+                for (const OpenMark& mark : marks)
+                    if (mark.element == element) return &mark;
+            for (const OpenMark& mark : marks)
+                if (mark.row == item.row && mark.name == name) return &mark;
+            const OpenMark* only = nullptr;
+            for (const OpenMark& mark : marks) {
+                if (mark.name != name) continue;
+                if (only) return nullptr;
+                only = &mark;
+            }
+            return only;
+        };
+        const auto apply = [this](const OpenMark* mark, const TreeItem& item) {
+            if (!mark) return;
+            if (mark->open) expanded.insert(&item);
+            else expanded.erase(&item);
+        };
+        if (keep->roots.size() == 2) {
+            apply(&keep->roots[0], *layersRoot);
+            apply(&keep->roots[1], *machiningRoot);
+        }
+        for (const auto& layer : layersRoot->children) apply(find(keep->layers, *layer, layer->layer), *layer);
+        for (const auto& part : machiningRoot->children) apply(find(keep->parts, *part, part->part), *part);
+    }
     roots_.push_back(std::move(layersRoot));
     roots_.push_back(std::move(machiningRoot));
     roots_[1]->row = 1;
@@ -139,7 +196,9 @@ bool ProjectTree::rebuild() {
 void ProjectTree::followSession() {
     const std::weak_ptr<int> alive = alive_;
     session_.listen(SessionEvent::edited, [this, alive] {
-        if (!alive.expired()) rebuild();
+        if (alive.expired()) return;
+        const OpenRows open = openRows();
+        rebuildNodes(&open, true);
     });
     session_.listen(SessionEvent::replaced, [this, alive] {
         if (alive.expired()) return;
@@ -148,7 +207,12 @@ void ProjectTree::followSession() {
             return;
         }
         canvasSelection_.clear();
-        rebuild();
+        if (session_.steppingHistory()) {
+            const OpenRows open = openRows();
+            rebuildNodes(&open, false);
+        } else {
+            rebuild();
+        }
         if (hooks.canvasChanged) hooks.canvasChanged();
     });
     session_.reselect = [this, alive](const SessionSelection& selection) {

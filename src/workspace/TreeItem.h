@@ -110,9 +110,10 @@ public:
     // project.
     bool rebuild();
     // Follows the session from now on: a kept edit rebuilds the tree and selects again what the session
-    // remembered; another document, undo and redo empty the canvas selection and rebuild without
-    // selecting; a refused edit keeps the selected rows and the canvas selection as they were. The session
-    // may outlive the tree.
+    // remembered; undo and redo empty the canvas selection and rebuild without selecting; a refused edit
+    // keeps the selected rows and the canvas selection as they were. Edits, undo, redo and refusals keep
+    // the roots, layers and parts the user opened or closed (a row the tree did not have before shows as a
+    // rebuild shows it); another document starts as rebuild() leaves it. The session may outlive the tree.
     void followSession();
     const std::vector<std::unique_ptr<TreeItem>>& roots() const { return roots_; }
 
@@ -155,6 +156,21 @@ public:
     ShapeIDSet& canvasSelection() { return canvasSelection_; }
 
 private:
+    // Whether a root, layer or part row was open, held by what outlives its node: the element (compared,
+    // never read), the row's place among its siblings and its name.
+    struct OpenMark {
+        const xmlNode* element = nullptr;
+        int row = 0;
+        std::string name;
+        bool open = false;
+    };
+    struct OpenRows {
+        std::vector<OpenMark> roots, layers, parts;
+    };
+    OpenRows openRows() const;
+    // Rebuilds with the rows in `keep` opened or closed as they were: matched by element when the document's
+    // elements are the same ones (an edit), else by place and name, or by a name only one row had.
+    bool rebuildNodes(const OpenRows* keep, bool sameElements);
     void viewChanged();
     // After a refused edit's rollback: the same rows, expansion and canvas selection on the new nodes.
     void rebuildKeepingSelection();

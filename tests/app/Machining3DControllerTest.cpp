@@ -302,7 +302,7 @@ TEST(Machining3DController, UncachedReliefsArePreparedThenShown) {
     EXPECT_NEAR(f.shown[0].first->max.x - f.shown[0].first->min.x, 40, 1.01);
 }
 
-TEST(Machining3DController, SuggestsTheThicknessUntilTheFirstRun) {
+TEST(Machining3DController, SuggestsEachModelsThickness) {
     Machining3DFixture f;
     f.addFlat("A", -12.5);
     f.addFlat("B", -3);
@@ -315,14 +315,16 @@ TEST(Machining3DController, SuggestsTheThicknessUntilTheFirstRun) {
     f.controller->chooseModel(2);
     f.settle();
     EXPECT_EQ(f.form().thickness, "1");
-    // A thickness typed once a run has started stays for every model.
+    // A thickness typed for a model stays with it through its run (an edit of the project), and is not
+    // carried to the model chosen next.
     f.form().thickness = "7";
     f.form().finish = false;
     f.controller->generate();
     f.settle();
+    EXPECT_EQ(f.form().thickness, "7");
     f.controller->chooseModel(0);
     f.settle();
-    EXPECT_EQ(f.form().thickness, "7");
+    EXPECT_EQ(f.form().thickness, "14");
 }
 
 TEST(Machining3DController, RunStoresChangedSettingsAsOneUndoStepFirst) {
@@ -634,9 +636,10 @@ TEST(Machining3DController, ToolPopupsFollowTheLibraryAndKeepTheirTool) {
     const std::vector<Machining3DToolItem> items = f.controller->toolItems();
     ASSERT_GT(items.size(), 2u);
     const Machining3DToolItem chosen = items[2];
-    const Machining3DForm before = f.form();
+    Machining3DForm before = f.form();
     f.controller->chooseTool(Machining3DPass::finishing, 0);
-    EXPECT_EQ(f.form(), before) << "own parameters change nothing";
+    before.finishTool = 0;
+    EXPECT_EQ(f.form(), before) << "own parameters change no field";
     f.controller->chooseTool(Machining3DPass::finishing, 2);
     EXPECT_EQ(f.form().fT, std::to_string(chosen.number));
 
@@ -646,6 +649,43 @@ TEST(Machining3DController, ToolPopupsFollowTheLibraryAndKeepTheirTool) {
     const std::vector<Machining3DToolItem>& now = f.controller->toolItems();
     ASSERT_EQ(now.size(), items.size() - 1);
     EXPECT_EQ(now[static_cast<size_t>(f.form().finishTool)], chosen);
+}
+
+// The tool pop-ups follow the chosen model: each names the library tool the model's own settings were
+// filled from, and own parameters when its fields are not that tool's.
+TEST(Machining3DController, ToolPopupsFollowTheChosenModel) {
+    Machining3DFixture f;
+    f.addFlat("A", -1);
+    f.addFlat("B", -2);
+    f.open(1);
+    const std::vector<Machining3DToolItem> items = f.controller->toolItems();
+    ASSERT_GT(items.size(), 2u);
+    f.controller->chooseTool(Machining3DPass::finishing, 2);
+    f.form().rough = false;
+    f.controller->generate();
+    f.settle();
+    ASSERT_FALSE(f.controller->programs().empty()) << f.info();
+
+    f.controller->chooseModel(1);
+    f.settle();
+    EXPECT_EQ(f.form().fT, "8") << "B shows its own (default) settings";
+    const auto names = [&f](int chosen, const std::string& number) {
+        return chosen == 0 || std::to_string(f.controller->toolItems()[static_cast<size_t>(chosen)].number) == number;
+    };
+    EXPECT_TRUE(names(f.form().finishTool, f.form().fT)) << f.form().finishTool;
+    EXPECT_TRUE(names(f.form().roughTool, f.form().rT)) << f.form().roughTool;
+    EXPECT_TRUE(names(f.form().restTool, f.form().xT)) << f.form().restTool;
+    if (f.form().finishTool != 0) {
+        Machining3DForm filled = f.form();
+        filled.fill(Machining3DPass::finishing, *f.tools.tool(std::stoll(f.form().fT)));
+        EXPECT_EQ(filled, f.form()) << "a library entry is named only for exactly its values";
+    }
+
+    // Back on A: the tool its run stored.
+    f.controller->chooseModel(0);
+    f.settle();
+    EXPECT_EQ(f.form().finishTool, 2);
+    EXPECT_EQ(f.form().fT, std::to_string(items[2].number));
 }
 
 }  // namespace

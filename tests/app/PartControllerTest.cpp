@@ -33,6 +33,7 @@ struct PartFixture : SessionFixture {
     WorkerPool pool{1};
     std::unique_ptr<PartController> controller;
     std::vector<std::shared_ptr<const MeshBuffer>> shown;
+    std::vector<bool> framed;  // whether each mesh shown framed the camera
     std::vector<std::set<std::string>> selections;
     int closes = 0;
 
@@ -50,7 +51,10 @@ struct PartFixture : SessionFixture {
     }
     void open(std::optional<std::int64_t> select = std::nullopt) {
         controller = std::make_unique<PartController>(session, pool, &tools, &reliefs);
-        controller->display = [this](std::shared_ptr<const MeshBuffer> mesh) { shown.push_back(std::move(mesh)); };
+        controller->display = [this](std::shared_ptr<const MeshBuffer> mesh, bool frame) {
+            shown.push_back(std::move(mesh));
+            framed.push_back(frame);
+        };
         controller->selectShapes = [this](const std::set<std::string>& ids) { selections.push_back(ids); };
         controller->close = [this] { ++closes; };
         controller->reload(select);
@@ -313,6 +317,38 @@ TEST(PartController, BecomingKeyReloadsOrClosesWhenNoFeatureIsLeft) {
     f.session.undo();
     f.controller->windowDidBecomeKey();
     EXPECT_EQ(f.closes, 1);
+}
+
+// The camera is aimed at the first part, at the first part of another document, and at a part grown or
+// shrunk beyond twice the size it was aimed at; other parts keep the user's view.
+TEST(PartController, TheViewFramesTheFirstPartAnotherDocumentAndAPartOfAnotherSize) {
+    PartFixture f;
+    const std::int64_t square = f.add("Wyspa", "outline", 3, {"5"});
+    f.open();
+    f.controller->depth = "4";
+    f.controller->apply();
+    f.settle();
+    f.session.undo();
+    f.controller->reload();
+    f.settle();
+    EXPECT_EQ(f.framed, (std::vector<bool>{true, false, false})) << "an edit and its undo keep the view";
+    // The plate is seven times the square's stock: the part no longer fits the view aimed at the square.
+    f.add("Obrys", "outline", 3, {"1"});
+    f.controller->reload(square);
+    f.settle();
+    EXPECT_EQ(f.framed.back(), true);
+    f.controller->reload();
+    f.settle();
+    EXPECT_EQ(f.framed.back(), false);
+
+    // Another document, though its part is the same size.
+    f.session.project()->setChanged(false);
+    f.openFile("Druga.cb", kPartPlate);
+    f.add("Obrys", "outline", 3, {"1"});
+    f.controller->windowDidBecomeKey();
+    f.settle();
+    EXPECT_EQ(f.framed.back(), true);
+    EXPECT_EQ(f.framed.size(), 6u);
 }
 
 }  // namespace

@@ -131,11 +131,17 @@ TEST(SessionFiles, ConversionFactorsAndUnknownUnits) {
                                            {"Thousandths", "Przeliczono na mm (× 0,025)."},
                                            {"Centimeters", "Przeliczono na mm (× 10)."}}) {
         SessionFixture f;
+        int rescaled = 0;
+        f.session.listen(SessionEvent::rescaled, [&rescaled] { ++rescaled; });
         f.session.setProject(std::make_unique<Project>(drawingInUnits(c.units)));
         f.session.setMillimeters();
         EXPECT_EQ(f.session.status(), c.status) << c.units;
+        EXPECT_EQ(rescaled, 1) << "the converted drawing is framed again";
     }
+    // A drawing in millimetres already and a refused conversion keep the view.
     SessionFixture f;
+    int rescaled = 0;
+    f.session.listen(SessionEvent::rescaled, [&rescaled] { ++rescaled; });
     f.session.setProject(std::make_unique<Project>(drawingInUnits("Millimeters")));
     f.session.update();
     f.session.setMillimeters();
@@ -147,6 +153,7 @@ TEST(SessionFiles, ConversionFactorsAndUnknownUnits) {
     f.session.setMillimeters();
     EXPECT_EQ(f.alertTexts(), std::vector<std::string>{"Nieznane jednostki rysunku: inches."});
     EXPECT_EQ(f.session.project()->data(), bytes);
+    EXPECT_EQ(rescaled, 0);
 }
 
 TEST(SessionFiles, SavingWritesTheOwnFormatAndNeverTheCamBamFile) {

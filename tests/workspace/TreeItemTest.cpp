@@ -46,6 +46,43 @@ TEST(ProjectTree, RebuildOpensRootsAndPartsAndCollapsesLayersEveryTime) {
     EXPECT_EQ(desk.operation(1, 0).title, "● Grawer");
 }
 
+// The rows the user opened or closed stay so through edits, undo and redo (layers and parts known by their
+// element, or after undo by their place and name); another document starts as a rebuild leaves it.
+TEST(ProjectTree, EditsUndoAndRedoKeepTheRowsTheUserOpened) {
+    TreeDesk desk;
+    desk.tree.setExpanded(&desk.layer(1), true);
+    desk.tree.setExpanded(&desk.part(0), false);
+    desk.tree.setExpanded(desk.tree.roots()[1].get(), false);
+    const auto userPattern = [&](const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_TRUE(desk.tree.expanded.count(desk.tree.roots()[0].get()));
+        EXPECT_FALSE(desk.tree.expanded.count(desk.tree.roots()[1].get()));
+        EXPECT_FALSE(desk.tree.expanded.count(&desk.layer(0)));
+        EXPECT_TRUE(desk.tree.expanded.count(&desk.layer(1)));
+        EXPECT_FALSE(desk.tree.expanded.count(&desk.part(0)));
+        EXPECT_TRUE(desk.tree.expanded.count(&desk.part(1)));
+    };
+    ASSERT_TRUE(desk.session.mutate("Zmiana parametru", [](Project& p) { p.move({"x"}, 1, 0); }));
+    userPattern("edit");
+    // Hiding the open layer changes its row's mark, not its name.
+    ASSERT_TRUE(desk.session.mutate("Zmiana parametru", [](Project& p) {
+        setAttr(p.shapes().back().layer(), "visible", "true");
+    }));
+    userPattern("shown");
+    desk.session.undo();
+    userPattern("undo");
+    desk.session.undo();
+    userPattern("second undo");
+    desk.session.redo();
+    userPattern("redo");
+
+    desk.project().setChanged(false);
+    desk.openFile("inny.cb", treeProject());
+    EXPECT_TRUE(desk.tree.expanded.count(desk.tree.roots()[1].get()));
+    EXPECT_FALSE(desk.tree.expanded.count(&desk.layer(1)));
+    EXPECT_TRUE(desk.tree.expanded.count(&desk.part(0)));
+}
+
 TEST(ProjectTree, TitlesMarksAndIcons) {
     TreeDesk desk(layersXML("<layer name=\"Ukryta\" visible=\"false\"/><layer name=\"Wielka\" visible=\"False\"/>"
                             "<layer/><layer name=\"\"><objects><arc id=\"5\"/><rect id=\"6\"/><circle id=\"7\"/>"

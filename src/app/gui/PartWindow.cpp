@@ -139,7 +139,7 @@ PartWindow::PartWindow(DocumentSession& session, WorkerPool& pool, QWidget* pare
     connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &QWidget::close);
 
     controller_.changed = [this] { mirror(); };
-    controller_.display = [this](std::shared_ptr<const MeshBuffer> mesh) { showMesh(std::move(mesh)); };
+    controller_.display = [this](std::shared_ptr<const MeshBuffer> mesh, bool frame) { showMesh(std::move(mesh), frame); };
     controller_.close = [this] { close(); };
     mirror();
 }
@@ -176,10 +176,10 @@ void PartWindow::mirror() {
     mirroring_ = false;
 }
 
-void PartWindow::showMesh(std::shared_ptr<const MeshBuffer> mesh) {
+void PartWindow::showMesh(std::shared_ptr<const MeshBuffer> mesh, bool frame) {
     std::shared_ptr<const MeshBuffer> old = std::exchange(mesh_, std::move(mesh));
-    // The camera is aimed at the first part only; later meshes keep the user's view.
-    if (view_) view_->setMesh(mesh_, !view_->mesh());
+    // Other meshes keep the user's view.
+    if (view_) view_->setMesh(mesh_, frame || !view_->mesh());
     // A large mesh is given back to the system on the pool, not in this frame.
     if (old) pool_.submit([old = std::move(old)] {});
 }

@@ -51,7 +51,7 @@ protected:
 
 private:
     void mirror();
-    void showMesh(std::shared_ptr<const MeshBuffer> mesh);
+    void showMesh(std::shared_ptr<const MeshBuffer> mesh, bool frame);
 
     WorkerPool& pool_;
     PartController controller_;

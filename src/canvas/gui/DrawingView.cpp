@@ -214,6 +214,12 @@ DrawingView::DrawingView(DocumentSession& session, ReliefCache& reliefs, QWidget
     session_.listen(SessionEvent::edited, [self] {
         if (self) self->update();
     });
+    // Framed as F6 does once the view has its size.
+    session_.listen(SessionEvent::rescaled, [self] {
+        if (!self) return;
+        self->fitPending_ = true;
+        self->update();
+    });
 }
 
 Project* DrawingView::project() const { return session_.project(); }

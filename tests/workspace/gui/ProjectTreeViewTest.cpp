@@ -109,12 +109,16 @@ private slots:
         // The tree sits in the left pane of the main split view.
         QVERIFY(shell.controller->mainSplit()->widget(0)->isAncestorOf(view));
 
-        // After an edit the same pattern comes back, whatever the user opened or closed.
+        // What the user opened or closed stays so after an edit, its undo and redo.
         view->expand(shell.layer(0));
         view->collapse(shell.part(0));
+        const auto userPattern = [&] { return view->isExpanded(shell.layer(0)) && !view->isExpanded(shell.part(0)); };
         QVERIFY(shell.controller->session().mutate("x", [](Project& p) { p.move({"1"}, 1, 0); }));
-        QVERIFY(!view->isExpanded(shell.layer(0)));
-        QVERIFY(view->isExpanded(shell.part(0)));
+        QVERIFY(userPattern());
+        shell.controller->session().undo();
+        QVERIFY(userPattern());
+        shell.controller->session().redo();
+        QVERIFY(userPattern());
     }
 
     void iconsAreTintedAndFallBack() {
