@@ -52,7 +52,7 @@ TEST(InterchangeModes, KitAndComparisons) {
     EXPECT_EQ(kit.status, 0) << kit.out;
     EXPECT_EQ(kit.out,
               "01-szkic.cb\n02-obrobka.cb\n02-op1-Quorvane.nc\n02-op2-Quorvane.nc\n02-op3-Quorvane.nc\n02-op4-Quorvane.nc\n"
-              "02-op5-Quorvane.nc\nINSTRUKCJA-CamBam-Windows.txt\n");
+              "02-op5-Quorvane.nc\n03-vorel.cb\nINSTRUKCJA-CamBam-Windows.txt\n");
 
     const std::filesystem::path cb = folder / "kit" / "02-obrobka.cb";
     const auto same = runQuorvane("--compare " + quoted(cb) + " " + quoted(cb));

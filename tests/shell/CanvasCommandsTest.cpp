@@ -300,7 +300,7 @@ private slots:
             QVERIFY(box->grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/assign-geometry.png")));
             choice->setCurrentIndex(1);
             for (QAbstractButton* button : buttons->buttons())
-                if (button->text() == QStringLiteral("Przypisz")) button->click();
+                if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) button->click();
         });
         const std::optional<int> chosen =
             controller.drafting()->hooks.chooseOperation("7 obiektów do operacji:", {"Obrys", "Kieszeń"}, 0);

@@ -166,9 +166,10 @@ private slots:
                 if (qRed(at(image, x, viewY)) > qRed(at(image, best, viewY))) best = x;
             return best;
         };
+        // Rows clear of the navigation bar's white labels along the bottom.
         auto reddestRow = [&](int x) {
-            int best = 0;
-            for (int y = 0; y < image.height(); ++y)
+            int best = 60;
+            for (int y = 60; y < image.height() - 40; ++y)
                 if (qRed(at(image, x, y)) > qRed(at(image, x, best))) best = y;
             return best;
         };
