@@ -263,6 +263,10 @@ void TreeOutlineView::dragMoveEvent(QDragMoveEvent* event) {
         return;
     }
     QTreeView::dragMoveEvent(event);
+    // Where the drop is refused no line is drawn: the base view leaves the line of the last place that
+    // took the drop, pointing where this drop would not go. The line is drawn only while dragging.
+    setState(event->isAccepted() ? DraggingState : NoState);
+    viewport()->update();
 }
 
 void TreeOutlineView::dropEvent(QDropEvent* event) {
@@ -280,13 +284,14 @@ void TreeOutlineView::dropEvent(QDropEvent* event) {
         case QAbstractItemView::BelowItem: parent = at.parent(); row = at.row() + 1; break;
         case QAbstractItemView::OnViewport: break;
     }
+    // The line goes before the drop runs: a refusal's alert must not show it still drawn behind it.
+    stopAutoScroll();
+    setState(NoState);
+    viewport()->update();
     const bool done = model()->dropMimeData(event->mimeData(), Qt::MoveAction, row, 0, parent);
     event->setDropAction(Qt::MoveAction);
     if (done) event->accept();
     else event->ignore();
-    stopAutoScroll();
-    setState(NoState);
-    viewport()->update();
 }
 
 // ---- Controller.
