@@ -16,6 +16,22 @@
 
 namespace qv {
 
+namespace {
+
+// Holds a flag raised while listeners hear one announcement, lowered however the announcement ends.
+class RaisedFlag {
+public:
+    explicit RaisedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RaisedFlag() { flag_ = false; }
+    RaisedFlag(const RaisedFlag&) = delete;
+    RaisedFlag& operator=(const RaisedFlag&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
 DocumentSession::DocumentSession(PlatformServices services, SessionOptions options)
     : DocumentSession(services, Settings::shared(), std::move(options)) {
     // The program's own session: the user's display unit lives in the program's settings.
@@ -135,11 +151,7 @@ void DocumentSession::rollBack(std::string before, bool wasChanged, bool wasAuto
     project_->setChanged(wasChanged);
     project_->autosaveDirty = wasAutosaveDirty;
     try {
-        rollingBack_ = true;
-        struct Reset {
-            bool& flag;
-            ~Reset() { flag = false; }
-        } reset{rollingBack_};
+        const RaisedFlag rolling(rollingBack_);
         notify(SessionEvent::replaced);
     } catch (const std::exception&) {
         // The document is whole again; a window that fails to follow it does not keep the refusal from being
@@ -168,11 +180,7 @@ void DocumentSession::restore(const Snapshot& snapshot, const std::string& name)
     project_->setChanged(true);
     history_.registerStep({Snapshot::make(current, compressSnapshots_), name});
     {
-        steppingHistory_ = true;
-        struct Reset {
-            bool& flag;
-            ~Reset() { flag = false; }
-        } reset{steppingHistory_};
+        const RaisedFlag stepping(steppingHistory_);
         notify(SessionEvent::replaced);
     }
     update();
