@@ -13,11 +13,6 @@ LeftPanel* AppController::makeLeftPanel(QWidget* treeView) {
     leftPanel_ = new LeftPanel(
         session_, tree_->tree(), treeView, canvas_->state(), [] { return ToolLibrary::shared().snapshot(); },
         [this](const std::function<void()>& edit) { run(edit); }, [this] { run([this] { showWorkspaceHelp(); }); });
-    if (drafting_)
-        drafting_->hooks.unitChanged = [this] {
-            refillInspector();
-            toolLibraryUnitChanged();
-        };
     return leftPanel_;
 }
 
