@@ -650,9 +650,9 @@ std::vector<std::string> DraftingCommands::gridPresets(DisplayUnit unit) {
 void DraftingCommands::setDisplayUnit(DisplayUnit unit) {
     const Project* project = session_.project();
     if (!project || !project->isMillimeters()) session_.setMillimeters();
+    session_.setDisplayUnit(unit);
     // A size typed or shown in the bar keeps its length in the new unit.
     for (size_t i = 0; i < 2; ++i) typedField(bar, i) = shown_.follow(typedKey(i), typedField(bar, i), unit);
-    session_.setDisplayUnit(unit);
     syncUnitControls();
     session_.setStatus(unit == DisplayUnit::inch
                            ? "Jednostki: cale. Wymiary i posuwy w calach, rysunek i plik dalej w mm."

@@ -1,6 +1,5 @@
 // The controller's left panel: the project and System trees over the inspector, which follows the tree's
 // selection and the display unit.
-#include "canvas/DraftingCommands.h"
 #include "canvas/gui/DrawingView.h"
 #include "shell/AppController.h"
 #include "tools/ToolLibrary.h"

@@ -37,13 +37,13 @@ namespace qv::test {
 
 namespace {
 
-const std::string kPlate =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"Płyta\" units=\"Millimeters\">"
-    "<layers><layer name=\"L\" color=\"1,2,3\"><objects>"
-    "<pline id=\"1\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>0,0,0</p><p>40,0,0</p><p>40,30,0</p><p>0,30,0</p></pts></pline>"
+// A disc Ø30.
+const std::string kDisc =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"Krążek\" units=\"Millimeters\">"
+    "<layers><layer name=\"L\" color=\"1,2,3\"><objects><circle id=\"1\" c=\"20,15,0\" d=\"30\"><mat m=\"Identity\"/></circle>"
     "</objects></layer></layers><parts/></CADFile>\n";
 
-// The plate with a profile, an outline feature, the stock 10 mm and a small grid model, in the program.
+// The disc with a profile, an outline feature, the stock 10 mm and a small grid model, in the program.
 struct UnitShell {
     TempFolder folder;
     HeadlessPlatform platform;
@@ -51,8 +51,8 @@ struct UnitShell {
     std::int64_t model = 0;
 
     UnitShell() {
-        writeAll(folder / "Plyta.cb", kPlate);
-        controller.start({"quorvane", (folder / "Plyta.cb").string()});
+        writeAll(folder / "Krazek.cb", kDisc);
+        controller.start({"quorvane", (folder / "Krazek.cb").string()});
         auto [bytes, params] = storedGridModel(40, 40, "0.5", [](int, int) { return -2.0f; });
         [[maybe_unused]] const bool made = controller.session().mutate("Przygotuj", [&](Project& p) {
             CAMSettings settings;

@@ -107,22 +107,22 @@ PartWindow::PartWindow(DocumentSession& session, WorkerPool& pool, QWidget* pare
     FormRows rows(form, 7);
     const auto section = [&rows](const char* title) { rows.section(uiText(title)); };
     labelledIn_ = controller_.unit();
-    const auto lengthRow = [&](const char* field) {
-        for (const auto& [name, label] : kUnitLabels)
-            if (std::string_view(name) == field)
-                unitLabels_[field] = rows.add(unitLabelText(label, labelledIn_), {fields_.at(field)});
+    // Row i of the length fields' table.
+    const auto lengthRow = [&](size_t i) {
+        const auto& [field, label] = kUnitLabels[i];
+        unitLabels_[field] = rows.add(unitLabelText(label, labelledIn_), {fields_.at(field)});
     };
     rows.add(uiText("Wyciągnięcie:"), {featurePopup_});
     rows.add(uiText("Nazwa:"), {fields_.at("name")});
     rows.add(uiText("Rodzaj:"), {kind_});
-    lengthRow("depth");
+    lengthRow(0);
     rows.add({}, {button("Zastosuj", &PartController::apply), button("Usuń…", &PartController::remove)});
     section("OBRÓBKA");
     rows.add(uiText("Frez:"), {tools_});
     rows.add({}, {button("Utwórz / odśwież operację CAM", &PartController::makeOperation)});
     section("MATERIAŁ");
-    lengthRow("thickness");
-    lengthRow("margin");
+    lengthRow(1);
+    lengthRow(2);
     rows.add({}, {button("Zastosuj materiał", &PartController::applyStock)});
 
     info_ = figuresLabel(form);
