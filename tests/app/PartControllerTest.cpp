@@ -255,6 +255,34 @@ TEST(PartController, StockFieldsApplyAsOneStepAndReturnAfterARefusal) {
     EXPECT_EQ(f.infoLines().back(), "Materiał 68,027 × 48,034 × 12,5 mm. Podgląd gotowej części (bez promieni freza w narożach wewnętrznych).");
 }
 
+// "Zastosuj" and "Zastosuj materiał" with nothing changed change nothing: no undo step, no unsaved mark,
+// the stock record where it was. A changed stock is written where the record stands.
+TEST(PartController, ApplyingWithoutAChangeChangesNothing) {
+    PartFixture f;
+    ASSERT_TRUE(f.session.mutate("Materiał", [](Project& p) { setStock(p, 8, 4); }));
+    f.add("Obrys", "outline", 3, {"1"}, true);
+    f.session.project()->setChanged(false);
+    f.open();
+    const std::string before = f.project().data();
+    const size_t steps = f.session.history().undoGroups();
+    f.controller->applyStock();
+    f.settle();
+    f.controller->apply();
+    f.settle();
+    EXPECT_TRUE(f.errors().empty());
+    EXPECT_EQ(f.project().data(), before);
+    EXPECT_FALSE(f.project().changed());
+    EXPECT_EQ(f.session.history().undoGroups(), steps);
+
+    f.controller->thickness = "9";
+    f.controller->applyStock();
+    f.settle();
+    EXPECT_EQ(f.session.history().undoName(), "Grubość materiału");
+    const std::string after = f.project().data();
+    EXPECT_NE(after.find("Quorvane.Stock.v1 thickness=9;margin=4"), std::string::npos);
+    EXPECT_LT(after.find("Quorvane.Stock.v1"), after.find("Quorvane.Extrude.v1")) << "the record keeps its place";
+}
+
 // With the display in inches the fields show rounded inch text: applied untouched they keep the stored
 // depth, thickness and margin; a typed depth is read from what was typed.
 TEST(PartController, FieldsLeftAsShownInInchesKeepTheStoredValues) {
