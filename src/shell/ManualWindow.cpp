@@ -20,6 +20,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/qt/LocTranslator.h"
 
@@ -97,9 +99,10 @@ bool ManualWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void ManualWindow::fitPictures() {
     QTextDocument* document = browser_->document();
-    QTextCursor cursor(document);
     const QTextFrameFormat page = document->rootFrame()->frameFormat();
     const double pageIndents = 2 * (page.margin() + page.padding() + page.border());
+    // Found first and changed afterwards: a format change rearranges the fragments being walked.
+    std::vector<std::pair<int, QTextImageFormat>> fitted;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         // The column a picture may fill: the text width less the page's and the block's indents.
         const QTextBlockFormat format = block.blockFormat();
@@ -117,11 +120,19 @@ void ManualWindow::fitPictures() {
             if (image.width() == width) continue;
             image.setWidth(width);
             image.setHeight(width * natural.height() / natural.width());
-            cursor.setPosition(fragment.position());
-            cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-            cursor.setCharFormat(image);
+            // Each picture is one character of its fragment.
+            for (int i = 0; i < fragment.length(); ++i) fitted.emplace_back(fragment.position() + i, image);
         }
     }
+    if (fitted.empty()) return;
+    QTextCursor cursor(document);
+    for (const auto& [position, image] : fitted) {
+        cursor.setPosition(position);
+        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(image);
+    }
+    // Every block below a picture moves: the whole page is laid out again, not only the pictures' lines.
+    document->markContentsDirty(0, document->characterCount());
 }
 
 void ManualWindow::showStart() {

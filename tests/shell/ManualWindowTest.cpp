@@ -11,9 +11,12 @@
 #include <QTextDocument>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
+#include "app/HelpCommands.h"
 #include "platform/Loc.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "shell/AppController.h"
@@ -41,6 +44,18 @@ struct Shell {
 
 QAbstractButton* button(QWidget* window, const char* name) {
     return window->findChild<QAbstractButton*>(QLatin1String(name));
+}
+
+// Dark pixels (text) in the viewport where the text is laid out: what is laid out is also drawn there.
+int inkAt(QTextBrowser* browser, const QString& text) {
+    const QTextCursor found = browser->document()->find(text);
+    if (found.isNull()) return 0;
+    const QRect rect = browser->cursorRect(found).adjusted(-400, -4, 0, 4) & browser->viewport()->rect();
+    const QImage shown = browser->viewport()->grab().toImage();
+    int ink = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) ink += qGray(shown.pixel(x, y)) < 100;
+    return ink;
 }
 
 // The top of the viewport lies on the block that holds the text.
@@ -73,6 +88,20 @@ private slots:
         QVERIFY(!qvariant_cast<QImage>(picture).isNull() || !qvariant_cast<QPixmap>(picture).isNull());
         window->resize(900, 700);
         QApplication::processEvents();
+        // The pictures fit the column, and fitting them changes nothing else: as many picture characters as
+        // the manual has pictures, the text around them intact.
+        QTRY_COMPARE(browser->horizontalScrollBar()->maximum(), 0);
+        const std::optional<std::filesystem::path> file = findResource(manualResource);
+        QVERIFY(file);
+        const std::string html = readAll(*file);
+        int pictures = 0;
+        for (size_t at = html.find("<img "); at != std::string::npos; at = html.find("<img ", at + 1)) ++pictures;
+        int shown = 0;
+        for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().isImageFormat()) shown += it.fragment().length();
+        QCOMPARE(shown, pictures);
+        QVERIFY(browser->toPlainText().contains(QStringLiteral("13. Skrypty")));
         QVERIFY(window->grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/manual-window.png")));
 
         // A section link of the contents moves the view to its section; "Wstecz" returns.
@@ -87,6 +116,12 @@ private slots:
         QApplication::processEvents();
         QVERIFY2(browser->verticalScrollBar()->value() > 0, "the link did not move the view");
         QVERIFY(showsAtTop(browser, QStringLiteral("9. Symulacja materiału")));
+        QVERIFY2(inkAt(browser, QStringLiteral("9. Symulacja materiału")) > 100, "the section's heading is not drawn");
+        // A section far below several fitted pictures is drawn where it is laid out too.
+        browser->scrollToAnchor(QStringLiteral("generatory"));
+        QApplication::processEvents();
+        QVERIFY(showsAtTop(browser, QStringLiteral("12. Generatory")));
+        QVERIFY2(inkAt(browser, QStringLiteral("12. Generatory")) > 100, "the section's heading is not drawn");
         QVERIFY(button(window, "manualBack")->isEnabled());
         QVERIFY(window->grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/manual-window-section.png")));
         button(window, "manualBack")->click();
