@@ -62,16 +62,10 @@ void setStock(Project& project, double thickness, double margin) {
     const std::string text =
         std::string(ExtrudeMarker::stock) + "thickness=" + ncNumber(thickness) + ";margin=" + ncNumber(margin);
     QV_ASSERT(Model3DMarker::commentSafe(text));
-    // The first record is rewritten where it stands, so a file keeps its order; any further one goes.
-    std::vector<xmlNode*> comments = stockComments(project);
-    if (comments.empty()) {
-        xmlNode* comment = xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str()));
-        QV_ASSERT(comment);
-        xmlAddChild(project.root(), comment);
-    } else {
-        xmlNodeSetContent(comments.front(), reinterpret_cast<const xmlChar*>(text.c_str()));
-        for (size_t i = 1; i < comments.size(); ++i) project.detach(comments[i]);
-    }
+    for (xmlNode* comment : stockComments(project)) project.detach(comment);
+    xmlNode* comment = xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str()));
+    QV_ASSERT(comment);
+    xmlAddChild(project.root(), comment);
     project.setChanged(true);
     // The comment just written gives the thickness; the default is never read.
     for (const ExtrudeFeature& feature : extrudes(project))

@@ -25,6 +25,7 @@
 #include "cam/CreateOperation.h"
 #include "camsetup/gui/ToolLibraryWindow.h"
 #include "canvas/ModelFixtures.h"
+#include "document/Xml.h"
 #include "nc/gui/StockPreviewWindow.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "shell/AppController.h"
@@ -94,7 +95,8 @@ private slots:
         QVERIFY(controller.session().mutate("Części", [&](Project& p) {
             CAMSettings settings;
             settings.tool = 1;
-            createOperation(p, "profile", {"1"}, settings, false, ToolLibrary::shared().snapshot());
+            const Operation made = createOperation(p, "profile", {"1"}, settings, false, ToolLibrary::shared().snapshot());
+            put(made.node(), "Name", "Obrys");
             addExtrude(p, "Obrys", "outline", 3, {"1"});
             auto [bytes, params] =
                 storedGridModel(40, 40, "0.5", [](int c, int r) { return -0.05f * static_cast<float>(c + r); }, 80);
