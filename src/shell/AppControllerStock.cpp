@@ -39,7 +39,7 @@ void AppController::simulateStock() {
 void AppController::simulateTreeSelection() {
     const std::optional<TreeRun> selection = treeSelectionOperations(session_, tree_ ? tree_->tree().selectedItem() : nullptr);
     if (!selection) return;
-    runSimulation(session_, *cam_, selection->ops, selection->name);
+    runSimulation(session_, *cam_, selection->ops, selection->name.text);
 }
 
 void AppController::showStockPreview(const std::vector<NCProgram>& programs, const std::string& title) {

@@ -2,6 +2,8 @@
 // runs held at a gate, the overlap question, the completion's paths and the parameter source commands.
 #include <gtest/gtest.h>
 
+#include <set>
+
 
 #include "app/CAMRunner.h"
 #include "app/SessionTestSupport.h"
@@ -343,6 +345,45 @@ TEST(CAMRunner, EveryRefusalIsListedAndToolpathsDrawTheRest) {
         EXPECT_EQ(calls, purpose == CAMPurpose::toolpaths ? std::vector<std::string>{"path"} : std::vector<std::string>{});
         EXPECT_FALSE(f.session.generated());
         EXPECT_FALSE(f.session.camCancellation());
+    }
+}
+
+// Toolpaths of a run that refused some of its work: the status line counts the operations and V-carve
+// jobs drawn, not those asked for.
+TEST(CAMRunner, ToolpathStatusCountsWhatWasDrawn) {
+    struct Case {
+        std::set<std::string> refused;  // operation names, "Napis" for the job
+        std::string name;
+        size_t moves;  // one per operation, two for the job
+    };
+    const Case cases[] = {{{}, "Cały projekt · 2 operacji + 1 V-carving", 4},
+                          {{"Kieszeń"}, "Cały projekt · 1 operacji + 1 V-carving", 3},
+                          {{"Obrys", "Napis"}, "Cały projekt · 1 operacji", 1}};
+    for (const Case& c : cases) {
+        RunnerFixture f;
+        ASSERT_TRUE(f.session.mutate("V", [](Project& p) { saveVCarveJob(p, VCarveJob{0, "Napis", {"1"}, {}, true}); }));
+        const auto refuse = [&c](const std::string& name) {
+            if (c.refused.contains(name)) throw CAMError("Nie.");
+        };
+        const auto operation = f.runner.generators.operation;
+        f.runner.generators.operation = [&, operation](const Project& p, const Operation& op,
+                                                       const CAMRunContext& context,
+                                                       const CAMStyleEnvironment& environment, CAMDefaultPolicy policy,
+                                                       CAMOverlapPolicy overlap) {
+            refuse(op.name());
+            return operation(p, op, context, environment, policy, overlap);
+        };
+        const auto vcarve = f.runner.generators.vcarve;
+        f.runner.generators.vcarve = [&, vcarve](const std::vector<std::vector<V>>& outlines,
+                                                 const VCarveSettings& settings, const std::string& name,
+                                                 const CAMRunContext& context) {
+            refuse(name);
+            return vcarve(outlines, settings, name, context);
+        };
+        f.session.setCamPurpose(CAMPurpose::toolpaths);
+        f.runner.exportAllCAM();
+        f.finish();
+        EXPECT_EQ(f.session.status(), CAMTexts::toolpathStatus(c.name, c.moves)) << c.name;
     }
 }
 

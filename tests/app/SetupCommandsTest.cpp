@@ -91,6 +91,24 @@ TEST(SetupCommands, CreateFromTheFormAfterACorrection) {
     EXPECT_EQ(f.operation(1).kind(), "drill");
 }
 
+// Every kind of the new-operation form accepted with its defaults exports without the tool-library
+// warning.
+TEST(SetupCommands, OperationsAcceptedWithTheDefaultsExportWithoutAMismatch) {
+    SetupFixture f;
+    const std::vector<std::set<std::string>> geometry = {{"1"}, {"1"}, {"3"}, {"3"}, {"2"}};
+    for (int preset = 0; preset < 5; ++preset) {
+        f.answer({});
+        f.commands.createCAM(preset, geometry[static_cast<size_t>(preset)]);
+    }
+    ASSERT_EQ(f.session.project()->operations().size(), 5u) << f.errors();
+    std::vector<std::string> shown;
+    f.runner.view.showNC = [&](const MachineProgram&, const std::string& title) { shown.push_back(title); };
+    f.runner.exportAllCAM();
+    f.finish();
+    for (const AlertRequest& alert : f.platform.alerts.shown) ADD_FAILURE() << alert.message << ": " << alert.informative;
+    EXPECT_EQ(shown.size(), 1u);
+}
+
 TEST(SetupCommands, HoldingTabsOnProfilesOnly) {
     SetupFixture f;
     f.answer({});
