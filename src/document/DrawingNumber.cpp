@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/NcNumber.h"
 #include "document/NumberText.h"
 
 namespace qv {
@@ -16,6 +17,12 @@ std::string drawingNumber(double value, int decimals) {
         if (s.back() == '.') s.pop_back();
     }
     if (s == "-0") s = "0";
+    std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+}
+
+std::string exactDrawingNumber(double value) {
+    std::string s = exactNumber(value);
     std::replace(s.begin(), s.end(), '.', ',');
     return s;
 }

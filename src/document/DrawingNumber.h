@@ -9,4 +9,8 @@ namespace qv {
 // a decimal comma, "?" when not finite.
 std::string drawingNumber(double value, int decimals = 3);
 
+// exactNumber() with a decimal comma: a refused value as a message shows it, every digit it takes to see
+// why ("0,0029999", not "0,003").
+std::string exactDrawingNumber(double value);
+
 }  // namespace qv
