@@ -27,4 +27,9 @@ std::string exactDrawingNumber(double value) {
     return s;
 }
 
+std::string drawingNumberPast(double value, double limit) {
+    std::string shown = drawingNumber(value);
+    return shown == drawingNumber(limit) ? exactDrawingNumber(value) : shown;
+}
+
 }  // namespace qv

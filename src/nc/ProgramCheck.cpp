@@ -127,14 +127,15 @@ std::vector<std::string> check(const NCProgram& program, const MachineProfile& p
     if (z.seen()) {
         const double spanX = x.span(), spanY = y.span(), spanZ = z.span();
         if (profile.travelX + eps < spanX || profile.travelY + eps < spanY)
-            warnings.push_back("Ścieżki zajmują " + drawingNumber(spanX) + " × " + drawingNumber(spanY) +
+            warnings.push_back("Ścieżki zajmują " + drawingNumberPast(spanX, profile.travelX) + " × " +
+                               drawingNumberPast(spanY, profile.travelY) +
                                " mm — więcej niż pole robocze " + drawingNumber(profile.travelX) + " × " +
                                drawingNumber(profile.travelY) + " mm.");
         if (profile.travelZ + eps < spanZ)
-            warnings.push_back("Zakres Z " + drawingNumber(spanZ) + " mm przekracza skok osi Z " +
+            warnings.push_back("Zakres Z " + drawingNumberPast(spanZ, profile.travelZ) + " mm przekracza skok osi Z " +
                                drawingNumber(profile.travelZ) + " mm.");
         if (z.low < -(stockThickness + 1) - eps)
-            warnings.push_back("Frez schodzi do Z " + drawingNumber(z.low) +
+            warnings.push_back("Frez schodzi do Z " + drawingNumberPast(z.low, -(stockThickness + 1)) +
                                " — ponad 1 mm poniżej spodu materiału (grubość " + drawingNumber(stockThickness) +
                                " mm).");
     }

@@ -38,7 +38,7 @@ std::string infoText(const std::string& title, const StockHeightmap& map, double
                        " ruchów skrawania  •  przecięte na wylot: " + drawingNumber(map.cell * map.cell * through, 0) +
                        " mm²";
     if (map.spoilboardDepth > 0.000001)
-        text += "\n" + std::string(warning) + "Frez schodzi " + drawingNumber(map.spoilboardDepth, 3) +
+        text += "\n" + std::string(warning) + "Frez schodzi " + drawingNumberPast(map.spoilboardDepth, 0) +
                 " mm poniżej spodu materiału (w podkład).";
     if (map.rapidsInMaterial > 0)
         text += "\n" + std::string(warning) + std::to_string(map.rapidsInMaterial) +

@@ -108,6 +108,10 @@ TEST(NumberText, ExactNumberShowsEveryDigitARefusalNeeds) {
     for (const auto& [value, text] : cases) EXPECT_EQ(exactNumber(value), text) << text;
     EXPECT_EQ(exactDrawingNumber(0.0029999), "0,0029999");
     EXPECT_EQ(exactDrawingNumber(-12.5), "-12,5");
+    // Past a limit: the usual three decimals, unless they would read as the limit.
+    EXPECT_EQ(drawingNumberPast(31.25, 30), "31,25");
+    EXPECT_EQ(drawingNumberPast(30.0004, 30), "30,0004");
+    EXPECT_EQ(drawingNumberPast(0.0000015, 0), "0,0000015");
 }
 
 TEST(NumberText, FiniteNumberAcceptsCommaSignAndUnicodeBlanks) {

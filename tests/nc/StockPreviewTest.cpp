@@ -87,6 +87,11 @@ TEST(StockPreview, InfoTextWithAndWithoutWarnings) {
               "Płyta  •  Materiał 40 × 30 × 5 mm  •  siatka 0,5 mm  •  12 ruchów skrawania  •  przecięte na wylot: "
               "2 mm²\n⚠︎ Frez schodzi 1,25 mm poniżej spodu materiału (w podkład).\n⚠︎ 3 szybkich ruchów G0 poniżej "
               "powierzchni materiału — sprawdź wysokość bezpieczną.\n" + kClosing);
+    // A depth just past the floor of the warning is not shown as 0.
+    map.spoilboardDepth = 0.0000015;
+    map.rapidsInMaterial = 0;
+    EXPECT_NE(StockPreview::infoText("Płyta", map, 5).find("\n⚠︎ Frez schodzi 0,0000015 mm poniżej spodu materiału"),
+              std::string::npos);
 }
 
 // Field texts the recompute refuses before a job, with the settings untouched, and the thickness that only
