@@ -15,6 +15,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
+#include "nc/StockCheck.h"
 #include "platform/CAMError.h"
 #include "platform/FilePanels.h"
 #include "platform/MainThread.h"
@@ -122,6 +123,7 @@ CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generato
         CAMRunContext context{run.tools, run.nc, {}};
         context.control.cancellation = run.token.get();
         size_t moves = 0;
+        std::vector<Operation> generated;  // the operations of the first programs, in the same order
         // A refused operation or job is listed and the run goes on; a cancel is nobody's refusal but ends
         // the whole run (the token's check throws again).
         for (size_t index : run.operations) {
@@ -142,7 +144,9 @@ CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generato
             } catch (const std::exception& error) {
                 throw CAMError("Operacja " + operation.name() + ": " + error.what());
             }
+            generated.push_back(operation);
         }
+        result.stockWarnings = stockWarningLines(copy, generated, result.programs);
         const std::vector<VCarveJob> stored = vcarveJobs(copy);
         for (const VCarveJob& requested : run.vcarve) {
             run.token->check();
@@ -167,6 +171,7 @@ CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generato
     } catch (const std::exception& error) {
         result.programs.clear();
         result.refusals.clear();
+        result.stockWarnings.clear();
         result.error = error.what();
     }
     return result;
@@ -325,7 +330,7 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
         return;
     }
     if (run.purpose == CAMPurpose::simulate) {
-        if (view.showStockPreview) view.showStockPreview(result.programs, run.name);
+        if (view.showStockPreview) view.showStockPreview(result.programs, run.name, result.stockWarnings);
         return;
     }
     if (run.purpose == CAMPurpose::toolpaths) {
@@ -361,7 +366,8 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
     if (view.showToolpath) view.showToolpath(combined.moves, false);
     session_.setGenerated(std::move(combined));
     // The preview shows, and its save writes, the program as the machine gets it.
-    shownNC_ = machineProgram(session_, *session_.generated(), suggestedNCName(session_.project()));
+    shownNC_ = machineProgram(session_, *session_.generated(), suggestedNCName(session_.project()), std::nullopt,
+                              result.stockWarnings);
     if (view.showNC) view.showNC(*shownNC_, run.name);
 }
 
