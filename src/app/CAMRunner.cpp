@@ -15,6 +15,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
+#include "nc/StockCheck.h"
 #include "platform/CAMError.h"
 #include "platform/FilePanels.h"
 #include "platform/MainThread.h"
@@ -129,6 +130,7 @@ CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generato
         CAMRunContext context{run.tools, run.nc, {}};
         context.control.cancellation = run.token.get();
         size_t moves = 0;
+        std::vector<Operation> generated;  // the operations of the first programs, in the same order
         // A refused operation or job is listed and the run goes on; a cancel is nobody's refusal but ends
         // the whole run (the token's check throws again).
         for (size_t index : run.operations) {
@@ -150,7 +152,9 @@ CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generato
                 throw CAMError("Operacja " + operation.name() + ": " + error.what());
             }
             ++result.operationPrograms;
+            generated.push_back(operation);
         }
+        result.stockWarnings = stockWarningLines(copy, generated, result.programs);
         const std::vector<VCarveJob> stored = vcarveJobs(copy);
         for (const VCarveJob& requested : run.vcarve) {
             run.token->check();
@@ -176,6 +180,7 @@ CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generato
         result.programs.clear();
         result.operationPrograms = 0;
         result.refusals.clear();
+        result.stockWarnings.clear();
         result.error = error.what();
     }
     return result;
@@ -334,7 +339,7 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
         return;
     }
     if (run.purpose == CAMPurpose::simulate) {
-        if (view.showStockPreview) view.showStockPreview(result.programs, run.name.text);
+        if (view.showStockPreview) view.showStockPreview(result.programs, run.name.text, result.stockWarnings);
         return;
     }
     if (run.purpose == CAMPurpose::toolpaths) {
@@ -373,7 +378,8 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
     if (view.showToolpath) view.showToolpath(combined.moves, false);
     session_.setGenerated(std::move(combined));
     // The preview shows, and its save writes, the program as the machine gets it.
-    shownNC_ = machineProgram(session_, *session_.generated(), suggestedNCName(session_.project()));
+    shownNC_ = machineProgram(session_, *session_.generated(), suggestedNCName(session_.project()), std::nullopt,
+                              result.stockWarnings);
     if (view.showNC) view.showNC(*shownNC_, run.name.text);
 }
 

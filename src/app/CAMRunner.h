@@ -99,6 +99,8 @@ struct CAMRunResult {
 
     std::vector<std::string> refusals;
     std::optional<std::string> error;
+    // What the stock of the operations' parts says about their programs (stockWarningLines).
+    std::vector<std::string> stockWarnings;
 };
 
 // How one operation and one V-carve job become programs; tests put their own in.
@@ -132,7 +134,10 @@ struct CAMRunView {
     std::function<void(const std::vector<Move>& moves, bool switchOn)> showToolpath;
     // The NC preview: the program as converted for the machine, and the run's name.
     std::function<void(const MachineProgram& converted, const std::string& title)> showNC;
-    std::function<void(const std::vector<NCProgram>& programs, const std::string& title)> showStockPreview;
+    // The stock preview of a simulation run: its programs, its name and its stock warnings.
+    std::function<void(const std::vector<NCProgram>& programs, const std::string& title,
+                       const std::vector<std::string>& stockWarnings)>
+        showStockPreview;
     // The answer's button index; absent: the plain alert without the regions.
     std::function<int(const OverlapQuestion& question)> askOverlap;
 };

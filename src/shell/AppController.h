@@ -237,8 +237,10 @@ public:
     // The tree menu's simulation of the selected operation, part or project.
     void simulateTreeSelection();
     // Opens the stock preview for finished programs (replacing the one open), in front; it simulates
-    // them itself. The V-carving and setup dialogs call it as they are.
-    void showStockPreview(const std::vector<NCProgram>& programs, const std::string& title);
+    // them itself and shows the run's stock warnings with its figures. The V-carving and setup dialogs
+    // call it as they are.
+    void showStockPreview(const std::vector<NCProgram>& programs, const std::string& title,
+                          const std::vector<std::string>& stockWarnings = {});
     // The preview window held now; null before the first.
     StockPreviewController* stockPreview() const { return stockPreview_.get(); }
     void toggleArcFitting();

@@ -280,6 +280,46 @@ TEST(CAMRunner, PreviewIsTheSavedFile) {
     }
 }
 
+// The part's stock rises to Z 10 over a program that traverses at Z 5: the preview's save check and the
+// simulation both tell it, by the operation's name.
+TEST(CAMRunner, TraversesThroughThePartsStockAreWarnedOfBeforeSavingAndInTheSimulation) {
+    const std::string warning = "Operacja Obrys: Bezpieczne Z 5 leży poniżej wierzchu materiału części (Z 10) — "
+                                "szybkie ruchy G0 przejdą przez materiał.";
+    for (const CAMPurpose purpose : {CAMPurpose::export_, CAMPurpose::simulate}) {
+        RunnerFixture f;
+        ASSERT_TRUE(f.session.mutate("Materiał", [](Project& project) {
+            xmlNode* stock = ensure(project.operations()[0].part(), "Stock");
+            put(stock, "PMin", "-5,-5,-10");
+            put(stock, "PMax", "45,35,10");
+        }));
+        InternalProgramWriter writer("Obrys", 3, 6);
+        writer.rapid(0, 0, 5);
+        writer.feed(0, 0, -1.5, 300);
+        writer.rapid(0, 0, 5);
+        writer.rapid(40, 0, 5);
+        f.programs["Obrys"] = writer.finish();
+        std::vector<std::string> previewWarnings;
+        MachineProgram shown;
+        f.runner.view.showStockPreview = [&](const std::vector<NCProgram>&, const std::string&,
+                                             const std::vector<std::string>& warnings) { previewWarnings = warnings; };
+        f.runner.view.showNC = [&](const MachineProgram& converted, const std::string&) { shown = converted; };
+        f.session.setCamPurpose(purpose);
+        f.runner.runCAM({f.op("Obrys")}, "Obrys");
+        f.finish();
+        if (purpose == CAMPurpose::simulate) {
+            EXPECT_EQ(previewWarnings, std::vector<std::string>{warning});
+            continue;
+        }
+        EXPECT_NE(std::find(shown.warnings.begin(), shown.warnings.end(), warning), shown.warnings.end());
+        f.platform.alerts.defaultAnswer = 1;  // "Anuluj" at the check
+        f.runner.saveNC();
+        ASSERT_FALSE(f.platform.alerts.shown.empty());
+        EXPECT_EQ(f.platform.alerts.shown.back().message, "Sprawdź program przed zapisem");
+        EXPECT_NE(f.platform.alerts.shown.back().informative.find("• " + warning), std::string::npos)
+            << f.platform.alerts.shown.back().informative;
+    }
+}
+
 // Toolpaths draw every move, switch the display on and name the run in the status line; no tool question.
 TEST(CAMRunner, ToolpathsDrawEveryMoveWithoutQuestions) {
     RunnerFixture f;
@@ -329,7 +369,8 @@ TEST(CAMRunner, EveryRefusalIsListedAndToolpathsDrawTheRest) {
             calls.push_back(moves.empty() ? "empty path" : "path");
         };
         runner.view.showNC = [&](const MachineProgram&, const std::string&) { calls.push_back("nc"); };
-        runner.view.showStockPreview = [&](const std::vector<NCProgram>&, const std::string&) { calls.push_back("stock"); };
+        runner.view.showStockPreview = [&](const std::vector<NCProgram>&, const std::string&,
+                                           const std::vector<std::string>&) { calls.push_back("stock"); };
         f.session.setCamPurpose(purpose);
         runner.exportAllCAM();
         runner.waitForWorkers();

@@ -41,7 +41,8 @@ struct SetupFixture : SessionFixture {
         };
         runner.view.showSheet = [this](const std::string& text) { calls.push_back("sheet " + text); };
         runner.view.hideSheet = [this] { calls.push_back("hide"); };
-        runner.view.showStockPreview = [this](const std::vector<NCProgram>& programs, const std::string& title) {
+        runner.view.showStockPreview = [this](const std::vector<NCProgram>& programs, const std::string& title,
+                                              const std::vector<std::string>&) {
             calls.push_back("preview " + std::to_string(programs.size()) + " " + title);
         };
     }
