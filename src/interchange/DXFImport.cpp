@@ -465,7 +465,9 @@ private:
     std::unordered_set<long long> numericIDs_;
     long long nextID_ = 1;
     long long visits_ = 0;
-    size_t savedBytes_ = 0;
+    size_t savedBytes_ = 0;      // the fewest bytes the objects counted so far add to the saved project
+    size_t countedObjects_ = 0;  // the objects kept, or while counting_ only counted
+    bool counting_ = false;      // copies are walked to be counted, nothing kept
     std::vector<Layer> layers_;
     std::unordered_map<std::string, size_t> layerIndex_;
     std::string lastLayer_;
@@ -509,6 +511,7 @@ private:
     }
 
     void skip(std::string_view label) {
+        if (counting_) return;  // the walk that keeps the objects counts it
         auto found = skipped.find(label);
         if (found == skipped.end()) found = skipped.emplace(std::string(label), 0).first;
         ++found->second;
@@ -714,20 +717,51 @@ private:
         const double ix = entity.num(10), iy = entity.num(20);
         const V base = block->second.base;
         const Affine2 linear = Affine2::insert(V(), sx, sy, theta);
-        for (long long r = 0; r < rows; ++r) {
-            for (long long k = 0; k < columns; ++k) {
-                visit();
-                // The array turns with the insert (as the grid of a multiple insert does in every DXF
-                // reader) but is not scaled.
-                const double ox = static_cast<double>(k) * columnSpacing, oy = static_cast<double>(r) * rowSpacing;
-                const double ax = std::cos(theta * degree) * ox - std::sin(theta * degree) * oy;
-                const double ay = std::sin(theta * degree) * ox + std::cos(theta * degree) * oy;
-                Affine2 L = linear;
-                L.e = linear.a * (-base.x * s_) + linear.c * (-base.y * s_) + (ix + ax) * s_;
-                L.f = linear.b * (-base.x * s_) + linear.d * (-base.y * s_) + (iy + ay) * s_;
-                walk(block->second.entities, L.then(T), layer, depth + 1);
+        // Copy (r, k) of the block: row r, column k.
+        auto copy = [&](long long r, long long k) {
+            visit();
+            // The array turns with the insert (as the grid of a multiple insert does in every DXF reader)
+            // but is not scaled.
+            const double ox = static_cast<double>(k) * columnSpacing, oy = static_cast<double>(r) * rowSpacing;
+            const double ax = std::cos(theta * degree) * ox - std::sin(theta * degree) * oy;
+            const double ay = std::sin(theta * degree) * ox + std::cos(theta * degree) * oy;
+            Affine2 L = linear;
+            L.e = linear.a * (-base.x * s_) + linear.c * (-base.y * s_) + (ix + ax) * s_;
+            L.f = linear.b * (-base.x * s_) + linear.d * (-base.y * s_) + (iy + ay) * s_;
+            walk(block->second.entities, L.then(T), layer, depth + 1);
+        };
+        // Every copy after the first, in row order.
+        auto others = [&] {
+            for (long long r = 0; r < rows; ++r)
+                for (long long k = r == 0 ? 1 : 0; k < columns; ++k) copy(r, k);
+        };
+        const size_t before = savedBytes_;
+        copy(0, 0);
+        if (rows == 1 && columns == 1) return;
+        // The first copy tells about what each copy adds. When the copies at that rate would pass the
+        // project limit, the rest are first only counted, nothing kept: a few kilobytes that would expand
+        // to gigabytes are refused without a record of them. Copies the range leaves out count nothing,
+        // so the count decides, not the rate.
+        const size_t first = savedBytes_ - before;
+        const auto rest = static_cast<double>(rows) * static_cast<double>(columns) - 1;
+        if (!counting_ && first > 0 && static_cast<double>(savedBytes_) + rest * static_cast<double>(first) >
+                                           static_cast<double>(room_)) {
+            const size_t bytes = savedBytes_;
+            const long long visits = visits_;
+            const size_t objects = countedObjects_;
+            counting_ = true;
+            try {
+                others();
+            } catch (...) {
+                counting_ = false;
+                throw;
             }
+            counting_ = false;
+            savedBytes_ = bytes;
+            visits_ = visits;
+            countedObjects_ = objects;
         }
+        others();
     }
 
     void emit(const Emission& e, std::string_view layer) {
@@ -736,15 +770,22 @@ private:
         object.closed = e.closed;
         object.first = static_cast<std::uint32_t>(points_.size());
         object.extra = static_cast<std::uint32_t>(extras_.size());
+        size_t count = e.points.size();
+        if (e.kind == Emission::Kind::pline) {
+            if (count < 2) return;
+            if (count >= 4 &&
+                std::hypot(e.points.front().x - e.points.back().x, e.points.front().y - e.points.back().y) <= 1e-6) {
+                --count;
+                object.closed = true;
+            }
+        }
+        if (counting_) {
+            countObject(e.kind, object.closed,
+                        std::span<const V>(e.points.data(), e.kind == Emission::Kind::circle ? 0 : count));
+            return;
+        }
         switch (e.kind) {
             case Emission::Kind::pline: {
-                size_t count = e.points.size();
-                if (count < 2) return;
-                if (count >= 4 &&
-                    std::hypot(e.points.front().x - e.points.back().x, e.points.front().y - e.points.back().y) <= 1e-6) {
-                    --count;
-                    object.closed = true;
-                }
                 points_.insert(points_.end(), e.points.begin(), e.points.begin() + static_cast<std::ptrdiff_t>(count));
                 object.count = static_cast<std::uint32_t>(count);
                 break;
@@ -770,14 +811,21 @@ private:
         add(object, layer);
     }
 
-    void add(Object& object, std::string_view layerName) {
-        if (objects_.size() >= static_cast<size_t>(maxDXFObjects))
+    // Counts one more object and what it adds to the saved project (see savedBytesAtLeast), refusing the
+    // drawing past the object limit or the project limit: as the walk goes, before a node is built.
+    void countObject(Emission::Kind kind, bool closed, std::span<const V> points) {
+        if (countedObjects_ >= static_cast<size_t>(maxDXFObjects))
             throw CAMError(
                 "Plik DXF ma ponad 300 000 obiektów — to zwykle eksport Gerbera/ścieżek PCB, a nie rysunek do obróbki.");
-        // Counted as the walk goes, so that a drawing of a few kilobytes whose blocks expand past the
-        // project limit is refused with a bounded record of it, before a node is built.
-        savedBytes_ += savedBytesAtLeast(object);
+        ++countedObjects_;
+        savedBytes_ += savedBytesAtLeast(kind, closed, points);
         if (savedBytes_ > room_) throw CAMError(std::string(dxfProjectTooLargeMessage));
+    }
+
+    void add(Object& object, std::string_view layerName) {
+        countObject(object.kind, object.closed,
+                    std::span<const V>(points_.data() + object.first,
+                                       object.kind == Emission::Kind::circle ? 0 : object.count));
         while (numericIDs_.contains(nextID_)) ++nextID_;
         object.id = nextID_++;
         object.layer = static_cast<std::uint32_t>(layerIndexOf(layerName));
@@ -790,20 +838,19 @@ private:
     // the join passes over segments of no length: it counts one vertex per segment of some length (an
     // end apart by more than the written numbers can lose). A spline may be joined as sampled lines: it
     // counts nothing then.
-    size_t savedBytesAtLeast(const Object& object) const {
+    size_t savedBytesAtLeast(Emission::Kind kind, bool closed, std::span<const V> p) const {
         constexpr size_t kElementBytes = 50, kVertexBytes = 10;
-        const V* p = points_.data() + object.first;
-        if (joining_ && !object.closed && object.kind == Emission::Kind::pline) {
+        if (joining_ && !closed && kind == Emission::Kind::pline) {
             size_t segments = 0;
-            for (std::uint32_t k = 1; k < object.count; ++k) {
+            for (size_t k = 1; k < p.size(); ++k) {
                 const double reach = 1 + std::max({std::fabs(p[k].x), std::fabs(p[k].y), std::fabs(p[k - 1].x),
                                                    std::fabs(p[k - 1].y)});
                 segments += std::hypot(p[k].x - p[k - 1].x, p[k].y - p[k - 1].y) > 1e-10 * reach ? 1 : 0;
             }
             return segments * kVertexBytes;
         }
-        if (joining_ && object.kind == Emission::Kind::spline) return 0;
-        return kElementBytes + (object.kind == Emission::Kind::circle ? 0 : object.count * kVertexBytes);
+        if (joining_ && kind == Emission::Kind::spline) return 0;
+        return kElementBytes + p.size() * kVertexBytes;
     }
 
     // The index of the project layer named after the DXF layer (control characters made "_", "0" for

@@ -319,12 +319,21 @@ TEST(DXFImport, AnInsertArrayPastTheProjectLimitIsRefusedBeforeItIsBuilt) {
         EXPECT_EQ(refusal, "Projekt byłby większy niż 50 MB.");
         EXPECT_EQ(project.data(), before);
         if (growth) {
-            EXPECT_LT(*growth, 400'000'000u);
+            EXPECT_LT(*growth, 100'000'000u);
         }
     }
     // A short array is a drawing like any other.
     Project project = Project::blank();
     EXPECT_EQ(importDXF(project, test::insertArrayDXF(150)).created.size(), 150u);
+    // What the copies add decides, not what the first one would add times their number: of 100,000 copies
+    // 1,000 km apart the first ten lie in the drawing's range, the others are left out.
+    std::string far = test::insertArrayDXF(100'000);
+    const std::string spacing = "45\n12\n";
+    far.replace(far.find(spacing), spacing.size(), "45\n1000000\n");
+    Project spread = Project::blank();
+    const DXFImportReport report = importDXF(spread, far, false);
+    EXPECT_EQ(report.created.size(), 10u);
+    EXPECT_EQ(report.skipped, (std::map<std::string, int>{{"LWPOLYLINE poza zakresem", 99'990}}));
 }
 
 // The document is built only after the walk; an allocation of the XML library that fails while it is
