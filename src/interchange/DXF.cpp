@@ -194,6 +194,8 @@ private:
             if (auto units = integer(decoded(current_->value, store));
                 units && *units >= std::numeric_limits<int>::min() && *units <= std::numeric_limits<int>::max())
                 doc_.units = static_cast<int>(*units);
+            else
+                doc_.unitsRead = false;
             unitsNext_ = false;
         }
         if (!unitsSeen_ && current_->code == 9) {
@@ -322,6 +324,7 @@ Document parse(std::string_view bytes) {
     doc.units = flat.units;
     doc.layers = flat.layers;
     doc.cutOff = flat.cutOff;
+    doc.unitsRead = flat.unitsRead;
     FieldReader reader;
     std::vector<Field> fields;
     auto entityOf = [&](const RecordSpan& record) {

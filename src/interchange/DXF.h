@@ -43,6 +43,7 @@ struct Block {
 
 struct Document {
     int units = 4;                       // $INSUNITS; 4 (mm) when the file gives no readable one
+    bool unitsRead = true;               // false when the file gives $INSUNITS a value that is no integer
     std::map<std::string, long long> layers;  // layer name → colour number (never negative)
     std::map<std::string, Block> blocks;
     std::vector<Entity> entities;         // the ENTITIES section outside any block, in file order
@@ -79,6 +80,7 @@ struct FlatBlock {
 // otherwise the bytes given to parseFlat must outlive it.
 struct FlatDocument {
     int units = 4;
+    bool unitsRead = true;
     std::map<std::string, long long> layers;
     std::map<std::string, FlatBlock> blocks;
     std::vector<RecordSpan> entities;
@@ -128,6 +130,9 @@ std::optional<std::int64_t> integer(std::string_view value);
 std::string unescapeDXF(std::string_view value);
 // The escape pattern: a backslash or underscore, "U+" and four hexadecimal digits (captured).
 const std::regex& unicodeEscape();
+
+// The note for the import report when $INSUNITS has a value that is no integer.
+inline constexpr std::string_view unreadUnitsNote = "Jednostek pliku nie można odczytać — przyjęto milimetry.";
 
 // Millimetres per drawing unit for a $INSUNITS code, and the note for the import report.
 struct UnitScale {

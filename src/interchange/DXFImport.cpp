@@ -970,6 +970,9 @@ DXFImportReport importDXF(Project& project, std::string_view data, bool joinPiec
             const double drawingUnit = project.unitFactor().value_or(1);
             const double factor = units.factor / drawingUnit;
             report.unitNote = drawingUnit == 1 ? units.note : drawingUnitNote(doc.units, project, factor);
+            // Units given but not readable are taken as millimetres, and the report says so.
+            if (!doc.unitsRead)
+                report.unitNote = std::string(DXF::unreadUnitsNote) + (report.unitNote.empty() ? "" : "\n" + report.unitNote);
             const size_t limit = static_cast<size_t>(Project::maxBytes);
             Importer importer(project, doc, factor, limit - std::min(treeBytesBefore, limit), joinPieces);
             importer.reserve(warmer);

@@ -85,6 +85,26 @@ TEST(DXFImport, CoordinatesAreConvertedIntoTheDrawingsUnit) {
     }
 }
 
+// Units the file gives but that do not read are taken as millimetres, and the report says so.
+TEST(DXFImport, UnitsThatDoNotReadAreNoted) {
+    for (const std::string units : {"1.0", "cale", "99999999999"}) {
+        SCOPED_TRACE(units);
+        std::string text = dxfFile(dxfLine(0, 0, 2, 0));
+        const std::string given = "$INSUNITS\n70\n4\n";
+        text.replace(text.find(given), given.size(), "$INSUNITS\n70\n" + units + "\n");
+        Project project = Project::blank();
+        const DXFImportReport report = importDXF(project, text);
+        EXPECT_EQ(report.unitNote, "Jednostek pliku nie można odczytać — przyjęto milimetry.");
+        ASSERT_EQ(report.created.size(), 1u);
+        EXPECT_EQ(project.shape(report.created[0])->vertices().back(), V(2, 0));
+        Project inches = Project::blank();
+        setAttr(inches.root(), "units", "Inches");
+        EXPECT_EQ(importDXF(inches, text).unitNote,
+                  "Jednostek pliku nie można odczytać — przyjęto milimetry.\n"
+                  "Jednostki pliku: mm — przeliczono na jednostki rysunku (Inches, ×0,03937).");
+    }
+}
+
 TEST(DXFImport, SkippedLabels) {
     Project project = Project::blank();
     const DXFLines entities = {"0", "INSERT", "2", "NOPE", "0", "INSERT",
