@@ -61,7 +61,8 @@ Relief buildGrid(const ReliefModel& model) {
 }
 
 Relief buildMesh(const ReliefModel& model, std::optional<double> cell) {
-    std::vector<Tri3> mesh = STLFile::parse(model.bytes());
+    STLFile::Triangles read = STLFile::read(model.bytes());
+    std::vector<Tri3>& mesh = read.kept;
     MeshPlacement placement;
     placement.scale = model.number("scale", 1);
     if (auto up = model.params.find("up"); up != model.params.end()) placement.up = up->second;
@@ -77,7 +78,9 @@ Relief buildMesh(const ReliefModel& model, std::optional<double> cell) {
     placement.tiltY = reliefNumber(model, "tiltY", 0);
     if (!std::isfinite(placement.scale) || !(placement.scale > 0 && placement.scale < 10000))
         throw CAMError("Nieprawidłowa skala modelu.");
-    return Relief::fromMesh(placement.apply(std::move(mesh)), cell, ReliefCache::maxCells);
+    Relief relief = Relief::fromMesh(placement.apply(std::move(mesh)), cell, ReliefCache::maxCells);
+    relief.droppedTriangles = read.dropped;
+    return relief;
 }
 
 Relief buildImage(const ReliefModel& model) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,21 @@ TEST(Machine3D, MachinesAnStlAndWritesItsProjectAndProgram) {
     EXPECT_EQ(models[0].kind, "stl");
     EXPECT_EQ(machining3D(project, models[0].id), Machining3DSettings());
     EXPECT_EQ(test::readAll(dir / "out.nc"), ToolPlan::combine(programsOf(project, models[0])).text);
+}
+
+// Triangles the reader left out are reported with the model, not passed over in silence.
+TEST(Machine3D, ReportsTheTrianglesLeftOutOfTheModel) {
+    test::TempFolder dir;
+    std::string bytes = smallStep();
+    std::vector<Tri3> mesh = STLFile::parse(bytes);
+    mesh.push_back({V(0, 0, 0), V(NAN, 1, 0), V(0, 1, 0)});
+    test::writeAll(dir / "step.stl", STLFile::binary(mesh));
+    std::ostringstream output;
+    ReliefCache reliefs;
+    ASSERT_EQ(runMachine3D(dir / "step.stl", dir / "out", false, reliefs, sampleTools(), output), 0);
+    const std::string text = output.str();
+    EXPECT_EQ(text.substr(text.find('\n') + 1).rfind("Pominięto trójkątów bez poprawnych współrzędnych: 1.\n", 0), 0u)
+        << text;
 }
 
 TEST(Machine3D, RefusesAModelFileAbove40MBBeforeReadingIt) {
