@@ -185,6 +185,15 @@ void ReliefCache::prepare(const ReliefModel& model, std::function<void()> done, 
     });
 }
 
+void ReliefCache::waitIdle() {
+    WorkerPool* pool = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        pool = pool_.get();
+    }
+    if (pool) pool->waitIdle();
+}
+
 Relief ReliefCache::build(const ReliefModel& model) {
     const double asked = model.number("cell", 0);
     if (std::isfinite(asked) && asked >= coordinateLimit) throw CAMError(std::string(coordinateTooLargeMessage));

@@ -65,7 +65,7 @@ struct Machining3DFixture : SessionFixture {
         settle();
     }
     void settle() {
-        if (!settleWorkers(pool, platform.mainThread)) FAIL() << "the workers never settled";
+        if (!settleWorkers(pool, platform.mainThread, &reliefs)) FAIL() << "the workers never settled";
     }
     Machining3DForm& form() { return controller->form; }
     const std::string& info() { return controller->info(); }

@@ -48,7 +48,7 @@ struct WindowFixture : SessionFixture {
         window->controller().reloadModels();
         window->show();
     }
-    void settle() { QVERIFY(settleWorkers(pool, platform.mainThread)); }
+    void settle() { QVERIFY(settleWorkers(pool, platform.mainThread, &reliefs)); }
 };
 
 // A dome 60 mm across, 10 mm high, its top at Z 0.
