@@ -37,6 +37,8 @@ namespace {
 
 constexpr double kArcBulge = 0.41421356237309503;  // tan 22.5°: a quarter circle
 constexpr std::int64_t kMaxSurfacePoints = 4'000'000;
+// How far (mm) a surface grid may miss the sides it was asked for: far below what G-code writes.
+constexpr double kSurfaceFit = 0.0001;
 
 // The arguments of one call; a missing argument reads as undefined.
 struct Args {
@@ -372,16 +374,24 @@ struct ScriptNativeBodies {
 
     static JSValueRef surface(ScriptAPI& api, const Args& a) {
         const std::string name = JS::text(a.ctx, a[0]);
-        const double x0 = JS::number(a.ctx, a[1]), y0 = JS::number(a.ctx, a[2]), cell = JS::number(a.ctx, a[3]);
+        const double x0 = api.num(a[1], "x"), y0 = api.num(a[2], "y"), cell = api.num(a[3], "cell");
         const double nxValue = JS::number(a.ctx, a[4]), nyValue = JS::number(a.ctx, a[5]);
-        // Counts that are not finite or not in range are never converted.
+        static const std::string cellRefused = "surface: cell musi być dodatni i dzielić width oraz height bez reszty.";
+        static const std::string gridRefused = "surface: siatka od 2×2 do 4 mln punktów (zwiększ cell).";
+        if (!(cell > 0)) throw CAMError(cellRefused);
+        // The counts come as the library divides the sides by the cell; counts that are not finite or not
+        // in range are never converted.
         auto count = [](double v) -> std::int64_t {
-            return std::isfinite(v) && v >= 2 && v <= kMaxSurfacePoints ? static_cast<std::int64_t>(std::trunc(v)) : 0;
+            return std::isfinite(v) && v >= 0 && v <= kMaxSurfacePoints ? std::llround(v) : 0;
         };
         const std::int64_t nx = count(nxValue), ny = count(nyValue);
-        // A cell the model stores as 0 (below ncSmallest) is as unusable as too many points.
-        if (nx < 2 || ny < 2 || nx * ny > kMaxSurfacePoints || !(cell >= ncSmallest))
-            throw CAMError("surface: siatka od 2×2 do 4 mln punktów (zwiększ cell).");
+        if (nx < 2 || ny < 2 || nx * ny > kMaxSurfacePoints) throw CAMError(gridRefused);
+        // The grid covers exactly the asked sides: the cell fits each a whole number of times (to 0.0001 mm).
+        if (std::fabs(nxValue - static_cast<double>(nx)) * cell > kSurfaceFit ||
+            std::fabs(nyValue - static_cast<double>(ny)) * cell > kSurfaceFit)
+            throw CAMError(cellRefused);
+        // A cell that G-code would write as no step (closer together than smallestStep) is unusable too.
+        if (!writtenAbove(cell)) throw CAMError(gridRefused);
         JSValueRef exception = nullptr;
         const JSTypedArrayType type = JSValueGetTypedArrayType(a.ctx, a[6], &exception);
         JS::rethrow(exception);
