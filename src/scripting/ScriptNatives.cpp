@@ -17,7 +17,10 @@
 #include <charconv>
 #include <map>
 #include <set>
+#include "document/EditLimits.h"
+#include "document/Matrix.h"
 #include "document/NcNumber.h"
+#include "document/ObjectBounds.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
@@ -206,7 +209,7 @@ struct ScriptNativeBodies {
     // All rings or none: rings left from a failed call would be in no record and pile up at every run.
     static JSValueRef text(ScriptAPI& api, const Args& a) {
         const std::string s = JS::text(a.ctx, a[0]), font = JS::text(a.ctx, a[1]);
-        const double height = JS::number(a.ctx, a[2]), x = JS::number(a.ctx, a[3]), y = JS::number(a.ctx, a[4]);
+        const double height = api.num(a[2], "wysokość"), x = api.num(a[3], "x"), y = api.num(a[4], "y");
         std::vector<Project::NewObject> objects;
         for (auto& ring : TextOutline::rings(s, font, height, V(x, y))) {
             api.checkDeadline();
@@ -219,27 +222,27 @@ struct ScriptNativeBodies {
 
     static JSValueRef move(ScriptAPI& api, const Args& a) {
         const auto ids = api.ids(a[0]);
-        api.project().move(ids, JS::number(a.ctx, a[1]), JS::number(a.ctx, a[2]));
+        api.project().move(ids, api.num(a[1], "dx"), api.num(a[2], "dy"));
         return undefined(a);
     }
 
     static JSValueRef copy(ScriptAPI& api, const Args& a) {
         const auto ids = api.ids(a[0]);
-        const auto made = api.project().duplicate(ids, JS::number(a.ctx, a[1]), JS::number(a.ctx, a[2]));
+        const auto made = api.project().duplicate(ids, api.num(a[1], "dx"), api.num(a[2], "dy"));
         api.onShapes(made);
         return stringArray(a, made);
     }
 
     static JSValueRef rotate(ScriptAPI& api, const Args& a) {
         const auto ids = api.ids(a[0]);
-        const double degrees = JS::number(a.ctx, a[1]), cx = JS::number(a.ctx, a[2]), cy = JS::number(a.ctx, a[3]);
+        const double degrees = api.num(a[1], "kąt"), cx = api.num(a[2], "cx"), cy = api.num(a[3], "cy");
         api.project().affine(ids, V(cx, cy), degrees, 1, 1);
         return undefined(a);
     }
 
     static JSValueRef scale(ScriptAPI& api, const Args& a) {
         const auto ids = api.ids(a[0]);
-        const double factor = JS::number(a.ctx, a[1]), cx = JS::number(a.ctx, a[2]), cy = JS::number(a.ctx, a[3]);
+        const double factor = api.num(a[1], "k"), cx = api.num(a[2], "cx"), cy = api.num(a[3], "cy");
         api.project().affine(ids, V(cx, cy), 0, factor, factor);
         return undefined(a);
     }
@@ -247,16 +250,23 @@ struct ScriptNativeBodies {
     static JSValueRef mirror(ScriptAPI& api, const Args& a) {
         std::set<std::string> ids = api.ids(a[0]);
         const std::string axis = JS::text(a.ctx, a[1]);
-        const double at = JS::number(a.ctx, a[2]);
+        const double at = api.num(a[2], "at");
         const bool copying = JSValueToBoolean(a.ctx, a[3]);
         Project& p = api.project();
+        const bool acrossY = axis == "y";
+        const V pivot = acrossY ? V(0, at) : V(at, 0);
+        const double scaleX = acrossY ? 1 : -1, scaleY = -scaleX;
         if (copying) {
+            // All or nothing: copies that could not be mirrored within the drawing are never made.
+            const Matrix mirrored = turnAndScale(pivot, 0, scaleX, scaleY);
+            for (const Shape& shape : p.shapes())
+                if (ids.contains(shape.id()) && !withinDrawingLimit(shape, mirrored))
+                    throw CAMError(std::string(coordinateTooLargeMessage));
             const auto made = p.duplicate(ids, 0, 0);
             api.onShapes(made);
             ids = std::set<std::string>(made.begin(), made.end());
         }
-        if (axis == "y") p.affine(ids, V(0, at), 0, 1, -1);
-        else p.affine(ids, V(at, 0), 0, -1, 1);
+        p.affine(ids, pivot, 0, scaleX, scaleY);
         return stringArray(a, sortedIDs(ids));
     }
 
@@ -281,6 +291,9 @@ struct ScriptNativeBodies {
             throw CAMError("extrude: kind = cut | through | outline | boss.");
         const std::string name = ScriptAPI::s(o, "name").value_or("Skrypt");
         const double depth = ScriptAPI::d(o, "depth").value_or(3);
+        // Through cuts and outlines keep any depth they are given: one that is no number is refused here,
+        // never stored as text that does not read.
+        if (const std::string key = "depth"; !std::isfinite(depth)) throw CAMError(key + " musi być liczbą.");
         Project& p = api.project();
         const ExtrudeFeature feature = addExtrude(p, name, kind, depth, sortedIDs(ids));
         if (feature.bound) api.onShapes({*feature.bound});

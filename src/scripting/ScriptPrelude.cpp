@@ -43,20 +43,21 @@ function slot(x1, y1, x2, y2, width) {
 // One closed outline per ring of the letters (holes of letters are rings of their own).
 function text(s, o) {
   o = o || {};
-  return __text(String(s), o.font || "Helvetica-Bold", o.height || 10, o.x || 0, o.y || 0);
+  return __text(String(s), o.font || "Helvetica-Bold", o.height ?? 10, o.x ?? 0, o.y ?? 0);
 }
 
 const __ids = x => Array.isArray(x) ? x.flat(Infinity).map(String) : [String(x)];
 
-function move(ids, dx, dy) { __move(__ids(ids), dx || 0, dy || 0); return ids; }
-function copy(ids, dx, dy) { return __copy(__ids(ids), dx || 0, dy || 0); }
-function rotate(ids, deg, o) { o = o || {}; __rotate(__ids(ids), deg, o.cx || 0, o.cy || 0); return ids; }
-function scale(ids, s, o) { o = o || {}; __scale(__ids(ids), s, o.cx || 0, o.cy || 0); return ids; }
+// A distance, angle or centre left out is 0; one given must be a number.
+function move(ids, dx, dy) { __move(__ids(ids), dx ?? 0, dy ?? 0); return ids; }
+function copy(ids, dx, dy) { return __copy(__ids(ids), dx ?? 0, dy ?? 0); }
+function rotate(ids, deg, o) { o = o || {}; __rotate(__ids(ids), deg, o.cx ?? 0, o.cy ?? 0); return ids; }
+function scale(ids, s, o) { o = o || {}; __scale(__ids(ids), s, o.cx ?? 0, o.cy ?? 0); return ids; }
 // Copies by default; { copy: false } mirrors in place. axis "x": across the line x = at; "y": y = at.
-function mirror(ids, o) { o = o || {}; return __mirror(__ids(ids), o.axis || "x", o.at || 0, o.copy !== false); }
+function mirror(ids, o) { o = o || {}; return __mirror(__ids(ids), o.axis || "x", o.at ?? 0, o.copy !== false); }
 function offset(ids, d) { return __offset(__ids(ids), d); }
 
-function stock(o) { o = o || {}; __stock(o.thickness || 10, o.margin === undefined ? 5 : o.margin); }
+function stock(o) { o = o || {}; __stock(o.thickness ?? 10, o.margin === undefined ? 5 : o.margin); }
 // o.kind: cut | through | outline | boss; o.depth, o.name, o.tool (makes the operation).
 function extrude(ids, o) { return __extrude(__ids(ids), o || {}); }
 // kind: profile | pocket | drill | spiral | engrave; o.tool, o.depth, o.side "inside", o.name, ...

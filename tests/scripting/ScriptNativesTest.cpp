@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "camsetup/VCarveJobs.h"
+#include "document/ObjectBounds.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
@@ -43,6 +44,7 @@ TEST(ScriptNatives, RoundedRectanglesAndSlots) {
 
 TEST(ScriptNatives, Refusals) {
     static constexpr const char* kCellRefused = "surface: cell musi być dodatni i dzielić width oraz height bez reszty.";
+    static constexpr const char* kTooLarge = "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.";
     static constexpr const char* kSettings =
         "Sprawdź parametry: głębokość < 0; pozostałe wartości > 0; numer narzędzia całkowity. Maksymalnie 10 000 "
         "przejść.";
@@ -87,6 +89,24 @@ TEST(ScriptNatives, Refusals) {
         {"surface({ width: 0.006, height: 0.006, cell: 0.002, z: () => -1 })",
          "surface: siatka od 2×2 do 4 mln punktów (zwiększ cell)."},
         {"__surface('a', 0, 0, 1, 2.5, 2, new Float32Array(6), {})", kCellRefused},
+        // Transforms name an argument that is not a number, and keep every object within the drawing.
+        {"move(rect(0, 0, 10, 10), NaN, 0)", "dx musi być liczbą."},
+        {"copy(rect(0, 0, 10, 10), 0, '5')", "dy musi być liczbą."},
+        {"rotate(rect(0, 0, 10, 10), undefined)", "kąt musi być liczbą."},
+        {"rotate(rect(0, 0, 10, 10), 90, { cx: NaN })", "cx musi być liczbą."},
+        {"scale(rect(0, 0, 10, 10), 2, { cy: Infinity })", "cy musi być liczbą."},
+        {"scale(rect(0, 0, 10, 10), NaN)", "k musi być liczbą."},
+        {"mirror(rect(0, 0, 10, 10), { at: NaN })", "at musi być liczbą."},
+        {"text('A', { x: NaN })", "x musi być liczbą."},
+        {"extrude(rect(0, 0, 5, 5), { kind: 'through', depth: NaN })", "depth musi być liczbą."},
+        {"stock({ thickness: NaN })", "Grubość materiału: od 0 do 1000 mm, margines ≥ 0."},
+        {"stock({ thickness: 0 })", "Grubość materiału: od 0 do 1000 mm, margines ≥ 0."},
+        {"move(rect(0, 0, 10, 10), 9999995, 0)", kTooLarge},
+        {"copy(rect(0, 0, 10, 10), 0, 9999995)", kTooLarge},
+        {"rotate(rect(0, 0, 10, 10), 180, { cx: 5000000 })", kTooLarge},
+        {"scale(rect(0, 0, 20, 20), 600000)", kTooLarge},
+        {"mirror(rect(0, 0, 10, 10), { at: 5000000 })", kTooLarge},
+        {"mirror(rect(0, 0, 10, 10), { at: 5000000, copy: false })", kTooLarge},
     };
     for (const auto& c : cases) {
         Project project = Project::blank();
@@ -292,6 +312,21 @@ TEST(ScriptNatives, SurfaceGridsCoverExactlyTheAskedSides) {
     // 200 × 150 (1264 × 948); sides off the 0.001 mm grid get the size of about 1.2 million points (and
     // are refused unless it divides them).
     EXPECT_EQ(run.log, (std::vector<std::string>{"0.1 1341 894 948 0.1"}));
+}
+
+// Translations add up over several moves; each move, copy or mirror that would take an object beyond the
+// drawing's bounds is refused at the call and leaves the drawing as it was, mirrored copies included.
+TEST(ScriptNatives, RefusedTransformsLeaveTheDrawingAsItWas) {
+    Project project = Project::blank();
+    const ScriptRun run = runScript(
+        "const r = rect(-9000000, 0, 10, 10); move(r, 9999995, 0);"
+        "for (const f of [() => move(r, 9999995, 0), () => copy(r, 9000000, 0), () => mirror(r, { at: 5500000 })])"
+        "  try { f(); } catch (e) { print(e.message) }",
+        project);
+    ASSERT_FALSE(run.error) << *run.error;
+    EXPECT_EQ(run.log, std::vector<std::string>(3, "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm."));
+    ASSERT_EQ(project.shapes().size(), 1u);
+    EXPECT_EQ(bounds(project, {project.shapes()[0].id()}).lo.x, 999'995);
 }
 
 TEST(ScriptNatives, TextIsAllOrNothing) {
