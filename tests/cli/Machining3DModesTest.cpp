@@ -241,6 +241,34 @@ TEST(Export3D, RefusesStoredSettingsThatWouldWriteS0OrF0) {
     }
 }
 
+// A stored record is machined as stored or not at all: a value that does not read is refused with its key
+// (never replaced by the default), one that G-code would write as 0 with its pass's rule, and no program
+// is written.
+TEST(Export3D, RefusesStoredValuesThatDoNotReadOrPrintAsZero) {
+    test::TempFolder dir;
+    ReliefCache reliefs;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"rS=nan", "Nieprawidłowa liczba rS: nan."},
+        {"rS=1e308", "Nieprawidłowa liczba rS: 1e308."},
+        {"fD=x", "Nieprawidłowa liczba fD: x."},
+        {"clear=0.000001", test::kClearanceRule},
+        {"clear=0.0029", test::kClearanceRule},
+        {"down=0.0029", test::kRoughRule},
+        {"rOver=0.0029", test::kRoughRule},
+        {"fOver=0.0029", test::kFinishRule},
+    };
+    for (const auto& [body, message] : cases) {
+        Project project = Project::blank();
+        const std::int64_t id = addModel3D(project, reliefs, "stl", "schodek", smallStep(), {});
+        test::appendRootComment(project, "Quorvane.Machining3D.v1 model=" + std::to_string(id) + ";" + body);
+        project.save(dir / "p.cb");
+        std::ostringstream output;
+        EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, output); }), message)
+            << body;
+        EXPECT_FALSE(std::filesystem::exists(dir / "p.nc")) << body;
+    }
+}
+
 TEST(Export3D, OneProgramUnchangedSeveralJoinedNoneRefused) {
     test::TempFolder dir;
     ReliefCache reliefs;

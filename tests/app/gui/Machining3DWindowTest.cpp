@@ -22,6 +22,7 @@
 #include "app/gui/Machining3DWindow.h"
 #include "nc/gui/MeshPictureChecks.h"
 #include "nc/gui/MeshView.h"
+#include "document/Xml.h"
 #include "platform/WorkerPool.h"
 #include "threed/Models3D.h"
 #include "threed/ReliefCache.h"
@@ -107,6 +108,26 @@ private slots:
         emit tools->activated(1);
         QCOMPARE(w.field("rT")->text(), QString::number(number));
         save(w.grab().toImage(), QStringLiteral("machining3d-form.png"));
+    }
+
+    // Stored settings with a value that does not read: the field shows "?" and a run is refused on the
+    // window's line with the key's name; nothing is stored and nothing runs.
+    void storedValueThatDoesNotReadShowsAndRefuses() {
+        WindowFixture f;
+        const std::int64_t id = f.addGrid("Schodki", 40, 20, steps);
+        const std::string text = "Quorvane.Machining3D.v1 model=" + std::to_string(id) + ";rS=nan";
+        xmlAddChild(f.session.project()->root(),
+                    xmlNewDocComment(f.session.project()->xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
+        f.open();
+        Machining3DWindow& w = *f.window;
+        f.settle();
+        QCOMPARE(w.field("rS")->text(), QStringLiteral("?"));
+        const size_t steps = f.session.history().undoGroups();
+        QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
+        QVERIFY(!w.sheet());
+        QCOMPARE(w.info()->text(), QStringLiteral("\u26A0\uFE0E Nieprawidłowa liczba rS: nan."));
+        QCOMPARE(f.session.history().undoGroups(), steps);
+        save(w.grab().toImage(), QStringLiteral("machining3d-unread.png"));
     }
 
     void runShowsTheSheetAndCancelKeepsTheWindow() {
