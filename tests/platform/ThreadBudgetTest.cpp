@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <latch>
 #include <map>
@@ -284,6 +285,18 @@ double cpuSeconds(clockid_t clock) {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// Waits (a few seconds at most) until the process's threads other than this one stop using the CPU: the
+// runtime's idle workers spin a while after a parallel section before they sleep, and on a loaded machine
+// that spinning can reach into the next measured run.
+void waitForQuietThreads() {
+    for (int round = 0; round < 200; ++round) {
+        const double before = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const double after = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        if (after - before < 0.001) return;
+    }
+}
+
 // Given one thread, every section of a run leases one and no other thread does any work: the CPU time
 // of the whole process grows only by the calling thread's. Given every core, the same run leases more
 // than one thread (its input is large enough to be shared) and gives the same result.
@@ -291,6 +304,7 @@ TEST(ThreadBudget, ARunGivenOneThreadWorksOnTheCallingThreadOnly) {
     for (size_t index = 0; index < std::size(heavyRuns); ++index) {
         const HeavyRun& heavy = heavyRuns[index];
         ThreadBudget::takePeak();
+        waitForQuietThreads();
         const double process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID), own = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         const std::string result = heavy.run(RunControl::limitedTo(1));
         const double ownUsed = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - own;
