@@ -126,15 +126,22 @@ std::string libraryToolValue(const xmlNode* element, const ToolSnapshot& tools) 
     return "-";
 }
 
+// Each label is written out whole, so that it translates as one text.
 void appendLeadRows(std::vector<InspectorRow>& rows, const xmlNode* lead, const std::string& name) {
-    static const std::pair<std::string_view, std::string_view> parts[] = {
-        {"LeadInType", "rodzaj"}, {"SpiralAngle", "kąt rampy [°]"}, {"TangentRadius", "promień łuku [mm]"}};
-    for (const auto& [sub, subLabel] : parts) {
-        const xmlNode* element = child(lead, sub);
-        const std::string value = element ? stringValue(element) : (sub == "LeadInType" ? "None" : "");
-        const std::string label = polish(name) + ": " + std::string(subLabel);
-        rows.push_back({DisplayUnits::label(label), DisplayUnits::show(value, DisplayUnits::kindOfKey(sub)), stateOf(lead),
-                        name + "/" + std::string(sub), true});
+    struct Part {
+        std::string_view sub, in, out;
+    };
+    static const Part parts[] = {
+        {"LeadInType", "Wejście: rodzaj", "Wyjście: rodzaj"},
+        {"SpiralAngle", "Wejście: kąt rampy [°]", "Wyjście: kąt rampy [°]"},
+        {"TangentRadius", "Wejście: promień łuku [mm]", "Wyjście: promień łuku [mm]"},
+    };
+    for (const Part& part : parts) {
+        const xmlNode* element = child(lead, part.sub);
+        const std::string value = element ? stringValue(element) : (part.sub == "LeadInType" ? "None" : "");
+        const std::string_view label = name == "LeadInMove" ? part.in : part.out;
+        rows.push_back({DisplayUnits::label(label), DisplayUnits::show(value, DisplayUnits::kindOfKey(part.sub)),
+                        stateOf(lead), name + "/" + std::string(part.sub), true});
     }
 }
 
