@@ -41,6 +41,7 @@ struct Template {
     std::vector<Segment> fill;
     std::vector<bool> used;  // per piece: whether the translation places it
     std::string key;         // for a fixed order among templates of equal length
+    bool lines = false;      // the key holds a line break
 };
 
 // One language's tables and the cache of its translations. The tables never change once published; the
@@ -124,7 +125,9 @@ void compileFill(Template& t) {
 }
 
 // The pieces of a text that fits the template; none when it does not fit. Middle parts are found at their
-// first occurrence, left to right; two placeholders side by side never fit.
+// first occurrence, left to right; two placeholders side by side never fit. A template of one line takes
+// no piece across a line break: lines joined in one text (a report, a list) are each their own text and
+// fit their templates one by one.
 bool match(std::string_view text, const Template& t, std::vector<std::string_view>& pieces) {
     const std::vector<std::string>& p = t.parts;
     if (!text.starts_with(p.front()) || !text.ends_with(p.back())) return false;
@@ -141,6 +144,9 @@ bool match(std::string_view text, const Template& t, std::vector<std::string_vie
     }
     if (!rest.ends_with(p.back())) return false;
     pieces.push_back(rest.substr(0, rest.size() - p.back().size()));
+    if (!t.lines)
+        for (std::string_view piece : pieces)
+            if (piece.find('\n') != std::string_view::npos) return false;
     return true;
 }
 
@@ -509,6 +515,7 @@ std::shared_ptr<Tables> build(std::string_view code, const std::unordered_map<st
         Template t;
         t.key = name;
         t.out = value;
+        t.lines = name.find('\n') != std::string::npos;
         for (std::size_t begin = 0;;) {
             const std::size_t at = name.find("%@", begin);
             t.parts.push_back(name.substr(begin, at == std::string::npos ? std::string::npos : at - begin));

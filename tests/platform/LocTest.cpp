@@ -140,6 +140,22 @@ TEST_F(LocTest, Templates) {
     for (const auto& [polish, expected] : cases) EXPECT_EQ(Loc::t(polish), expected) << polish;
 }
 
+// Lines of a report each fit a template of one line; no template takes a piece across a line break unless
+// its own key has one.
+TEST_F(LocTest, TemplatePiecesStayWithinTheirLine) {
+    loadTable({{"%@. %@: %@, %@ kont.", "%@. %@: %@, %@ cont."},
+               {"Otwór przelotowy", "Through hole"},
+               {"%@\n\nSprawdź frez.", "%@\n\nCheck the cutter."},
+               {"Błąd: %@", "Error: %@"}});
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"1. Obrys: Otwór przelotowy, 2 kont.\n2. Otwór: Otwór przelotowy, 1 kont.",
+         "1. Obrys: Through hole, 2 cont.\n2. Otwór: Through hole, 1 cont."},
+        {"T3 ≠ 6 mm\nT4 ≠ 3 mm\n\nSprawdź frez.", "T3 ≠ 6 mm\nT4 ≠ 3 mm\n\nCheck the cutter."},
+        {"Błąd: pierwsza\ndruga", "Error: pierwsza\ndruga"},
+    };
+    for (const auto& [polish, expected] : cases) EXPECT_EQ(Loc::t(polish), expected) << polish;
+}
+
 TEST_F(LocTest, TheRecorderCollectsTextsNoEntryCovers) {
     loadTable(kTable);
     Loc::t("Płyta 12 gotowa");  // cached before the record starts
