@@ -19,6 +19,7 @@
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
 #include "platform/CAMError.h"
+#include "platform/Loc.h"
 #include "threed/ExtrudeOperation.h"
 #include "threed/StockSetup.h"
 
@@ -69,7 +70,8 @@ std::optional<ExtrudeFeature> readFeature(const Fields& fields) {
     if (auto bound = fields.find("bound"); bound != fields.end() && !bound->second.empty())
         feature.bound = bound->second;
     auto name = fields.find("name");
-    feature.name = name != fields.end() ? name->second : "Wyciągnięcie " + std::to_string(feature.id);
+    // A feature stored without a name is shown with one made up in the interface language.
+    feature.name = name != fields.end() ? name->second : Loc::t("Wyciągnięcie " + std::to_string(feature.id));
     return feature;
 }
 
@@ -233,7 +235,7 @@ ExtrudeFeature addExtrude(Project& project, const std::string& name, const std::
                           const std::vector<std::string>& ids) {
     ExtrudeFeature feature;
     feature.id = nextFeatureID(project);
-    feature.name = name.empty() ? "Wyciągnięcie" : name;
+    feature.name = name.empty() ? Loc::t("Wyciągnięcie") : name;
     feature.kind = kind;
     feature.depth = depth;
     feature.ids = ids;

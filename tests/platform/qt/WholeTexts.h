@@ -10,10 +10,10 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 
+#include "platform/LanguageScope.h"
 #include "platform/Loc.h"
 
 namespace qv::test {
@@ -76,12 +76,11 @@ inline void inEveryLanguage(const std::function<void(const std::string& code)>& 
         check(Loc::code());
         return;
     }
-    const std::filesystem::path tables = std::filesystem::path(QUORVANE_SOURCE_RESOURCES) / "Jezyki";
     for (const Loc::Language& language : Loc::languages) {
-        Loc::load(language.code, tables);
+        Loc::load(language.code, languageTables());
         check(std::string(language.code));
     }
-    Loc::load("pl", tables);
+    Loc::load("pl", std::nullopt);
 }
 
 // Whether pictures are kept of the language: Polish, English and German.
