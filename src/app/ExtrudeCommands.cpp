@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/DocumentSession.h"
-#include "document/DrawingNumber.h"
 #include "document/ExtrudeMarker.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -20,10 +19,14 @@
 namespace qv {
 
 std::string extrudeStatus(const ExtrudeFeature& feature, bool withOperation) {
-    std::string text = "Wyciągnięcie „" + feature.name + "”: " + ExtrudeFeature::label(feature.kind);
-    if (feature.usesDepth()) text += " " + drawingNumber(feature.depth, 3) + " mm";
-    if (withOperation) text += " + operacja CAM";
-    return text;
+    // Each form is written out whole, so that it translates as one text; the kind and its depth are one
+    // piece of it.
+    const std::string kind = feature.kindAndDepth();
+    if (feature.usesDepth())
+        return withOperation ? "Wyciągnięcie „" + feature.name + "”: " + kind + " mm + operacja CAM"
+                             : "Wyciągnięcie „" + feature.name + "”: " + kind + " mm";
+    return withOperation ? "Wyciągnięcie „" + feature.name + "”: " + kind + " + operacja CAM"
+                         : "Wyciągnięcie „" + feature.name + "”: " + kind;
 }
 
 std::optional<ExtrudeFeature> extrudeSelection(DocumentSession& session, const ToolLibrary& library,

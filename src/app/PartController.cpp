@@ -164,20 +164,20 @@ std::vector<std::string> PartController::featureLines() const {
     const Project* project = session_.project();
     if (!project) return lines;
     for (const ExtrudeFeature& f : extrudes(*project)) {
-        // Each form of the line is written out whole, so that it translates as one text.
-        const std::string head = std::to_string(f.id), kind = ExtrudeFeature::label(f.kind);
-        const std::string depth = drawingNumber(f.depth, 3), count = std::to_string(f.ids.size());
+        // Each form of the line is written out whole, so that it translates as one text; the kind and its
+        // depth are one piece of it.
+        const std::string head = std::to_string(f.id), kind = f.kindAndDepth(), count = std::to_string(f.ids.size());
         if (const std::optional<Operation> operation = extrudeOperation(*project, f.id)) {
             const std::optional<double> target = parseDouble(text(operation->node(), "TargetDepth"));
             const std::string z = drawingNumber(target && std::isfinite(*target) ? *target : 0, 3);
             if (f.usesDepth())
-                lines.push_back(head + ". " + f.name + ": " + kind + " " + depth + " mm, " + count + " kont. — operacja „" +
+                lines.push_back(head + ". " + f.name + ": " + kind + " mm, " + count + " kont. — operacja „" +
                                 operation->name() + "”, Z " + z);
             else
                 lines.push_back(head + ". " + f.name + ": " + kind + ", " + count + " kont. — operacja „" +
                                 operation->name() + "”, Z " + z);
         } else if (f.usesDepth()) {
-            lines.push_back(head + ". " + f.name + ": " + kind + " " + depth + " mm, " + count + " kont. — bez operacji CAM");
+            lines.push_back(head + ". " + f.name + ": " + kind + " mm, " + count + " kont. — bez operacji CAM");
         } else {
             lines.push_back(head + ". " + f.name + ": " + kind + ", " + count + " kont. — bez operacji CAM");
         }

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "document/DrawingNumber.h"
 #include "document/ExtrudeMarker.h"
 #include "document/Model3DMarker.h"
 #include "document/NcNumber.h"
@@ -220,6 +221,14 @@ std::string ExtrudeFeature::label(std::string_view kind) {
     if (kind == "outline") return "Obrys detalu (wytnij na zewnątrz)";
     if (kind == "boss") return "Wyspa (obniż otoczenie)";
     return std::string(kind);
+}
+
+std::string ExtrudeFeature::kindAndDepth() const {
+    // Written out per kind, so that the label and the number translate as one text.
+    const std::string shown = drawingNumber(depth, 3);
+    if (kind == "cut") return "Wycięcie (kieszeń) " + shown;
+    if (kind == "boss") return "Wyspa (obniż otoczenie) " + shown;
+    return label(kind);
 }
 
 std::vector<ExtrudeFeature> extrudes(const Project& project) {
