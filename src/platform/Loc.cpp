@@ -566,6 +566,20 @@ std::string t(std::string_view polish) {
     return Translation(*tables).run(polish);
 }
 
+std::string quoted(std::string_view text) {
+    struct Marks {
+        std::string_view code, open, close;
+    };
+    static constexpr Marks marks[] = {
+        {"pl", "„", "”"}, {"en", "“", "”"}, {"de", "„", "“"},   {"es", "«", "»"},  {"pt", "“", "”"},
+        {"fr", "« ", " »"}, {"it", "«", "»"}, {"cs", "„", "“"}, {"uk", "«", "»"}, {"zh", "“", "”"},
+    };
+    const std::string language = code();
+    for (const Marks& m : marks)
+        if (m.code == language) return std::string(m.open) + std::string(text) + std::string(m.close);
+    return "„" + std::string(text) + "”";
+}
+
 std::size_t load(std::string_view code, const std::optional<std::filesystem::path>& folder) {
     std::lock_guard guard(loadLock());
     auto empty = std::make_shared<Tables>();

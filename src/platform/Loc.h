@@ -47,6 +47,10 @@ std::string code();
 // entry). Safe from any thread.
 std::string t(std::string_view polish);
 
+// The text between the quotation marks of the current language („…” in Polish, “…” in English, «…» in
+// Spanish ...): a name quoted in a list or a title that is put together from pieces.
+std::string quoted(std::string_view text);
+
 // Makes the code the current language and fills its tables from the file code + ".json" in the folder
 // (none: resourceDir()). Returns the number of members of the file, 0 for "pl". Throws CAMError
 // "Brak pliku języka <code>.json." for a missing or unreadable file and "Nieprawidłowy plik języka

@@ -14,6 +14,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "generators/TabSwitch.h"
+#include "platform/Loc.h"
 #include "sketch/ShapeDimensions.h"
 #include "tools/ToolLibrary.h"
 #include "workspace/TreeItem.h"
@@ -98,7 +99,8 @@ bool showsAsCount(const xmlNode* element) {
     return nodes > 1;
 }
 
-std::string countText(const xmlNode* element) { return "[" + std::to_string(elements(element).size()) + " elementów]"; }
+// The program's own text among the values, so it is in the interface language.
+std::string countText(const xmlNode* element) { return Loc::t("[" + std::to_string(elements(element).size()) + " elementów]"); }
 
 // The read-only rows of a part's or the machining options' children.
 void appendPlainChildRows(std::vector<InspectorRow>& rows, const xmlNode* parent, std::string_view skipped = {}) {

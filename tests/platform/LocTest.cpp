@@ -156,6 +156,15 @@ TEST_F(LocTest, TemplatePiecesStayWithinTheirLine) {
     for (const auto& [polish, expected] : cases) EXPECT_EQ(Loc::t(polish), expected) << polish;
 }
 
+TEST_F(LocTest, NamesQuotedAsTheLanguageQuotes) {
+    EXPECT_EQ(Loc::quoted("Profil 1"), "„Profil 1”");
+    for (const auto& [code, expected] : {std::pair<std::string, std::string>{"en", "“Profil 1”"}, {"de", "„Profil 1“"},
+                                         {"fr", "« Profil 1 »"}, {"uk", "«Profil 1»"}, {"zh", "“Profil 1”"}}) {
+        loadTable(kTable, code);
+        EXPECT_EQ(Loc::quoted("Profil 1"), expected) << code;
+    }
+}
+
 TEST_F(LocTest, TheRecorderCollectsTextsNoEntryCovers) {
     loadTable(kTable);
     Loc::t("Płyta 12 gotowa");  // cached before the record starts
