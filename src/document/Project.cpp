@@ -11,6 +11,7 @@
 #include "document/XmlLayout.h"
 #include "platform/Files.h"
 #include "platform/LargeBuffer.h"
+#include "platform/Loc.h"
 #include "document/Xml.h"
 
 namespace qv {
@@ -68,7 +69,17 @@ Project::Project(std::string data, std::optional<fs::path> fileURL, bool checkSi
         throw CAMError("Obiekty mają brakujące lub powtórzone identyfikatory.");
 }
 
-Project Project::blank() { return Project(std::string(kBlankTemplate)); }
+Project Project::blank() {
+    Project project{std::string(kBlankTemplate)};
+    // The first layer is the user's to draw on: it is named in the interface language.
+    const std::string layer = Loc::t("Rysunek");
+    if (layer != "Rysunek") {
+        setAttr(elements(child(project.root(), "layers")).at(0), "name", layer);
+        put(project.root(), "ActiveLayer", layer);
+        project.original_ = serializeXml(project.xml_.get(), project.layout_);
+    }
+    return project;
+}
 
 Project Project::blank(std::string_view name) {
     Project project = blank();

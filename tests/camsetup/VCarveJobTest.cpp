@@ -14,6 +14,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
+#include "platform/LanguageScope.h"
 
 namespace qv {
 namespace {
@@ -152,6 +153,11 @@ TEST(VCarveJob, ReadingTakesDefaultsForWhatItCannotRead) {
     const std::vector<VCarveJob> jobs = vcarveJobs(project);
     ASSERT_EQ(jobs.size(), 3u);
     EXPECT_EQ(jobs[0], (VCarveJob{7, "V-carving 7", {}, {}, true}));
+    {
+        // A job stored without a name is shown with one in the interface language.
+        const test::LanguageScope german("de");
+        EXPECT_EQ(vcarveJobs(project)[0].name, "V-Carving 7");
+    }
     VCarveSettings read;
     read.angle = 10;
     read.feed = 400;
