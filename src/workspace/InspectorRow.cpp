@@ -281,7 +281,8 @@ InspectorContent inspectorContent(const Project* project, const std::vector<cons
         content.rows = machiningRows(project);
     } else if (current && current->layer) {
         content.heading = attr(current->layer, "name").value_or("Warstwa");
-        content.headingIsName = attr(current->layer, "name").has_value();
+        const std::optional<std::string> name = attr(current->layer, "name");
+        content.headingIsName = name && !isProgramLayerName(*name);
         content.subtitle = "Widoczność zmienisz w menu Widok.";
         content.rows = layerRows(current->layer);
     }
