@@ -13,6 +13,7 @@
 #include "document/Xml.h"
 #include "platform/Alerts.h"
 #include "platform/Cores.h"
+#include "platform/Loc.h"
 #include "platform/MainThread.h"
 #include "platform/SafeIndex.h"
 #include "platform/WorkerPool.h"
@@ -27,11 +28,11 @@ namespace qv {
 
 namespace {
 
-// The line under the features once the preview is built.
+// The line under the features once the preview is built, in the interface language.
 std::string stockLine(const StockHeightmap& map, double thickness) {
-    return "Materiał " + drawingNumber(map.cell * static_cast<double>(map.nx), 3) + " × " +
-           drawingNumber(map.cell * static_cast<double>(map.ny), 3) + " × " + drawingNumber(thickness, 3) +
-           " mm. Podgląd gotowej części (bez promieni freza w narożach wewnętrznych).";
+    return Loc::t("Materiał " + drawingNumber(map.cell * static_cast<double>(map.nx), 3) + " × " +
+                  drawingNumber(map.cell * static_cast<double>(map.ny), 3) + " × " + drawingNumber(thickness, 3) +
+                  " mm. Podgląd gotowej części (bez promieni freza w narożach wewnętrznych).");
 }
 
 // Whether the feature's operation still machines the feature after a change of kind: a pocket for the
@@ -164,22 +165,19 @@ std::vector<std::string> PartController::featureLines() const {
     const Project* project = session_.project();
     if (!project) return lines;
     for (const ExtrudeFeature& f : extrudes(*project)) {
-        // Each form of the line is written out whole, so that it translates as one text; the kind and its
-        // depth are one piece of it.
-        const std::string head = std::to_string(f.id), kind = f.kindAndDepth(), count = std::to_string(f.ids.size());
+        // Each form of the line is translated whole with its values put in: the names stay as they are
+        // stored, the kind (with its depth) is interface text.
+        const std::string head = std::to_string(f.id), kind = Loc::t(f.kindAndDepth()), count = std::to_string(f.ids.size());
         if (const std::optional<Operation> operation = extrudeOperation(*project, f.id)) {
             const std::optional<double> target = parseDouble(text(operation->node(), "TargetDepth"));
             const std::string z = drawingNumber(target && std::isfinite(*target) ? *target : 0, 3);
-            if (f.usesDepth())
-                lines.push_back(head + ". " + f.name + ": " + kind + " mm, " + count + " kont. — operacja „" +
-                                operation->name() + "”, Z " + z);
-            else
-                lines.push_back(head + ". " + f.name + ": " + kind + ", " + count + " kont. — operacja „" +
-                                operation->name() + "”, Z " + z);
-        } else if (f.usesDepth()) {
-            lines.push_back(head + ". " + f.name + ": " + kind + " mm, " + count + " kont. — bez operacji CAM");
+            const std::vector<std::string> values{head, f.name, kind, count, operation->name(), z};
+            lines.push_back(f.usesDepth() ? Loc::format("%@. %@: %@ mm, %@ kont. — operacja „%@”, Z %@", values)
+                                          : Loc::format("%@. %@: %@, %@ kont. — operacja „%@”, Z %@", values));
         } else {
-            lines.push_back(head + ". " + f.name + ": " + kind + ", " + count + " kont. — bez operacji CAM");
+            const std::vector<std::string> values{head, f.name, kind, count};
+            lines.push_back(f.usesDepth() ? Loc::format("%@. %@: %@ mm, %@ kont. — bez operacji CAM", values)
+                                          : Loc::format("%@. %@: %@, %@ kont. — bez operacji CAM", values));
         }
     }
     return lines;
@@ -211,7 +209,7 @@ void PartController::rebuild3D() {
             mesh = std::make_shared<const MeshBuffer>(MeshBuffer::of(map.geometry(run), run));
         } catch (const std::exception& error) {
             mesh.reset();
-            line = "\u26A0\uFE0E " + std::string(error.what());
+            line = Loc::t("\u26A0\uFE0E " + std::string(error.what()));
         }
         if (shared->generation != token) return;
         mainThread.post([shared, token, mesh = std::move(mesh), line = std::move(line)]() mutable {

@@ -52,6 +52,7 @@ struct Tables {
     std::size_t longestExact = 0;  // bytes of the longest exact key
     std::unordered_map<std::string, std::vector<Template>, StringHash, std::equal_to<>> byPrefix;
     std::vector<Template> loose;
+    std::unordered_map<std::string, Template, StringHash, std::equal_to<>> byKey;  // every template by its key
     // Every translation of the table: a text that is one was translated before it came back.
     std::unordered_set<std::string, StringHash, std::equal_to<>> values;
 
@@ -526,6 +527,7 @@ std::shared_ptr<Tables> build(std::string_view code, const std::unordered_map<st
             continue;
         for (const std::string& p : t.parts) t.literal += Graphemes::count(p);
         compileFill(t);
+        tables->byKey.emplace(name, t);
         const std::size_t head = Graphemes::prefixBytes(t.parts.front(), 3);
         if (head == std::string::npos) tables->loose.push_back(std::move(t));
         else tables->byPrefix[t.parts.front().substr(0, head)].push_back(std::move(t));
@@ -564,6 +566,33 @@ std::string t(std::string_view polish) {
     const std::shared_ptr<const Tables> tables = current().load();
     if (tables->code == "pl") return std::string(polish);
     return Translation(*tables).run(polish);
+}
+
+std::string format(std::string_view key, const std::vector<std::string>& values) {
+    const auto value = [&values](std::size_t k) { return k < values.size() ? values[k] : std::string(); };
+    const std::shared_ptr<const Tables> tables = current().load();
+    if (tables->code != "pl") {
+        if (const auto found = tables->byKey.find(key); found != tables->byKey.end()) {
+            std::string out;
+            for (const Template::Segment& s : found->second.fill)
+                out += s.piece < 0 ? s.text : value(static_cast<std::size_t>(s.piece));
+            return out;
+        }
+        Recorder& r = recorder();
+        if (r.on.load(std::memory_order_relaxed) && Graphemes::containsWord(key)) {
+            std::lock_guard guard(r.lock);
+            r.texts.emplace(key);
+        }
+    }
+    std::string out;
+    std::size_t begin = 0, k = 0;
+    for (std::size_t at = key.find("%@"); at != std::string_view::npos; at = key.find("%@", begin)) {
+        out += key.substr(begin, at - begin);
+        out += value(k++);
+        begin = at + 2;
+    }
+    out += key.substr(begin);
+    return out;
 }
 
 std::string quoted(std::string_view text) {

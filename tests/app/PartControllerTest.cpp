@@ -5,7 +5,6 @@
 #include "SessionTestSupport.h"
 #include "app/Machining3DTestSupport.h"
 #include "app/PartController.h"
-#include "document/TextList.h"
 #include "document/Xml.h"
 #include "platform/LanguageScope.h"
 #include "platform/WorkerPool.h"
@@ -114,21 +113,20 @@ TEST(PartController, ListsTheFeaturesChoosesByIdAndSelectsTheChosenContours) {
     EXPECT_EQ(f.controller->name, "Wyspy");
 }
 
-// Each line of the info translates whole, its kind and depth included, whatever the depth's decimals; the
-// operation made in English has an English name.
+// The info is in the interface language, each line whole, its kind and depth included whatever the depth's
+// decimals; the features' names stay as they are stored (a name that is also an interface word too), and
+// the operation made in English has an English name.
 TEST(PartController, InfoLinesInTheInterfaceLanguage) {
     PartFixture f;
     const test::LanguageScope english("en");
     f.add("Płyta A", "outline", 3, {"1"});
     f.add("Wyspy B", "boss", 2, {"3"});
-    f.add("Gniazdo C", "cut", 6.5, {"5"}, true);
+    f.add("Kieszeń", "cut", 6.5, {"5"}, true);
     f.open();
-    const std::string shown = Loc::t(f.controller->info());
-    const std::vector<std::string_view> lines = splitKeepingEmpty(shown, '\n');
-    EXPECT_EQ(Texts(lines.begin(), lines.end()),
+    EXPECT_EQ(f.infoLines(),
               (Texts{"1. Płyta A: Workpiece outline (cut outside), 1 cont. — no CAM operation",
                      "2. Wyspy B: Island (lower the surroundings) 2 mm, 1 cont. — no CAM operation",
-                     "3. Gniazdo C: Cutout (pocket) 6,5 mm, 1 cont. — operation “Extrusion: Gniazdo C”, Z -6,5",
+                     "3. Kieszeń: Cutout (pocket) 6,5 mm, 1 cont. — operation “Extrusion: Kieszeń”, Z -6,5",
                      "Stock 70,046 × 50,005 × 10 mm. Preview of the finished part (without cutter radii in inside corners)."}));
 }
 

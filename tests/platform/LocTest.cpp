@@ -156,6 +156,16 @@ TEST_F(LocTest, TemplatePiecesStayWithinTheirLine) {
     for (const auto& [polish, expected] : cases) EXPECT_EQ(Loc::t(polish), expected) << polish;
 }
 
+// A template filled with values given apart: the values stay as they are (a name that is also a table key
+// is not translated); the key itself stands in Polish and for a key without an entry.
+TEST_F(LocTest, FormatPutsValuesIntoTheTranslatedTemplate) {
+    EXPECT_EQ(Loc::format("Skopiowano %@ obiektów do warstwy %@", {"3", "Rysunek"}), "Skopiowano 3 obiektów do warstwy Rysunek");
+    loadTable(kTable);
+    EXPECT_EQ(Loc::format("Skopiowano %@ obiektów do warstwy %@", {"3", "Rysunek"}), "Rysunek: 3 objects copied");
+    EXPECT_EQ(Loc::format("Profil %@ mm", {"Zapisz"}), "Profile Zapisz millimetres");
+    EXPECT_EQ(Loc::format("Brak %@ i %@", {"a"}), "Brak a i ");
+}
+
 TEST_F(LocTest, NamesQuotedAsTheLanguageQuotes) {
     EXPECT_EQ(Loc::quoted("Profil 1"), "„Profil 1”");
     for (const auto& [code, expected] : {std::pair<std::string, std::string>{"en", "“Profil 1”"}, {"de", "„Profil 1“"},
