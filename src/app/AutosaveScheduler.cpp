@@ -120,8 +120,13 @@ void AutosaveScheduler::autosaveNow() {
         std::string data;
         AutosaveInfo info;
         try {
-            data = project->data(ProjectFormat::quorvane);
+            data = project->fileData(ProjectFormat::quorvane);
             info = project->autosaveInfo();
+        } catch (const UnopenableProjectError& refusal) {
+            // The same content would be refused again: the next edit tries again, the copy before stays.
+            project->autosaveDirty = false;
+            session_.setStatus("Autozapis nie powiódł się: " + refusal.message());
+            return;
         } catch (const std::exception& error) {
             // The project stays marked: the next tick tries again.
             session_.setStatus("Autozapis nie powiódł się: " + std::string(error.what()));

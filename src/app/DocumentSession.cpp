@@ -84,7 +84,16 @@ void DocumentSession::listen(SessionEvent event, std::function<void()> listener)
 void DocumentSession::notify(SessionEvent event) {
     const auto found = listeners_.find(event);
     if (found == listeners_.end()) return;
-    for (const auto& listener : found->second) listener();
+    // A listener may add listeners (a window rebuilt for a new unit): each is called from its own copy.
+    for (size_t i = 0; i < found->second.size(); ++i) {
+        const std::function<void()> listener = found->second[i];
+        listener();
+    }
+}
+
+void DocumentSession::setDisplayUnit(DisplayUnit unit) {
+    DisplayUnit::setCurrent(unit);
+    notify(SessionEvent::displayUnit);
 }
 
 bool DocumentSession::mutate(std::string_view name, const std::function<void(Project&)>& change) {

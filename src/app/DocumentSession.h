@@ -21,6 +21,7 @@
 #include "app/SnapshotHistory.h"
 #include "cam/NCProgram.h"
 #include "cam/RegionRules.h"
+#include "document/DisplayUnit.h"
 #include "document/Project.h"
 #include "interchange/DXFImport.h"
 #include "platform/CAMCancellation.h"
@@ -57,6 +58,7 @@ enum class SessionEvent {
     busyEnded,
     loadingChanged,  // a background load started or ended (show or hide the progress line)
     rescaled,        // the whole drawing changed its scale (converted to millimetres): frame it again
+    displayUnit,     // the display unit changed: every open window relabels and reconverts the lengths it shows
 };
 
 // A project or drawing read from a file and checked, not yet the open document.
@@ -223,6 +225,11 @@ public:
     void openFiles(const std::vector<std::string>& paths, bool windowExists);
     bool windowShouldClose();
     bool applicationShouldTerminate();
+
+    // ---- Display unit.
+    // Lengths and feeds are shown and typed in the unit from now on (stored values never change); every
+    // window that shows them hears it through SessionEvent::displayUnit.
+    void setDisplayUnit(DisplayUnit unit);
 
     // ---- Listeners.
     // Ends the editing of any text field so its value reaches the document first.

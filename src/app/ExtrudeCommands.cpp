@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/DocumentSession.h"
+#include "document/DrawingNumber.h"
 #include "document/ExtrudeMarker.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -21,10 +22,7 @@ namespace qv {
 std::string extrudeStatus(const ExtrudeFeature& feature, bool withOperation) {
     // Each form is written out whole, so that it translates as one text; the kind and its depth are one
     // piece of it.
-    const std::string kind = feature.kindAndDepth();
-    if (feature.usesDepth())
-        return withOperation ? "Wyciągnięcie „" + feature.name + "”: " + kind + " mm + operacja CAM"
-                             : "Wyciągnięcie „" + feature.name + "”: " + kind + " mm";
+    const std::string kind = feature.kindAndDepth(drawingNumber(feature.depth, 3) + " mm");
     return withOperation ? "Wyciągnięcie „" + feature.name + "”: " + kind + " + operacja CAM"
                          : "Wyciągnięcie „" + feature.name + "”: " + kind;
 }

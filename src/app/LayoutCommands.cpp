@@ -348,7 +348,10 @@ EditOutcome LayoutCommands::replicateSelection(const LayoutContext& context) {
     std::vector<std::pair<std::string, std::string>> fields;
     const char* labels[] = {"Ilość sztuk (z oryginałem)", "Arkusz szerokość [mm]", "Arkusz wysokość [mm]",
                             "Margines od krawędzi [mm]", "Odstęp między sztukami [mm]"};
-    for (size_t i = 0; i < 5; ++i) fields.emplace_back(labels[i], drawingNumber(storedNumber(settings, kNestNumbers[i])));
+    // Every decimal of the remembered values: the form hands a field left as shown back as this text, and
+    // a rounded one would change a value typed in inches (1/16 in = 1.5875 mm) that nobody touched.
+    for (size_t i = 0; i < 5; ++i)
+        fields.emplace_back(labels[i], drawingNumber(storedNumber(settings, kNestNumbers[i]), allDecimals));
     fields.emplace_back("Obracaj (90°/180°), jeśli zmieści się więcej (tak/nie)",
                         settings.boolean("nest.rotate").value_or(false) ? "tak" : "nie");
     fields.emplace_back("Układaj według kształtu, wpasowując sztuki (tak/nie)",
@@ -475,12 +478,12 @@ EditOutcome LayoutCommands::makeFlipFrameUI(const LayoutContext& context) {
             "(lewo ↔ prawo) jego wypusty wchodzą w luki ramki i blokują go. Frez idzie po zewnętrznej stronie linii, "
             "jak obrys zewnętrzny.\nRamka jest cięta na wylot (grubość materiału + przebicie), żeby detal dało się "
             "wyjąć, odwrócić i włożyć z powrotem.",
-        {{"Margines od detalu [mm]", drawingNumber(storedNumber(settings, kFlipMargin))},
-         {"Średnica frezu [mm]", drawingNumber(storedNumber(settings, kFlipTool))},
-         {"Grubość materiału [mm]", drawingNumber(stockThickness(*project))},
-         {"Przebicie pod spodem [mm]", drawingNumber(storedNumber(settings, kFlipThrough))},
+        {{"Margines od detalu [mm]", drawingNumber(storedNumber(settings, kFlipMargin), allDecimals)},
+         {"Średnica frezu [mm]", drawingNumber(storedNumber(settings, kFlipTool), allDecimals)},
+         {"Grubość materiału [mm]", drawingNumber(stockThickness(*project), allDecimals)},
+         {"Przebicie pod spodem [mm]", drawingNumber(storedNumber(settings, kFlipThrough), allDecimals)},
          {"Podział boku (parzysta liczba odcinków)", drawingNumber(storedNumber(settings, kFlipDivisions))},
-         {"Luz zazębienia [mm]", drawingNumber(storedNumber(settings, kFlipClearance))}});
+         {"Luz zazębienia [mm]", drawingNumber(storedNumber(settings, kFlipClearance), allDecimals)}});
     if (!answers) return {};
     double v[6];
     try {

@@ -2,12 +2,12 @@
 #include "app/PartController.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 
 #include "app/DocumentSession.h"
 #include "document/DisplayUnit.h"
-#include "document/DrawingNumber.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -28,11 +28,12 @@ namespace qv {
 
 namespace {
 
-// The line under the features once the preview is built, in the interface language.
-std::string stockLine(const StockHeightmap& map, double thickness) {
-    return Loc::t("Materiał " + drawingNumber(map.cell * static_cast<double>(map.nx), 3) + " × " +
-                  drawingNumber(map.cell * static_cast<double>(map.ny), 3) + " × " + drawingNumber(thickness, 3) +
-                  " mm. Podgląd gotowej części (bez promieni freza w narożach wewnętrznych).");
+// The line under the features once the preview is built: the stock's width, depth and thickness (mm) in
+// the unit, in the interface language.
+std::string stockLine(const std::array<double, 3>& size, DisplayUnit unit) {
+    return Loc::t("Materiał " + lengthText(size[0], std::nullopt, unit) + " × " + lengthText(size[1], std::nullopt, unit) +
+                  " × " + lengthText(size[2], std::nullopt, unit) + " " + std::string(unit.symbol()) +
+                  ". Podgląd gotowej części (bez promieni freza w narożach wewnętrznych).");
 }
 
 // Whether the feature's operation still machines the feature after a change of kind: a pocket for the
@@ -64,6 +65,10 @@ PartController::PartController(DocumentSession& session, WorkerPool& pool, ToolL
     session_.listen(SessionEvent::replaced, [weak = std::weak_ptr<Shared>(shared_), &session = session_] {
         if (const std::shared_ptr<Shared> shared = weak.lock())
             if (shared->owner && !session.rollingBack() && !session.steppingHistory()) shared->owner->anotherDocument_ = true;
+    });
+    session_.listen(SessionEvent::displayUnit, [weak = std::weak_ptr<Shared>(shared_)] {
+        if (const std::shared_ptr<Shared> shared = weak.lock())
+            if (shared->owner) shared->owner->followDisplayUnit();
     });
 }
 
@@ -124,9 +129,10 @@ void PartController::reload(std::optional<std::int64_t> select) {
         featureItems_.push_back(std::to_string(list[i].id) + ". " + list[i].name);
         if (select && list[i].id == *select) featureIndex_ = static_cast<int>(i);
     }
+    followDisplayUnit();
     const StockSetup stock = stockSetup(*project, defaultStockThickness(session_.settings()));
-    thickness = shown_.length("thickness", stock.thickness);
-    margin = shown_.length("margin", stock.margin);
+    thickness = shown_.length("thickness", stock.thickness, std::nullopt, unit_);
+    margin = shown_.length("margin", stock.margin, std::nullopt, unit_);
     setTools();
     featureChosen();
     rebuild3D();
@@ -144,7 +150,7 @@ void PartController::featureChosen() {
         const auto& kinds = ExtrudeFeature::kinds();
         const auto at = std::find(kinds.begin(), kinds.end(), chosen->kind);
         kindIndex = at == kinds.end() ? 0 : static_cast<int>(at - kinds.begin());
-        depth = shown_.length("depth", chosen->depth);
+        depth = shown_.length("depth", chosen->depth, std::nullopt, unit_);
     }
     notify();
     if (chosen && selectShapes) selectShapes(std::set<std::string>(chosen->ids.begin(), chosen->ids.end()));
@@ -166,18 +172,16 @@ std::vector<std::string> PartController::featureLines() const {
     if (!project) return lines;
     for (const ExtrudeFeature& f : extrudes(*project)) {
         // Each form of the line is translated whole with its values put in: the names stay as they are
-        // stored, the kind (with its depth) is interface text.
-        const std::string head = std::to_string(f.id), kind = Loc::t(f.kindAndDepth()), count = std::to_string(f.ids.size());
+        // stored; the kind with its depth (in the unit of the fields, with its decimals) is interface text.
+        const std::string head = std::to_string(f.id), count = std::to_string(f.ids.size());
+        const std::string kind =
+            Loc::t(f.kindAndDepth(lengthText(f.depth, std::nullopt, unit_) + " " + std::string(unit_.symbol())));
         if (const std::optional<Operation> operation = extrudeOperation(*project, f.id)) {
             const std::optional<double> target = parseDouble(text(operation->node(), "TargetDepth"));
-            const std::string z = drawingNumber(target && std::isfinite(*target) ? *target : 0, 3);
-            const std::vector<std::string> values{head, f.name, kind, count, operation->name(), z};
-            lines.push_back(f.usesDepth() ? Loc::format("%@. %@: %@ mm, %@ kont. — operacja „%@”, Z %@", values)
-                                          : Loc::format("%@. %@: %@, %@ kont. — operacja „%@”, Z %@", values));
+            const std::string z = lengthText(target && std::isfinite(*target) ? *target : 0, std::nullopt, unit_);
+            lines.push_back(Loc::format("%@. %@: %@, %@ kont. — operacja „%@”, Z %@", {head, f.name, kind, count, operation->name(), z}));
         } else {
-            const std::vector<std::string> values{head, f.name, kind, count};
-            lines.push_back(f.usesDepth() ? Loc::format("%@. %@: %@ mm, %@ kont. — bez operacji CAM", values)
-                                          : Loc::format("%@. %@: %@, %@ kont. — bez operacji CAM", values));
+            lines.push_back(Loc::format("%@. %@: %@, %@ kont. — bez operacji CAM", {head, f.name, kind, count}));
         }
     }
     return lines;
@@ -186,9 +190,8 @@ std::vector<std::string> PartController::featureLines() const {
 void PartController::rebuild3D() {
     const Project* project = session_.project();
     if (!project) return;
-    std::string joined;
-    for (const std::string& line : featureLines()) joined += (joined.empty() ? "" : "\n") + line;
-    info_ = joined;
+    built_.reset();
+    composeInfo();
     // The height map may build reliefs and takes a large part of a second at the full budget: it is built
     // on the pool from a copy of the document, and only the newest build is shown.
     const std::uint64_t token = ++shared_->generation;
@@ -198,31 +201,42 @@ void PartController::rebuild3D() {
                   &reliefs = reliefs_, &mainThread = session_.services().mainThread]() mutable {
         if (shared->generation != token) return;
         std::shared_ptr<const MeshBuffer> mesh;
-        std::string line;
+        Built built;
         try {
             Project copy = Project::blank();
             copy.restoreSnapshot(std::move(document));
             const StockHeightmap map = partHeightmap(copy, reliefs, defaultThickness, maxCells);
-            line = stockLine(map, stockSetup(copy, defaultThickness).thickness);
+            built.stock = {map.cell * static_cast<double>(map.nx), map.cell * static_cast<double>(map.ny),
+                           stockSetup(copy, defaultThickness).thickness};
             // One core stays with the window.
             const RunControl run = RunControl::limitedTo(std::max(1u, usableCores() - 1));
             mesh = std::make_shared<const MeshBuffer>(MeshBuffer::of(map.geometry(run), run));
         } catch (const std::exception& error) {
             mesh.reset();
-            line = Loc::t("\u26A0\uFE0E " + std::string(error.what()));
+            built.stock.reset();
+            built.warning = "\u26A0\uFE0E " + std::string(error.what());
         }
         if (shared->generation != token) return;
-        mainThread.post([shared, token, mesh = std::move(mesh), line = std::move(line)]() mutable {
+        mainThread.post([shared, token, mesh = std::move(mesh), built = std::move(built)]() mutable {
             PartController* owner = shared->owner;
             if (!owner || shared->generation != token) return;
-            owner->finishBuild(std::move(mesh), std::move(line));
+            owner->finishBuild(std::move(mesh), std::move(built));
         });
     });
 }
 
-void PartController::finishBuild(std::shared_ptr<const MeshBuffer> mesh, std::string line) {
+void PartController::composeInfo() {
+    std::vector<std::string> lines = featureLines();
+    if (built_ && built_->stock) lines.push_back(stockLine(*built_->stock, unit_));
+    else if (built_) lines.push_back(Loc::t(built_->warning));
+    info_.clear();
+    for (const std::string& line : lines) info_ += (info_.empty() ? "" : "\n") + line;
+}
+
+void PartController::finishBuild(std::shared_ptr<const MeshBuffer> mesh, Built built) {
     shared_->building = false;
-    info_ += (info_.empty() ? "" : "\n") + line;
+    built_ = std::move(built);
+    composeInfo();
     // A failed build leaves the view as it was.
     if (mesh) {
         const bool frame = frames(*mesh);
@@ -242,6 +256,17 @@ bool PartController::frames(const MeshBuffer& mesh) {
         anotherDocument_ = false;
     }
     return frame;
+}
+
+void PartController::followDisplayUnit() {
+    const DisplayUnit unit = DisplayUnit::current();
+    if (unit == unit_) return;
+    depth = shown_.follow("depth", depth, unit);
+    thickness = shown_.follow("thickness", thickness, unit);
+    margin = shown_.follow("margin", margin, unit);
+    unit_ = unit;
+    composeInfo();
+    notify();
 }
 
 void PartController::windowWillClose() {

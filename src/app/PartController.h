@@ -3,6 +3,7 @@
 // the finished part's mesh, built on a worker from a copy of the document. The window (app/gui) mirrors it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,9 +45,12 @@ public:
 
     // ---- What the window mirrors; it writes the text fields before every action.
     std::string name;
-    std::string depth;      // in the display unit
-    std::string thickness;  // in the display unit
-    std::string margin;     // in the display unit
+    std::string depth;      // in unit()
+    std::string thickness;  // in unit()
+    std::string margin;     // in unit()
+    // The unit the length fields are shown and read in, and their labels name: the display unit, followed
+    // while the window stays open.
+    DisplayUnit unit() const { return unit_; }
     int kindIndex = 0;      // into kindItems()
     // "3. Kieszeń" per feature, in document order; the chosen entry (0 with features, -1 without).
     const std::vector<std::string>& featureItems() const { return featureItems_; }
@@ -57,7 +61,7 @@ public:
     const std::vector<std::string>& toolItems() const { return toolItems_; }
     int toolIndex() const;
     // One line per feature, then the stock line or a warning once the preview is built; in the interface
-    // language, the names as they are stored.
+    // language with lengths in unit(), the names as they are stored.
     const std::string& info() const { return info_; }
     // The preview is being built.
     bool building() const;
@@ -98,6 +102,8 @@ public:
     void rebuild3D();
     // Drops a preview still being built.
     void windowWillClose();
+    // The display unit changed: the length fields show the same lengths in it, typed ones included.
+    void followDisplayUnit();
 
 private:
     struct Shared;
@@ -105,7 +111,15 @@ private:
     void notify();
     void setTools();
     std::vector<std::string> featureLines() const;
-    void finishBuild(std::shared_ptr<const MeshBuffer> mesh, std::string line);
+    // What the last preview build found: the stock's width, depth and thickness (mm), or the warning of
+    // a build that failed.
+    struct Built {
+        std::optional<std::array<double, 3>> stock;
+        std::string warning;
+    };
+    void finishBuild(std::shared_ptr<const MeshBuffer> mesh, Built built);
+    // The info lines in the unit: the features, then the stock or the warning once a build ended.
+    void composeInfo();
     // Whether the view frames this mesh, remembering what it framed.
     bool frames(const MeshBuffer& mesh);
 
@@ -113,14 +127,16 @@ private:
     WorkerPool& pool_;
     ToolLibrary& tools_;
     ReliefCache& reliefs_;
-    // The exact values behind the depth, thickness and margin shown.
+    // The exact values behind the depth, thickness and margin shown, and the unit they are shown in.
     ShownValues shown_;
+    DisplayUnit unit_ = DisplayUnit::current();
     std::vector<std::string> featureItems_;
     int featureIndex_ = -1;
     std::vector<std::string> toolItems_;
     std::vector<std::int64_t> toolNumbers_;
     std::optional<std::int64_t> toolNumber_;  // the end mill chosen, kept across reloads
     std::string info_;
+    std::optional<Built> built_;  // none while the preview is being built
     // The largest side of the mesh the camera was last aimed at (0: none yet), and whether another
     // document was opened since.
     double framedSize_ = 0;

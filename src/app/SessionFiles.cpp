@@ -354,7 +354,7 @@ void DocumentSession::exportCamBamFile() {
     const std::optional<fs::path> target = services_.panels.save(request);
     if (!target) return;
     try {
-        writeFileAtomically(*target, project_->data(ProjectFormat::cambam));
+        writeFileAtomically(*target, project_->fileData(ProjectFormat::cambam));
     } catch (const std::exception& error) {
         showError(error);
         return;

@@ -125,10 +125,10 @@ void SetupCommands::feedsCalculator() {
     Settings& settings = session_.settings();
     std::vector<std::pair<std::string, std::string>> fields;
     for (const FeedsField& field : kFeedsFields)
-        fields.emplace_back(field.label, drawingNumber(settings.number(field.key).value_or(field.fallback)));
+        fields.emplace_back(field.label, drawingNumber(settings.number(field.key).value_or(field.fallback), allDecimals));
     if (operation)
         if (const auto diameter = parseDouble(text(operation->node(), "ToolDiameter")); diameter && std::isfinite(*diameter))
-            fields[0].second = drawingNumber(*diameter);
+            fields[0].second = drawingNumber(*diameter, allDecimals);
     std::string message = "Materiał:";
     for (WoodMaterial material : allWoodMaterials())
         message += "\n" + std::to_string(static_cast<int>(material)) + " = " + std::string(materialName(material));

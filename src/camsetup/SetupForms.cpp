@@ -8,8 +8,10 @@
 namespace qv {
 
 TextOutlineForm::TextOutlineForm(std::vector<std::string> families, const std::string& family,
-                                 const std::optional<std::string>& matched, double heightMillimetres)
-    : height(lengthText(heightMillimetres)) {
+                                 const std::optional<std::string>& matched, double heightMillimetres) {
+    height = shown_.length("height", heightMillimetres);
+    x = shown_.length("x", 0);
+    y = shown_.length("y", 0);
     const std::optional<size_t> chosen = preferredFontFamily(families, family, matched);
     font.options = families.empty() ? std::vector<std::string>{"Helvetica"} : std::move(families);
     font.index = static_cast<int>(chosen.value_or(0));
@@ -25,7 +27,7 @@ void TextOutlineForm::fields(DialogFields& visit) {
 
 TextOutlineRequest TextOutlineForm::apply() const {
     TextOutlineRequest request;
-    request.height = parseLength(height);
+    request.height = shown_.readLength("height", height);
     request.family = font.chosen();
     request.typed = text;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -34,7 +36,7 @@ TextOutlineRequest TextOutlineForm::apply() const {
             ++i;
         } else request.text += text[i];
     }
-    request.origin = V(parseLength(x), parseLength(y));
+    request.origin = V(shown_.readLength("x", x), shown_.readLength("y", y));
     return request;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "document/DisplayUnit.h"
 #include "document/V.h"
 #include "platform/DialogModel.h"
 #include "tools/ToolEntry.h"
@@ -34,14 +35,18 @@ public:
 
     std::string text = "Quorvane";
     Choice font;
-    std::string height;
-    std::string x = "0", y = "0";
+    std::string height;  // the lengths in the display unit
+    std::string x, y;
 
     std::string title() const override { return "Tekst jako kontury"; }
     void fields(DialogFields& visit) override;
     void check() const override { (void)apply(); }
     // Throws the number message of the first field that does not read (height, X, Y).
     TextOutlineRequest apply() const;
+
+private:
+    // The exact values behind the height and the start point shown.
+    ShownValues shown_;
 };
 
 class LibraryToolChoice final : public DialogModel {

@@ -72,7 +72,10 @@ bool DimensionCommands::openDimensionEditor(const std::string& id, const std::st
     canvas_.dimEditorTarget = target;
     const ViewRect frame{layout->textAt.x - editorWidth / 2, layout->textAt.y - editorHeight / 2, editorWidth,
                          editorHeight};
-    if (hooks.showEditor) hooks.showEditor(frame, editorText(layout->dim));
+    const bool angle = layout->dim.kind == DimensionKind::angle;
+    const std::string text = shown_.remember("value", editorText(layout->dim), layout->dim.value,
+                                             angle ? UnitKind::plain : UnitKind::length);
+    if (hooks.showEditor) hooks.showEditor(frame, text);
     redraw();
     return true;
 }
@@ -97,7 +100,8 @@ void DimensionCommands::commitDimensionEditor(const std::string& text) {
     closeDimensionEditor(true);
     std::optional<double> value;
     try {
-        value = angle ? finiteNumber(cleaned) : parseLength(cleaned);
+        // A value left as shown drives the dimension with its exact value, not the rounded text.
+        value = shown_.read("value", cleaned, angle ? UnitKind::plain : UnitKind::length, DisplayUnit::current());
     } catch (const std::exception& error) {
         session_.showError(error);
     }

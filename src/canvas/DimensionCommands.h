@@ -10,6 +10,7 @@
 
 #include "canvas/CanvasState.h"
 #include "canvas/DimensionLayout.h"
+#include "document/DisplayUnit.h"
 
 namespace qv {
 
@@ -78,6 +79,8 @@ private:
     CanvasState& canvas_;
     DraftingCommands& drafting_;
     DimensionTool& tool_;
+    // The exact value behind the value editor's text.
+    ShownValues shown_;
 };
 
 }  // namespace qv

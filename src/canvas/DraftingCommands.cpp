@@ -35,6 +35,8 @@ std::set<std::string> plainSet(const std::set<std::string, std::less<>>& ids) { 
 double planarLength(const V& v) { return std::hypot(v.x, v.y); }
 
 std::string& typedField(DraftBar& bar, size_t field) { return field == 0 ? bar.typedFieldA : bar.typedFieldB; }
+// The key of a typed field's shown value.
+std::string_view typedKey(size_t field) { return field == 0 ? "typed0" : "typed1"; }
 
 }  // namespace
 
@@ -101,9 +103,9 @@ std::optional<Operation> DraftingCommands::selectedOperation() const {
     return std::nullopt;
 }
 
-std::string DraftingCommands::gridStepFieldText() const {
+std::string DraftingCommands::gridStepFieldText() {
     const DisplayUnit unit = DisplayUnit::current();
-    return lengthText(canvas_.gridStep, unit.decimals() + 1, unit);
+    return shown_.length("gridStep", canvas_.gridStep, unit.decimals() + 1, unit);
 }
 
 // ---- The bar.
@@ -182,7 +184,7 @@ void DraftingCommands::startDraft(DraftMode mode) {
 void DraftingCommands::startCircleTangent() {
     startDraft(DraftMode::circleTangent);
     tangentPick.reset();
-    bar.typedFieldA = lengthText(storedNumber("draft.tangentRadius", 5));
+    bar.typedFieldA = shown_.length(typedKey(0), storedNumber("draft.tangentRadius", 5));
     barChanged();
 }
 
@@ -285,7 +287,7 @@ void DraftingCommands::commitVertex(const VertexHandle& handle, const V& point) 
 void DraftingCommands::applySnapSettings(bool focus) {
     double step = 0;
     try {
-        step = parseLength(bar.gridStepText, DisplayUnit::current());
+        step = shown_.readLength("gridStep", bar.gridStepText, DisplayUnit::current());
         if (!(step >= minimumGridStep && step <= maximumGridStep))
             throw CAMError("Krok siatki musi wynosić od 0,0001 do 100000 jednostek.");
     } catch (const std::exception& error) {
@@ -320,7 +322,7 @@ void DraftingCommands::typedEdited(size_t field) {
     bar.typedDirty[field] = true;
     std::optional<double> size;
     try {
-        size = parseLength(typedField(bar, field));
+        size = shown_.readLength(typedKey(field), typedField(bar, field), DisplayUnit::current());
     } catch (const std::exception&) {
         // Half-typed text: the pointer's size stands in until the text reads as a length.
     }
@@ -330,7 +332,7 @@ void DraftingCommands::typedEdited(size_t field) {
 
 void DraftingCommands::showTypedText(const std::vector<double>& sizes) {
     for (size_t i = 0; i < sizes.size() && i < bar.typedDirty.size(); ++i)
-        if (!bar.typedDirty[i]) typedField(bar, i) = lengthText(sizes[i]);
+        if (!bar.typedDirty[i]) typedField(bar, i) = shown_.length(typedKey(i), sizes[i]);
 }
 
 void DraftingCommands::clearTyped() {
@@ -358,7 +360,8 @@ void DraftingCommands::commitTypedSize() {
     const size_t count = std::min<size_t>(draft.typedLabels().size(), 2);
     std::vector<double> values;
     try {
-        for (size_t i = 0; i < count; ++i) values.push_back(parseLength(typedField(bar, i)));
+        for (size_t i = 0; i < count; ++i)
+            values.push_back(shown_.readLength(typedKey(i), typedField(bar, i), DisplayUnit::current()));
     } catch (const std::exception& error) {
         session_.showError(error);
         return;
@@ -467,7 +470,7 @@ void DraftingCommands::tangentCircleClick(const V& p) {
     tangentPick.reset();
     double radius = 0;
     try {
-        radius = parseLength(bar.typedFieldA);
+        radius = shown_.readLength(typedKey(0), bar.typedFieldA, DisplayUnit::current());
     } catch (const std::exception&) {
         radius = 0;
     }
@@ -647,9 +650,10 @@ std::vector<std::string> DraftingCommands::gridPresets(DisplayUnit unit) {
 void DraftingCommands::setDisplayUnit(DisplayUnit unit) {
     const Project* project = session_.project();
     if (!project || !project->isMillimeters()) session_.setMillimeters();
-    DisplayUnit::setCurrent(unit);
+    session_.setDisplayUnit(unit);
+    // A size typed or shown in the bar keeps its length in the new unit.
+    for (size_t i = 0; i < 2; ++i) typedField(bar, i) = shown_.follow(typedKey(i), typedField(bar, i), unit);
     syncUnitControls();
-    if (hooks.unitChanged) hooks.unitChanged();
     session_.setStatus(unit == DisplayUnit::inch
                            ? "Jednostki: cale. Wymiary i posuwy w calach, rysunek i plik dalej w mm."
                            : "Jednostki: milimetry.");

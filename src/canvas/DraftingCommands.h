@@ -59,7 +59,6 @@ struct DraftingHooks {
     std::function<ViewSize()> viewSize;      // the canvas size in view points
     std::function<void(const std::set<std::string, std::less<>>&)> shapesSelected;  // the tree follows
     std::function<void(const _xmlNode*)> selectOperation;
-    std::function<void()> unitChanged;       // inspector refill, tool library rebuild
     // The object ids of the rows selected in the project tree (objects, and layers as their objects), in
     // row order; empty when the tree gives none.
     std::function<std::vector<std::string>()> treeShapeIDs;
@@ -152,6 +151,8 @@ public:
     static std::array<double, 4> moveSteps(DisplayUnit unit = DisplayUnit::current());
     static std::array<std::string, 4> moveStepLabels(DisplayUnit unit = DisplayUnit::current());
     static std::vector<std::string> gridPresets(DisplayUnit unit = DisplayUnit::current());
+    // Shows lengths in the unit from now on: the bar's typed sizes are shown again in it, the unit
+    // controls follow, and the session tells every other window.
     void setDisplayUnit(DisplayUnit unit);
     void displayMillimetres() { setDisplayUnit(DisplayUnit::mm); }
     void displayInches() { setDisplayUnit(DisplayUnit::inch); }
@@ -173,7 +174,7 @@ private:
     // The selected tree item's operation, when it is one of the open project's.
     std::optional<Operation> selectedOperation() const;
     // The grid step as the field shows it.
-    std::string gridStepFieldText() const;
+    std::string gridStepFieldText();
     // Writes the live sizes into the typed fields the user has not typed into.
     void showTypedText(const std::vector<double>& sizes);
     // Every typed field follows the pointer again.
@@ -182,6 +183,10 @@ private:
     DocumentSession& session_;
     CanvasState& canvas_;
     const ReliefCache& reliefs_;
+    // The exact values behind the grid step and the typed sizes the bar shows ("gridStep", "typed0",
+    // "typed1"). The bar's fields are kept in the display unit (a new unit converts them), so what is typed
+    // is read in it.
+    ShownValues shown_;
 };
 
 }  // namespace qv

@@ -84,11 +84,11 @@ std::optional<FilletCorner> SketchEditCommands::filletCorner(ViewPoint point) {
     return best;
 }
 
-std::string SketchEditCommands::filletFieldText() const {
+std::string SketchEditCommands::filletFieldText() {
     const std::optional<double> stored = session_.settings().number("sketch.filletRadius");
     const double radius = stored && std::isfinite(*stored) && *stored > 0 ? *stored : defaultFilletRadius;
     const DisplayUnit unit = DisplayUnit::current();
-    return lengthText(radius, unit.decimals() + 1, unit);
+    return shown_.length("radius", radius, unit.decimals() + 1, unit);
 }
 
 std::optional<int> SketchEditCommands::filletIndex(std::string_view key) {
@@ -110,7 +110,8 @@ bool SketchEditCommands::commitFillet(const DimensionEditorTarget& target, std::
     std::erase(text, 'R');
     double radius = 0;
     try {
-        radius = parseLength(text);
+        // A radius left as shown keeps its exact value; the shown one is rounded and, in inches, converted.
+        radius = shown_.readLength("radius", trimWhitespace(text), DisplayUnit::current());
     } catch (const std::exception& error) {
         session_.showError(error);
         return false;
@@ -151,7 +152,7 @@ void SketchEditCommands::offsetSelection() {
         "Odsunięcie",
         "Dodatnie = na zewnątrz, ujemne = do wewnątrz. Tworzy nowe kontury (łuki jako krótkie odcinki); oryginał "
         "zostaje.",
-        {{"Odsunięcie [mm]", drawingNumber(proposed, 4)}});
+        {{"Odsunięcie [mm]", drawingNumber(proposed, allDecimals)}});
     if (!answers || answers->empty()) return;
     double distance = 0;
     try {

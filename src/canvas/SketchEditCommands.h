@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "canvas/ViewportCamera.h"
+#include "document/DisplayUnit.h"
 
 namespace qv {
 
@@ -56,7 +57,7 @@ public:
     std::optional<FilletCorner> filletCorner(ViewPoint point);
     // The radius field's first text: the last committed radius ("sketch.filletRadius", 2 when missing or
     // not positive) in the display unit with one decimal more than the unit's own.
-    std::string filletFieldText() const;
+    std::string filletFieldText();
     // The vertex index of a radius field's target key ("fillet:" and a decimal index); none for another key.
     static std::optional<int> filletIndex(std::string_view key);
     // Commits the text of the radius field that edited the target (the field already closed): every "R"
@@ -86,6 +87,8 @@ private:
     DocumentSession& session_;
     CanvasState& canvas_;
     DraftingCommands& drafting_;
+    // The exact radius behind the radius field's first text.
+    ShownValues shown_;
 };
 
 }  // namespace qv

@@ -109,8 +109,9 @@ void saveMachined3D(const Project& project, const std::vector<NCProgram>& progra
     projectPath += ".cb";
     programPath += ".nc";
     const std::string program = programs.size() == 1 ? programs.front().text : ToolPlan::combine(programs, false).text;
+    std::string projectBytes = project.fileData(Project::formatFor(projectPath));
     Project::keepBackup(projectPath);
-    writeFilesTogether({{projectPath, project.data(Project::formatFor(projectPath))}, {programPath, program}});
+    writeFilesTogether({{projectPath, std::move(projectBytes)}, {programPath, program}});
 }
 
 int runMachine3D(const std::filesystem::path& modelPath, const std::filesystem::path& out, bool withRest,

@@ -40,6 +40,8 @@ int runScriptMode(const std::filesystem::path& script, const std::filesystem::pa
         errors << "BŁĄD: " << *run.error << '\n' << std::flush;
         return 2;
     }
+    // Saved first: "OK" and the report follow only a project that is on disk.
+    project.save(out);
     output << "OK " << hundredths(run.seconds) << " s — " << run.output.summary() << '\n';
     const CAMRunContext context = CAMRunContext::capture(tools);
     for (const Operation& operation : project.operations()) {
@@ -73,7 +75,6 @@ int runScriptMode(const std::filesystem::path& script, const std::filesystem::pa
         }
     }
     output << std::flush;
-    project.save(out);
     return 0;
 }
 

@@ -170,14 +170,17 @@ void AutosaveStore::setInterval(double seconds, Settings& settings) { settings.s
 void AutosaveStore::createFolder() const {
     std::error_code ec;
     const fs::path absolute = fs::absolute(dir, ec);
-    if (ec) throw CAMError("Nie można utworzyć folderu: " + dir.string());
+    if (ec) throw CAMError(folderFailureMessage(dir, ec.value()));
     // Each missing level is made private to the user: the copies hold the user's unsaved work.
     fs::path level;
     for (const fs::path& part : absolute) {
         level /= part;
         if (fs::is_directory(level, ec)) continue;
-        if (::mkdir(level.c_str(), 0700) != 0 && !(errno == EEXIST && fs::is_directory(level, ec)))
-            throw CAMError("Nie można utworzyć folderu: " + dir.string());
+        if (::mkdir(level.c_str(), 0700) == 0) continue;
+        const int error = errno;
+        if (error == EEXIST && fs::is_directory(level, ec)) continue;
+        // A file in the way below the last level is a part of the path that is no folder.
+        throw CAMError(folderFailureMessage(dir, error == EEXIST && level != absolute ? ENOTDIR : error));
     }
 }
 

@@ -79,7 +79,7 @@ struct AutosaveStore {
     std::filesystem::path infoURL() const { return dir / infoFileName; }
 
     // Creates the folder and its missing parents with mode 0700 (an existing folder is kept as it is);
-    // throws CAMError "Nie można utworzyć folderu: " + dir.
+    // throws CAMError with folderFailureMessage of dir.
     void createFolder() const;
     // Creates the folder, then writes the project bytes and then the description, each atomically and
     // with mode 0600. The first failure is thrown as CAMError; a data file already written stays.

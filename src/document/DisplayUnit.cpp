@@ -2,6 +2,7 @@
 #include "document/DisplayUnit.h"
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <utility>
@@ -52,6 +53,21 @@ double parseWithSuffixes(std::string_view typed, const Suffix (&suffixes)[N], do
     // A huge number times 25.4 may leave the finite range; it is refused like any other bad number.
     if (!std::isfinite(result)) throw CAMError("Nieprawidłowa liczba: " + numberText);
     return result;
+}
+
+// A label with its unit written for inches, in the interface language: the translation of its inch form,
+// which the language tables hold for every label with a unit, so that a language that writes the unit
+// its own way ("mm :", "mm：") gets its own inch form; else the translated label with the unit replaced.
+std::string inchLabel(std::string_view label, std::string_view mm, std::string_view in) {
+    std::string inchForm(label);
+    replaceAll(inchForm, mm, in);
+    if (inchForm != label) {
+        std::string translated = Loc::t(inchForm);
+        if (translated != inchForm || Loc::t(label) == label) return translated;
+    }
+    std::string translated = Loc::t(label);
+    replaceAll(translated, mm, in);
+    return translated;
 }
 
 }  // namespace
@@ -135,28 +151,31 @@ std::string unitLabel(std::string_view label, UnitKind kind, DisplayUnit unit) {
 
 std::string unitColonLabel(std::string_view label, DisplayUnit unit) {
     if (unit != DisplayUnit::inch) return std::string(label);
-    std::string translated = Loc::t(label);
-    replaceAll(translated, " mm:", " in:");
-    return translated;
+    return inchLabel(label, " mm:", " in:");
 }
 
 std::string ShownValues::length(std::string_view key, double millimetres, std::optional<int> decimals,
                                 DisplayUnit unit) {
-    return remember(key, lengthText(millimetres, decimals, unit), millimetres);
+    return keep(key, {lengthText(millimetres, decimals, unit), millimetres, UnitKind::length, unit, decimals});
 }
 
 std::string ShownValues::feed(std::string_view key, double mmPerMinute, DisplayUnit unit) {
-    return remember(key, feedText(mmPerMinute, unit), mmPerMinute);
+    return keep(key, {feedText(mmPerMinute, unit), mmPerMinute, UnitKind::feed, unit, std::nullopt});
 }
 
 std::string ShownValues::plain(std::string_view key, double value, int decimals) {
     return remember(key, drawingNumber(value, decimals), value);
 }
 
-const std::string& ShownValues::remember(std::string_view key, std::string text, double exact) {
+const std::string& ShownValues::remember(std::string_view key, std::string text, double exact, UnitKind kind,
+                                         DisplayUnit unit) {
+    return keep(key, {std::move(text), exact, kind, unit, std::nullopt});
+}
+
+const std::string& ShownValues::keep(std::string_view key, Shown shown) {
     auto found = shown_.find(key);
     if (found == shown_.end()) found = shown_.emplace(std::string(key), Shown{}).first;
-    found->second = {std::move(text), exact};
+    found->second = std::move(shown);
     return found->second.text;
 }
 
@@ -167,11 +186,11 @@ std::optional<double> ShownValues::unchanged(std::string_view key, std::string_v
     return found->second.exact;
 }
 
-double ShownValues::readLength(std::string_view key, std::string_view text, DisplayUnit unit) const {
+double ShownValues::readLength(std::string_view key, std::string_view text, std::optional<DisplayUnit> unit) const {
     return read(key, text, UnitKind::length, unit);
 }
 
-double ShownValues::readFeed(std::string_view key, std::string_view text, DisplayUnit unit) const {
+double ShownValues::readFeed(std::string_view key, std::string_view text, std::optional<DisplayUnit> unit) const {
     return read(key, text, UnitKind::feed, unit);
 }
 
@@ -179,14 +198,35 @@ double ShownValues::readPlain(std::string_view key, std::string_view text) const
     return read(key, text, UnitKind::plain);
 }
 
-double ShownValues::read(std::string_view key, std::string_view text, UnitKind kind, DisplayUnit unit) const {
+double ShownValues::read(std::string_view key, std::string_view text, UnitKind kind,
+                         std::optional<DisplayUnit> unit) const {
     if (const std::optional<double> exact = unchanged(key, text)) return *exact;
+    if (!unit) {
+        const auto found = shown_.find(key);
+        unit = found == shown_.end() ? DisplayUnit::current() : found->second.unit;
+    }
     switch (kind) {
-    case UnitKind::length: return parseLength(text, unit);
-    case UnitKind::feed: return parseFeed(text, unit);
+    case UnitKind::length: return parseLength(text, *unit);
+    case UnitKind::feed: return parseFeed(text, *unit);
     case UnitKind::plain: break;
     }
     return finiteNumber(text);
+}
+
+std::string ShownValues::follow(std::string_view key, std::string_view text, DisplayUnit to) {
+    const auto found = shown_.find(key);
+    if (found == shown_.end() || found->second.kind == UnitKind::plain) return std::string(text);
+    Shown& shown = found->second;
+    std::optional<double> value;
+    try {
+        value = read(key, text, shown.kind);
+    } catch (const CAMError&) {
+        // Text that does not read stays, and what the user types next is read in the new unit.
+    }
+    shown.exact = value.value_or(shown.exact);
+    shown.text = shown.kind == UnitKind::feed ? feedText(shown.exact, to) : lengthText(shown.exact, shown.decimals, to);
+    shown.unit = to;
+    return value ? shown.text : std::string(text);
 }
 
 namespace DisplayUnits {
@@ -233,14 +273,8 @@ UnitKind kindOfKey(std::string_view key) {
 std::string label(std::string_view label, DisplayUnit unit) {
     if (unit != DisplayUnit::inch) return std::string(label);
     std::string translated = Loc::t(label);
-    if (contains(translated, "mm/min")) {
-        replaceAll(translated, "mm/min", "in/min");
-        return translated;
-    }
-    if (contains(translated, "[mm]")) {
-        replaceAll(translated, "[mm]", "[in]");
-        return translated;
-    }
+    if (contains(translated, "mm/min")) return inchLabel(label, "mm/min", "in/min");
+    if (contains(translated, "[mm]")) return inchLabel(label, "[mm]", "[in]");
     if (lengthLabels().contains(std::string(label))) return translated + " [in]";
     return std::string(label);
 }
@@ -265,6 +299,41 @@ std::string toMillimetres(std::string_view display, UnitKind kind) {
     } catch (const CAMError&) {
         return std::string(display);
     }
+}
+
+std::string pointText(std::string_view stored, DisplayUnit unit) {
+    if (unit == DisplayUnit::mm) return std::string(stored);
+    const std::vector<std::string_view> pieces = splitKeepingEmpty(stored, ',');
+    if (pieces.size() != 2 && pieces.size() != 3) return std::string(stored);
+    std::string text;
+    for (std::string_view piece : pieces) {
+        const std::optional<double> value = parseDouble(trimWhitespace(piece));
+        if (!value || !std::isfinite(*value)) return std::string(stored);
+        // The comma separates the coordinates, so the decimal separator is a point here.
+        std::string shown = drawingNumber(*value / unit.factor(), 5);
+        std::replace(shown.begin(), shown.end(), ',', '.');
+        text += (text.empty() ? "" : ",") + shown;
+    }
+    return text;
+}
+
+std::optional<V> storedPoint(std::string_view typed, std::string_view shown, std::string_view stored, DisplayUnit unit) {
+    const std::optional<V> point = V::parse(typed);
+    if (!point || unit == DisplayUnit::mm) return point;
+    const std::vector<std::string_view> typedPieces = splitKeepingEmpty(typed, ',');
+    const std::vector<std::string_view> shownPieces = splitKeepingEmpty(shown, ',');
+    const std::vector<std::string_view> storedPieces = splitKeepingEmpty(stored, ',');
+    double coordinates[3] = {point->x, point->y, point->z};
+    for (size_t i = 0; i < typedPieces.size() && i < 3; ++i) {
+        const bool asShown = i < shownPieces.size() && shownPieces.size() == storedPieces.size() &&
+                             trimWhitespace(typedPieces[i]) == trimWhitespace(shownPieces[i]);
+        const std::optional<double> kept = asShown ? parseDouble(trimWhitespace(storedPieces[i])) : std::nullopt;
+        coordinates[i] = kept && std::isfinite(*kept) ? *kept : coordinates[i] * unit.factor();
+    }
+    const V result(coordinates[0], coordinates[1], coordinates[2]);
+    // A huge typed number times 25.4 may leave the finite range: no such point.
+    if (!std::isfinite(result.x) || !std::isfinite(result.y) || !std::isfinite(result.z)) return std::nullopt;
+    return result;
 }
 
 std::string storedText(std::string_view typed, std::string_view shown, std::string_view stored, UnitKind kind) {

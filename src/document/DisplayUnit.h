@@ -9,6 +9,8 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "document/V.h"
+
 namespace qv {
 
 class Settings;
@@ -86,10 +88,11 @@ std::string unitLabel(std::string_view label, UnitKind kind, DisplayUnit unit = 
 // A label that ends its unit as " mm:": in inches translated, with every " mm:" turned into " in:".
 std::string unitColonLabel(std::string_view label, DisplayUnit unit = DisplayUnit::current());
 
-// What a form shows for stored numbers, field by field: the text it put into each field and the exact
-// value behind it. Shown text is rounded (and converted in inches), so reading it back would change a
-// value the user never touched; a field still holding the text it was given yields the exact value, and
-// only an edited field is read from what was typed, converted once. Keys are the forms' field keys.
+// What a form shows for stored numbers, field by field: the text it put into each field, the exact value
+// behind it and the unit it was shown in. Shown text is rounded (and converted in inches), so reading it
+// back would change a value the user never touched; a field still holding the text it was given yields the
+// exact value, and only an edited field is read from what was typed, converted once, in the unit the
+// field was shown in. Keys are the forms' field keys.
 class ShownValues {
 public:
     // The text of a length (mm) in the unit, with the unit's decimals unless others are given.
@@ -99,24 +102,38 @@ public:
     std::string feed(std::string_view key, double mmPerMinute, DisplayUnit unit = DisplayUnit::current());
     // The drawing-number text of a value shown without a unit (mm-only fields, speeds, angles, counts).
     std::string plain(std::string_view key, double value, int decimals = 3);
-    // Puts an already formatted text under the key with its exact value.
-    const std::string& remember(std::string_view key, std::string text, double exact);
+    // Puts an already formatted text under the key with its exact value (mm or mm/min for a length or a
+    // feed shown in the unit).
+    const std::string& remember(std::string_view key, std::string text, double exact, UnitKind kind = UnitKind::plain,
+                                DisplayUnit unit = DisplayUnit::current());
 
     // The field's value: the exact value while the text is the one shown under the key, else the typed
-    // text read as parseLength / parseFeed in the unit or finiteNumber. Throws CAMError like those.
-    double readLength(std::string_view key, std::string_view text, DisplayUnit unit = DisplayUnit::current()) const;
-    double readFeed(std::string_view key, std::string_view text, DisplayUnit unit = DisplayUnit::current()) const;
+    // text read as parseLength / parseFeed or finiteNumber, in the unit given, else in the unit the field
+    // was shown in (the current one for a key never shown). Throws CAMError like those.
+    double readLength(std::string_view key, std::string_view text, std::optional<DisplayUnit> unit = std::nullopt) const;
+    double readFeed(std::string_view key, std::string_view text, std::optional<DisplayUnit> unit = std::nullopt) const;
     double readPlain(std::string_view key, std::string_view text) const;
     double read(std::string_view key, std::string_view text, UnitKind kind,
-                DisplayUnit unit = DisplayUnit::current()) const;
+                std::optional<DisplayUnit> unit = std::nullopt) const;
     // The exact value when the text is still the one shown under the key.
     std::optional<double> unchanged(std::string_view key, std::string_view text) const;
+
+    // The field's text in another unit, for a window that stays open while the unit changes: a field still
+    // holding its shown text shows its exact value in that unit; a typed one is read in the unit it was
+    // shown in and shown in the new one, remembered as shown so that going back gives the typed value
+    // again. A plain field, an unknown key and text that does not read stay as they are (the field is read
+    // in the new unit from then on).
+    std::string follow(std::string_view key, std::string_view text, DisplayUnit to);
 
 private:
     struct Shown {
         std::string text;
         double exact = 0;
+        UnitKind kind = UnitKind::plain;
+        DisplayUnit unit;
+        std::optional<int> decimals;  // of a length; none: the unit's own
     };
+    const std::string& keep(std::string_view key, Shown shown);
     std::map<std::string, Shown, std::less<>> shown_;
 };
 
@@ -145,6 +162,16 @@ std::string show(std::string_view stored, UnitKind kind);
 // Display text back to the stored text (mm, document number text) in the current unit; text that
 // cannot be read passes unchanged for the caller's own check. Never throws.
 std::string toMillimetres(std::string_view display, UnitKind kind);
+
+// A point's stored coordinates ("x,y" or "x,y,z" in mm, decimal points) as the inspector shows them: the
+// stored text itself in mm; in inches every coordinate divided by 25.4 with 5 decimals and a decimal
+// point (the comma separates the coordinates). Text that does not read as coordinates passes unchanged.
+std::string pointText(std::string_view stored, DisplayUnit unit = DisplayUnit::current());
+
+// The point typed into a row that showed `stored` as `shown`: two or three comma-separated numbers in the
+// unit; a coordinate still as shown keeps its stored value. None when the text is no such point.
+std::optional<V> storedPoint(std::string_view typed, std::string_view shown, std::string_view stored,
+                             DisplayUnit unit = DisplayUnit::current());
 
 // The text to store for a field that showed `stored` as `shown`: the stored text itself while the typed
 // text is still the shown one and the stored text is a finite number, else the typed text read in the

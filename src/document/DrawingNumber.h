@@ -9,4 +9,8 @@ namespace qv {
 // a decimal comma, "?" when not finite.
 std::string drawingNumber(double value, int decimals = 3);
 
+// The most decimals drawingNumber writes: the text a form offers for a stored length, which a field left
+// as shown hands back, so no decimal of the value may be lost to rounding.
+inline constexpr int allDecimals = 10;
+
 }  // namespace qv

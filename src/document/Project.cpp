@@ -2,10 +2,14 @@
 #include "document/Project.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
 #include <string>
 #include <system_error>
 
 #include "platform/CAMError.h"
+#include "document/DrawingNumber.h"
 #include "document/NumberText.h"
 #include "document/Utf8.h"
 #include "document/XmlLayout.h"
@@ -29,13 +33,22 @@ constexpr std::string_view kBlankTemplate =
 
 const xmlChar* xc(std::string_view literal) { return reinterpret_cast<const xmlChar*>(literal.data()); }
 
+constexpr std::string_view idsRefusedMessage = "Obiekty mają brakujące lub powtórzone identyfikatory.";
+constexpr std::string_view utf8RefusedMessage = "Obsługiwane kodowanie pliku: UTF-8.";
+
+// 0 while no test has lowered the size limit of fileData.
+std::atomic<std::uintmax_t> fileSizeLimitForTests{0};
+
+// Megabytes (10^6 bytes) to one decimal, rounded up: a file just over the limit never reads as the limit.
+std::string megabytes(std::uintmax_t bytes) { return drawingNumber(std::ceil(static_cast<double>(bytes) / 1e5) / 10, 1); }
+
 }  // namespace
 
 Project::Project(std::string data, std::optional<fs::path> fileURL) : Project(std::move(data), std::move(fileURL), true) {}
 
 Project::Project(std::string data, std::optional<fs::path> fileURL, bool checkSize) {
     if (checkSize && data.size() > maxBytes) throw CAMError(std::string(tooLargeMessage));
-    if (!isValidUtf8(data)) throw CAMError("Obsługiwane kodowanie pliku: UTF-8.");
+    if (!isValidUtf8(data)) throw CAMError(std::string(utf8RefusedMessage));
     // The bytes are known to be UTF-8, so a declaration naming another encoding is not trusted.
     xml_ = parseXml(data, /*readAsUtf8=*/true);
     layout_ = readXmlLayout(data, xml_.get());
@@ -64,10 +77,11 @@ Project::Project(std::string data, std::optional<fs::path> fileURL, bool checkSi
 
     reload();
 
-    // The index holds each id once: fewer entries than shapes means a repeated id.
-    if (shapeIndex_.size() != shapes_.size() || shapeIndex_.contains("?"))
-        throw CAMError("Obiekty mają brakujące lub powtórzone identyfikatory.");
+    if (!idsAreUnique()) throw CAMError(std::string(idsRefusedMessage));
 }
+
+// The index holds each id once: fewer entries than shapes means a repeated id.
+bool Project::idsAreUnique() const { return shapeIndex_.size() == shapes_.size() && !shapeIndex_.contains("?"); }
 
 Project Project::blank() {
     Project project{std::string(kBlankTemplate)};
@@ -254,12 +268,41 @@ void Project::keepBackup(const fs::path& path) {
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (ec && status.type() != fs::file_type::not_found) throw CAMError("Nie można odczytać pliku: " + path.string());
+    // A folder cannot be backed up, nor replaced by the file.
+    if (fs::is_directory(status)) throw CAMError(writeFailureMessage(path, EISDIR));
     if (fs::exists(status)) copyFileAtomically(path, path.string() + ".bak");
+}
+
+void Project::setFileSizeLimitForTests(std::optional<std::uintmax_t> bytes) { fileSizeLimitForTests = bytes.value_or(0); }
+
+std::string Project::fileData(ProjectFormat format) const {
+    std::string bytes = data(format);
+    const std::uintmax_t testLimit = fileSizeLimitForTests;
+    const std::uintmax_t limit = testLimit != 0 ? testLimit : maxBytes;
+    if (bytes.size() > limit)
+        throw UnopenableProjectError("Projekt ma " + megabytes(bytes.size()) + " MB, a Quorvane otwiera projekty do " +
+                                     megabytes(limit) +
+                                     " MB: nie zapisano go, bo nie dałoby się go ponownie otworzyć.");
+    // The loader's checks in its order, each with the loader's own words for the reason.
+    std::string reason;
+    try {
+        if (!isValidUtf8(bytes)) throw CAMError(std::string(utf8RefusedMessage));
+        refuseBeforeParsing(bytes);
+        if (elementDepth(root()) > maxXmlDepth)
+            throw CAMError("Elementy projektu są zagnieżdżone zbyt głęboko (dopuszczalna głębokość: " +
+                           std::to_string(maxXmlDepth) + ").");
+        if (!idsAreUnique()) throw CAMError(std::string(idsRefusedMessage));
+    } catch (const CAMError& refusal) {
+        reason = refusal.message();
+    }
+    if (!reason.empty())
+        throw UnopenableProjectError("Nie zapisano projektu, bo nie dałoby się go ponownie otworzyć: " + reason);
+    return bytes;
 }
 
 void Project::save(const fs::path& path) {
     const ProjectFormat format = formatFor(path);
-    std::string bytes = data(format);
+    std::string bytes = fileData(format);
     keepBackup(path);
     writeFileAtomically(path, bytes);
 

@@ -21,11 +21,18 @@
 #include "document/V.h"
 #include "document/XmlTypes.h"
 #include "document/XmlLayout.h"
+#include "platform/CAMError.h"
 
 namespace qv {
 
 // The description of an autosaved copy (document/AutosaveStore.h).
 struct AutosaveInfo;
+
+// The refusal of fileData: the project was not written because it could not be opened again.
+class UnopenableProjectError : public CAMError {
+public:
+    using CAMError::CAMError;
+};
 
 // The layer that receives new objects.
 struct TargetLayer {
@@ -109,10 +116,20 @@ public:
     std::string data(ProjectFormat format) const;
     // The size of data() once the project is changed: the tree serialised in the source's layout.
     size_t treeDataSize() const;
-    // Writes the own format when the extension is "qvx" in any letter case, else CamBam XML. An existing
-    // file is first copied to the same name plus ".bak"; both writes are atomic. On success the project
-    // is unchanged and remembers the path and format; on failure it throws CAMError and stays as it was.
+    // The bytes of a file of the whole project in the format: data(format), refused with
+    // UnopenableProjectError when the loader would refuse them (more than maxBytes, not UTF-8, a DTD or
+    // entity marker, a NUL byte, elements nested deeper than maxXmlDepth, objects with a missing or
+    // repeated id). Every writer of a project file takes its bytes here, so nothing is written that this
+    // program could not open again.
+    std::string fileData(ProjectFormat format) const;
+    // Writes fileData of the own format when the extension is "qvx" in any letter case, else of CamBam
+    // XML. An existing file is first copied to the same name plus ".bak"; both writes are atomic. On
+    // success the project is unchanged and remembers the path and format; on failure it throws CAMError
+    // (before anything is written when fileData refuses) and stays as it was.
     void save(const std::filesystem::path& path);
+    // Test support: while set, fileData refuses above this many bytes instead of maxBytes, so that a test
+    // shows a writer of small fixed content going through the check. None puts maxBytes back.
+    static void setFileSizeLimitForTests(std::optional<std::uintmax_t> bytes);
     // The format save() writes to the path: the own format for the extension "qvx" in any letter case.
     static ProjectFormat formatFor(const std::filesystem::path& path);
     // What save() does before it writes: an existing file is copied to the same name plus ".bak"
@@ -272,6 +289,8 @@ private:
     // Loads bytes with every check of the public constructor, the size limit only when checkSize is set.
     Project(std::string data, std::optional<std::filesystem::path> url, bool checkSize);
     void freeDocument();
+    // Every shape has an id, and no two the same (the loader's last check).
+    bool idsAreUnique() const;
     // Detaches the shapes with the ids and removes what names them; changed and reload follow.
     void deleteShapes(const std::set<std::string>& ids);
 

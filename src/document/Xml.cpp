@@ -181,13 +181,45 @@ std::string xmlErrorMessage(int line, int code, std::string_view parserText) {
     return message + ".";
 }
 
-XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8, size_t maxDepth) {
+void refuseBeforeParsing(std::string_view bytes) {
     if (containsDtdMarker(bytes)) throw CAMError(std::string(dtdRefusedMessage));
     // libxml2 ends a document at a NUL byte after its root and ignores the rest, so any NUL is refused here.
     if (const size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
         const auto line = std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(nul), '\n') + 1;
         throw CAMError("Błąd XML w wierszu " + std::to_string(line) + ": niedozwolony znak NUL.");
     }
+}
+
+size_t elementDepth(const xmlNode* element) {
+    if (!isElement(element)) return 0;
+    // Iterative: a tree built by hand may be deeper than any stack would hold.
+    size_t deepest = 1, depth = 1;
+    const xmlNode* node = element;
+    while (true) {
+        const xmlNode* next = node->children;
+        while (next && next->type != XML_ELEMENT_NODE) next = next->next;
+        if (next) {
+            node = next;
+            deepest = std::max(deepest, ++depth);
+            continue;
+        }
+        // Up until a later sibling element is found, never past the starting element.
+        while (node != element) {
+            const xmlNode* sibling = node->next;
+            while (sibling && sibling->type != XML_ELEMENT_NODE) sibling = sibling->next;
+            if (sibling) {
+                node = sibling;
+                break;
+            }
+            node = node->parent;
+            --depth;
+        }
+        if (node == element) return deepest;
+    }
+}
+
+XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8, size_t maxDepth) {
+    refuseBeforeParsing(bytes);
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) throw CAMError("Brak pamięci na dokument XML.");
     // Size is checked by every caller before the bytes are read whole, so the huge-text limit is safe.

@@ -32,6 +32,14 @@ inline constexpr size_t maxXmlDepth = 256;
 // first element past it, so no deeper tree is ever built.
 XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8 = false, size_t maxDepth = maxXmlDepth);
 
+// What parseXml refuses before it parses: a DTD or entity marker (dtdRefusedMessage) and a NUL byte
+// ("Błąd XML w wierszu 3: niedozwolony znak NUL."). Throws CAMError.
+void refuseBeforeParsing(std::string_view bytes);
+
+// The levels of elements from the element down to its deepest descendant, the element counting as 1; 0
+// for a node that is no element. Iterative, so any depth is measured.
+size_t elementDepth(const xmlNode* element);
+
 // The refusal of a document nested too deep: "Błąd XML w wierszu 4: elementy są zagnieżdżone zbyt głęboko
 // (dopuszczalna głębokość: 256)." with the line of the first element past the limit.
 class XmlTooDeepError : public CAMError {

@@ -29,7 +29,7 @@ std::array<std::string, 3> slotDefaults(const GeneratorRecord* record,
     }
     if (stored && stored->size() == 3) return {(*stored)[0], (*stored)[1], (*stored)[2]};
     // All the decimals of the stored thickness: a rounded text would become the stock's new thickness.
-    return {drawingNumber(stockThickness, 10), "0,15", "3"};
+    return {drawingNumber(stockThickness, allDecimals), "0,15", "3"};
 }
 
 SlotSettings readSlotCommon(const std::vector<std::string>& answers) {

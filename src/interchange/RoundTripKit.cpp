@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -178,11 +179,10 @@ Project machining(const ToolSnapshot& tools) {
     return project;
 }
 
-const std::string_view folderError = "Nie można utworzyć folderu: ";
-
 // Writes the files into the folder, all or none. A new folder is filled under a temporary name beside it
 // and renamed at the end; into an existing one the files go together (writeFilesTogether), the two
-// projects keeping a ".bak" of the files they replace.
+// projects keeping a ".bak" of the files they replace. A folder that cannot be made is refused with the
+// reason (folderFailureMessage).
 void writeKitFiles(const fs::path& dir, const std::vector<std::pair<std::string, std::string>>& files) {
     std::error_code ec;
     const fs::file_status status = fs::status(dir, ec);
@@ -195,22 +195,31 @@ void writeKitFiles(const fs::path& dir, const std::vector<std::pair<std::string,
         writeFilesTogether(placed);
         return;
     }
-    if (fs::exists(status) || (ec && status.type() != fs::file_type::not_found))
-        throw CAMError(std::string(folderError) + dir.string());
-    const fs::path whole = fs::absolute(dir, ec);
+    if (fs::exists(status)) throw CAMError(folderFailureMessage(dir, EEXIST));
+    if (ec && status.type() != fs::file_type::not_found) throw CAMError(folderFailureMessage(dir, ec.value()));
+    fs::path whole = fs::absolute(dir, ec);
+    if (ec) throw CAMError(folderFailureMessage(dir, ec.value()));
+    // A name written with a closing slash names the same folder.
+    if (whole.filename().empty()) whole = whole.parent_path();
+    if (whole.filename().empty()) throw CAMError(folderFailureMessage(dir, EINVAL));
     const fs::path parent = whole.parent_path();
-    if (ec || whole.filename().empty()) throw CAMError(std::string(folderError) + dir.string());
     fs::create_directories(parent, ec);
+    // A part of the path that is a file reads as such, whatever the library's code for it.
+    if (ec && fs::exists(parent) && !fs::is_directory(parent)) throw CAMError(folderFailureMessage(dir, ENOTDIR));
+    if (ec) throw CAMError(folderFailureMessage(dir, ec.value()));
     const fs::path temp = parent / ("." + whole.filename().string() + ".tmp-" + newUUIDText());
-    if (ec || !fs::create_directory(temp, ec) || ec) throw CAMError(std::string(folderError) + dir.string());
+    if (::mkdir(temp.c_str(), 0777) != 0) throw CAMError(folderFailureMessage(dir, errno));
     try {
         for (const auto& [name, bytes] : files) writeFileAtomically(temp / name, bytes);
         // The name is taken only if nothing has appeared there meanwhile (checked first where the file
         // system cannot refuse a taken name itself).
         bool renamed = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, whole.c_str(), RENAME_NOREPLACE) == 0;
-        if (!renamed && errno == EINVAL && !fs::exists(fs::symlink_status(whole, ec)))
+        int error = renamed ? 0 : errno;
+        if (!renamed && error == EINVAL && !fs::exists(fs::symlink_status(whole, ec))) {
             renamed = ::rename(temp.c_str(), whole.c_str()) == 0;
-        if (!renamed) throw CAMError(std::string(folderError) + dir.string());
+            error = renamed ? 0 : errno;
+        }
+        if (!renamed) throw CAMError(folderFailureMessage(dir, error));
     } catch (...) {
         fs::remove_all(temp, ec);
         throw;
@@ -222,8 +231,8 @@ void writeKitFiles(const fs::path& dir, const std::vector<std::pair<std::string,
 std::vector<std::string> buildKit(const fs::path& dir, const ToolSnapshot& tools, const fs::path& sample) {
     // Every file is made in memory first; nothing is written until all of them are.
     std::vector<std::pair<std::string, std::string>> files;
-    files.emplace_back("01-szkic.cb", sketch().data(ProjectFormat::cambam));
-    files.emplace_back("02-obrobka.cb", machining(tools).data(ProjectFormat::cambam));
+    files.emplace_back("01-szkic.cb", sketch().fileData(ProjectFormat::cambam));
+    files.emplace_back("02-obrobka.cb", machining(tools).fileData(ProjectFormat::cambam));
 
     // The programs come from the project as it reads back from its own bytes.
     const Project reread(files.back().second);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -181,32 +182,67 @@ fs::path createTemporaryFolder(std::string_view prefix) {
     return folder;
 }
 
-std::string writeFailureMessage(const fs::path& path, int error) {
-    const char* reason = nullptr;
+namespace {
+
+// The second line of a failed write's message: what the errno says in the user's words. Every error an
+// atomic write can meet (opening, writing, flushing and closing the temporary file, setting its
+// permissions, renaming it over the target) has its reason; one that should never arise is named by its
+// symbol.
+std::string failureReason(int error) {
     switch (error) {
     case ENOSPC:
     case EDQUOT:
-        reason = "Brak miejsca na dysku.";
-        break;
+        return "Brak miejsca na dysku.";
     case EACCES:
     case EPERM:
-        reason = "Brak uprawnień do zapisu w tym miejscu.";
-        break;
+        return "Brak uprawnień do zapisu w tym miejscu.";
     case EROFS:
-        reason = "Dysk lub folder jest tylko do odczytu.";
-        break;
+        return "Dysk lub folder jest tylko do odczytu.";
     case ENAMETOOLONG:
-        reason = "Nazwa pliku jest za długa.";
-        break;
+        return "Nazwa pliku jest za długa.";
+    case ENOENT:
+        return "Folder, w którym miał powstać plik, nie istnieje.";
+    case EISDIR:
+        return "Pod tą nazwą jest folder.";
+    case ENOTDIR:
+        return "Część ścieżki nie jest folderem.";
+    case ELOOP:
+        return "Ścieżka prowadzi przez zbyt wiele dowiązań symbolicznych.";
+    case EFBIG:
+        return "Plik przekracza największy rozmiar dozwolony na tym dysku.";
+    case EIO:
+        return "Błąd odczytu lub zapisu na dysku.";
+    case EMFILE:
+    case ENFILE:
+        return "Otwartych jest zbyt wiele plików.";
+    case EBUSY:
+    case ETXTBSY:
+        return "Plik lub folder jest zajęty.";
+    case ENOMEM:
+        return "Brak pamięci.";
+    case EMLINK:
+        return "Folder ma już najwięcej dozwolonych wpisów.";
     default:
         break;
     }
+    const char* name = error != 0 ? ::strerrorname_np(error) : nullptr;
+    return "Nieoczekiwany błąd systemu plików (" + (name ? std::string(name) : std::to_string(error)) + ").";
+}
+
+}  // namespace
+
+// Two lines, each translated on its own when shown.
+std::string writeFailureMessage(const fs::path& path, int error) {
     std::string message = "Nie można zapisać pliku: " + path.string();
-    if (reason) {
-        message += '\n';
-        message += reason;
-    }
-    return message;
+    message += '\n';
+    return message + failureReason(error);
+}
+
+std::string folderFailureMessage(const fs::path& path, int error) {
+    std::string message = "Nie można utworzyć folderu: " + path.string();
+    message += '\n';
+    // Only a folder is made where a name is taken by something else.
+    return message + (error == EEXIST ? "Pod tą nazwą jest już plik." : failureReason(error));
 }
 
 void writeFileAtomically(const fs::path& path, std::string_view bytes, int mode) {

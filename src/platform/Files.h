@@ -15,10 +15,13 @@ namespace qv {
 std::string readFileLimited(const std::filesystem::path& path, std::uintmax_t maxBytes,
                             std::string_view tooLargeMessage);
 
-// The message of a write of path that failed with the errno error: "Nie można zapisać pliku: " + path,
-// and for a lack of space, of permission, a read-only file system or a name too long a second line
-// saying so.
+// The message of a write of path that failed with the errno error: "Nie można zapisać pliku: " + path
+// and a second line saying why (no space, no permission, read-only, name too long, a missing folder, a
+// folder under that name, ...; an errno no write should meet is named by its symbol).
 std::string writeFailureMessage(const std::filesystem::path& path, int error);
+// The same for a folder that could not be made: "Nie można utworzyć folderu: " + path and the reason,
+// where EEXIST means that a file has the name.
+std::string folderFailureMessage(const std::filesystem::path& path, int error);
 
 // Writes through a temporary file ".<hash of NAME>.tmp-<digits>" (at most 24 bytes, so any name the file
 // system takes can be written) in the same folder, flushed and renamed over the target; throws CAMError

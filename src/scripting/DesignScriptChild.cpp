@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -56,7 +57,8 @@ private:
 };
 
 // Request fields.
-constexpr char kSource = 's', kPath = 'p', kDocument = 'd', kTools = 't', kStock = 'k', kTimeLimit = 'l';
+constexpr char kSource = 's', kPath = 'p', kDocument = 'd', kTools = 't', kStock = 'k', kTimeLimit = 'l',
+               kMemoryLimit = 'm';
 // Reply fields: printed lines as they come, then the outcome and the end mark.
 constexpr char kLine = 'L', kShape = 'S', kModel = 'M', kExtrude = 'X', kVCarve = 'V', kOperations = 'O',
                kError = 'E', kEditedDocument = 'D', kEnd = 'Z';
@@ -132,6 +134,8 @@ ScriptRun runInChild(const std::string& source, const std::optional<std::string>
         putField(request, kTools, ToolLibrary::encode(tools.tools()));
         putNumber(request, kStock, options.stockThickness);
         putNumber(request, kTimeLimit, options.timeLimit);
+        // The child names the same bound when the engine itself runs out of memory first.
+        putNumber(request, kMemoryLimit, static_cast<double>(options.memoryLimit));
 
         ChildLimits limits;
         limits.deadline = start + std::chrono::duration_cast<Clock::duration>(
@@ -183,7 +187,7 @@ void serveChild() {
     try {
         const std::string request = readIn();
         std::optional<std::string> source, path, document, tools;
-        std::optional<double> stock, timeLimit;
+        std::optional<double> stock, timeLimit, memoryLimit;
         Fields fields(request);
         char tag = 0;
         std::string_view field;
@@ -195,10 +199,12 @@ void serveChild() {
                 case kTools: tools.emplace(field); break;
                 case kStock: stock = parseDouble(field); break;
                 case kTimeLimit: timeLimit = parseDouble(field); break;
+                case kMemoryLimit: memoryLimit = parseDouble(field); break;
                 default: break;
             }
         }
-        if (!source || !document || !tools || !stock || !timeLimit) throw CAMError("Niepełne zlecenie skryptu.");
+        if (!source || !document || !tools || !stock || !timeLimit || !memoryLimit || !(*memoryLimit >= 0))
+            throw CAMError("Niepełne zlecenie skryptu.");
 
         // The parent's own serialisation: it loads whatever its size.
         Project project = Project::blank();
@@ -208,6 +214,8 @@ void serveChild() {
         RunOptions options;
         options.timeLimit = *timeLimit;
         options.stockThickness = *stock;
+        options.memoryLimit = *memoryLimit < 1.8e19 ? static_cast<std::uint64_t>(*memoryLimit)
+                                                    : std::numeric_limits<std::uint64_t>::max();
         options.onLog = [](const std::string& line) {
             std::string out;
             putField(out, kLine, line);
@@ -221,7 +229,8 @@ void serveChild() {
         putField(reply, kOperations, std::to_string(run.output.operations));
         if (run.error) putField(reply, kError, *run.error);
         // A run stopped at its limit has put the project back; the parent keeps its own.
-        if (run.error != timeLimitMessage(options.timeLimit)) putField(reply, kEditedDocument, project.data());
+        if (run.error != timeLimitMessage(options.timeLimit) && run.error != memoryLimitMessage(options.memoryLimit))
+            putField(reply, kEditedDocument, project.data());
     } catch (const std::exception& error) {
         reply.clear();
         putField(reply, kError, error.what());

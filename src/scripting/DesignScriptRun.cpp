@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "document/NcNumber.h"
@@ -86,6 +87,18 @@ std::string errorLine(JSContextRef ctx, JSValueRef exception) {
     } catch (const JS::Thrown&) {
     }
     return "?";
+}
+
+// The engine's refusal of an allocation past its own limits (a string or an array that keeps doubling): a
+// RangeError whose message is "Out of memory". The run then ends as at the memory bound.
+bool outOfMemory(JSContextRef ctx, JSValueRef exception) {
+    if (!JSValueIsObject(ctx, exception)) return false;
+    try {
+        return JS::text(ctx, JS::property(ctx, exception, "name")) == "RangeError" &&
+               JS::text(ctx, JS::property(ctx, exception, "message")).starts_with("Out of memory");
+    } catch (const JS::Thrown&) {
+        return false;
+    }
 }
 
 std::string exceptionText(JSContextRef ctx, JSValueRef exception) {
@@ -192,13 +205,16 @@ ScriptRun run(const std::string& source, const std::optional<std::string>& path,
                    (options.cancellation && options.cancellation->isCancelled());
         };
         // Reading the exception may run the script's getters, which the limit stops too.
-        if (exception && !stopped())
+        const bool overMemory = exception && !stopped() && outOfMemory(engine.ctx, exception);
+        if (exception && !stopped() && !overMemory)
             result.error = "Linia " + errorLine(engine.ctx, exception) + ": " + exceptionText(engine.ctx, exception);
         JSObjectSetPrivate(JSContextGetGlobalObject(engine.ctx), nullptr);
-        if (stopped()) {
+        if (stopped() || overMemory) {
             // A cancelled run says so even when its limit passed meanwhile: the user asked for the stop.
             const bool cancelled = options.cancellation && options.cancellation->isCancelled();
-            result.error = cancelled ? std::string(cancelledMessage) : limitMessage;
+            result.error = cancelled ? std::string(cancelledMessage)
+                           : overMemory && !stopped() ? memoryLimitMessage(options.memoryLimit)
+                                                      : limitMessage;
             project.restoreSnapshot(before);
             project.setChanged(wasChanged);
             project.autosaveDirty = wasAutosaveDirty;
@@ -215,8 +231,18 @@ ScriptRun run(const std::string& source, const std::optional<std::string>& path,
         store(source, path, project);
         project.setChanged(true);
         project.reload();
+    } catch (const std::bad_alloc&) {
+        // The program's own memory ran out on the script's behalf: the run ends as at the memory bound.
+        result.error = memoryLimitMessage(options.memoryLimit);
+        try {
+            project.restoreSnapshot(before);
+            project.setChanged(wasChanged);
+            project.autosaveDirty = wasAutosaveDirty;
+        } catch (const std::exception&) {
+            // Still no memory to read the project back: it keeps what the script made.
+        }
     } catch (const std::exception& error) {
-        // Only a failure of the program itself (memory) lands here; the run reports it like any error.
+        // Only a failure of the program itself lands here; the run reports it like any error.
         result.error = error.what();
     }
     return result;

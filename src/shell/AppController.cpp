@@ -81,6 +81,11 @@ AppController::AppController(PlatformServices services, SessionOptions options, 
     session_.listen(SessionEvent::busyStarted, [] { QApplication::setOverrideCursor(Qt::WaitCursor); });
     session_.listen(SessionEvent::busyEnded, [] { QApplication::restoreOverrideCursor(); });
     session_.listen(SessionEvent::loadingChanged, [this] { showLoading(); });
+    // The inspector shows its values again in the new unit; the tool library window is built anew in it.
+    session_.listen(SessionEvent::displayUnit, [this] {
+        refillInspector();
+        toolLibraryUnitChanged();
+    });
     session_.showModel3D = [this](std::int64_t model) { showModel3D(model); };
     session_.importOpenedSTL = [this](std::shared_ptr<const STLSource> source) {
         if (!modelImports_) modelImports_ = std::make_unique<ModelImports>(session_);

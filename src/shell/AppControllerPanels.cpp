@@ -1,6 +1,5 @@
 // The controller's left panel: the project and System trees over the inspector, which follows the tree's
 // selection and the display unit.
-#include "canvas/DraftingCommands.h"
 #include "canvas/gui/DrawingView.h"
 #include "shell/AppController.h"
 #include "tools/ToolLibrary.h"
@@ -13,11 +12,6 @@ LeftPanel* AppController::makeLeftPanel(QWidget* treeView) {
     leftPanel_ = new LeftPanel(
         session_, tree_->tree(), treeView, canvas_->state(), [] { return ToolLibrary::shared().snapshot(); },
         [this](const std::function<void()>& edit) { run(edit); }, [this] { run([this] { showWorkspaceHelp(); }); });
-    if (drafting_)
-        drafting_->hooks.unitChanged = [this] {
-            refillInspector();
-            toolLibraryUnitChanged();
-        };
     return leftPanel_;
 }
 

@@ -9,7 +9,6 @@
 #include <map>
 #include <set>
 
-#include "document/DrawingNumber.h"
 #include "document/ExtrudeMarker.h"
 #include "document/Model3DMarker.h"
 #include "document/NcNumber.h"
@@ -223,11 +222,10 @@ std::string ExtrudeFeature::label(std::string_view kind) {
     return std::string(kind);
 }
 
-std::string ExtrudeFeature::kindAndDepth() const {
-    // Written out per kind, so that the label and the number translate as one text.
-    const std::string shown = drawingNumber(depth, 3);
-    if (kind == "cut") return "Wycięcie (kieszeń) " + shown;
-    if (kind == "boss") return "Wyspa (obniż otoczenie) " + shown;
+std::string ExtrudeFeature::kindAndDepth(const std::string& shownDepth) const {
+    // Written out per kind, so that the label and the depth translate as one text.
+    if (kind == "cut") return "Wycięcie (kieszeń) " + shownDepth;
+    if (kind == "boss") return "Wyspa (obniż otoczenie) " + shownDepth;
     return label(kind);
 }
 

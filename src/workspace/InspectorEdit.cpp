@@ -8,6 +8,7 @@
 #include "document/DisplayUnit.h"
 #include "document/NumberText.h"
 #include "document/ParameterChoices.h"
+#include "document/PolylineKinds.h"
 #include "document/Project.h"
 #include "document/TextList.h"
 #include "document/V.h"
@@ -76,14 +77,20 @@ void editLead(const Operation& operation, const InspectorRow& row, const std::st
     put(lead, pieces[1], value);
 }
 
-void editPoint(Project& project, const std::string& id, std::string_view key, const std::string& text) {
-    const std::optional<long long> index = parseInteger(key.substr(2));
+// A point row's text: the coordinates in the display unit as the row shows them (a coordinate left as
+// shown keeps its stored value), ";" and the bulge.
+void editPoint(Project& project, const std::string& id, const InspectorRow& row, const std::string& text) {
+    const std::optional<long long> index = parseInteger(std::string_view(row.key).substr(2));
     if (!index || *index < 0 || *index > 1'000'000) return;
     const std::vector<std::string_view> pieces = splitKeepingEmpty(text, ';');
     std::optional<V> point;
     std::optional<double> bulge;
     if (pieces.size() == 2) {
-        point = V::parse(pieces[0]);
+        const Shape* shape = project.shape(id);
+        const std::vector<xmlNode*> points = shape ? elements(child(shape->node(), "pts")) : std::vector<xmlNode*>{};
+        const std::string stored =
+            *index < static_cast<long long>(points.size()) ? vertexCoordinateText(points[static_cast<size_t>(*index)]) : "";
+        point = DisplayUnits::storedPoint(pieces[0], splitKeepingEmpty(row.value, ';').front(), stored);
         bulge = parseDouble(pieces[1]);
     }
     if (!point || !bulge || !std::isfinite(*bulge) || std::fabs(*bulge) >= 10000)
@@ -153,7 +160,7 @@ void applyInspectorEdit(Project& project, const InspectorTarget& target, const I
         if (row.key.starts_with("geo:"))
             setShapeDimension(project, *target.shapeID, row.key.substr(4), parseLength(text, DisplayUnit::current()));
         else if (row.key.starts_with("p:"))
-            editPoint(project, *target.shapeID, row.key, text);
+            editPoint(project, *target.shapeID, row, text);
     } else if (target.layer) {
         setAttr(target.layer, row.key, text);
     }

@@ -102,14 +102,16 @@ bool showsAsCount(const xmlNode* element) {
 // The program's own text among the values, so it is in the interface language.
 std::string countText(const xmlNode* element) { return Loc::t("[" + std::to_string(elements(element).size()) + " elementów]"); }
 
-// The read-only rows of a part's or the machining options' children.
+// The read-only rows of a part's or the machining options' children; lengths and feeds in the display unit.
 void appendPlainChildRows(std::vector<InspectorRow>& rows, const xmlNode* parent, std::string_view skipped = {}) {
     for (const xmlNode* c : elements(parent)) {
         std::string name = nodeName(c);
         if (name.empty()) name = "?";
         if (!skipped.empty() && name == skipped) continue;
         const size_t count = elements(c).size();
-        rows.push_back({polish(name), count > 0 ? countText(c) : stringValue(c), stateOf(c), name, false});
+        const UnitKind unitKind = count > 0 ? UnitKind::plain : DisplayUnits::kindOfKey(name);
+        rows.push_back({unitLabel(polish(name), unitKind),
+                        count > 0 ? countText(c) : DisplayUnits::show(stringValue(c), unitKind), stateOf(c), name, false});
     }
 }
 
@@ -222,8 +224,11 @@ std::vector<InspectorRow> shapeRows(const Project* project, const Shape& shape) 
         rows.push_back({"Zamknięty", attr(element, "Closed").value_or("(brak)"), "", "Closed", false});
         int index = 0;
         for (const xmlNode* point : elements(child(element, "pts"))) {
-            rows.push_back({"Punkt " + std::to_string(index + 1),
-                            vertexCoordinateText(point) + ";" + attr(point, "b").value_or("0"), "XYZ;bulge",
+            // The coordinates in the display unit like the dimensions above; the bulge has no unit.
+            const std::string number = std::to_string(index + 1);
+            rows.push_back({DisplayUnit::current() == DisplayUnit::inch ? "Punkt " + number + " [in]" : "Punkt " + number,
+                            DisplayUnits::pointText(vertexCoordinateText(point)) + ";" + attr(point, "b").value_or("0"),
+                            "XYZ;bulge",
                             "p:" + std::to_string(index), kind == "pline"});
             ++index;
         }

@@ -8,6 +8,7 @@
 
 #include "app/AutosaveTestSupport.h"
 #include "document/ProjectFormat.h"
+#include "document/UnopenableProject.h"
 #include "document/Xml.h"
 #include "platform/LinkOpener.h"
 
@@ -304,6 +305,32 @@ TEST(AutosaveTimer, QuittingFinishesAQueuedCopyThenRemovesIt) {
     EXPECT_FALSE(fs::exists(f.store.dataURL()));
 }
 
+// A project that could not be opened again is not autosaved: the copy before it stays byte for byte, the
+// status line says why, and the same content is not tried again until the next edit.
+TEST(AutosaveTimer, AProjectTooLargeToOpenKeepsTheLastCopy) {
+    Ticking f;
+    ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+    f.tick();
+    f.session.autosave().waitForQueue();
+    const std::string copy = readAll(f.store.dataURL());
+    const std::string info = readAll(f.store.infoURL());
+    ASSERT_TRUE(f.session.mutate("B", [](Project& p) { makeTooLargeToOpen(p); }));
+    f.tick();
+    f.session.autosave().waitForQueue();
+    EXPECT_EQ(f.session.status(), "Autozapis nie powiódł się: " + tooLargeToOpenMessage("50,1"));
+    EXPECT_EQ(f.session.autosave().writesQueued(), 1u);
+    EXPECT_EQ(readAll(f.store.dataURL()), copy);
+    EXPECT_EQ(readAll(f.store.infoURL()), info);
+    EXPECT_FALSE(f.session.project()->autosaveDirty);
+    // Edited back within the limit: the next tick writes again.
+    ASSERT_TRUE(f.session.mutate("C", [](Project& p) {
+        p.detach(child(p.root(), "Notatki"));
+        p.setChanged(true);
+    }));
+    f.tick();
+    EXPECT_EQ(f.session.autosave().writesQueued(), 2u);
+}
+
 TEST(AutosaveTimer, AFailedCopyIsReportedAndTriedAgain) {
     Ticking f;
     writeAll(f.folder / "plik", "x");
@@ -314,7 +341,8 @@ TEST(AutosaveTimer, AFailedCopyIsReportedAndTriedAgain) {
     f.session.autosave().waitForQueue();
     EXPECT_FALSE(f.session.project()->autosaveDirty);
     ASSERT_EQ(f.platform.mainThread.drain(), 1u);
-    EXPECT_EQ(f.session.status(), "Autozapis nie powiódł się: Nie można utworzyć folderu: " + blocked);
+    EXPECT_EQ(f.session.status(),
+              "Autozapis nie powiódł się: Nie można utworzyć folderu: " + blocked + "\nCzęść ścieżki nie jest folderem.");
     EXPECT_TRUE(f.platform.alerts.shown.empty());
     f.tick();
     EXPECT_EQ(f.session.autosave().writesQueued(), 2u);

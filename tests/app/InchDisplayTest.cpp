@@ -6,9 +6,13 @@
 #include <functional>
 
 #include "app/CAMRunner.h"
+#include "app/EditCommands.h"
+#include "app/ExtrudeCommands.h"
 #include "app/LayoutCommands.h"
 #include "app/MachineProfileModel.h"
 #include "app/Machining3DForm.h"
+#include "app/Machining3DTestSupport.h"
+#include "app/PartController.h"
 #include "app/SessionTestSupport.h"
 #include "app/SetupCommands.h"
 #include "cam/Mach3.h"
@@ -19,6 +23,8 @@
 #include "document/DisplayUnit.h"
 #include "document/Xml.h"
 #include "nc/MachineProfile.h"
+#include "platform/WorkerPool.h"
+#include "threed/ExtrudeFeature.h"
 #include "threed/ExtrudeForm.h"
 #include "threed/StockSetup.h"
 #include "tools/ToolLibrary.h"
@@ -35,13 +41,19 @@ const std::string kPlate =
     "<pline id=\"2\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>70,0,0</p><p>110,0,0</p><p>110,10,0</p><p>70,10,0</p></pts></pline>"
     "</objects></layer></layers><parts/></CADFile>\n";
 
-struct InchSession : SessionFixture {
+// Every input form of the session is accepted as shown.
+struct AnsweredAsShown {
+    UntouchedForm untouched;
+};
+
+struct InchSession : AnsweredAsShown, SessionFixture {
     ToolLibrary library{folder / "narzedzia.json"};
     CAMRunner runner{session, library};
     SetupCommands setup{session, library, runner};
     LayoutCommands layout{session, [this] { return library.snapshot(); }};
+    EditCommands edit{session};
 
-    InchSession() {
+    InchSession() : SessionFixture(untouched) {
         openFile("Plyta.cb", kPlate);
         session.mutate("Materiał", [](Project& project) { setStock(project, 3.1751, 2.54001); });
     }
@@ -51,6 +63,19 @@ struct InchSession : SessionFixture {
         platform.mainThread.drain();
     }
     void answer(ModelDialogAnswer fields = {}) { platform.dialogs.answers.emplace_back(std::move(fields)); }
+    // A pocket 3.1751 mm deep in the bar.
+    void addFeature() {
+        session.mutate("Wyciągnięcie", [](Project& p) { addExtrude(p, "Kieszeń", "cut", 3.1751, {"2"}); });
+    }
+    // The part window opened on the project, one of its actions run.
+    void inPartWindow(void (PartController::*action)()) {
+        WorkerPool pool{1};
+        PartController part(session, pool, &library);
+        part.reload();
+        (part.*action)();
+        EXPECT_TRUE(settleWorkers(pool, platform.mainThread));
+    }
+    static LayoutContext selecting(const std::string& id) { return {EditContext{{id}, {}, nullptr, nullptr}, {}, nullptr}; }
     std::string data() const { return session.project()->data(); }
     xmlNode* operation(size_t index) const { return session.project()->operations().at(index).node(); }
     // A profile of the plate made from library tool 3, its holding tabs with more decimals than shown.
@@ -74,13 +99,17 @@ struct InchSession : SessionFixture {
 };
 
 // One form of the table: what is set up first (in millimetres), then the form opened and accepted
-// untouched in the unit under test.
+// untouched in the unit under test, and what must hold afterwards in either unit.
 struct FormCase {
     std::string name;
     std::function<void(InchSession&)> prepare;
     std::function<void(InchSession&)> accept;
     bool leavesDocumentAsItWas;  // an edit form; otherwise the form creates and only the unit must not matter
+    std::function<void(InchSession&)> check = {};
 };
+
+// Settings of a value typed in inches once (1/16 in), offered again by a form.
+constexpr double kSixteenth = 1.5875;
 
 const std::vector<FormCase>& formCases() {
     static const std::vector<FormCase> cases = {
@@ -106,12 +135,10 @@ const std::vector<FormCase>& formCases() {
          [](InchSession& f) {
              f.profileWithTabs();
              f.session.selectTreeItem({f.operation(0), std::nullopt, nullptr});
-             f.platform.form.answers.emplace_back(std::vector<std::string>{});
              f.platform.alerts.answers.push_back(0);
              f.setup.feedsCalculator();
          },
          [](InchSession& f) {
-             f.platform.form.answers.emplace_back(std::vector<std::string>{});
              f.platform.alerts.answers.push_back(0);
              f.setup.feedsCalculator();
          },
@@ -128,18 +155,51 @@ const std::vector<FormCase>& formCases() {
              f.finish();
          },
          true},
-        {"slot-together tree", [](InchSession&) {},
+        {"slot-together tree", [](InchSession&) {}, [](InchSession& f) { f.layout.slotTree(nullptr); }, false,
+         [](InchSession& f) { EXPECT_EQ(stockSetup(*f.session.project(), 4).thickness, 3.1751); }},
+        {"slot-together pair from a contour", [](InchSession&) {},
+         [](InchSession& f) { f.layout.slotFromSelection(nullptr, InchSession::selecting("1")); }, false},
+        {"slot-together test comb", [](InchSession&) {}, [](InchSession& f) { f.layout.slotComb(nullptr); }, false},
+        {"finger box generator", [](InchSession&) {}, [](InchSession& f) { f.layout.fingerBox(nullptr); }, false},
+        {"gear generator", [](InchSession&) {}, [](InchSession& f) { f.layout.generateGear(); }, false},
+        {"keyboard plate generator", [](InchSession&) {}, [](InchSession& f) { f.layout.generateKeyboardPlate(); }, false},
+        {"hole grid generator", [](InchSession&) {}, [](InchSession& f) { f.layout.generateHoleGrid(); }, false},
+        {"honeycomb generator", [](InchSession&) {}, [](InchSession& f) { f.layout.generateHoneycomb(); }, false},
+        {"replication with remembered sheet values",
+         [](InchSession& f) { f.settings.setValue("nest.margin", kSixteenth); },
+         [](InchSession& f) { f.layout.replicateSelection(InchSession::selecting("2")); }, false,
+         [](InchSession& f) { EXPECT_EQ(f.settings.number("nest.margin"), kSixteenth); }},
+        {"flip frame with a remembered margin",
+         [](InchSession& f) { f.settings.setValue("flip.margin", kSixteenth); },
+         [](InchSession& f) { f.layout.makeFlipFrameUI(InchSession::selecting("1")); }, false,
+         [](InchSession& f) { EXPECT_EQ(f.settings.number("flip.margin"), kSixteenth); }},
+        {"text as contours", [](InchSession&) {},
          [](InchSession& f) {
-             f.platform.form.answers.emplace_back(std::vector<std::string>{});
-             f.layout.slotTree(nullptr);
-             EXPECT_EQ(stockSetup(*f.session.project(), 4).thickness, 3.1751);
+             f.answer();
+             f.setup.addTextOutline();
+         },
+         false, [](InchSession& f) { EXPECT_EQ(f.settings.number("text.height"), 20); }},
+        {"extrusion with its operation", [](InchSession&) {},
+         [](InchSession& f) {
+             f.answer();
+             extrudeSelection(f.session, f.library, {"1"});
          },
          false},
-        {"finger box generator", [](InchSession&) {},
-         [](InchSession& f) {
-             f.platform.form.answers.emplace_back(std::vector<std::string>{});
-             f.layout.fingerBox(nullptr);
-         },
+        {"part window feature", [](InchSession& f) { f.addFeature(); }, [](InchSession& f) { f.inPartWindow(&PartController::apply); },
+         true},
+        {"part window stock", [](InchSession& f) { f.addFeature(); },
+         [](InchSession& f) { f.inPartWindow(&PartController::applyStock); }, false},
+        {"new rectangle", [](InchSession&) {}, [](InchSession& f) { f.edit.addRect(); }, false},
+        {"new circle", [](InchSession&) {}, [](InchSession& f) { f.edit.addCircle(); }, false},
+        {"copy with an offset", [](InchSession&) {},
+         [](InchSession& f) { f.edit.duplicateShapes(InchSession::selecting("2").edit); }, false},
+        {"move", [](InchSession&) {}, [](InchSession& f) { f.edit.moveSelection(InchSession::selecting("2").edit); },
+         false},
+        {"rotation, scale and mirror", [](InchSession&) {},
+         [](InchSession& f) { f.edit.transformShapes(InchSession::selecting("2").edit); }, false},
+        {"scale", [](InchSession&) {}, [](InchSession& f) { f.edit.scaleSelection(InchSession::selecting("2").edit); },
+         false},
+        {"rotation", [](InchSession&) {}, [](InchSession& f) { f.edit.rotateSelection(InchSession::selecting("2").edit); },
          false},
     };
     return cases;
@@ -156,6 +216,7 @@ std::string acceptedIn(DisplayUnit unit, const FormCase& c, std::string* before 
     c.accept(f);
     for (const AlertRequest& alert : f.platform.alerts.shown)
         EXPECT_NE(alert.message, "Nie można wykonać operacji") << c.name << ": " << alert.informative;
+    if (c.check) c.check(f);
     return f.data();
 }
 

@@ -294,6 +294,59 @@ TEST(PartController, FieldsLeftAsShownInInchesKeepTheStoredValues) {
     EXPECT_DOUBLE_EQ(extrudes(f.project()).front().depth, 0.12 * 25.4);
 }
 
+// The window stays open while the display unit changes, either way: its fields show the same lengths in
+// the new unit, a value typed before the change keeps its length, and what is typed next is read in the
+// unit the labels name.
+TEST(PartController, FieldsFollowTheDisplayUnitBothWays) {
+    struct Case {
+        DisplayUnit from, to;
+        Texts before;  // depth, thickness, margin as opened
+        const char* typedThickness;
+        Texts after;  // after the change
+        const char* typedDepth;
+        double depth, thickness;  // mm, applied
+        const char* featureLine;  // after the change
+        const char* stockLineEnd;
+    };
+    const Case cases[] = {
+        {DisplayUnit::mm, DisplayUnit::inch, {"3,175", "6,35", "2,54"}, "7,62", {"0,125", "0,3", "0,1"}, "0,2", 5.08, 7.62,
+         "1. Kieszeń: Wycięcie (kieszeń) 0,125 in, 1 kont. — bez operacji CAM", " × 0,25 in. "},
+        {DisplayUnit::inch, DisplayUnit::mm, {"0,125", "0,25", "0,1"}, "0,3", {"3,175", "7,62", "2,54"}, "4", 4, 7.62,
+         "1. Kieszeń: Wycięcie (kieszeń) 3,175 mm, 1 kont. — bez operacji CAM", " × 6,35 mm. "},
+    };
+    for (const Case& c : cases) {
+        PartFixture f;
+        f.add("Kieszeń", "cut", 3.1751, {"5"});
+        ASSERT_TRUE(f.session.mutate("Materiał", [](Project& p) { setStock(p, 6.35001, 2.54001); }));
+        const DisplayIn shown(c.from);
+        f.open();
+        EXPECT_EQ(f.controller->unit(), c.from);
+        EXPECT_EQ((Texts{f.controller->depth, f.controller->thickness, f.controller->margin}), c.before);
+        f.controller->thickness = c.typedThickness;
+        int changes = 0;
+        f.controller->changed = [&changes] { ++changes; };
+        f.session.setDisplayUnit(c.to);
+        EXPECT_EQ(f.controller->unit(), c.to);
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ((Texts{f.controller->depth, f.controller->thickness, f.controller->margin}), c.after);
+        // The info lines follow too, the stock line of the preview built before the change included.
+        const Texts lines = f.infoLines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], c.featureLine);
+        EXPECT_NE(lines[1].find(c.stockLineEnd), std::string::npos) << lines[1];
+        // The untouched margin keeps its value; the thickness typed before the change keeps its length.
+        f.controller->applyStock();
+        f.settle();
+        EXPECT_EQ(stockSetup(f.project(), 10).margin, 2.54001);
+        EXPECT_DOUBLE_EQ(stockSetup(f.project(), 10).thickness, c.thickness);
+        f.controller->depth = c.typedDepth;
+        f.controller->apply();
+        f.settle();
+        EXPECT_DOUBLE_EQ(extrudes(f.project()).front().depth, c.depth);
+        f.controller->changed = nullptr;
+    }
+}
+
 TEST(PartController, OnlyTheNewestPreviewIsShownAndAFailedOneLeavesTheView) {
     PartFixture f;
     const std::int64_t id = f.add("Obrys", "outline", 3, {"1"});

@@ -3,6 +3,7 @@
 
 #include "app/NCExport.h"
 #include "app/SessionTestSupport.h"
+#include "document/UnopenableProject.h"
 #include "document/Xml.h"
 
 namespace qv::test {
@@ -259,6 +260,36 @@ TEST(SessionFiles, FailedSaveIsShownAndKeepsTheDocumentChanged) {
     EXPECT_EQ(f.alertTexts().size(), 1u);
     EXPECT_TRUE(f.session.project()->changed());
     EXPECT_FALSE(f.session.project()->url);
+}
+
+// Save, Save As and the CamBam export refuse a project that could not be opened again, saying so; the
+// files already there stay byte for byte and the document stays changed.
+TEST(SessionFiles, AProjectTooLargeToOpenIsNeitherSavedNorExported) {
+    SessionFixture f;
+    f.openBlank();
+    ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+    f.platform.panels.saveAnswers.push_back(f.folder / "p.qvx");
+    ASSERT_TRUE(f.session.saveProject(false));
+    const std::string saved = readAll(f.folder / "p.qvx");
+    writeAll(f.folder / "inny.qvx", "earlier");
+    writeAll(f.folder / "kopia.cb", "earlier");
+    ASSERT_TRUE(f.session.mutate("B", [](Project& p) { makeTooLargeToOpen(p); }));
+    f.session.setStatus("");
+    const std::string refusal = tooLargeToOpenMessage("50,1");
+    EXPECT_FALSE(f.session.saveProject(false));
+    f.platform.panels.saveAnswers.push_back(f.folder / "inny.qvx");
+    EXPECT_FALSE(f.session.saveProject(true));
+    f.platform.panels.saveAnswers.push_back(f.folder / "kopia.cb");
+    f.session.exportCamBamFile();
+    EXPECT_EQ(f.alertTexts(), (std::vector<std::string>{refusal, refusal, refusal}));
+    EXPECT_EQ(readAll(f.folder / "p.qvx"), saved);
+    EXPECT_EQ(readAll(f.folder / "inny.qvx"), "earlier");
+    EXPECT_EQ(readAll(f.folder / "kopia.cb"), "earlier");
+    EXPECT_FALSE(std::filesystem::exists(f.folder / "p.qvx.bak"));
+    EXPECT_FALSE(std::filesystem::exists(f.folder / "inny.qvx.bak"));
+    EXPECT_EQ(f.session.status(), "");
+    EXPECT_TRUE(f.session.project()->changed());
+    EXPECT_EQ(f.session.project()->url, f.folder / "p.qvx");
 }
 
 TEST(SessionFiles, DiscardQuestionAnswers) {

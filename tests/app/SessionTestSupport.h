@@ -6,6 +6,7 @@
 
 #include "TestSupport.h"
 #include "app/DocumentSession.h"
+#include "platform/InputForm.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
 
@@ -14,8 +15,24 @@ namespace qv::test {
 // A DXF drawing of one circle (layer "A", centre (50, 50), radius 5).
 inline const std::string kCircleDXF = "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\nA\n10\n50\n20\n50\n40\n5\n0\nENDSEC\n0\nEOF\n";
 
+// An input form accepted as a person who changes nothing: every field hands back the text it was shown.
+struct UntouchedForm final : InputForm {
+    std::optional<std::vector<std::string>> run(const FormRequest& request) override {
+        shown.push_back(request);
+        std::vector<std::string> texts;
+        for (const FormField& field : request.fields) texts.push_back(field.text);
+        return texts;
+    }
+    std::vector<FormRequest> shown;
+};
+
 struct SessionFixture {
     explicit SessionFixture(SessionOptions options = {}) : session(platform.services(), settings, std::move(options)) {}
+    // Every input form of the session is answered by `form` instead of the headless queue.
+    explicit SessionFixture(InputForm& form)
+        : session({platform.alerts, form, platform.dialogs, platform.panels, platform.timers, platform.mainThread,
+                   platform.clipboard, platform.links},
+                  settings, {}) {}
 
     TempFolder folder;
     HeadlessPlatform platform;

@@ -14,6 +14,7 @@
 #include "camsetup/gui/SetupDialogs.h"
 #include "camsetup/gui/ToolLibraryWindow.h"
 #include "document/DisplayUnit.h"
+#include "platform/Loc.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "tools/ToolLibrary.h"
 
@@ -143,6 +144,20 @@ private slots:
 
     // The smaller dialogs: their choices and the text field as the user first sees them.
     void tabsAndTextDialogsShowTheirDefaults() {
+        {
+            // In inches every length of the text dialog names the unit it is read in.
+            const DisplayIn inches(DisplayUnit::inch);
+            TextOutlineForm inchModel({"DejaVu Sans"}, "DejaVu Sans", std::nullopt, 20);
+            TextOutlineDialog inInches(inchModel, nullptr);
+            inInches.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&inInches));
+            shootSetup(&inInches, ("setup50-text-inch-" + Loc::code() + ".png").c_str());
+            QStringList labels;
+            for (const QLabel* label : inInches.findChildren<QLabel*>()) labels << label->text();
+            for (const char* label : {"Wysokość wielkich liter in:", "Początek linii bazowej X in:", "Początek linii bazowej Y in:"})
+                QVERIFY2(labels.contains(QString::fromUtf8(label)), qPrintable(labels.join(QStringLiteral(" | "))));
+            QCOMPARE(field<QLineEdit>(&inInches, "height")->text(), QStringLiteral("0,7874"));
+        }
         HoldingTabsForm tabsModel(nullptr, "Obrys", 1);
         HoldingTabsDialog tabs(tabsModel, nullptr);
         tabs.show();

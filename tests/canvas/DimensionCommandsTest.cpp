@@ -116,6 +116,23 @@ TEST_F(DimensionCommandsTest, TheFieldShowsTheValueOverTheLabel) {
     EXPECT_FALSE(commands.editorOpen());
 }
 
+// A value committed as the field showed it drives the dimension with the value it had, in inches too,
+// where the field's text is rounded (40 mm shows as 1,5748031).
+TEST_F(DimensionCommandsTest, AValueLeftAsShownKeepsItsValueInEitherUnit) {
+    const std::pair<std::string, std::string> dimensions[] = {{"1", "width"}, {"3", "radius"}, {"5", "edge:0"}};
+    for (const auto& [id, key] : dimensions)
+        for (const DisplayUnit unit : {DisplayUnit::mm, DisplayUnit::inch}) {
+            SCOPED_TRACE(id + " " + key + " " + std::string(unit.rawValue()));
+            fixture.openFile("w.cb", test::dimensionDrawing());
+            DisplayUnit::setTestOverride(unit);
+            const double before = value(id, key);
+            ASSERT_TRUE(commands.openDimensionEditor(id, key, std::nullopt));
+            ASSERT_TRUE(shownText);
+            commands.commitDimensionEditor(*shownText);
+            EXPECT_EQ(value(id, key), before);
+        }
+}
+
 TEST_F(DimensionCommandsTest, TwoSelectedObjectsStartACentreDistance) {
     struct Case {
         std::vector<std::string> order;

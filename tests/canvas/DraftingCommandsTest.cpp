@@ -113,6 +113,52 @@ TEST_F(DraftingCommandsTest, TangentCircleFromTwoClickedEdges) {
     EXPECT_FALSE(fixture.session.applyingCanvasCommand());
 }
 
+// The bar's lengths: the tangent radius and the grid step left as shown in inches keep their value (5 mm
+// shows as 0,1969, 10 mm as 0,3937); a radius typed before the display unit changes keeps its length in
+// the new unit, either way.
+TEST_F(DraftingCommandsTest, BarLengthsKeepTheirValueInInchesAndFollowTheUnit) {
+    const auto tangentCircle = [this] {
+        canvas.setScale(2);
+        commands.tangentCircleClick(V(8, 0.5));
+        commands.tangentCircleClick(V(0.5, 8));
+        return *project().shapes().back().diameter() / 2;
+    };
+    DisplayUnit::setTestOverride(DisplayUnit::inch);
+    commands.syncUnitControls();
+    EXPECT_EQ(commands.bar.gridStepText, "0,3937");
+    commands.bar.gridToggle = true;
+    commands.applySnapSettings(false);
+    EXPECT_EQ(canvas.gridStep, 10);
+    EXPECT_EQ(fixture.settings.number("draft.step"), 10);
+    commands.startCircleTangent();
+    EXPECT_EQ(commands.bar.typedFieldA, "0,1969");
+    commands.commitTypedSize();
+    EXPECT_EQ(fixture.settings.number("draft.tangentRadius"), 5);
+    EXPECT_EQ(tangentCircle(), 5);
+
+    struct Case {
+        DisplayUnit from, to;
+        const char* typed;
+        const char* shownAfter;
+        double radius;
+    };
+    const Case cases[] = {
+        {DisplayUnit::mm, DisplayUnit::inch, "8", "0,315", 8},
+        {DisplayUnit::inch, DisplayUnit::mm, "0,25", "6,35", 6.35},
+    };
+    for (const Case& c : cases) {
+        fixture.openFile("d.cb", drafting());
+        DisplayUnit::setTestOverride(c.from);
+        commands.startCircleTangent();
+        commands.bar.typedFieldA = c.typed;
+        commands.typedEdited(0);
+        commands.setDisplayUnit(c.to);
+        EXPECT_EQ(commands.bar.typedFieldA, c.shownAfter);
+        EXPECT_EQ(commands.bar.typedPlaceholder, c.to.symbol());
+        EXPECT_DOUBLE_EQ(tangentCircle(), c.radius);
+    }
+}
+
 TEST_F(DraftingCommandsTest, TangentCirclePicksTheClosingEdgeAndHiddenLinesWhenShown) {
     commands.startCircleTangent();
     canvas.setScale(2);

@@ -287,6 +287,15 @@ TEST_F(SketchEditCommandsTest, FilletFieldProposesTheLastRadiusAndCommitsOneStep
     EXPECT_TRUE(edits.commitFillet(DimensionEditorTarget{"1", "fillet:0", std::nullopt}, "0,1"));
     EXPECT_EQ(fixture.session.history().undoName(), "Zaokrąglenie R2,54");
     EXPECT_NEAR(*fixture.settings.number("sketch.filletRadius"), 2.54, 1e-12);
+    // A radius left as the field showed it in inches (2 mm as 0,07874) rounds with exactly 2 mm.
+    fixture.openFile("c.cb", cornerSketch());
+    edits.startFillet();
+    fixture.settings.setValue("sketch.filletRadius", 2.0);
+    const std::string shown = edits.filletFieldText();
+    EXPECT_EQ(shown, "0,07874");
+    EXPECT_TRUE(edits.commitFillet(corner2, "R " + shown));
+    EXPECT_EQ(fixture.session.history().undoName(), "Zaokrąglenie R2");
+    EXPECT_EQ(fixture.settings.number("sketch.filletRadius"), 2.0);
 }
 
 TEST_F(SketchEditCommandsTest, JoinSelectsTheJoinedShapeOrRefusesOne) {

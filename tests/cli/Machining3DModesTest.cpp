@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "camsetup/ToolPlan.h"
 #include "document/Project.h"
+#include "document/UnopenableProject.h"
 #include "nc/StockHeightmap.h"
 #include "nc/Rs274.h"
 #include "threed/Machining3D.h"
@@ -164,6 +165,15 @@ TEST(Machine3D, SavesProjectAndProgramBothOrNeither) {
     saveMachined3D(project, {programs[1]}, clean, dir / "c");
     EXPECT_EQ(test::readAll(dir / "c.nc"), programs[1].text);
     EXPECT_EQ(test::readAll(dir / "c.cb.bak"), test::readAll(dir / "c.cb"));
+
+    // A project that could not be opened again: neither file changes, nor the backup.
+    const std::string cb = test::readAll(dir / "c.cb"), nc = test::readAll(dir / "c.nc");
+    const test::SmallFileSizeLimit limit(300);
+    const std::string message = test::thrownMessage([&] { saveMachined3D(project, programs, clean, dir / "c"); });
+    EXPECT_TRUE(message.ends_with(" MB: nie zapisano go, bo nie dałoby się go ponownie otworzyć.")) << message;
+    EXPECT_EQ(test::readAll(dir / "c.cb"), cb);
+    EXPECT_EQ(test::readAll(dir / "c.cb.bak"), cb);
+    EXPECT_EQ(test::readAll(dir / "c.nc"), nc);
 }
 
 TEST(Export3D, RefusesStoredSettingsThatWouldWriteS0OrF0) {

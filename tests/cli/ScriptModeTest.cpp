@@ -5,6 +5,7 @@
 
 #include "cli/ScriptMode.h"
 #include "document/Project.h"
+#include "document/Xml.h"
 #include "scripting/DesignScript.h"
 #include "threed/ReliefCache.h"
 #include "TestSupport.h"
@@ -62,6 +63,44 @@ TEST(ScriptMode, FailingScriptsLeaveOutAndProjectUntouched) {
         EXPECT_EQ(test::readAll(folder / "out.cb"), "stare");
         EXPECT_EQ(test::readAll(folder / "p.cb"), before);
     }
+}
+
+// A script whose project could not be opened again is reported without "OK" and nothing is saved: OUT and
+// the project it ran on stay byte for byte.
+TEST(ScriptMode, AResultTooLargeToOpenIsNotSaved) {
+    test::TempFolder folder;
+    Project project = Project::blank();
+    put(project.root(), "Notatki", std::string(Project::maxBytes - 100'000, 'x'));
+    project.setChanged(true);
+    project.save(folder / "p.cb");
+    const std::string before = test::readAll(folder / "p.cb");
+    test::writeAll(folder / "out.cb", "stare");
+    test::writeAll(folder / "s.js", "for (let i = 0; i < 2000; i++) rect(i, 0, 1, 1); print('zrobione');");
+    std::ostringstream out, err;
+    const std::string message =
+        test::thrownMessage([&] { runMode(folder / "s.js", folder / "out.cb", folder / "p.cb", out, err); });
+    EXPECT_TRUE(message.starts_with("Projekt ma 50,") &&
+                message.ends_with(" MB, a Quorvane otwiera projekty do 50 MB: nie zapisano go, bo nie dałoby się go "
+                                  "ponownie otworzyć."))
+        << message;
+    EXPECT_EQ(out.str(), "zrobione\n");
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(test::readAll(folder / "out.cb"), "stare");
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.cb.bak"));
+    EXPECT_EQ(test::readAll(folder / "p.cb"), before);
+}
+
+// "OK" follows the save: a save that fails (here on the backup's name, one byte too long) prints none.
+TEST(ScriptMode, OKIsPrintedOnlyOnceSaved) {
+    test::TempFolder folder;
+    const std::filesystem::path target = folder / (std::string(249, 'o') + ".cb");
+    test::writeAll(target, "stare");
+    test::writeAll(folder / "s.js", "print('a'); rect(0, 0, 1, 1);");
+    std::ostringstream out, err;
+    EXPECT_EQ(test::thrownMessage([&] { runMode(folder / "s.js", target, std::nullopt, out, err); }),
+              "Nie można zapisać pliku: " + target.string() + ".bak\nNazwa pliku jest za długa.");
+    EXPECT_EQ(out.str(), "a\n");
+    EXPECT_EQ(test::readAll(target), "stare");
 }
 
 TEST(ScriptMode, RefusesLargeAndNonUtf8Scripts) {

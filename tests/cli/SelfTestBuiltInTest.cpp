@@ -138,7 +138,7 @@ TEST(SelfTestBuiltIn, SecondDemoRunKeepsTheEarlierProjectAsBackup) {
 
     writeAll(folder / "plik", "");
     EXPECT_EQ(test::thrownMessage([&] { writeDemonstrationFiles(folder / "plik" / "x"); }),
-              "Nie można utworzyć folderu: " + (folder / "plik" / "x").string());
+              "Nie można utworzyć folderu: " + (folder / "plik" / "x").string() + "\nCzęść ścieżki nie jest folderem.");
 }
 
 // A fixture that cannot be read or loaded ends the run after the first block, before everything else.

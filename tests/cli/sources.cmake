@@ -6,6 +6,7 @@ list(APPEND TEST_SOURCES
   cli/ExportNcOracleTest.cpp
   cli/InterchangeModesTest.cpp
   cli/OutputOverInputTest.cpp
+  cli/ProjectWritersTest.cpp
   cli/Machining3DModesTest.cpp
   cli/ScriptModeTest.cpp
   cli/SelfTestBuiltInTest.cpp

@@ -136,7 +136,7 @@ TEST(AutosaveStore, WriteCreatesTheFolderAndFailsClearly) {
     writeAll(temp / "plik", "x");
     const AutosaveStore blocked(temp / "plik" / "auto");
     EXPECT_EQ(test::thrownMessage([&] { blocked.write("<CADFile/>", info); }),
-              "Nie można utworzyć folderu: " + blocked.dir.string());
+              "Nie można utworzyć folderu: " + blocked.dir.string() + "\nCzęść ścieżki nie jest folderem.");
 }
 
 TEST(AutosaveStore, ArchiveSetsTheCopyAsideUnderADatedNameWithoutReplacing) {

@@ -5,11 +5,13 @@
 #include <nlohmann/json.hpp>
 
 #include <clocale>
+#include <filesystem>
 #include <limits>
 #include <string>
 
 #include "TestSupport.h"
 #include "platform/CAMError.h"
+#include "platform/Loc.h"
 #include "platform/Settings.h"
 
 namespace qv {
@@ -194,6 +196,107 @@ TEST(DisplayUnitTest, FieldsLeftAsShownGiveBackTheirExactValue) {
     EXPECT_EQ(DisplayUnits::storedText("0,1969", "0,1969", "5", UnitKind::length), "5");
     EXPECT_EQ(DisplayUnits::storedText("0,2", "0,1969", "5", UnitKind::length), "5.08");
     EXPECT_THROW((void)DisplayUnits::storedText("", "", "", UnitKind::length), CAMError);
+}
+
+// A typed field is read in the unit it was shown in, not in the one chosen since; a window that stays
+// open shows its fields again in the new unit, and back, without a value drifting.
+TEST(DisplayUnitTest, FieldsAreReadInTheirShownUnitAndFollowANewOne) {
+    ShownValues shown;
+    EXPECT_EQ(shown.length("untouched", 3.1751, std::nullopt, kMm), "3,175");
+    EXPECT_EQ(shown.length("typed", 3, std::nullopt, kMm), "3");
+    EXPECT_EQ(shown.length("bad", 3, std::nullopt, kMm), "3");
+    EXPECT_EQ(shown.feed("feed", 800, kMm), "800");
+    EXPECT_EQ(shown.plain("angle", 90.00001), "90");
+    {
+        UnitOverride inch(kInch);
+        EXPECT_EQ(shown.readLength("typed", "8"), 8);  // shown in mm, read in mm
+        EXPECT_EQ(shown.readLength("never shown", "1"), 25.4);
+    }
+    struct Step {
+        const char* key;
+        const char* text;  // in the field before the change
+        DisplayUnit to;
+        const char* shownAfter;
+        double read;  // the field's value afterwards, in mm
+    };
+    const Step steps[] = {
+        {"untouched", "3,175", kInch, "0,125", 3.1751},
+        {"untouched", "0,125", kMm, "3,175", 3.1751},
+        {"typed", "8", kInch, "0,315", 8},
+        {"typed", "0,315", kMm, "8", 8},
+        {"typed", "0,5", kInch, "0,0197", 0.5},  // typed in mm just before the change
+        {"feed", "800", kInch, "31,5", 800},
+        {"feed", "31,5", kMm, "800", 800},
+        {"bad", "abc", kInch, "abc", 3},        // stays; the next typed text is read in inches
+        {"angle", "90", kInch, "90", 90.00001},
+        {"unknown", "5", kInch, "5", 127},
+    };
+    for (const Step& s : steps) {
+        const std::string after = shown.follow(s.key, s.text, s.to);
+        EXPECT_EQ(after, s.shownAfter) << s.key << " " << s.text;
+        if (std::string_view(s.key) == "bad") continue;
+        const UnitKind kind = std::string_view(s.key) == "feed" ? UnitKind::feed
+                              : std::string_view(s.key) == "angle" ? UnitKind::plain : UnitKind::length;
+        const UnitOverride now(s.to);
+        EXPECT_EQ(shown.read(s.key, after, kind), s.read) << s.key << " " << s.text;
+    }
+    EXPECT_EQ(shown.readLength("bad", "1"), 25.4);
+}
+
+// Point rows: the stored coordinates in mm, shown in inches with a decimal point (the comma separates
+// coordinates); a coordinate left as shown keeps its stored value, a typed one is read in inches.
+TEST(DisplayUnitTest, PointCoordinatesAreShownAndReadInTheUnit) {
+    EXPECT_EQ(DisplayUnits::pointText("60,40,0", kMm), "60,40,0");
+    EXPECT_EQ(DisplayUnits::pointText("60,40,0", kInch), "2.3622,1.5748,0");
+    EXPECT_EQ(DisplayUnits::pointText("12.7,-25.4", kInch), "0.5,-1");
+    EXPECT_EQ(DisplayUnits::pointText("a,b", kInch), "a,b");
+    EXPECT_EQ(DisplayUnits::pointText("1,2,3,4", kInch), "1,2,3,4");
+    struct Case {
+        const char* typed;
+        DisplayUnit unit;
+        std::optional<V> point;
+    };
+    const Case cases[] = {
+        {"2.3622,1.5748,0", kInch, V(60, 40, 0)},  // 2.3622 in would be 59.99988 mm
+        {"2.3622, 1 ,0", kInch, V(60, 25.4, 0)},
+        {"1,1", kInch, V(25.4, 25.4, 0)},
+        {"0.5,0.5,0.25", kInch, V(12.7, 12.7, 6.35)},
+        {"x", kInch, std::nullopt},
+        {"1e308,0", kInch, std::nullopt},
+        {"60,41", kMm, V(60, 41, 0)},
+    };
+    for (const Case& c : cases) {
+        const std::string stored = "60,40,0";
+        const std::string shown = DisplayUnits::pointText(stored, c.unit);
+        EXPECT_EQ(DisplayUnits::storedPoint(c.typed, shown, stored, c.unit), c.point) << c.typed;
+    }
+}
+
+// Labels with a unit in inches in every language: the table's own inch form, also where a language
+// writes the unit its own way ("mm :", "mm：").
+TEST(DisplayUnitTest, InchLabelsInEveryLanguage) {
+    struct Case {
+        const char* code;
+        const char* colon;
+        const char* bracket;
+    };
+    const Case cases[] = {
+        {"en", "Thickness in:", "Safe Z [in]"},
+        {"fr", "Épaisseur in :", nullptr},
+        {"zh", "厚度 in：", nullptr},
+        {"de", "Stärke in:", nullptr},
+    };
+    const std::filesystem::path tables = std::filesystem::path(QUORVANE_SOURCE_RESOURCES) / "Jezyki";
+    for (const Case& c : cases) {
+        ASSERT_GT(Loc::load(c.code, tables), 0u) << c.code;
+        EXPECT_EQ(unitColonLabel("Grubość mm:", kInch), c.colon) << c.code;
+        EXPECT_EQ(unitColonLabel("Grubość mm:", kMm), "Grubość mm:") << c.code;
+        if (c.bracket) {
+            EXPECT_EQ(DisplayUnits::label("Bezpieczne Z [mm]", kInch), c.bracket) << c.code;
+        }
+    }
+    Loc::load("pl", std::nullopt);
+    EXPECT_EQ(unitColonLabel("Grubość mm:", kInch), "Grubość in:");
 }
 
 TEST(DisplayUnitTest, TheChoiceIsKeptInTheSettingsUnlessOverridden) {

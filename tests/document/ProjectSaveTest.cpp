@@ -3,10 +3,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "document/UnopenableProject.h"
 #include "platform/CAMError.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -169,6 +171,79 @@ TEST(ProjectSave, FailedSaveLeavesTheProjectAsItWas) {
     EXPECT_EQ(project.url, folder / "src.cb");
     EXPECT_EQ(project.sourceFormat, ProjectFormat::cambam);
     EXPECT_EQ(project.original(), before);
+}
+
+// A project the loader would refuse is never written: the refusal says why before anything is touched,
+// the file and its backup stay byte for byte, and the project stays changed.
+TEST(ProjectSave, ProjectsTheLoaderWouldRefuseAreNotWritten) {
+    const auto xc = [](const char* text) { return reinterpret_cast<const xmlChar*>(text); };
+    const std::string refused = "Nie zapisano projektu, bo nie dałoby się go ponownie otworzyć: ";
+    struct Case {
+        const char* name;
+        std::function<void(Project&)> spoil;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"too large", [](Project& p) { test::makeTooLargeToOpen(p); }, test::tooLargeToOpenMessage("50,1")},
+        {"DTD marker",
+         [&](Project& p) { xmlAddChild(p.root(), xmlNewDocComment(p.xml(), xc(" <!doctype x> "))); },
+         refused + std::string(dtdRefusedMessage)},
+        {"not UTF-8", [&](Project& p) { xmlAddChild(p.root(), xmlNewDocComment(p.xml(), xc("\xff"))); },
+         refused + "Obsługiwane kodowanie pliku: UTF-8."},
+        {"nested too deep",
+         [&](Project& p) {
+             xmlNode* level = p.shapes()[0].node();
+             for (int i = 0; i < 300; ++i) level = xmlNewChild(level, nullptr, xc("n"), nullptr);
+         },
+         refused + "Elementy projektu są zagnieżdżone zbyt głęboko (dopuszczalna głębokość: 256)."},
+        {"repeated id",
+         [](Project& p) {
+             setAttr(p.shapes()[1].node(), "id", p.shapes()[0].id());
+             p.reload();
+         },
+         refused + "Obiekty mają brakujące lub powtórzone identyfikatory."},
+        {"missing id",
+         [](Project& p) {
+             removeAttr(p.shapes()[1].node(), "id");
+             p.reload();
+         },
+         refused + "Obiekty mają brakujące lub powtórzone identyfikatory."},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"p.cb", "p.qvx"}) {
+            TempFolder folder;
+            const std::filesystem::path path = folder / name;
+            writeAll(path, "earlier project");
+            writeAll(path.string() + ".bak", "earlier backup");
+            Project project(kCamBam, path);
+            project.addCircle(V(1, 1), 2);
+            c.spoil(project);
+            project.setChanged(true);
+            EXPECT_EQ(test::thrownMessage([&] { project.save(path); }), c.message) << c.name << " " << name;
+            EXPECT_EQ(readAll(path), "earlier project") << c.name;
+            EXPECT_EQ(readAll(path.string() + ".bak"), "earlier backup") << c.name;
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), std::filesystem::directory_iterator()), 2)
+                << c.name;
+            EXPECT_TRUE(project.changed()) << c.name;
+            EXPECT_EQ(project.original(), kCamBam) << c.name;
+            // The loader refuses the same bytes.
+            const ProjectFormat format = Project::formatFor(path);
+            EXPECT_THROW(Project(project.data(format)), CAMError) << c.name;
+            EXPECT_THROW(project.fileData(format), UnopenableProjectError) << c.name;
+        }
+    }
+}
+
+// A project exactly at the limit is written and opens again.
+TEST(ProjectSave, AProjectAtTheSizeLimitIsWritten) {
+    TempFolder folder;
+    Project project = Project::blank();
+    put(project.root(), "Notatki", "x");
+    project.setChanged(true);
+    put(project.root(), "Notatki", std::string(Project::maxBytes - project.data().size() + 1, 'x'));
+    project.save(folder / "p.cb");
+    EXPECT_EQ(std::filesystem::file_size(folder / "p.cb"), Project::maxBytes);
+    EXPECT_NO_THROW(Project(readAll(folder / "p.cb")));
 }
 
 TEST(ProjectSave, SavedFilesAreWellFormedForXmllint) {

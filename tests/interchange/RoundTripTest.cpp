@@ -230,21 +230,37 @@ TEST(RoundTripKit, SampleProjectCopyReplacesAFileButNeverAFolder) {
     std::filesystem::create_directories(other / "03-vorel.cb");
     test::writeAll(other / "03-vorel.cb" / "keep.txt", "keep");
     EXPECT_EQ(test::thrownMessage([&] { RoundTrip::buildKit(other, sampleTools(), folder / "sample.cb"); }),
-              "Nie można zapisać pliku: " + (other / "03-vorel.cb").string());
+              "Nie można zapisać pliku: " + (other / "03-vorel.cb").string() + "\nPod tą nazwą jest folder.");
     EXPECT_EQ(test::readAll(other / "03-vorel.cb" / "keep.txt"), "keep");
     // Nothing else of the kit was written, and no temporary file is left.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(other), std::filesystem::directory_iterator()), 1);
 }
 
-// The kit is written whole or not at all; folders that cannot be made are named in Polish.
+// The kit is written whole or not at all; folders that cannot be made are named in Polish, with the reason.
 TEST(RoundTripKit, AllFilesOrNoneAndFolderErrorsInPolish) {
     const test::TempFolder folder;
     test::writeAll(folder / "plik", "x");
-    for (const std::filesystem::path& dir : {folder / "plik", folder / "plik" / "kit"}) {
+    const std::vector<std::pair<std::filesystem::path, std::string>> refused = {
+        {folder / "plik", "Pod tą nazwą jest już plik."},
+        {folder / "plik" / "kit", "Część ścieżki nie jest folderem."},
+    };
+    for (const auto& [dir, reason] : refused) {
         EXPECT_EQ(test::thrownMessage([&] { RoundTrip::buildKit(dir, sampleTools()); }),
-                  "Nie można utworzyć folderu: " + dir.string());
+                  "Nie można utworzyć folderu: " + dir.string() + "\n" + reason);
     }
     EXPECT_EQ(test::readAll(folder / "plik"), "x");
+    // A place where no folder may be made (as root too): the reason is given, nothing is written.
+    if (std::filesystem::is_directory("/sys/kernel")) {
+        const std::string message = test::thrownMessage([&] { RoundTrip::buildKit("/sys/kernel/kit", sampleTools()); });
+        EXPECT_TRUE(message == "Nie można utworzyć folderu: /sys/kernel/kit\nBrak uprawnień do zapisu w tym miejscu." ||
+                    message == "Nie można utworzyć folderu: /sys/kernel/kit\nDysk lub folder jest tylko do odczytu.")
+            << message;
+        EXPECT_FALSE(std::filesystem::exists("/sys/kernel/kit"));
+    }
+    // A name written with a closing slash is the folder itself.
+    EXPECT_EQ(RoundTrip::buildKit((folder / "ukośnik").string() + "/", sampleTools()).size(), 9u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "ukośnik" / "01-szkic.cb"));
+    std::filesystem::remove_all(folder / "ukośnik");
 
     // A new folder appears with every file at once; nothing else is left beside it.
     const std::vector<std::string> names = RoundTrip::buildKit(folder / "nowy", sampleTools());

@@ -134,21 +134,55 @@ TEST(Files, NamesUpToTheSystemLimitAreWritten) {
     EXPECT_EQ(entryNames(folder.path()), (std::set<std::string>{"source.nc"}));
 }
 
+// Every error a write or the making of a folder can meet has its reason on a second line.
 TEST(Files, FailedWriteSaysWhy) {
     const fs::path file = "/dane/płyta.cb";
-    const std::string first = "Nie można zapisać pliku: /dane/płyta.cb";
     const std::vector<std::pair<int, std::string>> cases = {
-        {ENOSPC, first + "\nBrak miejsca na dysku."},
-        {EDQUOT, first + "\nBrak miejsca na dysku."},
-        {EACCES, first + "\nBrak uprawnień do zapisu w tym miejscu."},
-        {EPERM, first + "\nBrak uprawnień do zapisu w tym miejscu."},
-        {EROFS, first + "\nDysk lub folder jest tylko do odczytu."},
-        {ENAMETOOLONG, first + "\nNazwa pliku jest za długa."},
-        {EIO, first},
-        {EISDIR, first},
-        {0, first},
+        {ENOSPC, "Brak miejsca na dysku."},
+        {EDQUOT, "Brak miejsca na dysku."},
+        {EACCES, "Brak uprawnień do zapisu w tym miejscu."},
+        {EPERM, "Brak uprawnień do zapisu w tym miejscu."},
+        {EROFS, "Dysk lub folder jest tylko do odczytu."},
+        {ENAMETOOLONG, "Nazwa pliku jest za długa."},
+        {ENOENT, "Folder, w którym miał powstać plik, nie istnieje."},
+        {EISDIR, "Pod tą nazwą jest folder."},
+        {ENOTDIR, "Część ścieżki nie jest folderem."},
+        {ELOOP, "Ścieżka prowadzi przez zbyt wiele dowiązań symbolicznych."},
+        {EFBIG, "Plik przekracza największy rozmiar dozwolony na tym dysku."},
+        {EIO, "Błąd odczytu lub zapisu na dysku."},
+        {EMFILE, "Otwartych jest zbyt wiele plików."},
+        {ENFILE, "Otwartych jest zbyt wiele plików."},
+        {EBUSY, "Plik lub folder jest zajęty."},
+        {ETXTBSY, "Plik lub folder jest zajęty."},
+        {ENOMEM, "Brak pamięci."},
+        {EMLINK, "Folder ma już najwięcej dozwolonych wpisów."},
+        {EPIPE, "Nieoczekiwany błąd systemu plików (EPIPE)."},
+        {0, "Nieoczekiwany błąd systemu plików (0)."},
     };
-    for (const auto& [error, message] : cases) EXPECT_EQ(writeFailureMessage(file, error), message) << error;
+    for (const auto& [error, reason] : cases) {
+        EXPECT_EQ(writeFailureMessage(file, error), "Nie można zapisać pliku: /dane/płyta.cb\n" + reason) << error;
+        EXPECT_EQ(folderFailureMessage(file, error), "Nie można utworzyć folderu: /dane/płyta.cb\n" + reason) << error;
+    }
+    EXPECT_EQ(folderFailureMessage(file, EEXIST), "Nie można utworzyć folderu: /dane/płyta.cb\nPod tą nazwą jest już plik.");
+}
+
+// Writing into a folder that does not exist, through a file, or onto a folder says so.
+TEST(Files, WritesToMissingFoldersAndOntoFoldersSayWhy) {
+    test::TempFolder folder;
+    test::writeAll(folder / "plik", "x");
+    fs::create_directory(folder / "folder.cb");
+    const std::vector<std::pair<fs::path, std::string>> cases = {
+        {folder / "brak" / "a.cb", "Folder, w którym miał powstać plik, nie istnieje."},
+        {folder / "plik" / "a.cb", "Część ścieżki nie jest folderem."},
+        {folder / "folder.cb", "Pod tą nazwą jest folder."},
+    };
+    for (const auto& [target, reason] : cases) {
+        const std::string message = "Nie można zapisać pliku: " + target.string() + "\n" + reason;
+        EXPECT_EQ(test::thrownMessage([&] { writeFileAtomically(target, "x"); }), message);
+        EXPECT_EQ(test::thrownMessage([&] { copyFileAtomically(folder / "plik", target); }), message);
+        EXPECT_EQ(test::thrownMessage([&] { writeFilesTogether({{folder / "b.cb", "b"}, {target, "x"}}); }), message);
+    }
+    EXPECT_EQ(entryNames(folder.path()), (std::set<std::string>{"plik", "folder.cb"}));
 }
 
 TEST(Files, FailedAtomicWritesLeaveNoTemporaryFile) {
@@ -158,9 +192,9 @@ TEST(Files, FailedAtomicWritesLeaveNoTemporaryFile) {
     fs::create_directory(folder / "folder.nc" / "inside");
     // Renaming over a folder that is not empty fails after the temporary file was written.
     EXPECT_EQ(test::thrownMessage([&] { writeFileAtomically(folder / "folder.nc", "x"); }),
-              "Nie można zapisać pliku: " + (folder / "folder.nc").string());
+              "Nie można zapisać pliku: " + (folder / "folder.nc").string() + "\nPod tą nazwą jest folder.");
     EXPECT_EQ(test::thrownMessage([&] { copyFileAtomically(folder / "kept.nc", folder / "folder.nc"); }),
-              "Nie można zapisać pliku: " + (folder / "folder.nc").string());
+              "Nie można zapisać pliku: " + (folder / "folder.nc").string() + "\nPod tą nazwą jest folder.");
     // A source that fails while it is read.
     EXPECT_EQ(test::thrownMessage([&] { copyFileAtomically("/proc/self/mem", folder / "kept.nc"); }),
               "Nie można odczytać pliku: /proc/self/mem");
@@ -173,7 +207,8 @@ TEST(Files, FailedAtomicWritesLeaveNoTemporaryFile) {
     const std::string failed = test::thrownMessage([&] { writeFileAtomically(folder / "kept.nc", "too long"); });
     setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(failed, "Nie można zapisać pliku: " + (folder / "kept.nc").string());
+    EXPECT_EQ(failed, "Nie można zapisać pliku: " + (folder / "kept.nc").string() +
+                          "\nPlik przekracza największy rozmiar dozwolony na tym dysku.");
     EXPECT_EQ(entryNames(folder.path()), (std::set<std::string>{"kept.nc", "folder.nc"}));
     EXPECT_EQ(test::readAll(folder / "kept.nc"), "old");
 }
@@ -192,18 +227,19 @@ TEST(Files, FilesWrittenTogetherAllOrNone) {
     struct Case {
         const char* what;
         fs::path failing;
+        std::string reason;
     };
     fs::create_directories(folder / "folder.nc" / "inside");
     const std::vector<Case> cases = {
-        {"a folder in the way of the last file", folder / "folder.nc"},
-        {"a missing folder", folder / "missing" / "c.nc"},
+        {"a folder in the way of the last file", folder / "folder.nc", "Pod tą nazwą jest folder."},
+        {"a missing folder", folder / "missing" / "c.nc", "Folder, w którym miał powstać plik, nie istnieje."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(test::thrownMessage([&] {
                       writeFilesTogether({{folder / "a.cb", "newer a"}, {folder / "link.nc", "x"},
                                           {folder / "d.nc", "d"}, {c.failing, "x"}});
                   }),
-                  "Nie można zapisać pliku: " + c.failing.string())
+                  "Nie można zapisać pliku: " + c.failing.string() + "\n" + c.reason)
             << c.what;
         EXPECT_EQ(test::readAll(folder / "a.cb"), "new a") << c.what;
         EXPECT_TRUE(fs::is_symlink(folder / "link.nc")) << c.what;

@@ -227,6 +227,30 @@ TEST(DesignScriptRun, GrowingScriptsStopAtTheMemoryBoundAndLeaveTheProjectAsItWa
     }
 }
 
+// A string or array past the engine's own limits ends the run as the memory bound does, in Polish, with
+// the project as it was, in a child process and on this thread; a script may still catch it itself.
+TEST(DesignScriptRun, TheEnginesOwnOutOfMemoryIsTheMemoryBound) {
+    for (const char* script : {"rect(0, 0, 5, 5); let s = 'x'; for (;;) s += s;", "rect(0, 0, 5, 5); 'x'.repeat(2 ** 31);"}) {
+        Project here = projectWithAnEarlierRun();
+        const std::string before = here.data();
+        EXPECT_EQ(runScript(script, here).error.value_or(""),
+                  "Skrypt przekroczył limit pamięci (2 GB) i został przerwany.")
+            << script;
+        EXPECT_EQ(here.data(), before) << script;
+#ifdef QUORVANE_EXECUTABLE
+        Project child = projectWithAnEarlierRun();
+        const std::string childBefore = child.data();
+        const ScriptRun run = test::runScriptInChild(script, child, 60, 400'000'000);
+        EXPECT_EQ(run.error.value_or(""), "Skrypt przekroczył limit pamięci (0.4 GB) i został przerwany.") << script;
+        EXPECT_EQ(child.data(), childBefore) << script;
+#endif
+    }
+    Project project = Project::blank();
+    const ScriptRun caught = runScript("try { 'x'.repeat(2 ** 31); } catch (e) { print(e.name); }", project);
+    EXPECT_FALSE(caught.error);
+    EXPECT_EQ(caught.log, std::vector<std::string>{"RangeError"});
+}
+
 TEST(DesignScriptRun, ChildRunsGiveWhatRunsOnThisThreadGive) {
     for (const char* script :
          {"print('a', 1); const r = rect(0, 0, 30, 20); operation('pocket', r, { depth: 2, tool: 1 });"

@@ -239,7 +239,7 @@ private slots:
     void unitsPopupSwitchesTheUnitAndFollowsTheMenu() {
         Shell shell;
         int refills = 0;
-        shell.controller.drafting()->hooks.unitChanged = [&refills] { ++refills; };
+        shell.controller.session().listen(SessionEvent::displayUnit, [&refills] { ++refills; });
         QComboBox* units = shell.controller.unitsPopup();
         QCOMPARE(units->currentIndex(), 0);
         // The user picks "Cale": the display unit, the move step and the status line follow.

@@ -32,3 +32,7 @@ list(APPEND GUI_TEST_SOURCES
   shell/WindowKeysTest.cpp
 )
 list(APPEND GUI_TEST_CLASSES WindowKeysTest)
+list(APPEND GUI_TEST_SOURCES
+  shell/UnitWindowsTest.cpp
+)
+list(APPEND GUI_TEST_CLASSES UnitWindowsTest)

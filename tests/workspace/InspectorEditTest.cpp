@@ -191,6 +191,8 @@ TEST(InspectorEdit, RowsLeftAsShownKeepTheirStoredValues) {
         {op(0), "TargetDepth"},    {op(0), "StepoverFeedrate"},
         {op(0), "PlungeFeedrate"}, {op(3), "LeadInMove/TangentRadius"},
         {[](InspectorDesk& d) -> const TreeItem& { return *d.object("1"); }, "geo:d"},
+        {[](InspectorDesk& d) -> const TreeItem& { return *d.object("2"); }, "p:1"},
+        {[](InspectorDesk& d) -> const TreeItem& { return *d.object("2"); }, "p:2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -204,6 +206,13 @@ TEST(InspectorEdit, RowsLeftAsShownKeepTheirStoredValues) {
     desk.select(desk.operation(0, 0));
     ASSERT_TRUE(desk.inspector.commit(desk.index("TargetDepth"), "-0,03937"));
     EXPECT_EQ(text(operationNode(desk, 0), "TargetDepth"), "-0.999998");
+    // A point typed in inches: the coordinate typed is converted, those left as shown keep their value.
+    desk.select(*desk.object("2"));
+    ASSERT_TRUE(desk.inspector.commit(desk.index("p:2"), "1,0.3937;0.5"));
+    const std::vector<V> points = desk.project().shape("2")->vertices();
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points[2], V(25.4, 10, 0, 0.5));
+    EXPECT_EQ(points[1], V(20, 0, 0));
 }
 
 TEST(InspectorEdit, ChoiceRowsOfferTheirListOnlyForAKnownValue) {

@@ -149,6 +149,11 @@ TEST(InspectorRows, DrawingObjectsInTheDisplayUnit) {
           {"Closed", "Zamknięty", "true", "", false},
           {"p:2", "Punkt 3", "20,10,0;0.5", "XYZ;bulge", true}},
          {"geo:cx"}},
+        {"2", DisplayUnit::inch,
+         {{"geo:w", "Szerokość [in]", "0,7874", "", true},
+          {"p:1", "Punkt 2 [in]", "0.7874,0,0;0", "XYZ;bulge", true},
+          {"p:2", "Punkt 3 [in]", "0.7874,0.3937,0;0.5", "XYZ;bulge", true}},
+         {}},
         {"3", DisplayUnit::mm, {{"p:0", "Punkt 1", "0,0,0;0", "XYZ;bulge", false}, {"geo:h", "Wysokość", "2", "", true}}, {}},
         {"4", DisplayUnit::mm,
          {{"geo:y", "Y (lewy dolny róg)", "2", "", true},
@@ -165,6 +170,28 @@ TEST(InspectorRows, DrawingObjectsInTheDisplayUnit) {
         EXPECT_EQ(desk.canvas, ShapeIDSet{c.id});
         expectRows(desk, c.rows);
         for (const std::string& key : c.absent) EXPECT_EQ(desk.row(key), nullptr) << key;
+    }
+}
+
+// A part's read-only rows show its lengths and feeds like an operation's, in the display unit.
+TEST(InspectorRows, PartRowsShowLengthsInTheDisplayUnit) {
+    std::string bytes = inspectorProject();
+    const std::string stock = "<Stock>drewno</Stock>";
+    bytes.replace(bytes.find(stock), stock.size(),
+                  stock + "<StockSurface state=\"Value\">25.4</StockSurface><CutFeedrate>254</CutFeedrate>");
+    for (const auto& [unit, rows] : std::vector<std::pair<DisplayUnit, std::vector<Expected>>>{
+             {DisplayUnit::mm,
+              {{"StockSurface", "Powierzchnia materiału", "25.4", "Jawna", false},
+               {"CutFeedrate", "Posuw roboczy", "254", "", false},
+               {"Stock", "Stock", "drewno", "", false}}},
+             {DisplayUnit::inch,
+              {{"StockSurface", "Powierzchnia materiału [in]", "1", "Jawna", false},
+               {"CutFeedrate", "Posuw roboczy [in/min]", "10", "", false},
+               {"Stock", "Stock", "drewno", "", false}}}}) {
+        DisplayIn shown(unit);
+        InspectorDesk desk(bytes);
+        desk.select(desk.part(0));
+        expectRows(desk, rows);
     }
 }
 

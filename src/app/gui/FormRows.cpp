@@ -12,9 +12,10 @@ FormRows::FormRows(QWidget* parent, int spacing) : parent_(parent), grid_(new QG
     grid_->setHorizontalSpacing(8);
 }
 
-void FormRows::add(const QString& label, std::initializer_list<QWidget*> controls) {
+QLabel* FormRows::add(const QString& label, std::initializer_list<QWidget*> controls) {
+    QLabel* text = nullptr;
     if (!label.isEmpty()) {
-        auto* text = new QLabel(label, parent_);
+        text = new QLabel(label, parent_);
         text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid_->addWidget(text, row_, 0, Qt::AlignRight);
     }
@@ -32,6 +33,7 @@ void FormRows::add(const QString& label, std::initializer_list<QWidget*> control
     if (!fills) line->addStretch(1);
     grid_->addLayout(line, row_, 1);
     ++row_;
+    return text;
 }
 
 void FormRows::section(const QString& title) {

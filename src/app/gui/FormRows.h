@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 namespace qv {
@@ -19,7 +20,8 @@ public:
     QGridLayout* grid() const { return grid_; }
     // One row: the label (none when empty) and the controls left to right. A control with the property
     // "fillsRow" set takes the rest of the row, up to its greatest width; otherwise the row ends in a stretch.
-    void add(const QString& label, std::initializer_list<QWidget*> controls);
+    // Returns the label made (null for none), for a window that changes its text later.
+    QLabel* add(const QString& label, std::initializer_list<QWidget*> controls);
     // A title in bold 12-point letters in the controls' column.
     void section(const QString& title);
 

@@ -38,6 +38,18 @@ const PartField kPartFields[] = {
     {"margin", &PartController::margin, 80},
 };
 
+// The labels of the length fields, their unit written as " mm:".
+const std::pair<const char*, const char*> kUnitLabels[] = {
+    {"depth", "Głębokość / wysokość mm:"},
+    {"thickness", "Grubość mm:"},
+    {"margin", "Margines wokół mm:"},
+};
+
+// A length field's label in the unit.
+QString unitLabelText(const char* label, DisplayUnit unit) {
+    return unit == DisplayUnit::mm ? uiText(label) : QString::fromStdString(unitColonLabel(label, unit));
+}
+
 }  // namespace
 
 PartWindow::PartWindow(DocumentSession& session, WorkerPool& pool, QWidget* parent, ToolLibrary* tools,
@@ -94,18 +106,23 @@ PartWindow::PartWindow(DocumentSession& session, WorkerPool& pool, QWidget* pare
 
     FormRows rows(form, 7);
     const auto section = [&rows](const char* title) { rows.section(uiText(title)); };
-    const auto unitLabel = [](const char* label) { return QString::fromStdString(unitColonLabel(Loc::t(label))); };
+    labelledIn_ = controller_.unit();
+    // Row i of the length fields' table.
+    const auto lengthRow = [&](size_t i) {
+        const auto& [field, label] = kUnitLabels[i];
+        unitLabels_[field] = rows.add(unitLabelText(label, labelledIn_), {fields_.at(field)});
+    };
     rows.add(uiText("Wyciągnięcie:"), {featurePopup_});
     rows.add(uiText("Nazwa:"), {fields_.at("name")});
     rows.add(uiText("Rodzaj:"), {kind_});
-    rows.add(unitLabel("Głębokość / wysokość mm:"), {fields_.at("depth")});
+    lengthRow(0);
     rows.add({}, {button("Zastosuj", &PartController::apply), button("Usuń…", &PartController::remove)});
     section("OBRÓBKA");
     rows.add(uiText("Frez:"), {tools_});
     rows.add({}, {button("Utwórz / odśwież operację CAM", &PartController::makeOperation)});
     section("MATERIAŁ");
-    rows.add(unitLabel("Grubość mm:"), {fields_.at("thickness")});
-    rows.add(unitLabel("Margines wokół mm:"), {fields_.at("margin")});
+    lengthRow(1);
+    lengthRow(2);
     rows.add({}, {button("Zastosuj materiał", &PartController::applyStock)});
 
     info_ = figuresLabel(form);
@@ -156,6 +173,11 @@ QLineEdit* PartWindow::field(const std::string& name) const {
     return found == fields_.end() ? nullptr : found->second;
 }
 
+QLabel* PartWindow::unitLabel(const std::string& field) const {
+    const auto found = unitLabels_.find(field);
+    return found == unitLabels_.end() ? nullptr : found->second;
+}
+
 QPushButton* PartWindow::button(const std::string& title) const {
     const auto found = buttons_.find(title);
     return found == buttons_.end() ? nullptr : found->second;
@@ -163,6 +185,10 @@ QPushButton* PartWindow::button(const std::string& title) const {
 
 void PartWindow::mirror() {
     mirroring_ = true;
+    if (controller_.unit() != labelledIn_) {
+        labelledIn_ = controller_.unit();
+        for (const auto& [name, label] : kUnitLabels) unitLabels_.at(name)->setText(unitLabelText(label, labelledIn_));
+    }
     for (const PartField& field : kPartFields) {
         QLineEdit* edit = fields_.at(field.name);
         const QString text = QString::fromStdString(controller_.*field.member);

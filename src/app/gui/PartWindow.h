@@ -39,6 +39,8 @@ public:
     QComboBox* toolPopup() const { return tools_; }
     QPushButton* button(const std::string& title) const;
     QLabel* info() const { return info_; }
+    // The label of "depth", "thickness" or "margin": its unit is the one the field is read in.
+    QLabel* unitLabel(const std::string& field) const;
     QProgressBar* spinner() const { return spinner_; }
     // Null without OpenGL.
     MeshView* meshView() const { return view_; }
@@ -57,6 +59,8 @@ private:
     PartController controller_;
     std::map<std::string, QLineEdit*> fields_;
     std::map<std::string, QPushButton*> buttons_;
+    std::map<std::string, QLabel*> unitLabels_;
+    DisplayUnit labelledIn_ = DisplayUnit::mm;
     QComboBox* featurePopup_ = nullptr;
     QComboBox* kind_ = nullptr;
     QComboBox* tools_ = nullptr;

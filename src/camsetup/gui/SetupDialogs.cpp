@@ -176,8 +176,8 @@ TextOutlineDialog::TextOutlineDialog(TextOutlineForm& model, QWidget* parent)
     text("text", "Tekst:", model.text)->setFixedWidth(240);
     choice("font", "Czcionka:", model.font);
     text("height", unitColonLabel("Wysokość wielkich liter mm:"), model.height)->setFixedWidth(70);
-    text("x", "Początek linii bazowej X:", model.x)->setFixedWidth(70);
-    text("y", "Początek linii bazowej Y:", model.y)->setFixedWidth(70);
+    text("x", unitColonLabel("Początek linii bazowej X mm:"), model.x)->setFixedWidth(70);
+    text("y", unitColonLabel("Początek linii bazowej Y mm:"), model.y)->setFixedWidth(70);
     setMinimumWidth(440);
     if (QWidget* field = findChild<QWidget*>(fieldName("text"))) field->setFocus();
 }

@@ -50,6 +50,13 @@ QVariant ToolTableModel::headerData(int section, Qt::Orientation orientation, in
     return uiText(controller_.columns()[static_cast<size_t>(section)].title);
 }
 
+ToolLibraryWindow::~ToolLibraryWindow() {
+    // A visible window taken down hides its children, and the table then asks the model for its titles:
+    // the table goes first, while the controller the model reads is still there.
+    delete table_;
+    table_ = nullptr;
+}
+
 void ToolTableModel::reload() {
     beginResetModel();
     endResetModel();

@@ -34,6 +34,7 @@ class ToolLibraryWindow final : public QWidget {
 public:
     // Owns the controller; closing only hides the window.
     explicit ToolLibraryWindow(std::unique_ptr<ToolLibraryController> controller, QWidget* parent = nullptr);
+    ~ToolLibraryWindow() override;
 
     ToolLibraryController& controller() { return *controller_; }
     QTableView* table() const { return table_; }

@@ -217,7 +217,7 @@ void checkNCNumberText(SuiteChecks& checks) {
 void writeDemonstrationFiles(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) throw CAMError("Nie można utworzyć folderu: " + folder.string());
+    if (ec) throw CAMError(folderFailureMessage(folder, ec.value()));
     Project demo = Project::blank();
     setAttr(demo.root(), "Name", "Przykład — profil prostokąta");
     const std::string rect = demo.addRect(V(10, 10), 60, 40);

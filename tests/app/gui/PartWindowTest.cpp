@@ -1,6 +1,7 @@
 // The 3D part window as a person uses it: offscreen its form, typing into it, a refused stock value and
 // deleting the last feature; under Xvfb the OpenGL picture of the part and the view kept across a reopening.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,11 +15,14 @@
 #include "app/Machining3DTestSupport.h"
 #include "app/SessionTestSupport.h"
 #include "app/gui/PartWindow.h"
+#include "document/DisplayUnit.h"
 #include "nc/gui/MeshPictureChecks.h"
 #include "nc/gui/MeshView.h"
+#include "platform/Loc.h"
 #include "platform/WorkerPool.h"
 #include "platform/qt/WholeTexts.h"
 #include "threed/ExtrudeFeature.h"
+#include "threed/StockSetup.h"
 #include "threed/ReliefCache.h"
 #include "tools/ToolLibrary.h"
 
@@ -127,6 +131,63 @@ private slots:
             const QStringList cut = cutTexts(&w, {"featurePopup", "tools"});
             QVERIFY2(cut.isEmpty(), qPrintable(QString::fromStdString(code) + ": " + cut.join(" | ")));
         });
+    }
+
+    // The window stays open while the display unit changes, either way: the labels name the new unit, the
+    // fields show the same lengths in it, and a typed value is read in the unit its label names.
+    void labelsAndFieldsFollowTheDisplayUnitBothWays() {
+        struct Case {
+            DisplayUnit from, to;
+            const char* thicknessLabel;  // after the change, in Polish
+            const char* thicknessText;
+            double typedEight;  // "8" typed after the change, in mm
+        };
+        const Case cases[] = {
+            {DisplayUnit::mm, DisplayUnit::inch, "Grubość in:", "0,3937", 203.2},
+            {DisplayUnit::inch, DisplayUnit::mm, "Grubość mm:", "10", 8},
+        };
+        // Each way written out first, in the run's language, for a look.
+        for (const Case& c : cases) {
+            PartWindowFixture f;
+            QVERIFY(f.session.mutate("Materiał", [](Project& p) { setStock(p, 10, 5); }));
+            const DisplayIn shown(c.from);
+            f.open(3);
+            f.settle();
+            const QString language = QString::fromStdString(Loc::code());
+            const QString from = QString::fromLatin1(c.from.rawValue().data());
+            savePartShot(f.window->grab().toImage(), QStringLiteral("part-window-%1-%2.png").arg(language, from));
+            f.session.setDisplayUnit(c.to);
+            f.settle();
+            QCoreApplication::processEvents();  // the labels' new widths take their place
+            const QString to = QString::fromLatin1(c.to.rawValue().data());
+            savePartShot(f.window->grab().toImage(),
+                         QStringLiteral("part-window-%1-%2-then-%3.png").arg(language, from, to));
+        }
+        for (const Case& c : cases) {
+            PartWindowFixture f;
+            QVERIFY(f.session.mutate("Materiał", [](Project& p) { setStock(p, 10, 5); }));
+            const DisplayIn shown(c.from);
+            f.open(3);
+            PartWindow& w = *f.window;
+            f.settle();
+            f.session.setDisplayUnit(c.to);
+            f.settle();
+            const QString unitEnd = c.to == DisplayUnit::inch ? QStringLiteral(" in:") : QStringLiteral(" mm:");
+            QCOMPARE(w.unitLabel("thickness")->text(), QString::fromUtf8(c.thicknessLabel));
+            QVERIFY(w.unitLabel("depth")->text().endsWith(unitEnd));
+            QVERIFY(w.unitLabel("margin")->text().endsWith(unitEnd));
+            QCOMPARE(w.field("thickness")->text(), QString::fromUtf8(c.thicknessText));
+            QCOMPARE(w.field("depth")->text(), c.to == DisplayUnit::inch ? QStringLiteral("0,1575") : QStringLiteral("4"));
+            // Applied untouched nothing changes; "8" typed is 8 of the unit the label names.
+            const std::string before = f.session.project()->data();
+            QTest::mouseClick(w.button("Zastosuj materiał"), Qt::LeftButton);
+            f.settle();
+            QCOMPARE(f.session.project()->data(), before);
+            typeInto(w.field("thickness"), QStringLiteral("8"));
+            QTest::mouseClick(w.button("Zastosuj materiał"), Qt::LeftButton);
+            f.settle();
+            QCOMPARE(stockSetup(*f.session.project(), 10).thickness, c.typedEight);
+        }
     }
 
     void aRefusedThicknessReturnsAndTheLastFeatureDeletedClosesTheWindow() {

@@ -18,6 +18,7 @@
 #include "TestSupport.h"
 #include "canvas/DraftingCommands.h"
 #include "document/Xml.h"
+#include "platform/Loc.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "platform/qt/WholeTexts.h"
@@ -257,6 +258,48 @@ private slots:
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
         });
         Settings::shared().remove("inspector.advanced");
+    }
+
+    // The point rows of a polyline are shown and typed in the display unit like its dimensions, either way;
+    // the panel is written out in both units for a look.
+    void pointRowsFollowTheDisplayUnit() {
+        Desk desk;
+        desk.controller.selectShape("2");
+        const auto label = [&desk](const std::string& key) {
+            return desk.table().model()->index(desk.row(key), 0).data().toString();
+        };
+        const auto value = [&desk](const std::string& key) {
+            return desk.table().model()->index(desk.row(key), 1).data().toString();
+        };
+        const auto shot = [&desk](const char* unit) {
+            QVERIFY(desk.panel().grab().toImage().save(
+                QStringLiteral(QUORVANE_SCREENSHOT_DIR "/inspector-points-%1-%2.png")
+                    .arg(QString::fromStdString(Loc::code()), QString::fromLatin1(unit))));
+        };
+        // Both written out first, in the run's language, for a look.
+        desk.controller.drafting()->setDisplayUnit(DisplayUnit::mm);
+        shot("mm");
+        desk.controller.drafting()->setDisplayUnit(DisplayUnit::inch);
+        shot("inch");
+        desk.controller.drafting()->setDisplayUnit(DisplayUnit::mm);
+        QCOMPARE(label("p:2"), QStringLiteral("Punkt 3"));
+        QCOMPARE(value("p:2"), QStringLiteral("20,10,0;0.5"));
+        desk.controller.drafting()->setDisplayUnit(DisplayUnit::inch);
+        QCOMPARE(label("p:2"), QStringLiteral("Punkt 3 [in]"));
+        QCOMPARE(value("p:2"), QStringLiteral("0.7874,0.3937,0;0.5"));
+        QCOMPARE(label("geo:w"), QStringLiteral("Szerokość [in]"));
+        // A point typed in inches is stored in millimetres; the coordinates left as shown keep their value.
+        const std::string before = serializeNode(child(desk.project().shape("2")->node(), "pts"));
+        desk.click(desk.row("p:2"), 1);
+        auto* editor = desk.table().findChild<QLineEdit*>(QStringLiteral("inspectorEditor"));
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("0.7874,0.5,0;0.5"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(before != serializeNode(child(desk.project().shape("2")->node(), "pts")));
+        QVERIFY(desk.project().shape("2")->vertices().at(2) == V(20, 12.7, 0, 0.5));
+        desk.controller.drafting()->setDisplayUnit(DisplayUnit::mm);
+        QCOMPARE(label("p:2"), QStringLiteral("Punkt 3"));
+        QVERIFY(value("p:2").startsWith(QStringLiteral("20,12.")));
     }
 
     void theAdvancedViewShowsEveryParameter() {
