@@ -102,6 +102,13 @@ bool showsAsCount(const xmlNode* element) {
 // The program's own text among the values, so it is in the interface language.
 std::string countText(const xmlNode* element) { return Loc::t("[" + std::to_string(elements(element).size()) + " elementów]"); }
 
+// A parameter's label in the display unit; a parameter without a label of its own and without a unit
+// shows its name in the file, which no language changes.
+std::string parameterLabel(const std::string& name, UnitKind kind) {
+    const std::string label = polish(name);
+    return label == name && kind == UnitKind::plain ? name : unitLabel(label, kind);
+}
+
 // The read-only rows of a part's or the machining options' children; lengths and feeds in the display unit.
 void appendPlainChildRows(std::vector<InspectorRow>& rows, const xmlNode* parent, std::string_view skipped = {}) {
     for (const xmlNode* c : elements(parent)) {
@@ -110,7 +117,7 @@ void appendPlainChildRows(std::vector<InspectorRow>& rows, const xmlNode* parent
         if (!skipped.empty() && name == skipped) continue;
         const size_t count = elements(c).size();
         const UnitKind unitKind = count > 0 ? UnitKind::plain : DisplayUnits::kindOfKey(name);
-        rows.push_back({unitLabel(polish(name), unitKind),
+        rows.push_back({parameterLabel(name, unitKind),
                         count > 0 ? countText(c) : DisplayUnits::show(stringValue(c), unitKind), stateOf(c), name, false});
     }
 }
@@ -180,7 +187,7 @@ std::vector<InspectorRow> operationRows(const Project* project, const Operation&
         else if (showsAsCount(c)) value = countText(c);
         else value = DisplayUnits::show(stringValue(c), unitKind);
         const bool editable = (elements(c).empty() || name == "primitive") && name != "Enabled";
-        rows.push_back({unitLabel(polish(name), unitKind), std::move(value), stateOf(c), name, editable});
+        rows.push_back({parameterLabel(name, unitKind), std::move(value), stateOf(c), name, editable});
     }
     // Lead types the operation does not carry yet, with the value it would be generated with.
     std::vector<std::string_view> leads;
