@@ -226,6 +226,8 @@ bool AutosaveScheduler::recover(const PendingAutosave& copy) {
         session_.showError(CAMError(message));
         return false;
     }
+    // A drawing's project keeps naming its files after the drawing and saving them beside it.
+    if (!location && copy.info.drawingPath) restored->drawingFile = fs::path(*copy.info.drawingPath);
     setAttr(restored->root(), "Name", recoveredProjectName(copy.info.name));
     restored->reload();
     restored->setChanged(true);

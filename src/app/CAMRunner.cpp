@@ -15,6 +15,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
+#include "nc/StockCheck.h"
 #include "platform/CAMError.h"
 #include "platform/FilePanels.h"
 #include "platform/MainThread.h"
@@ -89,6 +90,13 @@ std::string overlapText(const std::vector<std::pair<std::string, std::string>>& 
 
 }  // namespace CAMTexts
 
+CAMRunName CAMRunName::counted(std::function<std::string(size_t operations, size_t jobs)> make, size_t operations,
+                               size_t jobs) {
+    CAMRunName name(make(operations, jobs));
+    name.counting = std::move(make);
+    return name;
+}
+
 CAMGenerators CAMGenerators::standard() {
     CAMGenerators generators;
     generators.operation = [](const Project& project, const Operation& operation, const CAMRunContext& context,
@@ -122,6 +130,7 @@ CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generato
         CAMRunContext context{run.tools, run.nc, {}};
         context.control.cancellation = run.token.get();
         size_t moves = 0;
+        std::vector<Operation> generated;  // the operations of the first programs, in the same order
         // A refused operation or job is listed and the run goes on; a cancel is nobody's refusal but ends
         // the whole run (the token's check throws again).
         for (size_t index : run.operations) {
@@ -142,7 +151,10 @@ CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generato
             } catch (const std::exception& error) {
                 throw CAMError("Operacja " + operation.name() + ": " + error.what());
             }
+            ++result.operationPrograms;
+            generated.push_back(operation);
         }
+        result.stockWarnings = stockWarningLines(copy, generated, result.programs);
         const std::vector<VCarveJob> stored = vcarveJobs(copy);
         for (const VCarveJob& requested : run.vcarve) {
             run.token->check();
@@ -166,7 +178,9 @@ CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generato
         run.token->check();
     } catch (const std::exception& error) {
         result.programs.clear();
+        result.operationPrograms = 0;
         result.refusals.clear();
+        result.stockWarnings.clear();
         result.error = error.what();
     }
     return result;
@@ -227,10 +241,10 @@ void CAMRunner::exportAllCAM() {
     }
     for (VCarveJob& job : vcarveJobs(*project))
         if (job.enabled) jobs.push_back(std::move(job));
-    runCAM(operations, CAMTexts::wholeProjectName(operations.size(), jobs.size()), jobs);
+    runCAM(operations, CAMRunName::counted(CAMTexts::wholeProjectName, operations.size(), jobs.size()), jobs);
 }
 
-void CAMRunner::runCAM(const std::vector<Operation>& operations, const std::string& name,
+void CAMRunner::runCAM(const std::vector<Operation>& operations, const CAMRunName& name,
                        const std::vector<VCarveJob>& vcarve) {
     if (!operations.empty()) {
         std::vector<std::string> empty;
@@ -247,7 +261,7 @@ void CAMRunner::runCAM(const std::vector<Operation>& operations, const std::stri
     else session_.showError("Brak włączonych operacji.");
 }
 
-void CAMRunner::computeCAM(const std::vector<Operation>& operations, const std::string& name,
+void CAMRunner::computeCAM(const std::vector<Operation>& operations, const CAMRunName& name,
                            const std::vector<VCarveJob>& vcarve, std::function<void(std::vector<NCProgram>)> finished) {
     const Project* project = session_.project();
     if (!project || session_.camCancellation()) return;
@@ -325,7 +339,7 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
         return;
     }
     if (run.purpose == CAMPurpose::simulate) {
-        if (view.showStockPreview) view.showStockPreview(result.programs, run.name);
+        if (view.showStockPreview) view.showStockPreview(result.programs, run.name.text, result.stockWarnings);
         return;
     }
     if (run.purpose == CAMPurpose::toolpaths) {
@@ -335,7 +349,10 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
                 moves.insert(moves.end(), program.moves.begin(), program.moves.end());
             const size_t count = moves.size();
             if (view.showToolpath) view.showToolpath(moves, true);
-            session_.setStatus(CAMTexts::toolpathStatus(run.name, count));
+            // The line names what is drawn: refused operations and jobs are not counted.
+            const std::string drawn = run.name.forCounts(result.operationPrograms,
+                                                         result.programs.size() - result.operationPrograms);
+            session_.setStatus(CAMTexts::toolpathStatus(drawn, count));
         }
         if (!result.refusals.empty()) session_.showError(CAMTexts::refusals(result.refusals));
         return;
@@ -361,8 +378,9 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
     if (view.showToolpath) view.showToolpath(combined.moves, false);
     session_.setGenerated(std::move(combined));
     // The preview shows, and its save writes, the program as the machine gets it.
-    shownNC_ = machineProgram(session_, *session_.generated(), suggestedNCName(session_.project()));
-    if (view.showNC) view.showNC(*shownNC_, run.name);
+    shownNC_ = machineProgram(session_, *session_.generated(), suggestedNCName(session_.project()), std::nullopt,
+                              result.stockWarnings);
+    if (view.showNC) view.showNC(*shownNC_, run.name.text);
 }
 
 bool CAMRunner::chooseCAMContext(const std::vector<Operation>& operations) {

@@ -54,6 +54,22 @@ std::string toolpathStatus(const std::string& name, size_t moves);
 std::string overlapText(const std::vector<std::pair<std::string, std::string>>& pairs);
 }  // namespace CAMTexts
 
+// A run's name for titles and the status line. A name that counts the run's operations and V-carve jobs
+// ("Cały projekt · 4 operacji") is made again from what the run really computed where only that is shown.
+struct CAMRunName {
+    std::string text;
+    // The name for other counts; empty for a name that counts nothing (an operation's own name).
+    std::function<std::string(size_t operations, size_t jobs)> counting;
+
+    CAMRunName(std::string name) : text(std::move(name)) {}
+    CAMRunName(const char* name) : text(name) {}
+    // The name made by `make` for the counts asked for.
+    static CAMRunName counted(std::function<std::string(size_t operations, size_t jobs)> make, size_t operations,
+                              size_t jobs);
+    // The name for what was computed: made again when it counts, else the text.
+    std::string forCounts(size_t operations, size_t jobs) const { return counting ? counting(operations, jobs) : text; }
+};
+
 // Everything a worker computes from, taken on the main thread when the run starts.
 struct CAMRunSnapshot {
     std::string document;         // the tree as it stands, serialised
@@ -67,7 +83,7 @@ struct CAMRunSnapshot {
     std::shared_ptr<CAMCancellation> token;
     std::uint64_t revision = 0;
     const Project* project = nullptr;  // identity only; the worker never reads it
-    std::string name;
+    CAMRunName name{""};
     CAMPurpose purpose = CAMPurpose::export_;
     // When set, the run's programs go here on the main thread instead of being shown for the purpose.
     std::function<void(std::vector<NCProgram>)> finished;
@@ -79,8 +95,12 @@ struct CAMRunSnapshot {
 // and then there are no programs.
 struct CAMRunResult {
     std::vector<NCProgram> programs;
+    size_t operationPrograms = 0;  // how many of the programs came from operations; the rest are jobs'
+
     std::vector<std::string> refusals;
     std::optional<std::string> error;
+    // What the stock of the operations' parts says about their programs (stockWarningLines).
+    std::vector<std::string> stockWarnings;
 };
 
 // How one operation and one V-carve job become programs; tests put their own in.
@@ -114,7 +134,10 @@ struct CAMRunView {
     std::function<void(const std::vector<Move>& moves, bool switchOn)> showToolpath;
     // The NC preview: the program as converted for the machine, and the run's name.
     std::function<void(const MachineProgram& converted, const std::string& title)> showNC;
-    std::function<void(const std::vector<NCProgram>& programs, const std::string& title)> showStockPreview;
+    // The stock preview of a simulation run: its programs, its name and its stock warnings.
+    std::function<void(const std::vector<NCProgram>& programs, const std::string& title,
+                       const std::vector<std::string>& stockWarnings)>
+        showStockPreview;
     // The answer's button index; absent: the plain alert without the regions.
     std::function<int(const OverlapQuestion& question)> askOverlap;
 };
@@ -136,10 +159,10 @@ public:
     // Every enabled operation of an enabled part and every enabled V-carve job.
     void exportAllCAM();
     // Checks the operations (geometry, overlap decisions) and starts the run.
-    void runCAM(const std::vector<Operation>& operations, const std::string& name,
+    void runCAM(const std::vector<Operation>& operations, const CAMRunName& name,
                 const std::vector<VCarveJob>& vcarve = {});
     // Starts the background computation; silent while a run is going.
-    void computeCAM(const std::vector<Operation>& operations, const std::string& name,
+    void computeCAM(const std::vector<Operation>& operations, const CAMRunName& name,
                     const std::vector<VCarveJob>& vcarve = {},
                     std::function<void(std::vector<NCProgram>)> finished = {});
     // The sheet's "Anuluj": the run stops and shows nothing; a new one starts once its worker ended.

@@ -32,13 +32,10 @@ void report(DocumentSession& session) {
                                    project ? project->diagnostics() : Loc::t("Brak projektu"), {Loc::t("Zamknij")}});
 }
 
-void openManual(DocumentSession& session, const std::vector<fs::path>& folders) {
-    const std::optional<fs::path> manual = findResource(manualResource, folders);
-    if (!manual) {
-        session.showError(CAMError(Loc::t("Brak instrukcji w pakiecie programu.")));
-        return;
-    }
-    session.openLink(fileURL(*manual), manual->string());
+std::optional<fs::path> manualFile(DocumentSession& session, const std::vector<fs::path>& folders) {
+    std::optional<fs::path> manual = findResource(manualResource, folders);
+    if (!manual) session.showError(CAMError(Loc::t("Brak instrukcji w pakiecie programu.")));
+    return manual;
 }
 
 void openWebsite(DocumentSession& session) { session.openLink(Links::website(), Links::website()); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,10 @@ class DocumentSession;
 void about(DocumentSession& session);
 // The plain-text report on the open project ("Brak projektu" without one); changes nothing.
 void report(DocumentSession& session);
-// Opens the Polish manual among the resources in the desktop's viewer; "Brak instrukcji w pakiecie
-// programu." through the error alert when it is missing.
-void openManual(DocumentSession& session, const std::vector<std::filesystem::path>& folders = resourceFolders());
+// The Polish manual among the resources, which the program shows in a window of its own; none, after
+// the error alert "Brak instrukcji w pakiecie programu.", when it is missing.
+std::optional<std::filesystem::path> manualFile(DocumentSession& session,
+                                                const std::vector<std::filesystem::path>& folders = resourceFolders());
 void openWebsite(DocumentSession& session);
 void openForum(DocumentSession& session);
 // Opens the pre-filled bug-report e-mail; when no mail program takes it, the error alert gives the

@@ -57,7 +57,7 @@ std::string MachineProgram::text() const {
 }
 
 MachineProgram machineProgram(DocumentSession& session, const NCProgram& program, const std::string& suggestedName,
-                              std::optional<SimulatedStock> simulated) {
+                              std::optional<SimulatedStock> simulated, const std::vector<std::string>& stockWarnings) {
     MachineProgram converted;
     converted.profile = MachineProfile::load(session.settings());
     const double thickness = simulated ? simulated->thickness
@@ -66,6 +66,7 @@ MachineProgram machineProgram(DocumentSession& session, const NCProgram& program
                                  : 1000;
     converted.warnings = PostProcessor::check(program, converted.profile, thickness,
                                               simulated ? std::optional(simulated->rapidsInMaterial) : std::nullopt);
+    converted.warnings.insert(converted.warnings.end(), stockWarnings.begin(), stockWarnings.end());
     // A stored profile that was set aside as it was read: the program is written for the default machine.
     if (std::optional<std::string> problem = session.settings().takeLoadProblem())
         converted.warnings.insert(converted.warnings.begin(), *problem);

@@ -47,10 +47,11 @@ struct MachineProgram {
 
 // Checks and converts the program for the stored machine profile; the files are named after the
 // suggested name without its extension. The check takes the project's stock, or the stock the program
-// was simulated on when one is given: its thickness, and its rapids through material. Throws nothing of
-// its own.
+// was simulated on when one is given: its thickness, and its rapids through material. The stock warnings
+// of the run that made the program (stockWarningLines) follow the check's. Throws nothing of its own.
 MachineProgram machineProgram(DocumentSession& session, const NCProgram& program, const std::string& suggestedName,
-                              std::optional<SimulatedStock> simulated = std::nullopt);
+                              std::optional<SimulatedStock> simulated = std::nullopt,
+                              const std::vector<std::string>& stockWarnings = {});
 
 // Saves a converted program: the user may stop on its warnings, then a file (one output) or a folder
 // (none or several; existing files replaced only after one question) is asked for, the files are written

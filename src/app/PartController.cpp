@@ -296,6 +296,8 @@ void PartController::apply() {
         session_.showError(std::string(operationKindRefused));
         return;
     }
+    // Fields applied as they stand change nothing: no step, no unsaved mark.
+    if (changed == *old) return reload(old->id);
     session_.mutate("Zmień wyciągnięcie", [&changed, defaultThickness = defaultStockThickness(session_.settings())](
                                                Project& project) { updateExtrude(project, changed, defaultThickness); });
     reload(old->id);
@@ -346,8 +348,10 @@ void PartController::applyStock() {
     try {
         const double newThickness = shown_.readLength("thickness", thickness);
         const double newMargin = shown_.readLength("margin", margin);
-        session_.mutate("Grubość materiału",
-                        [newThickness, newMargin](Project& project) { setStock(project, newThickness, newMargin); });
+        const StockSetup current = stockSetup(*session_.project(), defaultStockThickness(session_.settings()));
+        if (!(StockSetup{newThickness, newMargin} == current))
+            session_.mutate("Grubość materiału",
+                            [newThickness, newMargin](Project& project) { setStock(project, newThickness, newMargin); });
     } catch (const std::exception& error) {
         session_.showError(error);
     }

@@ -281,8 +281,10 @@ void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
             settings.setValue(SimulationSettings::thicknessKey, std::ceil(3 - deepest));
         const std::string count = std::to_string(edited.ids.size());
         if (runner_.view.showStockPreview)
-            runner_.view.showStockPreview(programs, edited.name + " · " + count + " konturów · najgłębiej " +
-                                                        drawingNumber(-deepest) + " mm");
+            runner_.view.showStockPreview(programs,
+                                          edited.name + " · " + count + " konturów · najgłębiej " +
+                                              drawingNumber(-deepest) + " mm",
+                                          {});
         session_.setStatus(edited.name + ": " + std::to_string(program.moves.size()) + " ruchów, ok. " +
                            drawingNumber(Machining3D::minutes(program.moves), 0) + " min, najgłębiej " +
                            drawingNumber(-deepest) + " mm. Zadanie zapisane w projekcie — Obróbka → V-carving…");

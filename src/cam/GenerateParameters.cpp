@@ -54,30 +54,32 @@ std::vector<std::string_view> toolProfiles(std::string_view kind) {
 
 // The problems of the core numbers, all together, in their fixed order. Heights and steps are judged as
 // G-code writes them: a clearance, depth or increment that would print as no height or no step counts as
-// none.
+// none. A refused value is shown with every digit it takes to see why (exactNumber).
 void checkCoreNumbers(const GenerateSetup& s, double toolNumber) {
     std::vector<std::string> problems;
     if (!(s.diameter >= ncSmallest))
-        problems.push_back("brak frezu (średnica narzędzia = " + ncNumber(s.diameter) + ", numer " +
+        problems.push_back("brak frezu (średnica narzędzia = " + exactNumber(s.diameter) + ", numer " +
                            wholeNumber(toolNumber) +
                            ") — wybierz frez w polu „Narzędzie z biblioteki” we właściwościach operacji albo "
                            "wpisz średnicę");
     if (!writtenAbove(s.increment))
-        problems.push_back("zagłębienie na przejście (DepthIncrement) = " + ncNumber(s.increment) +
+        problems.push_back("zagłębienie na przejście (DepthIncrement) = " + exactNumber(s.increment) +
                            " — musi być większe od 0");
     if (!writtenAbove(s.stock, s.target))
-        problems.push_back("głębokość docelowa " + ncNumber(s.target) + " nie jest poniżej powierzchni materiału " +
-                           ncNumber(s.stock));
+        problems.push_back("głębokość docelowa " + exactNumber(s.target) + " nie jest poniżej powierzchni materiału " +
+                           exactNumber(s.stock));
     if (!writtenAbove(s.clearance, s.stock))
-        problems.push_back("bezpieczne Z " + ncNumber(s.clearance) + " nie jest nad materiałem");
-    if (!(s.feed >= smallestFeed) || !(s.plunge >= smallestFeed)) problems.push_back("posuw roboczy lub wgłębny = 0");
-    if (!(s.spindle >= smallestSpindle && s.spindle <= 100000)) problems.push_back("obroty wrzeciona = " + ncNumber(s.spindle));
+        problems.push_back("bezpieczne Z " + exactNumber(s.clearance) + " nie jest nad materiałem");
+    if (!(s.feed >= smallestFeed)) problems.push_back("posuw roboczy (CutFeedrate) = " + exactNumber(s.feed));
+    if (!(s.plunge >= smallestFeed)) problems.push_back("posuw wgłębny (PlungeFeedrate) = " + exactNumber(s.plunge));
+    if (!(s.spindle >= smallestSpindle && s.spindle <= 100000))
+        problems.push_back("obroty wrzeciona = " + exactNumber(s.spindle));
     if (!(toolNumber >= 0 && toolNumber <= 9999 && std::floor(toolNumber) == toolNumber))
-        problems.push_back("numer narzędzia " + ncNumber(toolNumber));
+        problems.push_back("numer narzędzia " + exactNumber(toolNumber));
     if (s.increment > 0 && (s.stock - s.target) / s.increment > 10000) problems.push_back("ponad 10 000 przejść w głąb");
     if (s.finalIncrement < 0 || (s.finalIncrement > 0 && !writtenAbove(s.finalIncrement)) ||
         (s.increment > 0 && s.increment < s.finalIncrement))
-        problems.push_back("ostatnie zagłębienie (FinalDepthIncrement) = " + ncNumber(s.finalIncrement));
+        problems.push_back("ostatnie zagłębienie (FinalDepthIncrement) = " + exactNumber(s.finalIncrement));
     if (!problems.empty()) throw CAMError(s.name + ": " + joined(problems, "; ") + ".");
 }
 

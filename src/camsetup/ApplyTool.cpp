@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "cam/CAMSettings.h"
 #include "tools/ToolEntry.h"
 #include "tools/ToolLibrary.h"
 #include "document/DrawingNumber.h"
@@ -69,6 +70,25 @@ void applyTool(Project& project, const ToolEntry& tool, Operation operation) {
 
     project.setChanged(true);
     project.reload();
+}
+
+bool useLibraryCutter(CAMSettings& settings, double d, double maxIncrement, const ToolSnapshot& tools) {
+    settings.diameter = d;
+    const std::optional<ToolEntry> tool = toolLike(tools, d);
+    if (!tool) {
+        // A number held as a double: one that is no whole number names no tool and stays for the checks.
+        const double own = settings.tool;
+        if (own == std::floor(own) && std::fabs(own) < 1e15)
+            settings.tool = static_cast<double>(unusedToolNumber(tools.tools(), static_cast<std::int64_t>(own)));
+        return false;
+    }
+    settings.tool = static_cast<double>(tool->number);
+    settings.toolProfile = tool->profile;
+    settings.feed = tool->feed;
+    settings.plunge = tool->plunge;
+    settings.spindle = tool->spindle;
+    settings.increment = std::min(tool->depthPerPass, maxIncrement);
+    return true;
 }
 
 std::vector<std::string> toolLibraryMismatches(const Project& project, const ToolLibrary& library) {

@@ -12,6 +12,8 @@ namespace qv {
 
 class Project;
 class ToolLibrary;
+class ToolSnapshot;
+struct CAMSettings;
 struct ToolEntry;
 
 // The tool profiles an operation kind (its element name) accepts: "profile" and "engrave" an end mill
@@ -29,6 +31,12 @@ std::string capitalizedWords(std::string_view text);
 // Throws CAMError, changing nothing, for an invalid tool, a profile the operation's kind does not
 // accept and a stale operation. Records no undo step.
 void applyTool(Project& project, const ToolEntry& tool, Operation operation);
+
+// The cutter of a new operation whose tool nobody chose, taken from the library so that the operation
+// agrees with it: the library's end mill of diameter d lends its number, feeds, speed and depth per pass
+// (at most maxIncrement mm), and true is returned. Without one the settings keep their cutting data and
+// the diameter d, and their number becomes one that names no library tool (their own when it is free).
+bool useLibraryCutter(CAMSettings& settings, double d, double maxIncrement, const ToolSnapshot& tools);
 
 // One Polish line per enabled operation, in document order, whose integer ToolNumber names a library
 // tool with another diameter (beyond 1e-6 mm) or another profile ("Unspecified" and an empty profile

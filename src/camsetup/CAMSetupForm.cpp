@@ -10,6 +10,7 @@
 #include "document/NumberText.h"
 #include "document/Utf8.h"
 #include "platform/CAMError.h"
+#include "tools/ToolLibrary.h"
 
 namespace qv {
 
@@ -67,12 +68,21 @@ CAMSetupForm::CAMSetupForm(int preset, std::vector<ToolEntry> tools) : tools_(st
     finish = shown_.length("finish", 0);
     tabs = shown_.length("tabs", 0);
     tabWidth = shown_.length("tabWidth", 6);
+    // The default cutter is the library's end mill of the default diameter, chosen, so that what is accepted
+    // unchanged agrees with the library; without one the typed defaults stand under a number that names no
+    // other library tool.
+    const std::optional<ToolEntry> cutter = toolLike(tools_, CAMSettings().diameter);
+    if (cutter)
+        tool.index = static_cast<int>(std::find(tools_.begin(), tools_.end(), *cutter) - tools_.begin()) + 1;
+    else
+        numbers[7] = shown_.plain(numberKeys()[7], static_cast<double>(unusedToolNumber(tools_, 3)));
     kind.index = std::clamp(preset, 0, 4);
     react();
     if (kinds()[static_cast<size_t>(kind.index)].kind == "engrave") {
         numbers[0] = shown_.length(numberKeys()[0], -0.3);
         numbers[1] = shown_.length(numberKeys()[1], 0.3);
-        numbers[2] = shown_.length(numberKeys()[2], 0.2);
+        // A fine tip is typed; a chosen library tool keeps its own diameter.
+        if (!cutter) numbers[2] = shown_.length(numberKeys()[2], 0.2);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "document/NamedErrors.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "nc/StockCheck.h"
 
 namespace qv {
 
@@ -23,6 +24,9 @@ int runAuditCam(const std::filesystem::path& file, const ToolSnapshot& tools, st
                                                             CAMDefaultPolicy::useDrawingCache,
                                                             CAMOverlapPolicy::reject);
             out << "OK | " << operation.name() << " | " << program.moves.size() << " ruchów\n";
+            const StockWarnings stock = stockWarnings(project, operation, program);
+            for (const std::optional<std::string>& warning : {stock.box, stock.rapids})
+                if (warning) out << "UWAGA | " << operation.name() << " | " << *warning << "\n";
         } catch (const std::exception& error) {
             out << "BLOKADA | " << operation.name() << " | " << error.what() << "\n";
         }

@@ -56,7 +56,7 @@ const std::vector<HeadlessMode>& headlessModes() {
          }},
         {"--export-nc", 2,
          [](const std::vector<std::string>& arguments, size_t index) {
-             return runExportNc(arguments[index + 1], arguments[index + 2], userTools(), std::cout);
+             return runExportNc(arguments[index + 1], arguments[index + 2], userTools(), std::cout, std::cerr);
          }},
         {"--export-3d", 2,
          [](const std::vector<std::string>& arguments, size_t index) {

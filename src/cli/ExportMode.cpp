@@ -3,6 +3,7 @@
 #include "cli/ExportMode.h"
 
 #include <cmath>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/CAMError.h"
 #include "document/Operation.h"
 #include "document/Project.h"
+#include "nc/StockCheck.h"
 #include "platform/Files.h"
 #include "threed/Machining3DWriter.h"
 
@@ -39,6 +41,7 @@ ProjectExport exportProject(const Project& project, const CAMRunContext& context
     // Every refusal is collected, so one run names all that stands in the way; a program missing an
     // operation is never written.
     std::vector<NCProgram> programs;
+    std::vector<Operation> generated;  // the operations of the first programs, in the same order
     std::string refusals;
     auto collect = [&](auto step) {
         try {
@@ -54,6 +57,7 @@ ProjectExport exportProject(const Project& project, const CAMRunContext& context
                 if (!operation.isEnabled() || (operation.part() && !enabledXML(operation.part()))) return;
                 programs.push_back(AdvancedCAM::generate(project, operation, context, CAMStyleEnvironment(),
                                                          CAMDefaultPolicy::useDrawingCache, CAMOverlapPolicy::reject));
+                generated.push_back(operation);
             });
         });
     }
@@ -70,6 +74,7 @@ ProjectExport exportProject(const Project& project, const CAMRunContext& context
     ProjectExport result;
     result.programs = programs.size();
     result.combined = ToolPlan::combine(programs, false);
+    result.warnings = stockWarningLines(project, generated, std::span<const NCProgram>(programs).first(generated.size()));
     return result;
 }
 
@@ -85,11 +90,13 @@ void refuseProjectAsOutput(const std::filesystem::path& in, const std::filesyste
 }
 
 int runExportNc(const std::filesystem::path& in, const std::filesystem::path& out, const ToolSnapshot& tools,
-                std::ostream& output) {
+                std::ostream& output, std::ostream& warnings) {
     refuseProjectAsOutput(in, out);
     const Project project = loadProjectFile(in);
     const ProjectExport result = exportProject(project, CAMRunContext::capture(tools));
     writeFileAtomically(out, result.combined.text);
+    for (const std::string& warning : result.warnings) warnings << "UWAGA: " << warning << "\n";
+    warnings << std::flush;
     output << "OK " << result.programs << " programów, " << result.combined.moves.size() << " ruchów, ok. "
            << std::llround(Machining3D::minutes(result.combined.moves)) << " min\n"
            << std::flush;

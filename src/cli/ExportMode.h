@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <ostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "cam/NCProgram.h"
 #include "tools/CAMRunContext.h"
@@ -13,10 +15,12 @@ namespace qv {
 
 class Project;
 
-// The joined program of a project and how many programs went into it.
+// The joined program of a project, how many programs went into it and what the stock of the operations'
+// parts says about their programs (stockWarningLines).
 struct ProjectExport {
     NCProgram combined;
     size_t programs = 0;
+    std::vector<std::string> warnings;
 };
 
 // Generates in the run context, in document order, every operation whose Enabled flag and part flag are
@@ -33,11 +37,11 @@ void refuseInputAsOutput(const std::filesystem::path& in, const std::filesystem:
 void refuseProjectAsOutput(const std::filesystem::path& in, const std::filesystem::path& out);
 
 // Loads the project `in` (a refusal names the file), exports it with the tools and writes the program
-// text atomically to `out`, then prints
+// text atomically to `out`, then writes "UWAGA: " + each export warning to `warnings` and prints
 // "OK <programs> programów, <moves> ruchów, ok. <minutes> min". Refuses an `out` that is the project
 // file itself (any spelling or link) before anything is written; on any error nothing is written.
 // Returns 0; errors are thrown as CAMError.
 int runExportNc(const std::filesystem::path& in, const std::filesystem::path& out, const ToolSnapshot& tools,
-                std::ostream& output);
+                std::ostream& output, std::ostream& warnings);
 
 }  // namespace qv

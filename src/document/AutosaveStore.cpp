@@ -123,6 +123,7 @@ std::string internetDateTimeText(sys_seconds time) {
 std::string AutosaveInfo::json() const {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     if (originalPath) out["originalPath"] = *originalPath;
+    if (drawingPath) out["drawingPath"] = *drawingPath;
     out["name"] = name;
     out["date"] = internetDateTimeText(date);
     out["objects"] = objects;
@@ -138,6 +139,8 @@ AutosaveInfo AutosaveInfo::fromJSON(std::string_view source) {
     AutosaveInfo info;
     if (auto it = object.find("originalPath"); it != object.end() && !it->is_null())
         info.originalPath = stringField(*it, "originalPath");
+    if (auto it = object.find("drawingPath"); it != object.end() && !it->is_null())
+        info.drawingPath = stringField(*it, "drawingPath");
     info.name = stringField(required(object, "name"), "name");
     const auto date = parseInternetDateTime(stringField(required(object, "date"), "date"));
     if (!date) throw CAMError("Nieprawidłowe pole date w opisie autozapisu.");
@@ -236,6 +239,11 @@ AutosaveInfo Project::autosaveInfo() const {
         info.name = url->filename().string();
     } else {
         info.name = attr(root(), "Name").value_or("Nowy projekt");
+        if (drawingFile) {
+            std::error_code ec;
+            const fs::path absolute = fs::absolute(*drawingFile, ec);
+            info.drawingPath = (ec ? *drawingFile : absolute).string();
+        }
     }
     info.date = floor<seconds>(system_clock::now());
     info.objects = static_cast<std::int64_t>(shapes().size());

@@ -23,15 +23,19 @@ struct AutosaveInfo {
     std::chrono::sys_seconds date{};
     std::int64_t objects = 0;
     std::int64_t operations = 0;
+    // File-system path of the drawing or model a never-saved project came from, which names its files and
+    // the folder they are saved in; none otherwise.
+    std::optional<std::string> drawingPath;
 
     bool operator==(const AutosaveInfo&) const = default;
 
-    // One JSON object: "originalPath" only when present, "name", "date" (UTC, "yyyy-MM-ddTHH:mm:ssZ"),
-    // "objects", "operations". Text that is not UTF-8 is written with U+FFFD in place of bad bytes.
+    // One JSON object: "originalPath" and "drawingPath" only when present, "name", "date" (UTC,
+    // "yyyy-MM-ddTHH:mm:ssZ"), "objects", "operations". Text that is not UTF-8 is written with U+FFFD in
+    // place of bad bytes.
     std::string json() const;
-    // Reads the JSON form; unknown keys are ignored and "originalPath" may be missing or null. Throws
-    // CAMError when the text is no JSON object, a required key is missing or of another type, or the
-    // date is no internet date-time with whole seconds.
+    // Reads the JSON form; unknown keys are ignored, "originalPath" and "drawingPath" may be missing or
+    // null. Throws CAMError when the text is no JSON object, a required key is missing or of another type,
+    // or the date is no internet date-time with whole seconds.
     static AutosaveInfo fromJSON(std::string_view text);
 };
 

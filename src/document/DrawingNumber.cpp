@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/NcNumber.h"
 #include "document/NumberText.h"
 
 namespace qv {
@@ -18,6 +19,17 @@ std::string drawingNumber(double value, int decimals) {
     if (s == "-0") s = "0";
     std::replace(s.begin(), s.end(), '.', ',');
     return s;
+}
+
+std::string exactDrawingNumber(double value) {
+    std::string s = exactNumber(value);
+    std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+}
+
+std::string drawingNumberPast(double value, double limit) {
+    std::string shown = drawingNumber(value);
+    return shown == drawingNumber(limit) ? exactDrawingNumber(value) : shown;
 }
 
 }  // namespace qv

@@ -13,4 +13,12 @@ std::string drawingNumber(double value, int decimals = 3);
 // as shown hands back, so no decimal of the value may be lost to rounding.
 inline constexpr int allDecimals = 10;
 
+// exactNumber() with a decimal comma: a refused value as a message shows it, every digit it takes to see
+// why ("0,0029999", not "0,003").
+std::string exactDrawingNumber(double value);
+
+// drawingNumber(value), unless that reads as the limit's own text: then every digit (exactDrawingNumber),
+// so that a value refused or warned of for passing a limit never shows as the limit itself.
+std::string drawingNumberPast(double value, double limit);
+
 }  // namespace qv

@@ -37,4 +37,10 @@ inline bool writtenAbove(double z, double below = 0) { return z - below >= small
 // "%.7f" with a decimal point, trailing zeros and point removed, never an exponent, "-0" written "0".
 std::string ncNumber(double value);
 
+// A value as a message shows it when it refuses it: ncNumber's text when that reads back as the value
+// itself, else the shortest decimal text that does, so that a value just under a floor never shows as
+// the floor ("0.99999999", not "1"). Values too small for a short fixed text get an exponent ("1e-300");
+// "?" when not finite.
+std::string exactNumber(double value);
+
 }  // namespace qv

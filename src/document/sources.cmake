@@ -27,6 +27,7 @@ list(APPEND CORE_SOURCES
   document/Shape.cpp
   document/ShapeClipboard.cpp
   document/ShapeEdits.cpp
+  document/StockBox.cpp
   document/TextLines.cpp
   document/UnitConversion.cpp
   document/Utf8.cpp

@@ -210,23 +210,9 @@ bool yes(std::string_view text) {
     throw CAMError("Wpisz tak albo nie.");
 }
 
-std::optional<ToolEntry> toolLike(const ToolSnapshot& tools, double diameter) {
-    for (const ToolEntry& entry : tools.tools())
-        if (entry.profile == "EndMill" && std::fabs(entry.diameter - diameter) < 1e-6) return entry;
-    return std::nullopt;
-}
-
 void useCutter(CAMSettings& settings, double d, double maxIncrement, const ToolSnapshot& tools) {
-    settings.diameter = d;
-    if (const std::optional<ToolEntry> tool = toolLike(tools, d)) {
-        settings.tool = static_cast<double>(tool->number);
-        settings.feed = tool->feed;
-        settings.plunge = tool->plunge;
-        settings.spindle = tool->spindle;
-        settings.increment = std::min(tool->depthPerPass, maxIncrement);
-    } else {
+    if (!useLibraryCutter(settings, d, maxIncrement, tools))
         settings.increment = std::min(std::max(d, 0.5), maxIncrement);
-    }
 }
 
 bool isWhole(double value) { return std::isfinite(value) && value == std::floor(value); }

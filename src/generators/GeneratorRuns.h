@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cam/CAMSettings.h"
+#include "camsetup/ApplyTool.h"
 #include "document/DisplayUnit.h"
 #include "document/Operation.h"
 #include "generators/GeneratorRecord.h"
@@ -50,12 +51,8 @@ std::vector<std::string> generatorInitialValues(const GeneratorForm& form, const
 // in any case. Throws CAMError "Wpisz tak albo nie." for anything else.
 bool yes(std::string_view text);
 
-// The first end mill of the tools (number order) whose diameter is within 1e-6 mm of the one asked for.
-std::optional<ToolEntry> toolLike(const ToolSnapshot& tools, double diameter);
-
-// Puts the cutter of diameter d into the settings: the tool found by toolLike lends its number, feeds,
-// speed and its depth per pass (at most maxIncrement mm); without one the pass is min(max(d, 0.5),
-// maxIncrement) and the number, feeds and speed stay as they are.
+// Puts the cutter of diameter d into the settings as useLibraryCutter does; without a library tool the
+// pass is min(max(d, 0.5), maxIncrement).
 void useCutter(CAMSettings& settings, double d, double maxIncrement, const ToolSnapshot& tools);
 
 // Whole numbers typed into a form (counts of teeth, columns, pieces ...): true when the value has no

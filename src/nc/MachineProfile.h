@@ -31,6 +31,9 @@ public:
     bool pathModes() const;       // accepts G61/G64
     bool supportsM6() const;      // accepts an automatic tool change
     bool defaultDwellMs() const;  // false for every dialect: G4 P in seconds
+    // Whether the operator sees only comments written "(MSG,text)" (LinuxCNC); the others keep plain
+    // comments.
+    bool showsOnlyMessageComments() const { return value_ == linuxcnc; }
     std::string_view header() const;  // default header template, "{units}" placeholder
     std::string_view footer() const;  // default footer template, the same for every dialect
 

@@ -139,6 +139,7 @@ public:
 
 private:
     void newSegment(size_t reserve) {
+        leadingComments_.clear();
         Segment& seg = segments_.emplace_back();
         reserveLarge(seg.body, opening_.size() + reserve);
         seg.body = opening_;
@@ -152,12 +153,29 @@ private:
             if (segments_.size() == 1 && !seg.firstSpindleLine) seg.firstSpindleLine = std::string(line);
         }
         const bool spinUp = profile_.spinUpSeconds > 0 && startsSpindle(line);
+        markOperatorMessage(seg, line);
         seg.body += line;
         seg.body += '\n';
         seg.empty = false;
         if (spinUp) {
             seg.body += "G4 P" + dwellText(profile_.spinUpSeconds, profile_.dwellMs);
             seg.body += '\n';
+        }
+    }
+
+    // The comments written right before a pause (M0), a bare tool word between them allowed, tell the
+    // operator what to do; where the controller shows only message comments, they become "(MSG,...)".
+    // Called before the line is added to the segment's body.
+    void markOperatorMessage(Segment& seg, std::string_view line) {
+        if (line.starts_with("(")) {
+            leadingComments_.push_back(seg.body.size());
+        } else if (line == "M0") {
+            if (profile_.controller.showsOnlyMessageComments())
+                for (auto at = leadingComments_.rbegin(); at != leadingComments_.rend(); ++at)
+                    seg.body.insert(*at + 1, "MSG,");
+            leadingComments_.clear();
+        } else if (!(line.starts_with("T") && parseInteger(line.substr(1)))) {
+            leadingComments_.clear();
         }
     }
 
@@ -216,6 +234,7 @@ private:
     ArcGuard guard_;
     Block block_;
     std::string joined_;  // one converted line
+    std::vector<size_t> leadingComments_;  // where the comments since the last other line start in the body
 };
 
 }  // namespace

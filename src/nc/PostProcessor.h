@@ -43,7 +43,8 @@ FrameLines frameLines(const MachineProfile& profile);
 
 // Converts the internal program text (Mach3 dialect, mm, lines separated by line feeds) for the
 // profile's controller: banner, header and footer templates, inches, clamped F and S words, dwell units,
-// spin-up pauses and tool changes as the profile says. Returns one file per segment in order (several
+// spin-up pauses and tool changes as the profile says; on a controller that shows the operator only
+// "(MSG,...)" comments, the comments leading up to a pause (M0) are written so. Returns one file per segment in order (several
 // only with one file per tool, named baseName + "-k-Tn.nc"), none when the text holds only lines that
 // are dropped. Notes gains a text for everything changed on the user's behalf.
 std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profile, std::string_view baseName,

@@ -8,6 +8,7 @@
 #include "document/NumberText.h"
 #include "nc/PostBlock.h"
 #include "nc/PostProcessor.h"
+#include "nc/StockCheck.h"
 
 namespace qv::PostProcessor {
 
@@ -96,12 +97,7 @@ std::vector<std::string> check(const NCProgram& program, const MachineProfile& p
     std::vector<FrameMove> frameTargets = frameMoves(frame.header, profile.inches);
     for (const FrameMove& m : frameMoves(frame.footer, profile.inches)) frameTargets.push_back(m);
 
-    std::int64_t rapidsInMaterial = simulatedRapids.value_or(0);
-    for (size_t i = 1; i < moves.size() && !simulatedRapids; ++i) {
-        const Move& prev = moves[i - 1];
-        const Move& m = moves[i];
-        if (m.rapid && (m.p - prev.p).length() > eps && std::max(prev.p.z, m.p.z) < -eps) ++rapidsInMaterial;
-    }
+    std::int64_t rapidsInMaterial = simulatedRapids ? *simulatedRapids : rapidsThroughMaterial(moves, 0);
     // The header runs before the program and the footer after it, wherever the tool is: a rapid of theirs
     // that ends below the stock top plunges into it.
     for (const FrameMove& m : frameTargets)
@@ -127,14 +123,15 @@ std::vector<std::string> check(const NCProgram& program, const MachineProfile& p
     if (z.seen()) {
         const double spanX = x.span(), spanY = y.span(), spanZ = z.span();
         if (profile.travelX + eps < spanX || profile.travelY + eps < spanY)
-            warnings.push_back("Ścieżki zajmują " + drawingNumber(spanX) + " × " + drawingNumber(spanY) +
+            warnings.push_back("Ścieżki zajmują " + drawingNumberPast(spanX, profile.travelX) + " × " +
+                               drawingNumberPast(spanY, profile.travelY) +
                                " mm — więcej niż pole robocze " + drawingNumber(profile.travelX) + " × " +
                                drawingNumber(profile.travelY) + " mm.");
         if (profile.travelZ + eps < spanZ)
-            warnings.push_back("Zakres Z " + drawingNumber(spanZ) + " mm przekracza skok osi Z " +
+            warnings.push_back("Zakres Z " + drawingNumberPast(spanZ, profile.travelZ) + " mm przekracza skok osi Z " +
                                drawingNumber(profile.travelZ) + " mm.");
         if (z.low < -(stockThickness + 1) - eps)
-            warnings.push_back("Frez schodzi do Z " + drawingNumber(z.low) +
+            warnings.push_back("Frez schodzi do Z " + drawingNumberPast(z.low, -(stockThickness + 1)) +
                                " — ponad 1 mm poniżej spodu materiału (grubość " + drawingNumber(stockThickness) +
                                " mm).");
     }

@@ -30,7 +30,8 @@ Fields initialFields(const Settings& settings, const std::vector<NCProgram>& pro
             drawingNumber(settings.number(angleKey).value_or(90), 3)};
 }
 
-std::string infoText(const std::string& title, const StockHeightmap& map, double thickness) {
+std::string infoText(const std::string& title, const StockHeightmap& map, double thickness,
+                     const std::vector<std::string>& stockWarnings) {
     const double through = static_cast<double>(map.throughCells());
     std::string text = title + "  •  Materiał " + drawingNumber(map.cell * static_cast<double>(map.nx), 3) + " × " +
                        drawingNumber(map.cell * static_cast<double>(map.ny), 3) + " × " + drawingNumber(thickness, 3) +
@@ -38,25 +39,26 @@ std::string infoText(const std::string& title, const StockHeightmap& map, double
                        " ruchów skrawania  •  przecięte na wylot: " + drawingNumber(map.cell * map.cell * through, 0) +
                        " mm²";
     if (map.spoilboardDepth > 0.000001)
-        text += "\n" + std::string(warning) + "Frez schodzi " + drawingNumber(map.spoilboardDepth, 3) +
+        text += "\n" + std::string(warning) + "Frez schodzi " + drawingNumberPast(map.spoilboardDepth, 0) +
                 " mm poniżej spodu materiału (w podkład).";
     if (map.rapidsInMaterial > 0)
         text += "\n" + std::string(warning) + std::to_string(map.rapidsInMaterial) +
                 " szybkich ruchów G0 poniżej powierzchni materiału — sprawdź wysokość bezpieczną.";
+    for (const std::string& line : stockWarnings) text += "\n" + std::string(warning) + line;
     text += "\nGóra materiału = Z 0. Frez płaski lub stożek V (przyjęty kąt). Nie symuluje oprawki, mocowania ani "
             "ugięcia. Obrót: przeciągnij · przesunięcie: Alt + przeciągnij · zoom: szczypanie / kółko.";
     return text;
 }
 
 Outcome compute(const std::vector<NCProgram>& programs, double thickness, double margin, double vAngle,
-                const std::string& title, const CAMRunContext& context) {
+                const std::string& title, const CAMRunContext& context, const std::vector<std::string>& stockWarnings) {
     Outcome outcome;
     try {
         const StockHeightmap map =
             StockSimulation::run(programs, thickness, margin, vAngle, context, maxCells, std::nullopt);
         context.control.check();
         outcome.mesh = std::make_shared<const MeshBuffer>(MeshBuffer::of(map.geometry(context.control), context.control));
-        outcome.info = infoText(title, map, thickness);
+        outcome.info = infoText(title, map, thickness, stockWarnings);
     } catch (const std::exception& error) {
         outcome.error = error.what();
         outcome.mesh.reset();
@@ -77,9 +79,11 @@ struct StockPreviewModel::Shared {
 };
 
 StockPreviewModel::StockPreviewModel(std::vector<NCProgram> programs, std::string title, Settings& settings,
-                                     ToolSnapshot tools, MainThread& mainThread, WorkerPool& pool)
+                                     ToolSnapshot tools, MainThread& mainThread, WorkerPool& pool,
+                                     std::vector<std::string> stockWarnings)
     : programs_(std::make_shared<const std::vector<NCProgram>>(std::move(programs))),
       title_(std::move(title)),
+      stockWarnings_(std::move(stockWarnings)),
       settings_(settings),
       tools_(std::move(tools)),
       mainThread_(mainThread),
@@ -115,10 +119,10 @@ StockPreviewModel::Request StockPreviewModel::recompute(const StockPreview::Fiel
     auto token = std::make_shared<CAMCancellation>();
     shared_->running = token;
     pool_.submit([shared = shared_, g, token, programs = programs_, tools = tools_, title = title_,
-                  &mainThread = mainThread_, thickness, margin, angle] {
+                  warnings = stockWarnings_, &mainThread = mainThread_, thickness, margin, angle] {
         if (shared->closed || shared->generation != g) return;
         StockPreview::Outcome outcome = StockPreview::compute(*programs, thickness, margin, angle, title,
-                                                              CAMRunContext::capture(tools, token.get()));
+                                                              CAMRunContext::capture(tools, token.get()), warnings);
         if (token->isCancelled() || shared->closed) return;
         mainThread.post([shared, g, outcome = std::move(outcome)] {
             if (shared->closed || shared->generation != g || !shared->owner) return;

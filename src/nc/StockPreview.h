@@ -45,8 +45,10 @@ struct Fields {
 // angle: their settings when stored, else 5 and 90. Written with 3 decimals and a decimal comma.
 Fields initialFields(const Settings& settings, const std::vector<NCProgram>& programs);
 
-// The figures line, the warnings that apply and the closing line about the controls, joined by line feeds.
-std::string infoText(const std::string& title, const StockHeightmap& map, double thickness);
+// The figures line, the warnings that apply (the simulation's, then the run's own stock warnings) and the
+// closing line about the controls, joined by line feeds.
+std::string infoText(const std::string& title, const StockHeightmap& map, double thickness,
+                     const std::vector<std::string>& stockWarnings = {});
 
 // What one recompute ends with: a message (the previous mesh stays), or the mesh with its figures.
 struct Outcome {
@@ -58,7 +60,8 @@ struct Outcome {
 // The whole background job: simulation, mesh, upload buffer and figures. Never throws; a cancelled run
 // ends with an error that nobody shows.
 Outcome compute(const std::vector<NCProgram>& programs, double thickness, double margin, double vAngle,
-                const std::string& title, const CAMRunContext& context);
+                const std::string& title, const CAMRunContext& context,
+                const std::vector<std::string>& stockWarnings = {});
 
 }  // namespace StockPreview
 
@@ -68,9 +71,10 @@ Outcome compute(const std::vector<NCProgram>& programs, double thickness, double
 class StockPreviewModel {
 public:
     // The pool runs the jobs and must outlive the model's jobs; results come back through mainThread.
-    // The tools give the V angles of numbered V cutters.
+    // The tools give the V angles of numbered V cutters. The stock warnings of the run that made the
+    // programs (stockWarningLines) stand with every simulation's figures.
     StockPreviewModel(std::vector<NCProgram> programs, std::string title, Settings& settings, ToolSnapshot tools,
-                      MainThread& mainThread, WorkerPool& pool);
+                      MainThread& mainThread, WorkerPool& pool, std::vector<std::string> stockWarnings = {});
     // Cancels the running job; its result is dropped.
     ~StockPreviewModel();
     StockPreviewModel(const StockPreviewModel&) = delete;
@@ -98,6 +102,7 @@ private:
     struct Shared;
     std::shared_ptr<const std::vector<NCProgram>> programs_;
     std::string title_;
+    std::vector<std::string> stockWarnings_;
     Settings& settings_;
     ToolSnapshot tools_;
     MainThread& mainThread_;

@@ -7,6 +7,7 @@ list(APPEND CORE_SOURCES
   nc/PostProcessor.cpp
   nc/ProgramCheck.cpp
   nc/StampBatch.cpp
+  nc/StockCheck.cpp
   nc/StockHeightmap.cpp
   nc/StockMesh.cpp
   nc/StockPreview.cpp

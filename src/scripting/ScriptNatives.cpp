@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
+#include "camsetup/ApplyTool.h"
 #include "camsetup/TextOutline.h"
 #include "camsetup/VCarveJobs.h"
 #include <charconv>
@@ -314,6 +316,11 @@ struct ScriptNativeBodies {
             settings.increment = entry->depthPerPass;
             settings.tool = static_cast<double>(entry->number);
             settings.toolProfile = entry->profile == "VCutter" ? "VCutter" : "EndMill";
+        } else {
+            // Without a tool the library's end mill of the diameter asked for (3 mm unless given) cuts, as
+            // in the new-operation form, so the operation agrees with the library; the options still win.
+            ScriptAPI::set(o, "diameter", settings.diameter);
+            useLibraryCutter(settings, settings.diameter, std::numeric_limits<double>::infinity(), api.tools());
         }
         if (auto v = ScriptAPI::d(o, "depth")) settings.depth = -std::fabs(*v);
         ScriptAPI::set(o, "stepdown", settings.increment);

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -45,6 +46,7 @@
 #include "platform/qt/LocTranslator.h"
 #include "shell/HelpMenu.h"
 #include "shell/MainMenu.h"
+#include "shell/ManualWindow.h"
 #include "threed/ReliefCache.h"
 #include "tools/ToolLibrary.h"
 #include "workspace/TreeCommands.h"
@@ -203,12 +205,7 @@ void AppController::makeMenu() {
     connect(redoShortcut_, &QAction::triggered, this, [this] { run([this] { redo(); }); });
 }
 
-void AppController::shareMenuKeys(QWidget* window) {
-    if (!window || window == window_ || window->property("sharesMenuKeys").toBool()) return;
-    window->setProperty("sharesMenuKeys", true);
-    QList<QKeySequence> own;
-    for (const QShortcut* shortcut : window->findChildren<QShortcut*>()) own += shortcut->keys();
-    for (const QAction* action : window->actions()) own += action->shortcuts();
+std::vector<QAction*> AppController::menuKeyActions() const {
     static const std::set<QString> clipboardCommands = {QStringLiteral("cut"), QStringLiteral("copy"),
                                                         QStringLiteral("paste"), QStringLiteral("selectAll")};
     std::vector<QAction*> shared;
@@ -221,8 +218,31 @@ void AppController::shareMenuKeys(QWidget* window) {
     };
     for (const auto& entry : menus_) collect(entry.second);
     if (redoShortcut_) shared.push_back(redoShortcut_);
-    for (QAction* action : shared)
+    return shared;
+}
+
+void AppController::shareMenuKeys(QWidget* window) {
+    if (!window || window == window_ || window->property("sharesMenuKeys").toBool()) return;
+    window->setProperty("sharesMenuKeys", true);
+    QList<QKeySequence> own;
+    for (const QShortcut* shortcut : window->findChildren<QShortcut*>()) own += shortcut->keys();
+    for (const QAction* action : window->actions()) own += action->shortcuts();
+    for (QAction* action : menuKeyActions())
         if (!own.contains(action->shortcut())) window->addAction(action);
+}
+
+QAction* AppController::menuKeyIn(QWidget* window, const QKeyEvent& key) const {
+    if (!window) return nullptr;
+    // The key as typed, and for a symbol typed with Shift ("?") also as the menu writes it.
+    QList<QKeySequence> typed = {QKeySequence(key.keyCombination())};
+    const Qt::KeyboardModifiers modifiers = key.modifiers();
+    if (modifiers.testFlag(Qt::ShiftModifier) && !QChar(key.key()).isLetter())
+        typed += QKeySequence(QKeyCombination(modifiers & ~Qt::ShiftModifier, Qt::Key(key.key())));
+    for (QAction* action : menuKeyActions())
+        if (typed.contains(action->shortcut()) && action->isEnabled() &&
+            (window == window_ || window->actions().contains(action)))
+            return action;
+    return nullptr;
 }
 
 bool AppController::eventFilter(QObject* watched, QEvent* event) {
@@ -230,6 +250,15 @@ bool AppController::eventFilter(QObject* watched, QEvent* event) {
         auto* widget = static_cast<QWidget*>(watched);
         const Qt::WindowType type = widget->windowType();
         if (widget->isWindow() && (type == Qt::Window || type == Qt::Tool)) shareMenuKeys(widget);
+    }
+    // A text field claims Ctrl plus a letter for its own editing (Ctrl+E: end of line, Ctrl+K ...) before
+    // any shortcut. A menu key is the menu's in every window of the project: the field never sees the claim,
+    // so the shortcut fires. Undo and redo stay the field's, like the clipboard keys, which are not shared.
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
+        const QAction* action = menuKeyIn(static_cast<QWidget*>(watched)->window(), *static_cast<QKeyEvent*>(event));
+        if (action && action != redoShortcut_ && action->objectName() != QLatin1String("undo") &&
+            action->objectName() != QLatin1String("redo"))
+            return true;
     }
     return QObject::eventFilter(watched, event);
 }
@@ -265,6 +294,10 @@ void AppController::makeWindow() {
     if (!menuBar_) makeMenu();
     window_->setMenuBar(menuBar_);
     window_->addAction(redoShortcut_);
+    // F6 frames the drawing and its models from anywhere in the window, as the toolbar's fit button says,
+    // not only while the canvas has the focus.
+    connect(new QShortcut(QKeySequence(Qt::Key_F6), window_), &QShortcut::activated, this,
+            [this] { run([this] { fit(); }); });
     // The other windows of the project take the menu's keys as they open.
     QCoreApplication::instance()->installEventFilter(this);
 

@@ -26,6 +26,7 @@
 
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QFrame;
 class QProgressBar;
 class QPushButton;
@@ -54,6 +55,7 @@ struct FilletCorner;
 class DrawingView;
 class InterchangeCommands;
 class LeftPanel;
+class ManualWindow;
 class TreeController;
 class UiCaptureDriver;
 
@@ -104,6 +106,11 @@ public:
     // the clipboard keys (they act on what the window in front shows). Each window once; every window
     // other than the main window and the dialogs gets them when it is first shown.
     void shareMenuKeys(QWidget* window);
+    // The main menu's items with a key, clipboard items left out, and Ctrl+Y: what other windows share.
+    std::vector<QAction*> menuKeyActions() const;
+    // The menu item the key fires in that window (the main window or one that shares the keys); null for
+    // another key.
+    QAction* menuKeyIn(QWidget* window, const QKeyEvent& key) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Starts the program once the QApplication exists: menu (with the settings migration), window,
@@ -211,6 +218,10 @@ public:
     // The canvas's delete: the tree rows are let go first, so the canvas selection is what goes.
     void deleteSelectionFromCanvas();
     void showWorkspaceHelp();
+    // "Instrukcja obsługi": the manual in the program's own window, made on first use and kept, shown from
+    // its beginning; the error alert when the resources lack it.
+    void openManual();
+    ManualWindow* manualWindow() const;
 
     // ---- CAM runs (AppControllerCAM.cpp): the runner, its sheet while a run is shown, the NC preview.
     CAMRunner& cam() { return *cam_; }
@@ -226,8 +237,10 @@ public:
     // The tree menu's simulation of the selected operation, part or project.
     void simulateTreeSelection();
     // Opens the stock preview for finished programs (replacing the one open), in front; it simulates
-    // them itself. The V-carving and setup dialogs call it as they are.
-    void showStockPreview(const std::vector<NCProgram>& programs, const std::string& title);
+    // them itself and shows the run's stock warnings with its figures. The V-carving and setup dialogs
+    // call it as they are.
+    void showStockPreview(const std::vector<NCProgram>& programs, const std::string& title,
+                          const std::vector<std::string>& stockWarnings = {});
     // The preview window held now; null before the first.
     StockPreviewController* stockPreview() const { return stockPreview_.get(); }
     void toggleArcFitting();
@@ -389,6 +402,7 @@ private:
     // The script window's runs go on this pool, which outlives the window.
     std::unique_ptr<WorkerPool> scriptPool_;
     std::unique_ptr<ScriptWindow> scriptWindow_;
+    std::unique_ptr<ManualWindow> manualWindow_;
 };
 
 }  // namespace qv

@@ -73,8 +73,9 @@ void AppController::connectCAM() {
         ncPreview_->activateWindow();
     };
     view.askOverlap = [this](const OverlapQuestion& question) { return OverlapDialog::ask(question, window_); };
-    view.showStockPreview = [this](const std::vector<NCProgram>& programs, const std::string& title) {
-        showStockPreview(programs, title);
+    view.showStockPreview = [this](const std::vector<NCProgram>& programs, const std::string& title,
+                                   const std::vector<std::string>& stockWarnings) {
+        showStockPreview(programs, title, stockWarnings);
     };
     // Every edit voids the program the preview shows.
     session_.listen(SessionEvent::camInvalidated, [this] {

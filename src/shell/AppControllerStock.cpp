@@ -39,16 +39,18 @@ void AppController::simulateStock() {
 void AppController::simulateTreeSelection() {
     const std::optional<TreeRun> selection = treeSelectionOperations(session_, tree_ ? tree_->tree().selectedItem() : nullptr);
     if (!selection) return;
-    runSimulation(session_, *cam_, selection->ops, selection->name);
+    runSimulation(session_, *cam_, selection->ops, selection->name.text);
 }
 
-void AppController::showStockPreview(const std::vector<NCProgram>& programs, const std::string& title) {
+void AppController::showStockPreview(const std::vector<NCProgram>& programs, const std::string& title,
+                                     const std::vector<std::string>& stockWarnings) {
     if (!previewPool_) previewPool_ = std::make_unique<WorkerPool>(1);
     // The old window goes first: its job is cancelled and its result dropped.
     stockPreview_.reset();
     stockPreview_ = std::make_unique<StockPreviewController>(programs, title, session_.settings(),
                                                              ToolLibrary::shared().snapshot(),
-                                                             services_.mainThread, *previewPool_);
+                                                             services_.mainThread, *previewPool_, nullptr,
+                                                             stockWarnings);
     stockPreview_->show();
     stockPreview_->raise();
     stockPreview_->activateWindow();

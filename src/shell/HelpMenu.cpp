@@ -4,6 +4,7 @@
 #include "app/HelpCommands.h"
 #include "shell/AppController.h"
 #include "shell/CreditsWindow.h"
+#include "shell/ManualWindow.h"
 
 namespace qv {
 
@@ -11,7 +12,7 @@ std::function<void()> helpCommand(AppController& controller, std::string_view na
     DocumentSession& session = controller.session();
     if (name == "about") return [&session] { about(session); };
     if (name == "report") return [&session] { report(session); };
-    if (name == "openManual") return [&session] { openManual(session); };
+    if (name == "openManual") return [&controller] { controller.openManual(); };
     if (name == "showCredits") return [&controller] { showCredits(controller.window()); };
     if (name == "openWebsite") return [&session] { openWebsite(session); };
     if (name == "openForum") return [&session] { openForum(session); };
@@ -20,5 +21,17 @@ std::function<void()> helpCommand(AppController& controller, std::string_view na
     if (name == "showAutosaveFolder") return [&session] { session.autosave().showAutosaveFolder(); };
     return {};
 }
+
+void AppController::openManual() {
+    const std::optional<std::filesystem::path> manual = manualFile(session_);
+    if (!manual) return;
+    if (!manualWindow_) manualWindow_ = std::make_unique<ManualWindow>(*manual);
+    else manualWindow_->showStart();
+    manualWindow_->show();
+    manualWindow_->raise();
+    manualWindow_->activateWindow();
+}
+
+ManualWindow* AppController::manualWindow() const { return manualWindow_.get(); }
 
 }  // namespace qv

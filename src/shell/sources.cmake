@@ -15,6 +15,7 @@ list(APPEND GUI_SOURCES
   shell/HelpMenu.cpp
   shell/IconToolbar.cpp
   shell/LanguageMenu.cpp
+  shell/ManualWindow.cpp
   shell/GuiStart.cpp
   shell/MainMenu.cpp
   shell/ViewCommands.cpp

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "document/DrawingNumber.h"
 #include "document/EditLimits.h"
 #include "document/V.h"
 #include "platform/CAMError.h"
@@ -95,10 +96,20 @@ Relief buildImage(const ReliefModel& model) {
 }
 
 // The grid when its corners and heights are of a size the drawing and the G-code writer take; a stored
-// cell, position, height or scale that puts any of them at 10,000,000 mm or more is refused here.
+// cell, position, height or scale that puts any of them at 10,000,000 mm or more is refused here. The
+// cutter is led over the whole grid, which reaches past the model by up to a cell, so a model under the
+// limit may still be refused: the message says how far the placed model reaches with its grid.
 Relief withinLimits(Relief relief) {
-    for (const double v : {relief.minX, relief.minY, relief.maxX(), relief.maxY(), relief.lowest(), relief.highest()})
-        if (!belowLimit(v)) throw CAMError(std::string(coordinateTooLargeMessage));
+    const std::pair<const char*, double> reaches[] = {{"X", relief.minX},     {"Y", relief.minY},
+                                                      {"X", relief.maxX()},   {"Y", relief.maxY()},
+                                                      {"Z", relief.lowest()}, {"Z", relief.highest()}};
+    for (const auto& [axis, v] : reaches) {
+        if (belowLimit(v)) continue;
+        if (!std::isfinite(v)) throw CAMError(std::string(coordinateTooLargeMessage));
+        const std::string reach = std::string(axis) + " " + exactDrawingNumber(v);
+        throw CAMError("Umieszczony model z obszarem pracy frezu sięga " + reach + " mm. " +
+                       std::string(coordinateTooLargeMessage));
+    }
     return relief;
 }
 

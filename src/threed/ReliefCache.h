@@ -45,8 +45,9 @@ public:
     // must outlive the build.
     void prepare(const ReliefModel& model, std::function<void()> done, MainThread& mainThread);
 
-    // The grid of a model by its kind, without caching. Throws CAMError, and "Współrzędne i wymiary muszą
-    // być mniejsze niż 10 000 000 mm." for a grid whose corners or heights reach 10,000,000 mm in size.
+    // The grid of a model by its kind, without caching. Throws CAMError: "Współrzędne i wymiary muszą być
+    // mniejsze niż 10 000 000 mm." for a stored value of that size, and for a grid whose corners or heights
+    // reach it "Umieszczony model z obszarem pracy frezu sięga <axis> <reach> mm. " before that message.
     static Relief build(const ReliefModel& model);
 
 private:

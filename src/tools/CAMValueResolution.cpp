@@ -10,8 +10,8 @@
 #include "document/NumberText.h"
 #include "document/Operation.h"
 #include "document/Project.h"
+#include "document/StockBox.h"
 #include "document/TextList.h"
-#include "document/V.h"
 #include "document/Xml.h"
 
 namespace qv {
@@ -65,15 +65,6 @@ bool isPositiveNumber(std::string_view text) {
     return value && std::isfinite(*value) && *value > 0;
 }
 
-// The stock box of a part counts when both corners read as points that differ somewhere.
-bool hasStockBox(const xmlNode* stock) {
-    auto low = V::parse(text(stock, "PMin"));
-    auto high = V::parse(text(stock, "PMax"));
-    if (!low || !high) return false;
-    return std::fabs(low->x - high->x) > 1e-12 || std::fabs(low->y - high->y) > 1e-12 ||
-           std::fabs(low->z - high->z) > 1e-12;
-}
-
 }  // namespace
 
 std::string CAMStyleEnvironment::unitsAbbreviation(const Project& project) {
@@ -94,7 +85,7 @@ CAMStyleSelection CAMStyleEnvironment::selection(const Operation& operation, con
 
     // A valid part stock decides the material even when it names none.
     const xmlNode* partStock = child(part, "Stock");
-    std::optional<std::string> material = partStock && hasStockBox(partStock)
+    std::optional<std::string> material = stockBox(partStock)
                                               ? firstNonempty({child(partStock, "Material")})
                                               : firstNonempty({child(child(options, "Stock"), "Material")});
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "document/DrawingNumber.h"
+#include "document/NcNumber.h"
 #include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Utf8.h"
@@ -41,17 +42,27 @@ void ToolEntry::validate() const {
     if (trimSpacesAndTabs(name).empty() || characterCount(name) > kMaxNameCharacters)
         throw CAMError("Podaj nazwę narzędzia (do 120 znaków).");
     if (!isProfile(profile)) throw CAMError("Nieznany typ narzędzia " + profile + ".");
-    if (!std::isfinite(diameter) || diameter <= 0 || diameter >= 200)
-        throw CAMError("Średnica T" + n + ": od 0 do 200 mm.");
+    // A diameter that G-code would write as 0 counts as 0, as in every operation.
+    if (!(diameter >= ncSmallest && diameter < 200)) throw CAMError("Średnica T" + n + ": od 0 do 200 mm.");
     if (vAngle && (!std::isfinite(*vAngle) || *vAngle < 1 || *vAngle > 179))
         throw CAMError("Kąt V T" + n + ": 1–179°.");
     if (flutes < 1 || flutes > 12) throw CAMError("Liczba ostrzy T" + n + ": 1–12.");
-    auto within = [](double v, double max, bool maxIncluded) {
-        return std::isfinite(v) && v > 0 && (maxIncluded ? v <= max : v < max);
-    };
-    if (!within(feed, 100000, true) || !within(plunge, 100000, true) || !within(spindle, 100000, true) ||
-        !within(depthPerPass, 100, false) || !within(stepOver, 1, true))
-        throw CAMError("Parametry skrawania T" + n + " poza zakresem.");
+    // The cutting data meets the floors of every operation that takes it: feeds written as more than F0, a
+    // spindle that turns, a depth per pass and a step written as more than no step. The refusal names the
+    // tool and shows the value with every digit it takes to see why.
+    const std::string tool = "T" + n + " „" + name + "”";
+    if (!(feed >= smallestFeed && feed <= 100000))
+        throw CAMError("Posuw roboczy " + tool + ": " + exactDrawingNumber(feed) + " — od 0,002 do 100 000 mm/min.");
+    if (!(plunge >= smallestFeed && plunge <= 100000))
+        throw CAMError("Posuw wgłębny " + tool + ": " + exactDrawingNumber(plunge) + " — od 0,002 do 100 000 mm/min.");
+    if (!(spindle >= smallestSpindle && spindle <= 100000))
+        throw CAMError("Obroty wrzeciona " + tool + ": " + exactDrawingNumber(spindle) + " — od 1 do 100 000 obr/min.");
+    if (!(writtenAbove(depthPerPass) && depthPerPass < 100))
+        throw CAMError("Zagłębienie na przejście " + tool + ": " + exactDrawingNumber(depthPerPass) +
+                       " — od 0,003 do mniej niż 100 mm.");
+    if (!(stepOver > 0 && stepOver <= 1 && writtenAbove(diameter * stepOver)))
+        throw CAMError("Krok boczny " + tool + ": " + exactDrawingNumber(stepOver) + " średnicy (" +
+                       exactDrawingNumber(diameter * stepOver) + " mm) — od 0,003 mm do całej średnicy.");
 }
 
 std::string ToolEntry::label() const {

@@ -306,12 +306,20 @@ void ToolLibrary::remove(std::int64_t number) {
     tools_ = std::make_shared<const std::vector<ToolEntry>>(std::move(next));
 }
 
-std::int64_t ToolLibrary::nextFreeNumber() const {
-    ToolSnapshot list = snapshot();
+std::int64_t ToolLibrary::nextFreeNumber() const { return unusedToolNumber(snapshot().tools(), 1); }
+
+std::optional<ToolEntry> toolLike(const std::vector<ToolEntry>& tools, double diameter) {
+    for (const ToolEntry& entry : tools)
+        if (entry.profile == "EndMill" && std::fabs(entry.diameter - diameter) < 1e-6) return entry;
+    return std::nullopt;
+}
+
+std::int64_t unusedToolNumber(const std::vector<ToolEntry>& tools, std::int64_t wanted) {
     std::set<std::int64_t> used;
-    for (const ToolEntry& t : list.tools()) used.insert(t.number);
+    for (const ToolEntry& t : tools) used.insert(t.number);
+    if (!used.contains(wanted)) return wanted;
     std::int64_t candidate = 1;
-    while (used.count(candidate)) ++candidate;
+    while (used.contains(candidate)) ++candidate;
     return candidate;
 }
 

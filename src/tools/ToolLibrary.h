@@ -111,6 +111,15 @@ private:
 // The operation's vAngle, else the angle of the "VCutter" tool with the operation's ToolNumber in tools.
 std::optional<double> effectiveVAngle(const Operation& operation, const ToolSnapshot& tools);
 
+// The first end mill of the list (number order) whose diameter is within 1e-6 mm of the one asked for.
+std::optional<ToolEntry> toolLike(const std::vector<ToolEntry>& tools, double diameter);
+inline std::optional<ToolEntry> toolLike(const ToolSnapshot& tools, double diameter) {
+    return toolLike(tools.tools(), diameter);
+}
+// A number for a cutter that is none of the list's tools: `wanted` when no tool has it, else the smallest
+// number from 1 up that no tool has, so that it never names another cutter of the library.
+std::int64_t unusedToolNumber(const std::vector<ToolEntry>& tools, std::int64_t wanted);
+
 // The choices of the "LibraryTool" parameter: "-" (none chosen), then "T" + number and label of each tool.
 std::vector<std::pair<std::string, std::string>> toolChoices(const ToolSnapshot& tools);
 

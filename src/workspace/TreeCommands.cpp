@@ -67,7 +67,11 @@ std::optional<TreeRun> treeSelectionOperations(DocumentSession& session, const T
             session.showError("Część „" + name.value_or("") + "” nie ma włączonych operacji.");
             return std::nullopt;
         }
-        run.name = "Część „" + name.value_or("bez nazwy") + "” · " + std::to_string(run.ops.size()) + " op.";
+        run.name = CAMRunName::counted(
+            [part = name.value_or("bez nazwy")](size_t operations, size_t) {
+                return "Część „" + part + "” · " + std::to_string(operations) + " op.";
+            },
+            run.ops.size(), 0);
         return run;
     }
     for (const Operation& operation : project->operations())
@@ -76,7 +80,7 @@ std::optional<TreeRun> treeSelectionOperations(DocumentSession& session, const T
         session.showError("Brak włączonych operacji.");
         return std::nullopt;
     }
-    run.name = "Cały projekt · " + std::to_string(run.ops.size()) + " operacji";
+    run.name = CAMRunName::counted(CAMTexts::wholeProjectName, run.ops.size(), 0);
     return run;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CAMRunner.h"
 #include "document/Operation.h"
 #include "workspace/TreeItem.h"
 
@@ -18,10 +19,11 @@ struct PlatformServices;
 // after the user agreed. Empties the canvas selection once the edit ran; true when it was kept.
 bool deleteSelection(ProjectTree& tree);
 
-// The operations a CAM run of the tree selection takes, and the name of the run.
+// The operations a CAM run of the tree selection takes, and the name of the run (a part's and the whole
+// project's count their operations).
 struct TreeRun {
     std::vector<Operation> ops;
-    std::string name;
+    CAMRunName name{""};
 };
 // An operation row: that operation (enabled or not); a part row: its enabled operations; anything
 // else: every enabled operation. None, after an error alert, when there is nothing to compute.

@@ -146,7 +146,7 @@ TEST(AutosaveRecovery, TheQuestionShortensALongName) {
 
 TEST(AutosaveRecovery, BytesThatAreNoProjectAreSetAsideAndReported) {
     AutosaveFixture f(answering("recover"));
-    f.store.write("to nie jest projekt", AutosaveInfo{std::nullopt, "plyta.qvx", {}, 1, 0});
+    f.store.write("to nie jest projekt", AutosaveInfo{std::nullopt, "plyta.qvx", {}, 1, 0, std::nullopt});
     EXPECT_FALSE(f.session.autosave().offerCrashRecovery());
     ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
     const std::string& text = f.platform.alerts.shown.front().informative;
@@ -209,7 +209,7 @@ TEST(AutosaveLaunch, AScriptedRunWithoutItsOwnFolderLeavesTheUsersCopyAlone) {
     AutosaveFixture f(scripted);
     ScopedVariable noFolder(AutosaveStore::folderVariable, nullptr);
     const AutosaveStore users;  // the default folder under the test's own data home
-    users.write("<kopia/>", AutosaveInfo{std::nullopt, "moja.qvx", {}, 1, 0});
+    users.write("<kopia/>", AutosaveInfo{std::nullopt, "moja.qvx", {}, 1, 0, std::nullopt});
     struct Cleanup {
         const AutosaveStore& store;
         ~Cleanup() { store.clear(); }
@@ -260,6 +260,27 @@ TEST(AutosaveTimer, OneCopyPerEditAndNoneWhileIdle) {
     f.session.autosave().waitForQueue();
     EXPECT_FALSE(fs::exists(f.store.dataURL()));
     EXPECT_FALSE(fs::exists(f.store.infoURL()));
+}
+
+// A drawing opened and edited, then lost in a crash: the recovered project still names its files after the
+// drawing and saves them beside it, as its title says.
+TEST(AutosaveRecovery, ARecoveredDrawingKeepsItsNameAndFolder) {
+    Ticking f;
+    const fs::path drawings = f.folder / "rysunki";
+    fs::create_directory(drawings);
+    writeAll(drawings / "płyta.dxf", kCircleDXF);
+    f.session.load(drawings / "płyta.dxf");
+    ASSERT_TRUE(f.session.mutate("A", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+    f.tick();
+    f.session.autosave().waitForQueue();
+    f.platform.alerts.answers = {0};  // "Odzyskaj"
+    ASSERT_TRUE(f.session.autosave().offerCrashRecovery());
+    EXPECT_EQ(f.session.windowTitle(), "płyta — Quorvane 0.5");
+    EXPECT_EQ(f.session.project()->shapes().size(), 2u);
+    f.session.saveProject(false);
+    ASSERT_EQ(f.platform.panels.saveShown.size(), 1u);
+    EXPECT_EQ(f.platform.panels.saveShown[0].proposedName, "płyta.qvx");
+    EXPECT_EQ(f.platform.panels.saveShown[0].directory, drawings);
 }
 
 TEST(AutosaveTimer, SaveLoadAndNewProjectRemoveTheCopy) {

@@ -2,6 +2,8 @@
 // runs held at a gate, the overlap question, the completion's paths and the parameter source commands.
 #include <gtest/gtest.h>
 
+#include <set>
+
 
 #include "app/CAMRunner.h"
 #include "app/SessionTestSupport.h"
@@ -278,6 +280,46 @@ TEST(CAMRunner, PreviewIsTheSavedFile) {
     }
 }
 
+// The part's stock rises to Z 10 over a program that traverses at Z 5: the preview's save check and the
+// simulation both tell it, by the operation's name.
+TEST(CAMRunner, TraversesThroughThePartsStockAreWarnedOfBeforeSavingAndInTheSimulation) {
+    const std::string warning = "Operacja Obrys: Bezpieczne Z 5 leży poniżej wierzchu materiału części (Z 10) — "
+                                "szybkie ruchy G0 przejdą przez materiał.";
+    for (const CAMPurpose purpose : {CAMPurpose::export_, CAMPurpose::simulate}) {
+        RunnerFixture f;
+        ASSERT_TRUE(f.session.mutate("Materiał", [](Project& project) {
+            xmlNode* stock = ensure(project.operations()[0].part(), "Stock");
+            put(stock, "PMin", "-5,-5,-10");
+            put(stock, "PMax", "45,35,10");
+        }));
+        InternalProgramWriter writer("Obrys", 3, 6);
+        writer.rapid(0, 0, 5);
+        writer.feed(0, 0, -1.5, 300);
+        writer.rapid(0, 0, 5);
+        writer.rapid(40, 0, 5);
+        f.programs["Obrys"] = writer.finish();
+        std::vector<std::string> previewWarnings;
+        MachineProgram shown;
+        f.runner.view.showStockPreview = [&](const std::vector<NCProgram>&, const std::string&,
+                                             const std::vector<std::string>& warnings) { previewWarnings = warnings; };
+        f.runner.view.showNC = [&](const MachineProgram& converted, const std::string&) { shown = converted; };
+        f.session.setCamPurpose(purpose);
+        f.runner.runCAM({f.op("Obrys")}, "Obrys");
+        f.finish();
+        if (purpose == CAMPurpose::simulate) {
+            EXPECT_EQ(previewWarnings, std::vector<std::string>{warning});
+            continue;
+        }
+        EXPECT_NE(std::find(shown.warnings.begin(), shown.warnings.end(), warning), shown.warnings.end());
+        f.platform.alerts.defaultAnswer = 1;  // "Anuluj" at the check
+        f.runner.saveNC();
+        ASSERT_FALSE(f.platform.alerts.shown.empty());
+        EXPECT_EQ(f.platform.alerts.shown.back().message, "Sprawdź program przed zapisem");
+        EXPECT_NE(f.platform.alerts.shown.back().informative.find("• " + warning), std::string::npos)
+            << f.platform.alerts.shown.back().informative;
+    }
+}
+
 // Toolpaths draw every move, switch the display on and name the run in the status line; no tool question.
 TEST(CAMRunner, ToolpathsDrawEveryMoveWithoutQuestions) {
     RunnerFixture f;
@@ -327,7 +369,8 @@ TEST(CAMRunner, EveryRefusalIsListedAndToolpathsDrawTheRest) {
             calls.push_back(moves.empty() ? "empty path" : "path");
         };
         runner.view.showNC = [&](const MachineProgram&, const std::string&) { calls.push_back("nc"); };
-        runner.view.showStockPreview = [&](const std::vector<NCProgram>&, const std::string&) { calls.push_back("stock"); };
+        runner.view.showStockPreview = [&](const std::vector<NCProgram>&, const std::string&,
+                                           const std::vector<std::string>&) { calls.push_back("stock"); };
         f.session.setCamPurpose(purpose);
         runner.exportAllCAM();
         runner.waitForWorkers();
@@ -343,6 +386,45 @@ TEST(CAMRunner, EveryRefusalIsListedAndToolpathsDrawTheRest) {
         EXPECT_EQ(calls, purpose == CAMPurpose::toolpaths ? std::vector<std::string>{"path"} : std::vector<std::string>{});
         EXPECT_FALSE(f.session.generated());
         EXPECT_FALSE(f.session.camCancellation());
+    }
+}
+
+// Toolpaths of a run that refused some of its work: the status line counts the operations and V-carve
+// jobs drawn, not those asked for.
+TEST(CAMRunner, ToolpathStatusCountsWhatWasDrawn) {
+    struct Case {
+        std::set<std::string> refused;  // operation names, "Napis" for the job
+        std::string name;
+        size_t moves;  // one per operation, two for the job
+    };
+    const Case cases[] = {{{}, "Cały projekt · 2 operacji + 1 V-carving", 4},
+                          {{"Kieszeń"}, "Cały projekt · 1 operacji + 1 V-carving", 3},
+                          {{"Obrys", "Napis"}, "Cały projekt · 1 operacji", 1}};
+    for (const Case& c : cases) {
+        RunnerFixture f;
+        ASSERT_TRUE(f.session.mutate("V", [](Project& p) { saveVCarveJob(p, VCarveJob{0, "Napis", {"1"}, {}, true}); }));
+        const auto refuse = [&c](const std::string& name) {
+            if (c.refused.contains(name)) throw CAMError("Nie.");
+        };
+        const auto operation = f.runner.generators.operation;
+        f.runner.generators.operation = [&, operation](const Project& p, const Operation& op,
+                                                       const CAMRunContext& context,
+                                                       const CAMStyleEnvironment& environment, CAMDefaultPolicy policy,
+                                                       CAMOverlapPolicy overlap) {
+            refuse(op.name());
+            return operation(p, op, context, environment, policy, overlap);
+        };
+        const auto vcarve = f.runner.generators.vcarve;
+        f.runner.generators.vcarve = [&, vcarve](const std::vector<std::vector<V>>& outlines,
+                                                 const VCarveSettings& settings, const std::string& name,
+                                                 const CAMRunContext& context) {
+            refuse(name);
+            return vcarve(outlines, settings, name, context);
+        };
+        f.session.setCamPurpose(CAMPurpose::toolpaths);
+        f.runner.exportAllCAM();
+        f.finish();
+        EXPECT_EQ(f.session.status(), CAMTexts::toolpathStatus(c.name, c.moves)) << c.name;
     }
 }
 

@@ -65,19 +65,17 @@ TEST(HelpCommands, ReportBugOpensTheMailOrGivesTheAddress) {
     EXPECT_EQ(f.platform.links.opened[2], Links::website());
 }
 
-// Without a program for a link, the error alert names the address or the file; nothing fails silently.
+// Without a program for a link, the error alert names the address or the folder; nothing fails silently.
+// The manual needs no such program: the program shows it itself.
 TEST(HelpCommands, LinksNoProgramOpensAreNamed) {
     SessionFixture f;
-    const std::optional<fs::path> manual = findResource(manualResource);
-    ASSERT_TRUE(manual);
     f.platform.links.defaultAnswer = false;
     openWebsite(f.session);
     openForum(f.session);
-    openManual(f.session);
+    EXPECT_TRUE(manualFile(f.session));
     f.session.autosave().showAutosaveFolder();
-    ASSERT_EQ(f.platform.links.opened.size(), 4u);
-    const std::vector<std::string> named = {Links::website(), Links::forum(), manual->string(),
-                                            f.session.autosave().store().dir.string()};
+    ASSERT_EQ(f.platform.links.opened.size(), 3u);
+    const std::vector<std::string> named = {Links::website(), Links::forum(), f.session.autosave().store().dir.string()};
     std::vector<std::string> expected;
     for (const std::string& name : named) expected.push_back("Nie można otworzyć: " + name);
     EXPECT_EQ(f.alertTexts(), expected);
@@ -111,17 +109,17 @@ TEST(HelpCommands, ReportChangesNothing) {
     EXPECT_EQ(f.session.project()->data(), before);
 }
 
-TEST(HelpCommands, ManualOpensFromTheResourcesOrIsReportedMissing) {
+TEST(HelpCommands, ManualComesFromTheResourcesOrIsReportedMissing) {
     SessionFixture f;
-    openManual(f.session, {f.folder.path()});
+    EXPECT_FALSE(manualFile(f.session, {f.folder.path()}));
     EXPECT_EQ(f.alertTexts(), std::vector<std::string>{"Brak instrukcji w pakiecie programu."});
-    EXPECT_TRUE(f.platform.links.opened.empty());
 
-    // The manual shipped with the program.
+    // The manual shipped with the program; no other program is asked to open it.
     const std::optional<fs::path> shipped = findResource(manualResource);
     ASSERT_TRUE(shipped);
-    openManual(f.session);
-    EXPECT_EQ(f.platform.links.opened, std::vector<std::string>{fileURL(*shipped)});
+    EXPECT_EQ(manualFile(f.session), shipped);
+    EXPECT_EQ(f.alertTexts().size(), 1u);
+    EXPECT_TRUE(f.platform.links.opened.empty());
     EXPECT_NE(readAll(*shipped).find("<html lang=\"pl\">"), std::string::npos);
 }
 

@@ -273,6 +273,33 @@ TEST(PartController, StockFieldsApplyAsOneStepAndReturnAfterARefusal) {
     EXPECT_EQ(f.infoLines().back(), "Materiał 68,027 × 48,034 × 12,5 mm. Podgląd gotowej części (bez promieni freza w narożach wewnętrznych).");
 }
 
+// "Zastosuj" and "Zastosuj materiał" with nothing changed change nothing: no undo step, no unsaved mark,
+// the stock record where it was; a changed stock is one step.
+TEST(PartController, ApplyingWithoutAChangeChangesNothing) {
+    PartFixture f;
+    ASSERT_TRUE(f.session.mutate("Materiał", [](Project& p) { setStock(p, 8, 4); }));
+    f.add("Obrys", "outline", 3, {"1"}, true);
+    f.session.project()->setChanged(false);
+    f.open();
+    const std::string before = f.project().data();
+    const size_t steps = f.session.history().undoGroups();
+    f.controller->applyStock();
+    f.settle();
+    f.controller->apply();
+    f.settle();
+    EXPECT_TRUE(f.errors().empty());
+    EXPECT_EQ(f.project().data(), before);
+    EXPECT_FALSE(f.project().changed());
+    EXPECT_EQ(f.session.history().undoGroups(), steps);
+
+    f.controller->thickness = "9";
+    f.controller->applyStock();
+    f.settle();
+    EXPECT_EQ(f.session.history().undoName(), "Grubość materiału");
+    EXPECT_EQ(f.session.history().undoGroups(), steps + 1);
+    EXPECT_EQ(stockSetup(f.project(), 10), (StockSetup{9, 4}));
+}
+
 // With the display in inches the fields show rounded inch text: applied untouched they keep the stored
 // depth, thickness and margin; a typed depth is read from what was typed.
 TEST(PartController, FieldsLeftAsShownInInchesKeepTheStoredValues) {

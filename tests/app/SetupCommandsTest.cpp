@@ -42,7 +42,8 @@ struct SetupFixture : SessionFixture {
         };
         runner.view.showSheet = [this](const std::string& text) { calls.push_back("sheet " + text); };
         runner.view.hideSheet = [this] { calls.push_back("hide"); };
-        runner.view.showStockPreview = [this](const std::vector<NCProgram>& programs, const std::string& title) {
+        runner.view.showStockPreview = [this](const std::vector<NCProgram>& programs, const std::string& title,
+                                              const std::vector<std::string>&) {
             calls.push_back("preview " + std::to_string(programs.size()) + " " + title);
         };
     }
@@ -90,6 +91,24 @@ TEST(SetupCommands, CreateFromTheFormAfterACorrection) {
     f.commands.createCAM(2, {"3"});
     ASSERT_EQ(f.session.project()->operations().size(), 2u);
     EXPECT_EQ(f.operation(1).kind(), "drill");
+}
+
+// Every kind of the new-operation form accepted with its defaults exports without the tool-library
+// warning.
+TEST(SetupCommands, OperationsAcceptedWithTheDefaultsExportWithoutAMismatch) {
+    SetupFixture f;
+    const std::vector<std::set<std::string>> geometry = {{"1"}, {"1"}, {"3"}, {"3"}, {"2"}};
+    for (int preset = 0; preset < 5; ++preset) {
+        f.answer({});
+        f.commands.createCAM(preset, geometry[static_cast<size_t>(preset)]);
+    }
+    ASSERT_EQ(f.session.project()->operations().size(), 5u) << f.errors();
+    std::vector<std::string> shown;
+    f.runner.view.showNC = [&](const MachineProgram&, const std::string& title) { shown.push_back(title); };
+    f.runner.exportAllCAM();
+    f.finish();
+    for (const AlertRequest& alert : f.platform.alerts.shown) ADD_FAILURE() << alert.message << ": " << alert.informative;
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 TEST(SetupCommands, HoldingTabsOnProfilesOnly) {

@@ -42,7 +42,8 @@ struct StockFixture : SessionFixture {
                 for (int i = 0; i < jobs; ++i) saveVCarveJob(p, VCarveJob{0, "Napis", {"1"}, {}, true});
             }));
         }
-        runner.view.showStockPreview = [this](const std::vector<NCProgram>&, const std::string& title) {
+        runner.view.showStockPreview = [this](const std::vector<NCProgram>&, const std::string& title,
+                                              const std::vector<std::string>&) {
             previews.push_back(title);
         };
         runner.generators.operation = [](const Project&, const Operation&, const CAMRunContext&,

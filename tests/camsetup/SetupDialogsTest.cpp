@@ -50,6 +50,10 @@ private slots:
         CAMSetupFormDialog dialog(model, nullptr);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // It opens on the library's 3 mm end mill, with that tool's data in the fields.
+        QCOMPARE(field<QComboBox>(&dialog, "tool")->currentIndex(), 1);
+        QCOMPARE(field<QLineEdit>(&dialog, "toolNumber")->text(), QStringLiteral("1"));
+        shootSetup(&dialog, "setup-form-defaults.png");
         QCOMPARE(field<QLineEdit>(&dialog, "depth")->text(), QStringLiteral("-0,1181"));
         QCOMPARE(field<QLineEdit>(&dialog, "leadValue")->text(), QStringLiteral("10"));
         QVERIFY(!field<QLineEdit>(&dialog, "leadValue")->isEnabled());

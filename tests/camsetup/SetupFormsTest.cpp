@@ -61,6 +61,44 @@ TEST(CAMSetupForm, DefaultsInTheDisplayUnitAndTheEntryType) {
     EXPECT_TRUE(form.enabled("finish"));
 }
 
+// The form opens on the library's default cutter (the 3 mm end mill, T1 of the samples), so that what is
+// accepted unchanged agrees with the library; without such a mill the typed defaults stand under a number
+// that names no library tool.
+TEST(CAMSetupForm, OpensOnTheLibrarysDefaultCutter) {
+    const DisplayIn millimetres(DisplayUnit::mm);
+    const CAMSetupForm profile(0, ToolLibrary::defaults());
+    EXPECT_EQ(profile.tool.chosen(), libraryLabel(1));
+    EXPECT_EQ(std::vector<std::string>(profile.numbers.begin(), profile.numbers.end()),
+              (std::vector<std::string>{"-3", "1", "3", "600", "150", "24000", "5", "1"}));
+    const CAMSettings settings = profile.apply().settings;
+    EXPECT_EQ(settings.tool, 1);
+    EXPECT_EQ(settings.diameter, 3);
+    EXPECT_EQ(settings.toolProfile, "EndMill");
+    // Engraving keeps its shallow cut and the chosen tool's diameter.
+    const CAMSetupForm engrave(4, ToolLibrary::defaults());
+    EXPECT_EQ(engrave.tool.chosen(), libraryLabel(1));
+    EXPECT_EQ(std::vector<std::string>(engrave.numbers.begin(), engrave.numbers.begin() + 3),
+              (std::vector<std::string>{"-0,3", "0,3", "3"}));
+    EXPECT_EQ(engrave.numbers[7], "1");
+
+    // Typed values stay when the user types them.
+    CAMSetupForm typed(0, ToolLibrary::defaults());
+    setFieldText(typed, "tool", "— wpiszę ręcznie —");
+    setFieldText(typed, "diameter", "2,5");
+    setFieldText(typed, "toolNumber", "9");
+    EXPECT_EQ(typed.apply().settings.diameter, 2.5);
+    EXPECT_EQ(typed.apply().settings.tool, 9);
+
+    // A library without a 3 mm end mill: typed defaults, under a number free in the library.
+    const ToolEntry inch{3, "Frez 1/8", "EndMill", 3.175, std::nullopt, 1, 800, 200, 24000, 1, 0.4, ""};
+    const ToolEntry drill{1, "Wiertło 3", "Drill", 3, std::nullopt, 2, 300, 120, 24000, 1.5, 0.5, ""};
+    const CAMSetupForm without(0, {drill, inch});
+    EXPECT_EQ(without.tool.index, 0);
+    EXPECT_EQ(std::vector<std::string>(without.numbers.begin(), without.numbers.end()),
+              (std::vector<std::string>{"-3", "1", "3", "300", "100", "24000", "5", "2"}));
+    EXPECT_EQ(CAMSetupForm(0, {drill}).numbers[7], "3");
+}
+
 TEST(CAMSetupForm, LibraryPickFillsTheToolDataOnly) {
     const DisplayIn millimetres(DisplayUnit::mm);
     CAMSetupForm form(1, ToolLibrary::defaults());

@@ -69,6 +69,15 @@ TEST(ToolLibraryController, CellEditsSavedAtOnceOrRefused) {
         {"feed", " 700 ", "", "700"},
         {"number", "2", "Numer T2 jest już zajęty.", "1"},
         {"number", "x", "Numer musi być liczbą całkowitą.", "1"},
+        // The floors of the operations that take the tool: a spindle that turns, a feed above F0, a step.
+        {"spindle", "0,5", "Obroty wrzeciona T1 „Frez płaski 3 mm”: 0,5 — od 1 do 100 000 obr/min.", "24000"},
+        {"feed", "0,0019", "Posuw roboczy T1 „Frez płaski 3 mm”: 0,0019 — od 0,002 do 100 000 mm/min.", "700"},
+        {"plunge", "0,001", "Posuw wgłębny T1 „Frez płaski 3 mm”: 0,001 — od 0,002 do 100 000 mm/min.", "150"},
+        {"depthPerPass", "0,0029999",
+         "Zagłębienie na przejście T1 „Frez płaski 3 mm”: 0,0029999 — od 0,003 do mniej niż 100 mm.", "1"},
+        {"stepOver", "0,0009",
+         "Krok boczny T1 „Frez płaski 3 mm”: 0,0009 średnicy (0,002925 mm) — od 0,003 mm do całej średnicy.", "0,4"},
+        {"spindle", "1", "", "1"},
     };
     for (const Case& c : cases) {
         window.errors.clear();

@@ -92,6 +92,43 @@ TEST_F(AuditCam, ABlockedOperationNamesTheObjectAtFaultOnce) {
         << run.out;
 }
 
+// The part's stock rises above the operation's clearance: every traverse runs through it. A stock box
+// turned inside out is no material: reported, and the file still opens and audits.
+TEST_F(AuditCam, WarnsOfTraversesInThePartsStockAndOfABoxThatHoldsNoMaterial) {
+    Project project = Project::blank();
+    const std::string rect = project.addRect(V(0, 0), 30, 20);
+    const Operation profile = createOperation(project, "profile", {rect}, CAMSettings(), false, sampleTools());
+    xmlNode* stock = ensure(profile.part(), "Stock");
+    struct Case {
+        std::string low, high;
+        std::string warning;  // the line after the OK line; empty: none
+    };
+    const std::vector<Case> cases = {
+        {"-5,-5,-10", "45,35,10",
+         "UWAGA | Profil 1 | Bezpieczne Z 5 leży poniżej wierzchu materiału części (Z 10) — szybkie ruchy G0 przejdą "
+         "przez materiał."},
+        {"-5,-5,-10", "45,35,4", ""},
+        {"0,0,10", "100,100,0",
+         "UWAGA | Profil 1 | Materiał części „VorelCAM”: minimum (0; 0; 10) leży powyżej maksimum (100; 100; 0) — "
+         "nie jest traktowany jako materiał."},
+    };
+    for (const Case& c : cases) {
+        put(stock, "PMin", c.low);
+        put(stock, "PMax", c.high);
+        const auto file = folder_ / "materiał.cb";
+        writeFileAtomically(file, project.data());
+        const ProcessRun run = runQuorvane("--audit-cam " + file.string());
+        EXPECT_EQ(run.status, 0) << run.out;
+        std::vector<std::string> lines;
+        std::stringstream report(run.out);
+        for (std::string line; std::getline(report, line);) lines.push_back(line);
+        ASSERT_EQ(lines.size(), c.warning.empty() ? 2u : 3u) << run.out;
+        EXPECT_EQ(lines[1].rfind("OK | Profil 1 | ", 0), 0u) << run.out;
+        if (c.warning.empty()) continue;
+        EXPECT_EQ(lines[2], c.warning) << run.out;
+    }
+}
+
 // Projects saved by CamBam itself: only what the generator cannot cut yet is blocked, each with its reason.
 TEST(AuditCamCorpus, CamBamProjectsAreBlockedOnlyWhereTheGeometryIsUnsupported) {
     const std::string header = "AUDYT: jawnie wybrane jednostki mm i zapisany cache; bez zmiany pliku.\n";

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "cam/CAMSettings.h"
+#include "cam/CreateOperation.h"
 #include "camsetup/TextOutline.h"
 #include "camsetup/VCarveJob.h"
 #include "camsetup/VCarveJobs.h"
@@ -66,6 +68,29 @@ TEST(ExportNc, CountsEnabledOperationsAndJobsAndWritesTheirJoinedProgram) {
     const auto partOff = runQuorvane("--export-nc " + in.string() + " " + out.string());
     EXPECT_EQ(partOff.status, 0) << partOff.out;
     EXPECT_EQ(partOff.out.rfind("OK 1 programów, ", 0), 0u) << partOff.out;
+}
+
+// A part's stock that rises above the clearance: the program is written and the warning is told first.
+TEST(ExportNc, WarnsOfTraversesThroughThePartsStock) {
+    test::TempFolder dir;
+    Project project = Project::blank();
+    const std::string rect = project.addRect(V(0, 0), 30, 20);
+    const Operation profile = createOperation(project, "profile", {rect}, CAMSettings(), false, sampleTools());
+    xmlNode* stock = ensure(profile.part(), "Stock");
+    put(stock, "PMin", "-5,-5,-10");
+    put(stock, "PMax", "45,35,10");
+    const auto in = dir / "materiał.cb";
+    project.save(in);
+    const auto out = dir / "materiał.nc";
+    const auto run = runQuorvane("--export-nc " + in.string() + " " + out.string());
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.rfind("UWAGA: Operacja Profil 1: Bezpieczne Z 5 leży poniżej wierzchu materiału części (Z 10) "
+                            "— szybkie ruchy G0 przejdą przez materiał.\nOK 1 programów, ",
+                            0),
+              0u)
+        << run.out;
+    EXPECT_EQ(test::readAll(out), exportProject(load(in), sampleRun()).combined.text);
+    EXPECT_EQ(exportProject(load(in), sampleRun()).warnings.size(), 1u);
 }
 
 TEST(ExportNc, RefusesWithoutWritingAnything) {

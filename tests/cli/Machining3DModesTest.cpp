@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +118,25 @@ TEST(Machine3D, RefusesAModelWithoutAreaAndWritesNothing) {
                   runMachine3D(dir / "płaski.stl", dir / "out", false, reliefs, sampleTools(), output);
               }),
               "Model nie ma powierzchni.");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.cb"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.nc"));
+}
+
+// A model just under the coordinate limit whose grid, which the cutter follows, reaches past it: the
+// message says how far the placed model reaches, not only what the limit is.
+TEST(Machine3D, AModelPastTheCoordinateLimitSaysHowFarItReaches) {
+    test::TempFolder dir;
+    test::writeAll(dir / "długi.stl", STLFile::binary(test::box(V(0, 0, 0), V(9'999'999, 10, 5))));
+    std::ostringstream output;
+    ReliefCache reliefs;
+    const std::string message = test::thrownMessage(
+        [&] { runMachine3D(dir / "długi.stl", dir / "out", false, reliefs, sampleTools(), output); });
+    const std::string start = "Umieszczony model z obszarem pracy frezu sięga X ";
+    const std::string end = " mm. Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.";
+    ASSERT_TRUE(message.starts_with(start) && message.ends_with(end)) << message;
+    std::string reach = message.substr(start.size(), message.size() - start.size() - end.size());
+    std::replace(reach.begin(), reach.end(), ',', '.');
+    EXPECT_GE(std::stod(reach), 10'000'000) << message;
     EXPECT_FALSE(std::filesystem::exists(dir / "out.cb"));
     EXPECT_FALSE(std::filesystem::exists(dir / "out.nc"));
 }

@@ -105,7 +105,8 @@ TEST(AutosaveInfo, DecodingRefusesMissingOrMistypedFields) {
 }
 
 TEST(AutosaveInfo, JsonRoundTripsWithWholeSecondUtcDates) {
-    const AutosaveInfo info{"/home/u/ząb.qvx", "ząb.qvx", sys_days{2026y / December / 31} + 23h + 59min + 58s, 3, 4};
+    const AutosaveInfo info{"/home/u/ząb.qvx", "ząb.qvx", sys_days{2026y / December / 31} + 23h + 59min + 58s, 3, 4,
+                            std::nullopt};
     const std::string json = info.json();
     EXPECT_NE(json.find("\"2026-12-31T23:59:58Z\""), std::string::npos) << json;
     EXPECT_EQ(AutosaveInfo::fromJSON(json), info);
@@ -126,7 +127,7 @@ TEST(AutosaveInfo, JsonRoundTripsWithWholeSecondUtcDates) {
 TEST(AutosaveStore, WriteCreatesTheFolderAndFailsClearly) {
     TempFolder temp;
     const AutosaveStore store(temp / "a" / "b");
-    const AutosaveInfo info{std::nullopt, "Nowy projekt", sys_days{2026y / March / 1}, 1, 0};
+    const AutosaveInfo info{std::nullopt, "Nowy projekt", sys_days{2026y / March / 1}, 1, 0, std::nullopt};
     store.write("<CADFile/>", info);
     const auto copy = store.pending();
     ASSERT_TRUE(copy);
@@ -145,7 +146,7 @@ TEST(AutosaveStore, ArchiveSetsTheCopyAsideUnderADatedNameWithoutReplacing) {
     EXPECT_FALSE(store.archive());
     EXPECT_FALSE(fs::exists(store.dir));
 
-    const AutosaveInfo info{std::nullopt, "p", sys_days{2026y / March / 1}, 1, 0};
+    const AutosaveInfo info{std::nullopt, "p", sys_days{2026y / March / 1}, 1, 0, std::nullopt};
     store.write("first", info);
     const auto first = store.archive();
     ASSERT_TRUE(first);
@@ -224,10 +225,18 @@ TEST(ProjectAutosaveInfo, NameFallsBackFromFileToRootNameToDefault) {
     setAttr(project.root(), "Name", "Stary");
     EXPECT_EQ(project.autosaveInfo().name, "Stary");
 
+    // A drawing never saved as a project: its file goes with the copy, and back.
+    project.drawingFile = fs::path("rysunki") / "ząb.dxf";
+    info = project.autosaveInfo();
+    EXPECT_EQ(info.name, "Stary");
+    EXPECT_EQ(info.drawingPath, (fs::current_path() / "rysunki" / "ząb.dxf").string());
+    EXPECT_EQ(AutosaveInfo::fromJSON(info.json()), info);
+
     project.url = fs::path("prace") / "ząb.qvx";
     info = project.autosaveInfo();
     EXPECT_EQ(info.name, "ząb.qvx");
     EXPECT_EQ(info.originalPath, (fs::current_path() / "prace" / "ząb.qvx").string());
+    EXPECT_FALSE(info.drawingPath);
 }
 
 }  // namespace
@@ -258,21 +267,21 @@ void takeEveryArchiveName(const AutosaveStore& store) {
 TEST(AutosaveStore, CopiesArePrivateToTheUser) {
     TempFolder temp;
     const AutosaveStore store(temp / "a" / "b");
-    store.write("<CADFile/>", AutosaveInfo{std::nullopt, "p", {}, 0, 0});
+    store.write("<CADFile/>", AutosaveInfo{std::nullopt, "p", {}, 0, 0, std::nullopt});
     EXPECT_EQ(permissionsOf(temp / "a"), fs::perms::owner_all);
     EXPECT_EQ(permissionsOf(store.dir), fs::perms::owner_all);
     for (const fs::path& file : {store.dataURL(), store.infoURL()})
         EXPECT_EQ(permissionsOf(file), fs::perms::owner_read | fs::perms::owner_write) << file;
     // A replaced copy stays private even when the file before it was not.
     fs::permissions(store.dataURL(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
-    store.write("<CADFile/>", AutosaveInfo{std::nullopt, "p", {}, 0, 0});
+    store.write("<CADFile/>", AutosaveInfo{std::nullopt, "p", {}, 0, 0, std::nullopt});
     EXPECT_EQ(permissionsOf(store.dataURL()), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(AutosaveStore, ArchiveNeverLosesACopy) {
     TempFolder temp;
     const AutosaveStore store(temp / "auto");
-    const AutosaveInfo info{std::nullopt, "p", {}, 1, 0};
+    const AutosaveInfo info{std::nullopt, "p", {}, 1, 0, std::nullopt};
     // Two copies set aside within one second: the second gets "-2" and both stay.
     std::optional<fs::path> first, second;
     for (int attempt = 0; attempt < 5; ++attempt) {

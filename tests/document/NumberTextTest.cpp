@@ -97,6 +97,23 @@ TEST(NumberText, DrawingNumberDecimalsAndNonFinite) {
         EXPECT_EQ(drawingNumber(v, 4), "?");
 }
 
+// A refused value is shown with every digit it takes to see why, never rounded onto its limit.
+TEST(NumberText, ExactNumberShowsEveryDigitARefusalNeeds) {
+    const std::pair<double, const char*> cases[] = {
+        {0.99999999, "0.99999999"}, {1, "1"},       {0.0029999, "0.0029999"}, {0.00299999, "0.00299999"},
+        {2.00000001, "2.00000001"}, {1e-9, "0.000000001"}, {1e-300, "1e-300"}, {-1e-300, "-1e-300"},
+        {1e20, "100000000000000000000"}, {0.1 + 0.2, "0.30000000000000004"}, {-0.0, "0"}, {100001, "100001"},
+        {std::numeric_limits<double>::infinity(), "?"}, {std::nan(""), "?"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(exactNumber(value), text) << text;
+    EXPECT_EQ(exactDrawingNumber(0.0029999), "0,0029999");
+    EXPECT_EQ(exactDrawingNumber(-12.5), "-12,5");
+    // Past a limit: the usual three decimals, unless they would read as the limit.
+    EXPECT_EQ(drawingNumberPast(31.25, 30), "31,25");
+    EXPECT_EQ(drawingNumberPast(30.0004, 30), "30,0004");
+    EXPECT_EQ(drawingNumberPast(0.0000015, 0), "0,0000015");
+}
+
 TEST(NumberText, FiniteNumberAcceptsCommaSignAndUnicodeBlanks) {
     EXPECT_DOUBLE_EQ(finiteNumber(" 2,5\n"), 2.5);
     EXPECT_DOUBLE_EQ(finiteNumber("+4"), 4);

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "TestSupport.h"
+#include "camsetup/ApplyTool.h"
 #include "document/ObjectBounds.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -136,6 +137,22 @@ TEST(GeneratorRuns, CutterFromTheToolListOrItsOwnPass) {
         EXPECT_EQ(settings.tool, c.tool) << c.d;
         EXPECT_EQ(settings.feed, c.feed) << c.d;
         EXPECT_EQ(settings.increment, c.increment) << c.d;
+    }
+}
+
+// The box's machining with the default cutter is the library's 3 mm end mill; a cutter the library lacks
+// gets a number no library tool has, so the export warns of no mismatch either way.
+TEST(GeneratorRuns, MachiningAgreesWithTheLibrary) {
+    const ToolLibrary library(std::filesystem::path("/nonexistent/narzedzia.json"));
+    const GeneratorForm& box = generatorFormOf("box.finger");
+    for (const auto& [cutter, number] : std::vector<std::pair<std::string, std::string>>{{"3", "1"}, {"4", "11"}}) {
+        Project project = Project::blank();
+        const std::vector<std::string> values = defaultsWith("box.finger", {{7, cutter}});
+        const GeneratorOutput out = buildGenerator(box, values, library.snapshot(), DisplayUnit::mm);
+        applyGeneratorRun(project, box, values, out, std::nullopt);
+        ASSERT_EQ(project.operations().size(), 1u);
+        EXPECT_EQ(text(project.operations()[0].node(), "ToolNumber"), number) << cutter;
+        EXPECT_EQ(toolLibraryMismatches(project, library), std::vector<std::string>{}) << cutter;
     }
 }
 

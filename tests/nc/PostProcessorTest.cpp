@@ -1,12 +1,14 @@
 // Conversion of internal programs into each controller's G-code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "camsetup/ToolPlan.h"
 #include "document/NcNumber.h"
 #include "document/NumberText.h"
 #include "nc/PostBlock.h"
@@ -151,6 +153,41 @@ TEST(PostProcessorTest, WritesToolChangesAsTheProfileSays) {
     EXPECT_EQ(body(internal, bare({.controller = Controller::fluidnc, .toolChange = ToolChangeMode::m6}), &notes)[1],
               "T1 M6");
     EXPECT_TRUE(notes.empty());
+}
+
+// LinuxCNC shows the operator only comments written (MSG,...): the comments that lead up to a pause are
+// written so there, the post's own change message and the pause block of a manual plan alike.
+TEST(PostProcessorTest, OperatorMessagesBeforeAPauseReachTheLinuxCncScreen) {
+    const std::string internal = "G0 Z5\nT1 M6\nS24000 M3\nG1 X1 F300\n(zwykly)\nG0 Z5\nT2 M6\nM5\n";
+    const std::vector<std::string> plain = {"G0 Z5", "(Frez T1)", "S24000 M3", "G1 X1 F300", "(zwykly)", "G0 Z5",
+                                            "M5", "G0 Z5", "(ZMIEN FREZ NA T2, ustaw zero Z, potem Start)", "M0",
+                                            "M5"};
+    std::vector<std::string> shown = plain;
+    shown[8] = "(MSG,ZMIEN FREZ NA T2, ustaw zero Z, potem Start)";
+    for (Controller controller : Controller::allCases()) {
+        const MachineProfile profile = bare({.controller = controller, .toolChange = ToolChangeMode::manualM0});
+        EXPECT_EQ(body(internal, profile), controller == Controller::linuxcnc ? shown : plain) << controller.title();
+    }
+
+    // Two cutters under one number joined with manual changes: each pause carries its message.
+    NCProgram first{"G0 Z5\nT3 M6\nG0 Z5\nS12000 M3\n(Profil)\nM5\nM30\n", {}, 3, 3.0, std::nullopt, std::nullopt};
+    NCProgram second = first;
+    second.toolDiameter = 2.5;
+    const std::string joined = ToolPlan::combine({first, second}, true).text;
+    const std::vector<std::string> linuxcnc = body(joined, bare({.controller = Controller::linuxcnc,
+                                                                 .toolChange = ToolChangeMode::m6}));
+    const std::vector<std::string> pause = {"(MSG,RECZNA ZMIANA: T3, frez D2.5 mm)",
+                                            "(MSG,Zaloz wymagany frez i ustaw zero Z; bez automatycznego M6)", "T3",
+                                            "M0"};
+    EXPECT_NE(std::search(linuxcnc.begin(), linuxcnc.end(), pause.begin(), pause.end()), linuxcnc.end());
+    EXPECT_EQ(std::count_if(linuxcnc.begin(), linuxcnc.end(),
+                            [](const std::string& line) { return line.starts_with("(MSG,"); }),
+              4);
+    EXPECT_NE(std::find(linuxcnc.begin(), linuxcnc.end(), "(Profil)"), linuxcnc.end());
+    const std::vector<std::string> mach3 = body(joined, bare({.toolChange = ToolChangeMode::m6}));
+    EXPECT_NE(std::find(mach3.begin(), mach3.end(), "(RECZNA ZMIANA: T3, frez D2.5 mm)"), mach3.end());
+    EXPECT_EQ(std::count_if(mach3.begin(), mach3.end(), [](const std::string& line) { return line.starts_with("(MSG"); }),
+              0);
 }
 
 TEST(PostProcessorTest, SplitsOneFilePerToolEachStartingTheSpindle) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "camsetup/ToolPlan.h"
@@ -63,6 +64,37 @@ TEST_F(Rs274OracleTest, ReadsEveryDialectWeWrite) {
         }
     }
     EXPECT_EQ(files, 5 * 2 * 2 * (1 + 1 + 3));  // three tools: three files when split
+}
+
+// Every pause of a LinuxCNC program with manual changes comes with a message on the operator's screen.
+TEST_F(Rs274OracleTest, LinuxCncShowsAMessageAtEveryPause) {
+    const NCProgram arcs = test::arcsProgram(test::awkwardArcs(20, 3), 3, 6);
+    for (bool manualPlan : {false, true}) {
+        NCProgram other = arcs;
+        other.toolDiameter = 5;
+        const NCProgram program = manualPlan ? ToolPlan::combine({arcs, other}, true)
+                                             : ToolPlan::combine({test::selfTestCombinedProgram(), arcs});
+        for (auto mode : {ToolChangeMode::m6, ToolChangeMode::manualM0}) {
+            const MachineProfile profile{.controller = Controller::linuxcnc, .toolChange = mode};
+            PostProcessor::Notes notes;
+            const auto outputs = PostProcessor::apply(program.text, profile, "msg", notes);
+            ASSERT_EQ(outputs.size(), 1u);
+            const test::Rs274Run run = test::runRs274(*rs274_, dir_.path(), "msg", outputs[0].text);
+            ASSERT_EQ(run.complaint, "") << outputs[0].text;
+            std::stringstream lines(run.canonical);
+            std::string line, previous;
+            int stops = 0;
+            while (std::getline(lines, line)) {
+                if (line.find("PROGRAM_STOP()") != std::string::npos) {
+                    ++stops;
+                    EXPECT_NE(previous.find("MESSAGE(\""), std::string::npos) << previous;
+                }
+                if (line.find("SELECT_TOOL(") == std::string::npos) previous = line;  // a tool named for the change
+            }
+            // The manual plan pauses at both cutters; the profile's manual mode at the second tool.
+            EXPECT_EQ(stops, manualPlan ? 2 : mode == ToolChangeMode::manualM0 ? 2 : 0) << outputs[0].text;
+        }
+    }
 }
 
 }  // namespace

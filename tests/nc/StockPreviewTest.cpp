@@ -41,9 +41,9 @@ struct PreviewFixture {
     std::unique_ptr<StockPreviewModel> model;
     std::vector<StockPreview::Outcome> outcomes;
 
-    void open(double depth = -4) {
+    void open(double depth = -4, std::vector<std::string> warnings = {}) {
         model = std::make_unique<StockPreviewModel>(std::vector<NCProgram>{rectangleProgram(depth)}, "Płyta", settings,
-                                                    ToolSnapshot{}, mainThread, pool);
+                                                    ToolSnapshot{}, mainThread, pool, std::move(warnings));
         model->finished = [this](const StockPreview::Outcome& outcome) { outcomes.push_back(outcome); };
     }
     // Lets every job queued so far end (the one worker takes them in order), then runs what they handed
@@ -87,6 +87,26 @@ TEST(StockPreview, InfoTextWithAndWithoutWarnings) {
               "Płyta  •  Materiał 40 × 30 × 5 mm  •  siatka 0,5 mm  •  12 ruchów skrawania  •  przecięte na wylot: "
               "2 mm²\n⚠︎ Frez schodzi 1,25 mm poniżej spodu materiału (w podkład).\n⚠︎ 3 szybkich ruchów G0 poniżej "
               "powierzchni materiału — sprawdź wysokość bezpieczną.\n" + kClosing);
+    // A depth just past the floor of the warning is not shown as 0.
+    map.spoilboardDepth = 0.0000015;
+    map.rapidsInMaterial = 0;
+    EXPECT_NE(StockPreview::infoText("Płyta", map, 5).find("\n⚠︎ Frez schodzi 0,0000015 mm poniżej spodu materiału"),
+              std::string::npos);
+}
+
+// What the run found about the stock it ran over is shown with every simulation's figures.
+TEST(StockPreview, TheRunsStockWarningsStandWithTheFigures) {
+    PreviewFixture f;
+    const std::string stock = "Materiał części „P”: minimum (0; 0; 10) leży powyżej maksimum (100; 100; 0) — nie "
+                              "jest traktowany jako materiał.";
+    const std::string rapids = "Operacja Obrys: Bezpieczne Z 5 leży poniżej wierzchu materiału części (Z 10) — "
+                               "szybkie ruchy G0 przejdą przez materiał.";
+    f.open(-4, {stock, rapids});
+    ASSERT_TRUE(f.model->recompute({"5", "5", "90"}).started);
+    f.finishJobs();
+    ASSERT_EQ(f.outcomes.size(), 1u);
+    EXPECT_TRUE(f.outcomes[0].info.ends_with("\n⚠︎ " + stock + "\n⚠︎ " + rapids + "\n" + kClosing)) << f.outcomes[0].info;
+    EXPECT_TRUE(f.outcomes[0].info.starts_with("Płyta  •  Materiał ")) << f.outcomes[0].info;
 }
 
 // Field texts the recompute refuses before a job, with the settings untouched, and the thickness that only

@@ -6,6 +6,7 @@ list(APPEND TEST_SOURCES
   nc/ProgramCheckTest.cpp
   nc/Rs274OracleTest.cpp
   nc/SamplePrograms.cpp
+  nc/StockCheckTest.cpp
   nc/StockCutOracleTest.cpp
   nc/StockHeightmapTest.cpp
   nc/StockMeshTest.cpp

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <optional>
 
+#include "camsetup/ApplyTool.h"
 #include "camsetup/VCarveJobs.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -13,6 +14,7 @@
 #include "threed/ExtrudeFeature.h"
 #include "threed/Models3D.h"
 #include "threed/ReliefCache.h"
+#include "tools/ToolLibrary.h"
 
 namespace qv {
 namespace {
@@ -95,6 +97,29 @@ TEST(ScriptNatives, PolylineBulgesAndExtraNumbers) {
     EXPECT_EQ(v[1].x, 10);
     EXPECT_EQ(v[1].y, 0);
     EXPECT_FALSE(project.shape(run.output.shapes[0])->closed());
+}
+
+// operation() without a tool cuts with the library's end mill of the diameter asked for (3 mm unless
+// given); a diameter no library mill has gets a number no library tool has. Either way the export finds no
+// operation that disagrees with the library.
+TEST(ScriptNatives, OperationsWithoutAToolAgreeWithTheLibrary) {
+    Project project = Project::blank();
+    const ScriptRun run = runScript(
+        "const r = rect(0, 0, 30, 20);"
+        "operation('profile', r); operation('pocket', r, { diameter: 6, feed: 700 });"
+        "operation('engrave', r, { diameter: 4, depth: 0.3 });",
+        project);
+    ASSERT_FALSE(run.error) << *run.error;
+    const auto& ops = project.operations();
+    ASSERT_EQ(ops.size(), 3u);
+    const std::string expected[][3] = {{"1", "3", "600"}, {"2", "6", "700"}, {"11", "4", "300"}};
+    for (size_t i = 0; i < ops.size(); ++i) {
+        EXPECT_EQ(text(ops[i].node(), "ToolNumber"), expected[i][0]) << i;
+        EXPECT_EQ(text(ops[i].node(), "ToolDiameter"), expected[i][1]) << i;
+        EXPECT_EQ(text(ops[i].node(), "CutFeedrate"), expected[i][2]) << i;
+    }
+    const ToolLibrary library(std::filesystem::path("/nonexistent/narzedzia.json"));
+    EXPECT_EQ(toolLibraryMismatches(project, library), std::vector<std::string>{});
 }
 
 TEST(ScriptNatives, OperationsFromTheToolLibrary) {

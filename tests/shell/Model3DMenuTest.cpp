@@ -2,6 +2,7 @@
 // run it, a project without models gets the import offer, one with models the one 3D machining window, and
 // a model just added is shown (status line, window in front on it).
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
 #include "app/gui/Machining3DWindow.h"
+#include "canvas/gui/DrawingView.h"
 #include "canvas/ModelFixtures.h"
 #include "shell/AppController.h"
 #include "platform/headless/HeadlessTimers.h"
@@ -97,6 +99,26 @@ private slots:
         QTRY_VERIFY(window->isVisible());
         QCOMPARE(shell.controller.machining3D(), window);
         QVERIFY(shell.platform.alerts.shown.empty());
+    }
+
+    // F6 frames the drawing with its 3D models from anywhere in the main window, as its toolbar button says,
+    // not only while the canvas has the focus (a freshly opened window gives it to the units pop-up).
+    void f6FramesTheModelsFromAnywhereInTheWindow() {
+        ModelShell shell;
+        QVERIFY(shell.controller.session().mutate("Prostokąt", [](Project& p) { p.addRect(V(500, 0), 20, 20); }));
+        QVERIFY(shell.addLid() > 0);  // 120 × 80 mm from (0, 0)
+        DrawingView* view = shell.controller.drawingView();
+        // Framed on the rectangle alone, as a project is framed before its models' grids are built.
+        view->state().fitPoints({V(500, 0), V(520, 20)}, view->viewSize());
+        QApplication::setActiveWindow(shell.controller.window());
+        QVERIFY(QTest::qWaitForWindowActive(shell.controller.window()));
+        for (QWidget* focus : std::initializer_list<QWidget*>{shell.controller.unitsPopup(), view}) {
+            view->state().fitPoints({V(500, 0), V(520, 20)}, view->viewSize());
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key_F6);
+            QVERIFY2(std::abs(view->state().camera.center.x - 260) < 1e-6, focus->metaObject()->className());
+            QVERIFY(std::abs(view->state().camera.center.y - 40) < 1e-6);
+        }
     }
 };
 

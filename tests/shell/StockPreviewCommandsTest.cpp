@@ -1,6 +1,7 @@
 // The stock preview as a user meets it in the main window on the offscreen platform: Ctrl+3 runs the
 // lone part into the preview window, its fields and figures, refused field texts and a refused thickness
-// that keep the mesh, the tree menu's simulation and the G2/G3 switch on the status line.
+// that keep the mesh, the warning of a part's stock above the clearance, the tree menu's simulation and the
+// G2/G3 switch on the status line.
 #include <QAction>
 #include <QComboBox>
 #include <QApplication>
@@ -125,6 +126,29 @@ private slots:
         QVERIFY(!preview->spinner()->isVisibleTo(preview));
         QCOMPARE(preview->mesh(), mesh);
         QCOMPARE(shell.session().settings().number("sim.thickness"), std::optional<double>(0));
+    }
+
+    // The part's stock rises to Z 10 over the profile's clearance of Z 5: the figures say so, by name.
+    void aStockAboveTheClearanceStandsWithTheFigures() {
+        StockShell shell;
+        QVERIFY(shell.session().mutate("Materiał", [](Project& p) {
+            xmlNode* stock = ensure(p.operations()[0].part(), "Stock");
+            put(stock, "PMin", "-5,-5,-10");
+            put(stock, "PMax", "45,35,10");
+        }));
+        shell.controller.action(QStringLiteral("Obróbka skrawaniem"),
+                                QStringLiteral("Podgląd 3D materiału (symulacja frezowania)…"))
+            ->trigger();
+        shell.finishRun();
+        StockPreviewController* preview = shell.controller.stockPreview();
+        QVERIFY(preview && preview->isVisible());
+        QApplication::processEvents();
+        shoot(preview, "stock-above-clearance-window.png");
+        const QString info = preview->info()->text();
+        QVERIFY2(info.contains(QStringLiteral("\n⚠︎ Operacja Obrys: Bezpieczne Z 5 leży poniżej wierzchu materiału "
+                                              "części (Z 10) — szybkie ruchy G0 przejdą przez materiał.\nGóra "
+                                              "materiału = Z 0.")),
+                 qPrintable(info));
     }
 
     // The tree menu's entry runs the selected operation into a new preview; the purpose returns to export.

@@ -36,3 +36,13 @@ list(APPEND GUI_TEST_SOURCES
   shell/UnitWindowsTest.cpp
 )
 list(APPEND GUI_TEST_CLASSES UnitWindowsTest)
+list(APPEND GUI_TEST_SOURCES
+  shell/ManualWindowTest.cpp
+)
+list(APPEND GUI_TEST_CLASSES ManualWindowTest)
+list(APPEND GUI_TEST_SOURCES
+  shell/MenuKeysTableTest.cpp
+)
+list(APPEND GUI_TEST_CLASSES MenuKeysTableTest)
+# Also on X11 under Xvfb, where text fields claim keys by the X11 bindings.
+list(APPEND GUI_X11_TEST_CLASSES MenuKeysTableTest)

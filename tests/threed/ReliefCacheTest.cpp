@@ -158,32 +158,34 @@ TEST(ReliefCache, GridsReachingTheDrawingsLimitAreRefused) {
         params[key] = value;
         return params;
     };
+    // A grid whose stored values are under the limit but whose edge is not says how far it reaches.
+    const std::string reachesY = "Umieszczony model z obszarem pracy frezu sięga Y 10000020 mm. " + tooLarge;
+    const std::string reachesX = "Umieszczony model z obszarem pracy frezu sięga X 10000001 mm. " + tooLarge;
     struct Case {
         std::string kind;
         Params params;
         std::string bytes;
-        bool refused;
+        std::string refusal;  // empty: accepted
     };
     const std::vector<Case> cases = {
-        {"stl", {{"cell", "1e300"}}, kStepModelBytes, true},
-        {"stl", {{"cell", "1"}, {"x", "1e300"}}, kStepModelBytes, true},
-        {"stl", {{"cell", "1"}, {"y", "9999990"}}, kStepModelBytes, true},
-        {"stl", {{"cell", "1"}, {"top", "-1e300"}}, kStepModelBytes, true},
-        {"stl", {{"cell", "1"}, {"top", "-10000000"}}, kStepModelBytes, true},
-        {"stl", {{"cell", "1"}, {"x", "-9999000"}, {"top", "-9999000"}}, kStepModelBytes, false},
-        {"image", {{"x", "1e300"}}, smallBmp(), true},
-        {"image", {{"top", "-1e300"}}, smallBmp(), true},
-        {"image", {{"x", "9999000"}, {"top", "-9999000"}}, smallBmp(), false},
-        {"grid", with(grid, "cell", "1e300"), std::string(16, '\0'), true},
-        {"grid", with(grid, "x", "1e300"), std::string(16, '\0'), true},
-        {"grid", with(grid, "x", "9999999"), std::string(16, '\0'), true},
-        {"grid", with(grid, "y", "-9999998"), std::string(16, '\0'), false},
-        {"grid", with(grid, "cell", "4999999"), std::string(16, '\0'), false},
+        {"stl", {{"cell", "1e300"}}, kStepModelBytes, tooLarge},
+        {"stl", {{"cell", "1"}, {"x", "1e300"}}, kStepModelBytes, tooLarge},
+        {"stl", {{"cell", "1"}, {"y", "9999990"}}, kStepModelBytes, reachesY},
+        {"stl", {{"cell", "1"}, {"top", "-1e300"}}, kStepModelBytes, tooLarge},
+        {"stl", {{"cell", "1"}, {"top", "-10000000"}}, kStepModelBytes, tooLarge},
+        {"stl", {{"cell", "1"}, {"x", "-9999000"}, {"top", "-9999000"}}, kStepModelBytes, ""},
+        {"image", {{"x", "1e300"}}, smallBmp(), tooLarge},
+        {"image", {{"top", "-1e300"}}, smallBmp(), tooLarge},
+        {"image", {{"x", "9999000"}, {"top", "-9999000"}}, smallBmp(), ""},
+        {"grid", with(grid, "cell", "1e300"), std::string(16, '\0'), tooLarge},
+        {"grid", with(grid, "x", "1e300"), std::string(16, '\0'), tooLarge},
+        {"grid", with(grid, "x", "9999999"), std::string(16, '\0'), reachesX},
+        {"grid", with(grid, "y", "-9999998"), std::string(16, '\0'), ""},
+        {"grid", with(grid, "cell", "4999999"), std::string(16, '\0'), ""},
     };
     for (const Case& c : cases) {
         const std::string message = thrownMessage([&] { ReliefCache::build(model(c.kind, c.params, c.bytes)); });
-        EXPECT_EQ(message, c.refused ? tooLarge : "") << c.kind << " " << c.params.begin()->first << "="
-                                                      << c.params.begin()->second;
+        EXPECT_EQ(message, c.refusal) << c.kind << " " << c.params.begin()->first << "=" << c.params.begin()->second;
     }
     // Nor is such a model stored.
     Project project = Project::blank();

@@ -79,6 +79,21 @@ TEST(ToolLibraryCamBam, NumbersProfilesDuplicatesAndNesting) {
     EXPECT_FALSE(tools[3].vAngle);
 }
 
+// The floors every operation holds its tool to: a tool below one is not taken, its neighbours are.
+TEST(ToolLibraryCamBam, ToolsBelowTheCuttingFloorsAreNotTaken) {
+    auto tools = ToolLibrary::importCamBam(R"(<tools>
+  <tool><Index>1</Index><Diameter>3</Diameter><SpindleSpeed>0.5</SpindleSpeed></tool>
+  <tool><Index>2</Index><Diameter>3</Diameter><CutFeedrate>0,0019</CutFeedrate></tool>
+  <tool><Index>3</Index><Diameter>3</Diameter><PlungeFeedrate>0.001</PlungeFeedrate></tool>
+  <tool><Index>4</Index><Diameter>3</Diameter><DepthIncrement>0.0029</DepthIncrement></tool>
+  <tool><Index>5</Index><Diameter>3</Diameter><StepOver>0.0009</StepOver></tool>
+  <tool><Index>6</Index><Diameter>3</Diameter><SpindleSpeed>1</SpindleSpeed><DepthIncrement>0.003</DepthIncrement>
+    <StepOver>0.001</StepOver><CutFeedrate>0.002</CutFeedrate><PlungeFeedrate>0.002</PlungeFeedrate></tool>
+</tools>)");
+    ASSERT_EQ(tools.size(), 1u);
+    EXPECT_EQ(tools[0].number, 6);
+}
+
 TEST(ToolLibraryCamBam, LongTextsKeepTheirValue) {
     // Texts longer than a short string's inline buffer, as CamBam writes them.
     auto tools = ToolLibrary::importCamBam(

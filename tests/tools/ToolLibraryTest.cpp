@@ -164,6 +164,27 @@ TEST(ToolLibrary, UnreadableFileIsKeptAsideAndReportedOnce) {
     EXPECT_FALSE(fs::exists(file));
 }
 
+// A tool that no operation could take is refused as the file loads, by its number, name and value.
+TEST(ToolLibrary, ToolBelowACuttingFloorIsRefusedAtLoadByName) {
+    fs::path folder = freshFolder("toollib-floor");
+    fs::path file = folder / "narzedzia.json";
+    ToolEntry slow = test::tool12();
+    slow.spindle = 0.5;
+    writeAll(file, ToolLibrary::encode({slow}));
+    EXPECT_EQ(test::thrownMessage([&] { ToolLibrary::readFile(file); }),
+              "Obroty wrzeciona T12 „Frez 4 mm Al”: 0,5 — od 1 do 100 000 obr/min.");
+    ToolLibrary library(file);
+    EXPECT_EQ(library.tools(), ToolLibrary::defaults());
+    const std::optional<std::string> problem = library.takeLoadProblem();
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find("(Obroty wrzeciona T12 „Frez 4 mm Al”: 0,5 — od 1 do 100 000 obr/min)"), std::string::npos)
+        << *problem;
+    // Changes are checked the same way and leave the list as it was.
+    EXPECT_EQ(test::thrownMessage([&] { library.upsert(slow); }),
+              "Obroty wrzeciona T12 „Frez 4 mm Al”: 0,5 — od 1 do 100 000 obr/min.");
+    EXPECT_EQ(library.tools(), ToolLibrary::defaults());
+}
+
 TEST(ToolLibrary, NumberBeyondDoubleRangeIsKeptAsideLikeAnyUnreadableFile) {
     fs::path folder = freshFolder("toollib-overflow");
     fs::path file = folder / "narzedzia.json";

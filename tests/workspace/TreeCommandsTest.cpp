@@ -120,16 +120,20 @@ TEST(TreeSelectionOperations, PicksTheOperationThePartOrTheProject) {
     std::optional<TreeRun> run = treeSelectionOperations(desk.session, &desk.operation(0, 2));
     ASSERT_TRUE(run);
     EXPECT_EQ(run->ops.size(), 1u);
-    EXPECT_EQ(run->name, "Wiercenie");
+    EXPECT_EQ(run->name.text, "Wiercenie");
+    EXPECT_EQ(run->name.forCounts(0, 0), "Wiercenie");
     run = treeSelectionOperations(desk.session, &desk.part(0));
     ASSERT_TRUE(run);
     EXPECT_EQ(run->ops.size(), 2u);
-    EXPECT_EQ(run->name, "Część „P” · 2 op.");
+    EXPECT_EQ(run->name.text, "Część „P” · 2 op.");
+    // Toolpaths with a refused operation name what was drawn.
+    EXPECT_EQ(run->name.forCounts(1, 0), "Część „P” · 1 op.");
     const TreeItem* elsewhere[] = {nullptr, desk.tree.roots()[1].get(), &desk.layer(0)};
     for (const TreeItem* item : elsewhere) {
         run = treeSelectionOperations(desk.session, item);
         ASSERT_TRUE(run);
-        EXPECT_EQ(run->name, "Cały projekt · 3 operacji");
+        EXPECT_EQ(run->name.text, "Cały projekt · 3 operacji");
+        EXPECT_EQ(run->name.forCounts(2, 0), "Cały projekt · 2 operacji");
     }
     EXPECT_TRUE(desk.platform.alerts.shown.empty());
 }

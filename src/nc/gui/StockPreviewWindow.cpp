@@ -21,14 +21,33 @@ namespace {
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 std::string text(const QLineEdit* field) { return field->text().toStdString(); }
 
+// The preview's text in the interface language, line by line: a warning line keeps its sign and has the
+// message after it translated, whatever refusal or warning of the core that message is.
+QString shownInfo(std::string_view info) {
+    QString shown;
+    for (size_t start = 0; start <= info.size();) {
+        size_t end = info.find('\n', start);
+        if (end == std::string_view::npos) end = info.size();
+        const std::string_view line = info.substr(start, end - start);
+        if (start > 0) shown += QLatin1Char('\n');
+        if (line.starts_with(StockPreview::warning))
+            shown += qt(std::string(StockPreview::warning)) + uiText(line.substr(StockPreview::warning.size()));
+        else
+            shown += uiText(line);
+        start = end + 1;
+    }
+    return shown;
+}
+
 }  // namespace
 
 StockPreviewController::StockPreviewController(std::vector<NCProgram> programs, const std::string& title,
                                                Settings& settings, ToolSnapshot tools, MainThread& mainThread,
-                                               WorkerPool& pool, QWidget* parent)
+                                               WorkerPool& pool, QWidget* parent,
+                                               std::vector<std::string> stockWarnings)
     : QWidget(parent, Qt::Window),
       model_(std::make_unique<StockPreviewModel>(std::move(programs), title, settings, std::move(tools), mainThread,
-                                                 pool)) {
+                                                 pool, std::move(stockWarnings))) {
     setWindowTitle(uiText("Podgląd 3D materiału · ") + uiText(title));
     resize(1100, 780);
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
@@ -103,7 +122,7 @@ StockPreviewController::~StockPreviewController() = default;
 void StockPreviewController::recompute() {
     const StockPreviewModel::Request request =
         model_->recompute({text(thicknessField_), text(marginField_), text(angleField_)});
-    info_->setText(uiText(request.info));
+    info_->setText(shownInfo(request.info));
     if (request.started) spinner_->show();
 }
 
@@ -114,7 +133,7 @@ void StockPreviewController::finish(const StockPreview::Outcome& outcome) {
         mesh_ = outcome.mesh;
         if (view_) view_->setMesh(mesh_, first);
     }
-    info_->setText(uiText(outcome.info));
+    info_->setText(shownInfo(outcome.info));
 }
 
 void StockPreviewController::viewHome() {

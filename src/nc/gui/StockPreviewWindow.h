@@ -26,8 +26,10 @@ class StockPreviewController final : public QWidget {
     Q_OBJECT
 public:
     // The pool runs the simulations and must outlive the window; results come back through mainThread.
+    // The stock warnings of the run stand with every simulation's figures.
     StockPreviewController(std::vector<NCProgram> programs, const std::string& title, Settings& settings,
-                           ToolSnapshot tools, MainThread& mainThread, WorkerPool& pool, QWidget* parent = nullptr);
+                           ToolSnapshot tools, MainThread& mainThread, WorkerPool& pool, QWidget* parent = nullptr,
+                           std::vector<std::string> stockWarnings = {});
     ~StockPreviewController() override;
 
     // "Przelicz" (also Return): checks the fields and starts a new simulation.

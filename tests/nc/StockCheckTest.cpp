@@ -1,0 +1,149 @@
+// The stock a part's operations run over: its box as stored, and the warnings about rapids through it.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "cam/CAMSettings.h"
+#include "cam/CreateOperation.h"
+#include "document/Project.h"
+#include "document/StockBox.h"
+#include "document/Xml.h"
+#include "nc/StockCheck.h"
+#include "tools/selftest/SampleTools.h"
+
+namespace qv {
+namespace {
+
+// The Stock child of a part or of the machining options, with its two corners as written.
+void setStock(xmlNode* owner, const std::string& low, const std::string& high) {
+    xmlNode* stock = ensure(owner, "Stock");
+    put(stock, "PMin", low);
+    put(stock, "PMax", high);
+}
+
+Move traverse(double x, double y, double z) { return {V(x, y, z), true, std::nullopt, std::nullopt}; }
+Move cutTo(double x, double y, double z) { return {V(x, y, z), false, 300.0, std::nullopt}; }
+
+// Traverses at Z 5 with one cut between: two rapids travel sideways; the program's clearance is Z 5.
+NCProgram atClearanceFive() {
+    NCProgram program;
+    program.moves = {traverse(0, 0, 5),  traverse(10, 0, 5), cutTo(10, 0, -1),
+                     traverse(10, 0, 5), traverse(20, 0, 5)};
+    return program;
+}
+
+// The same traverses at Z 5 between a start and an end at the clearance, Z 30.
+NCProgram retractAtFive() {
+    NCProgram program = atClearanceFive();
+    program.moves.insert(program.moves.begin(), traverse(0, 0, 30));
+    program.moves.push_back(traverse(20, 0, 30));
+    return program;
+}
+
+TEST(StockCheck, RapidsThroughMaterialAreTheSaveChecksRapids) {
+    struct Case {
+        const char* what;
+        std::vector<Move> moves;
+        double top;
+        std::int64_t count;
+    };
+    const std::vector<Case> cases = {
+        {"sideways below the top", {traverse(0, 0, -1), traverse(10, 0, -1)}, 0, 1},
+        {"straight down", {traverse(0, 0, 5), traverse(0, 0, -1)}, 0, 0},
+        {"the higher end at the top", {traverse(0, 0, -1), traverse(10, 0, 0)}, 0, 0},
+        {"a feed move", {cutTo(0, 0, -1), cutTo(10, 0, -1)}, 0, 0},
+        {"one move", {traverse(0, 0, -1)}, 0, 0},
+        {"traverses under a higher top", retractAtFive().moves, 10, 2},
+        {"traverses over the top", retractAtFive().moves, 0, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rapidsThroughMaterial(c.moves, c.top), c.count) << c.what;
+}
+
+TEST(StockCheck, StockBoxIsReadAsStoredAndAnUnsetOneIsNone) {
+    Project project = Project::blank();
+    xmlNode* options = ensure(project.root(), "MachiningOptions");
+    EXPECT_FALSE(stockBox(child(options, "Stock")));
+    setStock(options, "0,0,0", "0,0,0");  // how CamBam writes a stock it was not given
+    EXPECT_FALSE(stockBox(child(options, "Stock")));
+    setStock(options, "0,0,x", "1,1,1");
+    EXPECT_FALSE(stockBox(child(options, "Stock")));
+    setStock(options, "-5,-5,-10", "45,35,0");
+    ASSERT_TRUE(stockBox(child(options, "Stock")));
+    EXPECT_FALSE(stockBox(child(options, "Stock"))->inverted());
+    setStock(options, "0,0,10", "100,100,0");
+    ASSERT_TRUE(stockBox(child(options, "Stock")));
+    EXPECT_TRUE(stockBox(child(options, "Stock"))->inverted());
+    setStock(options, "100,0,0", "0,100,10");
+    EXPECT_TRUE(stockBox(child(options, "Stock"))->inverted());
+}
+
+TEST(StockCheck, WarnsOfRapidsUnderTheTopOfThePartsStockAndOfBoxesThatHoldNoMaterial) {
+    const std::string clearance =
+        "Bezpieczne Z 5 leży poniżej wierzchu materiału części (Z 10) — szybkie ruchy G0 przejdą przez materiał.";
+    const std::string invertedPart = "Materiał części „VorelCAM”: minimum (0; 0; 10) leży powyżej maksimum "
+                                     "(100; 100; 0) — nie jest traktowany jako materiał.";
+    const std::string invertedProject = "Materiał projektu: minimum (0; 0; 10,5) leży powyżej maksimum (100; 100; "
+                                        "-0,25) — nie jest traktowany jako materiał.";
+    struct Case {
+        const char* what;
+        std::optional<std::pair<std::string, std::string>> part, options;
+        std::optional<std::string> box, rapids;
+    };
+    const std::vector<Case> cases = {
+        {"no stock anywhere", {}, {}, {}, {}},
+        {"the part's top above the clearance", std::pair{"-5,-5,-10", "45,35,10"}, {}, {}, clearance},
+        {"the part's top below the clearance", std::pair{"-5,-5,-10", "45,35,4.5"}, {}, {}, {}},
+        {"the part's top at Z 0", std::pair{"-5,-5,-10", "45,35,0"}, {}, {}, {}},
+        {"the project's top", {}, std::pair{"-5,-5,-10", "45,35,10"}, {}, clearance},
+        {"an unset part stock leaves the project's", std::pair{"0,0,0", "0,0,0"}, std::pair{"-5,-5,-10", "45,35,10"},
+         {}, clearance},
+        {"the part's own stock before the project's", std::pair{"-5,-5,-10", "45,35,1"},
+         std::pair{"-5,-5,-10", "45,35,10"}, {}, {}},
+        {"an inverted part box is no material", std::pair{"0,0,10", "100,100,0"}, std::pair{"-5,-5,-10", "45,35,10"},
+         invertedPart, {}},
+        {"an inverted project box is no material", {}, std::pair{"0,0,10.5", "100,100,-0.25"}, invertedProject, {}},
+    };
+    for (const Case& c : cases) {
+        Project project = Project::blank();
+        const std::string rect = project.addRect(V(0, 0), 30, 20);
+        const Operation operation = createOperation(project, "profile", {rect}, CAMSettings(), false, sampleTools());
+        if (c.part) setStock(operation.part(), c.part->first, c.part->second);
+        if (c.options) setStock(ensure(project.root(), "MachiningOptions"), c.options->first, c.options->second);
+        const StockWarnings found = stockWarnings(project, operation, atClearanceFive());
+        EXPECT_EQ(found.box, c.box) << c.what;
+        EXPECT_EQ(found.rapids, c.rapids) << c.what;
+        // A clearance above the top, with rapids that still run below it (a retract height, say).
+        if (c.rapids) {
+            EXPECT_EQ(stockWarnings(project, operation, retractAtFive()).rapids,
+                      "Szybkie ruchy G0 w materiale: 2 (poniżej wierzchu materiału części na Z 10).")
+                << c.what;
+        }
+    }
+}
+
+// A run's lines: each box that holds no material once, each operation's rapids under its own name.
+TEST(StockCheck, LinesOfARunNameTheOperationAndTellABoxOnce) {
+    Project project = Project::blank();
+    const std::string rect = project.addRect(V(0, 0), 30, 20);
+    const Operation first = createOperation(project, "profile", {rect}, CAMSettings(), false, sampleTools());
+    const Operation second = createOperation(project, "pocket", {rect}, CAMSettings(), false, sampleTools());
+    ASSERT_EQ(first.part(), second.part());
+    setStock(first.part(), "0,0,10", "100,100,0");
+    NCProgram high = atClearanceFive();
+    for (Move& move : high.moves) move.p.z += 10;
+    const std::vector<std::string> inverted = stockWarningLines(project, {first, second}, std::vector<NCProgram>{high, high});
+    EXPECT_EQ(inverted, std::vector<std::string>{"Materiał części „VorelCAM”: minimum (0; 0; 10) leży powyżej "
+                                                 "maksimum (100; 100; 0) — nie jest traktowany jako materiał."});
+
+    setStock(first.part(), "0,0,-10", "100,100,10");
+    EXPECT_EQ(stockWarningLines(project, {first, second}, std::vector<NCProgram>{high, atClearanceFive()}),
+              std::vector<std::string>{"Operacja " + second.name() +
+                                       ": Bezpieczne Z 5 leży poniżej wierzchu materiału części (Z 10) — szybkie "
+                                       "ruchy G0 przejdą przez materiał."});
+}
+
+}  // namespace
+}  // namespace qv
