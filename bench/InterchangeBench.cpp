@@ -1,6 +1,7 @@
 // Speed of interchange on large inputs: a 300,000-line DXF imported with joining (alone, and beside
-// ezdxf reading the same file), 40,000 identical lines, the Hausdorff distance of two 10⁵-point paths,
-// and reading a G-code program of 2,000,000 moves for comparison.
+// ezdxf reading the same file), 40,000 identical lines, the refusal of a few kilobytes whose block array
+// would pass the project limit, the Hausdorff distance of two 10⁵-point paths, and reading a G-code
+// program of 2,000,000 moves for comparison.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +18,8 @@
 #include <unistd.h>
 
 #include "DXFSquares.h"
+#include "interchange/DXFTestSupport.h"
+#include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "interchange/DXFImport.h"
@@ -153,6 +156,35 @@ void BM_ImportDXF40000IdenticalLines(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImportDXF40000IdenticalLines)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The 3.7 KB drawing whose block expands to 299,000 copies of a 200-vertex outline: refused as the
+// walk counts what it would add to the project, with joining and without. Counters: refusal_s (the
+// faster of the two runs) and peak_MB (the larger growth of resident memory).
+void BM_RefuseDXFInsertArrayPastTheProjectLimit(benchmark::State& state) {
+    const std::string text = qv::test::insertArrayDXF(299'000);
+    double best = 1e300, peak = 0;
+    for (auto _ : state) {
+        for (const bool join : {true, false}) {
+            qv::Project project = qv::Project::blank();
+            std::ofstream("/proc/self/clear_refs") << "5";
+            const double before = residentKB("VmRSS");
+            const auto start = std::chrono::steady_clock::now();
+            bool refused = false;
+            try {
+                qv::importDXF(project, text, join);
+            } catch (const qv::CAMError&) {
+                refused = true;
+            }
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            peak = std::max(peak, residentKB("VmHWM") - before);
+            if (!refused) state.SkipWithError("the drawing was not refused");
+        }
+    }
+    state.counters["file_KB"] = static_cast<double>(text.size()) / 1e3;
+    state.counters["refusal_s"] = best;
+    state.counters["peak_MB"] = peak / 1024;
+}
+BENCHMARK(BM_RefuseDXFInsertArrayPastTheProjectLimit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Two wavy rings of 10⁵ points each, 0.01 mm apart.
 void BM_Hausdorff100kPoints(benchmark::State& state) {

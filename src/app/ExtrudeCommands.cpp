@@ -59,7 +59,7 @@ std::optional<ExtrudeFeature> extrudeSelection(DocumentSession& session, const T
     std::optional<ExtrudeFeature> made;
     const bool kept = session.mutate("Wyciągnięcie", [&](Project& edited) {
         // A project gets its stock comment with its first extrusion even when the thickness stays.
-        if (std::fabs(request.thickness - stock.thickness) > 1e-9 ||
+        if (!(std::fabs(request.thickness - stock.thickness) <= 1e-9) ||
             commentChildren(edited.root(), ExtrudeMarker::stock).empty())
             setStock(edited, request.thickness, stockMargin(edited));
         ExtrudeFeature feature = addExtrude(edited, request.name, request.kind, request.depth, ids);

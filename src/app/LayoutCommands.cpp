@@ -192,8 +192,13 @@ EditOutcome LayoutCommands::slotFromSelection(const GeneratorRecord* record, con
     SlotTogether::Ring ring;
     if (record) {
         const auto stored = record->params.find("ring");
-        const std::optional<SlotTogether::Ring> decoded =
-            stored != record->params.end() ? decodeRing(stored->second) : std::nullopt;
+        std::optional<SlotTogether::Ring> decoded;
+        try {
+            decoded = stored != record->params.end() ? decodeRing(stored->second) : std::nullopt;
+        } catch (const CAMError& error) {
+            session_.showError(error);
+            return {};
+        }
         if (!decoded) {
             session_.showError("Brak zapisanego konturu tej składanki.");
             return {};

@@ -192,8 +192,10 @@ void Machining3DController::modelChosen() {
         notify();
         return;
     }
-    const Machining3DSettings settings = machining3D(*session_.project(), m->id);
-    form.show(settings);
+    // A stored value that did not read shows "?" and refuses the run until it is typed anew.
+    const StoredMachining3D stored = storedMachining3D(*session_.project(), m->id);
+    const Machining3DSettings& settings = stored.settings;
+    form.show(settings, stored.unread);
     if (chosenID_ != before) {
         // Another model: the pop-ups name the library tool its own settings were filled from (own parameters
         // when the fields are not exactly that tool's), and its thickness is its own default, not the one
@@ -328,7 +330,7 @@ void Machining3DController::generate() {
         setInfo(std::string(Machining3DTexts::warning) + error.what());
         return;
     }
-    if (!(settings == machining3D(*project, m->id)) &&
+    if (!(settings == storedMachining3D(*project, m->id).settings) &&
         !session_.mutate(Machining3DTexts::settingsEdit,
                          [&settings, id = m->id](Project& p) { setMachining3D(p, settings, id); }))
         return;

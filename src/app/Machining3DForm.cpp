@@ -25,6 +25,26 @@ int formToolNumber(double value) {
 
 const char* const kFormDirections[] = {"X", "Y", "XY"};
 
+// The text shown in a field whose stored value did not read.
+constexpr std::string_view kUnreadText = "?";
+
+// The number fields of the form by the keys the settings comment stores them under.
+std::string* fieldOf(Machining3DForm& form, std::string_view key) {
+    static const std::pair<std::string_view, std::string Machining3DForm::*> fields[] = {
+        {"rT", &Machining3DForm::rT},       {"rD", &Machining3DForm::rD},     {"down", &Machining3DForm::down},
+        {"rOver", &Machining3DForm::rOver}, {"allow", &Machining3DForm::allow}, {"rF", &Machining3DForm::rF},
+        {"rPl", &Machining3DForm::rPl},     {"rS", &Machining3DForm::rS},     {"ramp", &Machining3DForm::ramp},
+        {"fT", &Machining3DForm::fT},       {"fD", &Machining3DForm::fD},     {"fOver", &Machining3DForm::fOver},
+        {"fF", &Machining3DForm::fF},       {"fPl", &Machining3DForm::fPl},   {"fS", &Machining3DForm::fS},
+        {"clear", &Machining3DForm::clear}, {"xT", &Machining3DForm::xT},     {"xD", &Machining3DForm::xD},
+        {"xOver", &Machining3DForm::xOver}, {"xDown", &Machining3DForm::xDown}, {"xThr", &Machining3DForm::xThr},
+        {"xF", &Machining3DForm::xF},       {"xPl", &Machining3DForm::xPl},   {"xS", &Machining3DForm::xS},
+    };
+    for (const auto& [name, field] : fields)
+        if (name == key) return &(form.*field);
+    return nullptr;
+}
+
 }  // namespace
 
 namespace Machining3DTexts {
@@ -90,7 +110,7 @@ std::vector<Machining3DToolItem> Machining3DForm::toolItems(const ToolSnapshot& 
     return items;
 }
 
-void Machining3DForm::show(const Machining3DSettings& s) {
+void Machining3DForm::show(const Machining3DSettings& s, const std::vector<Model3DMarker::UnreadField>& unread) {
     rough = s.roughing;
     rT = shown().remember("rT", std::to_string(s.roughTool), static_cast<double>(s.roughTool));
     rD = shown().plain("rD", s.roughDiameter, kLengthDecimals);
@@ -125,43 +145,55 @@ void Machining3DForm::show(const Machining3DSettings& s) {
     xF = shown().plain("xF", s.restFeed, kRateDecimals);
     xPl = shown().plain("xPl", s.restPlunge, kRateDecimals);
     xS = shown().plain("xS", s.restSpindle, kRateDecimals);
+    remembered_.unread.clear();
+    for (const Model3DMarker::UnreadField& field : unread)
+        if (std::string* text = fieldOf(*this, field.key)) {
+            *text = shown().remember(field.key, std::string(kUnreadText), std::nan(""));
+            remembered_.unread.emplace(field.key, field.message);
+        }
+}
+
+double Machining3DForm::number(std::string_view key, const std::string& text) const {
+    if (const auto refusal = remembered_.unread.find(key); refusal != remembered_.unread.end() && text == kUnreadText)
+        throw CAMError(refusal->second);
+    return shown().readPlain(key, text);
 }
 
 // Reads the controls in the order of the record's fields, so the first bad one is the one reported.
 Machining3DSettings Machining3DForm::read() const {
     Machining3DSettings s;
     s.roughing = rough;
-    s.roughTool = formToolNumber(shown().readPlain("rT", rT));
-    s.roughDiameter = shown().readPlain("rD", rD);
+    s.roughTool = formToolNumber(number("rT", rT));
+    s.roughDiameter = number("rD", rD);
     s.roughBall = roughBall;
-    s.stepDown = shown().readPlain("down", down);
-    s.roughStepOver = shown().readPlain("rOver", rOver);
-    s.allowance = shown().readPlain("allow", allow);
-    s.roughFeed = shown().readPlain("rF", rF);
-    s.roughPlunge = shown().readPlain("rPl", rPl);
-    s.roughSpindle = shown().readPlain("rS", rS);
-    s.rampAngle = shown().readPlain("ramp", ramp);
+    s.stepDown = number("down", down);
+    s.roughStepOver = number("rOver", rOver);
+    s.allowance = number("allow", allow);
+    s.roughFeed = number("rF", rF);
+    s.roughPlunge = number("rPl", rPl);
+    s.roughSpindle = number("rS", rS);
+    s.rampAngle = number("ramp", ramp);
     s.finishing = finish;
-    s.finishTool = formToolNumber(shown().readPlain("fT", fT));
-    s.finishDiameter = shown().readPlain("fD", fD);
+    s.finishTool = formToolNumber(number("fT", fT));
+    s.finishDiameter = number("fD", fD);
     s.finishBall = finishBall;
-    s.finishStepOver = shown().readPlain("fOver", fOver);
+    s.finishStepOver = number("fOver", fOver);
     s.direction = kFormDirections[direction >= 0 && direction < 3 ? direction : 0];
-    s.finishFeed = shown().readPlain("fF", fF);
-    s.finishPlunge = shown().readPlain("fPl", fPl);
-    s.finishSpindle = shown().readPlain("fS", fS);
-    s.clearance = shown().readPlain("clear", clear);
+    s.finishFeed = number("fF", fF);
+    s.finishPlunge = number("fPl", fPl);
+    s.finishSpindle = number("fS", fS);
+    s.clearance = number("clear", clear);
     s.stayInside = inside;
     s.rest = rest;
-    s.restTool = formToolNumber(shown().readPlain("xT", xT));
-    s.restDiameter = shown().readPlain("xD", xD);
+    s.restTool = formToolNumber(number("xT", xT));
+    s.restDiameter = number("xD", xD);
     s.restBall = restBall;
-    s.restStepOver = shown().readPlain("xOver", xOver);
-    s.restStepDown = shown().readPlain("xDown", xDown);
-    s.restThreshold = shown().readPlain("xThr", xThr);
-    s.restFeed = shown().readPlain("xF", xF);
-    s.restPlunge = shown().readPlain("xPl", xPl);
-    s.restSpindle = shown().readPlain("xS", xS);
+    s.restStepOver = number("xOver", xOver);
+    s.restStepDown = number("xDown", xDown);
+    s.restThreshold = number("xThr", xThr);
+    s.restFeed = number("xF", xF);
+    s.restPlunge = number("xPl", xPl);
+    s.restSpindle = number("xS", xS);
     s.validate();
     return s;
 }

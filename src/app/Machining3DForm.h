@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "cam/NCProgram.h"
 #include "document/DisplayUnit.h"
+#include "document/Model3DMarker.h"
 #include "nc/StockHeightmap.h"
 #include "threed/Machining3DQuality.h"
 #include "threed/Machining3DSettings.h"
@@ -77,9 +79,11 @@ struct Machining3DForm {
     static std::vector<Machining3DToolItem> toolItems(const ToolSnapshot& tools);
 
     // Writes a record into the form (check boxes, fields, direction); tool pop-ups and thickness stay.
-    void show(const Machining3DSettings& settings);
-    // The record the form holds, checked. Throws CAMError: "Nieprawidłowa liczba: " + text, the tool
-    // number rule, or the record's own range message.
+    // The fields of a stored record that did not read (unread) show "?" and keep their refusal.
+    void show(const Machining3DSettings& settings, const std::vector<Model3DMarker::UnreadField>& unread = {});
+    // The record the form holds, checked. Throws CAMError: the stored refusal of a field that did not
+    // read and still shows "?", "Nieprawidłowa liczba: " + text, the tool number rule, or the record's own
+    // range message.
     Machining3DSettings read() const;
     // Fills one pass from a library tool: number, diameter, ball, step-over (and step-down where the pass
     // has one), feed, plunge and spindle. Nothing else changes.
@@ -90,11 +94,16 @@ private:
     // the form: forms compare by what their controls hold.
     struct Remembered {
         ShownValues values;
+        // The refusals of stored fields that did not read, by field key.
+        std::map<std::string, std::string, std::less<>> unread;
         friend bool operator==(const Remembered&, const Remembered&) { return true; }
     };
     Remembered remembered_;
     ShownValues& shown() { return remembered_.values; }
     const ShownValues& shown() const { return remembered_.values; }
+    // The number of a field: its stored refusal while it shows "?" for a value that did not read, else
+    // the shown or typed value.
+    double number(std::string_view key, const std::string& text) const;
 };
 
 }  // namespace qv

@@ -58,8 +58,10 @@ STLSource readSTLSource(const fs::path& file, const RunControl& run) {
     STLSource source;
     source.file = file;
     source.data = readModelFile(file);
-    const std::vector<Tri3> mesh = STLFile::parse(source.data, run);
+    const STLFile::Triangles read = STLFile::read(source.data, run);
+    const std::vector<Tri3>& mesh = read.kept;
     source.triangles = mesh.size();
+    source.dropped = read.dropped;
     source.bounds = STLFile::bounds(mesh);
     source.faces = STLFile::flatFaces(mesh, 5);
     return source;
@@ -83,11 +85,15 @@ STLImportForm::STLImportForm(const STLSource& source)
     }
     title_ = "Import STL: " + source.file.filename().string();
     const V size = source.bounds.max - source.bounds.min;
-    informative_ = std::to_string(source.triangles) + " trójkątów. Wymiary w pliku: " + drawingNumber(size.x) + " × " +
-                   drawingNumber(size.y) + " × " + drawingNumber(size.z) +
-                   ".\nWierzch materiału = Z 0; model zostanie obrobiony od góry (bez podcięć, jak na frezarce "
-                   "3-osiowej).\nKlin / skośny spód: w „Spód na stole” wybierz płaską ścianę, która ma leżeć na stole — "
-                   "wtedy pochylona będzie góra.";
+    // One text per line: the line of triangles left out stands between the size and the advice.
+    std::vector<std::string> lines = {std::to_string(source.triangles) + " trójkątów. Wymiary w pliku: " +
+                                      drawingNumber(size.x) + " × " + drawingNumber(size.y) + " × " +
+                                      drawingNumber(size.z) + "."};
+    if (source.dropped > 0) lines.push_back(STLFile::droppedNote(source.dropped));
+    lines.push_back("Wierzch materiału = Z 0; model zostanie obrobiony od góry (bez podcięć, jak na frezarce 3-osiowej).");
+    lines.push_back("Klin / skośny spód: w „Spód na stole” wybierz płaską ścianę, która ma leżeć na stole — wtedy "
+                    "pochylona będzie góra.");
+    for (const std::string& line : lines) informative_ += (informative_.empty() ? "" : "\n") + line;
 }
 
 void STLImportForm::fields(DialogFields& visit) {

@@ -29,6 +29,7 @@ struct STLSource {
     std::filesystem::path file;
     std::string data;
     size_t triangles = 0;
+    size_t dropped = 0;  // triangles the reader left out
     STLFile::Bounds bounds;
     std::vector<STLFile::FlatFace> faces;  // at most five, largest first
 };

@@ -278,6 +278,7 @@ void PartController::apply() {
     const std::optional<ExtrudeFeature> old = feature();
     if (!old) return;
     ExtrudeFeature changed = *old;
+    changed.unread.clear();  // its depth is the form's now
     changed.name = trimBlanks(name);
     const auto& kinds = ExtrudeFeature::kinds();
     changed.kind = std::string(kinds[static_cast<size_t>(std::clamp(kindIndex, 0, static_cast<int>(kinds.size()) - 1))]);

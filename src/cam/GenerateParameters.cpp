@@ -110,9 +110,8 @@ std::string ParameterReader::text(std::string_view name, std::optional<std::stri
 double ParameterReader::num(std::string_view name, std::optional<double> fallback) const {
     if (fallback && !has(name)) return *fallback;
     const std::string raw = text(name);
-    const std::optional<double> value = parseDouble(raw);
-    if (!value || !std::isfinite(*value) || std::fabs(*value) >= 10'000'000)
-        throw CAMError("Nieprawidłowa liczba " + std::string(name) + ": " + raw + ".");
+    const std::optional<double> value = storedNumber(raw);
+    if (!value) throw CAMError(badNumberMessage(name, raw));
     return *value;
 }
 

@@ -120,6 +120,7 @@ VCarveJob VCarveForm::apply() const {
     if (!(number >= 0 && number <= 9999 && std::floor(number) == number))
         throw CAMError("Numer narzędzia: liczba całkowita 0–9999.");
     VCarveJob edited = job_;
+    edited.unread.clear();  // the settings are the form's now, read whole
     edited.settings.tool = static_cast<std::int64_t>(number);
     const auto doubles = doubleFields();
     for (size_t i = 0; i < doubles.size(); ++i)

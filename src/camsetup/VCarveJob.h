@@ -21,6 +21,10 @@ struct VCarveJob {
     std::vector<std::string> ids;   // the contours to carve, in the user's order
     VCarveSettings settings;
     bool enabled = true;            // exports of all operations and the project simulation include it
+    // The refusal of the first stored setting that did not read ("Nieprawidłowa liczba <key>: <text>."),
+    // empty for a job that read whole or was never stored. Such a setting is not a number (a tool number
+    // -1), and vcarveOutlines refuses the job with this text, so it is never carved with a default.
+    std::string unread{};
 
     friend bool operator==(const VCarveJob&, const VCarveJob&) = default;
 };

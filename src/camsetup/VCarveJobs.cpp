@@ -44,25 +44,20 @@ std::optional<std::int64_t> integerField(const Fields& fields, const std::string
     return static_cast<std::int64_t>(*value);
 }
 
-// The tool number: a whole decimal integer as written, else the default when the value is not a number
-// at all. A number in another form ("1e12", "2.5", beyond 64 bits) keeps its value as far as a tool
-// number can hold it, or becomes -1, so that the job is refused instead of cutting with another tool.
-std::int64_t toolField(const Fields& fields, std::int64_t fallback) {
-    if (auto whole = integerField(fields, "tool")) return *whole;
-    auto it = fields.find("tool");
-    if (it == fields.end()) return fallback;
-    const std::optional<double> value = parseDouble(it->second);
-    if (!value) return fallback;
-    const bool fits = std::isfinite(*value) && std::floor(*value) == *value && std::fabs(*value) < 9.0e18;
+// The tool number: a whole decimal integer as written. A number in another form ("1e12", "2.5", beyond
+// 64 bits) keeps its value as far as a tool number can hold it, or becomes -1, so that the job is refused
+// instead of cutting with another tool; a value that is no finite number at all is -1 and does not read.
+std::int64_t toolField(Model3DMarker::FieldNumbers& numbers, std::int64_t fallback) {
+    const std::string* text = numbers.text("tool");
+    if (!text) return fallback;
+    if (const std::optional<long long> whole = parseInteger(*text)) return static_cast<std::int64_t>(*whole);
+    const std::optional<double> value = parseDouble(*text);
+    if (!value || !std::isfinite(*value)) {
+        numbers.refuse("tool");
+        return -1;
+    }
+    const bool fits = std::floor(*value) == *value && std::fabs(*value) < 9.0e18;
     return fits ? static_cast<std::int64_t>(*value) : -1;
-}
-
-// The whole value as a finite C-locale number, else the fallback.
-double numberField(const Fields& fields, const std::string& key, double fallback) {
-    auto it = fields.find(key);
-    if (it == fields.end()) return fallback;
-    auto value = parseDouble(it->second);
-    return value && std::isfinite(*value) ? *value : fallback;
 }
 
 // The job of one marker comment; none when its id cannot be read.
@@ -71,18 +66,20 @@ std::optional<VCarveJob> readJob(const Fields& fields) {
     if (!id) return std::nullopt;
     VCarveJob job;
     job.id = *id;
-    const VCarveSettings defaults;
+    // Settings start at their defaults; the ones stored replace them.
     VCarveSettings& s = job.settings;
-    s.tool = toolField(fields, defaults.tool);
-    s.angle = numberField(fields, "angle", defaults.angle);
-    s.diameter = numberField(fields, "dia", defaults.diameter);
-    s.maxDepth = numberField(fields, "max", defaults.maxDepth);
-    s.stepDown = numberField(fields, "down", defaults.stepDown);
-    s.step = numberField(fields, "step", defaults.step);
-    s.feed = numberField(fields, "feed", defaults.feed);
-    s.plunge = numberField(fields, "plunge", defaults.plunge);
-    s.spindle = numberField(fields, "spindle", defaults.spindle);
-    s.clearance = numberField(fields, "clear", defaults.clearance);
+    Model3DMarker::FieldNumbers numbers(fields);
+    s.tool = toolField(numbers, s.tool);
+    numbers.number("angle", s.angle);
+    numbers.number("dia", s.diameter);
+    numbers.number("max", s.maxDepth);
+    numbers.number("down", s.stepDown);
+    numbers.number("step", s.step);
+    numbers.number("feed", s.feed);
+    numbers.number("plunge", s.plunge);
+    numbers.number("spindle", s.spindle);
+    numbers.number("clear", s.clearance);
+    job.unread = numbers.firstRefusal();
     auto name = fields.find("name");
     // A job stored without a name is shown with one made up in the interface language.
     job.name = name != fields.end() ? name->second : Loc::t("V-carving " + std::to_string(job.id));
@@ -184,6 +181,7 @@ void removeVCarveJob(Project& project, std::int64_t id) {
 }
 
 std::vector<std::vector<V>> vcarveOutlines(const Project& project, const VCarveJob& job) {
+    if (!job.unread.empty()) throw CAMError(job.unread);
     std::vector<const Shape*> found;
     for (const std::string& id : job.ids) {
         auto it = std::find_if(project.shapes().begin(), project.shapes().end(), [&](const Shape& shape) {

@@ -30,7 +30,8 @@ void removeVCarveJob(Project& project, std::int64_t id);
 // first closed shape with that id that is not an "entity", as its flat contour in drawing
 // coordinates (closing point not repeated); ids without such a shape are skipped. Throws CAMError
 // "Kontury zadania „<name>” zostały usunięte z rysunku." when none is left, and the contour
-// reader's error for a shape that cannot be turned into an outline.
+// reader's error for a shape that cannot be turned into an outline. Every carving of a stored job starts
+// here, so a job whose stored settings did not read is refused here first, with its unread text.
 std::vector<std::vector<V>> vcarveOutlines(const Project& project, const VCarveJob& job);
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "document/NumberText.h"
@@ -54,6 +55,40 @@ std::string matrixText(const Matrix& m) {
 }
 
 void setMatrix(xmlNode* object, const Matrix& m) { setAttr(ensure(object, "mat"), "m", matrixText(m)); }
+
+Matrix multiplied(const Matrix& a, const Matrix& b) {
+    Matrix out{};
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k) sum += a[k * 4 + row] * b[column * 4 + k];
+            out[column * 4 + row] = sum;
+        }
+    return out;
+}
+
+Matrix translation(double dx, double dy) {
+    Matrix t = identity;
+    t[12] = dx;
+    t[13] = dy;
+    return t;
+}
+
+Matrix turnAndScale(V pivot, double degrees, double scaleX, double scaleY) {
+    const double radians = degrees * std::numbers::pi / 180;
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    const double px = pivot.x;
+    const double py = pivot.y;
+    Matrix t = identity;
+    t[0] = c * scaleX;
+    t[1] = s * scaleX;
+    t[4] = -s * scaleY;
+    t[5] = c * scaleY;
+    t[12] = px - c * scaleX * px + s * scaleY * py;
+    t[13] = py - s * scaleX * px - c * scaleY * py;
+    return t;
+}
 
 V transform(const V& p, const Matrix& m) {
     return V(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],

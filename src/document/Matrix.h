@@ -37,6 +37,14 @@ void setMatrix(xmlNode* object, const Matrix& m);
 // Applies the affine part of the matrix (elements 3, 7, 11 and 15 unused); the result has no bulge.
 V transform(const V& p, const Matrix& m);
 
+// The 4x4 column-major product a·b: b applied first, then a.
+Matrix multiplied(const Matrix& a, const Matrix& b);
+// The matrix that moves by dx, dy (mm).
+Matrix translation(double dx, double dy);
+// The matrix that scales (a negative scale mirrors), then turns counter-clockwise by degrees, about the
+// pivot.
+Matrix turnAndScale(V pivot, double degrees, double scaleX, double scaleY);
+
 // The points of the bulge segment from a to b (a's bulge), chord error 0.01 mm, at most 10,001 points
 // (maxSegments + 1 when that is smaller, never fewer than 3). A straight or degenerate segment gives
 // exactly [a, b] as passed in.

@@ -1,6 +1,9 @@
 // The key=value field coding of every root-comment marker and the FNV-1a 64 checksum.
 #include "document/Model3DMarker.h"
 
+#include <limits>
+
+#include "document/NumberText.h"
 #include "document/Utf8.h"
 
 namespace qv::Model3DMarker {
@@ -88,6 +91,27 @@ std::uint64_t fnv(std::string_view bytes) {
 
 std::uint64_t fnv(std::span<const std::uint8_t> bytes) {
     return fnv(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+const std::string* FieldNumbers::text(const std::string& key) const {
+    const auto it = fields_.find(key);
+    return it == fields_.end() ? nullptr : &it->second;
+}
+
+void FieldNumbers::refuse(const std::string& key) {
+    const std::string* raw = text(key);
+    unread_.push_back({key, badNumberMessage(key, raw ? *raw : std::string())});
+}
+
+void FieldNumbers::number(const std::string& key, double& field) {
+    const std::string* raw = text(key);
+    if (!raw) return;
+    if (const std::optional<double> value = storedNumber(*raw)) {
+        field = *value;
+        return;
+    }
+    field = std::numeric_limits<double>::quiet_NaN();
+    refuse(key);
 }
 
 }  // namespace qv::Model3DMarker

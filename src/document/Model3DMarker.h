@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::Model3DMarker {
 
@@ -23,6 +24,36 @@ std::string esc(std::string_view value);
 // keys are taken raw, values percent-decoded (a malformed escape or invalid UTF-8 gives the empty value),
 // and a later field replaces an earlier one with the same key.
 std::map<std::string, std::string> fields(std::string_view body);
+
+// A field of a record that did not read, and its refusal ("Nieprawidłowa liczba <key>: <text>.").
+struct UnreadField {
+    std::string key;
+    std::string message;
+    friend bool operator==(const UnreadField&, const UnreadField&) = default;
+};
+
+// Reads the numbers of one decoded marker body. A key that is absent leaves its field as it is (its
+// default). A value that does not read as a finite number below 10,000,000 in size leaves the field not a
+// number and is noted: the record still lists, so the project opens, and every use of it is refused with
+// the key's name instead of machining with a value nobody chose.
+class FieldNumbers {
+public:
+    explicit FieldNumbers(const std::map<std::string, std::string>& fields) : fields_(fields) {}
+
+    void number(const std::string& key, double& field);
+    // The raw value of a present key.
+    const std::string* text(const std::string& key) const;
+    // Notes the value of a present key as one that did not read.
+    void refuse(const std::string& key);
+    // The fields that did not read, in reading order.
+    const std::vector<UnreadField>& unread() const { return unread_; }
+    // The refusal of the first field that did not read; empty when every field read.
+    std::string firstRefusal() const { return unread_.empty() ? std::string() : unread_.front().message; }
+
+private:
+    const std::map<std::string, std::string>& fields_;
+    std::vector<UnreadField> unread_;
+};
 
 // The text can be written as the content of an XML comment: it holds no "--" and does not end in "-".
 // Every marker writer checks its comment text with this before it changes the document.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "document/EditLimits.h"
 #include "platform/CAMError.h"
 #include "platform/Loc.h"
 #include "document/Utf8.h"
@@ -95,6 +96,16 @@ std::optional<double> parseDouble(std::string_view text) {
     }
     if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
     return value;
+}
+
+std::optional<double> storedNumber(std::string_view text) {
+    const std::optional<double> value = parseDouble(text);
+    if (!value || !belowLimit(*value)) return std::nullopt;
+    return value;
+}
+
+std::string badNumberMessage(std::string_view name, std::string_view text) {
+    return "Nieprawidłowa liczba " + std::string(name) + ": " + std::string(text) + ".";
 }
 
 std::optional<long long> parseInteger(std::string_view text) {

@@ -21,6 +21,13 @@ std::optional<double> parseDouble(std::string_view text);
 // A plain decimal integer (optional sign), the whole text.
 std::optional<long long> parseInteger(std::string_view text);
 
+// A number as the document stores it (a machining parameter, a marker field): parseDouble of the whole
+// text, finite and below 10,000,000 in size; none for anything else.
+std::optional<double> storedNumber(std::string_view text);
+
+// The refusal of a stored number that does not read: "Nieprawidłowa liczba " + name + ": " + text + ".".
+std::string badNumberMessage(std::string_view name, std::string_view text);
+
 // printf-style "%.<precision>g" and "%.<precision>f" in the POSIX locale.
 std::string formatGeneral(double value, int precision);
 std::string formatFixed(double value, int precision);

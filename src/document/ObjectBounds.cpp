@@ -7,6 +7,7 @@
 #include <numbers>
 #include <optional>
 
+#include "document/EditLimits.h"
 #include "document/Matrix.h"
 #include "document/Project.h"
 #include "platform/CAMError.h"
@@ -76,11 +77,13 @@ std::optional<Bounds> outlineBounds(const std::vector<V>& vs, bool closed, const
 
 }  // namespace
 
-std::optional<Bounds> bounds(const Shape& shape) {
+std::optional<Bounds> bounds(const Shape& shape) { return bounds(shape, identity); }
+
+std::optional<Bounds> bounds(const Shape& shape, const Matrix& after) {
     // The coarsest sampling tells whether the object is drawable at all and gives its first point.
     const std::vector<V> first = shape.sampled(2);
     if (first.empty()) return std::nullopt;
-    const std::optional<Matrix> m = matrix(shape.node());
+    const Matrix m = multiplied(after, *matrix(shape.node()));
     const std::string kind = shape.kind();
     std::optional<Bounds> box;
     const std::optional<V> c = kind == "circle" ? shape.center() : std::nullopt;
@@ -88,16 +91,16 @@ std::optional<Bounds> bounds(const Shape& shape) {
     if (d && std::isfinite(*d) && *d > 0) {
         // An ellipse under the matrix: half extents r·|row| of its x and y rows.
         const double r = *d / 2;
-        const V centre = transform(*c, *m);
-        const double rx = r * std::hypot((*m)[0], (*m)[4]), ry = r * std::hypot((*m)[1], (*m)[5]);
+        const V centre = transform(*c, m);
+        const double rx = r * std::hypot(m[0], m[4]), ry = r * std::hypot(m[1], m[5]);
         box = Bounds{V(centre.x - rx, centre.y - ry), V(centre.x + rx, centre.y + ry)};
     } else if (kind != "spline") {
-        box = outlineBounds(shape.vertices(), shape.closed(), *m);
+        box = outlineBounds(shape.vertices(), shape.closed(), m);
     }
     if (!box) {
         // Splines (and arcs too large to place) by their drawn samples.
         Extent extent;
-        for (const V& p : shape.sampled()) extent.add(p);
+        for (const V& p : shape.sampled()) extent.add(transform(p, after));
         box = extent.box;
         if (!box) return std::nullopt;
     }
@@ -108,6 +111,11 @@ std::optional<Bounds> bounds(const Shape& shape) {
     hi.x = box->hi.x;
     hi.y = box->hi.y;
     return Bounds{lo, hi};
+}
+
+bool withinDrawingLimit(const Shape& shape, const Matrix& after) {
+    const std::optional<Bounds> box = bounds(shape, after);
+    return !box || (belowLimit(box->lo.x) && belowLimit(box->lo.y) && belowLimit(box->hi.x) && belowLimit(box->hi.y));
 }
 
 Bounds bounds(const Project& project, const std::set<std::string>& ids) {

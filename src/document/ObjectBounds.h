@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "document/Matrix.h"
 #include "document/V.h"
 
 namespace qv {
@@ -31,6 +32,12 @@ inline constexpr std::string_view noBoundsMessage = "Zaznacz element (obiekty) d
 // corners carry the z and bulge of the first drawn point. None when the object draws nothing
 // (Shape::sampled is empty).
 std::optional<Bounds> bounds(const Shape& shape);
+// The same box with `after` applied on top of the object's own matrix: where a transform would put it.
+std::optional<Bounds> bounds(const Shape& shape, const Matrix& after);
+
+// Whether the object, with `after` applied on top of its own matrix, stays within the drawing's bounds:
+// its exact box below coordinateLimit in size. An object that draws nothing has no box and passes.
+bool withinDrawingLimit(const Shape& shape, const Matrix& after);
 
 // The union of the exact boxes (above) of the objects whose id is in the set; both corners carry the z
 // and bulge of the first point in document order. Ids that name no object are ignored. Throws

@@ -8,6 +8,7 @@
 #include "document/FreshIDs.h"
 #include "document/ObjectElements.h"
 #include "document/Matrix.h"
+#include "document/ObjectBounds.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/TextList.h"
@@ -113,6 +114,7 @@ void Project::move(const std::set<std::string>& ids, double dx, double dy) {
         const std::string id = shape.id();
         if (!ids.contains(id)) continue;
         moved.emplace_back(shape.node(), shiftedMatrix(shape.node(), id, dx, dy));
+        if (!withinDrawingLimit(shape, translation(dx, dy))) throw CAMError(kTooLarge);
     }
     if (moved.empty()) throw CAMError("Zaznacz obiekt lub operację z geometrią.");
     for (const auto& [object, m] : moved) setMatrix(object, m);
@@ -124,7 +126,9 @@ void Project::translateShape(const std::string& id, double dx, double dy) {
     if (!belowLimit(dx) || !belowLimit(dy)) throw CAMError("Nieprawidłowe przesunięcie.");
     const Shape* target = shape(id);
     if (!target) throw CAMError("Zaznacz obiekt lub operację z geometrią.");
-    setMatrix(target->node(), shiftedMatrix(target->node(), id, dx, dy));
+    const Matrix shifted = shiftedMatrix(target->node(), id, dx, dy);
+    if (!withinDrawingLimit(*target, translation(dx, dy))) throw CAMError(kTooLarge);
+    setMatrix(target->node(), shifted);
     setChanged(true);
 }
 

@@ -8,6 +8,7 @@
 #include "document/EditLimits.h"
 #include "document/FreshIDs.h"
 #include "document/Matrix.h"
+#include "document/ObjectBounds.h"
 #include "document/Project.h"
 #include "document/Utf8.h"
 #include "document/Xml.h"
@@ -94,6 +95,9 @@ std::vector<std::string> Project::pasteShapes(std::string_view text, double dx, 
         for (size_t i : {12, 13, 14})
             if (!belowLimit((*m)[i])) throw CAMError(kBadMatrix);
         setAttr(mat, "m", matrixText(*m));
+        // A copy lands within the drawing's bounds or not at all.
+        if (!withinDrawingLimit(Shape(copy.get(), nullptr), identity))
+            throw CAMError(std::string(coordinateTooLargeMessage));
         copies.push_back(std::move(copy));
         ids.push_back(std::move(id));
     }

@@ -11,6 +11,7 @@
 #include "document/ObjectElements.h"
 #include "document/FreshIDs.h"
 #include "document/Matrix.h"
+#include "document/ObjectBounds.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/TextList.h"
@@ -25,18 +26,6 @@ namespace {
 std::vector<xmlNode*> tabEntries(const xmlNode* operation) { return elements(child(operation, "Tabs")); }
 
 std::string parentEntityID(const xmlNode* tab) { return text(tab, "ParentEntityID"); }
-
-// A 4x4 column-major product a·b.
-Matrix multiplied(const Matrix& a, const Matrix& b) {
-    Matrix out{};
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row) {
-            double sum = 0;
-            for (int k = 0; k < 4; ++k) sum += a[k * 4 + row] * b[column * 4 + k];
-            out[column * 4 + row] = sum;
-        }
-    return out;
-}
 
 // A saved tab normal (children X and Y of Normal) as two finite numbers.
 std::optional<std::pair<double, double>> tabNormal(const xmlNode* tab) {
@@ -85,18 +74,7 @@ void Project::affine(const std::set<std::string>& ids, V pivot, double angle, do
         throw CAMError("Kontury z zapisanymi mostkami wymagają jednakowej skali X i Y; inaczej zmieniłaby się "
                        "parametryzacja ich pozycji.");
 
-    const double radians = angle * std::numbers::pi / 180;
-    const double c = std::cos(radians);
-    const double s = std::sin(radians);
-    const double px = pivot.x;
-    const double py = pivot.y;
-    Matrix t = identity;
-    t[0] = c * scaleX;
-    t[1] = s * scaleX;
-    t[4] = -s * scaleY;
-    t[5] = c * scaleY;
-    t[12] = px - c * scaleX * px + s * scaleY * py;
-    t[13] = py - s * scaleX * px - c * scaleY * py;
+    const Matrix t = turnAndScale(pivot, angle, scaleX, scaleY);
 
     std::vector<std::pair<xmlNode*, Matrix>> transformed;
     for (const Shape& shape : shapes_) {
@@ -107,6 +85,7 @@ void Project::affine(const std::set<std::string>& ids, V pivot, double angle, do
         const Matrix n = multiplied(t, *e);
         for (double value : n)
             if (!std::isfinite(value)) throw CAMError("Transformacja przekracza zakres liczbowy.");
+        if (!withinDrawingLimit(shape, t)) throw CAMError(std::string(coordinateTooLargeMessage));
         transformed.emplace_back(shape.node(), n);
     }
 
@@ -150,6 +129,7 @@ std::vector<std::string> Project::duplicate(const std::set<std::string>& ids, do
         (*e)[13] += dy;
         for (double value : *e)
             if (!std::isfinite(value)) throw CAMError("Nieprawidłowa macierz kopii.");
+        if (!withinDrawingLimit(*shape, translation(dx, dy))) throw CAMError(std::string(coordinateTooLargeMessage));
         plans.emplace_back(fresh.next(), *e);
     }
 

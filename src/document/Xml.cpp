@@ -8,7 +8,10 @@
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -20,15 +23,76 @@ namespace qv {
 
 void XmlDocFree::operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 
+void XmlNodeFree::operator()(xmlNode* node) const { xmlFreeNode(node); }
+
 namespace {
 
 // Every block of the XML library comes from the pooled heap, set up before main: a loaded project is
 // millions of small nodes, and a fresh process would otherwise meet each new 4 KiB page of them with a
-// page fault. Blocks handed out before this ran still go back to the system allocator.
-[[maybe_unused]] const bool xmlUsesPooledHeap = [] {
-    if (!pooled::available()) return false;
-    return xmlMemSetup(pooled::release, pooled::allocate, pooled::reallocate, pooled::duplicate) == 0;
+// page fault. Blocks handed out before this ran still go back to the system allocator. Without the pooled
+// heap the blocks come from the C library. Either way each allocation passes here, so that one that comes
+// back empty is counted on its thread: libxml2 passes over some of them in silence (a comment it cannot
+// copy is left out of a parsed tree), and the count tells a tree that lost a part.
+char* duplicateWithMalloc(const char* text) { return ::strdup(text); }
+
+std::atomic<void* (*)(size_t)> gAllocate{std::malloc};
+std::atomic<void* (*)(void*, size_t)> gReallocate{std::realloc};
+std::atomic<char* (*)(const char*)> gDuplicate{duplicateWithMalloc};
+thread_local std::uint64_t tFailedAllocations = 0;
+
+void* countedAllocate(size_t bytes) {
+    void* block = gAllocate.load(std::memory_order_relaxed)(bytes);
+    if (!block) ++tFailedAllocations;
+    return block;
+}
+void* countedReallocate(void* block, size_t bytes) {
+    void* moved = gReallocate.load(std::memory_order_relaxed)(block, bytes);
+    if (!moved) ++tFailedAllocations;
+    return moved;
+}
+char* countedDuplicate(const char* text) {
+    char* copy = gDuplicate.load(std::memory_order_relaxed)(text);
+    if (!copy) ++tFailedAllocations;
+    return copy;
+}
+
+[[maybe_unused]] const bool xmlAllocatorInPlace = [] {
+    if (pooled::available()) {
+        gAllocate = pooled::allocate;
+        gReallocate = pooled::reallocate;
+        gDuplicate = pooled::duplicate;
+        return xmlMemSetup(pooled::release, countedAllocate, countedReallocate, countedDuplicate) == 0;
+    }
+    return xmlMemSetup(std::free, countedAllocate, countedReallocate, countedDuplicate) == 0;
 }();
+
+// Whether an allocation of the XML library failed on this thread since the watch was made.
+class AllocationWatch {
+public:
+    bool failed() const { return tFailedAllocations != start_; }
+
+private:
+    std::uint64_t start_ = tFailedAllocations;
+};
+
+[[noreturn]] void noMemory() { throw CAMError(std::string(xmlNoMemoryMessage)); }
+
+// What libxml2 returned for an allocation; its null is the out-of-memory refusal.
+template <class T>
+T* allocated(T* made) {
+    if (!made) noMemory();
+    return made;
+}
+
+// A text node holding the value. libxml2 leaves a text empty when it cannot copy the value, so that is
+// checked here.
+XmlNodePtr newText(xmlDoc* doc, std::string_view value) {
+    const AllocationWatch watch;
+    XmlNodePtr text(allocated(xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(value.data()),
+                                               static_cast<int>(value.size()))));
+    if (watch.failed()) noMemory();
+    return text;
+}
 
 const xmlChar* xc(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 const char* cc(const xmlChar* s) { return reinterpret_cast<const char*>(s); }
@@ -52,12 +116,24 @@ xmlAttr* findAttr(const xmlNode* element, std::string_view name) {
 
 std::string takeString(xmlChar* s) {
     if (!s) return {};
-    std::string out(cc(s));
+    std::string out;
+    try {
+        out = cc(s);
+    } catch (...) {
+        xmlFree(s);
+        throw;
+    }
     xmlFree(s);
     return out;
 }
 
 }  // namespace
+
+XmlAllocator exchangeXmlAllocator(const XmlAllocator& next) {
+    return {gAllocate.exchange(next.allocate), gReallocate.exchange(next.reallocate), gDuplicate.exchange(next.duplicate)};
+}
+
+std::uint64_t failedXmlAllocations() { return tFailedAllocations; }
 
 bool containsDtdMarker(std::string_view bytes) {
     // Scans from one "<!" to the next; projects are large, so no per-byte case folding.
@@ -220,8 +296,8 @@ size_t elementDepth(const xmlNode* element) {
 
 XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8, size_t maxDepth) {
     refuseBeforeParsing(bytes);
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    if (!ctxt) throw CAMError("Brak pamięci na dokument XML.");
+    const AllocationWatch watchMemory;
+    xmlParserCtxtPtr ctxt = allocated(xmlNewParserCtxt());
     // Size is checked by every caller before the bytes are read whole, so the huge-text limit is safe.
     // Short text is kept inside its node instead of a block of its own: the same tree, far fewer allocations.
     int options = XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_COMPACT;
@@ -240,9 +316,13 @@ XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8, size_t maxDepth) {
                                 options);
     const FirstXmlError& firstError = watch.firstError;
     std::string message;
-    if (watch.tooDeepLine == 0 && (!doc || !ctxt->wellFormed))
-        message = firstError.seen ? xmlErrorMessage(firstError.line, firstError.code, firstError.text)
-                                  : "Błąd XML: dokument nie jest poprawnym XML.";
+    // A parser that could not allocate stops and may hand back the part of the tree it had built.
+    const bool outOfMemory = watchMemory.failed() || ctxt->errNo == XML_ERR_NO_MEMORY ||
+                             (firstError.seen && firstError.code == XML_ERR_NO_MEMORY);
+    if (watch.tooDeepLine == 0 && (!doc || !ctxt->wellFormed || outOfMemory))
+        message = outOfMemory ? std::string(xmlNoMemoryMessage)
+                  : firstError.seen ? xmlErrorMessage(firstError.line, firstError.code, firstError.text)
+                                    : "Błąd XML: dokument nie jest poprawnym XML.";
     xmlFreeParserCtxt(ctxt);
     XmlDocPtr owned(doc);
     if (watch.tooDeepLine != 0) throw XmlTooDeepError(watch.tooDeepLine, maxDepth);
@@ -253,16 +333,25 @@ XmlDocPtr parseXml(std::string_view bytes, bool readAsUtf8, size_t maxDepth) {
 }
 
 XmlDocPtr newXmlDocument(std::string_view rootName) {
-    XmlDocPtr doc(xmlNewDoc(xc("1.0")));
-    std::string name(rootName);
-    xmlNode* root = xmlNewDocNode(doc.get(), nullptr, xc(name.c_str()), nullptr);
-    xmlDocSetRootElement(doc.get(), root);
+    XmlDocPtr doc(allocated(xmlNewDoc(xc("1.0"))));
+    xmlDocSetRootElement(doc.get(), newElement(doc.get(), rootName).release());
     return doc;
 }
 
+XmlNodePtr newElement(xmlDoc* doc, std::string_view name) {
+    const std::string n(name);
+    const AllocationWatch watch;
+    XmlNodePtr element(allocated(xmlNewDocNode(doc, nullptr, xc(n.c_str()), nullptr)));
+    // libxml2 makes the node even when it cannot copy the name.
+    if (watch.failed()) noMemory();
+    return element;
+}
+
 XmlDocPtr copyXml(const xmlDoc* doc) {
+    const AllocationWatch watch;
     XmlDocPtr copy(xmlCopyDoc(const_cast<xmlDoc*>(doc), 1));
-    QV_ASSERT(copy != nullptr);
+    // A copy that lost a node it could not allocate is no copy.
+    if (!copy || watch.failed()) noMemory();
     return copy;
 }
 
@@ -289,13 +378,15 @@ int appendToSink(void* context, const char* bytes, int length) {
 // Appends what libxml2 writes for a document or one node of it, UTF-8, nothing indented, straight into
 // out (no intermediate buffer, so a large document is copied once).
 void saveInto(std::string& out, xmlDoc* doc, xmlNode* node, int options) {
+    const AllocationWatch watch;
     StringSink sink{&out};
-    xmlSaveCtxtPtr save = xmlSaveToIO(appendToSink, nullptr, &sink, "UTF-8", options);
-    if (!save) throw std::bad_alloc();
+    xmlSaveCtxtPtr save = allocated(xmlSaveToIO(appendToSink, nullptr, &sink, "UTF-8", options));
     if (node) xmlSaveTree(save, node);
     else xmlSaveDoc(save, doc);
-    xmlSaveClose(save);
+    // libxml2 ends a save that cannot allocate with an error of its own, reported only here.
+    const int written = xmlSaveClose(save);
     if (sink.failed) throw std::bad_alloc();
+    if (written < 0 || watch.failed()) noMemory();
 }
 
 std::string saveToString(xmlDoc* doc, xmlNode* node, int options) {
@@ -386,7 +477,8 @@ std::optional<std::string> attr(const xmlNode* element, std::string_view name) {
     // The common value of one text node is read in place (no entity to expand, no libxml2 copy).
     if (const xmlNode* only = a->children; only && !only->next && only->type == XML_TEXT_NODE)
         return std::string(only->content ? cc(only->content) : "");
-    return takeString(xmlNodeListGetString(a->doc, a->children, 1));
+    if (!a->children) return std::string();
+    return takeString(allocated(xmlNodeListGetString(a->doc, a->children, 1)));
 }
 
 bool hasForbiddenXmlCharacter(std::string_view text) {
@@ -407,27 +499,44 @@ void refuseForbiddenCharacters(std::string_view value) {
     if (hasForbiddenXmlCharacter(value)) throw CAMError(std::string(forbiddenCharacterMessage));
 }
 
+// Frees every child of the element and puts the text (none: nothing) in their place; allocates nothing.
+void replaceChildren(xmlNode* element, XmlNodePtr text) {
+    xmlNode* c = element->children;
+    while (c) {
+        xmlNode* next = c->next;
+        xmlUnlinkNode(c);
+        xmlFreeNode(c);
+        c = next;
+    }
+    if (text) xmlAddChild(element, text.release());
+}
+
 }  // namespace
 
 void setAttr(xmlNode* element, std::string_view name, std::string_view value) {
     QV_ASSERT(isElement(element));
     refuseForbiddenCharacters(value);
-    std::string v(value);
-    if (xmlAttr* a = findAttr(element, name)) {
-        xmlSetNsProp(element, a->ns, a->name, xc(v.c_str()));
-        return;
-    }
-    std::string n(name);
-    size_t colon = n.find(':');
-    if (colon != std::string::npos) {
-        std::string prefix = n.substr(0, colon);
-        if (xmlNs* ns = xmlSearchNs(element->doc, element, xc(prefix.c_str()))) {
-            std::string local = n.substr(colon + 1);
-            xmlNewNsProp(element, ns, xc(local.c_str()), xc(v.c_str()));
-            return;
+    // The value is made before the attribute changes: libxml2 would drop an old value before it finds it
+    // cannot make the new one, and leave a new attribute without its value or its name.
+    XmlNodePtr text;
+    if (!value.empty()) text = newText(element->doc, value);
+    xmlAttr* a = findAttr(element, name);
+    if (a) {
+        xmlFreeNodeList(a->children);
+    } else {
+        std::string n(name);
+        const size_t colon = n.find(':');
+        xmlNs* ns = nullptr;
+        if (colon != std::string::npos) ns = xmlSearchNs(element->doc, element, xc(n.substr(0, colon).c_str()));
+        a = allocated(ns ? xmlNewNsProp(element, ns, xc(n.substr(colon + 1).c_str()), nullptr)
+                         : xmlNewProp(element, xc(n.c_str()), nullptr));
+        if (!a->name) {
+            xmlRemoveProp(a);
+            noMemory();
         }
     }
-    xmlNewProp(element, xc(n.c_str()), xc(v.c_str()));
+    a->children = a->last = text.get();
+    if (text) text.release()->parent = reinterpret_cast<xmlNode*>(a);
 }
 
 void removeAttr(xmlNode* element, std::string_view name) {
@@ -447,8 +556,9 @@ std::string text(const xmlNode* element, std::string_view name) {
 }
 
 xmlNode* appendElement(xmlNode* element, std::string_view name) {
-    std::string n(name);
-    return xmlNewChild(element, nullptr, xc(n.c_str()), nullptr);
+    QV_ASSERT(isElement(element));
+    // Made detached first, so that an element that cannot be made whole never enters the tree.
+    return xmlAddChild(element, newElement(element->doc, name).release());
 }
 
 xmlNode* ensure(xmlNode* element, std::string_view name) {
@@ -458,9 +568,19 @@ xmlNode* ensure(xmlNode* element, std::string_view name) {
 
 void put(xmlNode* element, std::string_view name, std::string_view value, bool explicitValue) {
     refuseForbiddenCharacters(value);
-    xmlNode* c = ensure(element, name);
-    setText(c, value);
+    // A child that is not there yet is filled before it enters the tree; one that is there takes its
+    // state before its text, which then changes without allocating anything that could fail after it.
+    XmlNodePtr made;
+    xmlNode* c = child(element, name);
+    if (!c) {
+        made = newElement(element->doc, name);
+        c = made.get();
+    }
+    XmlNodePtr text;
+    if (!value.empty()) text = newText(element->doc, value);
     if (explicitValue) setAttr(c, "state", "Value");
+    replaceChildren(c, std::move(text));
+    if (made) xmlAddChild(element, made.release());
 }
 
 std::vector<xmlNode*> elements(const xmlNode* element) {
@@ -483,7 +603,12 @@ size_t countElementsNamed(const xmlNode* node, std::string_view name) {
 
 std::string stringValue(const xmlNode* node) {
     if (!node) return {};
-    return takeString(xmlNodeGetContent(node));
+    xmlChar* content = xmlNodeGetContent(node);
+    // An element or attribute always has a string value (empty when it holds no text), a text its content:
+    // none means libxml2 could not allocate it.
+    const bool expected = node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE ||
+                          ((node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) && node->content);
+    return takeString(expected ? allocated(content) : content);
 }
 
 std::string_view commentText(const xmlNode* node) {
@@ -508,17 +633,8 @@ std::string directText(const xmlNode* element) {
 void setText(xmlNode* element, std::string_view value) {
     QV_ASSERT(isElement(element));
     refuseForbiddenCharacters(value);
-    xmlNode* c = element->children;
-    while (c) {
-        xmlNode* next = c->next;
-        xmlUnlinkNode(c);
-        xmlFreeNode(c);
-        c = next;
-    }
-    if (!value.empty()) {
-        std::string v(value);
-        xmlAddChild(element, xmlNewDocTextLen(element->doc, xc(v.c_str()), static_cast<int>(v.size())));
-    }
+    // The new text is made before the old children go, so that a text that cannot be made changes nothing.
+    replaceChildren(element, value.empty() ? XmlNodePtr() : newText(element->doc, value));
 }
 
 }  // namespace qv

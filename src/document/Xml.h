@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,8 +59,30 @@ inline constexpr std::string_view dtdRefusedMessage = "Dokumenty z DTD lub encja
 // True when the text holds "<!DOCTYPE" or "<!ENTITY" in any letter case, anywhere.
 bool containsDtdMarker(std::string_view bytes);
 
+// The refusal of every helper here when libxml2 cannot allocate a node, a text or a copy: the helpers
+// throw it as CAMError rather than hand on a null node or lose the value.
+inline constexpr std::string_view xmlNoMemoryMessage = "Brak pamięci na dokument XML.";
+
+// The functions the XML library's blocks come from (the pooled heap where it is available, else the C
+// library's heap). Every allocation of the library passes through wrappers that count, per thread, the
+// ones that come back empty: libxml2 passes over some of those in silence, so a tree parsed, copied or
+// written while the count grew is refused rather than trusted.
+struct XmlAllocator {
+    void* (*allocate)(std::size_t);
+    void* (*reallocate)(void*, std::size_t);
+    char* (*duplicate)(const char*);
+};
+// Puts the functions in place and returns those that were. Blocks are still freed where they came from, so
+// the new functions hand every allocation they serve on to the old ones (a test makes one fail this way).
+XmlAllocator exchangeXmlAllocator(const XmlAllocator& next);
+// The allocations of the XML library that came back empty on this thread so far.
+std::uint64_t failedXmlAllocations();
+
 // A new document holding a root element of that name.
 XmlDocPtr newXmlDocument(std::string_view rootName);
+
+// A new element of that name in the document, in no tree yet.
+XmlNodePtr newElement(xmlDoc* doc, std::string_view name);
 
 // Deep copy of a whole document.
 XmlDocPtr copyXml(const xmlDoc* doc);

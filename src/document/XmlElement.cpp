@@ -9,10 +9,15 @@ namespace qv {
 
 XmlElement::XmlElement(const xmlNode* element) {
     QV_ASSERT(isElement(element));
+    const std::uint64_t failed = failedXmlAllocations();
     doc_.reset(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
-    QV_ASSERT(doc_ != nullptr);
-    xmlNode* copy = xmlDocCopyNode(const_cast<xmlNode*>(element), doc_.get(), 1);
-    QV_ASSERT(copy != nullptr);
+    xmlNode* copy = doc_ ? xmlDocCopyNode(const_cast<xmlNode*>(element), doc_.get(), 1) : nullptr;
+    // A copy that lost a node it could not allocate is no copy.
+    if (!copy || failedXmlAllocations() != failed) {
+        if (copy) xmlFreeNode(copy);
+        doc_.reset();
+        throw CAMError(std::string(xmlNoMemoryMessage));
+    }
     xmlDocSetRootElement(doc_.get(), copy);
 }
 

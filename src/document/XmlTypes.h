@@ -16,4 +16,10 @@ struct XmlDocFree {
 };
 using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 
+// A node that belongs to no tree yet, freed with its subtree unless it is released into one.
+struct XmlNodeFree {
+    void operator()(xmlNode* node) const;
+};
+using XmlNodePtr = std::unique_ptr<xmlNode, XmlNodeFree>;
+
 }  // namespace qv

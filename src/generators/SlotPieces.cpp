@@ -4,12 +4,15 @@
 #include <set>
 
 #include "cam/CreateOperation.h"
+#include "document/EditLimits.h"
 #include "document/NcNumber.h"
+#include "document/NumberText.h"
 #include "document/Project.h"
 #include "generators/GeneratorRuns.h"
 #include "generators/TargetLayerScope.h"
 #include "document/Xml.h"
 #include "generators/SlotTogether.h"
+#include "platform/CAMError.h"
 #include "platform/Loc.h"
 
 namespace qv {
@@ -89,16 +92,13 @@ std::optional<SlotTogether::Ring> decodeRing(std::string_view text) {
         const size_t space = std::min(text.find(' ', pos), text.size());
         const std::string_view piece = text.substr(pos, space - pos);
         pos = space + 1;
-        std::vector<std::string_view> parts;
-        for (size_t start = 0; start <= piece.size();) {
-            const size_t comma = std::min(piece.find(',', start), piece.size());
-            if (comma > start) parts.push_back(piece.substr(start, comma - start));
-            start = comma + 1;
-        }
-        if (parts.size() != 2) continue;
-        const std::optional<double> x = decimalNumber(parts[0]);
-        const std::optional<double> y = decimalNumber(parts[1]);
-        if (x && y) ring.emplace_back(*x, *y);
+        if (piece.empty()) continue;
+        const size_t comma = std::min(piece.find(','), piece.size());
+        const std::optional<double> x = decimalNumber(piece.substr(0, comma));
+        const std::optional<double> y = comma < piece.size() ? decimalNumber(piece.substr(comma + 1)) : std::nullopt;
+        // A point that does not read is refused, never left out: the part would come out another shape.
+        if (!x || !y || !belowLimit(*x) || !belowLimit(*y)) throw CAMError(badNumberMessage("ring", piece));
+        ring.emplace_back(*x, *y);
     }
     if (ring.size() < 3) return std::nullopt;
     return ring;

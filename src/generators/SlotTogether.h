@@ -99,7 +99,8 @@ SlotPieces addSlotPieces(Project& project, const std::vector<SlotTogether::Piece
 
 // "x,y" of every point (numbers as in NC output) joined by one space.
 std::string encodeRing(const SlotTogether::Ring& ring);
-// The points of that text; pieces that are not two finite decimal numbers are skipped; none below 3 points.
+// The points of that text; none below 3 points. A piece that is not two finite decimal numbers below
+// 10,000,000 in size is refused: CAMError "Nieprawidłowa liczba ring: <piece>.".
 std::optional<SlotTogether::Ring> decodeRing(std::string_view text);
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 // The ASCII DXF reader and its number, unit, escape and colour tables.
 #include "interchange/DXF.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -157,6 +158,10 @@ public:
             record.begin = current_ ? current_->start : text_.size();
             while (current_ && current_->code != 0) take();
             record.end = current_ ? current_->start : text_.size();
+            if (!current_ && (section_ == "BLOCKS" || section_ == "ENTITIES")) {
+                cutOff(record);
+                return;
+            }
             if (section_ == "TABLES") {
                 table(record);
             } else if (section_ == "BLOCKS" || section_ == "ENTITIES") {
@@ -189,6 +194,8 @@ private:
             if (auto units = integer(decoded(current_->value, store));
                 units && *units >= std::numeric_limits<int>::min() && *units <= std::numeric_limits<int>::max())
                 doc_.units = static_cast<int>(*units);
+            else
+                doc_.unitsRead = false;
             unitsNext_ = false;
         }
         if (!unitsSeen_ && current_->code == 9) {
@@ -225,12 +232,23 @@ private:
         doc_.layers[std::string(*name)] = colour;
     }
 
+    // The last record ran into the end of the text: what it was is kept for the report, the record
+    // (or the polyline it belongs to) is not stored.
+    void cutOff(const RecordSpan& record) {
+        if (polyline_ && (record.type == "VERTEX" || record.type == "POLYLINE")) {
+            doc_.cutOff = std::string(polyline_->type);
+        } else if (record.type != "SEQEND" && record.type != "ENDBLK") {
+            doc_.cutOff = std::string(record.type);
+        }
+    }
+
     void entity(const RecordSpan& record) {
         if (record.type == "BLOCK") {
             const std::vector<Field>& fields = fieldsOf(record);
             const std::string_view* name = firstValue(fields, 2);
             blockName_ = name ? std::string(*name) : std::string();
-            block_ = FlatBlock{V(firstNumber(fields, 10), firstNumber(fields, 20)), {}};
+            static constexpr std::int64_t baseCodes[] = {10, 20};
+            block_ = FlatBlock{V(firstNumber(fields, 10), firstNumber(fields, 20)), numbersRead(fields, baseCodes), {}};
         } else if (record.type == "ENDBLK") {
             if (blockName_) doc_.blocks[*blockName_] = std::move(block_);
             blockName_.reset();
@@ -305,6 +323,8 @@ Document parse(std::string_view bytes) {
     Document doc;
     doc.units = flat.units;
     doc.layers = flat.layers;
+    doc.cutOff = flat.cutOff;
+    doc.unitsRead = flat.unitsRead;
     FieldReader reader;
     std::vector<Field> fields;
     auto entityOf = [&](const RecordSpan& record) {
@@ -325,6 +345,7 @@ Document parse(std::string_view bytes) {
     for (const auto& [name, block] : flat.blocks) {
         Block& out = doc.blocks[name];
         out.base = block.base;
+        out.baseRead = block.baseRead;
         for (const RecordSpan& record : block.entities) out.entities.push_back(entityOf(record));
     }
     for (const RecordSpan& record : flat.entities) doc.entities.push_back(entityOf(record));
@@ -370,6 +391,30 @@ std::vector<double> numbers(std::span<const Field> codes, std::int64_t code) {
         if (c == code)
             if (auto n = number(value)) out.push_back(*n);
     return out;
+}
+
+bool numbersRead(std::span<const Field> codes, std::span<const std::int64_t> numeric) {
+    for (const auto& [c, value] : codes)
+        if (std::find(numeric.begin(), numeric.end(), c) != numeric.end() && !number(value)) return false;
+    return true;
+}
+
+std::span<const std::int64_t> numberCodes(std::string_view type) {
+    static constexpr std::int64_t line[] = {10, 20, 11, 21, 230}, lwpolyline[] = {10, 20, 42, 70, 230},
+                                  polyline[] = {70, 230}, circle[] = {10, 20, 40, 230},
+                                  arc[] = {10, 20, 40, 50, 51, 230}, ellipse[] = {10, 20, 11, 21, 40, 41, 42, 230},
+                                  spline[] = {10, 20, 11, 21, 40, 41, 70, 71, 230}, point[] = {10, 20, 230},
+                                  insert[] = {10, 20, 41, 42, 44, 45, 50, 70, 71};
+    if (type == "LINE") return line;
+    if (type == "LWPOLYLINE") return lwpolyline;
+    if (type == "POLYLINE") return polyline;
+    if (type == "CIRCLE") return circle;
+    if (type == "ARC") return arc;
+    if (type == "ELLIPSE") return ellipse;
+    if (type == "SPLINE") return spline;
+    if (type == "POINT") return point;
+    if (type == "INSERT") return insert;
+    return {};
 }
 
 std::vector<double> nums(const std::vector<Pair>& codes, std::int64_t code) {

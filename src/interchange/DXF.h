@@ -37,14 +37,20 @@ struct Entity {
 // A block definition: its base point (code 10 and 20) and its entities.
 struct Block {
     V base;
+    bool baseRead = true;  // false when the file gives a base coordinate that is not a finite number
     std::vector<Entity> entities;
 };
 
 struct Document {
     int units = 4;                       // $INSUNITS; 4 (mm) when the file gives no readable one
+    bool unitsRead = true;               // false when the file gives $INSUNITS a value that is no integer
     std::map<std::string, long long> layers;  // layer name → colour number (never negative)
     std::map<std::string, Block> blocks;
     std::vector<Entity> entities;         // the ENTITIES section outside any block, in file order
+    // The type of the record the end of the text cut off: the file ends inside the BLOCKS or ENTITIES
+    // section, with no code-0 pair after the record's last pair (a POLYLINE still waiting for its SEQEND
+    // counts as that record). Such a record is neither stored nor dropped in silence. Empty when none.
+    std::string cutOff;
 };
 
 // Reads the bytes (UTF-8, else ISO Latin-1). Throws CAMError for a binary DXF, for a group-code line
@@ -65,6 +71,7 @@ struct RecordSpan {
 
 struct FlatBlock {
     V base;
+    bool baseRead = true;
     std::vector<RecordSpan> entities;
 };
 
@@ -73,10 +80,12 @@ struct FlatBlock {
 // otherwise the bytes given to parseFlat must outlive it.
 struct FlatDocument {
     int units = 4;
+    bool unitsRead = true;
     std::map<std::string, long long> layers;
     std::map<std::string, FlatBlock> blocks;
     std::vector<RecordSpan> entities;
     std::vector<std::pair<std::size_t, std::size_t>> vertexSpans;
+    std::string cutOff;  // as Document::cutOff
     std::string_view text;
     std::shared_ptr<const std::string> decodedText;          // the Latin-1 text as UTF-8, when it was
     std::shared_ptr<std::deque<std::string>> decodedTypes;   // record types that held escapes
@@ -100,6 +109,12 @@ private:
 // num and nums over viewed pairs.
 double firstNumber(std::span<const Field> codes, std::int64_t code, double fallback = 0);
 std::vector<double> numbers(std::span<const Field> codes, std::int64_t code);
+// True when every pair with one of the codes reads as a finite number (also when there is none).
+bool numbersRead(std::span<const Field> codes, std::span<const std::int64_t> numeric);
+// The codes whose values the import reads as numbers, by entity type (LINE, LWPOLYLINE, POLYLINE, CIRCLE,
+// ARC, ELLIPSE, SPLINE, POINT, INSERT; none for the others), and those of a POLYLINE's VERTEX records.
+std::span<const std::int64_t> numberCodes(std::string_view type);
+inline constexpr std::int64_t vertexNumberCodes[] = {10, 20, 42};
 
 // The value of the entity's first pair with the code as a finite number; the default otherwise.
 double num(const Entity& entity, std::int64_t code, double fallback = 0);
@@ -115,6 +130,9 @@ std::optional<std::int64_t> integer(std::string_view value);
 std::string unescapeDXF(std::string_view value);
 // The escape pattern: a backslash or underscore, "U+" and four hexadecimal digits (captured).
 const std::regex& unicodeEscape();
+
+// The note for the import report when $INSUNITS has a value that is no integer.
+inline constexpr std::string_view unreadUnitsNote = "Jednostek pliku nie można odczytać — przyjęto milimetry.";
 
 // Millimetres per drawing unit for a $INSUNITS code, and the note for the import report.
 struct UnitScale {

@@ -57,7 +57,20 @@ struct EntityView {
             if (field.first == code) return &field.second;
         return nullptr;
     }
+    // Every number the import reads from the entity is a finite number where the file gives it: a value
+    // that is not is never replaced by a default.
+    bool numbersRead() const {
+        if (!DXF::numbersRead(codes, DXF::numberCodes(type))) return false;
+        for (const auto& vertex : vertices)
+            if (!DXF::numbersRead(vertex, DXF::vertexNumberCodes)) return false;
+        return true;
+    }
 };
+
+// The label of an entity skipped for a number that does not read.
+std::string unreadNumberLabel(std::string_view type) { return std::string(type) + " z nieprawidłową liczbą"; }
+// The label of the record the end of a cut-off file broke.
+std::string cutOffLabel(std::string_view type) { return std::string(type) + " urwany na końcu pliku"; }
 
 // An entity whose geometry leaves the drawing range or has no size: skipped and counted.
 struct OutOfRange {};
@@ -101,12 +114,6 @@ struct Emission {
 
 std::string pointText(double x, double y) { return formatGeneral(x, 12) + "," + formatGeneral(y, 12); }
 
-xmlNode* newElement(xmlDoc* doc, const char* name) {
-    xmlNode* node = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar*>(name), nullptr);
-    QV_ASSERT(node != nullptr);
-    return node;
-}
-
 // Characters that XML cannot hold in an attribute (control characters other than tab) become "_".
 std::string xmlSafeName(std::string name) {
     for (char& ch : name)
@@ -145,8 +152,9 @@ void reserveSpans(SpanVector<T>& v, size_t capacity) {
 // pieces are joined on those, and only the objects that stay become elements, once.
 class Importer {
 public:
-    Importer(Project& project, const DXF::FlatDocument& doc, double scale)
-        : project_(project), doc_(doc), s_(scale), scratch_(17) {
+    // room: the bytes the saved project may still grow by; joining: touching open pieces will be joined.
+    Importer(Project& project, const DXF::FlatDocument& doc, double scale, size_t room, bool joining)
+        : project_(project), doc_(doc), s_(scale), room_(room), joining_(joining), scratch_(17) {
         for (const Shape& shape : project.shapes()) {
             // Only ids in the canonical decimal form can meet the ones given out here.
             const std::string id = shape.id();
@@ -189,6 +197,10 @@ public:
             if (layer == "0" && !inherited.empty()) layer = inherited;
             if (entity.type == "INSERT") {
                 insert(entity, T, std::string(layer), depth);
+                continue;
+            }
+            if (!entity.numbersRead()) {
+                skip(unreadNumberLabel(entity.type));
                 continue;
             }
             scratch.out.clear();
@@ -367,14 +379,14 @@ public:
                 if (!child(project_.root(), "layers")) grow(2 * std::string_view("layers").size() + 5);
                 layersElement = ensure(project_.root(), "layers");
             }
-            xmlNode* element = newElement(project_.xml(), "layer");
-            setAttr(element, "name", layer.name);
+            XmlNodePtr element = newElement(project_.xml(), "layer");
+            setAttr(element.get(), "name", layer.name);
             const auto colour = doc_.layers.find(layer.name);
-            setAttr(element, "color", DXF::aciColour(colour == doc_.layers.end() ? 7 : colour->second));
-            appendElement(element, "objects");
-            grow(serializedBytesAtMost(element));
-            xmlAddChild(layersElement, element);
-            layer.element = element;
+            setAttr(element.get(), "color", DXF::aciColour(colour == doc_.layers.end() ? 7 : colour->second));
+            appendElement(element.get(), "objects");
+            grow(serializedBytesAtMost(element.get()));
+            layer.element = element.get();
+            xmlAddChild(layersElement, element.release());
         }
         // Pieces joined away never reach the document; records that named their ids forget them.
         if (!removedIDs_.empty()) grow(SIZE_MAX);  // records rewritten: no bound kept
@@ -386,17 +398,17 @@ public:
             xmlNode*& parent = parents[object.layer];
             if (!parent) parent = ensure(layers_[object.layer].element, "objects");
             std::string id = std::to_string(object.id);
-            xmlNode* node = nullptr;
+            XmlNodePtr node;
             if (object.joined != noJoin) {
                 const JoinedShape& shape = joinedShapes_[object.joined];
-                node = newPolylineElement(project_.xml(), id,
-                                          std::span<const V>(joinedPoints_.data() + shape.first, shape.count),
-                                          shape.closed);
+                node.reset(newPolylineElement(project_.xml(), id,
+                                              std::span<const V>(joinedPoints_.data() + shape.first, shape.count),
+                                              shape.closed));
             } else {
                 node = element(object, id);
             }
-            grow(serializedBytesAtMost(node));
-            xmlAddChild(parent, node);
+            grow(serializedBytesAtMost(node.get()));
+            xmlAddChild(parent, node.release());
             created.push_back(std::move(id));
         }
         return created;
@@ -447,10 +459,15 @@ private:
     Project& project_;
     const DXF::FlatDocument& doc_;
     double s_;
+    size_t room_;
+    bool joining_;
     std::vector<Scratch> scratch_;
     std::unordered_set<long long> numericIDs_;
     long long nextID_ = 1;
     long long visits_ = 0;
+    size_t savedBytes_ = 0;      // the fewest bytes the objects counted so far add to the saved project
+    size_t countedObjects_ = 0;  // the objects kept, or while counting_ only counted
+    bool counting_ = false;      // copies are walked to be counted, nothing kept
     std::vector<Layer> layers_;
     std::unordered_map<std::string, size_t> layerIndex_;
     std::string lastLayer_;
@@ -494,6 +511,7 @@ private:
     }
 
     void skip(std::string_view label) {
+        if (counting_) return;  // the walk that keeps the objects counts it
         auto found = skipped.find(label);
         if (found == skipped.end()) found = skipped.emplace(std::string(label), 0).first;
         ++found->second;
@@ -684,6 +702,10 @@ private:
     void insert(const EntityView& entity, const Affine2& T, const std::string& layer, int depth) {
         const std::string_view* name = entity.first(2);
         const auto block = name ? doc_.blocks.find(std::string(*name)) : doc_.blocks.end();
+        if (!entity.numbersRead() || (block != doc_.blocks.end() && !block->second.baseRead)) {
+            skip(unreadNumberLabel(entity.type));
+            return;
+        }
         if (block == doc_.blocks.end()) {
             skip("INSERT bez bloku");
             return;
@@ -695,20 +717,51 @@ private:
         const double ix = entity.num(10), iy = entity.num(20);
         const V base = block->second.base;
         const Affine2 linear = Affine2::insert(V(), sx, sy, theta);
-        for (long long r = 0; r < rows; ++r) {
-            for (long long k = 0; k < columns; ++k) {
-                visit();
-                // The array turns with the insert (as the grid of a multiple insert does in every DXF
-                // reader) but is not scaled.
-                const double ox = static_cast<double>(k) * columnSpacing, oy = static_cast<double>(r) * rowSpacing;
-                const double ax = std::cos(theta * degree) * ox - std::sin(theta * degree) * oy;
-                const double ay = std::sin(theta * degree) * ox + std::cos(theta * degree) * oy;
-                Affine2 L = linear;
-                L.e = linear.a * (-base.x * s_) + linear.c * (-base.y * s_) + (ix + ax) * s_;
-                L.f = linear.b * (-base.x * s_) + linear.d * (-base.y * s_) + (iy + ay) * s_;
-                walk(block->second.entities, L.then(T), layer, depth + 1);
+        // Copy (r, k) of the block: row r, column k.
+        auto copy = [&](long long r, long long k) {
+            visit();
+            // The array turns with the insert (as the grid of a multiple insert does in every DXF reader)
+            // but is not scaled.
+            const double ox = static_cast<double>(k) * columnSpacing, oy = static_cast<double>(r) * rowSpacing;
+            const double ax = std::cos(theta * degree) * ox - std::sin(theta * degree) * oy;
+            const double ay = std::sin(theta * degree) * ox + std::cos(theta * degree) * oy;
+            Affine2 L = linear;
+            L.e = linear.a * (-base.x * s_) + linear.c * (-base.y * s_) + (ix + ax) * s_;
+            L.f = linear.b * (-base.x * s_) + linear.d * (-base.y * s_) + (iy + ay) * s_;
+            walk(block->second.entities, L.then(T), layer, depth + 1);
+        };
+        // Every copy after the first, in row order.
+        auto others = [&] {
+            for (long long r = 0; r < rows; ++r)
+                for (long long k = r == 0 ? 1 : 0; k < columns; ++k) copy(r, k);
+        };
+        const size_t before = savedBytes_;
+        copy(0, 0);
+        if (rows == 1 && columns == 1) return;
+        // The first copy tells about what each copy adds. When the copies at that rate would pass the
+        // project limit, the rest are first only counted, nothing kept: a few kilobytes that would expand
+        // to gigabytes are refused without a record of them. Copies the range leaves out count nothing,
+        // so the count decides, not the rate.
+        const size_t first = savedBytes_ - before;
+        const auto rest = static_cast<double>(rows) * static_cast<double>(columns) - 1;
+        if (!counting_ && first > 0 && static_cast<double>(savedBytes_) + rest * static_cast<double>(first) >
+                                           static_cast<double>(room_)) {
+            const size_t bytes = savedBytes_;
+            const long long visits = visits_;
+            const size_t objects = countedObjects_;
+            counting_ = true;
+            try {
+                others();
+            } catch (...) {
+                counting_ = false;
+                throw;
             }
+            counting_ = false;
+            savedBytes_ = bytes;
+            visits_ = visits;
+            countedObjects_ = objects;
         }
+        others();
     }
 
     void emit(const Emission& e, std::string_view layer) {
@@ -717,15 +770,22 @@ private:
         object.closed = e.closed;
         object.first = static_cast<std::uint32_t>(points_.size());
         object.extra = static_cast<std::uint32_t>(extras_.size());
+        size_t count = e.points.size();
+        if (e.kind == Emission::Kind::pline) {
+            if (count < 2) return;
+            if (count >= 4 &&
+                std::hypot(e.points.front().x - e.points.back().x, e.points.front().y - e.points.back().y) <= 1e-6) {
+                --count;
+                object.closed = true;
+            }
+        }
+        if (counting_) {
+            countObject(e.kind, object.closed,
+                        std::span<const V>(e.points.data(), e.kind == Emission::Kind::circle ? 0 : count));
+            return;
+        }
         switch (e.kind) {
             case Emission::Kind::pline: {
-                size_t count = e.points.size();
-                if (count < 2) return;
-                if (count >= 4 &&
-                    std::hypot(e.points.front().x - e.points.back().x, e.points.front().y - e.points.back().y) <= 1e-6) {
-                    --count;
-                    object.closed = true;
-                }
                 points_.insert(points_.end(), e.points.begin(), e.points.begin() + static_cast<std::ptrdiff_t>(count));
                 object.count = static_cast<std::uint32_t>(count);
                 break;
@@ -751,14 +811,46 @@ private:
         add(object, layer);
     }
 
-    void add(Object& object, std::string_view layerName) {
-        if (objects_.size() >= static_cast<size_t>(maxDXFObjects))
+    // Counts one more object and what it adds to the saved project (see savedBytesAtLeast), refusing the
+    // drawing past the object limit or the project limit: as the walk goes, before a node is built.
+    void countObject(Emission::Kind kind, bool closed, std::span<const V> points) {
+        if (countedObjects_ >= static_cast<size_t>(maxDXFObjects))
             throw CAMError(
                 "Plik DXF ma ponad 300 000 obiektów — to zwykle eksport Gerbera/ścieżek PCB, a nie rysunek do obróbki.");
+        ++countedObjects_;
+        savedBytes_ += savedBytesAtLeast(kind, closed, points);
+        if (savedBytes_ > room_) throw CAMError(std::string(dxfProjectTooLargeMessage));
+    }
+
+    void add(Object& object, std::string_view layerName) {
+        countObject(object.kind, object.closed,
+                    std::span<const V>(points_.data() + object.first,
+                                       object.kind == Emission::Kind::circle ? 0 : object.count));
         while (numericIDs_.contains(nextID_)) ++nextID_;
         object.id = nextID_++;
         object.layer = static_cast<std::uint32_t>(layerIndexOf(layerName));
         objects_.push_back(object);
+    }
+
+    // No fewer bytes than the object adds to the saved project: an element with its id, point list and
+    // matrix takes at least kElementBytes, a vertex at least "<p>0,0</p>". An open piece may be joined
+    // into a contour that keeps no element of it and shares its first vertex with the piece before it, and
+    // the join passes over segments of no length: it counts one vertex per segment of some length (an
+    // end apart by more than the written numbers can lose). A spline may be joined as sampled lines: it
+    // counts nothing then.
+    size_t savedBytesAtLeast(Emission::Kind kind, bool closed, std::span<const V> p) const {
+        constexpr size_t kElementBytes = 50, kVertexBytes = 10;
+        if (joining_ && !closed && kind == Emission::Kind::pline) {
+            size_t segments = 0;
+            for (size_t k = 1; k < p.size(); ++k) {
+                const double reach = 1 + std::max({std::fabs(p[k].x), std::fabs(p[k].y), std::fabs(p[k - 1].x),
+                                                   std::fabs(p[k - 1].y)});
+                segments += std::hypot(p[k].x - p[k - 1].x, p[k].y - p[k - 1].y) > 1e-10 * reach ? 1 : 0;
+            }
+            return segments * kVertexBytes;
+        }
+        if (joining_ && kind == Emission::Kind::spline) return 0;
+        return kElementBytes + p.size() * kVertexBytes;
     }
 
     // The index of the project layer named after the DXF layer (control characters made "_", "0" for
@@ -778,15 +870,15 @@ private:
 
     // The element of an object as the import writes it: its own attributes, then the id; its own
     // children, then the identity matrix.
-    xmlNode* element(const Object& object, const std::string& id) const {
+    XmlNodePtr element(const Object& object, const std::string& id) const {
         xmlDoc* doc = project_.xml();
         const V* points = points_.data() + object.first;
-        xmlNode* out = nullptr;
+        XmlNodePtr out;
         switch (object.kind) {
             case Emission::Kind::pline: {
                 out = newElement(doc, "pline");
-                setAttr(out, "Closed", object.closed ? "true" : "false");
-                xmlNode* pts = appendElement(out, "pts");
+                setAttr(out.get(), "Closed", object.closed ? "true" : "false");
+                xmlNode* pts = appendElement(out.get(), "pts");
                 for (std::uint32_t k = 0; k < object.count; ++k) {
                     const V& p = points[k];
                     xmlNode* point = appendElement(pts, "p");
@@ -797,63 +889,39 @@ private:
             }
             case Emission::Kind::circle:
                 out = newElement(doc, "circle");
-                setAttr(out, "c", pointText(points[0].x, points[0].y) + ",0");
-                setAttr(out, "d", formatGeneral(extras_[object.extra], 12));
+                setAttr(out.get(), "c", pointText(points[0].x, points[0].y) + ",0");
+                setAttr(out.get(), "d", formatGeneral(extras_[object.extra], 12));
                 break;
             case Emission::Kind::points: {
                 out = newElement(doc, "points");
-                xmlNode* pts = appendElement(out, "pts");
+                xmlNode* pts = appendElement(out.get(), "pts");
                 for (std::uint32_t k = 0; k < object.count; ++k)
                     setText(appendElement(pts, "p"), pointText(points[k].x, points[k].y));
                 break;
             }
             case Emission::Kind::spline: {
                 out = newElement(doc, "spline");
-                setAttr(out, "deg", std::to_string(object.degree));
-                setAttr(out, "flags", "0");
-                xmlNode* knots = appendElement(out, "knots");
+                setAttr(out.get(), "deg", std::to_string(object.degree));
+                setAttr(out.get(), "flags", "0");
+                xmlNode* knots = appendElement(out.get(), "knots");
                 for (std::uint32_t k = 0; k < object.knots; ++k)
                     setText(appendElement(knots, "k"), formatGeneral(extras_[object.extra + k], 12));
-                xmlNode* weights = appendElement(out, "weights");
+                xmlNode* weights = appendElement(out.get(), "weights");
                 for (std::uint32_t k = 0; k < object.count; ++k)
                     setText(appendElement(weights, "w"), formatGeneral(extras_[object.extra + object.knots + k], 12));
-                xmlNode* ctrl = appendElement(out, "ctrl");
+                xmlNode* ctrl = appendElement(out.get(), "ctrl");
                 for (std::uint32_t k = 0; k < object.count; ++k)
                     setText(appendElement(ctrl, "p"), pointText(points[k].x, points[k].y) + ",0");
                 break;
             }
         }
-        setAttr(out, "id", id);
-        setAttr(appendElement(out, "mat"), "m", "Identity");
+        setAttr(out.get(), "id", id);
+        setAttr(appendElement(out.get(), "mat"), "m", "Identity");
         return out;
     }
 };
 
 }  // namespace
-
-V Affine2::apply(const V& p) const {
-    return V(a * p.x + c * p.y + e, b * p.x + d * p.y + f, p.z, det() < 0 ? -p.bulge : p.bulge);
-}
-
-double Affine2::scale() const { return std::sqrt(std::fabs(det())); }
-
-double Affine2::rotation() const { return std::atan2(b, a); }
-
-Affine2 Affine2::then(const Affine2& n) const {
-    return Affine2{n.a * a + n.c * b, n.b * a + n.d * b, n.a * c + n.c * d,
-                   n.b * c + n.d * d, n.a * e + n.c * f + n.e, n.b * e + n.d * f + n.f};
-}
-
-bool Affine2::isSimilarity() const {
-    const double la = std::hypot(a, b), lb = std::hypot(c, d);
-    const bool equal = la >= 1 ? std::fabs(la - lb) < la * 1e-9 : std::fabs(la - lb) < 1e-9;
-    return equal && std::fabs(a * c + b * d) < std::max(la * lb, 1.0) * 1e-9;
-}
-
-Affine2 Affine2::insert(const V& at, double scaleX, double scaleY, double degrees) {
-    const double cosine = std::cos(degrees * degree), sine = std::sin(degrees * degree);
-    return Affine2{cosine * scaleX, sine * scaleX, -sine * scaleY, cosine * scaleY, at.x, at.y};
-}
 
 namespace {
 
@@ -871,33 +939,9 @@ std::string drawingUnitNote(long long fileUnits, const Project& project, double 
 
 }  // namespace
 
-std::string DXFImportReport::text() const {
-    std::vector<std::string> lines;
-    if (!created.empty() || !skipped.empty()) {
-        lines.push_back("Zaimportowano obiektów: " + std::to_string(created.size()));
-    } else {
-        lines.push_back("Plik nie zawiera geometrii (tylko nagłówek i tabele).");
-    }
-    if (joined > 0) lines.push_back("Połączono w kontury: " + std::to_string(joined));
-    if (!unitNote.empty()) lines.push_back(unitNote);
-    if (!skipped.empty()) {
-        std::string line = "Pominięto: ";
-        bool first = true;
-        for (const auto& [label, count] : skipped) {  // std::map: ascending label order
-            if (!first) line += ", ";
-            first = false;
-            line += label + " ×" + std::to_string(count);
-        }
-        lines.push_back(line + " (napisy, wypełnienia i bryły nie są geometrią do obróbki)");
-    }
-    std::string out;
-    for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
-    return out;
-}
-
 DXFImportReport importDXF(Project& project, std::string_view data, bool joinPieces) {
-    // The document as it was, put back when the drawing would take it past the project size limit: such
-    // a project would save, but never load again.
+    // The document as it was, put back when the drawing would take it past the project size limit (such
+    // a project would save, but never load again) or when its nodes cannot all be built.
     const std::string before = project.data();
     // The serialised tree before the import: `before` holds it unless it holds the original bytes.
     const size_t treeBytesBefore =
@@ -907,63 +951,73 @@ DXFImportReport importDXF(Project& project, std::string_view data, bool joinPiec
     DXFImportReport report;
     std::vector<std::string> created;
     bool joinInDocument = false;
-    {
-        // The file's record and the flat objects live only until the objects are in the document.
-        // Helpers back the memory the walk and the document nodes will fill while this thread reads and
-        // joins: fresh pages cost a fault each, which they take off this thread. The first of it (as much
-        // as twice the file, which the flat objects take first) while the file is read. A small drawing
-        // is read before a helper would have started.
-        const ThreadLease helpers = lease(RunControl{}, data.size() >= (size_t{1} << 20) ? 3 : 1);
-        PageWarmer warmer(helpers.count() - 1);
-        const auto [firstStart, firstSize] = pooled::upcoming(std::min<size_t>(2 * data.size(), size_t{64} << 20));
-        warmer.add(firstStart, firstSize);
-        DXF::FlatDocument doc = DXF::parseFlat(data);
-        // Coordinates come in the drawing's own unit: a millimetre drawing takes the file's factor, any
-        // other divides it by its own millimetres per unit.
-        const DXF::UnitScale units = DXF::unitScale(doc.units);
-        const double drawingUnit = project.unitFactor().value_or(1);
-        const double factor = units.factor / drawingUnit;
-        report.unitNote = drawingUnit == 1 ? units.note : drawingUnitNote(doc.units, project, factor);
-        Importer importer(project, doc, factor);
-        importer.reserve(warmer);
-        const auto [treeStart, treeSize] = pooled::upcoming(importer.treeBytesAtLeast());
-        warmer.add(treeStart, treeSize);
-        importer.walk(doc.entities, Affine2(), "", 0);
-        std::vector<DXF::RecordSpan>().swap(doc.entities);  // read; the flat objects hold the drawing now
-        report.skipped.insert(importer.skipped.begin(), importer.skipped.end());
-        if (joinPieces) {
-            const std::optional<int> joined = importer.joinFlat();
-            report.joined = joined.value_or(0);
-            joinInDocument = !joined;
+    bool touched = false;  // the document holds a part of the drawing
+    try {
+        {
+            // The file's record and the flat objects live only until the objects are in the document.
+            // Helpers back the memory the walk and the document nodes will fill while this thread reads and
+            // joins: fresh pages cost a fault each, which they take off this thread. The first of it (as
+            // much as twice the file, which the flat objects take first) while the file is read. A small
+            // drawing is read before a helper would have started.
+            const ThreadLease helpers = lease(RunControl{}, data.size() >= (size_t{1} << 20) ? 3 : 1);
+            PageWarmer warmer(helpers.count() - 1);
+            const auto [firstStart, firstSize] = pooled::upcoming(std::min<size_t>(2 * data.size(), size_t{64} << 20));
+            warmer.add(firstStart, firstSize);
+            DXF::FlatDocument doc = DXF::parseFlat(data);
+            // Coordinates come in the drawing's own unit: a millimetre drawing takes the file's factor, any
+            // other divides it by its own millimetres per unit.
+            const DXF::UnitScale units = DXF::unitScale(doc.units);
+            const double drawingUnit = project.unitFactor().value_or(1);
+            const double factor = units.factor / drawingUnit;
+            report.unitNote = drawingUnit == 1 ? units.note : drawingUnitNote(doc.units, project, factor);
+            // Units given but not readable are taken as millimetres, and the report says so.
+            if (!doc.unitsRead)
+                report.unitNote = std::string(DXF::unreadUnitsNote) + (report.unitNote.empty() ? "" : "\n" + report.unitNote);
+            const size_t limit = static_cast<size_t>(Project::maxBytes);
+            Importer importer(project, doc, factor, limit - std::min(treeBytesBefore, limit), joinPieces);
+            importer.reserve(warmer);
+            const auto [treeStart, treeSize] = pooled::upcoming(importer.treeBytesAtLeast());
+            warmer.add(treeStart, treeSize);
+            importer.walk(doc.entities, Affine2(), "", 0);
+            std::vector<DXF::RecordSpan>().swap(doc.entities);  // read; the flat objects hold the drawing now
+            report.skipped.insert(importer.skipped.begin(), importer.skipped.end());
+            if (!doc.cutOff.empty()) ++report.skipped[cutOffLabel(doc.cutOff)];
+            if (joinPieces) {
+                const std::optional<int> joined = importer.joinFlat();
+                report.joined = joined.value_or(0);
+                joinInDocument = !joined;
+            }
+            const auto [nodesStart, nodesSize] = pooled::upcoming(importer.treeBytes());
+            warmer.add(nodesStart, nodesSize);
+            touched = true;
+            created = importer.attach();
+            addedBytes = importer.addedBytesAtMost();
         }
-        const auto [nodesStart, nodesSize] = pooled::upcoming(importer.treeBytes());
-        warmer.add(nodesStart, nodesSize);
-        created = importer.attach();
-        addedBytes = importer.addedBytesAtMost();
-    }
-    project.setChanged(true);
-    project.reload();
+        project.setChanged(true);
+        project.reload();
 
-    if (joinInDocument) {
-        const std::set<std::string> ids(created.begin(), created.end());
-        report.joined = joinTouchingPieces(project, ids, 0.001);
-    }
-    // The project may not pass the size limit in either format. The own format differs from CamBam's only
-    // in the root's name and two attributes; the bound below covers those, so only a drawing that comes
-    // near the limit is serialised, one format at a time (either may be tens of megabytes).
-    const size_t ownRootBytes = 2 * ProjectFormat::rootName.size() + 32 + 10 * ProjectFormat::generator.size();
-    const size_t boundBytes = joinInDocument || addedBytes > SIZE_MAX / 2 ? SIZE_MAX : treeBytesBefore + addedBytes + ownRootBytes;
-    bool tooLarge = false;
-    if (boundBytes > Project::maxBytes) {
-        const size_t camBamBytes = project.data(ProjectFormat::cambam).size();
-        const size_t ownBytes = project.data(ProjectFormat::quorvane).size();
-        tooLarge = std::max(camBamBytes, ownBytes) > Project::maxBytes;
-    }
-    if (tooLarge) {
-        project.restoreSnapshot(before);
-        project.setChanged(wasChanged);
-        project.autosaveDirty = wasAutosaveDirty;
-        throw CAMError(std::string(dxfProjectTooLargeMessage));
+        if (joinInDocument) {
+            const std::set<std::string> ids(created.begin(), created.end());
+            report.joined = joinTouchingPieces(project, ids, 0.001);
+        }
+        // The project may not pass the size limit in either format. The own format differs from CamBam's
+        // only in the root's name and two attributes; the bound below covers those, so only a drawing that
+        // comes near the limit is serialised, one format at a time (either may be tens of megabytes).
+        const size_t ownRootBytes = 2 * ProjectFormat::rootName.size() + 32 + 10 * ProjectFormat::generator.size();
+        const size_t boundBytes =
+            joinInDocument || addedBytes > SIZE_MAX / 2 ? SIZE_MAX : treeBytesBefore + addedBytes + ownRootBytes;
+        if (boundBytes > Project::maxBytes) {
+            const size_t camBamBytes = project.data(ProjectFormat::cambam).size();
+            const size_t ownBytes = project.data(ProjectFormat::quorvane).size();
+            if (std::max(camBamBytes, ownBytes) > Project::maxBytes) throw CAMError(std::string(dxfProjectTooLargeMessage));
+        }
+    } catch (...) {
+        if (touched) {
+            project.restoreSnapshot(before);
+            project.setChanged(wasChanged);
+            project.autosaveDirty = wasAutosaveDirty;
+        }
+        throw;
     }
     if (joinInDocument) {
         for (const std::string& id : created)

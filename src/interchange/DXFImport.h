@@ -53,9 +53,13 @@ inline constexpr double dxfRangeLimit = 10'000'000;
 inline constexpr std::string_view dxfProjectTooLargeMessage = "Projekt byłby większy niż 50 MB.";
 
 // Adds the drawing's geometry to the project as one change (one reload), joining touching open pieces
-// when asked. Throws the reader's CAMError, "Zbyt głęboko zagnieżdżone bloki DXF.", "Plik DXF zawiera
-// zbyt wiele wstawień bloków.", the object-count refusal and dxfProjectTooLargeMessage; a refusal leaves
-// the document as it was.
+// when asked. Entities that make nothing are counted in the report's skipped, among them those with a
+// number that does not read ("LINE z nieprawidłową liczbą") and the record the end of a cut-off file
+// broke ("LINE urwany na końcu pliku"). Throws the reader's CAMError, "Zbyt głęboko zagnieżdżone bloki
+// DXF.", "Plik DXF zawiera zbyt wiele wstawień bloków.", the object-count refusal, dxfProjectTooLargeMessage
+// (as soon as what the walk has made, counted in the fewest bytes it can take in the saved project,
+// passes the limit: before any of it is in the document) and xmlNoMemoryMessage; a refusal leaves the
+// document as it was.
 DXFImportReport importDXF(Project& project, std::string_view data, bool joinPieces = true);
 
 }  // namespace qv

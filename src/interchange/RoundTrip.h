@@ -69,10 +69,14 @@ struct NCPath {
     long long arcs = 0;
 };
 
-// Reads G0–G3 moves (X, Y, Z absolute mm; I, J incremental unless G90.1; R radius). Throws CAMError
-// "Program G-code jest za długi do porównania." beyond maxPoints points and "Nieprawidłowa liczba w
-// wierszu <n>." for an X, Y, Z, I, J or R word without a plain decimal number, not finite or beyond
-// maxNCCoordinate (lines counted from 1, CR LF as one line end).
+// Reads G0–G3 moves as a controller runs them, through the words GCode::words finds (comments anywhere in
+// a line left out): X, Y, Z, I, J and R in inches after G20 and millimetres after G21 (the start), X, Y and
+// Z relative to the last position after G91 and absolute after G90 (the start), arc centres I, J relative
+// to the arc's start after G91.1 (the start) and absolute after G90.1, R the radius; a line's modes hold
+// for all of its words. Throws CAMError "Program G-code jest za długi do porównania." beyond maxPoints
+// points and "Nieprawidłowa liczba w wierszu <n>." for a G, X, Y, Z, I, J or R word without a plain
+// decimal number, or a coordinate or position that is not finite or beyond maxNCCoordinate mm (lines
+// counted from 1, CR LF as one line end).
 NCPath parseNC(std::string_view text, size_t maxPoints = maxNCPoints);
 
 // This program's file (A) against CamBam's (B): move counts, lowest Z and the distance of the paths at

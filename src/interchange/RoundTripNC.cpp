@@ -1,14 +1,11 @@
 // G-code comparison: programs read as sampled cutting paths and compared at their lowest level.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <limits>
 #include <numbers>
-#include <optional>
 
 #include "document/DrawingNumber.h"
-#include "document/NumberText.h"
 #include "interchange/RoundTrip.h"
+#include "nc/GCodeWords.h"
 #include "platform/CAMError.h"
 
 namespace qv::RoundTrip {
@@ -16,6 +13,11 @@ namespace qv::RoundTrip {
 namespace {
 
 constexpr double step = 0.05;  // mm of XY length between samples
+
+// The number of steps of at most `step` along a length. A length that is a whole number of steps but for
+// the rounding of its end points (20 mm given in inches and read back) takes that number, so that the same
+// path in other units is sampled at the same points.
+double samples(double length) { return std::ceil(length / step * (1 - 1e-12)); }
 
 // One line of a program and its number as an editor shows it, from 1.
 struct NumberedLine {
@@ -51,59 +53,6 @@ std::vector<NumberedLine> nonEmptyLines(std::string_view text) {
     return out;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-struct Word {
-    char letter;
-    double value;
-};
-
-// Every word: a capital letter, optional white space and a signed decimal number without exponent
-// (digits with an optional point and fraction, or a point and digits). A number too long for a finite
-// value, a letter without a number ("X", "XNAN", "XINF") and a number with an exponent ("X1E308", which is
-// no X1 followed by an E word) read as not a number, so that the caller refuses a coordinate it cannot read.
-void words(std::string_view line, std::vector<Word>& out) {
-    out.clear();
-    size_t i = 0;
-    while (i < line.size()) {
-        const char letter = line[i];
-        if (letter < 'A' || letter > 'Z') {
-            ++i;
-            continue;
-        }
-        size_t j = i + 1;
-        while (j < line.size() && isSpace(line[j])) ++j;
-        const size_t numberStart = j;
-        if (j < line.size() && (line[j] == '-' || line[j] == '+')) ++j;
-        size_t digits = j;
-        if (j < line.size() && isDigit(line[j])) {
-            while (j < line.size() && isDigit(line[j])) ++j;
-            if (j < line.size() && line[j] == '.') ++j;
-            while (j < line.size() && isDigit(line[j])) ++j;
-        } else if (j + 1 < line.size() && line[j] == '.' && isDigit(line[j + 1])) {
-            ++j;
-            while (j < line.size() && isDigit(line[j])) ++j;
-        }
-        constexpr double unread = std::numeric_limits<double>::quiet_NaN();
-        if (j == digits) {  // no number after this letter
-            out.push_back({letter, unread});
-            ++i;
-            continue;
-        }
-        std::optional<double> value = parseDouble(line.substr(numberStart, j - numberStart));
-        size_t exponent = j + 1;
-        if (exponent < line.size() && (line[exponent] == '-' || line[exponent] == '+')) ++exponent;
-        if (j < line.size() && line[j] == 'E' && exponent < line.size() && isDigit(line[exponent])) {
-            while (exponent < line.size() && isDigit(line[exponent])) ++exponent;
-            value.reset();
-            j = exponent;
-        }
-        out.push_back({letter, value.value_or(unread)});
-        i = j;
-    }
-}
-
 class PathBuilder {
 public:
     explicit PathBuilder(size_t maxPoints) : maxPoints_(maxPoints) {}
@@ -125,50 +74,45 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
     PathBuilder builder(maxPoints);
     NCPath& path = builder.path;
     V current(0, 0, 0);
-    int motion = 0;
-    bool absoluteCentres = false;
-    std::string line;
-    std::vector<Word> found;
-    for (const auto& [number, whole] : nonEmptyLines(text)) {
-        std::string_view raw = whole.substr(0, whole.find('('));
-        raw = raw.substr(0, raw.find(';'));
-        line.assign(raw);
-        for (char& c : line)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (line.find_first_not_of(" \t") == std::string::npos) continue;
-        const bool absolute = line.find("G90.1") != std::string::npos;
-        const bool incremental = line.find("G91.1") != std::string::npos;
-        if (absolute) absoluteCentres = true;
-        if (incremental) absoluteCentres = false;
-
+    GCode::Modes modes;
+    modes.motion = 0;
+    std::vector<GCode::Word> found;
+    for (const auto& [number, line] : nonEmptyLines(text)) {
+        GCode::words(line, found);
+        if (found.empty()) continue;
+        // A number that does not read, is not finite or lies beyond any machine gives no path to compare.
+        auto refuse = [number] { return CAMError("Nieprawidłowa liczba w wierszu " + std::to_string(number) + "."); };
+        // The line's modes hold for its own coordinates, wherever they stand in it.
+        for (const GCode::Word& word : found) {
+            if (word.letter != 'G') continue;
+            if (!word.value) throw refuse();
+            modes.apply(*word.value);
+        }
         V target = current;
         double I = 0, J = 0, R = 0;
         bool hasR = false, moves = false;
-        words(line, found);
-        for (const Word& word : found) {
-            // A coordinate that does not read, is not finite or lies beyond any machine has no path to compare.
-            const bool coordinate = std::string_view("XYZIJR").find(word.letter) != std::string_view::npos;
-            if (coordinate && !(std::fabs(word.value) <= maxNCCoordinate))
-                throw CAMError("Nieprawidłowa liczba w wierszu " + std::to_string(number) + ".");
+        for (const GCode::Word& word : found) {
+            if (std::string_view("XYZIJR").find(word.letter) == std::string_view::npos) continue;
+            const double mm = word.value.value_or(NAN) * modes.unit;
+            if (!(std::fabs(mm) <= maxNCCoordinate)) throw refuse();
             switch (word.letter) {
-                case 'G':
-                    if (word.value == std::floor(word.value) && word.value >= 0 && word.value <= 3)
-                        motion = static_cast<int>(word.value);
-                    break;
-                case 'X': target.x = word.value, moves = true; break;
-                case 'Y': target.y = word.value, moves = true; break;
-                case 'Z': target.z = word.value, moves = true; break;
-                case 'I': I = word.value; break;
-                case 'J': J = word.value; break;
-                case 'R': R = word.value, hasR = true; break;
-                default: break;
+                case 'X': target.x = modes.incremental ? target.x + mm : mm, moves = true; break;
+                case 'Y': target.y = modes.incremental ? target.y + mm : mm, moves = true; break;
+                case 'Z': target.z = modes.incremental ? target.z + mm : mm, moves = true; break;
+                case 'I': I = mm; break;
+                case 'J': J = mm; break;
+                default: R = mm, hasR = true; break;
             }
         }
+        if (!(std::fabs(target.x) <= maxNCCoordinate && std::fabs(target.y) <= maxNCCoordinate &&
+              std::fabs(target.z) <= maxNCCoordinate))
+            throw refuse();
         if (!moves) continue;
 
+        const int motion = modes.motion;
         if (motion == 1) {
             ++path.lines;
-            const double n = std::max(1.0, std::ceil(std::hypot(target.x - current.x, target.y - current.y) / step));
+            const double n = std::max(1.0, samples(std::hypot(target.x - current.x, target.y - current.y)));
             builder.room(n);
             const auto count = static_cast<long long>(n);
             for (long long k = 1; k <= count; ++k) {
@@ -188,7 +132,7 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
                 const V normal(-dy / L, dx / L);
                 const double side = (motion == 3) == (R > 0) ? 1 : -1;
                 centre = V(mid.x + normal.x * h * side, mid.y + normal.y * h * side);
-            } else if (absoluteCentres) {
+            } else if (modes.absoluteCentres) {
                 centre = V(I, J);
             } else {
                 centre = V(current.x + I, current.y + J);
@@ -203,7 +147,7 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
             } else {
                 while (sweep >= -1e-12) sweep -= turn;
             }
-            const double n = std::max(2.0, std::ceil(r * std::fabs(sweep) / step));
+            const double n = std::max(2.0, samples(r * std::fabs(sweep)));
             builder.room(n);
             const auto count = static_cast<long long>(n);
             for (long long k = 1; k <= count; ++k) {

@@ -6,6 +6,7 @@
 
 #include "document/DrawingNumber.h"
 #include "document/NumberText.h"
+#include "nc/GCodeWords.h"
 #include "nc/PostBlock.h"
 #include "nc/PostProcessor.h"
 #include "nc/StockCheck.h"
@@ -33,55 +34,30 @@ struct FrameMove {
 
 // The moves of the frame lines as a controller runs them: G0 to G3 modal, G20/G21 units (starting in the
 // profile's), G90/G91 distance mode (moves in incremental mode and lines of machine-coordinate or home moves
-// (G53, G28, G30) and offsets (G10, G92) name no work position and are left out). Comments in parentheses
-// and after ";" are skipped; a letter without a number is not a word.
+// (G53, G28, G30) and offsets (G10, G92) name no work position and are left out). A line's modes hold for
+// all of its coordinates; a word without a readable number is passed over.
 std::vector<FrameMove> frameMoves(const std::vector<std::string>& lines, bool inches) {
     std::vector<FrameMove> moves;
-    int motion = -1;
-    bool incremental = false;
-    double scale = inches ? kMmPerInch : 1;
+    GCode::Modes modes;
+    modes.unit = inches ? kMmPerInch : 1;
+    std::vector<GCode::Word> found;
     for (const std::string& line : lines) {
+        GCode::words(line, found);
         FrameMove move;
         bool axes = false, skipped = false;
-        int lineMotion = motion;
-        for (size_t i = 0; i < line.size();) {
-            const char c = line[i];
-            if (c == ';') break;
-            if (c == '(') {
-                const size_t close = line.find(')', i);
-                i = close == std::string::npos ? line.size() : close + 1;
-                continue;
-            }
-            const char letter = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-            size_t j = i + 1;
-            while (j < line.size() && (line[j] == ' ' || line[j] == '\t')) ++j;
-            const size_t start = j;
-            if (j < line.size() && (line[j] == '-' || line[j] == '+')) ++j;
-            while (j < line.size() && ((line[j] >= '0' && line[j] <= '9') || line[j] == '.')) ++j;
-            const std::optional<double> value =
-                letter >= 'A' && letter <= 'Z' ? parseDouble(std::string_view(line).substr(start, j - start)) : std::nullopt;
-            if (!value) {
-                ++i;
-                continue;
-            }
-            i = j;
-            if (letter == 'G') {
-                const double g = *value;
-                if (g == 0 || g == 1 || g == 2 || g == 3) lineMotion = static_cast<int>(g);
-                else if (g == 20) scale = kMmPerInch;
-                else if (g == 21) scale = 1;
-                else if (g == 90) incremental = false;
-                else if (g == 91) incremental = true;
-                else if (g == 53 || g == 28 || g == 30 || g == 10 || g == 92) skipped = true;
-            } else if (letter == 'X' || letter == 'Y' || letter == 'Z') {
-                const double mm = *value * scale;
-                (letter == 'X' ? move.x : letter == 'Y' ? move.y : move.z) = mm;
-                axes = true;
-            }
+        const int motion = modes.motion;
+        for (const GCode::Word& word : found)
+            if (word.letter == 'G' && word.value && !modes.apply(*word.value))
+                skipped = skipped || *word.value == 53 || *word.value == 28 || *word.value == 30 ||
+                          *word.value == 10 || *word.value == 92;
+        for (const GCode::Word& word : found) {
+            if (!word.value || (word.letter != 'X' && word.letter != 'Y' && word.letter != 'Z')) continue;
+            (word.letter == 'X' ? move.x : word.letter == 'Y' ? move.y : move.z) = *word.value * modes.unit;
+            axes = true;
         }
-        if (!skipped) motion = lineMotion;
-        if (!axes || skipped || incremental || motion < 0) continue;
-        move.rapid = motion == 0;
+        if (skipped) modes.motion = motion;
+        if (!axes || skipped || modes.incremental || modes.motion < 0) continue;
+        move.rapid = modes.motion == 0;
         moves.push_back(move);
     }
     return moves;

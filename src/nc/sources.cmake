@@ -1,5 +1,6 @@
 # Sources of src/nc.
 list(APPEND CORE_SOURCES
+  nc/GCodeWords.cpp
   nc/MachineProfile.cpp
   nc/MeshBuffer.cpp
   nc/PostArcGuard.cpp

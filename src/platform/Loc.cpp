@@ -156,6 +156,8 @@ constexpr std::string_view wideDot = "  \u00B7  ";
 constexpr std::string_view narrowDot = " \u00B7 ";
 constexpr std::string_view blackBullet = "\u25CF ";
 constexpr std::string_view whiteBullet = "\u25CB ";
+// The warning sign that opens the error lines of the windows; what follows it is translated like a bullet's.
+constexpr std::string_view warningSign = "\u26A0\uFE0E ";
 
 // How a text that no entry covers is cut, in the order the rules are tried.
 enum class Rule { lines, wideDots, narrowDots, bullet, sentence, fill };
@@ -231,8 +233,8 @@ private:
         if (from <= Rule::lines && cut(text, lineBreak)) return push(text, Rule::lines, keep);
         if (from <= Rule::wideDots && cut(text, wideDot)) return push(text, Rule::wideDots, keep);
         if (from <= Rule::narrowDots && cut(text, narrowDot)) return push(text, Rule::narrowDots, keep);
-        if (bulleted(text)) {
-            pieces_.push_back(text.substr(blackBullet.size()));
+        if (const std::size_t marker = bulletSize(text)) {
+            pieces_.push_back(text.substr(marker));
             return push(text, Rule::bullet, keep);
         }
         if (const std::size_t at = sentenceEnd(text); at != std::string_view::npos) {
@@ -241,7 +243,7 @@ private:
             std::vector<std::pair<std::string_view, bool>> tails;
             // The rest would be cut the same way when nothing else answers for it.
             while (true) {
-                if (!hasLetter(rest) || bulleted(rest)) break;
+                if (!hasLetter(rest) || bulletSize(rest)) break;
                 const bool keepRest = cacheable(rest);
                 if ((keepRest && !recordable_ && cached(rest)) || exact(rest) || fitting(rest)) break;
                 const std::size_t next = sentenceEnd(rest);
@@ -296,7 +298,12 @@ private:
         return nullptr;
     }
 
-    static bool bulleted(std::string_view text) { return text.starts_with(blackBullet) || text.starts_with(whiteBullet); }
+    // The length of the bullet or warning sign that opens the text; 0 when none does.
+    static std::size_t bulletSize(std::string_view text) {
+        for (const std::string_view marker : {blackBullet, whiteBullet, warningSign})
+            if (text.starts_with(marker)) return marker.size();
+        return 0;
+    }
 
     // Where the first ". " is, when it does not end the text.
     static std::size_t sentenceEnd(std::string_view text) {
@@ -334,7 +341,7 @@ private:
             case Rule::lines: return join(f.results, lineBreak);
             case Rule::wideDots: return join(f.results, wideDot);
             case Rule::narrowDots: return join(f.results, narrowDot);
-            case Rule::bullet: return std::string(f.text.substr(0, blackBullet.size())) + f.results[0];
+            case Rule::bullet: return std::string(f.text.substr(0, bulletSize(f.text))) + f.results[0];
             case Rule::sentence: {
                 // The rests of the run that are short enough are cached as their own cutting would have:
                 // from the last one backwards, each its head, a space and the rest after it.

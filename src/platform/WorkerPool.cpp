@@ -27,6 +27,11 @@ void WorkerPool::submit(std::function<void()> job) {
     wake_.notify_one();
 }
 
+void WorkerPool::waitIdle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [&] { return jobs_.empty() && running_ == 0; });
+}
+
 void WorkerPool::work() {
     for (;;) {
         std::function<void()> job;
@@ -36,8 +41,16 @@ void WorkerPool::work() {
             if (jobs_.empty()) return;
             job = std::move(jobs_.front());
             jobs_.pop_front();
+            ++running_;
         }
         job();
+        // The job is destroyed before the pool counts as idle: what it captured is released by then.
+        job = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            --running_;
+            if (running_ == 0 && jobs_.empty()) idle_.notify_all();
+        }
     }
 }
 

@@ -22,12 +22,16 @@ public:
 
     // Queues a job; jobs start in order on the first free worker. A job must not throw.
     void submit(std::function<void()> job);
+    // Blocks until no job is queued or running (jobs a running job submits count too).
+    void waitIdle();
 
 private:
     void work();
 
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable idle_;
+    unsigned running_ = 0;
     std::deque<std::function<void()>> jobs_;
     bool stopping_ = false;
     std::vector<std::thread> workers_;

@@ -19,7 +19,10 @@
 #include <charconv>
 #include <map>
 #include <set>
+#include "document/EditLimits.h"
+#include "document/Matrix.h"
 #include "document/NcNumber.h"
+#include "document/ObjectBounds.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
@@ -40,6 +43,8 @@ namespace {
 
 constexpr double kArcBulge = 0.41421356237309503;  // tan 22.5°: a quarter circle
 constexpr std::int64_t kMaxSurfacePoints = 4'000'000;
+// How far (mm) a surface grid may miss the sides it was asked for: far below what G-code writes.
+constexpr double kSurfaceFit = 0.0001;
 
 // The arguments of one call; a missing argument reads as undefined.
 struct Args {
@@ -207,7 +212,7 @@ struct ScriptNativeBodies {
     // All rings or none: rings left from a failed call would be in no record and pile up at every run.
     static JSValueRef text(ScriptAPI& api, const Args& a) {
         const std::string s = JS::text(a.ctx, a[0]), font = JS::text(a.ctx, a[1]);
-        const double height = JS::number(a.ctx, a[2]), x = JS::number(a.ctx, a[3]), y = JS::number(a.ctx, a[4]);
+        const double height = api.num(a[2], "wysokość"), x = api.num(a[3], "x"), y = api.num(a[4], "y");
         std::vector<Project::NewObject> objects;
         for (auto& ring : TextOutline::rings(s, font, height, V(x, y))) {
             api.checkDeadline();
@@ -220,27 +225,27 @@ struct ScriptNativeBodies {
 
     static JSValueRef move(ScriptAPI& api, const Args& a) {
         const auto ids = api.ids(a[0]);
-        api.project().move(ids, JS::number(a.ctx, a[1]), JS::number(a.ctx, a[2]));
+        api.project().move(ids, api.num(a[1], "dx"), api.num(a[2], "dy"));
         return undefined(a);
     }
 
     static JSValueRef copy(ScriptAPI& api, const Args& a) {
         const auto ids = api.ids(a[0]);
-        const auto made = api.project().duplicate(ids, JS::number(a.ctx, a[1]), JS::number(a.ctx, a[2]));
+        const auto made = api.project().duplicate(ids, api.num(a[1], "dx"), api.num(a[2], "dy"));
         api.onShapes(made);
         return stringArray(a, made);
     }
 
     static JSValueRef rotate(ScriptAPI& api, const Args& a) {
         const auto ids = api.ids(a[0]);
-        const double degrees = JS::number(a.ctx, a[1]), cx = JS::number(a.ctx, a[2]), cy = JS::number(a.ctx, a[3]);
+        const double degrees = api.num(a[1], "kąt"), cx = api.num(a[2], "cx"), cy = api.num(a[3], "cy");
         api.project().affine(ids, V(cx, cy), degrees, 1, 1);
         return undefined(a);
     }
 
     static JSValueRef scale(ScriptAPI& api, const Args& a) {
         const auto ids = api.ids(a[0]);
-        const double factor = JS::number(a.ctx, a[1]), cx = JS::number(a.ctx, a[2]), cy = JS::number(a.ctx, a[3]);
+        const double factor = api.num(a[1], "k"), cx = api.num(a[2], "cx"), cy = api.num(a[3], "cy");
         api.project().affine(ids, V(cx, cy), 0, factor, factor);
         return undefined(a);
     }
@@ -248,16 +253,23 @@ struct ScriptNativeBodies {
     static JSValueRef mirror(ScriptAPI& api, const Args& a) {
         std::set<std::string> ids = api.ids(a[0]);
         const std::string axis = JS::text(a.ctx, a[1]);
-        const double at = JS::number(a.ctx, a[2]);
+        const double at = api.num(a[2], "at");
         const bool copying = JSValueToBoolean(a.ctx, a[3]);
         Project& p = api.project();
+        const bool acrossY = axis == "y";
+        const V pivot = acrossY ? V(0, at) : V(at, 0);
+        const double scaleX = acrossY ? 1 : -1, scaleY = -scaleX;
         if (copying) {
+            // All or nothing: copies that could not be mirrored within the drawing are never made.
+            const Matrix mirrored = turnAndScale(pivot, 0, scaleX, scaleY);
+            for (const Shape& shape : p.shapes())
+                if (ids.contains(shape.id()) && !withinDrawingLimit(shape, mirrored))
+                    throw CAMError(std::string(coordinateTooLargeMessage));
             const auto made = p.duplicate(ids, 0, 0);
             api.onShapes(made);
             ids = std::set<std::string>(made.begin(), made.end());
         }
-        if (axis == "y") p.affine(ids, V(0, at), 0, 1, -1);
-        else p.affine(ids, V(at, 0), 0, -1, 1);
+        p.affine(ids, pivot, 0, scaleX, scaleY);
         return stringArray(a, sortedIDs(ids));
     }
 
@@ -282,6 +294,9 @@ struct ScriptNativeBodies {
             throw CAMError("extrude: kind = cut | through | outline | boss.");
         const std::string name = ScriptAPI::s(o, "name").value_or("Skrypt");
         const double depth = ScriptAPI::d(o, "depth").value_or(3);
+        // Through cuts and outlines keep any depth they are given: one that is no number is refused here,
+        // never stored as text that does not read.
+        if (const std::string key = "depth"; !std::isfinite(depth)) throw CAMError(key + " musi być liczbą.");
         Project& p = api.project();
         const ExtrudeFeature feature = addExtrude(p, name, kind, depth, sortedIDs(ids));
         if (feature.bound) api.onShapes({*feature.bound});
@@ -380,16 +395,24 @@ struct ScriptNativeBodies {
 
     static JSValueRef surface(ScriptAPI& api, const Args& a) {
         const std::string name = JS::text(a.ctx, a[0]);
-        const double x0 = JS::number(a.ctx, a[1]), y0 = JS::number(a.ctx, a[2]), cell = JS::number(a.ctx, a[3]);
+        const double x0 = api.num(a[1], "x"), y0 = api.num(a[2], "y"), cell = api.num(a[3], "cell");
         const double nxValue = JS::number(a.ctx, a[4]), nyValue = JS::number(a.ctx, a[5]);
-        // Counts that are not finite or not in range are never converted.
+        static const std::string cellRefused = "surface: cell musi być dodatni i dzielić width oraz height bez reszty.";
+        static const std::string gridRefused = "surface: siatka od 2×2 do 4 mln punktów (zwiększ cell).";
+        if (!(cell > 0)) throw CAMError(cellRefused);
+        // The counts come as the library divides the sides by the cell; counts that are not finite or not
+        // in range are never converted.
         auto count = [](double v) -> std::int64_t {
-            return std::isfinite(v) && v >= 2 && v <= kMaxSurfacePoints ? static_cast<std::int64_t>(std::trunc(v)) : 0;
+            return std::isfinite(v) && v >= 0 && v <= kMaxSurfacePoints ? std::llround(v) : 0;
         };
         const std::int64_t nx = count(nxValue), ny = count(nyValue);
-        // A cell the model stores as 0 (below ncSmallest) is as unusable as too many points.
-        if (nx < 2 || ny < 2 || nx * ny > kMaxSurfacePoints || !(cell >= ncSmallest))
-            throw CAMError("surface: siatka od 2×2 do 4 mln punktów (zwiększ cell).");
+        if (nx < 2 || ny < 2 || nx * ny > kMaxSurfacePoints) throw CAMError(gridRefused);
+        // The grid covers exactly the asked sides: the cell fits each a whole number of times (to 0.0001 mm).
+        if (std::fabs(nxValue - static_cast<double>(nx)) * cell > kSurfaceFit ||
+            std::fabs(nyValue - static_cast<double>(ny)) * cell > kSurfaceFit)
+            throw CAMError(cellRefused);
+        // A cell that G-code would write as no step (closer together than smallestStep) is unusable too.
+        if (!writtenAbove(cell)) throw CAMError(gridRefused);
         JSValueRef exception = nullptr;
         const JSTypedArrayType type = JSValueGetTypedArrayType(a.ctx, a[6], &exception);
         JS::rethrow(exception);

@@ -43,20 +43,21 @@ function slot(x1, y1, x2, y2, width) {
 // One closed outline per ring of the letters (holes of letters are rings of their own).
 function text(s, o) {
   o = o || {};
-  return __text(String(s), o.font || "Helvetica-Bold", o.height || 10, o.x || 0, o.y || 0);
+  return __text(String(s), o.font || "Helvetica-Bold", o.height ?? 10, o.x ?? 0, o.y ?? 0);
 }
 
 const __ids = x => Array.isArray(x) ? x.flat(Infinity).map(String) : [String(x)];
 
-function move(ids, dx, dy) { __move(__ids(ids), dx || 0, dy || 0); return ids; }
-function copy(ids, dx, dy) { return __copy(__ids(ids), dx || 0, dy || 0); }
-function rotate(ids, deg, o) { o = o || {}; __rotate(__ids(ids), deg, o.cx || 0, o.cy || 0); return ids; }
-function scale(ids, s, o) { o = o || {}; __scale(__ids(ids), s, o.cx || 0, o.cy || 0); return ids; }
+// A distance, angle or centre left out is 0; one given must be a number.
+function move(ids, dx, dy) { __move(__ids(ids), dx ?? 0, dy ?? 0); return ids; }
+function copy(ids, dx, dy) { return __copy(__ids(ids), dx ?? 0, dy ?? 0); }
+function rotate(ids, deg, o) { o = o || {}; __rotate(__ids(ids), deg, o.cx ?? 0, o.cy ?? 0); return ids; }
+function scale(ids, s, o) { o = o || {}; __scale(__ids(ids), s, o.cx ?? 0, o.cy ?? 0); return ids; }
 // Copies by default; { copy: false } mirrors in place. axis "x": across the line x = at; "y": y = at.
-function mirror(ids, o) { o = o || {}; return __mirror(__ids(ids), o.axis || "x", o.at || 0, o.copy !== false); }
+function mirror(ids, o) { o = o || {}; return __mirror(__ids(ids), o.axis || "x", o.at ?? 0, o.copy !== false); }
 function offset(ids, d) { return __offset(__ids(ids), d); }
 
-function stock(o) { o = o || {}; __stock(o.thickness || 10, o.margin === undefined ? 5 : o.margin); }
+function stock(o) { o = o || {}; __stock(o.thickness ?? 10, o.margin === undefined ? 5 : o.margin); }
 // o.kind: cut | through | outline | boss; o.depth, o.name, o.tool (makes the operation).
 function extrude(ids, o) { return __extrude(__ids(ids), o || {}); }
 // kind: profile | pocket | drill | spiral | engrave; o.tool, o.depth, o.side "inside", o.name, ...
@@ -143,24 +144,42 @@ function fbm(x, y, octaves) {
   return sum / total;
 }
 
+// The default cell of a surface: the finest common divisor of its sides (on a 0.001 mm grid) that keeps
+// the grid to about 1.2 million points and no finer than 0.1 mm; sides off that grid get that size itself.
+const __surfaceCell = (w, h) => {
+  const c = Math.max(0.1, Math.sqrt(w * h / 1200000));
+  const W = Math.round(w * 1000), H = Math.round(h * 1000);
+  if (!Number.isSafeInteger(W) || !Number.isSafeInteger(H) || W < 1 || H < 1 ||
+      Math.abs(W - w * 1000) > 1e-6 || Math.abs(H - h * 1000) > 1e-6) return c;
+  let a = W, b = H;
+  while (b) [a, b] = [b, a % b];
+  const g = a / 1000;
+  return g / Math.max(1, Math.floor(g / c));
+};
+
 // A 3D surface z = o.z(u, v), u and v in mm from its lower-left corner (o.x, o.y), z <= 0 (the top of
-// the stock is 0); o.cell (mm) sets the grid, by default about 1.2 million points; o.machining sets the
-// 3D machining. Returns the model id.
+// the stock is 0). The grid covers exactly o.width × o.height: o.cell (mm) must divide both, and by
+// default a common divisor near about 1.2 million points is taken; o.machining sets the 3D machining.
+// Returns the model id.
 function surface(o) {
   o = o || {};
-  const w = o.width, h = o.height, x0 = o.x || 0, y0 = o.y || 0;
+  const w = o.width, h = o.height;
   if (!(w > 0 && h > 0 && typeof o.z === "function")) throw new Error("surface: podaj width, height i funkcję z(u, v)");
-  const cell = o.cell || Math.max(0.1, Math.sqrt(w * h / 1200000));
-  const nx = Math.max(2, Math.round(w / cell)), ny = Math.max(2, Math.round(h / cell)), cw = w / nx;
-  // A grid too large for the native side is refused there, before any height is computed.
-  const values = nx * ny <= 4000000 ? new Float32Array(nx * ny) : null;
+  const asked = o.cell ?? 0;
+  const cell = asked === 0 ? __surfaceCell(w, h) : asked;
+  const nx = w / cell, ny = h / cell, cols = Math.round(nx), rows = Math.round(ny);
+  // A cell that does not fit, or a grid too large for the native side, is refused there (with the
+  // counts as divided), before any height is computed.
+  const fits = cell > 0 && cols >= 2 && rows >= 2 && cols * rows <= 4000000 &&
+    Math.abs(nx - cols) * cell <= 0.0001 && Math.abs(ny - rows) * cell <= 0.0001;
+  const values = fits ? new Float32Array(cols * rows) : null;
   if (values) {
-    for (let j = 0; j < ny; j++) {
-      const v = (j + 0.5) * cw;
-      for (let i = 0; i < nx; i++) values[j * nx + i] = o.z((i + 0.5) * cw, v);
+    for (let j = 0; j < rows; j++) {
+      const v = (j + 0.5) * cell;
+      for (let i = 0; i < cols; i++) values[j * cols + i] = o.z((i + 0.5) * cell, v);
     }
   }
-  return __surface(String(o.name || "Powierzchnia"), x0, y0, cw, nx, ny, values, o.machining || {});
+  return __surface(String(o.name || "Powierzchnia"), o.x ?? 0, o.y ?? 0, cell, nx, ny, values, o.machining || {});
 }
 
 seed(1);

@@ -453,18 +453,17 @@ void appendSubCurve(const std::vector<SketchPrim>& prims, double a, double b, st
 }
 
 xmlNode* newPolylineElement(xmlDoc* doc, const std::string& id, std::span<const V> piece, bool closed) {
-    xmlNode* pline = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar*>("pline"), nullptr);
-    QV_ASSERT(pline != nullptr);
-    setAttr(pline, "id", id);
-    setAttr(pline, "Closed", closed ? "true" : "false");
-    setAttr(appendElement(pline, "mat"), "m", "Identity");
-    xmlNode* pts = appendElement(pline, "pts");
+    XmlNodePtr pline = newElement(doc, "pline");
+    setAttr(pline.get(), "id", id);
+    setAttr(pline.get(), "Closed", closed ? "true" : "false");
+    setAttr(appendElement(pline.get(), "mat"), "m", "Identity");
+    xmlNode* pts = appendElement(pline.get(), "pts");
     for (const V& v : piece) {
         xmlNode* point = appendElement(pts, "p");
         setText(point, V(v.x, v.y).string());
         if (std::fabs(v.bulge) > 1e-15) setAttr(point, "b", formatGeneral(v.bulge, 17));
     }
-    return pline;
+    return pline.release();
 }
 
 void replaceWithPolylineInPlace(Project& project, const Shape& shape, const std::vector<V>& piece, bool closed) {

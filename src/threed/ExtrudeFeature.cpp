@@ -60,10 +60,9 @@ std::optional<ExtrudeFeature> readFeature(const Fields& fields) {
     feature.id = *id;
     feature.kind = kind->second;
     feature.depth = 3;
-    if (auto depth = fields.find("depth"); depth != fields.end()) {
-        auto value = parseDouble(depth->second);
-        if (value && std::isfinite(*value)) feature.depth = *value;
-    }
+    Model3DMarker::FieldNumbers numbers(fields);
+    numbers.number("depth", feature.depth);
+    feature.unread = numbers.firstRefusal();
     if (auto ids = fields.find("ids"); ids != fields.end())
         for (std::string_view piece : splitKeepingEmpty(ids->second, ','))
             if (!piece.empty()) feature.ids.emplace_back(piece);
@@ -201,8 +200,7 @@ Rect bossBoundaryRect(const Project& project, const std::vector<std::string>& id
         for (const std::string& id : feature.ids)
             if (const Shape* shape = firstShape(project, id)) box.add(Geometry::source(*shape));
     }
-    const double stored = stockMargin(project);
-    const double margin = std::isnan(stored) ? 3.0 : std::max(stored, 3.0);
+    const double margin = std::max(stockMargin(project), 3.0);
     const double left = box.minX - margin, bottom = box.minY - margin;
     return {V(left, bottom), (box.maxX + margin) - left, (box.maxY + margin) - bottom};
 }
@@ -269,6 +267,9 @@ void updateExtrude(Project& project, const ExtrudeFeature& feature, double defau
     if (std::none_of(stored.begin(), stored.end(), [&](const ExtrudeFeature& f) { return f.id == feature.id; }))
         throw CAMError("Nie ma wyciągnięcia numer " + std::to_string(feature.id) + ".");
     validateExtrude(project, feature);
+    // The operation's new depth is worked out before anything is written: a stock that does not read
+    // refuses the update whole.
+    if (extrudeOperation(project, feature.id)) (void)extrudeTargetDepth(project, feature, defaultThickness);
     write(project, feature);
     updateExtrudeOperation(project, feature, defaultThickness);
 }

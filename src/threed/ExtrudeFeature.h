@@ -24,6 +24,9 @@ struct ExtrudeFeature {
     double depth = 0;                  // pocket depth or island height; kept for every kind
     std::vector<std::string> ids;      // contour ids, in the order given
     std::optional<std::string> bound;  // an island's boundary rectangle; none for the other kinds
+    // The refusal of a stored depth that did not read ("Nieprawidłowa liczba depth: <text>."); the
+    // depth is then not a number. Empty for a feature that read whole or was never stored.
+    std::string unread{};
 
     // "cut", "through", "outline", "boss".
     static const std::array<std::string_view, 4>& kinds();

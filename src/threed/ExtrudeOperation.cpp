@@ -44,7 +44,8 @@ std::optional<Operation> extrudeOperation(const Project& project, std::int64_t f
 }
 
 double extrudeTargetDepth(const Project& project, const ExtrudeFeature& feature, double defaultThickness) {
-    const double through = stockSetup(project, defaultThickness).thickness + ExtrudeMarker::breakthrough;
+    if (!feature.unread.empty()) throw CAMError(feature.unread);
+    const double through = usedStock(project, defaultThickness).thickness + ExtrudeMarker::breakthrough;
     if (feature.kind == "cut" || feature.kind == "boss") return -std::min(feature.depth, through);
     return -through;
 }

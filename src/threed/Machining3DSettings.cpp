@@ -23,9 +23,6 @@ namespace {
 bool finite(double v) { return std::isfinite(v); }
 bool toolNumber(int t) { return t >= 0 && t <= 9999; }
 
-// Above 0 as G-code and the settings comment write it: a value that ncNumber prints as 0 is 0.
-bool positive(double v) { return v >= ncSmallest; }
-
 // Not of the size the drawing refuses; a value that is not a number passes (the other tests judge it).
 bool notTooLarge(double v) { return !(std::fabs(v) >= coordinateLimit); }
 
@@ -34,7 +31,7 @@ void require(bool ok, const char* message) {
 }
 
 void requireClearance(double clearance) {
-    require(positive(clearance) && clearance < 500, "Wysokość bezpieczna musi być większa od 0.");
+    require(writtenAbove(clearance) && clearance < 500, "Wysokość bezpieczna musi być większa od 0.");
 }
 
 std::string prefix(std::int64_t model) {
@@ -43,20 +40,21 @@ std::string prefix(std::int64_t model) {
 
 const char* flag(bool value) { return value ? "1" : "0"; }
 
-// Integers beyond int keep their side of the range, so that the check refuses them instead of a
-// default taking their place.
-void readInteger(const std::map<std::string, std::string>& f, const char* key, int& field) {
-    const auto it = f.find(key);
-    if (it == f.end()) return;
-    if (const auto v = parseInteger(it->second))
+// A tool number: a decimal integer, kept within int on its own side of the range so that the check
+// refuses it, or a whole number written another way ("3.0"); anything else does not read and is -1.
+void readInteger(Model3DMarker::FieldNumbers& f, const std::string& key, int& field) {
+    const std::string* text = f.text(key);
+    if (!text) return;
+    if (const auto v = parseInteger(*text)) {
         field = *v > INT_MAX ? INT_MAX : *v < INT_MIN ? INT_MIN : static_cast<int>(*v);
-}
-
-void readNumber(const std::map<std::string, std::string>& f, const char* key, double& field) {
-    const auto it = f.find(key);
-    if (it == f.end()) return;
-    // A number of the size the drawing refuses does not read either.
-    if (const auto v = parseDouble(it->second); v && belowLimit(*v)) field = *v;
+        return;
+    }
+    if (const auto v = storedNumber(*text); v && std::floor(*v) == *v) {
+        field = static_cast<int>(*v);
+        return;
+    }
+    field = -1;
+    f.refuse(key);
 }
 
 void readFlag(const std::map<std::string, std::string>& f, const char* key, bool& field) {
@@ -79,8 +77,8 @@ void Machining3DSettings::validate() const {
         requireClearance(clearance);
         require(finite(rampAngle) && (rampAngle == 0 || (rampAngle >= 0.5 && rampAngle <= 45)),
                 "Kąt rampy: 0 (pionowo) albo od 0,5° do 45°.");
-        require(positive(roughDiameter) && roughDiameter < 100 && positive(stepDown) && stepDown < 100 &&
-                    positive(roughStepOver) && roughStepOver <= roughDiameter && allowance >= 0 && allowance < 20 &&
+        require(writtenAbove(roughDiameter) && roughDiameter < 100 && writtenAbove(stepDown) && stepDown < 100 &&
+                    writtenAbove(roughStepOver) && roughStepOver <= roughDiameter && allowance >= 0 && allowance < 20 &&
                     cuttingRatesAboveZero(roughFeed, roughPlunge, roughSpindle) && toolNumber(roughTool),
                 "Zgrubna: średnica > 0, zejście > 0, krok boczny od 0 do średnicy, naddatek ≥ 0, posuwy > 0.");
     } else {
@@ -89,9 +87,9 @@ void Machining3DSettings::validate() const {
     }
     if (rest) {
         require(finite(restDiameter) && finite(restStepOver) && finite(restStepDown) && finite(restThreshold) &&
-                    finite(restFeed) && finite(restPlunge) && finite(restSpindle) && positive(restDiameter) &&
-                    restDiameter < 100 && positive(restStepOver) && restStepOver <= restDiameter &&
-                    (restStepDown == 0 || positive(restStepDown)) && restStepDown < 100 && restThreshold >= 0.005 &&
+                    finite(restFeed) && finite(restPlunge) && finite(restSpindle) && writtenAbove(restDiameter) &&
+                    restDiameter < 100 && writtenAbove(restStepOver) && restStepOver <= restDiameter &&
+                    (restStepDown == 0 || writtenAbove(restStepDown)) && restStepDown < 100 && restThreshold >= 0.005 &&
                     restThreshold < 5 &&
                     cuttingRatesAboveZero(restFeed, restPlunge, restSpindle) && toolNumber(restTool),
                 "Resztki: średnica > 0, krok boczny od 0 do średnicy, zejście ≥ 0 (0 = jedno), próg od 0,005 mm, "
@@ -101,57 +99,67 @@ void Machining3DSettings::validate() const {
             throw CAMError("Frez do resztek musi być mniejszy niż poprzedni (Ø" + ncNumber(previous) + " mm).");
     }
     if (finishing)
-        require(positive(finishDiameter) && finishDiameter < 100 && positive(finishStepOver) &&
+        require(writtenAbove(finishDiameter) && finishDiameter < 100 && writtenAbove(finishStepOver) &&
                     finishStepOver <= finishDiameter &&
                     cuttingRatesAboveZero(finishFeed, finishPlunge, finishSpindle) && toolNumber(finishTool) &&
                     (direction == "X" || direction == "Y" || direction == "XY"),
                 "Wykańczająca: średnica > 0, krok boczny od 0 do średnicy, posuwy > 0.");
 }
 
-Machining3DSettings machining3D(const Project& project, std::int64_t model) {
-    Machining3DSettings s;
+StoredMachining3D storedMachining3D(const Project& project, std::int64_t model) {
+    StoredMachining3D stored;
+    Machining3DSettings& s = stored.settings;
     const std::string start = prefix(model);
     for (xmlNode* node = project.root()->children; node; node = node->next) {
         if (node->type != XML_COMMENT_NODE) continue;
         const std::string_view text = commentText(node);
         if (!text.starts_with(start)) continue;
-        const auto f = Model3DMarker::fields(text.substr(Model3DMarker::machining.size()));
-        readFlag(f, "rough", s.roughing);
+        const auto fields = Model3DMarker::fields(text.substr(Model3DMarker::machining.size()));
+        Model3DMarker::FieldNumbers f(fields);
+        readFlag(fields, "rough", s.roughing);
         readInteger(f, "rT", s.roughTool);
-        readNumber(f, "rD", s.roughDiameter);
-        readFlag(f, "rBall", s.roughBall);
-        readNumber(f, "down", s.stepDown);
-        readNumber(f, "rOver", s.roughStepOver);
-        readNumber(f, "allow", s.allowance);
-        readNumber(f, "rF", s.roughFeed);
-        readNumber(f, "rPl", s.roughPlunge);
-        readNumber(f, "rS", s.roughSpindle);
-        readNumber(f, "ramp", s.rampAngle);
-        readFlag(f, "finish", s.finishing);
+        f.number("rD", s.roughDiameter);
+        readFlag(fields, "rBall", s.roughBall);
+        f.number("down", s.stepDown);
+        f.number("rOver", s.roughStepOver);
+        f.number("allow", s.allowance);
+        f.number("rF", s.roughFeed);
+        f.number("rPl", s.roughPlunge);
+        f.number("rS", s.roughSpindle);
+        f.number("ramp", s.rampAngle);
+        readFlag(fields, "finish", s.finishing);
         readInteger(f, "fT", s.finishTool);
-        readNumber(f, "fD", s.finishDiameter);
-        readFlag(f, "fBall", s.finishBall);
-        readNumber(f, "fOver", s.finishStepOver);
-        if (const auto dir = f.find("dir"); dir != f.end() && (dir->second == "X" || dir->second == "Y" || dir->second == "XY"))
+        f.number("fD", s.finishDiameter);
+        readFlag(fields, "fBall", s.finishBall);
+        f.number("fOver", s.finishStepOver);
+        if (const auto dir = fields.find("dir");
+            dir != fields.end() && (dir->second == "X" || dir->second == "Y" || dir->second == "XY"))
             s.direction = dir->second;
-        readNumber(f, "fF", s.finishFeed);
-        readNumber(f, "fPl", s.finishPlunge);
-        readNumber(f, "fS", s.finishSpindle);
-        readNumber(f, "clear", s.clearance);
-        readFlag(f, "inside", s.stayInside);
-        readFlag(f, "rest", s.rest);
+        f.number("fF", s.finishFeed);
+        f.number("fPl", s.finishPlunge);
+        f.number("fS", s.finishSpindle);
+        f.number("clear", s.clearance);
+        readFlag(fields, "inside", s.stayInside);
+        readFlag(fields, "rest", s.rest);
         readInteger(f, "xT", s.restTool);
-        readNumber(f, "xD", s.restDiameter);
-        readFlag(f, "xBall", s.restBall);
-        readNumber(f, "xOver", s.restStepOver);
-        readNumber(f, "xDown", s.restStepDown);
-        readNumber(f, "xThr", s.restThreshold);
-        readNumber(f, "xF", s.restFeed);
-        readNumber(f, "xPl", s.restPlunge);
-        readNumber(f, "xS", s.restSpindle);
+        f.number("xD", s.restDiameter);
+        readFlag(fields, "xBall", s.restBall);
+        f.number("xOver", s.restStepOver);
+        f.number("xDown", s.restStepDown);
+        f.number("xThr", s.restThreshold);
+        f.number("xF", s.restFeed);
+        f.number("xPl", s.restPlunge);
+        f.number("xS", s.restSpindle);
+        stored.unread = f.unread();
         break;
     }
-    return s;
+    return stored;
+}
+
+Machining3DSettings machining3D(const Project& project, std::int64_t model) {
+    StoredMachining3D stored = storedMachining3D(project, model);
+    if (!stored.unread.empty()) throw CAMError(stored.unread.front().message);
+    return stored.settings;
 }
 
 std::string machining3DComment(const Machining3DSettings& s, std::int64_t model) {

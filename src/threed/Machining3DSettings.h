@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "document/Model3DMarker.h"
 
 namespace qv {
 
@@ -46,16 +49,29 @@ struct Machining3DSettings {
     double restPlunge = 150;
     double restSpindle = 24000;
 
-    // Throws CAMError with the first failed test's message; changes nothing. Lengths, steps and the
-    // clearance are judged as G-code writes them (below ncSmallest is 0), and no length, used by a pass or
-    // not, may reach 10,000,000 mm in size.
+    // Throws CAMError with the first failed test's message; changes nothing. Diameters, steps, step-overs
+    // and the clearance are judged as G-code writes them (closer to 0 than smallestStep is no length at
+    // all), feeds and spindle speeds likewise (smallestFeed, smallestSpindle), and no length, used by a
+    // pass or not, may reach 10,000,000 mm in size.
     void validate() const;
 
     bool operator==(const Machining3DSettings&) const = default;
 };
 
-// The settings stored for a model, or the defaults when none are; fields whose stored value does not
-// read (numbers of 10,000,000 or more in size included) keep their defaults, and no range is checked. Never throws and never changes the document.
+// The settings stored for a model as they read. A field that is absent keeps its default; a number that
+// does not read (not finite, not a number, 10,000,000 or more in size) is not a number in `settings`, a
+// tool number that does not read is -1, and each such field is listed in `unread`. No range is checked.
+struct StoredMachining3D {
+    Machining3DSettings settings;
+    std::vector<Model3DMarker::UnreadField> unread;
+};
+
+// Never throws and never changes the document.
+StoredMachining3D storedMachining3D(const Project& project, std::int64_t model);
+
+// The settings stored for a model, or the defaults when none are. A stored value that does not read
+// refuses them: CAMError "Nieprawidłowa liczba <key>: <text>." for the first such field, so a damaged
+// record is never machined with a default in its place.
 Machining3DSettings machining3D(const Project& project, std::int64_t model);
 
 // Replaces the model's settings comment (all earlier ones for that id) with one appended as the root's

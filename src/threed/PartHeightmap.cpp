@@ -184,7 +184,9 @@ void carveRelief(StockHeightmap& map, const Relief& relief, float bottom) {
 StockHeightmap partHeightmap(Project& project, ReliefCache& reliefs, double defaultThickness, std::int64_t maxCells) {
     const std::vector<ExtrudeFeature> features = extrudes(project);
     if (features.empty()) throw CAMError("Projekt nie ma wyciągnięć.");
-    const StockSetup stock = stockSetup(project, defaultThickness);
+    for (const ExtrudeFeature& feature : features)
+        if (!feature.unread.empty()) throw CAMError(feature.unread);
+    const StockSetup stock = usedStock(project, defaultThickness);
 
     std::vector<PlacedFeature> placed;
     for (const ExtrudeFeature& feature : features) {

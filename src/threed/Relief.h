@@ -2,6 +2,7 @@
 // from a grey image or directly from values; its shaded preview and its closed mesh.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -23,6 +24,7 @@ struct Relief {
     int nx = 0;             // columns
     int ny = 0;             // rows
     std::vector<float> z;   // mm, at or below 0 by convention (the stock top is Z 0)
+    std::size_t droppedTriangles = 0;  // of a mesh: the triangles its file reader left out
 
     double maxX() const { return minX + nx * cell; }
     double maxY() const { return minY + ny * cell; }

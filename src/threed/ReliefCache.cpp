@@ -9,6 +9,7 @@
 
 #include "document/DrawingNumber.h"
 #include "document/EditLimits.h"
+#include "document/NumberText.h"
 #include "document/V.h"
 #include "platform/CAMError.h"
 #include "platform/Cores.h"
@@ -32,15 +33,9 @@ std::optional<int> gridCount(double value) {
     return static_cast<int>(whole);
 }
 
-// A position or angle parameter: a value that is not finite counts as missing.
-double reliefNumber(const ReliefModel& model, const std::string& key, double fallback) {
-    const double value = model.number(key, fallback);
-    return std::isfinite(value) ? value : fallback;
-}
-
-// A position (mm) as reliefNumber reads it; one of 10,000,000 mm or more in size is refused.
+// A position (mm), 0 when missing; one that does not read, or of 10,000,000 mm or more in size, is refused.
 double reliefPosition(const ReliefModel& model, const std::string& key) {
-    const double value = reliefNumber(model, key, 0);
+    const double value = model.checkedNumber(key, 0);
     if (!belowLimit(value)) throw CAMError(std::string(coordinateTooLargeMessage));
     return value;
 }
@@ -61,36 +56,40 @@ Relief buildGrid(const ReliefModel& model) {
 }
 
 Relief buildMesh(const ReliefModel& model, std::optional<double> cell) {
-    std::vector<Tri3> mesh = STLFile::parse(model.bytes());
+    STLFile::Triangles read = STLFile::read(model.bytes());
+    std::vector<Tri3>& mesh = read.kept;
     MeshPlacement placement;
-    placement.scale = model.number("scale", 1);
+    placement.scale = model.checkedNumber("scale", 1);
     if (auto up = model.params.find("up"); up != model.params.end()) placement.up = up->second;
     placement.x = reliefPosition(model, "x");
     placement.y = reliefPosition(model, "y");
     placement.top = reliefPosition(model, "top");
-    if (auto down = model.params.find("down"); down != model.params.end())
-        if (auto direction = V::parse(down->second)) {
-            const double length = direction->length3();
-            if (length > 1e-9) placement.down = *direction * (1 / length);
-        }
-    placement.tiltX = reliefNumber(model, "tiltX", 0);
-    placement.tiltY = reliefNumber(model, "tiltY", 0);
+    if (auto down = model.params.find("down"); down != model.params.end()) {
+        const std::optional<V> direction = V::parse(down->second);
+        if (!direction) throw CAMError(badNumberMessage("down", down->second));
+        const double length = direction->length3();
+        if (length > 1e-9) placement.down = *direction * (1 / length);
+    }
+    placement.tiltX = model.checkedNumber("tiltX", 0);
+    placement.tiltY = model.checkedNumber("tiltY", 0);
     if (!std::isfinite(placement.scale) || !(placement.scale > 0 && placement.scale < 10000))
         throw CAMError("Nieprawidłowa skala modelu.");
-    return Relief::fromMesh(placement.apply(std::move(mesh)), cell, ReliefCache::maxCells);
+    Relief relief = Relief::fromMesh(placement.apply(std::move(mesh)), cell, ReliefCache::maxCells);
+    relief.droppedTriangles = read.dropped;
+    return relief;
 }
 
 Relief buildImage(const ReliefModel& model) {
-    const double width = model.number("width", 100);
+    const double width = model.checkedNumber("width", 100);
     // A picture whose relief would not fit the machine is refused from its header, before it is decoded.
     const Image image = ImageDecoder::decode(model.bytes(), [width](std::uint64_t columns, std::uint64_t rows) {
         return Relief::imageSizeRefusal(width, columns, rows);
     });
     const auto invert = model.params.find("invert");
     // Passes beyond 0 ... 10 make no difference; the value is bounded before it becomes an integer.
-    const double smooth = model.number("smooth", 1);
-    const int passes = std::isnan(smooth) ? 0 : static_cast<int>(std::trunc(std::clamp(smooth, -1.0, 11.0)));
-    return Relief::fromImage(image, width, model.number("depth", 5),
+    const double smooth = model.checkedNumber("smooth", 1);
+    const int passes = static_cast<int>(std::trunc(std::clamp(smooth, -1.0, 11.0)));
+    return Relief::fromImage(image, width, model.checkedNumber("depth", 5),
                              invert != model.params.end() && invert->second == "1", passes, reliefPosition(model, "x"),
                              reliefPosition(model, "y"), reliefPosition(model, "top"), ReliefCache::maxCells);
 }
@@ -182,8 +181,18 @@ void ReliefCache::prepare(const ReliefModel& model, std::function<void()> done, 
     });
 }
 
+void ReliefCache::waitIdle() {
+    WorkerPool* pool = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        pool = pool_.get();
+    }
+    if (pool) pool->waitIdle();
+}
+
 Relief ReliefCache::build(const ReliefModel& model) {
-    const double asked = model.number("cell", 0);
+    // A grid's cell is judged with its counts (a damaged grid); a mesh's cell places every point.
+    const double asked = model.kind == "stl" ? model.checkedNumber("cell", 0) : model.number("cell", 0);
     if (std::isfinite(asked) && asked >= coordinateLimit) throw CAMError(std::string(coordinateTooLargeMessage));
     const std::optional<double> cell = asked > 0 ? std::optional<double>(asked) : std::nullopt;
     if (model.kind == "stl") return withinLimits(buildMesh(model, cell));

@@ -44,6 +44,8 @@ public:
     // successful or not, queues done on the main thread. A failed build is not remembered. mainThread
     // must outlive the build.
     void prepare(const ReliefModel& model, std::function<void()> done, MainThread& mainThread);
+    // Blocks until no background build is queued or running.
+    void waitIdle();
 
     // The grid of a model by its kind, without caching. Throws CAMError: "Współrzędne i wymiary muszą być
     // mniejsze niż 10 000 000 mm." for a stored value of that size, and for a grid whose corners or heights

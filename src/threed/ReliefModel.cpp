@@ -1,8 +1,11 @@
 // A stored 3D model record.
 #include "threed/ReliefModel.h"
 
+#include <cmath>
+
 #include "document/Model3DMarker.h"
 #include "document/NumberText.h"
+#include "platform/CAMError.h"
 
 namespace qv {
 
@@ -40,6 +43,14 @@ double ReliefModel::number(const std::string& key, double fallback) const {
     const auto it = params.find(key);
     if (it == params.end()) return fallback;
     return parseDouble(it->second).value_or(fallback);
+}
+
+double ReliefModel::checkedNumber(const std::string& key, double fallback) const {
+    const auto it = params.find(key);
+    if (it == params.end()) return fallback;
+    const std::optional<double> value = parseDouble(it->second);
+    if (!value || !std::isfinite(*value)) throw CAMError(badNumberMessage(key, it->second));
+    return *value;
 }
 
 }  // namespace qv

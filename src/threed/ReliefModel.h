@@ -33,6 +33,10 @@ struct ReliefModel {
     // The parameter as a plain number (decimal point, optional sign and exponent, no white space); the
     // fallback when it is missing or not such a number. Infinity and NaN read as written.
     double number(const std::string& key, double fallback) const;
+    // The parameter as number() reads it, the fallback when it is missing; a stored value that is not a
+    // finite number is refused (CAMError "Nieprawidłowa liczba <key>: <text>."), so a damaged model is
+    // never placed or sized with a default in its place.
+    double checkedNumber(const std::string& key, double fallback) const;
 };
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "platform/CAMError.h"
@@ -43,21 +44,26 @@ bool usable(const V& v) {
            std::fabs(v.y) < maxCoordinate && std::fabs(v.z) < maxCoordinate;
 }
 
-std::vector<Tri3> validated(std::vector<Tri3> triangles) {
+// The usable triangles, and the dropped count raised by the others. Throws when none is usable.
+Triangles validated(std::vector<Tri3> triangles, std::size_t dropped) {
+    const std::size_t all = triangles.size();
     std::erase_if(triangles, [](const Tri3& t) { return !usable(t.a) || !usable(t.b) || !usable(t.c); });
     if (triangles.empty()) throw CAMError("Plik STL nie zawiera poprawnych trójkątów.");
-    return triangles;
+    dropped += all - triangles.size();
+    return {std::move(triangles), dropped};
 }
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool equalsVertex(std::string_view token) {
-    static constexpr std::string_view kWord = "vertex";
-    if (token.size() != kWord.size()) return false;
-    for (size_t i = 0; i < kWord.size(); ++i)
-        if ((token[i] | 0x20) != kWord[i]) return false;
+// The token is the lower-case word in any letter case.
+bool equalsWord(std::string_view token, std::string_view word) {
+    if (token.size() != word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if ((token[i] | 0x20) != word[i]) return false;
     return true;
 }
+
+bool equalsVertex(std::string_view token) { return equalsWord(token, "vertex"); }
 
 bool containsVertex(std::string_view text) {
     for (size_t i = 0; i + 6 <= text.size(); ++i)
@@ -88,7 +94,15 @@ std::optional<double> readNumber(std::string_view token) {
     return value;
 }
 
-std::vector<Tri3> parseText(std::string_view text) {
+// A word that begins like a number: a digit, a sign or a point, or a spelling of infinity or NaN.
+bool beginsNumber(std::string_view token) {
+    const char c = token.front();
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') return true;
+    const char lower = static_cast<char>(c | 0x20);
+    return lower == 'i' || lower == 'n';
+}
+
+Triangles parseText(std::string_view text) {
     // Bytes that are not UTF-8 read as Latin 1; either way the keywords and numbers are ASCII, so the
     // tokens are taken from the bytes directly.
     if (!containsVertex(text)) throw CAMError("To nie jest poprawny plik STL (binarny ani tekstowy).");
@@ -99,28 +113,46 @@ std::vector<Tri3> parseText(std::string_view text) {
         while (i < text.size() && !isSeparator(text[i])) ++i;
         if (i > start) tokens.push_back(text.substr(start, i - start));
     }
+    // A vertex whose numbers do not read (a comma for a point, one missing) stays in its place without
+    // coordinates, so that its triangle is left out and the following ones keep their vertices.
+    constexpr double unread = std::numeric_limits<double>::quiet_NaN();
     std::vector<V> vertices;
     for (size_t k = 0; k < tokens.size();) {
-        if (equalsVertex(tokens[k]) && k + 3 < tokens.size()) {
-            const auto x = readNumber(tokens[k + 1]), y = readNumber(tokens[k + 2]), z = readNumber(tokens[k + 3]);
-            if (x && y && z) {
-                vertices.emplace_back(*x, *y, *z);
-                k += 4;
-                continue;
-            }
+        // "vertex" right after "solid" or "endsolid" is the solid's name.
+        if (!equalsVertex(tokens[k]) ||
+            (k > 0 && (equalsWord(tokens[k - 1], "solid") || equalsWord(tokens[k - 1], "endsolid")))) {
+            ++k;
+            continue;
         }
-        ++k;
+        size_t numbers = 0;  // the words after it, up to three and up to the next "vertex"
+        while (numbers < 3 && k + 1 + numbers < tokens.size() && !equalsVertex(tokens[k + 1 + numbers])) ++numbers;
+        if (numbers == 0 || !beginsNumber(tokens[k + 1])) {
+            ++k;
+            continue;
+        }
+        const auto x = readNumber(tokens[k + 1]);
+        const auto y = numbers > 1 ? readNumber(tokens[k + 2]) : std::nullopt;
+        const auto z = numbers > 2 ? readNumber(tokens[k + 3]) : std::nullopt;
+        vertices.push_back(x && y && z ? V(*x, *y, *z) : V(unread, unread, unread));
+        k += 1 + numbers;
     }
     if (vertices.size() < 3) throw CAMError("Plik STL nie zawiera trójkątów.");
     std::vector<Tri3> triangles;
     triangles.reserve(vertices.size() / 3);
     for (size_t k = 0; k + 3 <= vertices.size(); k += 3) triangles.push_back({vertices[k], vertices[k + 1], vertices[k + 2]});
-    return validated(std::move(triangles));
+    return validated(std::move(triangles), vertices.size() % 3 == 0 ? 0 : 1);
 }
 
 }  // namespace
 
-std::vector<Tri3> parse(std::string_view data, const RunControl& run) {
+std::vector<Tri3> parse(std::string_view data, const RunControl& run) { return read(data, run).kept; }
+
+std::string droppedNote(std::size_t dropped) {
+    if (dropped == 0) return "";
+    return "Pominięto trójkątów bez poprawnych współrzędnych: " + std::to_string(dropped) + ".";
+}
+
+Triangles read(std::string_view data, const RunControl& run) {
     if (data.size() >= 84) {
         const std::uint64_t n = readU32(data.data() + 80);
         if (n != 0 && data.size() == 84 + 50 * n) {
@@ -137,7 +169,7 @@ std::vector<Tri3> parse(std::string_view data, const RunControl& run) {
                 };
                 triangles[static_cast<size_t>(k)] = {vertex(12), vertex(24), vertex(36)};
             }
-            return validated(std::move(triangles));
+            return validated(std::move(triangles), 0);
         }
     }
     return parseText(data);

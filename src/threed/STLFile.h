@@ -1,6 +1,7 @@
 // STL meshes: reading ASCII and binary files, the binary writer, bounds, and the largest flat faces.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -17,12 +18,26 @@ inline constexpr std::uint32_t maxTriangles = 20'000'000;
 // Kept coordinates are finite and below this magnitude (mm).
 inline constexpr double maxCoordinate = 10'000'000;
 
+// The triangles of a file and how many of its triangles were left out.
+struct Triangles {
+    std::vector<Tri3> kept;
+    std::size_t dropped = 0;
+};
+
 // The triangles of a binary file (exactly 84 + 50 × count bytes with a count above 0, whatever its
 // header says) or else of an ASCII file (every "vertex" keyword in any letter case followed by three
-// readable numbers; vertices grouped in threes, one or two left over dropped). Triangles with a
-// coordinate that is not finite or not below maxCoordinate in magnitude are dropped. Never empty:
-// throws CAMError when nothing usable is left. A large binary file is read on the run's threads.
+// numbers; vertices grouped in threes). Left out and counted: triangles with a coordinate that is not
+// finite or not below maxCoordinate in magnitude, ASCII triangles with a vertex whose numbers do not read
+// (a "vertex" right after "solid" or "endsolid", or whose next word is no number at all, is a name and no
+// vertex), and the one or two vertices left over at the end of an ASCII file (a triangle cut off). Never
+// empty: throws CAMError when nothing usable is left. A large binary file is read on the run's threads.
+Triangles read(std::string_view data, const RunControl& run = {});
+// The triangles read's kept.
 std::vector<Tri3> parse(std::string_view data, const RunControl& run = {});
+
+// The report line of the triangles left out ("Pominięto trójkątów bez poprawnych współrzędnych: 3."),
+// empty for none.
+std::string droppedNote(std::size_t dropped);
 
 // The componentwise smallest and largest vertex coordinates; (+∞, +∞, +∞), (−∞, −∞, −∞) for no triangles.
 struct Bounds {

@@ -26,20 +26,17 @@ std::vector<xmlNode*> stockComments(const Project& project) {
     return commentChildren(project.root(), ExtrudeMarker::stock);
 }
 
-// A finite number field; the fallback when absent or unreadable.
-double stockNumber(const std::map<std::string, std::string>& fields, const std::string& key, double fallback) {
-    auto it = fields.find(key);
-    if (it == fields.end()) return fallback;
-    auto value = parseDouble(it->second);
-    return value && std::isfinite(*value) ? *value : fallback;
-}
-
 // The first stock comment's values; none without a comment.
 std::optional<StockSetup> storedStock(const Project& project) {
     const std::vector<xmlNode*> comments = stockComments(project);
     if (comments.empty()) return std::nullopt;
     const auto fields = Model3DMarker::fields(commentText(comments.front()).substr(ExtrudeMarker::stock.size()));
-    return StockSetup{stockNumber(fields, "thickness", 10), stockNumber(fields, "margin", 5)};
+    StockSetup stock;
+    Model3DMarker::FieldNumbers numbers(fields);
+    numbers.number("thickness", stock.thickness);
+    numbers.number("margin", stock.margin);
+    stock.unread = numbers.unread();
+    return stock;
 }
 
 }  // namespace
@@ -53,12 +50,28 @@ StockSetup stockSetup(const Project& project, double defaultThickness) {
     return storedStock(project).value_or(StockSetup{defaultThickness, 5});
 }
 
-double stockMargin(const Project& project) { return storedStock(project).value_or(StockSetup{}).margin; }
+StockSetup usedStock(const Project& project, double defaultThickness) {
+    StockSetup stock = stockSetup(project, defaultThickness);
+    if (!stock.unread.empty()) throw CAMError(stock.unread.front().message);
+    return stock;
+}
+
+double stockMargin(const Project& project) {
+    const StockSetup stock = stockSetup(project, unsetStockThickness);
+    for (const Model3DMarker::UnreadField& field : stock.unread)
+        if (field.key == "margin") throw CAMError(field.message);
+    return stock.margin;
+}
 
 void setStock(Project& project, double thickness, double margin) {
     if (!(std::isfinite(thickness) && thickness > 0 && thickness < 1000 && std::isfinite(margin) && margin >= 0 &&
           margin < 1000))
         throw CAMError("Grubość materiału: od 0 do 1000 mm, margines ≥ 0.");
+    // The operations that follow the thickness are brought up to date below: a feature whose stored
+    // depth did not read refuses the change before anything is written.
+    const std::vector<ExtrudeFeature> features = extrudes(project);
+    for (const ExtrudeFeature& feature : features)
+        if (feature.kind != "cut" && !feature.unread.empty()) throw CAMError(feature.unread);
     const std::string text =
         std::string(ExtrudeMarker::stock) + "thickness=" + ncNumber(thickness) + ";margin=" + ncNumber(margin);
     QV_ASSERT(Model3DMarker::commentSafe(text));
@@ -68,7 +81,7 @@ void setStock(Project& project, double thickness, double margin) {
     xmlAddChild(project.root(), comment);
     project.setChanged(true);
     // The comment just written gives the thickness; the default is never read.
-    for (const ExtrudeFeature& feature : extrudes(project))
+    for (const ExtrudeFeature& feature : features)
         if (feature.kind != "cut") updateExtrudeOperation(project, feature, thickness);
 }
 

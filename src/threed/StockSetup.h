@@ -3,6 +3,9 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
+
+#include "document/Model3DMarker.h"
 
 #include "nc/SimulationSettings.h"
 
@@ -15,6 +18,8 @@ class Settings;
 struct StockSetup {
     double thickness = 10;
     double margin = 5;
+    // The stored values that did not read (each not a number here), with their refusals.
+    std::vector<Model3DMarker::UnreadField> unread{};
     friend bool operator==(const StockSetup&, const StockSetup&) = default;
 };
 
@@ -27,11 +32,16 @@ inline constexpr double unsetStockThickness = 10;
 // simThicknessKey when it is a number above 0, else unsetStockThickness.
 double defaultStockThickness(const Settings& settings);
 
-// The first stock comment's values (an absent or unreadable value takes 10 mm or 5 mm); without a
-// comment, defaultThickness (mm) and 5 mm. Never fails.
+// The first stock comment's values (an absent value takes 10 mm or 5 mm, one that does not read is not a
+// number and noted in unread); without a comment, defaultThickness (mm) and 5 mm. Never fails: for
+// showing the stock and proposing it in forms.
 StockSetup stockSetup(const Project& project, double defaultThickness);
 
-// stockSetup's margin, which no default changes (mm).
+// stockSetup for a use that cuts, sizes or places with the stock: a stored value that did not read is
+// refused with its unread text (CAMError), never replaced by a default.
+StockSetup usedStock(const Project& project, double defaultThickness);
+
+// stockSetup's margin, which no default changes (mm); a stored margin that did not read is refused.
 double stockMargin(const Project& project);
 
 // Replaces the stock comment (one, the root's last child) and re-targets the operations of every

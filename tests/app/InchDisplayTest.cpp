@@ -6,6 +6,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
+
 #include "app/CAMRunner.h"
 #include "app/EditCommands.h"
 #include "app/ExtrudeCommands.h"

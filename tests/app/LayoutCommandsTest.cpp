@@ -352,6 +352,25 @@ TEST(LayoutCommands, SlotTogetherChooserCombTreeAndPair) {
               "Zaznacz jeden zamknięty kontur (np. gwiazdę, renifera, choinkę). Z niego powstaną dwie części z wpustami.");
 }
 
+// A slot-together pair rebuilt from a record whose stored outline holds a point that does not read is
+// refused with the key's name, not rebuilt without that point.
+TEST(LayoutCommands, SlotPairFromADamagedRecordIsRefused) {
+    LayoutSession f;
+    const std::string rect = f.project().addRect(V(0, 0), 100, 60);
+    f.project().reload();
+    f.answer({"4", "0,15", "3"});
+    const EditOutcome pair = f.commands.slotFromSelection(nullptr, f.selecting({rect}));
+    ASSERT_TRUE(pair.select);
+    GeneratorRecord damaged = *generatorRecord(f.project(), pair.select->front());
+    damaged.params["ring"] = "0,0 100,0 nan,60 0,60";
+    saveGeneratorRecord(f.project(), damaged);
+    const std::string before = f.project().data();
+    f.answer({"6"});
+    EXPECT_FALSE(f.commands.editSelectedGenerator(f.selecting({pair.select->front()})).select);
+    EXPECT_EQ(f.lastAlert(), "Nieprawidłowa liczba ring: nan,60.");
+    EXPECT_EQ(f.project().data(), before);
+}
+
 TEST(LayoutCommands, FlipFrameAroundThePartAndMirrorToSideB) {
     LayoutSession f;
     f.project().addRect(V(10, 20), 300, 200);

@@ -3,7 +3,10 @@
 // G-code and STL exports and removing a model, on headless services.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 
+#include "TestSupport.h"
 #include "app/Machining3DController.h"
 #include "app/NCExport.h"
 #include "app/Machining3DTestSupport.h"
@@ -65,7 +68,7 @@ struct Machining3DFixture : SessionFixture {
         settle();
     }
     void settle() {
-        if (!settleWorkers(pool, platform.mainThread)) FAIL() << "the workers never settled";
+        if (!settleWorkers(pool, platform.mainThread, &reliefs)) FAIL() << "the workers never settled";
     }
     Machining3DForm& form() { return controller->form; }
     const std::string& info() { return controller->info(); }
@@ -140,6 +143,49 @@ TEST(Machining3DForm, ReadsEveryValueBackAndRefusesBadNumbers) {
     zero.rough = true;
     zero.rD = "0";
     EXPECT_THROW(zero.read(), CAMError);
+}
+
+// The form's fields meet the floors of the stored settings: a diameter, step, step-over or clearance of
+// 0.0029 mm (written by G-code as none) and a spindle below 1 rpm are refused, 0.003 mm and 1 rpm taken.
+TEST(Machining3DForm, FieldsMeetTheFloorsGCodeKeeps) {
+    const std::map<std::string, std::string Machining3DForm::*> fields = {
+        {"rD", &Machining3DForm::rD},       {"down", &Machining3DForm::down}, {"rOver", &Machining3DForm::rOver},
+        {"fD", &Machining3DForm::fD},       {"fOver", &Machining3DForm::fOver}, {"clear", &Machining3DForm::clear},
+        {"xD", &Machining3DForm::xD},       {"xOver", &Machining3DForm::xOver}, {"xDown", &Machining3DForm::xDown},
+        {"rS", &Machining3DForm::rS},       {"fS", &Machining3DForm::fS},     {"xS", &Machining3DForm::xS}};
+    for (const SettingsFloor& floor : machining3DFloors())
+        for (const double value : {floor.refused, floor.accepted}) {
+            Machining3DForm form;
+            form.show(Machining3DSettings{.rest = floor.rest});
+            for (const std::string& key : floor.keys) form.*fields.at(key) = drawingNumber(value, 4);
+            std::string message;
+            try {
+                form.read();
+            } catch (const CAMError& error) {
+                message = error.what();
+            }
+            EXPECT_EQ(message, value == floor.refused ? floor.message : "") << floor.keys.front() << " " << value;
+        }
+}
+
+// A stored value that did not read shows "?" and refuses the form with the key's name until it is typed
+// anew (or filled from a library tool); the other fields show the record as stored.
+TEST(Machining3DForm, StoredValuesThatDidNotReadShowAndRefuse) {
+    Machining3DForm form;
+    form.show(Machining3DSettings{.roughSpindle = std::nan(""), .finishTool = -1},
+              {{"rS", "Nieprawidłowa liczba rS: nan."}, {"fT", "Nieprawidłowa liczba fT: x."}});
+    EXPECT_EQ(form.rS, "?");
+    EXPECT_EQ(form.fT, "?");
+    EXPECT_EQ(form.rD, "6");
+    EXPECT_EQ(thrownMessage([&] { form.read(); }), "Nieprawidłowa liczba rS: nan.");
+    form.rS = "12000";
+    EXPECT_EQ(thrownMessage([&] { form.read(); }), "Nieprawidłowa liczba fT: x.");
+    ToolEntry ball{4, "Kulisty 3", "BallNose", 3, std::nullopt, 2, 1200, 300, 20000, 1, 0.1, ""};
+    form.fill(Machining3DPass::finishing, ball);
+    EXPECT_EQ(form.read().finishTool, 4);
+    // A later record shows whole again.
+    form.show(Machining3DSettings{});
+    EXPECT_EQ(form.read(), Machining3DSettings{});
 }
 
 TEST(Machining3DForm, LibraryToolsFillOnlyTheirPass) {
@@ -386,6 +432,30 @@ TEST(Machining3DController, BadValuesAreReportedAndNothingRuns) {
     f.controller->generate();
     EXPECT_TRUE(f.controller->running());
     f.settle();
+}
+
+// A model whose stored settings hold a value that does not read is never run with a default in its
+// place: the form shows "?" and the run is refused with the key's name; typed anew, the settings are
+// stored whole and the run goes ahead.
+TEST(Machining3DController, StoredSettingsThatDoNotReadAreRefusedUntilTyped) {
+    Machining3DFixture f;
+    const std::int64_t id = f.addFlat("Płyta", -2);
+    appendRootComment(*f.session.project(), "Quorvane.Machining3D.v1 model=" + std::to_string(id) + ";rS=nan;finish=0");
+    f.open();
+    EXPECT_EQ(f.form().rS, "?");
+    EXPECT_FALSE(f.form().finish);
+    const size_t steps = f.session.history().undoGroups();
+    f.controller->generate();
+    EXPECT_EQ(f.info(), kWarning + "Nieprawidłowa liczba rS: nan.");
+    EXPECT_FALSE(f.controller->running());
+    EXPECT_EQ(f.session.history().undoGroups(), steps);
+    f.form().rS = "12000";
+    f.controller->generate();
+    EXPECT_TRUE(f.controller->running());
+    f.settle();
+    EXPECT_EQ(machining3D(*f.session.project(), id).roughSpindle, 12000);
+    ASSERT_EQ(f.controller->programs().size(), 1u);
+    EXPECT_NE(f.controller->programs()[0].text.find("S12000 M3"), std::string::npos);
 }
 
 TEST(Machining3DController, CancelCloseAndASecondRunDropTheirResults) {

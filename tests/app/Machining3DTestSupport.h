@@ -12,6 +12,7 @@
 
 #include "platform/WorkerPool.h"
 #include "platform/headless/HeadlessMainThread.h"
+#include "threed/ReliefCache.h"
 
 namespace qv::test {
 
@@ -28,11 +29,10 @@ inline std::pair<std::string, std::map<std::string, std::string>> gridModel(int 
 
 // Lets the pool finish what it was given and runs what the workers (the pool's and the relief cache's)
 // handed back, until nothing more comes. False when they never settle.
-inline bool settleWorkers(WorkerPool& pool, HeadlessMainThread& mainThread) {
+inline bool settleWorkers(WorkerPool& pool, HeadlessMainThread& mainThread, ReliefCache* reliefs = nullptr) {
     for (int round = 0; round < 200; ++round) {
-        std::promise<void> done;
-        pool.submit([&done] { done.set_value(); });
-        done.get_future().wait();
+        pool.waitIdle();
+        if (reliefs) reliefs->waitIdle();
         if (mainThread.drain() == 0 && !mainThread.waitForQueued(1, std::chrono::milliseconds(50))) return true;
     }
     return false;

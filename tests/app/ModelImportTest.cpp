@@ -2,7 +2,9 @@
 // refusals and undo steps, and an STL file opened as a document.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "SessionTestSupport.h"
 #include "app/ModelImport.h"
@@ -56,6 +58,32 @@ TEST(ModelImport, STLFormDescribesTheMeshAndItsFlatFaces) {
     STLSource faceless;
     faceless.file = "ostrze.stl";
     EXPECT_EQ(STLImportForm(faceless).face.options, (std::vector<std::string>{"Według osi powyżej"}));
+}
+
+// Triangles the reader leaves out (a coordinate that is not a finite number, or one cut off at the end of
+// the file) are counted in the form's text, binary and ASCII alike.
+TEST(ModelImport, STLFormCountsTheTrianglesLeftOut) {
+    TempFolder folder;
+    std::vector<Tri3> mesh = box(V(0, 0, 0), V(30, 30, 10));
+    mesh.push_back({V(NAN, 0, 0), V(1, 0, 0), V(0, 1, 0)});
+    mesh.push_back({V(0, 0, 0), V(1, 0, INFINITY), V(0, 1, 0)});
+    writeAll(folder / "binarny.stl", STLFile::binary(mesh));
+    writeAll(folder / "tekst.stl", "solid t\n" + std::string("vertex 0 0 0 vertex 30 0 0 vertex 0 30 0\n") +
+                                       "vertex nan 0 0 vertex 1 0 0 vertex 0 1 0\nvertex 0 0 0 vertex 1 0 0\n");
+    for (const auto& [name, dimensions, left] :
+         {std::tuple{"binarny.stl", "12 trójkątów. Wymiary w pliku: 30 × 30 × 10.\n", "2"},
+          std::tuple{"tekst.stl", "1 trójkątów. Wymiary w pliku: 30 × 30 × 0.\n", "2"}}) {
+        SCOPED_TRACE(name);
+        const STLImportForm form(readSTLSource(folder / name));
+        EXPECT_EQ(form.informative().rfind(std::string(dimensions) + "Pominięto trójkątów bez poprawnych współrzędnych: " +
+                                               left + ".\nWierzch materiału = Z 0;",
+                                           0),
+                  0u)
+            << form.informative();
+    }
+    // A clean mesh says nothing of it.
+    writeAll(folder / "kostka.stl", kBoxSTL);
+    EXPECT_EQ(STLImportForm(readSTLSource(folder / "kostka.stl")).informative().find("Pominięto"), std::string::npos);
 }
 
 TEST(ModelImport, STLFormParametersFromItsFields) {

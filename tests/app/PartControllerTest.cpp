@@ -62,7 +62,7 @@ struct PartFixture : SessionFixture {
         settle();
     }
     void settle() {
-        if (!settleWorkers(pool, platform.mainThread)) FAIL() << "the workers never settled";
+        if (!settleWorkers(pool, platform.mainThread, &reliefs)) FAIL() << "the workers never settled";
     }
     Texts infoLines() const {
         Texts lines;

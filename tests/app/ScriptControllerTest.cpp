@@ -58,7 +58,7 @@ struct ScriptFixture : SessionFixture {
         controller->applied = [this] { ++applies; };
     }
     void settle() {
-        if (!settleWorkers(pool, platform.mainThread)) FAIL() << "the workers never settled";
+        if (!settleWorkers(pool, platform.mainThread, &reliefs)) FAIL() << "the workers never settled";
     }
     // Runs the text and waits for its end.
     void run(const std::string& text) {

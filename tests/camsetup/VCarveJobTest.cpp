@@ -1,6 +1,7 @@
 // V-carve jobs stored in the project: comment text, save and read back, replace, remove, prune, refusals.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -10,11 +11,13 @@
 #include "TestSupport.h"
 #include "camsetup/VCarve.h"
 #include "camsetup/VCarveJob.h"
+#include "camsetup/VCarveForm.h"
 #include "camsetup/VCarveJobs.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
 #include "platform/LanguageScope.h"
+#include "threed/ThreeDTestSupport.h"
 
 namespace qv {
 namespace {
@@ -139,7 +142,9 @@ TEST(VCarveJob, SaveReplacesRemoveDeletesByParsedId) {
     EXPECT_EQ(saveVCarveJob(odd, {0, "n", {"1"}, {}, true}), 1);
 }
 
-TEST(VCarveJob, ReadingTakesDefaultsForWhatItCannotRead) {
+// What a comment does not say takes its default; a setting it says but that does not read is not a
+// number (a tool number -1) and noted, so the job still lists but is never carved with a default.
+TEST(VCarveJob, ReadingTakesDefaultsForAbsentKeysAndNotesWhatDoesNotRead) {
     Project project = withComments({
         "Quorvane.VCarve.v1 id=7",
         "Quorvane.VCarve.v1 ids=,a,,b%2Cc,;id=-2;tool=x;angle=1e1;dia= 5;max=inf;down=nan;step=0x1;feed=+400;"
@@ -158,11 +163,19 @@ TEST(VCarveJob, ReadingTakesDefaultsForWhatItCannotRead) {
         const test::LanguageScope german("de");
         EXPECT_EQ(vcarveJobs(project)[0].name, "V-Carving 7");
     }
-    VCarveSettings read;
-    read.angle = 10;
-    read.feed = 400;
-    read.clearance = 7.5;
-    EXPECT_EQ(jobs[1], (VCarveJob{-2, "", {"a", "b", "c"}, read, true}));
+    const VCarveJob& odd = jobs[1];
+    EXPECT_EQ(odd.id, -2);
+    EXPECT_EQ(odd.name, "");
+    EXPECT_EQ(odd.ids, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(odd.enabled);
+    EXPECT_EQ(odd.settings.tool, -1);
+    EXPECT_EQ(odd.settings.angle, 10);
+    EXPECT_EQ(odd.settings.feed, 400);
+    EXPECT_EQ(odd.settings.clearance, 7.5);
+    for (const double unread : {odd.settings.diameter, odd.settings.maxDepth, odd.settings.stepDown,
+                                odd.settings.step, odd.settings.plunge, odd.settings.spindle})
+        EXPECT_TRUE(std::isnan(unread));
+    EXPECT_EQ(odd.unread, "Nieprawidłowa liczba tool: x.");
     EXPECT_EQ(jobs[2], (VCarveJob{9, "", {}, {}, false}));
     // Only the root's own comments with the exact marker are job records (the one among the objects is not).
     EXPECT_EQ(vcarveComments(project).size(), 5u);
@@ -170,6 +183,30 @@ TEST(VCarveJob, ReadingTakesDefaultsForWhatItCannotRead) {
     // A stored id at or below 0 never makes a new job's id below 1.
     Project negative = withComments({"Quorvane.VCarve.v1 id=-5;ids=1"});
     EXPECT_EQ(saveVCarveJob(negative, {0, "n", {"1"}, {}, true}), 1);
+}
+
+// A job whose stored setting does not read is refused where every carving starts, with the key's name,
+// as 2D refuses a parameter; the dialog's job reads whole again once the value is typed anew.
+TEST(VCarveJob, AJobWhoseSettingsDoNotReadIsRefusedNotCarvedWithDefaults) {
+    for (const auto& [field, message] : std::vector<std::pair<std::string, std::string>>{
+             {"spindle=nan", "Nieprawidłowa liczba spindle: nan."},
+             {"feed=1e308", "Nieprawidłowa liczba feed: 1e308."},
+             {"clear=abc", "Nieprawidłowa liczba clear: abc."},
+             {"tool=T5", "Nieprawidłowa liczba tool: T5."}}) {
+        Project project = Project::blank();
+        const std::string square = project.addRect(V(0, 0), 20, 20);
+        test::appendRootComment(project, "Quorvane.VCarve.v1 id=1;ids=" + square + ";" + field);
+        const Project loaded(project.data());  // the project opens and lists the job
+        const std::vector<VCarveJob> jobs = vcarveJobs(loaded);
+        ASSERT_EQ(jobs.size(), 1u) << field;
+        EXPECT_EQ(thrownMessage([&] { vcarveOutlines(loaded, jobs[0]); }), message);
+
+        VCarveForm form(jobs[0], {});
+        form.numbers = {"5", "90", "6", "0", "0", "0,1", "500", "100", "24000", "5"};
+        const VCarveJob edited = form.apply();
+        EXPECT_EQ(edited.unread, "") << field;
+        EXPECT_EQ(vcarveOutlines(loaded, edited).size(), 1u) << field;
+    }
 }
 
 // A tool number written as another form of number never falls back to the default tool: it keeps its

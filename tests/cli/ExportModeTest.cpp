@@ -13,6 +13,7 @@
 #include "camsetup/TextOutline.h"
 #include "camsetup/VCarveJob.h"
 #include "camsetup/VCarveJobs.h"
+#include "threed/ThreeDTestSupport.h"
 #include "cli/ExportMode.h"
 #include "cli/ExportSample.h"
 #include "document/Project.h"
@@ -129,6 +130,12 @@ TEST(ExportNc, RefusesWithoutWritingAnything) {
              addJob(p, "Znak", {circle}, true);
          },
          "Zadanie V-carvingu Znak: Nieprawidłowy okrąg #6."},
+        {"job whose stored spindle speed does not read, never carved at the default",
+         [](Project& p) {
+             const std::string ring = p.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true);
+             test::appendRootComment(p, "Quorvane.VCarve.v1 id=5;ids=" + ring + ";spindle=nan;name=Znak");
+         },
+         "Zadanie V-carvingu Znak: Nieprawidłowa liczba spindle: nan."},
         {"message naming the operation already", [](Project& p) { put(p.operations()[1].node(), "VelocityMode", "X", true); },
          "Nieobsługiwane VelocityMode=X w Profil 2."},
         {"every refusal, one a line, in the order of the project",

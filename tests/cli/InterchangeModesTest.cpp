@@ -95,5 +95,24 @@ TEST(InterchangeModes, KitAndComparisons) {
     EXPECT_EQ(runQuorvane("--compare " + quoted(cb) + " " + quoted(nc)).status, 1);
 }
 
+// The comparison reads inches, incremental moves and words after a comment as a controller does, and
+// ends with status 1 on a number it cannot read.
+TEST(InterchangeModes, CompareNcReadsProgramsAsAControllerDoes) {
+    const test::TempFolder folder;
+    test::writeAll(folder / "a.nc", "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X20 Y0\nG1 X20 Y10\nG0 Z5\nM30\n");
+    // 1 mm is 0.03937007874015748 in, 20 mm 0.7874015748031497 in and 10 mm 0.3937007874015748 in.
+    test::writeAll(folder / "b.nc",
+                   "G20 G91 (inches, incremental)\nG0 Z0.03937007874015748\nG1 Z-0.07874015748031496 F4\n"
+                   "G1 X0.7874015748031497 (c) Y0\nG1 X0 (c) Y0.3937007874015748\nG90 G0 Z0.2\nM30\n");
+    const auto same = runQuorvane("--compare-nc " + quoted(folder / "a.nc") + " " + quoted(folder / "b.nc"));
+    EXPECT_EQ(same.status, 0) << same.out;
+    EXPECT_NE(same.out.find("OK      Ścieżki na dnie pokrywają się (odchyłka 0 mm)\n"), std::string::npos) << same.out;
+
+    test::writeAll(folder / "comma.nc", "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X20,0 Y0\nG1 X20 Y10\n");
+    const auto comma = runQuorvane("--compare-nc " + quoted(folder / "a.nc") + " " + quoted(folder / "comma.nc"));
+    EXPECT_EQ(comma.status, 1) << comma.out;
+    EXPECT_EQ(comma.out, "Nieprawidłowa liczba w wierszu 4.\n");
+}
+
 }  // namespace
 }  // namespace qv

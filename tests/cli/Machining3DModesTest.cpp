@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -91,6 +92,21 @@ TEST(Machine3D, MachinesAnStlAndWritesItsProjectAndProgram) {
     EXPECT_EQ(models[0].kind, "stl");
     EXPECT_EQ(machining3D(project, models[0].id), Machining3DSettings());
     EXPECT_EQ(test::readAll(dir / "out.nc"), ToolPlan::combine(programsOf(project, models[0])).text);
+}
+
+// Triangles the reader left out are reported with the model, not passed over in silence.
+TEST(Machine3D, ReportsTheTrianglesLeftOutOfTheModel) {
+    test::TempFolder dir;
+    std::string bytes = smallStep();
+    std::vector<Tri3> mesh = STLFile::parse(bytes);
+    mesh.push_back({V(0, 0, 0), V(NAN, 1, 0), V(0, 1, 0)});
+    test::writeAll(dir / "step.stl", STLFile::binary(mesh));
+    std::ostringstream output;
+    ReliefCache reliefs;
+    ASSERT_EQ(runMachine3D(dir / "step.stl", dir / "out", false, reliefs, sampleTools(), output), 0);
+    const std::string text = output.str();
+    EXPECT_EQ(text.substr(text.find('\n') + 1).rfind("Pominięto trójkątów bez poprawnych współrzędnych: 1.\n", 0), 0u)
+        << text;
 }
 
 TEST(Machine3D, RefusesAModelFileAbove40MBBeforeReadingIt) {
@@ -222,6 +238,34 @@ TEST(Export3D, RefusesStoredSettingsThatWouldWriteS0OrF0) {
         EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, output); }), c.message)
             << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir / "p.nc")) << c.what;
+    }
+}
+
+// A stored record is machined as stored or not at all: a value that does not read is refused with its key
+// (never replaced by the default), one that G-code would write as 0 with its pass's rule, and no program
+// is written.
+TEST(Export3D, RefusesStoredValuesThatDoNotReadOrPrintAsZero) {
+    test::TempFolder dir;
+    ReliefCache reliefs;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"rS=nan", "Nieprawidłowa liczba rS: nan."},
+        {"rS=1e308", "Nieprawidłowa liczba rS: 1e308."},
+        {"fD=x", "Nieprawidłowa liczba fD: x."},
+        {"clear=0.000001", test::kClearanceRule},
+        {"clear=0.0029", test::kClearanceRule},
+        {"down=0.0029", test::kRoughRule},
+        {"rOver=0.0029", test::kRoughRule},
+        {"fOver=0.0029", test::kFinishRule},
+    };
+    for (const auto& [body, message] : cases) {
+        Project project = Project::blank();
+        const std::int64_t id = addModel3D(project, reliefs, "stl", "schodek", smallStep(), {});
+        test::appendRootComment(project, "Quorvane.Machining3D.v1 model=" + std::to_string(id) + ";" + body);
+        project.save(dir / "p.cb");
+        std::ostringstream output;
+        EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, output); }), message)
+            << body;
+        EXPECT_FALSE(std::filesystem::exists(dir / "p.nc")) << body;
     }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -161,6 +162,42 @@ TEST(ShapeEdits, DuplicateRefusals) {
         {[&] { project.duplicate({"1", "2"}, 1, 1); }, "Nieprawidłowa macierz #2."},
     };
     for (const auto& [edit, message] : cases) expectRefused(project, edit, message);
+}
+
+// Moves, copies, turns, scales, mirrors and pastes keep every object within the drawing's bounds, as
+// adding it does: one that would reach 10,000,000 mm is refused at the edit, the document untouched,
+// however small the step (translations add up over several moves).
+TEST(ShapeEdits, TransformsKeepObjectsWithinTheDrawingsBounds) {
+    Project project = Project::blank();
+    const std::string rect = project.addRect(V(9'000'000, 0), 10, 10);   // x 9,000,000 … 9,000,010
+    const std::string circle = project.addCircle(V(-9'999'990, 0), 10);  // x −9,999,995 … −9,999,985
+    project.move({rect}, 999'980, 0);                                      // x up to 9,999,990: within
+    const std::string clipboard = *project.shapesXML({rect});
+    using Edit = std::function<void(Project&)>;
+    const std::vector<Edit> within = {
+        [&](Project& p) { p.move({rect}, 9.5, 0); },
+        [&](Project& p) { p.translateShape(rect, 9.5, 0); },
+        [&](Project& p) { p.duplicate({rect}, 0, 9'999'989); },
+        [&](Project& p) { p.affine({rect}, V(0, 0), 90, 1, 1); },
+        [&](Project& p) { p.affine({circle}, V(0, 0), 180, 1, 1); },
+        [&](Project& p) { p.pasteShapes(clipboard, 9.5, 0); },
+    };
+    for (size_t i = 0; i < within.size(); ++i) {
+        Project copy(project.data());
+        EXPECT_EQ(test::thrownMessage([&] { within[i](copy); }), "") << i;
+    }
+    const std::vector<Edit> beyond = {
+        [&](Project& p) { p.move({rect}, 10, 0); },
+        [&](Project& p) { p.move({circle}, -5, 0); },
+        [&](Project& p) { p.translateShape(rect, 10, 0); },
+        [&](Project& p) { p.duplicate({rect}, 0, 9'999'995); },
+        [&](Project& p) { p.affine({rect}, V(0, 0), 0, 1.01, 1.01); },
+        [&](Project& p) { p.affine({rect}, V(9'999'990, 0), 0, -1, 1); },
+        [&](Project& p) { p.affine({circle}, V(5, 0), 180, 1, 1); },
+        [&](Project& p) { p.pasteShapes(clipboard, 10, 0); },
+    };
+    for (const Edit& edit : beyond)
+        expectRefused(project, [&] { edit(project); }, "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.");
 }
 
 TEST(ShapeEdits, OperationsUsingSourcesAndTabs) {

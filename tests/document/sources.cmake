@@ -25,5 +25,6 @@ list(APPEND TEST_SOURCES
   document/UnitConversionTest.cpp
   document/Utf8Test.cpp
   document/ValuesTest.cpp
+  document/XmlMemoryTest.cpp
   document/XmlTest.cpp
 )

@@ -68,21 +68,28 @@ TEST(SlotTogether, TreeAndCombRefusals) {
               "Grzebień: najwęższy wpust 3 mm jest za wąski na frez Ø3 mm. Zmniejsz frez albo zacznij od większego luzu.");
 }
 
-TEST(SlotTogether, RingTextRoundTripsAndSkipsBadPieces) {
+// The stored ring comes back point for point; a point that does not read refuses the ring (the part would
+// come out another shape without it), with the key's name.
+TEST(SlotTogether, RingTextRoundTripsAndRefusesPointsThatDoNotRead) {
     EXPECT_EQ(encodeRing(kRect), "0,0 100,0 100,60 0,60");
     EXPECT_EQ(decodeRing(encodeRing(kRect)), std::optional<SlotTogether::Ring>(kRect));
     const SlotTogether::Ring fine = {V(-0.1234567, 2.5), V(1e-9, -3), V(7, 8)};
     EXPECT_EQ(decodeRing(encodeRing(fine))->at(0), V(-0.1234567, 2.5));
+    EXPECT_EQ(decodeRing("0,0 100,0 100,60")->size(), 3u);
+    EXPECT_EQ(decodeRing("  0,0   1,0  1,1 ")->size(), 3u);
+    EXPECT_FALSE(decodeRing("0,0 100,0"));
+    EXPECT_FALSE(decodeRing(""));
     const struct {
         const char* text;
-        size_t points;
-    } cases[] = {{"0,0 100,0 100,60", 3},        {"0,0 100,0", 0},           {"0,0 x,1 100,0 100,60", 3},
-                 {"1,2,3 0,0 1,0 1,1", 3},       {"  0,0   1,0  1,1 ", 3},    {"inf,0 nan,1 0x10,2 0,0 1,0 1,1", 3},
-                 {"1e400,0 0,0 1,0 1,1", 3},     {"0,,0 1,0 1,1", 3},         {",0, 1,0 1,1", 0}};
-    for (const auto& c : cases) {
-        const auto ring = decodeRing(c.text);
-        EXPECT_EQ(ring ? ring->size() : 0u, c.points) << c.text;
-    }
+        const char* piece;
+    } refused[] = {{"0,0 x,1 100,0 100,60", "x,1"},     {"1,2,3 0,0 1,0 1,1", "1,2,3"},
+                   {"inf,0 0,0 1,0 1,1", "inf,0"},      {"0,0 nan,1 1,0 1,1", "nan,1"},
+                   {"0x10,2 0,0 1,0 1,1", "0x10,2"},    {"1e400,0 0,0 1,0 1,1", "1e400,0"},
+                   {"0,0 1,0 1e7,1", "1e7,1"},           {"0,,0 1,0 1,1", "0,,0"},
+                   {",0, 1,0 1,1", ",0,"},               {"0,0 1,0 1", "1"}};
+    for (const auto& c : refused)
+        EXPECT_EQ(thrownMessage([&] { decodeRing(c.text); }), "Nieprawidłowa liczba ring: " + std::string(c.piece) + ".")
+            << c.text;
 }
 
 // Qt later sets the process locale from the user's; the ring text keeps its decimal points.

@@ -8,6 +8,7 @@
 
 #include "DXFTestSupport.h"
 #include "TestSupport.h"
+#include "document/XmlAllocationFailure.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
@@ -84,6 +85,26 @@ TEST(DXFImport, CoordinatesAreConvertedIntoTheDrawingsUnit) {
     }
 }
 
+// Units the file gives but that do not read are taken as millimetres, and the report says so.
+TEST(DXFImport, UnitsThatDoNotReadAreNoted) {
+    for (const std::string units : {"1.0", "cale", "99999999999"}) {
+        SCOPED_TRACE(units);
+        std::string text = dxfFile(dxfLine(0, 0, 2, 0));
+        const std::string given = "$INSUNITS\n70\n4\n";
+        text.replace(text.find(given), given.size(), "$INSUNITS\n70\n" + units + "\n");
+        Project project = Project::blank();
+        const DXFImportReport report = importDXF(project, text);
+        EXPECT_EQ(report.unitNote, "Jednostek pliku nie można odczytać — przyjęto milimetry.");
+        ASSERT_EQ(report.created.size(), 1u);
+        EXPECT_EQ(project.shape(report.created[0])->vertices().back(), V(2, 0));
+        Project inches = Project::blank();
+        setAttr(inches.root(), "units", "Inches");
+        EXPECT_EQ(importDXF(inches, text).unitNote,
+                  "Jednostek pliku nie można odczytać — przyjęto milimetry.\n"
+                  "Jednostki pliku: mm — przeliczono na jednostki rysunku (Inches, ×0,03937).");
+    }
+}
+
 TEST(DXFImport, SkippedLabels) {
     Project project = Project::blank();
     const DXFLines entities = {"0", "INSERT", "2", "NOPE", "0", "INSERT",
@@ -105,16 +126,142 @@ TEST(DXFImport, OutOfRangeAndSizelessEntitiesAreSkippedAndCounted) {
                                        "0", "LWPOLYLINE", "10", "0", "20", "0", "42", "1e300", "10", "1", "20", "0",
                                        "0", "LINE", "10", "inf", "20", "nan", "11", "2", "21", "2"};
     const DXFImportReport report = importDXF(project, dxfFile(entities, 4), false);
+    // "inf" and "nan" are not numbers: the line is no line from a default (0, 0) but a skipped entity.
     EXPECT_EQ(report.skipped, (std::map<std::string, int>{{"LINE poza zakresem", 1},
                                                           {"CIRCLE poza zakresem", 1},
                                                           {"ARC poza zakresem", 1},
-                                                          {"LWPOLYLINE poza zakresem", 1}}));
-    // "inf" and "nan" are not numbers: the line runs from the default (0, 0).
-    ASSERT_EQ(report.created.size(), 1u);
-    EXPECT_EQ(project.shape(report.created[0])->vertices().front(), V(0, 0));
+                                                          {"LWPOLYLINE poza zakresem", 1},
+                                                          {"LINE z nieprawidłową liczbą", 1}}));
+    EXPECT_TRUE(report.created.empty());
     // Scaled by the units, a line well inside in the file's units can leave the range.
     Project metres = Project::blank();
     EXPECT_EQ(importDXF(metres, dxfFile(dxfLine(0, 0, 20000, 0), 6), false).skipped.at("LINE poza zakresem"), 1);
+}
+
+// Every number an entity is built from must read as a finite number when the file gives it: an entity with
+// one that does not is skipped and counted, never built from a default in its place.
+TEST(DXFImport, EntitiesWithANumberThatDoesNotReadAreSkippedAndCounted) {
+    const DXFLines line = {"0", "LINE", "10", "0", "20", "0", "11", "5", "21", "5"};
+    const DXFLines lwpolyline = {"0", "LWPOLYLINE", "70", "1", "10", "0", "20", "0", "42", "0.5", "10", "5", "20", "0",
+                                 "10", "5", "20", "5"};
+    const DXFLines polyline = {"0", "POLYLINE", "66", "1", "70", "1", "0", "VERTEX", "10", "0", "20", "0", "42", "0",
+                               "0", "VERTEX", "10", "5", "20", "0", "0", "VERTEX", "10", "5", "20", "5", "0", "SEQEND"};
+    const DXFLines circle = {"0", "CIRCLE", "10", "1", "20", "1", "40", "2"};
+    const DXFLines arc = {"0", "ARC", "10", "1", "20", "1", "40", "2", "50", "0", "51", "90"};
+    const DXFLines ellipse = {"0", "ELLIPSE", "10", "0", "20", "0", "11", "4", "21", "0", "40", "0.5", "41", "0", "42", "3"};
+    const DXFLines spline = {"0", "SPLINE", "70", "0", "71", "2", "40", "0", "40", "0", "40", "0", "40", "1", "40", "1",
+                             "40", "1", "41", "1", "41", "1", "41", "1", "10", "0", "20", "2", "10", "1", "20", "4",
+                             "10", "2", "20", "2"};
+    const DXFLines fitSpline = {"0", "SPLINE", "70", "0", "11", "0", "21", "0", "11", "3", "21", "1"};
+    const DXFLines point = {"0", "POINT", "10", "3", "20", "3"};
+    const DXFLines insert = {"0", "INSERT", "2", "B", "10", "0", "20", "0", "41", "1", "42", "1", "50", "0",
+                             "70", "2", "71", "2", "44", "10", "45", "10"};
+    const DXFLines block = {"0", "BLOCK", "2", "B", "10", "0", "20", "0", "0", "LINE", "10", "0", "20", "0", "11", "1",
+                            "21", "1", "0", "ENDBLK"};
+    // The entity with the value of the n-th pair of that code replaced.
+    const auto with = [](DXFLines entity, const std::string& code, const std::string& value, int n = 1) {
+        for (size_t i = 0; i + 1 < entity.size(); i += 2)
+            if (entity[i] == code && --n == 0) {
+                entity[i + 1] = value;
+                return entity;
+            }
+        ADD_FAILURE() << "no pair " << code;
+        return entity;
+    };
+    // Each number of each entity, by its code and which pair of that code it is; 230 is added.
+    struct Numbers {
+        std::string label;
+        DXFLines entity;
+        std::vector<std::pair<std::string, int>> pairs;
+        DXFLines blocks;
+    };
+    const Numbers numbers[] = {
+        {"LINE", line, {{"10", 1}, {"20", 1}, {"11", 1}, {"21", 1}, {"230", 0}}, {}},
+        {"LWPOLYLINE", lwpolyline, {{"70", 1}, {"10", 1}, {"20", 1}, {"42", 1}, {"10", 2}, {"20", 3}}, {}},
+        {"POLYLINE", polyline, {{"70", 1}, {"10", 1}, {"20", 1}, {"42", 1}, {"20", 3}}, {}},
+        {"CIRCLE", circle, {{"10", 1}, {"20", 1}, {"40", 1}, {"230", 0}}, {}},
+        {"ARC", arc, {{"10", 1}, {"20", 1}, {"40", 1}, {"50", 1}, {"51", 1}}, {}},
+        {"ELLIPSE", ellipse, {{"10", 1}, {"20", 1}, {"11", 1}, {"21", 1}, {"40", 1}, {"41", 1}, {"42", 1}}, {}},
+        {"SPLINE", spline, {{"70", 1}, {"71", 1}, {"40", 1}, {"40", 4}, {"41", 1}, {"10", 1}, {"20", 3}}, {}},
+        {"SPLINE", fitSpline, {{"11", 2}, {"21", 2}}, {}},
+        {"POINT", point, {{"10", 1}, {"20", 1}}, {}},
+        {"INSERT", insert, {{"10", 1}, {"20", 1}, {"41", 1}, {"42", 1}, {"50", 1}, {"70", 1}, {"71", 1}, {"44", 1}, {"45", 1}},
+         block},
+    };
+    for (const std::string bad : {"nan", "inf", "-inf", "1e999", "12abc", "1,5", ""}) {
+        std::vector<std::pair<std::string, std::pair<DXFLines, DXFLines>>> cases;
+        for (const Numbers& n : numbers)
+            for (const auto& [code, which] : n.pairs) {
+                DXFLines entity = n.entity;
+                if (which == 0) entity.insert(entity.begin() + 2, {code, bad});
+                else entity = with(entity, code, bad, which);
+                cases.push_back({n.label + " " + code + " #" + std::to_string(which), {entity, n.blocks}});
+            }
+        cases.push_back({"INSERT of a block whose base is " + bad, {insert, with(block, "10", bad)}});
+        for (const auto& [what, texts] : cases) {
+            SCOPED_TRACE(what + " = \"" + bad + "\"");
+            const std::string label = what.substr(0, what.find(' ')) + " z nieprawidłową liczbą";
+            Project project = Project::blank();
+            const DXFImportReport report =
+                importDXF(project, dxfFile(texts.first + dxfLine(0, 0, 1, 0, "OK"), 4, texts.second), false);
+            EXPECT_EQ(report.skipped, (std::map<std::string, int>{{label, 1}}));
+            EXPECT_EQ(report.created.size(), 1u);  // the good line only
+        }
+    }
+    // The untouched entities all import; an INSERT scaled by NaN and turned by infinity says why it is left out.
+    Project project = Project::blank();
+    const DXFImportReport clean = importDXF(
+        project, dxfFile(line + lwpolyline + polyline + circle + arc + ellipse + spline + fitSpline + point + insert, 4, block),
+        false);
+    EXPECT_TRUE(clean.skipped.empty());
+    EXPECT_EQ(clean.created.size(), 13u);
+    Project scaled = Project::blank();
+    const DXFImportReport nan = importDXF(
+        scaled, dxfFile(with(with(insert, "41", "NaN"), "50", "inf"), 4, block), false);
+    EXPECT_EQ(nan.text(), "Zaimportowano obiektów: 0\nPominięto: INSERT z nieprawidłową liczbą ×1 (napisy, wypełnienia i "
+                          "bryły nie są geometrią do obróbki)");
+}
+
+// A file that ends inside a section, without its ENDSEC and EOF, was cut off: the record the end cut is
+// skipped and counted, not read with defaults for what it lost.
+TEST(DXFImport, ARecordCutOffByTheEndOfTheFileIsSkippedAndCounted) {
+    const std::string whole = dxfFile(dxfLine(0, 0, 10, 0) + dxfLine(3, 4, 7, 8));
+    const auto upTo = [&](const std::string& marker, size_t extra) {
+        const size_t at = whole.rfind(marker);
+        EXPECT_NE(at, std::string::npos) << marker;
+        return whole.substr(0, at + extra);
+    };
+    const std::string polyline =
+        dxfFile(dxfLine(0, 0, 10, 0) + DXFLines{"0", "POLYLINE", "70", "1", "0", "VERTEX", "10", "0", "20", "0", "0",
+                                                "VERTEX", "10", "5", "20", "0", "0", "VERTEX", "10", "5", "20", "5"});
+    struct Case {
+        const char* what;
+        std::string text;
+        std::map<std::string, int> skipped;
+        size_t created;
+    };
+    const Case cases[] = {
+        {"in the middle of a line's pairs", upTo("10\n3\n", 5), {{"LINE urwany na końcu pliku", 1}}, 1},
+        {"between a code and its value", upTo("21\n8\n", 3), {{"LINE urwany na końcu pliku", 1}}, 1},
+        {"after the last pair of a line", upTo("0\nENDSEC\n0\nEOF", 0), {{"LINE urwany na końcu pliku", 1}}, 1},
+        {"right after the record type", upTo("LINE\n8\n0\n10\n3", 5), {{"LINE urwany na końcu pliku", 1}}, 1},
+        {"among a polyline's vertices", polyline.substr(0, polyline.rfind("0\nENDSEC")),
+         {{"POLYLINE urwany na końcu pliku", 1}}, 1},
+        {"the sections closed, no EOF", upTo("EOF", 0), {}, 2},
+        {"whole", whole, {}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project project = Project::blank();
+        const DXFImportReport report = importDXF(project, c.text, false);
+        EXPECT_EQ(report.skipped, c.skipped);
+        EXPECT_EQ(report.created.size(), c.created);
+        for (const std::string& id : report.created) EXPECT_NE(project.shape(id)->vertices().back(), V(0, 0));
+    }
+    Project project = Project::blank();
+    EXPECT_EQ(importDXF(project, upTo("10\n3\n", 5), false).text(),
+              "Zaimportowano obiektów: 1\nPominięto: LINE urwany na końcu pliku ×1 (napisy, wypełnienia i bryły nie są "
+              "geometrią do obróbki)");
 }
 
 TEST(DXFImport, ArcWithEqualAnglesIsAFullCircleAndHugeAnglesEnd) {
@@ -174,6 +321,79 @@ TEST(DXFImport, ADrawingThatWouldTakeTheProjectPastItsLimitIsRefused) {
     EXPECT_EQ(project.data(), before);
     EXPECT_FALSE(project.changed());
     EXPECT_EQ(importDXF(project, dxfFile(dxfLine(0, 0, 1, 0))).created.size(), 1u);
+}
+
+// A few kilobytes that expand to 299,000 copies of a 200-vertex outline stay within the object and visit
+// limits, but their 60 million vertices would make gigabytes of document: they are refused while what
+// the inserts expand to is counted, before a node of it is built.
+TEST(DXFImport, AnInsertArrayPastTheProjectLimitIsRefusedBeforeItIsBuilt) {
+    const std::string text = test::insertArrayDXF(299'000);
+    EXPECT_LT(text.size(), 4000u);
+    for (const bool join : {true, false}) {
+        SCOPED_TRACE(join ? "joining" : "not joining");
+        Project project = Project::blank();
+        project.addCircle(V(0, 0), 3);
+        const std::string before = project.data();
+        std::string refusal;
+        const auto growth = test::peakMemoryGrowth([&] { refusal = test::thrownMessage([&] { importDXF(project, text, join); }); });
+        EXPECT_EQ(refusal, "Projekt byłby większy niż 50 MB.");
+        EXPECT_EQ(project.data(), before);
+        if (growth) {
+            EXPECT_LT(*growth, 100'000'000u);
+        }
+    }
+    // A short array is a drawing like any other.
+    Project project = Project::blank();
+    EXPECT_EQ(importDXF(project, test::insertArrayDXF(150)).created.size(), 150u);
+    // What the copies add decides, not what the first one would add times their number: of 100,000 copies
+    // 1,000 km apart the first ten lie in the drawing's range, the others are left out.
+    std::string far = test::insertArrayDXF(100'000);
+    const std::string spacing = "45\n12\n";
+    far.replace(far.find(spacing), spacing.size(), "45\n1000000\n");
+    Project spread = Project::blank();
+    const DXFImportReport report = importDXF(spread, far, false);
+    EXPECT_EQ(report.created.size(), 10u);
+    EXPECT_EQ(report.skipped, (std::map<std::string, int>{{"LWPOLYLINE poza zakresem", 99'990}}));
+}
+
+// The document is built only after the walk; an allocation of the XML library that fails while it is
+// built, wherever it falls, ends the import with the out-of-memory message and the project as it was.
+TEST(DXFImport, RunningOutOfMemoryWhileBuildingTheDocumentChangesNothing) {
+    const DXFLines entities = dxfLine(0, 0, 10, 0, "A") + dxfLine(10, 0, 10, 10, "A") +
+                              DXFLines{"0", "CIRCLE", "8", "B", "10", "3", "20", "3", "40", "1",
+                                       "0", "LWPOLYLINE", "70", "1", "10", "0", "20", "0", "42", "0.5", "10", "5", "20", "0",
+                                       "10", "5", "20", "5", "0", "POINT", "10", "7", "20", "7"};
+    const std::string text = dxfFile(entities, 4, {}, {{"A", 2}});
+    auto start = [] {
+        Project project = Project::blank();
+        project.addCircle(V(0, 0), 3);
+        return project;
+    };
+    Project expected = start();
+    importDXF(expected, text);
+    const std::string after = expected.data();
+    int refusals = 0;
+    for (long n = 0;; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        Project project = start();
+        const std::string before = project.data();
+        std::string refusal;
+        bool failed = false;
+        {
+            const test::XmlAllocationFailure failure(n);
+            refusal = test::thrownMessage([&] { importDXF(project, text); });
+            failed = test::XmlAllocationFailure::failed();
+        }
+        if (refusal.empty()) {
+            EXPECT_EQ(project.data(), after);
+        } else {
+            ++refusals;
+            EXPECT_EQ(refusal, xmlNoMemoryMessage);
+            EXPECT_EQ(project.data(), before);
+        }
+        if (!failed) break;
+    }
+    EXPECT_GT(refusals, 10);
 }
 
 TEST(DXFImport, InsertArrayAndLayerInheritance) {

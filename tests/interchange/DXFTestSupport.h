@@ -1,6 +1,7 @@
 // DXF texts for the interchange tests: one item per line, in sections.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,18 @@ inline std::string dxfFile(const DXFLines& entities, int units = 4, const DXFLin
 inline DXFLines dxfLine(double x0, double y0, double x1, double y1, const std::string& layer = "0") {
     auto n = [](double v) { return formatGeneral(v, 17); };
     return {"0", "LINE", "8", layer, "10", n(x0), "20", n(y0), "11", n(x1), "21", n(y1)};
+}
+
+// A few kilobytes that expand to much more: one block holding a closed 200-vertex outline (a circle of
+// radius 5), inserted once as an array of one column and `rows` rows, 12 units apart.
+inline std::string insertArrayDXF(long long rows) {
+    std::string text = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nP\n10\n0\n20\n0\n0\nLWPOLYLINE\n90\n200\n70\n1\n";
+    for (int i = 0; i < 200; ++i) {
+        const double a = 2 * 3.141592653589793 * i / 200;
+        text += "10\n" + formatGeneral(5 * std::cos(a), 3) + "\n20\n" + formatGeneral(5 * std::sin(a), 3) + "\n";
+    }
+    return text + "0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nP\n10\n0\n20\n0\n70\n1\n71\n" +
+           std::to_string(rows) + "\n45\n12\n0\nENDSEC\n0\nEOF\n";
 }
 
 inline DXFLines operator+(DXFLines a, const DXFLines& b) {

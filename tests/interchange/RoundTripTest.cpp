@@ -167,6 +167,67 @@ TEST(ParseNC, RefusesCoordinatesThatAreNotFiniteOrBeyondAnyMachine) {
         EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(c.program, 1000); }), c.message) << c.program;
 }
 
+// One path in millimetres, absolute: a plunge, a line, a quarter arc and a line.
+const std::string referenceProgram =
+    "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X20 Y0\nG3 X30 Y10 I0 J10\nG1 X30 Y20\nG0 Z5\nM30\n";
+
+// The same path in inches, with every number written to 15 significant digits.
+std::string inInches(const std::string& distanceMode, const std::vector<std::string>& lines) {
+    std::string out = "G20 " + distanceMode + "\n";
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+}
+std::string inch(double mm) { return formatGeneral(mm / 25.4, 15); }
+
+// A program is read as a controller runs it: units, distance and arc-centre modes, comments anywhere in a
+// line; a number it cannot read refuses the comparison instead of being read as a shorter one.
+TEST(CompareNC, ReadsProgramsAsAControllerDoes) {
+    struct Case {
+        const char* what;
+        std::string program;
+        std::string refusal;  // empty: the comparison runs and finds the same path
+    };
+    const std::vector<Case> cases = {
+        {"the reference itself", referenceProgram, ""},
+        {"inches (G20)",
+         inInches("G90", {"G0 X0 Y0 Z" + inch(1), "G1 Z" + inch(-1), "G1 X" + inch(20) + " Y0",
+                          "G3 X" + inch(30) + " Y" + inch(10) + " I0 J" + inch(10), "G1 X" + inch(30) + " Y" + inch(20)}),
+         ""},
+        {"units set after the words on the same line",
+         "G0 X0 Y0 Z" + inch(1) + " G20\nG1 Z" + inch(-1) + "\nG21\nG1 X20 Y0\nG3 X30 Y10 I0 J10\nG1 X30 Y20\n", ""},
+        {"incremental positions (G91)", "G0 X0 Y0 Z1\nG91\nG1 Z-2\nG1 X20\nG3 X10 Y10 I0 J10\nG1 Y10\nG90\nG0 Z5\n", ""},
+        {"incremental positions in inches",
+         inInches("G91", {"G0 Z" + inch(1), "G1 Z" + inch(-2), "G1 X" + inch(20), "G3 X" + inch(10) + " Y" + inch(10) +
+                                                                                     " I0 J" + inch(10),
+                          "G1 Y" + inch(10)}),
+         ""},
+        {"absolute arc centres (G90.1)", "G90.1\nG0 X0 Y0 Z1\nG1 Z-1\nG1 X20 Y0\nG3 X30 Y10 I20 J10\nG1 X30 Y20\n", ""},
+        {"arc centres relative again (G91.1)",
+         "G90.1\nG0 X0 Y0 Z1\nG1 Z-1\nG91.1 G1 X20 Y0\nG3 X30 Y10 I0 J10\nG1 X30 Y20\n", ""},
+        {"G90.1 inside a comment changes nothing",
+         "G0 X0 Y0 Z1 (G90.1)\nG1 Z-1\nG1 X20 Y0\nG3 X30 Y10 I0 J10\nG1 X30 Y20\n", ""},
+        {"words after an inline comment",
+         "G0 X0 (start) Y0 Z1\nG1 (down) Z-1\nG1 X20 (c) Y0\nG3 X30 (arc) Y10 I0 (centre) J10\nG1 X30 (c) Y20\n", ""},
+        {"semicolon comments", "G0 X0 Y0 Z1 ; X50\nG1 Z-1;Z-9\nG1 X20 Y0\nG3 X30 Y10 I0 J10\nG1 X30 Y20 ; (Y99\n", ""},
+        {"a decimal comma", "G0 X0 Y0 Z1\nG1 Z-1\nG1 X20 Y0\nG3 X30 Y10 I0 J10\nG1 X30,5 Y20\n",
+         "Nieprawidłowa liczba w wierszu 5."},
+        {"two decimal points", "G0 X0 Y0 Z1\nG1 Z-1\nG1 X20.0.7 Y0\n", "Nieprawidłowa liczba w wierszu 3."},
+        {"a G word that does not read", "G0 X0 Y0 Z1\nG1.0.1 Z-1\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"a comma in a comment", "G0 X0 Y0 Z1 (X10,5)\nG1 Z-1\nG1 X20 Y0\nG3 X30 Y10 I0 J10\nG1 X30 Y20\n", ""},
+        {"incremental moves past the machine", "G91\nG1 Z-9000000\nG1 Z-9000000\n", "Nieprawidłowa liczba w wierszu 3."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoundTripReport report;
+        const std::string refusal = test::thrownMessage([&] { report = RoundTrip::compareNC(referenceProgram, c.program); });
+        EXPECT_EQ(refusal, c.refusal);
+        if (c.refusal.empty()) {
+            EXPECT_EQ(report.problems, 0) << report.text();
+            EXPECT_TRUE(contains(report.text(), "OK      Ścieżki na dnie pokrywają się")) << report.text();
+        }
+    }
+}
+
 TEST(CompareNC, ReportBands) {
     const std::string a = "G0 X0 Y0 Z1\nG1 Z-2 F100\nG1 X20\nG1 Y10\n";
     const RoundTripReport same = RoundTrip::compareNC(a, a);

@@ -103,6 +103,7 @@ TEST_F(LocTest, ExactEntriesAndCutting) {
         {"● Zapisz", "● Save"},
         {"○ Otwórz", "○ Open"},
         {"● ● Zapisz", "● ● Save"},
+        {"\u26A0\uFE0E Zapisz", "\u26A0\uFE0E Save"},  // a window's error line
         {"Plik zapisany. Otwórz", "File saved. Open"},
         {"Plik zapisany. Plik zapisany. Zapisz", "File saved. File saved. Save"},
         {"Plik zapisany. ", "Plik zapisany. "},  // a text ending in ". " is not cut there
@@ -193,6 +194,7 @@ TEST_F(LocTest, TheRecorderCollectsTextsNoEntryCovers) {
         {"Zapisz\nWymiar", {"Wymiar"}},         // a piece of a cut text
         {"Rysunek · Ctrl+Q. Koniec", {"Ctrl+Q.", "Koniec"}},
         {"● Nieznane", {"Nieznane"}},
+        {"\u26A0\uFE0E Nieznane", {"Nieznane"}},
     };
     for (const auto& c : cases) {
         Loc::recordUntranslated(true);

@@ -1,10 +1,12 @@
 // Script 3D machining options: tools fill in their data, explicit options go on top, refusals change nothing.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "document/NcNumber.h"
 #include "document/Project.h"
 #include "platform/CAMError.h"
 #include "scripting/ScriptAPI.h"
@@ -12,6 +14,7 @@
 #include "threed/Machining3DSettings.h"
 #include "threed/Models3D.h"
 #include "threed/StockSetup.h"
+#include "threed/ThreeDTestSupport.h"
 
 namespace qv {
 namespace {
@@ -105,7 +108,7 @@ TEST(ScriptMachining, ValuesPrintedAsZeroAndBeyondTheDrawingAreRefused) {
               "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.");
     EXPECT_EQ(f.settings(), before);
 
-    for (const char* placed : {"x: 1e300", "y: -1e7", "x: 9999999", "width: 2e7, cell: 1e7"}) {
+    for (const char* placed : {"x: 1e300", "y: -1e7", "x: 9999999", "width: 2e7, height: 2e7, cell: 1e7"}) {
         Project project = Project::blank();
         const ScriptRun run = test::runScript(
             std::string("surface({ width: 4, height: 4, cell: 1, z: () => -1, ") + placed + " })", project);
@@ -134,6 +137,46 @@ TEST(ScriptMachining, SurfaceOptionsFromAScript) {
     expected.finishStepOver = 0.4;
     expected.direction = "Y";
     EXPECT_EQ(machining3D(project, run.output.models.at(0)), expected);
+}
+
+// The floors of the 3D settings hold for scripts too: machining3d() and surface()'s machining option
+// refuse a diameter, step, step-over or clearance of 0.0029 mm (written by G-code as none) and take 0.003.
+TEST(ScriptMachining, OptionsMeetTheFloorsGCodeKeeps) {
+    const std::map<std::string, std::string> options = {
+        {"rD", "roughDiameter"}, {"down", "stepDown"},      {"rOver", "roughStepOver"}, {"fD", "finishDiameter"},
+        {"fOver", "finishStepOver"}, {"clear", "clearance"}, {"xD", "restDiameter"},    {"xOver", "restStepOver"},
+        {"xDown", "restStepDown"}};
+    for (const test::SettingsFloor& floor : test::machining3DFloors()) {
+        if (!options.contains(floor.keys.front())) continue;  // spindle speeds come only from library tools
+        for (const double value : {floor.refused, floor.accepted}) {
+            std::string set = floor.rest ? "rest: true" : "";
+            for (const std::string& key : floor.keys)
+                set += (set.empty() ? "" : ", ") + options.at(key) + ": " + ncNumber(value);
+            for (const std::string& call :
+                 {"machining3d(surface({ width: 4, height: 4, cell: 1, z: () => -1 }), { " + set + " });",
+                  "surface({ width: 4, height: 4, cell: 1, z: () => -1, machining: { " + set + " } });"}) {
+                Project project = Project::blank();
+                const ScriptRun run = test::runScript(call, project);
+                const bool refused = value == floor.refused;
+                ASSERT_EQ(run.error.has_value(), refused) << call;
+                if (refused) {
+                    EXPECT_NE(run.error->find(floor.message), std::string::npos) << *run.error;
+                }
+                // A refused option leaves the model with the settings it had: the defaults.
+                EXPECT_EQ(machining3D(project, models3D(project).at(0).id) == Machining3DSettings{}, refused) << call;
+            }
+        }
+    }
+}
+
+// The options go on top of the model's stored settings; stored settings that do not read are refused
+// with the key's name, never taken as the defaults.
+TEST(ScriptMachining, StoredSettingsThatDoNotReadAreRefused) {
+    Fixture f;
+    test::appendRootComment(f.project, "Quorvane.Machining3D.v1 model=" + std::to_string(f.model) + ";rS=nan");
+    EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"allowance", 0.2}}); }),
+              "Nieprawidłowa liczba rS: nan.");
+    EXPECT_EQ(storedMachining3D(f.project, f.model).unread.size(), 1u);
 }
 
 }  // namespace

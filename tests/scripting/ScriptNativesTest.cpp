@@ -7,6 +7,7 @@
 
 #include "camsetup/ApplyTool.h"
 #include "camsetup/VCarveJobs.h"
+#include "document/ObjectBounds.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
@@ -44,6 +45,8 @@ TEST(ScriptNatives, RoundedRectanglesAndSlots) {
 }
 
 TEST(ScriptNatives, Refusals) {
+    static constexpr const char* kCellRefused = "surface: cell musi być dodatni i dzielić width oraz height bez reszty.";
+    static constexpr const char* kTooLarge = "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.";
     static constexpr const char* kSettings =
         "Sprawdź parametry: głębokość < 0; pozostałe wartości > 0; numer narzędzia całkowity. Maksymalnie 10 000 "
         "przejść.";
@@ -77,6 +80,35 @@ TEST(ScriptNatives, Refusals) {
         {"__surface('a', 0, 0, 1, 2, 2, new Float32Array(3), {})", "surface: zła długość tablicy."},
         {"__surface('a', 0, 0, 1, NaN, 2, new Float32Array(4), {})", "surface: siatka od 2×2 do 4 mln punktów (zwiększ cell)."},
         {"__surface('a', 0, 0, 1, 4e9, 4e9, new Float32Array(4), {})", "surface: siatka od 2×2 do 4 mln punktów (zwiększ cell)."},
+        // The grid covers exactly width × height: a cell that does not divide them, or is not above 0, is
+        // refused by name, as is a corner or a cell that is not a number; a cell G-code writes as no step too.
+        {"surface({ width: 10, height: 100, cell: 4, z: () => -1 })", kCellRefused},
+        {"surface({ width: 10, height: 10, cell: -1, z: () => -1 })", kCellRefused},
+        {"surface({ width: Math.PI, height: 1, z: () => -1 })", kCellRefused},
+        {"surface({ width: 10, height: 10, cell: '2', z: () => -1 })", "cell musi być liczbą."},
+        {"surface({ x: NaN, width: 10, height: 10, cell: 1, z: () => -1 })", "x musi być liczbą."},
+        {"surface({ y: 'a', width: 10, height: 10, cell: 1, z: () => -1 })", "y musi być liczbą."},
+        {"surface({ width: 0.006, height: 0.006, cell: 0.002, z: () => -1 })",
+         "surface: siatka od 2×2 do 4 mln punktów (zwiększ cell)."},
+        {"__surface('a', 0, 0, 1, 2.5, 2, new Float32Array(6), {})", kCellRefused},
+        // Transforms name an argument that is not a number, and keep every object within the drawing.
+        {"move(rect(0, 0, 10, 10), NaN, 0)", "dx musi być liczbą."},
+        {"copy(rect(0, 0, 10, 10), 0, '5')", "dy musi być liczbą."},
+        {"rotate(rect(0, 0, 10, 10), undefined)", "kąt musi być liczbą."},
+        {"rotate(rect(0, 0, 10, 10), 90, { cx: NaN })", "cx musi być liczbą."},
+        {"scale(rect(0, 0, 10, 10), 2, { cy: Infinity })", "cy musi być liczbą."},
+        {"scale(rect(0, 0, 10, 10), NaN)", "k musi być liczbą."},
+        {"mirror(rect(0, 0, 10, 10), { at: NaN })", "at musi być liczbą."},
+        {"text('A', { x: NaN })", "x musi być liczbą."},
+        {"extrude(rect(0, 0, 5, 5), { kind: 'through', depth: NaN })", "depth musi być liczbą."},
+        {"stock({ thickness: NaN })", "Grubość materiału: od 0 do 1000 mm, margines ≥ 0."},
+        {"stock({ thickness: 0 })", "Grubość materiału: od 0 do 1000 mm, margines ≥ 0."},
+        {"move(rect(0, 0, 10, 10), 9999995, 0)", kTooLarge},
+        {"copy(rect(0, 0, 10, 10), 0, 9999995)", kTooLarge},
+        {"rotate(rect(0, 0, 10, 10), 180, { cx: 5000000 })", kTooLarge},
+        {"scale(rect(0, 0, 20, 20), 600000)", kTooLarge},
+        {"mirror(rect(0, 0, 10, 10), { at: 5000000 })", kTooLarge},
+        {"mirror(rect(0, 0, 10, 10), { at: 5000000, copy: false })", kTooLarge},
     };
     for (const auto& c : cases) {
         Project project = Project::blank();
@@ -259,7 +291,7 @@ TEST(ScriptNatives, SurfacesAreClippedAndReported) {
     Project project = Project::blank();
     const ScriptRun run = runScript(
         "surface({ name: 'Klin', x: 0, y: 50, width: 20, height: 10, cell: 0.5, z: (u, v) => -u / 10 + 0.5 });"
-        "surface({ width: 2, height: 1, cell: 1, z: () => 0.5 });",
+        "surface({ width: 2, height: 2, cell: 1, z: () => 0.5 });",
         project);
     ASSERT_FALSE(run.error) << *run.error;
     EXPECT_EQ(run.log, (std::vector<std::string>{
@@ -276,16 +308,50 @@ TEST(ScriptNatives, SurfacesAreClippedAndReported) {
     EXPECT_EQ(ReliefCache::build(models[1]).lowest(), 0);
 }
 
-// The grid keeps one square cell (width / nx), and the rows are sampled on that cell too.
-TEST(ScriptNatives, SurfaceRowsAreSampledOnTheStoredCell) {
+// The grid covers exactly the asked width and height with square cells of the asked size, sampled at
+// their centres row by row; without a cell, a common divisor of the sides near about 1.2 million points.
+TEST(ScriptNatives, SurfaceGridsCoverExactlyTheAskedSides) {
     Project project = Project::blank();
-    const ScriptRun run = runScript("surface({ width: 4, height: 3, cell: 2, z: (u, v) => -v })", project);
+    const ScriptRun run = runScript(
+        "surface({ width: 4, height: 4, cell: 2, z: (u, v) => -v });"
+        "surface({ width: 10, height: 100, cell: 2.5, z: () => -1 });"
+        "surface({ width: 0.3, height: 0.2, cell: 0.1, z: () => -1 });"
+        "print(__surfaceCell(10, 7), 300 / __surfaceCell(300, 200), 200 / __surfaceCell(300, 200), "
+        "Math.round(150 / __surfaceCell(200, 150) * 1e6) / 1e6, __surfaceCell(Math.PI, 1));",
+        project);
     ASSERT_FALSE(run.error) << *run.error;
-    const Relief relief = ReliefCache::build(models3D(project).at(0));
-    ASSERT_EQ(relief.nx, 2);
-    ASSERT_EQ(relief.ny, 2);
-    EXPECT_EQ(relief.cell, 2);
-    EXPECT_EQ(relief.z, (std::vector<float>{-1, -1, -3, -3}));
+    const auto models = models3D(project);
+    ASSERT_EQ(models.size(), 3u);
+    const Relief square = ReliefCache::build(models[0]);
+    EXPECT_EQ(square.nx, 2);
+    EXPECT_EQ(square.ny, 2);
+    EXPECT_EQ(square.cell, 2);
+    EXPECT_EQ(square.z, (std::vector<float>{-1, -1, -3, -3}));
+    const Relief tall = ReliefCache::build(models[1]);
+    EXPECT_EQ(tall.nx, 4);
+    EXPECT_EQ(tall.ny, 40);
+    EXPECT_EQ(tall.maxX(), 10);
+    EXPECT_EQ(tall.maxY(), 100);
+    EXPECT_EQ(ReliefCache::build(models[2]).nx, 3);
+    // Default cells: 0.1 mm for small sides, 100/447 mm for 300 × 200 (1341 × 894), 50/316 mm for
+    // 200 × 150 (1264 × 948); sides off the 0.001 mm grid get the size of about 1.2 million points (and
+    // are refused unless it divides them).
+    EXPECT_EQ(run.log, (std::vector<std::string>{"0.1 1341 894 948 0.1"}));
+}
+
+// Translations add up over several moves; each move, copy or mirror that would take an object beyond the
+// drawing's bounds is refused at the call and leaves the drawing as it was, mirrored copies included.
+TEST(ScriptNatives, RefusedTransformsLeaveTheDrawingAsItWas) {
+    Project project = Project::blank();
+    const ScriptRun run = runScript(
+        "const r = rect(-9000000, 0, 10, 10); move(r, 9999995, 0);"
+        "for (const f of [() => move(r, 9999995, 0), () => copy(r, 9000000, 0), () => mirror(r, { at: 5500000 })])"
+        "  try { f(); } catch (e) { print(e.message) }",
+        project);
+    ASSERT_FALSE(run.error) << *run.error;
+    EXPECT_EQ(run.log, std::vector<std::string>(3, "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm."));
+    ASSERT_EQ(project.shapes().size(), 1u);
+    EXPECT_EQ(bounds(project, {project.shapes()[0].id()}).lo.x, 999'995);
 }
 
 TEST(ScriptNatives, TextIsAllOrNothing) {

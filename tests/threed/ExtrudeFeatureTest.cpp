@@ -95,7 +95,12 @@ TEST(ExtrudeFeature, CommentsReadWithDefaultsAndUnreadableOnesAreKept) {
     const std::vector<ExtrudeFeature> features = extrudes(project);
     ASSERT_EQ(features.size(), 2u);
     EXPECT_EQ(features[0], (ExtrudeFeature{3, "Wyciągnięcie 3", "cut", 3, {"1"}, std::nullopt}));
-    EXPECT_EQ(features[1], (ExtrudeFeature{4, "Hó;", "through", 3, {"1"}, std::nullopt}));
+    // A depth that does not read is no number, with its refusal; the feature still lists.
+    EXPECT_TRUE(std::isnan(features[1].depth));
+    EXPECT_EQ(features[1].unread, "Nieprawidłowa liczba depth: oops.");
+    ExtrudeFeature read = features[1];
+    read.depth = 3;
+    EXPECT_EQ(read, (ExtrudeFeature{4, "Hó;", "through", 3, {"1"}, std::nullopt, "Nieprawidłowa liczba depth: oops."}));
 
     // The unknown kind's id 7 is taken too, so writing and removing the new feature keeps that comment.
     const ExtrudeFeature added = addExtrude(project, "", "cut", 2, {"1"});

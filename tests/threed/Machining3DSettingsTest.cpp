@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "document/NcNumber.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "threed/ThreeDTestSupport.h"
@@ -38,9 +39,7 @@ std::string check(const Machining3DSettings& s) {
 
 using test::rootComments;
 
-void appendComment(Project& project, const std::string& text) {
-    xmlAddChild(project.root(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
-}
+using test::appendRootComment;
 
 TEST(Machining3DSettings, DefaultsAreValidAndEqualTheEmptyInitialiser) {
     const Machining3DSettings s;
@@ -129,7 +128,7 @@ TEST(Machining3DSettings, EachTestGivesItsMessage) {
         {"rest step-down negative", [](S& s) { s.rest = true, s.restStepDown = -1; }, kRest},
         {"smallest written lengths", [](S& s) {
              s.rest = true;
-             s.stepDown = s.roughStepOver = s.finishStepOver = s.restStepOver = s.restStepDown = s.clearance = 1e-7;
+             s.stepDown = s.roughStepOver = s.finishStepOver = s.restStepOver = s.restStepDown = s.clearance = 0.003;
          }, ""},
         // No length of the record, used or not, reaches the size the drawing refuses.
         {"huge rough diameter, roughing off", [](S& s) { s.roughing = false, s.roughDiameter = 1e300; }, kTooLarge},
@@ -191,14 +190,14 @@ TEST(Machining3DSettingsInProject, DefaultRecordTextAndRoundTrip) {
 
 TEST(Machining3DSettingsInProject, OneCommentPerModelAtTheEnd) {
     Project project = Project::blank();
-    appendComment(project, "Quorvane.Machining3D.v1 model=1;rT=4");
-    appendComment(project, "Quorvane.Machining3D.v1 model=1;rT=6");
-    appendComment(project, "Quorvane.Machining3D.v1 model=12;rT=7");
-    appendComment(project, "Quorvane.Machining3D.v1 model=1x;rT=8");
+    appendRootComment(project, "Quorvane.Machining3D.v1 model=1;rT=4");
+    appendRootComment(project, "Quorvane.Machining3D.v1 model=1;rT=6");
+    appendRootComment(project, "Quorvane.Machining3D.v1 model=12;rT=7");
+    appendRootComment(project, "Quorvane.Machining3D.v1 model=1x;rT=8");
     EXPECT_EQ(machining3D(project, 1).roughTool, 4);
     EXPECT_EQ(machining3D(project, 12).roughTool, 7);
     setMachining3D(project, Machining3DSettings{.roughTool = 9}, 1);
-    appendComment(project, "tail");
+    appendRootComment(project, "tail");
     setMachining3D(project, Machining3DSettings{.roughTool = 3}, 1);
     const auto comments = rootComments(project);
     int ones = 0;
@@ -209,7 +208,23 @@ TEST(Machining3DSettingsInProject, OneCommentPerModelAtTheEnd) {
     EXPECT_EQ(machining3D(project, 12).roughTool, 7);
 }
 
-TEST(Machining3DSettingsInProject, ValuesThatDoNotReadKeepTheirDefaults) {
+// Diameters, steps, step-overs and the clearance that G-code writes with 3 decimals (4 in inches) are
+// refused below 0.003 mm, as 2D refuses them; spindle speeds below 1 rpm. Stored in the record, read back
+// and checked as every run checks them.
+TEST(Machining3DSettingsInProject, StoredValuesMeetTheFloorsGCodeKeeps) {
+    for (const test::SettingsFloor& floor : test::machining3DFloors())
+        for (const double value : {floor.refused, floor.accepted}) {
+            std::string body = "Quorvane.Machining3D.v1 model=1";
+            for (const std::string& key : floor.keys) body += ";" + key + "=" + ncNumber(value);
+            if (floor.rest) body += ";rest=1";
+            Project project = Project::blank();
+            appendRootComment(project, body);
+            EXPECT_EQ(check(machining3D(project, 1)), value == floor.refused ? floor.message : "") << body;
+        }
+}
+
+// Flags, directions and tool numbers read as written; what a key does not say keeps its default.
+TEST(Machining3DSettingsInProject, FlagsDirectionsAndWholeNumbersRead) {
     const Machining3DSettings d;
     struct Case {
         const char* body;
@@ -219,17 +234,10 @@ TEST(Machining3DSettingsInProject, ValuesThatDoNotReadKeepTheirDefaults) {
         {"rough=true", [](const auto& s) { return !s.roughing; }},
         {"rough=01", [](const auto& s) { return !s.roughing; }},
         {"rBall=1", [](const auto& s) { return s.roughBall; }},
-        {"rD=abc", [&](const auto& s) { return s.roughDiameter == d.roughDiameter; }},
-        {"rD=inf", [&](const auto& s) { return s.roughDiameter == d.roughDiameter; }},
-        {"rD=nan", [&](const auto& s) { return s.roughDiameter == d.roughDiameter; }},
-        {"rD=", [&](const auto& s) { return s.roughDiameter == d.roughDiameter; }},
-        {"rD=1,5", [&](const auto& s) { return s.roughDiameter == d.roughDiameter; }},
         {"rD=-4.5", [](const auto& s) { return s.roughDiameter == -4.5; }},
-        {"rD=1e300", [&](const auto& s) { return s.roughDiameter == d.roughDiameter; }},
-        {"down=-10000000", [&](const auto& s) { return s.stepDown == d.stepDown; }},
-        {"xF=1e7", [&](const auto& s) { return s.restFeed == d.restFeed; }},
         {"xDown=9999999.5", [](const auto& s) { return s.restStepDown == 9999999.5; }},
-        {"rT=3.0", [&](const auto& s) { return s.roughTool == d.roughTool; }},
+        {"rF=900", [&](const auto& s) { return s.roughFeed == 900 && s.finishFeed == d.finishFeed; }},
+        {"rT=3.0", [](const auto& s) { return s.roughTool == 3; }},
         {"rT=-3", [](const auto& s) { return s.roughTool == -3; }},
         {"rT=99999999999", [](const auto& s) { return s.roughTool > 9999; }},
         {"dir=x", [](const auto& s) { return s.direction == "X"; }},
@@ -239,9 +247,48 @@ TEST(Machining3DSettingsInProject, ValuesThatDoNotReadKeepTheirDefaults) {
     };
     for (const Case& c : cases) {
         Project project = Project::blank();
-        appendComment(project, std::string("Quorvane.Machining3D.v1 model=2;") + c.body);
+        appendRootComment(project, std::string("Quorvane.Machining3D.v1 model=2;") + c.body);
         EXPECT_TRUE(c.holds(machining3D(project, 2))) << c.body;
     }
+}
+
+// A stored number that does not read (not a number, not finite, 10,000,000 or more in size) is never
+// replaced by its default: the record still reads, with the field not a number and listed, and the
+// settings are refused with the key's name, as 2D refuses a parameter.
+TEST(Machining3DSettingsInProject, StoredNumbersThatDoNotReadRefuseTheSettings) {
+    struct Case {
+        const char* body;
+        const char* key;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"rS=nan", "rS", "Nieprawidłowa liczba rS: nan."},
+        {"rS=1e308", "rS", "Nieprawidłowa liczba rS: 1e308."},
+        {"rD=abc", "rD", "Nieprawidłowa liczba rD: abc."},
+        {"rD=inf", "rD", "Nieprawidłowa liczba rD: inf."},
+        {"rD=", "rD", "Nieprawidłowa liczba rD: ."},
+        {"clear=1,5", "clear", "Nieprawidłowa liczba clear: 1,5."},
+        {"down=-10000000", "down", "Nieprawidłowa liczba down: -10000000."},
+        {"rest=1;xF=1e7", "xF", "Nieprawidłowa liczba xF: 1e7."},
+        {"rT=abc", "rT", "Nieprawidłowa liczba rT: abc."},
+        {"rest=1;xT=2.5", "xT", "Nieprawidłowa liczba xT: 2.5."},
+    };
+    for (const Case& c : cases) {
+        Project project = Project::blank();
+        appendRootComment(project, std::string("Quorvane.Machining3D.v1 model=2;") + c.body);
+        EXPECT_EQ(thrownMessage([&] { machining3D(project, 2); }), c.message) << c.body;
+        const StoredMachining3D stored = storedMachining3D(project, 2);
+        ASSERT_FALSE(stored.unread.empty()) << c.body;
+        EXPECT_EQ(stored.unread.front(), (Model3DMarker::UnreadField{c.key, c.message})) << c.body;
+        // Whoever ignores the list still cannot machine it.
+        EXPECT_NE(check(stored.settings), "") << c.body;
+    }
+    Project project = Project::blank();
+    appendRootComment(project, "Quorvane.Machining3D.v1 model=2;xF=1e7;fS=x");
+    const StoredMachining3D both = storedMachining3D(project, 2);
+    ASSERT_EQ(both.unread.size(), 2u);
+    EXPECT_EQ(both.unread.front().key, "fS");  // in the record's order
+    EXPECT_TRUE(std::isnan(both.settings.finishSpindle) && std::isnan(both.settings.restFeed));
 }
 
 // A direction from outside (a script) can neither add fields nor break the comment.

@@ -86,11 +86,11 @@ TEST(Models3D, NameIsEscapedAndTheFileReadsBackByteForByte) {
     test::TempFolder folder;
     Project project = Project::blank();
     const std::string name = "Pokrętło -- ząb;1";
-    const std::int64_t id = addModel3D(project, reliefs, "stl", name, kStep, {{"scale", "1"}, {"up", "Z"}, {"x", "5 mm"}});
+    const std::int64_t id = addModel3D(project, reliefs, "stl", name, kStep, {{"scale", "1"}, {"up", "Z"}, {"note", "5 mm"}});
     const auto comments = rootComments(project);
     ASSERT_EQ(comments.size(), 1u);
     EXPECT_TRUE(comments[0].starts_with("Quorvane.Model3D.v1 id=1;kind=stl;name=Pokr%C4%99t%C5%82o%20%2D%2D%20z%C4%85b%3B1;"
-                                        "scale=1;up=Z;x=5%20mm;data="))
+                                        "note=5%20mm;scale=1;up=Z;data="))
         << comments[0];
 
     const auto path = folder / "model.cb";
@@ -103,7 +103,7 @@ TEST(Models3D, NameIsEscapedAndTheFileReadsBackByteForByte) {
     EXPECT_EQ(models[0].id, id);
     EXPECT_EQ(models[0].name, name);
     EXPECT_EQ(models[0].bytes(), kStep);
-    EXPECT_EQ(models[0].params, (std::map<std::string, std::string>{{"scale", "1"}, {"up", "Z"}, {"x", "5 mm"}}));
+    EXPECT_EQ(models[0].params, (std::map<std::string, std::string>{{"note", "5 mm"}, {"scale", "1"}, {"up", "Z"}}));
     EXPECT_EQ(models[0].checksum, Model3DMarker::fnv(kStep));
 
     // Another reader of the data field: Base64, then raw DEFLATE without a zlib header.

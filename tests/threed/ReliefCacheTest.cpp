@@ -101,7 +101,11 @@ TEST(ReliefCache, GridModels) {
     EXPECT_EQ(r.minY, 4);
     EXPECT_EQ(r.z, std::vector<float>(4, 0));
     EXPECT_EQ(grid("2", "2", std::string(16, '\0')).minX, 3);
-    EXPECT_EQ(ReliefCache::build(model("grid", {{"nx", "2"}, {"ny", "2"}, {"cell", "1"}, {"x", "nan"}}, std::string(16, '\0'))).minX, 0);
+    // A stored corner that does not read is refused, never taken as 0.
+    EXPECT_EQ(thrownMessage([] {
+                  ReliefCache::build(model("grid", {{"nx", "2"}, {"ny", "2"}, {"cell", "1"}, {"x", "nan"}}, std::string(16, '\0')));
+              }),
+              "Nieprawidłowa liczba x: nan.");
     EXPECT_EQ(grid("2.9", "2", floats({-1, -2, -3, -999.5f})).z, (std::vector<float>{-1, -2, -3, -999.5f}));
     EXPECT_EQ(grid("2", "2", floats({0.0000009f, 0, 0, 0})).z[0], 0.0000009f);
 
@@ -128,9 +132,7 @@ TEST(ReliefCache, StlParameters) {
     const auto build = [](Params params) { return ReliefCache::build(model("stl", std::move(params), kStepModelBytes)); };
     EXPECT_EQ(thrownMessage([&] { build({{"scale", "0"}}); }), "Nieprawidłowa skala modelu.");
     EXPECT_EQ(thrownMessage([&] { build({{"scale", "10000"}}); }), "Nieprawidłowa skala modelu.");
-    EXPECT_EQ(thrownMessage([&] { build({{"scale", "nan"}}); }), "Nieprawidłowa skala modelu.");
     const Relief plain = build({{"cell", "1"}});
-    EXPECT_EQ(build({{"cell", "1"}, {"scale", "abc"}}).z, plain.z);
     EXPECT_EQ(build({{"cell", "1"}, {"down", "0,0,0"}}).z, plain.z);
     EXPECT_EQ(build({{"cell", "1"}, {"down", "0, 0, -2"}}).z, plain.z);
     // Upside down: the block hangs under the plate, so the plate's bottom is the top everywhere.
@@ -138,10 +140,17 @@ TEST(ReliefCache, StlParameters) {
     EXPECT_EQ(flipped.at(2, 2), 0);
     EXPECT_EQ(flipped.at(15, 15), 0);
     EXPECT_EQ(build({{"cell", "-1"}}).cell, build({}).cell);
-    // Positions and tilts that are not finite count as missing.
-    const Relief inf = build({{"cell", "1"}, {"x", "inf"}, {"y", "nan"}, {"top", "-inf"}, {"tiltX", "nan"}, {"tiltY", "inf"}});
-    EXPECT_EQ(inf.minX, plain.minX);
-    EXPECT_EQ(inf.z, plain.z);
+    // A stored number that does not read is refused with its key, never replaced by its default.
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"scale", "nan"}, {"scale", "abc"}, {"x", "inf"}, {"y", "nan"}, {"top", "-inf"}, {"tiltX", "nan"},
+             {"tiltY", "1,5"}, {"cell", "x"}, {"down", "0,nan,1"}, {"down", "z"}})
+        EXPECT_EQ(thrownMessage([&] {
+                      Params params = {{"cell", "1"}};
+                      params[key] = value;
+                      build(params);
+                  }),
+                  "Nieprawidłowa liczba " + key + ": " + value + ".")
+            << key << "=" << value;
     EXPECT_EQ(build({{"up", "Y"}, {"cell", "1"}}).nx, 6);  // the model's z becomes x
     EXPECT_EQ(build({{"up", "Y"}, {"cell", "1"}}).ny, 30);
     EXPECT_EQ(thrownMessage([&] { ReliefCache::build(model("stl", {}, "hello")); }),
@@ -243,8 +252,16 @@ TEST(ReliefCache, ImageParameters) {
     const Image image = ImageDecoder::decode(bmp);
     EXPECT_EQ(build({{"width", "3"}, {"depth", "2"}, {"smooth", "2.9"}}).z, Relief::fromImage(image, 3, 2, false, 2, 0, 0, 0).z);
     EXPECT_EQ(build({{"width", "3"}, {"depth", "2"}, {"smooth", "1e300"}}).z, Relief::fromImage(image, 3, 2, false, 10, 0, 0, 0).z);
-    EXPECT_EQ(build({{"width", "3"}, {"depth", "2"}, {"smooth", "nan"}}).z, plain.z);
-    EXPECT_EQ(build({{"width", "3"}, {"depth", "2"}, {"smooth", "-inf"}}).z, plain.z);
+    // A stored number that does not read is refused with its key, never replaced by its default.
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"smooth", "nan"}, {"smooth", "-inf"}, {"width", "abc"}, {"depth", "inf"}, {"x", "1,5"}, {"top", "nan"}})
+        EXPECT_EQ(thrownMessage([&] {
+                      Params params = {{"width", "3"}, {"depth", "2"}};
+                      params[key] = value;
+                      build(params);
+                  }),
+                  "Nieprawidłowa liczba " + key + ": " + value + ".")
+            << key << "=" << value;
     EXPECT_EQ(build({}).maxX(), 100);  // default width
     EXPECT_EQ(thrownMessage([&] { ReliefCache::build(model("image", {}, "Zwykły tekst")); }), "Nie można odczytać obrazu.");
     EXPECT_EQ(thrownMessage([&] { build({{"depth", "0"}}); }), "Szerokość i głębokość płaskorzeźby muszą być dodatnie.");

@@ -82,9 +82,9 @@ TEST(STLFile, AsciiVertexCountsAndUnreadableNumbers) {
     for (int k = 0; k < 7; ++k) seven += "vertex " + std::to_string(k) + " 0 " + std::to_string(k % 2) + "\n";
     EXPECT_EQ(STLFile::parse(seven).size(), 2u);
     EXPECT_EQ(thrownMessage([] { STLFile::parse("vertex 1 2 3\nvertex 4 5 6\n"); }), "Plik STL nie zawiera trójkątów.");
-    // A comma is no decimal point: that vertex is skipped and the next ones form the triangle.
-    const auto mesh = STLFile::parse("vertex 1,5 0 0 vertex 0 0 0 vertex 1 0 0 vertex 0 1 0");
-    EXPECT_EQ(mesh, (std::vector<Tri3>{{V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}}));
+    // A comma is no decimal point: that vertex does not read, and its triangle is left out with it.
+    EXPECT_EQ(thrownMessage([] { STLFile::parse("vertex 1,5 0 0 vertex 0 0 0 vertex 1 0 0 vertex 0 1 0"); }),
+              "Plik STL nie zawiera poprawnych trójkątów.");
     // Exponents, signs and Latin-1 bytes in names.
     EXPECT_EQ(STLFile::parse("solid n\xE9 vertex +1e1 -2.5E0 .5 vertex 0 0 0 vertex 0 1 0"),
               (std::vector<Tri3>{{V(10, -2.5, 0.5), V(0, 0, 0), V(0, 1, 0)}}));
@@ -97,6 +97,48 @@ TEST(STLFile, DropsTrianglesOutOfRange) {
     EXPECT_EQ(thrownMessage([&] { STLFile::parse(text("nan")); }), "Plik STL nie zawiera poprawnych trójkątów.");
     EXPECT_EQ(thrownMessage([&] { STLFile::parse(text("1e999")); }), "Plik STL nie zawiera poprawnych trójkątów.");
     EXPECT_EQ(STLFile::parse(text("10000000") + " " + text("3")).size(), 1u);
+}
+
+// Every triangle the reader cannot use is left out and counted: a coordinate that is not finite or too
+// far, a vertex whose numbers do not read (the triangles after it keep their own vertices), the vertices
+// of a triangle cut off at the end of the file; binary and ASCII alike.
+TEST(STLFile, CountsTheTrianglesItLeavesOut) {
+    const std::string good = "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
+    const auto facet = [](const std::string& a) {
+        return "facet normal 0 0 1\nouter loop\nvertex " + a + "\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
+    };
+    const auto binaryWith = [](double x) {
+        return STLFile::binary(std::vector<Tri3>{{V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}, {V(x, 0, 0), V(1, 1, 0), V(0, 1, 0)}});
+    };
+    struct Case {
+        const char* what;
+        std::string data;
+        size_t kept, dropped;
+    };
+    const Case cases[] = {
+        {"clean", "solid vertex 1\n" + good + good + "endsolid vertex 1\n", 2, 0},
+        {"NaN", good + facet("nan 0 0") + good, 2, 1},
+        {"infinity", good + facet("0 -inf 0"), 1, 1},
+        {"beyond the range", facet("0 0 1e7") + good, 1, 1},
+        {"past the double range", facet("1e999 0 0") + good, 1, 1},
+        {"a decimal comma", facet("0,5 0 0") + good + good, 2, 1},
+        {"a number missing", facet("0 0") + good, 1, 1},
+        {"a word for a number", facet("0 zero 0") + good, 1, 1},
+        {"cut off after two vertices", good + good + "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n", 2, 1},
+        {"cut off after one", good + "facet normal 0 0 1\nouter loop\nvertex 0 0 0\n", 1, 1},
+        {"binary with NaN", binaryWith(NAN), 1, 1},
+        {"binary with infinity", binaryWith(-INFINITY), 1, 1},
+        {"binary beyond the range", binaryWith(2e7), 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const STLFile::Triangles read = STLFile::read(c.data);
+        EXPECT_EQ(read.kept.size(), c.kept);
+        EXPECT_EQ(read.dropped, c.dropped);
+        for (const Tri3& t : read.kept) EXPECT_EQ(t.b, V(1, 0, 0));  // the kept triangles kept their own vertices
+    }
+    EXPECT_EQ(STLFile::droppedNote(0), "");
+    EXPECT_EQ(STLFile::droppedNote(3), "Pominięto trójkątów bez poprawnych współrzędnych: 3.");
 }
 
 TEST(STLFile, Bounds) {

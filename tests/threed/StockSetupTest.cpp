@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@
 #include "threed/ExtrudeFeature.h"
 #include "threed/ExtrudeOperation.h"
 #include "threed/ExtrudeTestSupport.h"
+#include "threed/PartHeightmap.h"
+#include "threed/ReliefCache.h"
+#include "threed/ThreeDTestSupport.h"
 
 namespace qv {
 namespace {
@@ -48,12 +52,59 @@ TEST(StockSetup, StoredValuesWinOverTheDefaultAndSurviveSaving) {
     EXPECT_EQ(stockSetup(Project(project.data()), 18), (StockSetup{6, 2}));
 }
 
-TEST(StockSetup, UnreadableValuesTakeTheirDefaultsAndTheFirstCommentCounts) {
+// The first comment counts. A value it does not hold takes its default; one that does not read shows as
+// no number with its refusal, and whatever cuts, sizes or places with it is refused with the key's name.
+TEST(StockSetup, ValuesThatDoNotReadAreNotedAndTheFirstCommentCounts) {
     Project project = drawingWith("", "",
                                   "<!--Quorvane.Stock.v1 thickness=abc-->"
                                   "<!--Quorvane.Stock.v1 thickness=4;margin=1-->");
-    EXPECT_EQ(stockSetup(project, 18), (StockSetup{10, 5}));
+    const StockSetup shown = stockSetup(project, 18);
+    EXPECT_TRUE(std::isnan(shown.thickness));
+    EXPECT_EQ(shown.margin, 5);
+    EXPECT_EQ(shown.unread,
+              (std::vector<Model3DMarker::UnreadField>{{"thickness", "Nieprawidłowa liczba thickness: abc."}}));
+    EXPECT_EQ(test::thrownMessage([&] { usedStock(project, 18); }), "Nieprawidłowa liczba thickness: abc.");
     EXPECT_EQ(stockMargin(project), 5);
+    Project margin = drawingWith("", "", "<!--Quorvane.Stock.v1 thickness=4;margin=1e400-->");
+    EXPECT_EQ(test::thrownMessage([&] { stockMargin(margin); }), "Nieprawidłowa liczba margin: 1e400.");
+    // Storing the stock anew replaces what did not read.
+    setStock(project, 6, 2);
+    EXPECT_EQ(usedStock(project, 18), (StockSetup{6, 2}));
+}
+
+// A stored thickness or feature depth that does not read is refused by every use that cuts with it: the
+// extrusion operations and their updates, the part's height map, an island's boundary and a new stock
+// that would re-target the feature; the document stays as it was.
+TEST(StockSetup, StoredValuesThatDoNotReadRefuseTheirUses) {
+    const ToolEntry tool = test::sampleTool(1);
+    Project project = Project::blank();
+    const std::string hole = project.addCircle(V(10, 10), 6);
+    const std::string plate = project.addRect(V(0, 0), 60, 40);
+    setStock(project, 6, 2);
+    const ExtrudeFeature through = addExtrude(project, "h", "through", 0, {hole});
+    createExtrudeOperation(project, through, tool, unsetStockThickness, sampleTools());
+    const ExtrudeFeature outline = addExtrude(project, "o", "outline", 0, {plate});
+    for (xmlNode* stock : commentChildren(project.root(), "Quorvane.Stock.v1 ")) project.detach(stock);
+    test::appendRootComment(project, "Quorvane.Stock.v1 thickness=nan;margin=x");
+    ReliefCache reliefs;
+    const std::string thickness = "Nieprawidłowa liczba thickness: nan.";
+    expectRefused(project, [&] { createExtrudeOperation(project, outline, tool, unsetStockThickness, sampleTools()); },
+                  thickness);
+    expectRefused(project, [&] { updateExtrude(project, through, unsetStockThickness); }, thickness);
+    expectRefused(project, [&] { partHeightmap(project, reliefs, unsetStockThickness, 20000); }, thickness);
+    expectRefused(project, [&] { addExtrude(project, "w", "boss", 2, {hole}); }, "Nieprawidłowa liczba margin: x.");
+
+    // A feature whose depth does not read lists, and refuses its uses likewise.
+    setStock(project, 6, 2);
+    test::appendRootComment(project, "Quorvane.Extrude.v1 id=9;kind=through;depth=abc;ids=" + hole);
+    const std::vector<ExtrudeFeature> features = extrudes(project);
+    ASSERT_EQ(features.size(), 3u);
+    EXPECT_EQ(features[2].unread, "Nieprawidłowa liczba depth: abc.");
+    const std::string depth = features[2].unread;
+    expectRefused(project, [&] { setStock(project, 8, 2); }, depth);
+    expectRefused(project, [&] { partHeightmap(project, reliefs, unsetStockThickness, 20000); }, depth);
+    expectRefused(project, [&] { createExtrudeOperation(project, features[2], tool, unsetStockThickness, sampleTools()); },
+                  depth);
 }
 
 TEST(StockSetup, OutOfRangeValuesAreRefused) {

@@ -22,6 +22,47 @@ inline std::vector<std::string> rootComments(const Project& project) {
     return texts;
 }
 
+// Appends a comment with the text as the root's last child.
+inline void appendRootComment(Project& project, const std::string& text) {
+    xmlAddChild(project.root(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
+}
+
+inline const std::string kRoughRule =
+    "Zgrubna: średnica > 0, zejście > 0, krok boczny od 0 do średnicy, naddatek ≥ 0, posuwy > 0.";
+inline const std::string kFinishRule = "Wykańczająca: średnica > 0, krok boczny od 0 do średnicy, posuwy > 0.";
+inline const std::string kRestRule =
+    "Resztki: średnica > 0, krok boczny od 0 do średnicy, zejście ≥ 0 (0 = jedno), próg od 0,005 mm, posuwy > 0.";
+inline const std::string kClearanceRule = "Wysokość bezpieczna musi być większa od 0.";
+
+// A 3D machining value at the floor G-code keeps apart from 0: the fields under their stored keys (the
+// comment's and the form's), set together (a step-over never wider than its tool), refused at `refused`
+// with `message` and accepted at `accepted`; with `rest` the rest pass is on.
+struct SettingsFloor {
+    std::vector<std::string> keys;
+    bool rest = false;
+    double refused = 0.0029, accepted = 0.003;
+    std::string message;
+};
+
+// Every diameter, step, step-over and the clearance at 0.0029 and 0.003 mm; spindles at 0.99 and 1 rpm.
+inline const std::vector<SettingsFloor>& machining3DFloors() {
+    static const std::vector<SettingsFloor> floors = {
+        {{"rD", "rOver"}, false, 0.0029, 0.003, kRoughRule},
+        {{"down"}, false, 0.0029, 0.003, kRoughRule},
+        {{"rOver"}, false, 0.0029, 0.003, kRoughRule},
+        {{"fD", "fOver"}, false, 0.0029, 0.003, kFinishRule},
+        {{"fOver"}, false, 0.0029, 0.003, kFinishRule},
+        {{"clear"}, false, 0.0029, 0.003, kClearanceRule},
+        {{"xD", "xOver"}, true, 0.0029, 0.003, kRestRule},
+        {{"xOver"}, true, 0.0029, 0.003, kRestRule},
+        {{"xDown"}, true, 0.0029, 0.003, kRestRule},
+        {{"rS"}, false, 0.99, 1, kRoughRule},
+        {{"fS"}, false, 0.99, 1, kFinishRule},
+        {{"xS"}, true, 0.99, 1, kRestRule},
+    };
+    return floors;
+}
+
 // A closed box of 12 triangles from lo to hi, wound counter-clockwise seen from outside.
 inline std::vector<Tri3> box(V lo, V hi) {
     const V p000(lo.x, lo.y, lo.z), p100(hi.x, lo.y, lo.z), p110(hi.x, hi.y, lo.z), p010(lo.x, hi.y, lo.z);

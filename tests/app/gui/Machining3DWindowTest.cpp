@@ -22,6 +22,7 @@
 #include "app/gui/Machining3DWindow.h"
 #include "nc/gui/MeshPictureChecks.h"
 #include "nc/gui/MeshView.h"
+#include "document/Xml.h"
 #include "platform/WorkerPool.h"
 #include "platform/qt/WholeTexts.h"
 #include "threed/Models3D.h"
@@ -49,7 +50,7 @@ struct WindowFixture : SessionFixture {
         window->controller().reloadModels();
         window->show();
     }
-    void settle() { QVERIFY(settleWorkers(pool, platform.mainThread)); }
+    void settle() { QVERIFY(settleWorkers(pool, platform.mainThread, &reliefs)); }
 };
 
 // A dome 60 mm across, 10 mm high, its top at Z 0.
@@ -126,6 +127,26 @@ private slots:
             const QStringList cut = cutTexts(&w, {"modelPopup", "roughTool", "finishTool", "restTool"});
             QVERIFY2(cut.isEmpty(), qPrintable(QString::fromStdString(code) + ": " + cut.join(" | ")));
         });
+    }
+
+    // Stored settings with a value that does not read: the field shows "?" and a run is refused on the
+    // window's line with the key's name; nothing is stored and nothing runs.
+    void storedValueThatDoesNotReadShowsAndRefuses() {
+        WindowFixture f;
+        const std::int64_t id = f.addGrid("Schodki", 40, 20, steps);
+        const std::string text = "Quorvane.Machining3D.v1 model=" + std::to_string(id) + ";rS=nan";
+        xmlAddChild(f.session.project()->root(),
+                    xmlNewDocComment(f.session.project()->xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
+        f.open();
+        Machining3DWindow& w = *f.window;
+        f.settle();
+        QCOMPARE(w.field("rS")->text(), QStringLiteral("?"));
+        const size_t steps = f.session.history().undoGroups();
+        QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
+        QVERIFY(!w.sheet());
+        QCOMPARE(w.info()->text(), QStringLiteral("\u26A0\uFE0E Nieprawidłowa liczba rS: nan."));
+        QCOMPARE(f.session.history().undoGroups(), steps);
+        save(w.grab().toImage(), QStringLiteral("machining3d-unread.png"));
     }
 
     void runShowsTheSheetAndCancelKeepsTheWindow() {

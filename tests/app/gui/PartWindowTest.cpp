@@ -59,7 +59,7 @@ struct PartWindowFixture : SessionFixture {
         window->controller().reload(select);
         window->show();
     }
-    void settle() { QVERIFY(settleWorkers(pool, platform.mainThread)); }
+    void settle() { QVERIFY(settleWorkers(pool, platform.mainThread, &reliefs)); }
 };
 
 void savePartShot(const QImage& image, const QString& name) {

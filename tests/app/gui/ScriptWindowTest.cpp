@@ -42,7 +42,7 @@ struct ScriptWindowFixture : SessionFixture {
         QApplication::setActiveWindow(window.get());
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
-    void settle() { QVERIFY(settleWorkers(pool, platform.mainThread)); }
+    void settle() { QVERIFY(settleWorkers(pool, platform.mainThread, &reliefs)); }
     QString console() const { return window->console()->toPlainText(); }
 };
 

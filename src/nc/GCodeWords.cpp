@@ -1,0 +1,94 @@
+// G-code as a controller reads it: the words of one line, and the modes its G words set line to line.
+#include "nc/GCodeWords.h"
+
+#include "document/NumberText.h"
+#include "nc/PostBlock.h"
+
+namespace qv::GCode {
+
+namespace {
+
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A plain decimal: digits with at most one point, or a point and digits (the sign already taken off).
+bool isPlainDecimal(std::string_view digits) {
+    size_t points = 0, count = 0;
+    for (const char c : digits) {
+        if (c == '.') ++points;
+        else if (isDecimalDigit(c)) ++count;
+        else return false;
+    }
+    return points <= 1 && count > 0;
+}
+
+}  // namespace
+
+void words(std::string_view line, std::vector<Word>& out) {
+    out.clear();
+    size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (c == ';') break;
+        if (c == '(') {
+            const size_t close = line.find(')', i);
+            if (close == std::string_view::npos) break;
+            i = close + 1;
+            continue;
+        }
+        const char letter = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        if (letter < 'A' || letter > 'Z') {
+            ++i;
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < line.size() && (line[j] == ' ' || line[j] == '\t')) ++j;
+        const size_t numberStart = j;
+        if (j < line.size() && (line[j] == '-' || line[j] == '+')) ++j;
+        const size_t digitsStart = j;
+        while (j < line.size() && (isDecimalDigit(line[j]) || line[j] == '.' || line[j] == ',')) ++j;
+        const size_t digitsEnd = j;
+        bool exponent = false;
+        if (j > digitsStart && j < line.size() && (line[j] == 'E' || line[j] == 'e')) {
+            size_t k = j + 1;
+            if (k < line.size() && (line[k] == '-' || line[k] == '+')) ++k;
+            if (k < line.size() && isDecimalDigit(line[k])) {
+                while (k < line.size() && isDecimalDigit(line[k])) ++k;
+                exponent = true;
+                j = k;
+            }
+        }
+        if (j == numberStart) {  // nothing but the letter: the next character starts afresh
+            out.push_back({letter, std::nullopt});
+            ++i;
+            continue;
+        }
+        const std::string_view digits = line.substr(digitsStart, digitsEnd - digitsStart);
+        std::optional<double> value;
+        if (!exponent && isPlainDecimal(digits)) value = parseDouble(line.substr(numberStart, digitsEnd - numberStart));
+        out.push_back({letter, value});
+        i = j;
+    }
+}
+
+bool Modes::apply(double g) {
+    if (g == 0 || g == 1 || g == 2 || g == 3) {
+        motion = static_cast<int>(g);
+    } else if (g == 20) {
+        unit = PostProcessor::kMmPerInch;
+    } else if (g == 21) {
+        unit = 1;
+    } else if (g == 90) {
+        incremental = false;
+    } else if (g == 91) {
+        incremental = true;
+    } else if (g == 90.1) {
+        absoluteCentres = true;
+    } else if (g == 91.1) {
+        absoluteCentres = false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qv::GCode
