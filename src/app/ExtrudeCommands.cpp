@@ -20,10 +20,11 @@
 namespace qv {
 
 std::string extrudeStatus(const ExtrudeFeature& feature, bool withOperation) {
-    std::string text = "Wyciągnięcie „" + feature.name + "”: " + ExtrudeFeature::label(feature.kind);
-    if (feature.usesDepth()) text += " " + drawingNumber(feature.depth, 3) + " mm";
-    if (withOperation) text += " + operacja CAM";
-    return text;
+    // Each form is written out whole, so that it translates as one text; the kind and its depth are one
+    // piece of it.
+    const std::string kind = feature.kindAndDepth(drawingNumber(feature.depth, 3) + " mm");
+    return withOperation ? "Wyciągnięcie „" + feature.name + "”: " + kind + " + operacja CAM"
+                         : "Wyciągnięcie „" + feature.name + "”: " + kind;
 }
 
 std::optional<ExtrudeFeature> extrudeSelection(DocumentSession& session, const ToolLibrary& library,

@@ -13,6 +13,7 @@
 #include "document/Xml.h"
 #include "platform/Alerts.h"
 #include "platform/Cores.h"
+#include "platform/Loc.h"
 #include "platform/MainThread.h"
 #include "platform/SafeIndex.h"
 #include "platform/WorkerPool.h"
@@ -28,11 +29,11 @@ namespace qv {
 namespace {
 
 // The line under the features once the preview is built: the stock's width, depth and thickness (mm) in
-// the unit.
+// the unit, in the interface language.
 std::string stockLine(const std::array<double, 3>& size, DisplayUnit unit) {
-    return "Materiał " + lengthText(size[0], std::nullopt, unit) + " × " + lengthText(size[1], std::nullopt, unit) +
-           " × " + lengthText(size[2], std::nullopt, unit) + " " + std::string(unit.symbol()) +
-           ". Podgląd gotowej części (bez promieni freza w narożach wewnętrznych).";
+    return Loc::t("Materiał " + lengthText(size[0], std::nullopt, unit) + " × " + lengthText(size[1], std::nullopt, unit) +
+                  " × " + lengthText(size[2], std::nullopt, unit) + " " + std::string(unit.symbol()) +
+                  ". Podgląd gotowej części (bez promieni freza w narożach wewnętrznych).");
 }
 
 // Whether the feature's operation still machines the feature after a change of kind: a pocket for the
@@ -170,25 +171,17 @@ std::vector<std::string> PartController::featureLines() const {
     const Project* project = session_.project();
     if (!project) return lines;
     for (const ExtrudeFeature& f : extrudes(*project)) {
-        // Each form of the line is written out whole, so that it translates as one text.
-        // Lengths in the unit of the fields, with its decimals.
-        const std::string head = std::to_string(f.id), kind = ExtrudeFeature::label(f.kind);
-        const std::string depth = lengthText(f.depth, std::nullopt, unit_), count = std::to_string(f.ids.size());
-        const std::string symbol(unit_.symbol());
+        // Each form of the line is translated whole with its values put in: the names stay as they are
+        // stored; the kind with its depth (in the unit of the fields, with its decimals) is interface text.
+        const std::string head = std::to_string(f.id), count = std::to_string(f.ids.size());
+        const std::string kind =
+            Loc::t(f.kindAndDepth(lengthText(f.depth, std::nullopt, unit_) + " " + std::string(unit_.symbol())));
         if (const std::optional<Operation> operation = extrudeOperation(*project, f.id)) {
             const std::optional<double> target = parseDouble(text(operation->node(), "TargetDepth"));
             const std::string z = lengthText(target && std::isfinite(*target) ? *target : 0, std::nullopt, unit_);
-            if (f.usesDepth())
-                lines.push_back(head + ". " + f.name + ": " + kind + " " + depth + " " + symbol + ", " + count +
-                                " kont. — operacja „" + operation->name() + "”, Z " + z);
-            else
-                lines.push_back(head + ". " + f.name + ": " + kind + ", " + count + " kont. — operacja „" +
-                                operation->name() + "”, Z " + z);
-        } else if (f.usesDepth()) {
-            lines.push_back(head + ". " + f.name + ": " + kind + " " + depth + " " + symbol + ", " + count +
-                            " kont. — bez operacji CAM");
+            lines.push_back(Loc::format("%@. %@: %@, %@ kont. — operacja „%@”, Z %@", {head, f.name, kind, count, operation->name(), z}));
         } else {
-            lines.push_back(head + ". " + f.name + ": " + kind + ", " + count + " kont. — bez operacji CAM");
+            lines.push_back(Loc::format("%@. %@: %@, %@ kont. — bez operacji CAM", {head, f.name, kind, count}));
         }
     }
     return lines;
@@ -235,7 +228,7 @@ void PartController::rebuild3D() {
 void PartController::composeInfo() {
     std::vector<std::string> lines = featureLines();
     if (built_ && built_->stock) lines.push_back(stockLine(*built_->stock, unit_));
-    else if (built_) lines.push_back(built_->warning);
+    else if (built_) lines.push_back(Loc::t(built_->warning));
     info_.clear();
     for (const std::string& line : lines) info_ += (info_.empty() ? "" : "\n") + line;
 }

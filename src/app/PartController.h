@@ -60,7 +60,8 @@ public:
     // The flat end mills of the library by label, refilled at every reload; the chosen one (-1: none).
     const std::vector<std::string>& toolItems() const { return toolItems_; }
     int toolIndex() const;
-    // One line per feature, then the stock line or a warning once the preview is built; lengths in unit().
+    // One line per feature, then the stock line or a warning once the preview is built; in the interface
+    // language with lengths in unit(), the names as they are stored.
     const std::string& info() const { return info_; }
     // The preview is being built.
     bool building() const;

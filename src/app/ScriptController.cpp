@@ -27,15 +27,19 @@ namespace qv {
 namespace fs = std::filesystem;
 
 std::string ScriptTexts::starterScript() {
-    // The comments are in the interface language; the code is the same in every language.
+    // The comments and the word printed are in the interface language; the code is the same in every language.
     const std::string about = Loc::t("Skrypt projektu Quorvane (JavaScript). Wymiary w mm, wierzch materiału Z = 0.");
     const std::string help = Loc::t("Przykłady: menu „Przykłady”, opis funkcji: przycisk „API…”.");
+    std::string done;
+    for (const char c : Loc::t("gotowe")) {
+        if (c == '"' || c == '\\') done += '\\';
+        done += c;
+    }
     static const std::string code =
         "\n"
         "const plate = rect(0, 0, 100, 60, { r: 8 });\n"
-        "circle(15, 15, 6);\n"
-        "print(\"gotowe\", plate);\n";
-    return "// " + about + "\n// " + help + "\n" + code;
+        "circle(15, 15, 6);\n";
+    return "// " + about + "\n// " + help + "\n" + code + "print(\"" + done + "\", plate);\n";
 }
 
 std::string ScriptTexts::apiHelp() {

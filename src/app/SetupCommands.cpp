@@ -234,7 +234,7 @@ void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
             return std::set<std::string>(stored.ids.begin(), stored.ids.end()) == wanted;
         });
         if (same != jobs.end()) job = *same;
-        else job = {0, "V-carving " + std::to_string(jobs.size() + 1), candidates,
+        else job = {0, Loc::t("V-carving " + std::to_string(jobs.size() + 1)), candidates,
                     VCarveUIDefaults::load(session_.settings()), true};
     } else if (jobs.empty()) {
         session_.showError("Zaznacz zamknięte kontury (np. tekst z Rysowanie → Tekst jako kontury), które mają być "

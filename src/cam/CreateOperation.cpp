@@ -10,6 +10,7 @@
 #include "cam/Mach3.h"
 #include "cam/RegionRules.h"
 #include "platform/CAMError.h"
+#include "platform/Loc.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -104,7 +105,8 @@ Operation createOperation(Project& project, const std::string& kind, const std::
     }
     UnattachedElement op{xmlNewDocNode(project.xml(), nullptr, BAD_CAST kind.c_str(), nullptr)};
     setAttr(op.node, "Enabled", "true");
-    put(op.node, "Name", operationKindTitle(kind, drillMethod) + " " + std::to_string(project.operations().size() + 1));
+    // The name is the user's from now on: it is written in the interface language.
+    put(op.node, "Name", Loc::t(operationKindTitle(kind, drillMethod)) + " " + std::to_string(project.operations().size() + 1));
 
     for (const auto& p : parameters(kind, settings, inside, drillMethod))
         if (p.written) put(op.node, p.name, p.value, true);

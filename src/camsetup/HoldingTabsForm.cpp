@@ -49,7 +49,8 @@ HoldingTabsForm::HoldingTabsForm(const xmlNode* firstProfile, const std::string&
     show(shown_, tabs, "MinimumTabs", "minimum", minimum);
     show(shown_, tabs, "MaximumTabs", "maximum", maximum);
     show(shown_, tabs, "TabDistance", "distance", distance);
-    title_ = "Mostki mocujące: " + (profiles == 1 ? "„" + firstName + "”" : std::to_string(profiles) + " profile");
+    // Both forms are written out whole, so that each translates as one text with its own quotation marks.
+    title_ = profiles == 1 ? "Mostki mocujące: „" + firstName + "”" : "Mostki mocujące: " + std::to_string(profiles) + " profile";
 }
 
 void HoldingTabsForm::fields(DialogFields& visit) {

@@ -19,6 +19,7 @@
 #include "document/Utf8.h"
 #include "geometry/Geometry.h"
 #include "document/Model3DMarker.h"
+#include "platform/Loc.h"
 
 namespace qv {
 
@@ -80,7 +81,8 @@ std::optional<VCarveJob> readJob(const Fields& fields) {
     numbers.number("clear", s.clearance);
     job.unread = numbers.firstRefusal();
     auto name = fields.find("name");
-    job.name = name != fields.end() ? name->second : "V-carving " + std::to_string(job.id);
+    // A job stored without a name is shown with one made up in the interface language.
+    job.name = name != fields.end() ? name->second : Loc::t("V-carving " + std::to_string(job.id));
     if (auto ids = fields.find("ids"); ids != fields.end()) {
         std::string_view list = ids->second;
         size_t start = 0;

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "platform/CAMError.h"
+#include "platform/Loc.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -34,9 +35,10 @@ Operation Project::duplicateOperation(Operation source) {
     for (xmlNode* part : elements(child(root(), "parts")))
         for (xmlNode* operation : elements(child(part, "machineops"))) names.insert(text(operation, "Name"));
     const std::string name = source.name();
-    const std::string base = trimWhitespace(name).empty() ? std::string("Operacja") : name;
-    std::string candidate = base + " — kopia";
-    for (long n = 2; names.contains(candidate); ++n) candidate = base + " — kopia " + std::to_string(n);
+    // The copy's name is the user's from now on: it is made in the interface language.
+    const std::string base = trimWhitespace(name).empty() ? Loc::t("Operacja") : name;
+    std::string candidate = Loc::t(base + " — kopia");
+    for (long n = 2; names.contains(candidate); ++n) candidate = Loc::t(base + " — kopia " + std::to_string(n));
 
     xmlNode* copy = xmlDocCopyNode(source.node(), xml(), 1);
     if (!copy || copy->type != XML_ELEMENT_NODE) {

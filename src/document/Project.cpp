@@ -15,6 +15,7 @@
 #include "document/XmlLayout.h"
 #include "platform/Files.h"
 #include "platform/LargeBuffer.h"
+#include "platform/Loc.h"
 #include "document/Xml.h"
 
 namespace qv {
@@ -82,7 +83,17 @@ Project::Project(std::string data, std::optional<fs::path> fileURL, bool checkSi
 // The index holds each id once: fewer entries than shapes means a repeated id.
 bool Project::idsAreUnique() const { return shapeIndex_.size() == shapes_.size() && !shapeIndex_.contains("?"); }
 
-Project Project::blank() { return Project(std::string(kBlankTemplate)); }
+Project Project::blank() {
+    Project project{std::string(kBlankTemplate)};
+    // The first layer is the user's to draw on: it is named in the interface language.
+    const std::string layer = Loc::t("Rysunek");
+    if (layer != "Rysunek") {
+        setAttr(elements(child(project.root(), "layers")).at(0), "name", layer);
+        put(project.root(), "ActiveLayer", layer);
+        project.original_ = serializeXml(project.xml_.get(), project.layout_);
+    }
+    return project;
+}
 
 Project Project::blank(std::string_view name) {
     Project project = blank();

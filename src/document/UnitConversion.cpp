@@ -8,6 +8,7 @@
 
 #include "document/DimensionMarker.h"
 #include "platform/CAMError.h"
+#include "platform/Loc.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
@@ -112,7 +113,7 @@ struct Plan {
 std::string operationEntry(const Operation& operation) {
     std::string name = operation.name();
     if (trimWhitespace(name).empty()) name = operation.kind();
-    return "„" + name + "” ";
+    return Loc::quoted(name) + " ";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "document/Project.h"
 #include "generators/TargetLayerScope.h"
 #include "generators/Generators.h"
+#include "platform/Loc.h"
 
 namespace qv {
 
@@ -13,7 +14,8 @@ std::vector<std::string> addGenerated(Project& project, const std::vector<Genera
         if (shape.circle) objects.push_back({{}, std::pair(shape.circle->c, shape.circle->d)});
         else objects.push_back({shape.points, std::nullopt});
     }
-    TargetLayerScope scope(project, TargetLayer{layer, color});
+    // The layer is the user's from now on: it is named in the interface language.
+    TargetLayerScope scope(project, TargetLayer{Loc::t(layer), color});
     return project.addObjects(objects);
 }
 

@@ -12,6 +12,7 @@
 #include "generators/GeneratorRuns.h"
 #include "generators/TargetLayerScope.h"
 #include "platform/CAMError.h"
+#include "platform/Loc.h"
 
 namespace qv {
 
@@ -104,7 +105,8 @@ std::pair<std::string, Operation> makeFlipFrame(Project& project, const std::set
         throw;
     }
     const Operation created = *made;
-    put(created.node(), "Name", flipFrameLayer);
+    // The operation is named in the interface language; the layer keeps the name the frame is found by.
+    put(created.node(), "Name", Loc::t(flipFrameLayer));
     project.setChanged(true);
     project.reload();
     for (const Operation& operation : project.operations())

@@ -13,6 +13,7 @@
 #include "document/Utf8.h"
 #include "document/Xml.h"
 #include "platform/CAMError.h"
+#include "platform/Loc.h"
 #include "threed/StockSetup.h"
 
 namespace qv {
@@ -62,7 +63,7 @@ GeneratorOutput fingerBoxOutput(const Fields& f, const ToolSnapshot& tools) {
             useCutter(settings, tool, thickness, tools);
             const Operation made =
                 createOperation(project, "profile", std::set<std::string>(ids.begin(), ids.end()), settings, false, tools);
-            put(made.node(), "Name", "Pudełko: ścianki");
+            put(made.node(), "Name", Loc::t("Pudełko: ścianki"));
             return std::vector<Operation>{made};
         };
     out.summary = "Pudełko: " + std::to_string(panels.size()) + " ścianek (" + names +

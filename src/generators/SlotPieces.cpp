@@ -13,6 +13,7 @@
 #include "document/Xml.h"
 #include "generators/SlotTogether.h"
 #include "platform/CAMError.h"
+#include "platform/Loc.h"
 
 namespace qv {
 
@@ -50,7 +51,7 @@ SlotPieces addSlotPieces(Project& project, const std::vector<SlotTogether::Piece
                          const SlotSettings& s, const std::string& name, const ToolSnapshot& tools) {
     std::vector<std::string> ids;
     {
-        TargetLayerScope scope(project, TargetLayer{std::string(SlotTogether::layer), std::string(kPieceColor)});
+        TargetLayerScope scope(project, TargetLayer{Loc::t(SlotTogether::layer), std::string(kPieceColor)});
         double x = at.x;
         for (const SlotTogether::Piece& piece : pieces) {
             if (piece.empty()) continue;
@@ -67,7 +68,7 @@ SlotPieces addSlotPieces(Project& project, const std::vector<SlotTogether::Piece
     }
     const std::set<std::string> idSet(ids.begin(), ids.end());
     const Operation created = createOperation(project, "profile", idSet, pieceSettings(s, tools), false, tools);
-    put(created.node(), "Name", name);
+    put(created.node(), "Name", Loc::t(name));
     project.setChanged(true);
     project.reload();
     for (const Operation& operation : project.operations())

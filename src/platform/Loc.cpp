@@ -41,6 +41,7 @@ struct Template {
     std::vector<Segment> fill;
     std::vector<bool> used;  // per piece: whether the translation places it
     std::string key;         // for a fixed order among templates of equal length
+    bool lines = false;      // the key holds a line break
 };
 
 // One language's tables and the cache of its translations. The tables never change once published; the
@@ -51,6 +52,7 @@ struct Tables {
     std::size_t longestExact = 0;  // bytes of the longest exact key
     std::unordered_map<std::string, std::vector<Template>, StringHash, std::equal_to<>> byPrefix;
     std::vector<Template> loose;
+    std::unordered_map<std::string, Template, StringHash, std::equal_to<>> byKey;  // every template by its key
     // Every translation of the table: a text that is one was translated before it came back.
     std::unordered_set<std::string, StringHash, std::equal_to<>> values;
 
@@ -124,7 +126,9 @@ void compileFill(Template& t) {
 }
 
 // The pieces of a text that fits the template; none when it does not fit. Middle parts are found at their
-// first occurrence, left to right; two placeholders side by side never fit.
+// first occurrence, left to right; two placeholders side by side never fit. A template of one line takes
+// no piece across a line break: lines joined in one text (a report, a list) are each their own text and
+// fit their templates one by one.
 bool match(std::string_view text, const Template& t, std::vector<std::string_view>& pieces) {
     const std::vector<std::string>& p = t.parts;
     if (!text.starts_with(p.front()) || !text.ends_with(p.back())) return false;
@@ -141,6 +145,9 @@ bool match(std::string_view text, const Template& t, std::vector<std::string_vie
     }
     if (!rest.ends_with(p.back())) return false;
     pieces.push_back(rest.substr(0, rest.size() - p.back().size()));
+    if (!t.lines)
+        for (std::string_view piece : pieces)
+            if (piece.find('\n') != std::string_view::npos) return false;
     return true;
 }
 
@@ -516,6 +523,7 @@ std::shared_ptr<Tables> build(std::string_view code, const std::unordered_map<st
         Template t;
         t.key = name;
         t.out = value;
+        t.lines = name.find('\n') != std::string::npos;
         for (std::size_t begin = 0;;) {
             const std::size_t at = name.find("%@", begin);
             t.parts.push_back(name.substr(begin, at == std::string::npos ? std::string::npos : at - begin));
@@ -526,6 +534,7 @@ std::shared_ptr<Tables> build(std::string_view code, const std::unordered_map<st
             continue;
         for (const std::string& p : t.parts) t.literal += Graphemes::count(p);
         compileFill(t);
+        tables->byKey.emplace(name, t);
         const std::size_t head = Graphemes::prefixBytes(t.parts.front(), 3);
         if (head == std::string::npos) tables->loose.push_back(std::move(t));
         else tables->byPrefix[t.parts.front().substr(0, head)].push_back(std::move(t));
@@ -564,6 +573,47 @@ std::string t(std::string_view polish) {
     const std::shared_ptr<const Tables> tables = current().load();
     if (tables->code == "pl") return std::string(polish);
     return Translation(*tables).run(polish);
+}
+
+std::string format(std::string_view key, const std::vector<std::string>& values) {
+    const auto value = [&values](std::size_t k) { return k < values.size() ? values[k] : std::string(); };
+    const std::shared_ptr<const Tables> tables = current().load();
+    if (tables->code != "pl") {
+        if (const auto found = tables->byKey.find(key); found != tables->byKey.end()) {
+            std::string out;
+            for (const Template::Segment& s : found->second.fill)
+                out += s.piece < 0 ? s.text : value(static_cast<std::size_t>(s.piece));
+            return out;
+        }
+        Recorder& r = recorder();
+        if (r.on.load(std::memory_order_relaxed) && Graphemes::containsWord(key)) {
+            std::lock_guard guard(r.lock);
+            r.texts.emplace(key);
+        }
+    }
+    std::string out;
+    std::size_t begin = 0, k = 0;
+    for (std::size_t at = key.find("%@"); at != std::string_view::npos; at = key.find("%@", begin)) {
+        out += key.substr(begin, at - begin);
+        out += value(k++);
+        begin = at + 2;
+    }
+    out += key.substr(begin);
+    return out;
+}
+
+std::string quoted(std::string_view text) {
+    struct Marks {
+        std::string_view code, open, close;
+    };
+    static constexpr Marks marks[] = {
+        {"pl", "„", "”"}, {"en", "“", "”"}, {"de", "„", "“"},   {"es", "«", "»"},  {"pt", "“", "”"},
+        {"fr", "« ", " »"}, {"it", "«", "»"}, {"cs", "„", "“"}, {"uk", "«", "»"}, {"zh", "“", "”"},
+    };
+    const std::string language = code();
+    for (const Marks& m : marks)
+        if (m.code == language) return std::string(m.open) + std::string(text) + std::string(m.close);
+    return "„" + std::string(text) + "”";
 }
 
 std::size_t load(std::string_view code, const std::optional<std::filesystem::path>& folder) {

@@ -47,6 +47,16 @@ std::string code();
 // entry). Safe from any thread.
 std::string t(std::string_view polish);
 
+// A template key ("%@" for each value) in the current language with the values put in as they are given:
+// the table's translation of the key, or the key itself (in Polish and for a key without an entry), its
+// placeholders filled in order or by position; a placeholder without a value is left out. The values are
+// not translated, so a name stays as the user wrote it: the caller translates what is interface text.
+std::string format(std::string_view key, const std::vector<std::string>& values);
+
+// The text between the quotation marks of the current language („…” in Polish, “…” in English, «…» in
+// Spanish ...): a name quoted in a list or a title that is put together from pieces.
+std::string quoted(std::string_view text);
+
 // Makes the code the current language and fills its tables from the file code + ".json" in the folder
 // (none: resourceDir()). Returns the number of members of the file, 0 for "pl". Throws CAMError
 // "Brak pliku języka <code>.json." for a missing or unreadable file and "Nieprawidłowy plik języka

@@ -15,6 +15,10 @@
 
 namespace qv {
 
+// The layer of a script's objects when the script names none. The name stays as it is in the file; the
+// tree shows it in the interface language.
+inline constexpr std::string_view scriptLayer = "Skrypt";
+
 class CAMCancellation;
 class Project;
 class ReliefCache;

@@ -154,7 +154,7 @@ ScriptRun run(const std::string& source, const std::optional<std::string>& path,
     try {
         clearPrevious(project);
         const size_t operationsBefore = project.operations().size();
-        project.targetLayer = TargetLayer{"Skrypt", "255,170,60"};
+        project.targetLayer = TargetLayer{std::string(scriptLayer), "255,170,60"};
 
         const auto deadline = start + std::chrono::duration_cast<Clock::duration>(
                                           std::chrono::duration<double>(options.timeLimit));

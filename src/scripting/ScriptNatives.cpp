@@ -27,6 +27,7 @@
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
 #include "platform/CAMError.h"
+#include "scripting/DesignScript.h"
 #include "scripting/JSValues.h"
 #include "scripting/ScriptAPI.h"
 #include "sketch/ContourOffset.h"
@@ -159,7 +160,7 @@ struct ScriptNativeBodies {
     static JSValueRef layer(ScriptAPI& api, const Args& a) {
         const std::string name = JS::text(a.ctx, a[0]);
         const std::string colour = JS::text(a.ctx, a[1]);
-        api.project().targetLayer = TargetLayer{name.empty() ? "Skrypt" : name, colour};
+        api.project().targetLayer = TargetLayer{name.empty() ? std::string(scriptLayer) : name, colour};
         return undefined(a);
     }
 

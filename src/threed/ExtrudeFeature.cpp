@@ -19,6 +19,7 @@
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
 #include "platform/CAMError.h"
+#include "platform/Loc.h"
 #include "threed/ExtrudeOperation.h"
 #include "threed/StockSetup.h"
 
@@ -68,7 +69,8 @@ std::optional<ExtrudeFeature> readFeature(const Fields& fields) {
     if (auto bound = fields.find("bound"); bound != fields.end() && !bound->second.empty())
         feature.bound = bound->second;
     auto name = fields.find("name");
-    feature.name = name != fields.end() ? name->second : "Wyciągnięcie " + std::to_string(feature.id);
+    // A feature stored without a name is shown with one made up in the interface language.
+    feature.name = name != fields.end() ? name->second : Loc::t("Wyciągnięcie " + std::to_string(feature.id));
     return feature;
 }
 
@@ -218,6 +220,13 @@ std::string ExtrudeFeature::label(std::string_view kind) {
     return std::string(kind);
 }
 
+std::string ExtrudeFeature::kindAndDepth(const std::string& shownDepth) const {
+    // Written out per kind, so that the label and the depth translate as one text.
+    if (kind == "cut") return "Wycięcie (kieszeń) " + shownDepth;
+    if (kind == "boss") return "Wyspa (obniż otoczenie) " + shownDepth;
+    return label(kind);
+}
+
 std::vector<ExtrudeFeature> extrudes(const Project& project) {
     std::vector<ExtrudeFeature> features;
     for (xmlNode* comment : featureComments(project))
@@ -231,7 +240,7 @@ ExtrudeFeature addExtrude(Project& project, const std::string& name, const std::
                           const std::vector<std::string>& ids) {
     ExtrudeFeature feature;
     feature.id = nextFeatureID(project);
-    feature.name = name.empty() ? "Wyciągnięcie" : name;
+    feature.name = name.empty() ? Loc::t("Wyciągnięcie") : name;
     feature.kind = kind;
     feature.depth = depth;
     feature.ids = ids;

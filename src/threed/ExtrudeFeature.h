@@ -34,6 +34,9 @@ struct ExtrudeFeature {
     static std::string label(std::string_view kind);
     // Only pockets and islands read their depth.
     bool usesDepth() const { return kind == "cut" || kind == "boss"; }
+    // The kind's label, for a kind that uses a depth followed by one space and the depth as shown (its
+    // number and unit): one piece of a line that translates whole ("Wycięcie (kieszeń) 6,5 mm").
+    std::string kindAndDepth(const std::string& shownDepth) const;
 
     friend bool operator==(const ExtrudeFeature&, const ExtrudeFeature&) = default;
 };

@@ -15,6 +15,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "platform/CAMError.h"
+#include "platform/Loc.h"
 #include "threed/ExtrudeFeature.h"
 #include "threed/StockSetup.h"
 
@@ -82,7 +83,7 @@ Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature
                                               feature.kind != "outline", tools);
 
     xmlNode* node = created.node();
-    put(node, "Name", "Wyciągnięcie: " + feature.name);
+    put(node, "Name", Loc::t("Wyciągnięcie:") + " " + feature.name);
     if (pocket) put(node, "StepOver", number(tool.stepOver), true);
     const std::string tag = extrudeTag(feature.id);
     QV_ASSERT(Model3DMarker::commentSafe(tag));

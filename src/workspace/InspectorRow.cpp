@@ -14,6 +14,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "generators/TabSwitch.h"
+#include "platform/Loc.h"
 #include "sketch/ShapeDimensions.h"
 #include "tools/ToolLibrary.h"
 #include "workspace/TreeItem.h"
@@ -98,7 +99,15 @@ bool showsAsCount(const xmlNode* element) {
     return nodes > 1;
 }
 
-std::string countText(const xmlNode* element) { return "[" + std::to_string(elements(element).size()) + " elementów]"; }
+// The program's own text among the values, so it is in the interface language.
+std::string countText(const xmlNode* element) { return Loc::t("[" + std::to_string(elements(element).size()) + " elementów]"); }
+
+// A parameter's label in the display unit; a parameter without a label of its own and without a unit
+// shows its name in the file, which no language changes.
+std::string parameterLabel(const std::string& name, UnitKind kind) {
+    const std::string label = polish(name);
+    return label == name && kind == UnitKind::plain ? name : unitLabel(label, kind);
+}
 
 // The read-only rows of a part's or the machining options' children; lengths and feeds in the display unit.
 void appendPlainChildRows(std::vector<InspectorRow>& rows, const xmlNode* parent, std::string_view skipped = {}) {
@@ -108,7 +117,7 @@ void appendPlainChildRows(std::vector<InspectorRow>& rows, const xmlNode* parent
         if (!skipped.empty() && name == skipped) continue;
         const size_t count = elements(c).size();
         const UnitKind unitKind = count > 0 ? UnitKind::plain : DisplayUnits::kindOfKey(name);
-        rows.push_back({unitLabel(polish(name), unitKind),
+        rows.push_back({parameterLabel(name, unitKind),
                         count > 0 ? countText(c) : DisplayUnits::show(stringValue(c), unitKind), stateOf(c), name, false});
     }
 }
@@ -128,15 +137,22 @@ std::string libraryToolValue(const xmlNode* element, const ToolSnapshot& tools) 
     return "-";
 }
 
+// Each label is written out whole, so that it translates as one text.
 void appendLeadRows(std::vector<InspectorRow>& rows, const xmlNode* lead, const std::string& name) {
-    static const std::pair<std::string_view, std::string_view> parts[] = {
-        {"LeadInType", "rodzaj"}, {"SpiralAngle", "kąt rampy [°]"}, {"TangentRadius", "promień łuku [mm]"}};
-    for (const auto& [sub, subLabel] : parts) {
-        const xmlNode* element = child(lead, sub);
-        const std::string value = element ? stringValue(element) : (sub == "LeadInType" ? "None" : "");
-        const std::string label = polish(name) + ": " + std::string(subLabel);
-        rows.push_back({DisplayUnits::label(label), DisplayUnits::show(value, DisplayUnits::kindOfKey(sub)), stateOf(lead),
-                        name + "/" + std::string(sub), true});
+    struct Part {
+        std::string_view sub, in, out;
+    };
+    static const Part parts[] = {
+        {"LeadInType", "Wejście: rodzaj", "Wyjście: rodzaj"},
+        {"SpiralAngle", "Wejście: kąt rampy [°]", "Wyjście: kąt rampy [°]"},
+        {"TangentRadius", "Wejście: promień łuku [mm]", "Wyjście: promień łuku [mm]"},
+    };
+    for (const Part& part : parts) {
+        const xmlNode* element = child(lead, part.sub);
+        const std::string value = element ? stringValue(element) : (part.sub == "LeadInType" ? "None" : "");
+        const std::string_view label = name == "LeadInMove" ? part.in : part.out;
+        rows.push_back({DisplayUnits::label(label), DisplayUnits::show(value, DisplayUnits::kindOfKey(part.sub)),
+                        stateOf(lead), name + "/" + std::string(part.sub), true});
     }
 }
 
@@ -171,7 +187,7 @@ std::vector<InspectorRow> operationRows(const Project* project, const Operation&
         else if (showsAsCount(c)) value = countText(c);
         else value = DisplayUnits::show(stringValue(c), unitKind);
         const bool editable = (elements(c).empty() || name == "primitive") && name != "Enabled";
-        rows.push_back({unitLabel(polish(name), unitKind), std::move(value), stateOf(c), name, editable});
+        rows.push_back({parameterLabel(name, unitKind), std::move(value), stateOf(c), name, editable});
     }
     // Lead types the operation does not carry yet, with the value it would be generated with.
     std::vector<std::string_view> leads;
@@ -277,7 +293,8 @@ InspectorContent inspectorContent(const Project* project, const std::vector<cons
         content.rows = machiningRows(project);
     } else if (current && current->layer) {
         content.heading = attr(current->layer, "name").value_or("Warstwa");
-        content.headingIsName = attr(current->layer, "name").has_value();
+        const std::optional<std::string> name = attr(current->layer, "name");
+        content.headingIsName = name && !isProgramLayerName(*name);
         content.subtitle = "Widoczność zmienisz w menu Widok.";
         content.rows = layerRows(current->layer);
     }

@@ -9,6 +9,7 @@
 #include "document/Xml.h"
 #include "generators/TabSwitch.h"
 #include "platform/Alerts.h"
+#include "platform/Loc.h"
 #include "platform/PlatformServices.h"
 
 namespace qv {
@@ -32,7 +33,7 @@ bool deleteSelection(ProjectTree& tree) {
     const std::vector<Operation> users = project->operationsUsing(ids, except);
     if (!users.empty()) {
         std::string names;
-        for (const Operation& user : users) names += (names.empty() ? "„" : ", „") + user.name() + "”";
+        for (const Operation& user : users) names += (names.empty() ? "" : ", ") + Loc::quoted(user.name());
         const AlertRequest question{
             AlertStyle::warning, "Obiekt jest używany w obróbce",
             "Używają go: " + names +

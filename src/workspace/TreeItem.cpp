@@ -16,8 +16,12 @@
 #include "document/Project.h"
 #include "document/TextList.h"
 #include "document/Xml.h"
+#include "generators/FlipFrame.h"
+#include "scripting/DesignScript.h"
 
 namespace qv {
+
+bool isProgramLayerName(std::string_view name) { return name == flipFrameLayer || name == scriptLayer; }
 
 TreeItem& TreeItem::append(std::unique_ptr<TreeItem> item) {
     item->parent = this;
@@ -117,7 +121,7 @@ bool ProjectTree::rebuildNodes(const OpenRows* keep, bool sameElements) {
         const std::string name = attr(layer, "name").value_or("");
         auto node = std::make_unique<TreeItem>((layerHidden(layer) ? "○ " : "● ") +
                                                (name.empty() ? std::string("(bez nazwy)") : name));
-        node->fixedTitle = name.empty();
+        node->fixedTitle = name.empty() || isProgramLayerName(name);
         node->layer = layer;
         layerNodes.emplace(layer, &layersRoot->append(std::move(node)));
     }

@@ -18,6 +18,11 @@
 
 namespace qv {
 
+// Whether a layer's name is one the program gives the layer itself and keeps as it is in the file (the
+// two-sided frame's layer, by which the frame is found again, and the scripts' layer): such a name shows in
+// the interface language.
+bool isProgramLayerName(std::string_view name);
+
 class DocumentSession;
 class Project;
 

@@ -8,6 +8,7 @@
 #include "app/ExtrudeCommands.h"
 #include "document/ExtrudeMarker.h"
 #include "document/Xml.h"
+#include "platform/LanguageScope.h"
 #include "threed/ExtrudeForm.h"
 #include "threed/ExtrudeOperation.h"
 #include "threed/ExtrudeTestSupport.h"
@@ -45,6 +46,25 @@ struct ExtrudeFixture : SessionFixture {
     }
     size_t stockComments() const { return commentChildren(project().root(), ExtrudeMarker::stock).size(); }
 };
+
+// The status line translates whole, its kind and depth included, whatever the depth's decimals.
+TEST(ExtrudeSelection, StatusLineInTheInterfaceLanguage) {
+    const ExtrudeFeature cut{1, "Gniazdo", "cut", 6.5, {"1"}, std::nullopt};
+    const ExtrudeFeature boss{2, "Wyspa B", "boss", 2, {"1"}, std::nullopt};
+    const ExtrudeFeature through{3, "Otwór C", "through", 3, {"1"}, std::nullopt};
+    const ExtrudeFeature outline{4, "Obrys D", "outline", 3, {"1"}, std::nullopt};
+    const std::string statuses[] = {extrudeStatus(cut, true), extrudeStatus(boss, false), extrudeStatus(through, true),
+                                    extrudeStatus(outline, false)};
+    EXPECT_EQ(statuses[0], "Wyciągnięcie „Gniazdo”: Wycięcie (kieszeń) 6,5 mm + operacja CAM");
+    EXPECT_EQ(statuses[1], "Wyciągnięcie „Wyspa B”: Wyspa (obniż otoczenie) 2 mm");
+    EXPECT_EQ(statuses[2], "Wyciągnięcie „Otwór C”: Otwór przelotowy + operacja CAM");
+    EXPECT_EQ(statuses[3], "Wyciągnięcie „Obrys D”: Obrys detalu (wytnij na zewnątrz)");
+    const test::LanguageScope english("en");
+    EXPECT_EQ(Loc::t(statuses[0]), "Extrusion “Gniazdo”: Cutout (pocket) 6,5 mm + CAM operation");
+    EXPECT_EQ(Loc::t(statuses[1]), "Extrusion “Wyspa B”: Island (lower the surroundings) 2 mm");
+    EXPECT_EQ(Loc::t(statuses[2]), "Extrusion “Otwór C”: Through hole + CAM operation");
+    EXPECT_EQ(Loc::t(statuses[3]), "Extrusion “Obrys D”: Workpiece outline (cut outside)");
+}
 
 TEST(ExtrudeSelection, OneEditMakesStockFeatureAndOperationAndOneUndoTakesThemAll) {
     ExtrudeFixture f;

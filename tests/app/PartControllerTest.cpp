@@ -6,6 +6,7 @@
 #include "app/Machining3DTestSupport.h"
 #include "app/PartController.h"
 #include "document/Xml.h"
+#include "platform/LanguageScope.h"
 #include "platform/WorkerPool.h"
 #include "threed/ExtrudeForm.h"
 #include "threed/ExtrudeOperation.h"
@@ -110,6 +111,23 @@ TEST(PartController, ListsTheFeaturesChoosesByIdAndSelectsTheChosenContours) {
     EXPECT_EQ(f.selections.back(), std::set<std::string>{"1"});
     f.controller->chooseFeature(1);
     EXPECT_EQ(f.controller->name, "Wyspy");
+}
+
+// The info is in the interface language, each line whole, its kind and depth included whatever the depth's
+// decimals; the features' names stay as they are stored (a name that is also an interface word too), and
+// the operation made in English has an English name.
+TEST(PartController, InfoLinesInTheInterfaceLanguage) {
+    PartFixture f;
+    const test::LanguageScope english("en");
+    f.add("Płyta A", "outline", 3, {"1"});
+    f.add("Wyspy B", "boss", 2, {"3"});
+    f.add("Kieszeń", "cut", 6.5, {"5"}, true);
+    f.open();
+    EXPECT_EQ(f.infoLines(),
+              (Texts{"1. Płyta A: Workpiece outline (cut outside), 1 cont. — no CAM operation",
+                     "2. Wyspy B: Island (lower the surroundings) 2 mm, 1 cont. — no CAM operation",
+                     "3. Kieszeń: Cutout (pocket) 6,5 mm, 1 cont. — operation “Extrusion: Kieszeń”, Z -6,5",
+                     "Stock 70,046 × 50,005 × 10 mm. Preview of the finished part (without cutter radii in inside corners)."}));
 }
 
 TEST(PartController, ApplyChangesTheChosenFeatureInOneStepAndKeepsItChosen) {

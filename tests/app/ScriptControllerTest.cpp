@@ -368,7 +368,8 @@ TEST(ScriptController, APIHelp) {
     EXPECT_EQ(help[6], "Pomocnicze: print(…) · clamp · lerp · smoothstep · noise(x, y) · fbm(x, y, oktawy) · seed(n) · Math.*");
 }
 
-// The help and the starter's comments follow the interface language; the starter's code is the same.
+// The help, the starter's comments and the word it prints follow the interface language; the rest of its
+// code is the same.
 TEST(ScriptController, HelpAndStarterCommentsInTheInterfaceLanguage) {
     ASSERT_GT(Loc::load("en"), 1000u);
     const Lines help = lines(ScriptTexts::apiHelp());
@@ -380,8 +381,11 @@ TEST(ScriptController, HelpAndStarterCommentsInTheInterfaceLanguage) {
     ASSERT_GE(starter.size(), 6u);
     EXPECT_EQ(starter[0], "// Quorvane project script (JavaScript). Dimensions in mm, stock top Z = 0.");
     EXPECT_EQ(starter[3], "const plate = rect(0, 0, 100, 60, { r: 8 });");
+    // The code is the same but for the word it prints.
+    EXPECT_EQ(starter[5], "print(\"done\", plate);");
     const Lines polish = lines(ScriptTexts::starterScript());
-    EXPECT_EQ(Lines(polish.begin() + 2, polish.end()), Lines(starter.begin() + 2, starter.end()));
+    EXPECT_EQ(polish[5], "print(\"gotowe\", plate);");
+    EXPECT_EQ(Lines(polish.begin() + 2, polish.begin() + 5), Lines(starter.begin() + 2, starter.begin() + 5));
 }
 
 TEST(ScriptController, RunsInAChildProcessApplyToo) {

@@ -10,6 +10,7 @@
 #include "camsetup/VCarveJobs.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
+#include "platform/LanguageScope.h"
 #include "tools/ToolLibrary.h"
 
 namespace qv::test {
@@ -208,6 +209,17 @@ TEST(SetupCommands, TextAsContours) {
     f.commands.addTextOutline();
     EXPECT_EQ(f.session.status(), "Tekst: 2 konturów. Zaznaczone — Obróbka → V-carving…");
     EXPECT_EQ(f.platform.dialogs.log.back().find("font=DejaVu Sans") != std::string::npos, true) << "the family is remembered";
+}
+
+// A new job is named in the interface language.
+TEST(SetupCommands, NewVCarveJobNamedInTheInterfaceLanguage) {
+    const test::LanguageScope german("de");
+    SetupFixture f;
+    f.answer({{"diameter", "20"}, {"step", "0,2"}, {"maxDepth", "4"}});
+    f.commands.vCarveSelection({"2"});
+    ASSERT_EQ(vcarveJobs(*f.session.project()).size(), 1u);
+    EXPECT_EQ(vcarveJobs(*f.session.project())[0].name, "V-Carving 1");
+    f.finish();
 }
 
 TEST(SetupCommands, VCarveJobsOpenedStoredComputedAndSaved) {

@@ -7,12 +7,15 @@
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
 #include "platform/CAMError.h"
+#include "platform/LanguageScope.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "tools/selftest/SampleTools.h"
 
 namespace qv {
 namespace {
+
+using test::LanguageScope;
 
 std::vector<std::string> childNames(const xmlNode* element) {
     std::vector<std::string> names;
@@ -71,6 +74,37 @@ TEST(CreateOperation, ProfileHasSortedParametersTabsAndSourcesInDocumentOrder) {
     EXPECT_EQ(second.refs(), (std::vector<std::string>{a}));
     EXPECT_EQ(text(second.node(), "StepOver"), "0.4");
     EXPECT_EQ(text(second.node(), "MillingDirection"), "Conventional");
+}
+
+// A new operation is named in the interface language; operations already in the project keep their names.
+TEST(CreateOperation, NamesNewOperationsInTheInterfaceLanguage) {
+    struct Case {
+        std::string language;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"pl", {"Kieszeń 1", "Kieszeń 2", "Profil 3", "Otwór spiralny 4", "Wiercenie 5", "Grawerowanie 6"}},
+        {"en", {"Kieszeń 1", "Pocket 2", "Profile 3", "Spiral hole 4", "Drilling 5", "Engraving 6"}},
+        {"de", {"Kieszeń 1", "Tasche 2", "Profil 3", "Spiralbohrung 4", "Bohren 5", "Gravieren 6"}},
+    };
+    for (const Case& c : cases) {
+        Project project = Project::blank();
+        const std::string circle = project.addCircle(V(20, 20), 6);
+        const std::string square = project.addRect(V(0, 0), 40, 40);
+        CAMSettings settings;
+        settings.diameter = 3;
+        createOperation(project, "pocket", {square}, settings, false, sampleTools());
+        const LanguageScope language(c.language);
+        createOperation(project, "pocket", {square}, settings, false, sampleTools());
+        createOperation(project, "profile", {square}, settings, false, sampleTools());
+        createOperation(project, "drill", {circle}, settings, false, sampleTools());
+        createOperation(project, "drill", {circle}, settings, false, sampleTools(), "CannedCycle");
+        createOperation(project, "engrave", {square}, settings, false, sampleTools());
+        std::vector<std::string> names;
+        for (const Operation& operation : project.operations()) names.push_back(operation.name());
+        EXPECT_EQ(names, c.names) << c.language;
+        EXPECT_EQ(attr(project.operations().front().part(), "Name"), "VorelCAM") << c.language;
+    }
 }
 
 TEST(CreateOperation, OptionalElementsFollowTheSettings) {

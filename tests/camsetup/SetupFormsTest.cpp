@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "platform/LanguageScope.h"
 #include "cam/Mach3.h"
 #include "camsetup/CAMSetupForm.h"
 #include "camsetup/FontFamilies.h"
@@ -168,6 +169,14 @@ TEST(CAMSetupForm, ResultOfTheKind) {
     EXPECT_EQ(drill.settings.leadType, "None");
     EXPECT_EQ(drill.settings.tabHeight, 0);
     EXPECT_FALSE(drill.settings.dogbone);
+}
+
+TEST(HoldingTabsForm, TitleInTheInterfaceLanguage) {
+    Project project = Project::blank();
+    xmlNode* bare = appendElement(project.root(), "profile");
+    const test::LanguageScope english("en");
+    EXPECT_EQ(Loc::t(HoldingTabsForm(bare, "Gniazdo", 1).title()), "Holding tabs: “Gniazdo”");
+    EXPECT_EQ(Loc::t(HoldingTabsForm(bare, "", 2).title()), "Holding tabs: 2 profiles");
 }
 
 TEST(HoldingTabsForm, FieldsChecksAndStatus) {

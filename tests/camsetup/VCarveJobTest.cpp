@@ -16,6 +16,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
+#include "platform/LanguageScope.h"
 #include "threed/ThreeDTestSupport.h"
 
 namespace qv {
@@ -157,6 +158,11 @@ TEST(VCarveJob, ReadingTakesDefaultsForAbsentKeysAndNotesWhatDoesNotRead) {
     const std::vector<VCarveJob> jobs = vcarveJobs(project);
     ASSERT_EQ(jobs.size(), 3u);
     EXPECT_EQ(jobs[0], (VCarveJob{7, "V-carving 7", {}, {}, true}));
+    {
+        // A job stored without a name is shown with one in the interface language.
+        const test::LanguageScope german("de");
+        EXPECT_EQ(vcarveJobs(project)[0].name, "V-Carving 7");
+    }
     const VCarveJob& odd = jobs[1];
     EXPECT_EQ(odd.id, -2);
     EXPECT_EQ(odd.name, "");

@@ -11,6 +11,7 @@
 #include "document/ParameterChoices.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "platform/LanguageScope.h"
 
 namespace qv {
 namespace {
@@ -27,6 +28,15 @@ TEST(OperationEdits, UnnamedOperationsAreCopiedAsOperacja) {
     // A Name appended to an operation without one.
     EXPECT_EQ(serializeNode(second.node()), "<pocket><Name>Operacja — kopia 3</Name></pocket>");
     EXPECT_EQ(project.operations().size(), 5u);
+}
+
+// A copy's name is made in the interface language; the name it copies stays as it is.
+TEST(OperationEdits, CopiesAreNamedInTheInterfaceLanguage) {
+    const test::LanguageScope english("en");
+    Project project = drawingWith("", "<profile><Name>Profil 1</Name></profile><pocket/><drill><Name>Profil 1 — copy</Name></drill>");
+    EXPECT_EQ(project.duplicateOperation(project.operations()[0]).name(), "Profil 1 — copy 2");
+    EXPECT_EQ(project.duplicateOperation(project.operations()[2]).name(), "Operation — copy");
+    EXPECT_EQ(project.operations()[0].name(), "Profil 1");
 }
 
 TEST(OperationEdits, EditsOfAnOperationTakenFromTheListItRebuilds) {

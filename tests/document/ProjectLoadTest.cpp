@@ -9,6 +9,7 @@
 #include "platform/CAMError.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "platform/LanguageScope.h"
 #include "TestSupport.h"
 
 namespace qv {
@@ -292,6 +293,20 @@ TEST(ProjectLoad, BlankProject) {
     EXPECT_EQ(text(project.root(), "ActiveLayer"), "Rysunek");
     EXPECT_TRUE(project.data().starts_with("<?xml version=\"1.0\" encoding=\"utf-8\"?><CADFile Version=\"0.9.8.0\""));
     EXPECT_EQ(Project(project.data()).data(), project.data());
+}
+
+// The first layer of a new project is the user's to draw on: it is named in the interface language.
+TEST(ProjectLoad, BlankProjectsLayerInTheInterfaceLanguage) {
+    const std::string polish = Project::blank().data();
+    for (const auto& [language, name] : {std::pair<std::string, std::string>{"en", "Drawing"}, {"de", "Zeichnung"}}) {
+        const qv::test::LanguageScope scope(language);
+        Project project = Project::blank();
+        EXPECT_FALSE(project.changed());
+        EXPECT_EQ(attr(elements(child(project.root(), "layers")).at(0), "name"), name);
+        EXPECT_EQ(text(project.root(), "ActiveLayer"), name);
+        EXPECT_EQ(Project(project.data()).data(), project.data());
+    }
+    EXPECT_EQ(Project::blank().data(), polish);
 }
 
 TEST(ProjectLoad, ChangedFlagMarksAutosave) {

@@ -6,6 +6,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "generators/FlipFrame.h"
+#include "platform/LanguageScope.h"
 #include "sketch/ShapeDimensions.h"
 
 namespace qv::test {
@@ -86,6 +87,17 @@ TEST(FlipFrame, FrameOnItsLayerWithTheLibraryCutterAndMirror) {
     EXPECT_EQ(found->id(), frame);
     EXPECT_EQ(attr(found->layer(), "color"), "255,40,40");
     EXPECT_EQ(text(op.node(), "Name"), "Ramka dwustronna");
+    {
+        // Made in English, the operation has an English name; the frame's layer keeps the name by which the
+        // program finds the frame again.
+        const LanguageScope english("en");
+        Project other = Project::blank();
+        const std::string piece = other.addRect(V(0, 0), 100, 60);
+        const auto [englishFrame, englishOp] = makeFlipFrame(other, {piece}, FlipFrameSettings(), test::toolsOf({drill, mill}));
+        EXPECT_EQ(englishOp.name(), "Two-sided frame");
+        ASSERT_TRUE(flipFrame(other));
+        EXPECT_EQ(attr(flipFrame(other)->layer(), "name"), "Ramka dwustronna");
+    }
     EXPECT_EQ(text(op.node(), "ToolNumber"), "42");
     EXPECT_EQ(text(op.node(), "DepthIncrement"), "1.5");
 

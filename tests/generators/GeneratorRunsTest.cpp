@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "TestSupport.h"
 #include "camsetup/ApplyTool.h"
@@ -11,6 +12,7 @@
 #include "document/Xml.h"
 #include "generators/GeneratorRuns.h"
 #include "generators/SlotForms.h"
+#include "platform/LanguageScope.h"
 #include "threed/StockSetup.h"
 
 namespace qv::test {
@@ -228,6 +230,21 @@ TEST(GeneratorRuns, BoxRunSetsTheStockAndTagsItsProfile) {
     EXPECT_EQ(bare.shapes().size(), 5u);
     EXPECT_TRUE(bare.operations().empty());
     EXPECT_EQ(generatorRecords(bare).size(), 1u);
+}
+
+// The layer and the operation a run makes for the user are named in the interface language.
+TEST(GeneratorRuns, LayerAndOperationNamedInTheInterfaceLanguage) {
+    for (const auto& [language, layer, operation] : {std::tuple<std::string, std::string, std::string>{"en", "Box", "Box: walls"},
+                                                     {"de", "Kiste", "Kiste: Wände"}}) {
+        const LanguageScope scope(language);
+        Project project = Project::blank();
+        const GeneratorForm& box = generatorFormOf("box.finger");
+        const GeneratorOutput out = buildGenerator(box, formDefaults(box), toolsOf({}), DisplayUnit::mm);
+        applyGeneratorRun(project, box, formDefaults(box), out, std::nullopt);
+        for (const Shape& shape : project.shapes()) EXPECT_EQ(attr(shape.layer(), "name"), layer) << language;
+        ASSERT_EQ(project.operations().size(), 1u);
+        EXPECT_EQ(project.operations()[0].name(), operation) << language;
+    }
 }
 
 TEST(SlotForms, CommonValuesTreeAndCombAnswers) {

@@ -9,11 +9,13 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "generators/SlotTogether.h"
+#include "platform/LanguageScope.h"
 #include "tools/ToolEntry.h"
 
 namespace qv {
 namespace {
 
+using test::LanguageScope;
 using test::thrownMessage;
 
 const SlotTogether::Ring kRect = {V(0, 0), V(100, 0), V(100, 60), V(0, 60)};
@@ -123,6 +125,16 @@ TEST(SlotTogether, PlacedPiecesTakeTheMatchingEndMill) {
     ASSERT_EQ(placed.ids.size(), 2u);
     const xmlNode* op = placed.op.node();
     EXPECT_EQ(placed.op.name(), "Składanka (profil)");
+    EXPECT_EQ(attr(project.shape(placed.ids[0])->layer(), "name"), "Składanka na wpusty");
+    {
+        // Made in English, the layer and the operation have English names.
+        const LanguageScope english("en");
+        Project other = Project::blank();
+        const SlotPieces made =
+            addSlotPieces(other, {pair.a, {}, pair.b}, V(10, 20), 10, s, "Składanka (profil)", test::toolsOf({ball, mill}));
+        EXPECT_EQ(made.op.name(), "Slot-together part (profile)");
+        EXPECT_EQ(attr(other.shape(made.ids[0])->layer(), "name"), "Slot-together part");
+    }
     EXPECT_EQ(text(op, "ToolNumber"), "7");
     EXPECT_EQ(text(op, "CutFeedrate"), "900");
     EXPECT_EQ(text(op, "DepthIncrement"), "6.3");  // capped at the cut depth

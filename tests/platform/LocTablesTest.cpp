@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -125,6 +127,67 @@ TEST_P(LocTables, TemplatesPlaceEachPieceOnce) {
         if (!placed) wrong.push_back(key + "  →  " + value);
     }
     EXPECT_TRUE(wrong.empty()) << GetParam() << ".json:" << shortList(wrong);
+}
+
+// A text as a reader takes it: lower case, the Polish letters without their marks.
+std::string plainForm(std::string text) {
+    static const std::pair<std::string_view, std::string_view> letters[] = {
+        {"Ą", "a"}, {"Ć", "c"}, {"Ę", "e"}, {"Ł", "l"}, {"Ń", "n"}, {"Ó", "o"}, {"Ś", "s"}, {"Ź", "z"}, {"Ż", "z"},
+        {"ą", "a"}, {"ć", "c"}, {"ę", "e"}, {"ł", "l"}, {"ń", "n"}, {"ó", "o"}, {"ś", "s"}, {"ź", "z"}, {"ż", "z"}};
+    for (const auto& [marked, plain] : letters)
+        for (std::size_t at = text.find(marked); at != std::string::npos; at = text.find(marked, at))
+            text.replace(at, marked.size(), plain);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Two different texts never share one translation, so that a reader tells them apart (a label and a
+// button of one window, two rows of the inspector). Exempt are texts that are one text to a reader: the
+// same words in another letter case or without the Polish marks, and these forms of one word or phrase
+// (another grammatical case or number, a shortening) that a language may write alike.
+TEST_P(LocTables, DifferentTextsTranslateDifferently) {
+    static const std::vector<std::set<std::string>> oneText = {
+        {"Biblioteka narzędzi", "biblioteki narzędzi"},
+        {"cale", "calach"},
+        {"Operacja", "operacji"},
+        {"Operacja ", "operacji "},
+        {"projekt", "projektu"},
+        {"Średnica freza [mm]", "Średnica frezu [mm]"},
+        {"Średnica freza [in]", "Średnica frezu [in]"},
+        {"Wskaż folder systemowy CamBam albo jego podfolder styles.",
+         "Wybierz folder systemowy CamBam albo jego podfolder styles."},
+        {"Usuń podgląd ścieżek", "Usuń podgląd ścieżki"},
+        {"Warstwa", "Warstwy"},
+        {"Warstwa: %@", "Warstwy: %@"},
+        {"Punkt", "Punkty"},
+        {"Skrypt", "Skrypty"},
+        {"Prostokąt", "Prostokątny"},
+        {"Wymiar musi być dodatni.", "Wymiary muszą być dodatnie."},
+        {"Jednostki", "jedn."},
+        {"Zagłęb. [mm]", "Zagłębienie na przejście [mm]"},
+        {"Zagłęb. [in]", "Zagłębienie na przejście [in]"},
+        {"ZGRUBNA", "Zgrubnie"},
+        {"WYKAŃCZAJĄCA", "Wykańczająco"},
+        {"Wyciągnij", "Wyciągnięcie"},
+        {"Liczba ostrzy", "Ostrza"},
+    };
+    const auto sameText = [](const std::string& a, const std::string& b) {
+        if (plainForm(a) == plainForm(b)) return true;
+        return std::any_of(oneText.begin(), oneText.end(), [&](const std::set<std::string>& forms) {
+            const auto in = [&forms](const std::string& text) {
+                return std::any_of(forms.begin(), forms.end(), [&text](const std::string& form) { return plainForm(form) == plainForm(text); });
+            };
+            return in(a) && in(b);
+        });
+    };
+    std::map<std::string, std::vector<std::string>> byTranslation;
+    for (const auto& [key, value] : table(GetParam())) byTranslation[value].push_back(key);
+    std::vector<std::string> shared;
+    for (const auto& [value, keys] : byTranslation)
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            for (std::size_t j = i + 1; j < keys.size(); ++j)
+                if (!sameText(keys[i], keys[j])) shared.push_back(keys[i] + "  ·  " + keys[j] + "  →  " + value);
+    EXPECT_TRUE(shared.empty()) << GetParam() << ".json:" << shortList(shared);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LocTables, ::testing::ValuesIn(otherLanguages()),

@@ -141,6 +141,41 @@ TEST_F(LocTest, Templates) {
     for (const auto& [polish, expected] : cases) EXPECT_EQ(Loc::t(polish), expected) << polish;
 }
 
+// Lines of a report each fit a template of one line; no template takes a piece across a line break unless
+// its own key has one.
+TEST_F(LocTest, TemplatePiecesStayWithinTheirLine) {
+    loadTable({{"%@. %@: %@, %@ kont.", "%@. %@: %@, %@ cont."},
+               {"Otwór przelotowy", "Through hole"},
+               {"%@\n\nSprawdź frez.", "%@\n\nCheck the cutter."},
+               {"Błąd: %@", "Error: %@"}});
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"1. Obrys: Otwór przelotowy, 2 kont.\n2. Otwór: Otwór przelotowy, 1 kont.",
+         "1. Obrys: Through hole, 2 cont.\n2. Otwór: Through hole, 1 cont."},
+        {"T3 ≠ 6 mm\nT4 ≠ 3 mm\n\nSprawdź frez.", "T3 ≠ 6 mm\nT4 ≠ 3 mm\n\nCheck the cutter."},
+        {"Błąd: pierwsza\ndruga", "Error: pierwsza\ndruga"},
+    };
+    for (const auto& [polish, expected] : cases) EXPECT_EQ(Loc::t(polish), expected) << polish;
+}
+
+// A template filled with values given apart: the values stay as they are (a name that is also a table key
+// is not translated); the key itself stands in Polish and for a key without an entry.
+TEST_F(LocTest, FormatPutsValuesIntoTheTranslatedTemplate) {
+    EXPECT_EQ(Loc::format("Skopiowano %@ obiektów do warstwy %@", {"3", "Rysunek"}), "Skopiowano 3 obiektów do warstwy Rysunek");
+    loadTable(kTable);
+    EXPECT_EQ(Loc::format("Skopiowano %@ obiektów do warstwy %@", {"3", "Rysunek"}), "Rysunek: 3 objects copied");
+    EXPECT_EQ(Loc::format("Profil %@ mm", {"Zapisz"}), "Profile Zapisz millimetres");
+    EXPECT_EQ(Loc::format("Brak %@ i %@", {"a"}), "Brak a i ");
+}
+
+TEST_F(LocTest, NamesQuotedAsTheLanguageQuotes) {
+    EXPECT_EQ(Loc::quoted("Profil 1"), "„Profil 1”");
+    for (const auto& [code, expected] : {std::pair<std::string, std::string>{"en", "“Profil 1”"}, {"de", "„Profil 1“"},
+                                         {"fr", "« Profil 1 »"}, {"uk", "«Profil 1»"}, {"zh", "“Profil 1”"}}) {
+        loadTable(kTable, code);
+        EXPECT_EQ(Loc::quoted("Profil 1"), expected) << code;
+    }
+}
+
 TEST_F(LocTest, TheRecorderCollectsTextsNoEntryCovers) {
     loadTable(kTable);
     Loc::t("Płyta 12 gotowa");  // cached before the record starts

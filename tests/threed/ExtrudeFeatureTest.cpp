@@ -16,8 +16,10 @@
 #include "threed/ExtrudeTestSupport.h"
 #include "document/Project.h"
 #include "geometry/Geometry.h"
+#include "platform/LanguageScope.h"
 #include "threed/ExtrudeOperation.h"
 #include "threed/StockSetup.h"
+#include "tools/selftest/SampleTools.h"
 
 namespace qv {
 namespace {
@@ -53,6 +55,33 @@ TEST(ExtrudeFeature, IdsCountUpAndOnlyTheLargestIsReused) {
     removeExtrude(project, 2, true);
     EXPECT_EQ(addExtrude(project, "F", "cut", 1, {square}).id, 4);
     EXPECT_EQ(featureIDs(project), (std::vector<std::int64_t>{1, 3, 4}));
+}
+
+// The names the program makes for the user are in the interface language; stored names stay as stored.
+TEST(ExtrudeFeature, NamesMadeForTheUserFollowTheInterfaceLanguage) {
+    struct Case {
+        std::string language, added, unnamed, operation;
+    };
+    const Case cases[] = {
+        {"pl", "Wyciągnięcie", "Wyciągnięcie 3", "Wyciągnięcie: Gniazdo"},
+        {"en", "Extrusion", "Extrusion 3", "Extrusion: Gniazdo"},
+        {"de", "Extrusion", "Extrusion 3", "Extrusion: Gniazdo"},
+    };
+    for (const Case& c : cases) {
+        Project project = drawingWith(
+            "<pline id=\"1\" Closed=\"true\"><pts><p>0,0,0</p><p>40,0,0</p><p>40,40,0</p><p>0,40,0</p></pts></pline>", "",
+            "<!--Quorvane.Extrude.v1 id=3;kind=cut;ids=1-->"
+            "<!--Quorvane.Extrude.v1 id=4;kind=cut;ids=1;name=Wyci%C4%85gni%C4%99cie-->");
+        const test::LanguageScope language(c.language);
+        const ExtrudeFeature added = addExtrude(project, "", "cut", 2, {"1"});
+        EXPECT_EQ(added.name, c.added) << c.language;
+        EXPECT_EQ(extrudes(project).at(0).name, c.unnamed) << c.language;
+        EXPECT_EQ(extrudes(project).at(1).name, "Wyciągnięcie") << c.language;
+        const ExtrudeFeature named = addExtrude(project, "Gniazdo", "cut", 2, {"1"});
+        EXPECT_EQ(createExtrudeOperation(project, named, test::sampleTool(1), unsetStockThickness, sampleTools()).name(),
+                  c.operation)
+            << c.language;
+    }
 }
 
 TEST(ExtrudeFeature, CommentsReadWithDefaultsAndUnreadableOnesAreKept) {

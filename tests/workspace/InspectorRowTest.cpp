@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "document/Project.h"
+#include "platform/LanguageScope.h"
 #include "workspace/InspectorTestSupport.h"
 
 namespace qv::test {
@@ -247,6 +248,20 @@ TEST(InspectorRows, LayersPartsMachiningAndSelectionsOfSeveralRows) {
     expectRows(desk, {{"Extra", "Extra", "[2 elementów]", "", false}, {"Stock", "Stock", "drewno", "", false}});
     desk.select(*desk.tree.roots()[1]);
     expectRows(desk, {{"PostProcessor", "PostProcessor", "Mach3", "Jawna", false}});
+}
+
+// A count of elements is the program's own text, in the interface language.
+TEST(InspectorRows, CountsInTheInterfaceLanguage) {
+    for (const auto& [language, count] : {std::pair<std::string, std::string>{"pl", "[2 elementów]"}, {"en", "[2 items]"},
+                                          {"de", "[2 Elemente]"}}) {
+        const LanguageScope scope(language);
+        InspectorDesk desk;
+        desk.select(desk.part(0));
+        expectRows(desk, {{"Extra", "Extra", count, "", false}});
+        advanced(desk).select(desk.operation(0, 0));
+        ASSERT_NE(desk.row("HoldingTabs"), nullptr);
+        EXPECT_EQ(desk.row("HoldingTabs")->value, count) << language;
+    }
 }
 
 TEST(InspectorRows, PolishLabelsAreExactAndCaseSensitive) {

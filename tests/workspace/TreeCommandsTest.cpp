@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "document/Xml.h"
+#include "platform/LanguageScope.h"
 #include "workspace/TreeCommands.h"
 #include "workspace/TreeTestSupport.h"
 
@@ -54,6 +55,20 @@ TEST(DeleteSelection, UsedObjectAsksThenDetachesAndUndoRestoresBoth) {
     EXPECT_TRUE(desk.project().operations()[0].refs().empty());
     desk.session.undo();
     EXPECT_EQ(desk.project().data(), before);
+}
+
+TEST(DeleteSelection, TheOperationsAreQuotedAsTheInterfaceLanguageQuotes) {
+    for (const auto& [language, expected] : {std::pair<std::string, std::string>{"en", "Used by: “Kieszeń”, “Grawer”.\n\n"},
+                                             {"de", "Verwendet von: „Kieszeń“, „Grawer“.\n\n"}}) {
+        const LanguageScope scope(language);
+        TreeDesk desk;
+        desk.tree.selectShapes({"9", "2"}, false);
+        desk.platform.alerts.answers = {1};
+        deleteSelection(desk.tree);
+        ASSERT_EQ(desk.platform.alerts.shown.size(), 1u);
+        EXPECT_TRUE(Loc::t(desk.platform.alerts.shown[0].informative).starts_with(expected))
+            << Loc::t(desk.platform.alerts.shown[0].informative);
+    }
 }
 
 TEST(DeleteSelection, ObjectsUsedByTwoOperationsNameBothInDocumentOrder) {

@@ -3,6 +3,8 @@
 
 #include "document/Xml.h"
 #include "platform/CAMError.h"
+#include "tools/ToolLibrary.h"
+#include "workspace/InspectorRow.h"
 #include "workspace/TreeTestSupport.h"
 
 namespace qv::test {
@@ -105,6 +107,21 @@ TEST(ProjectTree, TitlesMarksAndIcons) {
     EXPECT_EQ(treeCellStyle(desk.part(0)).tint, TreeTint::teal);
     EXPECT_EQ(treeCellStyle(*desk.tree.roots()[1]).symbol, "gearshape.2");
     EXPECT_EQ(treeCellStyle(*desk.tree.roots()[0]).symbol, "square.3.layers.3d.down.right");
+}
+
+// A layer the program names itself and keeps that name in the file (the two-sided frame's layer, which the
+// program finds the frame by, and the scripts' layer) shows in the interface language, in the tree and in the
+// inspector's heading; the user's own layer names show as they are.
+TEST(ProjectTree, LayersTheProgramNamesShowInTheInterfaceLanguage) {
+    TreeDesk desk(layersXML("<layer name=\"Ramka dwustronna\"/><layer name=\"Skrypt\"/><layer name=\"Moja\"/>"));
+    EXPECT_TRUE(desk.layer(0).fixedTitle);
+    EXPECT_TRUE(desk.layer(1).fixedTitle);
+    EXPECT_FALSE(desk.layer(2).fixedTitle);
+    const ToolSnapshot tools;
+    for (size_t i = 0; i < 3; ++i) {
+        const InspectorContent content = inspectorContent(&desk.project(), {&desk.layer(i)}, &desk.layer(i), tools);
+        EXPECT_EQ(content.headingIsName, i == 2) << content.heading;
+    }
 }
 
 TEST(ProjectTree, DisabledOperationIsMarkedDimmedAndTertiaryUntilEnabled) {

@@ -23,8 +23,12 @@ QLabel* FormRows::add(const QString& label, std::initializer_list<QWidget*> cont
     line->setSpacing(6);
     bool fills = false;
     for (QWidget* control : controls) {
-        line->addWidget(control);
-        fills = fills || control->property("fillsRow").toBool();
+        const bool fill = control->property("fillsRow").toBool();
+        // A filling control with a greatest width takes the room up to it, and what is left over goes to
+        // the stretch after it, so it stands at the row's start.
+        const bool bounded = fill && control->maximumWidth() < QWIDGETSIZE_MAX;
+        line->addWidget(control, bounded ? 1000 : 0);
+        fills = fills || (fill && !bounded);
     }
     if (!fills) line->addStretch(1);
     grid_->addLayout(line, row_, 1);

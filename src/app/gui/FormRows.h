@@ -19,8 +19,8 @@ public:
 
     QGridLayout* grid() const { return grid_; }
     // One row: the label (none when empty) and the controls left to right. A control with the property
-    // "fillsRow" set takes the rest of the row; otherwise the row ends in a stretch. Returns the label made
-    // (null for none), for a window that changes its text later.
+    // "fillsRow" set takes the rest of the row, up to its greatest width; otherwise the row ends in a stretch.
+    // Returns the label made (null for none), for a window that changes its text later.
     QLabel* add(const QString& label, std::initializer_list<QWidget*> controls);
     // A title in bold 12-point letters in the controls' column.
     void section(const QString& title);

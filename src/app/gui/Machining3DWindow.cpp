@@ -1,6 +1,8 @@
 // The 3D machining window over Machining3DController.
 #include "app/gui/Machining3DWindow.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -150,6 +153,9 @@ Machining3DWindow::Machining3DWindow(DocumentSession& session, WorkerPool& pool,
     roughTool_ = popup(250);
     finishTool_ = popup(250);
     restTool_ = popup(250);
+    roughTool_->setObjectName(QStringLiteral("roughTool"));
+    finishTool_->setObjectName(QStringLiteral("finishTool"));
+    restTool_->setObjectName(QStringLiteral("restTool"));
     const std::pair<QComboBox*, Machining3DPass> toolPopups[] = {
         {roughTool_, Machining3DPass::roughing}, {finishTool_, Machining3DPass::finishing}, {restTool_, Machining3DPass::rest}};
     for (const auto& [box, pass] : toolPopups)
@@ -246,7 +252,8 @@ Machining3DWindow::Machining3DWindow(DocumentSession& session, WorkerPool& pool,
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setFixedWidth(420);
+    // 420 points, or as wide as the form's widest row needs in this language (the scroll bar beside it).
+    scroll->setFixedWidth(std::max(420, document->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width()));
 
     QWidget* scene = meshViewOrPlaceholder(this, view_);
     scene->setObjectName(QStringLiteral("machiningScene"));

@@ -1,6 +1,8 @@
 // The inspector table: cells, styling, tooltips, one-click editing, choice combo boxes and header rows.
 #include "workspace/gui/InspectorView.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -16,10 +18,13 @@ namespace {
 QColor secondaryLabel() { return QColor(0, 0, 0, 128); }
 QColor accentBand() { return QColor(0, 122, 255, 33); }  // the accent colour at alpha 0.13
 
-// A row's label as shown: a group header keeps its arrow ("▾ Ogólne") while its name translates.
-QString labelText(const std::string& label) {
+// A row's label as shown: a group header keeps its arrow ("▾ Ogólne") while its name translates; a
+// parameter without a label of its own shows its name in the file, which no language changes.
+QString labelText(const InspectorRow& row) {
+    const std::string& label = row.label;
     for (std::string_view arrow : {"▾ ", "▸ "})
         if (label.starts_with(arrow)) return QString::fromUtf8(arrow.data(), static_cast<qsizetype>(arrow.size())) + uiText(label.substr(arrow.size()));
+    if (label == row.key) return QString::fromStdString(label);
     return uiText(label);
 }
 
@@ -47,15 +52,16 @@ QVariant InspectorTableModel::data(const QModelIndex& index, int role) const {
     const bool value = index.column() == valueColumn;
     switch (role) {
         case Qt::DisplayRole: {
-            if (!value) return labelText(row.label);
+            if (!value) return labelText(row);
             if (const std::optional<int> choice = inspector_.choiceIndex(at))
                 return uiText(inspector_.choices(at)[static_cast<size_t>(*choice)].second);
             return QString::fromStdString(row.value);
         }
-        case Qt::EditRole: return value ? QString::fromStdString(row.value) : labelText(row.label);
+        case Qt::EditRole: return value ? QString::fromStdString(row.value) : labelText(row);
         case Qt::ToolTipRole: {
             const std::string tip = inspectorTooltip(row);
-            return tip.empty() ? QVariant() : QVariant(uiText(tip));
+            if (tip.empty()) return {};
+            return tip == row.key ? QString::fromStdString(tip) : uiText(tip);
         }
         case Qt::FontRole: {
             QFont font;
@@ -180,13 +186,16 @@ InspectorTable::InspectorTable(InspectorTableModel& model, QWidget* parent) : QT
     setShowGrid(true);
     setGridStyle(Qt::SolidLine);
     setAlternatingRowColors(false);
-    setWordWrap(false);
+    // A label or choice longer than its column's room takes a second line: its row grows, one-line rows
+    // stay 21 points high.
+    setWordWrap(true);
     setTextElideMode(Qt::ElideRight);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(21);
     verticalHeader()->setDefaultSectionSize(21);
+    verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     horizontalHeader()->setSectionResizeMode(InspectorTableModel::keyColumn, QHeaderView::Interactive);
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->resizeSection(InspectorTableModel::keyColumn, 150);
@@ -197,7 +206,29 @@ InspectorTable::InspectorTable(InspectorTableModel& model, QWidget* parent) : QT
         clearSpans();
         for (int row = 0; row < model_.rowCount(); ++row)
             if (model_.inspector().isHeader(static_cast<size_t>(row))) setSpan(row, 0, 1, 2);
+        fitLabelColumn();
     });
+}
+
+void InspectorTable::fitLabelColumn() {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    // The widest label, and the widest choice on show (the other values are the user's data).
+    int labels = 150, choices = minimumValueWidth;
+    for (int row = 0; row < model_.rowCount(); ++row) {
+        if (model_.inspector().isHeader(static_cast<size_t>(row))) continue;
+        labels = std::max(labels, itemDelegate()->sizeHint(option, model_.index(row, InspectorTableModel::keyColumn)).width());
+        const QModelIndex value = model_.index(row, InspectorTableModel::valueColumn);
+        if (value.data(InspectorTableModel::choiceIndexRole).isValid())
+            choices = std::max(choices, itemDelegate()->sizeHint(option, value).width());
+    }
+    const int room = std::max(100, viewport()->width() - choices);
+    horizontalHeader()->resizeSection(InspectorTableModel::keyColumn, std::min(labels, room));
+}
+
+void InspectorTable::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    fitLabelColumn();
 }
 
 void InspectorTable::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {

@@ -59,8 +59,14 @@ class InspectorTable final : public QTableView {
 public:
     explicit InspectorTable(InspectorTableModel& model, QWidget* parent = nullptr);
 
+    // The label column's width: as wide as its longest label needs, at least 150 points, leaving the
+    // value column room for the widest choice on show and at least `minimumValueWidth`.
+    void fitLabelColumn();
+    static constexpr int minimumValueWidth = 110;
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 protected slots:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;

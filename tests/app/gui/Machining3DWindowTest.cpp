@@ -24,6 +24,7 @@
 #include "nc/gui/MeshView.h"
 #include "document/Xml.h"
 #include "platform/WorkerPool.h"
+#include "platform/qt/WholeTexts.h"
 #include "threed/Models3D.h"
 #include "threed/ReliefCache.h"
 #include "tools/ToolLibrary.h"
@@ -108,6 +109,24 @@ private slots:
         emit tools->activated(1);
         QCOMPARE(w.field("rT")->text(), QString::number(number));
         save(w.grab().toImage(), QStringLiteral("machining3d-form.png"));
+    }
+
+    // At its default size, in every language, every text of the form reads whole and nothing runs out of
+    // the form's column (pictures in Polish, English and German).
+    void formReadsWholeInEveryLanguage() {
+        inEveryLanguage([](const std::string& code) {
+            WindowFixture f;
+            f.addGrid("Pokrętło", 60, 60, dome);
+            f.open();
+            Machining3DWindow& w = *f.window;
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            f.settle();
+            QCoreApplication::processEvents();
+            if (picturedLanguage(code))
+                save(w.grab().toImage(), QStringLiteral("machining3d-form-%1.png").arg(QString::fromStdString(code)));
+            const QStringList cut = cutTexts(&w, {"modelPopup", "roughTool", "finishTool", "restTool"});
+            QVERIFY2(cut.isEmpty(), qPrintable(QString::fromStdString(code) + ": " + cut.join(" | ")));
+        });
     }
 
     // Stored settings with a value that does not read: the field shows "?" and a run is refused on the

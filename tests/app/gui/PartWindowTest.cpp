@@ -20,6 +20,7 @@
 #include "nc/gui/MeshView.h"
 #include "platform/Loc.h"
 #include "platform/WorkerPool.h"
+#include "platform/qt/WholeTexts.h"
 #include "threed/ExtrudeFeature.h"
 #include "threed/StockSetup.h"
 #include "threed/ReliefCache.h"
@@ -112,6 +113,24 @@ private slots:
         QVERIFY2(w.info()->text().contains(QStringLiteral("3. Gniazdo: Wycięcie (kieszeń) 6,5 mm, 1 kont. — bez operacji CAM")),
                  qPrintable(w.info()->text()));
         savePartShot(w.grab().toImage(), QStringLiteral("part-window-form.png"));
+    }
+
+    // At its default size, in every language, every text of the form and of the feature lines reads whole
+    // (pictures in Polish, English and German).
+    void formReadsWholeInEveryLanguage() {
+        inEveryLanguage([](const std::string& code) {
+            PartWindowFixture f;
+            f.open(3);
+            PartWindow& w = *f.window;
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QTest::mouseClick(w.button("Utwórz / odśwież operację CAM"), Qt::LeftButton);
+            f.settle();
+            QCoreApplication::processEvents();
+            if (picturedLanguage(code))
+                savePartShot(w.grab().toImage(), QStringLiteral("part-window-form-%1.png").arg(QString::fromStdString(code)));
+            const QStringList cut = cutTexts(&w, {"featurePopup", "tools"});
+            QVERIFY2(cut.isEmpty(), qPrintable(QString::fromStdString(code) + ": " + cut.join(" | ")));
+        });
     }
 
     // The window stays open while the display unit changes, either way: the labels name the new unit, the

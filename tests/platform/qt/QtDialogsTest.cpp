@@ -24,6 +24,7 @@
 #include "platform/Loc.h"
 #include "platform/qt/LocTranslator.h"
 #include "platform/qt/QtDialogs.h"
+#include "platform/qt/WholeTexts.h"
 
 namespace qv::test {
 
@@ -178,9 +179,8 @@ private slots:
         forms.push_back({"Kalkulator obrotów i posuwu", "",
                          {{"Średnica freza [mm]", "6"}, {"Liczba ostrzy", "2"}, {"Materiał (1–6)", "1"},
                           {"Obroty wrzeciona", "24000"}, {"Maks. posuw maszyny [mm/min]", "3000"}}});
-        const std::filesystem::path tables = std::filesystem::path(QUORVANE_SOURCE_RESOURCES) / "Jezyki";
-        for (const char* code : {"pl", "en", "de", "es", "pt", "fr", "it", "cs", "uk", "zh"}) {
-            Loc::load(code, tables);
+        inEveryLanguage([&forms](const std::string& language) {
+            const QString code = QString::fromStdString(language);
             for (size_t f = 0; f < forms.size(); ++f) {
                 std::unique_ptr<QDialog> dialog(QtInputForm::build(forms[f], nullptr));
                 dialog->show();
@@ -189,21 +189,16 @@ private slots:
                     auto* label = dialog->findChild<QLabel*>(QStringLiteral("formLabel%1").arg(i));
                     auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("formField%1").arg(i));
                     QVERIFY(label && field);
-                    const QString where = QStringLiteral("%1: %2").arg(QLatin1String(code), label->text());
-                    if (label->wordWrap())
-                        QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(where));
-                    else
-                        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), qPrintable(where));
+                    const QString where = QStringLiteral("%1: %2").arg(code, label->text());
+                    QVERIFY2(labelReadsWhole(label), qPrintable(where));
                     QVERIFY2(label->geometry().right() < field->geometry().left(), qPrintable(where));
                 }
                 // Small enough for the smallest main window.
                 QVERIFY(dialog->width() <= 1024);
-                if (std::string_view("pl en de").find(code) != std::string_view::npos)
-                    QVERIFY(dialog->grab().save(
-                        QStringLiteral(QUORVANE_SCREENSHOT_DIR "/input-form-%1-%2.png").arg(QLatin1String(code)).arg(f)));
+                if (picturedLanguage(language))
+                    QVERIFY(dialog->grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/input-form-%1-%2.png").arg(code).arg(f)));
             }
-        }
-        Loc::load("pl", std::nullopt);
+        });
     }
 
     void formAnswersAndCancel() {

@@ -1,5 +1,7 @@
 // The left panel as a user works it: one click and typing into the inspector, a choice from a combo box,
 // collapsing a group across selections, the System tab, and the display unit refilling the rows.
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +21,7 @@
 #include "platform/Loc.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
+#include "platform/qt/WholeTexts.h"
 #include "shell/AppController.h"
 #include "workspace/InspectorTestSupport.h"
 #include "workspace/gui/InspectorView.h"
@@ -187,6 +190,74 @@ private slots:
         QCOMPARE(desk.table().model()->index(depth, 1).data().toString(), QStringLiteral("-0,1181"));
         desk.controller.drafting()->setDisplayUnit(DisplayUnit::mm);
         QCOMPARE(desk.table().model()->index(desk.row("TargetDepth"), 1).data().toString(), QStringLiteral("-3"));
+    }
+
+    // At the main window's default size, in every language and display unit, every item of the tree shows its heading,
+    // subtitle, labels and choices whole, and no two of its rows share one label (pictures of the first
+    // operation in Polish, English and German).
+    void inspectorReadsWholeInEveryLanguage() {
+        inEveryLanguage([](const std::string& code) {
+            Desk desk;
+            desk.panel().advancedToggle()->click();
+            ProjectTree& tree = desk.controller.projectTree()->tree();
+            std::vector<const TreeItem*> items;
+            std::function<void(const TreeItem*)> walk = [&](const TreeItem* item) {
+                items.push_back(item);
+                for (const auto& child : item->children) walk(child.get());
+            };
+            for (const auto& root : tree.roots()) walk(root.get());
+            InspectorTable& table = desk.table();
+            const QString language = QString::fromStdString(code);
+            if (picturedLanguage(code)) {
+                desk.selectOperation(0);
+                QCoreApplication::processEvents();
+                QVERIFY(desk.panel().grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/inspector-%1.png").arg(language)));
+            }
+            QStringList faults;
+            for (const DisplayUnit unit : {DisplayUnit::mm, DisplayUnit::inch})
+            for (const TreeItem* item : items) {
+                desk.controller.drafting()->setDisplayUnit(unit);
+                tree.setSelection({item});
+                QCoreApplication::processEvents();
+                const QString where = language + (unit == DisplayUnit::inch ? " [in] · " : " · ") + QString::fromStdString(item->title);
+                for (const QString& cut : cutTexts(&desk.panel())) faults << where + ": " + cut;
+                QStringList labels;
+                for (int row = 0; row < table.model()->rowCount(); ++row) {
+                    const bool header = table.columnSpan(row, 0) == 2;
+                    for (int column : {0, 1}) {
+                        const QModelIndex index = table.model()->index(row, column);
+                        // A value is the user's own data unless it is one of the row's choices.
+                        if (column == 1 && (header || !index.data(InspectorTableModel::choiceIndexRole).isValid())) continue;
+                        QStyleOptionViewItem option;
+                        option.initFrom(table.viewport());
+                        option.font = index.data(Qt::FontRole).value<QFont>();
+                        const int needed = table.itemDelegate()->sizeHint(option, index).width();
+                        const int room = header ? table.viewport()->width() : table.columnWidth(column);
+                        // Too long for one line, the text wraps: every word fits and every line shows.
+                        const QString text = index.data().toString();
+                        const QFontMetrics metrics(option.font);
+                        const int frame = needed - metrics.horizontalAdvance(text);
+                        const QRect lines = metrics.boundingRect(QRect(0, 0, room - frame, 10000), Qt::TextWordWrap, text);
+                        if (needed > room && (lines.width() > room - frame || lines.height() > table.rowHeight(row)))
+                            faults << QStringLiteral("%1: %2 needs %3 of %4").arg(where, text).arg(needed).arg(room);
+                    }
+                    if (!header) labels << table.model()->index(row, 0).data().toString();
+                }
+                labels.sort();
+                const QStringList distinct(labels.begin(), std::unique(labels.begin(), labels.end()));
+                if (distinct.size() != labels.size()) faults << where + ": one label for two rows in " + labels.join(" | ");
+            }
+            if (picturedLanguage(code)) {
+                desk.controller.drafting()->setDisplayUnit(DisplayUnit::inch);
+                desk.selectOperation(0);
+                QCoreApplication::processEvents();
+                QVERIFY(desk.panel().grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/inspector-%1-in.png").arg(language)));
+            }
+            desk.controller.drafting()->setDisplayUnit(DisplayUnit::mm);
+            faults.removeDuplicates();
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+        });
+        Settings::shared().remove("inspector.advanced");
     }
 
     // The point rows of a polyline are shown and typed in the display unit like its dimensions, either way;
