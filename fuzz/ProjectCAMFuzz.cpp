@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "cam/AdvancedCAM.h"
@@ -92,19 +93,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const qv::VCarveJob& job : jobs)
         refusable([&] { qv::VCarve::generate(qv::vcarveOutlines(*project, job), job.settings, job.name, context); });
 
-    std::vector<std::pair<std::int64_t, qv::Machining3DSettings>> written;
+    // Each model's settings as read, and whether every stored field read.
+    std::vector<std::tuple<std::int64_t, qv::Machining3DSettings, bool>> written;
     for (const qv::ReliefModel& model : qv::models3D(*project)) {
-        const qv::Machining3DSettings settings = qv::machining3D(*project, model.id);
+        // A damaged record refuses the machining; what did read is written back.
         refusable([&] {
+            const qv::Machining3DSettings settings = qv::machining3D(*project, model.id);
             const qv::Relief relief = qv::ReliefCache::build(model);
             qv::Machining3D::generate(relief, settings, model.name, {}, context.control);
         });
-        written.emplace_back(model.id, settings);
+        const qv::StoredMachining3D stored = qv::storedMachining3D(*project, model.id);
+        written.emplace_back(model.id, stored.settings, stored.unread.empty());
     }
 
     // The writers, over what was read.
     for (const qv::VCarveJob& job : jobs) refusable([&] { qv::saveVCarveJob(*project, job); });
-    for (const auto& [model, settings] : written) qv::setMachining3D(*project, settings, model);
+    for (const auto& [model, settings, read] : written) qv::setMachining3D(*project, settings, model);
 
     const std::string bytes = project->data();
     std::optional<qv::Project> again;
@@ -116,15 +120,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (again->shapes().size() != project->shapes().size() ||
         again->operations().size() != project->operations().size())
         fail("A written project reads back with other objects.", "");
-    for (const auto& [model, settings] : written) {
-        bool valid = true;
+    for (const auto& [model, settings, read] : written) {
+        // A field that did not read is written back as one that does not read: it refuses the settings again.
+        bool valid = read;
         try {
             settings.validate();
         } catch (const qv::CAMError&) {
             valid = false;
         }
-        if (valid && qv::machining3DComment(qv::machining3D(*again, model), model) !=
-                         qv::machining3DComment(settings, model))
+        if (!valid) continue;
+        std::string readBack;
+        try {
+            readBack = qv::machining3DComment(qv::machining3D(*again, model), model);
+        } catch (const qv::CAMError& error) {
+            fail("Written 3D settings do not read back: ", error.what());
+        }
+        if (readBack != qv::machining3DComment(settings, model))
             fail("Written 3D settings read back otherwise: ", qv::machining3DComment(settings, model));
     }
     return 0;
