@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration, each in its own folder, warnings as errors:
-#   (none)    build/       -O3 -g: the program, the GUI and the tests
+#   (none)    build/       -O3 -g1: the program, the GUI and the tests
 #   bench     build/       the same, with the benchmarks (Google Benchmark; run by hand)
 #   sanitize  build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer: the headless program (no GUI), the tests
 #                          and the fuzz driver
@@ -10,8 +10,10 @@
 # compile jobs (default: one per processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-optimised=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O3 -g -DNDEBUG"
-  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O3 -g -DNDEBUG")
+# Debug information: line tables and function names (-g1), enough for backtraces; full variable information
+# (-g) takes a third more compile time at -O3.
+optimised=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O3 -g1 -DNDEBUG"
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O3 -g1 -DNDEBUG")
 case "${1:-}" in
   "") dir=build; options=("${optimised[@]}" -DQUORVANE_BUILD_BENCH=OFF) ;;
   bench) dir=build; options=("${optimised[@]}" -DQUORVANE_BUILD_BENCH=ON) ;;
