@@ -79,7 +79,8 @@ struct Machining3DForm {
     static std::vector<Machining3DToolItem> toolItems(const ToolSnapshot& tools);
 
     // Writes a record into the form (check boxes, fields, direction); tool pop-ups and thickness stay.
-    // The fields of a stored record that did not read (unread) show "?" and keep their refusal.
+    // The fields of a stored record that did not read (unread) show "?" and keep their refusal; a check
+    // box cannot show "?", so a damaged on/off field shows its default, which is what a run then uses.
     void show(const Machining3DSettings& settings, const std::vector<Model3DMarker::UnreadField>& unread = {});
     // The record the form holds, checked. Throws CAMError: the stored refusal of a field that did not
     // read and still shows "?", "Nieprawidłowa liczba: " + text, the tool number rule, or the record's own

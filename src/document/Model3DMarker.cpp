@@ -2,6 +2,7 @@
 #include "document/Model3DMarker.h"
 
 #include <limits>
+#include <utility>
 
 #include "document/NumberText.h"
 #include "document/Utf8.h"
@@ -100,7 +101,11 @@ const std::string* FieldNumbers::text(const std::string& key) const {
 
 void FieldNumbers::refuse(const std::string& key) {
     const std::string* raw = text(key);
-    unread_.push_back({key, badNumberMessage(key, raw ? *raw : std::string())});
+    refuse(key, badNumberMessage(key, raw ? *raw : std::string()));
+}
+
+void FieldNumbers::refuse(const std::string& key, std::string message) {
+    unread_.push_back({key, std::move(message)});
 }
 
 void FieldNumbers::number(const std::string& key, double& field) {

@@ -43,8 +43,9 @@ public:
     void number(const std::string& key, double& field);
     // The raw value of a present key.
     const std::string* text(const std::string& key) const;
-    // Notes the value of a present key as one that did not read.
+    // Notes the value of a present key as one that did not read, with the number's refusal or the one given.
     void refuse(const std::string& key);
+    void refuse(const std::string& key, std::string message);
     // The fields that did not read, in reading order.
     const std::vector<UnreadField>& unread() const { return unread_; }
     // The refusal of the first field that did not read; empty when every field read.

@@ -57,9 +57,17 @@ void readInteger(Model3DMarker::FieldNumbers& f, const std::string& key, int& fi
     f.refuse(key);
 }
 
-void readFlag(const std::map<std::string, std::string>& f, const char* key, bool& field) {
-    const auto it = f.find(key);
-    if (it != f.end()) field = it->second == "1";
+// An on/off field: "1" or "0". Anything else is noted as not read, with the boolean field's refusal, and
+// the field keeps its default: a ball cutter read as flat, or roughing read as off, would cut a surface
+// nobody chose.
+void readFlag(Model3DMarker::FieldNumbers& f, const std::string& key, bool& field) {
+    const std::string* text = f.text(key);
+    if (!text) return;
+    if (*text == "1" || *text == "0") {
+        field = *text == "1";
+        return;
+    }
+    f.refuse(key, "Nieprawidłowe pole logiczne " + key + ".");
 }
 
 }  // namespace
@@ -116,10 +124,10 @@ StoredMachining3D storedMachining3D(const Project& project, std::int64_t model) 
         if (!text.starts_with(start)) continue;
         const auto fields = Model3DMarker::fields(text.substr(Model3DMarker::machining.size()));
         Model3DMarker::FieldNumbers f(fields);
-        readFlag(fields, "rough", s.roughing);
+        readFlag(f, "rough", s.roughing);
         readInteger(f, "rT", s.roughTool);
         f.number("rD", s.roughDiameter);
-        readFlag(fields, "rBall", s.roughBall);
+        readFlag(f, "rBall", s.roughBall);
         f.number("down", s.stepDown);
         f.number("rOver", s.roughStepOver);
         f.number("allow", s.allowance);
@@ -127,10 +135,10 @@ StoredMachining3D storedMachining3D(const Project& project, std::int64_t model) 
         f.number("rPl", s.roughPlunge);
         f.number("rS", s.roughSpindle);
         f.number("ramp", s.rampAngle);
-        readFlag(fields, "finish", s.finishing);
+        readFlag(f, "finish", s.finishing);
         readInteger(f, "fT", s.finishTool);
         f.number("fD", s.finishDiameter);
-        readFlag(fields, "fBall", s.finishBall);
+        readFlag(f, "fBall", s.finishBall);
         f.number("fOver", s.finishStepOver);
         if (const auto dir = fields.find("dir");
             dir != fields.end() && (dir->second == "X" || dir->second == "Y" || dir->second == "XY"))
@@ -139,11 +147,11 @@ StoredMachining3D storedMachining3D(const Project& project, std::int64_t model) 
         f.number("fPl", s.finishPlunge);
         f.number("fS", s.finishSpindle);
         f.number("clear", s.clearance);
-        readFlag(fields, "inside", s.stayInside);
-        readFlag(fields, "rest", s.rest);
+        readFlag(f, "inside", s.stayInside);
+        readFlag(f, "rest", s.rest);
         readInteger(f, "xT", s.restTool);
         f.number("xD", s.restDiameter);
-        readFlag(fields, "xBall", s.restBall);
+        readFlag(f, "xBall", s.restBall);
         f.number("xOver", s.restStepOver);
         f.number("xDown", s.restStepDown);
         f.number("xThr", s.restThreshold);

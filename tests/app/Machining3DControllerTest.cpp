@@ -440,10 +440,12 @@ TEST(Machining3DController, BadValuesAreReportedAndNothingRuns) {
 TEST(Machining3DController, StoredSettingsThatDoNotReadAreRefusedUntilTyped) {
     Machining3DFixture f;
     const std::int64_t id = f.addFlat("Płyta", -2);
-    appendRootComment(*f.session.project(), "Quorvane.Machining3D.v1 model=" + std::to_string(id) + ";rS=nan;finish=0");
+    appendRootComment(*f.session.project(), "Quorvane.Machining3D.v1 model=" + std::to_string(id) + ";rS=nan;finish=0;rBall=x");
     f.open();
     EXPECT_EQ(f.form().rS, "?");
     EXPECT_FALSE(f.form().finish);
+    // A check box cannot show "?": a damaged on/off field shows its default, and a run uses what is shown.
+    EXPECT_FALSE(f.form().roughBall);
     const size_t steps = f.session.history().undoGroups();
     f.controller->generate();
     EXPECT_EQ(f.info(), kWarning + "Nieprawidłowa liczba rS: nan.");
@@ -454,6 +456,7 @@ TEST(Machining3DController, StoredSettingsThatDoNotReadAreRefusedUntilTyped) {
     EXPECT_TRUE(f.controller->running());
     f.settle();
     EXPECT_EQ(machining3D(*f.session.project(), id).roughSpindle, 12000);
+    EXPECT_FALSE(machining3D(*f.session.project(), id).roughBall);
     ASSERT_EQ(f.controller->programs().size(), 1u);
     EXPECT_NE(f.controller->programs()[0].text.find("S12000 M3"), std::string::npos);
 }

@@ -251,6 +251,7 @@ TEST(Export3D, RefusesStoredValuesThatDoNotReadOrPrintAsZero) {
         {"rS=nan", "Nieprawidłowa liczba rS: nan."},
         {"rS=1e308", "Nieprawidłowa liczba rS: 1e308."},
         {"fD=x", "Nieprawidłowa liczba fD: x."},
+        {"fBall=true", "Nieprawidłowe pole logiczne fBall."},
         {"clear=0.000001", test::kClearanceRule},
         {"clear=0.0029", test::kClearanceRule},
         {"down=0.0029", test::kRoughRule},

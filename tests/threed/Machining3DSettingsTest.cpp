@@ -231,8 +231,6 @@ TEST(Machining3DSettingsInProject, FlagsDirectionsAndWholeNumbersRead) {
         std::function<bool(const Machining3DSettings&)> holds;
     };
     const std::vector<Case> cases = {
-        {"rough=true", [](const auto& s) { return !s.roughing; }},
-        {"rough=01", [](const auto& s) { return !s.roughing; }},
         {"rBall=1", [](const auto& s) { return s.roughBall; }},
         {"rD=-4.5", [](const auto& s) { return s.roughDiameter == -4.5; }},
         {"xDown=9999999.5", [](const auto& s) { return s.restStepDown == 9999999.5; }},
@@ -289,6 +287,32 @@ TEST(Machining3DSettingsInProject, StoredNumbersThatDoNotReadRefuseTheSettings) 
     ASSERT_EQ(both.unread.size(), 2u);
     EXPECT_EQ(both.unread.front().key, "fS");  // in the record's order
     EXPECT_TRUE(std::isnan(both.settings.finishSpindle) && std::isnan(both.settings.restFeed));
+}
+
+// An on/off field reads "1" or "0"; anything else refuses the settings with the field's name rather than
+// machining with its default (a ball cutter taken as flat cuts into the surface).
+TEST(Machining3DSettingsInProject, StoredFlagsThatDoNotReadRefuseTheSettings) {
+    for (const std::string key : {"rough", "rBall", "finish", "fBall", "inside", "rest", "xBall"}) {
+        for (const std::string value : {"true", "01", "", "2", "x"}) {
+            Project project = Project::blank();
+            appendRootComment(project, "Quorvane.Machining3D.v1 model=2;" + key + "=" + value);
+            const std::string message = "Nieprawidłowe pole logiczne " + key + ".";
+            EXPECT_EQ(thrownMessage([&] { machining3D(project, 2); }), message) << key << '=' << value;
+            const StoredMachining3D stored = storedMachining3D(project, 2);
+            ASSERT_EQ(stored.unread.size(), 1u) << key << '=' << value;
+            EXPECT_EQ(stored.unread.front(), (Model3DMarker::UnreadField{key, message}));
+            // The field keeps its default.
+            EXPECT_EQ(stored.settings, Machining3DSettings{}) << key << '=' << value;
+        }
+    }
+    Project project = Project::blank();
+    appendRootComment(project, "Quorvane.Machining3D.v1 model=2;rough=0;rBall=1;finish=0;rest=1;xBall=0");
+    const Machining3DSettings read = machining3D(project, 2);
+    EXPECT_FALSE(read.roughing);
+    EXPECT_TRUE(read.roughBall);
+    EXPECT_FALSE(read.finishing);
+    EXPECT_TRUE(read.rest);
+    EXPECT_FALSE(read.restBall);
 }
 
 // A direction from outside (a script) can neither add fields nor break the comment.
