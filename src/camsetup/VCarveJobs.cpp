@@ -164,10 +164,9 @@ std::int64_t saveVCarveJob(Project& project, const VCarveJob& job) {
     stored.id = id;
     const std::string text = jobText(stored);
 
+    XmlNodePtr comment = newComment(project.xml(), text);
     removeVCarveJob(project, id);
-    xmlNode* comment = xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str()));
-    QV_ASSERT(comment);
-    xmlAddChild(project.root(), comment);
+    xmlAddChild(project.root(), comment.release());
     project.setChanged(true);
     return id;
 }

@@ -13,6 +13,7 @@
 #include "document/ConstraintKeys.h"
 #include "document/DimensionMarker.h"
 #include "document/Project.h"
+#include "document/Xml.h"
 #include "platform/CAMError.h"
 #include "sketch/EditablePolyline.h"
 
@@ -20,11 +21,8 @@ namespace qv {
 
 namespace {
 
-void appendMarker(Project& project, xmlNode* element, const std::string& key) {
-    const std::string text = DimensionMarker(key, std::nullopt).comment();
-    xmlNode* comment = xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str()));
-    QV_ASSERT(comment != nullptr);
-    xmlAddChild(element, comment);
+void appendMarker(xmlNode* element, const std::string& key) {
+    appendComment(element, DimensionMarker(key, std::nullopt).comment());
 }
 
 // The refusal of a key whose indices do not fit the contour, by kind.
@@ -52,7 +50,7 @@ void addConstraintMarkers(Project& project, const std::string& id, const std::ve
     if (!shape) return;
     xmlNode* element = shape->node();
     for (const std::string& key : keys)
-        if (isConstraintKey(key) && isMarkerKey(key)) appendMarker(project, element, key);
+        if (isConstraintKey(key) && isMarkerKey(key)) appendMarker(element, key);
     project.setChanged(true);
     project.reload();
 }
@@ -93,7 +91,7 @@ void addConstraint(Project& project, const std::string& id, const std::string& k
     Project copy = trialCopy(project);
     const Shape* trial = copy.shape(id);
     if (!trial) throw CAMError("Brak obiektu.");
-    appendMarker(copy, trial->node(), key);
+    appendMarker(trial->node(), key);
     copy.setChanged(true);
     copy.reload();
     solveSketch(copy, id, std::nullopt, std::nullopt);

@@ -320,10 +320,7 @@ void addLinkConstraint(Project& project, const std::string& dependent, const std
     Project copy = trialCopy(project);
     const Shape* trial = copy.shape(dependent);
     if (!trial) throw CAMError("Brak obiektu.");
-    const std::string text = DimensionMarker(key, std::nullopt).comment();
-    xmlNode* comment = xmlNewDocComment(copy.xml(), reinterpret_cast<const xmlChar*>(text.c_str()));
-    QV_ASSERT(comment != nullptr);
-    xmlAddChild(trial->node(), comment);
+    appendComment(trial->node(), DimensionMarker(key, std::nullopt).comment());
     copy.setChanged(true);
     copy.reload();
     propagateLinks(copy);

@@ -89,8 +89,9 @@ void writeMarker(Project& project, xmlNode* element, std::string_view key, std::
     if (last && !value) value = last->value;
     const std::string text = DimensionMarker(std::string(key), offset, value).comment();
     QV_ASSERT(Model3DMarker::commentSafe(text));
+    XmlNodePtr comment = newComment(element->doc, text);
     for (xmlNode* node : replaced) project.detach(node);
-    xmlAddChild(element, xmlNewDocComment(element->doc, reinterpret_cast<const xmlChar*>(text.c_str())));
+    xmlAddChild(element, comment.release());
 }
 
 }  // namespace qv

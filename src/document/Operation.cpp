@@ -106,8 +106,7 @@ void Operation::setVAngle(std::optional<double> degrees) const {
         c = next;
     }
     if (!degrees) return;
-    std::string marker = std::string(vAngleMarker) + ncNumber(*degrees);
-    xmlAddChild(node_, xmlNewDocComment(node_->doc, reinterpret_cast<const xmlChar*>(marker.c_str())));
+    appendComment(node_, std::string(vAngleMarker) + ncNumber(*degrees));
 }
 
 }  // namespace qv

@@ -65,12 +65,10 @@ void Project::moveOperation(Operation operation, int direction) {
     xmlNode* other = siblings[static_cast<size_t>(j)];
 
     // Swap the two elements through a placeholder; every other child keeps its index.
-    xmlNode* placeholder = xmlNewDocComment(xml(), reinterpret_cast<const xmlChar*>(""));
-    QV_ASSERT(placeholder != nullptr);
-    xmlReplaceNode(operation.node(), placeholder);
+    XmlNodePtr placeholder = newComment(xml(), "");
+    xmlReplaceNode(operation.node(), placeholder.get());
     xmlReplaceNode(other, operation.node());
-    xmlReplaceNode(placeholder, other);
-    xmlFreeNode(placeholder);
+    xmlReplaceNode(placeholder.get(), other);
     setChanged(true);
     reload();
 }

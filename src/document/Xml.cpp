@@ -555,6 +555,19 @@ std::string text(const xmlNode* element, std::string_view name) {
     return c ? stringValue(c) : std::string();
 }
 
+XmlNodePtr newComment(xmlDoc* doc, std::string_view text) {
+    const std::string t(text);
+    const AllocationWatch watch;
+    XmlNodePtr comment(allocated(xmlNewDocComment(doc, xc(t.c_str()))));
+    // libxml2 makes the node even when it cannot copy the text.
+    if (watch.failed()) noMemory();
+    return comment;
+}
+
+xmlNode* appendComment(xmlNode* parent, std::string_view text) {
+    return xmlAddChild(parent, newComment(parent->doc, text).release());
+}
+
 xmlNode* appendElement(xmlNode* element, std::string_view name) {
     QV_ASSERT(isElement(element));
     // Made detached first, so that an element that cannot be made whole never enters the tree.

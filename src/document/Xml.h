@@ -84,6 +84,11 @@ XmlDocPtr newXmlDocument(std::string_view rootName);
 // A new element of that name in the document, in no tree yet.
 XmlNodePtr newElement(xmlDoc* doc, std::string_view name);
 
+// A new comment holding the text in the document, in no tree yet.
+XmlNodePtr newComment(xmlDoc* doc, std::string_view text);
+// A new comment holding the text appended as the node's last child.
+xmlNode* appendComment(xmlNode* parent, std::string_view text);
+
 // Deep copy of a whole document.
 XmlDocPtr copyXml(const xmlDoc* doc);
 

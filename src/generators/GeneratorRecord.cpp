@@ -124,9 +124,9 @@ std::int64_t saveGeneratorRecord(Project& project, const GeneratorRecord& record
     text += ";name=" + Model3DMarker::esc(record.name) + ";p=" + encodeGeneratorParams(record.params);
     QV_ASSERT(Model3DMarker::commentSafe(text));
 
+    XmlNodePtr comment = newComment(project.xml(), text);
     removeGeneratorRecord(project, number);
-    xmlNode* comment = xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str()));
-    xmlAddChild(project.root(), comment);
+    xmlAddChild(project.root(), comment.release());
     project.setChanged(true);
     return number;
 }
@@ -145,7 +145,7 @@ void removeGeneratorRecord(Project& project, std::int64_t id) {
 
 void tagOperation(Project& project, const Operation& operation, std::int64_t generator) {
     const std::string text = tagText(generator);
-    xmlAddChild(operation.node(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
+    appendComment(operation.node(), text);
     project.setChanged(true);
 }
 

@@ -353,8 +353,7 @@ struct ScriptNativeBodies {
         Project& p = api.project();
         Operation made = createOperation(p, kind, ids, settings, inside, api.tools(), drillMethod);
         if (auto name = ScriptAPI::s(o, "name")) setText(ensure(made.node(), "Name"), *name);
-        const std::string tag(DesignScript::opMarker);
-        xmlAddChild(made.node(), xmlNewDocComment(p.xml(), reinterpret_cast<const xmlChar*>(tag.c_str())));
+        appendComment(made.node(), DesignScript::opMarker);
         p.setChanged(true);
         api.onOperation();
         return JS::makeString(a.ctx, made.name());

@@ -50,7 +50,7 @@ std::string joinedNumbers(const std::vector<std::int64_t>& ids) {
 void appendRootComment(Project& project, const std::string& text) {
     // Every piece is escaped or Base64, so the text is always a well-formed comment.
     QV_ASSERT(Model3DMarker::commentSafe(text));
-    xmlAddChild(project.root(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
+    appendComment(project.root(), text);
 }
 
 }  // namespace

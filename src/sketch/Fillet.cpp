@@ -75,7 +75,7 @@ void filletCorner(Project& project, const std::string& id, int index, double rad
         bool present = false;
         for (xmlNode* c = element->children; c; c = c->next)
             present = present || (c->type == XML_COMMENT_NODE && commentText(c) == text);
-        if (!present) xmlAddChild(element, xmlNewDocComment(scratch.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
+        if (!present) appendComment(element, text);
     }
 
     const Shape* target = project.shape(id);

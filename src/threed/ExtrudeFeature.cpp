@@ -155,10 +155,9 @@ bool removeComments(Project& project, std::int64_t id) {
 // Stores one validated feature as the root's last child, in place of any comment with its id.
 void write(Project& project, const ExtrudeFeature& feature) {
     const std::string text = featureText(feature);
+    XmlNodePtr comment = newComment(project.xml(), text);
     removeComments(project, feature.id);
-    xmlNode* comment = xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str()));
-    QV_ASSERT(comment);
-    xmlAddChild(project.root(), comment);
+    xmlAddChild(project.root(), comment.release());
     project.setChanged(true);
 }
 

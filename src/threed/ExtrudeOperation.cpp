@@ -87,9 +87,7 @@ Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature
     if (pocket) put(node, "StepOver", number(tool.stepOver), true);
     const std::string tag = extrudeTag(feature.id);
     QV_ASSERT(Model3DMarker::commentSafe(tag));
-    xmlNode* comment = xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(tag.c_str()));
-    QV_ASSERT(comment);
-    xmlAddChild(node, comment);
+    appendComment(node, tag);
     project.setChanged(true);
     project.reload();
     auto operation = extrudeOperation(project, feature.id);

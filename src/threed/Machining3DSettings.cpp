@@ -222,10 +222,9 @@ void setMachining3D(Project& project, const Machining3DSettings& settings, std::
     QV_ASSERT(Model3DMarker::commentSafe(text));
     const std::string start = prefix(model);
     const std::vector<xmlNode*> old = commentChildren(project.root(), start);
-    xmlNode* comment = xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str()));
-    QV_ASSERT(comment);
+    XmlNodePtr comment = newComment(project.xml(), text);
     for (xmlNode* node : old) project.detach(node);
-    xmlAddChild(project.root(), comment);
+    xmlAddChild(project.root(), comment.release());
     project.setChanged(true);
 }
 

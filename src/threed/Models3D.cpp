@@ -124,9 +124,7 @@ std::int64_t addModel3D(Project& project, ReliefCache& reliefs, std::string_view
     if (documentBytes + text.size() + std::string_view("<!---->").size() > Project::maxBytes)
         throw CAMError("Projekt z tym modelem byłby większy niż 50 MB.");
 
-    xmlNode* comment = xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str()));
-    QV_ASSERT(comment);
-    xmlAddChild(project.root(), comment);
+    appendComment(project.root(), text);
     project.setChanged(true);
     project.dropDerived<DecodedModels3D>();
     return id;

@@ -75,10 +75,9 @@ void setStock(Project& project, double thickness, double margin) {
     const std::string text =
         std::string(ExtrudeMarker::stock) + "thickness=" + ncNumber(thickness) + ";margin=" + ncNumber(margin);
     QV_ASSERT(Model3DMarker::commentSafe(text));
-    for (xmlNode* comment : stockComments(project)) project.detach(comment);
-    xmlNode* comment = xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str()));
-    QV_ASSERT(comment);
-    xmlAddChild(project.root(), comment);
+    XmlNodePtr comment = newComment(project.xml(), text);
+    for (xmlNode* old : stockComments(project)) project.detach(old);
+    xmlAddChild(project.root(), comment.release());
     project.setChanged(true);
     // The comment just written gives the thickness; the default is never read.
     for (const ExtrudeFeature& feature : features)

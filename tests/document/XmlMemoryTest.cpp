@@ -29,6 +29,8 @@ TEST(XmlMemory, EveryHelperRefusesWhenTheLibraryCannotAllocate) {
         {"setText", [&] { setText(root, "new"); }},
         {"put", [&] { put(root, "kept", "value"); }},
         {"newElement", [&] { newElement(doc.get(), "loose"); }},
+        {"newComment", [&] { newComment(doc.get(), "loose"); }},
+        {"appendComment", [&] { appendComment(root, "note"); }},
         {"newXmlDocument", [&] { newXmlDocument("other"); }},
         {"copyXml", [&] { copyXml(doc.get()); }},
         {"XmlElement", [&] { XmlElement copy(root); }},
@@ -59,6 +61,7 @@ TEST(XmlMemory, AFailureAnywhereInAHelperIsAllOrNothing) {
         {"setAttr, a new attribute", [](xmlNode* root) { setAttr(root, "b", "new"); }},
         {"setAttr, an attribute there", [](xmlNode* root) { setAttr(root, "a", "changed"); }},
         {"appendElement", [](xmlNode* root) { appendElement(root, "child"); }},
+        {"appendComment", [](xmlNode* root) { appendComment(root, "a note"); }},
         {"a document read", [](xmlNode* root) {
              XmlDocPtr read = parseXml("<x y=\"z\"><w>text</w><!-- c --></x>");
              setText(root, serializeXml(read.get(), false));

@@ -13,6 +13,8 @@
 #include "document/NcNumber.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "document/XmlAllocationFailure.h"
+#include "threed/StockSetup.h"
 #include "threed/ThreeDTestSupport.h"
 
 namespace qv {
@@ -313,6 +315,30 @@ TEST(Machining3DSettingsInProject, StoredFlagsThatDoNotReadRefuseTheSettings) {
     EXPECT_FALSE(read.finishing);
     EXPECT_TRUE(read.rest);
     EXPECT_FALSE(read.restBall);
+}
+
+// A record that replaces the one stored is made before the old one goes: when the XML library cannot
+// make it, the refusal leaves the project as it was, old record included, and never stops the program.
+TEST(Machining3DSettingsInProject, ARecordThatCannotBeMadeLeavesTheStoredOne) {
+    const std::vector<std::pair<const char*, std::function<void(Project&)>>> writers = {
+        {"machining", [](Project& p) { setMachining3D(p, Machining3DSettings{.stepDown = 1.5}, 2); }},
+        {"stock", [](Project& p) { setStock(p, 12, 3); }},
+    };
+    for (const auto& [what, write] : writers) {
+        Project project = Project::blank();
+        setMachining3D(project, Machining3DSettings{}, 2);
+        setStock(project, 10, 2);
+        const std::string before = project.data();
+        std::string message;
+        {
+            const test::XmlAllocationFailure failure(0);
+            message = thrownMessage([&] { write(project); });
+        }
+        EXPECT_EQ(message, xmlNoMemoryMessage) << what;
+        EXPECT_EQ(project.data(), before) << what;
+        write(project);
+        EXPECT_NE(project.data(), before) << what;
+    }
 }
 
 // A direction from outside (a script) can neither add fields nor break the comment.
