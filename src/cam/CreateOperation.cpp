@@ -99,11 +99,11 @@ Operation createOperation(Project& project, const std::string& kind, const std::
     }
     UnattachedElement newPart{nullptr};
     if (!part) {
-        part = xmlNewDocNode(project.xml(), nullptr, BAD_CAST "part", nullptr);
+        part = newElement(project.xml(), "part").release();
         newPart.node = part;
         setAttr(part, "Name", receivingPartName);
     }
-    UnattachedElement op{xmlNewDocNode(project.xml(), nullptr, BAD_CAST kind.c_str(), nullptr)};
+    UnattachedElement op{newElement(project.xml(), kind).release()};
     setAttr(op.node, "Enabled", "true");
     // The name is the user's from now on: it is written in the interface language.
     put(op.node, "Name", Loc::t(operationKindTitle(kind, drillMethod)) + " " + std::to_string(project.operations().size() + 1));

@@ -334,9 +334,7 @@ void addLinkConstraint(Project& project, const std::string& dependent, const std
         replacements.emplace_back(target->node(), shape.node());
     }
     for (const auto& [old, source] : replacements) {
-        xmlNode* replacement = xmlDocCopyNode(source, project.xml(), 1);
-        QV_ASSERT(replacement != nullptr);
-        xmlAddPrevSibling(old, replacement);
+        xmlAddPrevSibling(old, copyNode(source, project.xml()).release());
         project.detach(old);
     }
     project.setChanged(true);

@@ -516,9 +516,7 @@ VertexPreview previewDrag(const Project& project, const std::string& id, int ind
     Project scratch = Project::blank();
     xmlNode* objects = ensure(scratch.drawingLayer(), "objects");
     QV_ASSERT(objects != nullptr);
-    xmlNode* copy = xmlDocCopyNode(view.shape.node(), scratch.xml(), 1);
-    QV_ASSERT(copy != nullptr);
-    xmlAddChild(objects, copy);
+    xmlAddChild(objects, copyNode(view.shape.node(), scratch.xml()).release());
     scratch.reload();
     solveSketch(scratch, id, std::nullopt, SketchDrag{index, world});
     const Shape* solved = scratch.shape(id);

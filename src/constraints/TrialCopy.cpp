@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 
 #include "document/Project.h"
+#include "document/Xml.h"
 #include "platform/CAMError.h"
 
 namespace qv {
@@ -14,10 +15,9 @@ void copyShapeBack(Project& project, const Project& copy, const std::string& id,
     const Shape* source = copy.shape(id);
     const Shape* target = project.shape(id);
     if (!source || !target || !target->node()->parent) throw CAMError(std::string(missingMessage));
-    xmlNode* replacement = xmlDocCopyNode(source->node(), project.xml(), 1);
-    QV_ASSERT(replacement != nullptr);
+    XmlNodePtr replacement = copyNode(source->node(), project.xml());
     xmlNode* old = target->node();
-    xmlAddPrevSibling(old, replacement);
+    xmlAddPrevSibling(old, replacement.release());
     project.detach(old);
     project.setChanged(true);
     project.reload();

@@ -16,7 +16,7 @@ void upgradeFrom1(xmlNode* root) {
     auto units = attr(root, "units");
     if (!units || trimSpacesAndTabs(*units).empty()) setAttr(root, "units", "Millimeters");
     if (!child(root, "layers")) {
-        xmlNode* layers = xmlNewDocNode(root->doc, nullptr, reinterpret_cast<const xmlChar*>("layers"), nullptr);
+        xmlNode* layers = newElement(root->doc, "layers").release();
         if (root->children)
             xmlAddPrevSibling(root->children, layers);
         else

@@ -37,10 +37,7 @@ bool isObjectElement(const xmlNode* element) {
     return true;
 }
 
-struct NodeFree {
-    void operator()(xmlNode* node) const { xmlFreeNode(node); }
-};
-using OwnedNode = std::unique_ptr<xmlNode, NodeFree>;
+using OwnedNode = XmlNodePtr;
 
 }  // namespace
 
@@ -82,8 +79,7 @@ std::vector<std::string> Project::pasteShapes(std::string_view text, double dx, 
     std::vector<std::string> ids;
     for (xmlNode* element : elements(top)) {
         if (!isObjectElement(element)) throw CAMError(kNoObjects);
-        OwnedNode copy(xmlDocCopyNode(element, xml(), 1));
-        QV_ASSERT(copy != nullptr);
+        OwnedNode copy = copyNode(element, xml());
         std::string id = fresh.next();
         setAttr(copy.get(), "id", id);
         xmlNode* mat = ensure(copy.get(), "mat");

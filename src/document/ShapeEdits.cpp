@@ -133,16 +133,18 @@ std::vector<std::string> Project::duplicate(const std::set<std::string>& ids, do
         plans.emplace_back(fresh.next(), *e);
     }
 
-    xmlNode* objects = ensure(drawingLayer(), "objects");
+    // Every copy is made whole before the first enters the drawing, so a refusal changes nothing.
+    std::vector<XmlNodePtr> copies;
     std::vector<std::string> newIDs;
     for (size_t i = 0; i < selected.size(); ++i) {
-        xmlNode* copy = xmlDocCopyNode(selected[i]->node(), xml(), 1);
-        QV_ASSERT(copy != nullptr);
-        setAttr(copy, "id", plans[i].first);
-        setMatrix(copy, plans[i].second);
-        xmlAddChild(objects, copy);
+        XmlNodePtr copy = copyNode(selected[i]->node(), xml());
+        setAttr(copy.get(), "id", plans[i].first);
+        setMatrix(copy.get(), plans[i].second);
+        copies.push_back(std::move(copy));
         newIDs.push_back(plans[i].first);
     }
+    xmlNode* objects = ensure(drawingLayer(), "objects");
+    for (XmlNodePtr& copy : copies) xmlAddChild(objects, copy.release());
     setChanged(true);
     reload();
     return newIDs;

@@ -564,6 +564,14 @@ XmlNodePtr newComment(xmlDoc* doc, std::string_view text) {
     return comment;
 }
 
+XmlNodePtr copyNode(const xmlNode* node, xmlDoc* doc) {
+    const AllocationWatch watch;
+    XmlNodePtr copy(allocated(xmlDocCopyNode(const_cast<xmlNode*>(node), doc, 1)));
+    // libxml2 leaves out of the copy what it cannot allocate.
+    if (watch.failed()) noMemory();
+    return copy;
+}
+
 xmlNode* appendComment(xmlNode* parent, std::string_view text) {
     return xmlAddChild(parent, newComment(parent->doc, text).release());
 }

@@ -89,6 +89,10 @@ XmlNodePtr newComment(xmlDoc* doc, std::string_view text);
 // A new comment holding the text appended as the node's last child.
 xmlNode* appendComment(xmlNode* parent, std::string_view text);
 
+// A deep copy of the node and its subtree made in the document, in no tree yet; refused whole when any
+// part of it cannot be allocated.
+XmlNodePtr copyNode(const xmlNode* node, xmlDoc* doc);
+
 // Deep copy of a whole document.
 XmlDocPtr copyXml(const xmlDoc* doc);
 

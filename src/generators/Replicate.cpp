@@ -250,11 +250,9 @@ void extendOperation(Project& project, const ConcernedOperation& operation,
     for (xmlNode* tab : operation.tabs) {
         const auto found = renamed.find(text(tab, "ParentEntityID"));
         if (found == renamed.end()) continue;
-        xmlNode* copy = xmlDocCopyNode(tab, project.xml(), 1);
-        QV_ASSERT(copy != nullptr);
-        put(copy, "ParentEntityID", found->second);
-        xmlAddChild(tabs, copy);
-        tabCopies.push_back(copy);
+        XmlNodePtr copy = copyNode(tab, project.xml());
+        put(copy.get(), "ParentEntityID", found->second);
+        tabCopies.push_back(xmlAddChild(tabs, copy.release()));
     }
     rotateTabs(tabCopies, quarters);
 }
@@ -268,11 +266,10 @@ void addPiece(Project& project, const SourcePiece& source, const std::vector<Con
     std::vector<xmlNode*> copies;
     for (size_t i = 0; i < source.objects.size(); ++i) {
         const std::string id = fresh.next();
-        xmlNode* copy = xmlDocCopyNode(source.objects[i].node(), project.xml(), 1);
-        QV_ASSERT(copy != nullptr);
-        setAttr(copy, "id", id);
-        setMatrix(copy, multiply(rel, source.matrices[i]));
-        xmlAddChild(source.objects[i].node()->parent, copy);
+        XmlNodePtr made = copyNode(source.objects[i].node(), project.xml());
+        setAttr(made.get(), "id", id);
+        setMatrix(made.get(), multiply(rel, source.matrices[i]));
+        xmlNode* copy = xmlAddChild(source.objects[i].node()->parent, made.release());
         renamed.emplace(source.objects[i].id(), id);
         copies.push_back(copy);
         created.push_back(id);

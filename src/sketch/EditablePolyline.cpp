@@ -143,8 +143,7 @@ void writeSketchPolyline(Project& project, const std::string& id, const std::vec
             throw CAMError("Nieprawidłowy wynik geometrii.");
 
     xmlNode* old = shape->node();
-    xmlNode* copy = xmlDocCopyNode(old, project.xml(), 1);
-    QV_ASSERT(copy != nullptr);
+    xmlNode* copy = copyNode(old, project.xml()).release();
     // The copy stays outside the tree until every check has passed.
     struct CopyGuard {
         xmlNode* node;

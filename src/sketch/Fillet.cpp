@@ -80,10 +80,9 @@ void filletCorner(Project& project, const std::string& id, int index, double rad
 
     const Shape* target = project.shape(id);
     if (!target || !target->node()->parent) throw CAMError("Brak obiektu.");
-    xmlNode* copy = xmlDocCopyNode(element, project.xml(), 1);
-    QV_ASSERT(copy != nullptr);
+    XmlNodePtr copy = copyNode(element, project.xml());
     xmlNode* old = target->node();
-    xmlAddPrevSibling(old, copy);
+    xmlAddPrevSibling(old, copy.release());
     project.detach(old);
     project.setChanged(true);
     project.reload();

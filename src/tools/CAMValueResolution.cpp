@@ -211,8 +211,7 @@ XmlElement CAMStyleEnvironment::materializedCopy(const Operation& operation, con
     xmlNode* root = copy.node();
     for (const std::string& key : keys) {
         XmlElement explicitElement = resolve(key, operation, project, tools, policy, automatic).explicitCopy();
-        xmlNode* fresh = xmlDocCopyNode(explicitElement.node(), root->doc, 1);
-        QV_ASSERT(fresh != nullptr);
+        xmlNode* fresh = copyNode(explicitElement.node(), root->doc).release();
         if (xmlNode* existing = child(root, key)) {
             xmlReplaceNode(existing, fresh);
             xmlFreeNode(existing);

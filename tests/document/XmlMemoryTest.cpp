@@ -3,18 +3,46 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "document/Project.h"
 #include "document/XmlAllocationFailure.h"
 #include "document/Xml.h"
 #include "document/XmlElement.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace qv {
 namespace {
 
 using test::XmlAllocationFailure;
+
+// libxml2 (2.9) drops, without freeing them, the nodes and attributes of a list it has copied so far when a
+// later one cannot be allocated. Those blocks are the library's loss, not the program's, so the leak check
+// looks away while such a copy fails; a copy refused at its first allocation is checked with it on.
+class LibraryCopyLossIgnored {
+public:
+    explicit LibraryCopyLossIgnored(bool on) : on_(on) {
+#if defined(__SANITIZE_ADDRESS__)
+        if (on_) __lsan_disable();
+#endif
+    }
+    ~LibraryCopyLossIgnored() {
+#if defined(__SANITIZE_ADDRESS__)
+        if (on_) __lsan_enable();
+#endif
+    }
+    LibraryCopyLossIgnored(const LibraryCopyLossIgnored&) = delete;
+    LibraryCopyLossIgnored& operator=(const LibraryCopyLossIgnored&) = delete;
+
+private:
+    bool on_;
+};
 
 TEST(XmlMemory, EveryHelperRefusesWhenTheLibraryCannotAllocate) {
     const std::string noMemory(xmlNoMemoryMessage);
@@ -30,6 +58,7 @@ TEST(XmlMemory, EveryHelperRefusesWhenTheLibraryCannotAllocate) {
         {"put", [&] { put(root, "kept", "value"); }},
         {"newElement", [&] { newElement(doc.get(), "loose"); }},
         {"newComment", [&] { newComment(doc.get(), "loose"); }},
+        {"copyNode", [&] { copyNode(root, doc.get()); }},
         {"appendComment", [&] { appendComment(root, "note"); }},
         {"newXmlDocument", [&] { newXmlDocument("other"); }},
         {"copyXml", [&] { copyXml(doc.get()); }},
@@ -62,6 +91,7 @@ TEST(XmlMemory, AFailureAnywhereInAHelperIsAllOrNothing) {
         {"setAttr, an attribute there", [](xmlNode* root) { setAttr(root, "a", "changed"); }},
         {"appendElement", [](xmlNode* root) { appendElement(root, "child"); }},
         {"appendComment", [](xmlNode* root) { appendComment(root, "a note"); }},
+        {"a copy appended", [](xmlNode* root) { xmlAddChild(root, copyNode(child(root, "kept"), root->doc).release()); }},
         {"a document read", [](xmlNode* root) {
              XmlDocPtr read = parseXml("<x y=\"z\"><w>text</w><!-- c --></x>");
              setText(root, serializeXml(read.get(), false));
@@ -91,6 +121,37 @@ TEST(XmlMemory, AFailureAnywhereInAHelperIsAllOrNothing) {
             }
             if (!failed) break;
         }
+    }
+}
+
+// A copy of drawing objects that cannot be made whole, wherever the library's allocation fails, is
+// refused and leaves the drawing as it was.
+TEST(XmlMemory, ACopyOfObjectsIsAllOrNothing) {
+    Project done = Project::blank();
+    const std::set<std::string> ids = {done.addCircle(V(0, 0), 5), done.addRect(V(10, 0), 10, 5)};
+    done.duplicate(ids, 30, 0);
+    const std::string after = done.data();
+    for (long n = 0;; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        Project project = Project::blank();
+        project.addCircle(V(0, 0), 5);
+        project.addRect(V(10, 0), 10, 5);
+        const std::string before = project.data();
+        std::string message;
+        bool failed = false;
+        {
+            const LibraryCopyLossIgnored ignored(n > 0);
+            const XmlAllocationFailure failure(n);
+            message = test::thrownMessage([&] { project.duplicate(ids, 30, 0); });
+            failed = XmlAllocationFailure::failed();
+        }
+        if (message.empty()) {
+            EXPECT_EQ(project.data(), after);
+        } else {
+            EXPECT_EQ(message, xmlNoMemoryMessage);
+            EXPECT_EQ(project.data(), before);
+        }
+        if (!failed) break;
     }
 }
 
