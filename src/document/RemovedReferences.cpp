@@ -90,8 +90,7 @@ void Project::pruneReferencesTo(const std::set<std::string>& removedIDs) {
         for (const ShapeRecord& record : kShapeRecords) {
             if (!text.starts_with(record.prefix)) continue;
             if (auto body = prunedBody(text.substr(record.prefix.size()), record, removedIDs)) {
-                const std::string updated = std::string(record.prefix) + *body;
-                xmlNodeSetContent(c, reinterpret_cast<const xmlChar*>(updated.c_str()));
+                setContent(c, std::string(record.prefix) + *body);
             }
             break;
         }

@@ -181,8 +181,7 @@ double Project::convertToMillimeters() {
         }
         for (const auto& [object, m] : plan.matrices) setMatrix(object, m);
         for (const auto& [element, value] : plan.texts) setText(element, value);
-        for (const auto& [comment, value] : plan.comments)
-            xmlNodeSetContent(comment, reinterpret_cast<const xmlChar*>(value.c_str()));
+        for (const auto& [comment, value] : plan.comments) setContent(comment, value);
     }
 
     setAttr(root(), "units", "Millimeters");

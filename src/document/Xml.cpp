@@ -658,4 +658,17 @@ void setText(xmlNode* element, std::string_view value) {
     replaceChildren(element, value.empty() ? XmlNodePtr() : newText(element->doc, value));
 }
 
+void setContent(xmlNode* node, std::string_view text) {
+    QV_ASSERT(node->type == XML_COMMENT_NODE || node->type == XML_TEXT_NODE);
+    // The new text is made before the old one goes, so that a text that cannot be made changes nothing.
+    const std::string copy(text);
+    xmlChar* made = allocated(xmlStrndup(xc(copy.c_str()), static_cast<int>(copy.size())));
+    xmlChar* old = node->content;
+    const bool owned = old && old != reinterpret_cast<xmlChar*>(&node->properties) &&
+                       !(node->doc && node->doc->dict && xmlDictOwns(node->doc->dict, old));
+    node->content = made;
+    node->properties = nullptr;
+    if (owned) xmlFree(old);
+}
+
 }  // namespace qv

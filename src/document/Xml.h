@@ -88,6 +88,8 @@ XmlNodePtr newElement(xmlDoc* doc, std::string_view name);
 XmlNodePtr newComment(xmlDoc* doc, std::string_view text);
 // A new comment holding the text appended as the node's last child.
 xmlNode* appendComment(xmlNode* parent, std::string_view text);
+// The whole text of a comment or text node; when it cannot be allocated, refused with the node unchanged.
+void setContent(xmlNode* node, std::string_view text);
 
 // A deep copy of the node and its subtree made in the document, in no tree yet; refused whole when any
 // part of it cannot be allocated.

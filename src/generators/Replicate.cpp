@@ -117,7 +117,7 @@ void relinkMarkers(Project& project, xmlNode* copy, const std::map<std::string, 
             marker.key = newKey;
             updated = marker.comment();
         }
-        xmlNodeSetContent(found.node, reinterpret_cast<const xmlChar*>(updated.c_str()));
+        setContent(found.node, updated);
     }
 }
 

@@ -189,7 +189,7 @@ void writeSketchPolyline(Project& project, const std::string& id, const std::vec
             xmlUnlinkNode(comment);
             xmlFreeNode(comment);
         } else {
-            xmlNodeSetContent(comment, reinterpret_cast<const xmlChar*>(text->c_str()));
+            setContent(comment, *text);
         }
     }
 

@@ -43,9 +43,9 @@ void replaceCoordinateText(xmlNode* point, const std::string& text) {
         if (c->type != XML_TEXT_NODE) continue;
         if (!first) {
             first = c;
-            xmlNodeSetContent(c, reinterpret_cast<const xmlChar*>(text.c_str()));
+            setContent(c, text);
         } else {
-            xmlNodeSetContent(c, reinterpret_cast<const xmlChar*>(""));
+            setContent(c, "");
         }
     }
     if (first) return;

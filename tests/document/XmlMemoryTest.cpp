@@ -59,6 +59,7 @@ TEST(XmlMemory, EveryHelperRefusesWhenTheLibraryCannotAllocate) {
         {"newElement", [&] { newElement(doc.get(), "loose"); }},
         {"newComment", [&] { newComment(doc.get(), "loose"); }},
         {"copyNode", [&] { copyNode(root, doc.get()); }},
+        {"setContent", [&] { setContent(root->children, "new"); }},
         {"appendComment", [&] { appendComment(root, "note"); }},
         {"newXmlDocument", [&] { newXmlDocument("other"); }},
         {"copyXml", [&] { copyXml(doc.get()); }},
@@ -91,6 +92,7 @@ TEST(XmlMemory, AFailureAnywhereInAHelperIsAllOrNothing) {
         {"setAttr, an attribute there", [](xmlNode* root) { setAttr(root, "a", "changed"); }},
         {"appendElement", [](xmlNode* root) { appendElement(root, "child"); }},
         {"appendComment", [](xmlNode* root) { appendComment(root, "a note"); }},
+        {"setContent", [](xmlNode* root) { setContent(root->children, "new text"); }},
         {"a copy appended", [](xmlNode* root) { xmlAddChild(root, copyNode(child(root, "kept"), root->doc).release()); }},
         {"a document read", [](xmlNode* root) {
              XmlDocPtr read = parseXml("<x y=\"z\"><w>text</w><!-- c --></x>");
