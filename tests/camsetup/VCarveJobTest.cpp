@@ -192,7 +192,8 @@ TEST(VCarveJob, AJobWhoseSettingsDoNotReadIsRefusedNotCarvedWithDefaults) {
              {"spindle=nan", "Nieprawidłowa liczba spindle: nan."},
              {"feed=1e308", "Nieprawidłowa liczba feed: 1e308."},
              {"clear=abc", "Nieprawidłowa liczba clear: abc."},
-             {"tool=T5", "Nieprawidłowa liczba tool: T5."}}) {
+             {"tool=T5", "Nieprawidłowa liczba tool: T5."},
+             {"on=yes", "Nieprawidłowe pole logiczne on."}}) {
         Project project = Project::blank();
         const std::string square = project.addRect(V(0, 0), 20, 20);
         test::appendRootComment(project, "Quorvane.VCarve.v1 id=1;ids=" + square + ";" + field);
