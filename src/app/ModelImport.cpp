@@ -11,6 +11,7 @@
 #include "document/DrawingNumber.h"
 #include "document/NcNumber.h"
 #include "document/NumberText.h"
+#include "document/TextList.h"
 #include "platform/CAMError.h"
 #include "platform/FilePanels.h"
 #include "platform/Image.h"
@@ -93,7 +94,7 @@ STLImportForm::STLImportForm(const STLSource& source)
     lines.push_back("Wierzch materiału = Z 0; model zostanie obrobiony od góry (bez podcięć, jak na frezarce 3-osiowej).");
     lines.push_back("Klin / skośny spód: w „Spód na stole” wybierz płaską ścianę, która ma leżeć na stole — wtedy "
                     "pochylona będzie góra.");
-    for (const std::string& line : lines) informative_ += (informative_.empty() ? "" : "\n") + line;
+    informative_ = joined(lines, "\n");
 }
 
 void STLImportForm::fields(DialogFields& visit) {

@@ -10,6 +10,7 @@
 #include "document/DisplayUnit.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
+#include "document/TextList.h"
 #include "document/Xml.h"
 #include "platform/Alerts.h"
 #include "platform/Cores.h"
@@ -229,8 +230,7 @@ void PartController::composeInfo() {
     std::vector<std::string> lines = featureLines();
     if (built_ && built_->stock) lines.push_back(stockLine(*built_->stock, unit_));
     else if (built_) lines.push_back(Loc::t(built_->warning));
-    info_.clear();
-    for (const std::string& line : lines) info_ += (info_.empty() ? "" : "\n") + line;
+    info_ = joined(lines, "\n");
 }
 
 void PartController::finishBuild(std::shared_ptr<const MeshBuffer> mesh, Built built) {

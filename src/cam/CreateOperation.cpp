@@ -69,14 +69,6 @@ void writeLead(xmlNode* op, std::string_view element, const CAMSettings& s) {
     put(lead, "LeadInFeedrate", "0");
 }
 
-// Deletes an element that never made it into the document.
-struct UnattachedElement {
-    xmlNode* node;
-    ~UnattachedElement() {
-        if (node && !node->parent) xmlFreeNode(node);
-    }
-};
-
 }  // namespace
 
 Operation createOperation(Project& project, const std::string& kind, const std::set<std::string>& ids,
@@ -97,43 +89,44 @@ Operation createOperation(Project& project, const std::string& kind, const std::
             break;
         }
     }
-    UnattachedElement newPart{nullptr};
+    // New elements stay outside the document, freed on a refusal, until the operation is whole.
+    XmlNodePtr newPart;
     if (!part) {
-        part = newElement(project.xml(), "part").release();
-        newPart.node = part;
+        newPart = newElement(project.xml(), "part");
+        part = newPart.get();
         setAttr(part, "Name", receivingPartName);
     }
-    UnattachedElement op{newElement(project.xml(), kind).release()};
-    setAttr(op.node, "Enabled", "true");
+    XmlNodePtr op = newElement(project.xml(), kind);
+    setAttr(op.get(), "Enabled", "true");
     // The name is the user's from now on: it is written in the interface language.
-    put(op.node, "Name", Loc::t(operationKindTitle(kind, drillMethod)) + " " + std::to_string(project.operations().size() + 1));
+    put(op.get(), "Name", Loc::t(operationKindTitle(kind, drillMethod)) + " " + std::to_string(project.operations().size() + 1));
 
     for (const auto& p : parameters(kind, settings, inside, drillMethod))
-        if (p.written) put(op.node, p.name, p.value, true);
+        if (p.written) put(op.get(), p.name, p.value, true);
 
     const bool profile = kind == "profile", pocket = kind == "pocket";
     if ((profile || pocket) && (settings.leadType == "Spiral" || settings.leadType == "Tangent") &&
         !(pocket && settings.leadType == "Tangent")) {
         if (!(std::isfinite(settings.leadValue) && settings.leadValue > 0))
             throw CAMError("Podaj kąt rampy albo promień wejścia stycznego.");
-        writeLead(op.node, "LeadInMove", settings);
-        if (settings.leadType == "Tangent") writeLead(op.node, "LeadOutMove", settings);
+        writeLead(op.get(), "LeadInMove", settings);
+        if (settings.leadType == "Tangent") writeLead(op.get(), "LeadOutMove", settings);
     }
     if ((profile || pocket) && settings.finish > 0) {
         if (!(settings.finish < settings.diameter))
             throw CAMError("Naddatek na wykańczanie musi być mniejszy niż średnica frezu.");
-        put(op.node, "FinishStepover", number(settings.finish), true);
-        put(op.node, "FinishStepoverAtTargetDepth", "True", true);
+        put(op.get(), "FinishStepover", number(settings.finish), true);
+        put(op.get(), "FinishStepoverAtTargetDepth", "True", true);
     }
-    if (profile && settings.dogbone) put(op.node, "CornerOvercut", "True", true);
+    if (profile && settings.dogbone) put(op.get(), "CornerOvercut", "True", true);
     if (profile && settings.cutWidth > 0) {
         if (!(settings.cutWidth >= settings.diameter - 1e-9))
             throw CAMError("Szerokość cięcia musi być 0 albo co najmniej średnica frezu.");
-        put(op.node, "CutWidth", number(settings.cutWidth), true);
-        put(op.node, "StepOver", "0.4", true);
+        put(op.get(), "CutWidth", number(settings.cutWidth), true);
+        put(op.get(), "StepOver", "0.4", true);
     }
     if (profile) {
-        xmlNode* tabs = ensure(op.node, "HoldingTabs");
+        xmlNode* tabs = ensure(op.get(), "HoldingTabs");
         setAttr(tabs, "state", "Value");
         if (!(settings.tabHeight > 0)) {
             put(tabs, "TabMethod", "None");
@@ -152,19 +145,18 @@ Operation createOperation(Project& project, const std::string& kind, const std::
     }
     for (const Shape& shape : project.shapes()) {
         if (!ids.count(shape.id())) continue;
-        xmlNode* prim = appendElement(ensure(op.node, "primitive"), "prim");
+        xmlNode* prim = appendElement(ensure(op.get(), "primitive"), "prim");
         setText(prim, shape.id());
     }
 
     try {
-        (void)Mach3::generate(project, Operation(op.node, part), CAMRunContext::capture(tools));
+        (void)Mach3::generate(project, Operation(op.get(), part), CAMRunContext::capture(tools));
     } catch (const CAMOverlapError&) {
         // Overlapping pocket contours are settled later by a region rule; the operation is still valid.
     }
 
-    if (!part->parent) xmlAddChild(ensure(project.root(), "parts"), part);
-    xmlAddChild(ensure(part, "machineops"), op.node);
-    xmlNode* created = op.node;
+    if (newPart) xmlAddChild(ensure(project.root(), "parts"), newPart.release());
+    xmlNode* created = xmlAddChild(ensure(part, "machineops"), op.release());
     project.setChanged(true);
     project.reload();
     for (auto it = project.operations().rbegin(); it != project.operations().rend(); ++it)

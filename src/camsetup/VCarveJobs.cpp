@@ -79,12 +79,7 @@ std::optional<VCarveJob> readJob(const Fields& fields) {
     numbers.number("plunge", s.plunge);
     numbers.number("spindle", s.spindle);
     numbers.number("clear", s.clearance);
-    // On unless stored as "0"; a value that is neither "1" nor "0" refuses the job like a number that
-    // does not read.
-    const auto on = fields.find("on");
-    job.enabled = on == fields.end() || on->second != "0";
-    if (on != fields.end() && on->second != "0" && on->second != "1")
-        numbers.refuse("on", "Nieprawidłowe pole logiczne on.");
+    numbers.flag("on", job.enabled);
     job.unread = numbers.firstRefusal();
     auto name = fields.find("name");
     // A job stored without a name is shown with one made up in the interface language.

@@ -119,4 +119,13 @@ void FieldNumbers::number(const std::string& key, double& field) {
     refuse(key);
 }
 
+void FieldNumbers::flag(const std::string& key, bool& field) {
+    const std::string* raw = text(key);
+    if (!raw) return;
+    if (*raw == "1" || *raw == "0")
+        field = *raw == "1";
+    else
+        refuse(key, "Nieprawidłowe pole logiczne " + key + ".");
+}
+
 }  // namespace qv::Model3DMarker

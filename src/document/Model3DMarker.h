@@ -41,6 +41,9 @@ public:
     explicit FieldNumbers(const std::map<std::string, std::string>& fields) : fields_(fields) {}
 
     void number(const std::string& key, double& field);
+    // An on/off field: "1" or "0". Anything else leaves the field as it is and is noted with the boolean
+    // field's refusal ("Nieprawidłowe pole logiczne <key>.").
+    void flag(const std::string& key, bool& field);
     // The raw value of a present key.
     const std::string* text(const std::string& key) const;
     // Notes the value of a present key as one that did not read, with the number's refusal or the one given.

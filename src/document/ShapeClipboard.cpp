@@ -37,8 +37,6 @@ bool isObjectElement(const xmlNode* element) {
     return true;
 }
 
-using OwnedNode = XmlNodePtr;
-
 }  // namespace
 
 std::optional<std::string> Project::shapesXML(const std::set<std::string>& ids) const {
@@ -75,11 +73,11 @@ std::vector<std::string> Project::pasteShapes(std::string_view text, double dx, 
 
     // Every copy is built and checked before the first one enters the document.
     FreshIDs fresh(shapes_);
-    std::vector<OwnedNode> copies;
+    std::vector<XmlNodePtr> copies;
     std::vector<std::string> ids;
     for (xmlNode* element : elements(top)) {
         if (!isObjectElement(element)) throw CAMError(kNoObjects);
-        OwnedNode copy = copyNode(element, xml());
+        XmlNodePtr copy = copyNode(element, xml());
         std::string id = fresh.next();
         setAttr(copy.get(), "id", id);
         xmlNode* mat = ensure(copy.get(), "mat");
@@ -100,7 +98,7 @@ std::vector<std::string> Project::pasteShapes(std::string_view text, double dx, 
     if (copies.empty()) throw CAMError(kNoObjects);
 
     xmlNode* objects = ensure(drawingLayer(), "objects");
-    for (OwnedNode& copy : copies) xmlAddChild(objects, copy.release());
+    for (XmlNodePtr& copy : copies) xmlAddChild(objects, copy.release());
     setChanged(true);
     reload();
     return ids;

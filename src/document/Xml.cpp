@@ -84,14 +84,21 @@ T* allocated(T* made) {
     return made;
 }
 
-// A text node holding the value. libxml2 leaves a text empty when it cannot copy the value, so that is
-// checked here.
-XmlNodePtr newText(xmlDoc* doc, std::string_view value) {
+// The node libxml2 makes, refused when it, or any part of it, could not be allocated: the library makes a
+// node even when it cannot copy its name or text, and leaves out of a copy what it cannot allocate.
+template <class Make>
+XmlNodePtr madeWhole(Make make) {
     const AllocationWatch watch;
-    XmlNodePtr text(allocated(xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(value.data()),
-                                               static_cast<int>(value.size()))));
+    XmlNodePtr node(allocated(make()));
     if (watch.failed()) noMemory();
-    return text;
+    return node;
+}
+
+// A text node holding the value.
+XmlNodePtr newText(xmlDoc* doc, std::string_view value) {
+    return madeWhole([&] {
+        return xmlNewDocTextLen(doc, reinterpret_cast<const xmlChar*>(value.data()), static_cast<int>(value.size()));
+    });
 }
 
 const xmlChar* xc(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
@@ -132,8 +139,6 @@ std::string takeString(xmlChar* s) {
 XmlAllocator exchangeXmlAllocator(const XmlAllocator& next) {
     return {gAllocate.exchange(next.allocate), gReallocate.exchange(next.reallocate), gDuplicate.exchange(next.duplicate)};
 }
-
-std::uint64_t failedXmlAllocations() { return tFailedAllocations; }
 
 bool containsDtdMarker(std::string_view bytes) {
     // Scans from one "<!" to the next; projects are large, so no per-byte case folding.
@@ -340,11 +345,7 @@ XmlDocPtr newXmlDocument(std::string_view rootName) {
 
 XmlNodePtr newElement(xmlDoc* doc, std::string_view name) {
     const std::string n(name);
-    const AllocationWatch watch;
-    XmlNodePtr element(allocated(xmlNewDocNode(doc, nullptr, xc(n.c_str()), nullptr)));
-    // libxml2 makes the node even when it cannot copy the name.
-    if (watch.failed()) noMemory();
-    return element;
+    return madeWhole([&] { return xmlNewDocNode(doc, nullptr, xc(n.c_str()), nullptr); });
 }
 
 XmlDocPtr copyXml(const xmlDoc* doc) {
@@ -557,19 +558,11 @@ std::string text(const xmlNode* element, std::string_view name) {
 
 XmlNodePtr newComment(xmlDoc* doc, std::string_view text) {
     const std::string t(text);
-    const AllocationWatch watch;
-    XmlNodePtr comment(allocated(xmlNewDocComment(doc, xc(t.c_str()))));
-    // libxml2 makes the node even when it cannot copy the text.
-    if (watch.failed()) noMemory();
-    return comment;
+    return madeWhole([&] { return xmlNewDocComment(doc, xc(t.c_str())); });
 }
 
 XmlNodePtr copyNode(const xmlNode* node, xmlDoc* doc) {
-    const AllocationWatch watch;
-    XmlNodePtr copy(allocated(xmlDocCopyNode(const_cast<xmlNode*>(node), doc, 1)));
-    // libxml2 leaves out of the copy what it cannot allocate.
-    if (watch.failed()) noMemory();
-    return copy;
+    return madeWhole([&] { return xmlDocCopyNode(const_cast<xmlNode*>(node), doc, 1); });
 }
 
 xmlNode* appendComment(xmlNode* parent, std::string_view text) {

@@ -75,9 +75,6 @@ struct XmlAllocator {
 // Puts the functions in place and returns those that were. Blocks are still freed where they came from, so
 // the new functions hand every allocation they serve on to the old ones (a test makes one fail this way).
 XmlAllocator exchangeXmlAllocator(const XmlAllocator& next);
-// The allocations of the XML library that came back empty on this thread so far.
-std::uint64_t failedXmlAllocations();
-
 // A new document holding a root element of that name.
 XmlDocPtr newXmlDocument(std::string_view rootName);
 

@@ -2,6 +2,7 @@
 #include "document/XmlElement.h"
 
 #include <string>
+#include <utility>
 
 #include "platform/CAMError.h"
 
@@ -9,16 +10,10 @@ namespace qv {
 
 XmlElement::XmlElement(const xmlNode* element) {
     QV_ASSERT(isElement(element));
-    const std::uint64_t failed = failedXmlAllocations();
-    doc_.reset(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
-    xmlNode* copy = doc_ ? xmlDocCopyNode(const_cast<xmlNode*>(element), doc_.get(), 1) : nullptr;
-    // A copy that lost a node it could not allocate is no copy.
-    if (!copy || failedXmlAllocations() != failed) {
-        if (copy) xmlFreeNode(copy);
-        doc_.reset();
-        throw CAMError(std::string(xmlNoMemoryMessage));
-    }
-    xmlDocSetRootElement(doc_.get(), copy);
+    XmlDocPtr doc(xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0")));
+    if (!doc) throw CAMError(std::string(xmlNoMemoryMessage));
+    xmlDocSetRootElement(doc.get(), copyNode(element, doc.get()).release());
+    doc_ = std::move(doc);
 }
 
 XmlElement XmlElement::named(std::string_view name) {

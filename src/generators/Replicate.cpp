@@ -49,18 +49,6 @@ Matrix inverseSlot(const Matrix& m) {
     return inverse;
 }
 
-// b · a: a applied first (column-major, index = 4 × column + row).
-Matrix multiply(const Matrix& b, const Matrix& a) {
-    Matrix product{};
-    for (int column = 0; column < 4; ++column)
-        for (int row = 0; row < 4; ++row) {
-            double sum = 0;
-            for (int k = 0; k < 4; ++k) sum += b[4 * k + row] * a[4 * column + k];
-            product[4 * column + row] = sum;
-        }
-    return product;
-}
-
 // Turns each tab's outward normal counter-clockwise by q quarters; tabs without a numeric normal stay.
 void rotateTabs(const std::vector<xmlNode*>& tabs, int q) {
     q = ((q % 4) + 4) % 4;
@@ -268,7 +256,7 @@ void addPiece(Project& project, const SourcePiece& source, const std::vector<Con
         const std::string id = fresh.next();
         XmlNodePtr made = copyNode(source.objects[i].node(), project.xml());
         setAttr(made.get(), "id", id);
-        setMatrix(made.get(), multiply(rel, source.matrices[i]));
+        setMatrix(made.get(), multiplied(rel, source.matrices[i]));
         xmlNode* copy = xmlAddChild(source.objects[i].node()->parent, made.release());
         renamed.emplace(source.objects[i].id(), id);
         copies.push_back(copy);
@@ -303,7 +291,7 @@ std::vector<std::string> replicate(Project& project, const std::set<std::string>
     const Matrix t0 = slotMatrix(slot0);
     if (sheet) {
         for (size_t i = 0; i < source.objects.size(); ++i) {
-            source.matrices[i] = multiply(t0, source.matrices[i]);
+            source.matrices[i] = multiplied(t0, source.matrices[i]);
             setMatrix(source.objects[i].node(), source.matrices[i]);
         }
         for (const ConcernedOperation& operation : operations) rotateTabs(operation.tabs, slot0.quarter);
@@ -315,7 +303,7 @@ std::vector<std::string> replicate(Project& project, const std::set<std::string>
     created.reserve(static_cast<size_t>((n > 1 ? n - 1 : 0) * static_cast<std::int64_t>(source.objects.size())));
     for (std::int64_t j = 1; j < n; ++j) {
         const Slot slot = layout.slot(j, box, gap);
-        addPiece(project, source, operations, multiply(slotMatrix(slot), t0Inverse), slot.quarter - slot0.quarter,
+        addPiece(project, source, operations, multiplied(slotMatrix(slot), t0Inverse), slot.quarter - slot0.quarter,
                  fresh, created);
     }
     project.setChanged(true);

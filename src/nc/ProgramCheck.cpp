@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "document/DrawingNumber.h"
-#include "document/NumberText.h"
 #include "nc/GCodeWords.h"
 #include "nc/PostBlock.h"
 #include "nc/PostProcessor.h"

@@ -151,6 +151,12 @@ ScriptRun run(const std::string& source, const std::optional<std::string>& path,
     // The project as it was, put back when the run is stopped at its time limit.
     const std::string before = project.data();
     const bool wasChanged = project.changed(), wasAutosaveDirty = project.autosaveDirty;
+    // A run that ends early leaves the project as it found it.
+    const auto putBack = [&] {
+        project.restoreSnapshot(before);
+        project.setChanged(wasChanged);
+        project.autosaveDirty = wasAutosaveDirty;
+    };
     try {
         clearPrevious(project);
         const size_t operationsBefore = project.operations().size();
@@ -215,9 +221,7 @@ ScriptRun run(const std::string& source, const std::optional<std::string>& path,
             result.error = cancelled ? std::string(cancelledMessage)
                            : overMemory && !stopped() ? memoryLimitMessage(options.memoryLimit)
                                                       : limitMessage;
-            project.restoreSnapshot(before);
-            project.setChanged(wasChanged);
-            project.autosaveDirty = wasAutosaveDirty;
+            putBack();
             result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
             return result;
         }
@@ -235,9 +239,7 @@ ScriptRun run(const std::string& source, const std::optional<std::string>& path,
         // The program's own memory ran out on the script's behalf: the run ends as at the memory bound.
         result.error = memoryLimitMessage(options.memoryLimit);
         try {
-            project.restoreSnapshot(before);
-            project.setChanged(wasChanged);
-            project.autosaveDirty = wasAutosaveDirty;
+            putBack();
         } catch (const std::exception&) {
             // Still no memory to read the project back: it keeps what the script made.
         }

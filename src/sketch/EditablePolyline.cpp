@@ -143,14 +143,9 @@ void writeSketchPolyline(Project& project, const std::string& id, const std::vec
             throw CAMError("Nieprawidłowy wynik geometrii.");
 
     xmlNode* old = shape->node();
-    xmlNode* copy = copyNode(old, project.xml()).release();
-    // The copy stays outside the tree until every check has passed.
-    struct CopyGuard {
-        xmlNode* node;
-        ~CopyGuard() {
-            if (node) xmlFreeNode(node);
-        }
-    } guard{copy};
+    // The copy stays outside the tree, freed on a refusal, until every check has passed.
+    XmlNodePtr owned = copyNode(old, project.xml());
+    xmlNode* copy = owned.get();
 
     normalisePolylineNode(copy);
     xmlNode* pts = child(copy, "pts");
@@ -193,8 +188,7 @@ void writeSketchPolyline(Project& project, const std::string& id, const std::vec
         }
     }
 
-    xmlAddPrevSibling(old, copy);
-    guard.node = nullptr;
+    xmlAddPrevSibling(old, owned.release());
     project.detach(old);
     project.setChanged(true);
     project.reload();

@@ -22,10 +22,7 @@ constexpr double kBulgeLimit = 1e6;
 constexpr double kWorldLimit = 1e7;    // drawing coordinates, mm
 constexpr double kPlaneTolerance = 1e-7;
 
-struct NodeFree {
-    void operator()(xmlNode* node) const { xmlFreeNode(node); }
-};
-using OwnedNode = std::unique_ptr<xmlNode, NodeFree>;
+using OwnedNode = XmlNodePtr;
 
 bool finiteBelow(double value, double limit) { return std::isfinite(value) && std::fabs(value) < limit; }
 

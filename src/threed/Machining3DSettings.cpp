@@ -57,19 +57,6 @@ void readInteger(Model3DMarker::FieldNumbers& f, const std::string& key, int& fi
     f.refuse(key);
 }
 
-// An on/off field: "1" or "0". Anything else is noted as not read, with the boolean field's refusal, and
-// the field keeps its default: a ball cutter read as flat, or roughing read as off, would cut a surface
-// nobody chose.
-void readFlag(Model3DMarker::FieldNumbers& f, const std::string& key, bool& field) {
-    const std::string* text = f.text(key);
-    if (!text) return;
-    if (*text == "1" || *text == "0") {
-        field = *text == "1";
-        return;
-    }
-    f.refuse(key, "Nieprawidłowe pole logiczne " + key + ".");
-}
-
 }  // namespace
 
 void Machining3DSettings::validate() const {
@@ -124,10 +111,10 @@ StoredMachining3D storedMachining3D(const Project& project, std::int64_t model) 
         if (!text.starts_with(start)) continue;
         const auto fields = Model3DMarker::fields(text.substr(Model3DMarker::machining.size()));
         Model3DMarker::FieldNumbers f(fields);
-        readFlag(f, "rough", s.roughing);
+        f.flag("rough", s.roughing);
         readInteger(f, "rT", s.roughTool);
         f.number("rD", s.roughDiameter);
-        readFlag(f, "rBall", s.roughBall);
+        f.flag("rBall", s.roughBall);
         f.number("down", s.stepDown);
         f.number("rOver", s.roughStepOver);
         f.number("allow", s.allowance);
@@ -135,10 +122,10 @@ StoredMachining3D storedMachining3D(const Project& project, std::int64_t model) 
         f.number("rPl", s.roughPlunge);
         f.number("rS", s.roughSpindle);
         f.number("ramp", s.rampAngle);
-        readFlag(f, "finish", s.finishing);
+        f.flag("finish", s.finishing);
         readInteger(f, "fT", s.finishTool);
         f.number("fD", s.finishDiameter);
-        readFlag(f, "fBall", s.finishBall);
+        f.flag("fBall", s.finishBall);
         f.number("fOver", s.finishStepOver);
         if (const auto dir = fields.find("dir");
             dir != fields.end() && (dir->second == "X" || dir->second == "Y" || dir->second == "XY"))
@@ -147,11 +134,11 @@ StoredMachining3D storedMachining3D(const Project& project, std::int64_t model) 
         f.number("fPl", s.finishPlunge);
         f.number("fS", s.finishSpindle);
         f.number("clear", s.clearance);
-        readFlag(f, "inside", s.stayInside);
-        readFlag(f, "rest", s.rest);
+        f.flag("inside", s.stayInside);
+        f.flag("rest", s.rest);
         readInteger(f, "xT", s.restTool);
         f.number("xD", s.restDiameter);
-        readFlag(f, "xBall", s.restBall);
+        f.flag("xBall", s.restBall);
         f.number("xOver", s.restStepOver);
         f.number("xDown", s.restStepDown);
         f.number("xThr", s.restThreshold);

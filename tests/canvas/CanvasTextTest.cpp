@@ -10,6 +10,7 @@
 #include "canvas/CanvasSamples.h"
 #include "canvas/CanvasState.h"
 #include "canvas/CanvasText.h"
+#include "document/Matrix.h"
 #include "document/Project.h"
 
 namespace qv {
@@ -20,11 +21,6 @@ using Ids = std::set<std::string, std::less<>>;
 CamBamText text(std::string string, double height = 8, V origin = V(113, 6), std::string horizontal = "center",
                 std::string vertical = "center", std::string font = "Arial") {
     return CamBamText{std::move(string), std::move(font), height, origin, std::move(horizontal), std::move(vertical)};
-}
-
-Matrix translation(double x, double y) {
-    Matrix m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, 0, 1};
-    return m;
 }
 
 struct Extent {
