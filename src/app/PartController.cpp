@@ -192,6 +192,7 @@ void PartController::rebuild3D() {
     const Project* project = session_.project();
     if (!project) return;
     built_.reset();
+    featureLines_ = featureLines();
     composeInfo();
     // The height map may build reliefs and takes a large part of a second at the full budget: it is built
     // on the pool from a copy of the document, and only the newest build is shown.
@@ -227,7 +228,7 @@ void PartController::rebuild3D() {
 }
 
 void PartController::composeInfo() {
-    std::vector<std::string> lines = featureLines();
+    std::vector<std::string> lines = featureLines_;
     if (built_ && built_->stock) lines.push_back(stockLine(*built_->stock, unit_));
     else if (built_) lines.push_back(Loc::t(built_->warning));
     info_ = joined(lines, "\n");
@@ -265,6 +266,7 @@ void PartController::followDisplayUnit() {
     thickness = shown_.follow("thickness", thickness, unit);
     margin = shown_.follow("margin", margin, unit);
     unit_ = unit;
+    featureLines_ = featureLines();
     composeInfo();
     notify();
 }

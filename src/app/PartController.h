@@ -118,8 +118,10 @@ private:
         std::string warning;
     };
     void finishBuild(std::shared_ptr<const MeshBuffer> mesh, Built built);
-    // The info lines in the unit: the features, then the stock or the warning once a build ended.
+    // The info lines in the unit: the features (as listed when the build began or the unit changed), then
+    // the stock or the warning once a build ended.
     void composeInfo();
+    std::vector<std::string> featureLines_;
     // Whether the view frames this mesh, remembering what it framed.
     bool frames(const MeshBuffer& mesh);
 

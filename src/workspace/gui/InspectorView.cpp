@@ -206,24 +206,30 @@ InspectorTable::InspectorTable(InspectorTableModel& model, QWidget* parent) : QT
         clearSpans();
         for (int row = 0; row < model_.rowCount(); ++row)
             if (model_.inspector().isHeader(static_cast<size_t>(row))) setSpan(row, 0, 1, 2);
+        measureColumns();
         fitLabelColumn();
     });
 }
 
-void InspectorTable::fitLabelColumn() {
+void InspectorTable::measureColumns() {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     // The widest label, and the widest choice on show (the other values are the user's data).
-    int labels = 150, choices = minimumValueWidth;
+    widestLabel_ = 150;
+    widestChoice_ = minimumValueWidth;
     for (int row = 0; row < model_.rowCount(); ++row) {
         if (model_.inspector().isHeader(static_cast<size_t>(row))) continue;
-        labels = std::max(labels, itemDelegate()->sizeHint(option, model_.index(row, InspectorTableModel::keyColumn)).width());
+        widestLabel_ = std::max(
+            widestLabel_, itemDelegate()->sizeHint(option, model_.index(row, InspectorTableModel::keyColumn)).width());
         const QModelIndex value = model_.index(row, InspectorTableModel::valueColumn);
         if (value.data(InspectorTableModel::choiceIndexRole).isValid())
-            choices = std::max(choices, itemDelegate()->sizeHint(option, value).width());
+            widestChoice_ = std::max(widestChoice_, itemDelegate()->sizeHint(option, value).width());
     }
-    const int room = std::max(100, viewport()->width() - choices);
-    horizontalHeader()->resizeSection(InspectorTableModel::keyColumn, std::min(labels, room));
+}
+
+void InspectorTable::fitLabelColumn() {
+    const int room = std::max(100, viewport()->width() - widestChoice_);
+    horizontalHeader()->resizeSection(InspectorTableModel::keyColumn, std::min(widestLabel_, room));
 }
 
 void InspectorTable::resizeEvent(QResizeEvent* event) {

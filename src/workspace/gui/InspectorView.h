@@ -59,9 +59,6 @@ class InspectorTable final : public QTableView {
 public:
     explicit InspectorTable(InspectorTableModel& model, QWidget* parent = nullptr);
 
-    // The label column's width: as wide as its longest label needs, at least 150 points, leaving the
-    // value column room for the widest choice on show and at least `minimumValueWidth`.
-    void fitLabelColumn();
     static constexpr int minimumValueWidth = 110;
 
 protected:
@@ -73,6 +70,12 @@ protected slots:
 
 private:
     InspectorTableModel& model_;
+    // The widest label and the widest choice on show, measured once per set of rows.
+    int widestLabel_ = 150, widestChoice_ = minimumValueWidth;
+    void measureColumns();
+    // The label column's width: as wide as its longest label needs, at least 150 points, leaving the
+    // value column room for the widest choice on show and at least `minimumValueWidth`.
+    void fitLabelColumn();
 };
 
 }  // namespace qv
