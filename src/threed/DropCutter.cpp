@@ -67,28 +67,8 @@ DropCutter::DropCutter(Relief relief, Tool3D tool, double allowance, bool stayIn
     QV_ASSERT(std::isfinite(tool_.diameter) && tool_.diameter >= 0 && std::isfinite(allowance_));
     QV_ASSERT(std::isfinite(relief_.cell) && relief_.cell > 0);
     Machining3D::requireMemory(Machining3D::cutterBytes(relief_, tool_, allowance_));
-    const double r = tool_.diameter / 2;
-    const double a = std::max(allowance_, 0.0);
-    const double R = r + a;
-    const int n = static_cast<int>(std::ceil(R / relief_.cell));
-    for (int dy = -n; dy <= n; ++dy) {
-        Span span{dy, 0, -1, kernel_.size(), kNone};
-        for (int dx = -n; dx <= n; ++dx) {
-            const double rho = relief_.cell * std::hypot(static_cast<double>(dx), static_cast<double>(dy));
-            if (!(R + 1e-9 >= rho)) continue;
-            const float h = static_cast<float>(tool_.ball ? std::sqrt(std::max(R * R - rho * rho, 0.0)) - r : a);
-            // The entries of a row are contiguous: the distance grows with |dx|.
-            if (span.dx1 < span.dx0) span.dx0 = dx;
-            span.dx1 = dx;
-            if (span.maxH != kNone && h != span.maxH) span.uniform = false;
-            span.maxH = std::max(span.maxH, h);
-            kernel_.push_back({dx, dy, h});
-            heights_.push_back(h);
-        }
-        if (span.dx1 >= span.dx0) spans_.push_back(span);
-    }
-    std::stable_sort(spans_.begin(), spans_.end(),
-                     [](const Span& p, const Span& q) { return std::abs(p.dy) < std::abs(q.dy); });
+    base_ = footprint(0, 0);
+    const int n = static_cast<int>(std::ceil((tool_.diameter / 2 + std::max(allowance_, 0.0)) / relief_.cell));
     if (relief_.nx > 0 && relief_.ny > 0) {
         blocksPerRow_ = (relief_.nx + kBlock - 1) / kBlock;
         blockMax_.assign(static_cast<std::size_t>(blocksPerRow_ * relief_.ny), kNone);
@@ -112,6 +92,40 @@ DropCutter::DropCutter(Relief relief, Tool3D tool, double allowance, bool stayIn
     }
 }
 
+DropCutter::Footprint DropCutter::footprint(double ex, double ey) const {
+    QV_ASSERT(std::abs(ex) <= relief_.cell / 2 + 1e-9 && std::abs(ey) <= relief_.cell / 2 + 1e-9);
+    const bool centred = ex == 0 && ey == 0;
+    const double r = tool_.diameter / 2;
+    const double a = std::max(allowance_, 0.0);
+    const double R = r + a;
+    // Off the centre the reach grows by up to half a cell on each side.
+    const int n = static_cast<int>(std::ceil(R / relief_.cell)) + (centred ? 0 : 1);
+    Footprint f;
+    for (int dy = -n; dy <= n; ++dy) {
+        Span span{dy, 0, -1, f.entries.size(), kNone};
+        for (int dx = -n; dx <= n; ++dx) {
+            double rho = centred ? relief_.cell * std::hypot(static_cast<double>(dx), static_cast<double>(dy))
+                                 : std::hypot(dx * relief_.cell - ex, dy * relief_.cell - ey);
+            if (!(R + 1e-9 >= rho)) {
+                if (dx != 0 || dy != 0) continue;
+                rho = R;  // the cell under the axis always counts
+            }
+            const float h = static_cast<float>(tool_.ball ? std::sqrt(std::max(R * R - rho * rho, 0.0)) - r : a);
+            // The entries of a row are contiguous: the distance grows with |dx| away from the axis.
+            if (span.dx1 < span.dx0) span.dx0 = dx;
+            span.dx1 = dx;
+            if (span.maxH != kNone && h != span.maxH) span.uniform = false;
+            span.maxH = std::max(span.maxH, h);
+            f.entries.push_back({dx, dy, h});
+            f.heights.push_back(h);
+        }
+        if (span.dx1 >= span.dx0) f.spans.push_back(span);
+    }
+    std::stable_sort(f.spans.begin(), f.spans.end(),
+                     [](const Span& p, const Span& q) { return std::abs(p.dy) < std::abs(q.dy); });
+    return f;
+}
+
 float DropCutter::rangeMax(std::int64_t row, std::int64_t lo, std::int64_t hi) const {
     const int j = static_cast<int>(std::bit_width(static_cast<std::uint64_t>(hi - lo + 1))) - 1;
     const std::vector<float>& level = j == 0 ? relief_.z : levels_[static_cast<std::size_t>(j - 1)];
@@ -120,10 +134,10 @@ float DropCutter::rangeMax(std::int64_t row, std::int64_t lo, std::int64_t hi) c
                     level[base + static_cast<std::size_t>(hi - (std::int64_t{1} << j) + 1)]);
 }
 
-void DropCutter::spanAtCell(const Span& s, std::int64_t ix, std::int64_t row, float& h) const {
+void DropCutter::spanAtCell(const Span& s, const float* heights, std::int64_t ix, std::int64_t row, float& h) const {
     const std::int64_t nx = relief_.nx;
     const std::int64_t c0 = ix + s.dx0, c1 = ix + s.dx1;
-    const float* k = heights_.data() + s.first;  // k[c - c0] belongs to column c
+    const float* k = heights + s.first;  // k[c - c0] belongs to column c
     const std::int64_t lo = std::max<std::int64_t>(c0, 0), hi = std::min<std::int64_t>(c1, nx - 1);
     if (stayInside_ && (lo > c0 || hi < c1)) {
         for (std::int64_t c = c0; c <= c1 && c < lo; ++c) h = std::max(h, k[c - c0]);
@@ -150,27 +164,30 @@ void DropCutter::spanAtCell(const Span& s, std::int64_t ix, std::int64_t row, fl
     }
 }
 
-double DropCutter::heightAtCell(std::int64_t ix, std::int64_t iy) const {
+double DropCutter::heightAtCell(std::int64_t ix, std::int64_t iy, const Footprint& f) const {
     const std::int64_t ny = relief_.ny;
     float h = kNone;
-    for (const Span& s : spans_) {
+    for (const Span& s : f.spans) {
         const std::int64_t row = iy + s.dy;
         if (row < 0 || row >= ny) {
             if (stayInside_) h = std::max(h, s.maxH);  // ground 0 under the whole span
             continue;
         }
-        spanAtCell(s, ix, row, h);
+        spanAtCell(s, f.heights.data(), ix, row, h);
     }
     if (h != kNone) return h;
     return relief_.lowest() + std::max(allowance_, 0.0);
 }
 
-QV_VECTOR_CLONES void DropCutter::heightsAlongRow(std::int64_t ix0, std::int64_t iy, std::vector<double>& out) const {
+QV_VECTOR_CLONES void DropCutter::heightsAlongRow(std::int64_t ix0, std::int64_t iy, std::vector<double>& out,
+                                                  const Footprint& f) const {
+    const std::vector<Span>& spans = f.spans;
+    const float* const kh0 = f.heights.data();
     const std::int64_t nx = relief_.nx, ny = relief_.ny, count = static_cast<std::int64_t>(out.size());
     std::vector<float> acc(out.size(), kNone);
     float* h = acc.data();
-    for (std::size_t si = 0; si < spans_.size(); ++si) {
-        const Span& s = spans_[si];
+    for (std::size_t si = 0; si < spans.size(); ++si) {
+        const Span& s = spans[si];
         const std::int64_t row = iy + s.dy;
         if (row < 0 || row >= ny) {
             if (stayInside_)
@@ -180,8 +197,8 @@ QV_VECTOR_CLONES void DropCutter::heightsAlongRow(std::int64_t ix0, std::int64_t
         // Cells whose span lies wholly in the grid run through the fast loops; the rest cell by cell.
         const std::int64_t first = std::clamp<std::int64_t>(-s.dx0 - ix0, 0, count);
         const std::int64_t last = std::clamp<std::int64_t>(nx - 1 - s.dx1 - ix0 + 1, first, count);
-        for (std::int64_t i = 0; i < first; ++i) spanAtCell(s, ix0 + i, row, h[i]);
-        for (std::int64_t i = last; i < count; ++i) spanAtCell(s, ix0 + i, row, h[i]);
+        for (std::int64_t i = 0; i < first; ++i) spanAtCell(s, kh0, ix0 + i, row, h[i]);
+        for (std::int64_t i = last; i < count; ++i) spanAtCell(s, kh0, ix0 + i, row, h[i]);
         if (first >= last) continue;
         const std::int64_t c0 = ix0 + first + s.dx0;  // the span's first column at cell `first`
         if (s.uniform) {
@@ -197,14 +214,14 @@ QV_VECTOR_CLONES void DropCutter::heightsAlongRow(std::int64_t ix0, std::int64_t
             const std::int64_t n = last - first;
             // The mirror row (-dy, the next span) shares columns and height: both windows in one sweep.
             // Rounding keeps order, so max(p, q) + kh is max(p + kh, q + kh).
-            const Span* m = si + 1 < spans_.size() ? &spans_[si + 1] : nullptr;
+            const Span* m = si + 1 < spans.size() ? &spans[si + 1] : nullptr;
             const std::int64_t mirrorRow = m ? iy + m->dy : -1;
             if (m && m->dy == -s.dy && m->uniform && m->dx0 == s.dx0 && m->dx1 == s.dx1 && m->maxH == s.maxH &&
                 mirrorRow >= 0 && mirrorRow < ny) {
                 const float* ma = level.data() + mirrorRow * nx + c0;
                 const float* mb = ma + (width - (std::int64_t{1} << j));
-                for (std::int64_t i = 0; i < first; ++i) spanAtCell(*m, ix0 + i, mirrorRow, h[i]);
-                for (std::int64_t i = last; i < count; ++i) spanAtCell(*m, ix0 + i, mirrorRow, h[i]);
+                for (std::int64_t i = 0; i < first; ++i) spanAtCell(*m, kh0, ix0 + i, mirrorRow, h[i]);
+                for (std::int64_t i = last; i < count; ++i) spanAtCell(*m, kh0, ix0 + i, mirrorRow, h[i]);
                 for (std::int64_t i = 0; i < n; ++i)
                     hh[i] = std::max(hh[i], std::max(std::max(a[i], b[i]), std::max(ma[i], mb[i])) + kh);
                 ++si;
@@ -214,7 +231,7 @@ QV_VECTOR_CLONES void DropCutter::heightsAlongRow(std::int64_t ix0, std::int64_t
             continue;
         }
         // Every column of the span, each with its own kernel height, along all the cells at once.
-        const float* k = heights_.data() + s.first;
+        const float* k = kh0 + s.first;
         const float* g = relief_.z.data() + row * nx + c0;
         float* hh = h + first;
         for (std::int64_t d = 0, w = s.dx1 - s.dx0; d <= w; ++d) {
@@ -235,6 +252,119 @@ std::int64_t DropCutter::cellRow(double y) const { return cellIndex(std::round((
 
 double DropCutter::height(double x, double y) const { return heightAtCell(cellColumn(x), cellRow(y)); }
 
+namespace {
+
+// e within half a cell, and 0 within 1e-9 mm, so that a row computed onto a centre is read as on it.
+double offsetWithin(double e, double cell) {
+    if (std::abs(e) <= 1e-9) return 0;
+    return std::clamp(e, -cell / 2, cell / 2);
+}
+
+}  // namespace
+
+double DropCutter::offsetX(double x) const {
+    return offsetWithin(x - (relief_.minX + (static_cast<double>(cellColumn(x)) + 0.5) * relief_.cell), relief_.cell);
+}
+
+double DropCutter::offsetY(double y) const {
+    return offsetWithin(y - (relief_.minY + (static_cast<double>(cellRow(y)) + 0.5) * relief_.cell), relief_.cell);
+}
+
+namespace {
+
+// The cells within the tool's reach (grown by the allowance) of a cell, plus one for an axis off its centre.
+std::int64_t reachCells(const DropCutter& cutter) {
+    const double reach = cutter.tool().diameter / 2 + std::max(cutter.allowance(), 0.0);
+    return static_cast<std::int64_t>(std::ceil(reach / cutter.relief().cell)) + 1;
+}
+
+}  // namespace
+
+double DropCutter::heightAt(double x, double y) const {
+    const double ex = offsetX(x), ey = offsetY(y);
+    if ((ex == 0 && ey == 0) || relief_.nx < 1 || relief_.ny < 1) return height(x, y);
+    const std::int64_t ix = cellColumn(x), iy = cellRow(y), n = reachCells(*this);
+    const double onCentres = heightAtCell(ix, iy, footprint(ex, ey));
+    const std::int64_t c0 = std::clamp<std::int64_t>(ix - n, 0, relief_.nx - 1);
+    const std::int64_t c1 = std::clamp<std::int64_t>(ix + n, 0, relief_.nx - 1);
+    const std::int64_t r0 = std::clamp<std::int64_t>(iy - n, 0, relief_.ny - 1);
+    const std::int64_t r1 = std::clamp<std::int64_t>(iy + n, 0, relief_.ny - 1);
+    return std::max(onCentres, resampled(c0, c1, r0, r1, ex, ey).heightAtCell(ix - c0, iy - r0));
+}
+
+DropCutter DropCutter::resampled(std::int64_t c0, std::int64_t c1, std::int64_t r0, std::int64_t r1, double ex,
+                                 double ey) const {
+    QV_ASSERT(c0 >= 0 && c1 < relief_.nx && c0 <= c1 && r0 >= 0 && r1 < relief_.ny && r0 <= r1);
+    const double cell = relief_.cell;
+    Relief patch;
+    patch.cell = cell;
+    patch.nx = static_cast<int>(c1 - c0 + 1);
+    patch.ny = static_cast<int>(r1 - r0 + 1);
+    patch.minX = relief_.minX + static_cast<double>(c0) * cell + ex;
+    patch.minY = relief_.minY + static_cast<double>(r0) * cell + ey;
+    patch.z.resize(static_cast<std::size_t>(patch.nx) * static_cast<std::size_t>(patch.ny));
+    const double tx = ex / cell, ty = ey / cell;  // in cells
+    const auto column = [&](std::int64_t c) { return std::clamp<std::int64_t>(c, 0, relief_.nx - 1); };
+    const auto row = [&](std::int64_t r) { return std::clamp<std::int64_t>(r, 0, relief_.ny - 1); };
+    const auto ground = [&](std::int64_t c, std::int64_t r) {
+        return static_cast<double>(relief_.z[static_cast<std::size_t>(row(r) * relief_.nx + column(c))]);
+    };
+    for (std::int64_t r = r0; r <= r1; ++r) {
+        const double fy = static_cast<double>(r) + ty;
+        const std::int64_t y0 = static_cast<std::int64_t>(std::floor(fy));
+        const double v = fy - static_cast<double>(y0);
+        for (std::int64_t c = c0; c <= c1; ++c) {
+            const double fx = static_cast<double>(c) + tx;
+            const std::int64_t x0 = static_cast<std::int64_t>(std::floor(fx));
+            const double u = fx - static_cast<double>(x0);
+            const double z = (1 - v) * ((1 - u) * ground(x0, y0) + u * ground(x0 + 1, y0)) +
+                             v * ((1 - u) * ground(x0, y0 + 1) + u * ground(x0 + 1, y0 + 1));
+            patch.z[static_cast<std::size_t>((r - r0) * patch.nx + (c - c0))] = static_cast<float>(z);
+        }
+    }
+    return DropCutter(std::move(patch), tool_, allowance_, stayInside_);
+}
+
+LineCutter::LineCutter(const DropCutter& cutter, double at, bool alongX) : cutter_(cutter), alongX_(alongX) {
+    line_ = alongX ? cutter.cellRow(at) : cutter.cellColumn(at);
+    offset_ = alongX ? cutter.offsetY(at) : cutter.offsetX(at);
+    const Relief& grid = cutter.relief();
+    if (offset_ == 0 || grid.nx < 1 || grid.ny < 1) {
+        offset_ = 0;
+        return;
+    }
+    footprint_ = alongX ? cutter.footprint(0, offset_) : cutter.footprint(offset_, 0);
+    const std::int64_t n = reachCells(cutter), count = alongX ? grid.ny : grid.nx;
+    bandFirst_ = std::clamp<std::int64_t>(line_ - n, 0, count - 1);
+    const std::int64_t last = std::clamp<std::int64_t>(line_ + n, 0, count - 1);
+    band_.push_back(alongX ? cutter.resampled(0, grid.nx - 1, bandFirst_, last, 0, offset_)
+                           : cutter.resampled(bandFirst_, last, 0, grid.ny - 1, offset_, 0));
+}
+
+double LineCutter::at(std::int64_t cell) const {
+    if (offset_ == 0) return alongX_ ? cutter_.heightAtCell(cell, line_) : cutter_.heightAtCell(line_, cell);
+    const double onCentres =
+        alongX_ ? cutter_.heightAtCell(cell, line_, footprint_) : cutter_.heightAtCell(line_, cell, footprint_);
+    const double between =
+        alongX_ ? band_.front().heightAtCell(cell, line_ - bandFirst_) : band_.front().heightAtCell(line_ - bandFirst_, cell);
+    return std::max(onCentres, between);
+}
+
+void LineCutter::along(std::int64_t first, std::vector<double>& out) const {
+    if (!alongX_) {
+        for (std::size_t k = 0; k < out.size(); ++k) out[k] = at(first + static_cast<std::int64_t>(k));
+        return;
+    }
+    if (offset_ == 0) {
+        cutter_.heightsAlongRow(first, line_, out);
+        return;
+    }
+    cutter_.heightsAlongRow(first, line_, out, footprint_);
+    std::vector<double> between(out.size());
+    band_.front().heightsAlongRow(first, line_ - bandFirst_, between);
+    for (std::size_t k = 0; k < out.size(); ++k) out[k] = std::max(out[k], between[k]);
+}
+
 double DropCutter::heightConservative(double x, double y) const {
     const std::int64_t a = cellIndex(std::floor((x - relief_.minX) / relief_.cell - 0.5));
     const std::int64_t b = cellIndex(std::floor((y - relief_.minY) / relief_.cell - 0.5));
@@ -253,6 +383,27 @@ std::vector<double> gridLine(double origin, std::int64_t cells, double cell, dou
     if (maxCount >= 1) k = std::max(k, (cells + maxCount - 1) / maxCount);
     for (std::int64_t i = 0; i < cells; i += k) result.push_back(origin + (static_cast<double>(i) + 0.5) * cell);
     if ((cells - 1) % k != 0) result.push_back(origin + (static_cast<double>(cells - 1) + 0.5) * cell);
+    return result;
+}
+
+double passLineCount(std::int64_t cells, double cell, double step) {
+    if (cells < 1) return 0;
+    QV_ASSERT(std::isfinite(step) && step > 0);
+    const double span = static_cast<double>(cells - 1) * cell;  // first to last centre
+    // Rows k · step from the first centre; one more when the last centre is not one of them.
+    const double steps = std::floor(span / step + 1e-9);
+    const double lastAt = steps * step;
+    return steps + 1 + (span - lastAt > 1e-9 ? 1 : 0);
+}
+
+std::vector<double> passLine(double origin, std::int64_t cells, double cell, double step) {
+    std::vector<double> result;
+    if (cells < 1) return result;
+    const double count = passLineCount(cells, cell, step);
+    const double first = origin + 0.5 * cell, last = origin + (static_cast<double>(cells) - 0.5) * cell;
+    result.reserve(static_cast<std::size_t>(count));
+    for (double k = 0; k + 1 < count; ++k) result.push_back(std::min(first + k * step, last));
+    result.push_back(last);
     return result;
 }
 
@@ -280,17 +431,29 @@ std::vector<std::vector<double>> field(const DropCutter& cutter, const std::vect
         for (const double x : along) cells.push_back(cutter.cellColumn(x));
     bool runOfCells = alongX && !cells.empty();
     for (std::size_t k = 1; k < cells.size() && runOfCells; ++k) runOfCells = cells[k] == cells[k - 1] + 1;
+    // Positions on cell centres share one footprint per row; any other is dropped on by itself.
+    bool onCentres = true;
+    for (const double a : along) onCentres = onCentres && (alongX ? cutter.offsetX(a) : cutter.offsetY(a)) == 0;
+    runOfCells = runOfCells && onCentres;
     // Each task writes only its own row, so the stores need no lock.
     const auto work = [&] {
         try {
             for (std::size_t i = next++; i < rowsAt.size() && !failed.load(std::memory_order_relaxed); i = next++) {
                 if (cancelled && cancelled()) continue;
                 std::vector<double> row(along.size());
-                if (runOfCells) {
-                    cutter.heightsAlongRow(cells.front(), cutter.cellRow(rowsAt[i]), row);
+                const double at = rowsAt[i];
+                if (onCentres) {
+                    // One line cutter for the row, which may lie between cell centres.
+                    const LineCutter line(cutter, at, alongX);
+                    if (runOfCells) {
+                        line.along(cells.front(), row);
+                    } else {
+                        for (std::size_t k = 0; k < along.size(); ++k)
+                            row[k] = line.at(alongX ? cutter.cellColumn(along[k]) : cutter.cellRow(along[k]));
+                    }
                 } else {
                     for (std::size_t k = 0; k < along.size(); ++k)
-                        row[k] = alongX ? cutter.height(along[k], rowsAt[i]) : cutter.height(rowsAt[i], along[k]);
+                        row[k] = alongX ? cutter.heightAt(along[k], at) : cutter.heightAt(at, along[k]);
                 }
                 result[i] = std::move(row);
             }

@@ -20,8 +20,8 @@ constexpr double kInside = 1e-9;      // mm
 // The grids of one pass; rows lie on the row axis (Y for rows parallel to X), positions on the other.
 struct PassGrid {
     bool alongX = true;
-    std::vector<double> rows;
-    std::vector<double> along;
+    std::vector<double> rows;   // exactly the step-over apart, between cell centres where it falls there
+    std::vector<double> along;  // cell centres
     std::vector<double> links;  // every cell centre of the row axis
     int stride = 1;             // cells between neighbouring positions along a row
 };
@@ -31,7 +31,7 @@ PassGrid passGrid(const Relief& relief, bool alongX, double stepOver) {
     g.alongX = alongX;
     const double rowOrigin = alongX ? relief.minY : relief.minX, alongOrigin = alongX ? relief.minX : relief.minY;
     const int rowCells = alongX ? relief.ny : relief.nx, alongCells = alongX ? relief.nx : relief.ny;
-    g.rows = gridLine(rowOrigin, rowCells, relief.cell, stepOver);
+    g.rows = passLine(rowOrigin, rowCells, relief.cell, stepOver);
     g.along = gridLine(alongOrigin, alongCells, relief.cell, 0.05);
     g.links = gridLine(rowOrigin, rowCells, relief.cell, 0);
     if (g.along.size() > 1) g.stride = static_cast<int>(std::lround((g.along[1] - g.along[0]) / relief.cell));
@@ -50,13 +50,16 @@ std::vector<Move> finishing(const Relief& relief, const Machining3DSettings& s, 
     // Every pass's size is known from the grid alone: refuse before any work.
     std::vector<PassGrid> grids;
     for (const bool alongX : passes) {
+        const double rows = passLineCount(alongX ? relief.ny : relief.nx, relief.cell, s.finishStepOver);
+        const double along = static_cast<double>(
+            gridLine(alongX ? relief.minX : relief.minY, alongX ? relief.nx : relief.ny, relief.cell, 0.05).size());
+        if (rows * along > kMaxSamples) throw CAMError("Zbyt gęsta obróbka wykańczająca — zwiększ krok boczny.");
         grids.push_back(passGrid(relief, alongX, s.finishStepOver));
-        if (static_cast<double>(grids.back().rows.size()) * static_cast<double>(grids.back().along.size()) > kMaxSamples)
-            throw CAMError("Zbyt gęsta obróbka wykańczająca — zwiększ krok boczny.");
     }
 
     const DropCutter cutter(relief, Tool3D{s.finishDiameter, s.finishBall}, 0, s.stayInside);
-    const HeightAt surface = [&cutter](double x, double y) { return cutter.height(x, y); };
+    // Rows and links may lie between cell centres: every sample is dropped with the axis where it is.
+    const HeightAt surface = [&cutter](double x, double y) { return cutter.heightAt(x, y); };
     Writer writer(s.clearance);
     for (const PassGrid& g : grids) {
         const std::vector<std::vector<double>> heights = field(cutter, g.rows, g.along, g.alongX, cancelled, run);
@@ -88,7 +91,7 @@ std::vector<Move> finishing(const Relief& relief, const Machining3DSettings& s, 
                 const auto visit = [&](double at) {
                     if (at > lo && at < hi) {
                         const V p = point(at, alongAt, 0);
-                        across.emplace_back(p.x, p.y, cutter.height(p.x, p.y));
+                        across.emplace_back(p.x, p.y, cutter.heightAt(p.x, p.y));
                     }
                 };
                 if (a <= b)

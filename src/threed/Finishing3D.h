@@ -11,7 +11,8 @@
 namespace qv::Machining3D {
 
 // The finishing tool's moves: one pass of rows parallel to X ("X" and any unknown direction), to Y
-// ("Y"), or an X pass then a Y pass ("XY"). Within a pass the tool stays down: rows alternate direction
+// ("Y"), or an X pass then a Y pass ("XY"), rows exactly finishStepOver apart (passLine: between the
+// grid's rows too, each sample dropped with the axis where it is). Within a pass the tool stays down: rows alternate direction
 // and the next row is reached over the surface one cell centre at a time. Rows are thinned to 0.002 mm;
 // where a row or a link jumps beside a wall, points are added so that no move dips inside its edge.
 // Each pass ends at the clearance height. Throws CAMError "Zbyt gęsta obróbka wykańczająca — zwiększ

@@ -33,8 +33,7 @@ namespace {
 // The sampled tip heights of a pass, rows × positions along them; finishing and rest machining refuse
 // more than 30,000,000 themselves.
 double samples(const Relief& relief, bool alongX, double stepOver, double most) {
-    const double rows = static_cast<double>(alongX ? gridLine(relief.minY, relief.ny, relief.cell, stepOver).size()
-                                                   : gridLine(relief.minX, relief.nx, relief.cell, stepOver).size());
+    const double rows = passLineCount(alongX ? relief.ny : relief.nx, relief.cell, stepOver);
     const double along = static_cast<double>(alongX ? gridLine(relief.minX, relief.nx, relief.cell, 0.05).size()
                                                     : gridLine(relief.minY, relief.ny, relief.cell, 0.05).size());
     return std::min(rows * along, most);

@@ -75,8 +75,8 @@ struct RowRecord {
     std::vector<double> stock;
 };
 
-// The rows the rest tool follows over the relief: restStepOver apart, sampled about every 0.05 mm along,
-// parallel to Y when the direction is "Y", else to X.
+// The rows the rest tool follows over the relief: exactly restStepOver apart (between cell centres too),
+// sampled about every 0.05 mm along on cell centres, parallel to Y when the direction is "Y", else to X.
 struct RestRows {
     bool alongY = false;
     std::vector<double> offsets;    // mm, each row's X (rows along Y) or Y
@@ -94,12 +94,13 @@ struct RestRows {
 RestRows restRows(const Relief& relief, const Machining3DSettings& s) {
     RestRows rows;
     rows.alongY = s.direction == "Y";
-    rows.offsets = rows.alongY ? gridLine(relief.minX, relief.nx, relief.cell, s.restStepOver)
-                               : gridLine(relief.minY, relief.ny, relief.cell, s.restStepOver);
     rows.positions = rows.alongY ? gridLine(relief.minY, relief.ny, relief.cell, 0.05)
                                  : gridLine(relief.minX, relief.nx, relief.cell, 0.05);
-    if (static_cast<double>(rows.offsets.size()) * static_cast<double>(rows.positions.size()) > kMaxRestSamples)
+    const double count = passLineCount(rows.alongY ? relief.nx : relief.ny, relief.cell, s.restStepOver);
+    if (count * static_cast<double>(rows.positions.size()) > kMaxRestSamples)
         throw CAMError("Zbyt gęste resztki — zwiększ krok boczny.");
+    rows.offsets = rows.alongY ? passLine(relief.minX, relief.nx, relief.cell, s.restStepOver)
+                               : passLine(relief.minY, relief.ny, relief.cell, s.restStepOver);
     if (rows.positions.size() > 1)
         rows.stride = static_cast<int>(std::lround((rows.positions[1] - rows.positions[0]) / relief.cell));
     return rows;
@@ -116,6 +117,8 @@ RowRecord sampleRow(const RestRows& rows, std::size_t row, const StockHeightmap&
     record.tip.assign(count, 0);
     record.stock.assign(count, 0);
     bool any = false;
+    // The row may lie between cell centres: one line cutter serves its samples.
+    const LineCutter line(cutter, rows.offsets[row], !rows.alongY);
     for (std::size_t k = 0; k < count; ++k) {
         const auto [x, y] = rows.point(row, k);
         const double mx = std::floor((x - map.minX) / map.cell), my = std::floor((y - map.minY) / map.cell);
@@ -123,7 +126,7 @@ RowRecord sampleRow(const RestRows& rows, std::size_t row, const StockHeightmap&
         if (!reach[static_cast<std::size_t>(static_cast<std::int64_t>(my) * map.nx + static_cast<std::int64_t>(mx))])
             continue;
         record.cut[k] = 1;
-        record.tip[k] = cutter.height(x, y);
+        record.tip[k] = line.at(rows.alongY ? cutter.cellRow(y) : cutter.cellColumn(x));
         record.stock[k] = map.maxAround(x, y, r);
         any = true;
     }
@@ -217,9 +220,9 @@ void moveOnto(Writer& writer, const V& p, double stockTop, const StockHeightmap&
 void writeLayer(Writer& writer, const RestRows& rows, const std::vector<RowRecord>& records, int n,
                 const StockHeightmap& map, double r, const DropCutter& cutter, const Machining3DSettings& s) {
     const double d = s.restStepDown;
-    const HeightAt tipHeight = [&cutter](double x, double y) { return cutter.height(x, y); };
+    const HeightAt tipHeight = [&cutter](double x, double y) { return cutter.heightAt(x, y); };
     const HeightAt layerHeight = [&](double x, double y) {
-        const double tip = cutter.height(x, y);
+        const double tip = cutter.heightAt(x, y);
         return d > 0 ? std::max(tip, map.maxAround(x, y, r) - n * d) : tip;
     };
     bool forward = true;

@@ -41,7 +41,8 @@ std::vector<Move> roughing(const Relief& relief, const Machining3DSettings& s, c
                            const RunControl& run) {
     const Cancelled cancelled = cancelTest(asked, run);
     const DropCutter cutter(relief, Tool3D{s.roughDiameter, s.roughBall}, s.allowance, s.stayInside);
-    const std::vector<double> rows = gridLine(relief.minY, relief.ny, relief.cell, s.roughStepOver);
+    // Rows exactly the step-over apart, dropped on with the axis where they lie (between cell centres too).
+    const std::vector<double> rows = passLine(relief.minY, relief.ny, relief.cell, s.roughStepOver);
     const std::vector<double> columns = gridLine(relief.minX, relief.nx, relief.cell, 0.05);
     const std::vector<std::vector<double>> heights = field(cutter, rows, columns, true, cancelled, run);
     throwIfCancelled(cancelled);

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "threed/ThreeDTestSupport.h"
@@ -17,6 +19,8 @@ namespace {
 
 using Machining3D::field;
 using Machining3D::gridLine;
+using Machining3D::passLine;
+using Machining3D::passLineCount;
 using test::grid;
 
 // Z 0 for x < 10, −5 beyond, over 20 × 4 cells of 1 mm.
@@ -153,6 +157,67 @@ TEST(DropCutter, GridLines) {
     ASSERT_GE(wide.size(), 2u);
     EXPECT_GE(wide[1] - wide[0], 3);
     EXPECT_EQ(wide.back(), 99999.5);
+}
+
+// Rows exactly the step apart from the first cell centre, the last centre closing the line.
+TEST(DropCutter, PassLines) {
+    EXPECT_EQ(passLine(0, 10, 1, 3), (std::vector<double>{0.5, 3.5, 6.5, 9.5}));
+    EXPECT_EQ(passLine(0, 10, 1, 4), (std::vector<double>{0.5, 4.5, 8.5, 9.5}));
+    EXPECT_EQ(passLine(2, 1, 0.5, 7), (std::vector<double>{2.25}));
+    const std::vector<double> between = passLine(0, 4, 0.5, 0.3);  // centres 0.25 ... 1.75
+    ASSERT_EQ(between.size(), 6u);
+    for (std::size_t k = 0; k < 5; ++k) EXPECT_NEAR(between[k], 0.25 + 0.3 * static_cast<double>(k), 1e-12);
+    EXPECT_EQ(between.back(), 1.75);
+    for (const auto& [cells, cell, step] : {std::tuple{4, 0.5, 0.3}, {10, 1.0, 3.0}, {400, 0.25, 0.003}, {1, 0.5, 7.0}})
+        EXPECT_EQ(passLineCount(cells, cell, step), static_cast<double>(passLine(0, cells, cell, step).size()));
+}
+
+// Between cell centres the tool is lowered twice and the higher tip kept: onto every cell centre within
+// the grown radius of the axis, measured from the axis, and onto the grid read bilinearly at the centred
+// footprint's points moved with the axis; against a plain search over the whole grid, away from its
+// edges. On a centre the same as height; the field of a row or a column between centres the same numbers.
+TEST(DropCutter, HeightBetweenCellCentres) {
+    const double cell = 0.25;
+    const Relief wave = grid(40, 30, cell, [](double x, double y) { return -1 - std::sin(2 * x) * std::cos(y); });
+    const auto bilinear = [&](double x, double y) {
+        const double fx = x / cell - 0.5, fy = y / cell - 0.5;
+        const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+        const double u = fx - x0, v = fy - y0;
+        return (1 - v) * ((1 - u) * wave.at(x0, y0) + u * wave.at(x0 + 1, y0)) +
+               v * ((1 - u) * wave.at(x0, y0 + 1) + u * wave.at(x0 + 1, y0 + 1));
+    };
+    for (const auto& [ball, allowance] : {std::pair{true, 0.0}, {false, 0.0}, {true, 0.2}, {false, 0.3}}) {
+        const Tool3D tool{1.5, ball};
+        const DropCutter cutter(wave, tool, allowance, false);
+        const double r = tool.diameter / 2, R = r + allowance;
+        const auto lift = [&](double rho) { return ball ? std::sqrt(R * R - rho * rho) - r : allowance; };
+        const auto plain = [&](double x, double y) {
+            double best = -HUGE_VAL;
+            for (int iy = 0; iy < wave.ny; ++iy)
+                for (int ix = 0; ix < wave.nx; ++ix) {
+                    const double rho = std::hypot(x - (ix + 0.5) * cell, y - (iy + 0.5) * cell);
+                    if (rho <= R + 1e-9) best = std::max(best, wave.at(ix, iy) + lift(rho));
+                }
+            const int n = static_cast<int>(std::ceil(R / cell));
+            for (int dy = -n; dy <= n; ++dy)
+                for (int dx = -n; dx <= n; ++dx) {
+                    const double rho = cell * std::hypot(dx, dy);
+                    if (rho <= R + 1e-9) best = std::max(best, bilinear(x + dx * cell, y + dy * cell) + lift(rho));
+                }
+            return best;
+        };
+        for (const auto& [x, y] : {std::pair{3.3, 2.55}, {4.01, 4.2}, {2.125, 1.99}, {6.7, 5.43}, {5.0, 3.0}})
+            EXPECT_NEAR(cutter.heightAt(x, y), plain(x, y), 1e-5) << x << ", " << y << " ball " << ball;
+        EXPECT_EQ(cutter.heightAt(3.375, 2.625), cutter.height(3.375, 2.625));
+        const std::vector<double> along = gridLine(0, 40, cell, 0);
+        const auto rows = Machining3D::field(cutter, {2.55, 4.2}, along, true);
+        const auto columns = Machining3D::field(cutter, {3.3, 6.7}, gridLine(0, 30, cell, 0), false);
+        for (const std::size_t k : {7, 14, 21, 28}) {
+            EXPECT_NEAR(rows[0][k], plain(along[k], 2.55), 1e-5) << along[k];
+            EXPECT_NEAR(rows[1][k], plain(along[k], 4.2), 1e-5) << along[k];
+        }
+        for (const std::size_t k : {5, 10, 15, 20}) EXPECT_NEAR(columns[1][k], plain(6.7, (k + 0.5) * cell), 1e-5) << k;
+    }
 }
 
 TEST(DropCutter, FieldMatchesPointHeightsAndHonoursCancel) {

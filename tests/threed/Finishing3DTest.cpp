@@ -136,7 +136,7 @@ TEST(Finishing3D, StayingInsideHoldsTheEdgesAtTheTop) {
 
 TEST(Finishing3D, CancelledPassesGiveNoMoves) {
     const Relief relief = dome();
-    const size_t rows = Machining3D::gridLine(0, 300, 0.1, 0.4).size();
+    const size_t rows = Machining3D::passLine(0, 300, 0.1, 0.4).size();
     // The first pass's rows, the check after them, then the second pass's rows and its check.
     const int n = static_cast<int>(rows);
     for (const int stopAfter : {0, n, n + 1 + n / 2, 2 * n + 1}) {

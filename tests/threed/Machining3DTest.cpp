@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "TestSupport.h"
 #include "threed/ThreeDTestSupport.h"
@@ -120,6 +123,84 @@ TEST(Machining3D, RestFollowsFinishingAndACancelAnywhereGivesNothing) {
         EXPECT_EQ(test::thrownMessage([&] { Machining3D::generate(relief, s, "rowek", [&] { return ++seen > stopAfter; }); }),
                   "Przerwano.")
             << stopAfter << " of " << total;
+    }
+}
+
+
+// The coordinates of the rows a program cuts along: the Y of feed moves along X (alongX) or the X of
+// feed moves along Y, each once.
+std::set<double> rowCoordinates(const NCProgram& program, bool alongX) {
+    std::set<double> rows;
+    for (std::size_t i = 1; i < program.moves.size(); ++i) {
+        const Move& m = program.moves[i];
+        const V& from = program.moves[i - 1].p;
+        if (m.rapid) continue;
+        if (alongX && m.p.y == from.y && m.p.x != from.x) rows.insert(m.p.y);
+        if (!alongX && m.p.x == from.x && m.p.y != from.y) rows.insert(m.p.x);
+    }
+    return rows;
+}
+
+// Every pass cuts its rows exactly the step-over asked apart, between the grid's rows where they fall
+// there: from the first cell centre on, the last cell centre closing the pass.
+TEST(Machining3D, RowsLieExactlyTheStepOverApart) {
+    const struct {
+        const char* pass;
+        double cell;
+        double step;
+        std::string direction;
+        int cells;  // of the square relief
+    } cases[] = {
+        {"wykanczajaca", 0.5, 0.3, "X", 40},   {"wykanczajaca", 0.5, 0.3, "Y", 40},
+        {"wykanczajaca", 0.25, 0.1, "XY", 40}, {"wykanczajaca", 0.25, 0.003, "X", 12},
+        {"wykanczajaca", 0.5, 0.7, "X", 40},   {"zgrubna", 0.5, 1.3, "X", 60},
+        {"zgrubna", 0.25, 0.1, "X", 100},       {"resztki", 0.25, 0.15, "X", 60},
+        {"resztki", 0.5, 0.3, "Y", 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pass) + " cell " + std::to_string(c.cell) + " step " + std::to_string(c.step) + " " +
+                     c.direction);
+        const double size = c.cells * c.cell;
+        // A bowl 2 mm deep with a 0.6 mm groove across it that only the rest tool reaches.
+        const Relief relief = grid(c.cells, c.cells, c.cell, [&](double x, double y) {
+            const double d = std::hypot(x - size / 2, y - size / 2) / (size / 2);
+            return std::abs(x - size / 2) < 0.3 ? -2.5 : -2 * std::max(0.0, 1 - d * d);
+        });
+        Machining3DSettings s;
+        s.roughing = std::string(c.pass) == "zgrubna";
+        s.roughStepOver = c.step;
+        s.stepDown = 0.5;  // the top layer spans many rows of the bowl
+        s.finishing = std::string(c.pass) != "zgrubna";
+        s.finishStepOver = c.pass == std::string("wykanczajaca") ? c.step : 1;
+        s.direction = c.direction;
+        s.rest = std::string(c.pass) == "resztki";
+        s.restStepOver = c.step;
+        s.restStepDown = 0;
+        const std::vector<NCProgram> programs = Machining3D::generate(relief, s, "rzedy");
+        const auto program = std::find_if(programs.begin(), programs.end(), [&](const NCProgram& p) {
+            return p.text.find(std::string("(rzedy - ") + c.pass + ")") != std::string::npos;
+        });
+        ASSERT_NE(program, programs.end());
+        const double first = c.cell / 2, last = size - c.cell / 2;
+        std::set<double> lattice;  // every row the step-over gives
+        for (int k = 0; first + k * c.step <= last + 1e-9; ++k) lattice.insert(first + k * c.step);
+        for (const bool alongX : {true, false}) {
+            if (c.direction != "XY" && alongX != (c.direction != "Y")) continue;
+            const std::set<double> rows = rowCoordinates(*program, alongX);
+            ASSERT_GE(rows.size(), 2u) << alongX;
+            std::size_t stepApart = 0;
+            for (auto it = rows.begin(); it != rows.end(); ++it) {
+                const double k = (*it - first) / c.step;
+                EXPECT_TRUE(std::abs(k - std::round(k)) < 1e-6 || std::abs(*it - last) < 1e-9) << *it;
+                if (std::next(it) != rows.end() && std::abs(*std::next(it) - *it - c.step) < 1e-6) ++stepApart;
+            }
+            EXPECT_GT(stepApart, 0u);
+            // Finishing cuts every row of the step-over and the last cell centre.
+            if (c.pass == std::string("wykanczajaca")) {
+                EXPECT_EQ(rows.size(), lattice.size() + (std::abs(*lattice.rbegin() - last) < 1e-9 ? 0 : 1));
+                EXPECT_NEAR(*rows.rbegin(), last, 1e-9);
+            }
+        }
     }
 }
 

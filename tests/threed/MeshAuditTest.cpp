@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "TestSupport.h"
 #include "nc/Rs274.h"
 #include "threed/MeshAudit.h"
+#include "threed/ThreeDTestSupport.h"
 
 namespace qv {
 namespace {
@@ -99,6 +102,73 @@ TEST_P(MeshAudit, PassesStayOnTheExactSurface) {
             ++k;
         }
         EXPECT_EQ(k, feeds.size()) << pass;
+    }
+}
+
+// Finishing rows between the grid's rows: a step-over finer than the cell (0.3 mm on a 0.5 mm grid of
+// a mesh, 0.1 mm on a 0.25 mm surface grid) runs exactly that far apart, each pass of XY, and stays on
+// the exact surface within the finishing bound, or as closely as rows on the grid's own rows do where
+// the coarse grid itself allows less (the hemisphere's flanks on 0.5 mm cells). The surface's own exact
+// triangles are its cell centres joined (Relief::triangles).
+TEST(MeshAudit, FinishingBetweenGridRowsStaysOnTheExactSurface) {
+    const std::vector<test::AuditMesh> meshes = test::auditMeshes();
+    const auto mesh = [&](const std::string& name) {
+        return std::find_if(meshes.begin(), meshes.end(), [&](const auto& m) { return m.name == name; })->mesh;
+    };
+    const Relief wave = test::grid(120, 120, 0.25, [](double x, double y) { return -3 + std::sin(x / 2) * std::cos(y / 3); });
+    const struct {
+        std::string name;
+        std::vector<Tri3> placed;  // empty: the surface below
+        double cell;
+        double step;
+    } cases[] = {
+        {"hemisphere", MeshPlacement{}.apply(STLFile::parse(STLFile::binary(mesh("hemisphere")))), 0.5, 0.3},
+        {"step", MeshPlacement{}.apply(STLFile::parse(STLFile::binary(mesh("step")))), 0.5, 0.3},
+        {"thinwall", MeshPlacement{}.apply(STLFile::parse(STLFile::binary(mesh("thinwall")))), 0.5, 0.3},
+        {"surface", {}, 0.25, 0.1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Relief relief = c.placed.empty() ? wave : Relief::fromMesh(c.placed, c.cell);
+        ASSERT_EQ(relief.cell, c.cell);
+        const std::vector<Tri3> exactMesh = c.placed.empty() ? wave.triangles(-10) : c.placed;
+        const test::ExactDropCutter exact(exactMesh);
+        const auto finished = [&](double step) {
+            Machining3DSettings s;
+            s.roughing = false;
+            s.finishStepOver = step;
+            s.direction = "XY";
+            return Machining3D::generate(relief, s, "audit");
+        };
+        const std::vector<NCProgram> programs = finished(c.step);
+        ASSERT_EQ(programs.size(), 1u);
+        EXPECT_NE(programs[0].text.find(std::string("(Wykanczajaca: kierunek XY, krok ") + (c.step == 0.3 ? "0.3" : "0.1") + " mm)"),
+                  std::string::npos);
+        // The same grid finished along its own rows: how closely the grid itself lets the tool follow.
+        const test::PassDepths onGrid = test::measurePass(exact, finished(c.cell).front(), 0, kSampleStep);
+        const test::PassDepths d = test::measurePass(exact, programs[0], 0, kSampleStep);
+        std::printf("%-10s step %.1f on %.2f: %7zu samples  normal %7.4f mm (on the grid's rows %7.4f mm)  rapid %8.4f mm\n",
+                    c.name.c_str(), c.step, c.cell, d.samples, d.normal, onGrid.normal, d.rapid);
+        EXPECT_LE(d.normal, std::max(kFinishBound, onGrid.normal) + 1e-4) << " at " << d.worstNormal.string();
+        EXPECT_LE(d.rapid, 1e-6) << " at " << d.worstRapid.string();
+        // The rows of each pass: the coordinate of feed moves along X (then along Y), neighbours one
+        // step-over apart but for the last cell centre.
+        for (const bool alongX : {true, false}) {
+            std::set<double> rows;
+            for (std::size_t i = 1; i < programs[0].moves.size(); ++i) {
+                const Move& m = programs[0].moves[i];
+                const V& from = programs[0].moves[i - 1].p;
+                if (m.rapid) continue;
+                if (alongX && m.p.y == from.y && m.p.x != from.x) rows.insert(m.p.y);
+                if (!alongX && m.p.x == from.x && m.p.y != from.y) rows.insert(m.p.x);
+            }
+            ASSERT_GE(rows.size(), 3u);
+            const double last = (alongX ? relief.maxY() : relief.maxX()) - relief.cell / 2;
+            for (auto it = std::next(rows.begin()); it != rows.end(); ++it)
+                if (std::abs(*it - last) > 1e-9) {
+                    EXPECT_NEAR(*it - *std::prev(it), c.step, 1e-9) << *it;
+                }
+        }
     }
 }
 
