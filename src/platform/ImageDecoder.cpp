@@ -4,7 +4,10 @@
 #include "platform/Image.h"
 
 #include <gif_lib.h>
+// clang-format off
 #include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 #include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
@@ -100,8 +103,25 @@ struct JpegErrors {
     std::jmp_buf jump;
 };
 
-void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
+[[noreturn]] void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
 void jpegQuiet(j_common_ptr) {}
+
+// A warning that the compressed data is damaged or ends early: the library would go on and fill the rest
+// of the picture with grey, so the picture is refused instead. Warnings about markers and tags only
+// (an unknown revision, extra bytes between markers) leave the pixels whole.
+void jpegWarning(j_common_ptr info, int level) {
+    if (level != -1) return;  // trace messages
+    switch (info->err->msg_code) {
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_ARITH_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+        case JWRN_NOT_SEQUENTIAL:
+        case JWRN_BOGUS_PROGRESSION: jpegFail(info);
+        default: break;
+    }
+}
 
 Result readJpeg(std::string_view bytes, Gate& gate, Image& out, std::vector<std::uint8_t>& row) {
     jpeg_decompress_struct info;
@@ -109,6 +129,7 @@ Result readJpeg(std::string_view bytes, Gate& gate, Image& out, std::vector<std:
     info.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = jpegFail;
     errors.manager.output_message = jpegQuiet;
+    errors.manager.emit_message = jpegWarning;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         return Result::unreadable;
@@ -199,8 +220,9 @@ Result readTiff(std::string_view bytes, Gate& gate, Image& out) {
             // Packed as R | G << 8 | B << 16 | A << 24 with alpha premultiplied: on a little-endian
             // machine these are the bytes R, G, B, A.
             static_assert(std::endian::native == std::endian::little);
+            // Stopping at the first error: strips or tiles that end early are no picture.
             if (TIFFReadRGBAImageOriented(tiff, width, height, reinterpret_cast<std::uint32_t*>(out.rgba.data()),
-                                          ORIENTATION_TOPLEFT, 0))
+                                          ORIENTATION_TOPLEFT, 1))
                 result = Result::ok;
         }
     }

@@ -117,10 +117,15 @@ Triangles parseText(std::string_view text) {
     // coordinates, so that its triangle is left out and the following ones keep their vertices.
     constexpr double unread = std::numeric_limits<double>::quiet_NaN();
     std::vector<V> vertices;
+    std::vector<size_t> after;  // per vertex, the index of the token after its numbers
+    // A keyword right after "solid" or "endsolid" is the solid's name.
+    const auto named = [&](size_t k) {
+        return k > 0 && (equalsWord(tokens[k - 1], "solid") || equalsWord(tokens[k - 1], "endsolid"));
+    };
+    bool facets = false;  // the file writes its triangles as facets
     for (size_t k = 0; k < tokens.size();) {
-        // "vertex" right after "solid" or "endsolid" is the solid's name.
-        if (!equalsVertex(tokens[k]) ||
-            (k > 0 && (equalsWord(tokens[k - 1], "solid") || equalsWord(tokens[k - 1], "endsolid")))) {
+        if (equalsWord(tokens[k], "facet") && !named(k)) facets = true;
+        if (!equalsVertex(tokens[k]) || named(k)) {
             ++k;
             continue;
         }
@@ -135,12 +140,33 @@ Triangles parseText(std::string_view text) {
         const auto z = numbers > 2 ? readNumber(tokens[k + 3]) : std::nullopt;
         vertices.push_back(x && y && z ? V(*x, *y, *z) : V(unread, unread, unread));
         k += 1 + numbers;
+        after.push_back(k);
     }
     if (vertices.size() < 3) throw CAMError("Plik STL nie zawiera trójkątów.");
     std::vector<Tri3> triangles;
     triangles.reserve(vertices.size() / 3);
     for (size_t k = 0; k + 3 <= vertices.size(); k += 3) triangles.push_back({vertices[k], vertices[k + 1], vertices[k + 2]});
-    return validated(std::move(triangles), vertices.size() % 3 == 0 ? 0 : 1);
+    // The one or two vertices of a triangle cut off at the end.
+    std::size_t dropped = vertices.size() % 3 == 0 ? 0 : 1;
+    if (facets) {
+        // A facet is whole only with its "endloop" or "endfacet": a file cut within the last facet's
+        // numbers would otherwise keep a coordinate cut short. A facet begun after the last whole one
+        // without its vertices is cut off too.
+        size_t at = after[triangles.size() * 3 - 1];
+        while (at < tokens.size() && !equalsWord(tokens[at], "endloop") && !equalsWord(tokens[at], "endfacet")) ++at;
+        if (at == tokens.size()) {
+            triangles.pop_back();
+            ++dropped;
+        } else if (dropped == 0) {
+            for (; at < tokens.size(); ++at)
+                if (equalsWord(tokens[at], "facet") && !named(at)) {
+                    ++dropped;
+                    break;
+                }
+        }
+        if (triangles.empty()) throw CAMError("Plik STL nie zawiera poprawnych trójkątów.");
+    }
+    return validated(std::move(triangles), dropped);
 }
 
 }  // namespace

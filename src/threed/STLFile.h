@@ -29,7 +29,9 @@ struct Triangles {
 // numbers; vertices grouped in threes). Left out and counted: triangles with a coordinate that is not
 // finite or not below maxCoordinate in magnitude, ASCII triangles with a vertex whose numbers do not read
 // (a "vertex" right after "solid" or "endsolid", or whose next word is no number at all, is a name and no
-// vertex), and the one or two vertices left over at the end of an ASCII file (a triangle cut off). Never
+// vertex), the one or two vertices left over at the end of an ASCII file (a triangle cut off) and, in a
+// file of facets, the last facet when no "endloop" or "endfacet" closes it or a facet begun after it has
+// no vertices (a file cut within its last facet). Never
 // empty: throws CAMError when nothing usable is left. A large binary file is read on the run's threads.
 Triangles read(std::string_view data, const RunControl& run = {});
 // The triangles read's kept.

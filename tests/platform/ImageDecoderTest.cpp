@@ -92,6 +92,71 @@ TEST(ImageDecoder, RefusesWhatIsNoPicture) {
     }
 }
 
+// A 64 × 32 grey TIFF of one-row strips with its directory first: a copy cut short loses strips, not the
+// directory, so the reader sees the picture's size and must notice the missing rows.
+std::string stripTiff() {
+    const std::uint32_t width = 64, height = 32, entries = 9;
+    const std::uint32_t offsets = 8 + 2 + entries * 12 + 4, counts = offsets + 4 * height, data = counts + 4 * height;
+    std::string b = std::string("II*\0", 4);
+    appendU32(b, 8);
+    appendU16(b, entries);
+    const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
+        appendU16(b, tag);
+        appendU16(b, type);
+        appendU32(b, count);
+        if (type == 3) {
+            appendU16(b, static_cast<std::uint16_t>(value));
+            appendU16(b, 0);
+        } else {
+            appendU32(b, value);
+        }
+    };
+    entry(256, 3, 1, width);       // width
+    entry(257, 3, 1, height);      // length
+    entry(258, 3, 1, 8);           // bits per sample
+    entry(259, 3, 1, 1);           // no compression
+    entry(262, 3, 1, 1);           // black is zero
+    entry(273, 4, height, offsets);
+    entry(277, 3, 1, 1);           // samples per pixel
+    entry(278, 3, 1, 1);           // rows per strip
+    entry(279, 4, height, counts);
+    appendU32(b, 0);
+    for (std::uint32_t r = 0; r < height; ++r) appendU32(b, data + r * width);
+    for (std::uint32_t r = 0; r < height; ++r) appendU32(b, width);
+    for (std::uint32_t r = 0; r < height; ++r)
+        for (std::uint32_t c = 0; c < width; ++c) b += static_cast<char>(c * 4);
+    return b;
+}
+
+// A picture whose data ends early is refused in every format the decoder reads, never machined with its
+// missing part filled in: each file is cut within its pixel data (the JPEG also at 900 of its 1,767 bytes,
+// where its decoder would fill the lower part with grey), and the whole file still reads.
+TEST(ImageDecoder, APictureCutShortIsRefusedInEveryFormat) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::size_t> cuts;  // besides a quarter, half, three quarters and 90 %
+    } cases[] = {
+        {"ramp.png", fixture("ramp.png"), {}},
+        {"ramp.jpg", fixture("ramp.jpg"), {900}},
+        {"ramp.tif", fixture("ramp.tif"), {}},
+        {"TIFF of strips, directory first", stripTiff(), {}},
+        {"ramp.webp", fixture("ramp.webp"), {}},
+        {"ramp.gif", fixture("ramp.gif"), {}},
+        {"ramp.heic", fixture("ramp.heic"), {}},
+        {"ramp.bmp", fixture("ramp.bmp"), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_GE(ImageDecoder::decode(c.bytes).width, 64);
+        std::vector<std::size_t> cuts = c.cuts;
+        for (const double part : {0.25, 0.5, 0.75, 0.9}) cuts.push_back(static_cast<std::size_t>(c.bytes.size() * part));
+        for (const std::size_t cut : cuts)
+            EXPECT_EQ(thrownMessage([&] { ImageDecoder::decode(c.bytes.substr(0, cut)); }), ImageDecoder::unreadableMessage)
+                << "cut at " << cut << " of " << c.bytes.size();
+    }
+}
+
 TEST(ImageDecoder, PixelCountIsCheckedFromTheHeader) {
     const std::string tooLarge = "Obraz jest zbyt duży (ponad 100 mln pikseli).";
     // PNG: a valid signature and header chunk of 20000 × 10000 pixels, nothing else.

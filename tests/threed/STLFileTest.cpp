@@ -101,7 +101,8 @@ TEST(STLFile, DropsTrianglesOutOfRange) {
 
 // Every triangle the reader cannot use is left out and counted: a coordinate that is not finite or too
 // far, a vertex whose numbers do not read (the triangles after it keep their own vertices), the vertices
-// of a triangle cut off at the end of the file; binary and ASCII alike.
+// of a triangle cut off at the end of the file, a last facet that ends before its "endloop" (its last
+// number may be cut short) or before its vertices; binary and ASCII alike.
 TEST(STLFile, CountsTheTrianglesItLeavesOut) {
     const std::string good = "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
     const auto facet = [](const std::string& a) {
@@ -126,6 +127,10 @@ TEST(STLFile, CountsTheTrianglesItLeavesOut) {
         {"a word for a number", facet("0 zero 0") + good, 1, 1},
         {"cut off after two vertices", good + good + "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n", 2, 1},
         {"cut off after one", good + "facet normal 0 0 1\nouter loop\nvertex 0 0 0\n", 1, 1},
+        {"cut off within its last number", good + good + "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0.3", 2, 1},
+        {"cut off before its endloop", good + "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n", 1, 1},
+        {"cut off before its vertices", good + good + "facet normal 0 0 1\nouter lo", 2, 1},
+        {"cut off after its endloop", good + "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n", 2, 0},
         {"binary with NaN", binaryWith(NAN), 1, 1},
         {"binary with infinity", binaryWith(-INFINITY), 1, 1},
         {"binary beyond the range", binaryWith(2e7), 1, 1},
