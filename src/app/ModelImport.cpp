@@ -19,6 +19,7 @@
 #include "platform/ModelDialogs.h"
 #include "platform/WorkerPool.h"
 #include "threed/Models3D.h"
+#include "threed/Relief.h"
 #include "threed/ReliefCache.h"
 
 namespace qv {
@@ -211,7 +212,9 @@ ImageSource readImageSource(const fs::path& file) {
     ImageSource source;
     source.file = file;
     source.data = readModelFile(file);
-    const Image picture = ImageDecoder::decode(source.data);
+    // A picture too small for a relief is refused from its header, before its form is shown.
+    const Image picture = ImageDecoder::decode(
+        source.data, [](std::uint64_t columns, std::uint64_t rows) { return Relief::imagePixelsRefusal(columns, rows); });
     source.width = picture.width;
     source.height = picture.height;
     return source;

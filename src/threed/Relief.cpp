@@ -245,7 +245,14 @@ Relief Relief::fromMesh(std::span<const Tri3> mesh, std::optional<double> reques
     return relief;
 }
 
+std::optional<std::string> Relief::imagePixelsRefusal(std::uint64_t columns, std::uint64_t rows) {
+    if (columns >= minImagePixels && rows >= minImagePixels) return std::nullopt;
+    return "Obraz ma " + std::to_string(columns) + " × " + std::to_string(rows) +
+           " pikseli, a płaskorzeźba potrzebuje co najmniej 2 × 2 — wybierz obraz szerszy i wyższy niż 1 piksel.";
+}
+
 std::optional<std::string> Relief::imageSizeRefusal(double width, std::uint64_t columns, std::uint64_t rows) {
+    if (auto refusal = imagePixelsRefusal(columns, rows)) return refusal;
     if (!std::isfinite(width) || !(width > 0 && width < maxImageSide) || columns == 0) return std::nullopt;
     const double length = static_cast<double>(rows) * width / static_cast<double>(columns);
     if (length < maxImageSide) return std::nullopt;
@@ -257,7 +264,9 @@ Relief Relief::fromImage(const Image& image, double width, double depth, bool in
     if (!std::isfinite(width) || !(width > 0 && width < maxImageSide) || !std::isfinite(depth) ||
         !(depth > 0 && depth < 1000))
         throw CAMError("Szerokość i głębokość płaskorzeźby muszą być dodatnie.");
-    if (image.width < 2 || image.height < 2) throw CAMError("Obraz jest pusty.");
+    if (auto refusal = imagePixelsRefusal(static_cast<std::uint64_t>(std::max(image.width, 0)),
+                                          static_cast<std::uint64_t>(std::max(image.height, 0))))
+        throw CAMError(*refusal);
     if (image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
         throw CAMError("Nie można odczytać obrazu.");
     if (auto refusal = imageSizeRefusal(width, static_cast<std::uint64_t>(image.width),

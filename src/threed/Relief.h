@@ -52,7 +52,7 @@ struct Relief {
     // (transparent parts read as black), white at top and black at top − depth (the reverse with invert),
     // smoothed by `smooth` 3 × 3 mean passes (0 to 10), exactly `width` mm wide from (x, y) with the
     // picture's proportions. Throws CAMError for a width not within 0...10,000 mm, a depth not within
-    // 0...1,000 mm (both exclusive), a picture narrower or lower than 2 pixels and imageSizeRefusal's.
+    // 0...1,000 mm (both exclusive) and imageSizeRefusal's (a picture narrower or lower than 2 pixels too).
     static Relief fromImage(const Image& image, double width, double depth, bool invert, int smooth, double x, double y,
                             double top, int maxCells = defaultMaxCells);
 
@@ -60,10 +60,17 @@ struct Relief {
     // length its proportions may make of it.
     static constexpr double maxImageSide = 10'000;
     static constexpr std::string_view imageTooLongMessage = "Płaskorzeźba z tego obrazu byłaby dłuższa niż 10 000 mm.";
-    // imageTooLongMessage when a picture of columns × rows pixels, `width` mm wide with its proportions,
-    // would be maxImageSide long or longer; none when it fits or the width itself is not usable (fromImage
-    // refuses that). Read from the picture's header, this refuses before the picture is decoded.
+    // imagePixelsRefusal's message, else imageTooLongMessage when a picture of columns × rows pixels,
+    // `width` mm wide with its proportions, would be maxImageSide long or longer; none when it fits or the
+    // width itself is not usable (fromImage refuses that). Read from the picture's header, this refuses
+    // before the picture is decoded.
     static std::optional<std::string> imageSizeRefusal(double width, std::uint64_t columns, std::uint64_t rows);
+
+    // The fewest columns and rows of pixels a picture needs to become a relief.
+    static constexpr int minImagePixels = 2;
+    // "Obraz ma C × R pikseli, a płaskorzeźba potrzebuje co najmniej 2 × 2 — wybierz obraz szerszy i
+    // wyższy niż 1 piksel." for a picture narrower or lower than minImagePixels; none otherwise.
+    static std::optional<std::string> imagePixelsRefusal(std::uint64_t columns, std::uint64_t rows);
 
     // The shaded preview (lit from the left, the picture's top and above; high parts lighter and
     // warmer), at most about 1600 pixels on its longer side, opaque; none when it would be narrower or

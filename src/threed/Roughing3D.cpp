@@ -5,8 +5,10 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <utility>
 
+#include "document/DrawingNumber.h"
 #include "platform/CAMError.h"
 #include "threed/Machining3DWriter.h"
 
@@ -35,6 +37,20 @@ std::vector<std::pair<std::size_t, std::size_t>> segments(const std::vector<doub
     return result;
 }
 
+// Why no layer of the roughing tool lies below the stock top: the model itself lies there, it is no deeper
+// than the allowance, or the tool is too wide for every hollow of it (or, kept inside, for the model).
+std::string nothingToRough(const Relief& relief, const Machining3DSettings& s) {
+    const double depth = -relief.lowest();
+    if (!(depth > kBelowTop)) return "Model nie wymaga obróbki zgrubnej (leży na powierzchni materiału).";
+    if (!(depth > s.allowance + kBelowTop))
+        return "Model jest głęboki tylko na " + drawingNumber(depth) + " mm, nie więcej niż naddatek " +
+               drawingNumber(s.allowance) + " mm — obróbka zgrubna nie ma czego zdjąć; zmniejsz naddatek albo "
+               "wyłącz obróbkę zgrubną.";
+    return "Frez zgrubny ⌀ " + drawingNumber(s.roughDiameter) + " mm nie mieści się w żadnym zagłębieniu modelu " +
+           drawingNumber(relief.nx * relief.cell) + " × " + drawingNumber(relief.ny * relief.cell) + " mm, głębokiego na " +
+           drawingNumber(depth) + " mm — wybierz mniejszy frez zgrubny albo wyłącz obróbkę zgrubną.";
+}
+
 }  // namespace
 
 std::vector<Move> roughing(const Relief& relief, const Machining3DSettings& s, const Cancelled& asked,
@@ -50,7 +66,7 @@ std::vector<Move> roughing(const Relief& relief, const Machining3DSettings& s, c
     double low = std::numeric_limits<double>::infinity();
     for (const auto& row : heights)
         for (double h : row) low = std::min(low, h);
-    if (!(low < -kBelowTop)) throw CAMError("Model nie wymaga obróbki zgrubnej (leży na powierzchni materiału).");
+    if (!(low < -kBelowTop)) throw CAMError(nothingToRough(relief, s));
 
     // Layers one step apart below the top, then the lowest tip height itself; counted before any move.
     const auto tooMany = [&](std::size_t layers) { return layers * rows.size() > kMaxLayerRows; };

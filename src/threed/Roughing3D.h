@@ -11,11 +11,13 @@
 namespace qv::Machining3D {
 
 // The roughing tool's moves: layers stepDown apart down to the lowest tip height of the roughing cutter
-// (grown by the allowance), each cut as zigzag rows wherever the tool can stand at that layer. A layer's
+// (grown by the allowance), each cut as zigzag rows exactly roughStepOver apart (between the grid's rows
+// too) wherever the tool can stand at that layer. A layer's
 // first segment and every segment that cannot be reached along the layer over low enough ground is
 // entered from above by a ramp (when the angle, the depth and the length allow) or a plunge. Ends at the
-// clearance height. Throws CAMError "Przerwano." when cancelled after the heights or after a layer, the
-// "nothing to rough" message when no tip height lies below Z 0, and the "too many passes" message when
+// clearance height. Throws CAMError "Przerwano." when cancelled after the heights or after a layer, when
+// no tip height lies below Z 0 the reason (the model lies at the stock top, is no deeper than the
+// allowance, or the tool is too wide for its hollows), and the "too many passes" message when
 // layers × rows exceeds 4,000,000. The settings are expected to be valid. The heights are computed on the
 // run's threads; the run's cancellation counts with cancelled.
 std::vector<Move> roughing(const Relief& relief, const Machining3DSettings& settings, const Cancelled& cancelled = {},

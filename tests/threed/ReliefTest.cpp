@@ -206,8 +206,17 @@ TEST(ReliefFromImage, Refusals) {
     const std::string bad = "Szerokość i głębokość płaskorzeźby muszą być dodatnie.";
     for (const auto& [width, depth] : {std::pair{0.0, 1.0}, {10000.0, 1.0}, {NAN, 1.0}, {10.0, 0.0}, {10.0, 1000.0}, {10.0, INFINITY}})
         EXPECT_EQ(thrownMessage([&] { Relief::fromImage(ok, width, depth, false, 0, 0, 0, 0); }), bad) << width << " " << depth;
-    const Image line = greyImage(1, 100, [](int, int) { return 0; });
-    EXPECT_EQ(thrownMessage([&] { Relief::fromImage(line, 10, 1, false, 0, 0, 0, 0); }), "Obraz jest pusty.");
+    // A picture of one column or one row: its size, the least a relief needs and what to do, from the
+    // decoded picture and from its header alike.
+    for (const auto& [columns, rows] : {std::pair{65535, 1}, {1, 100}, {1, 1}}) {
+        const Image line = greyImage(columns, rows, [](int, int) { return 0; });
+        const std::string message = "Obraz ma " + std::to_string(columns) + " × " + std::to_string(rows) +
+                                    " pikseli, a płaskorzeźba potrzebuje co najmniej 2 × 2 — wybierz obraz szerszy i "
+                                    "wyższy niż 1 piksel.";
+        EXPECT_EQ(thrownMessage([&] { Relief::fromImage(line, 10, 1, false, 0, 0, 0, 0); }), message);
+        EXPECT_EQ(Relief::imageSizeRefusal(10, columns, rows), message);
+    }
+    EXPECT_EQ(Relief::imagePixelsRefusal(2, 2), std::nullopt);
     Image broken = ok;
     broken.rgba.pop_back();
     EXPECT_EQ(thrownMessage([&] { Relief::fromImage(broken, 10, 1, false, 0, 0, 0, 0); }), "Nie można odczytać obrazu.");

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <set>
+#include <string>
 
 #include "TestSupport.h"
 #include "nc/StockSimulation.h"
@@ -104,12 +105,31 @@ TEST(Roughing3D, LayersEndAtTheLowestTip) {
     }
 }
 
-TEST(Roughing3D, RefusesWhatNeedsNoRoughing) {
+// Nothing to rough, each for its true reason with the values that decide it and what to do: a model at
+// the stock top, one no deeper than the allowance, and one whose hollows are all narrower than the tool
+// (a spike 0.5 mm wide and 440 mm deep).
+TEST(Roughing3D, RefusesWhatNeedsNoRoughingForItsTrueReason) {
+    const Relief flat = grid(20, 20, 0.5, [](double, double) { return 0.0; });
     const Relief shallow = grid(20, 20, 0.5, [](double, double) { return -0.3; });
-    EXPECT_EQ(test::thrownMessage([&] { roughing(shallow, rough(2, 2.7, 0.5)); }),
-              "Model nie wymaga obróbki zgrubnej (leży na powierzchni materiału).");
-    EXPECT_EQ(test::thrownMessage([&] { roughing(Relief{}, rough(2, 2.7, 0.5)); }),
-              "Model nie wymaga obróbki zgrubnej (leży na powierzchni materiału).");
+    const Relief spike = grid(25, 25, 0.02, [](double x, double y) {
+        return -440 * std::max(std::abs(x - 0.25), std::abs(y - 0.25)) / 0.24;
+    });
+    const struct {
+        const char* what;
+        Relief relief;
+        std::string message;
+    } cases[] = {
+        {"flat", flat, "Model nie wymaga obróbki zgrubnej (leży na powierzchni materiału)."},
+        {"empty", Relief{}, "Model nie wymaga obróbki zgrubnej (leży na powierzchni materiału)."},
+        {"shallow", shallow,
+         "Model jest głęboki tylko na 0,3 mm, nie więcej niż naddatek 0,5 mm — obróbka zgrubna nie ma czego zdjąć; "
+         "zmniejsz naddatek albo wyłącz obróbkę zgrubną."},
+        {"spike", spike,
+         "Frez zgrubny ⌀ 6 mm nie mieści się w żadnym zagłębieniu modelu 0,5 × 0,5 mm, głębokiego na 440 mm — wybierz "
+         "mniejszy frez zgrubny albo wyłącz obróbkę zgrubną."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(test::thrownMessage([&] { roughing(c.relief, rough(2, 2.7, 0.5)); }), c.message) << c.what;
     // 1 mm deep in steps of 0.00009 mm over 400 rows: 11,112 layers.
     const Relief deep = grid(4, 400, 0.05, [](double, double) { return -1.0; });
     Machining3DSettings fine = rough(0.00009, 0.05, 0);
@@ -156,7 +176,7 @@ TEST(Roughing3D, CancelledRunsEndWithoutMoves) {
     const Relief relief = blockOnPlate();
     const Machining3DSettings s = rough(1.5, 2.5, 0.5);
     // Rows of the height field, then once after the heights, then once per layer.
-    const int rows = static_cast<int>(Machining3D::gridLine(0, 160, 0.25, 2.5).size());
+    const int rows = static_cast<int>(Machining3D::passLine(0, 160, 0.25, 2.5).size());
     for (const int stopAfter : {0, rows - 1, rows, rows + 1, rows + 2}) {
         std::atomic<int> calls{0};
         EXPECT_EQ(test::thrownMessage([&] { roughing(relief, s, [&] { return ++calls > stopAfter; }); }), "Przerwano.")
