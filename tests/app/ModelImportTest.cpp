@@ -1,9 +1,12 @@
 // The STL and picture relief imports: the forms' texts and parameters, the commands with their panels,
 // refusals and undo steps, and an STL file opened as a document.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <tuple>
 
 #include "SessionTestSupport.h"
@@ -309,6 +312,40 @@ TEST(ModelImport, ReliefFormTextsAndParameters) {
     EXPECT_EQ(thrownMessage([&] { refused.check(); }), "Wierzch płaskorzeźby musi być na Z 0 albo niżej.");
     refused.top = "0";
     EXPECT_EQ(thrownMessage([&] { refused.check(); }), "Nieprawidłowa liczba: szeroko");
+}
+
+// A picture too narrow or too low for a relief (65,535 × 1 pixels) is refused when it is opened, before its
+// form, with its size, the least a relief needs and what to do.
+TEST(ModelImport, APictureOfOneRowIsRefusedWithItsSize) {
+    const auto u32 = [](std::string& b, std::uint32_t v) {
+        for (int k = 0; k < 4; ++k) b += static_cast<char>(v >> (24 - 8 * k));
+    };
+    const auto chunk = [&](std::string& png, const std::string& type, const std::string& data) {
+        u32(png, static_cast<std::uint32_t>(data.size()));
+        const std::string body = type + data;
+        png += body;
+        u32(png, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    };
+    std::string ihdr;
+    u32(ihdr, 65535);
+    u32(ihdr, 1);
+    ihdr += std::string("\x08\x00\x00\x00\x00", 5);  // 8-bit grey
+    const std::string row = std::string(1, '\0') + std::string(65535, '\x80');
+    std::string packed(compressBound(static_cast<uLong>(row.size())), '\0');
+    uLongf size = static_cast<uLongf>(packed.size());
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(row.data()),
+                       static_cast<uLong>(row.size())),
+              Z_OK);
+    packed.resize(size);
+    std::string png = "\x89PNG\r\n\x1a\n";
+    chunk(png, "IHDR", ihdr);
+    chunk(png, "IDAT", packed);
+    chunk(png, "IEND", "");
+    TempFolder folder;
+    writeAll(folder / "linia.png", png);
+    EXPECT_EQ(thrownMessage([&] { readImageSource(folder / "linia.png"); }),
+              "Obraz ma 65535 × 1 pikseli, a płaskorzeźba potrzebuje co najmniej 2 × 2 — wybierz obraz szerszy i wyższy "
+              "niż 1 piksel.");
 }
 
 TEST(ModelImport, ReliefImportIsOneUndoStep) {
