@@ -24,6 +24,7 @@ int formToolNumber(double value) {
 }
 
 const char* const kFormDirections[] = {"X", "Y", "XY"};
+constexpr std::string_view directionMissing = "Wybierz kierunek przejść wykańczających.";
 
 // The text shown in a field whose stored value did not read.
 constexpr std::string_view kUnreadText = "?";
@@ -146,11 +147,19 @@ void Machining3DForm::show(const Machining3DSettings& s, const std::vector<Model
     xPl = shown().plain("xPl", s.restPlunge, kRateDecimals);
     xS = shown().plain("xS", s.restSpindle, kRateDecimals);
     remembered_.unread.clear();
-    for (const Model3DMarker::UnreadField& field : unread)
+    for (const Model3DMarker::UnreadField& field : unread) {
         if (std::string* text = fieldOf(*this, field.key)) {
             *text = shown().remember(field.key, std::string(kUnreadText), std::nan(""));
             remembered_.unread.emplace(field.key, field.message);
+        } else if (field.key == "dir") {
+            // The pop-up shows no choice until one is made.
+            direction = -1;
+            remembered_.unread.emplace(field.key, field.message);
+        } else if (field.key == "model") {
+            // Settings that may be this model's but name no model that reads: no field can put them right.
+            remembered_.unread.emplace(field.key, field.message);
         }
+    }
 }
 
 double Machining3DForm::number(std::string_view key, const std::string& text) const {
@@ -161,6 +170,8 @@ double Machining3DForm::number(std::string_view key, const std::string& text) co
 
 // Reads the controls in the order of the record's fields, so the first bad one is the one reported.
 Machining3DSettings Machining3DForm::read() const {
+    if (const auto refusal = remembered_.unread.find("model"); refusal != remembered_.unread.end())
+        throw CAMError(refusal->second);
     Machining3DSettings s;
     s.roughing = rough;
     s.roughTool = formToolNumber(number("rT", rT));
@@ -178,7 +189,11 @@ Machining3DSettings Machining3DForm::read() const {
     s.finishDiameter = number("fD", fD);
     s.finishBall = finishBall;
     s.finishStepOver = number("fOver", fOver);
-    s.direction = kFormDirections[direction >= 0 && direction < 3 ? direction : 0];
+    if (direction < 0 || direction >= 3) {
+        const auto refusal = remembered_.unread.find("dir");
+        throw CAMError(refusal != remembered_.unread.end() ? refusal->second : std::string(directionMissing));
+    }
+    s.direction = kFormDirections[direction];
     s.finishFeed = number("fF", fF);
     s.finishPlunge = number("fPl", fPl);
     s.finishSpindle = number("fS", fS);
