@@ -16,10 +16,12 @@ namespace {
 // Lengths are shown with 4 decimals, rates (feeds, speeds, angles) with 3, tool numbers whole.
 constexpr int kLengthDecimals = 4, kRateDecimals = 3;
 
-// A tool number field: a finite number that is whole and within 0 ... 9999.
-int formToolNumber(double value) {
+// A tool number field: a finite number that is whole and within 0 ... 9999; the refusal names the pass
+// and the text as typed, as the settings' own check does.
+int formToolNumber(const char* pass, const std::string& text, double value) {
     if (!(value >= 0 && value <= 9999) || std::round(value) != value)
-        throw CAMError(std::string(Machining3DTexts::toolNumberRange));
+        throw CAMError(std::string(pass) + ", numer narzędzia: „" + text +
+                       "” — dozwolone: liczba całkowita od 0 do 9999.");
     return static_cast<int>(value);
 }
 
@@ -174,7 +176,7 @@ Machining3DSettings Machining3DForm::read() const {
         throw CAMError(refusal->second);
     Machining3DSettings s;
     s.roughing = rough;
-    s.roughTool = formToolNumber(number("rT", rT));
+    s.roughTool = formToolNumber("Zgrubna", rT, number("rT", rT));
     s.roughDiameter = number("rD", rD);
     s.roughBall = roughBall;
     s.stepDown = number("down", down);
@@ -185,7 +187,7 @@ Machining3DSettings Machining3DForm::read() const {
     s.roughSpindle = number("rS", rS);
     s.rampAngle = number("ramp", ramp);
     s.finishing = finish;
-    s.finishTool = formToolNumber(number("fT", fT));
+    s.finishTool = formToolNumber("Wykańczająca", fT, number("fT", fT));
     s.finishDiameter = number("fD", fD);
     s.finishBall = finishBall;
     s.finishStepOver = number("fOver", fOver);
@@ -200,7 +202,7 @@ Machining3DSettings Machining3DForm::read() const {
     s.clearance = number("clear", clear);
     s.stayInside = inside;
     s.rest = rest;
-    s.restTool = formToolNumber(number("xT", xT));
+    s.restTool = formToolNumber("Resztki", xT, number("xT", xT));
     s.restDiameter = number("xD", xD);
     s.restBall = restBall;
     s.restStepOver = number("xOver", xOver);

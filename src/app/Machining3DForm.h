@@ -27,7 +27,6 @@ inline constexpr std::string_view warning = "\u26A0\uFE0E ";
 inline constexpr std::string_view computing = "Liczenie ścieżek 3D (opuszczanie narzędzia na model)…";
 inline constexpr std::string_view ownParameters = "— własne parametry —";
 inline constexpr std::string_view thicknessRange = "Grubość materiału: od 0 do 1000 mm.";
-inline constexpr std::string_view toolNumberRange = "Numer narzędzia: liczba całkowita 0–9999.";
 inline constexpr std::string_view generateFirst = "Najpierw wygeneruj ścieżki.";
 inline constexpr std::string_view settingsEdit = "Ustawienia obróbki 3D";
 inline constexpr std::string_view removeEdit = "Usuń model 3D";

@@ -117,11 +117,17 @@ TEST(Machining3DForm, ReadsEveryValueBackAndRefusesBadNumbers) {
         std::string text;
         std::string message;  // empty: accepted
     };
-    const std::string toolRule = "Numer narzędzia: liczba całkowita 0–9999.";
+    // The tool number names its pass and the text as typed.
+    const auto toolRule = [](const std::string& pass, const std::string& text) {
+        return pass + ", numer narzędzia: „" + text + "” — dozwolone: liczba całkowita od 0 do 9999.";
+    };
     const Case cases[] = {
-        {&Machining3DForm::rT, "3,0", ""},          {&Machining3DForm::rT, " 0 ", ""},
-        {&Machining3DForm::rT, "3,5", toolRule},    {&Machining3DForm::fT, "-1", toolRule},
-        {&Machining3DForm::xT, "10000", toolRule},  {&Machining3DForm::rD, "", "Nieprawidłowa liczba: "},
+        {&Machining3DForm::rT, "3,0", ""},
+        {&Machining3DForm::rT, " 0 ", ""},
+        {&Machining3DForm::rT, "3,5", toolRule("Zgrubna", "3,5")},
+        {&Machining3DForm::fT, "-1", toolRule("Wykańczająca", "-1")},
+        {&Machining3DForm::xT, "10000", toolRule("Resztki", "10000")},
+        {&Machining3DForm::rD, "", "Nieprawidłowa liczba: "},
         {&Machining3DForm::fF, "szybko", "Nieprawidłowa liczba: szybko"},
     };
     for (const Case& k : cases) {
@@ -463,7 +469,7 @@ TEST(Machining3DController, BadValuesAreReportedAndNothingRuns) {
     f.form().thickness = "5";
     f.form().rT = "3,5";
     f.controller->generate();
-    EXPECT_EQ(f.info(), kWarning + "Numer narzędzia: liczba całkowita 0–9999.");
+    EXPECT_EQ(f.info(), kWarning + "Zgrubna, numer narzędzia: „3,5” — dozwolone: liczba całkowita od 0 do 9999.");
     EXPECT_EQ(f.session.history().undoGroups(), steps);
     EXPECT_EQ(f.controller->generation(), 0u);
     f.form().rT = "2";
