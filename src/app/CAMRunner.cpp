@@ -158,9 +158,12 @@ CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generato
         const std::vector<VCarveJob> stored = vcarveJobs(copy);
         for (const VCarveJob& requested : run.vcarve) {
             run.token->check();
-            const auto job = std::find_if(stored.begin(), stored.end(),
-                                          [&](const VCarveJob& candidate) { return candidate.id == requested.id; });
-            if (job == stored.end()) continue;
+            // A job whose id did not read cannot be matched by it: it is refused as it was read.
+            const auto found = std::find_if(stored.begin(), stored.end(), [&](const VCarveJob& candidate) {
+                return requested.id >= 1 && candidate.id == requested.id;
+            });
+            if (found == stored.end() && requested.unread.empty()) continue;
+            const VCarveJob* job = found != stored.end() ? &*found : &requested;
             NCProgram program;
             try {
                 program = generators.vcarve(vcarveOutlines(copy, *job), job->settings, job->name, context);

@@ -16,14 +16,17 @@ namespace {
 // Lengths are shown with 4 decimals, rates (feeds, speeds, angles) with 3, tool numbers whole.
 constexpr int kLengthDecimals = 4, kRateDecimals = 3;
 
-// A tool number field: a finite number that is whole and within 0 ... 9999.
-int formToolNumber(double value) {
+// A tool number field: a finite number that is whole and within 0 ... 9999; the refusal names the pass
+// and the text as typed, as the settings' own check does.
+int formToolNumber(const char* pass, const std::string& text, double value) {
     if (!(value >= 0 && value <= 9999) || std::round(value) != value)
-        throw CAMError(std::string(Machining3DTexts::toolNumberRange));
+        throw CAMError(std::string(pass) + ", numer narzędzia: „" + text +
+                       "” — dozwolone: liczba całkowita od 0 do 9999.");
     return static_cast<int>(value);
 }
 
 const char* const kFormDirections[] = {"X", "Y", "XY"};
+constexpr std::string_view directionMissing = "Wybierz kierunek przejść wykańczających.";
 
 // The text shown in a field whose stored value did not read.
 constexpr std::string_view kUnreadText = "?";
@@ -146,11 +149,19 @@ void Machining3DForm::show(const Machining3DSettings& s, const std::vector<Model
     xPl = shown().plain("xPl", s.restPlunge, kRateDecimals);
     xS = shown().plain("xS", s.restSpindle, kRateDecimals);
     remembered_.unread.clear();
-    for (const Model3DMarker::UnreadField& field : unread)
+    for (const Model3DMarker::UnreadField& field : unread) {
         if (std::string* text = fieldOf(*this, field.key)) {
             *text = shown().remember(field.key, std::string(kUnreadText), std::nan(""));
             remembered_.unread.emplace(field.key, field.message);
+        } else if (field.key == "dir") {
+            // The pop-up shows no choice until one is made.
+            direction = -1;
+            remembered_.unread.emplace(field.key, field.message);
+        } else if (field.key == "model") {
+            // Settings that may be this model's but name no model that reads: no field can put them right.
+            remembered_.unread.emplace(field.key, field.message);
         }
+    }
 }
 
 double Machining3DForm::number(std::string_view key, const std::string& text) const {
@@ -161,9 +172,11 @@ double Machining3DForm::number(std::string_view key, const std::string& text) co
 
 // Reads the controls in the order of the record's fields, so the first bad one is the one reported.
 Machining3DSettings Machining3DForm::read() const {
+    if (const auto refusal = remembered_.unread.find("model"); refusal != remembered_.unread.end())
+        throw CAMError(refusal->second);
     Machining3DSettings s;
     s.roughing = rough;
-    s.roughTool = formToolNumber(number("rT", rT));
+    s.roughTool = formToolNumber("Zgrubna", rT, number("rT", rT));
     s.roughDiameter = number("rD", rD);
     s.roughBall = roughBall;
     s.stepDown = number("down", down);
@@ -174,18 +187,22 @@ Machining3DSettings Machining3DForm::read() const {
     s.roughSpindle = number("rS", rS);
     s.rampAngle = number("ramp", ramp);
     s.finishing = finish;
-    s.finishTool = formToolNumber(number("fT", fT));
+    s.finishTool = formToolNumber("Wykańczająca", fT, number("fT", fT));
     s.finishDiameter = number("fD", fD);
     s.finishBall = finishBall;
     s.finishStepOver = number("fOver", fOver);
-    s.direction = kFormDirections[direction >= 0 && direction < 3 ? direction : 0];
+    if (direction < 0 || direction >= 3) {
+        const auto refusal = remembered_.unread.find("dir");
+        throw CAMError(refusal != remembered_.unread.end() ? refusal->second : std::string(directionMissing));
+    }
+    s.direction = kFormDirections[direction];
     s.finishFeed = number("fF", fF);
     s.finishPlunge = number("fPl", fPl);
     s.finishSpindle = number("fS", fS);
     s.clearance = number("clear", clear);
     s.stayInside = inside;
     s.rest = rest;
-    s.restTool = formToolNumber(number("xT", xT));
+    s.restTool = formToolNumber("Resztki", xT, number("xT", xT));
     s.restDiameter = number("xD", xD);
     s.restBall = restBall;
     s.restStepOver = number("xOver", xOver);

@@ -27,7 +27,6 @@ inline constexpr std::string_view warning = "\u26A0\uFE0E ";
 inline constexpr std::string_view computing = "Liczenie ścieżek 3D (opuszczanie narzędzia na model)…";
 inline constexpr std::string_view ownParameters = "— własne parametry —";
 inline constexpr std::string_view thicknessRange = "Grubość materiału: od 0 do 1000 mm.";
-inline constexpr std::string_view toolNumberRange = "Numer narzędzia: liczba całkowita 0–9999.";
 inline constexpr std::string_view generateFirst = "Najpierw wygeneruj ścieżki.";
 inline constexpr std::string_view settingsEdit = "Ustawienia obróbki 3D";
 inline constexpr std::string_view removeEdit = "Usuń model 3D";
@@ -61,7 +60,7 @@ struct Machining3DForm {
     std::string rT, rD, down, rOver, allow, rF, rPl, rS, ramp;
     bool finish = false, finishBall = false;
     std::string fT, fD, fOver, fF, fPl, fS;
-    int direction = 0;  // index into directionItems()
+    int direction = 0;  // index into directionItems(); -1: none chosen (a stored direction that did not read)
     bool rest = false, restBall = false;
     std::string xT, xD, xOver, xDown, xThr, xF, xPl, xS;
     std::string clear;
@@ -79,12 +78,14 @@ struct Machining3DForm {
     static std::vector<Machining3DToolItem> toolItems(const ToolSnapshot& tools);
 
     // Writes a record into the form (check boxes, fields, direction); tool pop-ups and thickness stay.
-    // The fields of a stored record that did not read (unread) show "?" and keep their refusal; a check
-    // box cannot show "?", so a damaged on/off field shows its default, which is what a run then uses.
+    // The fields of a stored record that did not read (unread) show "?" and keep their refusal, a
+    // direction that did not read leaves the pop-up without a choice (-1) and keeps its refusal, and a
+    // record whose model did not read keeps its refusal for every read; a check box cannot show "?", so a
+    // damaged on/off field shows its default, which is what a run then uses.
     void show(const Machining3DSettings& settings, const std::vector<Model3DMarker::UnreadField>& unread = {});
     // The record the form holds, checked. Throws CAMError: the stored refusal of a field that did not
-    // read and still shows "?", "Nieprawidłowa liczba: " + text, the tool number rule, or the record's own
-    // range message.
+    // read and still shows "?" (of the direction while none is chosen, of the record's model always),
+    // "Nieprawidłowa liczba: " + text, the tool number rule, or the record's own range message.
     Machining3DSettings read() const;
     // Fills one pass from a library tool: number, diameter, ball, step-over (and step-down where the pass
     // has one), feed, plunge and spindle. Nothing else changes.

@@ -4,6 +4,7 @@
 #include "app/DocumentSession.h"
 #include "document/DrawingNumber.h"
 #include "platform/Alerts.h"
+#include "platform/CAMError.h"
 #include "platform/MainThread.h"
 #include "platform/PlatformServices.h"
 #include "platform/WorkerPool.h"
@@ -65,10 +66,19 @@ void Model3DCommands::finishShow(const ReliefModel& model, const Relief& relief)
 void Model3DCommands::openMachining3D(std::optional<std::int64_t> model) {
     Project* project = session_.project();
     if (!project) return;
+    // A model comment that does not read is named with its reason, never taken for a project without models.
+    if (!unreadModels3D(*project).empty()) {
+        try {
+            refuseUnreadModels3D(*project);
+        } catch (const CAMError& error) {
+            session_.showError(error);
+        }
+    }
     if (!models3D(*project).empty()) {
         if (hooks.showWindow) hooks.showWindow(model);
         return;
     }
+    if (!unreadModels3D(*project).empty()) return;
     AlertRequest request;
     request.style = AlertStyle::informational;
     request.message = "Brak modelu 3D";

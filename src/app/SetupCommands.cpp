@@ -250,6 +250,11 @@ void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
     const std::optional<VCarveForm> form = ask(session_.services().dialogs, VCarveForm(job, library_.tools()));
     if (!form) return;
     if (form->chosenAction() == VCarveAction::remove) {
+        // A job whose id did not read cannot be told from others by it; it stays, and the user is told why.
+        if (job.id < 1 && !job.unread.empty()) {
+            session_.showError(CAMError(job.unread));
+            return;
+        }
         if (session_.mutate("Usuń V-carving", [&](Project& edited) { removeVCarveJob(edited, job.id); }))
             session_.setStatus("Usunięto zadanie V-carvingu „" + job.name + "”.");
         return;

@@ -44,43 +44,29 @@ std::optional<std::int64_t> integerField(const Fields& fields, const std::string
     return static_cast<std::int64_t>(*value);
 }
 
-// The tool number: a whole decimal integer as written. A number in another form ("1e12", "2.5", beyond
-// 64 bits) keeps its value as far as a tool number can hold it, or becomes -1, so that the job is refused
-// instead of cutting with another tool; a value that is no finite number at all is -1 and does not read.
-std::int64_t toolField(Model3DMarker::FieldNumbers& numbers, std::int64_t fallback) {
-    const std::string* text = numbers.text("tool");
-    if (!text) return fallback;
-    if (const std::optional<long long> whole = parseInteger(*text)) return static_cast<std::int64_t>(*whole);
-    const std::optional<double> value = parseDouble(*text);
-    if (!value || !std::isfinite(*value)) {
-        numbers.refuse("tool");
-        return -1;
-    }
-    const bool fits = std::floor(*value) == *value && std::fabs(*value) < 9.0e18;
-    return fits ? static_cast<std::int64_t>(*value) : -1;
-}
+// The settings stored as plain numbers, in the record's field order.
+struct VCarveNumberField {
+    std::string_view key;
+    double VCarveSettings::*field;
+};
+constexpr VCarveNumberField kVCarveNumberFields[] = {
+    {"angle", &VCarveSettings::angle},     {"dia", &VCarveSettings::diameter}, {"max", &VCarveSettings::maxDepth},
+    {"down", &VCarveSettings::stepDown},   {"step", &VCarveSettings::step},    {"feed", &VCarveSettings::feed},
+    {"plunge", &VCarveSettings::plunge},   {"spindle", &VCarveSettings::spindle},
+    {"clear", &VCarveSettings::clearance},
+};
 
-// The job of one marker comment; none when its id cannot be read.
-std::optional<VCarveJob> readJob(const Fields& fields) {
-    auto id = integerField(fields, "id");
-    if (!id) return std::nullopt;
+// The job of one marker comment. Every field that does not read is noted and the job still lists, so
+// nothing stored is ever left out of a run in silence: a job without a readable id has id 0.
+VCarveJob readJob(const Fields& fields) {
+    Model3DMarker::FieldNumbers numbers(fields);
     VCarveJob job;
-    job.id = *id;
+    job.id = numbers.recordID("id").value_or(0);
     // Settings start at their defaults; the ones stored replace them.
     VCarveSettings& s = job.settings;
-    Model3DMarker::FieldNumbers numbers(fields);
-    s.tool = toolField(numbers, s.tool);
-    numbers.number("angle", s.angle);
-    numbers.number("dia", s.diameter);
-    numbers.number("max", s.maxDepth);
-    numbers.number("down", s.stepDown);
-    numbers.number("step", s.step);
-    numbers.number("feed", s.feed);
-    numbers.number("plunge", s.plunge);
-    numbers.number("spindle", s.spindle);
-    numbers.number("clear", s.clearance);
+    numbers.whole("tool", s.tool);
+    for (const VCarveNumberField& number : kVCarveNumberFields) numbers.number(std::string(number.key), s.*number.field);
     numbers.flag("on", job.enabled);
-    job.unread = numbers.firstRefusal();
     auto name = fields.find("name");
     // A job stored without a name is shown with one made up in the interface language.
     job.name = name != fields.end() ? name->second : Loc::t("V-carving " + std::to_string(job.id));
@@ -93,6 +79,7 @@ std::optional<VCarveJob> readJob(const Fields& fields) {
             start = end + 1;
         }
     }
+    job.unread = numbers.firstRefusal();
     return job;
 }
 
@@ -107,12 +94,10 @@ std::string jobText(const VCarveJob& job) {
         ids += Model3DMarker::esc(id);
     }
     std::string text = std::string(VCarveJob::marker) + "id=" + std::to_string(job.id) + ";ids=" + ids +
-                       ";tool=" + std::to_string(s.tool) + ";angle=" + ncNumber(s.angle) +
-                       ";dia=" + ncNumber(s.diameter) + ";max=" + ncNumber(s.maxDepth) +
-                       ";down=" + ncNumber(s.stepDown) + ";step=" + ncNumber(s.step) + ";feed=" + ncNumber(s.feed) +
-                       ";plunge=" + ncNumber(s.plunge) + ";spindle=" + ncNumber(s.spindle) +
-                       ";clear=" + ncNumber(s.clearance) + ";on=" + (job.enabled ? "1" : "0") +
-                       ";name=" + Model3DMarker::esc(job.name);
+                       ";tool=" + std::to_string(s.tool);
+    for (const VCarveNumberField& number : kVCarveNumberFields)
+        text += ";" + std::string(number.key) + "=" + ncNumber(s.*number.field);
+    text += ";on=" + std::string(job.enabled ? "1" : "0") + ";name=" + Model3DMarker::esc(job.name);
     if (!Model3DMarker::commentSafe(text))
         throw CAMError("Zapis zadania V-carvingu zawiera „--” lub kończy się znakiem „-”.");
     return text;
@@ -130,6 +115,23 @@ void checkContourIds(const std::vector<std::string>& ids) {
 
 }  // namespace
 
+const std::vector<std::string>& vcarveJobKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> list = {"id", "ids", "tool"};
+        for (const VCarveNumberField& number : kVCarveNumberFields) list.emplace_back(number.key);
+        list.insert(list.end(), {"on", "name"});
+        return list;
+    }();
+    return keys;
+}
+
+std::string vcarveJobComment(const VCarveJob& job) { return jobText(job); }
+
+VCarveJob vcarveJob(std::string_view comment) {
+    QV_ASSERT(comment.starts_with(VCarveJob::marker));
+    return readJob(Model3DMarker::fields(comment.substr(VCarveJob::marker.size())));
+}
+
 std::vector<xmlNode*> vcarveComments(const Project& project) {
     std::vector<xmlNode*> comments;
     for (xmlNode* node = project.root()->children; node; node = node->next)
@@ -139,8 +141,7 @@ std::vector<xmlNode*> vcarveComments(const Project& project) {
 
 std::vector<VCarveJob> vcarveJobs(const Project& project) {
     std::vector<VCarveJob> jobs;
-    for (xmlNode* comment : vcarveComments(project))
-        if (auto job = readJob(jobFields(comment))) jobs.push_back(std::move(*job));
+    for (xmlNode* comment : vcarveComments(project)) jobs.push_back(readJob(jobFields(comment)));
     return jobs;
 }
 
@@ -171,6 +172,7 @@ std::int64_t saveVCarveJob(Project& project, const VCarveJob& job) {
 }
 
 void removeVCarveJob(Project& project, std::int64_t id) {
+    if (id < 1) return;
     std::vector<xmlNode*> matches;
     for (xmlNode* comment : vcarveComments(project))
         if (integerField(jobFields(comment), "id") == id) matches.push_back(comment);

@@ -77,15 +77,26 @@ int runExport3D(const std::filesystem::path& in, const std::filesystem::path& ou
                 std::ostream& output) {
     refuseProjectAsOutput(in, out);
     Project project = loadProjectFile(in);
+    // Every refusal is collected, so one run names all that stands in the way, and no line is printed
+    // for a program that is not written.
+    std::string refusals;
+    for (const Model3DMarker::UnreadField& field : unreadModels3D(project))
+        refusals += (refusals.empty() ? "" : "\n") + field.message;
+    std::vector<std::string> lines;
     std::vector<NCProgram> all;
     for (const ReliefModel& model : models3D(project)) {
-        const auto relief = reliefs.relief(model);
-        const Machining3DSettings settings = machining3D(project, model.id);
-        for (NCProgram& program : Machining3D::generate(*relief, settings, model.name)) {
-            output << export3DLine(model.name, program) << "\n" << std::flush;
-            all.push_back(std::move(program));
+        try {
+            const Machining3DSettings settings = machining3D(project, model.id);
+            const auto relief = reliefs.relief(model);
+            for (NCProgram& program : Machining3D::generate(*relief, settings, model.name)) {
+                lines.push_back(export3DLine(model.name, program));
+                all.push_back(std::move(program));
+            }
+        } catch (const CAMError& error) {
+            refusals += (refusals.empty() ? "" : "\n") + ("Model 3D „" + model.name + "”: " + error.message());
         }
     }
+    if (!refusals.empty()) throw CAMError(refusals);
     if (all.empty()) throw CAMError("Projekt nie ma modeli 3D.");
     std::string text;
     if (all.size() == 1) {
@@ -98,7 +109,23 @@ int runExport3D(const std::filesystem::path& in, const std::filesystem::path& ou
         }
     }
     writeFileAtomically(out, text);
+    for (const std::string& line : lines) output << line << "\n";
+    output << std::flush;
     return 0;
+}
+
+Machined3DFiles machined3DFiles(const std::filesystem::path& out) {
+    std::string extension = out.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    std::filesystem::path base = out;
+    if (extension == ".nc" || extension == ".cb") base.replace_extension();
+    Machined3DFiles files{base, base};
+    files.program += ".nc";
+    files.project += ".cb";
+    // An OUT named only ".nc" keeps the name as it was given.
+    if (base.filename().empty() || base.filename() == ".") files = {out.string() + ".nc", out.string() + ".cb"};
+    return files;
 }
 
 void saveMachined3D(const Project& project, const std::vector<NCProgram>& programs, const StockHeightmap& stock,
@@ -106,9 +133,7 @@ void saveMachined3D(const Project& project, const std::vector<NCProgram>& progra
     // A rapid through material breaks the tool or the part: such a program is not handed out.
     if (stock.rapidsInMaterial > 0)
         throw CAMError("Symulacja znalazła przejazdy G0 w materiale: " + std::to_string(stock.rapidsInMaterial) + ".");
-    std::filesystem::path projectPath = out, programPath = out;
-    projectPath += ".cb";
-    programPath += ".nc";
+    const auto [programPath, projectPath] = machined3DFiles(out);
     const std::string program = programs.size() == 1 ? programs.front().text : ToolPlan::combine(programs, false).text;
     std::string projectBytes = project.fileData(Project::formatFor(projectPath));
     Project::keepBackup(projectPath);
@@ -118,10 +143,8 @@ void saveMachined3D(const Project& project, const std::vector<NCProgram>& progra
 int runMachine3D(const std::filesystem::path& modelPath, const std::filesystem::path& out, bool withRest,
                  ReliefCache& reliefs, const ToolSnapshot& tools, std::ostream& output) {
     const Clock::time_point start = Clock::now();
-    std::filesystem::path projectPath = out, programPath = out;
-    projectPath += ".cb";
-    programPath += ".nc";
-    for (const std::filesystem::path& written : {projectPath, programPath})
+    const Machined3DFiles files = machined3DFiles(out);
+    for (const std::filesystem::path& written : {files.project, files.program})
         refuseInputAsOutput(modelPath, written, "Plik wynikowy nie może zastąpić pliku modelu: ");
     Project project = Project::blank();
     const ModelImport imported = modelImport(modelPath);
@@ -162,6 +185,7 @@ int runMachine3D(const std::filesystem::path& modelPath, const std::filesystem::
            << " mm, G0 w materiale: " << stock.rapidsInMaterial << "\n"
            << std::flush;
     saveMachined3D(project, programs, stock, out);
+    output << "Zapisano: " << files.program.string() << ", " << files.project.string() << "\n" << std::flush;
     return 0;
 }
 

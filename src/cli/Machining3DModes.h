@@ -40,18 +40,26 @@ std::string machine3DLine(const NCProgram& program);
 int runExport3D(const std::filesystem::path& in, const std::filesystem::path& out, ReliefCache& reliefs,
                 std::ostream& output);
 
+// The two files --machine-3d writes for OUT: OUT without a final ".nc" or ".cb" (in any letter case)
+// plus ".nc" for the program and ".cb" for the project, so "ramp.nc" gives "ramp.nc" and "ramp.cb".
+struct Machined3DFiles {
+    std::filesystem::path program;
+    std::filesystem::path project;
+};
+Machined3DFiles machined3DFiles(const std::filesystem::path& out);
+
 // The end of --machine-3d: refuses programs whose stock simulation found rapids through material
-// ("Symulacja znalazła przejazdy G0 w materiale: <count>."), then writes the project to out + ".cb" (an
-// existing one kept as ".bak") and the program text (one program unchanged, several combined without
-// manual tool changes) to out + ".nc", both or neither. Throws CAMError.
+// ("Symulacja znalazła przejazdy G0 w materiale: <count>."), then writes the project (an existing one kept
+// as ".bak") and the program text (one program unchanged, several combined without manual tool changes)
+// to the files of machined3DFiles(out), both or neither. Throws CAMError.
 void saveMachined3D(const Project& project, const std::vector<NCProgram>& programs, const StockHeightmap& stock,
                     const std::filesystem::path& out);
 
 // Imports the model file (STL by its extension, else a picture; size-checked before reading) into a blank
 // project, machines it with the default settings (withRest: a 1 mm rest tool at 0.1 mm step-over, 0.5 mm
 // layers), simulates the result on the stock (V angles from the tools) and prints the model, program,
-// path time and simulation lines; then writes the project to out + ".cb" (an existing one kept as ".bak")
-// and the program text to out + ".nc" with saveMachined3D. Refuses an output that is the model file, and
+// path time and simulation lines; then writes the project and the program with saveMachined3D and prints
+// "Zapisano: <program>, <project>". Refuses an output that is the model file, and
 // a model without area seen from above, before anything is written. The model's grid is built in
 // reliefs. Returns 0; errors are thrown as CAMError.
 int runMachine3D(const std::filesystem::path& model, const std::filesystem::path& out, bool withRest,

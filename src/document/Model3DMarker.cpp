@@ -1,6 +1,7 @@
 // The key=value field coding of every root-comment marker and the FNV-1a 64 checksum.
 #include "document/Model3DMarker.h"
 
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -126,6 +127,48 @@ void FieldNumbers::flag(const std::string& key, bool& field) {
         field = *raw == "1";
     else
         refuse(key, "Nieprawidłowe pole logiczne " + key + ".");
+}
+
+void FieldNumbers::whole(const std::string& key, std::int64_t& field) {
+    const std::string* raw = text(key);
+    if (!raw) return;
+    if (const std::optional<long long> value = parseInteger(*raw)) {
+        field = static_cast<std::int64_t>(*value);
+        return;
+    }
+    if (const std::optional<double> value = storedNumber(*raw); value && std::floor(*value) == *value) {
+        field = static_cast<std::int64_t>(*value);
+        return;
+    }
+    field = -1;
+    refuse(key);
+}
+
+void FieldNumbers::choice(const std::string& key, std::span<const std::string_view> choices, std::string& field) {
+    const std::string* raw = text(key);
+    if (!raw) return;
+    std::string allowed;
+    for (const std::string_view choice : choices) {
+        if (*raw == choice) {
+            field = *raw;
+            return;
+        }
+        allowed += (allowed.empty() ? "" : ", ") + std::string(choice);
+    }
+    refuse(key, "Nieprawidłowy wybór " + key + ": „" + *raw + "” (dozwolone: " + allowed + ").");
+}
+
+std::optional<std::int64_t> FieldNumbers::recordID(const std::string& key) {
+    const std::string* raw = text(key);
+    const std::optional<long long> value = raw ? parseInteger(*raw) : std::nullopt;
+    if (value && *value >= 1) return static_cast<std::int64_t>(*value);
+    refuse(key, badRecordIDMessage(key, raw ? *raw : std::string()));
+    return std::nullopt;
+}
+
+std::string badRecordIDMessage(std::string_view key, std::string_view text) {
+    return "Nieprawidłowy numer " + std::string(key) + ": „" + std::string(text) +
+           "” (musi być liczbą całkowitą od 1). Popraw lub usuń ten zapis w pliku projektu.";
 }
 
 }  // namespace qv::Model3DMarker

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +45,15 @@ public:
     // An on/off field: "1" or "0". Anything else leaves the field as it is and is noted with the boolean
     // field's refusal ("Nieprawidłowe pole logiczne <key>.").
     void flag(const std::string& key, bool& field);
+    // A tool number: a decimal integer, or a whole stored number written another way ("3.0", "1e1").
+    // Anything else sets the field to -1 (no tool) and is noted with the number's refusal.
+    void whole(const std::string& key, std::int64_t& field);
+    // One of the choices exactly. Anything else leaves the field as it is and is noted with the choice's
+    // refusal ("Nieprawidłowy wybór <key>: „<text>” (dozwolone: <choices>).").
+    void choice(const std::string& key, std::span<const std::string_view> choices, std::string& field);
+    // The number that names a record (its id, or the model it belongs to): a decimal integer from 1 up.
+    // An absent key or any other value gives none and is noted ("Nieprawidłowy numer <key>: „<text>” …").
+    std::optional<std::int64_t> recordID(const std::string& key);
     // The raw value of a present key.
     const std::string* text(const std::string& key) const;
     // Notes the value of a present key as one that did not read, with the number's refusal or the one given.
@@ -58,6 +68,9 @@ private:
     const std::map<std::string, std::string>& fields_;
     std::vector<UnreadField> unread_;
 };
+
+// The refusal of a record number that does not read.
+std::string badRecordIDMessage(std::string_view key, std::string_view text);
 
 // The text can be written as the content of an XML comment: it holds no "--" and does not end in "-".
 // Every marker writer checks its comment text with this before it changes the document.

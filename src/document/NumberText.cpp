@@ -108,6 +108,12 @@ std::string badNumberMessage(std::string_view name, std::string_view text) {
     return "Nieprawidłowa liczba " + std::string(name) + ": " + std::string(text) + ".";
 }
 
+std::string outOfRangeMessage(std::string_view name, std::string_view text, std::string_view above,
+                              std::string_view below) {
+    return "Nieprawidłowa liczba " + std::string(name) + ": " + std::string(text) + " (dozwolone: więcej niż " +
+           std::string(above) + " i mniej niż " + std::string(below) + ").";
+}
+
 std::optional<long long> parseInteger(std::string_view text) {
     if (!text.empty() && text[0] == '+') {
         text.remove_prefix(1);

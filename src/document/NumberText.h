@@ -27,6 +27,10 @@ std::optional<double> storedNumber(std::string_view text);
 
 // The refusal of a stored number that does not read: "Nieprawidłowa liczba " + name + ": " + text + ".".
 std::string badNumberMessage(std::string_view name, std::string_view text);
+// The refusal of a stored number outside the open range from `above` to `below` (their texts):
+// "Nieprawidłowa liczba <name>: <text> (dozwolone: więcej niż <above> i mniej niż <below>).".
+std::string outOfRangeMessage(std::string_view name, std::string_view text, std::string_view above,
+                              std::string_view below);
 
 // printf-style "%.<precision>g" and "%.<precision>f" in the POSIX locale.
 std::string formatGeneral(double value, int precision);

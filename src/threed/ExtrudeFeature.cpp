@@ -52,15 +52,18 @@ bool isKind(std::string_view kind) {
     return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
-std::optional<ExtrudeFeature> readFeature(const Fields& fields) {
-    auto id = featureMarkerID(fields);
-    auto kind = fields.find("kind");
-    if (!id || kind == fields.end() || !isKind(kind->second)) return std::nullopt;
-    ExtrudeFeature feature;
-    feature.id = *id;
-    feature.kind = kind->second;
-    feature.depth = 3;
+// The feature of one comment. Every field that does not read is noted in `unread` and the feature still
+// lists, so that it is refused wherever it is used instead of left out: an id that is not a whole number
+// from 1 up leaves id 0, a kind that is not one of the kinds leaves the kind empty.
+ExtrudeFeature readFeature(const Fields& fields) {
     Model3DMarker::FieldNumbers numbers(fields);
+    ExtrudeFeature feature;
+    feature.id = numbers.recordID("id").value_or(0);
+    if (fields.contains("kind"))
+        numbers.choice("kind", ExtrudeFeature::kinds(), feature.kind);
+    else
+        numbers.refuse("kind", "Nieprawidłowy wybór kind: „” (dozwolone: cut, through, outline, boss).");
+    feature.depth = 3;
     numbers.number("depth", feature.depth);
     feature.unread = numbers.firstRefusal();
     if (auto ids = fields.find("ids"); ids != fields.end())
@@ -226,10 +229,16 @@ std::string ExtrudeFeature::kindAndDepth(const std::string& shownDepth) const {
     return label(kind);
 }
 
+const std::vector<std::string>& extrudeFeatureKeys() {
+    static const std::vector<std::string> keys = {"id", "kind", "depth", "ids", "bound", "name"};
+    return keys;
+}
+
+std::string extrudeFeatureComment(const ExtrudeFeature& feature) { return featureText(feature); }
+
 std::vector<ExtrudeFeature> extrudes(const Project& project) {
     std::vector<ExtrudeFeature> features;
-    for (xmlNode* comment : featureComments(project))
-        if (auto feature = readFeature(featureFields(comment))) features.push_back(std::move(*feature));
+    for (xmlNode* comment : featureComments(project)) features.push_back(readFeature(featureFields(comment)));
     return features;
 }
 

@@ -24,8 +24,9 @@ struct ExtrudeFeature {
     double depth = 0;                  // pocket depth or island height; kept for every kind
     std::vector<std::string> ids;      // contour ids, in the order given
     std::optional<std::string> bound;  // an island's boundary rectangle; none for the other kinds
-    // The refusal of a stored depth that did not read ("Nieprawidłowa liczba depth: <text>."); the
-    // depth is then not a number. Empty for a feature that read whole or was never stored.
+    // The refusal of the first stored field that did not read (its id, kind or depth, naming the key);
+    // a depth that did not read is then not a number. Empty for a feature that read whole or was never
+    // stored.
     std::string unread{};
 
     // "cut", "through", "outline", "boss".
@@ -41,9 +42,15 @@ struct ExtrudeFeature {
     friend bool operator==(const ExtrudeFeature&, const ExtrudeFeature&) = default;
 };
 
-// The features of the root comments, decoded anew on every call, in document order. A comment without
-// a readable id or with an unknown kind is no feature (and stays in the document untouched).
+// The features of the root comments, decoded anew on every call, in document order, every one of them:
+// an id that is not a whole number from 1 up (then 0), a kind that is not one of kinds() (then empty) or
+// a depth that does not read is noted in the feature's `unread`, and every use of it is refused.
 std::vector<ExtrudeFeature> extrudes(const Project& project);
+// Every key a feature comment is read from and written with, in the order it is written (the bound only
+// for an island).
+const std::vector<std::string>& extrudeFeatureKeys();
+// The comment text a feature is stored as.
+std::string extrudeFeatureComment(const ExtrudeFeature& feature);
 
 // Throws CAMError when the feature cannot be stored: unknown kind, a depth out of 0 … 1000 mm for the
 // kinds that use it, an island without its closed boundary, contours that are missing, open, regions

@@ -3,11 +3,15 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <vector>
 
+#include "document/DrawingNumber.h"
 #include "document/EditLimits.h"
 #include "document/Model3DMarker.h"
 #include "document/NcNumber.h"
@@ -30,31 +34,107 @@ void require(bool ok, const char* message) {
     if (!ok) throw CAMError(message);
 }
 
-void requireClearance(double clearance) {
-    require(writtenAbove(clearance) && clearance < 500, "Wysokość bezpieczna musi być większa od 0.");
+// Each rule names its pass and field, the value refused and the values allowed. Lengths are judged as
+// G-code writes them (smallestStep is the shortest length that is not 0), feeds and speeds likewise.
+void requireLength(const char* pass, const char* field, double value, double floor, double limit) {
+    if (!((floor == smallestStep ? writtenAbove(value) : value >= floor) && value < limit))
+        throw CAMError(std::string(pass) + ", " + field + ": " + exactDrawingNumber(value) + " mm — dozwolone od " +
+                       drawingNumber(floor) + " mm do mniej niż " + drawingNumber(limit) + " mm.");
 }
 
-std::string prefix(std::int64_t model) {
-    return std::string(Model3DMarker::machining) + "model=" + std::to_string(model) + ";";
+void requireStepOver(const char* pass, double stepOver, double diameter) {
+    if (!(writtenAbove(stepOver) && stepOver <= diameter))
+        throw CAMError(std::string(pass) + ", krok boczny: " + exactDrawingNumber(stepOver) + " mm — dozwolone od " +
+                       drawingNumber(smallestStep) + " mm do średnicy frezu (" + drawingNumber(diameter) + " mm).");
 }
+
+void requireLayer(const char* pass, double stepDown) {
+    if (!(stepDown == 0 || (writtenAbove(stepDown) && stepDown < 100)))
+        throw CAMError(std::string(pass) + ", zejście na warstwę: " + exactDrawingNumber(stepDown) +
+                       " mm — dozwolone 0 (jedna warstwa) albo od " + drawingNumber(smallestStep) +
+                       " mm do mniej niż 100 mm.");
+}
+
+// Feeds (mm/min), the spindle speed (rpm) and the tool number of one pass.
+void requireRates(const char* pass, double feed, double plunge, double spindle, int tool) {
+    const std::pair<const char*, double> feeds[] = {{"posuw", feed}, {"posuw wejścia", plunge}};
+    for (const auto& [field, value] : feeds)
+        if (!(value >= smallestFeed))
+            throw CAMError(std::string(pass) + ", " + field + ": " + exactDrawingNumber(value) +
+                           " mm/min — dozwolone od " + drawingNumber(smallestFeed) + " mm/min.");
+    if (!(spindle >= smallestSpindle))
+        throw CAMError(std::string(pass) + ", obroty: " + exactDrawingNumber(spindle) + " obr/min — dozwolone od " +
+                       drawingNumber(smallestSpindle) + " obr/min.");
+    if (!toolNumber(tool))
+        throw CAMError(std::string(pass) + ", numer narzędzia: „" + std::to_string(tool) +
+                       "” — dozwolone: liczba całkowita od 0 do 9999.");
+}
+
+constexpr const char* kRough = "Zgrubna";
+constexpr const char* kFinish = "Wykańczająca";
+constexpr const char* kRest = "Resztki";
 
 const char* flag(bool value) { return value ? "1" : "0"; }
 
-// A tool number: a decimal integer, kept within int on its own side of the range so that the check
-// refuses it, or a whole number written another way ("3.0"); anything else does not read and is -1.
-void readInteger(Model3DMarker::FieldNumbers& f, const std::string& key, int& field) {
-    const std::string* text = f.text(key);
-    if (!text) return;
-    if (const auto v = parseInteger(*text)) {
-        field = *v > INT_MAX ? INT_MAX : *v < INT_MIN ? INT_MIN : static_cast<int>(*v);
-        return;
+// One field of a settings record: its key and the setting it holds (exactly one member is set).
+struct SettingsField {
+    std::string_view key;
+    bool Machining3DSettings::*flag = nullptr;
+    int Machining3DSettings::*tool = nullptr;
+    double Machining3DSettings::*number = nullptr;
+    std::string Machining3DSettings::*choice = nullptr;
+};
+
+using S = Machining3DSettings;
+// Every setting in the record's order (after the model's id, which names the record).
+constexpr SettingsField kSettingsFields[] = {
+    {"rough", &S::roughing},                  {"rT", nullptr, &S::roughTool},
+    {"rD", nullptr, nullptr, &S::roughDiameter}, {"rBall", &S::roughBall},
+    {"down", nullptr, nullptr, &S::stepDown},  {"rOver", nullptr, nullptr, &S::roughStepOver},
+    {"allow", nullptr, nullptr, &S::allowance}, {"rF", nullptr, nullptr, &S::roughFeed},
+    {"rPl", nullptr, nullptr, &S::roughPlunge}, {"rS", nullptr, nullptr, &S::roughSpindle},
+    {"ramp", nullptr, nullptr, &S::rampAngle}, {"finish", &S::finishing},
+    {"fT", nullptr, &S::finishTool},           {"fD", nullptr, nullptr, &S::finishDiameter},
+    {"fBall", &S::finishBall},                 {"fOver", nullptr, nullptr, &S::finishStepOver},
+    {"dir", nullptr, nullptr, nullptr, &S::direction},
+    {"fF", nullptr, nullptr, &S::finishFeed},  {"fPl", nullptr, nullptr, &S::finishPlunge},
+    {"fS", nullptr, nullptr, &S::finishSpindle}, {"clear", nullptr, nullptr, &S::clearance},
+    {"inside", &S::stayInside},                {"rest", &S::rest},
+    {"xT", nullptr, &S::restTool},             {"xD", nullptr, nullptr, &S::restDiameter},
+    {"xBall", &S::restBall},                   {"xOver", nullptr, nullptr, &S::restStepOver},
+    {"xDown", nullptr, nullptr, &S::restStepDown}, {"xThr", nullptr, nullptr, &S::restThreshold},
+    {"xF", nullptr, nullptr, &S::restFeed},    {"xPl", nullptr, nullptr, &S::restPlunge},
+    {"xS", nullptr, nullptr, &S::restSpindle},
+};
+
+// The record's model: the id it names when that reads, else none (noted in `numbers`).
+std::optional<std::int64_t> recordModel(Model3DMarker::FieldNumbers& numbers) { return numbers.recordID("model"); }
+
+// The fields of a root comment that is a settings record; none for any other node.
+std::optional<std::map<std::string, std::string>> recordFields(const xmlNode* node) {
+    if (node->type != XML_COMMENT_NODE) return std::nullopt;
+    const std::string_view text = commentText(node);
+    if (!text.starts_with(Model3DMarker::machining)) return std::nullopt;
+    return Model3DMarker::fields(text.substr(Model3DMarker::machining.size()));
+}
+
+// Reads every setting of one record over the defaults.
+void readSettings(Model3DMarker::FieldNumbers& f, Machining3DSettings& s) {
+    for (const SettingsField& field : kSettingsFields) {
+        const std::string key(field.key);
+        if (field.flag) {
+            f.flag(key, s.*field.flag);
+        } else if (field.tool) {
+            // Kept within int on its own side of the range, so that the check refuses it.
+            std::int64_t tool = s.*field.tool;
+            f.whole(key, tool);
+            s.*field.tool = tool > INT_MAX ? INT_MAX : tool < INT_MIN ? INT_MIN : static_cast<int>(tool);
+        } else if (field.number) {
+            f.number(key, s.*field.number);
+        } else {
+            f.choice(key, Machining3DSettings::directions, s.*field.choice);
+        }
     }
-    if (const auto v = storedNumber(*text); v && std::floor(*v) == *v) {
-        field = static_cast<int>(*v);
-        return;
-    }
-    field = -1;
-    f.refuse(key);
 }
 
 }  // namespace
@@ -63,92 +143,82 @@ void Machining3DSettings::validate() const {
     require(finite(roughDiameter) && finite(stepDown) && finite(roughStepOver) && finite(allowance) &&
                 finite(roughFeed) && finite(roughPlunge) && finite(roughSpindle) && finite(finishDiameter) &&
                 finite(finishStepOver) && finite(finishFeed) && finite(finishPlunge) && finite(finishSpindle) &&
-                finite(clearance),
+                finite(clearance) && finite(rampAngle) && finite(restDiameter) && finite(restStepOver) &&
+                finite(restStepDown) && finite(restThreshold) && finite(restFeed) && finite(restPlunge) &&
+                finite(restSpindle),
             "Parametry obróbki 3D muszą być liczbami.");
     for (const double length : {roughDiameter, stepDown, roughStepOver, allowance, finishDiameter, finishStepOver,
                                 clearance, restDiameter, restStepOver, restStepDown, restThreshold})
         require(notTooLarge(length), coordinateTooLargeMessage.data());
+    require(roughing || finishing, "Włącz obróbkę zgrubną lub wykańczającą.");
+    requireLength("Obróbka 3D", "wysokość bezpieczna", clearance, smallestStep, 500);
     if (roughing) {
-        requireClearance(clearance);
-        require(finite(rampAngle) && (rampAngle == 0 || (rampAngle >= 0.5 && rampAngle <= 45)),
-                "Kąt rampy: 0 (pionowo) albo od 0,5° do 45°.");
-        require(writtenAbove(roughDiameter) && roughDiameter < 100 && writtenAbove(stepDown) && stepDown < 100 &&
-                    writtenAbove(roughStepOver) && roughStepOver <= roughDiameter && allowance >= 0 && allowance < 20 &&
-                    cuttingRatesAboveZero(roughFeed, roughPlunge, roughSpindle) && toolNumber(roughTool),
-                "Zgrubna: średnica > 0, zejście > 0, krok boczny od 0 do średnicy, naddatek ≥ 0, posuwy > 0.");
-    } else {
-        require(finishing, "Włącz obróbkę zgrubną lub wykańczającą.");
-        requireClearance(clearance);
+        require(rampAngle == 0 || (rampAngle >= 0.5 && rampAngle <= 45), "Kąt rampy: 0 (pionowo) albo od 0,5° do 45°.");
+        requireLength(kRough, "średnica frezu", roughDiameter, smallestStep, 100);
+        requireLength(kRough, "zejście na warstwę", stepDown, smallestStep, 100);
+        requireStepOver(kRough, roughStepOver, roughDiameter);
+        requireLength(kRough, "naddatek", allowance, 0, 20);
+        requireRates(kRough, roughFeed, roughPlunge, roughSpindle, roughTool);
     }
     if (rest) {
-        require(finite(restDiameter) && finite(restStepOver) && finite(restStepDown) && finite(restThreshold) &&
-                    finite(restFeed) && finite(restPlunge) && finite(restSpindle) && writtenAbove(restDiameter) &&
-                    restDiameter < 100 && writtenAbove(restStepOver) && restStepOver <= restDiameter &&
-                    (restStepDown == 0 || writtenAbove(restStepDown)) && restStepDown < 100 && restThreshold >= 0.005 &&
-                    restThreshold < 5 &&
-                    cuttingRatesAboveZero(restFeed, restPlunge, restSpindle) && toolNumber(restTool),
-                "Resztki: średnica > 0, krok boczny od 0 do średnicy, zejście ≥ 0 (0 = jedno), próg od 0,005 mm, "
-                "posuwy > 0.");
+        requireLength(kRest, "średnica frezu", restDiameter, smallestStep, 100);
+        requireStepOver(kRest, restStepOver, restDiameter);
+        requireLayer(kRest, restStepDown);
+        requireLength(kRest, "próg", restThreshold, 0.005, 5);
+        requireRates(kRest, restFeed, restPlunge, restSpindle, restTool);
         const double previous = finishing ? finishDiameter : roughDiameter;
         if (!(restDiameter < previous - 1e-9))
             throw CAMError("Frez do resztek musi być mniejszy niż poprzedni (Ø" + ncNumber(previous) + " mm).");
     }
-    if (finishing)
-        require(writtenAbove(finishDiameter) && finishDiameter < 100 && writtenAbove(finishStepOver) &&
-                    finishStepOver <= finishDiameter &&
-                    cuttingRatesAboveZero(finishFeed, finishPlunge, finishSpindle) && toolNumber(finishTool) &&
-                    (direction == "X" || direction == "Y" || direction == "XY"),
-                "Wykańczająca: średnica > 0, krok boczny od 0 do średnicy, posuwy > 0.");
+    if (finishing) {
+        requireLength(kFinish, "średnica frezu", finishDiameter, smallestStep, 100);
+        requireStepOver(kFinish, finishStepOver, finishDiameter);
+        requireRates(kFinish, finishFeed, finishPlunge, finishSpindle, finishTool);
+        if (std::find(directions.begin(), directions.end(), direction) == directions.end())
+            throw CAMError(std::string(kFinish) + ", kierunek: „" + direction + "” — dozwolone: X, Y, XY.");
+    }
 }
 
 StoredMachining3D storedMachining3D(const Project& project, std::int64_t model) {
     StoredMachining3D stored;
-    Machining3DSettings& s = stored.settings;
-    const std::string start = prefix(model);
+    // A record whose model does not read may be this model's: without a record of its own, the model is
+    // refused with that record's reason rather than machined with the defaults.
+    std::optional<Model3DMarker::UnreadField> ownerless;
     for (xmlNode* node = project.root()->children; node; node = node->next) {
-        if (node->type != XML_COMMENT_NODE) continue;
-        const std::string_view text = commentText(node);
-        if (!text.starts_with(start)) continue;
-        const auto fields = Model3DMarker::fields(text.substr(Model3DMarker::machining.size()));
-        Model3DMarker::FieldNumbers f(fields);
-        f.flag("rough", s.roughing);
-        readInteger(f, "rT", s.roughTool);
-        f.number("rD", s.roughDiameter);
-        f.flag("rBall", s.roughBall);
-        f.number("down", s.stepDown);
-        f.number("rOver", s.roughStepOver);
-        f.number("allow", s.allowance);
-        f.number("rF", s.roughFeed);
-        f.number("rPl", s.roughPlunge);
-        f.number("rS", s.roughSpindle);
-        f.number("ramp", s.rampAngle);
-        f.flag("finish", s.finishing);
-        readInteger(f, "fT", s.finishTool);
-        f.number("fD", s.finishDiameter);
-        f.flag("fBall", s.finishBall);
-        f.number("fOver", s.finishStepOver);
-        if (const auto dir = fields.find("dir");
-            dir != fields.end() && (dir->second == "X" || dir->second == "Y" || dir->second == "XY"))
-            s.direction = dir->second;
-        f.number("fF", s.finishFeed);
-        f.number("fPl", s.finishPlunge);
-        f.number("fS", s.finishSpindle);
-        f.number("clear", s.clearance);
-        f.flag("inside", s.stayInside);
-        f.flag("rest", s.rest);
-        readInteger(f, "xT", s.restTool);
-        f.number("xD", s.restDiameter);
-        f.flag("xBall", s.restBall);
-        f.number("xOver", s.restStepOver);
-        f.number("xDown", s.restStepDown);
-        f.number("xThr", s.restThreshold);
-        f.number("xF", s.restFeed);
-        f.number("xPl", s.restPlunge);
-        f.number("xS", s.restSpindle);
+        const auto fields = recordFields(node);
+        if (!fields) continue;
+        Model3DMarker::FieldNumbers f(*fields);
+        const std::optional<std::int64_t> owner = recordModel(f);
+        if (!owner) {
+            if (!ownerless) ownerless = f.unread().front();
+            continue;
+        }
+        if (*owner != model) continue;
+        readSettings(f, stored.settings);
         stored.unread = f.unread();
-        break;
+        return stored;
     }
+    if (ownerless) stored.unread.push_back(*ownerless);
     return stored;
+}
+
+std::vector<xmlNode*> machining3DComments(const Project& project, std::int64_t model) {
+    std::vector<xmlNode*> found;
+    for (xmlNode* node = project.root()->children; node; node = node->next)
+        if (const auto fields = recordFields(node)) {
+            Model3DMarker::FieldNumbers f(*fields);
+            if (recordModel(f) == model) found.push_back(node);
+        }
+    return found;
+}
+
+const std::vector<std::string>& machining3DKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> list = {"model"};
+        for (const SettingsField& field : kSettingsFields) list.emplace_back(field.key);
+        return list;
+    }();
+    return keys;
 }
 
 Machining3DSettings machining3D(const Project& project, std::int64_t model) {
@@ -159,47 +229,21 @@ Machining3DSettings machining3D(const Project& project, std::int64_t model) {
 
 std::string machining3DComment(const Machining3DSettings& s, std::int64_t model) {
     std::string t(Model3DMarker::machining);
-    const auto add = [&t](const char* key, const std::string& value) {
+    const auto add = [&t](std::string_view key, const std::string& value) {
         if (t.size() > Model3DMarker::machining.size()) t += ';';
         t += key;
         t += '=';
         t += value;
     };
     add("model", std::to_string(model));
-    add("rough", flag(s.roughing));
-    add("rT", std::to_string(s.roughTool));
-    add("rD", ncNumber(s.roughDiameter));
-    add("rBall", flag(s.roughBall));
-    add("down", ncNumber(s.stepDown));
-    add("rOver", ncNumber(s.roughStepOver));
-    add("allow", ncNumber(s.allowance));
-    add("rF", ncNumber(s.roughFeed));
-    add("rPl", ncNumber(s.roughPlunge));
-    add("rS", ncNumber(s.roughSpindle));
-    add("ramp", ncNumber(s.rampAngle));
-    add("finish", flag(s.finishing));
-    add("fT", std::to_string(s.finishTool));
-    add("fD", ncNumber(s.finishDiameter));
-    add("fBall", flag(s.finishBall));
-    add("fOver", ncNumber(s.finishStepOver));
-    // Escaped so that a direction from outside can neither add fields nor break the comment; the valid
-    // directions are letters and stay as they are.
-    add("dir", Model3DMarker::esc(s.direction));
-    add("fF", ncNumber(s.finishFeed));
-    add("fPl", ncNumber(s.finishPlunge));
-    add("fS", ncNumber(s.finishSpindle));
-    add("clear", ncNumber(s.clearance));
-    add("inside", flag(s.stayInside));
-    add("rest", flag(s.rest));
-    add("xT", std::to_string(s.restTool));
-    add("xD", ncNumber(s.restDiameter));
-    add("xBall", flag(s.restBall));
-    add("xOver", ncNumber(s.restStepOver));
-    add("xDown", ncNumber(s.restStepDown));
-    add("xThr", ncNumber(s.restThreshold));
-    add("xF", ncNumber(s.restFeed));
-    add("xPl", ncNumber(s.restPlunge));
-    add("xS", ncNumber(s.restSpindle));
+    for (const SettingsField& field : kSettingsFields) {
+        if (field.flag) add(field.key, flag(s.*field.flag));
+        else if (field.tool) add(field.key, std::to_string(s.*field.tool));
+        else if (field.number) add(field.key, ncNumber(s.*field.number));
+        // Escaped so that a direction from outside can neither add fields nor break the comment; the valid
+        // directions are letters and stay as they are.
+        else add(field.key, Model3DMarker::esc(s.*field.choice));
+    }
     return t;
 }
 
@@ -207,8 +251,7 @@ void setMachining3D(Project& project, const Machining3DSettings& settings, std::
     const std::string text = machining3DComment(settings, model);
     // Every value is a flag, an integer, a number or escaped text, so the comment is always well-formed.
     QV_ASSERT(Model3DMarker::commentSafe(text));
-    const std::string start = prefix(model);
-    const std::vector<xmlNode*> old = commentChildren(project.root(), start);
+    const std::vector<xmlNode*> old = machining3DComments(project, model);
     XmlNodePtr comment = newComment(project.xml(), text);
     for (xmlNode* node : old) project.detach(node);
     xmlAddChild(project.root(), comment.release());

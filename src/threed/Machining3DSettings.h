@@ -2,8 +2,12 @@
 // and its storage per model as one root comment of the project.
 #pragma once
 
+#include <libxml/tree.h>
+
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/Model3DMarker.h"
@@ -32,7 +36,7 @@ struct Machining3DSettings {
     double finishDiameter = 3;
     bool finishBall = true;
     double finishStepOver = 0.3;
-    std::string direction = "X";  // "X", "Y" or "XY" (an X pass then a Y pass)
+    std::string direction = "X";  // one of `directions`: "X", "Y" or "XY" (an X pass then a Y pass)
     double finishFeed = 1500;
     double finishPlunge = 300;
     double finishSpindle = 24000;
@@ -56,11 +60,17 @@ struct Machining3DSettings {
     void validate() const;
 
     bool operator==(const Machining3DSettings&) const = default;
+
+    static constexpr std::array<std::string_view, 3> directions = {"X", "Y", "XY"};
 };
 
-// The settings stored for a model as they read. A field that is absent keeps its default; a number that
-// does not read (not finite, not a number, 10,000,000 or more in size) is not a number in `settings`, a
-// tool number that does not read is -1, and each such field is listed in `unread`. No range is checked.
+// The settings stored for a model as they read: the first record whose model field reads as its id. A
+// field that is absent keeps its default; a number that does not read (not finite, not a number,
+// 10,000,000 or more in size) is not a number in `settings`, a tool number that is not whole is -1, an
+// on/off field that is neither 1 nor 0 and a direction that is not one of `directions` keep their
+// defaults, and each such field is listed in `unread`. A model without a record of its own while a
+// record's model does not read lists that record's "model" refusal (it may be this model's settings).
+// No range is checked.
 struct StoredMachining3D {
     Machining3DSettings settings;
     std::vector<Model3DMarker::UnreadField> unread;
@@ -80,5 +90,11 @@ void setMachining3D(Project& project, const Machining3DSettings& settings, std::
 
 // The comment text that setMachining3D stores for the model.
 std::string machining3DComment(const Machining3DSettings& settings, std::int64_t model);
+
+// The root's settings records whose model field reads as the model's id, in document order.
+std::vector<xmlNode*> machining3DComments(const Project& project, std::int64_t model);
+
+// Every key a settings record is read from and written with, in the record's order.
+const std::vector<std::string>& machining3DKeys();
 
 }  // namespace qv

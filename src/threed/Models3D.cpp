@@ -15,6 +15,7 @@
 #include "platform/CAMError.h"
 #include "platform/Files.h"
 #include "platform/RawDeflate.h"
+#include "threed/Machining3DSettings.h"
 #include "threed/ReliefCache.h"
 
 namespace qv {
@@ -39,31 +40,56 @@ std::optional<std::int64_t> commentID(std::string_view body) {
     return static_cast<std::int64_t>(*id);
 }
 
-std::optional<ReliefModel> decodeComment(std::string_view body) {
+// A model comment as it reads: the model, or the refusal of its first field that does not read.
+struct ReadComment {
+    std::optional<ReliefModel> model;
+    Model3DMarker::UnreadField damage;
+};
+
+constexpr std::string_view kModelKinds[] = {"stl", "image", "grid"};
+
+ReadComment decodeComment(std::string_view body) {
     const size_t data = body.find(kDataField);
-    if (data == std::string_view::npos) return std::nullopt;
     auto fields = Model3DMarker::fields(body.substr(0, data));
-    const auto idText = fields.find("id");
-    if (idText == fields.end()) return std::nullopt;
-    const auto id = parseInteger(idText->second);
-    if (!id) return std::nullopt;
-    const auto kind = fields.find("kind");
-    if (kind == fields.end() || (kind->second != "stl" && kind->second != "image" && kind->second != "grid"))
-        return std::nullopt;
-    std::string_view encoded = body.substr(data + kDataField.size());
-    encoded = trimWhitespace(encoded);
-    const auto compressed = Base64::decode(encoded);
-    if (!compressed) return std::nullopt;
-    auto bytes = RawDeflate::inflate(*compressed, maxModelBytes);
-    if (!bytes) return std::nullopt;
     const auto nameField = fields.find("name");
+    // Every refusal names the model as far as it reads, so a project with several can be put right.
+    const auto damaged = [&](Model3DMarker::UnreadField field) {
+        if (nameField != fields.end()) field.message = "Model 3D „" + nameField->second + "”: " + field.message;
+        return ReadComment{std::nullopt, std::move(field)};
+    };
+    Model3DMarker::FieldNumbers numbers(fields);
+    const std::optional<std::int64_t> id = numbers.recordID("id");
+    std::string kind;
+    numbers.choice("kind", kModelKinds, kind);
+    if (!fields.contains("kind")) numbers.refuse("kind", "Nieprawidłowy wybór kind: „” (dozwolone: stl, image, grid).");
+    if (!numbers.unread().empty()) return damaged(numbers.unread().front());
+    if (data == std::string_view::npos) return damaged({"data", "Model 3D bez danych (brak pola data)."});
+    const std::string_view encoded = trimWhitespace(body.substr(data + kDataField.size()));
+    const auto compressed = Base64::decode(encoded);
+    auto bytes = compressed ? RawDeflate::inflate(*compressed, maxModelBytes) : std::nullopt;
+    if (!bytes)
+        return damaged({"data", "Uszkodzone dane modelu 3D (pole data) albo model większy niż 40 MB. Zaimportuj model "
+                                "ponownie."});
     std::string name = nameField != fields.end() ? nameField->second : "Model " + std::to_string(*id);
-    std::string kindText = kind->second;
     fields.erase("id");
     fields.erase("kind");
     fields.erase("name");
-    return ReliefModel::make(*id, std::move(kindText), std::move(name), std::move(fields),
-                             std::make_shared<const std::string>(std::move(*bytes)));
+    return ReadComment{ReliefModel::make(*id, std::move(kind), std::move(name), std::move(fields),
+                                         std::make_shared<const std::string>(std::move(*bytes))),
+                       {}};
+}
+
+// The models of the project's comments and the refusals of those that do not read, kept with the project.
+std::shared_ptr<const DecodedModels3D> decodedModels(Project& project) {
+    if (auto kept = project.derived<DecodedModels3D>()) return kept;
+    auto decoded = std::make_shared<DecodedModels3D>();
+    for (xmlNode* comment : modelComments(project)) {
+        ReadComment read = decodeComment(commentText(comment).substr(Model3DMarker::model.size()));
+        if (read.model) decoded->models.push_back(std::move(*read.model));
+        else decoded->unread.push_back(std::move(read.damage));
+    }
+    project.keepDerived<DecodedModels3D>(decoded);
+    return decoded;
 }
 
 bool usableKey(std::string_view key) {
@@ -79,14 +105,21 @@ std::string readModelFile(const std::filesystem::path& path) {
     return readFileLimited(path, maxModelBytes, modelTooLargeMessage);
 }
 
-std::vector<ReliefModel> models3D(Project& project) {
-    if (const auto kept = project.derived<DecodedModels3D>()) return kept->models;
-    auto decoded = std::make_shared<DecodedModels3D>();
-    for (xmlNode* comment : modelComments(project))
-        if (auto model = decodeComment(commentText(comment).substr(Model3DMarker::model.size())))
-            decoded->models.push_back(std::move(*model));
-    project.keepDerived<DecodedModels3D>(decoded);
-    return decoded->models;
+std::vector<ReliefModel> models3D(Project& project) { return decodedModels(project)->models; }
+
+const std::vector<std::string>& model3DRecordKeys() {
+    static const std::vector<std::string> keys = {"id", "kind", "name", "data"};
+    return keys;
+}
+
+std::vector<Model3DMarker::UnreadField> unreadModels3D(Project& project) { return decodedModels(project)->unread; }
+
+void refuseUnreadModels3D(Project& project) {
+    const std::vector<Model3DMarker::UnreadField> unread = unreadModels3D(project);
+    if (unread.empty()) return;
+    std::string text;
+    for (const Model3DMarker::UnreadField& field : unread) text += (text.empty() ? "" : "\n") + field.message;
+    throw CAMError(text);
 }
 
 std::string encodedModelData(std::string_view bytes) {
@@ -131,15 +164,9 @@ std::int64_t addModel3D(Project& project, ReliefCache& reliefs, std::string_view
 }
 
 void removeModel3D(Project& project, std::int64_t id) {
-    const std::string number = std::to_string(id);
-    const std::string model = std::string(Model3DMarker::model) + "id=" + number + ";";
-    const std::string settings = std::string(Model3DMarker::machining) + "model=" + number;
-    std::vector<xmlNode*> matches;
-    for (xmlNode* node = project.root()->children; node; node = node->next) {
-        if (node->type != XML_COMMENT_NODE) continue;
-        const std::string_view text = commentText(node);
-        if (text.starts_with(model) || text == settings || text.starts_with(settings + ";")) matches.push_back(node);
-    }
+    const std::string model = std::string(Model3DMarker::model) + "id=" + std::to_string(id) + ";";
+    std::vector<xmlNode*> matches = commentChildren(project.root(), model);
+    for (xmlNode* settings : machining3DComments(project, id)) matches.push_back(settings);
     for (xmlNode* node : matches) project.detach(node);
     project.setChanged(true);
     project.dropDerived<DecodedModels3D>();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/DerivedData.h"
+#include "document/Model3DMarker.h"
 #include "threed/ReliefModel.h"
 
 namespace qv {
@@ -21,6 +22,7 @@ class ReliefCache;
 // The decoded model list as a project keeps it (Project::derived<DecodedModels3D>()).
 struct DecodedModels3D : DerivedData {
     std::vector<ReliefModel> models;
+    std::vector<Model3DMarker::UnreadField> unread;  // the model comments that did not read
 };
 
 // Model bytes above this are refused (decimal megabytes); inflating a stored model stops there.
@@ -32,10 +34,17 @@ inline constexpr std::string_view modelTooLargeMessage = "Plik modelu jest więk
 std::string readModelFile(const std::filesystem::path& path);
 
 // Every decodable model comment in document order, decoded once and kept with the project as
-// DecodedModels3D until the next change. Comments without ";data=", with an id that does not read,
-// another kind, bad Base64, damaged compressed data or more than maxModelBytes inflated are left out
-// (and left in the document). The copies share their bytes with the kept list.
+// DecodedModels3D until the next change. Comments with an id that is not a whole number from 1 up,
+// another kind, no ";data=", bad Base64, damaged compressed data or more than maxModelBytes inflated are
+// left out of the list (and left in the document) and listed by unreadModels3D. The copies share their
+// bytes with the kept list.
 std::vector<ReliefModel> models3D(Project& project);
+// The model comments left out of models3D, in document order: the key of the first field that did not
+// read and its refusal, which names the model when its name reads ("Model 3D „<name>”: ...").
+std::vector<Model3DMarker::UnreadField> unreadModels3D(Project& project);
+// Throws CAMError with every refusal of unreadModels3D, one a line, when there is any: a run over the
+// project's models starts here, so a model that does not read is never left out in silence.
+void refuseUnreadModels3D(Project& project);
 
 // Stores a model and returns its id: 1 more than the largest id of every model comment whose id reads,
 // listed or not. Refuses bytes above maxModelBytes, parameter keys that are empty, not ASCII letters and
@@ -49,8 +58,12 @@ std::int64_t addModel3D(Project& project, ReliefCache& reliefs, std::string_view
 // ahead of the edit, so a large model is not compressed while the document waits. Throws CAMError.
 std::string encodedModelData(std::string_view bytes);
 
+// The fields every model comment has, in the order addModel3D writes them; the kind's parameters
+// (ReliefCache::parameterKeys) stand between the name and the data.
+const std::vector<std::string>& model3DRecordKeys();
+
 // Removes every model comment whose first field is id=<id> and the 3D machining settings comments whose
-// first field is model=<id>. Marks the project changed even when nothing matched; never throws.
+// model reads as <id>. Marks the project changed even when nothing matched; never throws.
 void removeModel3D(Project& project, std::int64_t id);
 
 }  // namespace qv

@@ -9,6 +9,7 @@
 
 #include "document/DrawingNumber.h"
 #include "document/EditLimits.h"
+#include "document/NcNumber.h"
 #include "document/NumberText.h"
 #include "document/V.h"
 #include "platform/CAMError.h"
@@ -25,14 +26,6 @@ namespace {
 constexpr const char* kBadGrid = "Uszkodzona powierzchnia ze skryptu.";
 constexpr std::int64_t kMaxGridPoints = 4'000'000;
 
-// A whole count parameter cut toward zero, or none when it is not finite or outside 2 ... 4,000,000.
-std::optional<int> gridCount(double value) {
-    if (!std::isfinite(value)) return std::nullopt;
-    const double whole = std::trunc(value);
-    if (whole < 2 || whole > kMaxGridPoints) return std::nullopt;
-    return static_cast<int>(whole);
-}
-
 // A position (mm), 0 when missing; one that does not read, or of 10,000,000 mm or more in size, is refused.
 double reliefPosition(const ReliefModel& model, const std::string& key) {
     const double value = model.checkedNumber(key, 0);
@@ -40,19 +33,30 @@ double reliefPosition(const ReliefModel& model, const std::string& key) {
     return value;
 }
 
+// A grid count: a whole number from 2 to 4,000,000; anything else is refused with the key's name.
+int gridCountParam(const ReliefModel& model, const std::string& key) {
+    const double value = model.checkedNumber(key, 0);
+    if (std::trunc(value) != value || value < 2 || value > kMaxGridPoints)
+        throw CAMError(badNumberMessage(key, model.params.at(key)));
+    return static_cast<int>(value);
+}
+
 Relief buildGrid(const ReliefModel& model) {
-    const auto nx = gridCount(model.number("nx", 0)), ny = gridCount(model.number("ny", 0));
-    const double cell = model.number("cell", 0);
-    if (!nx || !ny || static_cast<std::int64_t>(*nx) * *ny > kMaxGridPoints || !(cell > 0) || !std::isfinite(cell) ||
-        model.bytes().size() != static_cast<size_t>(*nx) * static_cast<size_t>(*ny) * 4)
+    if (!model.params.contains("nx") || !model.params.contains("ny") || !model.params.contains("cell"))
+        throw CAMError(kBadGrid);
+    const int nx = gridCountParam(model, "nx"), ny = gridCountParam(model, "ny");
+    const double cell = model.checkedNumber("cell", 0);
+    if (!(cell > 0)) throw CAMError(badNumberMessage("cell", model.params.at("cell")));
+    if (static_cast<std::int64_t>(nx) * ny > kMaxGridPoints ||
+        model.bytes().size() != static_cast<size_t>(nx) * static_cast<size_t>(ny) * 4)
         throw CAMError(kBadGrid);
     static_assert(std::endian::native == std::endian::little, "grid heights are little-endian floats");
-    std::vector<float> heights(static_cast<size_t>(*nx) * static_cast<size_t>(*ny));
+    std::vector<float> heights(static_cast<size_t>(nx) * static_cast<size_t>(ny));
     std::memcpy(heights.data(), model.bytes().data(), model.bytes().size());
     for (float h : heights)
         if (!std::isfinite(h) || h > 0.000001f || h <= -1000.0f)
             throw CAMError("Powierzchnia ze skryptu ma wysokości poza zakresem (Z od −1000 do 0).");
-    return Relief{reliefPosition(model, "x"), reliefPosition(model, "y"), cell, *nx, *ny, std::move(heights)};
+    return Relief{reliefPosition(model, "x"), reliefPosition(model, "y"), cell, nx, ny, std::move(heights)};
 }
 
 Relief buildMesh(const ReliefModel& model, std::optional<double> cell) {
@@ -60,7 +64,12 @@ Relief buildMesh(const ReliefModel& model, std::optional<double> cell) {
     std::vector<Tri3>& mesh = read.kept;
     MeshPlacement placement;
     placement.scale = model.checkedNumber("scale", 1);
-    if (auto up = model.params.find("up"); up != model.params.end()) placement.up = up->second;
+    if (auto up = model.params.find("up"); up != model.params.end()) {
+        constexpr std::string_view ups[] = {"Z", "Y", "X", "-Z"};
+        if (std::find(std::begin(ups), std::end(ups), up->second) == std::end(ups))
+            throw CAMError("Nieprawidłowy wybór up: „" + up->second + "” (dozwolone: Z, Y, X, -Z).");
+        placement.up = up->second;
+    }
     placement.x = reliefPosition(model, "x");
     placement.y = reliefPosition(model, "y");
     placement.top = reliefPosition(model, "top");
@@ -72,8 +81,8 @@ Relief buildMesh(const ReliefModel& model, std::optional<double> cell) {
     }
     placement.tiltX = model.checkedNumber("tiltX", 0);
     placement.tiltY = model.checkedNumber("tiltY", 0);
-    if (!std::isfinite(placement.scale) || !(placement.scale > 0 && placement.scale < 10000))
-        throw CAMError("Nieprawidłowa skala modelu.");
+    if (!(placement.scale > 0 && placement.scale < 10000))
+        throw CAMError(outOfRangeMessage("scale", model.params.at("scale"), "0", "10000"));
     Relief relief = Relief::fromMesh(placement.apply(std::move(mesh)), cell, ReliefCache::maxCells);
     relief.droppedTriangles = read.dropped;
     return relief;
@@ -81,15 +90,23 @@ Relief buildMesh(const ReliefModel& model, std::optional<double> cell) {
 
 Relief buildImage(const ReliefModel& model) {
     const double width = model.checkedNumber("width", 100);
+    const double depth = model.checkedNumber("depth", 5);
+    if (!(width > 0 && width < Relief::maxImageSide))
+        throw CAMError(outOfRangeMessage("width", model.params.at("width"), "0", ncNumber(Relief::maxImageSide)));
+    if (!(depth > 0 && depth < 1000)) throw CAMError(outOfRangeMessage("depth", model.params.at("depth"), "0", "1000"));
     // A picture whose relief would not fit the machine is refused from its header, before it is decoded.
     const Image image = ImageDecoder::decode(model.bytes(), [width](std::uint64_t columns, std::uint64_t rows) {
         return Relief::imageSizeRefusal(width, columns, rows);
     });
     const auto invert = model.params.find("invert");
-    // Passes beyond 0 ... 10 make no difference; the value is bounded before it becomes an integer.
+    if (invert != model.params.end() && invert->second != "1" && invert->second != "0")
+        throw CAMError("Nieprawidłowe pole logiczne invert.");
+    // Smoothing passes: a whole number from 0 to 10, as the import stores it.
     const double smooth = model.checkedNumber("smooth", 1);
-    const int passes = static_cast<int>(std::trunc(std::clamp(smooth, -1.0, 11.0)));
-    return Relief::fromImage(image, width, model.checkedNumber("depth", 5),
+    if (std::trunc(smooth) != smooth || smooth < 0 || smooth > 10)
+        throw CAMError(badNumberMessage("smooth", model.params.at("smooth")));
+    const int passes = static_cast<int>(smooth);
+    return Relief::fromImage(image, width, depth,
                              invert != model.params.end() && invert->second == "1", passes, reliefPosition(model, "x"),
                              reliefPosition(model, "y"), reliefPosition(model, "top"), ReliefCache::maxCells);
 }
@@ -191,14 +208,23 @@ void ReliefCache::waitIdle() {
 }
 
 Relief ReliefCache::build(const ReliefModel& model) {
-    // A grid's cell is judged with its counts (a damaged grid); a mesh's cell places every point.
-    const double asked = model.kind == "stl" ? model.checkedNumber("cell", 0) : model.number("cell", 0);
+    // 0 or none: the cell follows from the model's size; a grid's cell is its own; a picture has none.
+    const double asked = model.kind == "image" ? 0 : model.checkedNumber("cell", 0);
+    if (asked < 0) throw CAMError(badNumberMessage("cell", model.params.at("cell")));
     if (std::isfinite(asked) && asked >= coordinateLimit) throw CAMError(std::string(coordinateTooLargeMessage));
     const std::optional<double> cell = asked > 0 ? std::optional<double>(asked) : std::nullopt;
     if (model.kind == "stl") return withinLimits(buildMesh(model, cell));
     if (model.kind == "image") return withinLimits(buildImage(model));
     if (model.kind == "grid") return withinLimits(buildGrid(model));
     throw CAMError("Nieznany typ modelu 3D.");
+}
+
+const std::vector<std::string>& ReliefCache::parameterKeys(std::string_view kind) {
+    static const std::vector<std::string> stl = {"cell", "scale", "up", "x", "y", "top", "down", "tiltX", "tiltY"};
+    static const std::vector<std::string> image = {"width", "invert", "smooth", "depth", "x", "y", "top"};
+    static const std::vector<std::string> grid = {"cell", "nx", "ny", "x", "y"};
+    static const std::vector<std::string> none;
+    return kind == "stl" ? stl : kind == "image" ? image : kind == "grid" ? grid : none;
 }
 
 }  // namespace qv

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/Image.h"
 #include "threed/Relief.h"
@@ -51,6 +53,9 @@ public:
     // mniejsze niż 10 000 000 mm." for a stored value of that size, and for a grid whose corners or heights
     // reach it "Umieszczony model z obszarem pracy frezu sięga <axis> <reach> mm. " before that message.
     static Relief build(const ReliefModel& model);
+    // Every parameter build reads for a kind of model ("stl", "image", "grid"); a stored value of one that
+    // does not read is refused with its key's name.
+    static const std::vector<std::string>& parameterKeys(std::string_view kind);
 
 private:
     mutable std::mutex lock_;

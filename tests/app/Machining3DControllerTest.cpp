@@ -7,6 +7,8 @@
 #include <map>
 
 #include "TestSupport.h"
+#include "document/Model3DMarker.h"
+#include "document/StoredRecordTestSupport.h"
 #include "app/Machining3DController.h"
 #include "app/NCExport.h"
 #include "app/Machining3DTestSupport.h"
@@ -115,11 +117,17 @@ TEST(Machining3DForm, ReadsEveryValueBackAndRefusesBadNumbers) {
         std::string text;
         std::string message;  // empty: accepted
     };
-    const std::string toolRule = "Numer narzędzia: liczba całkowita 0–9999.";
+    // The tool number names its pass and the text as typed.
+    const auto toolRule = [](const std::string& pass, const std::string& text) {
+        return pass + ", numer narzędzia: „" + text + "” — dozwolone: liczba całkowita od 0 do 9999.";
+    };
     const Case cases[] = {
-        {&Machining3DForm::rT, "3,0", ""},          {&Machining3DForm::rT, " 0 ", ""},
-        {&Machining3DForm::rT, "3,5", toolRule},    {&Machining3DForm::fT, "-1", toolRule},
-        {&Machining3DForm::xT, "10000", toolRule},  {&Machining3DForm::rD, "", "Nieprawidłowa liczba: "},
+        {&Machining3DForm::rT, "3,0", ""},
+        {&Machining3DForm::rT, " 0 ", ""},
+        {&Machining3DForm::rT, "3,5", toolRule("Zgrubna", "3,5")},
+        {&Machining3DForm::fT, "-1", toolRule("Wykańczająca", "-1")},
+        {&Machining3DForm::xT, "10000", toolRule("Resztki", "10000")},
+        {&Machining3DForm::rD, "", "Nieprawidłowa liczba: "},
         {&Machining3DForm::fF, "szybko", "Nieprawidłowa liczba: szybko"},
     };
     for (const Case& k : cases) {
@@ -186,6 +194,43 @@ TEST(Machining3DForm, StoredValuesThatDidNotReadShowAndRefuse) {
     // A later record shows whole again.
     form.show(Machining3DSettings{});
     EXPECT_EQ(form.read(), Machining3DSettings{});
+}
+
+// The window refuses a stored record as the headless modes do, with the same words, for every key the
+// reader reads; a direction that did not read leaves the pop-up without a choice until one is made. (A
+// check box cannot show that its field did not read: it shows its default, which a run then uses.)
+TEST(Machining3DForm, RefusesEveryStoredKeyAsTheHeadlessModesDo) {
+    const std::string body = machining3DComment(Machining3DSettings{}, 1).substr(Model3DMarker::machining.size());
+    std::vector<std::string> values = hostileFieldValues();
+    values.insert(values.end(), {"0.0029999", "Q"});
+    size_t compared = 0;
+    for (const std::string& key : machining3DKeys())
+        for (const std::string& value : values) {
+            Project project = Project::blank();
+            appendRootComment(project, std::string(Model3DMarker::machining) + withField(body, key, value));
+            const std::string headless = thrownMessage([&] { machining3D(project, 1); });
+            if (headless.empty() || headless.starts_with("Nieprawidłowe pole logiczne")) continue;
+            const StoredMachining3D stored = storedMachining3D(project, 1);
+            Machining3DForm form;
+            form.show(stored.settings, stored.unread);
+            EXPECT_EQ(thrownMessage([&] { form.read(); }), headless) << key << "=" << value;
+            ++compared;
+        }
+    EXPECT_GT(compared, 100u);
+
+    Project project = Project::blank();
+    appendRootComment(project, std::string(Model3DMarker::machining) + withField(body, "dir", "Q"));
+    const StoredMachining3D stored = storedMachining3D(project, 1);
+    Machining3DForm form;
+    form.show(stored.settings, stored.unread);
+    EXPECT_EQ(form.direction, -1);
+    form.direction = 1;
+    EXPECT_EQ(form.read().direction, "Y");
+    form.direction = -1;
+    form.show(Machining3DSettings{});
+    EXPECT_EQ(form.direction, 0);
+    form.direction = -1;
+    EXPECT_EQ(thrownMessage([&] { form.read(); }), "Wybierz kierunek przejść wykańczających.");
 }
 
 TEST(Machining3DForm, LibraryToolsFillOnlyTheirPass) {
@@ -424,7 +469,7 @@ TEST(Machining3DController, BadValuesAreReportedAndNothingRuns) {
     f.form().thickness = "5";
     f.form().rT = "3,5";
     f.controller->generate();
-    EXPECT_EQ(f.info(), kWarning + "Numer narzędzia: liczba całkowita 0–9999.");
+    EXPECT_EQ(f.info(), kWarning + "Zgrubna, numer narzędzia: „3,5” — dozwolone: liczba całkowita od 0 do 9999.");
     EXPECT_EQ(f.session.history().undoGroups(), steps);
     EXPECT_EQ(f.controller->generation(), 0u);
     f.form().rT = "2";

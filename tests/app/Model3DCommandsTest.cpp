@@ -7,6 +7,8 @@
 
 #include "app/Model3DCommands.h"
 #include "app/SessionTestSupport.h"
+#include "document/Model3DMarker.h"
+#include "document/Xml.h"
 #include "canvas/ModelFixtures.h"
 #include "platform/WorkerPool.h"
 #include "threed/Models3D.h"
@@ -132,6 +134,33 @@ TEST_F(Commands, OpensTheWindowOnAModelOrOffersTheImports) {
     commands.showModel3D(id);
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(platform.alerts.shown.size(), 4u);
+}
+
+// A model whose stored id does not read is named with its reason when the window is asked for, never
+// taken for a project without models; the models that read still open the window.
+TEST_F(Commands, AModelWhoseIdDoesNotReadIsNamedNotTakenForNone) {
+    const std::int64_t id = addLid(adding);
+    Project& project = *session.project();
+    xmlNode* comment = commentChildren(project.root(), "Quorvane.Model3D.v1 ").at(0);
+    const std::string text(commentText(comment));
+    xmlNodeSetContent(comment, reinterpret_cast<const xmlChar*>(
+                                   ("Quorvane.Model3D.v1 id=0" + text.substr(text.find(';'))).c_str()));
+    project.dropDerived<DecodedModels3D>();
+    const std::string refusal = "Model 3D „Pokrywa”: " + Model3DMarker::badRecordIDMessage("id", "0");
+    platform.alerts.answers = {0};
+    commands.openMachining3D(std::nullopt);
+    EXPECT_TRUE(calls.empty());
+    ASSERT_EQ(platform.alerts.shown.size(), 1u);
+    EXPECT_EQ(platform.alerts.shown[0].informative, refusal);
+
+    // Beside a model that reads: named, and the window opens on the other.
+    const std::int64_t second = addLid(adding);
+    EXPECT_EQ(second, id);  // the damaged comment's id does not count
+    platform.alerts.answers = {0};
+    commands.openMachining3D(std::nullopt);
+    EXPECT_EQ(calls, Texts{"window -"});
+    ASSERT_EQ(platform.alerts.shown.size(), 2u);
+    EXPECT_EQ(platform.alerts.shown[1].informative, refusal);
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST(ModelImport, STLRefusalsChangeNothing) {
     EXPECT_FALSE(importSTL(f.session, f.write("notatka.stl", "zwykły tekst\n")));
     EXPECT_FALSE(importSTL(f.session, f.folder / "brak.stl"));
     ASSERT_EQ(f.alertTexts().size(), 3u);
-    EXPECT_EQ(f.alertTexts()[0], "Nieprawidłowa skala modelu.");
+    EXPECT_EQ(f.alertTexts()[0], "Nieprawidłowa liczba scale: 0 (dozwolone: więcej niż 0 i mniej niż 10000).");
     EXPECT_EQ(f.alertTexts()[1], "To nie jest poprawny plik STL (binarny ani tekstowy).");
     EXPECT_EQ(f.platform.dialogs.shown.size(), 1u);
     EXPECT_EQ(f.session.project()->data(), before);
@@ -218,7 +218,7 @@ TEST(ModelImport, OpeningAnSTLFileImportsItIntoABlankProject) {
     f.session.load(f.write("Trzecia.stl", kBoxSTL));
     f.answer({{"scale", "0"}});
     f.platform.mainThread.drain();
-    EXPECT_EQ(f.alertTexts().back(), "Nieprawidłowa skala modelu.");
+    EXPECT_EQ(f.alertTexts().back(), "Nieprawidłowa liczba scale: 0 (dozwolone: więcej niż 0 i mniej niż 10000).");
     EXPECT_EQ(attr(f.session.project()->root(), "Name"), "Trzecia");
     EXPECT_EQ(f.session.windowTitle().rfind("Trzecia", 0), 0u) << f.session.windowTitle();
     EXPECT_FALSE(f.session.project()->changed());
@@ -281,7 +281,7 @@ TEST(ModelImport, TheWindowReadsTheMeshOnAWorker) {
     f.platform.mainThread.drain();
     imports.waitForWorker();
     f.platform.mainThread.drain();
-    EXPECT_EQ(f.alertTexts().back(), "Szerokość i głębokość płaskorzeźby muszą być dodatnie.");
+    EXPECT_EQ(f.alertTexts().back(), "Nieprawidłowa liczba depth: 0 (dozwolone: więcej niż 0 i mniej niż 1000).");
     EXPECT_EQ(models3D(*f.session.project()).size(), 2u);
     EXPECT_EQ(f.session.history().undoName(), "Płaskorzeźba z obrazu");
 }
@@ -366,7 +366,7 @@ TEST(ModelImport, ReliefImportIsOneUndoStep) {
     f.platform.panels.openAnswers.push_back(fixture("ramp.png"));
     f.answer({{"depth", "0"}});
     EXPECT_FALSE(importReliefImage(f.session));
-    EXPECT_EQ(f.alertTexts().back(), "Szerokość i głębokość płaskorzeźby muszą być dodatnie.");
+    EXPECT_EQ(f.alertTexts().back(), "Nieprawidłowa liczba depth: 0 (dozwolone: więcej niż 0 i mniej niż 1000).");
     // Cancelled form.
     f.platform.panels.openAnswers.push_back(fixture("ramp.png"));
     EXPECT_FALSE(importReliefImage(f.session));

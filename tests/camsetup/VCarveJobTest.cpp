@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "document/StoredRecordTestSupport.h"
 #include "camsetup/VCarve.h"
 #include "camsetup/VCarveJob.h"
 #include "camsetup/VCarveForm.h"
 #include "camsetup/VCarveJobs.h"
+#include "document/Model3DMarker.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
@@ -138,7 +140,9 @@ TEST(VCarveJob, SaveReplacesRemoveDeletesByParsedId) {
     removeVCarveJob(odd, 4);
     ASSERT_EQ(vcarveComments(odd).size(), 1u);
     EXPECT_EQ(content(vcarveComments(odd)[0]), "Quorvane.VCarve.v1 id=4x");
-    EXPECT_TRUE(vcarveJobs(odd).empty());
+    // The record whose id does not read still lists, refused by its id.
+    ASSERT_EQ(vcarveJobs(odd).size(), 1u);
+    EXPECT_EQ(vcarveJobs(odd)[0].unread, Model3DMarker::badRecordIDMessage("id", "4x"));
     EXPECT_EQ(saveVCarveJob(odd, {0, "n", {"1"}, {}, true}), 1);
 }
 
@@ -156,7 +160,7 @@ TEST(VCarveJob, ReadingTakesDefaultsForAbsentKeysAndNotesWhatDoesNotRead) {
         "Quorvane.Model3D.v1 id=10",
     });
     const std::vector<VCarveJob> jobs = vcarveJobs(project);
-    ASSERT_EQ(jobs.size(), 3u);
+    ASSERT_EQ(jobs.size(), 5u);
     EXPECT_EQ(jobs[0], (VCarveJob{7, "V-carving 7", {}, {}, true}));
     {
         // A job stored without a name is shown with one in the interface language.
@@ -164,7 +168,7 @@ TEST(VCarveJob, ReadingTakesDefaultsForAbsentKeysAndNotesWhatDoesNotRead) {
         EXPECT_EQ(vcarveJobs(project)[0].name, "V-Carving 7");
     }
     const VCarveJob& odd = jobs[1];
-    EXPECT_EQ(odd.id, -2);
+    EXPECT_EQ(odd.id, 0);
     EXPECT_EQ(odd.name, "");
     EXPECT_EQ(odd.ids, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(odd.enabled);
@@ -175,14 +179,48 @@ TEST(VCarveJob, ReadingTakesDefaultsForAbsentKeysAndNotesWhatDoesNotRead) {
     for (const double unread : {odd.settings.diameter, odd.settings.maxDepth, odd.settings.stepDown,
                                 odd.settings.step, odd.settings.plunge, odd.settings.spindle})
         EXPECT_TRUE(std::isnan(unread));
-    EXPECT_EQ(odd.unread, "Nieprawidłowa liczba tool: x.");
-    EXPECT_EQ(jobs[2], (VCarveJob{9, "", {}, {}, false}));
+    // The first field that did not read is the id: a stored job is numbered from 1.
+    EXPECT_EQ(odd.unread, Model3DMarker::badRecordIDMessage("id", "-2"));
+    // Ids that do not read list the job, refused by its id, instead of leaving it out.
+    EXPECT_EQ(jobs[2].unread, Model3DMarker::badRecordIDMessage("id", "9223372036854775808"));
+    EXPECT_EQ(jobs[3].unread, Model3DMarker::badRecordIDMessage("id", ""));
+    EXPECT_EQ(jobs[3].ids, std::vector<std::string>{"1"});
+    EXPECT_EQ(jobs[4], (VCarveJob{9, "", {}, {}, false}));
     // Only the root's own comments with the exact marker are job records (the one among the objects is not).
     EXPECT_EQ(vcarveComments(project).size(), 5u);
 
     // A stored id at or below 0 never makes a new job's id below 1.
     Project negative = withComments({"Quorvane.VCarve.v1 id=-5;ids=1"});
     EXPECT_EQ(saveVCarveJob(negative, {0, "n", {"1"}, {}, true}), 1);
+}
+
+// Every key the reader reads, from its own list, set to what no saved job holds: the job is listed and
+// either uses the value exactly as stored or is refused with the key's name where every carving starts.
+TEST(VCarveJob, EveryStoredKeyIsUsedExactlyOrRefusedByName) {
+    VCarveJob stored = lettering();
+    stored.id = 3;
+    const std::string written = vcarveJobComment(stored);
+    const std::string body = written.substr(VCarveJob::marker.size());
+    // The list is the record's: the writer writes exactly these keys in this order.
+    EXPECT_EQ(test::writtenKeys(body), vcarveJobKeys());
+    EXPECT_EQ(vcarveJob(written), stored);
+
+    std::vector<std::string> values = test::hostileFieldValues();
+    values.insert(values.end(), {"0", "-1", "0.0029999", "1e400"});
+    test::expectEveryKeyUsedOrRefused(vcarveJobKeys(), values, [&](const std::string& key, const std::string& value) {
+        Project project = Project::blank();
+        test::appendRootComment(project, std::string(VCarveJob::marker) + test::withField(body, key, value));
+        project.setChanged(true);
+        const Project loaded(project.data());
+        const std::vector<VCarveJob> jobs = vcarveJobs(loaded);
+        if (jobs.size() != 1) return test::FieldOutcome{"", "the job was not listed"};
+        if (!jobs[0].unread.empty()) {
+            EXPECT_EQ(thrownMessage([&] { vcarveOutlines(loaded, jobs[0]); }), jobs[0].unread) << key;
+            return test::FieldOutcome{jobs[0].unread, ""};
+        }
+        const auto rewritten = Model3DMarker::fields(vcarveJobComment(jobs[0]).substr(VCarveJob::marker.size()));
+        return test::FieldOutcome{"", rewritten.at(key)};
+    });
 }
 
 // A job whose stored setting does not read is refused where every carving starts, with the key's name,

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "app/CAMRunner.h"
+#include "document/Model3DMarker.h"
+#include "platform/CAMCancellation.h"
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
 #include "camsetup/TextOutline.h"
@@ -72,6 +75,40 @@ TEST(ExportNc, CountsEnabledOperationsAndJobsAndWritesTheirJoinedProgram) {
 }
 
 // A part's stock that rises above the clearance: the program is written and the warning is told first.
+// Six jobs asked, one of them stored with an id that does not read: the export names it and writes
+// nothing rather than reporting the other five as the whole project, and the window's run of the whole
+// project refuses the same job with the same reason while it computes the other five.
+TEST(ExportNc, AJobWhoseIdDoesNotReadIsRefusedByNameNotLeftOut) {
+    for (const std::string id : {"nan", "abc", "", "inf", "0.0029999", "0", "-1"}) {
+        test::TempFolder dir;
+        Project project = Project::blank();
+        const std::string star = project.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true);
+        for (int k = 1; k <= 6; ++k) addJob(project, "Zadanie " + std::to_string(k), {star}, true);
+        xmlNode* damaged = vcarveComments(project)[3];
+        const std::string text(commentText(damaged));
+        const std::string refusal = Model3DMarker::badRecordIDMessage("id", id);
+        xmlNodeSetContent(damaged, reinterpret_cast<const xmlChar*>(
+                                       ("Quorvane.VCarve.v1 id=" + id + text.substr(text.find(';'))).c_str()));
+        const auto in = dir / "projekt.cb";
+        project.save(in);
+
+        const auto run = runQuorvane("--export-nc " + in.string() + " " + (dir / "projekt.nc").string());
+        EXPECT_NE(run.status, 0) << id;
+        EXPECT_EQ(run.out.find("OK "), std::string::npos) << id << ": " << run.out;
+        EXPECT_NE(run.out.find("Zadanie V-carvingu Zadanie 4: " + refusal), std::string::npos) << id << ": " << run.out;
+        EXPECT_FALSE(std::filesystem::exists(dir / "projekt.nc")) << id;
+
+        const Project loaded = load(in);
+        CAMRunSnapshot window;
+        window.document = loaded.data();
+        window.vcarve = vcarveJobs(loaded);
+        window.token = std::make_shared<CAMCancellation>();
+        const CAMRunResult result = computeRun(window, CAMGenerators::standard());
+        EXPECT_EQ(result.refusals, std::vector<std::string>{"V-carving Zadanie 4: " + refusal}) << id;
+        EXPECT_EQ(result.programs.size(), 5u) << id;
+    }
+}
+
 TEST(ExportNc, WarnsOfTraversesThroughThePartsStock) {
     test::TempFolder dir;
     Project project = Project::blank();

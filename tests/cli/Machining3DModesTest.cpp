@@ -82,7 +82,8 @@ TEST(Machine3D, MachinesAnStlAndWritesItsProjectAndProgram) {
         "EndMill D6: [0-9]+ ruchów, [0-9]+ linii, ok\\. [0-9]+ min\n"
         "BallNose D3: [0-9]+ ruchów, [0-9]+ linii, ok\\. [0-9]+ min\n"
         "Ścieżki: [0-9.]+ s\n"
-        "Symulacja [0-9.]+ s: podcięcie [0-9.]+ mm, zostało średnio [0-9.]+ / maks\\. [0-9.]+ mm, G0 w materiale: 0\n");
+        "Symulacja [0-9.]+ s: podcięcie [0-9.]+ mm, zostało średnio [0-9.]+ / maks\\. [0-9.]+ mm, G0 w materiale: 0\n"
+        "Zapisano: .*/out\\.nc, .*/out\\.cb\n");
     EXPECT_TRUE(std::regex_match(output.str(), lines)) << output.str();
 
     Project project(Project::readFile(dir / "out.cb"));
@@ -215,18 +216,18 @@ TEST(Machine3D, SavesProjectAndProgramBothOrNeither) {
 TEST(Export3D, RefusesStoredSettingsThatWouldWriteS0OrF0) {
     test::TempFolder dir;
     ReliefCache reliefs;
-    const std::string rough =
-        "Zgrubna: średnica > 0, zejście > 0, krok boczny od 0 do średnicy, naddatek ≥ 0, posuwy > 0.";
-    const std::string finish = "Wykańczająca: średnica > 0, krok boczny od 0 do średnicy, posuwy > 0.";
     struct Case {
         const char* what;
         void (*change)(Machining3DSettings&);
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"rough spindle", [](Machining3DSettings& s) { s.roughSpindle = 1e-9; }, rough},
-        {"finish feed", [](Machining3DSettings& s) { s.finishFeed = 1e-9; }, finish},
-        {"finish plunge", [](Machining3DSettings& s) { s.finishPlunge = 0.001; }, finish},
+        {"rough spindle", [](Machining3DSettings& s) { s.roughSpindle = 1e-9; },
+         "Zgrubna, obroty: 0 obr/min — dozwolone od 1 obr/min."},
+        {"finish feed", [](Machining3DSettings& s) { s.finishFeed = 1e-9; },
+         "Wykańczająca, posuw: 0 mm/min — dozwolone od 0,002 mm/min."},
+        {"finish plunge", [](Machining3DSettings& s) { s.finishPlunge = 0.001; },
+         "Wykańczająca, posuw wejścia: 0,001 mm/min — dozwolone od 0,002 mm/min."},
     };
     for (const Case& c : cases) {
         Project project = Project::blank();
@@ -235,14 +236,15 @@ TEST(Export3D, RefusesStoredSettingsThatWouldWriteS0OrF0) {
         setMachining3D(project, settings, addModel3D(project, reliefs, "stl", "schodek", smallStep(), {}));
         project.save(dir / "p.cb");
         std::ostringstream output;
-        EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, output); }), c.message)
+        EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, output); }),
+                  "Model 3D „schodek”: " + c.message)
             << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir / "p.nc")) << c.what;
     }
 }
 
 // A stored record is machined as stored or not at all: a value that does not read is refused with its key
-// (never replaced by the default), one that G-code would write as 0 with its pass's rule, and no program
+// (never replaced by the default), one that G-code would write as 0 with its field's rule, and no program
 // is written.
 TEST(Export3D, RefusesStoredValuesThatDoNotReadOrPrintAsZero) {
     test::TempFolder dir;
@@ -252,11 +254,13 @@ TEST(Export3D, RefusesStoredValuesThatDoNotReadOrPrintAsZero) {
         {"rS=1e308", "Nieprawidłowa liczba rS: 1e308."},
         {"fD=x", "Nieprawidłowa liczba fD: x."},
         {"fBall=true", "Nieprawidłowe pole logiczne fBall."},
-        {"clear=0.000001", test::kClearanceRule},
-        {"clear=0.0029", test::kClearanceRule},
-        {"down=0.0029", test::kRoughRule},
-        {"rOver=0.0029", test::kRoughRule},
-        {"fOver=0.0029", test::kFinishRule},
+        {"dir=Q", "Nieprawidłowy wybór dir: „Q” (dozwolone: X, Y, XY)."},
+        {"clear=0.000001",
+         "Obróbka 3D, wysokość bezpieczna: 0,000001 mm — dozwolone od 0,003 mm do mniej niż 500 mm."},
+        {"clear=0.0029", "Obróbka 3D, wysokość bezpieczna: 0,0029 mm — dozwolone od 0,003 mm do mniej niż 500 mm."},
+        {"down=0.0029", "Zgrubna, zejście na warstwę: 0,0029 mm — dozwolone od 0,003 mm do mniej niż 100 mm."},
+        {"rOver=0.001", "Zgrubna, krok boczny: 0,001 mm — dozwolone od 0,003 mm do średnicy frezu (6 mm)."},
+        {"fOver=0.0029", "Wykańczająca, krok boczny: 0,0029 mm — dozwolone od 0,003 mm do średnicy frezu (3 mm)."},
     };
     for (const auto& [body, message] : cases) {
         Project project = Project::blank();
@@ -264,9 +268,44 @@ TEST(Export3D, RefusesStoredValuesThatDoNotReadOrPrintAsZero) {
         test::appendRootComment(project, "Quorvane.Machining3D.v1 model=" + std::to_string(id) + ";" + body);
         project.save(dir / "p.cb");
         std::ostringstream output;
-        EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, output); }), message)
+        EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, output); }),
+                  "Model 3D „schodek”: " + message)
             << body;
         EXPECT_FALSE(std::filesystem::exists(dir / "p.nc")) << body;
+    }
+}
+
+// A model whose stored id does not read (or is not from 1 up) is named with its reason beside the models
+// that read, never machined with the defaults nor taken for a project without models; nothing is written.
+TEST(Export3D, AModelWhoseIdDoesNotReadIsRefusedWithItsReason) {
+    test::TempFolder dir;
+    ReliefCache reliefs;
+    for (const std::string id : {"0", "-1", "abc", "nan", "", "0.0029999"}) {
+        Project project = Project::blank();
+        addModel3D(project, reliefs, "stl", "schodek", smallStep(), {});
+        const std::int64_t second = addModel3D(project, reliefs, "stl", "drugi", smallStep(), {{"x", "20"}});
+        Machining3DSettings finishOnly;
+        finishOnly.roughing = false;
+        setMachining3D(project, finishOnly, second);
+        xmlNode* damaged = commentChildren(project.root(), "Quorvane.Model3D.v1 id=2;").at(0);
+        const std::string text(commentText(damaged));
+        xmlNodeSetContent(damaged, reinterpret_cast<const xmlChar*>(
+                                       ("Quorvane.Model3D.v1 id=" + id + text.substr(text.find(';'))).c_str()));
+        project.save(dir / "p.cb");
+        std::ostringstream output;
+        EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, output); }),
+                  "Model 3D „drugi”: " + Model3DMarker::badRecordIDMessage("id", id))
+            << id;
+        EXPECT_EQ(output.str(), "") << id;
+        EXPECT_FALSE(std::filesystem::exists(dir / "p.nc")) << id;
+
+        // Alone in the project it is still named, not reported as no model at all.
+        Project alone = Project(project.data());
+        removeModel3D(alone, 1);
+        alone.save(dir / "alone.cb");
+        EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "alone.cb", dir / "alone.nc", reliefs, output); }),
+                  "Model 3D „drugi”: " + Model3DMarker::badRecordIDMessage("id", id))
+            << id;
     }
 }
 
@@ -326,6 +365,29 @@ TEST(Machine3D, RunsAsItsOwnModeWithRestAnywhereAndAfterExport3D) {
     EXPECT_EQ(stored.restDiameter, 1.0);
     EXPECT_EQ(stored.restStepOver, 0.1);
     EXPECT_EQ(stored.restStepDown, 0.5);
+}
+
+// OUT names the two files without its own ".nc" or ".cb" (any letter case), so neither is doubled; the
+// run ends by naming both files it wrote.
+TEST(Machine3D, OutputNamesAreNotDoubledAndArePrinted) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"ramp", "ramp"}, {"ramp.nc", "ramp"}, {"ramp.NC", "ramp"}, {"ramp.cb", "ramp"},
+        {"ramp.tap", "ramp.tap"}, {"ramp.nc.nc", "ramp.nc"}, {"dir.nc/ramp", "dir.nc/ramp"}};
+    for (const auto& [out, base] : cases) {
+        const Machined3DFiles files = machined3DFiles(out);
+        EXPECT_EQ(files.program, base + ".nc") << out;
+        EXPECT_EQ(files.project, base + ".cb") << out;
+    }
+    test::TempFolder dir;
+    test::writeAll(dir / "step.stl", smallStep());
+    const auto run = test::runQuorvane("--machine-3d " + (dir / "step.stl").string() + " " + (dir / "ramp.nc").string());
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(run.out.ends_with("Zapisano: " + (dir / "ramp.nc").string() + ", " + (dir / "ramp.cb").string() + "\n"))
+        << run.out;
+    EXPECT_TRUE(std::filesystem::exists(dir / "ramp.nc"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "ramp.cb"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "ramp.nc.nc"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "ramp.nc.cb"));
 }
 
 // Independent readers: LinuxCNC's interpreter reads the program to its end, xmllint the project.

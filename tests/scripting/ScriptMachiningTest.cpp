@@ -101,9 +101,9 @@ TEST(ScriptMachining, ValuesPrintedAsZeroAndBeyondTheDrawingAreRefused) {
     Fixture f;
     const Machining3DSettings before = f.settings();
     EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"stepDown", 1e-300}}); }),
-              "Zgrubna: średnica > 0, zejście > 0, krok boczny od 0 do średnicy, naddatek ≥ 0, posuwy > 0.");
+              "Zgrubna, zejście na warstwę: 1e-300 mm — dozwolone od 0,003 mm do mniej niż 100 mm.");
     EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"clearance", 1e-9}}); }),
-              "Wysokość bezpieczna musi być większa od 0.");
+              "Obróbka 3D, wysokość bezpieczna: 0,000000001 mm — dozwolone od 0,003 mm do mniej niż 500 mm.");
     EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"roughDiameter", 1e300}, {"rough", false}}); }),
               "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.");
     EXPECT_EQ(f.settings(), before);

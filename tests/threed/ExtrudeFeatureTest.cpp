@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "document/ExtrudeMarker.h"
+#include "document/Model3DMarker.h"
+#include "document/StoredRecordTestSupport.h"
+#include "threed/ThreeDTestSupport.h"
 #include "document/EditTestSupport.h"
 #include "threed/ExtrudeTestSupport.h"
 #include "document/Project.h"
@@ -92,8 +96,14 @@ TEST(ExtrudeFeature, CommentsReadWithDefaultsAndUnreadableOnesAreKept) {
         "<!--Quorvane.Extrude.v1 kind=cut;ids=1-->"
         "<!--Quorvane.Extrude.v1 id=x;kind=cut;ids=1-->"
         "<!--Quorvane.Extrude.v1 id=4;kind=through;depth=oops;ids=,1,;bound=;name=H%C3%B3%3B-->");
-    const std::vector<ExtrudeFeature> features = extrudes(project);
-    ASSERT_EQ(features.size(), 2u);
+    const std::vector<ExtrudeFeature> all = extrudes(project);
+    ASSERT_EQ(all.size(), 5u);
+    // An unknown kind, no kind or an id that does not read: listed, refused by the key.
+    EXPECT_EQ(all[1].unread, "Nieprawidłowy wybór kind: „pocket” (dozwolone: cut, through, outline, boss).");
+    EXPECT_EQ(all[2].unread, Model3DMarker::badRecordIDMessage("id", ""));
+    EXPECT_EQ(all[3].unread, Model3DMarker::badRecordIDMessage("id", "x"));
+    EXPECT_EQ(all[3].id, 0);
+    const std::vector<ExtrudeFeature> features = {all[0], all[4]};
     EXPECT_EQ(features[0], (ExtrudeFeature{3, "Wyciągnięcie 3", "cut", 3, {"1"}, std::nullopt}));
     // A depth that does not read is no number, with its refusal; the feature still lists.
     EXPECT_TRUE(std::isnan(features[1].depth));
@@ -110,6 +120,29 @@ TEST(ExtrudeFeature, CommentsReadWithDefaultsAndUnreadableOnesAreKept) {
     const std::vector<std::string> left = commentTexts(project.root());
     EXPECT_EQ(left.size(), 5u);
     EXPECT_EQ(left[1], "Quorvane.Extrude.v1 id=7;kind=pocket;ids=1");
+}
+
+// Every key the reader reads, from its own list, set to what no saved feature holds: the feature is
+// listed and either uses the value exactly as stored or is refused with the key's name.
+TEST(ExtrudeFeature, EveryStoredKeyIsUsedExactlyOrRefusedByName) {
+    const ExtrudeFeature island{5, "Wyspa", "boss", 2, {"1"}, std::string("2")};
+    const std::string written = extrudeFeatureComment(island);
+    const std::string body = written.substr(ExtrudeMarker::feature.size());
+    EXPECT_EQ(test::writtenKeys(body), extrudeFeatureKeys());
+
+    std::vector<std::string> values = test::hostileFieldValues();
+    values.insert(values.end(), {"0", "-1", "0.0029999"});
+    test::expectEveryKeyUsedOrRefused(extrudeFeatureKeys(), values, [&](const std::string& key, const std::string& value) {
+        Project project = Project::blank();
+        test::appendRootComment(project, std::string(ExtrudeMarker::feature) + test::withField(body, key, value));
+        const std::vector<ExtrudeFeature> features = extrudes(project);
+        if (features.size() != 1) return test::FieldOutcome{"", "the feature was not listed"};
+        if (!features[0].unread.empty()) return test::FieldOutcome{features[0].unread, ""};
+        const auto rewritten =
+            Model3DMarker::fields(extrudeFeatureComment(features[0]).substr(ExtrudeMarker::feature.size()));
+        const auto field = rewritten.find(key);
+        return test::FieldOutcome{"", field != rewritten.end() ? field->second : ""};
+    });
 }
 
 TEST(ExtrudeFeature, RefusalsLeaveTheDocumentAsItWas) {

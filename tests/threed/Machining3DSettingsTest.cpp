@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "document/Model3DMarker.h"
+#include "document/StoredRecordTestSupport.h"
 #include "document/NcNumber.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -25,15 +27,37 @@ using test::thrownMessage;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const std::string kNumbers = "Parametry obróbki 3D muszą być liczbami.";
-const std::string kClearance = "Wysokość bezpieczna musi być większa od 0.";
 const std::string kRamp = "Kąt rampy: 0 (pionowo) albo od 0,5° do 45°.";
-const std::string kRough =
-    "Zgrubna: średnica > 0, zejście > 0, krok boczny od 0 do średnicy, naddatek ≥ 0, posuwy > 0.";
 const std::string kNoPass = "Włącz obróbkę zgrubną lub wykańczającą.";
-const std::string kRest =
-    "Resztki: średnica > 0, krok boczny od 0 do średnicy, zejście ≥ 0 (0 = jedno), próg od 0,005 mm, posuwy > 0.";
-const std::string kFinish = "Wykańczająca: średnica > 0, krok boczny od 0 do średnicy, posuwy > 0.";
 const std::string kTooLarge = "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.";
+
+// The rules name the pass and the field, the value as given and the values allowed.
+std::string lengthRule(const std::string& field, const std::string& value, const std::string& floor,
+                       const std::string& limit) {
+    return field + ": " + value + " mm — dozwolone od " + floor + " mm do mniej niż " + limit + " mm.";
+}
+std::string clearanceRule(const std::string& value) {
+    return lengthRule("Obróbka 3D, wysokość bezpieczna", value, "0,003", "500");
+}
+std::string stepOverRule(const std::string& pass, const std::string& value, const std::string& diameter) {
+    return pass + ", krok boczny: " + value + " mm — dozwolone od 0,003 mm do średnicy frezu (" + diameter + " mm).";
+}
+std::string feedRule(const std::string& field, const std::string& value) {
+    return field + ": " + value + " mm/min — dozwolone od 0,002 mm/min.";
+}
+std::string spindleRule(const std::string& pass, const std::string& value) {
+    return pass + ", obroty: " + value + " obr/min — dozwolone od 1 obr/min.";
+}
+std::string toolRule(const std::string& pass, const std::string& value) {
+    return pass + ", numer narzędzia: „" + value + "” — dozwolone: liczba całkowita od 0 do 9999.";
+}
+std::string restLayerRule(const std::string& value) {
+    return "Resztki, zejście na warstwę: " + value +
+           " mm — dozwolone 0 (jedna warstwa) albo od 0,003 mm do mniej niż 100 mm.";
+}
+std::string directionRule(const std::string& value) {
+    return "Wykańczająca, kierunek: „" + value + "” — dozwolone: X, Y, XY.";
+}
 
 std::string check(const Machining3DSettings& s) {
     return thrownMessage([&] { s.validate(); });
@@ -61,29 +85,30 @@ TEST(Machining3DSettings, EachTestGivesItsMessage) {
     };
     const std::vector<Case> cases = {
         {"no pass", [](S& s) { s.roughing = s.finishing = false, s.rest = true; }, kNoPass},
-        {"clearance 500", [](S& s) { s.clearance = 500; }, kClearance},
+        {"clearance 500", [](S& s) { s.clearance = 500; }, clearanceRule("500")},
         {"clearance 499.9", [](S& s) { s.clearance = 499.9; }, ""},
-        {"clearance 0 finishing only", [](S& s) { s.roughing = false, s.clearance = 0; }, kClearance},
+        {"clearance 0 finishing only", [](S& s) { s.roughing = false, s.clearance = 0; }, clearanceRule("0")},
         {"ramp 0", [](S& s) { s.rampAngle = 0; }, ""},
         {"ramp 0.4", [](S& s) { s.rampAngle = 0.4; }, kRamp},
         {"ramp 60", [](S& s) { s.rampAngle = 60; }, kRamp},
-        {"ramp NaN", [](S& s) { s.rampAngle = kNaN; }, kRamp},
+        {"ramp NaN", [](S& s) { s.rampAngle = kNaN; }, kNumbers},
         {"ramp 0.5", [](S& s) { s.rampAngle = 0.5; }, ""},
         {"ramp 45", [](S& s) { s.rampAngle = 45; }, ""},
         {"ramp 60 roughing off", [](S& s) { s.roughing = false, s.rampAngle = 60; }, ""},
         {"ramp before diameter", [](S& s) { s.rampAngle = 60, s.roughDiameter = 0; }, kRamp},
         {"step-over = diameter", [](S& s) { s.roughStepOver = 6; }, ""},
-        {"step-over above diameter", [](S& s) { s.roughStepOver = std::nextafter(6.0, 7.0); }, kRough},
+        {"step-over above diameter", [](S& s) { s.roughStepOver = std::nextafter(6.0, 7.0); },
+         stepOverRule("Zgrubna", "6,000000000000001", "6")},
         {"allowance 0", [](S& s) { s.allowance = 0; }, ""},
-        {"allowance 20", [](S& s) { s.allowance = 20; }, kRough},
-        {"rough tool -1", [](S& s) { s.roughTool = -1; }, kRough},
-        {"rough tool 10000", [](S& s) { s.roughTool = 10000; }, kRough},
+        {"allowance 20", [](S& s) { s.allowance = 20; }, lengthRule("Zgrubna, naddatek", "20", "0", "20")},
+        {"rough tool -1", [](S& s) { s.roughTool = -1; }, toolRule("Zgrubna", "-1")},
+        {"rough tool 10000", [](S& s) { s.roughTool = 10000; }, toolRule("Zgrubna", "10000")},
         {"rough tool 0", [](S& s) { s.roughTool = 0; }, ""},
         {"rough tool 9999", [](S& s) { s.roughTool = 9999; }, ""},
         {"rough values unchecked when off", [](S& s) { s.roughing = false, s.roughDiameter = -1; }, ""},
-        {"finish tool 10000", [](S& s) { s.finishTool = 10000; }, kFinish},
+        {"finish tool 10000", [](S& s) { s.finishTool = 10000; }, toolRule("Wykańczająca", "10000")},
         {"finish tool 9999", [](S& s) { s.finishTool = 9999; }, ""},
-        {"rest tool 10000", [](S& s) { s.rest = true, s.restTool = 10000; }, kRest},
+        {"rest tool 10000", [](S& s) { s.rest = true, s.restTool = 10000; }, toolRule("Resztki", "10000")},
         {"rest tool 0", [](S& s) { s.rest = true, s.restTool = 0; }, ""},
         {"rest equal to finisher", [](S& s) { s.rest = true, s.restDiameter = 3; },
          "Frez do resztek musi być mniejszy niż poprzedni (Ø3 mm)."},
@@ -93,41 +118,52 @@ TEST(Machining3DSettings, EachTestGivesItsMessage) {
         {"rest against the rougher", [](S& s) { s.finishing = false, s.rest = true, s.restDiameter = 5; }, ""},
         {"rest equal to the rougher", [](S& s) { s.finishing = false, s.rest = true, s.restDiameter = 6; },
          "Frez do resztek musi być mniejszy niż poprzedni (Ø6 mm)."},
-        {"threshold 0.004", [](S& s) { s.rest = true, s.restThreshold = 0.004; }, kRest},
+        {"threshold 0.004", [](S& s) { s.rest = true, s.restThreshold = 0.004; },
+         lengthRule("Resztki, próg", "0,004", "0,005", "5")},
         {"threshold 0.005", [](S& s) { s.rest = true, s.restThreshold = 0.005; }, ""},
         {"rest step-down 0", [](S& s) { s.rest = true, s.restStepDown = 0; }, ""},
-        {"rest NaN feed", [](S& s) { s.rest = true, s.restFeed = kNaN; }, kRest},
-        {"rest NaN ignored when off", [](S& s) { s.restFeed = kNaN; }, ""},
-        {"rest before finish", [](S& s) { s.rest = true, s.restThreshold = 0, s.finishFeed = 0; }, kRest},
-        {"direction x", [](S& s) { s.direction = "x"; }, kFinish},
-        {"direction empty", [](S& s) { s.direction = ""; }, kFinish},
+        {"rest NaN feed", [](S& s) { s.rest = true, s.restFeed = kNaN; }, kNumbers},
+        // Not a number is refused in a pass that is off too: the record it makes would not read back.
+        {"rest NaN refused when off", [](S& s) { s.restFeed = kNaN; }, kNumbers},
+        {"rest before finish", [](S& s) { s.rest = true, s.restThreshold = 0, s.finishFeed = 0; },
+         lengthRule("Resztki, próg", "0", "0,005", "5")},
+        {"direction x", [](S& s) { s.direction = "x"; }, directionRule("x")},
+        {"direction empty", [](S& s) { s.direction = ""; }, directionRule("")},
         {"direction XY", [](S& s) { s.direction = "XY"; }, ""},
         {"direction ignored when finishing off", [](S& s) { s.finishing = false, s.direction = "x"; }, ""},
-        {"finish step-over above diameter", [](S& s) { s.finishStepOver = 3.01; }, kFinish},
+        {"finish step-over above diameter", [](S& s) { s.finishStepOver = 3.01; }, stepOverRule("Wykańczająca", "3,01", "3")},
         {"NaN finish feed, finishing off", [](S& s) { s.finishing = false, s.finishFeed = kNaN; }, kNumbers},
         {"infinite clearance", [](S& s) { s.clearance = INFINITY; }, kNumbers},
         {"numbers before passes", [](S& s) { s.roughing = s.finishing = false, s.roughSpindle = kNaN; }, kNumbers},
         // Feeds and speeds that G-code would write as F0 or S0 count as 0.
-        {"rough spindle S0", [](S& s) { s.roughSpindle = 1e-9; }, kRough},
-        {"rough feed F0", [](S& s) { s.roughFeed = 1e-9; }, kRough},
-        {"rough plunge F0", [](S& s) { s.roughPlunge = 0.0019; }, kRough},
-        {"finish spindle S0", [](S& s) { s.finishSpindle = 1e-9; }, kFinish},
-        {"finish feed F0", [](S& s) { s.finishFeed = 1e-9; }, kFinish},
-        {"finish plunge F0", [](S& s) { s.finishPlunge = 1e-9; }, kFinish},
-        {"rest spindle S0", [](S& s) { s.rest = true, s.restSpindle = 1e-9; }, kRest},
-        {"rest feed F0", [](S& s) { s.rest = true, s.restFeed = 1e-9; }, kRest},
-        {"rest plunge F0", [](S& s) { s.rest = true, s.restPlunge = 1e-9; }, kRest},
+        {"rough spindle S0", [](S& s) { s.roughSpindle = 1e-9; }, spindleRule("Zgrubna", "0,000000001")},
+        {"rough feed F0", [](S& s) { s.roughFeed = 1e-9; }, feedRule("Zgrubna, posuw", "0,000000001")},
+        {"rough plunge F0", [](S& s) { s.roughPlunge = 0.0019; }, feedRule("Zgrubna, posuw wejścia", "0,0019")},
+        {"finish spindle S0", [](S& s) { s.finishSpindle = 1e-9; }, spindleRule("Wykańczająca", "0,000000001")},
+        {"finish feed F0", [](S& s) { s.finishFeed = 1e-9; }, feedRule("Wykańczająca, posuw", "0,000000001")},
+        {"finish plunge F0", [](S& s) { s.finishPlunge = 1e-9; },
+         feedRule("Wykańczająca, posuw wejścia", "0,000000001")},
+        {"rest spindle S0", [](S& s) { s.rest = true, s.restSpindle = 1e-9; }, spindleRule("Resztki", "0,000000001")},
+        {"rest feed F0", [](S& s) { s.rest = true, s.restFeed = 1e-9; }, feedRule("Resztki, posuw", "0,000000001")},
+        {"rest plunge F0", [](S& s) { s.rest = true, s.restPlunge = 1e-9; },
+         feedRule("Resztki, posuw wejścia", "0,000000001")},
         // Lengths, steps and the clearance that G-code and the settings comment would write as 0 count as 0.
-        {"step-down printed as 0", [](S& s) { s.stepDown = 1e-300; }, kRough},
-        {"rough step-over printed as 0", [](S& s) { s.roughStepOver = 1e-8; }, kRough},
-        {"rough diameter printed as 0", [](S& s) { s.roughDiameter = 1e-8, s.roughStepOver = 1e-8; }, kRough},
-        {"clearance printed as 0", [](S& s) { s.clearance = 1e-300; }, kClearance},
-        {"clearance printed as 0, finishing only", [](S& s) { s.roughing = false, s.clearance = 1e-9; }, kClearance},
-        {"finish step-over printed as 0", [](S& s) { s.finishStepOver = 1e-9; }, kFinish},
-        {"finish diameter printed as 0", [](S& s) { s.finishDiameter = s.finishStepOver = 1e-9; }, kFinish},
-        {"rest step-over printed as 0", [](S& s) { s.rest = true, s.restStepOver = 1e-9; }, kRest},
-        {"rest step-down printed as 0", [](S& s) { s.rest = true, s.restStepDown = 1e-300; }, kRest},
-        {"rest step-down negative", [](S& s) { s.rest = true, s.restStepDown = -1; }, kRest},
+        {"step-down printed as 0", [](S& s) { s.stepDown = 1e-300; },
+         lengthRule("Zgrubna, zejście na warstwę", "1e-300", "0,003", "100")},
+        {"rough step-over printed as 0", [](S& s) { s.roughStepOver = 1e-8; }, stepOverRule("Zgrubna", "0,00000001", "6")},
+        {"rough diameter printed as 0", [](S& s) { s.roughDiameter = 1e-8, s.roughStepOver = 1e-8; },
+         lengthRule("Zgrubna, średnica frezu", "0,00000001", "0,003", "100")},
+        {"clearance printed as 0", [](S& s) { s.clearance = 1e-300; }, clearanceRule("1e-300")},
+        {"clearance printed as 0, finishing only", [](S& s) { s.roughing = false, s.clearance = 1e-9; },
+         clearanceRule("0,000000001")},
+        {"finish step-over printed as 0", [](S& s) { s.finishStepOver = 1e-9; },
+         stepOverRule("Wykańczająca", "0,000000001", "3")},
+        {"finish diameter printed as 0", [](S& s) { s.finishDiameter = s.finishStepOver = 1e-9; },
+         lengthRule("Wykańczająca, średnica frezu", "0,000000001", "0,003", "100")},
+        {"rest step-over printed as 0", [](S& s) { s.rest = true, s.restStepOver = 1e-9; },
+         stepOverRule("Resztki", "0,000000001", "1")},
+        {"rest step-down printed as 0", [](S& s) { s.rest = true, s.restStepDown = 1e-300; }, restLayerRule("1e-300")},
+        {"rest step-down negative", [](S& s) { s.rest = true, s.restStepDown = -1; }, restLayerRule("-1")},
         {"smallest written lengths", [](S& s) {
              s.rest = true;
              s.stepDown = s.roughStepOver = s.finishStepOver = s.restStepOver = s.restStepDown = s.clearance = 0.003;
@@ -240,9 +276,8 @@ TEST(Machining3DSettingsInProject, FlagsDirectionsAndWholeNumbersRead) {
         {"rT=3.0", [](const auto& s) { return s.roughTool == 3; }},
         {"rT=-3", [](const auto& s) { return s.roughTool == -3; }},
         {"rT=99999999999", [](const auto& s) { return s.roughTool > 9999; }},
-        {"dir=x", [](const auto& s) { return s.direction == "X"; }},
         {"dir=Y", [](const auto& s) { return s.direction == "Y"; }},
-        {"dir=X%3Brough%3D0", [](const auto& s) { return s.direction == "X" && s.roughing; }},
+        {"dir=XY", [](const auto& s) { return s.direction == "XY"; }},
         {"xS=12;junk;xS=13;other=5", [](const auto& s) { return s.restSpindle == 13; }},
     };
     for (const Case& c : cases) {
@@ -341,19 +376,56 @@ TEST(Machining3DSettingsInProject, ARecordThatCannotBeMadeLeavesTheStoredOne) {
     }
 }
 
-// A direction from outside (a script) can neither add fields nor break the comment.
+// A direction from outside (a script) can neither add fields nor break the comment, and one that is not a
+// direction is refused by its key when read, never taken as X.
 TEST(Machining3DSettingsInProject, DirectionIsWrittenEscaped) {
-    for (const std::string dir : {"X;rough=0", "a--b", "b-", "Ż"}) {
+    for (const std::string dir : {"X;rough=0", "a--b", "b-", "Ż", "x"}) {
         Project project = Project::blank();
-        setMachining3D(project, Machining3DSettings{.roughing = true, .direction = dir}, 4);
+        setMachining3D(project, Machining3DSettings{.roughing = false, .direction = dir}, 4);
         const std::string text = rootComments(project).back();
         EXPECT_EQ(text.find("--"), std::string::npos) << dir;
         EXPECT_NE(text.back(), '-') << dir;
         Project loaded(project.data());
-        const Machining3DSettings back = machining3D(loaded, 4);
-        EXPECT_TRUE(back.roughing) << dir;
-        EXPECT_EQ(back.direction, "X") << dir;
+        EXPECT_EQ(thrownMessage([&] { machining3D(loaded, 4); }),
+                  "Nieprawidłowy wybór dir: „" + dir + "” (dozwolone: X, Y, XY).")
+            << dir;
+        const StoredMachining3D back = storedMachining3D(loaded, 4);
+        EXPECT_FALSE(back.settings.roughing) << dir;
+        EXPECT_EQ(back.settings.direction, "X") << dir;
     }
+}
+
+// Every key the reader reads, from its own list, set to what no saved record holds: the settings either
+// use the value exactly as stored or are refused with the key's name. A record whose model does not read
+// may be any model's: a model without a record of its own is refused with it, never machined with the
+// defaults; a model with its own record is not.
+TEST(Machining3DSettingsInProject, EveryStoredKeyIsUsedExactlyOrRefusedByName) {
+    const std::string written = machining3DComment(Machining3DSettings{}, 1);
+    const std::string body = written.substr(Model3DMarker::machining.size());
+    EXPECT_EQ(test::writtenKeys(body), machining3DKeys());
+
+    std::vector<std::string> values = test::hostileFieldValues();
+    values.insert(values.end(), {"0", "-1", "0.0029999", "Q"});
+    test::expectEveryKeyUsedOrRefused(machining3DKeys(), values, [&](const std::string& key, const std::string& value) {
+        Project project = Project::blank();
+        appendRootComment(project, std::string(Model3DMarker::machining) + test::withField(body, key, value));
+        project.setChanged(true);
+        const Project loaded(project.data());
+        const StoredMachining3D stored = storedMachining3D(loaded, 1);
+        if (!stored.unread.empty()) {
+            EXPECT_EQ(thrownMessage([&] { machining3D(loaded, 1); }), stored.unread.front().message) << key;
+            return test::FieldOutcome{stored.unread.front().message, ""};
+        }
+        const auto rewritten =
+            Model3DMarker::fields(machining3DComment(stored.settings, 1).substr(Model3DMarker::machining.size()));
+        return test::FieldOutcome{"", rewritten.at(key)};
+    });
+
+    Project both = Project::blank();
+    appendRootComment(both, std::string(Model3DMarker::machining) + test::withField(body, "model", "abc"));
+    setMachining3D(both, Machining3DSettings{.stepDown = 1.5}, 2);
+    EXPECT_EQ(machining3D(both, 2).stepDown, 1.5);
+    EXPECT_EQ(thrownMessage([&] { machining3D(both, 3); }), Model3DMarker::badRecordIDMessage("model", "abc"));
 }
 
 }  // namespace

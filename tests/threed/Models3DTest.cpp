@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "TestSupport.h"
+#include "canvas/ModelFixtures.h"
+#include "document/StoredRecordTestSupport.h"
 #include "document/Model3DMarker.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -64,6 +67,12 @@ TEST(Models3D, DamagedCommentsKeepTheirIdsAndStayInTheDocument) {
     appendCommentAndReload(project, "Quorvane.Model3D.v1 id=11;kind=mesh;data=" + Base64::encode(*RawDeflate::compress(kStep)));
     appendCommentAndReload(project, "Quorvane.Model3D.v1 id=x;kind=stl;data=" + Base64::encode(*RawDeflate::compress(kStep)));
     EXPECT_TRUE(models3D(project).empty());
+    // Each is listed with the key that did not read, so it is never taken for a project without models.
+    std::vector<std::string> keys;
+    for (const Model3DMarker::UnreadField& field : unreadModels3D(project)) keys.push_back(field.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"data", "data", "kind", "id"}));
+    EXPECT_EQ(unreadModels3D(project)[2].message, "Nieprawidłowy wybór kind: „mesh” (dozwolone: stl, image, grid).");
+    EXPECT_EQ(thrownMessage([&] { refuseUnreadModels3D(project); }).find("Model 3D „x”: "), 0u);
     // A new model never takes the id (and so the settings) of a damaged one.
     EXPECT_EQ(addModel3D(project, reliefs, "stl", "new", kStep, {}), 12);
     ASSERT_EQ(models3D(project).size(), 1u);
@@ -72,6 +81,60 @@ TEST(Models3D, DamagedCommentsKeepTheirIdsAndStayInTheDocument) {
     EXPECT_NE(saved.find("id=9;kind=stl;name=y"), std::string::npos);
     removeModel3D(project, 7);
     EXPECT_EQ(project.data().find("id=7;"), std::string::npos);
+}
+
+// Every key a model record is read by, from the reader's own lists (the record's fields and each kind's
+// parameters), set to what no saved model holds: the model either uses the value exactly as stored or is
+// refused with the key's name, by the list of models that do not read or by the build of its grid.
+TEST(Models3D, EveryStoredKeyIsUsedExactlyOrRefusedByName) {
+    ReliefCache adding;
+    const auto [gridBytes, gridParams] = test::storedGridModel(4, 3, "0.5", [](int, int) { return -1.0f; });
+    const struct {
+        std::string kind, bytes;
+        std::map<std::string, std::string> params;
+    } kinds[] = {
+        {"stl", kStep,
+         {{"cell", "0.5"}, {"scale", "1"}, {"up", "Z"}, {"x", "0"}, {"y", "0"}, {"top", "0"}, {"down", "0,0,-1"},
+          {"tiltX", "0"}, {"tiltY", "0"}}},
+        {"image", test::readAll(std::string(QUORVANE_FIXTURES) + "/ramp.png"),
+         {{"width", "20"}, {"invert", "0"}, {"smooth", "1"}, {"depth", "2"}, {"x", "0"}, {"y", "0"},
+          {"top", "0"}}},
+        {"grid", gridBytes, gridParams},
+    };
+    for (const auto& kind : kinds) {
+        Project project = Project::blank();
+        addModel3D(project, adding, kind.kind, "m", kind.bytes, kind.params);
+        const std::string body = rootComments(project).at(0).substr(Model3DMarker::model.size());
+        std::vector<std::string> keys = model3DRecordKeys();
+        keys.insert(keys.begin() + 3, ReliefCache::parameterKeys(kind.kind).begin(),
+                    ReliefCache::parameterKeys(kind.kind).end());
+        std::vector<std::string> written = test::writtenKeys(body);
+        std::vector<std::string> sortedKeys = keys;
+        std::sort(written.begin() + 3, written.end() - 1);
+        std::sort(sortedKeys.begin() + 3, sortedKeys.end() - 1);
+        EXPECT_EQ(written, sortedKeys) << kind.kind;  // every parameter the import stores is one build reads
+
+        std::vector<std::string> values = test::hostileFieldValues();
+        values.insert(values.end(), {"0", "-1", "0.0029999"});
+        test::expectEveryKeyUsedOrRefused(keys, values, [&](const std::string& key, const std::string& value) {
+            Project changed = Project::blank();
+            appendCommentAndReload(changed, std::string(Model3DMarker::model) + test::withField(body, key, value));
+            const std::vector<Model3DMarker::UnreadField> unread = unreadModels3D(changed);
+            if (!unread.empty()) {
+                EXPECT_EQ(thrownMessage([&] { refuseUnreadModels3D(changed); }), unread.front().message);
+                return test::FieldOutcome{unread.front().message, ""};
+            }
+            const std::vector<ReliefModel> models = models3D(changed);
+            if (models.size() != 1) return test::FieldOutcome{"", "the model was not listed"};
+            ReliefCache reliefs;
+            const std::string refusal = thrownMessage([&] { reliefs.relief(models[0]); });
+            if (!refusal.empty()) return test::FieldOutcome{refusal, ""};
+            const auto param = models[0].params.find(key);
+            return test::FieldOutcome{"", key == "name" ? models[0].name
+                                          : param != models[0].params.end() ? param->second
+                                                                            : "not kept"};
+        });
+    }
 }
 
 TEST(Models3D, InflatingStopsAtTheModelLimit) {
@@ -192,7 +255,7 @@ TEST(Models3D, RefusalsLeaveTheDocumentByteIdentical) {
         EXPECT_NE(refused([&] { addModel3D(project, reliefs, "stl", "k", kStep, {{key, "1"}}); }), "") << key;
     EXPECT_EQ(refused([&] { addModel3D(project, reliefs, "stl", "bad", "hello", {}); }), "To nie jest poprawny plik STL (binarny ani tekstowy).");
     EXPECT_EQ(refused([&] { addModel3D(project, reliefs, "mesh", "bad", kStep, {}); }), "Nieznany typ modelu 3D.");
-    EXPECT_EQ(refused([&] { addModel3D(project, reliefs, "stl", "bad", kStep, {{"scale", "0"}}); }), "Nieprawidłowa skala modelu.");
+    EXPECT_EQ(refused([&] { addModel3D(project, reliefs, "stl", "bad", kStep, {{"scale", "0"}}); }), "Nieprawidłowa liczba scale: 0 (dozwolone: więcej niż 0 i mniej niż 10000).");
 }
 
 TEST(Models3D, RefusesAModelThatWouldTakeTheProjectAboveItsLimit) {

@@ -106,23 +106,27 @@ TEST(ReliefCache, GridModels) {
                   ReliefCache::build(model("grid", {{"nx", "2"}, {"ny", "2"}, {"cell", "1"}, {"x", "nan"}}, std::string(16, '\0')));
               }),
               "Nieprawidłowa liczba x: nan.");
-    EXPECT_EQ(grid("2.9", "2", floats({-1, -2, -3, -999.5f})).z, (std::vector<float>{-1, -2, -3, -999.5f}));
+    EXPECT_EQ(grid("2", "2", floats({-1, -2, -3, -999.5f})).z, (std::vector<float>{-1, -2, -3, -999.5f}));
     EXPECT_EQ(grid("2", "2", floats({0.0000009f, 0, 0, 0})).z[0], 0.0000009f);
 
+    // Bytes that do not fit the counts are a damaged grid; a count or cell that does not read (a count
+    // that is not a whole number from 2 up, a cell that is not above 0) is refused with its key.
     const std::string damaged = "Uszkodzona powierzchnia ze skryptu.";
-    for (const auto& [nx, ny, bytes, cell] : std::vector<std::tuple<std::string, std::string, std::string, std::string>>{
-             {"2", "2", std::string(15, '\0'), "1"},
-             {"2000", "2001", std::string(2000 * 2001 * 4, '\0'), "1"},
-             {"1", "2", std::string(8, '\0'), "1"},
-             {"nan", "2", std::string(16, '\0'), "1"},
-             {"inf", "2", std::string(16, '\0'), "1"},
-             {"1e300", "2", std::string(16, '\0'), "1"},
-             {"-1e300", "2", std::string(16, '\0'), "1"},
-             {"2", "2", std::string(16, '\0'), "0"},
-             {"2", "2", std::string(16, '\0'), "inf"},
-             {"2", "2", std::string(16, '\0'), "x"},
+    for (const auto& [nx, ny, bytes, cell, message] :
+         std::vector<std::tuple<std::string, std::string, std::string, std::string, std::string>>{
+             {"2", "2", std::string(15, '\0'), "1", damaged},
+             {"2000", "2001", std::string(2000 * 2001 * 4, '\0'), "1", damaged},
+             {"1", "2", std::string(8, '\0'), "1", "Nieprawidłowa liczba nx: 1."},
+             {"2.9", "2", std::string(16, '\0'), "1", "Nieprawidłowa liczba nx: 2.9."},
+             {"nan", "2", std::string(16, '\0'), "1", "Nieprawidłowa liczba nx: nan."},
+             {"inf", "2", std::string(16, '\0'), "1", "Nieprawidłowa liczba nx: inf."},
+             {"1e300", "2", std::string(16, '\0'), "1", "Nieprawidłowa liczba nx: 1e300."},
+             {"2", "-1e300", std::string(16, '\0'), "1", "Nieprawidłowa liczba ny: -1e300."},
+             {"2", "2", std::string(16, '\0'), "0", "Nieprawidłowa liczba cell: 0."},
+             {"2", "2", std::string(16, '\0'), "inf", "Nieprawidłowa liczba cell: inf."},
+             {"2", "2", std::string(16, '\0'), "x", "Nieprawidłowa liczba cell: x."},
          })
-        EXPECT_EQ(thrownMessage([&] { grid(nx, ny, bytes, cell); }), damaged) << nx << " " << ny << " " << cell;
+        EXPECT_EQ(thrownMessage([&] { grid(nx, ny, bytes, cell); }), message) << nx << " " << ny << " " << cell;
     const std::string range = "Powierzchnia ze skryptu ma wysokości poza zakresem (Z od −1000 do 0).";
     for (float h : {-1000.0f, 0.00001f, NAN, INFINITY})
         EXPECT_EQ(thrownMessage([&] { grid("2", "2", floats({0, 0, h, 0})); }), range) << h;
@@ -130,8 +134,8 @@ TEST(ReliefCache, GridModels) {
 
 TEST(ReliefCache, StlParameters) {
     const auto build = [](Params params) { return ReliefCache::build(model("stl", std::move(params), kStepModelBytes)); };
-    EXPECT_EQ(thrownMessage([&] { build({{"scale", "0"}}); }), "Nieprawidłowa skala modelu.");
-    EXPECT_EQ(thrownMessage([&] { build({{"scale", "10000"}}); }), "Nieprawidłowa skala modelu.");
+    EXPECT_EQ(thrownMessage([&] { build({{"scale", "0"}}); }), "Nieprawidłowa liczba scale: 0 (dozwolone: więcej niż 0 i mniej niż 10000).");
+    EXPECT_EQ(thrownMessage([&] { build({{"scale", "10000"}}); }), "Nieprawidłowa liczba scale: 10000 (dozwolone: więcej niż 0 i mniej niż 10000).");
     const Relief plain = build({{"cell", "1"}});
     EXPECT_EQ(build({{"cell", "1"}, {"down", "0,0,0"}}).z, plain.z);
     EXPECT_EQ(build({{"cell", "1"}, {"down", "0, 0, -2"}}).z, plain.z);
@@ -139,7 +143,11 @@ TEST(ReliefCache, StlParameters) {
     const Relief flipped = build({{"cell", "1"}, {"down", "0,0,2"}});
     EXPECT_EQ(flipped.at(2, 2), 0);
     EXPECT_EQ(flipped.at(15, 15), 0);
-    EXPECT_EQ(build({{"cell", "-1"}}).cell, build({}).cell);
+    // 0 asks for the cell the model's size gives; a negative cell is refused, not taken as 0.
+    EXPECT_EQ(build({{"cell", "0"}}).cell, build({}).cell);
+    EXPECT_EQ(thrownMessage([&] { build({{"cell", "-1"}}); }), "Nieprawidłowa liczba cell: -1.");
+    EXPECT_EQ(thrownMessage([&] { build({{"cell", "1"}, {"up", "z"}}); }),
+              "Nieprawidłowy wybór up: „z” (dozwolone: Z, Y, X, -Z).");
     // A stored number that does not read is refused with its key, never replaced by its default.
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
              {"scale", "nan"}, {"scale", "abc"}, {"x", "inf"}, {"y", "nan"}, {"top", "-inf"}, {"tiltX", "nan"},
@@ -247,11 +255,17 @@ TEST(ReliefCache, ImageParameters) {
     EXPECT_EQ(plain.nx, 3);
     EXPECT_EQ(plain.at(0, 0), -2);
     EXPECT_EQ(plain.at(2, 0), 0);
-    EXPECT_EQ(build({{"width", "3"}, {"depth", "2"}, {"smooth", "0"}, {"invert", "true"}}).z, plain.z);
+    EXPECT_EQ(build({{"width", "3"}, {"depth", "2"}, {"smooth", "0"}, {"invert", "0"}}).z, plain.z);
+    EXPECT_EQ(thrownMessage([&] { build({{"width", "3"}, {"depth", "2"}, {"smooth", "0"}, {"invert", "true"}}); }),
+              "Nieprawidłowe pole logiczne invert.");
     EXPECT_EQ(build({{"width", "3"}, {"depth", "2"}, {"smooth", "0"}, {"invert", "1"}}).at(0, 0), 0);
     const Image image = ImageDecoder::decode(bmp);
-    EXPECT_EQ(build({{"width", "3"}, {"depth", "2"}, {"smooth", "2.9"}}).z, Relief::fromImage(image, 3, 2, false, 2, 0, 0, 0).z);
-    EXPECT_EQ(build({{"width", "3"}, {"depth", "2"}, {"smooth", "1e300"}}).z, Relief::fromImage(image, 3, 2, false, 10, 0, 0, 0).z);
+    EXPECT_EQ(build({{"width", "3"}, {"depth", "2"}, {"smooth", "2"}}).z, Relief::fromImage(image, 3, 2, false, 2, 0, 0, 0).z);
+    EXPECT_EQ(build({{"width", "3"}, {"depth", "2"}, {"smooth", "10"}}).z, Relief::fromImage(image, 3, 2, false, 10, 0, 0, 0).z);
+    // Smoothing passes are a whole number from 0 to 10, as the import stores them; another is refused.
+    for (const std::string smooth : {"2.9", "1e300", "11", "-1"})
+        EXPECT_EQ(thrownMessage([&] { build({{"width", "3"}, {"depth", "2"}, {"smooth", smooth}}); }),
+                  "Nieprawidłowa liczba smooth: " + smooth + ".");
     // A stored number that does not read is refused with its key, never replaced by its default.
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
              {"smooth", "nan"}, {"smooth", "-inf"}, {"width", "abc"}, {"depth", "inf"}, {"x", "1,5"}, {"top", "nan"}})
@@ -264,7 +278,7 @@ TEST(ReliefCache, ImageParameters) {
             << key << "=" << value;
     EXPECT_EQ(build({}).maxX(), 100);  // default width
     EXPECT_EQ(thrownMessage([&] { ReliefCache::build(model("image", {}, "Zwykły tekst")); }), "Nie można odczytać obrazu.");
-    EXPECT_EQ(thrownMessage([&] { build({{"depth", "0"}}); }), "Szerokość i głębokość płaskorzeźby muszą być dodatnie.");
+    EXPECT_EQ(thrownMessage([&] { build({{"depth", "0"}}); }), "Nieprawidłowa liczba depth: 0 (dozwolone: więcej niż 0 i mniej niż 1000).");
 }
 
 TEST(ReliefCache, APictureLongerThanTheMachineIsRefusedFromItsHeader) {

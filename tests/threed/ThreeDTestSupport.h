@@ -27,16 +27,10 @@ inline void appendRootComment(Project& project, const std::string& text) {
     xmlAddChild(project.root(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
 }
 
-inline const std::string kRoughRule =
-    "Zgrubna: średnica > 0, zejście > 0, krok boczny od 0 do średnicy, naddatek ≥ 0, posuwy > 0.";
-inline const std::string kFinishRule = "Wykańczająca: średnica > 0, krok boczny od 0 do średnicy, posuwy > 0.";
-inline const std::string kRestRule =
-    "Resztki: średnica > 0, krok boczny od 0 do średnicy, zejście ≥ 0 (0 = jedno), próg od 0,005 mm, posuwy > 0.";
-inline const std::string kClearanceRule = "Wysokość bezpieczna musi być większa od 0.";
-
 // A 3D machining value at the floor G-code keeps apart from 0: the fields under their stored keys (the
 // comment's and the form's), set together (a step-over never wider than its tool), refused at `refused`
-// with `message` and accepted at `accepted`; with `rest` the rest pass is on.
+// with `message` (which names the pass, the field, the value and what is allowed) and accepted at
+// `accepted`; with `rest` the rest pass is on.
 struct SettingsFloor {
     std::vector<std::string> keys;
     bool rest = false;
@@ -47,18 +41,28 @@ struct SettingsFloor {
 // Every diameter, step, step-over and the clearance at 0.0029 and 0.003 mm; spindles at 0.99 and 1 rpm.
 inline const std::vector<SettingsFloor>& machining3DFloors() {
     static const std::vector<SettingsFloor> floors = {
-        {{"rD", "rOver"}, false, 0.0029, 0.003, kRoughRule},
-        {{"down"}, false, 0.0029, 0.003, kRoughRule},
-        {{"rOver"}, false, 0.0029, 0.003, kRoughRule},
-        {{"fD", "fOver"}, false, 0.0029, 0.003, kFinishRule},
-        {{"fOver"}, false, 0.0029, 0.003, kFinishRule},
-        {{"clear"}, false, 0.0029, 0.003, kClearanceRule},
-        {{"xD", "xOver"}, true, 0.0029, 0.003, kRestRule},
-        {{"xOver"}, true, 0.0029, 0.003, kRestRule},
-        {{"xDown"}, true, 0.0029, 0.003, kRestRule},
-        {{"rS"}, false, 0.99, 1, kRoughRule},
-        {{"fS"}, false, 0.99, 1, kFinishRule},
-        {{"xS"}, true, 0.99, 1, kRestRule},
+        {{"rD", "rOver"}, false, 0.0029, 0.003,
+         "Zgrubna, średnica frezu: 0,0029 mm — dozwolone od 0,003 mm do mniej niż 100 mm."},
+        {{"down"}, false, 0.0029, 0.003,
+         "Zgrubna, zejście na warstwę: 0,0029 mm — dozwolone od 0,003 mm do mniej niż 100 mm."},
+        {{"rOver"}, false, 0.0029, 0.003,
+         "Zgrubna, krok boczny: 0,0029 mm — dozwolone od 0,003 mm do średnicy frezu (6 mm)."},
+        {{"fD", "fOver"}, false, 0.0029, 0.003,
+         "Wykańczająca, średnica frezu: 0,0029 mm — dozwolone od 0,003 mm do mniej niż 100 mm."},
+        {{"fOver"}, false, 0.0029, 0.003,
+         "Wykańczająca, krok boczny: 0,0029 mm — dozwolone od 0,003 mm do średnicy frezu (3 mm)."},
+        {{"clear"}, false, 0.0029, 0.003,
+         "Obróbka 3D, wysokość bezpieczna: 0,0029 mm — dozwolone od 0,003 mm do mniej niż 500 mm."},
+        {{"xD", "xOver"}, true, 0.0029, 0.003,
+         "Resztki, średnica frezu: 0,0029 mm — dozwolone od 0,003 mm do mniej niż 100 mm."},
+        {{"xOver"}, true, 0.0029, 0.003,
+         "Resztki, krok boczny: 0,0029 mm — dozwolone od 0,003 mm do średnicy frezu (1 mm)."},
+        {{"xDown"}, true, 0.0029, 0.003,
+         "Resztki, zejście na warstwę: 0,0029 mm — dozwolone 0 (jedna warstwa) albo od 0,003 mm do mniej niż "
+         "100 mm."},
+        {{"rS"}, false, 0.99, 1, "Zgrubna, obroty: 0,99 obr/min — dozwolone od 1 obr/min."},
+        {{"fS"}, false, 0.99, 1, "Wykańczająca, obroty: 0,99 obr/min — dozwolone od 1 obr/min."},
+        {{"xS"}, true, 0.99, 1, "Resztki, obroty: 0,99 obr/min — dozwolone od 1 obr/min."},
     };
     return floors;
 }
