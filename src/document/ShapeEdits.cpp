@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/CAMError.h"
+#include "document/DrawingNumber.h"
 #include "document/EditLimits.h"
 #include "document/ObjectElements.h"
 #include "document/FreshIDs.h"
@@ -62,9 +63,13 @@ std::string Project::addPolyline(const std::vector<V>& points, bool closed) {
 }
 
 void Project::affine(const std::set<std::string>& ids, V pivot, double angle, double scaleX, double scaleY) {
-    auto scaleOK = [](double s) { return std::isfinite(s) && std::fabs(s) > 1e-9 && std::fabs(s) < 1'000'000; };
+    auto scaleOK = [](double s) { return std::isfinite(s) && std::fabs(s) > 1e-9; };
     if (ids.empty() || !std::isfinite(angle) || !scaleOK(scaleX) || !scaleOK(scaleY))
         throw CAMError("Zaznacz geometrię i podaj niezerową skalę.");
+    for (const double s : {scaleX, scaleY})
+        if (!(std::fabs(s) < 1'000'000))
+            throw CAMError("Skala " + drawingNumber(s) +
+                           " przekracza granicę: jej wartość bezwzględna musi być mniejsza niż 1 000 000; podaj mniejszą skalę.");
 
     std::vector<xmlNode*> tabs;
     for (const Operation& operation : operations_)

@@ -46,7 +46,7 @@ double ScriptAPI::num(JSValueRef value, std::string_view name) const {
     throw CAMError(std::string(name) + " musi być liczbą.");
 }
 
-ScriptAPI::Dict ScriptAPI::dict(JSValueRef value) {
+ScriptAPI::Dict ScriptAPI::dict(JSValueRef value, int depth) {
     Dict out;
     if (!JSValueIsObject(ctx_, value)) return out;
     JSObjectRef object = JSValueToObject(ctx_, value, nullptr);
@@ -59,12 +59,13 @@ ScriptAPI::Dict ScriptAPI::dict(JSValueRef value) {
             JSValueRef exception = nullptr;
             JSValueRef entry = JSObjectGetProperty(ctx_, object, name, &exception);
             JS::rethrow(exception);
+            if (JSValueIsUndefined(ctx_, entry)) continue;
             JSStringRetain(name);
             const std::string key = JS::String(name).utf8();
-            if (JSValueIsNumber(ctx_, entry)) out[key] = JSValueToNumber(ctx_, entry, nullptr);
-            else if (JSValueIsBoolean(ctx_, entry)) out[key] = JSValueToBoolean(ctx_, entry);
-            else if (JSValueIsString(ctx_, entry)) out[key] = JS::text(ctx_, entry);
-            else out[key] = std::monostate{};
+            if (JSValueIsNumber(ctx_, entry)) out.insert_or_assign(key, JSValueToNumber(ctx_, entry, nullptr));
+            else if (JSValueIsBoolean(ctx_, entry)) out.insert_or_assign(key, JSValueToBoolean(ctx_, entry));
+            else if (JSValueIsString(ctx_, entry)) out.insert_or_assign(key, JS::text(ctx_, entry));
+            else out.insert_or_assign(key, other(entry, depth));
         }
     } catch (...) {
         JSPropertyNameArrayRelease(names);
@@ -72,6 +73,29 @@ ScriptAPI::Dict ScriptAPI::dict(JSValueRef value) {
     }
     JSPropertyNameArrayRelease(names);
     return out;
+}
+
+OptionValue ScriptAPI::other(JSValueRef value, int depth) {
+    if (JSValueIsNull(ctx_, value)) return OptionValue::Other{"null"};
+    if (!JSValueIsObject(ctx_, value)) return OptionValue::Other{"symbol"};
+    JSObjectRef object = JSValueToObject(ctx_, value, nullptr);
+    if (JSObjectIsFunction(ctx_, object)) return OptionValue::Other{"function", true};
+    if (JSValueIsArray(ctx_, value)) return OptionValue::Other{"array"};
+    OptionValue out(OptionValue::Other{"object"});
+    out.object = true;
+    if (depth > 0) out.nested = dict(value, depth - 1);
+    return out;
+}
+
+CheckedOptions ScriptAPI::options(std::string_view function, JSValueRef value) {
+    if (JSValueIsUndefined(ctx_, value)) return CheckedOptions(function, {});
+    OptionValue given = JSValueIsNumber(ctx_, value)    ? OptionValue(JSValueToNumber(ctx_, value, nullptr))
+                        : JSValueIsBoolean(ctx_, value) ? OptionValue(JSValueToBoolean(ctx_, value))
+                        : JSValueIsString(ctx_, value)  ? OptionValue(JS::text(ctx_, value))
+                                                        : other(value, 0);
+    if (!given.object)
+        throw CAMError(std::string(function) + ": opcje muszą być obiektem { nazwa: wartość }, a są " + given.shown() + ".");
+    return CheckedOptions(function, dict(value));
 }
 
 std::set<std::string> ScriptAPI::ids(JSValueRef value) {
@@ -91,40 +115,6 @@ std::string ScriptAPI::made(const std::string& id) {
     return id;
 }
 
-std::optional<double> ScriptAPI::d(const Dict& options, const std::string& key) {
-    auto found = options.find(key);
-    if (found == options.end()) return std::nullopt;
-    if (auto* x = std::get_if<double>(&found->second)) return *x;
-    if (auto* flag = std::get_if<bool>(&found->second)) return *flag ? 1.0 : 0.0;
-    return std::nullopt;
-}
-
-std::optional<bool> ScriptAPI::b(const Dict& options, const std::string& key) {
-    auto found = options.find(key);
-    if (found == options.end()) return std::nullopt;
-    if (auto* x = std::get_if<double>(&found->second)) return *x != 0;
-    if (auto* flag = std::get_if<bool>(&found->second)) return *flag;
-    return std::nullopt;
-}
-
-void ScriptAPI::set(const Dict& options, const std::string& key, double& field) {
-    if (auto v = d(options, key)) field = *v;
-}
-
-void ScriptAPI::set(const Dict& options, const std::string& key, bool& field) {
-    if (auto v = b(options, key)) field = *v;
-}
-
-std::optional<std::string> ScriptAPI::s(const Dict& options, const std::string& key) {
-    auto found = options.find(key);
-    if (found == options.end()) return std::nullopt;
-    if (auto* text = std::get_if<std::string>(&found->second)) return *text;
-    return std::nullopt;
-}
-
-std::optional<ToolEntry> ScriptAPI::tool(std::optional<double> number) const {
-    if (!number || !std::isfinite(*number) || std::fabs(*number) >= 9.2e18) return std::nullopt;
-    return tools_.tool(static_cast<std::int64_t>(std::trunc(*number)));
-}
+std::optional<ToolEntry> ScriptAPI::tool(std::int64_t number) const { return tools_.tool(number); }
 
 }  // namespace qv

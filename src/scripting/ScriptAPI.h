@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "scripting/ScriptContour.h"
+#include "scripting/ScriptOptions.h"
 #include "tools/ToolLibrary.h"
 
 namespace qv {
@@ -30,9 +31,8 @@ class ReliefCache;
 class ScriptAPI {
 public:
     using Clock = std::chrono::steady_clock;
-    // A value of an option object as the natives read it: a number, a boolean, a text, or anything else.
-    using Value = std::variant<std::monostate, double, bool, std::string>;
-    using Dict = std::map<std::string, Value>;
+    // The values of an option object as the natives read them.
+    using Dict = OptionValues;
 
     // ctx may be null for a bridge used without a script (applyMachining). The natives look tools up in
     // tools, build the grids of the models they store in reliefs, and take stockThickness (mm) as the
@@ -52,23 +52,15 @@ public:
     std::function<void(std::int64_t)> onVCarve = [](std::int64_t) {};
     std::function<void()> onOperation = [] {};
 
-    // Registers the 23 native functions as globals of the context.
+    // Registers the 24 native functions as globals of the context.
     void install();
 
-    // The option readers: a number (a boolean counts as 1 or 0), a boolean (a number counts, non-zero is
-    // true), a text; none for a missing key or another kind.
-    static std::optional<double> d(const Dict& options, const std::string& key);
-    static std::optional<bool> b(const Dict& options, const std::string& key);
-    static std::optional<std::string> s(const Dict& options, const std::string& key);
-    // The option, when it is of the field's kind (as `d` and `b` read it), replaces the field's value.
-    static void set(const Dict& options, const std::string& key, double& field);
-    static void set(const Dict& options, const std::string& key, bool& field);
-    // The tool with that number (fraction dropped); none for none, a number that is not finite or not
-    // an integer in range, or a tool the run's library lacks.
-    std::optional<ToolEntry> tool(std::optional<double> number) const;
+    // The tool with that number; none for a tool the run's library lacks.
+    std::optional<ToolEntry> tool(std::int64_t number) const;
 
     // Turns the options into the 3D machining settings of the model, validated, and stores them. Throws
-    // CAMError: no such model, or the settings' own refusal (the stored settings stay then).
+    // CAMError: an option the check refuses (CheckedOptions, as the function "machining3d"), a tool the
+    // library lacks, no such model, or the settings' own refusal; the stored settings stay then.
     void applyMachining(std::int64_t model, const Dict& options);
 
     // Contours registered during the run; a handle is an index.
@@ -91,8 +83,14 @@ private:
     // The number value of a script value; CAMError "<name> musi być liczbą." for another kind or a
     // number that is not finite.
     double num(JSValueRef value, std::string_view name) const;
-    // The options of an object value; empty for anything else.
-    Dict dict(JSValueRef value);
+    // The own keys and values of an object value (a key whose value is undefined counts as not given);
+    // the objects among the values get their keys too when `depth` is above 0.
+    Dict dict(JSValueRef value, int depth = 1);
+    // The checked options of one call of the function: none for undefined; CAMError naming the function
+    // for a value that is not a plain object, and CheckedOptions' refusals.
+    CheckedOptions options(std::string_view function, JSValueRef value);
+    // A value that is neither a number, a boolean nor a text, as an option value.
+    OptionValue other(JSValueRef value, int depth);
     // The elements of an array-like value as texts, duplicates collapsed.
     std::set<std::string> ids(JSValueRef value);
     // Reports one new shape and returns its id.

@@ -1,7 +1,10 @@
 // The 3D machining options of a script: tool numbers fill in the tool data, explicit options go on top,
 // and the validated settings are stored for the model.
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "platform/CAMError.h"
 #include "scripting/ScriptAPI.h"
@@ -10,11 +13,22 @@
 
 namespace qv {
 
-void ScriptAPI::applyMachining(std::int64_t model, const Dict& options) {
+void ScriptAPI::applyMachining(std::int64_t model, const Dict& given) {
+    const CheckedOptions options("machining3d", given);
     const std::vector<ReliefModel> models = models3D(p_);
     if (std::none_of(models.begin(), models.end(), [&](const ReliefModel& m) { return m.id == model; }))
         throw CAMError("machining3d: nie ma modelu " + std::to_string(model) + ".");
     Machining3DSettings m = machining3D(p_, model);
+    // A tool number names a tool of the library, or the call is refused: a number is never dropped.
+    auto libraryTool = [&](std::string_view key) -> std::optional<ToolEntry> {
+        const std::optional<std::int64_t> number = options.tool(key);
+        if (!number) return std::nullopt;
+        auto entry = tool(*number);
+        if (!entry)
+            throw CAMError("machining3d: brak narzędzia T" + std::to_string(*number) + " w bibliotece (opcja „" +
+                           std::string(key) + "”).");
+        return entry;
+    };
     // A tool of the library fills in its number, feeds and spindle, its ball flag and its diameter; the
     // step-overs come from the tool's own diameter.
     auto fromTool = [](const ToolEntry& tool, int& number, double& feed, double& plunge, double& spindle, bool& ball,
@@ -26,37 +40,45 @@ void ScriptAPI::applyMachining(std::int64_t model, const Dict& options) {
         ball = tool.profile == "BallNose";
         diameter = tool.diameter;
     };
-    if (auto rough = tool(d(options, "roughTool"))) {
+    if (auto rough = libraryTool("roughTool")) {
         fromTool(*rough, m.roughTool, m.roughFeed, m.roughPlunge, m.roughSpindle, m.roughBall, m.roughDiameter);
         m.stepDown = rough->depthPerPass;
         m.roughStepOver = rough->diameter * rough->stepOver;
     }
-    if (auto finish = tool(d(options, "finishTool"))) {
+    if (auto finish = libraryTool("finishTool")) {
         fromTool(*finish, m.finishTool, m.finishFeed, m.finishPlunge, m.finishSpindle, m.finishBall, m.finishDiameter);
         m.finishStepOver = finish->diameter * 0.1;
     }
-    if (auto rest = tool(d(options, "restTool"))) {
+    if (auto rest = libraryTool("restTool")) {
         fromTool(*rest, m.restTool, m.restFeed, m.restPlunge, m.restSpindle, m.restBall, m.restDiameter);
         m.restStepOver = rest->diameter * 0.1;
         m.restStepDown = rest->depthPerPass;
     }
-    set(options, "rough", m.roughing);
-    set(options, "roughDiameter", m.roughDiameter);
-    set(options, "stepDown", m.stepDown);
-    set(options, "roughStepOver", m.roughStepOver);
-    set(options, "allowance", m.allowance);
-    set(options, "ramp", m.rampAngle);
-    set(options, "finish", m.finishing);
-    set(options, "finishDiameter", m.finishDiameter);
-    set(options, "finishBall", m.finishBall);
-    set(options, "finishStepOver", m.finishStepOver);
-    if (auto direction = s(options, "direction")) m.direction = *direction;
-    set(options, "rest", m.rest);
-    set(options, "restDiameter", m.restDiameter);
-    set(options, "restStepOver", m.restStepOver);
-    set(options, "restStepDown", m.restStepDown);
-    set(options, "clearance", m.clearance);
-    set(options, "inside", m.stayInside);
+    auto set = [&](std::string_view key, auto& field) {
+        using Field = std::remove_reference_t<decltype(field)>;
+        if constexpr (std::is_same_v<Field, bool>) {
+            if (auto v = options.flag(key)) field = *v;
+        } else {
+            if (auto v = options.number(key)) field = *v;
+        }
+    };
+    set("rough", m.roughing);
+    set("roughDiameter", m.roughDiameter);
+    set("stepDown", m.stepDown);
+    set("roughStepOver", m.roughStepOver);
+    set("allowance", m.allowance);
+    set("ramp", m.rampAngle);
+    set("finish", m.finishing);
+    set("finishDiameter", m.finishDiameter);
+    set("finishBall", m.finishBall);
+    set("finishStepOver", m.finishStepOver);
+    if (auto direction = options.text("direction")) m.direction = *direction;
+    set("rest", m.rest);
+    set("restDiameter", m.restDiameter);
+    set("restStepOver", m.restStepOver);
+    set("restStepDown", m.restStepDown);
+    set("clearance", m.clearance);
+    set("inside", m.stayInside);
     m.validate();
     setMachining3D(p_, m, model);
 }

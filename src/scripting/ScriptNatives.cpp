@@ -127,6 +127,22 @@ std::vector<double> numbersOf(ScriptAPI& api, const Args& a, JSValueRef value, s
     return out;
 }
 
+// Runs an edit of several steps as one: when a step throws, the document goes back to what it was before
+// the first, so that a refused call changes nothing.
+template <typename Edit>
+auto allOrNothing(Project& project, Edit edit) -> decltype(edit()) {
+    std::string before = project.data();
+    const bool wasChanged = project.changed(), wasAutosaveDirty = project.autosaveDirty;
+    try {
+        return edit();
+    } catch (...) {
+        project.restoreSnapshot(std::move(before));
+        project.setChanged(wasChanged);
+        project.autosaveDirty = wasAutosaveDirty;
+        throw;
+    }
+}
+
 // Ids sorted by their value as integers (an id that is not an integer counts as 0), stable.
 std::vector<std::string> sortedIDs(const std::set<std::string>& ids) {
     std::vector<std::string> out(ids.begin(), ids.end());
@@ -138,12 +154,6 @@ std::vector<std::string> sortedIDs(const std::set<std::string>& ids) {
     };
     std::stable_sort(out.begin(), out.end(), [&](const std::string& l, const std::string& r) { return key(l) < key(r); });
     return out;
-}
-
-// The whole-number text of a tool number for messages.
-std::string toolText(double number) {
-    if (std::isfinite(number) && std::fabs(number) < 9.2e18) return std::to_string(static_cast<std::int64_t>(std::trunc(number)));
-    return std::isnan(number) ? "NaN" : (number > 0 ? "Infinity" : "-Infinity");
 }
 
 }  // namespace
@@ -250,80 +260,96 @@ struct ScriptNativeBodies {
         return undefined(a);
     }
 
+    // The axis is "x" or "y", checked as the library's option of that name also when __mirror is called directly.
     static JSValueRef mirror(ScriptAPI& api, const Args& a) {
         std::set<std::string> ids = api.ids(a[0]);
         const std::string axis = JS::text(a.ctx, a[1]);
         const double at = api.num(a[2], "at");
         const bool copying = JSValueToBoolean(a.ctx, a[3]);
+        CheckedOptions("mirror", {{"axis", axis}});
         Project& p = api.project();
         const bool acrossY = axis == "y";
         const V pivot = acrossY ? V(0, at) : V(at, 0);
         const double scaleX = acrossY ? 1 : -1, scaleY = -scaleX;
+        std::vector<std::string> made;
         if (copying) {
             // All or nothing: copies that could not be mirrored within the drawing are never made.
             const Matrix mirrored = turnAndScale(pivot, 0, scaleX, scaleY);
             for (const Shape& shape : p.shapes())
                 if (ids.contains(shape.id()) && !withinDrawingLimit(shape, mirrored))
                     throw CAMError(std::string(coordinateTooLargeMessage));
-            const auto made = p.duplicate(ids, 0, 0);
+            allOrNothing(p, [&] {
+                made = p.duplicate(ids, 0, 0);
+                p.affine(std::set<std::string>(made.begin(), made.end()), pivot, 0, scaleX, scaleY);
+            });
             api.onShapes(made);
             ids = std::set<std::string>(made.begin(), made.end());
+        } else {
+            p.affine(ids, pivot, 0, scaleX, scaleY);
         }
-        p.affine(ids, pivot, 0, scaleX, scaleY);
         return stringArray(a, sortedIDs(ids));
     }
 
     static JSValueRef offset(ScriptAPI& api, const Args& a) {
         const auto ids = api.ids(a[0]);
-        const auto made = offsetShapes(api.project(), ids, JS::number(a.ctx, a[1]));
+        const auto made = offsetShapes(api.project(), ids, api.num(a[1], "d"));
         api.onShapes(made);
         return stringArray(a, made);
     }
 
     static JSValueRef stock(ScriptAPI& api, const Args& a) {
-        setStock(api.project(), JS::number(a.ctx, a[0]), JS::number(a.ctx, a[1]));
+        const double thickness = api.num(a[0], "thickness"), margin = api.num(a[1], "margin");
+        Project& p = api.project();
+        allOrNothing(p, [&] { setStock(p, thickness, margin); });
         return undefined(a);
     }
 
+    // The feature and its operation, or nothing: a feature whose operation is refused does not stay.
     static JSValueRef extrude(ScriptAPI& api, const Args& a) {
         const auto ids = api.ids(a[0]);
-        const ScriptAPI::Dict o = api.dict(a[1]);
-        const std::string kind = ScriptAPI::s(o, "kind").value_or("cut");
-        const auto& kinds = ExtrudeFeature::kinds();
-        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
-            throw CAMError("extrude: kind = cut | through | outline | boss.");
-        const std::string name = ScriptAPI::s(o, "name").value_or("Skrypt");
-        const double depth = ScriptAPI::d(o, "depth").value_or(3);
-        // Through cuts and outlines keep any depth they are given: one that is no number is refused here,
-        // never stored as text that does not read.
-        if (const std::string key = "depth"; !std::isfinite(depth)) throw CAMError(key + " musi być liczbą.");
+        const CheckedOptions o = api.options("extrude", a[1]);
+        const std::string kind = o.text("kind").value_or("cut");
+        const std::string name = o.text("name").value_or("Skrypt");
+        const double depth = o.number("depth").value_or(3);
+        std::optional<ToolEntry> entry;
+        if (auto number = o.tool("tool")) {
+            entry = api.tool(*number);
+            if (!entry) throw CAMError("extrude: brak narzędzia T" + std::to_string(*number) + " w bibliotece.");
+        }
+        // Holding tabs belong to the profile of a through cut or an outline: anywhere else they would be
+        // dropped, so they are refused.
+        for (const char* key : {"tabHeight", "tabWidth"})
+            if (o.has(key) && (!entry || (kind != "through" && kind != "outline")))
+                throw CAMError("extrude: opcja „" + std::string(key) +
+                               "” działa tylko z narzędziem (tool) przy kind through lub outline.");
         Project& p = api.project();
-        const ExtrudeFeature feature = addExtrude(p, name, kind, depth, sortedIDs(ids));
+        const ExtrudeFeature feature = allOrNothing(p, [&] {
+            ExtrudeFeature made = addExtrude(p, name, kind, depth, sortedIDs(ids));
+            if (entry) {
+                CAMSettings tabs;
+                tabs.tabHeight = o.number("tabHeight").value_or(tabs.tabHeight);
+                tabs.tabWidth = o.number("tabWidth").value_or(tabs.tabWidth);
+                createExtrudeOperation(p, made, *entry, api.stockThickness(), api.tools(), tabs.tabHeight, tabs.tabWidth);
+            }
+            return made;
+        });
         if (feature.bound) api.onShapes({*feature.bound});
         api.onExtrude(feature.id);
-        if (auto number = ScriptAPI::d(o, "tool")) {
-            auto entry = api.tool(number);
-            if (!entry) throw CAMError("extrude: brak narzędzia T" + toolText(*number) + " w bibliotece.");
-            CAMSettings tabs;
-            ScriptAPI::set(o, "tabHeight", tabs.tabHeight);
-            ScriptAPI::set(o, "tabWidth", tabs.tabWidth);
-            createExtrudeOperation(p, feature, *entry, api.stockThickness(), api.tools(), tabs.tabHeight, tabs.tabWidth);
-        }
         return JSValueMakeNumber(a.ctx, static_cast<double>(feature.id));
     }
 
     static JSValueRef operation(ScriptAPI& api, const Args& a) {
         const std::string kindText = JS::text(a.ctx, a[0]);
         const auto ids = api.ids(a[1]);
-        const ScriptAPI::Dict o = api.dict(a[2]);
+        const CheckedOptions o = api.options("operation", a[2]);
         std::string kind;
         if (kindText == "profile" || kindText == "pocket" || kindText == "drill" || kindText == "engrave") kind = kindText;
         else if (kindText == "spiral") kind = "drill";
         else throw CAMError("operation: rodzaj profile | pocket | drill | spiral | engrave.");
         CAMSettings settings;
-        if (auto number = ScriptAPI::d(o, "tool")) {
-            auto entry = api.tool(number);
-            if (!entry) throw CAMError("operation: brak narzędzia T" + toolText(*number) + " w bibliotece.");
+        if (auto number = o.tool("tool")) {
+            auto entry = api.tool(*number);
+            if (!entry) throw CAMError("operation: brak narzędzia T" + std::to_string(*number) + " w bibliotece.");
             settings.diameter = entry->diameter;
             settings.feed = entry->feed;
             settings.plunge = entry->plunge;
@@ -334,57 +360,65 @@ struct ScriptNativeBodies {
         } else {
             // Without a tool the library's end mill of the diameter asked for (3 mm unless given) cuts, as
             // in the new-operation form, so the operation agrees with the library; the options still win.
-            ScriptAPI::set(o, "diameter", settings.diameter);
+            settings.diameter = o.number("diameter").value_or(settings.diameter);
             useLibraryCutter(settings, settings.diameter, std::numeric_limits<double>::infinity(), api.tools());
         }
-        if (auto v = ScriptAPI::d(o, "depth")) settings.depth = -std::fabs(*v);
-        ScriptAPI::set(o, "stepdown", settings.increment);
-        ScriptAPI::set(o, "diameter", settings.diameter);
-        ScriptAPI::set(o, "feed", settings.feed);
-        ScriptAPI::set(o, "plunge", settings.plunge);
-        ScriptAPI::set(o, "spindle", settings.spindle);
-        ScriptAPI::set(o, "clearance", settings.clearance);
-        ScriptAPI::set(o, "finish", settings.finish);
-        ScriptAPI::set(o, "dogbone", settings.dogbone);
-        ScriptAPI::set(o, "tabHeight", settings.tabHeight);
-        ScriptAPI::set(o, "tabWidth", settings.tabWidth);
-        const bool inside = ScriptAPI::s(o, "side") == "inside";
+        auto set = [&](std::string_view key, double& field) {
+            if (auto v = o.number(key)) field = *v;
+        };
+        if (auto v = o.number("depth")) settings.depth = -std::fabs(*v);
+        set("stepdown", settings.increment);
+        set("diameter", settings.diameter);
+        set("feed", settings.feed);
+        set("plunge", settings.plunge);
+        set("spindle", settings.spindle);
+        set("clearance", settings.clearance);
+        set("finish", settings.finish);
+        if (auto v = o.flag("dogbone")) settings.dogbone = *v;
+        set("tabHeight", settings.tabHeight);
+        set("tabWidth", settings.tabWidth);
+        const bool inside = o.text("side") == "inside";
         const std::string drillMethod = kindText == "spiral" ? "SpiralMill_CW" : "CannedCycle";
         Project& p = api.project();
-        Operation made = createOperation(p, kind, ids, settings, inside, api.tools(), drillMethod);
-        if (auto name = ScriptAPI::s(o, "name")) setText(ensure(made.node(), "Name"), *name);
-        appendComment(made.node(), DesignScript::opMarker);
-        p.setChanged(true);
+        const std::string name = allOrNothing(p, [&] {
+            Operation made = createOperation(p, kind, ids, settings, inside, api.tools(), drillMethod);
+            if (auto given = o.text("name")) setText(ensure(made.node(), "Name"), *given);
+            appendComment(made.node(), DesignScript::opMarker);
+            p.setChanged(true);
+            return made.name();
+        });
         api.onOperation();
-        return JS::makeString(a.ctx, made.name());
+        return JS::makeString(a.ctx, name);
     }
 
     static JSValueRef vcarve(ScriptAPI& api, const Args& a) {
         const auto ids = api.ids(a[0]);
-        const ScriptAPI::Dict o = api.dict(a[1]);
+        const CheckedOptions o = api.options("vcarve", a[1]);
         VCarveSettings settings;
-        const auto number = ScriptAPI::d(o, "tool");
-        if (auto entry = api.tool(number); entry && entry->profile == "VCutter") {
-            settings.tool = entry->number;
-            settings.diameter = entry->diameter;
-            settings.angle = entry->vAngle.value_or(90);
-            settings.feed = entry->feed;
-            settings.plunge = entry->plunge;
-            settings.spindle = entry->spindle;
+        // A V cutter of the library fills in its values; any other number is kept as the job's tool.
+        if (auto number = o.tool("tool")) {
+            if (auto entry = api.tool(*number); entry && entry->profile == "VCutter") {
+                settings.diameter = entry->diameter;
+                settings.angle = entry->vAngle.value_or(90);
+                settings.feed = entry->feed;
+                settings.plunge = entry->plunge;
+                settings.spindle = entry->spindle;
+            }
+            settings.tool = *number;
         }
-        // A number that is no whole number in range names no tool at all.
-        if (number && std::isfinite(*number) && std::fabs(*number) < 9.2e18)
-            settings.tool = static_cast<std::int64_t>(std::trunc(*number));
-        ScriptAPI::set(o, "angle", settings.angle);
-        ScriptAPI::set(o, "diameter", settings.diameter);
-        ScriptAPI::set(o, "maxDepth", settings.maxDepth);
-        ScriptAPI::set(o, "stepDown", settings.stepDown);
-        ScriptAPI::set(o, "step", settings.step);
-        ScriptAPI::set(o, "feed", settings.feed);
-        ScriptAPI::set(o, "plunge", settings.plunge);
-        ScriptAPI::set(o, "spindle", settings.spindle);
+        auto set = [&](std::string_view key, double& field) {
+            if (auto v = o.number(key)) field = *v;
+        };
+        set("angle", settings.angle);
+        set("diameter", settings.diameter);
+        set("maxDepth", settings.maxDepth);
+        set("stepDown", settings.stepDown);
+        set("step", settings.step);
+        set("feed", settings.feed);
+        set("plunge", settings.plunge);
+        set("spindle", settings.spindle);
         VCarveJob job;
-        job.name = ScriptAPI::s(o, "name").value_or("V-carving (skrypt)");
+        job.name = o.text("name").value_or("V-carving (skrypt)");
         job.ids = sortedIDs(ids);
         job.settings = settings;
         const std::int64_t id = saveVCarveJob(api.project(), job);
@@ -392,26 +426,33 @@ struct ScriptNativeBodies {
         return JSValueMakeNumber(a.ctx, static_cast<double>(id));
     }
 
+    // The grid is nx × ny cells of the cell's size; nx and ny come as the library divides width and
+    // height by the cell. Each refusal names the value, the limit it breaks and what to change.
     static JSValueRef surface(ScriptAPI& api, const Args& a) {
         const std::string name = JS::text(a.ctx, a[0]);
         const double x0 = api.num(a[1], "x"), y0 = api.num(a[2], "y"), cell = api.num(a[3], "cell");
-        const double nxValue = JS::number(a.ctx, a[4]), nyValue = JS::number(a.ctx, a[5]);
+        const double nxValue = api.num(a[4], "nx"), nyValue = api.num(a[5], "ny");
         static const std::string cellRefused = "surface: cell musi być dodatni i dzielić width oraz height bez reszty.";
-        static const std::string gridRefused = "surface: siatka od 2×2 do 4 mln punktów (zwiększ cell).";
         if (!(cell > 0)) throw CAMError(cellRefused);
-        // The counts come as the library divides the sides by the cell; counts that are not finite or not
-        // in range are never converted.
-        auto count = [](double v) -> std::int64_t {
-            return std::isfinite(v) && v >= 0 && v <= kMaxSurfacePoints ? std::llround(v) : 0;
-        };
-        const std::int64_t nx = count(nxValue), ny = count(nyValue);
-        if (nx < 2 || ny < 2 || nx * ny > kMaxSurfacePoints) throw CAMError(gridRefused);
+        for (const auto& [side, cells] : {std::pair{"width", nxValue}, std::pair{"height", nyValue}})
+            if (!(std::round(cells) >= 2))
+                throw CAMError("surface: cell " + exactNumber(cell) + " mm nie mieści się dwa razy w " + side + " " +
+                               exactNumber(cells * cell) + " mm (siatka ma co najmniej 2 × 2 punkty); podaj cell najwyżej " +
+                               exactNumber(cells * cell / 2) + " mm.");
+        if (std::round(nxValue) * std::round(nyValue) > static_cast<double>(kMaxSurfacePoints))
+            throw CAMError("surface: siatka " + exactNumber(std::round(nxValue)) + " × " + exactNumber(std::round(nyValue)) +
+                           " punktów przekracza 4 000 000 punktów; zwiększ cell z " + exactNumber(cell) +
+                           " mm do co najmniej " +
+                           exactNumber(std::sqrt(nxValue * nyValue / static_cast<double>(kMaxSurfacePoints)) * cell) + " mm.");
+        const auto nx = static_cast<std::int64_t>(std::round(nxValue)), ny = static_cast<std::int64_t>(std::round(nyValue));
         // The grid covers exactly the asked sides: the cell fits each a whole number of times (to 0.0001 mm).
         if (std::fabs(nxValue - static_cast<double>(nx)) * cell > kSurfaceFit ||
             std::fabs(nyValue - static_cast<double>(ny)) * cell > kSurfaceFit)
             throw CAMError(cellRefused);
         // A cell that G-code would write as no step (closer together than smallestStep) is unusable too.
-        if (!writtenAbove(cell)) throw CAMError(gridRefused);
+        if (!writtenAbove(cell))
+            throw CAMError("surface: cell " + exactNumber(cell) + " mm jest mniejszy niż najmniejszy krok, jaki zapisuje G-code (" +
+                           ncNumber(smallestStep) + " mm); zwiększ cell.");
         JSValueRef exception = nullptr;
         const JSTypedArrayType type = JSValueGetTypedArrayType(a.ctx, a[6], &exception);
         JS::rethrow(exception);
@@ -441,10 +482,15 @@ struct ScriptNativeBodies {
         const std::map<std::string, std::string> params = {{"nx", std::to_string(nx)}, {"ny", std::to_string(ny)},
                                                            {"cell", ncNumber(cell)}, {"x", ncNumber(x0)},
                                                            {"y", ncNumber(y0)}};
-        const std::int64_t id = addModel3D(api.project(), api.reliefs(), "grid", name, std::move(data), params);
-        api.onModel(id);
+        // The model and its machining, or nothing: a model whose machining is refused does not stay.
         const ScriptAPI::Dict machining = api.dict(a[7]);
-        if (!machining.empty()) api.applyMachining(id, machining);
+        Project& p = api.project();
+        const std::int64_t id = allOrNothing(p, [&] {
+            const std::int64_t made = addModel3D(p, api.reliefs(), "grid", name, std::move(data), params);
+            if (!machining.empty()) api.applyMachining(made, machining);
+            return made;
+        });
+        api.onModel(id);
         return JSValueMakeNumber(a.ctx, static_cast<double>(id));
     }
 
@@ -493,12 +539,22 @@ struct ScriptNativeBodies {
         return JSValueMakeNumber(a.ctx, c ? c->lowestY(x) : std::nan(""));
     }
 
+    // A model id is a whole number; anything else names no model.
     static JSValueRef machining3d(ScriptAPI& api, const Args& a) {
-        const double model = JS::number(a.ctx, a[0]);
-        const ScriptAPI::Dict options = api.dict(a[1]);
-        if (!std::isfinite(model) || std::fabs(model) >= 9.2e18)
+        const double model = JSValueIsNumber(a.ctx, a[0]) ? JSValueToNumber(a.ctx, a[0], nullptr) : std::nan("");
+        if (!std::isfinite(model) || model != std::trunc(model) || std::fabs(model) >= 9.2e18)
             throw CAMError("machining3d: nie ma modelu " + JS::text(a.ctx, a[0]) + ".");
-        api.applyMachining(static_cast<std::int64_t>(std::trunc(model)), options);
+        const CheckedOptions options = api.options("machining3d", a[1]);
+        api.applyMachining(static_cast<std::int64_t>(model), options.values());
+        return undefined(a);
+    }
+
+    // The check of an option object that the library reads itself (the function's name, the object):
+    // refuses as the natives do, returns nothing.
+    static JSValueRef options(ScriptAPI& api, const Args& a) {
+        const std::string function = JS::text(a.ctx, a[0]);
+        if (!takesOptions(function)) throw CAMError("Funkcja " + function + " nie przyjmuje opcji.");
+        api.options(function, a[1]);
         return undefined(a);
     }
 };
@@ -521,7 +577,7 @@ void ScriptNatives::install(ScriptAPI&, JSGlobalContextRef ctx) {
         {"__surface", call<B::surface>},       {"__outline", call<B::outline>},
         {"__layerShapes", call<B::layerShapes>}, {"__polyRegister", call<B::polyRegister>},
         {"__polyDistance", call<B::polyDistance>}, {"__polyLowestY", call<B::polyLowestY>},
-        {"__machining3d", call<B::machining3d>},
+        {"__machining3d", call<B::machining3d>}, {"__options", call<B::options>},
     };
     JSObjectRef global = JSContextGetGlobalObject(ctx);
     for (const Entry& entry : entries) {

@@ -1,4 +1,4 @@
-// The 23 native functions of a script run, registered as globals of its context.
+// The 24 native functions of a script run, registered as globals of its context.
 #pragma once
 
 #include <JavaScriptCore/JavaScript.h>

@@ -16,14 +16,17 @@ function layer(name, color) {
   __layer(String(name), Array.isArray(color) ? color.join(",") : (color || "255,170,60"));
 }
 
-function rect(x, y, w, h, o) { return __rect(x, y, w, h, (o || {}).r || 0); }
+// Options are checked by name and kind (__options): a key the function does not read, or a value of
+// another kind, is refused naming both; a key left out takes its default.
+function rect(x, y, w, h, o) { __options("rect", o); return __rect(x, y, w, h, (o || {}).r ?? 0); }
 function circle(cx, cy, d) { return __circle(cx, cy, d); }
-function polyline(points, o) { return __polyline(points, Boolean((o || {}).closed)); }
+function polyline(points, o) { __options("polyline", o); return __polyline(points, (o || {}).closed ?? false); }
 function polygon(points) { return __polyline(points, true); }
 
 // r: centre to corner; the first corner lies at the angle o.rotate (0 = to the right of the centre).
 function regularPolygon(cx, cy, r, n, o) {
-  const a0 = ((o || {}).rotate || 0) * Math.PI / 180;
+  __options("regularPolygon", o);
+  const a0 = ((o || {}).rotate ?? 0) * Math.PI / 180;
   const corners = [];
   for (let i = 0; i < n; i++) {
     const a = a0 + 2 * Math.PI * i / n;
@@ -42,8 +45,9 @@ function slot(x1, y1, x2, y2, width) {
 
 // One closed outline per ring of the letters (holes of letters are rings of their own).
 function text(s, o) {
+  __options("text", o);
   o = o || {};
-  return __text(String(s), o.font || "Helvetica-Bold", o.height ?? 10, o.x ?? 0, o.y ?? 0);
+  return __text(String(s), o.font ?? "Helvetica-Bold", o.height ?? 10, o.x ?? 0, o.y ?? 0);
 }
 
 const __ids = x => Array.isArray(x) ? x.flat(Infinity).map(String) : [String(x)];
@@ -51,19 +55,23 @@ const __ids = x => Array.isArray(x) ? x.flat(Infinity).map(String) : [String(x)]
 // A distance, angle or centre left out is 0; one given must be a number.
 function move(ids, dx, dy) { __move(__ids(ids), dx ?? 0, dy ?? 0); return ids; }
 function copy(ids, dx, dy) { return __copy(__ids(ids), dx ?? 0, dy ?? 0); }
-function rotate(ids, deg, o) { o = o || {}; __rotate(__ids(ids), deg, o.cx ?? 0, o.cy ?? 0); return ids; }
-function scale(ids, s, o) { o = o || {}; __scale(__ids(ids), s, o.cx ?? 0, o.cy ?? 0); return ids; }
+function rotate(ids, deg, o) { __options("rotate", o); o = o || {}; __rotate(__ids(ids), deg, o.cx ?? 0, o.cy ?? 0); return ids; }
+function scale(ids, s, o) { __options("scale", o); o = o || {}; __scale(__ids(ids), s, o.cx ?? 0, o.cy ?? 0); return ids; }
 // Copies by default; { copy: false } mirrors in place. axis "x": across the line x = at; "y": y = at.
-function mirror(ids, o) { o = o || {}; return __mirror(__ids(ids), o.axis || "x", o.at ?? 0, o.copy !== false); }
+function mirror(ids, o) {
+  __options("mirror", o);
+  o = o || {};
+  return __mirror(__ids(ids), o.axis ?? "x", o.at ?? 0, o.copy ?? true);
+}
 function offset(ids, d) { return __offset(__ids(ids), d); }
 
-function stock(o) { o = o || {}; __stock(o.thickness ?? 10, o.margin === undefined ? 5 : o.margin); }
+function stock(o) { __options("stock", o); o = o || {}; __stock(o.thickness ?? 10, o.margin ?? 5); }
 // o.kind: cut | through | outline | boss; o.depth, o.name, o.tool (makes the operation).
-function extrude(ids, o) { return __extrude(__ids(ids), o || {}); }
+function extrude(ids, o) { return __extrude(__ids(ids), o); }
 // kind: profile | pocket | drill | spiral | engrave; o.tool, o.depth, o.side "inside", o.name, ...
-function operation(kind, ids, o) { return __operation(String(kind), __ids(ids), o || {}); }
-function vcarve(ids, o) { return __vcarve(__ids(ids), o || {}); }
-function machining3d(id, o) { __machining3d(id, o || {}); }
+function operation(kind, ids, o) { return __operation(String(kind), __ids(ids), o); }
+function vcarve(ids, o) { return __vcarve(__ids(ids), o); }
+function machining3d(id, o) { __machining3d(id, o); }
 
 function outline(id) { return __outline(String(id)); }
 function layerShapes(name) { return __layerShapes(String(name)); }
@@ -162,6 +170,7 @@ const __surfaceCell = (w, h) => {
 // default a common divisor near about 1.2 million points is taken; o.machining sets the 3D machining.
 // Returns the model id.
 function surface(o) {
+  __options("surface", o);
   o = o || {};
   const w = o.width, h = o.height;
   if (!(w > 0 && h > 0 && typeof o.z === "function")) throw new Error("surface: podaj width, height i funkcję z(u, v)");
@@ -179,7 +188,7 @@ function surface(o) {
       for (let i = 0; i < cols; i++) values[j * cols + i] = o.z((i + 0.5) * cell, v);
     }
   }
-  return __surface(String(o.name || "Powierzchnia"), o.x ?? 0, o.y ?? 0, cell, nx, ny, values, o.machining || {});
+  return __surface(o.name ?? "Powierzchnia", o.x ?? 0, o.y ?? 0, cell, nx, ny, values, o.machining ?? {});
 }
 
 seed(1);

@@ -7,6 +7,7 @@ list(APPEND CORE_SOURCES
   scripting/ScriptContour.cpp
   scripting/ScriptMachining.cpp
   scripting/ScriptNatives.cpp
+  scripting/ScriptOptions.cpp
   scripting/ScriptPrelude.cpp
   scripting/ScriptStorage.cpp
 )

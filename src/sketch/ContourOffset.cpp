@@ -11,8 +11,9 @@
 namespace qv {
 
 std::vector<std::string> offsetShapes(Project& project, const std::set<std::string>& ids, double distance) {
-    if (!std::isfinite(distance) || !(std::fabs(distance) > 1e-6) || !(std::fabs(distance) < 100000))
-        throw CAMError("Odsunięcie musi być różne od zera.");
+    if (!std::isfinite(distance) || !(std::fabs(distance) > 1e-6)) throw CAMError("Odsunięcie musi być różne od zera.");
+    if (!(std::fabs(distance) < 100000))
+        throw CAMError("Odsunięcie " + drawingNumber(distance) + " mm przekracza granicę ±100 000 mm; podaj mniejsze odsunięcie.");
 
     std::vector<std::vector<V>> contours;
     for (const Shape& shape : project.shapes()) {

@@ -120,7 +120,10 @@ TEST(ShapeEdits, AffineRefusals) {
         {[&] { project.affine({}, V(0, 0), 0, 1, 1); }, scale},
         {[&] { project.affine({"2"}, V(0, 0), 0, 0, 1); }, scale},
         {[&] { project.affine({"2"}, V(0, 0), 0, 1e-10, 1); }, scale},
-        {[&] { project.affine({"2"}, V(0, 0), 0, 1, 1e6); }, scale},
+        {[&] { project.affine({"2"}, V(0, 0), 0, 1, 1e6); },
+         "Skala 1000000 przekracza granicę: jej wartość bezwzględna musi być mniejsza niż 1 000 000; podaj mniejszą skalę."},
+        {[&] { project.affine({"2"}, V(0, 0), 0, -2e6, 1); },
+         "Skala -2000000 przekracza granicę: jej wartość bezwzględna musi być mniejsza niż 1 000 000; podaj mniejszą skalę."},
         {[&] { project.affine({"2"}, V(0, 0), nan, 1, 1); }, scale},
         {[&] { project.affine({"1"}, V(0, 0), 0, 2, 1); },
          "Kontury z zapisanymi mostkami wymagają jednakowej skali X i Y; inaczej zmieniłaby się parametryzacja ich "

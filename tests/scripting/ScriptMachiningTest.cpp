@@ -71,17 +71,31 @@ TEST(ScriptMachining, StepOverOfALibraryToolWithItsOwnFraction) {
     EXPECT_EQ(f.settings().stepDown, 1.5);
 }
 
+// Options of their key's kind are used exactly; another kind, a tool the library lacks or a key the
+// function does not read is refused by name and stores nothing.
 TEST(ScriptMachining, OptionKindsAndUnknownTools) {
     Fixture f;
-    f.api.applyMachining(f.model, {{"finishBall", 0.0}, {"rough", std::string("yes")}, {"restTool", 77.0},
-                                   {"direction", std::string("XY")}, {"inside", true}, {"clearance", true},
-                                   {"unknown", 5.0}});
+    f.api.applyMachining(f.model, {{"finishBall", false}, {"direction", "XY"}, {"inside", true}, {"clearance", 1.0}});
     Machining3DSettings expected;
     expected.finishBall = false;
     expected.direction = "XY";
     expected.stayInside = true;
     expected.clearance = 1;
     EXPECT_EQ(f.settings(), expected);
+    const std::pair<ScriptAPI::Dict, std::string> refused[] = {
+        {{{"finishBall", 0.0}}, "machining3d: opcja „finishBall” musi być wartością true albo false, a jest 0."},
+        {{{"rough", "yes"}}, "machining3d: opcja „rough” musi być wartością true albo false, a jest \"yes\"."},
+        {{{"restTool", 77.0}}, "machining3d: brak narzędzia T77 w bibliotece (opcja „restTool”)."},
+        {{{"clearance", true}}, "machining3d: opcja „clearance” musi być liczbą skończoną, a jest true."},
+        {{{"unknown", 5.0}},
+         "machining3d: nieznana opcja „unknown”; ta funkcja zna: roughTool, finishTool, restTool, rough, roughDiameter, "
+         "stepDown, roughStepOver, allowance, ramp, finish, finishDiameter, finishBall, finishStepOver, direction, rest, "
+         "restDiameter, restStepOver, restStepDown, clearance, inside."},
+    };
+    for (const auto& [options, message] : refused) {
+        EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, options); }), message);
+        EXPECT_EQ(f.settings(), expected) << message;
+    }
 }
 
 TEST(ScriptMachining, RefusalsKeepTheStoredSettings) {
@@ -90,7 +104,8 @@ TEST(ScriptMachining, RefusalsKeepTheStoredSettings) {
     const Machining3DSettings before = f.settings();
     const std::string invalid = test::thrownMessage([&] { f.api.applyMachining(f.model, {{"rough", false}, {"finish", false}}); });
     EXPECT_FALSE(invalid.empty());
-    EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"direction", std::string("Z")}}); }).empty(), false);
+    EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"direction", "Z"}}); }),
+              "machining3d: opcja „direction” musi być jedną z: X | Y | XY, a jest \"Z\".");
     EXPECT_EQ(f.settings(), before);
     EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(999, {}); }), "machining3d: nie ma modelu 999.");
 }
@@ -121,7 +136,10 @@ TEST(ScriptMachining, ValuesPrintedAsZeroAndBeyondTheDrawingAreRefused) {
     const ScriptRun fine =
         test::runScript("surface({ width: 0.000001, height: 0.000001, cell: 0.000000001, z: () => -1 })", project);
     ASSERT_TRUE(fine.error);
-    EXPECT_NE(fine.error->find("surface: siatka od 2×2 do 4 mln punktów (zwiększ cell)."), std::string::npos) << *fine.error;
+    EXPECT_NE(fine.error->find("surface: cell 0.000000001 mm jest mniejszy niż najmniejszy krok, jaki zapisuje G-code "
+                               "(0.003 mm); zwiększ cell."),
+              std::string::npos)
+        << *fine.error;
     EXPECT_TRUE(models3D(project).empty());
 }
 
@@ -129,7 +147,7 @@ TEST(ScriptMachining, SurfaceOptionsFromAScript) {
     Project project = Project::blank();
     const ScriptRun run = test::runScript(
         "const id = surface({ width: 4, height: 4, cell: 1, z: () => -1, machining: { finishStepOver: 0.4, direction: 'Y' } });"
-        "try { machining3d(id, { rough: 0, finish: 0 }) } catch (e) { print('refused') }",
+        "try { machining3d(id, { rough: false, finish: false }) } catch (e) { print('refused') }",
         project);
     ASSERT_FALSE(run.error) << *run.error;
     EXPECT_EQ(run.log, std::vector<std::string>{"refused"});
@@ -162,7 +180,12 @@ TEST(ScriptMachining, OptionsMeetTheFloorsGCodeKeeps) {
                 if (refused) {
                     EXPECT_NE(run.error->find(floor.message), std::string::npos) << *run.error;
                 }
-                // A refused option leaves the model with the settings it had: the defaults.
+                // A refused option leaves the model with the settings it had, the defaults; a surface whose
+                // machining is refused is not made at all.
+                if (refused && call.starts_with("surface")) {
+                    EXPECT_TRUE(models3D(project).empty()) << call;
+                    continue;
+                }
                 EXPECT_EQ(machining3D(project, models3D(project).at(0).id) == Machining3DSettings{}, refused) << call;
             }
         }

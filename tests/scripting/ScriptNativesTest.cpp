@@ -60,11 +60,15 @@ TEST(ScriptNatives, Refusals) {
         {"rect(0, NaN, 10, 10)", "y musi być liczbą."},
         {"circle(0, 0, Infinity)", "średnica musi być liczbą."},
         {"polyline([[0, 0], [10]])", "polyline: punkty jako [[x, y], [x, y, wybrzuszenie], …]."},
-        {"extrude(rect(0, 0, 5, 5), { kind: 'pocket' })", "extrude: kind = cut | through | outline | boss."},
+        {"extrude(rect(0, 0, 5, 5), { kind: 'pocket' })",
+         "extrude: opcja „kind” musi być jedną z: cut | through | outline | boss, a jest \"pocket\"."},
         {"extrude(rect(0, 0, 5, 5), { tool: 77 })", "extrude: brak narzędzia T77 w bibliotece."},
         {"operation('slot', [])", "operation: rodzaj profile | pocket | drill | spiral | engrave."},
-        {"operation('pocket', rect(0, 0, 5, 5), { tool: NaN })", "operation: brak narzędzia TNaN w bibliotece."},
-        {"operation('pocket', rect(0, 0, 5, 5), { tool: 1e300 })", "operation: brak narzędzia TInfinity w bibliotece."},
+        {"operation('pocket', rect(0, 0, 5, 5), { tool: NaN })",
+         "operation: opcja „tool” musi być numerem narzędzia (liczbą całkowitą), a jest NaN."},
+        {"operation('pocket', rect(0, 0, 5, 5), { tool: 1e300 })",
+         "operation: opcja „tool” musi być numerem narzędzia (liczbą całkowitą), a jest 1e+300."},
+        {"vcarve(rect(0, 0, 5, 5), { tool: NaN })", "vcarve: opcja „tool” musi być numerem narzędzia (liczbą całkowitą), a jest NaN."},
         // Values G-code would write as nonsense: a spindle that turns nothing, Z0 for the clearance, no step.
         {"operation('profile', rect(0, 0, 5, 5), { spindle: 1e-7 })", kSettings},
         {"operation('profile', rect(0, 0, 5, 5), { clearance: 1e-310 })", kSettings},
@@ -72,36 +76,42 @@ TEST(ScriptNatives, Refusals) {
         {"vcarve(rect(0, 0, 5, 5), { spindle: 1e-7 })", "Posuwy, obroty i wysokość bezpieczna muszą być dodatnie."},
         {"outline('99')", "outline: nie ma obiektu 99."},
         {"machining3d(999, {})", "machining3d: nie ma modelu 999."},
-        {"surface({ width: 1, height: 1, cell: 0.0001, z: () => 0 })", "surface: siatka od 2×2 do 4 mln punktów (zwiększ cell)."},
+        {"surface({ width: 1, height: 1, cell: 0.0001, z: () => 0 })",
+         "surface: siatka 10000 × 10000 punktów przekracza 4 000 000 punktów; zwiększ cell z 0.0001 mm do co najmniej 0.0005 mm."},
         {"surface({ width: 1, height: 1, cell: 0.5, z: (u) => u > 0.5 ? NaN : -1 })",
          "surface: funkcja z zwróciła NaN lub nieskończoność."},
         {"surface({ width: 1, height: 1, cell: 0.5, z: () => -1000 })", "surface: wysokość poniżej −1000 mm."},
         {"__surface('a', 0, 0, 1, 2, 2, [0, 0, 0, 0], {})", "surface: wewnętrzny błąd tablicy wysokości."},
         {"__surface('a', 0, 0, 1, 2, 2, new Float32Array(3), {})", "surface: zła długość tablicy."},
-        {"__surface('a', 0, 0, 1, NaN, 2, new Float32Array(4), {})", "surface: siatka od 2×2 do 4 mln punktów (zwiększ cell)."},
-        {"__surface('a', 0, 0, 1, 4e9, 4e9, new Float32Array(4), {})", "surface: siatka od 2×2 do 4 mln punktów (zwiększ cell)."},
+        {"__surface('a', 0, 0, 1, NaN, 2, new Float32Array(4), {})", "nx musi być liczbą."},
+        {"__surface('a', 0, 0, 1, 4e9, 4e9, new Float32Array(4), {})",
+         "surface: siatka 4000000000 × 4000000000 punktów przekracza 4 000 000 punktów; zwiększ cell z 1 mm do co najmniej 2000000 mm."},
         // The grid covers exactly width × height: a cell that does not divide them, or is not above 0, is
         // refused by name, as is a corner or a cell that is not a number; a cell G-code writes as no step too.
         {"surface({ width: 10, height: 100, cell: 4, z: () => -1 })", kCellRefused},
         {"surface({ width: 10, height: 10, cell: -1, z: () => -1 })", kCellRefused},
         {"surface({ width: Math.PI, height: 1, z: () => -1 })", kCellRefused},
-        {"surface({ width: 10, height: 10, cell: '2', z: () => -1 })", "cell musi być liczbą."},
-        {"surface({ x: NaN, width: 10, height: 10, cell: 1, z: () => -1 })", "x musi być liczbą."},
-        {"surface({ y: 'a', width: 10, height: 10, cell: 1, z: () => -1 })", "y musi być liczbą."},
+        {"surface({ width: 10, height: 10, cell: '2', z: () => -1 })",
+         "surface: opcja „cell” musi być liczbą skończoną, a jest \"2\"."},
+        {"surface({ x: NaN, width: 10, height: 10, cell: 1, z: () => -1 })",
+         "surface: opcja „x” musi być liczbą skończoną, a jest NaN."},
+        {"surface({ y: 'a', width: 10, height: 10, cell: 1, z: () => -1 })",
+         "surface: opcja „y” musi być liczbą skończoną, a jest \"a\"."},
         {"surface({ width: 0.006, height: 0.006, cell: 0.002, z: () => -1 })",
-         "surface: siatka od 2×2 do 4 mln punktów (zwiększ cell)."},
+         "surface: cell 0.002 mm jest mniejszy niż najmniejszy krok, jaki zapisuje G-code (0.003 mm); zwiększ cell."},
         {"__surface('a', 0, 0, 1, 2.5, 2, new Float32Array(6), {})", kCellRefused},
         // Transforms name an argument that is not a number, and keep every object within the drawing.
         {"move(rect(0, 0, 10, 10), NaN, 0)", "dx musi być liczbą."},
         {"copy(rect(0, 0, 10, 10), 0, '5')", "dy musi być liczbą."},
         {"rotate(rect(0, 0, 10, 10), undefined)", "kąt musi być liczbą."},
-        {"rotate(rect(0, 0, 10, 10), 90, { cx: NaN })", "cx musi być liczbą."},
-        {"scale(rect(0, 0, 10, 10), 2, { cy: Infinity })", "cy musi być liczbą."},
+        {"rotate(rect(0, 0, 10, 10), 90, { cx: NaN })", "rotate: opcja „cx” musi być liczbą skończoną, a jest NaN."},
+        {"scale(rect(0, 0, 10, 10), 2, { cy: Infinity })", "scale: opcja „cy” musi być liczbą skończoną, a jest Infinity."},
         {"scale(rect(0, 0, 10, 10), NaN)", "k musi być liczbą."},
-        {"mirror(rect(0, 0, 10, 10), { at: NaN })", "at musi być liczbą."},
-        {"text('A', { x: NaN })", "x musi być liczbą."},
-        {"extrude(rect(0, 0, 5, 5), { kind: 'through', depth: NaN })", "depth musi być liczbą."},
-        {"stock({ thickness: NaN })", "Grubość materiału: od 0 do 1000 mm, margines ≥ 0."},
+        {"mirror(rect(0, 0, 10, 10), { at: NaN })", "mirror: opcja „at” musi być liczbą skończoną, a jest NaN."},
+        {"text('A', { x: NaN })", "text: opcja „x” musi być liczbą skończoną, a jest NaN."},
+        {"extrude(rect(0, 0, 5, 5), { kind: 'through', depth: NaN })",
+         "extrude: opcja „depth” musi być liczbą skończoną, a jest NaN."},
+        {"stock({ thickness: NaN })", "stock: opcja „thickness” musi być liczbą skończoną, a jest NaN."},
         {"stock({ thickness: 0 })", "Grubość materiału: od 0 do 1000 mm, margines ≥ 0."},
         {"move(rect(0, 0, 10, 10), 9999995, 0)", kTooLarge},
         {"copy(rect(0, 0, 10, 10), 0, 9999995)", kTooLarge},
@@ -161,7 +171,7 @@ TEST(ScriptNatives, OperationsFromTheToolLibrary) {
         "operation('pocket', r, { depth: 2, tool: 1, name: 'K' });"
         "operation('spiral', circle(10, 10, 8), { depth: -4, stepdown: 0.5 });"
         "operation('drill', circle(20, 10, 3), { tool: 7 });"
-        "operation('profile', r, { side: 'inside', tool: 5, dogbone: 1 });",
+        "operation('profile', r, { side: 'inside', tool: 5, dogbone: true });",
         project);
     ASSERT_FALSE(run.error) << *run.error;
     const auto& ops = project.operations();
@@ -194,7 +204,9 @@ TEST(ScriptNatives, ProfilesTakeHoldingTabs) {
          "2", "8", {}},
         {"stock({ thickness: 6 }); extrude(circle(10, 10, 12), { kind: 'through', tool: 1, tabHeight: 1 });", "1", "6", {}},
         {"stock({ thickness: 6 }); extrude(rect(0, 0, 30, 20), { kind: 'outline', tool: 2 });", {}, {}, {}},
-        {"extrude(rect(0, 0, 30, 20), { kind: 'cut', depth: 2, tool: 1, tabHeight: 1 });", {}, {}, {}},
+        // A pocket has no tabs: asking for them is refused, never dropped.
+        {"extrude(rect(0, 0, 30, 20), { kind: 'cut', depth: 2, tool: 1, tabHeight: 1 });", {}, {},
+         "extrude: opcja „tabHeight” działa tylko z narzędziem (tool) przy kind through lub outline."},
         {"operation('profile', rect(0, 0, 30, 20), { depth: 3, tool: 2, tabHeight: 3 });", {}, {},
          "Mostki: wysokość większa od 0 i mniejsza niż głębokość cięcia, szerokość > 0."},
     };
@@ -223,7 +235,7 @@ TEST(ScriptNatives, ProfilesTakeHoldingTabs) {
 TEST(ScriptNatives, VCarveJobsWithAndWithoutLibraryTools) {
     Project project = Project::blank();
     ASSERT_FALSE(runScript("const r = rect(0, 0, 20, 10);"
-                           "vcarve(r, { tool: 6, maxDepth: 1 }); vcarve(r, { tool: 77 }); vcarve(r, { tool: NaN, name: 'n' });"
+                           "vcarve(r, { tool: 6, maxDepth: 1 }); vcarve(r, { tool: 77 }); vcarve(r, { name: 'n' });"
                            "vcarve(r, { tool: 1 });",
                            project)
                      .error);
@@ -244,12 +256,13 @@ TEST(ScriptNatives, VCarveJobsWithAndWithoutLibraryTools) {
     EXPECT_EQ(jobs[3].settings.diameter, 6);
 }
 
-TEST(ScriptNatives, ExtrudeKeepsTheFeatureWhenItsToolIsMissing) {
+// A call is all or nothing: an extrusion whose tool the library lacks is not made either.
+TEST(ScriptNatives, ExtrudeWithAMissingToolMakesNothing) {
     Project project = Project::blank();
     const ScriptRun run = runScript("extrude(circle(5, 5, 4), { kind: 'through', tool: 99, depth: 0 });", project);
     EXPECT_EQ(run.error.value_or(""), "Linia 1: Error: extrude: brak narzędzia T99 w bibliotece.");
-    ASSERT_EQ(run.output.extrudes.size(), 1u);
-    EXPECT_EQ(extrudes(project).size(), 1u);
+    EXPECT_TRUE(run.output.extrudes.empty());
+    EXPECT_TRUE(extrudes(project).empty());
     EXPECT_TRUE(project.operations().empty());
 }
 

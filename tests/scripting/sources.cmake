@@ -4,5 +4,6 @@ list(APPEND TEST_SOURCES
   scripting/ScriptExamplesTest.cpp
   scripting/ScriptMachiningTest.cpp
   scripting/ScriptNativesTest.cpp
+  scripting/ScriptOptionsTest.cpp
   scripting/ScriptStorageTest.cpp
 )

@@ -46,10 +46,15 @@ TEST(ContourOffsetTest, RefusalsChangeNothing) {
     const std::string square = project.addRect(V(50, 0), 10, 10);
     const std::string line = project.addPolyline({V(0, 50), V(10, 50)}, false);
     const std::string before = project.data();
-    for (double distance : {0.0, 1e-7, -1e-7, 100000.0, std::nan("")}) {
+    for (double distance : {0.0, 1e-7, -1e-7, std::nan("")}) {
         EXPECT_EQ(test::thrownMessage([&] { offsetShapes(project, {square}, distance); }),
                   "Odsunięcie musi być różne od zera.");
     }
+    // Past the offset's bound the message says so, with the value and the bound.
+    EXPECT_EQ(test::thrownMessage([&] { offsetShapes(project, {square}, 100000.0); }),
+              "Odsunięcie 100000 mm przekracza granicę ±100 000 mm; podaj mniejsze odsunięcie.");
+    EXPECT_EQ(test::thrownMessage([&] { offsetShapes(project, {square}, -5e6); }),
+              "Odsunięcie -5000000 mm przekracza granicę ±100 000 mm; podaj mniejsze odsunięcie.");
     // Every offset is computed before the first is added: the big square's contour is not left behind
     // when the small one vanishes.
     EXPECT_EQ(test::thrownMessage([&] { offsetShapes(project, {big, square}, -6); }),

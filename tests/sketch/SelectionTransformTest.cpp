@@ -111,7 +111,8 @@ TEST(ScaleForm, AFactorTheEditRefusesLeavesTheDocument) {
     const ScaleChoice huge = readScaleAnswers(form, {"100000000", "170", "40", "1"});
     const std::string before = g.project.data();
     EXPECT_EQ(test::thrownMessage([&] { applyScale(g.project, form, huge); }),
-              "Zaznacz geometrię i podaj niezerową skalę.");
+              "Skala 1000000 przekracza granicę: jej wartość bezwzględna musi być mniejsza niż 1 000 000; podaj "
+              "mniejszą skalę.");
     EXPECT_EQ(g.project.data(), before);
 }
 
