@@ -271,12 +271,38 @@ std::string DocumentSession::statusLine() const {
 void DocumentSession::update() {
     if (!project_) return;
     status_ = statusLine();
+    statusKey_.clear();
+    statusValues_.clear();
     notify(SessionEvent::updated);
 }
 
 void DocumentSession::setStatus(std::string text) {
     status_ = std::move(text);
+    statusKey_.clear();
+    statusValues_.clear();
     notify(SessionEvent::updated);
+}
+
+void DocumentSession::setStatus(std::string key, std::vector<StatusValue> values) {
+    std::string text;
+    size_t begin = 0, k = 0;
+    for (size_t at = key.find("%@"); at != std::string::npos; at = key.find("%@", begin)) {
+        text += key.substr(begin, at - begin);
+        if (k < values.size()) text += values[k++].text;
+        begin = at + 2;
+    }
+    status_ = text + key.substr(begin);
+    statusKey_ = std::move(key);
+    statusValues_ = std::move(values);
+    notify(SessionEvent::updated);
+}
+
+std::string DocumentSession::shownStatus() const {
+    if (statusKey_.empty()) return Loc::t(status_);
+    std::vector<std::string> values;
+    values.reserve(statusValues_.size());
+    for (const StatusValue& value : statusValues_) values.push_back(value.name ? value.text : Loc::t(value.text));
+    return Loc::format(statusKey_, values);
 }
 
 }  // namespace qv

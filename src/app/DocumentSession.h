@@ -153,9 +153,20 @@ public:
     std::string statusLine() const;
     // Recomputes the status line and tells the window.
     void update();
+    // The status line in Polish, with the values of a template put in as given.
     const std::string& status() const { return status_; }
+    // The status line in the interface language: a template's names as stored, its other values translated.
+    std::string shownStatus() const;
     // A one-line report that stays until the next update().
     void setStatus(std::string text);
+    // A value of a status template: a name from the document or the user is shown as stored in every
+    // language; any other value is an interface text.
+    struct StatusValue {
+        std::string text;
+        bool name = true;
+    };
+    // The same for a template ("%@" for each value) whose names must never be looked up in the tables.
+    void setStatus(std::string key, std::vector<StatusValue> values);
 
     // ---- Document commands.
     // Makes the file the open document; throws before anything changes when it cannot be read.
@@ -373,6 +384,9 @@ private:
     // The cancel of the command task that shows the progress line; empty when none does.
     std::function<void()> taskCancel_;
     std::string status_;
+    // The template and values of a status set from them; an empty key for a plain text.
+    std::string statusKey_;
+    std::vector<StatusValue> statusValues_;
     std::map<SessionEvent, std::vector<std::function<void()>>> listeners_;
     // Work queued for later holds this weakly: it does nothing once the session is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -38,8 +38,8 @@ std::string defaultHeader(int controller) {
 }  // namespace
 
 MachineProfileModel::MachineProfileModel(const MachineProfile& profile)
-    // The name the program gives a machine is shown in the interface language; a name the user typed as it is.
-    : name(profile.name == MachineProfile().name ? Loc::t(profile.name) : profile.name),
+    // The stored name as stored: it is the one the G-code header carries.
+    : name(profile.name),
       controller(controllers(profile.controller)),
       toolChange(toolChanges(profile.toolChange)),
       header(profile.header.value_or(std::string(profile.controller.header()))),
@@ -109,9 +109,11 @@ MachineProfile MachineProfileModel::apply() const {
     return profile;
 }
 
-std::string MachineProfileModel::statusText(const MachineProfile& profile) {
-    return "Maszyna: " + profile.name + " · " + std::string(profile.controller.title()) + " · " +
-           (profile.inches ? "cale" : "mm") + " · " + std::string(profile.toolChange.title());
+void MachineProfileModel::showStatus(DocumentSession& session, const MachineProfile& profile) {
+    session.setStatus("Maszyna: %@ · %@ · %@ · %@", {{profile.name, true},
+                                                     {std::string(profile.controller.title()), false},
+                                                     {profile.inches ? "cale" : "mm", false},
+                                                     {std::string(profile.toolChange.title()), false}});
 }
 
 void editMachineProfile(DocumentSession& session) {
@@ -131,7 +133,7 @@ void editMachineProfile(DocumentSession& session) {
         session.showError(error);
         return;
     }
-    session.setStatus(MachineProfileModel::statusText(profile));
+    MachineProfileModel::showStatus(session, profile);
 }
 
 }  // namespace qv

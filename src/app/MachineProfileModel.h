@@ -48,8 +48,9 @@ public:
     // not read, or the positivity message.
     MachineProfile apply() const;
 
-    // The status line after a save: "Maszyna: " + name, controller, units and tool change joined by " · ".
-    static std::string statusText(const MachineProfile& profile);
+    // The status line after a save: "Maszyna: " + name, controller, units and tool change joined by " · ",
+    // the name as stored in every language.
+    static void showStatus(DocumentSession& session, const MachineProfile& profile);
 
 private:
     // The exact values behind the numbers shown.

@@ -161,6 +161,10 @@ void parameters(const xmlNode* resolved) {
     if (!unknown.empty()) throw CAMError("Nieobsługiwane parametry: " + joined(unknown, ", ") + ".");
 }
 
+const std::set<std::string, std::less<>>& operationParameters() { return kParameters; }
+
+const std::set<std::string, std::less<>>& optionChildren() { return kOptionChildren; }
+
 void validate(const Operation& operation, const Project& project, double stock, double target) {
     checkPrimitive(operation);
     checkTabSettings(operation, stock, target);

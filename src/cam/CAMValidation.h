@@ -30,6 +30,11 @@ void children(const xmlNode* element, const std::set<std::string, std::less<>>& 
 // the resolved operation element that is not one of the parameters the generator knows.
 void parameters(const xmlNode* resolved);
 
+// The names those checks allow: an operation's parameters, and the children of the project's machining
+// options (a part's children are checked against the same names).
+const std::set<std::string, std::less<>>& operationParameters();
+const std::set<std::string, std::less<>>& optionChildren();
+
 }  // namespace CAMValidation
 
 }  // namespace qv

@@ -317,23 +317,40 @@ std::string pointText(std::string_view stored, DisplayUnit unit) {
     return text;
 }
 
-std::optional<V> storedPoint(std::string_view typed, std::string_view shown, std::string_view stored, DisplayUnit unit) {
+std::optional<std::string> storedPointText(std::string_view typed, std::string_view shown, std::string_view stored,
+                                           DisplayUnit unit) {
     const std::optional<V> point = V::parse(typed);
-    if (!point || unit == DisplayUnit::mm) return point;
+    if (!point) return std::nullopt;
     const std::vector<std::string_view> typedPieces = splitKeepingEmpty(typed, ',');
     const std::vector<std::string_view> shownPieces = splitKeepingEmpty(shown, ',');
     const std::vector<std::string_view> storedPieces = splitKeepingEmpty(stored, ',');
-    double coordinates[3] = {point->x, point->y, point->z};
-    for (size_t i = 0; i < typedPieces.size() && i < 3; ++i) {
-        const bool asShown = i < shownPieces.size() && shownPieces.size() == storedPieces.size() &&
-                             trimWhitespace(typedPieces[i]) == trimWhitespace(shownPieces[i]);
-        const std::optional<double> kept = asShown ? parseDouble(trimWhitespace(storedPieces[i])) : std::nullopt;
-        coordinates[i] = kept && std::isfinite(*kept) ? *kept : coordinates[i] * unit.factor();
+    const double coordinates[3] = {point->x, point->y, point->z};
+    std::string text;
+    for (size_t i = 0; i < 3; ++i) {
+        std::string piece;
+        if (i < typedPieces.size()) {
+            const bool asShown = i < shownPieces.size() && shownPieces.size() == storedPieces.size() &&
+                                 trimWhitespace(typedPieces[i]) == trimWhitespace(shownPieces[i]);
+            const std::optional<double> kept = asShown ? parseDouble(trimWhitespace(storedPieces[i])) : std::nullopt;
+            if (kept && std::isfinite(*kept)) {
+                piece = std::string(trimWhitespace(storedPieces[i]));
+            } else {
+                const double millimetres = coordinates[i] * unit.factor();
+                // A huge typed number times 25.4 may leave the finite range: no such point.
+                if (!std::isfinite(millimetres)) return std::nullopt;
+                piece = number(millimetres);
+            }
+        } else {
+            piece = "0";
+        }
+        text += (i ? "," : "") + piece;
     }
-    const V result(coordinates[0], coordinates[1], coordinates[2]);
-    // A huge typed number times 25.4 may leave the finite range: no such point.
-    if (!std::isfinite(result.x) || !std::isfinite(result.y) || !std::isfinite(result.z)) return std::nullopt;
-    return result;
+    return text;
+}
+
+std::optional<V> storedPoint(std::string_view typed, std::string_view shown, std::string_view stored, DisplayUnit unit) {
+    const std::optional<std::string> text = storedPointText(typed, shown, stored, unit);
+    return text ? V::parse(*text) : std::nullopt;
 }
 
 std::string storedText(std::string_view typed, std::string_view shown, std::string_view stored, UnitKind kind) {

@@ -172,6 +172,10 @@ std::string pointText(std::string_view stored, DisplayUnit unit = DisplayUnit::c
 // unit; a coordinate still as shown keeps its stored value. None when the text is no such point.
 std::optional<V> storedPoint(std::string_view typed, std::string_view shown, std::string_view stored,
                              DisplayUnit unit = DisplayUnit::current());
+// The same point as the document stores it, "x,y,z": a coordinate still as shown keeps its stored text,
+// every other one is read in the unit and written with number(), as every typed value is stored.
+std::optional<std::string> storedPointText(std::string_view typed, std::string_view shown, std::string_view stored,
+                                           DisplayUnit unit = DisplayUnit::current());
 
 // The text to store for a field that showed `stored` as `shown`: the stored text itself while the typed
 // text is still the shown one and the stored text is a finite number, else the typed text read in the

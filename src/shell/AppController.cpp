@@ -418,7 +418,8 @@ void AppController::update() {
     if (session_.project() && title.endsWith(suffix)) title.insert(title.size() - suffix.size(), QStringLiteral("[*]"));
     window_->setWindowTitle(title);
     window_->setWindowModified(session_.project() && session_.project()->changed());
-    if (status_) status_->setText(uiText(session_.loading() ? session_.loadingText() : session_.status()));
+    if (status_)
+        status_->setText(session_.loading() ? uiText(session_.loadingText()) : QString::fromStdString(session_.shownStatus()));
     syncUnitsPopup();
     if (canvas_) canvas_->update();
 }

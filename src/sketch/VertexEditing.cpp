@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "document/Matrix.h"
 #include "document/NumberText.h"
@@ -95,7 +96,10 @@ public:
 
     // A deep copy of the object's element (in the project's document, not in its tree) with the point
     // at index moved and, when given, its bulge replaced.
-    OwnedNode editedNode(int index, const V& position, std::optional<double> bulge) const {
+    // `texts`, when given, are the coordinates and the bulge as the document stores them (a typed point),
+    // written instead of the numbers' full-precision text.
+    OwnedNode editedNode(int index, const V& position, std::optional<double> bulge,
+                         const std::pair<std::string, std::string>* texts = nullptr) const {
         checkIndex(index);
         if (!finiteBelow(position.x, kStoredLimit) || !finiteBelow(position.y, kStoredLimit) ||
             !finiteBelow(position.z, kStoredLimit))
@@ -123,10 +127,10 @@ public:
             const V& before = vertices_[i];
             const V& after = edited[i];
             if (after.x != before.x || after.y != before.y || after.z != before.z)
-                replaceCoordinateText(points[i], sketchPointText(after));
+                replaceCoordinateText(points[i], texts ? texts->first : sketchPointText(after));
         }
         if (bulge && *bulge != vertices_[at].bulge)
-            setAttr(points[at], "b", *bulge == 0 ? std::string("0") : formatGeneral(*bulge, 17));
+            setAttr(points[at], "b", *bulge == 0 ? std::string("0") : texts ? texts->second : formatGeneral(*bulge, 17));
         return copy;
     }
 
@@ -258,6 +262,16 @@ void setVertexLocal(Project& project, const std::string& id, int index, const V&
                     std::optional<double> bulge) {
     const EditableVertexContour view(project, id);
     commitVertexNode(project, view.editedNode(index, position, bulge), view.shape());
+}
+
+void setVertexLocal(Project& project, const std::string& id, int index, const std::string& coordinates,
+                    const std::string& bulge) {
+    const std::optional<V> position = V::parse(coordinates);
+    const std::optional<double> b = parseDouble(bulge);
+    if (!position || !b) throw CAMError("Nieprawidłowy wynik geometrii.");
+    const std::pair<std::string, std::string> texts{coordinates, bulge};
+    const EditableVertexContour view(project, id);
+    commitVertexNode(project, view.editedNode(index, *position, *b, &texts), view.shape());
 }
 
 void setVertexWorld(Project& project, const std::string& id, int index, const V& position) {

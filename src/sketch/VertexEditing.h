@@ -58,6 +58,11 @@ VertexPreview previewVertexWorld(const Project& project, const std::string& id, 
 // document and its changed flag as they were.
 void setVertexLocal(Project& project, const std::string& id, int index, const V& position,
                     std::optional<double> bulge);
+// The same for a typed point: the coordinates ("x,y" or "x,y,z") and the bulge as the document stores
+// them, written as given (the document's own number form) and read for the checks. Throws CAMError
+// "Nieprawidłowy wynik geometrii." for texts that do not read as numbers.
+void setVertexLocal(Project& project, const std::string& id, int index, const std::string& coordinates,
+                    const std::string& bulge);
 void setVertexWorld(Project& project, const std::string& id, int index, const V& position);
 
 }  // namespace qv

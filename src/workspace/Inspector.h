@@ -38,7 +38,9 @@ public:
 
     const std::string& heading() const { return content_.heading; }
     bool headingIsName() const { return content_.headingIsName; }
-    const std::string& subtitle() const { return content_.subtitle; }
+    // The subtitle in Polish, and as shown in the interface language with the document's names as stored.
+    std::string subtitle() const { return polishSubtitle(content_); }
+    std::string shownSubtitle() const { return qv::shownSubtitle(content_); }
     // As built, and as shown (organised).
     const std::vector<InspectorRow>& rawRows() const { return content_.rows; }
     const std::vector<InspectorRow>& rows() const { return rows_; }

@@ -83,19 +83,24 @@ void editPoint(Project& project, const std::string& id, const InspectorRow& row,
     const std::optional<long long> index = parseInteger(std::string_view(row.key).substr(2));
     if (!index || *index < 0 || *index > 1'000'000) return;
     const std::vector<std::string_view> pieces = splitKeepingEmpty(text, ';');
-    std::optional<V> point;
+    std::optional<std::string> point;
     std::optional<double> bulge;
     if (pieces.size() == 2) {
         const Shape* shape = project.shape(id);
         const std::vector<xmlNode*> points = shape ? elements(child(shape->node(), "pts")) : std::vector<xmlNode*>{};
         const std::string stored =
             *index < static_cast<long long>(points.size()) ? vertexCoordinateText(points[static_cast<size_t>(*index)]) : "";
-        point = DisplayUnits::storedPoint(pieces[0], splitKeepingEmpty(row.value, ';').front(), stored);
+        point = DisplayUnits::storedPointText(pieces[0], splitKeepingEmpty(row.value, ';').front(), stored);
         bulge = parseDouble(pieces[1]);
     }
     if (!point || !bulge || !std::isfinite(*bulge) || std::fabs(*bulge) >= 10000)
         throw CAMError(std::string(pointFormatMessage));
-    setVertexLocal(project, id, static_cast<int>(*index), *point, *bulge);
+    // Typed numbers are stored in the document's own form, as every other edit stores them; a bulge left as
+    // shown keeps its stored text.
+    const std::vector<std::string_view> shown = splitKeepingEmpty(row.value, ';');
+    const bool bulgeAsShown = shown.size() == 2 && trimWhitespace(pieces[1]) == shown[1];
+    setVertexLocal(project, id, static_cast<int>(*index), *point,
+                   bulgeAsShown ? std::string(shown[1]) : number(*bulge));
 }
 
 void editOperation(Project& project, const Operation& operation, const InspectorRow& row, const std::string& text,
@@ -158,7 +163,9 @@ void applyInspectorEdit(Project& project, const InspectorTarget& target, const I
         // A dimension left as shown is not set again from its rounded text.
         if (row.key.starts_with("geo:") && text == row.value) return;
         if (row.key.starts_with("geo:"))
-            setShapeDimension(project, *target.shapeID, row.key.substr(4), parseLength(text, DisplayUnit::current()));
+            // The typed length in the document's own number form, as a typed parameter is stored.
+            setShapeDimension(project, *target.shapeID, row.key.substr(4),
+                              parseDouble(number(parseLength(text, DisplayUnit::current()))).value_or(NAN));
         else if (row.key.starts_with("p:"))
             editPoint(project, *target.shapeID, row, text);
     } else if (target.layer) {

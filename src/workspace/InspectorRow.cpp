@@ -71,6 +71,30 @@ std::string polish(std::string_view key) {
         {"CutOrdering", "Kolejność przejść"},
         {"DrillingMethod", "Metoda otworu"},
         {"Enabled", "Włączona"},
+        {"RegionFillStyle", "Sposób wypełnienia"},
+        {"Style", "Styl CAM"},
+        {"Tag", "Znacznik"},
+        // The project's machining options and a part's children.
+        {"Stock", "Półfabrykat"},
+        {"ToolLibrary", "Biblioteka narzędzi"},
+        {"StyleLibrary", "Biblioteka stylów"},
+        {"Material", "Materiał"},
+        {"Nesting", "Rozmieszczenie na arkuszu"},
+        {"PostProcessor", "Postprocesor"},
+        {"PostProcessorMacros", "Makra postprocesora"},
+        {"MachiningOrigin", "Punkt zerowy obróbki"},
+        {"GCodeOrigin", "Początek układu G-kodu"},
+        {"GCodeOriginOffset", "Przesunięcie początku G-kodu"},
+        {"CustomHeader", "Własny nagłówek programu"},
+        {"CustomFooter", "Własna stopka programu"},
+        {"Header", "Nagłówek programu"},
+        {"Footer", "Stopka programu"},
+        {"NumberFormat", "Format liczb"},
+        {"DistanceMode", "Tryb odległości"},
+        {"ArcCenterMode", "Tryb środka łuku"},
+        {"FastPlungeHeight", "Wysokość szybkiego zejścia"},
+        {"OutFile", "Plik wyjściowy"},
+        {"ModificationCount", "Licznik zmian"},
         {"Default", "Domyślna"},
         {"Value", "Jawna"},
         {"Auto", "Auto"},
@@ -264,6 +288,22 @@ std::vector<InspectorRow> machiningRows(const Project* project) {
     return rows;
 }
 
+std::string polishSubtitle(const InspectorContent& content) {
+    if (content.subtitleNames.empty()) return content.subtitle;
+    std::string text;
+    size_t begin = 0, k = 0;
+    for (size_t at = content.subtitle.find("%@"); at != std::string::npos; at = content.subtitle.find("%@", begin)) {
+        text += content.subtitle.substr(begin, at - begin);
+        if (k < content.subtitleNames.size()) text += content.subtitleNames[k++];
+        begin = at + 2;
+    }
+    return text + content.subtitle.substr(begin);
+}
+
+std::string shownSubtitle(const InspectorContent& content) {
+    return content.subtitleNames.empty() ? Loc::t(content.subtitle) : Loc::format(content.subtitle, content.subtitleNames);
+}
+
 InspectorContent inspectorContent(const Project* project, const std::vector<const TreeItem*>& rows,
                                   const TreeItem* current, const ToolSnapshot& tools) {
     InspectorContent content;
@@ -277,7 +317,14 @@ InspectorContent inspectorContent(const Project* project, const std::vector<cons
     } else if (current && current->shape) {
         content.heading = current->shape->label();
         content.headingIsName = true;
-        content.subtitle = "Warstwa: " + attr(current->shape->layer(), "name").value_or("");
+        // A layer's name is the user's, except the layers the program makes, whose names translate.
+        const std::string layer = attr(current->shape->layer(), "name").value_or("");
+        if (isProgramLayerName(layer)) {
+            content.subtitle = "Warstwa: " + layer;
+        } else {
+            content.subtitle = "Warstwa: %@";
+            content.subtitleNames = {layer};
+        }
         content.rows = shapeRows(project, *current->shape);
     } else if (current && current->part) {
         size_t operations = 0;
@@ -302,6 +349,7 @@ InspectorContent inspectorContent(const Project* project, const std::vector<cons
         content.heading = "Zaznaczenie: " + std::to_string(rows.size());
         content.headingIsName = false;
         content.subtitle = "Wspólna geometria do operacji, przesuwania i kopiowania.";
+        content.subtitleNames.clear();
         content.rows.clear();
     }
     return content;

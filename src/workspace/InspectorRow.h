@@ -39,7 +39,10 @@ inline constexpr std::string_view idleInspectorSubtitle = "Wybierz warstwę, obi
 // What the inspector shows for a selection, before it is organised.
 struct InspectorContent {
     std::string heading{idleInspectorHeading};
+    // The subtitle as a Polish text with a "%@" for each of `subtitleNames`: names from the document,
+    // put in as stored in every language.
     std::string subtitle{idleInspectorSubtitle};
+    std::vector<std::string> subtitleNames;
     // Whether the heading is a name from the document (shown as it is) rather than an interface text.
     bool headingIsName = false;
     std::vector<InspectorRow> rows;
@@ -57,6 +60,10 @@ std::vector<InspectorRow> machiningRows(const Project* project);
 
 // The content for the tree's selection: `current` is the selected item, `rows` every selected row in row
 // order. Two or more rows give the multiple-selection texts and no rows. Reading never changes the document.
+// The subtitle with its names put in: in Polish, and in the interface language (the names as stored).
+std::string polishSubtitle(const InspectorContent& content);
+std::string shownSubtitle(const InspectorContent& content);
+
 InspectorContent inspectorContent(const Project* project, const std::vector<const TreeItem*>& rows,
                                   const TreeItem* current, const ToolSnapshot& tools);
 

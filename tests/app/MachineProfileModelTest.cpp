@@ -6,6 +6,7 @@
 #include "app/MachineProfileModel.h"
 #include "app/SessionTestSupport.h"
 #include "platform/CAMError.h"
+#include "platform/LanguageScope.h"
 
 namespace qv::test {
 namespace {
@@ -118,6 +119,32 @@ TEST(MachineProfileModel, CommandStoresAndNamesTheProfile) {
     editMachineProfile(f.session);
     EXPECT_EQ(MachineProfile::load(f.settings), stored);
     EXPECT_EQ(f.platform.dialogs.refusals.back(), "Nieprawidłowa liczba: abc");
+}
+
+// The stored name is what the G-code header carries, so the dialog and the status line show it as stored in
+// every language, also when it is a text the tables translate; the status line's own words translate.
+TEST(MachineProfileModel, TheStoredNameShowsAsStoredInEveryLanguage) {
+    for (const std::string code : {"en", "de"}) {
+        SCOPED_TRACE(code);
+        LanguageScope language(code);
+        for (const std::string name : {"Moja frezarka", "Płyta klawiatury", "Kieszeń"}) {
+            ASSERT_NE(Loc::t(name), name);
+            SessionFixture f;
+            MachineProfile stored;
+            stored.name = name;
+            stored.inches = true;
+            ASSERT_TRUE(MachineProfile::store(f.settings, stored));
+            EXPECT_EQ(MachineProfileModel(MachineProfile::load(f.settings)).name, name);
+            f.platform.dialogs.answers = {ModelDialogAnswer{}};
+            editMachineProfile(f.session);
+            EXPECT_EQ(MachineProfile::load(f.settings).name, name);
+            EXPECT_EQ(f.session.shownStatus(), Loc::format("Maszyna: %@ · %@ · %@ · %@",
+                                                           {name, Loc::t(stored.controller.title()), Loc::t("cale"),
+                                                            Loc::t(stored.toolChange.title())}));
+            EXPECT_NE(f.session.shownStatus().find(" · " + Loc::t("cale") + " · "), std::string::npos);
+            EXPECT_EQ(f.session.shownStatus().find(Loc::t(name)), std::string::npos);
+        }
+    }
 }
 
 }  // namespace

@@ -78,6 +78,51 @@ TEST(InspectorEdit, TypedValuesAreStoredByKeyAndUnit) {
     }
 }
 
+// A number typed into any row is stored in the document's own number form, so that a value typed in inches
+// reads back as typed: points (their coordinates left as shown keep their stored text), parameters, leads
+// and dimensions.
+TEST(InspectorEdit, TypedNumbersAreStoredInTheDocumentsFormAndReadBackAsTyped) {
+    struct Case {
+        DisplayUnit unit;
+        std::function<const TreeItem&(InspectorDesk&)> item;
+        std::string key, text;
+        std::function<std::string(InspectorDesk&)> stored;
+        std::string expected, shown;
+    };
+    auto op = [](size_t i) { return [i](InspectorDesk& d) -> const TreeItem& { return d.operation(0, i); }; };
+    auto object = [](std::string id) { return [id](InspectorDesk& d) -> const TreeItem& { return *d.object(id); }; };
+    auto element = [](size_t i, std::string name) {
+        return [i, name](InspectorDesk& d) { return serializeNode(child(operationNode(d, i), name)); };
+    };
+    auto points = [](InspectorDesk& d) { return pointsOf(d, "2"); };
+    auto diameter = [](InspectorDesk& d) { return attr(d.project().shape("1")->node(), "d").value_or(""); };
+    const std::vector<Case> cases = {
+        {DisplayUnit::inch, object("2"), "p:1", "2.6,0,0;0", points,
+         "<pts><p>0,0,0</p><p>66.04,0,0</p><p b=\"0.5\">20,10,0</p></pts>", "2.6,0,0;0"},
+        {DisplayUnit::inch, object("2"), "p:2", "0.7874,0.25,0;0.3", points,
+         "<pts><p>0,0,0</p><p>20,0,0</p><p b=\"0.3\">20,6.35,0</p></pts>", "0.7874,0.25,0;0.3"},
+        {DisplayUnit::mm, object("2"), "p:1", "12.7,0.1;0.1", points,
+         "<pts><p>0,0,0</p><p b=\"0.1\">12.7,0.1,0</p><p b=\"0.5\">20,10,0</p></pts>", "12.7,0.1,0;0.1"},
+        {DisplayUnit::inch, op(0), "TargetDepth", "2.6", element(0, "TargetDepth"),
+         "<TargetDepth state=\"Value\">66.04</TargetDepth>", "2,6"},
+        {DisplayUnit::inch, op(3), "LeadInMove/TangentRadius", "0.25",
+         [](InspectorDesk& d) { return text(child(operationNode(d, 3), "LeadInMove"), "TangentRadius"); }, "6.35", "0,25"},
+        {DisplayUnit::inch, object("1"), "geo:d", "2.6", diameter, "66.04", "2,6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + " = " + c.text);
+        DisplayIn unit(c.unit);
+        InspectorDesk desk;
+        desk.inspector.changeOrder(false, true);
+        desk.select(c.item(desk));
+        ASSERT_TRUE(desk.inspector.commit(desk.index(c.key), c.text));
+        EXPECT_EQ(c.stored(desk), c.expected);
+        desk.select(c.item(desk));
+        ASSERT_NE(desk.row(c.key), nullptr);
+        EXPECT_EQ(desk.row(c.key)->value, c.shown);
+    }
+}
+
 TEST(InspectorEdit, TheEditedRowShowsItsNewValueAsExplicit) {
     InspectorDesk desk;
     desk.select(desk.operation(0, 0));

@@ -1,7 +1,12 @@
 // The inspector's rows for each kind of tree item, the texts above them and the canvas selection beside them.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <set>
 
 #include "document/Project.h"
+#include "cam/CAMValidation.h"
 #include "platform/LanguageScope.h"
 #include "workspace/InspectorTestSupport.h"
 
@@ -97,7 +102,7 @@ TEST(InspectorRows, LeadsVAngleAndDefaultsPerOperationKind) {
         // A pocket without leads or fill style: the values it would be generated with.
         {0, 1,
          {{"LeadInMove/LeadInType", "Wejście: rodzaj", "Spiral", "Domyślna", true},
-          {"RegionFillStyle", "RegionFillStyle", "InsideOutsideOffsets", "Domyślna", true}},
+          {"RegionFillStyle", "Sposób wypełnienia", "InsideOutsideOffsets", "Domyślna", true}},
          {"LeadOutMove/LeadInType", "TabsOnOff", "VAngle"}},
         // A V cutter without a stored angle and no library tool: 90, noted as coming from elsewhere.
         {0, 2, {{"VAngle", "Kąt freza V [°]", "90", "z biblioteki / domyślny", true}},
@@ -183,11 +188,11 @@ TEST(InspectorRows, PartRowsShowLengthsInTheDisplayUnit) {
              {DisplayUnit::mm,
               {{"StockSurface", "Powierzchnia materiału", "25.4", "Jawna", false},
                {"CutFeedrate", "Posuw roboczy", "254", "", false},
-               {"Stock", "Stock", "drewno", "", false}}},
+               {"Stock", "Półfabrykat", "drewno", "", false}}},
              {DisplayUnit::inch,
               {{"StockSurface", "Powierzchnia materiału [in]", "1", "Jawna", false},
                {"CutFeedrate", "Posuw roboczy [in/min]", "10", "", false},
-               {"Stock", "Stock", "drewno", "", false}}}}) {
+               {"Stock", "Półfabrykat", "drewno", "", false}}}}) {
         DisplayIn shown(unit);
         InspectorDesk desk(bytes);
         desk.select(desk.part(0));
@@ -245,9 +250,9 @@ TEST(InspectorRows, LayersPartsMachiningAndSelectionsOfSeveralRows) {
     }
     InspectorDesk desk;
     desk.select(desk.part(0));
-    expectRows(desk, {{"Extra", "Extra", "[2 elementów]", "", false}, {"Stock", "Stock", "drewno", "", false}});
+    expectRows(desk, {{"Extra", "Extra", "[2 elementów]", "", false}, {"Stock", "Półfabrykat", "drewno", "", false}});
     desk.select(*desk.tree.roots()[1]);
-    expectRows(desk, {{"PostProcessor", "PostProcessor", "Mach3", "Jawna", false}});
+    expectRows(desk, {{"PostProcessor", "Postprocesor", "Mach3", "Jawna", false}});
 }
 
 // A count of elements is the program's own text, in the interface language.
@@ -267,10 +272,57 @@ TEST(InspectorRows, CountsInTheInterfaceLanguage) {
 TEST(InspectorRows, PolishLabelsAreExactAndCaseSensitive) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"Name", "Nazwa"},    {"name", "Nazwa"},      {"NAME", "NAME"},        {"Value", "Jawna"},
-        {"Default", "Domyślna"}, {"Auto", "Auto"},     {"RegionFillStyle", "RegionFillStyle"},
+        {"Default", "Domyślna"}, {"Auto", "Auto"},     {"RegionFillStyle", "Sposób wypełnienia"},
         {"visible", "Widoczność"}, {"DrillingMethod", "Metoda otworu"}, {"", ""},
     };
     for (const auto& [key, label] : cases) EXPECT_EQ(polish(key), label) << key;
+}
+
+// A layer's name in the file is the user's: the subtitle of its objects shows it as stored in every language,
+// also when it is a text the tables translate; only the subtitle's own words and the layers the program
+// makes follow the language.
+TEST(InspectorRows, ALayerNameFromTheFileShowsAsStored) {
+    const auto withLayer = [](const std::string& name) {
+        std::string bytes = inspectorProject();
+        const std::string layer = "name=\"Warstwa A\"";
+        return bytes.replace(bytes.find(layer), layer.size(), "name=\"" + name + "\"");
+    };
+    for (const std::string code : {"en", "de"}) {
+        const LanguageScope scope(code);
+        for (const std::string name : {"Płyta klawiatury", "Kieszeń", "Warstwa A"}) {
+            SCOPED_TRACE(code + " " + name);
+            InspectorDesk desk(withLayer(name));
+            desk.select(*desk.object("2"));
+            EXPECT_EQ(desk.inspector.subtitle(), "Warstwa: " + name);
+            EXPECT_EQ(desk.inspector.shownSubtitle(), Loc::format("Warstwa: %@", {name}));
+            EXPECT_NE(desk.inspector.shownSubtitle(), "Warstwa: " + name);
+        }
+        InspectorDesk desk(withLayer("Ramka dwustronna"));
+        desk.select(*desk.object("2"));
+        EXPECT_EQ(desk.inspector.shownSubtitle(), Loc::format("Warstwa: %@", {Loc::t("Ramka dwustronna")}));
+    }
+}
+
+// Every parameter an operation may hold and every child of the machining options or a part that the
+// program knows shows under a label of its own, which every language translates; only names the program
+// does not know show as written in the file.
+TEST(InspectorRows, EveryKnownRowKeyHasALabelFromTheTables) {
+    std::set<std::string, std::less<>> keys = CAMValidation::operationParameters();
+    keys.insert(CAMValidation::optionChildren().begin(), CAMValidation::optionChildren().end());
+    keys.erase("machineops");  // never a row: a part's operations are its tree's children
+    for (const std::string_view key : {"name", "color", "visible"}) keys.emplace(key);
+    std::set<std::string> labels;
+    for (const std::string& key : keys) {
+        const std::string label = polish(key);
+        EXPECT_NE(label, key) << key;
+        labels.insert(label);
+    }
+    for (const Loc::Language& language : Loc::languages) {
+        if (language.code == "pl") continue;
+        std::ifstream in(languageTables() / (std::string(language.code) + ".json"));
+        const nlohmann::json table = nlohmann::json::parse(in);
+        for (const std::string& label : labels) EXPECT_TRUE(table.contains(label)) << language.code << ": " << label;
+    }
 }
 
 }  // namespace

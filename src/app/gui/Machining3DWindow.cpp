@@ -233,9 +233,8 @@ Machining3DWindow::Machining3DWindow(DocumentSession& session, WorkerPool& pool,
     viewRow->addStretch(1);
     buttons_.at("Generuj i symuluj")->setDefault(true);
 
-    info_ = figuresLabel(document);
+    info_ = figuresLabel(this);
     info_->setObjectName(QStringLiteral("machiningInfo"));
-    info_->setFixedWidth(390);
 
     auto* stack = new QVBoxLayout(document);
     stack->setContentsMargins(0, 12, 6, 12);  // a little room before the scroll bar
@@ -243,7 +242,6 @@ Machining3DWindow::Machining3DWindow(DocumentSession& session, WorkerPool& pool,
     stack->addLayout(rows.grid());
     stack->addLayout(runRow);
     stack->addLayout(viewRow);
-    stack->addWidget(info_);
     stack->addStretch(1);
 
     auto* scroll = new QScrollArea(this);
@@ -252,8 +250,21 @@ Machining3DWindow::Machining3DWindow(DocumentSession& session, WorkerPool& pool,
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // 420 points, or as wide as the form's widest row needs in this language (the scroll bar beside it).
-    scroll->setFixedWidth(std::max(420, document->minimumSizeHint().width() + scroll->verticalScrollBar()->sizeHint().width()));
+    // 420 points, or as wide as the form's widest row needs in this language, with the scroll bar beside it.
+    // The form keeps its width whether the bar shows or not, so the bar that a run's report brings never
+    // narrows it and its wrapped texts keep the lines they were given.
+    const int bar = scroll->verticalScrollBar()->sizeHint().width();
+    const int formWidth = std::max(420 - bar, document->minimumSizeHint().width());
+    document->setFixedWidth(formWidth);
+    scroll->setFixedWidth(formWidth + bar);
+    // The model's figures and a run's report sit under the form, outside it: however long they grow, the
+    // form keeps its own layout and only scrolls.
+    info_->setFixedWidth(formWidth - 6);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 12);
+    column->setSpacing(8);
+    column->addWidget(scroll, 1);
+    column->addWidget(info_);
 
     QWidget* scene = meshViewOrPlaceholder(this, view_);
     scene->setObjectName(QStringLiteral("machiningScene"));
@@ -261,7 +272,7 @@ Machining3DWindow::Machining3DWindow(DocumentSession& session, WorkerPool& pool,
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(scroll);
+    layout->addLayout(column);
     layout->addWidget(scene, 1);
 
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter})

@@ -61,7 +61,10 @@ QVariant InspectorTableModel::data(const QModelIndex& index, int role) const {
         case Qt::ToolTipRole: {
             const std::string tip = inspectorTooltip(row);
             if (tip.empty()) return {};
-            return tip == row.key ? QString::fromStdString(tip) : uiText(tip);
+            const QString shown = tip == row.key ? QString::fromStdString(tip) : uiText(tip);
+            // A choice narrower than its text shows it whole on hover, above what the row means.
+            if (value && inspector_.choiceIndex(at)) return data(index, Qt::DisplayRole).toString() + u'\n' + shown;
+            return shown;
         }
         case Qt::FontRole: {
             QFont font;
@@ -214,21 +217,19 @@ InspectorTable::InspectorTable(InspectorTableModel& model, QWidget* parent) : QT
 void InspectorTable::measureColumns() {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    // The widest label, and the widest choice on show (the other values are the user's data).
     widestLabel_ = 150;
-    widestChoice_ = minimumValueWidth;
     for (int row = 0; row < model_.rowCount(); ++row) {
         if (model_.inspector().isHeader(static_cast<size_t>(row))) continue;
-        widestLabel_ = std::max(
-            widestLabel_, itemDelegate()->sizeHint(option, model_.index(row, InspectorTableModel::keyColumn)).width());
-        const QModelIndex value = model_.index(row, InspectorTableModel::valueColumn);
-        if (value.data(InspectorTableModel::choiceIndexRole).isValid())
-            widestChoice_ = std::max(widestChoice_, itemDelegate()->sizeHint(option, value).width());
+        const QModelIndex label = model_.index(row, InspectorTableModel::keyColumn);
+        option.font = label.data(Qt::FontRole).value<QFont>();
+        widestLabel_ = std::max(widestLabel_, itemDelegate()->sizeHint(option, label).width());
     }
 }
 
 void InspectorTable::fitLabelColumn() {
-    const int room = std::max(100, viewport()->width() - widestChoice_);
+    // Labels first: a label is read whole on one line when the values keep `minimumValueWidth`; longer ones
+    // wrap between their words. A long choice wraps in what is left, or shows whole on hover.
+    const int room = std::max(100, viewport()->width() - minimumValueWidth);
     horizontalHeader()->resizeSection(InspectorTableModel::keyColumn, std::min(widestLabel_, room));
 }
 

@@ -70,11 +70,11 @@ protected slots:
 
 private:
     InspectorTableModel& model_;
-    // The widest label and the widest choice on show, measured once per set of rows.
-    int widestLabel_ = 150, widestChoice_ = minimumValueWidth;
+    // The widest label on show, measured once per set of rows.
+    int widestLabel_ = 150;
     void measureColumns();
-    // The label column's width: as wide as its longest label needs, at least 150 points, leaving the
-    // value column room for the widest choice on show and at least `minimumValueWidth`.
+    // The label column's width: as wide as its longest label needs, at least 150 points, leaving the value
+    // column at least `minimumValueWidth`.
     void fitLabelColumn();
 };
 

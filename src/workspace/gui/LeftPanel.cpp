@@ -194,7 +194,7 @@ void LeftPanel::refillInspector() { inspector_->refill(); }
 
 void LeftPanel::showInspector() {
     heading_->setText(inspector_->headingIsName() ? QString::fromStdString(inspector_->heading()) : uiText(inspector_->heading()));
-    subtitle_->setText(uiText(inspector_->subtitle()));
+    subtitle_->setText(QString::fromStdString(inspector_->shownSubtitle()));
     model_->reload();
 }
 

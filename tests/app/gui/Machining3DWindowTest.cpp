@@ -112,20 +112,47 @@ private slots:
     }
 
     // At its default size, in every language, every text of the form reads whole and nothing runs out of
-    // the form's column (pictures in Polish, English and German).
+    // the form's column, before a run and after it, when the run's report has grown below the form and the
+    // form scrolls (pictures in Polish, English and German).
     void formReadsWholeInEveryLanguage() {
         inEveryLanguage([](const std::string& code) {
             WindowFixture f;
-            f.addGrid("Pokrętło", 60, 60, dome);
+            f.addGrid("Schodki", 40, 20, steps);
             f.open();
             Machining3DWindow& w = *f.window;
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             f.settle();
             QCoreApplication::processEvents();
-            if (picturedLanguage(code))
-                save(w.grab().toImage(), QStringLiteral("machining3d-form-%1.png").arg(QString::fromStdString(code)));
-            const QStringList cut = cutTexts(&w, {"modelPopup", "roughTool", "finishTool", "restTool"});
-            QVERIFY2(cut.isEmpty(), qPrintable(QString::fromStdString(code) + ": " + cut.join(" | ")));
+            const QString language = QString::fromStdString(code);
+            if (picturedLanguage(code)) save(w.grab().toImage(), QStringLiteral("machining3d-form-%1.png").arg(language));
+            const QStringList dataPopups = {"modelPopup", "roughTool", "finishTool", "restTool"};
+            QStringList cut = cutTexts(&w, dataPopups);
+            QVERIFY2(cut.isEmpty(), qPrintable(language + ": " + cut.join(" | ")));
+
+            // A window just tall enough for the whole form: the run's report makes it scroll, and the
+            // scroll bar that comes with it must not take the room of the form's texts.
+            QScrollArea* scroll = w.findChild<QScrollArea*>();
+            QVERIFY(scroll);
+            for (int grown = 0; grown < 40 && scroll->verticalScrollBar()->isVisible(); ++grown) {
+                w.resize(w.width(), w.height() + 20);
+                QCoreApplication::processEvents();
+            }
+            QVERIFY(!scroll->verticalScrollBar()->isVisible());
+            cut = cutTexts(&w, dataPopups);
+            QVERIFY2(cut.isEmpty(), qPrintable(language + " (tall): " + cut.join(" | ")));
+            QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
+            f.settle();
+            QCoreApplication::processEvents();
+            QVERIFY(!w.controller().programs().empty());
+            QVERIFY(scroll->verticalScrollBar()->isVisible());
+            for (const int at : {scroll->verticalScrollBar()->minimum(), scroll->verticalScrollBar()->maximum()}) {
+                scroll->verticalScrollBar()->setValue(at);
+                QCoreApplication::processEvents();
+                if (picturedLanguage(code))
+                    save(w.grab().toImage(), QStringLiteral("machining3d-run-%1-%2.png").arg(language).arg(at == 0 ? "top" : "end"));
+            }
+            cut = cutTexts(&w, dataPopups);
+            QVERIFY2(cut.isEmpty(), qPrintable(language + " after a run: " + cut.join(" | ")));
         });
     }
 

@@ -1,6 +1,7 @@
 // The left panel as a user works it: one click and typing into the inspector, a choice from a combo box,
 // collapsing a group across selections, the System tab, and the display unit refilling the rows.
 #include <algorithm>
+#include <set>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +17,8 @@
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
+#include "cam/CAMValidation.h"
+#include "document/ParameterChoices.h"
 #include "canvas/DraftingCommands.h"
 #include "document/Xml.h"
 #include "platform/Loc.h"
@@ -36,13 +39,14 @@ struct Desk {
     TempFolder folder;
     HeadlessPlatform platform;
     AppController controller{platform.services()};
-    Desk() {
+    // `defaultSize`: the main window as the program opens it, else 1400 × 900.
+    explicit Desk(bool defaultSize = false, const std::string& bytes = inspectorProject()) {
         Settings::shared().remove("inspector.alpha");
         Settings::shared().remove("inspector.advanced");
         controller.start({"quorvane"});
-        writeAll(folder / "p.cb", inspectorProject());
+        writeAll(folder / "p.cb", bytes);
         controller.session().load(folder / "p.cb");
-        controller.window()->resize(1400, 900);
+        if (!defaultSize) controller.window()->resize(1400, 900);
         controller.window()->show();
     }
     LeftPanel& panel() { return *controller.leftPanel(); }
@@ -61,6 +65,28 @@ struct Desk {
     }
     void click(int row, int column) { QTest::mouseClick(table().viewport(), Qt::LeftButton, {}, cell(row, column)); }
 };
+
+// The inspector project with its pocket holding every parameter an operation may hold and the machining
+// options every child the program knows, from the program's own lists (a choice at its first value, any
+// other value 1), so that every label the inspector can show is on show.
+std::string everyRowProject() {
+    std::string parameters, options;
+    for (const std::string& key : CAMValidation::operationParameters()) {
+        if (key == "Name" || key == "primitive" || key == "TargetDepth") continue;
+        const auto choices = polishChoices(key);
+        std::string value = choices.empty() ? "1" : choices.front().first;
+        if (key == "LeadInMove" || key == "LeadOutMove") value = "<LeadInType>Spiral</LeadInType>";
+        if (key == "HoldingTabs") value = "<TabMethod>None</TabMethod>";
+        parameters += "<" + key + " state=\"Value\">" + value + "</" + key + ">";
+    }
+    for (const std::string& key : CAMValidation::optionChildren())
+        if (key != "Stock" && key != "machineops" && key != "PostProcessor") options += "<" + key + ">1</" + key + ">";
+    std::string bytes = inspectorProject();
+    const std::string pocket = "<TargetDepth>-2</TargetDepth></pocket>";
+    bytes.replace(bytes.find(pocket), pocket.size(), "<TargetDepth>-2</TargetDepth>" + parameters + "</pocket>");
+    const std::string end = "</MachiningOptions>";
+    return bytes.replace(bytes.find(end), end.size(), options + end);
+}
 
 }  // namespace
 
@@ -193,11 +219,12 @@ private slots:
     }
 
     // At the main window's default size, in every language and display unit, every item of the tree shows its heading,
-    // subtitle, labels and choices whole, and no two of its rows share one label (pictures of the first
-    // operation in Polish, English and German).
+    // subtitle and labels whole, each label from the tables rather than a key the program knows, its choices
+    // whole (wrapped, or whole on hover), and no two of its rows share one label (pictures of the pocket in
+    // Polish, English and German).
     void inspectorReadsWholeInEveryLanguage() {
         inEveryLanguage([](const std::string& code) {
-            Desk desk;
+            Desk desk(true, everyRowProject());
             desk.panel().advancedToggle()->click();
             ProjectTree& tree = desk.controller.projectTree()->tree();
             std::vector<const TreeItem*> items;
@@ -209,10 +236,17 @@ private slots:
             InspectorTable& table = desk.table();
             const QString language = QString::fromStdString(code);
             if (picturedLanguage(code)) {
-                desk.selectOperation(0);
+                desk.selectOperation(1);
                 QCoreApplication::processEvents();
                 QVERIFY(desk.panel().grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/inspector-%1.png").arg(language)));
+                // The tool and feed rows further down.
+                table.scrollTo(table.model()->index(desk.row("SpindleSpeed"), 0), QAbstractItemView::PositionAtCenter);
+                QCoreApplication::processEvents();
+                QVERIFY(desk.panel().grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/inspector-%1-feeds.png").arg(language)));
+                table.scrollToTop();
             }
+            std::set<std::string, std::less<>> knownKeys = CAMValidation::operationParameters();
+            knownKeys.insert(CAMValidation::optionChildren().begin(), CAMValidation::optionChildren().end());
             QStringList faults;
             for (const DisplayUnit unit : {DisplayUnit::mm, DisplayUnit::inch})
             for (const TreeItem* item : items) {
@@ -238,10 +272,17 @@ private slots:
                         const QFontMetrics metrics(option.font);
                         const int frame = needed - metrics.horizontalAdvance(text);
                         const QRect lines = metrics.boundingRect(QRect(0, 0, room - frame, 10000), Qt::TextWordWrap, text);
-                        if (needed > room && (lines.width() > room - frame || lines.height() > table.rowHeight(row)))
+                        const bool cut = needed > room && (lines.width() > room - frame || lines.height() > table.rowHeight(row));
+                        // A choice may show its whole text on hover instead.
+                        const bool hovered = column == 1 && index.data(Qt::ToolTipRole).toString().startsWith(text + u'\n');
+                        if (cut && !hovered)
                             faults << QStringLiteral("%1: %2 needs %3 of %4").arg(where, text).arg(needed).arg(room);
                     }
-                    if (!header) labels << table.model()->index(row, 0).data().toString();
+                    if (header) continue;
+                    const InspectorRow& shown = desk.panel().inspector().rows()[static_cast<size_t>(row)];
+                    if (knownKeys.contains(shown.key) && (shown.label == shown.key || shown.label.starts_with(shown.key + " [")))
+                        faults << where + ": the key " + QString::fromStdString(shown.key) + " as its label";
+                    labels << table.model()->index(row, 0).data().toString();
                 }
                 labels.sort();
                 const QStringList distinct(labels.begin(), std::unique(labels.begin(), labels.end()));
