@@ -383,7 +383,7 @@ TEST(RoundTripKit, AllFilesOrNoneAndFolderErrorsInPolish) {
         {folder / "plik" / "kit", "Część ścieżki nie jest folderem."},
     };
     for (const auto& [dir, reason] : refused) {
-        EXPECT_EQ(test::thrownMessage([&] { RoundTrip::buildKit(dir, sampleTools()); }),
+        EXPECT_EQ(test::thrownMessage([&, &dir = dir] { RoundTrip::buildKit(dir, sampleTools()); }),
                   "Nie można utworzyć folderu: " + dir.string() + "\n" + reason);
     }
     EXPECT_EQ(test::readAll(folder / "plik"), "x");

@@ -205,7 +205,7 @@ TEST(ReliefFromImage, Refusals) {
     const Image ok = greyImage(4, 4, [](int, int) { return 0; });
     const std::string bad = "Szerokość i głębokość płaskorzeźby muszą być dodatnie.";
     for (const auto& [width, depth] : {std::pair{0.0, 1.0}, {10000.0, 1.0}, {NAN, 1.0}, {10.0, 0.0}, {10.0, 1000.0}, {10.0, INFINITY}})
-        EXPECT_EQ(thrownMessage([&] { Relief::fromImage(ok, width, depth, false, 0, 0, 0, 0); }), bad) << width << " " << depth;
+        EXPECT_EQ(thrownMessage([&, &width = width, &depth = depth] { Relief::fromImage(ok, width, depth, false, 0, 0, 0, 0); }), bad) << width << " " << depth;
     const Image line = greyImage(1, 100, [](int, int) { return 0; });
     EXPECT_EQ(thrownMessage([&] { Relief::fromImage(line, 10, 1, false, 0, 0, 0, 0); }), "Obraz jest pusty.");
     Image broken = ok;
