@@ -75,8 +75,8 @@ struct NCPath {
 // and Z relative to the last position after G91 and absolute after G90 (the start), arc centres relative
 // to the arc's start after G91.1 (the start) and absolute after G90.1, R the radius; arcs in the plane
 // G17 (XY with I, J, the start), G18 (ZX with K, I) or G19 (YZ with J, K) selects, turning as seen from
-// the plane's normal, the lowest point of an arc across the XY plane one of its samples; a line's modes
-// hold for all of its words. The program ends as GCode::ProgramEnd says (after the line of M2 or M30, at
+// the plane's normal (an arc that rises and falls across the XY plane has its lowest point among its
+// samples); a line's modes hold for all of its words. The program ends as GCode::ProgramEnd says (after the line of M2 or M30, at
 // a closing "%"): nothing after its end is read. Throws CAMError "Program G-code jest za długi do
 // porównania." beyond maxPoints points, "Nieprawidłowa liczba w wierszu <n>." for a G, M, X, Y, Z, I, J,
 // K or R word without a plain decimal number, or a coordinate or position that is not finite or beyond
