@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 
 #include <optional>
+#include <string>
 
 #include "document/V.h"
 
@@ -19,8 +20,14 @@ struct StockBox {
     bool inverted() const { return low.x > high.x || low.y > high.y || low.z > high.z; }
 };
 
-// The box of a "Stock" element (none for null): its two corners when both read as points and differ
-// somewhere; none otherwise, as CamBam writes a stock it was not given as two equal corners.
+// The box of a "Stock" element (none for null): its two corners when both read as points (three finite
+// numbers, "x,y,z") and differ somewhere; none otherwise, as CamBam writes a stock it was not given as two
+// equal corners.
 std::optional<StockBox> stockBox(const xmlNode* stock);
+
+// The corner of a "Stock" element that is given but does not read as a point ("PMin" before "PMax"): a
+// box that cannot be read is neither material nor unset. None for null, when both corners read, or when
+// neither holds any text (a stock that was never given).
+std::optional<std::string> unreadStockCorner(const xmlNode* stock);
 
 }  // namespace qv

@@ -61,7 +61,8 @@ double hausdorff(const std::vector<V>& p, const std::vector<V>& q);
 // constraint comments, operations and their main parameters. Reads both, changes neither.
 RoundTripReport compareProjects(const Project& a, const Project& b);
 
-// A G-code program read as cutting moves sampled every 0.05 mm of XY length.
+// A G-code program read as cutting moves sampled every 0.05 mm of XY length (of length in its own plane
+// for an arc).
 struct NCPath {
     std::vector<V> cut;
     double minZ = INFINITY;
@@ -70,13 +71,17 @@ struct NCPath {
 };
 
 // Reads G0–G3 moves as a controller runs them, through the words GCode::words finds (comments anywhere in
-// a line left out): X, Y, Z, I, J and R in inches after G20 and millimetres after G21 (the start), X, Y and
-// Z relative to the last position after G91 and absolute after G90 (the start), arc centres I, J relative
-// to the arc's start after G91.1 (the start) and absolute after G90.1, R the radius; a line's modes hold
-// for all of its words. Throws CAMError "Program G-code jest za długi do porównania." beyond maxPoints
-// points and "Nieprawidłowa liczba w wierszu <n>." for a G, X, Y, Z, I, J or R word without a plain
-// decimal number, or a coordinate or position that is not finite or beyond maxNCCoordinate mm (lines
-// counted from 1, CR LF as one line end).
+// a line left out): X, Y, Z, I, J, K and R in inches after G20 and millimetres after G21 (the start), X, Y
+// and Z relative to the last position after G91 and absolute after G90 (the start), arc centres relative
+// to the arc's start after G91.1 (the start) and absolute after G90.1, R the radius; arcs in the plane
+// G17 (XY with I, J, the start), G18 (ZX with K, I) or G19 (YZ with J, K) selects, turning as seen from
+// the plane's normal (an arc that rises and falls across the XY plane has its lowest point among its
+// samples); a line's modes hold for all of its words. The program ends as GCode::ProgramEnd says (after the line of M2 or M30, at
+// a closing "%"): nothing after its end is read. Throws CAMError "Program G-code jest za długi do
+// porównania." beyond maxPoints points, "Nieprawidłowa liczba w wierszu <n>." for a G, M, X, Y, Z, I, J,
+// K or R word without a plain decimal number, or a coordinate or position that is not finite or beyond
+// maxNCCoordinate mm (lines counted from 1, CR LF as one line end), and names the plane of an arc in a
+// plane of the U, V and W axes (G17.1, G18.1, G19.1).
 NCPath parseNC(std::string_view text, size_t maxPoints = maxNCPoints);
 
 // This program's file (A) against CamBam's (B): move counts, lowest Z and the distance of the paths at

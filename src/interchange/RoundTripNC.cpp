@@ -2,8 +2,11 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <utility>
 
 #include "document/DrawingNumber.h"
+#include "document/NcNumber.h"
 #include "interchange/RoundTrip.h"
 #include "nc/GCodeWords.h"
 #include "platform/CAMError.h"
@@ -68,6 +71,23 @@ private:
     size_t maxPoints_;
 };
 
+// The axes of an arc's plane: the first and second across it, turning counter-clockwise from the first
+// towards the second, and the one along it; G17 is XY, G18 ZX and G19 YZ (as their normals Z, Y and X
+// see them).
+struct PlaneAxes {
+    int first, second, along;
+    char firstCentre, secondCentre;  // the centre words of the first and second axis
+};
+
+std::optional<PlaneAxes> planeAxes(double plane) {
+    if (plane == 17) return PlaneAxes{0, 1, 2, 'I', 'J'};
+    if (plane == 18) return PlaneAxes{2, 0, 1, 'K', 'I'};
+    if (plane == 19) return PlaneAxes{1, 2, 0, 'J', 'K'};
+    return std::nullopt;
+}
+
+double& axis(V& p, int index) { return index == 0 ? p.x : index == 1 ? p.y : p.z; }
+
 }  // namespace
 
 NCPath parseNC(std::string_view text, size_t maxPoints) {
@@ -76,31 +96,38 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
     V current(0, 0, 0);
     GCode::Modes modes;
     modes.motion = 0;
+    GCode::ProgramEnd end;
     std::vector<GCode::Word> found;
-    for (const auto& [number, line] : nonEmptyLines(text)) {
+    for (const NumberedLine& numbered : nonEmptyLines(text)) {
+        const std::size_t number = numbered.number;  // a plain copy: lambdas capture no structured bindings
+        const std::string_view line = numbered.text;
         GCode::words(line, found);
+        if (end.before(line, found)) break;
         if (found.empty()) continue;
         // A number that does not read, is not finite or lies beyond any machine gives no path to compare.
         auto refuse = [number] { return CAMError("Nieprawidłowa liczba w wierszu " + std::to_string(number) + "."); };
-        // The line's modes hold for its own coordinates, wherever they stand in it.
+        // The line's modes hold for its own coordinates, wherever they stand in it. An M word that does not
+        // read might have ended the program.
         for (const GCode::Word& word : found) {
-            if (word.letter != 'G') continue;
+            if (word.letter != 'G' && word.letter != 'M') continue;
             if (!word.value) throw refuse();
-            modes.apply(*word.value);
+            if (word.letter == 'G') modes.apply(*word.value);
         }
         V target = current;
-        double I = 0, J = 0, R = 0;
+        double centreWords[3] = {0, 0, 0};  // I, J, K
+        double R = 0;
         bool hasR = false, moves = false;
         for (const GCode::Word& word : found) {
-            if (std::string_view("XYZIJR").find(word.letter) == std::string_view::npos) continue;
+            if (std::string_view("XYZIJKR").find(word.letter) == std::string_view::npos) continue;
             const double mm = word.value.value_or(NAN) * modes.unit;
             if (!(std::fabs(mm) <= maxNCCoordinate)) throw refuse();
             switch (word.letter) {
                 case 'X': target.x = modes.incremental ? target.x + mm : mm, moves = true; break;
                 case 'Y': target.y = modes.incremental ? target.y + mm : mm, moves = true; break;
                 case 'Z': target.z = modes.incremental ? target.z + mm : mm, moves = true; break;
-                case 'I': I = mm; break;
-                case 'J': J = mm; break;
+                case 'I': centreWords[0] = mm; break;
+                case 'J': centreWords[1] = mm; break;
+                case 'K': centreWords[2] = mm; break;
                 default: R = mm, hasR = true; break;
             }
         }
@@ -121,25 +148,32 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
                                       current.z + (target.z - current.z) * t);
             }
         } else if (motion == 2 || motion == 3) {
+            const std::optional<PlaneAxes> plane = planeAxes(modes.plane);
+            if (!plane)
+                throw CAMError("Łuk w płaszczyźnie G" + ncNumber(modes.plane) + " w wierszu " + std::to_string(number) +
+                               ": porównanie czyta łuki tylko w płaszczyznach G17, G18 i G19.");
             ++path.arcs;
-            V centre;
+            // The arc in its plane: u along the first axis, v along the second; w along the plane's normal.
+            const int u = plane->first, v = plane->second, w = plane->along;
+            const double u0 = axis(current, u), v0 = axis(current, v), u1 = axis(target, u), v1 = axis(target, v);
+            const double offsetU = centreWords[plane->firstCentre - 'I'], offsetV = centreWords[plane->secondCentre - 'I'];
+            double cu = 0, cv = 0;
             if (hasR) {
-                const double dx = target.x - current.x, dy = target.y - current.y;
-                const double chord = std::hypot(dx, dy);
+                const double du = u1 - u0, dv = v1 - v0;
+                const double chord = std::hypot(du, dv);
                 const double h = std::sqrt(std::max(0.0, R * R - chord * chord / 4));
                 const double L = std::max(chord, 1e-12);
-                const V mid((current.x + target.x) / 2, (current.y + target.y) / 2);
-                const V normal(-dy / L, dx / L);
                 const double side = (motion == 3) == (R > 0) ? 1 : -1;
-                centre = V(mid.x + normal.x * h * side, mid.y + normal.y * h * side);
+                cu = (u0 + u1) / 2 - dv / L * h * side;
+                cv = (v0 + v1) / 2 + du / L * h * side;
             } else if (modes.absoluteCentres) {
-                centre = V(I, J);
+                cu = offsetU, cv = offsetV;
             } else {
-                centre = V(current.x + I, current.y + J);
+                cu = u0 + offsetU, cv = v0 + offsetV;
             }
-            const double r = std::hypot(current.x - centre.x, current.y - centre.y);
-            const double a0 = std::atan2(current.y - centre.y, current.x - centre.x);
-            const double a1 = std::atan2(target.y - centre.y, target.x - centre.x);
+            const double r = std::hypot(u0 - cu, v0 - cv);
+            const double a0 = std::atan2(v0 - cv, u0 - cu);
+            const double a1 = std::atan2(v1 - cv, u1 - cu);
             const double turn = 2 * std::numbers::pi;
             double sweep = a1 - a0;  // within (−2π, 2π), so each correction runs at most twice
             if (motion == 3) {
@@ -148,13 +182,31 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
                 while (sweep >= -1e-12) sweep -= turn;
             }
             const double n = std::max(2.0, samples(r * std::fabs(sweep)));
-            builder.room(n);
+            // Across the XY plane the arc rises and falls: its lowest point (where Z is lowest on the
+            // circle, u at −r in G18, v at −r in G19) is a sample of its own when the arc passes it.
+            std::optional<double> lowest;
+            if (w != 2) {
+                const double bottom = u == 2 ? std::numbers::pi : -std::numbers::pi / 2;
+                for (int k = -2; k <= 2; ++k) {
+                    const double t = (bottom + k * turn - a0) / sweep;
+                    if (t > 0 && t < 1) lowest = t;
+                }
+            }
+            builder.room(n + (lowest ? 1 : 0));
             const auto count = static_cast<long long>(n);
+            auto sample = [&](double t) {
+                const double a = a0 + sweep * t;
+                V p;
+                axis(p, u) = cu + r * std::cos(a);
+                axis(p, v) = cv + r * std::sin(a);
+                axis(p, w) = axis(current, w) + (axis(target, w) - axis(current, w)) * t;
+                path.cut.push_back(p);
+                if (w != 2) path.minZ = std::min(path.minZ, p.z);
+            };
             for (long long k = 1; k <= count; ++k) {
                 const double t = static_cast<double>(k) / n;
-                const double a = a0 + sweep * t;
-                path.cut.emplace_back(centre.x + r * std::cos(a), centre.y + r * std::sin(a),
-                                      current.z + (target.z - current.z) * t);
+                if (lowest && *lowest < t) sample(*std::exchange(lowest, std::nullopt));
+                sample(t);
             }
         }
         current = target;

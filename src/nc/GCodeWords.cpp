@@ -85,10 +85,49 @@ bool Modes::apply(double g) {
         absoluteCentres = true;
     } else if (g == 91.1) {
         absoluteCentres = false;
+    } else if (g == 17 || g == 18 || g == 19 || g == 17.1 || g == 18.1 || g == 19.1) {
+        plane = g;
     } else {
         return false;
     }
     return true;
+}
+
+namespace {
+
+// A lone percent sign: "%" with nothing but blanks and comments around it.
+bool lonePercent(std::string_view line) {
+    size_t percents = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == ';') break;
+        if (c == '(') {
+            const size_t close = line.find(')', i);
+            if (close == std::string_view::npos) break;
+            i = close;
+        } else if (c == '%') {
+            ++percents;
+        } else if (c != ' ' && c != '\t') {
+            return false;
+        }
+    }
+    return percents == 1;
+}
+
+}  // namespace
+
+bool ProgramEnd::before(std::string_view line, const std::vector<Word>& found) {
+    if (ended_) return true;
+    if (line.find_first_not_of(" \t") == std::string_view::npos) return false;  // a blank line starts nothing
+    const bool first = !started_;
+    started_ = true;
+    if (found.empty() && lonePercent(line)) {
+        ended_ = !first;
+        return ended_;
+    }
+    for (const Word& word : found)
+        if (word.letter == 'M' && word.value && (*word.value == 2 || *word.value == 30)) ended_ = true;
+    return false;
 }
 
 }  // namespace qv::GCode

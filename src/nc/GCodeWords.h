@@ -28,9 +28,31 @@ struct Modes {
     double unit = 1;             // mm per program unit: 25.4 after G20, 1 after G21
     bool incremental = false;    // G91 (positions relative to the last), G90 absolute
     bool absoluteCentres = false;  // G90.1 (arc centres I, J absolute), G91.1 relative to the arc's start
+    double plane = 17;           // the plane of arcs: G17 (XY, the start), G18 (ZX), G19 (YZ), or one of
+                                 // the U, V and W axes (G17.1, G18.1, G19.1)
 
     // Applies the value of one G word; false when it sets none of these modes.
     bool apply(double g);
+};
+
+// Where a program ends, as a controller reads it line by line: after a line with M2 or M30 (its other
+// words still run), or at a line that holds a lone "%" (blanks and comments aside) after the program's
+// first line that is not blank; a lone "%" as that first line only opens the program.
+class ProgramEnd {
+public:
+    // started: lines that are not blank come before the first one given (a file's opening comments),
+    // so a lone "%" ends the program wherever it stands.
+    explicit ProgramEnd(bool started = false) : started_(started) {}
+
+    // Takes the next line and its words (as words() found them); true when the program ended before this
+    // line, so that neither it nor any line after it is run.
+    bool before(std::string_view line, const std::vector<Word>& found);
+    // Whether the lines taken so far ended the program.
+    bool ended() const { return ended_; }
+
+private:
+    bool started_ = false;  // a line that is not blank was read
+    bool ended_ = false;
 };
 
 }  // namespace qv::GCode

@@ -52,8 +52,9 @@ std::vector<PostOutput> apply(std::string_view text, const MachineProfile& profi
 
 // Warnings about the program on this machine (rapids through material, zero feeds, missing tool number,
 // working area, Z travel, depth below the stock, limits that clamp nothing), numbers with a decimal
-// comma. The moves of the header and footer the file gets count with the program's: a rapid of theirs
-// that ends below Z 0 runs into the material. stockThickness in mm; the stock top is Z 0. A rapid of the
+// comma. The moves of the header and footer the file gets count with the program's, up to the end of the
+// program (GCode::ProgramEnd): a rapid of theirs that ends below Z 0 runs into the material, and a header
+// line that ends the program is warned of by its text. stockThickness in mm; the stock top is Z 0. A rapid of the
 // program counts as through material when it runs below Z 0, unless the program's own stock simulation
 // gives its count (simulatedRapids): a simulation knows where earlier cuts have already cleared the stock.
 std::vector<std::string> check(const NCProgram& program, const MachineProfile& profile, double stockThickness,

@@ -34,14 +34,21 @@ struct FrameMove {
 // The moves of the frame lines as a controller runs them: G0 to G3 modal, G20/G21 units (starting in the
 // profile's), G90/G91 distance mode (moves in incremental mode and lines of machine-coordinate or home moves
 // (G53, G28, G30) and offsets (G10, G92) name no work position and are left out). A line's modes hold for
-// all of its coordinates; a word without a readable number is passed over.
-std::vector<FrameMove> frameMoves(const std::vector<std::string>& lines, bool inches) {
+// all of its coordinates; a word without a readable number is passed over. Nothing after the end of the
+// program (end, shared by the header and the footer) runs. Only the targets count, so the plane an arc
+// turns in does not matter.
+// ending: set to the line that ended the program, when one of these did.
+std::vector<FrameMove> frameMoves(const std::vector<std::string>& lines, bool inches, GCode::ProgramEnd& end,
+                                  std::optional<std::string>& ending) {
     std::vector<FrameMove> moves;
     GCode::Modes modes;
     modes.unit = inches ? kMmPerInch : 1;
     std::vector<GCode::Word> found;
     for (const std::string& line : lines) {
         GCode::words(line, found);
+        const bool over = end.before(line, found);
+        if (end.ended() && !ending) ending = line;
+        if (over) break;
         FrameMove move;
         bool axes = false, skipped = false;
         const int motion = modes.motion;
@@ -69,8 +76,14 @@ std::vector<std::string> check(const NCProgram& program, const MachineProfile& p
     std::vector<std::string> warnings;
     const auto& moves = program.moves;
     const FrameLines frame = frameLines(profile);
-    std::vector<FrameMove> frameTargets = frameMoves(frame.header, profile.inches);
-    for (const FrameMove& m : frameMoves(frame.footer, profile.inches)) frameTargets.push_back(m);
+    GCode::ProgramEnd end(true);  // every file opens with its banner comment
+    std::optional<std::string> ending;
+    std::vector<FrameMove> frameTargets = frameMoves(frame.header, profile.inches, end, ending);
+    // A header that ends the program runs none of it.
+    if (ending)
+        warnings.push_back("Wiersz nagłówka „" + *ending +
+                           "” kończy program — żaden ruch operacji nie zostanie wykonany; usuń go z nagłówka.");
+    for (const FrameMove& m : frameMoves(frame.footer, profile.inches, end, ending)) frameTargets.push_back(m);
 
     std::int64_t rapidsInMaterial = simulatedRapids ? *simulatedRapids : rapidsThroughMaterial(moves, 0);
     // The header runs before the program and the footer after it, wherever the tool is: a rapid of theirs

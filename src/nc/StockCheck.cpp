@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "document/DrawingNumber.h"
+#include "document/NcNumber.h"
 #include "document/Project.h"
 #include "document/StockBox.h"
 #include "document/Xml.h"
@@ -36,27 +37,50 @@ std::int64_t rapidsThroughMaterial(const std::vector<Move>& moves, double top) {
 StockWarnings stockWarnings(const Project& project, const Operation& operation, const NCProgram& program) {
     StockWarnings found;
     const xmlNode* part = operation.part();
-    std::optional<StockBox> box = stockBox(child(part, "Stock"));
+    const xmlNode* partStock = child(part, "Stock");
+    const xmlNode* projectStock = child(child(project.root(), "MachiningOptions"), "Stock");
+    auto named = [&](bool own, const std::string& what) {
+        return own ? "Materiał części „" + attr(part, "Name").value_or("bez nazwy") + "”: " + what
+                   : "Materiał projektu: " + what;
+    };
+    // A box that cannot be read is given all the same: it hides the project's, and nothing is checked
+    // against it.
+    for (const bool own : {true, false}) {
+        const xmlNode* stock = own ? partStock : projectStock;
+        if (const std::optional<std::string> key = unreadStockCorner(stock)) {
+            const std::string unread = "nie można odczytać " + *key + " „" + text(stock, *key) +
+                                       "” — potrzebne trzy skończone liczby x,y,z; nie jest traktowany jako materiał.";
+            found.box = named(own, unread);
+            return found;
+        }
+        if (stockBox(stock)) break;
+    }
+    std::optional<StockBox> box = stockBox(partStock);
     const bool own = box.has_value();
-    if (!box) box = stockBox(child(child(project.root(), "MachiningOptions"), "Stock"));
+    if (!box) box = stockBox(projectStock);
     if (!box) return found;
     if (box->inverted()) {
         const std::string corners = "minimum (" + pointText(box->low) + ") leży powyżej maksimum (" +
                                     pointText(box->high) + ") — nie jest traktowany jako materiał.";
-        found.box = own ? "Materiał części „" + attr(part, "Name").value_or("bez nazwy") + "”: " + corners
-                        : "Materiał projektu: " + corners;
+        found.box = named(own, corners);
         return found;
     }
     const double top = box->high.z;
     if (!(top > eps)) return found;
     // Every program travels at its clearance, the highest Z of its rapids: below the top, every traverse
-    // (the first one to the start included) runs through the stock.
+    // (the first one to the start included) runs through the stock; closer above it than G-code keeps two
+    // heights apart, the operations themselves would refuse it as no clearance at all.
     double clearance = -std::numeric_limits<double>::infinity();
     for (const Move& m : program.moves)
         if (m.rapid) clearance = std::max(clearance, m.p.z);
     if (std::isfinite(clearance) && clearance < top - eps)
-        found.rapids = "Bezpieczne Z " + drawingNumber(clearance) + " leży poniżej wierzchu materiału części (Z " +
-                       drawingNumber(top) + ") — szybkie ruchy G0 przejdą przez materiał.";
+        found.rapids = "Bezpieczne Z " + drawingNumberPast(clearance, top) +
+                       " leży poniżej wierzchu materiału części (Z " + drawingNumber(top) +
+                       ") — szybkie ruchy G0 przejdą przez materiał.";
+    else if (std::isfinite(clearance) && !writtenAbove(clearance, top))
+        found.rapids = "Bezpieczne Z " + drawingNumber(clearance) + " leży mniej niż " + drawingNumber(smallestStep) +
+                       " mm nad wierzchem materiału części (Z " + drawingNumberPast(top, clearance) +
+                       ") — szybkie ruchy G0 zahaczą o materiał.";
     else if (const std::int64_t count = rapidsThroughMaterial(program.moves, top); count > 0)
         found.rapids = "Szybkie ruchy G0 w materiale: " + std::to_string(count) +
                        " (poniżej wierzchu materiału części na Z " + drawingNumber(top) + ").";

@@ -23,16 +23,19 @@ std::int64_t rapidsThroughMaterial(const std::vector<Move>& moves, double top);
 // What the stock of an operation's part says about its program; texts for the user, numbers with a
 // decimal comma.
 struct StockWarnings {
-    // The stock box holds no material (its minimum lies above its maximum): named by its part, or as
-    // the project's. Nothing is checked against such a box.
+    // The stock box holds no material (its minimum lies above its maximum) or cannot be read (a corner
+    // that is not three finite numbers, named by its key): named by its part, or as the project's.
+    // Nothing is checked against such a box.
     std::optional<std::string> box;
     // The program's traverses in the stock, when its top lies above Z 0 (the top every program is written
     // for, which the save check covers): the program's clearance (the highest Z its rapids reach) below
-    // the top, else the count of its rapids below the top. Without the operation's name.
+    // the top, or above it by less than the operations themselves accept (writtenAbove), else the count
+    // of its rapids below the top. Without the operation's name.
     std::optional<std::string> rapids;
 };
 
-// The part's own stock box counts when it is set, else the project's (MachiningOptions).
+// The part's own stock box counts when it is set (given, even when it cannot be read), else the
+// project's (MachiningOptions).
 StockWarnings stockWarnings(const Project& project, const Operation& operation, const NCProgram& program);
 
 // The warnings of a run, operations[i] having made programs[i]: each box that holds no material once, in

@@ -280,18 +280,32 @@ TEST(CAMRunner, PreviewIsTheSavedFile) {
     }
 }
 
-// The part's stock rises to Z 10 over a program that traverses at Z 5: the preview's save check and the
-// simulation both tell it, by the operation's name.
+// The part's stock rises to Z 10 over a program that traverses at Z 5, or to Z 5 itself, or cannot be
+// read: the preview's save check and the simulation both tell it, by the operation's or the part's name.
 TEST(CAMRunner, TraversesThroughThePartsStockAreWarnedOfBeforeSavingAndInTheSimulation) {
-    const std::string warning = "Operacja Obrys: Bezpieczne Z 5 leży poniżej wierzchu materiału części (Z 10) — "
-                                "szybkie ruchy G0 przejdą przez materiał.";
-    for (const CAMPurpose purpose : {CAMPurpose::export_, CAMPurpose::simulate}) {
+    const std::vector<std::pair<std::string, std::string>> stocks = {
+        {"45,35,10", "Operacja Obrys: Bezpieczne Z 5 leży poniżej wierzchu materiału części (Z 10) — szybkie ruchy G0 "
+                     "przejdą przez materiał."},
+        {"45,35,5", "Operacja Obrys: Bezpieczne Z 5 leży mniej niż 0,003 mm nad wierzchem materiału części (Z 5) — "
+                    "szybkie ruchy G0 zahaczą o materiał."},
+        {"45,35,inf", "nie można odczytać PMax „45,35,inf” — potrzebne trzy skończone liczby x,y,z; nie jest "
+                      "traktowany jako materiał."},
+    };
+    for (size_t k = 0; k < stocks.size() * 2; ++k) {
+        const std::string& high = stocks[k / 2].first;
+        const std::string& ending = stocks[k / 2].second;
+        const CAMPurpose purpose = k % 2 == 0 ? CAMPurpose::export_ : CAMPurpose::simulate;
+        SCOPED_TRACE(high);
         RunnerFixture f;
-        ASSERT_TRUE(f.session.mutate("Materiał", [](Project& project) {
+        ASSERT_TRUE(f.session.mutate("Materiał", [&high](Project& project) {
             xmlNode* stock = ensure(project.operations()[0].part(), "Stock");
             put(stock, "PMin", "-5,-5,-10");
-            put(stock, "PMax", "45,35,10");
+            put(stock, "PMax", high);
         }));
+        std::string warning = ending;
+        if (!ending.starts_with("Operacja"))
+            warning = "Materiał części „" + attr(f.session.project()->operations()[0].part(), "Name").value_or("") +
+                      "”: " + ending;
         InternalProgramWriter writer("Obrys", 3, 6);
         writer.rapid(0, 0, 5);
         writer.feed(0, 0, -1.5, 300);

@@ -272,7 +272,7 @@ TEST(Machining3DTexts, ModelLineAndSuggestedThickness) {
     EXPECT_EQ(Machining3DTexts::modelLine(relief), "Model 80 × 60 mm, od Z -12,5 do Z 0, siatka 0,2 mm.");
     const std::pair<double, std::string> depths[] = {{-12.5, "14"}, {-3, "4"}, {0, "1"}, {-0.2, "2"}};
     for (const auto& [lowest, text] : depths)
-        EXPECT_EQ(Machining3DTexts::defaultThickness(grid(3, 3, 1, [&](double, double) { return lowest; })), text);
+        EXPECT_EQ(Machining3DTexts::defaultThickness(grid(3, 3, 1, [&, &lowest = lowest](double, double) { return lowest; })), text);
 }
 
 TEST(Machining3DTexts, ReportLines) {

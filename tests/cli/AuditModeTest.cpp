@@ -92,8 +92,9 @@ TEST_F(AuditCam, ABlockedOperationNamesTheObjectAtFaultOnce) {
         << run.out;
 }
 
-// The part's stock rises above the operation's clearance: every traverse runs through it. A stock box
-// turned inside out is no material: reported, and the file still opens and audits.
+// The part's stock rises above the operation's clearance, or to less than the step G-code keeps between
+// two heights below it: every traverse runs through it or over its top. A stock box turned inside out, or
+// one that cannot be read, is no material: reported, and the file still opens and audits.
 TEST_F(AuditCam, WarnsOfTraversesInThePartsStockAndOfABoxThatHoldsNoMaterial) {
     Project project = Project::blank();
     const std::string rect = project.addRect(V(0, 0), 30, 20);
@@ -111,6 +112,19 @@ TEST_F(AuditCam, WarnsOfTraversesInThePartsStockAndOfABoxThatHoldsNoMaterial) {
         {"0,0,10", "100,100,0",
          "UWAGA | Profil 1 | Materiał części „VorelCAM”: minimum (0; 0; 10) leży powyżej maksimum (100; 100; 0) — "
          "nie jest traktowany jako materiał."},
+        {"nan,0,-12", "45,35,10",
+         "UWAGA | Profil 1 | Materiał części „VorelCAM”: nie można odczytać PMin „nan,0,-12” — potrzebne trzy "
+         "skończone liczby x,y,z; nie jest traktowany jako materiał."},
+        {"-5,-5,-10", "45,35",
+         "UWAGA | Profil 1 | Materiał części „VorelCAM”: nie można odczytać PMax „45,35” — potrzebne trzy "
+         "skończone liczby x,y,z; nie jest traktowany jako materiał."},
+        {"-5,-5,-10", "45,35,5",
+         "UWAGA | Profil 1 | Bezpieczne Z 5 leży mniej niż 0,003 mm nad wierzchem materiału części (Z 5) — szybkie "
+         "ruchy G0 zahaczą o materiał."},
+        {"-5,-5,-10", "45,35,4.999",
+         "UWAGA | Profil 1 | Bezpieczne Z 5 leży mniej niż 0,003 mm nad wierzchem materiału części (Z 4,999) — "
+         "szybkie ruchy G0 zahaczą o materiał."},
+        {"-5,-5,-10", "45,35,4.997", ""},
     };
     for (const Case& c : cases) {
         put(stock, "PMin", c.low);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -74,7 +75,6 @@ TEST(ExportNc, CountsEnabledOperationsAndJobsAndWritesTheirJoinedProgram) {
     EXPECT_EQ(partOff.out.rfind("OK 1 programów, ", 0), 0u) << partOff.out;
 }
 
-// A part's stock that rises above the clearance: the program is written and the warning is told first.
 // Six jobs asked, one of them stored with an id that does not read: the export names it and writes
 // nothing rather than reporting the other five as the whole project, and the window's run of the whole
 // project refuses the same job with the same reason while it computes the other five.
@@ -109,26 +109,36 @@ TEST(ExportNc, AJobWhoseIdDoesNotReadIsRefusedByNameNotLeftOut) {
     }
 }
 
+// A part's stock that rises above the clearance or to it, or that cannot be read: the program is written
+// and the warning is told first.
 TEST(ExportNc, WarnsOfTraversesThroughThePartsStock) {
-    test::TempFolder dir;
-    Project project = Project::blank();
-    const std::string rect = project.addRect(V(0, 0), 30, 20);
-    const Operation profile = createOperation(project, "profile", {rect}, CAMSettings(), false, sampleTools());
-    xmlNode* stock = ensure(profile.part(), "Stock");
-    put(stock, "PMin", "-5,-5,-10");
-    put(stock, "PMax", "45,35,10");
-    const auto in = dir / "materiał.cb";
-    project.save(in);
-    const auto out = dir / "materiał.nc";
-    const auto run = runQuorvane("--export-nc " + in.string() + " " + out.string());
-    ASSERT_EQ(run.status, 0) << run.out;
-    EXPECT_EQ(run.out.rfind("UWAGA: Operacja Profil 1: Bezpieczne Z 5 leży poniżej wierzchu materiału części (Z 10) "
-                            "— szybkie ruchy G0 przejdą przez materiał.\nOK 1 programów, ",
-                            0),
-              0u)
-        << run.out;
-    EXPECT_EQ(test::readAll(out), exportProject(load(in), sampleRun()).combined.text);
-    EXPECT_EQ(exportProject(load(in), sampleRun()).warnings.size(), 1u);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"45,35,10", "Bezpieczne Z 5 leży poniżej wierzchu materiału części (Z 10) — szybkie ruchy G0 przejdą przez "
+                     "materiał."},
+        {"45,35,5", "Bezpieczne Z 5 leży mniej niż 0,003 mm nad wierzchem materiału części (Z 5) — szybkie ruchy G0 "
+                    "zahaczą o materiał."},
+        {"45,35,1e400", "Materiał części „VorelCAM”: nie można odczytać PMax „45,35,1e400” — potrzebne trzy skończone "
+                        "liczby x,y,z; nie jest traktowany jako materiał."},
+    };
+    for (const auto& [high, warning] : cases) {
+        SCOPED_TRACE(high);
+        test::TempFolder dir;
+        Project project = Project::blank();
+        const std::string rect = project.addRect(V(0, 0), 30, 20);
+        const Operation profile = createOperation(project, "profile", {rect}, CAMSettings(), false, sampleTools());
+        xmlNode* stock = ensure(profile.part(), "Stock");
+        put(stock, "PMin", "-5,-5,-10");
+        put(stock, "PMax", high);
+        const auto in = dir / "materiał.cb";
+        project.save(in);
+        const auto out = dir / "materiał.nc";
+        const auto run = runQuorvane("--export-nc " + in.string() + " " + out.string());
+        ASSERT_EQ(run.status, 0) << run.out;
+        const std::string line = warning.starts_with("Materiał") ? warning : "Operacja Profil 1: " + warning;
+        EXPECT_EQ(run.out.rfind("UWAGA: " + line + "\nOK 1 programów, ", 0), 0u) << run.out;
+        EXPECT_EQ(test::readAll(out), exportProject(load(in), sampleRun()).combined.text);
+        EXPECT_EQ(exportProject(load(in), sampleRun()).warnings.size(), 1u);
+    }
 }
 
 TEST(ExportNc, RefusesWithoutWritingAnything) {

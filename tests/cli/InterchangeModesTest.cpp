@@ -80,7 +80,12 @@ TEST(InterchangeModes, KitAndComparisons) {
     EXPECT_EQ(runQuorvane("--compare-nc " + quoted(folder / "latin.nc") + " " + quoted(nc)).status, 1);
     // A coordinate that does not read refuses the comparison instead of being skipped; so does a file that
     // is no G-code (the "XML" of a project's first line is an X without a number).
-    test::writeAll(folder / "nan.nc", test::readAll(nc) + "G1 Xnan\n");
+    // (Within the program: nothing after its M30 is read.)
+    std::string unreadable = test::readAll(nc);
+    const size_t end = unreadable.rfind("M30");
+    ASSERT_NE(end, std::string::npos);
+    unreadable.insert(end, "G1 Xnan\n");
+    test::writeAll(folder / "nan.nc", unreadable);
     const auto unread = runQuorvane("--compare-nc " + quoted(nc) + " " + quoted(folder / "nan.nc"));
     EXPECT_EQ(unread.status, 1) << unread.out;
     EXPECT_NE(unread.out.find("Nieprawidłowa liczba w wierszu "), std::string::npos) << unread.out;
@@ -112,6 +117,36 @@ TEST(InterchangeModes, CompareNcReadsProgramsAsAControllerDoes) {
     const auto comma = runQuorvane("--compare-nc " + quoted(folder / "a.nc") + " " + quoted(folder / "comma.nc"));
     EXPECT_EQ(comma.status, 1) << comma.out;
     EXPECT_EQ(comma.out, "Nieprawidłowa liczba w wierszu 4.\n");
+
+    // The program ends at M2, M30 or a closing percent sign; an arc turns in the plane selected.
+    struct Case {
+        const char* name;
+        std::string program;
+        int status;
+        std::string line;  // a line of the report
+        const char* reference;
+    };
+    test::writeAll(folder / "xy.nc", "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X20 Y0\nG2 X30 Y0 I5 J0\nG0 Z5\n");
+    const std::string body = "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X20 Y0\nG1 X20 Y10\nG0 Z5\n";
+    const std::string away = "G1 X50 Y50 Z-3\n";
+    const std::vector<Case> cases = {
+        {"m30.nc", body + "M30\n" + away, 0, "OK      Ścieżki na dnie pokrywają się (odchyłka 0 mm)\n", "a.nc"},
+        {"m2.nc", body + "M2\n" + away + "M2\n", 0, "OK      Ścieżki na dnie pokrywają się (odchyłka 0 mm)\n", "a.nc"},
+        {"percent.nc", "%\n" + body + "%\n" + away, 0, "OK      Ścieżki na dnie pokrywają się (odchyłka 0 mm)\n", "a.nc"},
+        {"pause.nc", body + "M0\n" + away, 2, "UWAGA   Najniższe Z różne: -1 / -3 mm\n", "a.nc"},
+        {"zx.nc", "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X20 Y0\nG18 G2 X30 Y0 I5 K0\nG0 Z5\n", 2,
+         "UWAGA   Najniższe Z różne: -1 / -6 mm\n", "xy.nc"},
+        {"yz.nc", "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X20 Y0\nG19 G3 X30 Y0 J5 K0\nG0 Z5\n", 2,
+         "UWAGA   Ścieżki na dnie różnią się o ", "xy.nc"},
+        {"uvw.nc", "G17.1\n" + body + "G2 X20 Y0 I0 J-5\n", 1,
+         "Łuk w płaszczyźnie G17.1 w wierszu 8: porównanie czyta łuki tylko w płaszczyznach G17, G18 i G19.\n", "a.nc"},
+    };
+    for (const Case& c : cases) {
+        test::writeAll(folder / c.name, c.program);
+        const auto run = runQuorvane("--compare-nc " + quoted(folder / c.reference) + " " + quoted(folder / c.name));
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.line), std::string::npos) << c.name << "\n" << run.out;
+    }
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST(ShapeClipboard, RefusedTextsChangeNothing) {
         {wrap(good + "<circle><mat m=\"1 0 0 0 0 1 0 0 0 0 1 0 9999995 0 0 1\"/></circle>"), matrix},
         {wrap(good + "<circle><mat m=\"1 0 0 0 0 1 0 0 0 0 1 0 0 0 1e7 1\"/></circle>"), matrix},
     };
-    for (const auto& [text, message] : cases) expectRefused(project, [&] { project.pasteShapes(text, 5, 0); }, message);
+    for (const auto& [text, message] : cases) expectRefused(project, [&, &text = text] { project.pasteShapes(text, 5, 0); }, message);
     expectRefused(project, [&] { project.pasteShapes(wrap(good), std::nan(""), 0); }, "Nieprawidłowe przesunięcie.");
     expectRefused(project, [&] { project.pasteShapes(std::string(Project::maxBytes + 1, ' '), 0, 0); },
                   "Zawartość schowka jest większa niż 50 MB.");

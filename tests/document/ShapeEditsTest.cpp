@@ -72,7 +72,7 @@ TEST(ShapeEdits, AddPolylineRefusals) {
         {{V(0, 0, 0, 1e6), V(1, 0)}, false},
     };
     for (const auto& [points, closed] : cases)
-        expectRefused(project, [&] { project.addPolyline(points, closed); }, message);
+        expectRefused(project, [&, &points = points, &closed = closed] { project.addPolyline(points, closed); }, message);
 }
 
 TEST(ShapeEdits, AffineRotatesAfterTheOwnMatrix) {

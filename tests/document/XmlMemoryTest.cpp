@@ -111,7 +111,7 @@ TEST(XmlMemory, AFailureAnywhereInAHelperIsAllOrNothing) {
             bool failed = false;
             {
                 const XmlAllocationFailure failure(n);
-                message = test::thrownMessage([&] { edit(xmlDocGetRootElement(doc.get())); });
+                message = test::thrownMessage([&, &edit = edit] { edit(xmlDocGetRootElement(doc.get())); });
                 failed = XmlAllocationFailure::failed();
             }
             const std::string now = serializeXml(doc.get());

@@ -102,7 +102,7 @@ TEST(FlipFrame, FrameOnItsLayerWithTheLibraryCutterAndMirror) {
     EXPECT_EQ(text(op.node(), "DepthIncrement"), "1.5");
 
     const std::string hole = project.addCircle(V(50, 100), 10);
-    EXPECT_EQ(thrownMessage([&] { mirrorToOtherSide(project, {frame}); }), "Zaznacz obiekty strony B.");
+    EXPECT_EQ(thrownMessage([&, &frame = frame] { mirrorToOtherSide(project, {frame}); }), "Zaznacz obiekty strony B.");
     mirrorToOtherSide(project, {frame, hole});
     EXPECT_NEAR(*shapeDims(project, hole)->cx, 270, 1e-6);
     const Bounds still = bounds(project, {frame});

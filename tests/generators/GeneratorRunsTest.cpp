@@ -279,7 +279,7 @@ TEST(SlotForms, CommonValuesTreeAndCombAnswers) {
     EXPECT_NEAR(clearances[4], 0.4, 1e-12);
     for (const auto& [step, count] : std::vector<std::pair<std::string, std::string>>{
              {"0,1", "0"}, {"0,1", "13"}, {"0,1", "2.5"}, {"0", "5"}, {"0,1", "1e30"}})
-        EXPECT_EQ(thrownMessage([&] { readCombClearances({"4", "0", "3", step, count}); }), combCountMessage)
+        EXPECT_EQ(thrownMessage([&, &step = step, &count = count] { readCombClearances({"4", "0", "3", step, count}); }), combCountMessage)
             << step << " " << count;
 }
 

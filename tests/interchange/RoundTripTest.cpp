@@ -179,13 +179,22 @@ std::string inInches(const std::string& distanceMode, const std::vector<std::str
 }
 std::string inch(double mm) { return formatGeneral(mm / 25.4, 15); }
 
-// A program is read as a controller runs it: units, distance and arc-centre modes, comments anywhere in a
-// line; a number it cannot read refuses the comparison instead of being read as a shorter one.
+// A program is read as a controller runs it: units, distance, arc-centre and plane modes, comments anywhere
+// in a line, to its end and no further; a number it cannot read refuses the comparison instead of being
+// read as a shorter one.
 TEST(CompareNC, ReadsProgramsAsAControllerDoes) {
+    const std::string differs = "(the paths differ)";
     struct Case {
         const char* what;
         std::string program;
-        std::string refusal;  // empty: the comparison runs and finds the same path
+        std::string refusal;  // empty: the comparison runs and finds the same path; differs: another path
+    };
+    const std::string body = referenceProgram.substr(0, referenceProgram.size() - 4);  // without "M30\n"
+    ASSERT_EQ(body + "M30\n", referenceProgram);
+    const std::string away = "G1 X0 Y0 Z-3\n";  // a cut that would change both the depth and the path
+    const size_t arc = referenceProgram.find("G3 "), last = referenceProgram.find("G1 X30");
+    auto before = [](const std::string& program, size_t at, const std::string& inserted) {
+        return program.substr(0, at) + inserted + program.substr(at);
     };
     const std::vector<Case> cases = {
         {"the reference itself", referenceProgram, ""},
@@ -215,16 +224,84 @@ TEST(CompareNC, ReadsProgramsAsAControllerDoes) {
         {"a G word that does not read", "G0 X0 Y0 Z1\nG1.0.1 Z-1\n", "Nieprawidłowa liczba w wierszu 2."},
         {"a comma in a comment", "G0 X0 Y0 Z1 (X10,5)\nG1 Z-1\nG1 X20 Y0\nG3 X30 Y10 I0 J10\nG1 X30 Y20\n", ""},
         {"incremental moves past the machine", "G91\nG1 Z-9000000\nG1 Z-9000000\n", "Nieprawidłowa liczba w wierszu 3."},
+        // The program ends after the line of M2 or M30, or at a closing percent sign.
+        {"moves after M30", referenceProgram + away, ""},
+        {"moves after M2", body + "M2\n" + away, ""},
+        {"moves after M02 on the line of the last move", body + "M02 G0 Z6\n" + away, ""},
+        {"moves after a closing percent sign", "%\n" + body + "%\n" + away, ""},
+        {"moves after a lone percent sign", body + " % (koniec)\n" + away + "%\n", ""},
+        {"an opening percent sign after blank lines", "\n  \n%\n" + body + "%\n" + away, ""},
+        {"a pause goes on", "%\n" + before(body, last, "M0\nM1\n") + "%\n", ""},
+        {"the moves after a pause count", body + "M0\n" + away, differs},
+        {"a percent sign with a word is no end", body + "% G1 X0 Y0 Z-3\n", differs},
+        {"an M word that does not read", body + "M\n" + away, "Nieprawidłowa liczba w wierszu 8."},
+        // Arcs turn in the plane selected, not always in XY.
+        {"the arc's words in G18", "G18\n" + referenceProgram, differs},
+        {"the arc's words in G19", before(referenceProgram, arc, "G19 "), differs},
+        {"back to G17", "G18\n" + before(referenceProgram, arc, "G17 "), ""},
+        {"an arc in a plane of U, V and W", "G18.1\n" + referenceProgram,
+         "Łuk w płaszczyźnie G18.1 w wierszu 6: porównanie czyta łuki tylko w płaszczyznach G17, G18 i G19."},
+        {"no arc in G19.1", "G19.1\n" + referenceProgram.substr(0, arc) + "G1 X30 Y10\n" + referenceProgram.substr(last),
+         differs},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RoundTripReport report;
         const std::string refusal = test::thrownMessage([&] { report = RoundTrip::compareNC(referenceProgram, c.program); });
+        if (c.refusal == differs) {
+            EXPECT_EQ(refusal, "");
+            EXPECT_GT(report.problems, 0) << report.text();
+            continue;
+        }
         EXPECT_EQ(refusal, c.refusal);
         if (c.refusal.empty()) {
             EXPECT_EQ(report.problems, 0) << report.text();
             EXPECT_TRUE(contains(report.text(), "OK      Ścieżki na dnie pokrywają się")) << report.text();
         }
+    }
+}
+
+// An arc turns in the plane its program selected, counter-clockwise (G3) as the plane's normal sees it:
+// G17 XY seen from +Z, G18 ZX from +Y, G19 YZ from +X (LinuxCNC's interpreter reads G18 G2 X10 Z-1 I5 K0
+// from X0 Z-1 as clockwise from Z towards X). Across the XY plane its lowest point is one of its samples.
+TEST(CompareNC, ArcsTurnInTheirPlane) {
+    struct Case {
+        std::string arc;  // from X0 Y0 Z-1
+        V centre;         // on the arc's start plane
+        int normal;       // the axis along the plane's normal: 0 X, 1 Y, 2 Z
+        V through;        // a point halfway along the arc
+        double minZ;
+    };
+    const std::vector<Case> cases = {
+        {"G18 G2 X10 Z-1 I5 K0", V(5, 0, -1), 1, V(5, 0, -6), -6},
+        {"G18 G2 X10 Z-1 R5", V(5, 0, -1), 1, V(5, 0, -6), -6},
+        {"G90.1 G18 G2 X10 Z-1 I5 K-1", V(5, 0, -1), 1, V(5, 0, -6), -6},
+        {"G18 G3 X10 Z-1 I5 K0", V(5, 0, -1), 1, V(5, 0, 4), -1},
+        {"G18 G2 X10 Y7 Z-1 I5 K0", V(5, 0, -1), 1, V(5, 3.5, -6), -6},
+        {"G19 G3 Y10 Z-1 J5 K0", V(0, 5, -1), 0, V(0, 5, -6), -6},
+        {"G19 G2 Y10 Z-1 J5 K0", V(0, 5, -1), 0, V(0, 5, 4), -1},
+        {"G17 G2 X10 Y0 I5 J0", V(5, 0, -1), 2, V(5, 5, -1), -1},
+        {"G17 G3 X10 Y0 Z-2 I5 J0", V(5, 0, -1), 2, V(5, -5, -1.5), -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arc);
+        const RoundTrip::NCPath path = RoundTrip::parseNC("G0 X0 Y0 Z-1\n" + c.arc + "\n");
+        ASSERT_EQ(path.arcs, 1);
+        ASSERT_GT(path.cut.size(), 300u);
+        double lowest = INFINITY, nearest = INFINITY;
+        for (const V& p : path.cut) {
+            const V d = p - c.centre;
+            const double across = c.normal == 0   ? std::hypot(d.y, d.z)
+                                  : c.normal == 1 ? std::hypot(d.x, d.z)
+                                                  : std::hypot(d.x, d.y);
+            EXPECT_NEAR(across, 5, 1e-9) << p.x << " " << p.y << " " << p.z;
+            lowest = std::min(lowest, p.z);
+            const V off = p - c.through;
+            nearest = std::min(nearest, std::hypot(off.x, off.y, off.z));
+        }
+        EXPECT_LT(nearest, 0.03);
+        EXPECT_NEAR(path.minZ, c.minZ, 1e-12);
+        EXPECT_NEAR(lowest, path.minZ, 1e-12);
     }
 }
 
@@ -306,7 +383,7 @@ TEST(RoundTripKit, AllFilesOrNoneAndFolderErrorsInPolish) {
         {folder / "plik" / "kit", "Część ścieżki nie jest folderem."},
     };
     for (const auto& [dir, reason] : refused) {
-        EXPECT_EQ(test::thrownMessage([&] { RoundTrip::buildKit(dir, sampleTools()); }),
+        EXPECT_EQ(test::thrownMessage([&, &dir = dir] { RoundTrip::buildKit(dir, sampleTools()); }),
                   "Nie można utworzyć folderu: " + dir.string() + "\n" + reason);
     }
     EXPECT_EQ(test::readAll(folder / "plik"), "x");

@@ -88,6 +88,17 @@ TEST(ProgramCheckTest, ChecksTheMovesOfTheHeaderAndFooter) {
         {"machine coordinates, home moves and incremental moves name no work position", clean,
          MachineProfile{.footer = "G53 G0 Z-10\nG28 Z-3\nG91\nG0 Z-5\nG90\nM30"}, 3, {}},
         {"a commented-out move", clean, MachineProfile{.footer = "(G0 Z-5)\n; G0 Z-5\nM30"}, 3, {}},
+        // Nothing after the end of the program runs.
+        {"moves after the footer's M30", clean, MachineProfile{.footer = "G0 Z5\nM30\nG0 Z-5\nG1 Z-50"}, 3, {}},
+        {"moves after M2 on the line of a move", clean, MachineProfile{.footer = "G0 Z5 M02\nG0 Z-5"}, 3, {}},
+        {"moves after a lone percent sign", clean, MachineProfile{.footer = "G0 Z5\n % (koniec)\nG0 Z-5"}, 3, {}},
+        {"M0 and M1 only pause", clean, MachineProfile{.footer = "M0\nM1\nG0 Z-0.5\nM30"}, 3, {plunge}},
+        {"a header that ends the program, and the footer that never runs", clean,
+         MachineProfile{.header = "{units} G90\nG0 Z5 M30", .footer = "G0 Z-5\nM30"}, 3,
+         {"Wiersz nagłówka „G0 Z5 M30” kończy program — żaden ruch operacji nie zostanie wykonany; usuń go z "
+          "nagłówka."}},
+        {"a percent sign in the header follows the banner", clean, MachineProfile{.header = "%\n{units} G90"}, 3,
+         {"Wiersz nagłówka „%” kończy program — żaden ruch operacji nie zostanie wykonany; usuń go z nagłówka."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

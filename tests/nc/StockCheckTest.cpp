@@ -80,6 +80,88 @@ TEST(StockCheck, StockBoxIsReadAsStoredAndAnUnsetOneIsNone) {
     EXPECT_TRUE(stockBox(child(options, "Stock"))->inverted());
 }
 
+// A corner that is given but is not three finite numbers makes the box unreadable, named by its key; a
+// stock never given (no text, or CamBam's two equal corners) is unset, not unreadable.
+TEST(StockCheck, ACornerThatIsNotThreeFiniteNumbersIsNamed) {
+    struct Case {
+        const char* low;
+        const char* high;
+        std::optional<std::string> unread;
+        bool box;
+    };
+    const std::vector<Case> cases = {
+        {"-5,-5,-10", "45,35,10", std::nullopt, true},
+        {"0,0,0", "0,0,0", std::nullopt, false},
+        {"", "", std::nullopt, false},
+        {" ", "", std::nullopt, false},
+        {"nan,0,-12", "45,35,10", "PMin", false},
+        {"inf,0,-12", "45,35,10", "PMin", false},
+        {"-5,-5,-10", "45,35,1e400", "PMax", false},
+        {"-5,-5", "45,35,10", "PMin", false},
+        {"-5,-5,-10", "45,35", "PMax", false},
+        {"-5,-5,-10,1", "45,35,10", "PMin", false},
+        {"0,0,x", "1,1,1", "PMin", false},
+        {"", "45,35,10", "PMin", false},
+        {"-5,-5,-10", "", "PMax", false},
+        {"nan,0,-12", "45,35", "PMin", false},
+    };
+    Project project = Project::blank();
+    xmlNode* options = ensure(project.root(), "MachiningOptions");
+    EXPECT_FALSE(unreadStockCorner(child(options, "Stock")));
+    for (const Case& c : cases) {
+        setStock(options, c.low, c.high);
+        const xmlNode* stock = child(options, "Stock");
+        EXPECT_EQ(unreadStockCorner(stock), c.unread) << c.low << " / " << c.high;
+        EXPECT_EQ(stockBox(stock).has_value(), c.box) << c.low << " / " << c.high;
+    }
+}
+
+// A box that cannot be read is told by its key and value and hides the project's; a top that the
+// clearance does not clear by the step G-code keeps between two heights is warned of like a top above it.
+TEST(StockCheck, WarnsOfABoxItCannotReadAndOfATopAtTheClearance) {
+    const std::string unread = "— potrzebne trzy skończone liczby x,y,z; nie jest traktowany jako materiał.";
+    auto atTop = [](const std::string& top) {
+        return "Bezpieczne Z 5 leży mniej niż 0,003 mm nad wierzchem materiału części (Z " + top +
+               ") — szybkie ruchy G0 zahaczą o materiał.";
+    };
+    struct Case {
+        std::optional<std::pair<std::string, std::string>> part, options;
+        std::optional<std::string> box, rapids;
+    };
+    const std::vector<Case> cases = {
+        {std::pair{"nan,0,-12", "45,35,10"}, {}, "Materiał części „VorelCAM”: nie można odczytać PMin „nan,0,-12” " + unread, {}},
+        {std::pair{"inf,0,-12", "45,35,10"}, {}, "Materiał części „VorelCAM”: nie można odczytać PMin „inf,0,-12” " + unread, {}},
+        {std::pair{"-5,-5,-10", "45,35,1e400"}, {}, "Materiał części „VorelCAM”: nie można odczytać PMax „45,35,1e400” " + unread, {}},
+        {std::pair{"-5,-5,-10", "45,35"}, {}, "Materiał części „VorelCAM”: nie można odczytać PMax „45,35” " + unread, {}},
+        {std::pair{"nan,0,-12", "45,35,10"}, std::pair{"-5,-5,-10", "45,35,10"},
+         "Materiał części „VorelCAM”: nie można odczytać PMin „nan,0,-12” " + unread, {}},
+        {{}, std::pair{"-5,-5,-10", "45,35,nan"}, "Materiał projektu: nie można odczytać PMax „45,35,nan” " + unread, {}},
+        {std::pair{"0,0,0", "0,0,0"}, std::pair{"-5,-5", "45,35,10"},
+         "Materiał projektu: nie można odczytać PMin „-5,-5” " + unread, {}},
+        // The part's own readable box is all that counts.
+        {std::pair{"-5,-5,-10", "45,35,1"}, std::pair{"nan,0,-12", "45,35,10"}, {}, {}},
+        {std::pair{"-5,-5,-10", "45,35,5"}, {}, {}, atTop("5")},
+        {std::pair{"-5,-5,-10", "45,35,4.999"}, {}, {}, atTop("4,999")},
+        {std::pair{"-5,-5,-10", "45,35,4.9999"}, {}, {}, atTop("4,9999")},
+        {std::pair{"-5,-5,-10", "45,35,5.0000001"}, {}, {}, atTop("5,0000001")},
+        {{}, std::pair{"-5,-5,-10", "45,35,5"}, {}, atTop("5")},
+        {std::pair{"-5,-5,-10", "45,35,4.997"}, {}, {}, {}},
+        {std::pair{"-5,-5,-10", "45,35,4.9999999999"}, {}, {}, atTop("4,9999999999")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.part ? c.part->first + " / " + c.part->second : "-") + " · " +
+                     (c.options ? c.options->first + " / " + c.options->second : "-"));
+        Project project = Project::blank();
+        const std::string rect = project.addRect(V(0, 0), 30, 20);
+        const Operation operation = createOperation(project, "profile", {rect}, CAMSettings(), false, sampleTools());
+        if (c.part) setStock(operation.part(), c.part->first, c.part->second);
+        if (c.options) setStock(ensure(project.root(), "MachiningOptions"), c.options->first, c.options->second);
+        const StockWarnings found = stockWarnings(project, operation, atClearanceFive());
+        EXPECT_EQ(found.box, c.box);
+        EXPECT_EQ(found.rapids, c.rapids);
+    }
+}
+
 TEST(StockCheck, WarnsOfRapidsUnderTheTopOfThePartsStockAndOfBoxesThatHoldNoMaterial) {
     const std::string clearance =
         "Bezpieczne Z 5 leży poniżej wierzchu materiału części (Z 10) — szybkie ruchy G0 przejdą przez materiał.";

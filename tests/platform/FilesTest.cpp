@@ -178,9 +178,9 @@ TEST(Files, WritesToMissingFoldersAndOntoFoldersSayWhy) {
     };
     for (const auto& [target, reason] : cases) {
         const std::string message = "Nie można zapisać pliku: " + target.string() + "\n" + reason;
-        EXPECT_EQ(test::thrownMessage([&] { writeFileAtomically(target, "x"); }), message);
-        EXPECT_EQ(test::thrownMessage([&] { copyFileAtomically(folder / "plik", target); }), message);
-        EXPECT_EQ(test::thrownMessage([&] { writeFilesTogether({{folder / "b.cb", "b"}, {target, "x"}}); }), message);
+        EXPECT_EQ(test::thrownMessage([&, &target = target] { writeFileAtomically(target, "x"); }), message);
+        EXPECT_EQ(test::thrownMessage([&, &target = target] { copyFileAtomically(folder / "plik", target); }), message);
+        EXPECT_EQ(test::thrownMessage([&, &target = target] { writeFilesTogether({{folder / "b.cb", "b"}, {target, "x"}}); }), message);
     }
     EXPECT_EQ(entryNames(folder.path()), (std::set<std::string>{"plik", "folder.cb"}));
 }

@@ -42,7 +42,7 @@ struct ModelShell {
         std::int64_t id = 0;
         auto [bytes, params] =
             storedGridModel(480, 320, "0.25", [](int c, int r) { return c == 0 && r == 0 ? -12.5f : 0.0f; });
-        const bool kept = controller.session().mutate("Import STL", [&](Project& p) {
+        const bool kept = controller.session().mutate("Import STL", [&, &bytes = bytes, &params = params](Project& p) {
             id = addModel3D(p, ReliefCache::shared(), "grid", "Pokrywa", bytes, params);
         });
         return kept ? id : 0;

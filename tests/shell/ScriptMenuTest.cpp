@@ -39,7 +39,7 @@ private slots:
 
         // The 3D machining window, open on a model, lists the surface a run adds.
         auto [bytes, params] = gridModel(10, 10, [](int, int) { return -1.0f; });
-        QVERIFY(controller.session().mutate("Import STL", [&](Project& p) {
+        QVERIFY(controller.session().mutate("Import STL", [&, &bytes = bytes, &params = params](Project& p) {
             addModel3D(p, ReliefCache::shared(), "grid", "Siatka", bytes, params);
         }));
         controller.openMachining3D();

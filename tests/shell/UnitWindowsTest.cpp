@@ -54,7 +54,7 @@ struct UnitShell {
         writeAll(folder / "Krazek.cb", kDisc);
         controller.start({"quorvane", (folder / "Krazek.cb").string()});
         auto [bytes, params] = storedGridModel(40, 40, "0.5", [](int, int) { return -2.0f; });
-        [[maybe_unused]] const bool made = controller.session().mutate("Przygotuj", [&](Project& p) {
+        [[maybe_unused]] const bool made = controller.session().mutate("Przygotuj", [&, &bytes = bytes, &params = params](Project& p) {
             CAMSettings settings;
             settings.depth = -4;
             createOperation(p, "profile", {"1"}, settings, false, ToolSnapshot());

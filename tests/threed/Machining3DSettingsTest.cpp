@@ -367,7 +367,7 @@ TEST(Machining3DSettingsInProject, ARecordThatCannotBeMadeLeavesTheStoredOne) {
         std::string message;
         {
             const test::XmlAllocationFailure failure(0);
-            message = thrownMessage([&] { write(project); });
+            message = thrownMessage([&, &write = write] { write(project); });
         }
         EXPECT_EQ(message, xmlNoMemoryMessage) << what;
         EXPECT_EQ(project.data(), before) << what;

@@ -126,7 +126,8 @@ TEST(ReliefCache, GridModels) {
              {"2", "2", std::string(16, '\0'), "inf", "Nieprawidłowa liczba cell: inf."},
              {"2", "2", std::string(16, '\0'), "x", "Nieprawidłowa liczba cell: x."},
          })
-        EXPECT_EQ(thrownMessage([&] { grid(nx, ny, bytes, cell); }), message) << nx << " " << ny << " " << cell;
+        EXPECT_EQ(thrownMessage([&, &nx = nx, &ny = ny, &bytes = bytes, &cell = cell] { grid(nx, ny, bytes, cell); }), message)
+            << nx << " " << ny << " " << cell;
     const std::string range = "Powierzchnia ze skryptu ma wysokości poza zakresem (Z od −1000 do 0).";
     for (float h : {-1000.0f, 0.00001f, NAN, INFINITY})
         EXPECT_EQ(thrownMessage([&] { grid("2", "2", floats({0, 0, h, 0})); }), range) << h;
@@ -152,7 +153,7 @@ TEST(ReliefCache, StlParameters) {
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
              {"scale", "nan"}, {"scale", "abc"}, {"x", "inf"}, {"y", "nan"}, {"top", "-inf"}, {"tiltX", "nan"},
              {"tiltY", "1,5"}, {"cell", "x"}, {"down", "0,nan,1"}, {"down", "z"}})
-        EXPECT_EQ(thrownMessage([&] {
+        EXPECT_EQ(thrownMessage([&, &key = key, &value = value] {
                       Params params = {{"cell", "1"}};
                       params[key] = value;
                       build(params);
@@ -269,7 +270,7 @@ TEST(ReliefCache, ImageParameters) {
     // A stored number that does not read is refused with its key, never replaced by its default.
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
              {"smooth", "nan"}, {"smooth", "-inf"}, {"width", "abc"}, {"depth", "inf"}, {"x", "1,5"}, {"top", "nan"}})
-        EXPECT_EQ(thrownMessage([&] {
+        EXPECT_EQ(thrownMessage([&, &key = key, &value = value] {
                       Params params = {{"width", "3"}, {"depth", "2"}};
                       params[key] = value;
                       build(params);

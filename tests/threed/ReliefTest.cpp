@@ -205,7 +205,7 @@ TEST(ReliefFromImage, Refusals) {
     const Image ok = greyImage(4, 4, [](int, int) { return 0; });
     const std::string bad = "Szerokość i głębokość płaskorzeźby muszą być dodatnie.";
     for (const auto& [width, depth] : {std::pair{0.0, 1.0}, {10000.0, 1.0}, {NAN, 1.0}, {10.0, 0.0}, {10.0, 1000.0}, {10.0, INFINITY}})
-        EXPECT_EQ(thrownMessage([&] { Relief::fromImage(ok, width, depth, false, 0, 0, 0, 0); }), bad) << width << " " << depth;
+        EXPECT_EQ(thrownMessage([&, &width = width, &depth = depth] { Relief::fromImage(ok, width, depth, false, 0, 0, 0, 0); }), bad) << width << " " << depth;
     // A picture of one column or one row: its size, the least a relief needs and what to do, from the
     // decoded picture and from its header alike.
     for (const auto& [columns, rows] : {std::pair{65535, 1}, {1, 100}, {1, 1}}) {

@@ -114,7 +114,7 @@ TEST(StockSetup, OutOfRangeValuesAreRefused) {
     const std::vector<std::pair<double, double>> refused = {{0, 2},    {1000, 2}, {-1, 2},   {inf, 2},
                                                             {nan, 2},  {6, -0.1}, {6, 1000}, {6, inf}};
     for (auto [thickness, margin] : refused)
-        expectRefused(project, [&] { setStock(project, thickness, margin); },
+        expectRefused(project, [&, &thickness = thickness, &margin = margin] { setStock(project, thickness, margin); },
                       "Grubość materiału: od 0 do 1000 mm, margines ≥ 0.");
     setStock(project, 999.9, 0);
     EXPECT_EQ(stockSetup(project, unsetStockThickness), (StockSetup{999.9, 0}));
