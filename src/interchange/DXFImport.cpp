@@ -21,6 +21,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "interchange/DXF.h"
+#include "interchange/DXFImportObjects.h"
 #include "interchange/JoinPieces.h"
 #include "platform/CAMError.h"
 #include "platform/LargeBuffer.h"
@@ -33,6 +34,8 @@
 #include "sketch/SketchPrim.h"
 
 namespace qv {
+
+using namespace dxfimport;
 
 namespace {
 
@@ -78,122 +81,6 @@ std::string outOfRangeLabel(std::string_view type) { return std::string(type) + 
 std::string sizelessLabel(std::string_view type) { return std::string(type) + " bez rozmiaru"; }
 // The note of POLYLINE records without their SEQEND, kept up to the next record.
 inline constexpr std::string_view unendedPolylineLabel = "POLYLINE bez SEQEND (zakończona przed następnym obiektem)";
-
-// An entity whose geometry leaves the drawing range or has no size: skipped and counted.
-struct OutOfRange {};
-
-bool inRange(double x, double y) {
-    return std::isfinite(x) && std::isfinite(y) && std::fabs(x) < dxfRangeLimit && std::fabs(y) < dxfRangeLimit;
-}
-
-std::string pointText(double x, double y) { return formatGeneral(x, 12) + "," + formatGeneral(y, 12); }
-
-// Characters that XML cannot hold in an attribute (control characters other than tab) become "_".
-std::string xmlSafeName(std::string name) {
-    for (char& ch : name)
-        if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t') ch = '_';
-    return name;
-}
-
-// Coordinates as the document keeps them: written with 12 significant digits and read back.
-double asWritten(double value) {
-    // Integers below 10¹² and every number whose shortest exact text has at most 12 significant digits
-    // come back unchanged (the 12-digit text is that text), which is most of a drawing.
-    if (std::fabs(value) < 1e12 && value == std::trunc(value)) return value;
-    char buffer[64];
-    const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    QV_ASSERT(shortest.ec == std::errc());
-    int digits = 0;
-    for (const char* c = buffer; c != shortest.ptr && *c != 'e'; ++c) digits += *c >= '0' && *c <= '9' ? 1 : 0;
-    if (digits <= 12) return value;
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 12);
-    QV_ASSERT(written.ec == std::errc());
-    return parseDouble(std::string_view(buffer, static_cast<size_t>(written.ptr - buffer))).value_or(value);
-}
-
-// The length of formatGeneral(value, precision) for a finite value, without building the text.
-size_t generalBytes(double value, int precision) {
-    char buffer[40];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, precision);
-    QV_ASSERT(written.ec == std::errc());
-    return static_cast<size_t>(written.ptr - buffer);
-}
-
-// The length of number(value), which a joined contour writes its coordinates with.
-size_t numberBytes(double value) { return std::fabs(value) < 1e-10 ? 1 : generalBytes(value, 10); }
-
-// Whether two vertices are one point in the document: written with 12 significant digits and read back,
-// they lie closer than the join's shortest segment (a segment it passes over). Rounding to 12 digits
-// moves a coordinate by at most 5e-12 of its size, so vertices farther apart are told apart unwritten.
-bool samePointAsWritten(const V& p, const V& q) {
-    const double reach = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(q.x), std::fabs(q.y)});
-    if (std::hypot(p.x - q.x, p.y - q.y) > 1e-12 + 2e-11 * reach) return false;
-    return std::hypot(asWritten(p.x) - asWritten(q.x), asWritten(p.y) - asWritten(q.y)) < 1e-12;
-}
-
-// One object to be written: a polyline, a circle, a point list or a NURBS spline.
-struct Emission {
-    enum class Kind { pline, circle, points, spline } kind = Kind::pline;
-    std::vector<V> points;  // polyline vertices (with bulges), point list, or spline control points
-    bool closed = false;
-    V centre;
-    double diameter = 0;
-    long long degree = 0;
-    std::vector<double> knots, weights;
-
-    // Throws OutOfRange when some part of the object reaches the range limit or is not finite.
-    void check() const {
-        if (kind == Kind::circle) {
-            if (!(diameter > 0) || !inRange(centre.x, centre.y) ||
-                !(std::hypot(centre.x, centre.y) + diameter / 2 < dxfRangeLimit))
-                throw OutOfRange{};
-            return;
-        }
-        for (size_t i = 0; i < points.size(); ++i) {
-            const V& p = points[i];
-            if (!inRange(p.x, p.y) || !std::isfinite(p.bulge)) throw OutOfRange{};
-            if (kind != Kind::pline || p.bulge == 0) continue;
-            const bool last = i + 1 == points.size();
-            if (last && !closed) continue;
-            const V& q = points[last ? 0 : i + 1];
-            // The arc stays within max(chord/2, |bulge|·chord) of the chord's midpoint.
-            const double chord = std::hypot(q.x - p.x, q.y - p.y);
-            const double reach = std::max(chord / 2, std::fabs(p.bulge) * chord);
-            if (!(std::hypot((p.x + q.x) / 2, (p.y + q.y) / 2) + reach < dxfRangeLimit)) throw OutOfRange{};
-        }
-    }
-
-    // Merges consecutive polyline vertices that are one point in the document (the arc between them has
-    // no chord; the merged vertex takes the bulge of the later one). False when the object has no size: a
-    // polyline left with fewer than two vertices, a spline whose control points are all one point.
-    bool merge() {
-        if (kind == Kind::spline) {
-            for (const V& p : points)
-                if (!samePointAsWritten(p, points.front())) return true;
-            return false;
-        }
-        if (kind != Kind::pline) return true;
-        size_t kept = points.empty() ? 0 : 1;
-        for (size_t i = 1; i < points.size(); ++i) {
-            if (samePointAsWritten(points[kept - 1], points[i])) {
-                points[kept - 1].bulge = points[i].bulge;
-                continue;
-            }
-            points[kept++] = points[i];
-        }
-        points.resize(kept);
-        return kept >= 2;
-    }
-
-    void translate(double dx, double dy) {
-        for (V& p : points) {
-            p.x += dx;
-            p.y += dy;
-        }
-        centre.x += dx;
-        centre.y += dy;
-    }
-};
 
 // The flat data of an import lives in spans of the pooled heap where it can: freed before or as the
 // document nodes are built, its memory, already backed, takes the nodes' first blocks.
@@ -1077,63 +964,12 @@ private:
     size_t savedBytesAtLeast(const Emission& e, size_t count, bool closed, long long id) const {
         if (joining_ && !closed && e.kind == Emission::Kind::pline) {
             size_t bytes = 0;
-            for (size_t k = 1; k < count; ++k) bytes += kVertexElementBytes + numberBytes(e.points[k].x) + numberBytes(e.points[k].y) + 3;
+            for (size_t k = 1; k < count; ++k) bytes += vertexElementBytes + numberBytes(e.points[k].x) + numberBytes(e.points[k].y) + 3;
             return bytes;
         }
         const std::span<const V> points =
             e.kind == Emission::Kind::circle ? std::span<const V>(&e.centre, 1) : std::span<const V>(e.points.data(), count);
         return elementBytes(e.kind, closed, points, e.diameter, e.degree, e.knots, e.weights, id);
-    }
-
-    // Bytes of the parts of a written element that serializedBytesAtMost counts: `<name a="v">…</name>`.
-    static constexpr size_t elementBytesOf(std::string_view name) { return 2 * name.size() + 5; }
-    static constexpr size_t attrBytesOf(std::string_view name) { return name.size() + 4; }
-    static constexpr size_t kVertexElementBytes = 2 * 1 + 5;  // elementBytesOf("p")
-    static size_t pointTextBytes(const V& p) { return generalBytes(p.x, 12) + 1 + generalBytes(p.y, 12); }
-    static size_t digitCount(long long id) { return std::to_string(id).size(); }
-
-    // The bytes serializedBytesAtMost gives for element(object, id): what the object adds to the saved
-    // project, exactly, from the lengths of its number texts.
-    static size_t elementBytes(Emission::Kind kind, bool closed, std::span<const V> points, double diameter,
-                               long long degree, std::span<const double> knots, std::span<const double> weights,
-                               long long id) {
-        size_t bytes = attrBytesOf("id") + digitCount(id) + elementBytesOf("mat") + attrBytesOf("m") + 8;
-        switch (kind) {
-            case Emission::Kind::pline:
-                bytes += elementBytesOf("pline") + attrBytesOf("Closed") + (closed ? 4 : 5) + elementBytesOf("pts");
-                for (const V& p : points) {
-                    bytes += kVertexElementBytes + pointTextBytes(p) + 2;
-                    if (std::fabs(p.bulge) > 1e-15) bytes += attrBytesOf("b") + generalBytes(p.bulge, 12);
-                }
-                break;
-            case Emission::Kind::circle:
-                bytes += elementBytesOf("circle") + attrBytesOf("c") + pointTextBytes(points[0]) + 2 + attrBytesOf("d") +
-                         generalBytes(diameter, 12);
-                break;
-            case Emission::Kind::points:
-                bytes += elementBytesOf("points") + elementBytesOf("pts");
-                for (const V& p : points) bytes += kVertexElementBytes + pointTextBytes(p);
-                break;
-            case Emission::Kind::spline:
-                bytes += elementBytesOf("spline") + attrBytesOf("deg") + digitCount(degree) + attrBytesOf("flags") + 1 +
-                         elementBytesOf("knots") + elementBytesOf("weights") + elementBytesOf("ctrl");
-                for (const double k : knots) bytes += elementBytesOf("k") + generalBytes(k, 12);
-                for (const double w : weights) bytes += elementBytesOf("w") + generalBytes(w, 12);
-                for (const V& p : points) bytes += kVertexElementBytes + pointTextBytes(p) + 2;
-                break;
-        }
-        return bytes;
-    }
-
-    // The bytes serializedBytesAtMost gives for the joined contour's element (newPolylineElement).
-    static size_t joinedBytes(std::span<const V> points, bool closed, long long id) {
-        size_t bytes = elementBytesOf("pline") + attrBytesOf("id") + digitCount(id) + attrBytesOf("Closed") +
-                       (closed ? 4 : 5) + elementBytesOf("mat") + attrBytesOf("m") + 8 + elementBytesOf("pts");
-        for (const V& p : points) {
-            bytes += kVertexElementBytes + numberBytes(p.x) + 1 + numberBytes(p.y) + 2;
-            if (std::fabs(p.bulge) > 1e-15) bytes += attrBytesOf("b") + generalBytes(p.bulge, 17);
-        }
-        return bytes;
     }
 
     // The index of the project layer named after the DXF layer (control characters made "_", "0" for

@@ -3,6 +3,7 @@ list(APPEND CORE_SOURCES
   interchange/DXF.cpp
   interchange/DXFExport.cpp
   interchange/DXFImport.cpp
+  interchange/DXFImportObjects.cpp
   interchange/DXFImportTypes.cpp
   interchange/JoinPieces.cpp
   interchange/RoundTrip.cpp
