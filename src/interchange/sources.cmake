@@ -1,6 +1,7 @@
 # Sources of src/interchange.
 list(APPEND CORE_SOURCES
   interchange/DXF.cpp
+  interchange/DXFConvert.cpp
   interchange/DXFExport.cpp
   interchange/DXFImport.cpp
   interchange/DXFImportObjects.cpp
