@@ -1,6 +1,6 @@
 // Speed of interchange on large inputs: a 300,000-line DXF imported with joining (alone, and beside
-// ezdxf reading the same file), 40,000 identical lines, the refusal of a few kilobytes whose block array
-// would pass the project limit, the Hausdorff distance of two 10⁵-point paths, and reading a G-code
+// ezdxf reading the same file), 40,000 identical lines, drawings of a few kilobytes that would expand far
+// past the project limit, the Hausdorff distance of two 10⁵-point paths, and reading a G-code
 // program of 2,000,000 moves for comparison.
 #include <benchmark/benchmark.h>
 
@@ -157,11 +157,24 @@ void BM_ImportDXF40000IdenticalLines(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportDXF40000IdenticalLines)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The 3.7 KB drawing whose block expands to 299,000 copies of a 200-vertex outline: refused as the
-// walk counts what it would add to the project, with joining and without. Counters: refusal_s (the
-// faster of the two runs) and peak_MB (the larger growth of resident memory).
-void BM_RefuseDXFInsertArrayPastTheProjectLimit(benchmark::State& state) {
-    const std::string text = qv::test::insertArrayDXF(299'000);
+// Drawings of a few kilobytes that expand far past the project limit, refused as the walk counts what
+// they would write, and one whose array mostly leaves the drawing's range, imported: by argument, (0) the
+// block of a 200-vertex outline in 299,000 rows, (1) 200 vertices 1e-6 apart near X 9,000,000 in 299,000
+// rows 0 apart, (2) the same near the origin 1 mm apart, (3) a block inserting the outline 400 times,
+// inserted 50 times, (4) the outline in 299,000 rows 1,000 km apart, of which ten lie in the range.
+// Each with joining and without. Counters: seconds (the faster of the two runs), peak_MB (the larger
+// growth of resident memory), file_KB.
+void BM_DXFThatExpandsFarPastWhatItHolds(benchmark::State& state) {
+    namespace t = qv::test;
+    const std::string texts[] = {
+        t::insertArrayDXF(299'000),
+        t::blockArrayDXF(t::nearPointPolyline(9'000'000), 299'000, 0),
+        t::blockArrayDXF(t::nearPointPolyline(0), 299'000, 1),
+        t::nestedInsertsDXF(t::outlinePolyline(), 400, 50),
+        t::blockArrayDXF(t::outlinePolyline(), 299'000, 1'000'000),
+    };
+    const std::string& text = texts[state.range(0)];
+    const bool refused = state.range(0) != 4;
     double best = 1e300, peak = 0;
     for (auto _ : state) {
         for (const bool join : {true, false}) {
@@ -169,22 +182,22 @@ void BM_RefuseDXFInsertArrayPastTheProjectLimit(benchmark::State& state) {
             std::ofstream("/proc/self/clear_refs") << "5";
             const double before = residentKB("VmRSS");
             const auto start = std::chrono::steady_clock::now();
-            bool refused = false;
+            bool wasRefused = false;
             try {
                 qv::importDXF(project, text, join);
             } catch (const qv::CAMError&) {
-                refused = true;
+                wasRefused = true;
             }
             best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             peak = std::max(peak, residentKB("VmHWM") - before);
-            if (!refused) state.SkipWithError("the drawing was not refused");
+            if (wasRefused != refused) state.SkipWithError(refused ? "the drawing was not refused" : "the drawing was refused");
         }
     }
     state.counters["file_KB"] = static_cast<double>(text.size()) / 1e3;
-    state.counters["refusal_s"] = best;
+    state.counters["seconds"] = best;
     state.counters["peak_MB"] = peak / 1024;
 }
-BENCHMARK(BM_RefuseDXFInsertArrayPastTheProjectLimit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DXFThatExpandsFarPastWhatItHolds)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // Two wavy rings of 10⁵ points each, 0.01 mm apart.
 void BM_Hausdorff100kPoints(benchmark::State& state) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "document/Matrix.h"
@@ -61,28 +62,94 @@ std::vector<V> camBamArcVertices(const xmlNode* arc) {
     return {at(*s, std::tan(*w * rad / 4)), at(*s + *w, 0)};
 }
 
-std::vector<V> camBamSplinePoints(const xmlNode* spline) {
-    auto degText = attr(spline, "deg");
-    auto deg = degText ? parseInteger(*degText) : std::nullopt;
-    if (!deg || *deg < 1 || *deg > 10) return {};
-    const size_t p = static_cast<size_t>(*deg);
+namespace {
 
-    std::vector<double> U;
-    for (xmlNode* k : elements(child(spline, "knots")))
-        if (auto v = parseDouble(stringValue(k))) U.push_back(*v);
-    std::vector<V> P;
-    for (xmlNode* c : elements(child(spline, "ctrl")))
-        if (auto v = V::parse(stringValue(c))) P.push_back(*v);
-    std::vector<double> W;
+// The numbers of a spline element: the degree (none when it does not read), knots, control points and
+// weights that read, and whether every one of them read.
+struct SplineNumbers {
+    std::optional<long long> degree;
+    std::vector<double> knots, weights;
+    std::vector<V> points;
+    bool pointsRead = true;
+};
+
+SplineNumbers splineNumbers(const xmlNode* spline) {
+    SplineNumbers out;
+    if (auto degText = attr(spline, "deg")) out.degree = parseInteger(*degText);
+    for (xmlNode* k : elements(child(spline, "knots"))) {
+        const auto v = parseDouble(stringValue(k));
+        out.knots.push_back(v.value_or(std::numeric_limits<double>::quiet_NaN()));
+    }
+    for (xmlNode* c : elements(child(spline, "ctrl"))) {
+        if (auto v = V::parse(stringValue(c))) {
+            out.points.push_back(*v);
+        } else {
+            out.pointsRead = false;
+        }
+    }
     for (xmlNode* w : elements(child(spline, "weights")))
-        if (auto v = parseDouble(stringValue(w))) W.push_back(*v);
-    const size_t n = P.size();
-    if (W.size() != n) W.assign(n, 1.0);
+        if (auto v = parseDouble(stringValue(w))) out.weights.push_back(*v);
+    // Weights that do not match the control points are taken as all 1.
+    if (out.weights.size() != out.points.size()) out.weights.assign(out.points.size(), 1.0);
+    return out;
+}
 
-    if (p >= n || U.size() != n + p + 1 || n > 20000) return {};
-    if (!std::all_of(U.begin(), U.end(), [](double u) { return std::isfinite(u); })) return {};
-    if (!std::all_of(W.begin(), W.end(), [](double w) { return std::isfinite(w) && w > 0; })) return {};
-    if (!(U[p] < U[n])) return {};
+}  // namespace
+
+SplineFault splineFault(long long degree, std::span<const double> knots, std::span<const double> weights,
+                        size_t controlPoints) {
+    if (degree < 1 || degree > 10) return SplineFault::degree;
+    const size_t p = static_cast<size_t>(degree);
+    if (controlPoints > 20000) return SplineFault::tooManyPoints;
+    if (p >= controlPoints) return SplineFault::tooFewPoints;
+    if (knots.size() != controlPoints + p + 1) return SplineFault::knotCount;
+    if (!std::all_of(knots.begin(), knots.end(), [](double u) { return std::isfinite(u); })) return SplineFault::knot;
+    if (weights.size() != controlPoints ||
+        !std::all_of(weights.begin(), weights.end(), [](double w) { return std::isfinite(w) && w > 0; }))
+        return SplineFault::weight;
+    for (size_t i = 1; i < knots.size(); ++i)
+        if (knots[i] < knots[i - 1]) return SplineFault::fallingKnots;
+    if (!(knots[p] < knots[controlPoints])) return SplineFault::noSpan;
+    return SplineFault::none;
+}
+
+SplineFault camBamSplineFault(const xmlNode* spline) {
+    const SplineNumbers s = splineNumbers(spline);
+    if (!s.degree) return SplineFault::degree;
+    if (!s.pointsRead) return SplineFault::controlPoint;
+    const SplineFault fault = splineFault(*s.degree, s.knots, s.weights, s.points.size());
+    if (fault == SplineFault::none && camBamSplinePoints(spline).empty()) return SplineFault::samples;
+    return fault;
+}
+
+std::string splineFaultText(std::string_view subject, SplineFault fault) {
+    const std::string s(subject);
+    switch (fault) {
+        case SplineFault::none: return s;
+        case SplineFault::degree: return s + " ze stopniem spoza zakresu 1–10";
+        case SplineFault::tooManyPoints: return s + " z ponad 20 000 punktów kontrolnych";
+        case SplineFault::tooFewPoints: return s + " z za małą liczbą punktów kontrolnych";
+        case SplineFault::knotCount: return s + " z nieprawidłową liczbą węzłów";
+        case SplineFault::knot: return s + " z nieprawidłowym węzłem";
+        case SplineFault::weight: return s + " z niedodatnią wagą";
+        case SplineFault::fallingKnots: return s + " z malejącymi węzłami";
+        case SplineFault::noSpan: return s + " z węzłami bez rozpiętości";
+        case SplineFault::controlPoint: return s + " z nieprawidłowym punktem kontrolnym";
+        case SplineFault::samples: return s + " z punktami, których nie można obliczyć";
+    }
+    return s;
+}
+
+std::vector<V> camBamSplinePoints(const xmlNode* spline) {
+    const SplineNumbers numbers = splineNumbers(spline);
+    if (!numbers.degree || !numbers.pointsRead ||
+        splineFault(*numbers.degree, numbers.knots, numbers.weights, numbers.points.size()) != SplineFault::none)
+        return {};
+    const size_t p = static_cast<size_t>(*numbers.degree);
+    const std::vector<double>& U = numbers.knots;
+    const std::vector<V>& P = numbers.points;
+    const std::vector<double>& W = numbers.weights;
+    const size_t n = P.size();
 
     std::vector<double> breaks(U.begin() + static_cast<long>(p), U.begin() + static_cast<long>(n) + 1);
     std::sort(breaks.begin(), breaks.end());

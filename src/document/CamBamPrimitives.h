@@ -3,8 +3,11 @@
 
 #include <libxml/tree.h>
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/V.h"
@@ -16,6 +19,20 @@ std::vector<V> camBamArcVertices(const xmlNode* arc);
 
 // A rational B-spline sampled 16 times per knot span plus the end point; empty when malformed.
 std::vector<V> camBamSplinePoints(const xmlNode* spline);
+
+// Why a rational B-spline cannot be drawn. The degree lies in 1 … 10 and below the number of control
+// points (at most 20,000), the knots number control points + degree + 1, are finite, never fall and span
+// an interval; the weights (one per control point) are finite and positive; every control point reads and
+// every sample is finite.
+enum class SplineFault {
+    none, degree, tooManyPoints, tooFewPoints, knotCount, knot, weight, fallingKnots, noSpan, controlPoint, samples
+};
+SplineFault splineFault(long long degree, std::span<const double> knots, std::span<const double> weights,
+                        size_t controlPoints);
+// The fault of a spline element (missing weights count as 1).
+SplineFault camBamSplineFault(const xmlNode* spline);
+// The subject with the fault ("SPLINE z malejącymi węzłami"); the subject alone for none.
+std::string splineFaultText(std::string_view subject, SplineFault fault);
 
 // A region entity as its outer loop (possibly empty) followed by its non-empty hole loops;
 // no loops when there is no OuterCurve. Each curve's own matrix is applied.

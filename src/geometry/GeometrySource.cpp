@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "platform/CAMError.h"
+#include "document/CamBamPrimitives.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
 #include "document/Shape.h"
@@ -113,9 +114,20 @@ std::vector<V> polylinePoints(const ContourSource& shape, double tol) {
     return points;
 }
 
+// A spline element that cannot be drawn is refused under its own name with the reason, never taken for a
+// broken or open polyline.
+void refuseUndrawableSpline(const ContourSource& shape) {
+    if (shape.kind != "spline" || !shape.node) return;
+    const SplineFault fault = camBamSplineFault(shape.node);
+    if (fault == SplineFault::none) return;
+    throw CAMError(splineFaultText("Splajn #" + shape.id, fault) +
+                   " nie daje się obliczyć. Popraw jego dane w CamBam albo go usuń.");
+}
+
 }  // namespace
 
 std::vector<V> source(const ContourSource& shape) {
+    refuseUndrawableSpline(shape);
     if (shape.kind == "entity")
         throw CAMError("Region CamBam #" + shape.id +
                        " (kontur z otworami): obróbka regionów nie jest jeszcze obsługiwana. W CamBam użyj "
@@ -136,6 +148,7 @@ std::vector<V> source(const ContourSource& shape) {
 }
 
 Centreline centreline(const ContourSource& shape) {
+    refuseUndrawableSpline(shape);
     if (shape.closed) return {source(shape), true};
     const std::optional<Matrix> m = polylineKinds.contains(shape.kind) ? affineMatrix(shape) : std::nullopt;
     if (!m) throw CAMError("Obiekt #" + shape.id + " nie jest linią do grawerowania.");

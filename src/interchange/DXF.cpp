@@ -141,14 +141,17 @@ public:
             scratch_.clear();
             const std::string_view value = decoded(pair.value, scratch_);
             if (value == "SECTION") {
+                endPolyline();
                 if (current_ && current_->code == 2) section_ = std::string(decoded(take().value, scratch_));
                 continue;
             }
             if (value == "ENDSEC") {
+                endPolyline();
                 section_.clear();
                 continue;
             }
             if (value == "EOF") {
+                endPolyline();
                 while (current_) take();
                 return;
             }
@@ -233,16 +236,38 @@ private:
     }
 
     // The last record ran into the end of the text: what it was is kept for the report, the record
-    // (or the polyline it belongs to) is not stored.
+    // (or the polyline it belongs to) is not stored. A SEQEND or ENDBLK lost nothing and closes as usual;
+    // a polyline that another record had already ended stays.
     void cutOff(const RecordSpan& record) {
-        if (polyline_ && (record.type == "VERTEX" || record.type == "POLYLINE")) {
+        if (record.type == "SEQEND" || record.type == "ENDBLK") {
+            entity(record);
+        } else if (polyline_ && (record.type == "VERTEX" || record.type == "POLYLINE")) {
             doc_.cutOff = std::string(polyline_->type);
-        } else if (record.type != "SEQEND" && record.type != "ENDBLK") {
+        } else {
+            endPolyline();
             doc_.cutOff = std::string(record.type);
         }
     }
 
+    // A POLYLINE still waiting for its SEQEND when another record begins ends there with the vertices it
+    // has, and is counted for the report.
+    void endPolyline() {
+        if (!polyline_) return;
+        ++doc_.unendedPolylines;
+        finishPolyline();
+    }
+
+    void finishPolyline() {
+        polyline_->firstVertex = static_cast<std::uint32_t>(doc_.vertexSpans.size());
+        polyline_->vertexCount = static_cast<std::uint32_t>(vertices_.size());
+        doc_.vertexSpans.insert(doc_.vertexSpans.end(), vertices_.begin(), vertices_.end());
+        store(*polyline_);
+        polyline_.reset();
+        vertices_.clear();
+    }
+
     void entity(const RecordSpan& record) {
+        if (polyline_ && record.type != "VERTEX" && record.type != "SEQEND") endPolyline();
         if (record.type == "BLOCK") {
             const std::vector<Field>& fields = fieldsOf(record);
             const std::string_view* name = firstValue(fields, 2);
@@ -259,13 +284,7 @@ private:
         } else if (record.type == "VERTEX" && polyline_) {
             vertices_.emplace_back(record.begin, record.end);
         } else if (record.type == "SEQEND") {
-            if (polyline_) {
-                polyline_->firstVertex = static_cast<std::uint32_t>(doc_.vertexSpans.size());
-                polyline_->vertexCount = static_cast<std::uint32_t>(vertices_.size());
-                doc_.vertexSpans.insert(doc_.vertexSpans.end(), vertices_.begin(), vertices_.end());
-                store(*polyline_);
-                polyline_.reset();
-            }
+            if (polyline_) finishPolyline();
         } else {
             store(record);
         }
@@ -324,6 +343,7 @@ Document parse(std::string_view bytes) {
     doc.units = flat.units;
     doc.layers = flat.layers;
     doc.cutOff = flat.cutOff;
+    doc.unendedPolylines = flat.unendedPolylines;
     doc.unitsRead = flat.unitsRead;
     FieldReader reader;
     std::vector<Field> fields;

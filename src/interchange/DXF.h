@@ -51,6 +51,9 @@ struct Document {
     // section, with no code-0 pair after the record's last pair (a POLYLINE still waiting for its SEQEND
     // counts as that record). Such a record is neither stored nor dropped in silence. Empty when none.
     std::string cutOff;
+    // POLYLINE records without their SEQEND: each ends where the next record begins (another entity, the
+    // end of its block or section) and is kept with the vertices it has.
+    int unendedPolylines = 0;
 };
 
 // Reads the bytes (UTF-8, else ISO Latin-1). Throws CAMError for a binary DXF, for a group-code line
@@ -86,6 +89,7 @@ struct FlatDocument {
     std::vector<RecordSpan> entities;
     std::vector<std::pair<std::size_t, std::size_t>> vertexSpans;
     std::string cutOff;  // as Document::cutOff
+    int unendedPolylines = 0;  // as Document::unendedPolylines
     std::string_view text;
     std::shared_ptr<const std::string> decodedText;          // the Latin-1 text as UTF-8, when it was
     std::shared_ptr<std::deque<std::string>> decodedTypes;   // record types that held escapes

@@ -14,12 +14,15 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "document/CamBamPrimitives.h"
 #include "document/DrawingNumber.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "interchange/DXF.h"
+#include "interchange/DXFConvert.h"
+#include "interchange/DXFImportObjects.h"
 #include "interchange/JoinPieces.h"
 #include "platform/CAMError.h"
 #include "platform/LargeBuffer.h"
@@ -33,109 +36,22 @@
 
 namespace qv {
 
+using namespace dxfimport;
+
 namespace {
 
 constexpr double degree = std::numbers::pi / 180;
-
-// The integer part of a finite number, toward zero, saturated to the 64-bit range.
-long long integerPart(double value) {
-    if (value >= 9.2e18) return std::numeric_limits<long long>::max();
-    if (value <= -9.2e18) return std::numeric_limits<long long>::min();
-    return static_cast<long long>(value);
-}
-
-// One entity as the walk sees it: its type, its pairs and, for a POLYLINE, the pairs of its vertices.
-struct EntityView {
-    std::string_view type;
-    const std::vector<DXF::Field>& codes;
-    std::span<const std::vector<DXF::Field>> vertices;
-
-    double num(std::int64_t code, double fallback = 0) const { return DXF::firstNumber(codes, code, fallback); }
-    std::vector<double> nums(std::int64_t code) const { return DXF::numbers(codes, code); }
-    const std::string_view* first(std::int64_t code) const {
-        for (const auto& field : codes)
-            if (field.first == code) return &field.second;
-        return nullptr;
-    }
-    // Every number the import reads from the entity is a finite number where the file gives it: a value
-    // that is not is never replaced by a default.
-    bool numbersRead() const {
-        if (!DXF::numbersRead(codes, DXF::numberCodes(type))) return false;
-        for (const auto& vertex : vertices)
-            if (!DXF::numbersRead(vertex, DXF::vertexNumberCodes)) return false;
-        return true;
-    }
-};
 
 // The label of an entity skipped for a number that does not read.
 std::string unreadNumberLabel(std::string_view type) { return std::string(type) + " z nieprawidłową liczbą"; }
 // The label of the record the end of a cut-off file broke.
 std::string cutOffLabel(std::string_view type) { return std::string(type) + " urwany na końcu pliku"; }
-
-// An entity whose geometry leaves the drawing range or has no size: skipped and counted.
-struct OutOfRange {};
-
-bool inRange(double x, double y) {
-    return std::isfinite(x) && std::isfinite(y) && std::fabs(x) < dxfRangeLimit && std::fabs(y) < dxfRangeLimit;
-}
-
-// One object to be written: a polyline, a circle, a point list or a NURBS spline.
-struct Emission {
-    enum class Kind { pline, circle, points, spline } kind = Kind::pline;
-    std::vector<V> points;  // polyline vertices (with bulges), point list, or spline control points
-    bool closed = false;
-    V centre;
-    double diameter = 0;
-    long long degree = 0;
-    std::vector<double> knots, weights;
-
-    // Throws OutOfRange when some part of the object reaches the range limit or is not finite.
-    void check() const {
-        if (kind == Kind::circle) {
-            if (!(diameter > 0) || !inRange(centre.x, centre.y) ||
-                !(std::hypot(centre.x, centre.y) + diameter / 2 < dxfRangeLimit))
-                throw OutOfRange{};
-            return;
-        }
-        for (size_t i = 0; i < points.size(); ++i) {
-            const V& p = points[i];
-            if (!inRange(p.x, p.y) || !std::isfinite(p.bulge)) throw OutOfRange{};
-            if (kind != Kind::pline || p.bulge == 0) continue;
-            const bool last = i + 1 == points.size();
-            if (last && !closed) continue;
-            const V& q = points[last ? 0 : i + 1];
-            // The arc stays within max(chord/2, |bulge|·chord) of the chord's midpoint.
-            const double chord = std::hypot(q.x - p.x, q.y - p.y);
-            const double reach = std::max(chord / 2, std::fabs(p.bulge) * chord);
-            if (!(std::hypot((p.x + q.x) / 2, (p.y + q.y) / 2) + reach < dxfRangeLimit)) throw OutOfRange{};
-        }
-    }
-};
-
-std::string pointText(double x, double y) { return formatGeneral(x, 12) + "," + formatGeneral(y, 12); }
-
-// Characters that XML cannot hold in an attribute (control characters other than tab) become "_".
-std::string xmlSafeName(std::string name) {
-    for (char& ch : name)
-        if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t') ch = '_';
-    return name;
-}
-
-// Coordinates as the document keeps them: written with 12 significant digits and read back.
-double asWritten(double value) {
-    // Integers below 10¹² and every number whose shortest exact text has at most 12 significant digits
-    // come back unchanged (the 12-digit text is that text), which is most of a drawing.
-    if (std::fabs(value) < 1e12 && value == std::trunc(value)) return value;
-    char buffer[64];
-    const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    QV_ASSERT(shortest.ec == std::errc());
-    int digits = 0;
-    for (const char* c = buffer; c != shortest.ptr && *c != 'e'; ++c) digits += *c >= '0' && *c <= '9' ? 1 : 0;
-    if (digits <= 12) return value;
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 12);
-    QV_ASSERT(written.ec == std::errc());
-    return parseDouble(std::string_view(buffer, static_cast<size_t>(written.ptr - buffer))).value_or(value);
-}
+// The label of an entity that reaches past the drawing range.
+std::string outOfRangeLabel(std::string_view type) { return std::string(type) + " poza zakresem"; }
+// The label of an entity whose points are all one point in the document.
+std::string sizelessLabel(std::string_view type) { return std::string(type) + " bez rozmiaru"; }
+// The note of POLYLINE records without their SEQEND, kept up to the next record.
+inline constexpr std::string_view unendedPolylineLabel = "POLYLINE bez SEQEND (zakończona przed następnym obiektem)";
 
 // The flat data of an import lives in spans of the pooled heap where it can: freed before or as the
 // document nodes are built, its memory, already backed, takes the nodes' first blocks.
@@ -154,7 +70,13 @@ class Importer {
 public:
     // room: the bytes the saved project may still grow by; joining: touching open pieces will be joined.
     Importer(Project& project, const DXF::FlatDocument& doc, double scale, size_t room, bool joining)
-        : project_(project), doc_(doc), s_(scale), room_(room), joining_(joining), scratch_(17) {
+        : project_(project),
+          doc_(doc),
+          s_(scale),
+          room_(room),
+          joining_(joining),
+          converter_(scale, [this](std::string_view label) { skip(label); }),
+          scratch_(17) {
         for (const Shape& shape : project.shapes()) {
             // Only ids in the canonical decimal form can meet the ones given out here.
             const std::string id = shape.id();
@@ -205,13 +127,12 @@ public:
             }
             scratch.out.clear();
             try {
-                convert(entity, T, scratch.out);
-                for (const Emission& e : scratch.out) e.check();
+                converter_.convert(entity, T, scratch.out);
             } catch (const OutOfRange&) {
-                skip(std::string(entity.type) + " poza zakresem");
+                skip(outOfRangeLabel(entity.type));
                 continue;
             }
-            for (const Emission& e : scratch.out) emit(e, layer);
+            for (Emission& e : scratch.out) place(entity.type, e, layer);
         }
     }
 
@@ -417,6 +338,28 @@ public:
     // No fewer bytes than attach added to the serialised document (SIZE_MAX when it cannot tell).
     size_t addedBytesAtMost() const { return added_; }
 
+    // The bytes the elements attach will write for the objects that stay, counted from their texts as the
+    // writers format them, before any is built.
+    size_t plannedBytes() const {
+        size_t bytes = 0;
+        for (const Object& object : objects_) {
+            if (object.removed) continue;
+            if (object.joined != noJoin) {
+                const JoinedShape& shape = joinedShapes_[object.joined];
+                bytes += joinedBytes(std::span<const V>(joinedPoints_.data() + shape.first, shape.count), shape.closed,
+                                     object.id);
+                continue;
+            }
+            const std::span<const double> knots(extras_.data() + object.extra, object.knots);
+            const std::span<const double> weights(extras_.data() + object.extra + object.knots,
+                                                  object.kind == Emission::Kind::spline ? object.count : 0);
+            bytes += elementBytes(object.kind, object.closed, std::span<const V>(points_.data() + object.first, object.count),
+                                  object.kind == Emission::Kind::circle ? extras_[object.extra] : 0, object.degree, knots,
+                                  weights, object.id);
+        }
+        return bytes;
+    }
+
 private:
     static constexpr size_t noJoin = static_cast<size_t>(-1);
     // Heap bytes of the nodes of an object without its vertices (element, id, matrix, list) and of one
@@ -449,6 +392,47 @@ private:
         xmlNode* element;  // none until a new layer is written
         std::string name;
     };
+    // The box of an object's points (a circle's centre ± its radius); empty for none.
+    struct Bounds {
+        double minX = 0, maxX = 0, minY = 0, maxY = 0;
+        bool empty = true;
+
+        static Bounds of(const Emission& e) {
+            Bounds b;
+            if (e.kind == Emission::Kind::circle) {
+                const double r = e.diameter / 2;
+                return {e.centre.x - r, e.centre.x + r, e.centre.y - r, e.centre.y + r, false};
+            }
+            for (const V& p : e.points) {
+                b.minX = b.empty ? p.x : std::min(b.minX, p.x);
+                b.maxX = b.empty ? p.x : std::max(b.maxX, p.x);
+                b.minY = b.empty ? p.y : std::min(b.minY, p.y);
+                b.maxY = b.empty ? p.y : std::max(b.maxY, p.y);
+                b.empty = false;
+            }
+            return b;
+        }
+        // Moved by (dx, dy), some point (the box's extremes are points) lies outside the range, so the
+        // object's check would fail.
+        bool leaves(double dx, double dy) const {
+            return !empty && !(inRange(minX + dx, minY + dy) && inRange(maxX + dx, maxY + dy));
+        }
+    };
+    // An object of the first copy of a block, as the walk made it, before any check.
+    struct Recorded {
+        std::string_view type;
+        Emission emission;
+        std::string layer;
+        Bounds bounds;
+    };
+    // The first copy of a block: its objects, the labels of the entities it skipped, the visits it took,
+    // and, once a copy did not move, what preparing its objects gave (a label or the merged object).
+    struct Recording {
+        std::vector<Recorded> items;
+        std::vector<std::string> skips;
+        long long visits = 0;
+        std::optional<std::vector<std::pair<std::string, Emission>>> prepared;
+    };
     struct Scratch {
         DXF::FieldReader reader;
         std::vector<DXF::Field> codes;
@@ -461,6 +445,7 @@ private:
     double s_;
     size_t room_;
     bool joining_;
+    EntityConverter converter_;
     std::vector<Scratch> scratch_;
     std::unordered_set<long long> numericIDs_;
     long long nextID_ = 1;
@@ -468,6 +453,9 @@ private:
     size_t savedBytes_ = 0;      // the fewest bytes the objects counted so far add to the saved project
     size_t countedObjects_ = 0;  // the objects kept, or while counting_ only counted
     bool counting_ = false;      // copies are walked to be counted, nothing kept
+    Recording* recording_ = nullptr;  // the copy being recorded, if any
+    Emission moved_;                  // a recorded object moved to its copy
+    std::unordered_map<const DXF::FlatBlock*, bool> holdsInserts_;
     std::vector<Layer> layers_;
     std::unordered_map<std::string, size_t> layerIndex_;
     std::string lastLayer_;
@@ -511,6 +499,10 @@ private:
     }
 
     void skip(std::string_view label) {
+        if (recording_) {
+            recording_->skips.emplace_back(label);  // counted with each copy
+            return;
+        }
         if (counting_) return;  // the walk that keeps the objects counts it
         auto found = skipped.find(label);
         if (found == skipped.end()) found = skipped.emplace(std::string(label), 0).first;
@@ -519,184 +511,6 @@ private:
 
     void visit() {
         if (++visits_ > maxDXFVisits) throw CAMError("Plik DXF zawiera zbyt wiele wstawień bloków.");
-    }
-
-    // The point mapping: mirrored by a negative extrusion, scaled to mm, then through T.
-    V P(const Affine2& T, bool mirror, double x, double y, double bulge = 0) const {
-        return T.apply(local(mirror, x, y, bulge));
-    }
-    V local(bool mirror, double x, double y, double bulge = 0) const {
-        return V((mirror ? -x : x) * s_, y * s_, 0, mirror ? -bulge : bulge);
-    }
-
-    static Emission pline(std::vector<V> points, bool closed) {
-        Emission e;
-        e.points = std::move(points);
-        e.closed = closed;
-        return e;
-    }
-
-    // Polyline vertices (entity coordinates, bulges kept) through T: exact under a similarity, else with
-    // every bulge segment sampled like an arc so that the curve survives a non-uniform map.
-    void polyline(std::vector<V> vertices, bool closed, const Affine2& T, bool mirror, std::vector<Emission>& out) const {
-        for (V& v : vertices) v = local(mirror, v.x, v.y, v.bulge);
-        std::vector<V> points;
-        if (T.isSimilarity()) {
-            for (const V& v : vertices) points.push_back(T.apply(v));
-        } else {
-            for (size_t i = 0; i < vertices.size(); ++i) {
-                const V& a = vertices[i];
-                points.push_back(T.apply(V(a.x, a.y)));
-                const bool last = i + 1 == vertices.size();
-                if (a.bulge == 0 || (last && !closed)) continue;
-                if (!std::isfinite(a.bulge) || std::fabs(a.bulge) > 1e6) throw OutOfRange{};
-                const V& b = vertices[last ? 0 : i + 1];
-                const BulgeArc arc = bulgeArc(a, b);
-                if (!std::isfinite(arc.radius)) throw OutOfRange{};
-                const int n = std::max(8, static_cast<int>(std::fabs(arc.sweep) / degree / 3));
-                for (int k = 1; k < n; ++k) points.push_back(T.apply(arc.at(static_cast<double>(k) / n)));
-            }
-        }
-        out.push_back(pline(std::move(points), closed));
-    }
-
-    void convert(const EntityView& entity, const Affine2& T, std::vector<Emission>& out) {
-        const bool mirror = entity.num(230, 1) < 0;
-        const std::string_view type = entity.type;
-        if (type == "LINE") {
-            out.push_back(pline({P(T, mirror, entity.num(10), entity.num(20)),
-                                 P(T, mirror, entity.num(11), entity.num(21))},
-                                false));
-        } else if (type == "LWPOLYLINE") {
-            std::vector<V> vertices;
-            for (const auto& [code, value] : entity.codes) {
-                const double n = DXF::number(value).value_or(0);
-                if (code == 10) {
-                    vertices.emplace_back(n, 0);
-                } else if (code == 20 && !vertices.empty()) {
-                    vertices.back().y = n;
-                } else if (code == 42 && !vertices.empty()) {
-                    vertices.back().bulge = n;
-                }
-            }
-            polyline(std::move(vertices), (integerPart(entity.num(70)) & 1) != 0, T, mirror, out);
-        } else if (type == "POLYLINE") {
-            const long long flags = integerPart(entity.num(70));
-            if ((flags & 16) || (flags & 64)) {
-                skip("POLYLINE 3D/siatka");
-                return;
-            }
-            std::vector<V> vertices;
-            for (const auto& codes : entity.vertices)
-                vertices.emplace_back(DXF::firstNumber(codes, 10), DXF::firstNumber(codes, 20), 0,
-                                      DXF::firstNumber(codes, 42));
-            polyline(std::move(vertices), (flags & 1) != 0, T, mirror, out);
-        } else if (type == "CIRCLE") {
-            const double r = entity.num(40);
-            if (!(r > 0)) throw OutOfRange{};
-            const double cx = entity.num(10), cy = entity.num(20);
-            if (T.isSimilarity()) {
-                Emission e;
-                e.kind = Emission::Kind::circle;
-                e.centre = P(T, mirror, cx, cy);
-                e.diameter = r * s_ * 2 * std::sqrt(std::fabs(T.det()));
-                out.push_back(e);
-            } else {
-                std::vector<V> points;
-                for (int i = 0; i < 180; ++i)
-                    points.push_back(P(T, mirror, cx + r * std::cos(2.0 * i * degree), cy + r * std::sin(2.0 * i * degree)));
-                out.push_back(pline(std::move(points), true));
-            }
-        } else if (type == "ARC") {
-            arc(entity, T, mirror, out);
-        } else if (type == "ELLIPSE") {
-            ellipse(entity, T, mirror, out);
-        } else if (type == "SPLINE") {
-            spline(entity, T, mirror, out);
-        } else if (type == "POINT") {
-            Emission e;
-            e.kind = Emission::Kind::points;
-            e.points = {P(T, mirror, entity.num(10), entity.num(20))};
-            out.push_back(e);
-        } else {
-            skip(type);
-        }
-    }
-
-    void arc(const EntityView& entity, const Affine2& T, bool mirror, std::vector<Emission>& out) const {
-        const double cx = entity.num(10), cy = entity.num(20), r = entity.num(40);
-        if (!(r > 0)) throw OutOfRange{};
-        // Angles reduced to one turn first, so any finite pair gives a sweep in (0, 360].
-        const double a0 = std::fmod(entity.num(50), 360.0);
-        double sweep = std::fmod(std::fmod(entity.num(51), 360.0) - a0, 360.0);
-        if (sweep <= 0) sweep += 360;
-        const double a1 = a0 + sweep;
-        if (T.isSimilarity()) {
-            const double sign = mirror != (T.det() < 0) ? -1 : 1;
-            if (sweep >= 359.999999999) {
-                V p = P(T, mirror, cx + r, cy), q = P(T, mirror, cx - r, cy);
-                p.bulge = sign;
-                q.bulge = sign;
-                out.push_back(pline({p, q}, true));
-            } else {
-                V S = P(T, mirror, cx + r * std::cos(a0 * degree), cy + r * std::sin(a0 * degree));
-                const V E = P(T, mirror, cx + r * std::cos(a1 * degree), cy + r * std::sin(a1 * degree));
-                S.bulge = sign * std::tan(sweep * degree / 4);
-                out.push_back(pline({S, E}, false));
-            }
-            return;
-        }
-        const int n = std::max(8, static_cast<int>(sweep / 3));
-        std::vector<V> points;
-        for (int i = 0; i <= n; ++i) {
-            const double a = (a0 + sweep * i / n) * degree;
-            points.push_back(P(T, mirror, cx + r * std::cos(a), cy + r * std::sin(a)));
-        }
-        out.push_back(pline(std::move(points), false));
-    }
-
-    void ellipse(const EntityView& entity, const Affine2& T, bool mirror, std::vector<Emission>& out) const {
-        const double cx = entity.num(10), cy = entity.num(20);
-        const double mx = entity.num(11), my = entity.num(21), q = entity.num(40, 1);
-        if (!(std::hypot(mx, my) > 0)) throw OutOfRange{};
-        const double turn = 2 * std::numbers::pi;
-        const double t0 = std::fmod(entity.num(41, 0), turn);
-        double span = std::fmod(std::fmod(entity.num(42, turn), turn) - t0, turn);
-        if (span <= 0) span += turn;
-        const int n = std::max(16, static_cast<int>(span / turn * 360));
-        const bool closed = std::fabs(span - turn) < 1e-9;
-        std::vector<V> points;
-        for (int i = 0; i <= (closed ? n - 1 : n); ++i) {
-            const double t = t0 + span * i / n;
-            points.push_back(P(T, mirror, cx + mx * std::cos(t) - my * q * std::sin(t),
-                               cy + my * std::cos(t) + mx * q * std::sin(t)));
-        }
-        out.push_back(pline(std::move(points), closed));
-    }
-
-    void spline(const EntityView& entity, const Affine2& T, bool mirror, std::vector<Emission>& out) {
-        const long long deg = integerPart(entity.num(71, 3));
-        const std::vector<double> knots = entity.nums(40), weights = entity.nums(41);
-        const std::vector<double> xs = entity.nums(10), ys = entity.nums(20);
-        const std::vector<double> fx = entity.nums(11), fy = entity.nums(21);
-        const auto n = static_cast<long long>(xs.size());
-        // Degrees the drawing can evaluate (1 … 10); other values fall back to the fit points.
-        if (deg >= 1 && deg <= 10 && deg < n && static_cast<long long>(ys.size()) == n &&
-            static_cast<long long>(knots.size()) == deg + n + 1) {
-            Emission e;
-            e.kind = Emission::Kind::spline;
-            e.degree = deg;
-            e.knots = knots;
-            e.weights = static_cast<long long>(weights.size()) == n ? weights : std::vector<double>(xs.size(), 1.0);
-            for (size_t i = 0; i < xs.size(); ++i) e.points.push_back(P(T, mirror, xs[i], ys[i]));
-            out.push_back(e);
-        } else if (fx.size() >= 2 && fy.size() == fx.size()) {
-            std::vector<V> points;
-            for (size_t i = 0; i < fx.size(); ++i) points.push_back(P(T, mirror, fx[i], fy[i]));
-            out.push_back(pline(std::move(points), (integerPart(entity.num(70)) & 1) != 0));
-        } else {
-            skip("SPLINE bez danych");
-        }
     }
 
     void insert(const EntityView& entity, const Affine2& T, const std::string& layer, int depth) {
@@ -711,24 +525,57 @@ private:
             return;
         }
         const double sx = entity.num(41, 1), sy = entity.num(42, 1), theta = entity.num(50);
+        // A zero scale flattens the block into lines or a point: nothing of it can be machined.
+        if (sx == 0 || sy == 0) {
+            skip("INSERT ze skalą 0");
+            return;
+        }
         const long long columns = std::max(1LL, integerPart(entity.num(70, 1)));
         const long long rows = std::max(1LL, integerPart(entity.num(71, 1)));
         const double columnSpacing = entity.num(44), rowSpacing = entity.num(45);
         const double ix = entity.num(10), iy = entity.num(20);
         const V base = block->second.base;
         const Affine2 linear = Affine2::insert(V(), sx, sy, theta);
-        // Copy (r, k) of the block: row r, column k.
-        auto copy = [&](long long r, long long k) {
-            visit();
-            // The array turns with the insert (as the grid of a multiple insert does in every DXF reader)
-            // but is not scaled.
+        // The array turns with the insert (as the grid of a multiple insert does in every DXF reader) but is
+        // not scaled: copy (r, k), row r and column k, lies this far from the first, in the block's frame.
+        auto offset = [&](long long r, long long k) {
             const double ox = static_cast<double>(k) * columnSpacing, oy = static_cast<double>(r) * rowSpacing;
-            const double ax = std::cos(theta * degree) * ox - std::sin(theta * degree) * oy;
-            const double ay = std::sin(theta * degree) * ox + std::cos(theta * degree) * oy;
+            return std::pair(std::cos(theta * degree) * ox - std::sin(theta * degree) * oy,
+                             std::sin(theta * degree) * ox + std::cos(theta * degree) * oy);
+        };
+        auto placement = [&](long long r, long long k) {
+            const auto [ax, ay] = offset(r, k);
             Affine2 L = linear;
             L.e = linear.a * (-base.x * s_) + linear.c * (-base.y * s_) + (ix + ax) * s_;
             L.f = linear.b * (-base.x * s_) + linear.d * (-base.y * s_) + (iy + ay) * s_;
-            walk(block->second.entities, L.then(T), layer, depth + 1);
+            return L.then(T);
+        };
+        // The copies of an array differ only by where they lie. A block without inserts of its own is read
+        // and converted once; every copy is that first one moved, so the block's text is not read again.
+        std::optional<Recording> recording;
+        if ((rows > 1 || columns > 1) && !holdsInserts(block->second)) {
+            recording.emplace();
+            const long long visitsBefore = visits_;
+            Recording* outer = std::exchange(recording_, &*recording);
+            try {
+                walk(block->second.entities, placement(0, 0), layer, depth + 1);
+            } catch (...) {
+                recording_ = outer;
+                throw;
+            }
+            recording_ = outer;
+            recording->visits = visits_ - visitsBefore;
+            visits_ = visitsBefore;
+        }
+        auto copy = [&](long long r, long long k) {
+            visit();
+            if (!recording) {
+                walk(block->second.entities, placement(r, k), layer, depth + 1);
+                return;
+            }
+            // The move of the copy in the drawing: the offset through the insert's own frame and T.
+            const auto [ax, ay] = offset(r, k);
+            replay(*recording, T.a * ax * s_ + T.c * ay * s_, T.b * ax * s_ + T.d * ay * s_);
         };
         // Every copy after the first, in row order.
         auto others = [&] {
@@ -764,6 +611,83 @@ private:
         others();
     }
 
+    // Whether the block holds an INSERT (its copies are then walked one by one).
+    bool holdsInserts(const DXF::FlatBlock& block) {
+        const auto [found, fresh] = holdsInserts_.emplace(&block, false);
+        if (fresh)
+            for (const DXF::RecordSpan& record : block.entities) found->second = found->second || record.type == "INSERT";
+        return found->second;
+    }
+
+    // An object the walk made, checked against the range, its repeated vertices merged, then kept (or
+    // only counted); skipped and counted when it leaves the range or has no size. While a copy is
+    // recorded it is only recorded.
+    void place(std::string_view type, Emission& e, std::string_view layer) {
+        if (recording_) {
+            recording_->items.push_back(Recorded{type, e, std::string(layer), Bounds::of(e)});
+            return;
+        }
+        const std::string label = prepare(type, e);
+        if (label.empty()) {
+            emit(e, layer);
+        } else {
+            skip(label);
+        }
+    }
+
+    // Checks and merges the object; the label it is skipped under, empty when it stays.
+    static std::string prepare(std::string_view type, Emission& e) {
+        try {
+            e.check();
+        } catch (const OutOfRange&) {
+            return outOfRangeLabel(type);
+        }
+        return e.merge() ? std::string() : sizelessLabel(type);
+    }
+
+    // One copy of a recorded block, moved by (dx, dy) in the drawing: counted as many visits as the first,
+    // its skips counted again, its objects moved and placed. An object whose box leaves the range is
+    // skipped without a look at its points. A copy that does not move is the first once more: what
+    // preparing the first gave is used again.
+    void replay(Recording& recording, double dx, double dy) {
+        visits_ += recording.visits;
+        if (visits_ > maxDXFVisits) throw CAMError("Plik DXF zawiera zbyt wiele wstawień bloków.");
+        for (const std::string& label : recording.skips) skip(label);
+        if (dx == 0 && dy == 0) {
+            if (!recording.prepared) {
+                recording.prepared.emplace();
+                for (const Recorded& item : recording.items) {
+                    Emission e = item.emission;
+                    std::string label = prepare(item.type, e);
+                    recording.prepared->push_back({std::move(label), std::move(e)});
+                }
+            }
+            for (size_t i = 0; i < recording.items.size(); ++i) {
+                const auto& [label, e] = (*recording.prepared)[i];
+                if (label.empty()) {
+                    emit(e, recording.items[i].layer);
+                } else {
+                    skip(label);
+                }
+            }
+            return;
+        }
+        for (const Recorded& item : recording.items) {
+            if (item.bounds.leaves(dx, dy)) {
+                skip(outOfRangeLabel(item.type));
+                continue;
+            }
+            moved_ = item.emission;
+            moved_.translate(dx, dy);
+            const std::string label = prepare(item.type, moved_);
+            if (label.empty()) {
+                emit(moved_, item.layer);
+            } else {
+                skip(label);
+            }
+        }
+    }
+
     void emit(const Emission& e, std::string_view layer) {
         Object object;
         object.kind = e.kind;
@@ -772,18 +696,16 @@ private:
         object.extra = static_cast<std::uint32_t>(extras_.size());
         size_t count = e.points.size();
         if (e.kind == Emission::Kind::pline) {
-            if (count < 2) return;
+            QV_ASSERT(count >= 2);  // merged: a polyline of one point has no size
             if (count >= 4 &&
                 std::hypot(e.points.front().x - e.points.back().x, e.points.front().y - e.points.back().y) <= 1e-6) {
                 --count;
                 object.closed = true;
             }
         }
-        if (counting_) {
-            countObject(e.kind, object.closed,
-                        std::span<const V>(e.points.data(), e.kind == Emission::Kind::circle ? 0 : count));
-            return;
-        }
+        while (numericIDs_.contains(nextID_)) ++nextID_;
+        countObject(savedBytesAtLeast(e, count, object.closed, nextID_));
+        if (counting_) return;
         switch (e.kind) {
             case Emission::Kind::pline: {
                 points_.insert(points_.end(), e.points.begin(), e.points.begin() + static_cast<std::ptrdiff_t>(count));
@@ -808,49 +730,37 @@ private:
                 extras_.insert(extras_.end(), e.weights.begin(), e.weights.end());
                 break;
         }
-        add(object, layer);
+        object.id = nextID_++;
+        object.layer = static_cast<std::uint32_t>(layerIndexOf(layer));
+        objects_.push_back(object);
     }
 
-    // Counts one more object and what it adds to the saved project (see savedBytesAtLeast), refusing the
-    // drawing past the object limit or the project limit: as the walk goes, before a node is built.
-    void countObject(Emission::Kind kind, bool closed, std::span<const V> points) {
+    // Counts one more object and the bytes it adds to the saved project (see savedBytesAtLeast), refusing
+    // the drawing past the object limit or the project limit: as the walk goes, before a node is built.
+    void countObject(size_t bytes) {
         if (countedObjects_ >= static_cast<size_t>(maxDXFObjects))
             throw CAMError(
                 "Plik DXF ma ponad 300 000 obiektów — to zwykle eksport Gerbera/ścieżek PCB, a nie rysunek do obróbki.");
         ++countedObjects_;
-        savedBytes_ += savedBytesAtLeast(kind, closed, points);
+        savedBytes_ += bytes;
         if (savedBytes_ > room_) throw CAMError(std::string(dxfProjectTooLargeMessage));
     }
 
-    void add(Object& object, std::string_view layerName) {
-        countObject(object.kind, object.closed,
-                    std::span<const V>(points_.data() + object.first,
-                                       object.kind == Emission::Kind::circle ? 0 : object.count));
-        while (numericIDs_.contains(nextID_)) ++nextID_;
-        object.id = nextID_++;
-        object.layer = static_cast<std::uint32_t>(layerIndexOf(layerName));
-        objects_.push_back(object);
-    }
-
-    // No fewer bytes than the object adds to the saved project: an element with its id, point list and
-    // matrix takes at least kElementBytes, a vertex at least "<p>0,0</p>". An open piece may be joined
-    // into a contour that keeps no element of it and shares its first vertex with the piece before it, and
-    // the join passes over segments of no length: it counts one vertex per segment of some length (an
-    // end apart by more than the written numbers can lose). A spline may be joined as sampled lines: it
-    // counts nothing then.
-    size_t savedBytesAtLeast(Emission::Kind kind, bool closed, std::span<const V> p) const {
-        constexpr size_t kElementBytes = 50, kVertexBytes = 10;
-        if (joining_ && !closed && kind == Emission::Kind::pline) {
-            size_t segments = 0;
-            for (size_t k = 1; k < p.size(); ++k) {
-                const double reach = 1 + std::max({std::fabs(p[k].x), std::fabs(p[k].y), std::fabs(p[k - 1].x),
-                                                   std::fabs(p[k - 1].y)});
-                segments += std::hypot(p[k].x - p[k - 1].x, p[k].y - p[k - 1].y) > 1e-10 * reach ? 1 : 0;
-            }
-            return segments * kVertexBytes;
+    // The bytes the object adds to the saved project, counted from its texts as the writers format them.
+    // An object that stays is written by element (elementBytes, exact). An open piece may instead be
+    // joined into a contour that keeps no element of it and shares its first vertex with the piece before
+    // it: it counts each later vertex as the joined contour writes it, without its arc (its vertices were
+    // merged, so the join passes over none of its segments). The id is the one the object will take, or
+    // one that is no longer.
+    size_t savedBytesAtLeast(const Emission& e, size_t count, bool closed, long long id) const {
+        if (joining_ && !closed && e.kind == Emission::Kind::pline) {
+            size_t bytes = 0;
+            for (size_t k = 1; k < count; ++k) bytes += vertexElementBytes + numberBytes(e.points[k].x) + numberBytes(e.points[k].y) + 3;
+            return bytes;
         }
-        if (joining_ && kind == Emission::Kind::spline) return 0;
-        return kElementBytes + p.size() * kVertexBytes;
+        const std::span<const V> points =
+            e.kind == Emission::Kind::circle ? std::span<const V>(&e.centre, 1) : std::span<const V>(e.points.data(), count);
+        return elementBytes(e.kind, closed, points, e.diameter, e.degree, e.knots, e.weights, id);
     }
 
     // The index of the project layer named after the DXF layer (control characters made "_", "0" for
@@ -982,11 +892,17 @@ DXFImportReport importDXF(Project& project, std::string_view data, bool joinPiec
             std::vector<DXF::RecordSpan>().swap(doc.entities);  // read; the flat objects hold the drawing now
             report.skipped.insert(importer.skipped.begin(), importer.skipped.end());
             if (!doc.cutOff.empty()) ++report.skipped[cutOffLabel(doc.cutOff)];
+            if (doc.unendedPolylines > 0) report.noted[std::string(unendedPolylineLabel)] = doc.unendedPolylines;
             if (joinPieces) {
                 const std::optional<int> joined = importer.joinFlat();
                 report.joined = joined.value_or(0);
                 joinInDocument = !joined;
             }
+            // What the walk counted is at least what stays; what will be written is counted now, before a
+            // node of it is built.
+            report.plannedBytes = importer.plannedBytes();
+            if (report.plannedBytes > limit - std::min(treeBytesBefore, limit))
+                throw CAMError(std::string(dxfProjectTooLargeMessage));
             const auto [nodesStart, nodesSize] = pooled::upcoming(importer.treeBytes());
             warmer.add(nodesStart, nodesSize);
             touched = true;

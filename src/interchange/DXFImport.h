@@ -2,6 +2,7 @@
 // layers, block references expanded, units converted to millimetres, touching pieces joined.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
@@ -19,7 +20,11 @@ struct DXFImportReport {
     std::vector<std::string> created;    // ids of the added objects that still exist, in creation order
     int joined = 0;                      // contours formed by joining touching pieces
     std::map<std::string, int> skipped;  // entities that produced nothing, by label
+    std::map<std::string, int> noted;    // entities kept although the file left something out, by label
     std::string unitNote;                // the note of the file's units
+    // The bytes the new objects were counted to take in the saved project before any of them was built:
+    // never fewer than their elements take once built.
+    std::size_t plannedBytes = 0;
 
     // The lines for the user, joined with "\n".
     std::string text() const;
@@ -54,12 +59,16 @@ inline constexpr std::string_view dxfProjectTooLargeMessage = "Projekt byłby wi
 
 // Adds the drawing's geometry to the project as one change (one reload), joining touching open pieces
 // when asked. Entities that make nothing are counted in the report's skipped, among them those with a
-// number that does not read ("LINE z nieprawidłową liczbą") and the record the end of a cut-off file
-// broke ("LINE urwany na końcu pliku"). Throws the reader's CAMError, "Zbyt głęboko zagnieżdżone bloki
-// DXF.", "Plik DXF zawiera zbyt wiele wstawień bloków.", the object-count refusal, dxfProjectTooLargeMessage
-// (as soon as what the walk has made, counted in the fewest bytes it can take in the saved project,
-// passes the limit: before any of it is in the document) and xmlNoMemoryMessage; a refusal leaves the
-// document as it was.
+// number that does not read ("LINE z nieprawidłową liczbą"), the record the end of a cut-off file broke
+// ("LINE urwany na końcu pliku"), inserts scaled by 0 ("INSERT ze skalą 0"), objects whose points are all
+// one point in the document ("LWPOLYLINE bez rozmiaru") and splines whose control data cannot make a curve
+// (with the reason: "SPLINE z malejącymi węzłami"). A POLYLINE without its SEQEND is kept up to the next
+// record and noted. Consecutive vertices that are one point in the document are merged. Throws the
+// reader's CAMError, "Zbyt głęboko zagnieżdżone bloki DXF.", "Plik DXF zawiera zbyt wiele wstawień
+// bloków.", the object-count refusal, dxfProjectTooLargeMessage (as soon as what the walk has made,
+// counted in the fewest bytes it can take in the saved project as the writers format it, passes the
+// limit; and when the elements to be written, counted after the join, would: before any of it is in the
+// document) and xmlNoMemoryMessage; a refusal leaves the document as it was.
 DXFImportReport importDXF(Project& project, std::string_view data, bool joinPieces = true);
 
 }  // namespace qv

@@ -43,14 +43,16 @@ std::string DXFImportReport::text() const {
     }
     if (joined > 0) lines.push_back("Połączono w kontury: " + std::to_string(joined));
     if (!unitNote.empty()) lines.push_back(unitNote);
+    // Labels with their counts, in ascending label order (std::map).
+    auto counted = [](const std::map<std::string, int>& labels) {
+        std::string out;
+        for (const auto& [label, count] : labels) out += (out.empty() ? "" : ", ") + label + " ×" + std::to_string(count);
+        return out;
+    };
+    if (!noted.empty()) lines.push_back("Zaimportowano z uwagą: " + counted(noted));
     if (!skipped.empty()) {
         std::string line = "Pominięto: ";
-        bool first = true;
-        for (const auto& [label, count] : skipped) {  // std::map: ascending label order
-            if (!first) line += ", ";
-            first = false;
-            line += label + " ×" + std::to_string(count);
-        }
+        line += counted(skipped);
         lines.push_back(line + " (napisy, wypełnienia i bryły nie są geometrią do obróbki)");
     }
     std::string out;

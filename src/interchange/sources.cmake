@@ -1,8 +1,10 @@
 # Sources of src/interchange.
 list(APPEND CORE_SOURCES
   interchange/DXF.cpp
+  interchange/DXFConvert.cpp
   interchange/DXFExport.cpp
   interchange/DXFImport.cpp
+  interchange/DXFImportObjects.cpp
   interchange/DXFImportTypes.cpp
   interchange/JoinPieces.cpp
   interchange/RoundTrip.cpp

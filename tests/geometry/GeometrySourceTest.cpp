@@ -177,6 +177,21 @@ TEST(GeometrySource, CentrelineOfOpenAndClosedShapes) {
               "Nieprawidłowa polilinia #2.");
     EXPECT_EQ(centrelineError(R"(<pline id="2"><pts><p>0,0,0</p></pts></pline>)"), "Nieprawidłowa polilinia #2.");
     EXPECT_EQ(centrelineError(R"(<text id="4"/>)"), "Obiekt #4 nie jest linią do grawerowania.");
+    // A spline that cannot be drawn is named as a spline, with the reason, whether it is engraved or cut.
+    const std::string knots = "<knots><k>0</k><k>0</k><k>0</k><k>1</k><k>1</k><k>1</k></knots>";
+    const std::string ctrl = "<ctrl><p>0,2,0</p><p>1,4,0</p><p>2,2,0</p></ctrl>";
+    const std::pair<std::string, std::string> splines[] = {
+        {"<weights><w>1</w><w>0</w><w>1</w></weights>" + knots, "Splajn #6 z niedodatnią wagą"},
+        {"<knots><k>0</k><k>0</k><k>1</k><k>0.5</k><k>1</k><k>1</k></knots>", "Splajn #6 z malejącymi węzłami"},
+        {"<knots><k>1</k><k>1</k><k>1</k><k>1</k><k>1</k><k>1</k></knots>", "Splajn #6 z węzłami bez rozpiętości"},
+        {"<knots><k>0</k><k>1</k></knots>", "Splajn #6 z nieprawidłową liczbą węzłów"},
+    };
+    for (const auto& [data, subject] : splines) {
+        const std::string xml = R"(<spline id="6" deg="2" flags="0">)" + data + ctrl + "</spline>";
+        const std::string message = subject + " nie daje się obliczyć. Popraw jego dane w CamBam albo go usuń.";
+        EXPECT_EQ(centrelineError(xml), message) << xml;
+        EXPECT_EQ(sourceError(xml), message) << xml;
+    }
     EXPECT_EQ(centrelineError(R"(<pline id="2"><mat m="1 0 0 1 0 1 0 0 0 0 1 0 0 0 0 1"/><pts><p>0,0,0</p>)"
                               R"(<p>10,0,0</p></pts></pline>)"),
               "Obiekt #2 nie jest linią do grawerowania.");

@@ -9,6 +9,7 @@
 #include "DXFTestSupport.h"
 #include "TestSupport.h"
 #include "document/XmlAllocationFailure.h"
+#include "document/CamBamPrimitives.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
@@ -264,6 +265,161 @@ TEST(DXFImport, ARecordCutOffByTheEndOfTheFileIsSkippedAndCounted) {
               "geometrią do obróbki)");
 }
 
+// A POLYLINE whose SEQEND is missing ends where the next record begins (an entity, the end of its block
+// or section) and is kept with its vertices; the report notes it.
+TEST(DXFImport, APolylineWithoutItsSEQENDEndsAtTheNextRecordAndIsNoted) {
+    const DXFLines open = {"0", "POLYLINE", "66", "1", "70", "1", "0", "VERTEX", "10", "0", "20", "0", "0", "VERTEX",
+                           "10", "5", "20", "0", "0", "VERTEX", "10", "5", "20", "5"};
+    const DXFLines ended = open + DXFLines{"0", "SEQEND"};
+    const DXFLines insert = {"0", "INSERT", "2", "B", "10", "0", "20", "0"};
+    const DXFLines block = {"0", "BLOCK", "2", "B", "10", "0", "20", "0"};
+    const struct {
+        const char* what;
+        DXFLines entities, blocks;
+        size_t created;
+        int noted, triangles;
+    } cases[] = {
+        {"followed by a line", open + dxfLine(20, 0, 30, 0), {}, 2, 1, 1},
+        {"followed by another polyline", open + ended, {}, 2, 1, 2},
+        {"followed by a polyline without its SEQEND", open + open + dxfLine(20, 0, 30, 0), {}, 3, 2, 2},
+        {"last in its section", dxfLine(20, 0, 30, 0) + open, {}, 2, 1, 1},
+        {"last in a block", insert, block + open + DXFLines{"0", "ENDBLK"}, 1, 1, 1},
+        {"with its SEQEND", ended + dxfLine(20, 0, 30, 0), {}, 2, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project project = Project::blank();
+        const DXFImportReport report = importDXF(project, dxfFile(c.entities, 4, c.blocks), false);
+        EXPECT_TRUE(report.skipped.empty());
+        ASSERT_EQ(report.created.size(), c.created);
+        if (c.noted > 0) {
+            EXPECT_EQ(report.noted, (std::map<std::string, int>{
+                                        {"POLYLINE bez SEQEND (zakończona przed następnym obiektem)", c.noted}}));
+        } else {
+            EXPECT_TRUE(report.noted.empty());
+        }
+        int triangles = 0;
+        for (const std::string& id : report.created) {
+            const Shape* shape = project.shape(id);
+            triangles += shape->closed() && shape->vertices() == std::vector<V>{V(0, 0), V(5, 0), V(5, 5)} ? 1 : 0;
+        }
+        EXPECT_EQ(triangles, c.triangles);
+    }
+    Project project = Project::blank();
+    EXPECT_EQ(importDXF(project, dxfFile(open + dxfLine(20, 0, 30, 0)), false).text(),
+              "Zaimportowano obiektów: 2\nZaimportowano z uwagą: POLYLINE bez SEQEND (zakończona przed następnym "
+              "obiektem) ×1");
+}
+
+// An INSERT scaled by 0 on an axis would flatten its block into lines or a point: it is skipped and counted.
+// An object whose points are all one point as the document writes them has no size: skipped and counted,
+// never a closed contour. Vertices the document writes alike are one vertex.
+TEST(DXFImport, FlatInsertsAndObjectsWithoutSizeAreSkippedAndCounted) {
+    const DXFLines triangle = {"0", "LWPOLYLINE", "70", "1", "10", "0", "20", "0", "10", "4", "20", "0", "10", "0", "20", "3"};
+    const DXFLines block = DXFLines{"0", "BLOCK", "2", "T", "10", "0", "20", "0"} + triangle + DXFLines{"0", "ENDBLK"};
+    const auto insert = [](const std::string& sx, const std::string& sy) {
+        return DXFLines{"0", "INSERT", "2", "T", "10", "1", "20", "1", "41", sx, "42", sy};
+    };
+    const struct {
+        const char* what;
+        DXFLines entities;
+        std::map<std::string, int> skipped;
+    } cases[] = {
+        {"an insert scaled by 0 along X", insert("0", "1"), {{"INSERT ze skalą 0", 1}}},
+        {"an insert scaled by 0 along Y", insert("2", "0"), {{"INSERT ze skalą 0", 1}}},
+        {"an insert scaled by 0 on both axes", insert("0", "-0"), {{"INSERT ze skalą 0", 1}}},
+        {"a closed polyline of three equal points",
+         {"0", "LWPOLYLINE", "70", "1", "10", "2", "20", "2", "10", "2", "20", "2", "10", "2", "20", "2"},
+         {{"LWPOLYLINE bez rozmiaru", 1}}},
+        {"a closed polyline whose points the document writes alike",
+         {"0", "LWPOLYLINE", "70", "1", "10", "1000", "20", "7", "10", "1000.0000000000001", "20", "7", "10",
+          "1000.0000000000002", "20", "7.0000000000000009", "10", "1000", "20", "7"},
+         {{"LWPOLYLINE bez rozmiaru", 1}}},
+        {"a polyline of one vertex", {"0", "LWPOLYLINE", "70", "0", "10", "2", "20", "2"}, {{"LWPOLYLINE bez rozmiaru", 1}}},
+        {"a polyline without vertices", {"0", "LWPOLYLINE", "70", "1"}, {{"LWPOLYLINE bez rozmiaru", 1}}},
+        {"a line of no length", dxfLine(3, 3, 3, 3), {{"LINE bez rozmiaru", 1}}},
+        {"a spline whose control points are one point",
+         {"0", "SPLINE", "71", "1", "40", "0", "40", "0", "40", "1", "40", "1", "10", "2", "20", "2", "10", "2", "20", "2"},
+         {{"SPLINE bez rozmiaru", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project project = Project::blank();
+        const DXFImportReport report = importDXF(project, dxfFile(c.entities + dxfLine(0, 0, 1, 0, "OK"), 4, block), false);
+        EXPECT_EQ(report.skipped, c.skipped);
+        EXPECT_EQ(report.created.size(), 1u);  // the good line only
+    }
+    // Repeated vertices are merged, a scaled insert keeps its contour.
+    Project project = Project::blank();
+    const DXFImportReport report = importDXF(
+        project,
+        dxfFile(insert("2", "-1") + DXFLines{"0", "LWPOLYLINE", "70", "1", "10", "0", "20", "0", "10", "0", "20", "0",
+                                             "10", "4", "20", "0", "10", "4.00000000000000001", "20", "0", "10", "0",
+                                             "20", "3"},
+                4, block),
+        false);
+    EXPECT_TRUE(report.skipped.empty());
+    ASSERT_EQ(report.created.size(), 2u);
+    EXPECT_EQ(project.shape(report.created[0])->vertices(), (std::vector<V>{V(1, 1), V(9, 1), V(1, -2)}));
+    EXPECT_EQ(project.shape(report.created[1])->vertices(), (std::vector<V>{V(0, 0), V(4, 0), V(0, 3)}));
+}
+
+// A SPLINE whose control data is whole but cannot make a curve is skipped and counted as a SPLINE with the
+// reason, or drawn through its fit points when it has them; the document's spline reader refuses the
+// same data for the same reason.
+TEST(DXFImport, SplinesWhoseControlDataCannotMakeACurveAreCountedWithTheReason) {
+    // Degree 2, three control points, six knots.
+    const auto spline = [](const std::vector<std::string>& knots, const std::vector<std::string>& weights) {
+        DXFLines out = {"0", "SPLINE", "70", "0", "71", "2"};
+        for (const std::string& k : knots) out = std::move(out) + DXFLines{"40", k};
+        for (const std::string& w : weights) out = std::move(out) + DXFLines{"41", w};
+        return out + DXFLines{"10", "0", "20", "2", "10", "1", "20", "4", "10", "2", "20", "2"};
+    };
+    const std::vector<std::string> knots = {"0", "0", "0", "1", "1", "1"}, weights = {"1", "1", "1"};
+    const struct {
+        const char* what;
+        DXFLines entity;
+        std::string label;
+    } cases[] = {
+        {"a weight of 0", spline(knots, {"1", "0", "1"}), "SPLINE z niedodatnią wagą"},
+        {"a negative weight", spline(knots, {"1", "1", "-2"}), "SPLINE z niedodatnią wagą"},
+        {"falling knots", spline({"0", "0", "0", "1", "0.5", "1"}, weights), "SPLINE z malejącymi węzłami"},
+        {"knots that span nothing", spline({"1", "1", "1", "1", "1", "1"}, weights), "SPLINE z węzłami bez rozpiętości"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project project = Project::blank();
+        const DXFImportReport report = importDXF(project, dxfFile(c.entity + dxfLine(0, 0, 1, 0, "OK")), false);
+        EXPECT_EQ(report.skipped, (std::map<std::string, int>{{c.label, 1}}));
+        EXPECT_EQ(report.created.size(), 1u);
+        // With fit points it is drawn through them.
+        Project fitted = Project::blank();
+        const DXFImportReport withFit = importDXF(
+            fitted, dxfFile(c.entity + DXFLines{"11", "0", "21", "0", "11", "3", "21", "1", "11", "6", "21", "0"}), false);
+        EXPECT_TRUE(withFit.skipped.empty());
+        ASSERT_EQ(withFit.created.size(), 1u);
+        EXPECT_EQ(fitted.shape(withFit.created[0])->vertices(), (std::vector<V>{V(0, 0), V(3, 1), V(6, 0)}));
+        // Written into a document as a spline element, the same numbers give no curve, for the same reason.
+        Project document = Project::blank();
+        const DXFImportReport good = importDXF(document, dxfFile(spline(knots, weights)), false);
+        ASSERT_EQ(good.created.size(), 1u);
+        xmlNode* element = document.shape(good.created[0])->node();
+        xmlNode* knotList = child(element, "knots");
+        xmlNode* weightList = child(element, "weights");
+        std::vector<std::string> k, w;
+        for (size_t i = 0; i + 1 < c.entity.size(); i += 2) {
+            if (c.entity[i] == "40") k.push_back(c.entity[i + 1]);
+            if (c.entity[i] == "41") w.push_back(c.entity[i + 1]);
+        }
+        size_t i = 0;
+        for (xmlNode* node : elements(knotList)) setText(node, k[i++]);
+        i = 0;
+        for (xmlNode* node : elements(weightList)) setText(node, w[i++]);
+        EXPECT_EQ(splineFaultText("SPLINE", camBamSplineFault(element)), c.label);
+        EXPECT_TRUE(camBamSplinePoints(element).empty());
+    }
+}
+
 TEST(DXFImport, ArcWithEqualAnglesIsAFullCircleAndHugeAnglesEnd) {
     Project project = Project::blank();
     const DXFLines entities = {"0", "ARC", "10", "0", "20", "0", "40", "5", "50", "30", "51", "30",
@@ -354,6 +510,110 @@ TEST(DXFImport, AnInsertArrayPastTheProjectLimitIsRefusedBeforeItIsBuilt) {
     const DXFImportReport report = importDXF(spread, far, false);
     EXPECT_EQ(report.created.size(), 10u);
     EXPECT_EQ(report.skipped, (std::map<std::string, int>{{"LWPOLYLINE poza zakresem", 99'990}}));
+}
+
+// Drawings of a few kilobytes whose copies would write far more than the project may hold are refused
+// while the walk counts what they make, each vertex by the length of its text as the writers format it:
+// vertices the document writes alike are one vertex, and the rest count as written, wherever the drawing
+// lies. Refused, the project is as it was and the refusal took little memory.
+TEST(DXFImport, SmallDrawingsThatExpandPastTheProjectLimitAreRefusedAsTheyAreCounted) {
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"200 vertices 1e-6 apart near X 9,000,000, 299,000 rows 0 apart",
+         test::blockArrayDXF(test::nearPointPolyline(9'000'000), 299'000, 0)},
+        {"the same near the origin, 299,000 rows 1 mm apart", test::blockArrayDXF(test::nearPointPolyline(0), 299'000, 1)},
+        {"a block inserting a 200-vertex outline 400 times, inserted 50 times",
+         test::nestedInsertsDXF(test::outlinePolyline(), 400, 50)},
+        {"a block inserting a spline of 400 control points 400 times, inserted 50 times",
+         test::nestedInsertsDXF(
+             [] {
+                 DXFLines spline = {"0", "SPLINE", "70", "0", "71", "1", "72", "402", "73", "400"};
+                 spline.insert(spline.end(), {"40", "0"});
+                 for (int i = 0; i < 400; ++i) spline = std::move(spline) + DXFLines{"40", std::to_string(i)};
+                 spline.insert(spline.end(), {"40", "399"});
+                 for (int i = 0; i < 400; ++i)
+                     spline = std::move(spline) + DXFLines{"10", std::to_string(i % 7), "20", std::to_string(i % 5)};
+                 return spline;
+             }(),
+             400, 50)},
+    };
+    for (const Case& c : cases) {
+        for (const bool join : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (join ? ", joining" : ", not joining"));
+            EXPECT_LT(c.text.size(), 40'000u);
+            Project project = Project::blank();
+            project.addCircle(V(0, 0), 3);
+            const std::string before = project.data();
+            std::string refusal;
+            const auto growth =
+                test::peakMemoryGrowth([&] { refusal = test::thrownMessage([&] { importDXF(project, c.text, join); }); });
+            EXPECT_EQ(refusal, "Projekt byłby większy niż 50 MB.");
+            EXPECT_EQ(project.data(), before);
+            if (growth) {
+                EXPECT_LT(*growth, 400'000'000u);
+            }
+        }
+    }
+}
+
+// What the import counts before it builds is what it then writes: never less than the elements of the new
+// objects take in the saved project, and not much more.
+TEST(DXFImport, TheCountBeforeBuildingCoversWhatIsBuilt) {
+    const DXFLines spline = {"0", "SPLINE", "71", "2", "40", "0", "40", "0", "40", "0", "40", "1", "40", "1", "40", "1",
+                             "41", "1", "41", "0.5", "41", "1", "10", "0", "20", "2", "10", "1", "20", "4", "10", "2", "20", "2"};
+    const DXFLines mixed = dxfLine(0, 0, 10, 0) + dxfLine(10, 0, 10, 10) + dxfLine(10, 10, 0, 0) + dxfLine(50, 50, 60, 55) +
+                           DXFLines{"0", "CIRCLE", "10", "3.3", "20", "-4.25", "40", "1.125",
+                                    "0", "ARC", "10", "1", "20", "1", "40", "2", "50", "10", "51", "97",
+                                    "0", "POINT", "10", "7.5", "20", "-0.001",
+                                    "0", "LWPOLYLINE", "70", "1", "10", "0", "20", "0", "42", "0.3", "10", "5", "20", "0",
+                                    "10", "5", "20", "5"} +
+                           test::nearPointPolyline(9'000'000) + test::nearPointPolyline(123.456);
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"lines, a circle, an arc, a point, bulges and near points", dxfFile(mixed)},
+        {"the same with a spline", dxfFile(mixed + spline)},
+        {"an outline in 150 rows", test::insertArrayDXF(150)},
+        {"near points in 40 rows 0 apart", test::blockArrayDXF(test::nearPointPolyline(9'000'000), 40, 0)},
+        {"near points in 40 rows 0.01 apart", test::blockArrayDXF(test::nearPointPolyline(9'000'000), 40, 0.01)},
+        {"nested inserts", test::nestedInsertsDXF(test::outlinePolyline() + dxfLine(0, 0, 1, 1), 4, 3)},
+    };
+    for (const auto& c : cases) {
+        for (const bool join : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (join ? ", joining" : ", not joining"));
+            Project project = Project::blank();
+            const DXFImportReport report = importDXF(project, c.text, join);
+            size_t built = 0;
+            for (const std::string& id : report.created) built += serializeNode(project.shape(id)->node()).size();
+            ASSERT_FALSE(report.created.empty());
+            EXPECT_GE(report.plannedBytes, built);
+            // "<mat …/>" is written shorter; pieces joined in the document after it was built take less.
+            if (!(join && c.text.find("SPLINE") != std::string::npos)) {
+                EXPECT_LE(report.plannedBytes, built + 6 * report.created.size());
+            }
+        }
+    }
+}
+
+// The copies of an array are the first copy moved: a 299,000-row array whose rows leave the drawing's
+// range after the tenth imports those ten and counts the rest, whatever the block holds.
+TEST(DXFImport, ArrayCopiesOutsideTheRangeAreCountedLikeTheFirst) {
+    const DXFLines block = test::outlinePolyline() +
+                           DXFLines{"0", "TEXT", "1", "NAPIS", "0", "CIRCLE", "10", "0", "20", "0", "40", "2"};
+    Project project = Project::blank();
+    const DXFImportReport report = importDXF(project, test::blockArrayDXF(block, 299'000, 1'000'000), false);
+    EXPECT_EQ(report.created.size(), 20u);
+    EXPECT_EQ(report.skipped, (std::map<std::string, int>{
+                                  {"CIRCLE poza zakresem", 298'990}, {"LWPOLYLINE poza zakresem", 298'990}, {"TEXT", 299'000}}));
+    std::set<double> rows, expected;
+    for (const std::string& id : report.created)
+        if (project.shape(id)->kind() == "pline") rows.insert(project.shape(id)->vertices().front().y);
+    for (int r = 0; r < 10; ++r) expected.insert(r * 1e6);
+    EXPECT_EQ(rows, expected);
 }
 
 // The document is built only after the walk; an allocation of the XML library that fails while it is

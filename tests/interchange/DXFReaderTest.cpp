@@ -86,11 +86,15 @@ TEST(DXFReader, PolylinesVerticesAndBlocks) {
         4,
         {"0", "BLOCK", "2", "B", "10", "3", "20", "4", "0", "LINE", "0", "ENDBLK", "0", "BLOCK", "2", "B", "0", "CIRCLE",
          "0", "ARC", "0", "ENDBLK"}));
-    // The polyline, the stray VERTEX; the second polyline never saw its SEQEND.
-    ASSERT_EQ(doc.entities.size(), 2u);
+    // The polyline, the stray VERTEX, and the second polyline, which never saw its SEQEND: it ends with
+    // its section and is counted.
+    ASSERT_EQ(doc.entities.size(), 3u);
     EXPECT_EQ(doc.entities[0].type, "POLYLINE");
     EXPECT_EQ(doc.entities[0].vertices.size(), 3u);
     EXPECT_EQ(doc.entities[1].type, "VERTEX");
+    EXPECT_EQ(doc.entities[2].type, "POLYLINE");
+    EXPECT_EQ(doc.entities[2].vertices.size(), 1u);
+    EXPECT_EQ(doc.unendedPolylines, 1);
     ASSERT_EQ(doc.blocks.size(), 1u);
     EXPECT_EQ(doc.blocks.at("B").entities.size(), 2u);  // the second definition replaced the first
     EXPECT_EQ(doc.blocks.at("B").entities[0].type, "CIRCLE");

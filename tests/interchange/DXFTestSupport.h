@@ -12,6 +12,11 @@ namespace qv::test {
 
 using DXFLines = std::vector<std::string>;
 
+inline DXFLines operator+(DXFLines a, const DXFLines& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // A DXF file: units in the header, the layers (name, colour) in a table, the blocks and the entities,
 // joined with the line end.
 inline std::string dxfFile(const DXFLines& entities, int units = 4, const DXFLines& blocks = {},
@@ -48,9 +53,62 @@ inline std::string insertArrayDXF(long long rows) {
            std::to_string(rows) + "\n45\n12\n0\nENDSEC\n0\nEOF\n";
 }
 
-inline DXFLines operator+(DXFLines a, const DXFLines& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+// An LWPOLYLINE through the points, open unless closed.
+inline DXFLines dxfPolyline(const std::vector<std::pair<double, double>>& points, bool closed) {
+    DXFLines out = {"0", "LWPOLYLINE", "90", std::to_string(points.size()), "70", closed ? "1" : "0"};
+    for (const auto& [x, y] : points) {
+        out.push_back("10");
+        out.push_back(formatGeneral(x, 17));
+        out.push_back("20");
+        out.push_back(formatGeneral(y, 17));
+    }
+    return out;
 }
+
+// A drawing whose block "P" holds the entities, inserted once at the origin as an array of one column and
+// `rows` rows `spacing` apart; `blocks` are further block definitions.
+inline std::string blockArrayDXF(const DXFLines& entities, long long rows, double spacing, const DXFLines& blocks = {}) {
+    DXFLines all = blocks + DXFLines{"0", "BLOCK", "2", "P", "10", "0", "20", "0"};
+    all.insert(all.end(), entities.begin(), entities.end());
+    all.insert(all.end(), {"0", "ENDBLK"});
+    std::string text = "0\nSECTION\n2\nBLOCKS\n";
+    for (const std::string& line : all) text += line + "\n";
+    return text + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n2\nP\n10\n0\n20\n0\n70\n1\n71\n" + std::to_string(rows) +
+           "\n45\n" + formatGeneral(spacing, 17) + "\n0\nENDSEC\n0\nEOF\n";
+}
+
+// An open polyline of 200 vertices 1e-6 apart along X from (x, 0): near 9,000,000 the document writes
+// only every tenth of them apart.
+inline DXFLines nearPointPolyline(double x) {
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < 200; ++i) points.emplace_back(x + i * 1e-6, 0);
+    return dxfPolyline(points, false);
+}
+
+// The closed 200-vertex outline of insertArrayDXF (a circle of radius 5).
+inline DXFLines outlinePolyline() {
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < 200; ++i) {
+        const double a = 2 * 3.141592653589793 * i / 200;
+        points.emplace_back(std::round(5000 * std::cos(a)) / 1000, std::round(5000 * std::sin(a)) / 1000);
+    }
+    return dxfPolyline(points, true);
+}
+
+// Block "A" inserting block "B" (the entities) `inner` times, 10 apart along X, and A inserted `outer`
+// times, 1,000 apart along Y: separate inserts, no arrays.
+inline std::string nestedInsertsDXF(const DXFLines& entities, int inner, int outer) {
+    DXFLines blocks = DXFLines{"0", "BLOCK", "2", "B", "10", "0", "20", "0"} + entities +
+                      DXFLines{"0", "ENDBLK", "0", "BLOCK", "2", "A", "10", "0", "20", "0"};
+    for (int i = 0; i < inner; ++i)
+        blocks = std::move(blocks) + DXFLines{"0", "INSERT", "2", "B", "10", std::to_string(10 * i), "20", "0"};
+    blocks.insert(blocks.end(), {"0", "ENDBLK"});
+    std::string text = "0\nSECTION\n2\nBLOCKS\n";
+    for (const std::string& line : blocks) text += line + "\n";
+    text += "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < outer; ++i) text += "0\nINSERT\n2\nA\n10\n0\n20\n" + std::to_string(1000 * i) + "\n";
+    return text + "0\nENDSEC\n0\nEOF\n";
+}
+
 
 }  // namespace qv::test
