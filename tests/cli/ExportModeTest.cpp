@@ -13,6 +13,7 @@
 #include "camsetup/TextOutline.h"
 #include "camsetup/VCarveJob.h"
 #include "camsetup/VCarveJobs.h"
+#include "platform/LocPlural.h"
 #include "threed/ThreeDTestSupport.h"
 #include "cli/ExportMode.h"
 #include "cli/ExportSample.h"
@@ -55,7 +56,7 @@ TEST(ExportNc, CountsEnabledOperationsAndJobsAndWritesTheirJoinedProgram) {
     const ProjectExport expected = exportProject(load(in), sampleRun());
     EXPECT_EQ(expected.programs, 4u);  // three operations and one job
     const long minutes = std::lround(Machining3D::minutes(expected.combined.moves));
-    EXPECT_EQ(run.out, "OK 4 programów, " + std::to_string(expected.combined.moves.size()) + " ruchów, ok. " +
+    EXPECT_EQ(run.out, "OK 4 programy, " + Loc::counted("{%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}", {std::to_string(expected.combined.moves.size())}) + ", ok. " +
                            std::to_string(minutes) + " min\n");
     EXPECT_EQ(test::readAll(out), expected.combined.text);
     EXPECT_NE(expected.combined.text.find("(OPERACJA 4 / 4)\n(Quorvane 0.5 - Mach3 - mm)\n(Gwiazda)\n"),
@@ -68,7 +69,7 @@ TEST(ExportNc, CountsEnabledOperationsAndJobsAndWritesTheirJoinedProgram) {
     project.save(in);
     const auto partOff = runQuorvane("--export-nc " + in.string() + " " + out.string());
     EXPECT_EQ(partOff.status, 0) << partOff.out;
-    EXPECT_EQ(partOff.out.rfind("OK 1 programów, ", 0), 0u) << partOff.out;
+    EXPECT_EQ(partOff.out.rfind("OK 1 program, ", 0), 0u) << partOff.out;
 }
 
 // A part's stock that rises above the clearance: the program is written and the warning is told first.
@@ -86,7 +87,7 @@ TEST(ExportNc, WarnsOfTraversesThroughThePartsStock) {
     const auto run = runQuorvane("--export-nc " + in.string() + " " + out.string());
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out.rfind("UWAGA: Operacja Profil 1: Bezpieczne Z 5 leży poniżej wierzchu materiału części (Z 10) "
-                            "— szybkie ruchy G0 przejdą przez materiał.\nOK 1 programów, ",
+                            "— szybkie ruchy G0 przejdą przez materiał.\nOK 1 program, ",
                             0),
               0u)
         << run.out;
@@ -187,7 +188,7 @@ TEST(ExportNc, TheDeepestNestingAllowedExportsAndAuditsAndDeeperIsRefusedAtLoad)
     const auto out = dir / "gleboki.nc";
     const auto exported = runQuorvane("--export-nc " + in.string() + " " + out.string());
     EXPECT_EQ(exported.status, 0) << exported.out;
-    EXPECT_EQ(exported.out.rfind("OK 4 programów, ", 0), 0u) << exported.out;
+    EXPECT_EQ(exported.out.rfind("OK 4 programy, ", 0), 0u) << exported.out;
     const auto audited = runQuorvane("--audit-cam " + in.string());
     EXPECT_EQ(audited.status, 0) << audited.out;
 
@@ -263,7 +264,7 @@ TEST(ExportNc, AToolLibraryThatDoesNotReadIsSetAsideAndReportedOnce) {
     EXPECT_EQ(test::readAll(library.string() + ".uszkodzony"), R"([{"number": 1, "diameter": 1e400}])");
     // Kept aside once: the next run reads no damaged file.
     const auto again = runQuorvane("--export-nc " + in.string() + " " + (dir / "projekt.nc").string(), environment);
-    EXPECT_EQ(again.out.rfind("OK 4 programów, ", 0), 0u) << again.out;
+    EXPECT_EQ(again.out.rfind("OK 4 programy, ", 0), 0u) << again.out;
 }
 
 TEST(DemoVCarveCb, WritesTheProfileAndTheCarvedNameThatExport) {
