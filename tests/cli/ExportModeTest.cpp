@@ -257,7 +257,7 @@ TEST(ExportNc, AToolLibraryThatDoesNotReadIsSetAsideAndReportedOnce) {
     EXPECT_EQ(run.out.rfind("Plik biblioteki narzędzi " + library.string() +
                                 " jest nieczytelny (Plik biblioteki narzędzi nie jest poprawnym plikiem JSON (błąd w "
                                 "bajcie 32)). Zachowano go jako narzedzia.json.uszkodzony; używane są narzędzia "
-                                "przykładowe.\nOK 4 programów, ",
+                                "przykładowe.\nOK 4 programy, ",
                             0),
               0u)
         << run.out;
@@ -306,7 +306,7 @@ TEST(DemoVCarveCb, WritesTheProfileAndTheCarvedNameThatExport) {
 
     const auto exported = runQuorvane("--export-nc " + file.string() + " " + (dir / "demo.nc").string());
     EXPECT_EQ(exported.status, 0) << exported.out;
-    EXPECT_EQ(exported.out.rfind("OK 2 programów, ", 0), 0u) << exported.out;
+    EXPECT_EQ(exported.out.rfind("OK 2 programy, ", 0), 0u) << exported.out;
 }
 
 }  // namespace
