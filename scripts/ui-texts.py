@@ -177,6 +177,7 @@ SINKS = {
     'button', 'choice', 'polish', 'title', 'label', 'setToolTip', 'setWindowTitle', 'setText', 'addItem', 'addAction',
     'addButton', 'QLabel', 'QPushButton', 'QAction', 'QCheckBox', 'QMenu', 'setPlaceholderText', 'warn', 'ok',
     'require', 'DisplayUnits::label', 'unitLabel', 'unitColonLabel', 'bindChoice', 'bindText', 'bindToggle',
+    'counted', 'format',
 }
 
 
@@ -437,6 +438,26 @@ def texts_of_file(path):
 COMPOSED_HEADS = {'Cały projekt', 'Część „%@”'}
 
 
+# A counted text's plural block: "{form|…}" whose forms each hold the one placeholder they share. Polish has
+# four forms (one, few, many, other); braces that do not read as a block are plain text.
+BRACES = re.compile(r'\{([^{}]*)\}')
+PLACEHOLDER = re.compile(r'%(?:\d+\$)?@')
+POLISH_FORMS = 4
+
+
+def plural_faults(text):
+    """The plural blocks of a listed text that lack a Polish form."""
+    faults = []
+    for m in BRACES.finditer(text):
+        forms = m.group(1).split('|')
+        holders = [PLACEHOLDER.findall(form) for form in forms]
+        if any(len(h) != 1 for h in holders) or len({h[0] for h in holders}) != 1:
+            continue
+        if len(forms) != POLISH_FORMS:
+            faults.append(f'{text!r}: the block {m.group(0)!r} has {len(forms)} forms, Polish needs {POLISH_FORMS}')
+    return faults
+
+
 def collect(src):
     texts = set(COMPOSED_HEADS)
     for root, dirs, files in os.walk(src):
@@ -454,6 +475,11 @@ def main():
     parser.add_argument('--out')
     args = parser.parse_args()
     texts = collect(args.src)
+    faults = [fault for text in texts for fault in plural_faults(text)]
+    for fault in faults:
+        sys.stderr.write(f'ui-texts.py: {fault}\n')
+    if faults:
+        return 1
     data = json.dumps(texts, ensure_ascii=False, indent=0) + '\n'
     if args.out:
         tmp = args.out + '.tmp'

@@ -20,6 +20,7 @@
 #include "platform/CAMError.h"
 #include "platform/LinkOpener.h"
 #include "platform/Loc.h"
+#include "platform/LocPlural.h"
 #include "platform/MainThread.h"
 #include "platform/WorkerPool.h"
 
@@ -182,10 +183,10 @@ bool AutosaveScheduler::offerCrashRecovery() {
     if (!answer) {
         const AutosaveInfo& info = copy->info;
         // Texts are translated where they are shown, each line as one text with its values.
-        std::string text = "Quorvane nie zamknął się poprawnie. Znaleziono autozapis projektu „" +
-                           elidedInMiddle(info.name, recoveryNameLimit) + "” z " +
-                           recoveryDateText(info.date) + " (" + std::to_string(info.objects) + " obiektów, " +
-                           std::to_string(info.operations) + " operacji).";
+        std::string text = Loc::counted("Quorvane nie zamknął się poprawnie. Znaleziono autozapis projektu „%@” z %@ "
+                                        "({%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu}, {%@ operacja|%@ operacje|%@ operacji|%@ operacji}).",
+                                        {elidedInMiddle(info.name, recoveryNameLimit), recoveryDateText(info.date),
+                                         std::to_string(info.objects), std::to_string(info.operations)});
         if (info.originalPath) {
             text += "\n";
             text += "Oryginalny plik: " + elidedInMiddle(*info.originalPath, recoveryPathLimit);

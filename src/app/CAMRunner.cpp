@@ -18,6 +18,7 @@
 #include "nc/StockCheck.h"
 #include "platform/CAMError.h"
 #include "platform/FilePanels.h"
+#include "platform/LocPlural.h"
 #include "platform/MainThread.h"
 #include "platform/WorkerPool.h"
 #include "tools/ToolLibrary.h"
@@ -27,7 +28,7 @@ namespace qv {
 namespace CAMTexts {
 
 std::string runCount(size_t operations, size_t jobs) {
-    std::string text = std::to_string(operations) + " operacji";
+    std::string text = Loc::counted("{%@ operacja|%@ operacje|%@ operacji|%@ operacji}", {std::to_string(operations)});
     if (jobs > 0) text += " + " + std::to_string(jobs) + " V-carving";
     return text;
 }

@@ -5,6 +5,7 @@
 #include "document/DrawingNumber.h"
 #include "document/Xml.h"
 #include "platform/Clipboard.h"
+#include "platform/LocPlural.h"
 
 namespace qv {
 
@@ -25,7 +26,7 @@ EditOutcome EditCommands::copy(const EditContext& context) {
     if (!text) return beep();
     session_.services().clipboard.setShapes(*text);
     pasteCount = 0;
-    session_.setStatus("Skopiowano " + std::to_string(context.canvasSelection.size()) + " obiektów (Ctrl+V wkleja).");
+    session_.setStatus(Loc::counted("Skopiowano {%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu} (Ctrl+V wkleja).", {std::to_string(context.canvasSelection.size())}));
     return {};
 }
 
@@ -53,8 +54,8 @@ EditOutcome EditCommands::paste() {
     const bool kept = session_.mutate("Wklej", [&](Project& project) { ids = project.pasteShapes(*text, offset, offset); });
     if (!kept) return {};
     const std::string count = std::to_string(ids.size());
-    session_.setStatus(offset != 0 ? "Wklejono " + count + " obiektów (przesunięte o " + drawingNumber(offset) + " mm)."
-                                   : "Wklejono " + count + " obiektów w to samo miejsce.");
+    session_.setStatus(offset != 0 ? Loc::counted("Wklejono {%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu} (przesunięte o %@ mm).", {count, drawingNumber(offset)})
+                                   : Loc::counted("Wklejono {%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu} w to samo miejsce.", {count}));
     EditOutcome outcome;
     outcome.select = ids;
     outcome.redraw = true;

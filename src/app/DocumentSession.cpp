@@ -2,6 +2,8 @@
 // invalidation, error alerts, the input form and the title and status texts.
 #include "app/DocumentSession.h"
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "constraints/LinkConstraints.h"
@@ -12,6 +14,7 @@
 #include "platform/InputForm.h"
 #include "platform/LinkOpener.h"
 #include "platform/Loc.h"
+#include "platform/LocPlural.h"
 #include "platform/Settings.h"
 
 namespace qv {
@@ -45,7 +48,18 @@ void DocumentSession::setProject(std::unique_ptr<Project> project) {
     // Work started for the document open before does not land in another one.
     if (taskCancel_) dropBackgroundTask();
     selectedItem_ = {};
+    savedStates_.clear();
     project_ = std::move(project);
+}
+
+DocumentSession::Fingerprint DocumentSession::fingerprint(std::string_view bytes) {
+    return {bytes.size(), std::hash<std::string_view>{}(bytes)};
+}
+
+void DocumentSession::rememberIfSaved(std::string_view bytes) {
+    if (project_->changed()) return;
+    const Fingerprint print = fingerprint(bytes);
+    if (std::find(savedStates_.begin(), savedStates_.end(), print) == savedStates_.end()) savedStates_.push_back(print);
 }
 
 void DocumentSession::endCanvasCommand() {
@@ -113,6 +127,7 @@ bool DocumentSession::mutateFrom(std::string_view name, const std::function<void
     invalidateCAM(true);
     std::string before = given ? std::move(*given) : project_->data();
     const bool wasChanged = project_->changed();
+    rememberIfSaved(before);
     const bool wasAutosaveDirty = project_->autosaveDirty;
     SessionSelection remembered = selectedItem_;
     try {
@@ -178,15 +193,21 @@ void DocumentSession::restore(const Snapshot& snapshot, const std::string& name)
     notify(SessionEvent::beforeEdit);
     invalidateCAM(true);
     std::string current = project_->data();
+    rememberIfSaved(current);
     // The swap frees the nodes the tree row points to.
     selectedItem_ = {};
+    bool saved = false;
     try {
-        project_->restoreSnapshot(snapshot.bytes());
+        std::string bytes = snapshot.bytes();
+        const Fingerprint print = fingerprint(bytes);
+        saved = std::find(savedStates_.begin(), savedStates_.end(), print) != savedStates_.end();
+        project_->restoreSnapshot(std::move(bytes));
     } catch (const std::exception& error) {
         showError(error);
         return;
     }
-    project_->setChanged(true);
+    // Back at the saved state the document has no unsaved changes; any other step has them.
+    project_->setChanged(!saved);
     history_.registerStep({Snapshot::make(current, compressSnapshots_), name});
     {
         const RaisedFlag stepping(steppingHistory_);
@@ -262,8 +283,8 @@ std::string DocumentSession::statusLine() const {
     if (!project_) return "";
     std::string units = "mm";
     if (!project_->isMillimeters()) units = attr(project_->root(), "units").value_or("");
-    return std::to_string(project_->shapes().size()) + " obiektów  ·  " +
-           std::to_string(project_->operations().size()) + " operacji  ·  " +
+    return Loc::counted("{%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu}", {std::to_string(project_->shapes().size())}) + "  ·  " +
+           Loc::counted("{%@ operacja|%@ operacje|%@ operacji|%@ operacji}", {std::to_string(project_->operations().size())}) + "  ·  " +
            (project_->changed() ? "Niezapisane zmiany" : "Zapisano / oryginał") + "  ·  " + units +
            "  ·  CAM: " + camSourceLabel_;
 }

@@ -337,6 +337,13 @@ private:
     void forgetRemovedShape(SessionSelection& selection) const;
     // Clears what belonged to the previous document after a new one became the open project.
     void resetForNewDocument();
+    // The saved state: the bytes of a snapshot taken while the document had no unsaved changes are
+    // remembered by their size and hash, so a step of the history that brings those bytes back clears the
+    // changed mark and a step away from them sets it. Forgotten when another document opens or a save
+    // makes another state the saved one.
+    using Fingerprint = std::pair<size_t, size_t>;
+    static Fingerprint fingerprint(std::string_view bytes);
+    void rememberIfSaved(std::string_view bytes);
     // Puts back the document from before a refused change, with its changed and autosave marks; the tree
     // selection is cleared first. A snapshot that does not read back is a broken invariant (QV_ASSERT).
     void rollBack(std::string before, bool wasChanged, bool wasAutosaveDirty);
@@ -387,6 +394,8 @@ private:
     // The template and values of a status set from them; an empty key for a plain text.
     std::string statusKey_;
     std::vector<StatusValue> statusValues_;
+    // Fingerprints of the saved state's snapshot bytes (one, or two when its serialisation changed form).
+    std::vector<Fingerprint> savedStates_;
     std::map<SessionEvent, std::vector<std::function<void()>>> listeners_;
     // Work queued for later holds this weakly: it does nothing once the session is gone.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -13,6 +13,7 @@
 #include "platform/CAMError.h"
 #include "platform/FilePanels.h"
 #include "platform/Files.h"
+#include "platform/LocPlural.h"
 #include "platform/MainThread.h"
 #include "platform/WorkerPool.h"
 #include "tools/ToolLibrary.h"
@@ -180,8 +181,8 @@ void InterchangeCommands::exportDXFFile(const std::set<std::string>& selected) {
         session_.showError(failure);
         return;
     }
-    session_.setStatus("Zapisano DXF R12: " + std::to_string(exported.entities) + " obiektów → " +
-                       target->filename().string());
+    session_.setStatus(
+        Loc::counted("Zapisano DXF R12: {%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu} → %@", {std::to_string(exported.entities), target->filename().string()}));
 }
 
 void InterchangeCommands::makeRoundTripKit() {

@@ -106,8 +106,16 @@ Machining3DController::Machining3DController(DocumentSession& session, WorkerPoo
 }
 
 void Machining3DController::projectChanged() {
+    if (storing_) return;
     const std::optional<ReliefModel> now = model();
-    if (modelTitles(models()) == modelItems_ && (now ? std::optional(now->id) : std::nullopt) == chosenID_) return;
+    if (modelTitles(models()) == modelItems_ && (now ? std::optional(now->id) : std::nullopt) == chosenID_) {
+        // The same model: settings that an undo, a redo or an edit elsewhere changed show at once. A refused
+        // edit's rollback leaves the document as it was.
+        if (now && shownSettings_ && !session_.rollingBack() &&
+            !(storedMachining3D(*session_.project(), now->id).settings == *shownSettings_))
+            storedSettingsChanged();
+        return;
+    }
     // The model a run under way machines may be gone or elsewhere: the run stops.
     if (running()) cancel();
     reloadModels(chosenID_);
@@ -184,10 +192,15 @@ void Machining3DController::chooseModel(int index) {
     modelChosen();
 }
 
-void Machining3DController::modelChosen() {
+void Machining3DController::modelChosen() { showChosen(false); }
+
+void Machining3DController::storedSettingsChanged() { showChosen(true); }
+
+void Machining3DController::showChosen(bool settingsChanged) {
     const std::optional<ReliefModel> m = model();
     const std::optional<std::int64_t> before = chosenID_;
     chosenID_ = m ? std::optional(m->id) : std::nullopt;
+    shownSettings_.reset();
     if (!m || !session_.project()) {
         notify();
         return;
@@ -195,8 +208,10 @@ void Machining3DController::modelChosen() {
     // A stored value that did not read shows "?" and refuses the run until it is typed anew.
     const StoredMachining3D stored = storedMachining3D(*session_.project(), m->id);
     const Machining3DSettings& settings = stored.settings;
+    shownSettings_ = settings;
     form.show(settings, stored.unread);
-    if (chosenID_ != before) {
+    const bool anotherModel = chosenID_ != before;
+    if (anotherModel || settingsChanged) {
         // Another model: the pop-ups name the library tool its own settings were filled from (own parameters
         // when the fields are not exactly that tool's), and its thickness is its own default, not the one
         // typed for the model before.
@@ -213,7 +228,7 @@ void Machining3DController::modelChosen() {
         follow(Machining3DPass::roughing, settings.roughTool, form.roughTool);
         follow(Machining3DPass::finishing, settings.finishTool, form.finishTool);
         follow(Machining3DPass::rest, settings.restTool, form.restTool);
-        form.thickness.clear();
+        if (anotherModel) form.thickness.clear();
     }
     programs_.clear();
     notify();
@@ -330,10 +345,18 @@ void Machining3DController::generate() {
         setInfo(std::string(Machining3DTexts::warning) + error.what());
         return;
     }
-    if (!(settings == storedMachining3D(*project, m->id).settings) &&
-        !session_.mutate(Machining3DTexts::settingsEdit,
-                         [&settings, id = m->id](Project& p) { setMachining3D(p, settings, id); }))
-        return;
+    if (!(settings == storedMachining3D(*project, m->id).settings)) {
+        // The form holds what is stored from now on: the edit's own event leaves it as typed.
+        storing_ = true;
+        struct Stored {
+            bool& flag;
+            ~Stored() { flag = false; }
+        } stored{storing_};
+        if (!session_.mutate(Machining3DTexts::settingsEdit,
+                             [&settings, id = m->id](Project& p) { setMachining3D(p, settings, id); }))
+            return;
+        shownSettings_ = storedMachining3D(*session_.project(), m->id).settings;
+    }
 
     const std::uint64_t token = ++shared_->generation;
     if (shared_->running) shared_->running->cancel();

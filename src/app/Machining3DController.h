@@ -14,6 +14,7 @@
 #include "app/NCExport.h"
 #include "cam/NCProgram.h"
 #include "nc/MeshBuffer.h"
+#include "threed/Machining3DSettings.h"
 #include "threed/ReliefModel.h"
 
 namespace qv {
@@ -72,6 +73,9 @@ public:
     // Shows the model's stored settings, its figures and default thickness, and its relief in the view.
     // A relief not yet cached is built on the pool; the rest follows when it is ready.
     void modelChosen();
+    // The chosen model's settings as stored, shown again because an undo, a redo or another edit changed
+    // them: the fields and the tool pop-ups follow, the thickness typed stays.
+    void storedSettingsChanged();
     // Library tool choices of the three pop-ups (index into toolItems()).
     void chooseTool(Machining3DPass pass, int index);
     // Asks, then removes the chosen model and its settings in one undoable edit.
@@ -96,6 +100,9 @@ private:
 
     void notify();
     void stopRun();
+    // Fills the form from the chosen model's stored settings; the tool pop-ups follow them for another
+    // model or changed settings, the thickness is cleared for another model.
+    void showChosen(bool settingsChanged);
     void setInfo(std::string text);
     // After an edit, undo, redo or another document: a changed model list is reloaded, keeping the chosen
     // model by its id, so the list on screen always names the model a run machines.
@@ -118,6 +125,10 @@ private:
     std::vector<std::string> modelItems_;
     int modelIndex_ = -1;
     std::optional<std::int64_t> chosenID_;  // the model the form and view were last filled for
+    // The stored settings the form was last filled from, or stored by the form's own run, and whether that
+    // run is storing them now.
+    std::optional<Machining3DSettings> shownSettings_;
+    bool storing_ = false;
     std::vector<Machining3DToolItem> toolItems_;
     std::string info_;
     std::vector<NCProgram> programs_;

@@ -62,10 +62,17 @@ PartController::PartController(DocumentSession& session, WorkerPool& pool, ToolL
       reliefs_(reliefs ? *reliefs : ReliefCache::shared()),
       shared_(std::make_shared<Shared>()) {
     shared_->owner = this;
-    // Undo, redo and a refused edit's rollback replace the project too, but it is the same document.
+    // Undo, redo and a refused edit's rollback replace the project too, but it is the same document; a
+    // rollback leaves it byte for byte as it was, so there is nothing to follow.
     session_.listen(SessionEvent::replaced, [weak = std::weak_ptr<Shared>(shared_), &session = session_] {
+        const std::shared_ptr<Shared> shared = weak.lock();
+        if (!shared || !shared->owner || session.rollingBack()) return;
+        if (!session.steppingHistory()) shared->owner->anotherDocument_ = true;
+        shared->owner->followDocument();
+    });
+    session_.listen(SessionEvent::edited, [weak = std::weak_ptr<Shared>(shared_)] {
         if (const std::shared_ptr<Shared> shared = weak.lock())
-            if (shared->owner && !session.rollingBack() && !session.steppingHistory()) shared->owner->anotherDocument_ = true;
+            if (shared->owner) shared->owner->followDocument();
     });
     session_.listen(SessionEvent::displayUnit, [weak = std::weak_ptr<Shared>(shared_)] {
         if (const std::shared_ptr<Shared> shared = weak.lock())
@@ -118,9 +125,12 @@ void PartController::chooseTool(int index) {
     if (const std::optional<std::int64_t> number = safeElement(toolNumbers_, index)) toolNumber_ = number;
 }
 
-void PartController::reload(std::optional<std::int64_t> select) {
+void PartController::reload(std::optional<std::int64_t> select) { refill(select, true); }
+
+void PartController::refill(std::optional<std::int64_t> select, bool selectContours) {
     const Project* project = session_.project();
     if (!project) return;
+    open_ = true;
     if (!select)
         if (const std::optional<ExtrudeFeature> shown = feature()) select = shown->id;
     const std::vector<ExtrudeFeature> list = extrudes(*project);
@@ -135,8 +145,27 @@ void PartController::reload(std::optional<std::int64_t> select) {
     thickness = shown_.length("thickness", stock.thickness, std::nullopt, unit_);
     margin = shown_.length("margin", stock.margin, std::nullopt, unit_);
     setTools();
-    featureChosen();
+    showChosen(selectContours);
     rebuild3D();
+}
+
+void PartController::followDocument() {
+    if (!open_ || editing_ || !session_.project()) return;
+    if (features().empty()) {
+        windowWillClose();
+        if (close) close();
+        return;
+    }
+    refill(std::nullopt, false);
+}
+
+bool PartController::edit(std::string_view name, const std::function<void(Project&)>& change) {
+    editing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{editing_};
+    return session_.mutate(name, change);
 }
 
 void PartController::chooseFeature(int index) {
@@ -144,7 +173,9 @@ void PartController::chooseFeature(int index) {
     featureChosen();
 }
 
-void PartController::featureChosen() {
+void PartController::featureChosen() { showChosen(true); }
+
+void PartController::showChosen(bool selectContours) {
     const std::optional<ExtrudeFeature> chosen = feature();
     if (chosen) {
         name = chosen->name;
@@ -154,7 +185,7 @@ void PartController::featureChosen() {
         depth = shown_.length("depth", chosen->depth, std::nullopt, unit_);
     }
     notify();
-    if (chosen && selectShapes) selectShapes(std::set<std::string>(chosen->ids.begin(), chosen->ids.end()));
+    if (chosen && selectContours && selectShapes) selectShapes(std::set<std::string>(chosen->ids.begin(), chosen->ids.end()));
 }
 
 void PartController::windowDidBecomeKey() {
@@ -272,6 +303,7 @@ void PartController::followDisplayUnit() {
 }
 
 void PartController::windowWillClose() {
+    open_ = false;
     ++shared_->generation;
     if (std::exchange(shared_->building, false)) notify();
 }
@@ -301,7 +333,7 @@ void PartController::apply() {
     }
     // Fields applied as they stand change nothing: no step, no unsaved mark.
     if (changed == *old) return reload(old->id);
-    session_.mutate("Zmień wyciągnięcie", [&changed, defaultThickness = defaultStockThickness(session_.settings())](
+    edit("Zmień wyciągnięcie", [&changed, defaultThickness = defaultStockThickness(session_.settings())](
                                                Project& project) { updateExtrude(project, changed, defaultThickness); });
     reload(old->id);
 }
@@ -316,7 +348,7 @@ void PartController::remove() {
     question.buttons = {"Usuń z operacją CAM", "Usuń, zostaw operację", "Anuluj"};
     const int answer = session_.services().alerts.run(question);
     if (answer != 0 && answer != 1) return;
-    session_.mutate("Usuń wyciągnięcie",
+    edit("Usuń wyciągnięcie",
                     [id = chosen->id, withOperation = answer == 0](Project& project) { removeExtrude(project, id, withOperation); });
     if (!features().empty()) {
         reload();
@@ -339,7 +371,7 @@ void PartController::makeOperation() {
         notify();
         return;
     }
-    session_.mutate("Operacja z wyciągnięcia", [&, defaultThickness = defaultStockThickness(session_.settings()),
+    edit("Operacja z wyciągnięcia", [&, defaultThickness = defaultStockThickness(session_.settings()),
                                                  snapshot = tools_.snapshot()](Project& project) {
         createExtrudeOperation(project, *chosen, *tool, defaultThickness, snapshot);
     });
@@ -353,7 +385,7 @@ void PartController::applyStock() {
         const double newMargin = shown_.readLength("margin", margin);
         const StockSetup current = stockSetup(*session_.project(), defaultStockThickness(session_.settings()));
         if (!(StockSetup{newThickness, newMargin} == current))
-            session_.mutate("Grubość materiału",
+            edit("Grubość materiału",
                             [newThickness, newMargin](Project& project) { setStock(project, newThickness, newMargin); });
     } catch (const std::exception& error) {
         session_.showError(error);

@@ -20,6 +20,7 @@
 namespace qv {
 
 class DocumentSession;
+class Project;
 class ReliefCache;
 class ToolLibrary;
 class WorkerPool;
@@ -104,12 +105,22 @@ public:
     void windowWillClose();
     // The display unit changed: the length fields show the same lengths in it, typed ones included.
     void followDisplayUnit();
+    // The document changed by an edit made elsewhere, an undo or redo, or another document opened: an open
+    // window shows the stored values again at once (the drawing's selection stays), or closes when no
+    // feature is left.
+    void followDocument();
 
 private:
     struct Shared;
 
     void notify();
     void setTools();
+    // reload() and featureChosen(), selecting the chosen feature's contours in the drawing or not.
+    void refill(std::optional<std::int64_t> select, bool selectContours);
+    void showChosen(bool selectContours);
+    // Runs one of the window's own edits; the document events it raises are not followed (the action
+    // reloads afterwards).
+    bool edit(std::string_view name, const std::function<void(Project&)>& change);
     std::vector<std::string> featureLines() const;
     // What the last preview build found: the stock's width, depth and thickness (mm), or the warning of
     // a build that failed.
@@ -143,6 +154,9 @@ private:
     // document was opened since.
     double framedSize_ = 0;
     bool anotherDocument_ = false;
+    // The window is open (filled by a reload and not closed since), and one of its own edits is running.
+    bool open_ = false;
+    bool editing_ = false;
     std::shared_ptr<Shared> shared_;
 };
 

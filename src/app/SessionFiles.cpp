@@ -17,6 +17,7 @@
 #include "platform/FilePanels.h"
 #include "platform/Files.h"
 #include "platform/Loc.h"
+#include "platform/LocPlural.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
 #include "platform/WorkerPool.h"
@@ -135,8 +136,8 @@ void DocumentSession::adopt(LoadedDocument loaded, const fs::path& file) {
                 importSTL(*this, *source);
         });
     if (loaded.dxfReport)
-        setStatus("DXF " + file.filename().string() + ": " + std::to_string(loaded.dxfReport->created.size()) +
-                  " obiektów. Zapisz jako .qvx (Ctrl+Shift+S).");
+        setStatus(Loc::counted("DXF %@: {%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu}. Zapisz jako .qvx (Ctrl+Shift+S).",
+                               {file.filename().string(), std::to_string(loaded.dxfReport->created.size())}));
 }
 
 void DocumentSession::open(const fs::path& file, std::function<void(LoadOutcome)> done) {
@@ -300,6 +301,8 @@ bool DocumentSession::saveProject(bool forceAs) {
         showError(error);
         return false;
     }
+    // The state just written is the saved one now; the next snapshot of it is remembered as such.
+    savedStates_.clear();
     try {
         settings_.setValue("lastDocumentPath", target.string());
     } catch (const CAMError&) {

@@ -30,6 +30,7 @@
 #include "platform/Alerts.h"
 #include "platform/CAMError.h"
 #include "platform/Loc.h"
+#include "platform/LocPlural.h"
 #include "platform/ModelDialogs.h"
 #include "platform/Settings.h"
 #include "threed/Machining3DWriter.h"
@@ -217,7 +218,7 @@ void SetupCommands::addTextOutline() {
     if (!kept) return;
     if (hooks.selectShapes) hooks.selectShapes({ids.begin(), ids.end()});
     if (hooks.fit) hooks.fit();
-    session_.setStatus("Tekst: " + std::to_string(rings.size()) + " konturów. Zaznaczone — Obróbka → V-carving…");
+    session_.setStatus(Loc::counted("Tekst: {%@ kontur|%@ kontury|%@ konturów|%@ konturu}. Zaznaczone — Obróbka → V-carving…", {std::to_string(rings.size())}));
 }
 
 void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
@@ -287,7 +288,7 @@ void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
         const std::string count = std::to_string(edited.ids.size());
         if (runner_.view.showStockPreview)
             runner_.view.showStockPreview(programs,
-                                          edited.name + " · " + count + " konturów · najgłębiej " +
+                                          edited.name + " · " + Loc::counted("{%@ kontur|%@ kontury|%@ konturów|%@ konturu}", {count}) + " · najgłębiej " +
                                               drawingNumber(-deepest) + " mm",
                                           {});
         session_.setStatus(edited.name + ": " + std::to_string(program.moves.size()) + " ruchów, ok. " +

@@ -11,6 +11,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "platform/CAMError.h"
+#include "platform/LocPlural.h"
 #include "platform/ModelDialogs.h"
 #include "platform/Settings.h"
 
@@ -35,8 +36,8 @@ std::string simulationPartName(const xmlNode* part) { return attr(part, "Name").
 
 SimulationPartModel::SimulationPartModel(const std::vector<SimulationPart>& parts, size_t vcarveJobs) {
     for (const SimulationPart& entry : parts)
-        part.options.push_back(simulationPartName(entry.part) + " · " + std::to_string(entry.operations.size()) +
-                               " operacji");
+        part.options.push_back(simulationPartName(entry.part) + " · " +
+                               Loc::counted("{%@ operacja|%@ operacje|%@ operacji|%@ operacji}", {std::to_string(entry.operations.size())}));
     part.options.push_back("Cały projekt (wszystkie części razem" +
                            (vcarveJobs > 0 ? " + " + std::to_string(vcarveJobs) + " V-carving)" : std::string(")")));
 }

@@ -8,6 +8,7 @@
 #include "document/DrawingNumber.h"
 #include "document/NumberText.h"
 #include "platform/CAMError.h"
+#include "platform/LocPlural.h"
 #include "platform/Settings.h"
 
 namespace qv {
@@ -58,8 +59,8 @@ void save(Settings& settings, const VCarveSettings& values) {
 
 VCarveJobChoice::VCarveJobChoice(const std::vector<VCarveJob>& jobs) {
     for (const VCarveJob& stored : jobs)
-        job.options.push_back(stored.name + " · " + std::to_string(stored.ids.size()) + " konturów · V " +
-                              drawingNumber(stored.settings.angle) + "°");
+        job.options.push_back(stored.name + " · " + Loc::counted("{%@ kontur|%@ kontury|%@ konturów|%@ konturu}", {std::to_string(stored.ids.size())}) +
+                              " · V " + drawingNumber(stored.settings.angle) + "°");
 }
 
 const std::array<std::string_view, 10>& VCarveForm::numberKeys() {
@@ -85,8 +86,9 @@ VCarveForm::VCarveForm(VCarveJob job, const std::vector<ToolEntry>& libraryTools
 }
 
 std::string VCarveForm::title() const {
-    return "V-carving: " + std::to_string(job_.ids.size()) + " konturów" +
-           (job_.id >= 1 ? " (zapisane w projekcie)" : "");
+    const std::string count = std::to_string(job_.ids.size());
+    return job_.id >= 1 ? Loc::counted("V-carving: {%@ kontur|%@ kontury|%@ konturów|%@ konturu} (zapisane w projekcie)", {count})
+                        : Loc::counted("V-carving: {%@ kontur|%@ kontury|%@ konturów|%@ konturu}", {count});
 }
 
 void VCarveForm::fields(DialogFields& visit) {

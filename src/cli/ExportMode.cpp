@@ -18,6 +18,7 @@
 #include "document/Project.h"
 #include "nc/StockCheck.h"
 #include "platform/Files.h"
+#include "platform/LocPlural.h"
 #include "threed/Machining3DWriter.h"
 
 namespace qv {
@@ -97,7 +98,9 @@ int runExportNc(const std::filesystem::path& in, const std::filesystem::path& ou
     writeFileAtomically(out, result.combined.text);
     for (const std::string& warning : result.warnings) warnings << "UWAGA: " << warning << "\n";
     warnings << std::flush;
-    output << "OK " << result.programs << " programów, " << result.combined.moves.size() << " ruchów, ok. "
+    output << "OK "
+           << Loc::counted("{%@ program|%@ programy|%@ programów|%@ programu}, {%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}, ok. ",
+                           {std::to_string(result.programs), std::to_string(result.combined.moves.size())})
            << std::llround(Machining3D::minutes(result.combined.moves)) << " min\n"
            << std::flush;
     return 0;

@@ -17,6 +17,7 @@
 #include "platform/CAMError.h"
 #include "platform/Graphemes.h"
 #include "platform/JsonReader.h"
+#include "platform/LocPlural.h"
 
 namespace qv::Loc {
 
@@ -42,7 +43,12 @@ struct Template {
     std::vector<bool> used;  // per piece: whether the translation places it
     std::string key;         // for a fixed order among templates of equal length
     bool lines = false;      // the key holds a line break
+    // A counted text: `out` holds plural blocks (`fill` and `used` are those of its first forms), chosen
+    // when filled by the numbers of the pieces in `counts`, which must be numbers for the text to fit.
+    bool plural = false;
+    std::vector<std::size_t> counts;
 };
+
 
 // One language's tables and the cache of its translations. The tables never change once published; the
 // cache has its own lock, so a translation finished after a load can only land in the old snapshot.
@@ -125,6 +131,15 @@ void compileFill(Template& t) {
     if (!literal.empty()) t.fill.push_back({std::move(literal), -1});
 }
 
+// The translation of a counted template with its blocks chosen for the pieces' numbers, compiled.
+Template chosenForms(const Template& t, std::string_view code, const std::vector<std::string_view>& pieces) {
+    Template chosen;
+    chosen.parts.assign(t.parts.size(), std::string());
+    chosen.out = resolvePlurals(t.out, code, [&pieces](std::size_t k) { return k < pieces.size() ? pieces[k] : std::string_view(); });
+    compileFill(chosen);
+    return chosen;
+}
+
 // The pieces of a text that fits the template; none when it does not fit. Middle parts are found at their
 // first occurrence, left to right; two placeholders side by side never fit. A template of one line takes
 // no piece across a line break: lines joined in one text (a report, a list) are each their own text and
@@ -148,6 +163,8 @@ bool match(std::string_view text, const Template& t, std::vector<std::string_vie
     if (!t.lines)
         for (std::string_view piece : pieces)
             if (piece.find('\n') != std::string_view::npos) return false;
+    for (const std::size_t k : t.counts)
+        if (k >= pieces.size() || !isCount(pieces[k])) return false;
     return true;
 }
 
@@ -355,6 +372,11 @@ private:
             }
             case Rule::fill: {
                 std::string out;
+                if (f.with->plural) {
+                    for (const Template::Segment& s : chosenForms(*f.with, tables_.code, f.pieces).fill)
+                        out += s.piece < 0 ? s.text : f.results[static_cast<std::size_t>(s.piece)];
+                    return out;
+                }
                 for (const Template::Segment& s : f.with->fill) out += s.piece < 0 ? s.text : f.results[static_cast<std::size_t>(s.piece)];
                 return out;
             }
@@ -520,24 +542,37 @@ std::shared_ptr<Tables> build(std::string_view code, const std::unordered_map<st
             tables->longestExact = std::max(tables->longestExact, name.size());
             continue;
         }
-        Template t;
-        t.key = name;
-        t.out = value;
-        t.lines = name.find('\n') != std::string::npos;
-        for (std::size_t begin = 0;;) {
-            const std::size_t at = name.find("%@", begin);
-            t.parts.push_back(name.substr(begin, at == std::string::npos ? std::string::npos : at - begin));
-            if (at == std::string::npos) break;
-            begin = at + 2;
+        // A counted key fits its text in each Polish form of its blocks; its translation chooses its own
+        // forms by the counts when filled.
+        const std::vector<PluralBlock> blocks = pluralBlocks(name);
+        const std::vector<std::string> forms = blocks.empty() ? std::vector<std::string>{name} : pluralExpansions(name);
+        for (const std::string& text : forms) {
+            Template t;
+            t.key = text;
+            t.out = blocks.empty() ? value : firstForms(value);
+            t.lines = text.find('\n') != std::string::npos;
+            for (std::size_t begin = 0;;) {
+                const std::size_t at = text.find("%@", begin);
+                t.parts.push_back(text.substr(begin, at == std::string::npos ? std::string::npos : at - begin));
+                if (at == std::string::npos) break;
+                begin = at + 2;
+            }
+            if (std::none_of(t.parts.begin(), t.parts.end(), [](const std::string& p) { return Graphemes::containsLetter(p); }))
+                continue;
+            for (const std::string& p : t.parts) t.literal += Graphemes::count(p);
+            compileFill(t);
+            if (!blocks.empty()) {
+                t.out = value;
+                t.plural = true;
+                for (const PluralBlock& block : blocks) t.counts.push_back(block.piece);
+                tables->byKey.emplace(name, t);
+            } else {
+                tables->byKey.emplace(text, t);
+            }
+            const std::size_t head = Graphemes::prefixBytes(t.parts.front(), 3);
+            if (head == std::string::npos) tables->loose.push_back(std::move(t));
+            else tables->byPrefix[t.parts.front().substr(0, head)].push_back(std::move(t));
         }
-        if (std::none_of(t.parts.begin(), t.parts.end(), [](const std::string& p) { return Graphemes::containsLetter(p); }))
-            continue;
-        for (const std::string& p : t.parts) t.literal += Graphemes::count(p);
-        compileFill(t);
-        tables->byKey.emplace(name, t);
-        const std::size_t head = Graphemes::prefixBytes(t.parts.front(), 3);
-        if (head == std::string::npos) tables->loose.push_back(std::move(t));
-        else tables->byPrefix[t.parts.front().substr(0, head)].push_back(std::move(t));
     }
     // Longest literal first, so the first fit is the most specific; equal lengths in key order.
     auto order = [](std::vector<Template>& list) {
@@ -580,8 +615,12 @@ std::string format(std::string_view key, const std::vector<std::string>& values)
     const std::shared_ptr<const Tables> tables = current().load();
     if (tables->code != "pl") {
         if (const auto found = tables->byKey.find(key); found != tables->byKey.end()) {
+            std::vector<std::string_view> pieces(values.begin(), values.end());
+            const Template* with = &found->second;
+            std::optional<Template> chosen;
+            if (with->plural) with = &chosen.emplace(chosenForms(*with, tables->code, pieces));
             std::string out;
-            for (const Template::Segment& s : found->second.fill)
+            for (const Template::Segment& s : with->fill)
                 out += s.piece < 0 ? s.text : value(static_cast<std::size_t>(s.piece));
             return out;
         }
@@ -591,15 +630,7 @@ std::string format(std::string_view key, const std::vector<std::string>& values)
             r.texts.emplace(key);
         }
     }
-    std::string out;
-    std::size_t begin = 0, k = 0;
-    for (std::size_t at = key.find("%@"); at != std::string_view::npos; at = key.find("%@", begin)) {
-        out += key.substr(begin, at - begin);
-        out += value(k++);
-        begin = at + 2;
-    }
-    out += key.substr(begin);
-    return out;
+    return counted(key, values);
 }
 
 std::string quoted(std::string_view text) {

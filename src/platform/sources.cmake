@@ -15,6 +15,7 @@ list(APPEND CORE_SOURCES
   platform/JsonReader.cpp
   platform/Loc.cpp
   platform/LocChoice.cpp
+  platform/LocPlural.cpp
   platform/RunControl.cpp
   platform/Settings.cpp
   platform/ThreadBudget.cpp

@@ -103,6 +103,9 @@ void ManualWindow::fitPictures() {
     const double pageIndents = 2 * (page.margin() + page.padding() + page.border());
     // Found first and changed afterwards: a format change rearranges the fragments being walked.
     std::vector<std::pair<int, QTextImageFormat>> fitted;
+    // The blocks holding a picture whose line takes the page's line height (1.5 lines): that height is a
+    // share of the tallest thing on the line, so the picture's line would end half a picture below it.
+    std::vector<int> pictureLines;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         // The column a picture may fill: the text width less the page's and the block's indents.
         const QTextBlockFormat format = block.blockFormat();
@@ -111,6 +114,9 @@ void ManualWindow::fitPictures() {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid() || !fragment.charFormat().isImageFormat()) continue;
+            if (format.lineHeightType() != QTextBlockFormat::SingleHeight &&
+                (pictureLines.empty() || pictureLines.back() != block.position()))
+                pictureLines.push_back(block.position());
             QTextImageFormat image = fragment.charFormat().toImageFormat();
             const QVariant loaded = document->resource(QTextDocument::ImageResource, QUrl(image.name()));
             QSize natural = qvariant_cast<QImage>(loaded).size();
@@ -124,8 +130,14 @@ void ManualWindow::fitPictures() {
             for (int i = 0; i < fragment.length(); ++i) fitted.emplace_back(fragment.position() + i, image);
         }
     }
-    if (fitted.empty()) return;
+    if (fitted.empty() && pictureLines.empty()) return;
     QTextCursor cursor(document);
+    for (const int position : pictureLines) {
+        cursor.setPosition(position);
+        QTextBlockFormat single = cursor.blockFormat();
+        single.setLineHeight(0, QTextBlockFormat::SingleHeight);
+        cursor.setBlockFormat(single);
+    }
     for (const auto& [position, image] : fitted) {
         cursor.setPosition(position);
         cursor.setPosition(position + 1, QTextCursor::KeepAnchor);

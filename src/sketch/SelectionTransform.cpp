@@ -1,4 +1,5 @@
 // Scaling and turning a group of objects as one piece: targets, forms, answers and the status line.
+#include "platform/LocPlural.h"
 #include "sketch/SelectionTransform.h"
 
 #include <cmath>
@@ -25,7 +26,7 @@ GroupForm groupForm(const Project* project, const std::set<std::string>& targets
     return form;
 }
 
-std::string objectCount(const GroupForm& form) { return std::to_string(form.targets.size()) + " obiektów)"; }
+std::string objectCount(const GroupForm& form) { return std::to_string(form.targets.size()); }
 
 }  // namespace
 
@@ -45,7 +46,7 @@ GroupForm scaleForm(const Project* project, const std::set<std::string>& targets
         groupForm(project, targets, "Zaznacz obiekty do skalowania (np. cały logotyp) albo warstwę w drzewie.");
     const std::string width = drawingNumber(form.bounds.width());
     const std::string height = drawingNumber(form.bounds.height());
-    form.title = "Skaluj zaznaczone (" + objectCount(form);
+    form.title = Loc::counted("Skaluj zaznaczone ({%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu})", {objectCount(form)});
     form.message = "Teraz: " + width + " × " + height +
                    " mm. Wpisz skalę w % albo nową szerokość lub wysokość — proporcje zostają.\n"
                    "Punkt stały: 1 = środek, 2 = lewy dolny róg.";
@@ -90,7 +91,7 @@ std::string scaleStatus(const GroupForm& form, double factor) {
 
 GroupForm rotateForm(const Project* project, const std::set<std::string>& targets) {
     GroupForm form = groupForm(project, targets, "Zaznacz obiekty do obrócenia.");
-    form.title = "Obróć zaznaczone (" + objectCount(form);
+    form.title = Loc::counted("Obróć zaznaczone ({%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu})", {objectCount(form)});
     form.message = "Kąt w stopniach (dodatni = przeciwnie do wskazówek zegara), wokół środka zaznaczenia.";
     form.fields = {{"Kąt [°]", "90"}};
     return form;

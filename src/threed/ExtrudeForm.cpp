@@ -1,4 +1,5 @@
 // The extrusion form's values, their reading and the end mills it offers.
+#include "platform/LocPlural.h"
 #include "threed/ExtrudeForm.h"
 
 #include <algorithm>
@@ -52,7 +53,9 @@ ExtrudeForm::ExtrudeForm(const std::vector<std::string>& shapeKinds, double stoc
     }
 }
 
-std::string ExtrudeForm::title() const { return "Wyciągnięcie 2.5D: " + std::to_string(shapes_) + " konturów"; }
+std::string ExtrudeForm::title() const {
+    return Loc::counted("Wyciągnięcie 2.5D: {%@ kontur|%@ kontury|%@ konturów|%@ konturu}", {std::to_string(shapes_)});
+}
 
 void ExtrudeForm::fields(DialogFields& visit) {
     visit.text("name", name);

@@ -1,4 +1,5 @@
 // The inspector's rows for an operation, a drawing object, a layer, a part and the machining root.
+#include "platform/LocPlural.h"
 #include "workspace/InspectorRow.h"
 
 #include <cmath>
@@ -124,7 +125,9 @@ bool showsAsCount(const xmlNode* element) {
 }
 
 // The program's own text among the values, so it is in the interface language.
-std::string countText(const xmlNode* element) { return Loc::t("[" + std::to_string(elements(element).size()) + " elementów]"); }
+std::string countText(const xmlNode* element) {
+    return Loc::t(Loc::counted("[{%@ element|%@ elementy|%@ elementów|%@ elementu}]", {std::to_string(elements(element).size())}));
+}
 
 // A parameter's label in the display unit; a parameter without a label of its own and without a unit
 // shows its name in the file, which no language changes.
@@ -311,7 +314,8 @@ InspectorContent inspectorContent(const Project* project, const std::vector<cons
         const Operation& operation = *current->operation;
         content.heading = operation.name();
         content.headingIsName = true;
-        content.subtitle = operation.kindTitle() + " · " + std::to_string(operation.refs().size()) + " obiektów · " +
+        content.subtitle = operation.kindTitle() + " · " +
+                           Loc::counted("{%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu}", {std::to_string(operation.refs().size())}) + " · " +
                            (operation.enabled() ? "włączona" : "wyłączona");
         content.rows = operationRows(project, operation, tools);
     } else if (current && current->shape) {
@@ -332,7 +336,7 @@ InspectorContent inspectorContent(const Project* project, const std::vector<cons
             for (const Operation& operation : project->operations()) operations += operation.part() == current->part;
         content.heading = attr(current->part, "Name").value_or("Część");
         content.headingIsName = attr(current->part, "Name").has_value();
-        content.subtitle = "Część · " + std::to_string(operations) + " operacji · tylko odczyt";
+        content.subtitle = "Część · " + Loc::counted("{%@ operacja|%@ operacje|%@ operacji|%@ operacji}", {std::to_string(operations)}) + " · tylko odczyt";
         content.rows = partRows(current->part);
     } else if (current && current->machining) {
         content.heading = "Obróbka skrawaniem";

@@ -98,7 +98,7 @@ TEST(AutosaveRecovery, TheQuestionNamesTheCopyAndItsButtonsAnswer) {
         EXPECT_EQ(question.buttons, (std::vector<std::string>{"Odzyskaj", "Odrzuć", "Zachowaj kopię i pomiń"}));
         EXPECT_TRUE(std::regex_match(question.informative,
                                      std::regex("Quorvane nie zamknął się poprawnie\\. Znaleziono autozapis projektu "
-                                                "„plyta\\.qvx” z \\d+ \\S+ \\d{4}, \\d\\d:\\d\\d \\(2 obiektów, 0 operacji\\)\\.\n"
+                                                "„plyta\\.qvx” z \\d+ \\S+ \\d{4}, \\d\\d:\\d\\d \\(2 obiekty, 0 operacji\\)\\.\n"
                                                 "Oryginalny plik: /home/jan/plyta\\.qvx")))
             << question.informative;
         EXPECT_EQ(recovered, c.recovered) << c.button;

@@ -102,10 +102,10 @@ struct RunnerFixture : SessionFixture {
 };
 
 TEST(CAMTexts, NamesCountsAndAlertTexts) {
-    EXPECT_EQ(CAMTexts::wholeProjectName(3, 0), "Cały projekt · 3 operacji");
+    EXPECT_EQ(CAMTexts::wholeProjectName(3, 0), "Cały projekt · 3 operacje");
     EXPECT_EQ(CAMTexts::wholeProjectName(0, 1), "Cały projekt · 0 operacji + 1 V-carving");
-    EXPECT_EQ(CAMTexts::sheetText(1, 0), "Obliczanie: 1 operacji. Możesz anulować.");
-    EXPECT_EQ(CAMTexts::sheetText(2, 3), "Obliczanie: 2 operacji + 3 V-carving. Możesz anulować.");
+    EXPECT_EQ(CAMTexts::sheetText(1, 0), "Obliczanie: 1 operacja. Możesz anulować.");
+    EXPECT_EQ(CAMTexts::sheetText(2, 3), "Obliczanie: 2 operacje + 3 V-carving. Możesz anulować.");
     EXPECT_EQ(CAMTexts::conflictText({{3, {2.5, 3}}}).substr(0, 15), "T3: 2.5, 3 mm\nD");
     EXPECT_EQ(CAMTexts::toolpathStatus("A", 12), "Ścieżki: A · 12 ruchów · zielone = skrawanie, żółte przerywane = szybkie G0");
     EXPECT_TRUE(CAMTexts::overlapText({{"12", "15"}, {"15", "20"}}).ends_with("Pary ID: 12/15, 15/20"));
@@ -185,7 +185,7 @@ TEST(CAMRunner, SupersededAndCancelledRunsShowNothing) {
         f.finish();
         EXPECT_TRUE(f.alertTexts().empty());
         EXPECT_FALSE(f.session.camCancellation());
-        if (cancel) EXPECT_EQ(f.calls, (std::vector<std::string>{"sheet Obliczanie: 1 operacji. Możesz anulować.", "hide"}));
+        if (cancel) EXPECT_EQ(f.calls, (std::vector<std::string>{"sheet Obliczanie: 1 operacja. Możesz anulować.", "hide"}));
         else EXPECT_EQ(f.calls.back(), "nc Second 1");
     }
 }
@@ -411,9 +411,9 @@ TEST(CAMRunner, ToolpathStatusCountsWhatWasDrawn) {
         std::string name;
         size_t moves;  // one per operation, two for the job
     };
-    const Case cases[] = {{{}, "Cały projekt · 2 operacji + 1 V-carving", 4},
-                          {{"Kieszeń"}, "Cały projekt · 1 operacji + 1 V-carving", 3},
-                          {{"Obrys", "Napis"}, "Cały projekt · 1 operacji", 1}};
+    const Case cases[] = {{{}, "Cały projekt · 2 operacje + 1 V-carving", 4},
+                          {{"Kieszeń"}, "Cały projekt · 1 operacja + 1 V-carving", 3},
+                          {{"Obrys", "Napis"}, "Cały projekt · 1 operacja", 1}};
     for (const Case& c : cases) {
         RunnerFixture f;
         ASSERT_TRUE(f.session.mutate("V", [](Project& p) { saveVCarveJob(p, VCarveJob{0, "Napis", {"1"}, {}, true}); }));

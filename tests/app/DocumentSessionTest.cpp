@@ -4,6 +4,8 @@
 
 #include <libxml/tree.h>
 
+#include <functional>
+
 #include "app/EditCommands.h"
 #include "app/SessionTestSupport.h"
 #include "constraints/LinkConstraints.h"
@@ -32,7 +34,7 @@ TEST(DocumentSession, KeptChangeIsOneNamedStepAndMarksTheDocument) {
     EXPECT_EQ(f.session.history().undoName(), "Dodaj prostokąt");
     EXPECT_EQ(edited, 1);
     EXPECT_EQ(before, 1);
-    EXPECT_EQ(f.session.status(), "1 obiektów  ·  0 operacji  ·  Niezapisane zmiany  ·  mm  ·  CAM: Quorvane (plik + biblioteka)");
+    EXPECT_EQ(f.session.status(), "1 obiekt  ·  0 operacji  ·  Niezapisane zmiany  ·  mm  ·  CAM: Quorvane (plik + biblioteka)");
     EXPECT_TRUE(f.platform.alerts.shown.empty());
 }
 
@@ -121,8 +123,8 @@ TEST(DocumentSession, UndoRedoUndoGivesBeforeAfterBefore) {
 
     f.session.undo();
     EXPECT_EQ(f.session.project()->data(), before);
-    // Undoing the only change of a freshly opened file leaves the document marked changed.
-    EXPECT_TRUE(f.session.project()->changed());
+    // Undoing the only change of a freshly opened file brings back the file as it was read.
+    EXPECT_FALSE(f.session.project()->changed());
     EXPECT_EQ(f.session.history().redoName(), "Dodaj okrąg");
     f.session.redo();
     EXPECT_EQ(f.session.project()->data(), after);
@@ -136,6 +138,49 @@ TEST(DocumentSession, UndoRedoUndoGivesBeforeAfterBefore) {
     f.session.undo();
     EXPECT_EQ(f.session.project()->data(), before);
     EXPECT_TRUE(f.platform.alerts.shown.empty());
+}
+
+// The changed mark follows the history: a step back to the saved state (the file as opened, or as last
+// saved) clears it, any step away sets it, and a save makes its own state the saved one. Each row: the
+// action, then whether the document has unsaved changes.
+TEST(DocumentSession, ChangedMarkFollowsTheHistoryToTheSavedState) {
+    for (const std::string name : {"Płyta.cb", "Płyta.qvx"}) {
+        SessionFixture f;
+        if (name.ends_with(".cb")) {
+            f.openFile(name, drawingInUnits("Millimeters"));
+        } else {
+            f.openFile("Płyta.cb", drawingInUnits("Millimeters"));
+            f.platform.panels.saveAnswers.push_back(f.folder / name);
+            ASSERT_TRUE(f.session.saveProject(true));
+        }
+        int circles = 0;
+        const auto edit = [&] { ASSERT_TRUE(f.session.mutate("Dodaj okrąg", [&](Project& p) { p.addCircle(V(3, 4), ++circles); })); };
+        const auto save = [&] {
+            f.platform.panels.saveAnswers.push_back(f.folder / "Zapis.qvx");
+            ASSERT_TRUE(f.session.saveProject(false));
+        };
+        const struct {
+            const char* action;
+            std::function<void()> run;
+            bool changed;
+        } steps[] = {
+            {"edit", edit, true},         {"edit", edit, true},         {"undo", [&] { f.session.undo(); }, true},
+            {"undo", [&] { f.session.undo(); }, false}, {"redo", [&] { f.session.redo(); }, true},
+            {"undo", [&] { f.session.undo(); }, false}, {"edit", edit, true},         {"save", save, false},
+            {"undo", [&] { f.session.undo(); }, true},  {"redo", [&] { f.session.redo(); }, false},
+            {"edit", edit, true},         {"undo", [&] { f.session.undo(); }, false},
+        };
+        int updated = 0;
+        f.session.listen(SessionEvent::updated, [&] { ++updated; });
+        for (size_t i = 0; i < std::size(steps); ++i) {
+            const int before = updated;
+            steps[i].run();
+            EXPECT_EQ(f.session.project()->changed(), steps[i].changed) << name << " step " << i << " " << steps[i].action;
+            // The window hears every change of the mark.
+            EXPECT_GT(updated, before) << name << " step " << i;
+        }
+        EXPECT_TRUE(f.platform.alerts.shown.empty()) << name;
+    }
 }
 
 TEST(DocumentSession, PlainAndCompressedSnapshotsUndoAlike) {
@@ -321,7 +366,7 @@ TEST(DocumentSession, TitleAndStatusFollowTheDocument) {
     EXPECT_EQ(f.session.statusLine(), "0 obiektów  ·  0 operacji  ·  Zapisano / oryginał  ·  Inches  ·  CAM: Quorvane (plik + biblioteka)");
     f.openFile("Płyta.cb", drawingInUnits(""));
     EXPECT_EQ(f.session.windowTitle(), "Płyta.cb — Quorvane 0.5");
-    EXPECT_EQ(f.session.status(), "1 obiektów  ·  1 operacji  ·  Zapisano / oryginał  ·  mm  ·  CAM: Quorvane (plik + biblioteka)");
+    EXPECT_EQ(f.session.status(), "1 obiekt  ·  1 operacja  ·  Zapisano / oryginał  ·  mm  ·  CAM: Quorvane (plik + biblioteka)");
 }
 
 }  // namespace

@@ -286,7 +286,7 @@ TEST(EditCommands, CopyThenPasteStepsByTenMillimetres) {
     Edits f;
     f.commands.pasteCount = 5;
     EXPECT_FALSE(f.commands.copy(f.selecting({"1", "2"})).beep);
-    EXPECT_EQ(f.session.status(), "Skopiowano 2 obiektów (Ctrl+V wkleja).");
+    EXPECT_EQ(f.session.status(), "Skopiowano 2 obiekty (Ctrl+V wkleja).");
     EXPECT_EQ(f.platform.clipboard.shapes(), f.project().shapesXML({"1", "2"}));
     EXPECT_FALSE(f.session.history().canUndo());
     const Bounds original = bounds(f.project(), {"1"});
@@ -298,16 +298,16 @@ TEST(EditCommands, CopyThenPasteStepsByTenMillimetres) {
         EXPECT_NEAR(box.lo.x - original.lo.x, 10.0 * paste, 1e-9);
         EXPECT_NEAR(box.lo.y - original.lo.y, 10.0 * paste, 1e-9);
         if (paste == 1) {
-            EXPECT_EQ(f.session.status(), "Wklejono 2 obiektów (przesunięte o 10 mm).");
+            EXPECT_EQ(f.session.status(), "Wklejono 2 obiekty (przesunięte o 10 mm).");
         }
         EXPECT_EQ(f.session.history().undoName(), "Wklej");
     }
-    EXPECT_EQ(f.session.status(), "Wklejono 2 obiektów (przesunięte o 30 mm).");
+    EXPECT_EQ(f.session.status(), "Wklejono 2 obiekty (przesunięte o 30 mm).");
     // The series lives for the program, not for the document: another project continues it.
     f.openFile("inny.cb", drawingInUnits("Millimeters"));
     const EditOutcome outcome = f.commands.paste();
     EXPECT_EQ(outcome.select, (std::vector<std::string>{"2", "3"}));
-    EXPECT_EQ(f.session.status(), "Wklejono 2 obiektów (przesunięte o 40 mm).");
+    EXPECT_EQ(f.session.status(), "Wklejono 2 obiekty (przesunięte o 40 mm).");
 }
 
 TEST(EditCommands, CutThenPasteLandsInPlace) {
@@ -320,12 +320,12 @@ TEST(EditCommands, CutThenPasteLandsInPlace) {
     // The profile used the square: it stays, without its source and tab.
     EXPECT_TRUE(f.project().operations()[0].refs().empty());
     const EditOutcome pasted = f.commands.paste();
-    EXPECT_EQ(f.session.status(), "Wklejono 2 obiektów w to samo miejsce.");
+    EXPECT_EQ(f.session.status(), "Wklejono 2 obiekty w to samo miejsce.");
     const Bounds box = bounds(f.project(), std::set<std::string>(pasted.select->begin(), pasted.select->end()));
     EXPECT_NEAR(box.lo.x, original.lo.x, 1e-9);
     EXPECT_NEAR(box.hi.y, original.hi.y, 1e-9);
     f.commands.paste();
-    EXPECT_EQ(f.session.status(), "Wklejono 2 obiektów (przesunięte o 10 mm).");
+    EXPECT_EQ(f.session.status(), "Wklejono 2 obiekty (przesunięte o 10 mm).");
 }
 
 TEST(EditCommands, ClipboardRefusalsAndBeeps) {

@@ -72,7 +72,7 @@ TEST(ExtrudeSelection, OneEditMakesStockFeatureAndOperationAndOneUndoTakesThemAl
     const std::optional<ExtrudeFeature> made =
         f.extrude({"3", "1"}, ModelDialogAnswer{{"name", "  Kieszeń  "}, {"kind", "Wycięcie (kieszeń)"}});
     ASSERT_TRUE(made) << f.errors();
-    EXPECT_EQ(f.platform.dialogs.shown, std::vector<std::string>{"Wyciągnięcie 2.5D: 2 konturów"});
+    EXPECT_EQ(f.platform.dialogs.shown, std::vector<std::string>{"Wyciągnięcie 2.5D: 2 kontury"});
     EXPECT_EQ(made->name, "Kieszeń");
     EXPECT_EQ(made->ids, (std::vector<std::string>{"1", "3"})) << "document order";
     EXPECT_EQ(extrudes(f.project()), std::vector<ExtrudeFeature>{*made});

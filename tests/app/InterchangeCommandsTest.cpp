@@ -217,9 +217,10 @@ TEST(InterchangeCommands, ExportAsksForTwoSelectedAndWritesWhatWasChosen) {
         std::set<std::string> selected;
         std::optional<int> answer;  // to "Zaznaczone" / "Cały rysunek" / "Anuluj"
         std::optional<int> entities;  // none: nothing written
+        std::string objects = "";    // the count as the status line says it
     };
-    for (const Case& c : {Case{{}, std::nullopt, 3}, Case{{"1", "2"}, 0, 2}, Case{{"1", "2"}, 1, 3},
-                          Case{{"1", "2"}, 2, std::nullopt}}) {
+    for (const Case& c : {Case{{}, std::nullopt, 3, "3 obiekty"}, Case{{"1", "2"}, 0, 2, "2 obiekty"},
+                          Case{{"1", "2"}, 1, 3, "3 obiekty"}, Case{{"1", "2"}, 2, std::nullopt}}) {
         SCOPED_TRACE(c.selected.size() * 10 + c.answer.value_or(9));
         Commands f;
         ASSERT_TRUE(f.session.mutate("Dwa", [](Project& p) {
@@ -247,7 +248,7 @@ TEST(InterchangeCommands, ExportAsksForTwoSelectedAndWritesWhatWasChosen) {
         ASSERT_EQ(f.platform.panels.saveShown.size(), 1u);
         EXPECT_EQ(f.platform.panels.saveShown[0].proposedName, "Rysunek.dxf");
         EXPECT_EQ(f.platform.panels.saveShown[0].extensions, std::vector<std::string>{"dxf"});
-        EXPECT_EQ(f.session.status(), "Zapisano DXF R12: " + std::to_string(*c.entities) + " obiektów → wynik.dxf");
+        EXPECT_EQ(f.session.status(), "Zapisano DXF R12: " + c.objects + " → wynik.dxf");
         const std::string written = readAll(target);
         EXPECT_NE(written.find("AC1009"), std::string::npos);
         if (*c.entities != 3) continue;

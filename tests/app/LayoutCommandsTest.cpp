@@ -229,7 +229,7 @@ TEST(LayoutCommands, ReplicationOnASheetFillsItAndCopiesTheMachining) {
     EXPECT_NEAR(all.lo.x, 5, 1e-9);
     EXPECT_NEAR(all.lo.y, 5, 1e-9);
     EXPECT_NE(std::find(f.statuses.begin(), f.statuses.end(), "Arkusz: mieści się 12 szt. (3 × 4)"), f.statuses.end());
-    EXPECT_TRUE(f.session.status().starts_with("Powielono: 12 szt. razem z oryginałem; kopie dodane do operacji. 24 obiektów"))
+    EXPECT_TRUE(f.session.status().starts_with("Powielono: 12 szt. razem z oryginałem; kopie dodane do operacji. 24 obiekty"))
         << f.session.status();
     EXPECT_EQ(f.session.history().undoName(), "Powiel z obróbką");
     EXPECT_EQ(f.settings.number("nest.w"), 300);

@@ -771,6 +771,37 @@ TEST(Machining3DController, ToolPopupsFollowTheLibraryAndKeepTheirTool) {
 
 // The tool pop-ups follow the chosen model: each names the library tool the model's own settings were
 // filled from, and own parameters when its fields are not that tool's.
+// The form shows the chosen model's settings as stored: an undo or redo of the run's settings shows the
+// settings it brought back at once, tool pop-ups included, while the form's own run leaves it as typed.
+TEST(Machining3DController, FormFollowsUndoAndRedoOfTheSettings) {
+    Machining3DFixture f;
+    const std::int64_t id = f.addFlat("Płyta", -2);
+    f.open();
+    ASSERT_GT(f.controller->toolItems().size(), 2u);
+    const Machining3DForm stored = f.form();
+    f.controller->chooseTool(Machining3DPass::finishing, 2);
+    f.form().rough = false;
+    f.form().down = "1.5";
+    const Machining3DForm typed = f.form();
+    f.controller->generate();
+    EXPECT_EQ(f.form().down, "1.5") << "the run leaves the form as typed";
+    f.settle();
+    ASSERT_FALSE(machining3D(*f.session.project(), id).roughing);
+
+    f.session.undo();
+    EXPECT_TRUE(f.form().rough);
+    EXPECT_EQ(f.form().down, stored.down);
+    EXPECT_EQ(f.form().fT, stored.fT);
+    EXPECT_EQ(f.form().finishTool, stored.finishTool);
+    f.settle();
+    f.session.redo();
+    EXPECT_FALSE(f.form().rough);
+    EXPECT_EQ(f.form().fT, typed.fT);
+    EXPECT_EQ(f.form().finishTool, 2);
+    f.settle();
+    EXPECT_EQ(f.closes, 0);
+}
+
 TEST(Machining3DController, ToolPopupsFollowTheChosenModel) {
     Machining3DFixture f;
     f.addFlat("A", -1);

@@ -2,10 +2,13 @@
 // lines, changing, deleting and machining a feature, the stock fields, and the preview built on the pool.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "SessionTestSupport.h"
 #include "app/Machining3DTestSupport.h"
 #include "app/PartController.h"
 #include "document/Xml.h"
+#include "platform/CAMError.h"
 #include "platform/LanguageScope.h"
 #include "platform/WorkerPool.h"
 #include "threed/ExtrudeForm.h"
@@ -412,9 +415,68 @@ TEST(PartController, BecomingKeyReloadsOrClosesWhenNoFeatureIsLeft) {
     f.settle();
     EXPECT_EQ(f.controller->name, "Obrys");
     EXPECT_EQ(f.closes, 0);
+    // Undoing the only feature closes the window at once.
     f.session.undo();
-    f.controller->windowDidBecomeKey();
     EXPECT_EQ(f.closes, 1);
+}
+
+// An open window shows what the document holds at once: after an undo or redo, an edit made elsewhere or
+// another document, without being clicked; the drawing's selection stays. A refused edit (the document as
+// it was) and a closed window follow nothing.
+TEST(PartController, AnOpenWindowFollowsUndoRedoAndEditsAtOnce) {
+    PartFixture f;
+    ASSERT_TRUE(f.session.mutate("Materiał", [](Project& p) { setStock(p, 10, 5); }));
+    const std::int64_t id = f.add("Obrys", "outline", 3, {"1"});
+    f.open();
+    f.controller->margin = "6";
+    f.controller->applyStock();
+    ASSERT_EQ(f.controller->margin, "6");
+    f.settle();
+    const size_t selections = f.selections.size();
+    const struct {
+        const char* what;
+        std::function<void()> action;
+        std::string margin, depth;
+    } steps[] = {
+        {"undo", [&] { f.session.undo(); }, "5", "3"},
+        {"redo", [&] { f.session.redo(); }, "6", "3"},
+        {"stock edited elsewhere", [&] { f.session.mutate("Materiał", [](Project& p) { setStock(p, 10, 7); }); }, "7", "3"},
+        {"feature edited elsewhere",
+         [&] {
+             f.session.mutate("Wyciągnięcie", [&](Project& p) {
+                 ExtrudeFeature feature = extrudes(p).front();
+                 feature.depth = 4;
+                 updateExtrude(p, feature, 10);
+             });
+         },
+         "7", "4"},
+        {"undo", [&] { f.session.undo(); }, "7", "3"},
+    };
+    for (const auto& step : steps) {
+        f.controller->name = "typed";
+        step.action();
+        EXPECT_EQ(f.controller->margin, step.margin) << step.what;
+        EXPECT_EQ(f.controller->depth, step.depth) << step.what;
+        EXPECT_EQ(f.controller->name, "Obrys") << step.what;
+        ASSERT_EQ(f.controller->featureIndex(), 0) << step.what;
+        f.settle();
+        EXPECT_EQ(f.selections.size(), selections) << step.what << ": the drawing's selection stays";
+    }
+    EXPECT_EQ(f.controller->feature()->id, id);
+
+    // A refused edit leaves the document and the typed fields as they were.
+    f.controller->margin = "9";
+    EXPECT_FALSE(f.session.mutate("Błąd", [](Project& p) {
+        setStock(p, 10, 1);
+        throw CAMError("nie");
+    }));
+    EXPECT_EQ(f.controller->margin, "9");
+    // A closed window follows nothing until it is opened again.
+    f.controller->windowWillClose();
+    f.session.undo();
+    EXPECT_EQ(f.controller->margin, "9");
+    EXPECT_EQ(f.closes, 0);
+    f.settle();
 }
 
 // The camera is aimed at the first part, at the first part of another document, and at a part grown or

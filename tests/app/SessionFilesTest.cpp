@@ -83,7 +83,7 @@ TEST(SessionFiles, DrawingsOpenAsANewUnsavedProject) {
     EXPECT_TRUE(project.changed());
     EXPECT_EQ(project.shapes().size(), 2u);  // the two touching lines joined, and the circle
     EXPECT_EQ(f.session.windowTitle(), "Płyta — Quorvane 0.5");
-    EXPECT_EQ(f.session.status(), "DXF Płyta.dxf: 2 obiektów. Zapisz jako .qvx (Ctrl+Shift+S).");
+    EXPECT_EQ(f.session.status(), "DXF Płyta.dxf: 2 obiekty. Zapisz jako .qvx (Ctrl+Shift+S).");
     EXPECT_FALSE(f.settings.contains("lastDocumentPath"));
     EXPECT_FALSE(f.session.history().canUndo());
 }
@@ -148,7 +148,7 @@ TEST(SessionFiles, ConversionFactorsAndUnknownUnits) {
     f.session.setMillimeters();
     EXPECT_EQ(f.session.history().undoName(), "Przelicz na mm");
     EXPECT_TRUE(f.session.project()->changed());
-    EXPECT_EQ(f.session.status().rfind("1 obiektów ", 0), 0u);
+    EXPECT_EQ(f.session.status().rfind("1 obiekt ", 0), 0u);
     f.session.setProject(std::make_unique<Project>(drawingInUnits("inches")));
     const std::string bytes = f.session.project()->data();
     f.session.setMillimeters();

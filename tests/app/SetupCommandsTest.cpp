@@ -207,7 +207,7 @@ TEST(SetupCommands, TextAsContours) {
 
     f.answer({{"text", "O"}});
     f.commands.addTextOutline();
-    EXPECT_EQ(f.session.status(), "Tekst: 2 konturów. Zaznaczone — Obróbka → V-carving…");
+    EXPECT_EQ(f.session.status(), "Tekst: 2 kontury. Zaznaczone — Obróbka → V-carving…");
     EXPECT_EQ(f.platform.dialogs.log.back().find("font=DejaVu Sans") != std::string::npos, true) << "the family is remembered";
 }
 
@@ -231,13 +231,13 @@ TEST(SetupCommands, VCarveJobsOpenedStoredComputedAndSaved) {
     f.settings.setValue("sim.thickness", 3);
     f.answer({{"diameter", "20"}, {"step", "0,2"}, {"maxDepth", "4"}});
     f.commands.vCarveSelection({"2"});
-    EXPECT_EQ(f.platform.dialogs.shown.back(), "V-carving: 1 konturów");
+    EXPECT_EQ(f.platform.dialogs.shown.back(), "V-carving: 1 kontur");
     ASSERT_EQ(vcarveJobs(*f.session.project()).size(), 1u);
     EXPECT_EQ(f.session.history().undoName(), "V-carving „V-carving 1”");
     f.finish();
     ASSERT_EQ(f.calls.size(), 3u);
     EXPECT_EQ(f.calls[0], "sheet Obliczanie: 0 operacji + 1 V-carving. Możesz anulować.");
-    EXPECT_EQ(f.calls[2], "preview 1 V-carving 1 · 1 konturów · najgłębiej 4 mm");
+    EXPECT_EQ(f.calls[2], "preview 1 V-carving 1 · 1 kontur · najgłębiej 4 mm");
     EXPECT_EQ(f.settings.number("sim.thickness"), 7);
     EXPECT_EQ(f.settings.number("sim.vangle"), 90);
     EXPECT_TRUE(f.session.status().ends_with("Zadanie zapisane w projekcie — Obróbka → V-carving…")) << f.session.status();
@@ -247,7 +247,7 @@ TEST(SetupCommands, VCarveJobsOpenedStoredComputedAndSaved) {
     const size_t steps = f.session.history().undoGroups();
     f.answer({});
     f.commands.vCarveSelection({"2"});
-    EXPECT_EQ(f.platform.dialogs.shown.back(), "V-carving: 1 konturów (zapisane w projekcie)");
+    EXPECT_EQ(f.platform.dialogs.shown.back(), "V-carving: 1 kontur (zapisane w projekcie)");
     EXPECT_EQ(serializeXml(f.session.project()->xml()), before);
     EXPECT_EQ(f.session.history().undoGroups(), steps);
     f.finish();
@@ -255,14 +255,14 @@ TEST(SetupCommands, VCarveJobsOpenedStoredComputedAndSaved) {
     // A superset makes a second job; saving its G-code suggests the project's name.
     f.answer({{"action", "Zapisz G-kod…"}});
     f.commands.vCarveSelection({"2", "3"});
-    EXPECT_EQ(f.platform.dialogs.shown.back(), "V-carving: 2 konturów");
+    EXPECT_EQ(f.platform.dialogs.shown.back(), "V-carving: 2 kontury");
     f.finish();
     EXPECT_EQ(vcarveJobs(*f.session.project()).size(), 2u);
     ASSERT_FALSE(f.platform.panels.saveShown.empty());
     EXPECT_EQ(f.platform.panels.saveShown.back().proposedName, "Plyta-V-carving 2.nc");
 
     // No selection: the chooser; removing the chosen job is one edit.
-    f.platform.dialogs.answers.emplace_back(ModelDialogAnswer{{"job", "V-carving 1 · 1 konturów · V 90°"}});
+    f.platform.dialogs.answers.emplace_back(ModelDialogAnswer{{"job", "V-carving 1 · 1 kontur · V 90°"}});
     f.answer({{"action", "Usuń z projektu"}});
     f.commands.vCarveSelection({});
     EXPECT_EQ(f.session.status(), "Usunięto zadanie V-carvingu „V-carving 1”.");

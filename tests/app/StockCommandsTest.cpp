@@ -79,7 +79,7 @@ TEST(SimulationParts, ListTheEnabledPartsWithTheirEnabledOperations) {
     EXPECT_EQ(parts[0].operations.size(), 2u);
     EXPECT_EQ(parts[1].operations.size(), 1u);
     EXPECT_EQ(SimulationPartModel(parts, 1).part.options,
-              (std::vector<std::string>{"Płyta · 2 operacji", "bez nazwy · 1 operacji",
+              (std::vector<std::string>{"Płyta · 2 operacje", "bez nazwy · 1 operacja",
                                         "Cały projekt (wszystkie części razem + 1 V-carving)"}));
     EXPECT_EQ(SimulationPartModel(parts, 0).part.options.back(), "Cały projekt (wszystkie części razem)");
     EXPECT_TRUE(simulationParts(nullptr).empty());
@@ -106,9 +106,9 @@ TEST(SimulateStock, PicksThePartOrAsks) {
     const std::vector<Case> cases = {
         {"lone part", 3, false, 0, -1, std::nullopt, {"Część „Płyta” · 3 op."}, 0},
         {"selected second part", 2, true, 0, 1, std::nullopt, {"Część „bez nazwy” · 1 op."}, 0},
-        {"lone part with a job asks", 3, false, 1, -1, "Płyta · 3 operacji", {"Część „Płyta” · 3 op."}, 1},
+        {"lone part with a job asks", 3, false, 1, -1, "Płyta · 3 operacje", {"Część „Płyta” · 3 op."}, 1},
         {"whole project", 2, true, 1, -1, "Cały projekt (wszystkie części razem + 1 V-carving)",
-         {"Cały projekt · 3 operacji + 1 V-carving"}, 1},
+         {"Cały projekt · 3 operacje + 1 V-carving"}, 1},
         {"cancelled question", 2, true, 0, -1, std::nullopt, {}, 1},
     };
     for (const Case& c : cases) {

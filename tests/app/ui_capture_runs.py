@@ -81,7 +81,7 @@ CASES = {
         "Generuj ścieżki tej operacji | G-kod tej operacji (podgląd i zapis)… | Symulacja 3D materiału tej operacji | …",
         "Ścieżki: Wyciągnięcie: Otwory Ø4 · 2840 ruchów · …"]}),
     "paths": dict(scenario="paths", script="01-plytka-z-otworami.js", scale=0.15, files={"x.png": None,
-                  "x.png.status.txt": ["Ścieżki: Cały projekt · 4 operacji · …"]}),
+                  "x.png.status.txt": ["Ścieżki: Cały projekt · 4 operacje · …"]}),
     "paths-refused": dict(scenario="paths", project="crlf-edit.cb", scale=0.15, files={"x.png": None,
                                                                                      "x.png.status.txt": ["…"]}),
     "part": dict(scenario="part", script="01-plytka-z-otworami.js", scale=0.25, files={"x.png": None},

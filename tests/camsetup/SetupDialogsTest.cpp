@@ -125,7 +125,7 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("dialogMessage"))->text(),
-                 QStringLiteral("V-carving: 3 konturów (zapisane w projekcie)"));
+                 QStringLiteral("V-carving: 3 kontury (zapisane w projekcie)"));
         QCOMPARE(dialog.findChild<QPushButton*>(QStringLiteral("dialogApply"))->text(),
                  QStringLiteral("Generuj i pokaż 3D"));
         field<QComboBox>(&dialog, "tool")->setCurrentIndex(2);

@@ -266,12 +266,12 @@ TEST(VCarveForm, ValuesToolPickAndChecks) {
     VCarveJob job{3, "Napis", {"4", "5"}, {}, true};
     job.settings.step = 0.12345;
     VCarveForm form(job, ToolLibrary::defaults());
-    EXPECT_EQ(form.title(), "V-carving: 2 konturów (zapisane w projekcie)");
+    EXPECT_EQ(form.title(), "V-carving: 2 kontury (zapisane w projekcie)");
     EXPECT_EQ(form.numbers[0], "5");
     EXPECT_EQ(form.numbers[5], "0,1235");
     EXPECT_EQ(form.action.options.back(), "Usuń z projektu");
     EXPECT_EQ(VCarveForm({0, "N", {"1"}, {}, true}, {}).action.options.size(), 2u);
-    EXPECT_EQ(VCarveForm({0, "N", {"1"}, {}, true}, {}).title(), "V-carving: 1 konturów");
+    EXPECT_EQ(VCarveForm({0, "N", {"1"}, {}, true}, {}).title(), "V-carving: 1 kontur");
     // Only V cutters are offered; the pick fills tool, angle, diameter, feeds and spindle.
     ASSERT_EQ(form.tool.options.size(), 3u);
     setFieldText(form, "tool", form.tool.options[2]);

@@ -17,6 +17,7 @@
 #include "camsetup/TextOutline.h"
 #include "camsetup/VCarveJob.h"
 #include "camsetup/VCarveJobs.h"
+#include "platform/LocPlural.h"
 #include "threed/ThreeDTestSupport.h"
 #include "cli/ExportMode.h"
 #include "cli/ExportSample.h"
@@ -59,7 +60,7 @@ TEST(ExportNc, CountsEnabledOperationsAndJobsAndWritesTheirJoinedProgram) {
     const ProjectExport expected = exportProject(load(in), sampleRun());
     EXPECT_EQ(expected.programs, 4u);  // three operations and one job
     const long minutes = std::lround(Machining3D::minutes(expected.combined.moves));
-    EXPECT_EQ(run.out, "OK 4 programów, " + std::to_string(expected.combined.moves.size()) + " ruchów, ok. " +
+    EXPECT_EQ(run.out, "OK 4 programy, " + Loc::counted("{%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}", {std::to_string(expected.combined.moves.size())}) + ", ok. " +
                            std::to_string(minutes) + " min\n");
     EXPECT_EQ(test::readAll(out), expected.combined.text);
     EXPECT_NE(expected.combined.text.find("(OPERACJA 4 / 4)\n(Quorvane 0.5 - Mach3 - mm)\n(Gwiazda)\n"),
@@ -72,7 +73,7 @@ TEST(ExportNc, CountsEnabledOperationsAndJobsAndWritesTheirJoinedProgram) {
     project.save(in);
     const auto partOff = runQuorvane("--export-nc " + in.string() + " " + out.string());
     EXPECT_EQ(partOff.status, 0) << partOff.out;
-    EXPECT_EQ(partOff.out.rfind("OK 1 programów, ", 0), 0u) << partOff.out;
+    EXPECT_EQ(partOff.out.rfind("OK 1 program, ", 0), 0u) << partOff.out;
 }
 
 // Six jobs asked, one of them stored with an id that does not read: the export names it and writes
@@ -135,7 +136,7 @@ TEST(ExportNc, WarnsOfTraversesThroughThePartsStock) {
         const auto run = runQuorvane("--export-nc " + in.string() + " " + out.string());
         ASSERT_EQ(run.status, 0) << run.out;
         const std::string line = warning.starts_with("Materiał") ? warning : "Operacja Profil 1: " + warning;
-        EXPECT_EQ(run.out.rfind("UWAGA: " + line + "\nOK 1 programów, ", 0), 0u) << run.out;
+        EXPECT_EQ(run.out.rfind("UWAGA: " + line + "\nOK 1 program, ", 0), 0u) << run.out;
         EXPECT_EQ(test::readAll(out), exportProject(load(in), sampleRun()).combined.text);
         EXPECT_EQ(exportProject(load(in), sampleRun()).warnings.size(), 1u);
     }
@@ -234,7 +235,7 @@ TEST(ExportNc, TheDeepestNestingAllowedExportsAndAuditsAndDeeperIsRefusedAtLoad)
     const auto out = dir / "gleboki.nc";
     const auto exported = runQuorvane("--export-nc " + in.string() + " " + out.string());
     EXPECT_EQ(exported.status, 0) << exported.out;
-    EXPECT_EQ(exported.out.rfind("OK 4 programów, ", 0), 0u) << exported.out;
+    EXPECT_EQ(exported.out.rfind("OK 4 programy, ", 0), 0u) << exported.out;
     const auto audited = runQuorvane("--audit-cam " + in.string());
     EXPECT_EQ(audited.status, 0) << audited.out;
 
@@ -303,14 +304,14 @@ TEST(ExportNc, AToolLibraryThatDoesNotReadIsSetAsideAndReportedOnce) {
     EXPECT_EQ(run.out.rfind("Plik biblioteki narzędzi " + library.string() +
                                 " jest nieczytelny (Plik biblioteki narzędzi nie jest poprawnym plikiem JSON (błąd w "
                                 "bajcie 32)). Zachowano go jako narzedzia.json.uszkodzony; używane są narzędzia "
-                                "przykładowe.\nOK 4 programów, ",
+                                "przykładowe.\nOK 4 programy, ",
                             0),
               0u)
         << run.out;
     EXPECT_EQ(test::readAll(library.string() + ".uszkodzony"), R"([{"number": 1, "diameter": 1e400}])");
     // Kept aside once: the next run reads no damaged file.
     const auto again = runQuorvane("--export-nc " + in.string() + " " + (dir / "projekt.nc").string(), environment);
-    EXPECT_EQ(again.out.rfind("OK 4 programów, ", 0), 0u) << again.out;
+    EXPECT_EQ(again.out.rfind("OK 4 programy, ", 0), 0u) << again.out;
 }
 
 TEST(DemoVCarveCb, WritesTheProfileAndTheCarvedNameThatExport) {
@@ -352,7 +353,7 @@ TEST(DemoVCarveCb, WritesTheProfileAndTheCarvedNameThatExport) {
 
     const auto exported = runQuorvane("--export-nc " + file.string() + " " + (dir / "demo.nc").string());
     EXPECT_EQ(exported.status, 0) << exported.out;
-    EXPECT_EQ(exported.out.rfind("OK 2 programów, ", 0), 0u) << exported.out;
+    EXPECT_EQ(exported.out.rfind("OK 2 programy, ", 0), 0u) << exported.out;
 }
 
 }  // namespace

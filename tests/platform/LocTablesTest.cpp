@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Loc.h"
+#include "platform/LocPlural.h"
 
 using namespace qv;
 namespace fs = std::filesystem;
@@ -47,6 +48,9 @@ std::string fillWithSeven(std::string text) {
     return text;
 }
 
+// Counts that meet every plural form of the ten languages (1,5: the form of fractions).
+const char* const kSampleCounts[] = {"0", "1", "2", "3", "5", "11", "12", "21", "22", "101", "1000000", "1,5"};
+
 std::string shortList(const std::vector<std::string>& texts) {
     std::string out;
     for (std::size_t k = 0; k < texts.size() && k < 40; ++k) out += "\n  \"" + texts[k] + "\"";
@@ -75,7 +79,15 @@ TEST_P(LocTables, EveryListedTextTranslates) {
     ASSERT_FALSE(texts.empty());
     ASSERT_GT(Loc::load(GetParam(), tablesFolder()), 1000u);
     Loc::recordUntranslated(true);
-    for (const std::string& text : texts) Loc::t(fillWithSeven(text));
+    for (const std::string& text : texts) {
+        if (Loc::pluralBlocks(text).empty()) {
+            Loc::t(fillWithSeven(text));
+            continue;
+        }
+        // A counted text in every Polish form, with counts that meet every form of every language.
+        for (const char* count : kSampleCounts)
+            Loc::t(Loc::counted(text, std::vector<std::string>(Loc::pluralBlocks(text).size() + 8, count)));
+    }
     const std::vector<std::string> missing = Loc::untranslated();
     EXPECT_TRUE(missing.empty()) << missing.size() << " texts without a translation in " << GetParam() << ":" << shortList(missing);
 }
@@ -103,7 +115,9 @@ TEST_P(LocTables, HoldsTheKeysOfEveryOtherTable) {
 TEST_P(LocTables, TemplatesPlaceEachPieceOnce) {
     const std::regex positional(R"(%(\d+)\$@)");
     std::vector<std::string> wrong;
-    for (const auto& [key, value] : table(GetParam())) {
+    for (const auto& [countedKey, countedValue] : table(GetParam())) {
+        // A plural block stands for one placeholder.
+        const std::string key = Loc::firstForms(countedKey), value = Loc::firstForms(countedValue);
         std::size_t pieces = 0;
         for (std::size_t at = key.find("%@"); at != std::string::npos; at = key.find("%@", at + 2)) ++pieces;
         if (value.empty()) {
@@ -127,6 +141,34 @@ TEST_P(LocTables, TemplatesPlaceEachPieceOnce) {
         if (!placed) wrong.push_back(key + "  →  " + value);
     }
     EXPECT_TRUE(wrong.empty()) << GetParam() << ".json:" << shortList(wrong);
+}
+
+// Every counted text has every plural form: each block of a key the four Polish ones, each block of its
+// translation those of the language, and the translation as many blocks as the key, each counting a piece
+// the key counts. A translation that counts in a key without blocks is none.
+TEST_P(LocTables, CountedTextsHaveEveryPluralForm) {
+    const std::size_t polish = Loc::pluralCategories("pl").size(), mine = Loc::pluralCategories(GetParam()).size();
+    ASSERT_EQ(polish, 4u);
+    std::vector<std::string> wrong;
+    std::size_t counted = 0;
+    for (const auto& [key, value] : table(GetParam())) {
+        const std::vector<Loc::PluralBlock> keyBlocks = Loc::pluralBlocks(key), valueBlocks = Loc::pluralBlocks(value);
+        if (keyBlocks.empty() && valueBlocks.empty()) continue;
+        ++counted;
+        std::set<std::size_t> keyPieces, valuePieces;
+        bool whole = keyBlocks.size() == valueBlocks.size();
+        for (const Loc::PluralBlock& block : keyBlocks) {
+            whole = whole && block.forms.size() == polish;
+            keyPieces.insert(block.piece);
+        }
+        for (const Loc::PluralBlock& block : valueBlocks) {
+            whole = whole && block.forms.size() == mine;
+            valuePieces.insert(block.piece);
+        }
+        if (!whole || keyPieces != valuePieces) wrong.push_back(key + "  →  " + value);
+    }
+    EXPECT_GT(counted, 10u);
+    EXPECT_TRUE(wrong.empty()) << GetParam() << ".json (" << mine << " forms):" << shortList(wrong);
 }
 
 // A text as a reader takes it: lower case, the Polish letters without their marks.

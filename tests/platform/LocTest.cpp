@@ -15,6 +15,7 @@
 #include "platform/CAMError.h"
 #include "platform/Graphemes.h"
 #include "platform/Loc.h"
+#include "platform/LocPlural.h"
 #include "platform/Settings.h"
 
 using namespace qv;
@@ -165,6 +166,51 @@ TEST_F(LocTest, FormatPutsValuesIntoTheTranslatedTemplate) {
     EXPECT_EQ(Loc::format("Skopiowano %@ obiektów do warstwy %@", {"3", "Rysunek"}), "Rysunek: 3 objects copied");
     EXPECT_EQ(Loc::format("Profil %@ mm", {"Zapisz"}), "Profile Zapisz millimetres");
     EXPECT_EQ(Loc::format("Brak %@ i %@", {"a"}), "Brak a i ");
+}
+
+// Counted texts: the Polish text takes the Polish form of its count; shown in another language, each
+// block of the translation takes that language's form of the count (English one/other, Ukrainian
+// one/few/many/other, Chinese one form), through Loc::t on the Polish text and through Loc::format.
+TEST_F(LocTest, CountedTextsTakeThePluralFormOfTheirLanguage) {
+    const std::string key = "Skopiowano {%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu} do {%@ warstwy|%@ warstw|%@ warstw|%@ warstwy}";
+    const std::string status = "{%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu}";
+    EXPECT_EQ(Loc::pluralCategories("pl"), (std::vector<std::string>{"one", "few", "many", "other"}));
+    EXPECT_EQ(Loc::pluralCategories("en"), (std::vector<std::string>{"one", "other"}));
+    EXPECT_EQ(Loc::pluralCategories("zh"), (std::vector<std::string>{"other"}));
+    const struct {
+        std::string count, polish, en, uk;
+    } cases[] = {
+        {"0", "Skopiowano 0 obiektów do 0 warstw", "Copied 0 objects to 0 layers", "Скопійовано 0 об’єктів до 0 шарів"},
+        {"1", "Skopiowano 1 obiekt do 1 warstwy", "Copied 1 object to 1 layer", "Скопійовано 1 об’єкт до 1 шару"},
+        {"2", "Skopiowano 2 obiekty do 2 warstw", "Copied 2 objects to 2 layers", "Скопійовано 2 об’єкти до 2 шарів"},
+        {"5", "Skopiowano 5 obiektów do 5 warstw", "Copied 5 objects to 5 layers", "Скопійовано 5 об’єктів до 5 шарів"},
+        {"21", "Skopiowano 21 obiektów do 21 warstw", "Copied 21 objects to 21 layers", "Скопійовано 21 об’єкт до 21 шару"},
+        {"22", "Skopiowano 22 obiekty do 22 warstw", "Copied 22 objects to 22 layers", "Скопійовано 22 об’єкти до 22 шарів"},
+        {"1,5", "Skopiowano 1,5 obiektu do 1,5 warstwy", "Copied 1,5 objects to 1,5 layers", "Скопійовано 1,5 об’єкта до 1,5 шару"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Loc::counted(key, {c.count, c.count}), c.polish) << c.count;
+    EXPECT_EQ(Loc::counted(status, {"1"}), "1 obiekt");
+
+    const nlohmann::json en = {{key, "Copied {%@ object|%@ objects} to {%@ layer|%@ layers}"},
+                               {status, "{%@ object|%@ objects}"},
+                               {"Nowy obiekt", "New object"}};
+    loadTable(en, "en");
+    for (const auto& c : cases) {
+        EXPECT_EQ(Loc::t(c.polish), c.en) << c.count;
+        EXPECT_EQ(Loc::format(key, {c.count, c.count}), c.en) << c.count;
+    }
+    // A counted template fits only a number: other texts that end like it keep their own entries.
+    EXPECT_EQ(Loc::t("Nowy obiekt"), "New object");
+    EXPECT_EQ(Loc::t("Zły obiekt"), "Zły obiekt");
+    EXPECT_EQ(Loc::t("1 obiekt  ·  3 obiekty"), "1 object  ·  3 objects");
+
+    loadTable({{key, "Скопійовано {%@ об’єкт|%@ об’єкти|%@ об’єктів|%@ об’єкта} до {%@ шару|%@ шарів|%@ шарів|%@ шару}"}}, "uk");
+    for (const auto& c : cases) EXPECT_EQ(Loc::t(c.polish), c.uk) << c.count;
+    loadTable({{key, "已将 {%@ 个对象} 复制到 {%@ 个图层}"}}, "zh");
+    EXPECT_EQ(Loc::t("Skopiowano 2 obiekty do 1 warstwy"), "已将 2 个对象 复制到 1 个图层");
+    // Positional placeholders in blocks count the value they name.
+    loadTable({{key, "{%2$@ layer|%2$@ layers}: {%1$@ object copied|%1$@ objects copied}"}}, "en");
+    EXPECT_EQ(Loc::t("Skopiowano 1 obiekt do 3 warstw"), "3 layers: 1 object copied");
 }
 
 TEST_F(LocTest, NamesQuotedAsTheLanguageQuotes) {

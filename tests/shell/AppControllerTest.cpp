@@ -15,11 +15,13 @@
 
 #include <chrono>
 #include <clocale>
+#include <filesystem>
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
 #include "canvas/CanvasState.h"
 #include "canvas/gui/DrawingView.h"
+#include "platform/Loc.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "shell/AppController.h"
@@ -190,6 +192,56 @@ private slots:
         QTest::keyClick(shell.controller.window(), Qt::Key_Z, Qt::ControlModifier);
         QTest::keyClick(shell.controller.window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(shell.session().project()->shapes().size(), size_t{1});
+    }
+
+    // The title's edited mark follows the history: gone back at the saved state, there again after the
+    // next change and after a redo away from it.
+    void editedMarkFollowsUndoAndRedo() {
+        TempFolder folder;
+        writeAll(folder / "Płyta.cb", kSample);
+        Shell shell({"quorvane", (folder / "Płyta.cb").string()});
+        QWidget* window = shell.controller.window();
+        QVERIFY(!window->isWindowModified());
+        QVERIFY(shell.session().mutate("Dodaj okrąg", [](Project& p) { p.addCircle(V(0, 0), 1); }));
+        QVERIFY(window->isWindowModified());
+        shell.controller.action(QStringLiteral("Edycja"), QStringLiteral("Cofnij"))->trigger();
+        QVERIFY(!window->isWindowModified());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Płyta.cb[*] — Quorvane 0.5"));
+        shell.controller.action(QStringLiteral("Edycja"), QStringLiteral("Ponów"))->trigger();
+        QVERIFY(window->isWindowModified());
+        shell.controller.action(QStringLiteral("Edycja"), QStringLiteral("Cofnij"))->trigger();
+        QVERIFY(!window->isWindowModified());
+        QVERIFY(shell.session().mutate("Dodaj okrąg", [](Project& p) { p.addCircle(V(0, 0), 2); }));
+        QVERIFY(window->isWindowModified());
+    }
+
+    // The status line counts in the grammar of the language: one object, three objects.
+    void statusLineCountsInTheLanguage() {
+        TempFolder folder;
+        writeAll(folder / "Płyta.cb", kSample);
+        const std::filesystem::path tables = std::filesystem::path(QUORVANE_SOURCE_RESOURCES) / "Jezyki";
+        const struct {
+            const char* code;
+            QString three, one;
+        } cases[] = {
+            {"pl", QStringLiteral("3 obiekty  ·  1 operacja  ·  "), QStringLiteral("1 obiekt  ·  1 operacja  ·  ")},
+            {"en", QStringLiteral("3 objects  ·  1 operation  ·  "), QStringLiteral("1 object  ·  1 operation  ·  ")},
+            {"de", QStringLiteral("3 Objekte  ·  1 Operation  ·  "), QStringLiteral("1 Objekt  ·  1 Operation  ·  ")},
+        };
+        for (const auto& c : cases) {
+            Loc::load(c.code, tables);
+            {
+                Shell shell({"quorvane", (folder / "Płyta.cb").string()});
+                QLabel* status = shell.controller.status();
+                QVERIFY2(status->text().startsWith(c.three), qPrintable(status->text()));
+                QVERIFY(shell.session().mutate("Usuń", [](Project& p) { p.removeShapes({"2", "3"}); }));
+                QVERIFY2(status->text().startsWith(c.one), qPrintable(status->text()));
+                shell.controller.window()->show();
+                QVERIFY(QTest::qWaitForWindowExposed(shell.controller.window()));
+                QVERIFY(status->grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/status-count-%1.png").arg(QLatin1String(c.code))));
+            }
+            Loc::load("pl", std::nullopt);
+        }
     }
 
     void copyFromATextFieldUnderEdit() {

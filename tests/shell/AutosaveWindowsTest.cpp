@@ -77,7 +77,7 @@ private slots:
             QVERIFY(box);
             QCOMPARE(box->text(), QStringLiteral("Odzyskać niezapisany projekt?"));
             QVERIFY(box->informativeText().contains(QStringLiteral("„plyta.qvx”")));
-            QVERIFY(box->informativeText().contains(QStringLiteral("(3 obiektów, 0 operacji).\nOryginalny plik: ")));
+            QVERIFY(box->informativeText().contains(QStringLiteral("(3 obiekty, 0 operacji).\nOryginalny plik: ")));
             QVERIFY(buttonTitled(box, QStringLiteral("Odrzuć")));
             QVERIFY(buttonTitled(box, QStringLiteral("Zachowaj kopię i pomiń")));
             QPushButton* recover = buttonTitled(box, QStringLiteral("Odzyskaj"));

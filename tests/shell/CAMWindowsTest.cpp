@@ -116,7 +116,7 @@ private slots:
         QCOMPARE(sheet->windowTitle(), QStringLiteral("Obliczanie ścieżek"));
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
         QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("camSheetText"))->text(),
-                 QStringLiteral("Obliczanie: 1 operacji. Możesz anulować."));
+                 QStringLiteral("Obliczanie: 1 operacja. Możesz anulować."));
         QCOMPARE(sheet->findChild<QProgressBar*>()->maximum(), 0);
         shoot(sheet, "cam48-sheet.png");
         QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("camCancel")), Qt::LeftButton);
@@ -222,7 +222,7 @@ private slots:
         const size_t moves = shell.controller.drawingView()->state().toolpath.size();
         QVERIFY(moves > 0);
         QCOMPARE(shell.controller.status()->text().toStdString(),
-                 "Ścieżki: Cały projekt · 2 operacji · " + std::to_string(moves) +
+                 "Ścieżki: Cały projekt · 2 operacje · " + std::to_string(moves) +
                      " ruchów · zielone = skrawanie, żółte przerywane = szybkie G0");
         QVERIFY(shell.controller.drawingView()->state().showToolpath());
         QVERIFY(shell.platform.alerts.shown.empty());

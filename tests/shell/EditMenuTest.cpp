@@ -106,17 +106,17 @@ private slots:
         QTest::keyClick(shell.controller.window(), Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(shell.canvas().selected, shell.ids({"1", "2"}));  // the hidden layer's circle is left out
         shell.trigger("Edycja", "Kopiuj");
-        QCOMPARE(shell.controller.status()->text(), QStringLiteral("Skopiowano 2 obiektów (Ctrl+V wkleja)."));
+        QCOMPARE(shell.controller.status()->text(), QStringLiteral("Skopiowano 2 obiekty (Ctrl+V wkleja)."));
         QVERIFY(shell.platform.clipboard.shapes());
         shell.trigger("Edycja", "Wklej");
         QCOMPARE(shell.canvas().selected, shell.ids({"4", "5"}));
-        QCOMPARE(shell.controller.status()->text(), QStringLiteral("Wklejono 2 obiektów (przesunięte o 10 mm)."));
+        QCOMPARE(shell.controller.status()->text(), QStringLiteral("Wklejono 2 obiekty (przesunięte o 10 mm)."));
         QCOMPARE(shell.session().history().undoName(), std::string("Wklej"));
         shell.trigger("Edycja", "Wytnij");
         QVERIFY(shell.canvas().selected.empty());
         QCOMPARE(shell.session().project()->shapes().size(), size_t{3});
         shell.trigger("Edycja", "Wklej");
-        QCOMPARE(shell.controller.status()->text(), QStringLiteral("Wklejono 2 obiektów w to samo miejsce."));
+        QCOMPARE(shell.controller.status()->text(), QStringLiteral("Wklejono 2 obiekty w to samo miejsce."));
         const QImage image = shell.controller.window()->grab().toImage();
         QVERIFY(image.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/edit-paste.png")));
     }

@@ -2,6 +2,8 @@
 // browser needed) with its pictures; a section link moves to its section and "Wstecz" back; the window's
 // title and buttons speak the interface language while the manual stays Polish.
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
@@ -9,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextImageFormat>
 
 #include <filesystem>
 #include <optional>
@@ -135,6 +138,44 @@ private slots:
         // Opened again, it starts from the beginning in the same window.
         QCOMPARE(shell.openManual(), window);
         QCOMPARE(browser->verticalScrollBar()->value(), 0);
+        window->close();
+    }
+
+    // Every picture is followed by its caption without a gap, the one of section 11 too: the block that holds
+    // a picture is as tall as the picture and a line at most, and the space before the caption is two lines
+    // at most (the page's line height of one and a half lines made it half a picture).
+    void picturesSitRightAboveTheirCaptions() {
+        Shell shell;
+        QWidget* window = shell.openManual();
+        QVERIFY2(window, "no manual window");
+        window->resize(900, 700);
+        QApplication::processEvents();
+        auto* browser = window->findChild<QTextBrowser*>();
+        QTRY_COMPARE(browser->horizontalScrollBar()->maximum(), 0);
+        QTextDocument* document = browser->document();
+        QAbstractTextDocumentLayout* layout = document->documentLayout();
+        const double line = QFontMetricsF(document->defaultFont()).lineSpacing();
+        int pictures = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                if (!it.fragment().charFormat().isImageFormat()) continue;
+                ++pictures;
+                const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+                const QString name = image.name();
+                QVERIFY2(image.height() > 0, qPrintable(name));
+                const QRectF holder = layout->blockBoundingRect(block);
+                const QRectF next = layout->blockBoundingRect(block.next());
+                QVERIFY2(holder.height() <= image.height() + line,
+                         qPrintable(QStringLiteral("%1: block %2 px for a picture of %3 px").arg(name).arg(holder.height()).arg(image.height())));
+                QVERIFY2(next.top() - holder.bottom() <= 2 * line,
+                         qPrintable(QStringLiteral("%1: %2 px before the caption").arg(name).arg(next.top() - holder.bottom())));
+            }
+        QVERIFY(pictures >= 10);
+        browser->scrollToAnchor(QStringLiteral("obrobka3d"));
+        QApplication::processEvents();
+        browser->verticalScrollBar()->setValue(browser->verticalScrollBar()->value() + 120);
+        QApplication::processEvents();
+        QVERIFY(window->grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/manual-window-3d.png")));
         window->close();
     }
 

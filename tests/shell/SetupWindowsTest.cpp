@@ -82,7 +82,7 @@ private slots:
         shell.platform.dialogs.answers.push_back(ModelDialogAnswer{{"text", "O"}, {"font", "DejaVu Sans"}});
         shell.trigger("Rysowanie", "Tekst jako kontury…");
         QCOMPARE(shell.controller->drawingView()->state().selected.size(), size_t(2));
-        QCOMPARE(shell.controller->session().status(), std::string("Tekst: 2 konturów. Zaznaczone — Obróbka → V-carving…"));
+        QCOMPARE(shell.controller->session().status(), std::string("Tekst: 2 kontury. Zaznaczone — Obróbka → V-carving…"));
 
         shell.platform.dialogs.answers.push_back(ModelDialogAnswer{});
         shell.trigger("Obróbka skrawaniem", "Profil…");

@@ -178,7 +178,7 @@ private slots:
     // The part question: the explanation, the parts and the whole project in one pop-up, "Symuluj".
     void partQuestionLooksLikeAnAlert() {
         SimulationPartModel model({}, 2);
-        model.part.options.insert(model.part.options.begin(), {"Płyta · 2 operacji", "bez nazwy · 1 operacji"});
+        model.part.options.insert(model.part.options.begin(), {"Płyta · 2 operacje", "bez nazwy · 1 operacja"});
         SimulationPartDialog dialog(model, nullptr);
         dialog.show();
         auto* parts = dialog.findChild<QComboBox*>(QStringLiteral("field_part"));

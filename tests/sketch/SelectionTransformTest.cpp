@@ -36,7 +36,7 @@ TEST(TransformTargets, CanvasThenTreeRowsThenTheChosenLayer) {
 TEST(ScaleForm, ProposesTheGroupSizeAndRefusesEmptyGroups) {
     Group g;
     const GroupForm form = scaleForm(&g.project, g.ids());
-    EXPECT_EQ(form.title, "Skaluj zaznaczone (2 obiektów)");
+    EXPECT_EQ(form.title, "Skaluj zaznaczone (2 obiekty)");
     EXPECT_EQ(form.message, "Teraz: 170 × 40 mm. Wpisz skalę w % albo nową szerokość lub wysokość — proporcje "
                             "zostają.\nPunkt stały: 1 = środek, 2 = lewy dolny róg.");
     ASSERT_EQ(form.fields.size(), 4u);
@@ -120,7 +120,7 @@ TEST(RotateForm, TurnsAboutTheCentreOfTheGroup) {
     Project project = Project::blank();
     const std::string rect = project.addRect(V(0, 0), 20, 10);
     const GroupForm form = rotateForm(&project, {rect});
-    EXPECT_EQ(form.title, "Obróć zaznaczone (1 obiektów)");
+    EXPECT_EQ(form.title, "Obróć zaznaczone (1 obiekt)");
     ASSERT_EQ(form.fields.size(), 1u);
     EXPECT_EQ(form.fields[0].proposed, "90");
     applyRotation(project, form, readRotateAnswer({form.fields[0].proposed}));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include "TestSupport.h"
@@ -40,6 +42,8 @@ TEST(ExtrudeForm, StartsFromTheSelectionTheStockAndTheUnit) {
         {{"circle", "circle"}, 6.5, DisplayUnit::mm, "Wycięcie (kieszeń)", "3", "6,5"},
         {{"circle"}, 25.4, DisplayUnit::inch, "Otwór przelotowy", "0,1181", "1"},
     };
+    // The title counts the contours in Polish grammar.
+    const std::map<size_t, const char*> contours = {{1, "1 kontur"}, {2, "2 kontury"}, {3, "3 kontury"}, {5, "5 konturów"}};
     for (const Case& c : cases) {
         const ExtrudeForm form(c.kinds, c.thickness, endMills(ToolLibrary::defaults()), std::nullopt, c.unit);
         SCOPED_TRACE(c.kind + " " + c.stock);
@@ -48,7 +52,7 @@ TEST(ExtrudeForm, StartsFromTheSelectionTheStockAndTheUnit) {
         EXPECT_EQ(form.thickness, c.stock);
         EXPECT_TRUE(form.name.empty());
         EXPECT_TRUE(form.createOperation);
-        EXPECT_EQ(form.title(), "Wyciągnięcie 2.5D: " + std::to_string(c.kinds.size()) + " konturów");
+        EXPECT_EQ(form.title(), "Wyciągnięcie 2.5D: " + std::string(contours.at(c.kinds.size())));
     }
     EXPECT_NE(ExtrudeForm::informative().find("przez całą grubość + 0,2 mm. Wyspa:"), std::string::npos);
 }

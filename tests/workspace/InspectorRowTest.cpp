@@ -62,7 +62,7 @@ TEST(InspectorRows, OperationParametersWithTheirStatesUnitsAndEditability) {
     InspectorDesk desk;
     advanced(desk).select(desk.operation(0, 0));
     EXPECT_EQ(desk.inspector.heading(), "Profil 1");
-    EXPECT_EQ(desk.inspector.subtitle(), "Profil · 2 obiektów · włączona");
+    EXPECT_EQ(desk.inspector.subtitle(), "Profil · 2 obiekty · włączona");
     EXPECT_EQ(desk.canvas, (ShapeIDSet{"2", "3"}));
     expectRows(desk, {
                          {"LibraryTool", "Narzędzie z biblioteki", "T3", "", true},
@@ -72,7 +72,7 @@ TEST(InspectorRows, OperationParametersWithTheirStatesUnitsAndEditability) {
                          {"primitive", "Obiekty źródłowe", "2,3", "", true},
                          {"TargetDepth", "Głębokość docelowa", "-3", "Domyślna", true},
                          {"CutFeedrate", "Posuw roboczy", "300", "Auto", true},
-                         {"HoldingTabs", "Mostki mocujące", "[2 elementów]", "", false},
+                         {"HoldingTabs", "Mostki mocujące", "[2 elementy]", "", false},
                          {"StartPoint", "Punkt startowy", "1,2", "Inny", true},
                          {"CutOrdering", "Kolejność przejść", "DepthFirst", "", true},
                          {"LeadInMove/LeadInType", "Wejście: rodzaj", "None", "Domyślna", true},
@@ -203,15 +203,15 @@ TEST(InspectorRows, PartRowsShowLengthsInTheDisplayUnit) {
 // The heading's subtitle names the kind as the menus do (a drill by its method), never the file's element.
 TEST(InspectorRows, SubtitleNamesTheOperationKindAsTheMenusDo) {
     InspectorDesk desk;
-    const std::vector<std::pair<int, std::string>> pocketAndEngrave = {{1, "Kieszeń · 1 obiektów · włączona"},
-                                                                       {2, "Grawerowanie · 1 obiektów · włączona"}};
+    const std::vector<std::pair<int, std::string>> pocketAndEngrave = {{1, "Kieszeń · 1 obiekt · włączona"},
+                                                                       {2, "Grawerowanie · 1 obiekt · włączona"}};
     for (const auto& [index, subtitle] : pocketAndEngrave) {
         desk.select(desk.operation(0, index));
         EXPECT_EQ(desk.inspector.subtitle(), subtitle);
     }
     // A drill without a method mills a spiral hole, as the generator does; a canned cycle drills.
     desk.select(desk.operation(1, 0));
-    EXPECT_EQ(desk.inspector.subtitle(), "Otwór spiralny · 1 obiektów · włączona");
+    EXPECT_EQ(desk.inspector.subtitle(), "Otwór spiralny · 1 obiekt · włączona");
     for (const auto& [method, title] : std::vector<std::pair<std::string, std::string>>{
              {"SpiralMill_CW", "Otwór spiralny"}, {"CannedCycle", "Wiercenie"}, {"", "Otwór spiralny"}})
         EXPECT_EQ(operationKindTitle("drill", method), title) << method;
@@ -229,7 +229,7 @@ TEST(InspectorRows, LayersPartsMachiningAndSelectionsOfSeveralRows) {
         {[](InspectorDesk& d) { return std::vector<const TreeItem*>{&d.layer(0)}; }, "Warstwa A",
          "Widoczność zmienisz w menu Widok.", {"name", "color", "visible"}, {"1", "2", "3", "4"}},
         {[](InspectorDesk& d) { return std::vector<const TreeItem*>{&d.part(0)}; }, "P",
-         "Część · 4 operacji · tylko odczyt", {"Name", "Stock", "Extra"}, {}},
+         "Część · 4 operacje · tylko odczyt", {"Name", "Stock", "Extra"}, {}},
         {[](InspectorDesk& d) { return std::vector<const TreeItem*>{d.tree.roots()[1].get()}; }, "Obróbka skrawaniem",
          "Ustawienia obróbki projektu (MachiningOptions) · tylko odczyt", {"Stock", "PostProcessor"}, {}},
         {[](InspectorDesk& d) { return std::vector<const TreeItem*>{d.tree.roots()[0].get()}; }, "Właściwości",
@@ -250,14 +250,14 @@ TEST(InspectorRows, LayersPartsMachiningAndSelectionsOfSeveralRows) {
     }
     InspectorDesk desk;
     desk.select(desk.part(0));
-    expectRows(desk, {{"Extra", "Extra", "[2 elementów]", "", false}, {"Stock", "Półfabrykat", "drewno", "", false}});
+    expectRows(desk, {{"Extra", "Extra", "[2 elementy]", "", false}, {"Stock", "Półfabrykat", "drewno", "", false}});
     desk.select(*desk.tree.roots()[1]);
     expectRows(desk, {{"PostProcessor", "Postprocesor", "Mach3", "Jawna", false}});
 }
 
 // A count of elements is the program's own text, in the interface language.
 TEST(InspectorRows, CountsInTheInterfaceLanguage) {
-    for (const auto& [language, count] : {std::pair<std::string, std::string>{"pl", "[2 elementów]"}, {"en", "[2 items]"},
+    for (const auto& [language, count] : {std::pair<std::string, std::string>{"pl", "[2 elementy]"}, {"en", "[2 items]"},
                                           {"de", "[2 Elemente]"}}) {
         const LanguageScope scope(language);
         InspectorDesk desk;

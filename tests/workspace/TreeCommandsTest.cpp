@@ -132,8 +132,8 @@ TEST(TreeSelectionOperations, PicksTheOperationThePartOrTheProject) {
     for (const TreeItem* item : elsewhere) {
         run = treeSelectionOperations(desk.session, item);
         ASSERT_TRUE(run);
-        EXPECT_EQ(run->name.text, "Cały projekt · 3 operacji");
-        EXPECT_EQ(run->name.forCounts(2, 0), "Cały projekt · 2 operacji");
+        EXPECT_EQ(run->name.text, "Cały projekt · 3 operacje");
+        EXPECT_EQ(run->name.forCounts(2, 0), "Cały projekt · 2 operacje");
     }
     EXPECT_TRUE(desk.platform.alerts.shown.empty());
 }

@@ -55,7 +55,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         dialog.activateWindow();
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("dialogMessage"))->text(),
-                 QStringLiteral("Wyciągnięcie 2.5D: 1 konturów"));
+                 QStringLiteral("Wyciągnięcie 2.5D: 1 kontur"));
         QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("dialogInformation"))->text().startsWith(
             QStringLiteral("Kontur + głębokość. Wierzch materiału = Z 0.")));
         auto* name = extrudeField<QLineEdit>(&dialog, "name");
