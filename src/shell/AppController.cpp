@@ -1,8 +1,12 @@
 // The main window, its menu bar and status line, and the commands that drive the edit session.
 #include "shell/AppController.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -15,13 +19,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 #include "app/CAMRunner.h"
@@ -229,15 +236,27 @@ void AppController::shareMenuKeys(QWidget* window) {
     for (const QAction* action : window->actions()) own += action->shortcuts();
     for (QAction* action : menuKeyActions())
         if (!own.contains(action->shortcut())) window->addAction(action);
+    // Every window of the project closes with Ctrl+W, the same way.
+    const QList<QKeySequence> close = QKeySequence::keyBindings(QKeySequence::Close);
+    if (std::none_of(close.begin(), close.end(), [&own](const QKeySequence& key) { return own.contains(key); }))
+        connect(new QShortcut(QKeySequence::Close, window), &QShortcut::activated, window, &QWidget::close);
+}
+
+QList<QKeySequence> AppController::typedKeys(const QKeyEvent& key) {
+    QList<QKeySequence> typed = {QKeySequence(key.keyCombination())};
+    // Key codes below the first special key (Escape) are the characters' code points; Delete, the arrows
+    // and the other special keys lie above the 16 bits of a QChar.
+    const int code = key.key();
+    const bool character = code > 0 && code < Qt::Key_Escape;
+    const Qt::KeyboardModifiers modifiers = key.modifiers();
+    if (character && modifiers.testFlag(Qt::ShiftModifier) && !QChar::isLetter(static_cast<char32_t>(code)))
+        typed += QKeySequence(QKeyCombination(modifiers & ~Qt::ShiftModifier, Qt::Key(code)));
+    return typed;
 }
 
 QAction* AppController::menuKeyIn(QWidget* window, const QKeyEvent& key) const {
     if (!window) return nullptr;
-    // The key as typed, and for a symbol typed with Shift ("?") also as the menu writes it.
-    QList<QKeySequence> typed = {QKeySequence(key.keyCombination())};
-    const Qt::KeyboardModifiers modifiers = key.modifiers();
-    if (modifiers.testFlag(Qt::ShiftModifier) && !QChar(key.key()).isLetter())
-        typed += QKeySequence(QKeyCombination(modifiers & ~Qt::ShiftModifier, Qt::Key(key.key())));
+    const QList<QKeySequence> typed = typedKeys(key);
     for (QAction* action : menuKeyActions())
         if (typed.contains(action->shortcut()) && action->isEnabled() &&
             (window == window_ || window->actions().contains(action)))
@@ -245,7 +264,43 @@ QAction* AppController::menuKeyIn(QWidget* window, const QKeyEvent& key) const {
     return nullptr;
 }
 
+namespace {
+
+// A field whose value the wheel steps: choice lists, number boxes, sliders (a scroll bar only scrolls) and
+// tab bars.
+bool stepsOnTheWheel(const QObject* object) {
+    if (qobject_cast<const QScrollBar*>(object)) return false;
+    return qobject_cast<const QComboBox*>(object) || qobject_cast<const QAbstractSpinBox*>(object) ||
+           qobject_cast<const QAbstractSlider*>(object) || qobject_cast<const QTabBar*>(object);
+}
+
+// Ends the editing of the table cell that has the focus, as leaving the cell does: its value is committed,
+// its editor closed, and the focus goes back to the table. Nothing for a focus outside a cell.
+void leaveOpenCell(QWidget* focus) {
+    for (QWidget* editor = focus; editor && !editor->isWindow(); editor = editor->parentWidget()) {
+        QWidget* viewport = editor->parentWidget();
+        auto* view = qobject_cast<QAbstractItemView*>(viewport ? viewport->parentWidget() : nullptr);
+        if (view && view->viewport() == viewport) {
+            view->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 bool AppController::eventFilter(QObject* watched, QEvent* event) {
+    // The wheel changes a field only once the user has picked it: over a field without the focus it
+    // scrolls the form, the list or the window that holds the field, and it never gives a field the focus.
+    if (event->type() == QEvent::Polish && stepsOnTheWheel(watched)) {
+        auto* field = static_cast<QWidget*>(watched);
+        if (field->focusPolicy() == Qt::WheelFocus) field->setFocusPolicy(Qt::StrongFocus);
+    }
+    if (event->type() == QEvent::Wheel && stepsOnTheWheel(watched) && !static_cast<QWidget*>(watched)->hasFocus()) {
+        // An ignored wheel event goes on to the field's parents.
+        event->ignore();
+        return true;
+    }
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
         const Qt::WindowType type = widget->windowType();
@@ -257,8 +312,11 @@ bool AppController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
         const QAction* action = menuKeyIn(static_cast<QWidget*>(watched)->window(), *static_cast<QKeyEvent*>(event));
         if (action && action != redoShortcut_ && action->objectName() != QLatin1String("undo") &&
-            action->objectName() != QLatin1String("redo"))
+            action->objectName() != QLatin1String("redo")) {
+            // The command sees what was typed into an open table cell.
+            leaveOpenCell(static_cast<QWidget*>(watched));
             return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

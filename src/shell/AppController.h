@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <QKeySequence>
+#include <QList>
 #include <QMainWindow>
 #include <QObject>
 #include <QMenuBar>
@@ -104,10 +106,13 @@ public:
     // Gives a window of the project the main menu's keys and Ctrl+Y, so that they act on the project while
     // it is in front. A key the window has for itself (its own shortcut or action) stays its own, and so do
     // the clipboard keys (they act on what the window in front shows). Each window once; every window
-    // other than the main window and the dialogs gets them when it is first shown.
+    // other than the main window and the dialogs gets them when it is first shown, with Ctrl+W to close it.
     void shareMenuKeys(QWidget* window);
     // The main menu's items with a key, clipboard items left out, and Ctrl+Y: what other windows share.
     std::vector<QAction*> menuKeyActions() const;
+    // The key as typed, and for a character other than a letter typed with Shift ("?") also as the menu
+    // writes it (without the Shift); a key that is no character (Delete, the arrows) keeps its Shift.
+    static QList<QKeySequence> typedKeys(const QKeyEvent& key);
     // The menu item the key fires in that window (the main window or one that shares the keys); null for
     // another key.
     QAction* menuKeyIn(QWidget* window, const QKeyEvent& key) const;

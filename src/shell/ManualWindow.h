@@ -12,7 +12,7 @@ class QTextBrowser;
 namespace qv {
 
 // Titled "Instrukcja obsługi" in the interface language, with "Wstecz", "Naprzód", "Spis treści" and
-// "Zamknij"; the manual itself stays as written. Ctrl+W closes it.
+// "Zamknij"; the manual itself stays as written. Ctrl+W closes it, as every window of the project.
 class ManualWindow final : public QWidget {
 public:
     explicit ManualWindow(const std::filesystem::path& manual, QWidget* parent = nullptr);

@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaEnum>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -242,6 +244,39 @@ private slots:
             }
             Loc::load("pl", std::nullopt);
         }
+    }
+
+    // Every key Qt names, typed with Shift and with Ctrl+Shift: a key that is no character (Delete, the
+    // arrows, F16 whose code ends in the bits of "?") keeps its Shift and fires no menu item; a letter keeps
+    // its Shift; any other character ("?", "0") is also looked for as the menu writes it, without the Shift.
+    void shiftWithKeysThatAreNoCharacters() {
+        Shell shell;
+        const QMetaEnum keys = QMetaEnum::fromType<Qt::Key>();
+        QStringList failures;
+        int special = 0;
+        for (int i = 0; i < keys.keyCount(); ++i) {
+            const int code = keys.value(i);
+            if (code <= 0 || code == Qt::Key_unknown) continue;
+            const bool character = code < Qt::Key_Escape;
+            special += character ? 0 : 1;
+            for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::ShiftModifier),
+                                                          Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
+                // (A Shift key pressed with Shift reports the modifier as let go.)
+                const QKeyEvent key(QEvent::KeyPress, code, modifiers);
+                QList<QKeySequence> expected = {QKeySequence(key.keyCombination())};
+                if (character && key.modifiers().testFlag(Qt::ShiftModifier) && !QChar::isLetter(static_cast<char32_t>(code)))
+                    expected += QKeySequence(QKeyCombination(key.modifiers() & ~Qt::ShiftModifier, Qt::Key(code)));
+                if (AppController::typedKeys(key) != expected)
+                    failures << QString::fromLatin1(keys.key(i)) + QLatin1Char('+') + QString::number(modifiers.toInt());
+                if (!character && shell.controller.menuKeyIn(shell.controller.window(), key))
+                    failures << QString::fromLatin1(keys.key(i)) + QStringLiteral(" fires a menu item");
+            }
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral(", "))));
+        QVERIFY(special > 200);
+        // The menu's own keys with a symbol: Ctrl+Shift+/ typed as "?" finds "Ctrl+?".
+        const QKeyEvent question(QEvent::KeyPress, Qt::Key_Question, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(AppController::typedKeys(question).contains(QKeySequence(QStringLiteral("Ctrl+?"))));
     }
 
     void copyFromATextFieldUnderEdit() {

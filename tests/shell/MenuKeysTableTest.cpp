@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 #include <QTextEdit>
 
@@ -16,45 +17,11 @@
 #include <set>
 
 #include "GuiTestRegistry.h"
-#include "TestSupport.h"
-#include "app/CAMRunner.h"
-#include "app/InterchangeCommands.h"
-#include "app/gui/Machining3DWindow.h"
-#include "app/gui/PartWindow.h"
-#include "app/gui/ScriptWindow.h"
-#include "cam/CreateOperation.h"
-#include "camsetup/gui/ToolLibraryWindow.h"
-#include "canvas/ModelFixtures.h"
-#include "document/Xml.h"
-#include "nc/gui/StockPreviewWindow.h"
-#include "platform/headless/HeadlessTimers.h"
-#include "shell/AppController.h"
-#include "threed/ExtrudeFeature.h"
-#include "threed/Models3D.h"
-#include "threed/ReliefCache.h"
-#include "tools/ToolLibrary.h"
+#include "shell/ProjectWindows.h"
 
 namespace qv::test {
 
 namespace {
-
-// The window active, once the activations of windows opened just before have been handled.
-bool bringToFront(QWidget* window) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        QApplication::processEvents();
-        QApplication::setActiveWindow(window);
-        if (QTest::qWaitForWindowActive(window, 2000)) return true;
-    }
-    return false;
-}
-
-// A plate with a profile cut by the library's T1, an extrusion of it and a 3D model: every window of the
-// project can open.
-const std::string kPlate =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"Płyta\" units=\"Millimeters\">"
-    "<layers><layer name=\"L\" color=\"1,2,3\"><objects>"
-    "<pline id=\"1\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>0,0,0</p><p>60,0,0</p><p>60,40,0</p><p>0,40,0</p></pts></pline>"
-    "</objects></layer></layers><parts/></CADFile>\n";
 
 // Text that a widget edits or selects itself: it may claim keys before any shortcut.
 bool takesText(const QWidget* widget) {
@@ -83,57 +50,10 @@ private slots:
     // put it and in each of its text fields, every key of the main menu fires its item once. Undo and redo
     // in a field that edits text are the field's own; the clipboard keys are every window's own.
     void everyMenuKeyFiresFromEveryWindow() {
-        TempFolder folder;
-        writeAll(folder / "Plyta.cb", kPlate);
-        const std::string gcode = "G21 G90\nG0 X0 Y0 Z5\nG1 Z-1 F300\nG1 X10 Y0\n";
-        writeAll(folder / "a.nc", gcode);
-        writeAll(folder / "b.nc", gcode);
-        HeadlessPlatform platform;
-        AppController controller{platform.services()};
-        controller.start({"quorvane", (folder / "Plyta.cb").string()});
-        std::int64_t model = 0;
-        QVERIFY(controller.session().mutate("Części", [&](Project& p) {
-            CAMSettings settings;
-            settings.tool = 1;
-            const Operation made = createOperation(p, "profile", {"1"}, settings, false, ToolLibrary::shared().snapshot());
-            put(made.node(), "Name", "Obrys");
-            addExtrude(p, "Obrys", "outline", 3, {"1"});
-            auto [bytes, params] =
-                storedGridModel(40, 40, "0.5", [](int c, int r) { return -0.05f * static_cast<float>(c + r); }, 80);
-            model = addModel3D(p, ReliefCache::shared(), "grid", "Fala", bytes, params);
-        }));
-        const auto finishRun = [&] {
-            controller.cam().waitForWorkers();
-            platform.mainThread.drain();
-        };
-
-        // Every window, opened as the user opens it.
-        std::vector<std::pair<QString, QWidget*>> windows = {{QStringLiteral("main"), controller.window()}};
-        controller.showToolLibrary();
-        windows.emplace_back(QStringLiteral("tool library"), controller.toolLibraryWindow());
-        controller.openScriptWindow();
-        windows.emplace_back(QStringLiteral("script"), controller.scriptWindow());
-        controller.openPartWindow();
-        windows.emplace_back(QStringLiteral("part"), controller.partWindow());
-        controller.openMachining3D(model);
-        windows.emplace_back(QStringLiteral("3D machining"), controller.machining3D());
-        controller.selectOperation(controller.session().project()->operations().front().node());
-        controller.cam().exportCAM();
-        finishRun();
-        windows.emplace_back(QStringLiteral("G-code preview"), controller.ncPreview());
-        QVERIFY(controller.session().generated());
-        controller.showStockPreview({*controller.session().generated()}, "Obrys");
-        windows.emplace_back(QStringLiteral("simulation"), controller.stockPreview());
-        platform.panels.openAnswers = {folder / "a.nc", folder / "b.nc"};
-        controller.action(QStringLiteral("Narzędzia"), QStringLiteral("Porównaj z plikiem z CamBam…"))->trigger();
-        controller.interchange().waitForWorker();
-        platform.mainThread.drain();
-        windows.emplace_back(QStringLiteral("comparison"), controller.compareWindow());
-        controller.action(QStringLiteral("Pomoc"), QStringLiteral("Instrukcja obsługi"))->trigger();
-        QWidget* manual = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == QLatin1String("manualWindow") && top->isVisible()) manual = top;
-        windows.emplace_back(QStringLiteral("manual"), manual);
+        ProjectWindows project;
+        project.openAll();
+        AppController& controller = project.controller;
+        const auto& windows = project.windows;
 
         // The items with a key, and Ctrl+Y; each counts its firings instead of running its command.
         std::vector<QAction*> items;
@@ -164,7 +84,8 @@ private slots:
 
         QStringList failures;
         size_t checked = 0;
-        for (const auto& [name, window] : windows) {
+        for (const auto& [name, open] : windows) {
+            QWidget* window = open;
             if (!window || !window->isVisible()) {
                 failures << name + QStringLiteral(": not open");
                 continue;
@@ -198,6 +119,32 @@ private slots:
         QVERIFY(checked > 200);
         for (const auto& [name, window] : windows)
             if (window && window != controller.window()) window->close();
+    }
+
+    // Ctrl+W closes every window of the project other than the main window, from where the window put the
+    // focus, the same way in each.
+    void ctrlWClosesEverySecondaryWindow() {
+        ProjectWindows project;
+        project.openAll();
+        QStringList failures;
+        for (const auto& [name, open] : project.windows) {
+            QWidget* window = open;
+            if (window == project.controller.window()) continue;
+            if (!window || !window->isVisible()) {
+                failures << name + QStringLiteral(": not open");
+                continue;
+            }
+            QVERIFY2(bringToFront(window), qPrintable(name));
+            QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+            const QString where = name + QStringLiteral(" · ") + describe(focus);
+            QTest::keyClick(focus, Qt::Key_W, Qt::ControlModifier);
+            QApplication::processEvents();
+            // A window may go once it is closed.
+            if (open && open->isVisible()) failures << where + QStringLiteral(": still open");
+        }
+        for (const QString& failure : failures) qWarning("%s", qPrintable(failure));
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
+        QVERIFY(project.controller.window()->isVisible());
     }
 };
 

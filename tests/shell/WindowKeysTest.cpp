@@ -2,12 +2,14 @@
 // the project from the tool library and the script window, while a window's own keys (the script window's
 // Ctrl+R, the editor's undo, a window's own shortcut on a menu key) stay its own.
 #include <QApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QTableView>
 #include <QTest>
 
 #include "GuiTestRegistry.h"
+#include "app/CAMRunner.h"
 #include "TestSupport.h"
 #include "app/gui/ScriptWindow.h"
 #include "camsetup/gui/ToolLibraryWindow.h"
@@ -33,6 +35,23 @@ bool bringToFront(QWidget* window) {
     QApplication::setActiveWindow(window);
     return QTest::qWaitForWindowActive(window);
 }
+
+// Qt's warnings while one is alive, for a check that none was logged; the handler before it comes back after.
+class WarningLog {
+public:
+    WarningLog() { previous_ = qInstallMessageHandler(&WarningLog::record); }
+    ~WarningLog() { qInstallMessageHandler(previous_); }
+    static QStringList& lines() {
+        static QStringList logged;
+        return logged;
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtDebugMsg && type != QtInfoMsg) lines() << message;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
 
 }  // namespace
 
@@ -86,6 +105,41 @@ private slots:
         QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(shell.platform.panels.saveShown.size(), size_t{1});
         QCOMPARE(QApplication::activeWindow(), window);
+    }
+
+    // A menu key typed while a cell of the tool library is open closes the cell first and keeps what was
+    // typed there: Ctrl+E (export) with the name cell open.
+    void aMenuKeyKeepsTheOpenToolCell() {
+        Shell shell;
+        shell.controller.showToolLibrary();
+        ToolLibraryWindow* window = shell.controller.toolLibraryWindow();
+        QVERIFY(window && bringToFront(window));
+        QTableView* table = window->table();
+        int nameColumn = -1;
+        const auto& columns = window->controller().columns();
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].identifier == "name") nameColumn = static_cast<int>(i);
+        QVERIFY(nameColumn >= 0);
+        const QModelIndex cell = table->model()->index(0, nameColumn);
+        table->setCurrentIndex(cell);
+        table->edit(cell);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("Frez testowy"));
+        QStringList logged;
+        {
+            WarningLog log;
+            WarningLog::lines().clear();
+            QTest::keyClick(editor, Qt::Key_E, Qt::ControlModifier);
+            shell.controller.cam().waitForWorkers();
+            shell.platform.mainThread.drain();
+            QApplication::processEvents();
+            logged = WarningLog::lines();
+        }
+        QVERIFY2(logged.filter(QStringLiteral("closeEditor")).isEmpty(), qPrintable(logged.join(QLatin1Char('\n'))));
+        QCOMPARE(window->controller().cellText(0, "name"), std::string("Frez testowy"));
+        QVERIFY(!table->indexWidget(cell));
     }
 
     // A window that has a menu key for itself keeps it; the other menu keys still reach the project.

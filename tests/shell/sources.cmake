@@ -44,5 +44,9 @@ list(APPEND GUI_TEST_SOURCES
   shell/MenuKeysTableTest.cpp
 )
 list(APPEND GUI_TEST_CLASSES MenuKeysTableTest)
+list(APPEND GUI_TEST_SOURCES
+  shell/WheelFieldsTest.cpp
+)
+list(APPEND GUI_TEST_CLASSES WheelFieldsTest)
 # Also on X11 under Xvfb, where text fields claim keys by the X11 bindings.
 list(APPEND GUI_X11_TEST_CLASSES MenuKeysTableTest)

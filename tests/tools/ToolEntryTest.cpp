@@ -35,8 +35,9 @@ TEST(ToolEntry, ValidationRulesAndTheirMessages) {
         {"number 9999", [](ToolEntry& t) { t.number = 9999; }, ""},
         {"number 10000", [](ToolEntry& t) { t.number = 10000; }, "Numer narzędzia: 0–9999."},
         {"number -1", [](ToolEntry& t) { t.number = -1; }, "Numer narzędzia: 0–9999."},
-        {"name of 120", [](ToolEntry& t) { t.name = std::string(118, 'a') + "żł"; }, ""},
-        {"name of 121", [](ToolEntry& t) { t.name = std::string(119, 'a') + "żł"; }, "Podaj nazwę narzędzia (do 120 znaków)."},
+        // Built in place: GCC 12 takes the move of a long temporary for a copy out of its small buffer.
+        {"name of 120", [](ToolEntry& t) { t.name.assign(118, 'a').append("żł"); }, ""},
+        {"name of 121", [](ToolEntry& t) { t.name.assign(119, 'a').append("żł"); }, "Podaj nazwę narzędzia (do 120 znaków)."},
         {"name of blanks", [](ToolEntry& t) { t.name = " \t "; }, "Podaj nazwę narzędzia (do 120 znaków)."},
         {"profile case", [](ToolEntry& t) { t.profile = "endmill"; }, "Nieznany typ narzędzia endmill."},
         {"diameter 200", [](ToolEntry& t) { t.diameter = 200; }, "Średnica T12: od 0 do 200 mm."},

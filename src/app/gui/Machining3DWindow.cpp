@@ -277,7 +277,6 @@ Machining3DWindow::Machining3DWindow(DocumentSession& session, WorkerPool& pool,
 
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter})
         connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, [this] { controller_.generate(); });
-    connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &QWidget::close);
 
     controller_.changed = [this] { mirror(); };
     controller_.display = [this](std::shared_ptr<const MeshBuffer> mesh, bool frame) { showMesh(std::move(mesh), frame); };

@@ -11,7 +11,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "app/gui/FormRows.h"
@@ -152,8 +151,6 @@ PartWindow::PartWindow(DocumentSession& session, WorkerPool& pool, QWidget* pare
     layout->setSpacing(12);
     layout->addWidget(form);
     layout->addWidget(scene, 1);
-
-    connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &QWidget::close);
 
     controller_.changed = [this] { mirror(); };
     controller_.display = [this](std::shared_ptr<const MeshBuffer> mesh, bool frame) { showMesh(std::move(mesh), frame); };

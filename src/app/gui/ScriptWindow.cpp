@@ -125,7 +125,6 @@ ScriptWindow::ScriptWindow(DocumentSession& session, WorkerPool& pool, ScriptRun
     auto* shortcut = new QShortcut(QKeySequence(QStringLiteral("Ctrl+R")), this);
     shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, [this] { controller_.runScript(); });
-    connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &QWidget::close);
 
     controller_.commitEditor = [this] { controller_.editor = editor_->toPlainText().toStdString(); };
     controller_.editorReplaced = [this] { editor_->setPlainText(QString::fromStdString(controller_.editor)); };

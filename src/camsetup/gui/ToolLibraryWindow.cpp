@@ -36,8 +36,10 @@ bool ToolTableModel::setData(const QModelIndex& index, const QVariant& value, in
     const ToolColumn& column = controller_.columns()[static_cast<size_t>(index.column())];
     const bool changed = controller_.setCell(static_cast<size_t>(index.row()), column.identifier,
                                              value.toString().toStdString());
-    // A refused edit shows the kept value again; an accepted one may move its row.
-    reload();
+    // A refused edit shows the kept value again; an accepted one may move its row. The rows stay as many:
+    // every cell is shown anew. Not a reset, which would take the cell's editor from the view while the
+    // view is still committing it.
+    emit dataChanged(this->index(0, 0), this->index(rowCount() - 1, columnCount() - 1));
     return changed;
 }
 
