@@ -180,8 +180,8 @@ void InterchangeCommands::exportDXFFile(const std::set<std::string>& selected) {
         session_.showError(failure);
         return;
     }
-    session_.setStatus("Zapisano DXF R12: " + std::to_string(exported.entities) + " obiektów → " +
-                       target->filename().string());
+    session_.setStatus("Zapisano DXF R12: %@ obiektów → %@",
+                       {{std::to_string(exported.entities)}, {target->filename().string()}});
 }
 
 void InterchangeCommands::makeRoundTripKit() {
