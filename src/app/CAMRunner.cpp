@@ -18,6 +18,7 @@
 #include "nc/StockCheck.h"
 #include "platform/CAMError.h"
 #include "platform/FilePanels.h"
+#include "platform/Loc.h"
 #include "platform/LocPlural.h"
 #include "platform/MainThread.h"
 #include "platform/WorkerPool.h"
@@ -26,6 +27,12 @@
 namespace qv {
 
 namespace CAMTexts {
+
+namespace {
+// The status line after a toolpath run: the run's name and the number of moves.
+constexpr std::string_view kToolpathStatus =
+    "Ścieżki: %@ · %@ ruchów · zielone = skrawanie, żółte przerywane = szybkie G0";
+}  // namespace
 
 std::string runCount(size_t operations, size_t jobs) {
     std::string text = Loc::counted("{%@ operacja|%@ operacje|%@ operacji|%@ operacji}", {std::to_string(operations)});
@@ -77,8 +84,11 @@ std::string conflictText(const std::vector<ToolConflict>& conflicts) {
 }
 
 std::string toolpathStatus(const std::string& name, size_t moves) {
-    return "Ścieżki: " + name + " · " + std::to_string(moves) +
-           " ruchów · zielone = skrawanie, żółte przerywane = szybkie G0";
+    std::string text(kToolpathStatus);
+    const size_t first = text.find("%@");
+    text.replace(first, 2, name);
+    text.replace(text.find("%@", first + name.size()), 2, std::to_string(moves));
+    return text;
 }
 
 std::string overlapText(const std::vector<std::pair<std::string, std::string>>& pairs) {
@@ -95,6 +105,7 @@ CAMRunName CAMRunName::counted(std::function<std::string(size_t operations, size
                                size_t jobs) {
     CAMRunName name(make(operations, jobs));
     name.counting = std::move(make);
+    name.stored = false;
     return name;
 }
 
@@ -356,7 +367,8 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
             // The line names what is drawn: refused operations and jobs are not counted.
             const std::string drawn = run.name.forCounts(result.operationPrograms,
                                                          result.programs.size() - result.operationPrograms);
-            session_.setStatus(CAMTexts::toolpathStatus(drawn, count));
+            session_.setStatus(std::string(CAMTexts::kToolpathStatus),
+                               {{drawn, run.name.stored}, {std::to_string(count)}});
         }
         if (!result.refusals.empty()) session_.showError(CAMTexts::refusals(result.refusals));
         return;
@@ -384,7 +396,7 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
     // The preview shows, and its save writes, the program as the machine gets it.
     shownNC_ = machineProgram(session_, *session_.generated(), suggestedNCName(session_.project()), std::nullopt,
                               result.stockWarnings);
-    if (view.showNC) view.showNC(*shownNC_, run.name.text);
+    if (view.showNC) view.showNC(*shownNC_, run.name.shown());
 }
 
 bool CAMRunner::chooseCAMContext(const std::vector<Operation>& operations) {

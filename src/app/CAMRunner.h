@@ -20,6 +20,7 @@
 #include "camsetup/ToolPlan.h"
 #include "camsetup/VCarveJob.h"
 #include "platform/Alerts.h"
+#include "platform/Loc.h"
 #include "tools/CAMRunContext.h"
 #include "tools/CAMStyleEnvironment.h"
 
@@ -60,6 +61,9 @@ struct CAMRunName {
     std::string text;
     // The name for other counts; empty for a name that counts nothing (an operation's own name).
     std::function<std::string(size_t operations, size_t jobs)> counting;
+    // Whether the text is a name from the document (an operation's, a V-carve job's), shown as stored in
+    // every language; a name the program makes (counted) is an interface text.
+    bool stored = true;
 
     CAMRunName(std::string name) : text(std::move(name)) {}
     CAMRunName(const char* name) : text(name) {}
@@ -68,6 +72,8 @@ struct CAMRunName {
                               size_t jobs);
     // The name for what was computed: made again when it counts, else the text.
     std::string forCounts(size_t operations, size_t jobs) const { return counting ? counting(operations, jobs) : text; }
+    // The text in the interface language: a stored name as stored, a made one translated.
+    std::string shown() const { return stored ? text : Loc::t(text); }
 };
 
 // Everything a worker computes from, taken on the main thread when the run starts.

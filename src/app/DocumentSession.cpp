@@ -319,11 +319,7 @@ void DocumentSession::setStatus(std::string key, std::vector<StatusValue> values
 }
 
 std::string DocumentSession::shownStatus() const {
-    if (statusKey_.empty()) return Loc::t(status_);
-    std::vector<std::string> values;
-    values.reserve(statusValues_.size());
-    for (const StatusValue& value : statusValues_) values.push_back(value.name ? value.text : Loc::t(value.text));
-    return Loc::format(statusKey_, values);
+    return statusKey_.empty() ? Loc::t(status_) : Loc::shown(statusKey_, statusValues_);
 }
 
 }  // namespace qv

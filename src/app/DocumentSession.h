@@ -25,6 +25,7 @@
 #include "document/Project.h"
 #include "interchange/DXFImport.h"
 #include "platform/CAMCancellation.h"
+#include "platform/Loc.h"
 #include "platform/PlatformServices.h"
 #include "platform/WorkerPool.h"
 #include "tools/CAMRunContext.h"
@@ -161,10 +162,7 @@ public:
     void setStatus(std::string text);
     // A value of a status template: a name from the document or the user is shown as stored in every
     // language; any other value is an interface text.
-    struct StatusValue {
-        std::string text;
-        bool name = true;
-    };
+    using StatusValue = Loc::Value;
     // The same for a template ("%@" for each value) whose names must never be looked up in the tables.
     void setStatus(std::string key, std::vector<StatusValue> values);
 

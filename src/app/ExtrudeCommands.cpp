@@ -2,6 +2,9 @@
 #include "app/ExtrudeCommands.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +13,7 @@
 #include "document/ExtrudeMarker.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "platform/Loc.h"
 #include "platform/ModelDialogs.h"
 #include "platform/Settings.h"
 #include "threed/ExtrudeForm.h"
@@ -19,12 +23,26 @@
 
 namespace qv {
 
+namespace {
+
+// The status template and its values: the feature's name as stored, then its kind and depth, an interface
+// text. Each form is written out whole, so that it translates as one text.
+std::pair<std::string, std::vector<Loc::Value>> extrudeStatusParts(const ExtrudeFeature& feature, bool withOperation) {
+    return {withOperation ? "Wyciągnięcie „%@”: %@ + operacja CAM" : "Wyciągnięcie „%@”: %@",
+            {{feature.name}, {feature.kindAndDepth(drawingNumber(feature.depth, 3) + " mm"), false}}};
+}
+
+}  // namespace
+
 std::string extrudeStatus(const ExtrudeFeature& feature, bool withOperation) {
-    // Each form is written out whole, so that it translates as one text; the kind and its depth are one
-    // piece of it.
-    const std::string kind = feature.kindAndDepth(drawingNumber(feature.depth, 3) + " mm");
-    return withOperation ? "Wyciągnięcie „" + feature.name + "”: " + kind + " + operacja CAM"
-                         : "Wyciągnięcie „" + feature.name + "”: " + kind;
+    const auto [key, values] = extrudeStatusParts(feature, withOperation);
+    std::string text;
+    size_t begin = 0, k = 0;
+    for (size_t at = key.find("%@"); at != std::string::npos; at = key.find("%@", begin)) {
+        text += key.substr(begin, at - begin) + values.at(k++).text;
+        begin = at + 2;
+    }
+    return text + key.substr(begin);
 }
 
 std::optional<ExtrudeFeature> extrudeSelection(DocumentSession& session, const ToolLibrary& library,
@@ -75,7 +93,8 @@ std::optional<ExtrudeFeature> extrudeSelection(DocumentSession& session, const T
         }
     }
     if (!kept || !made) return std::nullopt;
-    session.setStatus(extrudeStatus(*made, request.tool.has_value()));
+    auto [key, values] = extrudeStatusParts(*made, request.tool.has_value());
+    session.setStatus(std::move(key), std::move(values));
     if (showFeature) showFeature(made->id);
     return made;
 }

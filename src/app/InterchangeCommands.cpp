@@ -181,8 +181,8 @@ void InterchangeCommands::exportDXFFile(const std::set<std::string>& selected) {
         session_.showError(failure);
         return;
     }
-    session_.setStatus(
-        Loc::counted("Zapisano DXF R12: {%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu} → %@", {std::to_string(exported.entities), target->filename().string()}));
+    session_.setStatus("Zapisano DXF R12: {%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu} → %@",
+                       {{std::to_string(exported.entities)}, {target->filename().string()}});
 }
 
 void InterchangeCommands::makeRoundTripKit() {

@@ -473,7 +473,7 @@ void Machining3DController::writeSTL(std::shared_ptr<const Relief> relief) {
             if (error)
                 owner->session_.showError(*error);
             else
-                owner->session_.setStatus("Zapisano STL: " + file.filename().string());
+                owner->session_.setStatus("Zapisano STL: %@", {{file.filename().string()}});
         });
     });
 }

@@ -59,7 +59,13 @@ void Model3DCommands::showModel3D(std::int64_t id) {
 
 void Model3DCommands::finishShow(const ReliefModel& model, const Relief& relief) {
     if (hooks.fitCanvas) hooks.fitCanvas();
-    session_.setStatus(sizeText(model, relief));
+    // The model's name as stored in every language.
+    session_.setStatus("Model 3D „%@”: %@ × %@ × %@ mm, siatka %@ mm",
+                       {{model.name},
+                        {drawingNumber(relief.maxX() - relief.minX)},
+                        {drawingNumber(relief.maxY() - relief.minY)},
+                        {drawingNumber(relief.highest() - relief.lowest())},
+                        {drawingNumber(relief.cell)}});
     openMachining3D(model.id);
 }
 

@@ -100,7 +100,8 @@ void exportNC(DocumentSession& session, const MachineProgram& converted, const s
     const std::optional<fs::path> directory = session.project() ? session.project()->namingFolder() : std::nullopt;
     if (files.size() == 1) {
         const std::optional<fs::path> target = panels.save(
-            {profile.name + " · " + controller + " · " + (profile.inches ? "cale" : "mm"), {"nc"}, fileNames[0], directory});
+            {"%@ · %@ · %@", {"nc"}, fileNames[0], directory,
+             {{profile.name}, {controller, false}, {profile.inches ? "cale" : "mm", false}}});
         if (!target) return;
         try {
             writeFileAtomically(*target, files[0].text);
@@ -108,12 +109,12 @@ void exportNC(DocumentSession& session, const MachineProgram& converted, const s
             session.showError(error);
             return;
         }
-        session.setStatus("Zapisano G-kod (" + controller + "): " + target->filename().string());
+        session.setStatus("Zapisano G-kod (%@): %@", {{controller, false}, {target->filename().string()}});
     } else {
         std::string names;
         for (const std::string& name : fileNames) names += (names.empty() ? "" : ", ") + name;
         const std::optional<fs::path> folder = panels.folder(
-            {"Osobny plik na każdy frez: " + std::to_string(files.size()) + " plików (" + names + ")", directory});
+            {"Osobny plik na każdy frez: %@ plików (%@)", directory, {{std::to_string(files.size())}, {names}}});
         if (!folder) return;
         std::vector<std::string> existing;
         for (const std::string& name : fileNames)
@@ -132,8 +133,8 @@ void exportNC(DocumentSession& session, const MachineProgram& converted, const s
             }
         }
         const fs::path shown = folder->filename().empty() ? folder->parent_path() : *folder;
-        session.setStatus("Zapisano " + std::to_string(files.size()) + " plików G-kodu (" + controller + ") w " +
-                          shown.filename().string());
+        session.setStatus("Zapisano %@ plików G-kodu (%@) w %@",
+                          {{std::to_string(files.size())}, {controller, false}, {shown.filename().string()}});
     }
     if (!notes.empty())
         alerts.run({AlertStyle::informational, "Uwagi postprocesora",

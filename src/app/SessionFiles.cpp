@@ -136,8 +136,8 @@ void DocumentSession::adopt(LoadedDocument loaded, const fs::path& file) {
                 importSTL(*this, *source);
         });
     if (loaded.dxfReport)
-        setStatus(Loc::counted("DXF %@: {%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu}. Zapisz jako .qvx (Ctrl+Shift+S).",
-                               {file.filename().string(), std::to_string(loaded.dxfReport->created.size())}));
+        setStatus("DXF %@: {%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu}. Zapisz jako .qvx (Ctrl+Shift+S).",
+                  {{file.filename().string()}, {std::to_string(loaded.dxfReport->created.size())}});
 }
 
 void DocumentSession::open(const fs::path& file, std::function<void(LoadOutcome)> done) {
@@ -362,7 +362,7 @@ void DocumentSession::exportCamBamFile() {
         showError(error);
         return;
     }
-    setStatus("Wyeksportowano do CamBam: " + target->filename().string());
+    setStatus("Wyeksportowano do CamBam: %@", {{target->filename().string()}});
 }
 
 void DocumentSession::setMillimeters() {

@@ -174,8 +174,11 @@ void SetupCommands::feedsCalculator() {
         put(node, "DepthIncrement", number(result.depth), true);
     });
     if (kept)
-        session_.setStatus("Wpisano do „" + operation->name() + "”: " + drawingNumber(result.rpm) + " obr/min, " +
-                           drawingNumber(result.feed) + " mm/min, " + drawingNumber(result.depth) + " mm/przejście.");
+        session_.setStatus("Wpisano do „%@”: %@ obr/min, %@ mm/min, %@ mm/przejście.",
+                           {{operation->name()},
+                            {drawingNumber(result.rpm)},
+                            {drawingNumber(result.feed)},
+                            {drawingNumber(result.depth)}});
 }
 
 void SetupCommands::applyLibraryTool() {
@@ -257,7 +260,7 @@ void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
             return;
         }
         if (session_.mutate("Usuń V-carving", [&](Project& edited) { removeVCarveJob(edited, job.id); }))
-            session_.setStatus("Usunięto zadanie V-carvingu „" + job.name + "”.");
+            session_.setStatus("Usunięto zadanie V-carvingu „%@”.", {{job.name}});
         return;
     }
     VCarveJob edited = form->apply();
@@ -291,9 +294,11 @@ void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
                                           edited.name + " · " + Loc::counted("{%@ kontur|%@ kontury|%@ konturów|%@ konturu}", {count}) + " · najgłębiej " +
                                               drawingNumber(-deepest) + " mm",
                                           {});
-        session_.setStatus(edited.name + ": " + std::to_string(program.moves.size()) + " ruchów, ok. " +
-                           drawingNumber(Machining3D::minutes(program.moves), 0) + " min, najgłębiej " +
-                           drawingNumber(-deepest) + " mm. Zadanie zapisane w projekcie — Obróbka → V-carving…");
+        session_.setStatus("%@: %@ ruchów, ok. %@ min, najgłębiej %@ mm. Zadanie zapisane w projekcie — Obróbka → V-carving…",
+                           {{edited.name},
+                            {std::to_string(program.moves.size())},
+                            {drawingNumber(Machining3D::minutes(program.moves), 0)},
+                            {drawingNumber(-deepest)}});
     });
 }
 

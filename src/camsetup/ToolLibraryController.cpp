@@ -220,8 +220,8 @@ void ToolLibraryController::importCamBam() {
         }
         commit(std::move(tools));
         if (hooks_.setStatus)
-            hooks_.setStatus("Zaimportowano " + std::to_string(imported.size()) + " narzędzi z " +
-                             file->filename().string() + ".");
+            hooks_.setStatus("Zaimportowano %@ narzędzi z %@.",
+                             {{std::to_string(imported.size())}, {file->filename().string()}});
     } catch (const std::exception& error) {
         report(error.what());
     }

@@ -11,6 +11,7 @@
 
 #include "document/DisplayUnit.h"
 #include "tools/ToolEntry.h"
+#include "platform/Loc.h"
 #include "platform/PlatformServices.h"
 
 namespace qv {
@@ -33,7 +34,8 @@ public:
     // What the window reports through; each may be empty (the errors are then dropped).
     struct Hooks {
         std::function<void(const std::string&)> showError;
-        std::function<void(const std::string&)> setStatus;
+        // A status template ("%@" for each value) with its values, names among them shown as stored.
+        std::function<void(const std::string&, const std::vector<Loc::Value>&)> setStatus;
     };
 
     // The library and the services outlive the controller; the column titles follow the unit.

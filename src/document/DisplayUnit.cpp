@@ -49,10 +49,14 @@ double parseWithSuffixes(std::string_view typed, const Suffix (&suffixes)[N], do
             break;
         }
     }
-    double result = finiteNumber(numberText) * factor;
+    const double value = finiteNumber(numberText);
+    if (factor == 1.0) return value;
+    const double result = value * factor;
     // A huge number times 25.4 may leave the finite range; it is refused like any other bad number.
     if (!std::isfinite(result)) throw CAMError("Nieprawidłowa liczba: " + numberText);
-    return result;
+    // The value the document stores for it: 2.6 in is 66.04 mm, not the product's binary tail
+    // (66.039999999999992), so that it reads back as typed.
+    return parseDouble(number(result)).value_or(result);
 }
 
 // A label with its unit written for inches, in the interface language: the translation of its inch form,

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Loc.h"
+
 namespace qv {
 
 // A check box shown under the file view of an open panel.
@@ -31,12 +33,21 @@ struct SavePanelRequest {
     std::vector<std::string> extensions;  // the first is added to a name typed without it
     std::string proposedName;
     std::optional<std::filesystem::path> directory;
+    // When given, the message is a template ("%@" for each value) and these are its values.
+    std::vector<Loc::Value> messageValues = {};
 };
 
 struct FolderPanelRequest {
     std::string message;
     std::optional<std::filesystem::path> directory = std::nullopt;  // where the panel opens
+    // When given, the message is a template ("%@" for each value) and these are its values.
+    std::vector<Loc::Value> messageValues = {};
 };
+
+// A panel's message in the interface language: a template's names as stored, everything else translated.
+inline std::string shownMessage(const std::string& message, const std::vector<Loc::Value>& values) {
+    return values.empty() ? Loc::t(message) : Loc::shown(message, values);
+}
 
 // Implemented for the desktop (platform/qt) and headless (platform/headless).
 class FilePanels {

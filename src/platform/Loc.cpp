@@ -610,6 +610,13 @@ std::string t(std::string_view polish) {
     return Translation(*tables).run(polish);
 }
 
+std::string shown(std::string_view key, const std::vector<Value>& values) {
+    std::vector<std::string> texts;
+    texts.reserve(values.size());
+    for (const Value& value : values) texts.push_back(value.name ? value.text : t(value.text));
+    return format(key, texts);
+}
+
 std::string format(std::string_view key, const std::vector<std::string>& values) {
     const auto value = [&values](std::size_t k) { return k < values.size() ? values[k] : std::string(); };
     const std::shared_ptr<const Tables> tables = current().load();

@@ -53,6 +53,16 @@ std::string t(std::string_view polish);
 // not translated, so a name stays as the user wrote it: the caller translates what is interface text.
 std::string format(std::string_view key, const std::vector<std::string>& values);
 
+// A value of a template: a name from the document or the user (a layer, an operation, a machine, a file)
+// is shown as stored in every language and never looked up in the tables; any other value is an
+// interface text and is translated.
+struct Value {
+    std::string text;
+    bool name = true;
+};
+// The template key in the current language with its values: names as given, the other values translated.
+std::string shown(std::string_view key, const std::vector<Value>& values);
+
 // The text between the quotation marks of the current language („…” in Polish, “…” in English, «…» in
 // Spanish ...): a name quoted in a list or a title that is put together from pieces.
 std::string quoted(std::string_view text);

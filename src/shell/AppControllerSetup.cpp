@@ -77,7 +77,9 @@ void AppController::showToolLibrary() {
     if (!toolLibraryWindow_) {
         ToolLibraryController::Hooks hooks;
         hooks.showError = [this](const std::string& message) { session_.showError(message); };
-        hooks.setStatus = [this](const std::string& text) { session_.setStatus(text); };
+        hooks.setStatus = [this](const std::string& key, const std::vector<Loc::Value>& values) {
+            session_.setStatus(key, values);
+        };
         toolLibraryWindow_ =
             new ToolLibraryWindow(std::make_unique<ToolLibraryController>(library, services_, std::move(hooks)), window_);
         if (window_ && window_->screen()) {

@@ -4,10 +4,21 @@
 
 #include <libxml/tree.h>
 
+#include <filesystem>
 #include <functional>
 
+#include "app/CAMRunner.h"
 #include "app/EditCommands.h"
+#include "app/ExtrudeCommands.h"
+#include "app/SetupCommands.h"
+#include "app/InterchangeCommands.h"
+#include "app/NCExport.h"
 #include "app/SessionTestSupport.h"
+#include "nc/MachineProfile.h"
+#include "nc/SamplePrograms.h"
+#include "platform/FilePanels.h"
+#include "platform/LanguageScope.h"
+#include "tools/ToolLibrary.h"
 #include "constraints/LinkConstraints.h"
 #include "document/Xml.h"
 #include "platform/CAMError.h"
@@ -370,4 +381,130 @@ TEST(DocumentSession, TitleAndStatusFollowTheDocument) {
 }
 
 }  // namespace
+// A name from the document or the user (a file, a machine, an operation) is shown as stored in every
+// language, also when it is a text the tables translate; the words the program puts around it translate.
+TEST(DocumentSession, StoredNamesInStatusLinesAndPanelsShowAsStored) {
+    struct AnsweredAsShown {
+        UntouchedForm untouched;
+    };
+    struct Names : AnsweredAsShown, SessionFixture {
+        Names() : SessionFixture(untouched) {}
+        ToolLibrary library{folder / "narzedzia.json"};
+        CAMRunner runner{session, library};
+        InterchangeCommands interchange{session, library};
+        SetupCommands setup{session, library, runner};
+        void nameOperation(const std::string& name) {
+            session.mutate("Nazwa", [&](Project& project) { put(project.operations().back().node(), "Name", name); });
+        }
+        ~Names() { runner.waitForWorkers(); }
+        std::string panelMessage() const {
+            const SavePanelRequest& request = platform.panels.saveShown.back();
+            return shownMessage(request.message, request.messageValues);
+        }
+    };
+    struct Case {
+        std::string place;
+        // Runs the command on a project whose names are `name`; gives back the text as shown.
+        std::function<std::string(Names&, const std::string& name)> shown;
+        // The words of the program that the shown text holds in the interface language.
+        std::string words;
+    };
+    const auto saveAs = [](Names& f, const std::string& name) { f.platform.panels.saveAnswers = {f.folder / name}; };
+    const std::vector<Case> cases = {
+        {"G-code save panel",
+         [&](Names& f, const std::string& name) {
+             MachineProfile profile;
+             profile.name = name;
+             EXPECT_TRUE(MachineProfile::store(f.settings, profile));
+             exportNC(f.session, selfTestCombinedProgram(), "plyta.nc");
+             return f.panelMessage();
+         },
+         ""},
+        {"G-code saved",
+         [&](Names& f, const std::string& name) {
+             saveAs(f, name);
+             exportNC(f.session, selfTestCombinedProgram(), "plyta.nc");
+             return f.session.shownStatus();
+         },
+         "Zapisano G-kod (%@): %@"},
+        {"G-code files saved in a folder",
+         [&](Names& f, const std::string& name) {
+             MachineProfile profile;
+             profile.toolChange = ToolChangeMode::separateFiles;
+             EXPECT_TRUE(MachineProfile::store(f.settings, profile));
+             std::filesystem::create_directory(f.folder / name);
+             f.platform.panels.folderAnswers = {f.folder / name};
+             exportNC(f.session, selfTestCombinedProgram(), "plyta.nc");
+             return f.session.shownStatus();
+         },
+         "Zapisano %@ plików G-kodu (%@) w %@"},
+        {"CamBam export",
+         [&](Names& f, const std::string& name) {
+             saveAs(f, name);
+             f.session.exportCamBamFile();
+             return f.session.shownStatus();
+         },
+         "Wyeksportowano do CamBam: %@"},
+        {"DXF export",
+         [&](Names& f, const std::string& name) {
+             saveAs(f, name);
+             f.interchange.exportDXFFile({});
+             return f.session.shownStatus();
+         },
+         "Zapisano DXF R12: %@ obiektów → %@"},
+        {"toolpaths of an operation",
+         [&](Names& f, const std::string& name) {
+             f.platform.dialogs.answers.emplace_back(ModelDialogAnswer{});
+             f.setup.createCAM(0, {"1"});
+             f.nameOperation(name);
+             f.session.setCamPurpose(CAMPurpose::toolpaths);
+             f.runner.runCAM({f.session.project()->operations().back()}, f.session.project()->operations().back().name());
+             f.runner.waitForWorkers();
+             f.platform.mainThread.drain();
+             return f.session.shownStatus();
+         },
+         "Ścieżki: %@ · %@ ruchów · zielone = skrawanie, żółte przerywane = szybkie G0"},
+        {"feeds written into an operation",
+         [&](Names& f, const std::string& name) {
+             f.nameOperation(name);
+             f.session.selectTreeItem({f.session.project()->operations().back().node(), std::nullopt, nullptr});
+             f.platform.alerts.answers.push_back(0);
+             f.setup.feedsCalculator();
+             return f.session.shownStatus();
+         },
+         "Wpisano do „%@”: %@ obr/min, %@ mm/min, %@ mm/przejście."},
+        {"extrusion",
+         [&](Names& f, const std::string& name) {
+             f.platform.dialogs.answers.emplace_back(ModelDialogAnswer{std::pair<std::string, std::string>{"name", name}});
+             extrudeSelection(f.session, f.library, {"1"});
+             return f.session.shownStatus();
+         },
+         "Wyciągnięcie „%@”: %@ + operacja CAM"},
+    };
+    for (const std::string code : {"en", "de"}) {
+        LanguageScope language(code);
+        for (const std::string name : {"Kieszeń", "Płyta klawiatury"}) {
+            ASSERT_NE(Loc::t(name), name);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(code + " · " + name + " · " + c.place);
+                Names f;
+                f.openFile("plyta.cb", drawingInUnits("Millimeters"));
+                const std::string shown = c.shown(f, name);
+                EXPECT_NE(shown.find(name), std::string::npos) << shown;
+                if (!c.words.empty()) {
+                    // The longest run of the translated template's own words is in the line.
+                    std::string words;
+                    const std::string translated = Loc::format(c.words, {"\n", "\n", "\n", "\n"});
+                    for (size_t begin = 0, end = 0; begin <= translated.size(); begin = end + 1) {
+                        end = std::min(translated.find('\n', begin), translated.size());
+                        if (end - begin > words.size()) words = translated.substr(begin, end - begin);
+                    }
+                    EXPECT_NE(translated, Loc::format(c.words, {}).empty() ? c.words : c.words + "\n");
+                    EXPECT_NE(shown.find(words), std::string::npos) << shown << " / " << words;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace qv::test

@@ -265,7 +265,7 @@ TEST(InchDisplay, TypedValuesAreConvertedOnce) {
         setFieldText(form, "depth", "-0,03937");
         setFieldText(form, "feed", "31,5");
         EXPECT_EQ(form.apply().settings.depth, -0.03937 * 25.4);
-        EXPECT_EQ(form.apply().settings.feed, 31.5 * 25.4);
+        EXPECT_EQ(form.apply().settings.feed, 800.1);  // 31.5 × 25.4 in the document's number form
         EXPECT_EQ(form.apply().settings.clearance, 5);
     }
     {
@@ -327,6 +327,56 @@ TEST(InchDisplay, MachineProfileAcceptedUntouchedStaysAsStored) {
     f.answer();
     editMachineProfile(f.session);
     EXPECT_EQ(MachineProfile::load(f.settings), stored);
+}
+
+// A length typed in inches into any form is stored in the document's own number form, so that it reads
+// back as typed: 2,6 in is 66.04 mm in the document, never the product's binary tail 66.039999999999992.
+TEST(InchDisplay, TypedInchLengthsAreStoredInTheDocumentsNumberForm) {
+    // The part window opened on the project with its feature chosen, fields typed, one action run.
+    const auto partWindow = [](InchSession& f, std::string PartController::*field, void (PartController::*action)()) {
+        WorkerPool pool{1};
+        PartController part(f.session, pool, &f.library);
+        part.reload();
+        part.*field = "2,6";
+        (part.*action)();
+        EXPECT_TRUE(settleWorkers(pool, f.platform.mainThread));
+    };
+    struct Case {
+        std::string name;
+        std::function<void(InchSession&)> type;
+    };
+    const std::vector<Case> cases = {
+        {"extrusion depth",
+         [](InchSession& f) {
+             f.answer({{"depth", "2,6"}, {"thickness", "2,7"}});
+             extrudeSelection(f.session, f.library, {"1"});
+         }},
+        {"part window feature depth",
+         [&](InchSession& f) {
+             f.addFeature();
+             partWindow(f, &PartController::depth, &PartController::apply);
+         }},
+        {"part window stock thickness",
+         [&](InchSession& f) {
+             f.addFeature();
+             partWindow(f, &PartController::thickness, &PartController::applyStock);
+         }},
+        {"operation setup depth",
+         [](InchSession& f) {
+             f.answer({{"tool", f.library.tool(3)->label()}, {"depth", "-2,6"}});
+             f.setup.createCAM(0, {"1"});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InchSession f;
+        const DisplayIn inches(DisplayUnit::inch);
+        c.type(f);
+        const std::string data = f.data();
+        EXPECT_NE(data.find("66.04"), std::string::npos) << data;
+        EXPECT_EQ(data.find("66.0399"), std::string::npos) << data;
+        EXPECT_EQ(lengthText(66.04, std::nullopt, DisplayUnit::inch), "2,6");
+    }
 }
 
 }  // namespace qv::test

@@ -83,14 +83,15 @@ TEST(NCExport, WrittenFilesParseForEveryController) {
             std::vector<std::string> names;
             if (mode == ToolChangeMode::separateFiles) {
                 ASSERT_EQ(f.platform.panels.folderShown.size(), 1u);
-                EXPECT_EQ(f.platform.panels.folderShown[0].message,
+                EXPECT_EQ(shownMessage(f.platform.panels.folderShown[0].message, f.platform.panels.folderShown[0].messageValues),
                           "Osobny plik na każdy frez: 2 plików (plyta-1-T1.nc, plyta-2-T2.nc)");
                 EXPECT_EQ(f.session.status(), "Zapisano 2 plików G-kodu (" + title + ") w out");
                 names = {"plyta-1-T1.nc", "plyta-2-T2.nc"};
             } else {
                 ASSERT_EQ(f.platform.panels.saveShown.size(), 1u);
                 EXPECT_EQ(f.platform.panels.saveShown[0].proposedName, "plyta.nc");
-                EXPECT_EQ(f.platform.panels.saveShown[0].message, "Moja frezarka · " + title + " · mm");
+                EXPECT_EQ(shownMessage(f.platform.panels.saveShown[0].message, f.platform.panels.saveShown[0].messageValues),
+                          "Moja frezarka · " + title + " · mm");
                 EXPECT_EQ(f.session.status(), "Zapisano G-kod (" + title + "): plyta.nc");
                 names = {"plyta.nc"};
             }
@@ -114,7 +115,7 @@ TEST(NCExport, SavingAConvertedProgramWritesItsBytes) {
     f.useProfile(Controller::grbl, ToolChangeMode::manualM0);  // changed after the conversion
     f.platform.panels.folderAnswers = {f.folder.path()};
     exportNC(f.session, converted, "nowa.nc");
-    EXPECT_EQ(f.platform.panels.folderShown.at(0).message,
+    EXPECT_EQ(shownMessage(f.platform.panels.folderShown.at(0).message, f.platform.panels.folderShown.at(0).messageValues),
               "Osobny plik na każdy frez: 2 plików (nowa-1-T1.nc, nowa-2-T2.nc)");
     EXPECT_EQ(readAll(f.folder / "nowa-1-T1.nc"), converted.files[0].text);
     EXPECT_EQ(readAll(f.folder / "nowa-2-T2.nc"), converted.files[1].text);

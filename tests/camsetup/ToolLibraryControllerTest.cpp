@@ -18,7 +18,9 @@ struct LibraryWindowFixture {
     std::vector<std::string> errors, statuses;
     ToolLibraryController controller{
         library, platform.services(),
-        {[this](const std::string& m) { errors.push_back(m); }, [this](const std::string& s) { statuses.push_back(s); }},
+        {[this](const std::string& m) { errors.push_back(m); }, [this](const std::string& key, const std::vector<Loc::Value>& values) {
+             statuses.push_back(Loc::shown(key, values));
+         }},
         DisplayUnit::mm};
 
     // The tool as saved in the file.
@@ -39,7 +41,7 @@ TEST(ToolLibraryController, NumberCellsLeftAsShownKeepTheirValues) {
     ToolLibrary library{folder / "narzedzia.json"};
     std::vector<std::string> errors;
     ToolLibraryController controller{library, platform.services(),
-                                     {[&errors](const std::string& m) { errors.push_back(m); }, [](const std::string&) {}},
+                                     {[&errors](const std::string& m) { errors.push_back(m); }, [](const std::string&, const std::vector<Loc::Value>&) {}},
                                      DisplayUnit::inch};
     const size_t row = 2;
     ASSERT_EQ(library.tools()[row].number, 3);

@@ -159,6 +159,18 @@ TEST_F(DraftingCommandsTest, BarLengthsKeepTheirValueInInchesAndFollowTheUnit) {
     }
 }
 
+// A size typed in inches into the bar is the document's own number: 2,6 in drafts 66.04 mm, which reads
+// back as 2,6, never the product's binary tail.
+TEST_F(DraftingCommandsTest, TypedInchSizesAreTheDocumentsNumbers) {
+    DisplayUnit::setTestOverride(DisplayUnit::inch);
+    commands.startCircleTangent();
+    commands.bar.typedFieldA = "2,6";
+    commands.typedEdited(0);
+    ASSERT_TRUE(canvas.draft.typedSizes[0]);
+    EXPECT_EQ(*canvas.draft.typedSizes[0], 66.04);
+    EXPECT_EQ(lengthText(*canvas.draft.typedSizes[0]), "2,6");
+}
+
 TEST_F(DraftingCommandsTest, TangentCirclePicksTheClosingEdgeAndHiddenLinesWhenShown) {
     commands.startCircleTangent();
     canvas.setScale(2);

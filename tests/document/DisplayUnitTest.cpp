@@ -179,7 +179,7 @@ TEST(DisplayUnitTest, FieldsLeftAsShownGiveBackTheirExactValue) {
         {"plunge", "7,87", UnitKind::feed, 200},
         {"clearance", "0,1969", UnitKind::length, 5},
         {"spindle", "18000", UnitKind::plain, 18000.0004},
-        {"feed", "31,50", UnitKind::feed, 31.5 * 25.4},          // edited, even if to the same number
+        {"feed", "31,50", UnitKind::feed, 800.1},  // edited, even if to the same number; the document's number
         {"clearance", "0,03937", UnitKind::length, 0.03937 * 25.4},
         {"clearance", "5mm", UnitKind::length, 5},
         {"unknown", "2", UnitKind::length, 50.8},

@@ -126,7 +126,7 @@ NCPreviewWindow::NCPreviewWindow(const MachineProgram& converted, const std::str
                                  QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("ncPreview"));
-    setWindowTitle(QString::fromStdString(std::string(converted.profile.controller.title())) + QStringLiteral(" · ") + uiText(title));
+    setWindowTitle(QString::fromStdString(std::string(converted.profile.controller.title())) + QStringLiteral(" · ") + QString::fromStdString(title));
     resize(760, 650);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);

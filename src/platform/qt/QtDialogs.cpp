@@ -197,11 +197,12 @@ void addUnderFileView(QFileDialog& dialog, QWidget* widget) {
         dialog.layout()->addWidget(widget);
 }
 
+// The message as the panel shows it (already in the interface language).
 void preparePanel(QFileDialog& dialog, const std::string& title, const std::string& message) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setWindowTitle(text(title));
     if (message.empty()) return;
-    auto* label = new QLabel(text(message), &dialog);
+    auto* label = new QLabel(QString::fromStdString(message), &dialog);
     label->setObjectName(QStringLiteral("panelMessage"));
     label->setWordWrap(true);
     addUnderFileView(dialog, label);
@@ -216,7 +217,7 @@ std::optional<std::filesystem::path> chosenFile(QFileDialog& dialog) {
 
 QFileDialog* QtFilePanels::buildOpen(const OpenPanelRequest& request, QWidget* parent) {
     auto* dialog = new QFileDialog(parent);
-    preparePanel(*dialog, "Otwórz", request.message);
+    preparePanel(*dialog, "Otwórz", request.message.empty() ? std::string() : Loc::t(request.message));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     if (!request.extensions.empty()) dialog->setNameFilter(nameFilter(request.extensions));
@@ -244,7 +245,7 @@ std::optional<OpenPanelChoice> QtFilePanels::openWithCheckBox(const OpenPanelReq
 
 std::optional<std::filesystem::path> QtFilePanels::save(const SavePanelRequest& request) {
     QFileDialog dialog(parentWindow());
-    preparePanel(dialog, "Zapisz", request.message);
+    preparePanel(dialog, "Zapisz", request.message.empty() ? std::string() : shownMessage(request.message, request.messageValues));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!request.extensions.empty()) {
@@ -258,7 +259,7 @@ std::optional<std::filesystem::path> QtFilePanels::save(const SavePanelRequest& 
 
 std::optional<std::filesystem::path> QtFilePanels::folder(const FolderPanelRequest& request) {
     QFileDialog dialog(parentWindow());
-    preparePanel(dialog, "Wybierz folder", request.message);
+    preparePanel(dialog, "Wybierz folder", request.message.empty() ? std::string() : shownMessage(request.message, request.messageValues));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     if (request.directory) dialog.setDirectory(QString::fromStdString(request.directory->string()));
