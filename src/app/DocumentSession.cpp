@@ -305,14 +305,11 @@ void DocumentSession::setStatus(std::string text) {
 }
 
 void DocumentSession::setStatus(std::string key, std::vector<StatusValue> values) {
-    std::string text;
-    size_t begin = 0, k = 0;
-    for (size_t at = key.find("%@"); at != std::string::npos; at = key.find("%@", begin)) {
-        text += key.substr(begin, at - begin);
-        if (k < values.size()) text += values[k++].text;
-        begin = at + 2;
-    }
-    status_ = text + key.substr(begin);
+    // The Polish line as the key reads with its values, each plural block in the form of its count.
+    std::vector<std::string> texts;
+    texts.reserve(values.size());
+    for (const StatusValue& value : values) texts.push_back(value.text);
+    status_ = Loc::counted(key, texts);
     statusKey_ = std::move(key);
     statusValues_ = std::move(values);
     notify(SessionEvent::updated);

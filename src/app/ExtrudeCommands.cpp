@@ -14,6 +14,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "platform/Loc.h"
+#include "platform/LocPlural.h"
 #include "platform/ModelDialogs.h"
 #include "platform/Settings.h"
 #include "threed/ExtrudeForm.h"
@@ -36,13 +37,9 @@ std::pair<std::string, std::vector<Loc::Value>> extrudeStatusParts(const Extrude
 
 std::string extrudeStatus(const ExtrudeFeature& feature, bool withOperation) {
     const auto [key, values] = extrudeStatusParts(feature, withOperation);
-    std::string text;
-    size_t begin = 0, k = 0;
-    for (size_t at = key.find("%@"); at != std::string::npos; at = key.find("%@", begin)) {
-        text += key.substr(begin, at - begin) + values.at(k++).text;
-        begin = at + 2;
-    }
-    return text + key.substr(begin);
+    std::vector<std::string> texts;
+    for (const Loc::Value& value : values) texts.push_back(value.text);
+    return Loc::counted(key, texts);
 }
 
 std::optional<ExtrudeFeature> extrudeSelection(DocumentSession& session, const ToolLibrary& library,

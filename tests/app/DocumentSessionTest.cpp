@@ -451,7 +451,7 @@ TEST(DocumentSession, StoredNamesInStatusLinesAndPanelsShowAsStored) {
              f.interchange.exportDXFFile({});
              return f.session.shownStatus();
          },
-         "Zapisano DXF R12: %@ obiektów → %@"},
+         "Zapisano DXF R12: {%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu} → %@"},
         {"toolpaths of an operation",
          [&](Names& f, const std::string& name) {
              f.platform.dialogs.answers.emplace_back(ModelDialogAnswer{});
