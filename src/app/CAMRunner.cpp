@@ -77,8 +77,8 @@ std::string conflictText(const std::vector<ToolConflict>& conflicts) {
 }
 
 std::string toolpathStatus(const std::string& name, size_t moves) {
-    return "Ścieżki: " + name + " · " + std::to_string(moves) +
-           " ruchów · zielone = skrawanie, żółte przerywane = szybkie G0";
+    return Loc::counted("Ścieżki: %@ · {%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu} · zielone = skrawanie, żółte przerywane = szybkie G0",
+                        {name, std::to_string(moves)});
 }
 
 std::string overlapText(const std::vector<std::pair<std::string, std::string>>& pairs) {

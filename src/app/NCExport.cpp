@@ -13,6 +13,7 @@
 #include "platform/FilePanels.h"
 #include "platform/Files.h"
 #include "platform/Loc.h"
+#include "platform/LocPlural.h"
 #include "platform/Settings.h"
 #include "threed/StockSetup.h"
 
@@ -113,7 +114,7 @@ void exportNC(DocumentSession& session, const MachineProgram& converted, const s
         std::string names;
         for (const std::string& name : fileNames) names += (names.empty() ? "" : ", ") + name;
         const std::optional<fs::path> folder = panels.folder(
-            {"Osobny plik na każdy frez: " + std::to_string(files.size()) + " plików (" + names + ")", directory});
+            {Loc::counted("Osobny plik na każdy frez: {%@ plik|%@ pliki|%@ plików|%@ pliku} (%@)", {std::to_string(files.size()), names}), directory});
         if (!folder) return;
         std::vector<std::string> existing;
         for (const std::string& name : fileNames)
@@ -132,8 +133,8 @@ void exportNC(DocumentSession& session, const MachineProgram& converted, const s
             }
         }
         const fs::path shown = folder->filename().empty() ? folder->parent_path() : *folder;
-        session.setStatus("Zapisano " + std::to_string(files.size()) + " plików G-kodu (" + controller + ") w " +
-                          shown.filename().string());
+        session.setStatus(Loc::counted("Zapisano {%@ plik G-kodu|%@ pliki G-kodu|%@ plików G-kodu|%@ pliku G-kodu} (%@) w %@",
+                                       {std::to_string(files.size()), controller, shown.filename().string()}));
     }
     if (!notes.empty())
         alerts.run({AlertStyle::informational, "Uwagi postprocesora",
