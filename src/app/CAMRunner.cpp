@@ -31,7 +31,7 @@ namespace CAMTexts {
 namespace {
 // The status line after a toolpath run: the run's name and the number of moves.
 constexpr std::string_view kToolpathStatus =
-    "Ścieżki: %@ · %@ ruchów · zielone = skrawanie, żółte przerywane = szybkie G0";
+    "Ścieżki: %@ · {%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu} · zielone = skrawanie, żółte przerywane = szybkie G0";
 }  // namespace
 
 std::string runCount(size_t operations, size_t jobs) {
@@ -84,11 +84,7 @@ std::string conflictText(const std::vector<ToolConflict>& conflicts) {
 }
 
 std::string toolpathStatus(const std::string& name, size_t moves) {
-    std::string text(kToolpathStatus);
-    const size_t first = text.find("%@");
-    text.replace(first, 2, name);
-    text.replace(text.find("%@", first + name.size()), 2, std::to_string(moves));
-    return text;
+    return Loc::counted(kToolpathStatus, {name, std::to_string(moves)});
 }
 
 std::string overlapText(const std::vector<std::pair<std::string, std::string>>& pairs) {

@@ -197,8 +197,8 @@ void InterchangeCommands::makeRoundTripKit() {
         return;
     }
     session_.services().alerts.run({AlertStyle::informational, "Zestaw testu gotowy",
-                                    "Folder Quorvane-test-CamBam: " + std::to_string(names.size()) +
-                                        " plików. Instrukcja: INSTRUKCJA-CamBam-Windows.txt",
+                                    Loc::counted("Folder Quorvane-test-CamBam: {%@ plik|%@ pliki|%@ plików|%@ pliku}. Instrukcja: INSTRUKCJA-CamBam-Windows.txt",
+                                                 {std::to_string(names.size())}),
                                     {"OK"}});
 }
 

@@ -20,6 +20,7 @@
 #include "geometry/Geometry.h"
 #include "platform/Alerts.h"
 #include "platform/CAMError.h"
+#include "platform/LocPlural.h"
 #include "platform/PlatformServices.h"
 #include "platform/Settings.h"
 #include "sketch/SelectionTransform.h"
@@ -363,10 +364,8 @@ EditOutcome LayoutCommands::replicateSelection(const LayoutContext& context) {
                         settings.boolean("nest.shape") == std::optional<bool>(false) ? "nie" : "tak");
     const auto answers = session_.prompt(
         "Powiel element z obróbką",
-        "Element " + drawingNumber(box.width()) + " × " + drawingNumber(box.height()) + " mm, " +
-            std::to_string(ids.size()) +
-            " obiektów. Kopie trafiają do tych samych operacji (razem z mostkami). Arkusz 0 × 0 = bez arkusza: kopie w "
-            "siatce obok oryginału. Ilość 0 = ile się zmieści na arkuszu.",
+        Loc::counted("Element %@ × %@ mm, {%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu}. Kopie trafiają do tych samych operacji (razem z mostkami). Arkusz 0 × 0 = bez arkusza: kopie w siatce obok oryginału. Ilość 0 = ile się zmieści na arkuszu.",
+                     {drawingNumber(box.width()), drawingNumber(box.height()), std::to_string(ids.size())}),
         fields);
     if (!answers) return {};
     double numbers[5];
@@ -541,9 +540,8 @@ EditOutcome LayoutCommands::mirrorToOtherSideUI(const LayoutContext& context) {
         mirrorToOtherSide(edited, selected);
     });
     if (kept)
-        session_.setStatus(std::string(hadFrame ? "" : "Utworzono ramkę dwustronną wokół rysunku. ") + "Odbito " +
-                           std::to_string(selected.size()) +
-                           " obiektów względem osi ramki — pasują po odwróceniu deski lewo ↔ prawo.");
+        session_.setStatus(Loc::counted("%@Odbito {%@ obiekt względem osi ramki — pasuje|%@ obiekty względem osi ramki — pasują|%@ obiektów względem osi ramki — pasują|%@ obiektu względem osi ramki — pasuje} po odwróceniu deski lewo ↔ prawo.",
+                                        {hadFrame ? "" : "Utworzono ramkę dwustronną wokół rysunku. ", std::to_string(selected.size())}));
     return selectingAndFitting(std::vector<std::string>(selected.begin(), selected.end()));
 }
 

@@ -7,6 +7,7 @@
 #include "document/DrawingNumber.h"
 #include "document/NumberText.h"
 #include "platform/CAMError.h"
+#include "platform/LocPlural.h"
 #include "threed/Machining3DWriter.h"
 
 namespace qv {
@@ -69,10 +70,10 @@ std::string report(const std::vector<NCProgram>& programs, const Machining3DSett
     if (settings.rest && programs.size() == passesBeforeRest)
         lines.push_back("Resztki: poprzednie frezy niczego nie zostawiły powyżej progu — program resztek pominięty.");
     for (const NCProgram& program : programs)
-        lines.push_back(std::string(program.toolProfile == "BallNose" ? "Frez kulisty" : "Frez płaski") + " D" +
-                        drawingNumber(program.toolDiameter.value_or(0)) + " T" +
-                        std::to_string(program.toolNumber.value_or(0)) + ": " + std::to_string(program.moves.size()) +
-                        " ruchów, ok. " + drawingNumber(Machining3D::minutes(program.moves), 0) + " min");
+        lines.push_back(Loc::counted("%@ D%@ T%@: {%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}, ok. %@ min",
+                                     {program.toolProfile == "BallNose" ? "Frez kulisty" : "Frez płaski",
+                                      drawingNumber(program.toolDiameter.value_or(0)), std::to_string(program.toolNumber.value_or(0)),
+                                      std::to_string(program.moves.size()), drawingNumber(Machining3D::minutes(program.moves), 0)}));
     if (quality.gouge > 0.05)
         lines.push_back(std::string(warning) + "Podcięcie modelu do " + drawingNumber(quality.gouge) +
                         " mm (sprawdź narzędzie / siatkę).");
@@ -85,7 +86,8 @@ std::string report(const std::vector<NCProgram>& programs, const Machining3DSett
         lines.push_back(std::string(warning) + "Frez schodzi " + drawingNumber(stock.spoilboardDepth) +
                         " mm poniżej spodu materiału.");
     if (stock.rapidsInMaterial > 0)
-        lines.push_back(std::string(warning) + std::to_string(stock.rapidsInMaterial) + " szybkich ruchów G0 w materiale.");
+        lines.push_back(std::string(warning) + Loc::counted("{%@ szybki ruch|%@ szybkie ruchy|%@ szybkich ruchów|%@ szybkiego ruchu} G0 w materiale.",
+                                                            {std::to_string(stock.rapidsInMaterial)}));
     lines.push_back(
         "Czas bez przyspieszeń maszyny — realnie dłużej. Pozostałe po kulistym frezie grzbiety zależą od kroku bocznego.");
     std::string text;

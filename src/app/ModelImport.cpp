@@ -15,6 +15,7 @@
 #include "platform/CAMError.h"
 #include "platform/FilePanels.h"
 #include "platform/Image.h"
+#include "platform/LocPlural.h"
 #include "platform/MainThread.h"
 #include "platform/ModelDialogs.h"
 #include "platform/WorkerPool.h"
@@ -88,9 +89,9 @@ STLImportForm::STLImportForm(const STLSource& source)
     title_ = "Import STL: " + source.file.filename().string();
     const V size = source.bounds.max - source.bounds.min;
     // One text per line: the line of triangles left out stands between the size and the advice.
-    std::vector<std::string> lines = {std::to_string(source.triangles) + " trójkątów. Wymiary w pliku: " +
-                                      drawingNumber(size.x) + " × " + drawingNumber(size.y) + " × " +
-                                      drawingNumber(size.z) + "."};
+    std::vector<std::string> lines = {Loc::counted("{%@ trójkąt|%@ trójkąty|%@ trójkątów|%@ trójkąta}. Wymiary w pliku: %@ × %@ × %@.",
+                                                   {std::to_string(source.triangles), drawingNumber(size.x), drawingNumber(size.y),
+                                                    drawingNumber(size.z)})};
     if (source.dropped > 0) lines.push_back(STLFile::droppedNote(source.dropped));
     lines.push_back("Wierzch materiału = Z 0; model zostanie obrobiony od góry (bez podcięć, jak na frezarce 3-osiowej).");
     lines.push_back("Klin / skośny spód: w „Spód na stole” wybierz płaską ścianę, która ma leżeć na stole — wtedy "

@@ -13,6 +13,7 @@
 #include "platform/FilePanels.h"
 #include "platform/Files.h"
 #include "platform/Loc.h"
+#include "platform/LocPlural.h"
 #include "platform/Settings.h"
 #include "threed/StockSetup.h"
 
@@ -114,7 +115,7 @@ void exportNC(DocumentSession& session, const MachineProgram& converted, const s
         std::string names;
         for (const std::string& name : fileNames) names += (names.empty() ? "" : ", ") + name;
         const std::optional<fs::path> folder = panels.folder(
-            {"Osobny plik na każdy frez: %@ plików (%@)", directory, {{std::to_string(files.size())}, {names}}});
+            {"Osobny plik na każdy frez: {%@ plik|%@ pliki|%@ plików|%@ pliku} (%@)", directory, {{std::to_string(files.size())}, {names}}});
         if (!folder) return;
         std::vector<std::string> existing;
         for (const std::string& name : fileNames)
@@ -133,7 +134,7 @@ void exportNC(DocumentSession& session, const MachineProgram& converted, const s
             }
         }
         const fs::path shown = folder->filename().empty() ? folder->parent_path() : *folder;
-        session.setStatus("Zapisano %@ plików G-kodu (%@) w %@",
+        session.setStatus("Zapisano {%@ plik G-kodu|%@ pliki G-kodu|%@ plików G-kodu|%@ pliku G-kodu} (%@) w %@",
                           {{std::to_string(files.size())}, {controller, false}, {shown.filename().string()}});
     }
     if (!notes.empty())

@@ -294,7 +294,7 @@ void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
                                           edited.name + " · " + Loc::counted("{%@ kontur|%@ kontury|%@ konturów|%@ konturu}", {count}) + " · najgłębiej " +
                                               drawingNumber(-deepest) + " mm",
                                           {});
-        session_.setStatus("%@: %@ ruchów, ok. %@ min, najgłębiej %@ mm. Zadanie zapisane w projekcie — Obróbka → V-carving…",
+        session_.setStatus("%@: {%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}, ok. %@ min, najgłębiej %@ mm. Zadanie zapisane w projekcie — Obróbka → V-carving…",
                            {{edited.name},
                             {std::to_string(program.moves.size())},
                             {drawingNumber(Machining3D::minutes(program.moves), 0)},

@@ -14,6 +14,7 @@
 #include "platform/FilePanels.h"
 #include "platform/Files.h"
 #include "platform/Loc.h"
+#include "platform/LocPlural.h"
 #include "tools/ToolLibrary.h"
 
 namespace qv {
@@ -209,8 +210,8 @@ void ToolLibraryController::importCamBam() {
             if (library_.tool(tool.number)) taken += (taken.empty() ? "T" : ", T") + std::to_string(tool.number);
         if (!taken.empty() &&
             services_.alerts.run({AlertStyle::warning, "Zastąpić istniejące numery?",
-                                  "W bibliotece są już: " + taken + ". Znaleziono " + std::to_string(imported.size()) +
-                                      " narzędzi.",
+                                  Loc::counted("W bibliotece są już: %@. Znaleziono {%@ narzędzie|%@ narzędzia|%@ narzędzi|%@ narzędzia}.",
+                                               {taken, std::to_string(imported.size())}),
                                   {"Zastąp", "Anuluj"}}) != 0)
             return;
         for (const ToolEntry& tool : imported) {
@@ -220,7 +221,7 @@ void ToolLibraryController::importCamBam() {
         }
         commit(std::move(tools));
         if (hooks_.setStatus)
-            hooks_.setStatus("Zaimportowano %@ narzędzi z %@.",
+            hooks_.setStatus("Zaimportowano {%@ narzędzie|%@ narzędzia|%@ narzędzi|%@ narzędzia} z %@.",
                              {{std::to_string(imported.size())}, {file->filename().string()}});
     } catch (const std::exception& error) {
         report(error.what());

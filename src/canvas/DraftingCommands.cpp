@@ -22,6 +22,7 @@
 #include "document/Xml.h"
 #include "platform/Alerts.h"
 #include "platform/CAMError.h"
+#include "platform/LocPlural.h"
 #include "platform/Settings.h"
 #include "sketch/SketchEdits.h"
 #include "sketch/VertexEditing.h"
@@ -607,9 +608,7 @@ void DraftingCommands::assignSelectedGeometry() {
         titles.push_back(attr(operations[i].part(), "Name").value_or("") + " / " + operations[i].name());
         if (current && operations[i].node() == current->node()) preselected = static_cast<int>(i);
     }
-    const std::string informative = std::to_string(chosen.size()) +
-                                    " obiektów zastąpi dotychczasową listę źródłową wybranej operacji. Pozostałe "
-                                    "parametry pozostaną zachowane.";
+    const std::string informative = Loc::counted("{%@ obiekt zastąpi|%@ obiekty zastąpią|%@ obiektów zastąpi|%@ obiektu zastąpi} dotychczasową listę źródłową wybranej operacji. Pozostałe parametry pozostaną zachowane.", {std::to_string(chosen.size())});
     std::optional<int> index;
     if (hooks.chooseOperation) {
         index = hooks.chooseOperation(informative, titles, preselected);

@@ -9,6 +9,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "nc/StockCheck.h"
+#include "platform/LocPlural.h"
 
 namespace qv {
 
@@ -23,7 +24,7 @@ int runAuditCam(const std::filesystem::path& file, const ToolSnapshot& tools, st
             const NCProgram program = AdvancedCAM::generate(project, operation, context, CAMStyleEnvironment(),
                                                             CAMDefaultPolicy::useDrawingCache,
                                                             CAMOverlapPolicy::reject);
-            out << "OK | " << operation.name() << " | " << program.moves.size() << " ruchów\n";
+            out << "OK | " << operation.name() << " | " << Loc::counted("{%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}", {std::to_string(program.moves.size())}) << "\n";
             const StockWarnings stock = stockWarnings(project, operation, program);
             for (const std::optional<std::string>& warning : {stock.box, stock.rapids})
                 if (warning) out << "UWAGA | " << operation.name() << " | " << *warning << "\n";

@@ -16,6 +16,7 @@
 #include "nc/StockSimulation.h"
 #include "platform/CAMError.h"
 #include "platform/Files.h"
+#include "platform/LocPlural.h"
 #include "threed/Machining3D.h"
 #include "threed/Machining3DQuality.h"
 #include "threed/Machining3DSettings.h"
@@ -63,13 +64,13 @@ ModelImport modelImport(const std::filesystem::path& model) {
 
 std::string export3DLine(const std::string& model, const NCProgram& program) {
     return model + ": " + toolText(program) + " T" + std::to_string(program.toolNumber.value_or(0)) + " — " +
-           std::to_string(program.moves.size()) + " ruchów, ok. " +
+           Loc::counted("{%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}", {std::to_string(program.moves.size())}) + ", ok. " +
            std::to_string(std::llround(Machining3D::minutes(program.moves))) + " min";
 }
 
 std::string machine3DLine(const NCProgram& program) {
-    return toolText(program) + ": " + std::to_string(program.moves.size()) + " ruchów, " +
-           std::to_string(nonEmptyLines(program.text)) + " linii, ok. " +
+    return toolText(program) + ": " + Loc::counted("{%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}", {std::to_string(program.moves.size())}) + ", " +
+           Loc::counted("{%@ linia|%@ linie|%@ linii|%@ linii}", {std::to_string(nonEmptyLines(program.text))}) + ", ok. " +
            std::to_string(static_cast<long long>(std::trunc(Machining3D::minutes(program.moves)))) + " min";
 }
 

@@ -12,6 +12,7 @@
 #include "document/NcNumber.h"
 #include "document/Project.h"
 #include "platform/CAMError.h"
+#include "platform/LocPlural.h"
 #include "scripting/DesignScript.h"
 #include "threed/Machining3DWriter.h"
 #include "threed/Models3D.h"
@@ -49,7 +50,7 @@ int runScriptMode(const std::filesystem::path& script, const std::filesystem::pa
         try {
             const NCProgram program = AdvancedCAM::generate(project, operation, context, CAMStyleEnvironment(),
                                                             CAMDefaultPolicy::useDrawingCache, CAMOverlapPolicy::reject);
-            output << program.moves.size() << " ruchów, ok. " << std::llround(Machining3D::minutes(program.moves))
+            output << Loc::counted("{%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}", {std::to_string(program.moves.size())}) << ", ok. " << std::llround(Machining3D::minutes(program.moves))
                    << " min\n";
         } catch (const CAMError& error) {
             output << "✗ " << error.message() << '\n';
@@ -59,7 +60,7 @@ int runScriptMode(const std::filesystem::path& script, const std::filesystem::pa
         output << "  V-carving " << job.name << ": ";
         try {
             const NCProgram program = VCarve::generate(vcarveOutlines(project, job), job.settings, job.name, context);
-            output << program.moves.size() << " ruchów\n";
+            output << Loc::counted("{%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}", {std::to_string(program.moves.size())}) << "\n";
         } catch (const CAMError& error) {
             output << "✗ " << error.message() << '\n';
         }

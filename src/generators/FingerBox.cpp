@@ -5,6 +5,7 @@
 #include "generators/Generators.h"
 #include "geometry/Geometry.h"
 #include "platform/CAMError.h"
+#include "platform/LocPlural.h"
 
 namespace qv::Generators {
 
@@ -91,9 +92,9 @@ std::vector<V> panel(double width, double height, double depth, double clearance
         region = std::move(outer);
     }
     if (region.size() != 1)
-        throw CAMError("Pudełko: wczepy rozcinają ściankę " + std::to_string(std::llround(width)) + " × " +
-                       std::to_string(std::llround(height)) + " mm na " + std::to_string(region.size()) +
-                       " części. Zwiększ szerokość wczepu albo wymiary.");
+        throw CAMError(Loc::counted("Pudełko: wczepy rozcinają ściankę %@ × %@ mm na {%@ część|%@ części|%@ części|%@ części}. Zwiększ szerokość wczepu albo wymiary.",
+                                    {std::to_string(std::llround(width)), std::to_string(std::llround(height)),
+                                     std::to_string(region.size())}));
     std::vector<V> outline = std::move(region.front());
     if (Geometry::area(outline) < 0) std::reverse(outline.begin(), outline.end());
     for (V& p : outline) p = V(p.x, p.y);

@@ -7,13 +7,14 @@
 #include <set>
 
 #include "cam/CreateOperation.h"
-#include "document/ObjectBounds.h"
 #include "document/NumberText.h"
+#include "document/ObjectBounds.h"
 #include "document/Project.h"
 #include "document/Utf8.h"
 #include "document/Xml.h"
 #include "platform/CAMError.h"
 #include "platform/Loc.h"
+#include "platform/LocPlural.h"
 #include "threed/StockSetup.h"
 
 namespace qv {
@@ -109,7 +110,7 @@ GeneratorOutput gridOutput(const Fields& f) {
     out.layer = "Siatka otworów";
     const auto circles = std::count_if(out.shapes.begin(), out.shapes.end(),
                                        [](const GeneratedShape& shape) { return shape.circle.has_value(); });
-    out.summary = "Siatka: " + std::to_string(circles) + " otworów.";
+    out.summary = Loc::counted("Siatka: {%@ otwór|%@ otwory|%@ otworów|%@ otworu}.", {std::to_string(circles)});
     return out;
 }
 
@@ -120,7 +121,8 @@ GeneratorOutput honeycombOutput(const Fields& f) {
     GeneratorOutput out;
     out.shapes = Generators::honeycomb(width, height, cell, wall, margin, outline);
     out.layer = "Plaster miodu";
-    out.summary = "Plaster miodu: " + std::to_string(out.shapes.size() - (outline ? 1 : 0)) + " komórek.";
+    out.summary = Loc::counted("Plaster miodu: {%@ komórka|%@ komórki|%@ komórek|%@ komórki}.",
+                               {std::to_string(out.shapes.size() - (outline ? 1 : 0))});
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "document/DrawingNumber.h"
 #include "geometry/Geometry.h"
 #include "platform/CAMError.h"
+#include "platform/LocPlural.h"
 
 namespace qv::SlotTogether {
 
@@ -78,8 +79,8 @@ Piece cut(const Ring& shape, const Ring& slotRing, std::string_view name) {
     const auto outer = std::count_if(result.begin(), result.end(), [](const GeometryRing& r) { return r.depth == 0; });
     if (outer == 0) throw CAMError(std::string(name) + ": wpust usunął cały kształt.");
     if (outer > 1)
-        throw CAMError(std::string(name) + ": wpust przeciął kształt na " + std::to_string(outer) +
-                       " części. Kształt jest za wąski na osi wpustu albo oś leży poza nim.");
+        throw CAMError(Loc::counted("%@: wpust przeciął kształt na {%@ część|%@ części|%@ części|%@ części}. Kształt jest za wąski na osi wpustu albo oś leży poza nim.",
+                                    {std::string(name), std::to_string(outer)}));
     Piece piece;
     for (const GeometryRing& ring : result)
         if (ring.depth == 0) piece.insert(piece.begin(), ring.points);

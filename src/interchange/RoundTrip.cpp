@@ -13,6 +13,7 @@
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "platform/LocPlural.h"
 
 namespace qv {
 
@@ -244,8 +245,8 @@ RoundTripReport compareProjects(const Project& a, const Project& b) {
     }
     // 3.
     if (differing > 0) {
-        report.warn("Geometria: " + std::to_string(differing) + " obiektów różni się; największa odchyłka " +
-                    drawingNumber(largest) + " mm (#" + largestID + ")");
+        report.warn(Loc::counted("Geometria: {%@ obiekt różni się|%@ obiekty różnią się|%@ obiektów różni się|%@ obiektu różni się}; największa odchyłka %@ mm (#%@)",
+                                 {std::to_string(differing), drawingNumber(largest), largestID}));
     } else {
         report.ok("Geometria zgodna (odchyłka ≤ 0,001 mm)");
     }

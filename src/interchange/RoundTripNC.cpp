@@ -10,6 +10,7 @@
 #include "interchange/RoundTrip.h"
 #include "nc/GCodeWords.h"
 #include "platform/CAMError.h"
+#include "platform/LocPlural.h"
 
 namespace qv::RoundTrip {
 
@@ -222,8 +223,8 @@ RoundTripReport compareNC(std::string_view a, std::string_view b) {
         report.warn("Brak ruchów skrawania w jednym z plików");
         return report;
     }
-    report.info("Quorvane: " + std::to_string(A.lines) + " G1, " + std::to_string(A.arcs) + " łuków · CamBam: " +
-                std::to_string(B.lines) + " G1, " + std::to_string(B.arcs) + " łuków");
+    report.info(Loc::counted("Quorvane: %@ G1, {%@ łuk|%@ łuki|%@ łuków|%@ łuku} · CamBam: %@ G1, {%@ łuk|%@ łuki|%@ łuków|%@ łuku}",
+                             {std::to_string(A.lines), std::to_string(A.arcs), std::to_string(B.lines), std::to_string(B.arcs)}));
     if (std::fabs(A.minZ - B.minZ) < 0.001) {
         report.ok("Najniższe Z: " + drawingNumber(A.minZ) + " mm");
     } else {

@@ -9,6 +9,7 @@
 #include "nc/PostBlock.h"
 #include "nc/PostProcessor.h"
 #include "nc/StockCheck.h"
+#include "platform/LocPlural.h"
 
 namespace qv::PostProcessor {
 
@@ -91,7 +92,8 @@ std::vector<std::string> check(const NCProgram& program, const MachineProfile& p
     for (const FrameMove& m : frameTargets)
         if (m.rapid && m.z && *m.z < -eps) ++rapidsInMaterial;
     if (rapidsInMaterial > 0)
-        warnings.push_back(std::to_string(rapidsInMaterial) + " szybkich ruchów G0 w materiale (poniżej Z 0).");
+        warnings.push_back(Loc::counted("{%@ szybki ruch|%@ szybkie ruchy|%@ szybkich ruchów|%@ szybkiego ruchu} G0 w materiale (poniżej Z 0).",
+                                        {std::to_string(rapidsInMaterial)}));
 
     if (std::any_of(moves.begin(), moves.end(),
                     [](const Move& m) { return !m.rapid && !m.dwell && m.feed && *m.feed <= 0; }))

@@ -12,6 +12,7 @@
 #include "nc/StockSimulation.h"
 #include "platform/CAMCancellation.h"
 #include "platform/CAMError.h"
+#include "platform/LocPlural.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
 #include "platform/WorkerPool.h"
@@ -33,17 +34,18 @@ Fields initialFields(const Settings& settings, const std::vector<NCProgram>& pro
 std::string infoText(const std::string& title, const StockHeightmap& map, double thickness,
                      const std::vector<std::string>& stockWarnings) {
     const double through = static_cast<double>(map.throughCells());
-    std::string text = title + "  •  Materiał " + drawingNumber(map.cell * static_cast<double>(map.nx), 3) + " × " +
-                       drawingNumber(map.cell * static_cast<double>(map.ny), 3) + " × " + drawingNumber(thickness, 3) +
-                       " mm  •  siatka " + drawingNumber(map.cell, 3) + " mm  •  " + std::to_string(map.cuttingMoves) +
-                       " ruchów skrawania  •  przecięte na wylot: " + drawingNumber(map.cell * map.cell * through, 0) +
-                       " mm²";
+    std::string text = Loc::counted("%@  •  Materiał %@ × %@ × %@ mm  •  siatka %@ mm  •  {%@ ruch skrawania|%@ ruchy skrawania|%@ ruchów skrawania|%@ ruchu skrawania}  •  przecięte na wylot: %@ mm²",
+                                    {title, drawingNumber(map.cell * static_cast<double>(map.nx), 3),
+                                     drawingNumber(map.cell * static_cast<double>(map.ny), 3), drawingNumber(thickness, 3),
+                                     drawingNumber(map.cell, 3), std::to_string(map.cuttingMoves),
+                                     drawingNumber(map.cell * map.cell * through, 0)});
     if (map.spoilboardDepth > 0.000001)
         text += "\n" + std::string(warning) + "Frez schodzi " + drawingNumberPast(map.spoilboardDepth, 0) +
                 " mm poniżej spodu materiału (w podkład).";
     if (map.rapidsInMaterial > 0)
-        text += "\n" + std::string(warning) + std::to_string(map.rapidsInMaterial) +
-                " szybkich ruchów G0 poniżej powierzchni materiału — sprawdź wysokość bezpieczną.";
+        text += "\n" + std::string(warning) +
+                Loc::counted("{%@ szybki ruch|%@ szybkie ruchy|%@ szybkich ruchów|%@ szybkiego ruchu} G0 poniżej powierzchni materiału — sprawdź wysokość bezpieczną.",
+                             {std::to_string(map.rapidsInMaterial)});
     for (const std::string& line : stockWarnings) text += "\n" + std::string(warning) + line;
     text += "\nGóra materiału = Z 0. Frez płaski lub stożek V (przyjęty kąt). Nie symuluje oprawki, mocowania ani "
             "ugięcia. Obrót: przeciągnij · przesunięcie: Alt + przeciągnij · zoom: szczypanie / kółko.";

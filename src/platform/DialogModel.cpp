@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/CAMError.h"
+#include "platform/LocPlural.h"
 
 namespace qv {
 
@@ -96,8 +97,8 @@ void setFieldText(DialogModel& model, std::string_view key, std::string_view tex
             for (const std::string& line : split(text, '\n')) {
                 rows.push_back(split(line, '\t'));
                 if (rows.back().size() != value.columns.size())
-                    throw CAMError("Wiersz tabeli " + quoted(key) + " ma " + std::to_string(rows.back().size()) +
-                                   " komórek zamiast " + std::to_string(value.columns.size()) + ".");
+                    throw CAMError(Loc::counted("Wiersz tabeli %@ ma {%@ komórkę|%@ komórki|%@ komórek|%@ komórki} zamiast %@.",
+                                           {quoted(key), std::to_string(rows.back().size()), std::to_string(value.columns.size())}));
             }
         value.rows = std::move(rows);
     };

@@ -140,8 +140,38 @@ Template chosenForms(const Template& t, std::string_view code, const std::vector
     return chosen;
 }
 
+// Whether a piece may stand at place k: on one line unless the template has lines, and a number where the
+// template counts.
+bool pieceFits(const Template& t, std::size_t k, std::string_view piece) {
+    if (!t.lines && piece.find('\n') != std::string_view::npos) return false;
+    return std::find(t.counts.begin(), t.counts.end(), k) == t.counts.end() || isCount(piece);
+}
+
+// The pieces from part k on. A plain template takes each part at its first occurrence; a counted one tries
+// the later ones too, so that a piece before a count may hold the separator that follows it ("Cały
+// projekt · 2 operacje · 12 ruchów").
+bool matchFrom(std::string_view rest, const Template& t, std::size_t k, std::vector<std::string_view>& pieces) {
+    const std::vector<std::string>& p = t.parts;
+    if (k + 1 >= p.size()) {
+        if (!rest.ends_with(p.back())) return false;
+        pieces.push_back(rest.substr(0, rest.size() - p.back().size()));
+        if (pieceFits(t, pieces.size() - 1, pieces.back())) return true;
+        pieces.pop_back();
+        return false;
+    }
+    if (p[k].empty()) return false;
+    for (std::size_t at = rest.find(p[k]); at != std::string_view::npos; at = rest.find(p[k], at + 1)) {
+        pieces.push_back(rest.substr(0, at));
+        if (pieceFits(t, pieces.size() - 1, pieces.back()) && matchFrom(rest.substr(at + p[k].size()), t, k + 1, pieces))
+            return true;
+        pieces.pop_back();
+        if (t.counts.empty()) break;
+    }
+    return false;
+}
+
 // The pieces of a text that fits the template; none when it does not fit. Middle parts are found at their
-// first occurrence, left to right; two placeholders side by side never fit. A template of one line takes
+// first occurrence, left to right (a counted template's at a later one where a count needs it); two placeholders side by side never fit. A template of one line takes
 // no piece across a line break: lines joined in one text (a report, a list) are each their own text and
 // fit their templates one by one.
 bool match(std::string_view text, const Template& t, std::vector<std::string_view>& pieces) {
@@ -150,22 +180,7 @@ bool match(std::string_view text, const Template& t, std::vector<std::string_vie
     if (text.size() < p.front().size() + p.back().size()) return false;
     if (Graphemes::count(text, t.literal) < t.literal) return false;
     pieces.clear();
-    std::string_view rest = text.substr(p.front().size());
-    for (std::size_t k = 1; k + 1 < p.size(); ++k) {
-        if (p[k].empty()) return false;
-        const std::size_t at = rest.find(p[k]);
-        if (at == std::string_view::npos) return false;
-        pieces.push_back(rest.substr(0, at));
-        rest.remove_prefix(at + p[k].size());
-    }
-    if (!rest.ends_with(p.back())) return false;
-    pieces.push_back(rest.substr(0, rest.size() - p.back().size()));
-    if (!t.lines)
-        for (std::string_view piece : pieces)
-            if (piece.find('\n') != std::string_view::npos) return false;
-    for (const std::size_t k : t.counts)
-        if (k >= pieces.size() || !isCount(pieces[k])) return false;
-    return true;
+    return matchFrom(text.substr(p.front().size()), t, 1, pieces);
 }
 
 constexpr std::string_view lineBreak = "\n";

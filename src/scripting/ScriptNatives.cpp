@@ -19,6 +19,7 @@
 #include <charconv>
 #include <map>
 #include <set>
+#include "document/DesignScriptMarkers.h"
 #include "document/EditLimits.h"
 #include "document/Matrix.h"
 #include "document/NcNumber.h"
@@ -27,6 +28,7 @@
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
 #include "platform/CAMError.h"
+#include "platform/LocPlural.h"
 #include "scripting/DesignScript.h"
 #include "scripting/JSValues.h"
 #include "scripting/ScriptAPI.h"
@@ -35,7 +37,6 @@
 #include "threed/ExtrudeOperation.h"
 #include "threed/Models3D.h"
 #include "threed/StockSetup.h"
-#include "document/DesignScriptMarkers.h"
 
 namespace qv {
 
@@ -440,8 +441,8 @@ struct ScriptNativeBodies {
                                exactNumber(cells * cell) + " mm (siatka ma co najmniej 2 × 2 punkty); podaj cell najwyżej " +
                                exactNumber(cells * cell / 2) + " mm.");
         if (std::round(nxValue) * std::round(nyValue) > static_cast<double>(kMaxSurfacePoints))
-            throw CAMError("surface: siatka " + exactNumber(std::round(nxValue)) + " × " + exactNumber(std::round(nyValue)) +
-                           " punktów przekracza 4 000 000 punktów; zwiększ cell z " + exactNumber(cell) +
+            throw CAMError("surface: siatka punktów " + exactNumber(std::round(nxValue)) + " × " + exactNumber(std::round(nyValue)) +
+                           " przekracza 4 000 000 punktów; zwiększ cell z " + exactNumber(cell) +
                            " mm do co najmniej " +
                            exactNumber(std::sqrt(nxValue * nyValue / static_cast<double>(kMaxSurfacePoints)) * cell) + " mm.");
         const auto nx = static_cast<std::int64_t>(std::round(nxValue)), ny = static_cast<std::int64_t>(std::round(nyValue));
@@ -475,8 +476,8 @@ struct ScriptNativeBodies {
             }
         }
         if (clipped > 0)
-            api.onLog("⚠︎ surface „" + name + "”: " + std::to_string(clipped) +
-                      " punktów miało z > 0 — przycięte do wierzchu materiału (Z 0).");
+            api.onLog(Loc::counted("⚠︎ surface „%@”: {%@ punkt miał z > 0 — przycięty|%@ punkty miały z > 0 — przycięte|%@ punktów miało z > 0 — przycięte|%@ punktu miało z > 0 — przycięte} do wierzchu materiału (Z 0).",
+                                   {name, std::to_string(clipped)}));
         std::string data(bytes, '\0');
         std::memcpy(data.data(), heights.data(), bytes);
         const std::map<std::string, std::string> params = {{"nx", std::to_string(nx)}, {"ny", std::to_string(ny)},

@@ -463,7 +463,7 @@ TEST(DocumentSession, StoredNamesInStatusLinesAndPanelsShowAsStored) {
              f.platform.mainThread.drain();
              return f.session.shownStatus();
          },
-         "Ścieżki: %@ · %@ ruchów · zielone = skrawanie, żółte przerywane = szybkie G0"},
+         "Ścieżki: %@ · {%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu} · zielone = skrawanie, żółte przerywane = szybkie G0"},
         {"feeds written into an operation",
          [&](Names& f, const std::string& name) {
              f.nameOperation(name);

@@ -390,7 +390,7 @@ TEST(LayoutCommands, FlipFrameAroundThePartAndMirrorToSideB) {
     f.commands.mirrorToOtherSideUI(f.selecting({circle}));
     const Bounds mirrored = bounds(f.project(), {circle});
     EXPECT_NEAR(mirrored.centre().x, 270, 1e-6);
-    EXPECT_EQ(f.session.status(), "Odbito 1 obiektów względem osi ramki — pasują po odwróceniu deski lewo ↔ prawo.");
+    EXPECT_EQ(f.session.status(), "Odbito 1 obiekt względem osi ramki — pasuje po odwróceniu deski lewo ↔ prawo.");
 
     // Without a frame the mirror makes one around the whole drawing first, in the same undo step.
     LayoutSession g;
@@ -400,7 +400,7 @@ TEST(LayoutCommands, FlipFrameAroundThePartAndMirrorToSideB) {
     g.commands.mirrorToOtherSideUI(g.selecting({"2"}));
     EXPECT_TRUE(flipFrame(g.project()));
     EXPECT_NEAR(bounds(g.project(), {"2"}).centre().x, 270, 1e-6);
-    EXPECT_TRUE(g.session.status().starts_with("Utworzono ramkę dwustronną wokół rysunku. Odbito 1 obiektów"));
+    EXPECT_TRUE(g.session.status().starts_with("Utworzono ramkę dwustronną wokół rysunku. Odbito 1 obiekt "));
     g.session.undo();
     EXPECT_FALSE(flipFrame(g.project()));
     EXPECT_NEAR(bounds(g.project(), {"2"}).centre().x, 50, 1e-6);

@@ -306,7 +306,7 @@ TEST(Machining3DTexts, ReportLines) {
               "Resztki: poprzednie frezy niczego nie zostawiły powyżej progu — program resztek pominięty.");
     EXPECT_NE(warned.find("\n" + kWarning + "Podcięcie modelu do 0,06 mm (sprawdź narzędzie / siatkę).\n"), std::string::npos);
     EXPECT_NE(warned.find("\n" + kWarning + "Frez schodzi 0,2 mm poniżej spodu materiału.\n"), std::string::npos);
-    EXPECT_NE(warned.find("\n" + kWarning + "3 szybkich ruchów G0 w materiale.\n"), std::string::npos);
+    EXPECT_NE(warned.find("\n" + kWarning + "3 szybkie ruchy G0 w materiale.\n"), std::string::npos);
     // Three programs: the rest pass ran, so no rest-skipped line.
     const std::string ran = Machining3DTexts::report({flat, ball, ball}, settings, stock, {0, 0, 0});
     EXPECT_EQ(ran.find("Resztki:"), std::string::npos);
@@ -656,12 +656,12 @@ TEST(Machining3DController, SaveJudgesRapidsByTheRunsSimulation) {
     f.controller->generate();
     f.settle();
     ASSERT_EQ(f.controller->programs().size(), 2u) << f.info();
-    EXPECT_EQ(f.info().find("szybkich ruchów G0 w materiale"), std::string::npos) << f.info();
+    EXPECT_EQ(f.info().find("G0 w materiale"), std::string::npos) << f.info();
     // Judged by Z alone the rest program's hops would count as rapids through material.
     const std::vector<std::string> byDepth =
         PostProcessor::check(f.controller->programs()[1], MachineProfile::load(f.session.settings()), 5);
-    ASSERT_TRUE(mentions(byDepth, "szybkich ruchów G0 w materiale")) << "the rest pass never hops below Z 0";
-    EXPECT_FALSE(mentions(saveWarnings(f), "szybkich ruchów G0 w materiale"));
+    ASSERT_TRUE(mentions(byDepth, "G0 w materiale")) << "the rest pass never hops below Z 0";
+    EXPECT_FALSE(mentions(saveWarnings(f), "G0 w materiale"));
 }
 
 TEST(Machining3DController, ExportsTheReliefAsAClosedSTL) {

@@ -75,7 +75,7 @@ TEST(ModelImport, STLFormCountsTheTrianglesLeftOut) {
                                        "vertex nan 0 0 vertex 1 0 0 vertex 0 1 0\nvertex 0 0 0 vertex 1 0 0\n");
     for (const auto& [name, dimensions, left] :
          {std::tuple{"binarny.stl", "12 trójkątów. Wymiary w pliku: 30 × 30 × 10.\n", "2"},
-          std::tuple{"tekst.stl", "1 trójkątów. Wymiary w pliku: 30 × 30 × 0.\n", "2"}}) {
+          std::tuple{"tekst.stl", "1 trójkąt. Wymiary w pliku: 30 × 30 × 0.\n", "2"}}) {
         SCOPED_TRACE(name);
         const STLImportForm form(readSTLSource(folder / name));
         EXPECT_EQ(form.informative().rfind(std::string(dimensions) + "Pominięto trójkątów bez poprawnych współrzędnych: " +

@@ -84,8 +84,8 @@ TEST(NCExport, WrittenFilesParseForEveryController) {
             if (mode == ToolChangeMode::separateFiles) {
                 ASSERT_EQ(f.platform.panels.folderShown.size(), 1u);
                 EXPECT_EQ(shownMessage(f.platform.panels.folderShown[0].message, f.platform.panels.folderShown[0].messageValues),
-                          "Osobny plik na każdy frez: 2 plików (plyta-1-T1.nc, plyta-2-T2.nc)");
-                EXPECT_EQ(f.session.status(), "Zapisano 2 plików G-kodu (" + title + ") w out");
+                          "Osobny plik na każdy frez: 2 pliki (plyta-1-T1.nc, plyta-2-T2.nc)");
+                EXPECT_EQ(f.session.status(), "Zapisano 2 pliki G-kodu (" + title + ") w out");
                 names = {"plyta-1-T1.nc", "plyta-2-T2.nc"};
             } else {
                 ASSERT_EQ(f.platform.panels.saveShown.size(), 1u);
@@ -116,10 +116,10 @@ TEST(NCExport, SavingAConvertedProgramWritesItsBytes) {
     f.platform.panels.folderAnswers = {f.folder.path()};
     exportNC(f.session, converted, "nowa.nc");
     EXPECT_EQ(shownMessage(f.platform.panels.folderShown.at(0).message, f.platform.panels.folderShown.at(0).messageValues),
-              "Osobny plik na każdy frez: 2 plików (nowa-1-T1.nc, nowa-2-T2.nc)");
+              "Osobny plik na każdy frez: 2 pliki (nowa-1-T1.nc, nowa-2-T2.nc)");
     EXPECT_EQ(readAll(f.folder / "nowa-1-T1.nc"), converted.files[0].text);
     EXPECT_EQ(readAll(f.folder / "nowa-2-T2.nc"), converted.files[1].text);
-    EXPECT_EQ(f.session.status(), "Zapisano 2 plików G-kodu (LinuxCNC) w " + f.folder.path().filename().string());
+    EXPECT_EQ(f.session.status(), "Zapisano 2 pliki G-kodu (LinuxCNC) w " + f.folder.path().filename().string());
 }
 
 // Existing files are replaced only after one question; "Anuluj" leaves them as they were.

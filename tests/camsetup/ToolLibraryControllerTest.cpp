@@ -129,14 +129,14 @@ TEST(ToolLibraryController, CamBamImportAsksOnceAndChangesNothingOnCancel) {
     window.controller.importCamBam();
     ASSERT_EQ(window.platform.alerts.shown.size(), 1u);
     EXPECT_EQ(window.platform.alerts.shown[0].message, "Zastąpić istniejące numery?");
-    EXPECT_EQ(window.platform.alerts.shown[0].informative, "W bibliotece są już: T3. Znaleziono 2 narzędzi.");
+    EXPECT_EQ(window.platform.alerts.shown[0].informative, "W bibliotece są już: T3. Znaleziono 2 narzędzia.");
     EXPECT_EQ(window.library.tool(3)->name, "Frez płaski 3,175 mm (1/8\")");
     EXPECT_FALSE(window.library.tool(42));
 
     window.controller.importCamBam();
     EXPECT_EQ(window.library.tool(3)->name, "Frez 2,5");
     EXPECT_EQ(window.saved(42)->vAngle, 60);
-    EXPECT_EQ(window.statuses, (std::vector<std::string>{"Zaimportowano 2 narzędzi z narzedzia-cambam.xml."}));
+    EXPECT_EQ(window.statuses, (std::vector<std::string>{"Zaimportowano 2 narzędzia z narzedzia-cambam.xml."}));
 }
 
 TEST(ToolLibraryController, JsonImportKeepsTheReplacedFileAndRefusesBadEntries) {

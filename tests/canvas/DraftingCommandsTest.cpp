@@ -405,7 +405,7 @@ TEST_F(DraftingCommandsTest, AssignmentFollowsDocumentOrder) {
     int offeredIndex = -1;
     commands.hooks.chooseOperation = [&](const std::string& informative, const std::vector<std::string>& titles,
                                          int preselected) -> std::optional<int> {
-        EXPECT_EQ(informative, "2 obiektów zastąpi dotychczasową listę źródłową wybranej operacji. Pozostałe parametry "
+        EXPECT_EQ(informative, "2 obiekty zastąpią dotychczasową listę źródłową wybranej operacji. Pozostałe parametry "
                                "pozostaną zachowane.");
         offered = titles;
         offeredIndex = preselected;

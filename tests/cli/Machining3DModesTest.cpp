@@ -66,8 +66,8 @@ TEST(Machine3D, ProgramLinesRoundOrTruncateMinutes) {
     program.toolDiameter = 3;
     program.toolProfile = "BallNose";
     program.moves = {Move{V(0, 0, 0), true, {}, {}}, Move{V(8700, 0, 0), true, {}, {}}};  // 2.9 minutes at the rapid rate
-    EXPECT_EQ(export3DLine("Kopuła", program), "Kopuła: BallNose D3 T8 — 2 ruchów, ok. 3 min");
-    EXPECT_EQ(machine3DLine(program), "BallNose D3: 2 ruchów, 2 linii, ok. 2 min");
+    EXPECT_EQ(export3DLine("Kopuła", program), "Kopuła: BallNose D3 T8 — 2 ruchy, ok. 3 min");
+    EXPECT_EQ(machine3DLine(program), "BallNose D3: 2 ruchy, 2 linie, ok. 2 min");
     EXPECT_EQ(export3DLine("m", NCProgram{}), "m:  D0 T0 — 0 ruchów, ok. 0 min");
 }
 
@@ -79,8 +79,8 @@ TEST(Machine3D, MachinesAnStlAndWritesItsProjectAndProgram) {
     ASSERT_EQ(runMachine3D(dir / "step.stl", dir / "out", false, reliefs, sampleTools(), output), 0);
     const std::regex lines(
         "Model step: [0-9]+×[0-9]+ komórek [0-9.]+ mm, Z -3…0, budowa [0-9.]+ s\n"
-        "EndMill D6: [0-9]+ ruchów, [0-9]+ linii, ok\\. [0-9]+ min\n"
-        "BallNose D3: [0-9]+ ruchów, [0-9]+ linii, ok\\. [0-9]+ min\n"
+        "EndMill D6: [0-9]+ ruch(y|ów)?, [0-9]+ lini(a|e|i), ok\\. [0-9]+ min\n"
+        "BallNose D3: [0-9]+ ruch(y|ów)?, [0-9]+ lini(a|e|i), ok\\. [0-9]+ min\n"
         "Ścieżki: [0-9.]+ s\n"
         "Symulacja [0-9.]+ s: podcięcie [0-9.]+ mm, zostało średnio [0-9.]+ / maks\\. [0-9.]+ mm, G0 w materiale: 0\n"
         "Zapisano: .*/out\\.nc, .*/out\\.cb\n");

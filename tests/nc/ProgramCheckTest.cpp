@@ -40,7 +40,7 @@ TEST(ProgramCheckTest, WarnsAboutWhatWouldHurtTheMachineOrThePart) {
         {"rapids through material counted, not vertical or rising ones",
          program({rapid(0, 0, -1), rapid(10, 0, -1), rapid(10, 0, 5), rapid(10, 0, -1), rapid(20, 0, 0),
                   rapid(20, 0, -2), rapid(0, 0, -2), rapid(5, 0, -0.5)}),
-         machine, 3, {"3 szybkich ruchów G0 w materiale (poniżej Z 0)."}},
+         machine, 3, {"3 szybkie ruchy G0 w materiale (poniżej Z 0)."}},
         {"zero feed once, dwells and moves without feed ignored",
          program({cut(0, 0, 0, std::nullopt), dwell(0, 0, 0, 1), cut(1, 0, 0, 0), cut(2, 0, 0, -5)}), machine, 3,
          {"Ruchy skrawania z zerowym posuwem."}},
@@ -73,7 +73,7 @@ TEST(ProgramCheckTest, WarnsAboutWhatWouldHurtTheMachineOrThePart) {
 // The header runs before the program and the footer after it: their moves are checked with the program's.
 TEST(ProgramCheckTest, ChecksTheMovesOfTheHeaderAndFooter) {
     const NCProgram clean = program({rapid(0, 0, 5), cut(0, 0, -1), cut(10, 0, -1), rapid(10, 0, 5)});
-    const std::string plunge = "1 szybkich ruchów G0 w materiale (poniżej Z 0).";
+    const std::string plunge = "1 szybki ruch G0 w materiale (poniżej Z 0).";
     const CheckCase cases[] = {
         {"the default footer at a safe Z under the stock top", clean, MachineProfile{.safeZ = -50}, 3,
          {plunge, "Frez schodzi do Z -50 — ponad 1 mm poniżej spodu materiału (grubość 3 mm)."}},

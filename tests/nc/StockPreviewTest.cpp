@@ -85,7 +85,7 @@ TEST(StockPreview, InfoTextWithAndWithoutWarnings) {
     map.rapidsInMaterial = 3;
     EXPECT_EQ(StockPreview::infoText("Płyta", map, 5),
               "Płyta  •  Materiał 40 × 30 × 5 mm  •  siatka 0,5 mm  •  12 ruchów skrawania  •  przecięte na wylot: "
-              "2 mm²\n⚠︎ Frez schodzi 1,25 mm poniżej spodu materiału (w podkład).\n⚠︎ 3 szybkich ruchów G0 poniżej "
+              "2 mm²\n⚠︎ Frez schodzi 1,25 mm poniżej spodu materiału (w podkład).\n⚠︎ 3 szybkie ruchy G0 poniżej "
               "powierzchni materiału — sprawdź wysokość bezpieczną.\n" + kClosing);
     // A depth just past the floor of the warning is not shown as 0.
     map.spoilboardDepth = 0.0000015;

@@ -39,7 +39,7 @@ TEST(DialogModel, FieldsReadAndSetAsText) {
         {"radius", "5", "Pole „radius” jest nieaktywne."},
         {"layout", "Spirala", "Pole „layout” nie ma wartości „Spirala”."},
         {"chamfer", "1", "Pole „chamfer” przyjmuje „tak” albo „nie”."},
-        {"extra", "1\t2\t3", "Wiersz tabeli „extra” ma 3 komórek zamiast 2."},
+        {"extra", "1\t2\t3", "Wiersz tabeli „extra” ma 3 komórki zamiast 2."},
         {"depth", "3", "Nieznane pole „depth”."},
     };
     for (const Case& c : refused) {

@@ -1,6 +1,7 @@
 // The language tables delivered with the program against the list of interface texts the build writes:
 // every listed text translates in every language, no table holds a key the program does not show, the
-// tables hold the same keys, and every template's translation places each of its pieces once.
+// tables hold the same keys, every template's translation places each of its pieces once, and counted texts
+// take each language's form of their count.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -169,6 +170,109 @@ TEST_P(LocTables, CountedTextsHaveEveryPluralForm) {
     }
     EXPECT_GT(counted, 10u);
     EXPECT_TRUE(wrong.empty()) << GetParam() << ".json (" << mine << " forms):" << shortList(wrong);
+}
+
+// A form of a block with its placeholder ("%@" or "%2$@") holding the count.
+std::string filledForm(std::string_view form, const std::string& count) {
+    return std::regex_replace(std::string(form), std::regex(R"(%(\d+\$)?@)"), count);
+}
+
+// The counts a reader checks first: one, a few, many, and a few again past twenty.
+const char* const kReaderCounts[] = {"1", "2", "5", "22"};
+
+// No listed text puts a count before a noun in a fixed form: a placeholder (or a fragment that starts
+// where a number was joined on) followed by a word that a counted text of the program writes in its
+// "many" form ("%@ ruchów", " plików") reads wrong for 1 and 2; such a text takes a plural block.
+TEST(LocTablesList, NoCountStandsBeforeAFixedPluralForm) {
+    const std::vector<std::string> texts = listedTexts();
+    ASSERT_FALSE(texts.empty());
+    std::set<std::string> nouns;
+    for (const std::string& text : texts)
+        for (const Loc::PluralBlock& block : Loc::pluralBlocks(text)) {
+            const std::string many(block.forms[2]);
+            const std::size_t at = many.find("@ ");
+            if (at != std::string::npos) nouns.insert(many.substr(at + 2, many.find(' ', at + 2) - (at + 2)));
+        }
+    EXPECT_TRUE(nouns.contains("obiektów") && nouns.contains("ruchów")) << nouns.size();
+    std::vector<std::string> wrong;
+    for (const std::string& text : texts) {
+        std::string plain = text;
+        for (auto blocks = Loc::pluralBlocks(plain); !blocks.empty(); blocks = Loc::pluralBlocks(plain))
+            plain.replace(blocks.front().begin, blocks.front().size, "#");
+        for (const std::string& noun : nouns)
+            if (std::regex_search(plain, std::regex("(%@ |^ )" + noun + "($|[ .,;:)])"))) wrong.push_back(text);
+    }
+    EXPECT_TRUE(wrong.empty()) << shortList(wrong);
+}
+
+// Every counted text the program lists reads in its Polish form for 1, 2, 5 and 22 (one, few, many, few).
+TEST(LocTablesList, CountedTextsTakeThePolishFormOfTheirCount) {
+    EXPECT_EQ(Loc::pluralForm("pl", "1"), 0u);
+    EXPECT_EQ(Loc::pluralForm("pl", "2"), 1u);
+    EXPECT_EQ(Loc::pluralForm("pl", "5"), 2u);
+    EXPECT_EQ(Loc::pluralForm("pl", "22"), 1u);
+    std::size_t counted = 0;
+    for (const std::string& text : listedTexts()) {
+        const std::vector<Loc::PluralBlock> blocks = Loc::pluralBlocks(text);
+        if (blocks.empty()) continue;
+        ++counted;
+        for (const std::string count : kReaderCounts) {
+            const std::string polish = Loc::counted(text, std::vector<std::string>(blocks.size() + 8, count));
+            for (const Loc::PluralBlock& block : blocks)
+                EXPECT_NE(polish.find(filledForm(block.forms[Loc::pluralForm("pl", count)], count)), std::string::npos)
+                    << polish;
+            EXPECT_EQ(polish.find('{'), std::string::npos) << polish;
+        }
+    }
+    EXPECT_GT(counted, 30u);
+}
+
+// Shown in the language, every counted text the program lists takes the language's form of each count,
+// both when the Polish text passes through Loc::t and through Loc::format; a template that does not fit
+// its own counted text would leave the Polish words.
+TEST_P(LocTables, CountedTextsTakeTheFormOfTheirCount) {
+    const std::map<std::string, std::string> translations = table(GetParam());
+    ASSERT_GT(Loc::load(GetParam(), tablesFolder()), 1000u);
+    std::vector<std::string> wrong;
+    for (const std::string& text : listedTexts()) {
+        const std::vector<Loc::PluralBlock> blocks = Loc::pluralBlocks(text);
+        const auto found = translations.find(text);
+        if (blocks.empty() || found == translations.end()) continue;
+        for (const std::string count : kReaderCounts) {
+            const std::vector<std::string> values(blocks.size() + 8, count);
+            const std::string shown = Loc::t(Loc::counted(text, values));
+            bool right = shown == Loc::format(text, values) && shown.find('{') == std::string::npos;
+            for (const Loc::PluralBlock& block : Loc::pluralBlocks(found->second))
+                right = right && shown.find(filledForm(block.forms[Loc::pluralForm(GetParam(), count)], count)) != std::string::npos;
+            if (!right) wrong.push_back(count + ": " + shown);
+        }
+    }
+    EXPECT_TRUE(wrong.empty()) << GetParam() << ":" << shortList(wrong);
+}
+
+// A few of them as a reader checks them, in Polish, English and German.
+TEST(LocTablesList, CountedTextsReadAsTheLanguageSays) {
+    const struct {
+        std::string code, count, polish, shown;
+    } cases[] = {
+        {"en", "1", "Siatka: 1 otwór.", "Grid: 1 hole."},
+        {"en", "2", "Siatka: 2 otwory.", "Grid: 2 holes."},
+        {"de", "1", "Siatka: 1 otwór.", "Raster: 1 Loch."},
+        {"de", "22", "Siatka: 22 otwory.", "Raster: 22 Löcher."},
+        {"en", "1", "Zapisano 1 plik G-kodu (Mach3) w nc", "Saved 1 G-code file (Mach3) in nc"},
+        {"de", "5", "Zapisano 5 plików G-kodu (Mach3) w nc", "5 G-Code-Dateien (Mach3) in nc gespeichert"},
+        {"en", "22", "Wiersz tabeli extra ma 22 komórki zamiast 3.", "Table row extra has 22 cells instead of 3."},
+        {"de", "1", "Wiersz tabeli extra ma 1 komórkę zamiast 3.", "Tabellenzeile extra hat 1 Zelle statt 3."},
+        {"en", "1", "Geometria: 1 obiekt różni się; największa odchyłka 0,5 mm (#7)",
+         "Geometry: 1 object differs; largest deviation 0,5 mm (#7)"},
+        {"de", "2", "Geometria: 2 obiekty różnią się; największa odchyłka 0,5 mm (#7)",
+         "Geometrie: 2 Objekte unterscheiden sich; größte Abweichung 0,5 mm (#7)"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_GT(Loc::load(c.code, tablesFolder()), 1000u);
+        EXPECT_EQ(Loc::t(c.polish), c.shown) << c.code;
+    }
+    Loc::load("pl", std::nullopt);
 }
 
 // A text as a reader takes it: lower case, the Polish letters without their marks.

@@ -203,6 +203,11 @@ TEST_F(LocTest, CountedTextsTakeThePluralFormOfTheirLanguage) {
     EXPECT_EQ(Loc::t("Nowy obiekt"), "New object");
     EXPECT_EQ(Loc::t("Zły obiekt"), "Zły obiekt");
     EXPECT_EQ(Loc::t("1 obiekt  ·  3 obiekty"), "1 object  ·  3 objects");
+    // A piece before a count may hold the separator that follows it.
+    loadTable({{"Ścieżki: %@ · {%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu} · zielone", "Toolpaths: %@ · {%@ move|%@ moves} · green"}}, "en");
+    EXPECT_EQ(Loc::t("Ścieżki: Cały projekt · 2 operacje · 1 ruch · zielone"), "Toolpaths: Cały projekt · 2 operacje · 1 move · green");
+    EXPECT_EQ(Loc::t("Ścieżki: A · 22 ruchy · zielone"), "Toolpaths: A · 22 moves · green");
+    loadTable(en, "en");
 
     loadTable({{key, "Скопійовано {%@ об’єкт|%@ об’єкти|%@ об’єктів|%@ об’єкта} до {%@ шару|%@ шарів|%@ шарів|%@ шару}"}}, "uk");
     for (const auto& c : cases) EXPECT_EQ(Loc::t(c.polish), c.uk) << c.count;

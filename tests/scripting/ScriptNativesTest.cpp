@@ -77,7 +77,7 @@ TEST(ScriptNatives, Refusals) {
         {"outline('99')", "outline: nie ma obiektu 99."},
         {"machining3d(999, {})", "machining3d: nie ma modelu 999."},
         {"surface({ width: 1, height: 1, cell: 0.0001, z: () => 0 })",
-         "surface: siatka 10000 × 10000 punktów przekracza 4 000 000 punktów; zwiększ cell z 0.0001 mm do co najmniej 0.0005 mm."},
+         "surface: siatka punktów 10000 × 10000 przekracza 4 000 000 punktów; zwiększ cell z 0.0001 mm do co najmniej 0.0005 mm."},
         {"surface({ width: 1, height: 1, cell: 0.5, z: (u) => u > 0.5 ? NaN : -1 })",
          "surface: funkcja z zwróciła NaN lub nieskończoność."},
         {"surface({ width: 1, height: 1, cell: 0.5, z: () => -1000 })", "surface: wysokość poniżej −1000 mm."},
@@ -85,7 +85,7 @@ TEST(ScriptNatives, Refusals) {
         {"__surface('a', 0, 0, 1, 2, 2, new Float32Array(3), {})", "surface: zła długość tablicy."},
         {"__surface('a', 0, 0, 1, NaN, 2, new Float32Array(4), {})", "nx musi być liczbą."},
         {"__surface('a', 0, 0, 1, 4e9, 4e9, new Float32Array(4), {})",
-         "surface: siatka 4000000000 × 4000000000 punktów przekracza 4 000 000 punktów; zwiększ cell z 1 mm do co najmniej 2000000 mm."},
+         "surface: siatka punktów 4000000000 × 4000000000 przekracza 4 000 000 punktów; zwiększ cell z 1 mm do co najmniej 2000000 mm."},
         // The grid covers exactly width × height: a cell that does not divide them, or is not above 0, is
         // refused by name, as is a corner or a cell that is not a number; a cell G-code writes as no step too.
         {"surface({ width: 10, height: 100, cell: 4, z: () => -1 })", kCellRefused},
@@ -309,7 +309,7 @@ TEST(ScriptNatives, SurfacesAreClippedAndReported) {
     ASSERT_FALSE(run.error) << *run.error;
     EXPECT_EQ(run.log, (std::vector<std::string>{
                            "⚠︎ surface „Klin”: 200 punktów miało z > 0 — przycięte do wierzchu materiału (Z 0).",
-                           "⚠︎ surface „Powierzchnia”: 4 punktów miało z > 0 — przycięte do wierzchu materiału (Z 0)."}));
+                           "⚠︎ surface „Powierzchnia”: 4 punkty miały z > 0 — przycięte do wierzchu materiału (Z 0)."}));
     const auto models = models3D(project);
     ASSERT_EQ(models.size(), 2u);
     const Relief klin = ReliefCache::build(models[0]);

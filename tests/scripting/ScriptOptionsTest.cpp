@@ -103,7 +103,7 @@ TEST(ScriptOptions, RefusalsGiveTheirTrueReason) {
         {"surface({ width: 10, height: 1, cell: 2, z: () => -1 })",
          "surface: cell 2 mm nie mieści się dwa razy w height 1 mm (siatka ma co najmniej 2 × 2 punkty); podaj cell najwyżej 0.5 mm."},
         {"surface({ width: 1, height: 1, cell: 0.0001, z: () => -1 })",
-         "surface: siatka 10000 × 10000 punktów przekracza 4 000 000 punktów; zwiększ cell z 0.0001 mm do co najmniej 0.0005 mm."},
+         "surface: siatka punktów 10000 × 10000 przekracza 4 000 000 punktów; zwiększ cell z 0.0001 mm do co najmniej 0.0005 mm."},
         {"surface({ width: 0.006, height: 0.006, cell: 0.002, z: () => -1 })",
          "surface: cell 0.002 mm jest mniejszy niż najmniejszy krok, jaki zapisuje G-code (0.003 mm); zwiększ cell."},
         {"offset(r, 5e6)", "Odsunięcie 5000000 mm przekracza granicę ±100 000 mm; podaj mniejsze odsunięcie."},
