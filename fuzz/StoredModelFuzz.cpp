@@ -28,7 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const qv::CAMError&) {
             // refused input is the expected outcome for most mutations
         }
-        qv::machining3D(project, model.id);  // never throws
+        qv::storedMachining3D(project, model.id);  // never throws
+        try {
+            qv::machining3D(project, model.id);
+        } catch (const qv::CAMError&) {
+            // a stored record that does not read refuses the settings by its key
+        }
     }
     return 0;
 }
