@@ -437,7 +437,7 @@ TEST(DocumentSession, StoredNamesInStatusLinesAndPanelsShowAsStored) {
              exportNC(f.session, selfTestCombinedProgram(), "plyta.nc");
              return f.session.shownStatus();
          },
-         "Zapisano %@ plików G-kodu (%@) w %@"},
+         "Zapisano {%@ plik G-kodu|%@ pliki G-kodu|%@ plików G-kodu|%@ pliku G-kodu} (%@) w %@"},
         {"CamBam export",
          [&](Names& f, const std::string& name) {
              saveAs(f, name);

@@ -175,7 +175,10 @@ TEST(AuditCamCorpus, CamBamProjectsAreBlockedOnlyWhereTheGeometryIsUnsupported) 
         for (size_t i = 0; i < c.lines.size(); ++i) {
             const std::string& expected = c.lines[i];
             if (expected.starts_with("OK"))
-                EXPECT_TRUE(lines[i + 1].starts_with(expected) && lines[i + 1].ends_with(" ruchów")) << lines[i + 1];
+                EXPECT_TRUE(lines[i + 1].starts_with(expected) &&
+                            (lines[i + 1].ends_with(" ruch") || lines[i + 1].ends_with(" ruchy") ||
+                             lines[i + 1].ends_with(" ruchów")))
+                    << lines[i + 1];
             else
                 EXPECT_EQ(lines[i + 1], expected);
         }
