@@ -54,31 +54,23 @@ void ScriptAPI::applyMachining(std::int64_t model, const Dict& given) {
         m.restStepOver = rest->diameter * 0.1;
         m.restStepDown = rest->depthPerPass;
     }
-    auto set = [&](std::string_view key, auto& field) {
-        using Field = std::remove_reference_t<decltype(field)>;
-        if constexpr (std::is_same_v<Field, bool>) {
-            if (auto v = options.flag(key)) field = *v;
-        } else {
-            if (auto v = options.number(key)) field = *v;
-        }
-    };
-    set("rough", m.roughing);
-    set("roughDiameter", m.roughDiameter);
-    set("stepDown", m.stepDown);
-    set("roughStepOver", m.roughStepOver);
-    set("allowance", m.allowance);
-    set("ramp", m.rampAngle);
-    set("finish", m.finishing);
-    set("finishDiameter", m.finishDiameter);
-    set("finishBall", m.finishBall);
-    set("finishStepOver", m.finishStepOver);
+    options.set("rough", m.roughing);
+    options.set("roughDiameter", m.roughDiameter);
+    options.set("stepDown", m.stepDown);
+    options.set("roughStepOver", m.roughStepOver);
+    options.set("allowance", m.allowance);
+    options.set("ramp", m.rampAngle);
+    options.set("finish", m.finishing);
+    options.set("finishDiameter", m.finishDiameter);
+    options.set("finishBall", m.finishBall);
+    options.set("finishStepOver", m.finishStepOver);
     if (auto direction = options.text("direction")) m.direction = *direction;
-    set("rest", m.rest);
-    set("restDiameter", m.restDiameter);
-    set("restStepOver", m.restStepOver);
-    set("restStepDown", m.restStepDown);
-    set("clearance", m.clearance);
-    set("inside", m.stayInside);
+    options.set("rest", m.rest);
+    options.set("restDiameter", m.restDiameter);
+    options.set("restStepOver", m.restStepOver);
+    options.set("restStepDown", m.restStepDown);
+    options.set("clearance", m.clearance);
+    options.set("inside", m.stayInside);
     m.validate();
     setMachining3D(p_, m, model);
 }

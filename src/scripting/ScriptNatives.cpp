@@ -364,20 +364,17 @@ struct ScriptNativeBodies {
             settings.diameter = o.number("diameter").value_or(settings.diameter);
             useLibraryCutter(settings, settings.diameter, std::numeric_limits<double>::infinity(), api.tools());
         }
-        auto set = [&](std::string_view key, double& field) {
-            if (auto v = o.number(key)) field = *v;
-        };
         if (auto v = o.number("depth")) settings.depth = -std::fabs(*v);
-        set("stepdown", settings.increment);
-        set("diameter", settings.diameter);
-        set("feed", settings.feed);
-        set("plunge", settings.plunge);
-        set("spindle", settings.spindle);
-        set("clearance", settings.clearance);
-        set("finish", settings.finish);
-        if (auto v = o.flag("dogbone")) settings.dogbone = *v;
-        set("tabHeight", settings.tabHeight);
-        set("tabWidth", settings.tabWidth);
+        o.set("stepdown", settings.increment);
+        o.set("diameter", settings.diameter);
+        o.set("feed", settings.feed);
+        o.set("plunge", settings.plunge);
+        o.set("spindle", settings.spindle);
+        o.set("clearance", settings.clearance);
+        o.set("finish", settings.finish);
+        o.set("dogbone", settings.dogbone);
+        o.set("tabHeight", settings.tabHeight);
+        o.set("tabWidth", settings.tabWidth);
         const bool inside = o.text("side") == "inside";
         const std::string drillMethod = kindText == "spiral" ? "SpiralMill_CW" : "CannedCycle";
         Project& p = api.project();
@@ -407,17 +404,14 @@ struct ScriptNativeBodies {
             }
             settings.tool = *number;
         }
-        auto set = [&](std::string_view key, double& field) {
-            if (auto v = o.number(key)) field = *v;
-        };
-        set("angle", settings.angle);
-        set("diameter", settings.diameter);
-        set("maxDepth", settings.maxDepth);
-        set("stepDown", settings.stepDown);
-        set("step", settings.step);
-        set("feed", settings.feed);
-        set("plunge", settings.plunge);
-        set("spindle", settings.spindle);
+        o.set("angle", settings.angle);
+        o.set("diameter", settings.diameter);
+        o.set("maxDepth", settings.maxDepth);
+        o.set("stepDown", settings.stepDown);
+        o.set("step", settings.step);
+        o.set("feed", settings.feed);
+        o.set("plunge", settings.plunge);
+        o.set("spindle", settings.spindle);
         VCarveJob job;
         job.name = o.text("name").value_or("V-carving (skrypt)");
         job.ids = sortedIDs(ids);

@@ -179,6 +179,14 @@ std::optional<bool> CheckedOptions::flag(std::string_view key) const {
     return std::nullopt;
 }
 
+void CheckedOptions::set(std::string_view key, double& field) const {
+    if (auto v = number(key)) field = *v;
+}
+
+void CheckedOptions::set(std::string_view key, bool& field) const {
+    if (auto v = flag(key)) field = *v;
+}
+
 std::optional<std::string> CheckedOptions::text(std::string_view key) const {
     if (const OptionValue* v = read(key, OptionKind::text)) return std::get<std::string>(v->value);
     return std::nullopt;

@@ -73,6 +73,9 @@ public:
     // Texts and choices.
     std::optional<std::string> text(std::string_view key) const;
     std::optional<std::int64_t> tool(std::string_view key) const;
+    // The field takes the key's value when the call gives one and keeps its own otherwise.
+    void set(std::string_view key, double& field) const;
+    void set(std::string_view key, bool& field) const;
     bool has(std::string_view key) const;
     std::string_view function() const { return spec_->function; }
     const OptionValues& values() const { return values_; }
