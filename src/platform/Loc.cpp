@@ -41,6 +41,8 @@ struct Template {
     };
     std::vector<Segment> fill;
     std::vector<bool> used;  // per piece: whether the translation places it
+    // Per piece: whether the key quotes it („%@”), so that it is a name and never looked up.
+    std::vector<bool> names;
     std::string key;         // for a fixed order among templates of equal length
     bool lines = false;      // the key holds a line break
     // A counted text: `out` holds plural blocks (`fill` and `used` are those of its first forms), chosen
@@ -201,7 +203,10 @@ enum class Rule { lines, wideDots, narrowDots, bullet, sentence, fill };
 // one frame (the rule would cut it head by head), so a long report costs time in proportion to its length.
 class Translation {
 public:
-    explicit Translation(const Tables& tables) : tables_(tables) {}
+    // `names`: texts from the document or the user that come back as given wherever one is a whole
+    // piece of the text; such a translation neither reads nor fills the cache.
+    explicit Translation(const Tables& tables, const std::vector<std::string>* names = nullptr)
+        : tables_(tables), names_(names && !names->empty() ? names : nullptr) {}
 
     std::string run(std::string_view text) {
         if (std::optional<std::string> now = start(text, Rule::lines, true)) return std::move(*now);
@@ -211,6 +216,11 @@ public:
                 const std::size_t k = top.results.size();
                 if (top.rule == Rule::fill && !top.with->used[k]) {
                     top.results.emplace_back();
+                    continue;
+                }
+                // A quoted value is a name from the document or the user: shown as given.
+                if (top.rule == Rule::fill && top.with->names[k]) {
+                    top.results.emplace_back(top.pieces[k]);
                     continue;
                 }
                 // A piece of a text cut by a rule holds none of the separators of the rules before it.
@@ -250,6 +260,7 @@ private:
     // Cutting rules before `from` are known not to apply.
     std::optional<std::string> start(std::string_view text, Rule from, bool record) {
         if (text.empty() || !hasLetter(text)) return std::string(text);
+        if (names_ && std::find(names_->begin(), names_->end(), text) != names_->end()) return std::string(text);
         const bool keep = cacheable(text);
         recordable_ = record && recorder().on.load(std::memory_order_relaxed);
         // While recording every text is looked at again, so that one cached before is seen too.
@@ -416,6 +427,7 @@ private:
     // Whether the text is short enough to be cached. Texts sharing an end are counted once: a shorter one
     // is the longer one's count minus the characters cut from its front.
     bool cacheable(std::string_view text) {
+        if (names_) return false;
         if (text.size() <= maxCachedCharacters) return true;
         const char* end = text.data() + text.size();
         std::size_t n;
@@ -436,6 +448,7 @@ private:
     }
 
     const Tables& tables_;
+    const std::vector<std::string>* names_;
     std::vector<Frame> stack_;
     std::vector<std::string_view> pieces_, scratch_;
     bool recordable_ = false;
@@ -575,6 +588,8 @@ std::shared_ptr<Tables> build(std::string_view code, const std::unordered_map<st
             if (std::none_of(t.parts.begin(), t.parts.end(), [](const std::string& p) { return Graphemes::containsLetter(p); }))
                 continue;
             for (const std::string& p : t.parts) t.literal += Graphemes::count(p);
+            for (std::size_t k = 0; k + 1 < t.parts.size(); ++k)
+                t.names.push_back(t.parts[k].ends_with("\u201E") && t.parts[k + 1].starts_with("\u201D"));
             compileFill(t);
             if (!blocks.empty()) {
                 t.out = value;
@@ -623,6 +638,12 @@ std::string t(std::string_view polish) {
     const std::shared_ptr<const Tables> tables = current().load();
     if (tables->code == "pl") return std::string(polish);
     return Translation(*tables).run(polish);
+}
+
+std::string t(std::string_view polish, const std::vector<std::string>& names) {
+    const std::shared_ptr<const Tables> tables = current().load();
+    if (tables->code == "pl") return std::string(polish);
+    return Translation(*tables, &names).run(polish);
 }
 
 std::string shown(std::string_view key, const std::vector<Value>& values) {

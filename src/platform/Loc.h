@@ -44,8 +44,21 @@ std::string languageName(std::string_view code);
 std::string code();
 
 // The text in the current language (Polish texts come back unchanged for "pl" and for texts without an
-// entry). Safe from any thread.
+// entry). A value that a template quotes („%@”) is a name from the document or the user and comes back
+// as given. Safe from any thread.
 std::string t(std::string_view polish);
+
+// The same for a text that holds names from the document or the user (a part, a tool, a layer, a file):
+// wherever one of the names is a whole piece of the text (a template's value, a piece between " · "), it
+// comes back as given.
+std::string t(std::string_view polish, const std::vector<std::string>& names);
+
+// A Polish text of the program with the names it holds: shown through t with those names kept.
+struct Named {
+    std::string text;
+    std::vector<std::string> names = {};
+    std::string shown() const { return t(text, names); }
+};
 
 // A template key ("%@" for each value) in the current language with the values put in as they are given:
 // the table's translation of the key, or the key itself (in Polish and for a key without an entry), its

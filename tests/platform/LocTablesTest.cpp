@@ -291,6 +291,28 @@ std::string plainForm(std::string text) {
 // button of one window, two rows of the inspector). Exempt are texts that are one text to a reader: the
 // same words in another letter case or without the Polish marks, and these forms of one word or phrase
 // (another grammatical case or number, a shortening) that a language may write alike.
+// Every text of the tables that quotes a value shows that value as given: filled with a name that is
+// itself a table key ("Warstwa"), the name comes back unchanged in every language.
+TEST_P(LocTables, QuotedValuesShowAsGiven) {
+    ASSERT_GT(Loc::load(GetParam(), tablesFolder()), 1000u);
+    const std::string name = "Warstwa";
+    ASSERT_NE(Loc::t(name), name);
+    std::vector<std::string> wrong;
+    std::size_t checked = 0;
+    for (const auto& [countedKey, translation] : table(GetParam())) {
+        const std::string key = Loc::firstForms(countedKey);
+        if (key.find("„%@”") == std::string::npos) continue;
+        std::vector<std::string> values;
+        for (std::size_t at = key.find("%@"); at != std::string::npos; at = key.find("%@", at + 2))
+            values.push_back(key.compare(at, 5, "%@”") == 0 && at >= 3 && key.compare(at - 3, 3, "„") == 0 ? name : "7");
+        const std::string polishText = Loc::counted(countedKey, values);
+        ++checked;
+        if (Loc::t(polishText).find(name) == std::string::npos) wrong.push_back(polishText + "  →  " + Loc::t(polishText));
+    }
+    EXPECT_GT(checked, 40u);
+    EXPECT_TRUE(wrong.empty()) << GetParam() << ".json:" << shortList(wrong);
+}
+
 TEST_P(LocTables, DifferentTextsTranslateDifferently) {
     static const std::vector<std::set<std::string>> oneText = {
         {"Biblioteka narzędzi", "biblioteki narzędzi"},

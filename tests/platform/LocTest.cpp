@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "TestSupport.h"
@@ -156,6 +157,57 @@ TEST_F(LocTest, TemplatePiecesStayWithinTheirLine) {
         {"Błąd: pierwsza\ndruga", "Error: pierwsza\ndruga"},
     };
     for (const auto& [polish, expected] : cases) EXPECT_EQ(Loc::t(polish), expected) << polish;
+}
+
+// A value the text quotes is a name (an operation's, a part's, a file's, a key as typed): it shows as given
+// in every language, also when it is itself a table key; a value between the quotation marks of a template
+// and a value that is itself one or more quoted names are kept, the rest of the text is translated.
+TEST_F(LocTest, QuotedNamesShowAsGiven) {
+    loadTable({{"Rysunek", "Drawing"},
+               {"Zapisz", "Save"},
+               {"Część „%@” · %@ op.", "Part “%@” · %@ ops"},
+               {"Usunąć model „%@” z projektu?", "Remove model “%@” from the project?"},
+               {"Warstwy różne: %@", "Layers differ: %@"},
+               {"Warstwa: %@", "Layer: %@"},
+               {"%@ i %@", "%@ and %@"}});
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Część „Rysunek” · 2 op.", "Part “Rysunek” · 2 ops"},
+        {"Usunąć model „Zapisz” z projektu?", "Remove model “Zapisz” from the project?"},
+        {"Warstwy różne: „Rysunek”", "Layers differ: „Rysunek”"},
+        {"Warstwy różne: „Rysunek”, „Zapisz”", "Layers differ: „Rysunek”, „Zapisz”"},
+        // Unquoted values are interface texts of the program and are translated.
+        {"Warstwa: Rysunek", "Layer: Drawing"},
+        {"Rysunek i Zapisz", "Drawing and Save"},
+        // A quotation mark inside an unquoted value does not make it a name.
+        {"Warstwa: „Rysunek” Zapisz", "Layer: „Rysunek” Zapisz"},
+    };
+    for (const auto& [polish, expected] : cases) EXPECT_EQ(Loc::t(polish), expected) << polish;
+}
+
+// Names given with a text come back as given wherever one is a whole piece of it (a template's value, a
+// piece between separators); the same text without names is translated as before, either way round, so
+// neither translation reaches the other through the cache.
+TEST_F(LocTest, GivenNamesShowAsGivenWhereverTheyArePieces) {
+    loadTable({{"Rysunek", "Drawing"},
+               {"Zapisz", "Save"},
+               {"frez płaski Ø%@", "flat end mill Ø%@"},
+               {"%@  •  Materiał %@ mm", "%@  •  Stock %@ mm"}});
+    const std::vector<std::string> names = {"Rysunek", "Zapisz"};
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"Rysunek  •  Materiał 40 mm", "Rysunek  •  Stock 40 mm", "Drawing  •  Stock 40 mm"},
+        {"T3 · Zapisz · frez płaski Ø6", "T3 · Zapisz · flat end mill Ø6", "T3 · Save · flat end mill Ø6"},
+        {"Rysunek", "Rysunek", "Drawing"},
+        // A name inside a longer piece is no piece of its own.
+        {"Zapisz  •  Materiał Rysunek mm", "Zapisz  •  Stock Rysunek mm", "Save  •  Stock Drawing mm"},
+    };
+    for (const auto& [polish, named, plain] : cases) {
+        EXPECT_EQ(Loc::t(polish, names), named) << polish;
+        EXPECT_EQ(Loc::t(polish), plain) << polish;
+        EXPECT_EQ(Loc::t(polish, names), named) << polish;
+        EXPECT_EQ((Loc::Named{polish, names}.shown()), named) << polish;
+    }
+    Loc::load("pl", std::nullopt);
+    EXPECT_EQ(Loc::t("Rysunek  •  Materiał 40 mm", names), "Rysunek  •  Materiał 40 mm");
 }
 
 // A template filled with values given apart: the values stay as they are (a name that is also a table key
