@@ -125,7 +125,7 @@ POLISH_WORDS = {
     'brak', 'cale', 'calach', 'centymetrach', 'metrach', 'linia', 'polilinia', 'punkty', 'tekst', 'skrypt',
     'sekundy', 'milisekundy', 'projekt', 'projektu', 'operacji', 'sklejka', 'kulisty', 'tak', 'nie',
     'sty', 'lut', 'mar', 'kwi', 'maj', 'cze', 'lip', 'sie', 'wrz', 'lis', 'gru', 'PRAWO', 'LEWO', 'SZKIC', 'EDYCJA',
-    'WIDOK', 'ZGRUBNA', 'RESZTKI', 'siatka', 'jedn.', 'Zoom', 'Mach3', 'Mach4', 'LinuxCNC', 'FluidNC', 'STL', 'gotowe',
+    'WIDOK', 'ZGRUBNA', 'RESZTKI', 'UWAGA', 'siatka', 'jedn.', 'Zoom', 'Mach3', 'Mach4', 'LinuxCNC', 'FluidNC', 'STL', 'gotowe',
 }
 
 LANGUAGE_NAMES = {'Polski', 'English', 'Deutsch', 'Español', 'Português', 'Français', 'Italiano', 'Čeština',

@@ -105,6 +105,11 @@ CAMRunName CAMRunName::counted(std::function<std::string(size_t operations, size
     return name;
 }
 
+CAMRunName CAMRunName::ofPart(const std::string& part, size_t operations) {
+    return counted([part](size_t count, size_t) { return "Część „" + part + "” · " + std::to_string(count) + " op."; },
+                   operations, 0);
+}
+
 CAMGenerators CAMGenerators::standard() {
     CAMGenerators generators;
     generators.operation = [](const Project& project, const Operation& operation, const CAMRunContext& context,
@@ -350,7 +355,7 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
         return;
     }
     if (run.purpose == CAMPurpose::simulate) {
-        if (view.showStockPreview) view.showStockPreview(result.programs, run.name.text, result.stockWarnings);
+        if (view.showStockPreview) view.showStockPreview(result.programs, run.name.named(), result.stockWarnings);
         return;
     }
     if (run.purpose == CAMPurpose::toolpaths) {

@@ -70,10 +70,14 @@ struct CAMRunName {
     // The name made by `make` for the counts asked for.
     static CAMRunName counted(std::function<std::string(size_t operations, size_t jobs)> make, size_t operations,
                               size_t jobs);
+    // The run of a part's operations, "Część „<part>” · N op.", counting them.
+    static CAMRunName ofPart(const std::string& part, size_t operations);
     // The name for what was computed: made again when it counts, else the text.
     std::string forCounts(size_t operations, size_t jobs) const { return counting ? counting(operations, jobs) : text; }
+    // The text with the names it holds: a stored name is one whole; a made one quotes its names.
+    Loc::Named named() const { return stored ? Loc::Named{text, {text}} : Loc::Named{text}; }
     // The text in the interface language: a stored name as stored, a made one translated.
-    std::string shown() const { return stored ? text : Loc::t(text); }
+    std::string shown() const { return named().shown(); }
 };
 
 // Everything a worker computes from, taken on the main thread when the run starts.
@@ -141,7 +145,7 @@ struct CAMRunView {
     // The NC preview: the program as converted for the machine, and the run's name.
     std::function<void(const MachineProgram& converted, const std::string& title)> showNC;
     // The stock preview of a simulation run: its programs, its name and its stock warnings.
-    std::function<void(const std::vector<NCProgram>& programs, const std::string& title,
+    std::function<void(const std::vector<NCProgram>& programs, const Loc::Named& title,
                        const std::vector<std::string>& stockWarnings)>
         showStockPreview;
     // The answer's button index; absent: the plain alert without the regions.

@@ -223,7 +223,10 @@ void InterchangeCommands::compareWithCamBam() {
                 session_.showError(error);
                 return;
             }
-            if (view.showReport) view.showReport(InterchangeTexts::compareTitle(a, b), InterchangeTexts::compareText(*report));
+            std::vector<std::string> names = report->names;
+            names.push_back(a.filename().string());
+            names.push_back(b.filename().string());
+            if (view.showReport) view.showReport(InterchangeTexts::compareTitle(a, b), InterchangeTexts::compareText(*report), names);
         });
     });
 }

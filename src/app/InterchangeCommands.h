@@ -39,7 +39,8 @@ struct InterchangeView {
     // The imported objects become the selection (not extending it) and the drawing is framed.
     std::function<void(const std::vector<std::string>& ids)> selectAndFit;
     // A comparison report: a new window replacing the one shown before.
-    std::function<void(const std::string& title, const std::string& text)> showReport;
+    // The names are those of the files and of what the report lists from them, shown as stored.
+    std::function<void(const std::string& title, const std::string& text, const std::vector<std::string>& names)> showReport;
 };
 
 // A drawing read and imported into a copy of the open project on the worker.

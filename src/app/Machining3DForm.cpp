@@ -111,7 +111,7 @@ const std::vector<std::string>& Machining3DForm::directionItems() {
 std::vector<Machining3DToolItem> Machining3DForm::toolItems(const ToolSnapshot& tools) {
     std::vector<Machining3DToolItem> items = {{std::string(Machining3DTexts::ownParameters), 0}};
     for (const ToolEntry& tool : tools.tools())
-        if (tool.profile == "EndMill" || tool.profile == "BallNose") items.push_back({tool.label(), tool.number});
+        if (tool.profile == "EndMill" || tool.profile == "BallNose") items.push_back({tool.label(), tool.number, tool.name});
     return items;
 }
 

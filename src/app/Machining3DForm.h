@@ -47,6 +47,7 @@ std::string report(const std::vector<NCProgram>& programs, const Machining3DSett
 struct Machining3DToolItem {
     std::string title;
     std::int64_t number = 0;
+    std::string name = {};  // the tool's own name, which the title holds; none for own parameters
     friend bool operator==(const Machining3DToolItem&, const Machining3DToolItem&) = default;
 };
 

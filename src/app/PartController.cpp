@@ -107,9 +107,11 @@ void PartController::notify() {
 void PartController::setTools() {
     const std::vector<ToolEntry> mills = endMills(tools_);
     toolItems_.clear();
+    toolNames_.clear();
     toolNumbers_.clear();
     for (const ToolEntry& mill : mills) {
         toolItems_.push_back(mill.label());
+        toolNames_.push_back(mill.name);
         toolNumbers_.push_back(mill.number);
     }
     // The mill chosen before stays chosen by its number while the library still has it; else the first.

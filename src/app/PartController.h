@@ -60,6 +60,8 @@ public:
     static std::vector<std::string> kindItems();
     // The flat end mills of the library by label, refilled at every reload; the chosen one (-1: none).
     const std::vector<std::string>& toolItems() const { return toolItems_; }
+    // The tools' own names, which the items hold and show as given.
+    const std::vector<std::string>& toolNames() const { return toolNames_; }
     int toolIndex() const;
     // One line per feature, then the stock line or a warning once the preview is built; in the interface
     // language with lengths in unit(), the names as they are stored.
@@ -146,6 +148,7 @@ private:
     std::vector<std::string> featureItems_;
     int featureIndex_ = -1;
     std::vector<std::string> toolItems_;
+    std::vector<std::string> toolNames_;
     std::vector<std::int64_t> toolNumbers_;
     std::optional<std::int64_t> toolNumber_;  // the end mill chosen, kept across reloads
     std::string info_;

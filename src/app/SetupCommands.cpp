@@ -291,8 +291,9 @@ void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
         const std::string count = std::to_string(edited.ids.size());
         if (runner_.view.showStockPreview)
             runner_.view.showStockPreview(programs,
-                                          edited.name + " · " + Loc::counted("{%@ kontur|%@ kontury|%@ konturów|%@ konturu}", {count}) + " · najgłębiej " +
-                                              drawingNumber(-deepest) + " mm",
+                                          Loc::Named{edited.name + " · " + Loc::counted("{%@ kontur|%@ kontury|%@ konturów|%@ konturu}", {count}) +
+                                                         " · najgłębiej " + drawingNumber(-deepest) + " mm",
+                                                     {edited.name}},
                                           {});
         session_.setStatus("%@: {%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}, ok. %@ min, najgłębiej %@ mm. Zadanie zapisane w projekcie — Obróbka → V-carving…",
                            {{edited.name},

@@ -35,15 +35,17 @@ std::vector<SimulationPart> simulationParts(const Project* project) {
 std::string simulationPartName(const xmlNode* part) { return attr(part, "Name").value_or("bez nazwy"); }
 
 SimulationPartModel::SimulationPartModel(const std::vector<SimulationPart>& parts, size_t vcarveJobs) {
-    for (const SimulationPart& entry : parts)
+    for (const SimulationPart& entry : parts) {
         part.options.push_back(simulationPartName(entry.part) + " · " +
                                Loc::counted("{%@ operacja|%@ operacje|%@ operacji|%@ operacji}", {std::to_string(entry.operations.size())}));
+        part.names.push_back(simulationPartName(entry.part));
+    }
     part.options.push_back("Cały projekt (wszystkie części razem" +
                            (vcarveJobs > 0 ? " + " + std::to_string(vcarveJobs) + " V-carving)" : std::string(")")));
 }
 
 void runSimulation(DocumentSession& session, CAMRunner& runner, const std::vector<Operation>& operations,
-                   const std::string& name, const std::vector<VCarveJob>& jobs) {
+                   const CAMRunName& name, const std::vector<VCarveJob>& jobs) {
     session.setCamPurpose(CAMPurpose::simulate);
     runner.runCAM(operations, name, jobs);
     if (!session.camCancellation() && session.camPurpose() == CAMPurpose::simulate)
@@ -67,7 +69,10 @@ void simulateStock(DocumentSession& session, CAMRunner& runner, const xmlNode* s
             session.showError(CAMError("Brak włączonych operacji."));
             return;
         }
-        runSimulation(session, runner, {}, "V-carving · " + std::to_string(jobs.size()) + " zadań", jobs);
+        runSimulation(session, runner, {},
+                      CAMRunName::counted([](size_t, size_t count) { return "V-carving · " + std::to_string(count) + " zadań"; },
+                                          0, jobs.size()),
+                      jobs);
         return;
     }
     // The chosen part's index, or parts.size() for the whole project.
@@ -87,9 +92,7 @@ void simulateStock(DocumentSession& session, CAMRunner& runner, const xmlNode* s
     if (chosen < parts.size()) {
         const SimulationPart& entry = parts[chosen];
         runSimulation(session, runner, entry.operations,
-                      "Część „" + simulationPartName(entry.part) + "” · " + std::to_string(entry.operations.size()) +
-                          " op.",
-                      {});
+                      CAMRunName::ofPart(simulationPartName(entry.part), entry.operations.size()), {});
         return;
     }
     std::vector<Operation> operations;

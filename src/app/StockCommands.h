@@ -12,6 +12,7 @@
 namespace qv {
 
 class CAMRunner;
+struct CAMRunName;
 class DocumentSession;
 class Project;
 
@@ -48,7 +49,7 @@ std::string simulationPartName(const xmlNode* part);
 // Runs the operations and jobs for the stock preview (the simulate purpose); a run that did not start
 // leaves the default purpose behind.
 void runSimulation(DocumentSession& session, CAMRunner& runner, const std::vector<Operation>& operations,
-                   const std::string& name, const std::vector<VCarveJob>& jobs = {});
+                   const CAMRunName& name, const std::vector<VCarveJob>& jobs = {});
 
 // Picks what to simulate and starts the run with the simulate purpose: the part of the tree selection
 // (selectedPart, or null), else the only part when there are no enabled V-carve jobs, else the user's

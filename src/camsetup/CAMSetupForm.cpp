@@ -54,7 +54,10 @@ const std::array<std::string_view, 8>& CAMSetupForm::numberLabels() {
 CAMSetupForm::CAMSetupForm(int preset, std::vector<ToolEntry> tools) : tools_(std::move(tools)) {
     for (const Kind& k : kinds()) kind.options.emplace_back(k.title);
     tool.options.emplace_back("— wpiszę ręcznie —");
-    for (const ToolEntry& entry : tools_) tool.options.push_back(entry.label());
+    for (const ToolEntry& entry : tools_) {
+        tool.options.push_back(entry.label());
+        tool.names.push_back(entry.name);
+    }
     for (size_t i = 0; i < numbers.size(); ++i) {
         const double value = finiteNumber(kDefaults[i]);
         switch (kFieldKinds[i]) {

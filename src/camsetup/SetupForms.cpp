@@ -46,6 +46,7 @@ LibraryToolChoice::LibraryToolChoice(const std::string& operationName, const std
     const std::optional<long long> number = parseInteger(toolNumber);
     for (size_t i = 0; i < tools_.size(); ++i) {
         tool.options.push_back(tools_[i].label());
+        tool.names.push_back(tools_[i].name);
         if (number && tools_[i].number == *number)
             tool.index = static_cast<int>(i);
     }

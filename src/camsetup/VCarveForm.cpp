@@ -58,9 +58,11 @@ void save(Settings& settings, const VCarveSettings& values) {
 }  // namespace VCarveUIDefaults
 
 VCarveJobChoice::VCarveJobChoice(const std::vector<VCarveJob>& jobs) {
-    for (const VCarveJob& stored : jobs)
+    for (const VCarveJob& stored : jobs) {
         job.options.push_back(stored.name + " · " + Loc::counted("{%@ kontur|%@ kontury|%@ konturów|%@ konturu}", {std::to_string(stored.ids.size())}) +
                               " · V " + drawingNumber(stored.settings.angle) + "°");
+        job.names.push_back(stored.name);
+    }
 }
 
 const std::array<std::string_view, 10>& VCarveForm::numberKeys() {
@@ -76,6 +78,7 @@ VCarveForm::VCarveForm(VCarveJob job, const std::vector<ToolEntry>& libraryTools
         if (entry.profile == "VCutter") {
             cutters_.push_back(entry);
             tool.options.push_back(entry.label());
+            tool.names.push_back(entry.name);
         }
     numbers[0] = shown_.plain(numberKeys()[0], static_cast<double>(job_.settings.tool), 4);
     const auto doubles = doubleFields();

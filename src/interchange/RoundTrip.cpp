@@ -17,14 +17,25 @@
 
 namespace qv {
 
-void RoundTripReport::ok(std::string_view text) { lines.push_back("OK      " + std::string(text)); }
+namespace {
+
+// A report line: the mark in its eight-character column, then the text.
+std::string reportLine(std::string_view mark, std::string_view text) {
+    std::string line(mark);
+    line.resize(8, ' ');
+    return line + std::string(text);
+}
+
+}  // namespace
+
+void RoundTripReport::ok(std::string_view text) { lines.push_back(reportLine("OK", text)); }
 
 void RoundTripReport::warn(std::string_view text) {
-    lines.push_back("UWAGA   " + std::string(text));
+    lines.push_back(reportLine("UWAGA", text));
     ++problems;
 }
 
-void RoundTripReport::info(std::string_view text) { lines.push_back("        " + std::string(text)); }
+void RoundTripReport::info(std::string_view text) { lines.push_back(reportLine("", text)); }
 
 std::string RoundTripReport::text() const {
     std::string out;
@@ -260,6 +271,7 @@ RoundTripReport compareProjects(const Project& a, const Project& b) {
         std::set_symmetric_difference(layersA.begin(), layersA.end(), layersB.begin(), layersB.end(),
                                       std::back_inserter(either));
         report.warn("Warstwy różne: " + joinedPlain(either, ", "));
+        report.names.insert(report.names.end(), either.begin(), either.end());
     }
 
     // 5. Dimension and constraint comments.

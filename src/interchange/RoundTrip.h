@@ -20,6 +20,8 @@ class Project;
 struct RoundTripReport {
     std::vector<std::string> lines;
     int problems = 0;
+    // Names from the files that the lines hold (layers): shown as stored in every language.
+    std::vector<std::string> names = {};
 
     void ok(std::string_view text);
     void warn(std::string_view text);

@@ -14,6 +14,9 @@ namespace qv {
 struct Choice {
     std::vector<std::string> options;
     int index = 0;
+    // Names from the document or the user that the options hold (parts, jobs, tools): shown as given
+    // wherever one is a whole piece of an option.
+    std::vector<std::string> names = {};
 
     // The chosen option's text; the index is always one of the options.
     const std::string& chosen() const;

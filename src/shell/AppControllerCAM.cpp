@@ -73,7 +73,7 @@ void AppController::connectCAM() {
         ncPreview_->activateWindow();
     };
     view.askOverlap = [this](const OverlapQuestion& question) { return OverlapDialog::ask(question, window_); };
-    view.showStockPreview = [this](const std::vector<NCProgram>& programs, const std::string& title,
+    view.showStockPreview = [this](const std::vector<NCProgram>& programs, const Loc::Named& title,
                                    const std::vector<std::string>& stockWarnings) {
         showStockPreview(programs, title, stockWarnings);
     };

@@ -18,10 +18,10 @@ InterchangeCommands& AppController::interchange() {
         selectShapes(ShapeIDSet(ids.begin(), ids.end()), false);
         fit();
     };
-    view.showReport = [this](const std::string& title, const std::string& text) {
+    view.showReport = [this](const std::string& title, const std::string& text, const std::vector<std::string>& names) {
         // A new comparison takes the place of the window shown before.
         delete compareWindow_.data();
-        compareWindow_ = new CompareWindow(title, text);
+        compareWindow_ = new CompareWindow(title, text, names);
         if (const QScreen* screen = window_ && window_->screen() ? window_->screen() : QGuiApplication::primaryScreen())
             compareWindow_->move(screen->availableGeometry().center() - compareWindow_->rect().center());
         compareWindow_->show();

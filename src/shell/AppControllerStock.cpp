@@ -39,10 +39,10 @@ void AppController::simulateStock() {
 void AppController::simulateTreeSelection() {
     const std::optional<TreeRun> selection = treeSelectionOperations(session_, tree_ ? tree_->tree().selectedItem() : nullptr);
     if (!selection) return;
-    runSimulation(session_, *cam_, selection->ops, selection->name.text);
+    runSimulation(session_, *cam_, selection->ops, selection->name);
 }
 
-void AppController::showStockPreview(const std::vector<NCProgram>& programs, const std::string& title,
+void AppController::showStockPreview(const std::vector<NCProgram>& programs, const Loc::Named& title,
                                      const std::vector<std::string>& stockWarnings) {
     if (!previewPool_) previewPool_ = std::make_unique<WorkerPool>(1);
     // The old window goes first: its job is cancelled and its result dropped.

@@ -325,7 +325,7 @@ void UiCaptureDriver::vcarve() {
     }
     controller_.session().settings().setValue("sim.vangle", 60);
     if (DrawingView* canvas = controller_.drawingView()) canvas->state().toolpath = program.moves;
-    controller_.showStockPreview({program}, "V-carving test");
+    controller_.showStockPreview({program}, Loc::Named{"V-carving test"});
     run_.after(25, [this] {
         StockPreviewController* preview = controller_.stockPreview();
         const auto picture = run_.paths().stemFile("-3d.png");

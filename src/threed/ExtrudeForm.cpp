@@ -45,7 +45,10 @@ ExtrudeForm::ExtrudeForm(const std::vector<std::string>& shapeKinds, double stoc
     kind.index = shapeKinds.size() == 1 && shapeKinds.front() == "circle" ? 1 : 0;
     depth = shown_.length("depth", std::min(stockThickness, 3.0), std::nullopt, unit);
     thickness = shown_.length("thickness", stockThickness, std::nullopt, unit);
-    for (const ToolEntry& mill : mills_) tool.options.push_back(mill.label());
+    for (const ToolEntry& mill : mills_) {
+        tool.options.push_back(mill.label());
+        tool.names.push_back(mill.name);
+    }
     if (storedTool) {
         const auto found = std::find_if(mills_.begin(), mills_.end(),
                                         [&](const ToolEntry& mill) { return mill.number == *storedTool; });

@@ -67,11 +67,7 @@ std::optional<TreeRun> treeSelectionOperations(DocumentSession& session, const T
             session.showError("Część „" + name.value_or("") + "” nie ma włączonych operacji.");
             return std::nullopt;
         }
-        run.name = CAMRunName::counted(
-            [part = name.value_or("bez nazwy")](size_t operations, size_t) {
-                return "Część „" + part + "” · " + std::to_string(operations) + " op.";
-            },
-            run.ops.size(), 0);
+        run.name = CAMRunName::ofPart(name.value_or("bez nazwy"), run.ops.size());
         return run;
     }
     for (const Operation& operation : project->operations())

@@ -314,7 +314,7 @@ TEST(CAMRunner, TraversesThroughThePartsStockAreWarnedOfBeforeSavingAndInTheSimu
         f.programs["Obrys"] = writer.finish();
         std::vector<std::string> previewWarnings;
         MachineProgram shown;
-        f.runner.view.showStockPreview = [&](const std::vector<NCProgram>&, const std::string&,
+        f.runner.view.showStockPreview = [&](const std::vector<NCProgram>&, const Loc::Named&,
                                              const std::vector<std::string>& warnings) { previewWarnings = warnings; };
         f.runner.view.showNC = [&](const MachineProgram& converted, const std::string&) { shown = converted; };
         f.session.setCamPurpose(purpose);
@@ -383,7 +383,7 @@ TEST(CAMRunner, EveryRefusalIsListedAndToolpathsDrawTheRest) {
             calls.push_back(moves.empty() ? "empty path" : "path");
         };
         runner.view.showNC = [&](const MachineProgram&, const std::string&) { calls.push_back("nc"); };
-        runner.view.showStockPreview = [&](const std::vector<NCProgram>&, const std::string&,
+        runner.view.showStockPreview = [&](const std::vector<NCProgram>&, const Loc::Named&,
                                            const std::vector<std::string>&) { calls.push_back("stock"); };
         f.session.setCamPurpose(purpose);
         runner.exportAllCAM();

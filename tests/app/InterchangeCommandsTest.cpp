@@ -36,8 +36,9 @@ struct Commands : SessionFixture {
         openBlank();
         EXPECT_TRUE(session.mutate("Okrąg", [](Project& p) { p.addCircle(V(100, 100), 10); }));
         commands.view.selectAndFit = [this](const std::vector<std::string>& ids) { selected = ids; };
-        commands.view.showReport = [this](const std::string& title, const std::string& text) {
+        commands.view.showReport = [this](const std::string& title, const std::string& text, const std::vector<std::string>& names) {
             reports.emplace_back(title, text);
+            reportNames = names;
         };
     }
     // Lets the worker end and runs what it handed back.
@@ -58,6 +59,7 @@ struct Commands : SessionFixture {
     InterchangeCommands commands{session, library};
     std::vector<std::string> selected;
     std::vector<std::pair<std::string, std::string>> reports;
+    std::vector<std::string> reportNames;  // the names the last report holds
 };
 
 TEST(InterchangeCommands, ImportReadsOnTheWorkerAndAppliesAsOneUndoStep) {

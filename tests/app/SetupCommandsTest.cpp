@@ -31,6 +31,7 @@ struct SetupFixture : SessionFixture {
     CAMRunner runner{session, library};
     SetupCommands commands{session, library, runner};
     std::vector<std::string> calls;
+    std::vector<std::string> previewNames;  // the names the last preview's title holds
 
     SetupFixture() {
         openFile("Plyta.cb", kSetupPlate);
@@ -42,9 +43,10 @@ struct SetupFixture : SessionFixture {
         };
         runner.view.showSheet = [this](const std::string& text) { calls.push_back("sheet " + text); };
         runner.view.hideSheet = [this] { calls.push_back("hide"); };
-        runner.view.showStockPreview = [this](const std::vector<NCProgram>& programs, const std::string& title,
+        runner.view.showStockPreview = [this](const std::vector<NCProgram>& programs, const Loc::Named& title,
                                               const std::vector<std::string>&) {
-            calls.push_back("preview " + std::to_string(programs.size()) + " " + title);
+            calls.push_back("preview " + std::to_string(programs.size()) + " " + title.text);
+            previewNames = title.names;
         };
     }
     ~SetupFixture() { runner.waitForWorkers(); }
@@ -238,6 +240,7 @@ TEST(SetupCommands, VCarveJobsOpenedStoredComputedAndSaved) {
     ASSERT_EQ(f.calls.size(), 3u);
     EXPECT_EQ(f.calls[0], "sheet Obliczanie: 0 operacji + 1 V-carving. Możesz anulować.");
     EXPECT_EQ(f.calls[2], "preview 1 V-carving 1 · 1 kontur · najgłębiej 4 mm");
+    EXPECT_EQ(f.previewNames, (std::vector<std::string>{"V-carving 1"}));
     EXPECT_EQ(f.settings.number("sim.thickness"), 7);
     EXPECT_EQ(f.settings.number("sim.vangle"), 90);
     EXPECT_TRUE(f.session.status().ends_with("Zadanie zapisane w projekcie — Obróbka → V-carving…")) << f.session.status();

@@ -7,6 +7,8 @@
 #include "app/StockCommands.h"
 #include "camsetup/VCarveJobs.h"
 #include "document/Xml.h"
+#include "platform/LanguageScope.h"
+#include "platform/LocPlural.h"
 #include "tools/ToolLibrary.h"
 
 namespace qv::test {
@@ -34,6 +36,7 @@ struct StockFixture : SessionFixture {
     ToolLibrary library;
     CAMRunner runner{session, library};
     std::vector<std::string> previews;  // the titles of the previews opened
+    std::vector<std::string> shownPreviews;  // the same in the interface language
 
     explicit StockFixture(const std::string& document, int jobs = 0) {
         openFile("Plyta.cb", document);
@@ -42,9 +45,10 @@ struct StockFixture : SessionFixture {
                 for (int i = 0; i < jobs; ++i) saveVCarveJob(p, VCarveJob{0, "Napis", {"1"}, {}, true});
             }));
         }
-        runner.view.showStockPreview = [this](const std::vector<NCProgram>&, const std::string& title,
+        runner.view.showStockPreview = [this](const std::vector<NCProgram>&, const Loc::Named& title,
                                               const std::vector<std::string>&) {
-            previews.push_back(title);
+            previews.push_back(title.text);
+            shownPreviews.push_back(title.shown());
         };
         runner.generators.operation = [](const Project&, const Operation&, const CAMRunContext&,
                                          const CAMStyleEnvironment&, CAMDefaultPolicy, CAMOverlapPolicy) {
@@ -141,6 +145,34 @@ TEST(SimulateStock, JobsAloneAndNothingEnabled) {
     empty.simulate();
     EXPECT_TRUE(empty.previews.empty());
     EXPECT_EQ(empty.alertTexts().size(), 1u);
+}
+
+// A part's name from the file shows as stored in every language, also when it is a table key: in the
+// title of a part's run, in the question which part to simulate, and for an operation's own run; the
+// program's words around it are translated.
+TEST(SimulateStock, PartAndOperationNamesShowAsStoredInEveryLanguage) {
+    for (const std::string code : {"en", "de"}) {
+        LanguageScope language(code);
+        for (const std::string name : {"Kieszeń", "Płyta klawiatury"}) {
+            SCOPED_TRACE(code + " · " + name);
+            ASSERT_NE(Loc::t(name), name);
+            std::string document = stockProject(3, false);
+            const std::string stored = "<part Name=\"Płyta\">";
+            document.replace(document.find(stored), stored.size(), "<part Name=\"" + name + "\">");
+            StockFixture f(document, 1);
+            f.platform.dialogs.answers.push_back(ModelDialogAnswer{{"part", name + " · 3 operacje"}});
+            f.simulate();
+            EXPECT_EQ(f.shownPreviews, (std::vector<std::string>{Loc::format("Część „%@” · %@ op.", {name, "3"})}));
+            const SimulationPartModel question(simulationParts(f.session.project()), 1);
+            EXPECT_EQ(Loc::t(question.part.options[0], question.part.names),
+                      name + " · " + Loc::t(Loc::counted("{%@ operacja|%@ operacje|%@ operacji|%@ operacji}", {"3"})));
+            runSimulation(f.session, f.runner, f.session.project()->operations(), CAMRunName(name));
+            f.runner.waitForWorkers();
+            f.platform.mainThread.drain();
+            ASSERT_EQ(f.shownPreviews.size(), 2u);
+            EXPECT_EQ(f.shownPreviews[1], name);
+        }
+    }
 }
 
 TEST(ToggleArcFitting, InvertsStoresAndDropsResults) {

@@ -17,6 +17,7 @@
 #include "canvas/CanvasState.h"
 #include "canvas/gui/DrawingView.h"
 #include "interchange/gui/CompareWindow.h"
+#include "platform/LanguageScope.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "platform/qt/QtDialogs.h"
 #include "shell/AppController.h"
@@ -132,6 +133,25 @@ private slots:
         QVERIFY(shell.controller.compareWindow());
         QVERIFY(shell.controller.compareWindow()->report()->toPlainText().startsWith(QStringLiteral("Uwagi: ")));
         QCOMPARE(shell.controller.compareWindow()->windowTitle(), QStringLiteral("Porównanie: plyta.nc ⇄ inne.nc"));
+    }
+
+    // In another language the report's names show as stored, also names that are table keys: the files in
+    // the title, a layer in the list of layers that differ, an operation in its line.
+    void comparisonKeepsTheNamesOfTheFiles() {
+        const LanguageScope english("en");
+        Shell shell;
+        const auto project = [](const std::string& layers) {
+            return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile Version=\"0.9.8.0\" Name=\"P\"><layers>" + layers +
+                   "</layers></CADFile>\n";
+        };
+        writeAll(shell.folder / "a.cb", project("<layer name=\"L\"/><layer name=\"Płyta klawiatury\"/>"));
+        writeAll(shell.folder / "b.cb", project("<layer name=\"L\"/>"));
+        shell.compare("a.cb", "b.cb");
+        CompareWindow* window = shell.controller.compareWindow();
+        QVERIFY(window);
+        QCOMPARE(window->windowTitle(), QStringLiteral("Comparison: a.cb ⇄ b.cb"));
+        const QString text = window->report()->toPlainText();
+        QVERIFY2(text.contains(QStringLiteral("Layers differ: Płyta klawiatury")), qPrintable(text));
     }
 
     void openPanelShowsItsCheckBox() {

@@ -92,7 +92,7 @@ struct ProjectWindows {
         finishRun();
         windows.emplace_back(QStringLiteral("G-code preview"), controller.ncPreview());
         QVERIFY(controller.session().generated());
-        controller.showStockPreview({*controller.session().generated()}, "Obrys");
+        controller.showStockPreview({*controller.session().generated()}, Loc::Named{"Obrys", {"Obrys"}});
         windows.emplace_back(QStringLiteral("simulation"), controller.stockPreview());
         platform.panels.openAnswers = {folder / "a.nc", folder / "b.nc"};
         controller.action(QStringLiteral("Narzędzia"), QStringLiteral("Porównaj z plikiem z CamBam…"))->trigger();

@@ -23,6 +23,7 @@
 #include "document/Xml.h"
 #include "nc/gui/MeshView.h"
 #include "nc/gui/StockPreviewWindow.h"
+#include "platform/LanguageScope.h"
 #include "platform/Settings.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "shell/AppController.h"
@@ -149,6 +150,33 @@ private slots:
                                               "części (Z 10) — szybkie ruchy G0 przejdą przez materiał.\nGóra "
                                               "materiału = Z 0.")),
                  qPrintable(info));
+    }
+
+    // Names from the file show as stored in another language, also names that are table keys: the part's
+    // in the title and figures of its run, and an operation's own run; the program's words are translated.
+    void namesShowAsStoredInEveryLanguage() {
+        const LanguageScope english("en");
+        StockShell shell;
+        QVERIFY(shell.session().mutate("Nazwy", [](Project& p) {
+            put(p.operations()[0].node(), "Name", "Kieszeń");
+            setAttr(p.operations()[0].part(), "Name", "Płyta klawiatury");
+        }));
+        shell.controller.simulateStock();
+        shell.finishRun();
+        StockPreviewController* preview = shell.controller.stockPreview();
+        QVERIFY(preview);
+        QCOMPARE(preview->windowTitle(), QStringLiteral("3D stock preview · Part “Płyta klawiatury” · 1 op."));
+        QString info = preview->info()->text();
+        QVERIFY2(info.startsWith(QStringLiteral("Part “Płyta klawiatury” · 1 op.  •  Stock ")), qPrintable(info));
+        for (const Operation& operation : shell.session().project()->operations())
+            shell.controller.selectOperation(operation.node());
+        shell.controller.simulateTreeSelection();
+        shell.finishRun();
+        preview = shell.controller.stockPreview();
+        QVERIFY(preview);
+        QCOMPARE(preview->windowTitle(), QStringLiteral("3D stock preview · Kieszeń"));
+        info = preview->info()->text();
+        QVERIFY2(info.startsWith(QStringLiteral("Kieszeń  •  Stock ")), qPrintable(info));
     }
 
     // The tree menu's entry runs the selected operation into a new preview; the purpose returns to export.

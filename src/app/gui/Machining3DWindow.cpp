@@ -321,11 +321,14 @@ void Machining3DWindow::mirror() {
     for (const CheckControl& control : kCheckControls) checks_.at(control.name)->setChecked(form.*control.member);
     direction_->setCurrentIndex(form.direction);
     mirrorPopup(modelPopup_, controller_.modelItems(), controller_.modelIndex());
-    std::vector<std::string> tools;
-    for (const Machining3DToolItem& item : controller_.toolItems()) tools.push_back(item.title);
-    mirrorPopup(roughTool_, tools, form.roughTool, PopupTexts::interface);
-    mirrorPopup(finishTool_, tools, form.finishTool, PopupTexts::interface);
-    mirrorPopup(restTool_, tools, form.restTool, PopupTexts::interface);
+    std::vector<std::string> tools, names;
+    for (const Machining3DToolItem& item : controller_.toolItems()) {
+        tools.push_back(item.title);
+        if (!item.name.empty()) names.push_back(item.name);
+    }
+    mirrorPopup(roughTool_, tools, form.roughTool, PopupTexts::interface, names);
+    mirrorPopup(finishTool_, tools, form.finishTool, PopupTexts::interface, names);
+    mirrorPopup(restTool_, tools, form.restTool, PopupTexts::interface, names);
     info_->setText(uiText(controller_.info()));
     spinner_->setVisible(controller_.running());
     if (controller_.running() && !sheet_) {

@@ -193,7 +193,7 @@ void PartWindow::mirror() {
     }
     mirrorPopup(featurePopup_, controller_.featureItems(), controller_.featureIndex());
     kind_->setCurrentIndex(controller_.kindIndex);
-    mirrorPopup(tools_, controller_.toolItems(), controller_.toolIndex(), PopupTexts::interface);
+    mirrorPopup(tools_, controller_.toolItems(), controller_.toolIndex(), PopupTexts::interface, controller_.toolNames());
     // Already in the interface language: the feature names in it stay as they are stored.
     info_->setText(QString::fromStdString(controller_.info()));
     spinner_->setVisible(controller_.building());

@@ -13,16 +13,17 @@ namespace {
 
 // The report translated line by line: a line's status column ("OK      ", "UWAGA   ", or blank, eight
 // characters wide) and its message translate apart, the column keeping its width.
-QString reportText(const std::string& text) {
+QString reportText(const std::string& text, const std::vector<std::string>& names) {
     constexpr qsizetype column = 8;
     QStringList lines;
     for (const QString& line : QString::fromStdString(text).split(QLatin1Char('\n'))) {
         if (line.size() > column && line[column - 1] == QLatin1Char(' ')) {
             const QString status = line.left(column).trimmed();
             const QString shown = status.isEmpty() ? QString() : uiText(status.toStdString());
-            lines << shown.leftJustified(column - 1) + QLatin1Char(' ') + uiText(line.mid(column).toStdString());
+            lines << shown.leftJustified(column - 1) + QLatin1Char(' ') +
+                         QString::fromStdString(Loc::t(line.mid(column).toStdString(), names));
         } else {
-            lines << uiText(line.toStdString());
+            lines << QString::fromStdString(Loc::t(line.toStdString(), names));
         }
     }
     return lines.join(QLatin1Char('\n'));
@@ -30,10 +31,11 @@ QString reportText(const std::string& text) {
 
 }  // namespace
 
-CompareWindow::CompareWindow(const std::string& title, const std::string& text, QWidget* parent)
+CompareWindow::CompareWindow(const std::string& title, const std::string& text, const std::vector<std::string>& names,
+                             QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("compareWindow"));
-    setWindowTitle(uiText(title));
+    setWindowTitle(QString::fromStdString(Loc::t(title, names)));
     resize(820, 520);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -47,7 +49,7 @@ CompareWindow::CompareWindow(const std::string& title, const std::string& text, 
     report_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     report_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     report_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    report_->setPlainText(reportText(text));
+    report_->setPlainText(reportText(text, names));
     layout->addWidget(report_);
 }
 

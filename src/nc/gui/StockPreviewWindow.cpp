@@ -22,8 +22,9 @@ QString qt(const std::string& text) { return QString::fromStdString(text); }
 std::string text(const QLineEdit* field) { return field->text().toStdString(); }
 
 // The preview's text in the interface language, line by line: a warning line keeps its sign and has the
-// message after it translated, whatever refusal or warning of the core that message is.
-QString shownInfo(std::string_view info) {
+// message after it translated, whatever refusal or warning of the core that message is; the names of the
+// title show as given.
+QString shownInfo(std::string_view info, const std::vector<std::string>& names) {
     QString shown;
     for (size_t start = 0; start <= info.size();) {
         size_t end = info.find('\n', start);
@@ -31,9 +32,9 @@ QString shownInfo(std::string_view info) {
         const std::string_view line = info.substr(start, end - start);
         if (start > 0) shown += QLatin1Char('\n');
         if (line.starts_with(StockPreview::warning))
-            shown += qt(std::string(StockPreview::warning)) + uiText(line.substr(StockPreview::warning.size()));
+            shown += qt(std::string(StockPreview::warning) + Loc::t(line.substr(StockPreview::warning.size()), names));
         else
-            shown += uiText(line);
+            shown += qt(Loc::t(line, names));
         start = end + 1;
     }
     return shown;
@@ -41,14 +42,15 @@ QString shownInfo(std::string_view info) {
 
 }  // namespace
 
-StockPreviewController::StockPreviewController(std::vector<NCProgram> programs, const std::string& title,
+StockPreviewController::StockPreviewController(std::vector<NCProgram> programs, const Loc::Named& title,
                                                Settings& settings, ToolSnapshot tools, MainThread& mainThread,
                                                WorkerPool& pool, QWidget* parent,
                                                std::vector<std::string> stockWarnings)
     : QWidget(parent, Qt::Window),
-      model_(std::make_unique<StockPreviewModel>(std::move(programs), title, settings, std::move(tools), mainThread,
+      names_(title.names),
+      model_(std::make_unique<StockPreviewModel>(std::move(programs), title.text, settings, std::move(tools), mainThread,
                                                  pool, std::move(stockWarnings))) {
-    setWindowTitle(uiText("Podgląd 3D materiału · ") + uiText(title));
+    setWindowTitle(uiText("Podgląd 3D materiału · ") + qt(title.shown()));
     resize(1100, 780);
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -122,7 +124,7 @@ StockPreviewController::~StockPreviewController() = default;
 void StockPreviewController::recompute() {
     const StockPreviewModel::Request request =
         model_->recompute({text(thicknessField_), text(marginField_), text(angleField_)});
-    info_->setText(shownInfo(request.info));
+    info_->setText(shownInfo(request.info, names_));
     if (request.started) spinner_->show();
 }
 
@@ -133,7 +135,7 @@ void StockPreviewController::finish(const StockPreview::Outcome& outcome) {
         mesh_ = outcome.mesh;
         if (view_) view_->setMesh(mesh_, first);
     }
-    info_->setText(shownInfo(outcome.info));
+    info_->setText(shownInfo(outcome.info, names_));
 }
 
 void StockPreviewController::viewHome() {

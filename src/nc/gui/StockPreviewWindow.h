@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "nc/StockPreview.h"
+#include "platform/Loc.h"
 
 class QLabel;
 class QLineEdit;
@@ -27,7 +28,7 @@ class StockPreviewController final : public QWidget {
 public:
     // The pool runs the simulations and must outlive the window; results come back through mainThread.
     // The stock warnings of the run stand with every simulation's figures.
-    StockPreviewController(std::vector<NCProgram> programs, const std::string& title, Settings& settings,
+    StockPreviewController(std::vector<NCProgram> programs, const Loc::Named& title, Settings& settings,
                            ToolSnapshot tools, MainThread& mainThread, WorkerPool& pool, QWidget* parent = nullptr,
                            std::vector<std::string> stockWarnings = {});
     ~StockPreviewController() override;
@@ -53,6 +54,7 @@ public:
 private:
     void finish(const StockPreview::Outcome& outcome);
 
+    std::vector<std::string> names_;  // the names the title holds, shown as given
     std::unique_ptr<StockPreviewModel> model_;
     QLineEdit* thicknessField_ = nullptr;
     QLineEdit* marginField_ = nullptr;

@@ -12,11 +12,12 @@ namespace qv {
 
 // Sets the pop-up's entries when they differ from what it lists, then its choice (-1: none). Entries that
 // hold interface texts (a tool's kind, "— własne parametry —") pass the translation layer; names from the
-// document are shown as they are.
+// document are shown as they are, also the `names` that interface entries hold (a tool's own name).
 enum class PopupTexts { names, interface };
-inline void mirrorPopup(QComboBox* popup, const std::vector<std::string>& titles, int index, PopupTexts texts = PopupTexts::names) {
-    const auto shown = [texts](const std::string& title) {
-        return texts == PopupTexts::interface ? uiText(title) : QString::fromStdString(title);
+inline void mirrorPopup(QComboBox* popup, const std::vector<std::string>& titles, int index, PopupTexts texts = PopupTexts::names,
+                        const std::vector<std::string>& names = {}) {
+    const auto shown = [texts, &names](const std::string& title) {
+        return texts == PopupTexts::interface ? QString::fromStdString(Loc::t(title, names)) : QString::fromStdString(title);
     };
     bool same = popup->count() == static_cast<int>(titles.size());
     for (int i = 0; same && i < popup->count(); ++i) same = popup->itemText(i) == shown(titles[static_cast<size_t>(i)]);

@@ -59,7 +59,7 @@ private slots:
         settings.setValue("sim.thickness", 5);
         HeadlessMainThread mainThread;
         WorkerPool pool(1);
-        StockPreviewController preview({profiledRectangle()}, "Płyta", settings, ToolSnapshot{}, mainThread, pool);
+        StockPreviewController preview({profiledRectangle()}, Loc::Named{"Płyta", {"Płyta"}}, settings, ToolSnapshot{}, mainThread, pool);
         QCOMPARE(preview.thicknessField()->text(), QStringLiteral("5"));
         preview.show();
         QVERIFY(QTest::qWaitForWindowExposed(&preview));

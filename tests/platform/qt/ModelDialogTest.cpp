@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "GuiTestRegistry.h"
+#include "platform/LanguageScope.h"
 #include "platform/SampleDialogModel.h"
 #include "platform/qt/ModelDialog.h"
 
@@ -79,6 +80,22 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(model.apply().extra.front().second, 7.5);
+    }
+
+    // A choice's options are translated, and the names they hold (a part's, a tool's) show as stored, also
+    // when a name is a table key.
+    void choiceOptionsKeepTheNamesTheyHold() {
+        const LanguageScope english("en");
+        HoleRowModel model;
+        model.layout.options = {"Płyta klawiatury · 2 operacje", "T3 · Kieszeń · frez płaski Ø6", "Kieszeń"};
+        model.layout.names = {"Płyta klawiatury", "Kieszeń"};
+        model.layout.index = 0;
+        HoleRowDialog dialog(model, nullptr);
+        auto* layout = field<QComboBox>(&dialog, "layout");
+        QVERIFY(layout && layout->count() == 3);
+        QCOMPARE(layout->itemText(0), QStringLiteral("Płyta klawiatury · 2 operations"));
+        QCOMPARE(layout->itemText(1), QStringLiteral("T3 · Kieszeń · flat end mill Ø6"));
+        QCOMPARE(layout->itemText(2), QStringLiteral("Kieszeń"));
     }
 
     void registeredDialogAnswersForItsModel() {
