@@ -67,7 +67,9 @@ void simulateStock(DocumentSession& session, CAMRunner& runner, const xmlNode* s
             session.showError(CAMError("Brak włączonych operacji."));
             return;
         }
-        runSimulation(session, runner, {}, "V-carving · " + std::to_string(jobs.size()) + " zadań", jobs);
+        runSimulation(session, runner, {},
+                      Loc::counted("V-carving · {%@ zadanie|%@ zadania|%@ zadań|%@ zadania}", {std::to_string(jobs.size())}),
+                      jobs);
         return;
     }
     // The chosen part's index, or parts.size() for the whole project.
