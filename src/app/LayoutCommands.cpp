@@ -436,11 +436,10 @@ EditOutcome LayoutCommands::toggleTabs(const LayoutContext& context) {
             for (const Operation& operation : profiles) setTabs(project, !allOn, operation);
         }))
         return {};
-    const size_t n = profiles.size();
-    // The singular and the plural are whole texts, so that each translates as one.
     if (allOn) session_.setStatus("Mostki wyłączone (ustawienia zapamiętane).");
-    else if (n == 1) session_.setStatus("Mostki włączone (1 profil). Rozmiar: Obróbka → Mostki mocujące…");
-    else session_.setStatus("Mostki włączone (" + std::to_string(n) + " profile). Rozmiar: Obróbka → Mostki mocujące…");
+    else
+        session_.setStatus(Loc::counted("Mostki włączone ({%@ profil|%@ profile|%@ profili|%@ profilu}). Rozmiar: Obróbka → Mostki mocujące…",
+                                        {std::to_string(profiles.size())}));
     EditOutcome outcome;
     outcome.redraw = true;
     return outcome;

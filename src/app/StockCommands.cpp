@@ -70,8 +70,11 @@ void simulateStock(DocumentSession& session, CAMRunner& runner, const xmlNode* s
             return;
         }
         runSimulation(session, runner, {},
-                      CAMRunName::counted([](size_t, size_t count) { return "V-carving · " + std::to_string(count) + " zadań"; },
-                                          0, jobs.size()),
+                      CAMRunName::counted(
+                          [](size_t, size_t count) {
+                              return Loc::counted("V-carving · {%@ zadanie|%@ zadania|%@ zadań|%@ zadania}", {std::to_string(count)});
+                          },
+                          0, jobs.size()),
                       jobs);
         return;
     }

@@ -9,6 +9,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "platform/CAMError.h"
+#include "platform/LocPlural.h"
 
 namespace qv {
 
@@ -50,7 +51,8 @@ HoldingTabsForm::HoldingTabsForm(const xmlNode* firstProfile, const std::string&
     show(shown_, tabs, "MaximumTabs", "maximum", maximum);
     show(shown_, tabs, "TabDistance", "distance", distance);
     // Both forms are written out whole, so that each translates as one text with its own quotation marks.
-    title_ = profiles == 1 ? "Mostki mocujące: „" + firstName + "”" : "Mostki mocujące: " + std::to_string(profiles) + " profile";
+    title_ = profiles == 1 ? "Mostki mocujące: „" + firstName + "”"
+                           : Loc::counted("Mostki mocujące: {%@ profil|%@ profile|%@ profili|%@ profilu}", {std::to_string(profiles)});
 }
 
 void HoldingTabsForm::fields(DialogFields& visit) {

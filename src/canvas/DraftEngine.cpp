@@ -11,6 +11,7 @@
 #include "document/NumberText.h"
 #include "document/RegularPolygon.h"
 #include "platform/CAMError.h"
+#include "platform/LocPlural.h"
 #include "sketch/ArcThroughPoints.h"
 
 namespace qv {
@@ -466,8 +467,10 @@ std::string DraftEngine::dimensions() const {
             return anchors.size() == 1 ? "Cięciwa: " + draftNumber(r) : "Łuk przez wskazany punkt";
         case DraftMode::polygon: {
             const int sides = std::max(3, polygonSides);
-            return std::to_string(polygonSides) + " boków" + sep + "promień: " + draftNumber(r) + sep + "bok: " +
-                   draftNumber(2 * r * std::sin(std::numbers::pi / sides));
+            // The radius and the separator after it are one value: the key holds no two placeholders side by side.
+            return Loc::counted("{%@ bok|%@ boki|%@ boków|%@ boku}%@promień: %@bok: %@",
+                                {std::to_string(polygonSides), sep, draftNumber(r) + sep,
+                                 draftNumber(2 * r * std::sin(std::numbers::pi / sides))});
         }
         case DraftMode::mirror:
             return "Oś odbicia: kąt " + number(std::atan2(c.y - a0.y, c.x - a0.x) * 180 / std::numbers::pi) + "°";

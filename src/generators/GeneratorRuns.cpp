@@ -67,8 +67,9 @@ GeneratorOutput fingerBoxOutput(const Fields& f, const ToolSnapshot& tools) {
             put(made.node(), "Name", Loc::t("Pudełko: ścianki"));
             return std::vector<Operation>{made};
         };
-    out.summary = "Pudełko: " + std::to_string(panels.size()) + " ścianek (" + names +
-                  "). Sprawdź w podglądzie 3D, czy dogbone i mostki pasują.";
+    out.summary = Loc::counted("Pudełko: {%@ ścianka|%@ ścianki|%@ ścianek|%@ ścianki} (%@). Sprawdź w podglądzie 3D, czy "
+                               "dogbone i mostki pasują.",
+                               {std::to_string(panels.size()), names});
     return out;
 }
 
@@ -95,9 +96,9 @@ GeneratorOutput plateOutput(const Fields& f, DisplayUnit unit) {
     GeneratorOutput out;
     out.shapes = Generators::keyboardPlate(cols, rows, pitch, cutout, margin, radius, screw);
     out.layer = "Płyta klawiatury";
-    out.summary = "Płyta: " + std::to_string(cols * rows) + " gniazd, " +
-                  lengthLabel(double(cols) * pitch + 2 * margin, unit) + " × " +
-                  lengthLabel(double(rows) * pitch + 2 * margin, unit) + ".";
+    out.summary = Loc::counted("Płyta: {%@ gniazdo|%@ gniazda|%@ gniazd|%@ gniazda}, %@ × %@.",
+                               {std::to_string(cols * rows), lengthLabel(double(cols) * pitch + 2 * margin, unit),
+                                lengthLabel(double(rows) * pitch + 2 * margin, unit)});
     return out;
 }
 

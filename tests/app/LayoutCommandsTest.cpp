@@ -13,6 +13,8 @@
 #include "document/Xml.h"
 #include "generators/FlipFrame.h"
 #include "generators/TabSwitch.h"
+#include "platform/LanguageScope.h"
+#include "platform/Loc.h"
 #include "threed/StockSetup.h"
 
 namespace qv::test {
@@ -304,6 +306,43 @@ TEST(LayoutCommands, TabsOfTheSelectedProfilesSwitchTogether) {
     f.commands.toggleTabs(pockets);
     EXPECT_EQ(f.lastAlert(), "Zaznacz w drzewie operację profilu.");
     EXPECT_EQ(f.project().data(), before);
+}
+
+// The status after switching tabs on counts the profiles in the form the interface language gives the
+// number.
+TEST(LayoutCommands, TabsStatusCountsTheProfilesInTheLanguage) {
+    const struct {
+        int profiles;
+        const char* code;
+        const char* shown;
+    } cases[] = {
+        {1, "pl", "Mostki włączone (1 profil). Rozmiar: Obróbka → Mostki mocujące…"},
+        {2, "pl", "Mostki włączone (2 profile). Rozmiar: Obróbka → Mostki mocujące…"},
+        {5, "pl", "Mostki włączone (5 profili). Rozmiar: Obróbka → Mostki mocujące…"},
+        {22, "pl", "Mostki włączone (22 profile). Rozmiar: Obróbka → Mostki mocujące…"},
+        {1, "en", "Tabs enabled (1 profile). Size: Machining → Holding Tabs…"},
+        {5, "en", "Tabs enabled (5 profiles). Size: Machining → Holding Tabs…"},
+        {1, "de", "Haltestege aktiviert (1 Profil). Größe: Zerspanung → Haltestege…"},
+        {22, "de", "Haltestege aktiviert (22 Profile). Größe: Zerspanung → Haltestege…"},
+        {5, "cs", "Můstky zapnuty (5 profilů). Velikost: Obrábění → Přidržovací můstky…"},
+        {2, "uk", "Перемички увімкнено (2 профілі). Розмір: Обробка → Утримувальні перемички…"},
+        {5, "uk", "Перемички увімкнено (5 профілів). Розмір: Обробка → Утримувальні перемички…"},
+        {1, "fr", "Attaches activées (1 profil). Taille : Usinage → Attaches de maintien…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.profiles));
+        std::string profiles;
+        for (int i = 0; i < c.profiles; ++i)
+            profiles += "<profile><Name>P" + std::to_string(i) + "</Name><primitive><prim>1</prim></primitive></profile>";
+        std::string xml = kMachinedPlate;
+        const size_t from = xml.find("<machineops>") + 12, to = xml.find("</machineops>");
+        LayoutSession f(xml.replace(from, to - from, profiles));
+        LayoutContext all;
+        for (const Operation& operation : f.project().operations()) all.operationRows.push_back(operation.node());
+        f.commands.toggleTabs(all);
+        const LanguageScope language(c.code);
+        EXPECT_EQ(Loc::t(f.session.status()), c.shown);
+    }
 }
 
 TEST(LayoutCommands, SlotTogetherChooserCombTreeAndPair) {

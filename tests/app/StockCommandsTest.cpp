@@ -8,6 +8,7 @@
 #include "camsetup/VCarveJobs.h"
 #include "document/Xml.h"
 #include "platform/LanguageScope.h"
+#include "platform/Loc.h"
 #include "platform/LocPlural.h"
 #include "tools/ToolLibrary.h"
 
@@ -130,9 +131,26 @@ TEST(SimulateStock, PicksThePartOrAsks) {
 }
 
 TEST(SimulateStock, JobsAloneAndNothingEnabled) {
-    StockFixture jobs(stockProject(0, false), 2);
-    jobs.simulate();
-    EXPECT_EQ(jobs.previews, (std::vector<std::string>{"V-carving · 2 zadań"}));
+    // The run of V-carve jobs alone counts them in the form the interface language gives the number.
+    const struct {
+        int jobs;
+        const char* code;
+        const char* shown;
+    } counted[] = {
+        {1, "pl", "V-carving · 1 zadanie"},  {2, "pl", "V-carving · 2 zadania"},     {5, "pl", "V-carving · 5 zadań"},
+        {22, "pl", "V-carving · 22 zadania"}, {1, "en", "V-carving · 1 job"},        {2, "en", "V-carving · 2 jobs"},
+        {1, "de", "V-Carving · 1 Auftrag"},  {5, "de", "V-Carving · 5 Aufträge"},   {2, "cs", "V-carving · 2 úlohy"},
+        {5, "cs", "V-carving · 5 úloh"},     {22, "uk", "V-carving · 22 завдання"}, {5, "uk", "V-carving · 5 завдань"},
+        {1, "fr", "Gravure en V · 1 tâche"}, {22, "zh", "V 雕刻 · 22 个任务"},
+    };
+    for (const auto& c : counted) {
+        SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.jobs));
+        const LanguageScope language(c.code);
+        StockFixture jobs(stockProject(0, false), c.jobs);
+        jobs.simulate();
+        ASSERT_EQ(jobs.shownPreviews.size(), 1u);
+        EXPECT_EQ(jobs.shownPreviews[0], c.shown);
+    }
     StockFixture nothing(stockProject(0, false));
     nothing.simulate();
     EXPECT_TRUE(nothing.previews.empty());

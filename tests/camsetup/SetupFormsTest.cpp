@@ -174,9 +174,32 @@ TEST(CAMSetupForm, ResultOfTheKind) {
 TEST(HoldingTabsForm, TitleInTheInterfaceLanguage) {
     Project project = Project::blank();
     xmlNode* bare = appendElement(project.root(), "profile");
-    const test::LanguageScope english("en");
-    EXPECT_EQ(Loc::t(HoldingTabsForm(bare, "Gniazdo", 1).title()), "Holding tabs: “Gniazdo”");
-    EXPECT_EQ(Loc::t(HoldingTabsForm(bare, "", 2).title()), "Holding tabs: 2 profiles");
+    {
+        const test::LanguageScope english("en");
+        EXPECT_EQ(Loc::t(HoldingTabsForm(bare, "Gniazdo", 1).title()), "Holding tabs: “Gniazdo”");
+    }
+    // Several profiles are counted in the form the language gives the number.
+    const struct {
+        const char* code;
+        size_t profiles;
+        const char* shown;
+    } cases[] = {
+        {"pl", 2, "Mostki mocujące: 2 profile"},
+        {"pl", 5, "Mostki mocujące: 5 profili"},
+        {"pl", 22, "Mostki mocujące: 22 profile"},
+        {"en", 2, "Holding tabs: 2 profiles"},
+        {"de", 5, "Haltestege: 5 Profile"},
+        {"cs", 2, "Přidržovací můstky: 2 profily"},
+        {"cs", 5, "Přidržovací můstky: 5 profilů"},
+        {"uk", 5, "Утримувальні перемички: 5 профілів"},
+        {"uk", 22, "Утримувальні перемички: 22 профілі"},
+        {"it", 5, "Ponticelli di fissaggio: 5 profili"},
+        {"zh", 22, "固定连接桥：22 个轮廓"},
+    };
+    for (const auto& c : cases) {
+        const test::LanguageScope language(c.code);
+        EXPECT_EQ(Loc::t(HoldingTabsForm(bare, "", c.profiles).title()), c.shown) << c.code;
+    }
 }
 
 TEST(HoldingTabsForm, FieldsChecksAndStatus) {

@@ -9,6 +9,8 @@
 #include "canvas/DraftEngine.h"
 #include "document/DisplayUnit.h"
 #include "platform/CAMError.h"
+#include "platform/LanguageScope.h"
+#include "platform/Loc.h"
 
 namespace qv {
 namespace {
@@ -54,6 +56,32 @@ TEST_F(DraftFixture, LiveSizesFollowTheCursor) {
     EXPECT_FALSE(staged(DraftMode::move, V(1, 1), V(4, 5)).typedLive());
     EXPECT_FALSE(staged(DraftMode::rectangle, V(1, 1), std::nullopt).typedLive());
     EXPECT_EQ(staged(DraftMode::rectangle, V(1, 1), std::nullopt).dimensions(), "");
+}
+
+// The polygon's live text counts its sides in the form the interface language gives the number.
+TEST_F(DraftFixture, PolygonSidesTakeThePluralFormOfTheLanguage) {
+    const struct {
+        const char* code;
+        int sides;
+        const char* count;  // the text before the first separator
+        const char* radius;
+    } cases[] = {
+        {"pl", 3, "3 boki", "promień: 10"},   {"pl", 5, "5 boków", "promień: 10"},
+        {"pl", 22, "22 boki", "promień: 10"}, {"pl", 21, "21 boków", "promień: 10"},
+        {"en", 3, "3 sides", "radius: 10"},   {"de", 5, "5 Seiten", "Radius: 10"},
+        {"cs", 3, "3 strany", "poloměr: 10"}, {"cs", 5, "5 stran", "poloměr: 10"},
+        {"uk", 22, "22 сторони", "радіус: 10"}, {"uk", 5, "5 сторін", "радіус: 10"},
+        {"fr", 3, "3 côtés", "rayon : 10"},  {"zh", 22, "22 条边", "半径：10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.sides));
+        DraftEngine engine = staged(DraftMode::polygon, V(0, 0), V(0, 10));
+        engine.polygonSides = c.sides;
+        const test::LanguageScope language(c.code);
+        const std::string shown = Loc::t(engine.dimensions());
+        EXPECT_EQ(shown.substr(0, shown.find("  •  ")), c.count) << shown;
+        EXPECT_NE(shown.find(std::string("  •  ") + c.radius + "  •  "), std::string::npos) << shown;
+    }
 }
 
 TEST_F(DraftFixture, SizeTextsOfTheOtherTools) {

@@ -13,6 +13,7 @@
 #include "generators/GeneratorRuns.h"
 #include "generators/SlotForms.h"
 #include "platform/LanguageScope.h"
+#include "platform/Loc.h"
 #include "threed/StockSetup.h"
 
 namespace qv::test {
@@ -83,7 +84,7 @@ TEST(GeneratorRuns, DefaultOutputsAndSummaries) {
          "Pudełko: 5 ścianek (Dno, Przód, Tył, Bok lewy, Bok prawy). Sprawdź w podglądzie 3D, czy dogbone i mostki pasują."},
         {"gear.spur", "Koło zębate", 2, std::nullopt, false,
          "Koło zębate: z = 24, średnica podziałowa 48 mm, zewnętrzna 52 mm."},
-        {"plate.keyboard", "Płyta klawiatury", 29, std::nullopt, false, "Płyta: 24 gniazd, 126,3 mm × 88,2 mm."},
+        {"plate.keyboard", "Płyta klawiatury", 29, std::nullopt, false, "Płyta: 24 gniazda, 126,3 mm × 88,2 mm."},
         {"holes.grid", "Siatka otworów", 0, std::nullopt, false, ""},
         {"holes.honeycomb", "Plaster miodu", 0, std::nullopt, false, ""},
     };
@@ -110,6 +111,40 @@ TEST(GeneratorRuns, DefaultOutputsAndSummaries) {
     EXPECT_NE(buildGenerator(generatorFormOf("gear.spur"), formDefaults(generatorFormOf("gear.spur")), toolsOf({}), DisplayUnit::inch)
                   .summary.find(" in"),
               std::string::npos);
+}
+
+// The plate's sockets and the box's walls are counted in the form the interface language gives the number.
+TEST(GeneratorRuns, SummariesCountInTheFormOfTheLanguage) {
+    const struct {
+        std::string_view kind;
+        std::vector<std::string> values;
+        const char* code;
+        const char* shown;  // the summary up to and with its first comma or bracket
+    } cases[] = {
+        {"plate.keyboard", defaultsWith("plate.keyboard", {{0, "1"}, {1, "1"}}), "pl", "Płyta: 1 gniazdo,"},
+        {"plate.keyboard", defaultsWith("plate.keyboard", {{0, "2"}, {1, "1"}}), "pl", "Płyta: 2 gniazda,"},
+        {"plate.keyboard", defaultsWith("plate.keyboard", {{0, "5"}, {1, "1"}}), "pl", "Płyta: 5 gniazd,"},
+        {"plate.keyboard", defaultsWith("plate.keyboard", {{0, "11"}, {1, "2"}}), "pl", "Płyta: 22 gniazda,"},
+        {"plate.keyboard", defaultsWith("plate.keyboard", {{0, "1"}, {1, "1"}}), "en", "Plate: 1 socket,"},
+        {"plate.keyboard", defaultsWith("plate.keyboard", {{0, "2"}, {1, "1"}}), "en", "Plate: 2 sockets,"},
+        {"plate.keyboard", defaultsWith("plate.keyboard", {{0, "1"}, {1, "1"}}), "de", "Platte: 1 Aussparung,"},
+        {"plate.keyboard", defaultsWith("plate.keyboard", {{0, "5"}, {1, "1"}}), "cs", "Deska: 5 pozic,"},
+        {"plate.keyboard", defaultsWith("plate.keyboard", {{0, "11"}, {1, "2"}}), "uk", "Пластина: 22 гнізда,"},
+        {"plate.keyboard", defaultsWith("plate.keyboard", {{0, "5"}, {1, "1"}}), "uk", "Пластина: 5 гнізд,"},
+        {"box.finger", formDefaults(generatorFormOf("box.finger")), "pl", "Pudełko: 5 ścianek ("},
+        {"box.finger", defaultsWith("box.finger", {{6, "tak"}}), "pl", "Pudełko: 6 ścianek ("},
+        {"box.finger", formDefaults(generatorFormOf("box.finger")), "en", "Box: 5 walls ("},
+        {"box.finger", formDefaults(generatorFormOf("box.finger")), "de", "Kiste: 5 Wände ("},
+        {"box.finger", formDefaults(generatorFormOf("box.finger")), "cs", "Krabička: 5 stěn ("},
+        {"box.finger", formDefaults(generatorFormOf("box.finger")), "uk", "Коробка: 5 стінок ("},
+    };
+    for (const auto& c : cases) {
+        const GeneratorOutput out = buildGenerator(generatorFormOf(c.kind), c.values, toolsOf({}), DisplayUnit::mm);
+        const LanguageScope language(c.code);
+        const std::string shown = Loc::t(out.summary);
+        EXPECT_EQ(shown.substr(0, std::string_view(c.shown).size()), c.shown) << shown;
+        EXPECT_EQ(shown.find_first_of("{}"), std::string::npos) << shown;
+    }
 }
 
 TEST(GeneratorRuns, CutterFromTheToolListOrItsOwnPass) {
