@@ -91,7 +91,7 @@ TEST(Machining3DForm, StartsWithTheDefaultSettingsAndListsOnlyMillingTools) {
     EXPECT_EQ(items[0], (Machining3DToolItem{"— własne parametry —", 0}));
     std::vector<Machining3DToolItem> expected = {items[0]};
     for (const ToolEntry& tool : library)
-        if (tool.profile == "EndMill" || tool.profile == "BallNose") expected.push_back({tool.label(), tool.number});
+        if (tool.profile == "EndMill" || tool.profile == "BallNose") expected.push_back({tool.label(), tool.number, tool.name});
     EXPECT_EQ(items, expected);
     EXPECT_LT(items.size(), library.size() + 1) << "the samples hold V cutters and drills, which are left out";
 }
