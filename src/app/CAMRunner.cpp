@@ -157,12 +157,14 @@ CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generato
             } catch (const std::exception& error) {
                 run.token->check();
                 result.refusals.push_back("Operacja " + operation.name() + ": " + error.what());
+                result.names = namesWith(std::move(result.names), error);
+                result.names.push_back(operation.name());
                 continue;
             }
             try {
                 append(result.programs, moves, std::move(program));
             } catch (const std::exception& error) {
-                throw CAMError("Operacja " + operation.name() + ": " + error.what());
+                throw CAMError("Operacja " + operation.name() + ": " + error.what(), namesWith({operation.name()}, error));
             }
             ++result.operationPrograms;
             generated.push_back(operation);
@@ -183,12 +185,14 @@ CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generato
             } catch (const std::exception& error) {
                 run.token->check();
                 result.refusals.push_back("V-carving " + job->name + ": " + error.what());
+                result.names = namesWith(std::move(result.names), error);
+                result.names.push_back(job->name);
                 continue;
             }
             try {
                 append(result.programs, moves, std::move(program));
             } catch (const std::exception& error) {
-                throw CAMError("V-carving " + job->name + ": " + error.what());
+                throw CAMError("V-carving " + job->name + ": " + error.what(), namesWith({job->name}, error));
             }
         }
         run.token->check();
@@ -198,6 +202,7 @@ CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generato
         result.refusals.clear();
         result.stockWarnings.clear();
         result.error = error.what();
+        result.names = namesOf(error);
     }
     return result;
 }
@@ -267,7 +272,7 @@ void CAMRunner::runCAM(const std::vector<Operation>& operations, const CAMRunNam
         for (const Operation& operation : operations)
             if (operation.refs().empty()) empty.push_back(operation.name());
         if (!empty.empty()) {
-            session_.showError(CAMTexts::emptyOperations(empty));
+            session_.showError(CAMTexts::emptyOperations(empty), empty);
             return;
         }
         if (chooseCAMContext(operations)) computeCAM(operations, name, vcarve);
@@ -341,13 +346,13 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
     session_.endCAMRun(run.token);
     if (run.token->isCancelled()) return;
     if (result.error) {
-        session_.showError(*result.error);
+        session_.showError(*result.error, result.names);
         return;
     }
     // Toolpaths only show what was computed; every other use needs the whole run, so a program, a
     // simulation or a job's file missing one operation is refused with the full list.
     if (!result.refusals.empty() && run.purpose != CAMPurpose::toolpaths) {
-        session_.showError(CAMTexts::refusals(result.refusals));
+        session_.showError(CAMTexts::refusals(result.refusals), result.names);
         return;
     }
     if (run.finished) {
@@ -371,7 +376,7 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
             session_.setStatus(std::string(CAMTexts::kToolpathStatus),
                                {{drawn, run.name.stored}, {std::to_string(count)}});
         }
-        if (!result.refusals.empty()) session_.showError(CAMTexts::refusals(result.refusals));
+        if (!result.refusals.empty()) session_.showError(CAMTexts::refusals(result.refusals), result.names);
         return;
     }
     Alerts& alerts = session_.services().alerts;

@@ -109,6 +109,8 @@ struct CAMRunResult {
 
     std::vector<std::string> refusals;
     std::optional<std::string> error;
+    // The names from the document that the refusals or the error hold (operations, jobs, libraries).
+    std::vector<std::string> names;
     // What the stock of the operations' parts says about their programs (stockWarningLines).
     std::vector<std::string> stockWarnings;
 };

@@ -235,10 +235,10 @@ void DocumentSession::invalidateCAM(bool resetRegions) {
     notify(SessionEvent::camInvalidated);
 }
 
-void DocumentSession::showError(const std::exception& error) { showError(std::string(error.what())); }
+void DocumentSession::showError(const std::exception& error) { showError(std::string(error.what()), namesOf(error)); }
 
-void DocumentSession::showError(const std::string& message) {
-    services_.alerts.run({AlertStyle::warning, "Nie można wykonać operacji", message, {"Rozumiem"}});
+void DocumentSession::showError(const std::string& message, std::vector<std::string> names) {
+    services_.alerts.run({AlertStyle::warning, "Nie można wykonać operacji", message, {"Rozumiem"}, std::move(names)});
 }
 
 bool DocumentSession::openLink(const std::string& url, const std::string& shown) {

@@ -135,7 +135,8 @@ public:
 
     // The error alert "Nie można wykonać operacji" with the error's text and the button "Rozumiem".
     void showError(const std::exception& error);
-    void showError(const std::string& message);
+    // The names are those from the document or the user that the message holds, shown as stored.
+    void showError(const std::string& message, std::vector<std::string> names = {});
     // Asks the desktop to open the link (a web address, a file or a folder URL); when no program opens it,
     // the error alert says "Nie można otworzyć: " and names what was asked for (`shown`: the address or the
     // file's path). True when it opened.

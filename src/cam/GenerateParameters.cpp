@@ -80,7 +80,7 @@ void checkCoreNumbers(const GenerateSetup& s, double toolNumber) {
     if (s.finalIncrement < 0 || (s.finalIncrement > 0 && !writtenAbove(s.finalIncrement)) ||
         (s.increment > 0 && s.increment < s.finalIncrement))
         problems.push_back("ostatnie zagłębienie (FinalDepthIncrement) = " + exactNumber(s.finalIncrement));
-    if (!problems.empty()) throw CAMError(s.name + ": " + joined(problems, "; ") + ".");
+    if (!problems.empty()) throw CAMError(s.name + ": " + joined(problems, "; ") + ".", {s.name});
 }
 
 // The part must not ask for nesting: no Nesting child, or method "None" with a missing or blank base point
@@ -104,7 +104,7 @@ std::string ParameterReader::text(std::string_view name, std::optional<std::stri
         return stringValue(element);
     }
     if (fallback) return std::string(*fallback);
-    throw CAMError("Brak parametru " + std::string(name) + " w operacji " + operationName_ + ".");
+    throw CAMError("Brak parametru " + std::string(name) + " w operacji " + operationName_ + ".", {operationName_});
 }
 
 double ParameterReader::num(std::string_view name, std::optional<double> fallback) const {
@@ -120,7 +120,7 @@ void ParameterReader::requireValue(std::string_view name, const std::vector<std:
     const std::string value = text(name, fallback);
     for (std::string_view a : accepted)
         if (value == a) return;
-    throw CAMError("Nieobsługiwane " + std::string(name) + "=" + value + " w " + operationName_ + ".");
+    throw CAMError("Nieobsługiwane " + std::string(name) + "=" + value + " w " + operationName_ + ".", {operationName_});
 }
 
 bool ParameterReader::has(std::string_view name) const { return child(element_, name) != nullptr; }
@@ -152,7 +152,7 @@ GenerateSetup prepare(const Project& project, const Operation& operation, const 
         throw CAMError("Operacja lub jej część jest wyłączona.");
     const std::string kind = operation.kind();
     if ((kind != "profile" && kind != "pocket" && kind != "drill" && kind != "engrave") || operation.refs().empty())
-        throw CAMError("Operacja " + operation.name() + " ma nieobsługiwany typ albo nie ma geometrii.");
+        throw CAMError("Operacja " + operation.name() + " ma nieobsługiwany typ albo nie ma geometrii.", {operation.name()});
 
     XmlElement resolved =
         environment.materializedCopy(operation, project, childNamesWithState(operation.node()), context.tools, policy);

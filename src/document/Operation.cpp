@@ -36,7 +36,8 @@ bool enabledXML(const xmlNode* element) {
     if (xmlNode* flag = child(element, "Enabled")) fromChild = xmlBoolean(stringValue(flag));
     if (fromAttribute && fromChild && *fromAttribute != *fromChild) {
         std::string name = nodeName(element);
-        throw CAMError("Sprzeczne atrybuty Enabled w " + (name.empty() ? std::string("operacji") : name) + ".");
+        if (name.empty()) throw CAMError("Sprzeczne atrybuty Enabled w operacji.");
+        throw CAMError("Sprzeczne atrybuty Enabled w " + name + ".", {name});
     }
     return fromAttribute.value_or(fromChild.value_or(true));
 }

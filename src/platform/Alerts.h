@@ -13,6 +13,8 @@ struct AlertRequest {
     std::string message;      // the bold first line
     std::string informative;  // the explanation under it
     std::vector<std::string> buttons;  // in order; the first is the default
+    // Names from the document or the user that the texts hold: shown as stored in every language.
+    std::vector<std::string> names = {};
 };
 
 // Implemented for the desktop (platform/qt) and headless (platform/headless).

@@ -80,17 +80,17 @@ CAMImportedStyleLibrary CAMStyleEnvironment::parseLibrary(std::string_view data,
     if (data.size() > maxLibraryBytes || !isValidUtf8(data) || containsDtdMarker(data)) throw CAMError(kInvalidLibrary);
     XmlDocPtr doc = parseXml(data);
     const xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (!isElement(root, "CAMStyleLibrary")) throw CAMError("Plik " + name + " nie jest biblioteką CAMStyleLibrary.");
+    if (!isElement(root, "CAMStyleLibrary")) throw CAMError("Plik " + name + " nie jest biblioteką CAMStyleLibrary.", {name});
 
     CAMImportedStyleLibrary library{name, std::move(sourceURL), origin, {}};
     for (const xmlNode* element : elements(root)) {
         auto styleName = isElement(element, "CAMStyle") ? attr(element, "Name") : std::nullopt;
-        if (!styleName) throw CAMError("Nieznany lub niekompletny wpis w bibliotece " + name + ".");
+        if (!styleName) throw CAMError("Nieznany lub niekompletny wpis w bibliotece " + name + ".", {name});
         if (library.styles.count(*styleName))
-            throw CAMError("Powtórzona nazwa stylu " + *styleName + " w " + name + ".");
+            throw CAMError("Powtórzona nazwa stylu " + *styleName + " w " + name + ".", {*styleName, name});
         library.styles.emplace(*styleName, XmlElement(element));
     }
-    if (library.styles.empty()) throw CAMError("Pusta biblioteka stylów: " + name + ".");
+    if (library.styles.empty()) throw CAMError("Pusta biblioteka stylów: " + name + ".", {name});
     return library;
 }
 
@@ -124,7 +124,7 @@ std::vector<std::string> CAMStyleEnvironment::importSystemFolder(const fs::path&
         std::string name = file.stem().string();
         CAMImportedStyleLibrary library =
             parseLibrary(readFileLimited(file, maxLibraryBytes, kInvalidLibrary), name, file, origin);
-        if (imported.count(name)) throw CAMError("Powtórzona biblioteka stylów: " + name + ".");
+        if (imported.count(name)) throw CAMError("Powtórzona biblioteka stylów: " + name + ".", {name});
         imported.emplace(name, std::move(library));
     }
     if (imported.empty()) throw CAMError("Folder nie zawiera bibliotek CAMStyleLibrary (.xml).");
@@ -163,16 +163,17 @@ CAMStyleEnvironment::InheritedValue CAMStyleEnvironment::inheritedElement(std::s
     std::string current(styleName);
     while (true) {
         if (visited.count(current))
-            throw CAMError("Cykl dziedziczenia stylów w " + library.name + ": " + current + ".");
+            throw CAMError("Cykl dziedziczenia stylów w " + library.name + ": " + current + ".", {library.name, current});
         const xmlNode* style = library.style(current);
-        if (!style) throw CAMError("Brak stylu nadrzędnego „" + current + "” w " + library.name + ".");
+        if (!style) throw CAMError("Brak stylu nadrzędnego „" + current + "” w " + library.name + ".", {library.name});
         if (const xmlNode* element = child(style, key); element && state(element) != CAMStyleValueState::inherited) {
             steps.push_back("Wartość ze stylu „" + current + "”");
             return {element, current, std::move(steps)};
         }
         if (current.empty())
             throw CAMError("Domyślny styl " + library.name + " nie określa parametru " + keyText +
-                           ". Nie założono wartości wewnętrznej CamBam.");
+                               ". Nie założono wartości wewnętrznej CamBam.",
+                           {library.name});
         std::string parentText = text(style, "Style");
         std::string parent(trimWhitespace(parentText));
         steps.push_back("Styl „" + current + "” → „" + parent + "”");

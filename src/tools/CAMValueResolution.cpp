@@ -99,9 +99,9 @@ CAMStyleSelection CAMStyleEnvironment::selection(const Operation& operation, con
         if (name.find("{$") != std::string::npos)
             throw CAMError("Nieobsługiwane makro biblioteki stylów: " + *pattern + ".");
         const CAMImportedStyleLibrary* chosen = library(name);
-        if (!chosen) throw CAMError("Nie zaimportowano biblioteki stylów " + name + ".");
+        if (!chosen) throw CAMError("Nie zaimportowano biblioteki stylów " + name + ".", {name});
         if (!chosen->style(styleName))
-            throw CAMError("Biblioteka " + name + " nie zawiera stylu „" + styleName + "”.");
+            throw CAMError("Biblioteka " + name + " nie zawiera stylu „" + styleName + "”.", {name});
         return {name, styleName, chosen->originDescription};
     }
 
@@ -114,7 +114,7 @@ CAMStyleSelection CAMStyleEnvironment::selection(const Operation& operation, con
     }
     std::string list;
     for (const std::string& name : candidates) list += (list.empty() ? "" : ", ") + name;
-    throw CAMError("Nie znaleziono stylu „" + styleName + "” w zaimportowanych bibliotekach: " + list + ".");
+    throw CAMError("Nie znaleziono stylu „" + styleName + "” w zaimportowanych bibliotekach: " + list + ".", candidates);
 }
 
 std::optional<XmlElement> CAMStyleEnvironment::builtin(std::string_view key, const Operation& operation,
@@ -174,7 +174,8 @@ CAMStyleResolution CAMStyleEnvironment::resolve(const std::string& key, const Op
         if (auto value = builtin(key, operation, tools))
             return {key, std::move(*value), CAMStyleValueState::value, CAMStyleSource::drawingCache(),
                     {"Wartość wbudowana Quorvane / biblioteka narzędzi"}};
-        throw CAMError("Brak parametru " + key + " w operacji " + operation.name() + " — wpisz go we właściwościach.");
+        throw CAMError("Brak parametru " + key + " w operacji " + operation.name() + " — wpisz go we właściwościach.",
+                       {operation.name()});
     }
 
     // The style route; own, when present, is the drawing's cached value.

@@ -13,6 +13,7 @@
 #include "document/Xml.h"
 #include "nc/MachineProfile.h"
 #include "nc/SamplePrograms.h"
+#include "platform/LanguageScope.h"
 #include "tools/ToolLibrary.h"
 #include "tools/selftest/SampleTools.h"
 
@@ -400,6 +401,47 @@ TEST(CAMRunner, EveryRefusalIsListedAndToolpathsDrawTheRest) {
         EXPECT_EQ(calls, purpose == CAMPurpose::toolpaths ? std::vector<std::string>{"path"} : std::vector<std::string>{});
         EXPECT_FALSE(f.session.generated());
         EXPECT_FALSE(f.session.camCancellation());
+    }
+}
+
+// Operation names in refusals show as stored in every language, also names that are table keys, with
+// the program's words around them translated: an operation without geometry before the run, and one that
+// the generator refuses.
+TEST(CAMRunner, OperationNamesInRefusalsShowAsStoredInEveryLanguage) {
+    for (const std::string code : {"en", "de"}) {
+        const LanguageScope language(code);
+        for (const std::string name : {"Kieszeń", "Płyta klawiatury"}) {
+            SCOPED_TRACE(code + " · " + name);
+            ASSERT_NE(Loc::t(name), name);
+            SessionFixture f;
+            std::string document = refusedDocument();
+            const std::string stored = "<Name>Bez obiektu</Name>";
+            ASSERT_NE(document.find(stored), std::string::npos);
+            document.replace(document.find(stored), stored.size(), "<Name>" + name + "</Name>");
+            f.openFile("Odmowy.cb", document);
+            ToolLibrary library;
+            CAMRunner runner(f.session, library);
+            runner.exportAllCAM();
+            runner.waitForWorkers();
+            f.platform.mainThread.drain();
+            ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
+            const AlertRequest& alert = f.platform.alerts.shown[0];
+            const std::string shown = Loc::t(alert.informative, alert.names);
+            EXPECT_NE(shown.find(Loc::format("Operacja %@: %@", {name, Loc::t("Brakuje obiektu #99.")})), std::string::npos)
+                << shown;
+
+            ASSERT_TRUE(f.session.mutate("Pusta", [&](Project& p) {
+                p.setReferences(p.operations()[0], {});
+                put(p.operations()[0].node(), "Name", name);
+            }));
+            runner.runCAM({f.session.project()->operations()[0]}, "Run");
+            ASSERT_EQ(f.platform.alerts.shown.size(), 2u);
+            const AlertRequest& empty = f.platform.alerts.shown[1];
+            EXPECT_EQ(Loc::t(empty.informative, empty.names),
+                      Loc::format("Włączone operacje bez geometrii: %@. Wyłącz je w drzewie lub wybierz Obróbka → Wyłącz operacje "
+                                  "bez geometrii. Niczego nie pominięto automatycznie.",
+                                  {name}));
+        }
     }
 }
 

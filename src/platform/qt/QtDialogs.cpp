@@ -63,13 +63,14 @@ int runAlert(QWidget* parent, const AlertRequest& request, QWidget* accessory = 
     QMessageBox box(parent);
     box.setIcon(request.style == AlertStyle::warning ? QMessageBox::Warning : QMessageBox::Information);
     box.setWindowTitle(QStringLiteral("Quorvane"));
-    box.setText(text(request.message));
-    box.setInformativeText(text(request.informative));
+    const auto shown = [&request](const std::string& polish) { return QString::fromStdString(Loc::t(polish, request.names)); };
+    box.setText(shown(request.message));
+    box.setInformativeText(shown(request.informative));
     if (accessory) addAboveButtons(box, accessory);
     std::vector<QAbstractButton*> buttons;
     for (size_t i = 0; i < request.buttons.size(); ++i) {
         const bool cancel = request.buttons[i] == "Anuluj";
-        QPushButton* button = box.addButton(text(request.buttons[i]),
+        QPushButton* button = box.addButton(shown(request.buttons[i]),
                                             i == 0 ? QMessageBox::AcceptRole
                                                    : (cancel ? QMessageBox::RejectRole : QMessageBox::DestructiveRole));
         if (i == 0) box.setDefaultButton(button);

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "GuiTestRegistry.h"
+#include "platform/LanguageScope.h"
 #include "generators/GeneratorRuns.h"
 #include "platform/Loc.h"
 #include "platform/qt/LocTranslator.h"
@@ -255,6 +256,21 @@ private slots:
                                                     {"Pierwszy", "Drugi"}, 0);
         QCOMPARE(choice.button, 0);
         QCOMPARE(choice.entry, 1);
+        // Names the texts hold show as stored in another language, also names that are table keys.
+        {
+            const LanguageScope english("en");
+            whenShown([](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                QVERIFY(box);
+                QCOMPARE(box->informativeText(), QStringLiteral("Parameter Cut depth missing in operation Kieszeń."));
+                QCOMPARE(box->buttons().size(), 1);
+                QCOMPARE(box->buttons()[0]->text(), QStringLiteral("Enter into operation “Kieszeń”"));
+                box->buttons()[0]->click();
+            });
+            QCOMPARE(alerts.run({AlertStyle::warning, "Nie można wykonać operacji", "Brak parametru Cut depth w operacji Kieszeń.",
+                                 {"Wpisz do operacji „Kieszeń”"}, {"Kieszeń"}}),
+                     0);
+        }
         // Escape answers "Anuluj".
         whenShown([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
         QCOMPARE(alerts.run({AlertStyle::warning, "Pytanie", "", {"Zapisz", "Anuluj", "Odrzuć zmiany"}}), 1);
