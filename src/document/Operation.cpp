@@ -36,8 +36,8 @@ bool enabledXML(const xmlNode* element) {
     if (xmlNode* flag = child(element, "Enabled")) fromChild = xmlBoolean(stringValue(flag));
     if (fromAttribute && fromChild && *fromAttribute != *fromChild) {
         std::string name = nodeName(element);
-        if (name.empty()) throw CAMError("Sprzeczne atrybuty Enabled w operacji.");
-        throw CAMError("Sprzeczne atrybuty Enabled w " + name + ".", {name});
+        throw CAMError("Sprzeczne atrybuty Enabled w " + (name.empty() ? std::string("operacji") : name) + ".",
+                       name.empty() ? std::vector<std::string>{} : std::vector<std::string>{name});
     }
     return fromAttribute.value_or(fromChild.value_or(true));
 }
