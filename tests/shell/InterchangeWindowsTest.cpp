@@ -152,6 +152,7 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("Comparison: a.cb ⇄ b.cb"));
         const QString text = window->report()->toPlainText();
         QVERIFY2(text.contains(QStringLiteral("Layers differ: Płyta klawiatury")), qPrintable(text));
+        shoot(window, "compare-names-en.png");
     }
 
     void openPanelShowsItsCheckBox() {

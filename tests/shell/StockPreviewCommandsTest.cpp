@@ -177,6 +177,8 @@ private slots:
         QCOMPARE(preview->windowTitle(), QStringLiteral("3D stock preview · Kieszeń"));
         info = preview->info()->text();
         QVERIFY2(info.startsWith(QStringLiteral("Kieszeń  •  Stock ")), qPrintable(info));
+        QApplication::processEvents();
+        QVERIFY(preview->grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/stock-preview-names-en.png")));
     }
 
     // The tree menu's entry runs the selected operation into a new preview; the purpose returns to export.
