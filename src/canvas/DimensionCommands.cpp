@@ -15,6 +15,7 @@
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "platform/Alerts.h"
+#include "platform/Loc.h"
 #include "platform/PlatformServices.h"
 
 namespace qv {
@@ -152,7 +153,7 @@ std::string DimensionCommands::listEntry(const CADDimension& dim) {
     case DimensionKind::diameter: value = "Ø" + lengthText(dim.value); break;
     default: value = lengthText(dim.value); break;
     }
-    return dim.title + ": " + value;
+    return Loc::t(dim.title) + ": " + value;
 }
 
 void DimensionCommands::editDimension(const std::optional<std::string>& id, const std::optional<std::string>& key) {

@@ -69,7 +69,8 @@ public:
     // without a selection.
     void removeSelectedDimensions();
 
-    // The list entry of a dimension: its title, ": " and its value.
+    // The list entry of a dimension as the list shows it: its title in the interface language, ": " and its
+    // value.
     static std::string listEntry(const CADDimension& dim);
 
 private:

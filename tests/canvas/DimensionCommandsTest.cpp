@@ -7,6 +7,7 @@
 #include "DimensionTestDrawing.h"
 #include "canvas/DimensionCommands.h"
 #include "canvas/DimensionTool.h"
+#include "platform/LanguageScope.h"
 #include "canvas/DraftingCommands.h"
 #include "constraints/ConstraintEdits.h"
 #include "constraints/DimensionOptions.h"
@@ -165,6 +166,14 @@ TEST_F(DimensionCommandsTest, ListEditChangesTheChosenDimension) {
     EXPECT_EQ(fixture.platform.form.shown.back().fields[0].text, "20");
     EXPECT_NEAR(value("1", "height"), 25, 1e-9);
     EXPECT_EQ(fixture.session.history().undoName(), "Zmień wymiar");
+    {
+        // The list shows its entries in the interface language, as the alert around it.
+        const test::LanguageScope english("en");
+        fixture.platform.alerts.answers = {1};  // "Anuluj"
+        commands.dimensionSelected();
+        ASSERT_EQ(fixture.platform.alerts.listsShown.size(), 2u);
+        EXPECT_EQ(fixture.platform.alerts.listsShown[1][0], "Rectangle width: 40");
+    }
 
     canvas.selected = {"1", "3"};
     commands.dimensionSelected();
