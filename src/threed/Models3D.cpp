@@ -164,7 +164,8 @@ std::int64_t addModel3D(Project& project, ReliefCache& reliefs, std::string_view
 }
 
 void removeModel3D(Project& project, std::int64_t id) {
-    const std::string model = std::string(Model3DMarker::model) + "id=" + std::to_string(id) + ";";
+    std::string model(Model3DMarker::model);
+    model += "id=" + std::to_string(id) + ";";
     std::vector<xmlNode*> matches = commentChildren(project.root(), model);
     for (xmlNode* settings : machining3DComments(project, id)) matches.push_back(settings);
     for (xmlNode* node : matches) project.detach(node);
