@@ -30,10 +30,12 @@
 
 namespace qv::test {
 
-// The window active, once the activations of windows opened just before have been handled.
+// The window active, once the activations of windows opened just before have been handled. The window
+// system is asked for the focus too: an X server without a window manager gives a new window none.
 inline bool bringToFront(QWidget* window) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         QApplication::processEvents();
+        window->activateWindow();
         QApplication::setActiveWindow(window);
         if (QTest::qWaitForWindowActive(window, 2000)) return true;
     }

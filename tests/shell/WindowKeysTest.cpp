@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "GuiTestRegistry.h"
+#include "ProjectWindows.h"
 #include "app/CAMRunner.h"
 #include "TestSupport.h"
 #include "app/gui/ScriptWindow.h"
@@ -30,11 +31,6 @@ struct Shell {
     }
     size_t shapes() { return controller.session().project()->shapes().size(); }
 };
-
-bool bringToFront(QWidget* window) {
-    QApplication::setActiveWindow(window);
-    return QTest::qWaitForWindowActive(window);
-}
 
 // Qt's warnings while one is alive, for a check that none was logged; the handler before it comes back after.
 class WarningLog {
