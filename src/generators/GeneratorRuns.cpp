@@ -50,7 +50,8 @@ GeneratorOutput fingerBoxOutput(const Fields& f, const ToolSnapshot& tools) {
     std::string names;
     for (const Generators::BoxPanel& panel : panels) {
         out.shapes.push_back({panel.outline, std::nullopt});
-        names += (names.empty() ? "" : ", ") + panel.name;
+        // The walls' names are the program's words, listed in the interface language.
+        names += (names.empty() ? "" : ", ") + Loc::t(panel.name);
     }
     out.layer = "Pudełko";
     out.stockThickness = thickness;

@@ -119,7 +119,7 @@ TEST(GeneratorRuns, SummariesCountInTheFormOfTheLanguage) {
         std::string_view kind;
         std::vector<std::string> values;
         const char* code;
-        const char* shown;  // the summary up to and with its first comma or bracket
+        const char* shown;  // the summary's beginning
     } cases[] = {
         {"plate.keyboard", defaultsWith("plate.keyboard", {{0, "1"}, {1, "1"}}), "pl", "Płyta: 1 gniazdo,"},
         {"plate.keyboard", defaultsWith("plate.keyboard", {{0, "2"}, {1, "1"}}), "pl", "Płyta: 2 gniazda,"},
@@ -133,14 +133,15 @@ TEST(GeneratorRuns, SummariesCountInTheFormOfTheLanguage) {
         {"plate.keyboard", defaultsWith("plate.keyboard", {{0, "5"}, {1, "1"}}), "uk", "Пластина: 5 гнізд,"},
         {"box.finger", formDefaults(generatorFormOf("box.finger")), "pl", "Pudełko: 5 ścianek ("},
         {"box.finger", defaultsWith("box.finger", {{6, "tak"}}), "pl", "Pudełko: 6 ścianek ("},
-        {"box.finger", formDefaults(generatorFormOf("box.finger")), "en", "Box: 5 walls ("},
-        {"box.finger", formDefaults(generatorFormOf("box.finger")), "de", "Kiste: 5 Wände ("},
+        {"box.finger", formDefaults(generatorFormOf("box.finger")), "en", "Box: 5 walls (Bottom, Front, Rear, Left side, Right side)."},
+        {"box.finger", formDefaults(generatorFormOf("box.finger")), "de", "Kiste: 5 Wände (Boden, Vorderseite, Rückseite, "},
         {"box.finger", formDefaults(generatorFormOf("box.finger")), "cs", "Krabička: 5 stěn ("},
         {"box.finger", formDefaults(generatorFormOf("box.finger")), "uk", "Коробка: 5 стінок ("},
     };
     for (const auto& c : cases) {
-        const GeneratorOutput out = buildGenerator(generatorFormOf(c.kind), c.values, toolsOf({}), DisplayUnit::mm);
+        // The generator runs in the interface language, as in the program.
         const LanguageScope language(c.code);
+        const GeneratorOutput out = buildGenerator(generatorFormOf(c.kind), c.values, toolsOf({}), DisplayUnit::mm);
         const std::string shown = Loc::t(out.summary);
         EXPECT_EQ(shown.substr(0, std::string_view(c.shown).size()), c.shown) << shown;
         EXPECT_EQ(shown.find_first_of("{}"), std::string::npos) << shown;
