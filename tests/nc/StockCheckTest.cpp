@@ -24,6 +24,18 @@ void setStock(xmlNode* owner, const std::string& low, const std::string& high) {
     put(stock, "PMax", high);
 }
 
+// The two corners of a stock box as written; none: no Stock child.
+using StockCorners = std::optional<std::pair<std::string, std::string>>;
+
+// A rectangle's profile in the project, with the part's and the project's stock as written.
+Operation profileWithStock(Project& project, const StockCorners& part, const StockCorners& options) {
+    const std::string rect = project.addRect(V(0, 0), 30, 20);
+    const Operation operation = createOperation(project, "profile", {rect}, CAMSettings(), false, sampleTools());
+    if (part) setStock(operation.part(), part->first, part->second);
+    if (options) setStock(ensure(project.root(), "MachiningOptions"), options->first, options->second);
+    return operation;
+}
+
 Move traverse(double x, double y, double z) { return {V(x, y, z), true, std::nullopt, std::nullopt}; }
 Move cutTo(double x, double y, double z) { return {V(x, y, z), false, 300.0, std::nullopt}; }
 
@@ -125,7 +137,7 @@ TEST(StockCheck, WarnsOfABoxItCannotReadAndOfATopAtTheClearance) {
                ") — szybkie ruchy G0 zahaczą o materiał.";
     };
     struct Case {
-        std::optional<std::pair<std::string, std::string>> part, options;
+        StockCorners part, options;
         std::optional<std::string> box, rapids;
     };
     const std::vector<Case> cases = {
@@ -152,10 +164,7 @@ TEST(StockCheck, WarnsOfABoxItCannotReadAndOfATopAtTheClearance) {
         SCOPED_TRACE((c.part ? c.part->first + " / " + c.part->second : "-") + " · " +
                      (c.options ? c.options->first + " / " + c.options->second : "-"));
         Project project = Project::blank();
-        const std::string rect = project.addRect(V(0, 0), 30, 20);
-        const Operation operation = createOperation(project, "profile", {rect}, CAMSettings(), false, sampleTools());
-        if (c.part) setStock(operation.part(), c.part->first, c.part->second);
-        if (c.options) setStock(ensure(project.root(), "MachiningOptions"), c.options->first, c.options->second);
+        const Operation operation = profileWithStock(project, c.part, c.options);
         const StockWarnings found = stockWarnings(project, operation, atClearanceFive());
         EXPECT_EQ(found.box, c.box);
         EXPECT_EQ(found.rapids, c.rapids);
@@ -171,7 +180,7 @@ TEST(StockCheck, WarnsOfRapidsUnderTheTopOfThePartsStockAndOfBoxesThatHoldNoMate
                                         "-0,25) — nie jest traktowany jako materiał.";
     struct Case {
         const char* what;
-        std::optional<std::pair<std::string, std::string>> part, options;
+        StockCorners part, options;
         std::optional<std::string> box, rapids;
     };
     const std::vector<Case> cases = {
@@ -190,10 +199,7 @@ TEST(StockCheck, WarnsOfRapidsUnderTheTopOfThePartsStockAndOfBoxesThatHoldNoMate
     };
     for (const Case& c : cases) {
         Project project = Project::blank();
-        const std::string rect = project.addRect(V(0, 0), 30, 20);
-        const Operation operation = createOperation(project, "profile", {rect}, CAMSettings(), false, sampleTools());
-        if (c.part) setStock(operation.part(), c.part->first, c.part->second);
-        if (c.options) setStock(ensure(project.root(), "MachiningOptions"), c.options->first, c.options->second);
+        const Operation operation = profileWithStock(project, c.part, c.options);
         const StockWarnings found = stockWarnings(project, operation, atClearanceFive());
         EXPECT_EQ(found.box, c.box) << c.what;
         EXPECT_EQ(found.rapids, c.rapids) << c.what;
