@@ -96,6 +96,9 @@ private slots:
         QCOMPARE(layout->itemText(0), QStringLiteral("Płyta klawiatury · 2 operations"));
         QCOMPARE(layout->itemText(1), QStringLiteral("T3 · Kieszeń · flat end mill Ø6"));
         QCOMPARE(layout->itemText(2), QStringLiteral("Kieszeń"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.grab().save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/model-dialog-names-en.png")));
     }
 
     void registeredDialogAnswersForItsModel() {
