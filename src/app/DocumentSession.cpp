@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "app/RaisedFlag.h"
 #include "constraints/LinkConstraints.h"
 #include "document/DisplayUnit.h"
 #include "document/Xml.h"
@@ -21,17 +22,6 @@ namespace qv {
 
 namespace {
 
-// Holds a flag raised while listeners hear one announcement, lowered however the announcement ends.
-class RaisedFlag {
-public:
-    explicit RaisedFlag(bool& flag) : flag_(flag) { flag_ = true; }
-    ~RaisedFlag() { flag_ = false; }
-    RaisedFlag(const RaisedFlag&) = delete;
-    RaisedFlag& operator=(const RaisedFlag&) = delete;
-
-private:
-    bool& flag_;
-};
 
 }  // namespace
 
@@ -306,10 +296,7 @@ void DocumentSession::setStatus(std::string text) {
 
 void DocumentSession::setStatus(std::string key, std::vector<StatusValue> values) {
     // The Polish line as the key reads with its values, each plural block in the form of its count.
-    std::vector<std::string> texts;
-    texts.reserve(values.size());
-    for (const StatusValue& value : values) texts.push_back(value.text);
-    status_ = Loc::counted(key, texts);
+    status_ = Loc::counted(key, values);
     statusKey_ = std::move(key);
     statusValues_ = std::move(values);
     notify(SessionEvent::updated);

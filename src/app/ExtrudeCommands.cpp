@@ -37,9 +37,7 @@ std::pair<std::string, std::vector<Loc::Value>> extrudeStatusParts(const Extrude
 
 std::string extrudeStatus(const ExtrudeFeature& feature, bool withOperation) {
     const auto [key, values] = extrudeStatusParts(feature, withOperation);
-    std::vector<std::string> texts;
-    for (const Loc::Value& value : values) texts.push_back(value.text);
-    return Loc::counted(key, texts);
+    return Loc::counted(key, values);
 }
 
 std::optional<ExtrudeFeature> extrudeSelection(DocumentSession& session, const ToolLibrary& library,

@@ -7,6 +7,7 @@
 
 #include "app/DocumentSession.h"
 #include "app/NCExport.h"
+#include "app/RaisedFlag.h"
 #include "camsetup/ToolPlan.h"
 #include "document/NumberText.h"
 #include "nc/StockSimulation.h"
@@ -347,11 +348,7 @@ void Machining3DController::generate() {
     }
     if (!(settings == storedMachining3D(*project, m->id).settings)) {
         // The form holds what is stored from now on: the edit's own event leaves it as typed.
-        storing_ = true;
-        struct Stored {
-            bool& flag;
-            ~Stored() { flag = false; }
-        } stored{storing_};
+        const RaisedFlag storing(storing_);
         if (!session_.mutate(Machining3DTexts::settingsEdit,
                              [&settings, id = m->id](Project& p) { setMachining3D(p, settings, id); }))
             return;

@@ -73,18 +73,18 @@ void Model3DCommands::openMachining3D(std::optional<std::int64_t> model) {
     Project* project = session_.project();
     if (!project) return;
     // A model comment that does not read is named with its reason, never taken for a project without models.
-    if (!unreadModels3D(*project).empty()) {
-        try {
-            refuseUnreadModels3D(*project);
-        } catch (const CAMError& error) {
-            session_.showError(error);
-        }
+    bool unread = false;
+    try {
+        refuseUnreadModels3D(*project);
+    } catch (const CAMError& error) {
+        unread = true;
+        session_.showError(error);
     }
     if (!models3D(*project).empty()) {
         if (hooks.showWindow) hooks.showWindow(model);
         return;
     }
-    if (!unreadModels3D(*project).empty()) return;
+    if (unread) return;
     AlertRequest request;
     request.style = AlertStyle::informational;
     request.message = "Brak modelu 3D";

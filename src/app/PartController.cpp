@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "app/DocumentSession.h"
+#include "app/RaisedFlag.h"
 #include "document/DisplayUnit.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
@@ -162,11 +163,7 @@ void PartController::followDocument() {
 }
 
 bool PartController::edit(std::string_view name, const std::function<void(Project&)>& change) {
-    editing_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{editing_};
+    const RaisedFlag editing(editing_);
     return session_.mutate(name, change);
 }
 

@@ -574,10 +574,11 @@ std::shared_ptr<Tables> build(std::string_view code, const std::unordered_map<st
         // forms by the counts when filled.
         const std::vector<PluralBlock> blocks = pluralBlocks(name);
         const std::vector<std::string> forms = blocks.empty() ? std::vector<std::string>{name} : pluralExpansions(name);
+        const std::string firstOut = blocks.empty() ? value : firstForms(value);
         for (const std::string& text : forms) {
             Template t;
             t.key = text;
-            t.out = blocks.empty() ? value : firstForms(value);
+            t.out = firstOut;
             t.lines = text.find('\n') != std::string::npos;
             for (std::size_t begin = 0;;) {
                 const std::size_t at = text.find("%@", begin);
@@ -595,7 +596,7 @@ std::shared_ptr<Tables> build(std::string_view code, const std::unordered_map<st
                 t.out = value;
                 t.plural = true;
                 for (const PluralBlock& block : blocks) t.counts.push_back(block.piece);
-                tables->byKey.emplace(name, t);
+                tables->byKey.try_emplace(name, t);
             } else {
                 tables->byKey.emplace(text, t);
             }
@@ -658,10 +659,12 @@ std::string format(std::string_view key, const std::vector<std::string>& values)
     const std::shared_ptr<const Tables> tables = current().load();
     if (tables->code != "pl") {
         if (const auto found = tables->byKey.find(key); found != tables->byKey.end()) {
-            std::vector<std::string_view> pieces(values.begin(), values.end());
             const Template* with = &found->second;
             std::optional<Template> chosen;
-            if (with->plural) with = &chosen.emplace(chosenForms(*with, tables->code, pieces));
+            if (with->plural) {
+                const std::vector<std::string_view> pieces(values.begin(), values.end());
+                with = &chosen.emplace(chosenForms(*with, tables->code, pieces));
+            }
             std::string out;
             for (const Template::Segment& s : with->fill)
                 out += s.piece < 0 ? s.text : value(static_cast<std::size_t>(s.piece));

@@ -227,6 +227,13 @@ std::vector<std::string> pluralExpansions(std::string_view key) {
     return texts;
 }
 
+std::string counted(std::string_view key, const std::vector<Value>& values) {
+    std::vector<std::string> texts;
+    texts.reserve(values.size());
+    for (const Value& value : values) texts.push_back(value.text);
+    return counted(key, texts);
+}
+
 std::string counted(std::string_view key, const std::vector<std::string>& values) {
     const auto value = [&values](std::size_t k) { return k < values.size() ? std::string_view(values[k]) : std::string_view(); };
     const std::string text = resolvePlurals(key, "pl", value);

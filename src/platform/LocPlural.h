@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Loc.h"
+
 namespace qv::Loc {
 
 // The plural categories of the language, in the order above; {"other"} for a language ICU does not know.
@@ -44,5 +46,7 @@ std::vector<std::string> pluralExpansions(std::string_view key);
 // in as Loc::format does. Shown through Loc::t like any Polish text, which gives each block's count the
 // form of the interface language.
 std::string counted(std::string_view key, const std::vector<std::string>& values);
+// The same with the values of a shown template (Loc::shown): each as its text.
+std::string counted(std::string_view key, const std::vector<Value>& values);
 
 }  // namespace qv::Loc

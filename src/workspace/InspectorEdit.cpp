@@ -83,6 +83,7 @@ void editPoint(Project& project, const std::string& id, const InspectorRow& row,
     const std::optional<long long> index = parseInteger(std::string_view(row.key).substr(2));
     if (!index || *index < 0 || *index > 1'000'000) return;
     const std::vector<std::string_view> pieces = splitKeepingEmpty(text, ';');
+    const std::vector<std::string_view> shown = splitKeepingEmpty(row.value, ';');
     std::optional<std::string> point;
     std::optional<double> bulge;
     if (pieces.size() == 2) {
@@ -90,14 +91,13 @@ void editPoint(Project& project, const std::string& id, const InspectorRow& row,
         const std::vector<xmlNode*> points = shape ? elements(child(shape->node(), "pts")) : std::vector<xmlNode*>{};
         const std::string stored =
             *index < static_cast<long long>(points.size()) ? vertexCoordinateText(points[static_cast<size_t>(*index)]) : "";
-        point = DisplayUnits::storedPointText(pieces[0], splitKeepingEmpty(row.value, ';').front(), stored);
+        point = DisplayUnits::storedPointText(pieces[0], shown.front(), stored);
         bulge = parseDouble(pieces[1]);
     }
     if (!point || !bulge || !std::isfinite(*bulge) || std::fabs(*bulge) >= 10000)
         throw CAMError(std::string(pointFormatMessage));
     // Typed numbers are stored in the document's own form, as every other edit stores them; a bulge left as
     // shown keeps its stored text.
-    const std::vector<std::string_view> shown = splitKeepingEmpty(row.value, ';');
     const bool bulgeAsShown = shown.size() == 2 && trimWhitespace(pieces[1]) == shown[1];
     setVertexLocal(project, id, static_cast<int>(*index), *point,
                    bulgeAsShown ? std::string(shown[1]) : number(*bulge));

@@ -292,15 +292,7 @@ std::vector<InspectorRow> machiningRows(const Project* project) {
 }
 
 std::string polishSubtitle(const InspectorContent& content) {
-    if (content.subtitleNames.empty()) return content.subtitle;
-    std::string text;
-    size_t begin = 0, k = 0;
-    for (size_t at = content.subtitle.find("%@"); at != std::string::npos; at = content.subtitle.find("%@", begin)) {
-        text += content.subtitle.substr(begin, at - begin);
-        if (k < content.subtitleNames.size()) text += content.subtitleNames[k++];
-        begin = at + 2;
-    }
-    return text + content.subtitle.substr(begin);
+    return content.subtitleNames.empty() ? content.subtitle : Loc::counted(content.subtitle, content.subtitleNames);
 }
 
 std::string shownSubtitle(const InspectorContent& content) {

@@ -321,14 +321,13 @@ void Machining3DWindow::mirror() {
     for (const CheckControl& control : kCheckControls) checks_.at(control.name)->setChecked(form.*control.member);
     direction_->setCurrentIndex(form.direction);
     mirrorPopup(modelPopup_, controller_.modelItems(), controller_.modelIndex());
-    std::vector<std::string> tools, names;
-    for (const Machining3DToolItem& item : controller_.toolItems()) {
-        tools.push_back(item.title);
-        if (!item.name.empty()) names.push_back(item.name);
-    }
-    mirrorPopup(roughTool_, tools, form.roughTool, PopupTexts::interface, names);
-    mirrorPopup(finishTool_, tools, form.finishTool, PopupTexts::interface, names);
-    mirrorPopup(restTool_, tools, form.restTool, PopupTexts::interface, names);
+    // The tool list in the interface language once for the three passes, each tool's own name as stored.
+    std::vector<std::string> tools;
+    for (const Machining3DToolItem& item : controller_.toolItems())
+        tools.push_back(item.name.empty() ? Loc::t(item.title) : Loc::t(item.title, {item.name}));
+    mirrorPopup(roughTool_, tools, form.roughTool);
+    mirrorPopup(finishTool_, tools, form.finishTool);
+    mirrorPopup(restTool_, tools, form.restTool);
     info_->setText(uiText(controller_.info()));
     spinner_->setVisible(controller_.running());
     if (controller_.running() && !sheet_) {
