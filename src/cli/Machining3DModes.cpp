@@ -13,6 +13,8 @@
 #include "document/NamedErrors.h"
 #include "document/NcNumber.h"
 #include "document/Project.h"
+#include "document/TextList.h"
+#include "document/Utf8.h"
 #include "nc/StockSimulation.h"
 #include "platform/CAMError.h"
 #include "platform/Files.h"
@@ -53,9 +55,7 @@ std::size_t nonEmptyLines(const std::string& text) {
 }  // namespace
 
 ModelImport modelImport(const std::filesystem::path& model) {
-    std::string extension = model.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    const std::string extension = asciiLowercase(model.extension().string());
     if (extension == ".stl")
         return {"stl", model.stem().string(), {{"scale", "1"}, {"up", "Z"}, {"x", "0"}, {"y", "0"}, {"top", "0"}}};
     return {"image", model.stem().string(),
@@ -80,9 +80,8 @@ int runExport3D(const std::filesystem::path& in, const std::filesystem::path& ou
     Project project = loadProjectFile(in);
     // Every refusal is collected, so one run names all that stands in the way, and no line is printed
     // for a program that is not written.
-    std::string refusals;
-    for (const Model3DMarker::UnreadField& field : unreadModels3D(project))
-        refusals += (refusals.empty() ? "" : "\n") + field.message;
+    std::vector<std::string> refusals;
+    for (const Model3DMarker::UnreadField& field : unreadModels3D(project)) refusals.push_back(field.message);
     std::vector<std::string> lines;
     std::vector<NCProgram> all;
     for (const ReliefModel& model : models3D(project)) {
@@ -94,10 +93,10 @@ int runExport3D(const std::filesystem::path& in, const std::filesystem::path& ou
                 all.push_back(std::move(program));
             }
         } catch (const CAMError& error) {
-            refusals += (refusals.empty() ? "" : "\n") + ("Model 3D „" + model.name + "”: " + error.message());
+            refusals.push_back("Model 3D „" + model.name + "”: " + error.message());
         }
     }
-    if (!refusals.empty()) throw CAMError(refusals);
+    if (!refusals.empty()) throw CAMError(joined(refusals, "\n"));
     if (all.empty()) throw CAMError("Projekt nie ma modeli 3D.");
     std::string text;
     if (all.size() == 1) {
@@ -116,9 +115,7 @@ int runExport3D(const std::filesystem::path& in, const std::filesystem::path& ou
 }
 
 Machined3DFiles machined3DFiles(const std::filesystem::path& out) {
-    std::string extension = out.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    const std::string extension = asciiLowercase(out.extension().string());
     std::filesystem::path base = out;
     if (extension == ".nc" || extension == ".cb") base.replace_extension();
     Machined3DFiles files{base, base};

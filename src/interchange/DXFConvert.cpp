@@ -12,12 +12,6 @@
 
 namespace qv::dxfimport {
 
-namespace {
-
-constexpr double degree = std::numbers::pi / 180;
-
-}  // namespace
-
 long long integerPart(double value) {
     if (value >= 9.2e18) return std::numeric_limits<long long>::max();
     if (value <= -9.2e18) return std::numeric_limits<long long>::min();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <numbers>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "interchange/DXFImportObjects.h"
 
 namespace qv::dxfimport {
+
+// Degrees to radians.
+inline constexpr double degree = std::numbers::pi / 180;
 
 // The integer part of a finite number, toward zero, saturated to the 64-bit range.
 long long integerPart(double value);

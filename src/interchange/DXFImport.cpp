@@ -4,7 +4,6 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cmath>
 #include <limits>
@@ -14,7 +13,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "document/CamBamPrimitives.h"
 #include "document/DrawingNumber.h"
 #include "document/Matrix.h"
 #include "document/NumberText.h"
@@ -39,8 +37,6 @@ namespace qv {
 using namespace dxfimport;
 
 namespace {
-
-constexpr double degree = std::numbers::pi / 180;
 
 // The label of an entity skipped for a number that does not read.
 std::string unreadNumberLabel(std::string_view type) { return std::string(type) + " z nieprawidłową liczbą"; }
@@ -538,10 +534,10 @@ private:
         const Affine2 linear = Affine2::insert(V(), sx, sy, theta);
         // The array turns with the insert (as the grid of a multiple insert does in every DXF reader) but is
         // not scaled: copy (r, k), row r and column k, lies this far from the first, in the block's frame.
+        const double cosine = std::cos(theta * degree), sine = std::sin(theta * degree);
         auto offset = [&](long long r, long long k) {
             const double ox = static_cast<double>(k) * columnSpacing, oy = static_cast<double>(r) * rowSpacing;
-            return std::pair(std::cos(theta * degree) * ox - std::sin(theta * degree) * oy,
-                             std::sin(theta * degree) * ox + std::cos(theta * degree) * oy);
+            return std::pair(cosine * ox - sine * oy, sine * ox + cosine * oy);
         };
         auto placement = [&](long long r, long long k) {
             const auto [ax, ay] = offset(r, k);

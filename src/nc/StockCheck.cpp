@@ -44,20 +44,22 @@ StockWarnings stockWarnings(const Project& project, const Operation& operation, 
                    : "Materiał projektu: " + what;
     };
     // A box that cannot be read is given all the same: it hides the project's, and nothing is checked
-    // against it.
-    for (const bool own : {true, false}) {
-        const xmlNode* stock = own ? partStock : projectStock;
+    // against it. The part's own box comes before the project's.
+    std::optional<StockBox> box;
+    bool own = false;
+    for (const bool isPart : {true, false}) {
+        const xmlNode* stock = isPart ? partStock : projectStock;
         if (const std::optional<std::string> key = unreadStockCorner(stock)) {
             const std::string unread = "nie można odczytać " + *key + " „" + text(stock, *key) +
                                        "” — potrzebne trzy skończone liczby x,y,z; nie jest traktowany jako materiał.";
-            found.box = named(own, unread);
+            found.box = named(isPart, unread);
             return found;
         }
-        if (stockBox(stock)) break;
+        if ((box = stockBox(stock))) {
+            own = isPart;
+            break;
+        }
     }
-    std::optional<StockBox> box = stockBox(partStock);
-    const bool own = box.has_value();
-    if (!box) box = stockBox(projectStock);
     if (!box) return found;
     if (box->inverted()) {
         const std::string corners = "minimum (" + pointText(box->low) + ") leży powyżej maksimum (" +

@@ -328,8 +328,8 @@ struct ScriptNativeBodies {
             ExtrudeFeature made = addExtrude(p, name, kind, depth, sortedIDs(ids));
             if (entry) {
                 CAMSettings tabs;
-                tabs.tabHeight = o.number("tabHeight").value_or(tabs.tabHeight);
-                tabs.tabWidth = o.number("tabWidth").value_or(tabs.tabWidth);
+                o.set("tabHeight", tabs.tabHeight);
+                o.set("tabWidth", tabs.tabWidth);
                 createExtrudeOperation(p, made, *entry, api.stockThickness(), api.tools(), tabs.tabHeight, tabs.tabWidth);
             }
             return made;
@@ -361,7 +361,7 @@ struct ScriptNativeBodies {
         } else {
             // Without a tool the library's end mill of the diameter asked for (3 mm unless given) cuts, as
             // in the new-operation form, so the operation agrees with the library; the options still win.
-            settings.diameter = o.number("diameter").value_or(settings.diameter);
+            o.set("diameter", settings.diameter);
             useLibraryCutter(settings, settings.diameter, std::numeric_limits<double>::infinity(), api.tools());
         }
         if (auto v = o.number("depth")) settings.depth = -std::fabs(*v);

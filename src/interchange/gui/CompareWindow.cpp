@@ -21,9 +21,9 @@ QString reportText(const std::string& text, const std::vector<std::string>& name
             const QString status = line.left(column).trimmed();
             const QString shown = status.isEmpty() ? QString() : uiText(status.toStdString());
             lines << shown.leftJustified(column - 1) + QLatin1Char(' ') +
-                         QString::fromStdString(Loc::t(line.mid(column).toStdString(), names));
+                         uiText(line.mid(column).toStdString(), names);
         } else {
-            lines << QString::fromStdString(Loc::t(line.toStdString(), names));
+            lines << uiText(line.toStdString(), names);
         }
     }
     return lines.join(QLatin1Char('\n'));
@@ -35,7 +35,7 @@ CompareWindow::CompareWindow(const std::string& title, const std::string& text, 
                              QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("compareWindow"));
-    setWindowTitle(QString::fromStdString(Loc::t(title, names)));
+    setWindowTitle(uiText(title, names));
     resize(820, 520);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

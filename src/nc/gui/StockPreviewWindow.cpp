@@ -32,9 +32,9 @@ QString shownInfo(std::string_view info, const std::vector<std::string>& names) 
         const std::string_view line = info.substr(start, end - start);
         if (start > 0) shown += QLatin1Char('\n');
         if (line.starts_with(StockPreview::warning))
-            shown += qt(std::string(StockPreview::warning) + Loc::t(line.substr(StockPreview::warning.size()), names));
+            shown += qt(std::string(StockPreview::warning)) + uiText(line.substr(StockPreview::warning.size()), names);
         else
-            shown += qt(Loc::t(line, names));
+            shown += uiText(line, names);
         start = end + 1;
     }
     return shown;

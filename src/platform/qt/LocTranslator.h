@@ -2,7 +2,9 @@
 // by Loc::t.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <QString>
 #include <QTranslator>
@@ -13,6 +15,10 @@ namespace qv {
 
 // An interface text as shown: the Polish text through the translation layer.
 inline QString uiText(std::string_view polish) { return QString::fromStdString(Loc::t(polish)); }
+// The same for a text that holds names from the document or the user, each shown as stored.
+inline QString uiText(std::string_view polish, const std::vector<std::string>& names) {
+    return QString::fromStdString(Loc::t(polish, names));
+}
 
 class LocTranslator final : public QTranslator {
     Q_OBJECT

@@ -70,7 +70,7 @@ QLineEdit* ModelDialog::bindText(std::string_view key, const std::string& label,
 QComboBox* ModelDialog::bindChoice(std::string_view key, const std::string& label, Choice& value) {
     auto* field = new QComboBox(this);
     field->setObjectName(fieldName(key));
-    for (const std::string& option : value.options) field->addItem(QString::fromStdString(Loc::t(option, value.names)));
+    for (const std::string& option : value.options) field->addItem(uiText(option, value.names));
     field->setCurrentIndex(value.index);
     connect(field, &QComboBox::currentIndexChanged, this, [this, &value](int index) {
         if (index < 0) return;

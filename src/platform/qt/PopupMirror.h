@@ -17,7 +17,7 @@ enum class PopupTexts { names, interface };
 inline void mirrorPopup(QComboBox* popup, const std::vector<std::string>& titles, int index, PopupTexts texts = PopupTexts::names,
                         const std::vector<std::string>& names = {}) {
     const auto shown = [texts, &names](const std::string& title) {
-        return texts == PopupTexts::interface ? QString::fromStdString(Loc::t(title, names)) : QString::fromStdString(title);
+        return texts == PopupTexts::interface ? uiText(title, names) : QString::fromStdString(title);
     };
     bool same = popup->count() == static_cast<int>(titles.size());
     for (int i = 0; same && i < popup->count(); ++i) same = popup->itemText(i) == shown(titles[static_cast<size_t>(i)]);

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "platform/Loc.h"
+#include "platform/qt/LocTranslator.h"
 
 namespace qv {
 
@@ -63,7 +64,7 @@ int runAlert(QWidget* parent, const AlertRequest& request, QWidget* accessory = 
     QMessageBox box(parent);
     box.setIcon(request.style == AlertStyle::warning ? QMessageBox::Warning : QMessageBox::Information);
     box.setWindowTitle(QStringLiteral("Quorvane"));
-    const auto shown = [&request](const std::string& polish) { return QString::fromStdString(Loc::t(polish, request.names)); };
+    const auto shown = [&request](const std::string& polish) { return uiText(polish, request.names); };
     box.setText(shown(request.message));
     box.setInformativeText(shown(request.informative));
     if (accessory) addAboveButtons(box, accessory);
