@@ -62,6 +62,8 @@ public:
     // CAMError: an option the check refuses (CheckedOptions, as the function "machining3d"), a tool the
     // library lacks, no such model, or the settings' own refusal; the stored settings stay then.
     void applyMachining(std::int64_t model, const Dict& options);
+    // The same with options already checked as the function "machining3d".
+    void applyMachining(std::int64_t model, const CheckedOptions& options);
 
     // Contours registered during the run; a handle is an index.
     std::vector<ScriptContour> polygons;

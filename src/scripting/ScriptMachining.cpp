@@ -14,7 +14,10 @@
 namespace qv {
 
 void ScriptAPI::applyMachining(std::int64_t model, const Dict& given) {
-    const CheckedOptions options("machining3d", given);
+    applyMachining(model, CheckedOptions("machining3d", given));
+}
+
+void ScriptAPI::applyMachining(std::int64_t model, const CheckedOptions& options) {
     const std::vector<ReliefModel> models = models3D(p_);
     if (std::none_of(models.begin(), models.end(), [&](const ReliefModel& m) { return m.id == model; }))
         throw CAMError("machining3d: nie ma modelu " + std::to_string(model) + ".");

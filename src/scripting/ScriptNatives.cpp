@@ -540,7 +540,7 @@ struct ScriptNativeBodies {
         if (!std::isfinite(model) || model != std::trunc(model) || std::fabs(model) >= 9.2e18)
             throw CAMError("machining3d: nie ma modelu " + JS::text(a.ctx, a[0]) + ".");
         const CheckedOptions options = api.options("machining3d", a[1]);
-        api.applyMachining(static_cast<std::int64_t>(model), options.values());
+        api.applyMachining(static_cast<std::int64_t>(model), options);
         return undefined(a);
     }
 

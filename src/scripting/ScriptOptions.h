@@ -77,8 +77,6 @@ public:
     void set(std::string_view key, double& field) const;
     void set(std::string_view key, bool& field) const;
     bool has(std::string_view key) const;
-    std::string_view function() const { return spec_->function; }
-    const OptionValues& values() const { return values_; }
 
 private:
     const OptionValue* read(std::string_view key, OptionKind kind) const;
