@@ -113,12 +113,19 @@ SplineFault splineFault(long long degree, std::span<const double> knots, std::sp
     return SplineFault::none;
 }
 
+namespace {
+
+// The samples of a spline whose numbers read and hold no fault.
+std::vector<V> splinePoints(const SplineNumbers& numbers);
+
+}  // namespace
+
 SplineFault camBamSplineFault(const xmlNode* spline) {
     const SplineNumbers s = splineNumbers(spline);
     if (!s.degree) return SplineFault::degree;
     if (!s.pointsRead) return SplineFault::controlPoint;
     const SplineFault fault = splineFault(*s.degree, s.knots, s.weights, s.points.size());
-    if (fault == SplineFault::none && camBamSplinePoints(spline).empty()) return SplineFault::samples;
+    if (fault == SplineFault::none && splinePoints(s).empty()) return SplineFault::samples;
     return fault;
 }
 
@@ -145,6 +152,12 @@ std::vector<V> camBamSplinePoints(const xmlNode* spline) {
     if (!numbers.degree || !numbers.pointsRead ||
         splineFault(*numbers.degree, numbers.knots, numbers.weights, numbers.points.size()) != SplineFault::none)
         return {};
+    return splinePoints(numbers);
+}
+
+namespace {
+
+std::vector<V> splinePoints(const SplineNumbers& numbers) {
     const size_t p = static_cast<size_t>(*numbers.degree);
     const std::vector<double>& U = numbers.knots;
     const std::vector<V>& P = numbers.points;
@@ -187,6 +200,8 @@ std::vector<V> camBamSplinePoints(const xmlNode* spline) {
         if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return {};
     return out;
 }
+
+}  // namespace
 
 std::vector<std::vector<V>> camBamRegionLoops(const xmlNode* entity) {
     xmlNode* outer = child(entity, "OuterCurve");
