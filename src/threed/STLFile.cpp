@@ -20,6 +20,8 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "STL records are read in place as little-endian");
 
+const char* const kNotSTL = "To nie jest poprawny plik STL (binarny ani tekstowy).";
+
 std::uint32_t readU32(const char* p) {
     std::uint32_t v;
     std::memcpy(&v, p, 4);
@@ -55,6 +57,13 @@ Triangles validated(std::vector<Tri3> triangles, std::size_t dropped) {
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// Whether a text file can hold the byte: anything but the control characters other than the blanks
+// and line ends.
+bool textByte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x20 ? u != 0x7F : (u >= '\t' && u <= '\r');
+}
+
 // The token is the lower-case word in any letter case.
 bool equalsWord(std::string_view token, std::string_view word) {
     if (token.size() != word.size()) return false;
@@ -63,11 +72,9 @@ bool equalsWord(std::string_view token, std::string_view word) {
     return true;
 }
 
-bool equalsVertex(std::string_view token) { return equalsWord(token, "vertex"); }
-
 bool containsVertex(std::string_view text) {
     for (size_t i = 0; i + 6 <= text.size(); ++i)
-        if ((text[i] | 0x20) == 'v' && equalsVertex(text.substr(i, 6))) return true;
+        if ((text[i] | 0x20) == 'v' && equalsWord(text.substr(i, 6), "vertex")) return true;
     return false;
 }
 
@@ -94,79 +101,124 @@ std::optional<double> readNumber(std::string_view token) {
     return value;
 }
 
-// A word that begins like a number: a digit, a sign or a point, or a spelling of infinity or NaN.
-bool beginsNumber(std::string_view token) {
-    const char c = token.front();
-    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') return true;
-    const char lower = static_cast<char>(c | 0x20);
-    return lower == 'i' || lower == 'n';
+// The keywords of a text file, in any letter case.
+enum class Word { other, solid, endsolid, facet, normal, outer, loop, vertex, endloop, endfacet };
+
+Word wordOf(std::string_view token) {
+    static constexpr std::pair<std::string_view, Word> words[] = {
+        {"solid", Word::solid},   {"endsolid", Word::endsolid}, {"facet", Word::facet},
+        {"normal", Word::normal}, {"outer", Word::outer},       {"loop", Word::loop},
+        {"vertex", Word::vertex}, {"endloop", Word::endloop},   {"endfacet", Word::endfacet}};
+    for (const auto& [text, word] : words)
+        if (equalsWord(token, text)) return word;
+    return Word::other;
+}
+
+// A word that begins a facet or a solid: where the words of a broken facet end.
+bool opens(Word word) { return word == Word::facet || word == Word::solid || word == Word::endsolid; }
+
+// The words of a text file one at a time (blanks, tabs and line ends of either kind separate them), each
+// knowing whether it begins a line.
+class Words {
+public:
+    explicit Words(std::string_view text) : text_(text) { next(); }
+    bool done() const { return word_.empty(); }
+    Word word() const { return done() ? Word::other : wordOf(word_); }
+    bool beginsLine() const { return beginsLine_; }
+    void next() {
+        beginsLine_ = at_ == 0;
+        for (; at_ < text_.size() && isSeparator(text_[at_]); ++at_)
+            if (text_[at_] == '\n' || text_[at_] == '\r') beginsLine_ = true;
+        const size_t start = at_;
+        while (at_ < text_.size() && !isSeparator(text_[at_])) ++at_;
+        word_ = text_.substr(start, at_ - start);
+    }
+    // Passes the keyword when it is the next word.
+    bool take(Word word) {
+        if (done() || wordOf(word_) != word) return false;
+        next();
+        return true;
+    }
+    // Passes three numbers when they are the next words.
+    std::optional<V> point() {
+        double xyz[3];
+        for (double& value : xyz) {
+            const std::optional<double> number = done() ? std::nullopt : readNumber(word_);
+            if (!number) return std::nullopt;
+            value = *number;
+            next();
+        }
+        return V(xyz[0], xyz[1], xyz[2]);
+    }
+
+private:
+    std::string_view text_;
+    size_t at_ = 0;
+    std::string_view word_;
+    bool beginsLine_ = true;
+};
+
+// One facet after its word "facet": its triangle when the facet is whole ("normal" and three numbers,
+// "outer loop", three vertices of three numbers each, "endloop", "endfacet"), else none. Either way the
+// facet's words are used up, through its "endfacet" or up to the next word that opens a facet or a
+// solid, so a broken facet lends no vertex to the next one and takes none from it.
+std::optional<Tri3> readFacet(Words& words) {
+    if (words.take(Word::normal) && words.point() && words.take(Word::outer) && words.take(Word::loop)) {
+        V corners[3];
+        size_t count = 0;
+        bool read = true;
+        while (read && words.take(Word::vertex)) {
+            const std::optional<V> corner = words.point();
+            if (corner && count < 3) corners[count] = *corner;
+            read = corner.has_value();
+            ++count;
+        }
+        if (read && count == 3 && words.take(Word::endloop) && words.take(Word::endfacet))
+            return Tri3{corners[0], corners[1], corners[2]};
+    }
+    while (!words.done() && !opens(words.word())) {
+        const bool end = words.word() == Word::endfacet;
+        words.next();
+        if (end) break;
+    }
+    return std::nullopt;
 }
 
 Triangles parseText(std::string_view text) {
     // Bytes that are not UTF-8 read as Latin 1; either way the keywords and numbers are ASCII, so the
-    // tokens are taken from the bytes directly.
-    if (!containsVertex(text)) throw CAMError("To nie jest poprawny plik STL (binarny ani tekstowy).");
-    std::vector<std::string_view> tokens;
-    for (size_t i = 0; i < text.size();) {
-        while (i < text.size() && isSeparator(text[i])) ++i;
-        const size_t start = i;
-        while (i < text.size() && !isSeparator(text[i])) ++i;
-        if (i > start) tokens.push_back(text.substr(start, i - start));
-    }
-    // A vertex whose numbers do not read (a comma for a point, one missing) stays in its place without
-    // coordinates, so that its triangle is left out and the following ones keep their vertices.
-    constexpr double unread = std::numeric_limits<double>::quiet_NaN();
-    std::vector<V> vertices;
-    std::vector<size_t> after;  // per vertex, the index of the token after its numbers
-    // A keyword right after "solid" or "endsolid" is the solid's name.
-    const auto named = [&](size_t k) {
-        return k > 0 && (equalsWord(tokens[k - 1], "solid") || equalsWord(tokens[k - 1], "endsolid"));
-    };
-    bool facets = false;  // the file writes its triangles as facets
-    for (size_t k = 0; k < tokens.size();) {
-        if (equalsWord(tokens[k], "facet") && !named(k)) facets = true;
-        if (!equalsVertex(tokens[k]) || named(k)) {
-            ++k;
-            continue;
-        }
-        size_t numbers = 0;  // the words after it, up to three and up to the next "vertex"
-        while (numbers < 3 && k + 1 + numbers < tokens.size() && !equalsVertex(tokens[k + 1 + numbers])) ++numbers;
-        if (numbers == 0 || !beginsNumber(tokens[k + 1])) {
-            ++k;
-            continue;
-        }
-        const auto x = readNumber(tokens[k + 1]);
-        const auto y = numbers > 1 ? readNumber(tokens[k + 2]) : std::nullopt;
-        const auto z = numbers > 2 ? readNumber(tokens[k + 3]) : std::nullopt;
-        vertices.push_back(x && y && z ? V(*x, *y, *z) : V(unread, unread, unread));
-        k += 1 + numbers;
-        after.push_back(k);
-    }
-    if (vertices.size() < 3) throw CAMError("Plik STL nie zawiera trójkątów.");
+    // words are taken from the bytes directly.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    Words words(text);
+    if (words.word() != Word::solid && words.word() != Word::facet) throw CAMError(kNotSTL);
     std::vector<Tri3> triangles;
-    triangles.reserve(vertices.size() / 3);
-    for (size_t k = 0; k + 3 <= vertices.size(); k += 3) triangles.push_back({vertices[k], vertices[k + 1], vertices[k + 2]});
-    // The one or two vertices of a triangle cut off at the end.
-    std::size_t dropped = vertices.size() % 3 == 0 ? 0 : 1;
-    if (facets) {
-        // A facet is whole only with its "endloop" or "endfacet": a file cut within the last facet's
-        // numbers would otherwise keep a coordinate cut short. A facet begun after the last whole one
-        // without its vertices is cut off too.
-        size_t at = after[triangles.size() * 3 - 1];
-        while (at < tokens.size() && !equalsWord(tokens[at], "endloop") && !equalsWord(tokens[at], "endfacet")) ++at;
-        if (at == tokens.size()) {
-            triangles.pop_back();
-            ++dropped;
-        } else if (dropped == 0) {
-            for (; at < tokens.size(); ++at)
-                if (equalsWord(tokens[at], "facet") && !named(at)) {
-                    ++dropped;
-                    break;
-                }
+    std::size_t broken = 0;
+    bool closed = false;  // an "endsolid" follows the last facet
+    while (!words.done()) {
+        const Word word = words.word();
+        words.next();
+        if (word == Word::solid || word == Word::endsolid) {
+            // The solid's name: the rest of its line.
+            while (!words.done() && !words.beginsLine() && !opens(words.word())) words.next();
+            closed = word == Word::endsolid;
+        } else if (word == Word::facet) {
+            if (const std::optional<Tri3> triangle = readFacet(words)) triangles.push_back(*triangle);
+            else ++broken;
+            closed = false;
+        } else {
+            // Words outside the facets up to the next facet or solid: the rest of a facet whose "facet" line
+            // is missing when they hold a vertex (a lost triangle), else a repeated closing line.
+            bool vertex = word == Word::vertex;
+            for (; !words.done() && !opens(words.word()); words.next()) vertex |= words.word() == Word::vertex;
+            if (vertex) {
+                ++broken;
+                closed = false;
+            }
         }
-        if (triangles.empty()) throw CAMError("Plik STL nie zawiera poprawnych trójkątów.");
     }
-    return validated(std::move(triangles), dropped);
+    if (!closed) throw CAMError("Plik STL kończy się przedwcześnie: brak „endsolid” na końcu.");
+    if (!containsVertex(text)) throw CAMError(kNotSTL);
+    if (triangles.empty() && broken == 0) throw CAMError("Plik STL nie zawiera trójkątów.");
+    return validated(std::move(triangles), broken);
 }
 
 }  // namespace
@@ -181,7 +233,8 @@ std::string droppedNote(std::size_t dropped) {
 Triangles read(std::string_view data, const RunControl& run) {
     if (data.size() >= 84) {
         const std::uint64_t n = readU32(data.data() + 80);
-        if (n != 0 && data.size() == 84 + 50 * n) {
+        const std::uint64_t expected = 84 + 50 * n;
+        if (n != 0 && data.size() == expected) {
             if (n > maxTriangles) throw CAMError("STL ma zbyt wiele trójkątów (" + std::to_string(n) + ").");
             std::vector<Tri3> triangles(n);
             const char* records = data.data() + 84;
@@ -197,6 +250,22 @@ Triangles read(std::string_view data, const RunControl& run) {
             }
             return validated(std::move(triangles), 0);
         }
+        // A count up to maxTriangles has a last byte of 0 or 1, which no text holds: a binary file, whatever
+        // its header says, whose size is not the one its count gives.
+        if (n <= maxTriangles) {
+            if (data.size() == expected) throw CAMError("Plik STL nie zawiera trójkątów.");
+            if (data.size() < expected)
+                throw CAMError("Plik STL kończy się przedwcześnie: liczba trójkątów w nagłówku: " + std::to_string(n) + " (" +
+                               std::to_string(expected) + " B), rozmiar pliku: " + std::to_string(data.size()) + " B.");
+            throw CAMError("Plik STL jest dłuższy, niż podaje nagłówek: liczba trójkątów w nagłówku: " + std::to_string(n) +
+                           " (" + std::to_string(expected) + " B), rozmiar pliku: " + std::to_string(data.size()) + " B.");
+        }
+    }
+    if (!std::all_of(data.begin(), data.end(), textByte)) {
+        if (data.size() < 84)
+            throw CAMError("Plik STL kończy się przedwcześnie: rozmiar pliku: " + std::to_string(data.size()) +
+                           " B, mniej niż 84 B nagłówka.");
+        throw CAMError(kNotSTL);
     }
     return parseText(data);
 }

@@ -25,14 +25,14 @@ struct Triangles {
 };
 
 // The triangles of a binary file (exactly 84 + 50 × count bytes with a count above 0, whatever its
-// header says) or else of an ASCII file (every "vertex" keyword in any letter case followed by three
-// numbers; vertices grouped in threes). Left out and counted: triangles with a coordinate that is not
-// finite or not below maxCoordinate in magnitude, ASCII triangles with a vertex whose numbers do not read
-// (a "vertex" right after "solid" or "endsolid", or whose next word is no number at all, is a name and no
-// vertex), the one or two vertices left over at the end of an ASCII file (a triangle cut off) and, in a
-// file of facets, the last facet when no "endloop" or "endfacet" closes it or a facet begun after it has
-// no vertices (a file cut within its last facet). Never
-// empty: throws CAMError when nothing usable is left. A large binary file is read on the run's threads.
+// header says) or else of an ASCII file, read facet by facet ("facet normal" and three numbers, "outer
+// loop", three "vertex" lines of three numbers, "endloop", "endfacet"; keywords in any letter case, the
+// solid's name the rest of its line). Left out and counted: triangles with a coordinate that is not finite
+// or not below maxCoordinate in magnitude, and each ASCII facet whose lines are broken (two vertices or
+// four, a number that does not read, a line missing or repeated), which lends no vertex to its neighbours.
+// Refused: a file whose count field (a count up to maxTriangles) disagrees with its size, naming both; an
+// ASCII file that ends before its "endsolid" (cut off). Never empty: throws CAMError when nothing usable is
+// left. A large binary file is read on the run's threads.
 Triangles read(std::string_view data, const RunControl& run = {});
 // The triangles read's kept.
 std::vector<Tri3> parse(std::string_view data, const RunControl& run = {});

@@ -63,16 +63,20 @@ TEST(ModelImport, STLFormDescribesTheMeshAndItsFlatFaces) {
     EXPECT_EQ(STLImportForm(faceless).face.options, (std::vector<std::string>{"Według osi powyżej"}));
 }
 
-// Triangles the reader leaves out (a coordinate that is not a finite number, or one cut off at the end of
-// the file) are counted in the form's text, binary and ASCII alike.
+// Triangles the reader leaves out (a coordinate that is not a finite number, a facet with two vertices)
+// are counted in the form's text, binary and ASCII alike.
 TEST(ModelImport, STLFormCountsTheTrianglesLeftOut) {
     TempFolder folder;
     std::vector<Tri3> mesh = box(V(0, 0, 0), V(30, 30, 10));
     mesh.push_back({V(NAN, 0, 0), V(1, 0, 0), V(0, 1, 0)});
     mesh.push_back({V(0, 0, 0), V(1, 0, INFINITY), V(0, 1, 0)});
     writeAll(folder / "binarny.stl", STLFile::binary(mesh));
-    writeAll(folder / "tekst.stl", "solid t\n" + std::string("vertex 0 0 0 vertex 30 0 0 vertex 0 30 0\n") +
-                                       "vertex nan 0 0 vertex 1 0 0 vertex 0 1 0\nvertex 0 0 0 vertex 1 0 0\n");
+    const auto facet = [](const std::string& vertices) {
+        return "facet normal 0 0 1\nouter loop\n" + vertices + "endloop\nendfacet\n";
+    };
+    writeAll(folder / "tekst.stl", "solid t\n" + facet("vertex 0 0 0\nvertex 30 0 0\nvertex 0 30 0\n") +
+                                       facet("vertex nan 0 0\nvertex 1 0 0\nvertex 0 1 0\n") +
+                                       facet("vertex 0 0 0\nvertex 1 0 0\n") + "endsolid t\n");
     for (const auto& [name, dimensions, left] :
          {std::tuple{"binarny.stl", "12 trójkątów. Wymiary w pliku: 30 × 30 × 10.\n", "2"},
           std::tuple{"tekst.stl", "1 trójkąt. Wymiary w pliku: 30 × 30 × 0.\n", "2"}}) {
@@ -175,10 +179,17 @@ TEST(ModelImport, STLRefusalsChangeNothing) {
     EXPECT_FALSE(importSTL(f.session, f.write("kostka.stl", kBoxSTL)));
     // Not a mesh: the parser's message and no form.
     EXPECT_FALSE(importSTL(f.session, f.write("notatka.stl", "zwykły tekst\n")));
+    // Cut off: a text file before its "endsolid", a binary file a record short.
+    const std::string text = "solid k\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
+    EXPECT_FALSE(importSTL(f.session, f.write("urwany.stl", text)));
+    EXPECT_FALSE(importSTL(f.session, f.write("krotszy.stl", kBoxSTL.substr(0, kBoxSTL.size() - 50))));
     EXPECT_FALSE(importSTL(f.session, f.folder / "brak.stl"));
-    ASSERT_EQ(f.alertTexts().size(), 3u);
+    ASSERT_EQ(f.alertTexts().size(), 5u);
     EXPECT_EQ(f.alertTexts()[0], "Nieprawidłowa liczba scale: 0 (dozwolone: więcej niż 0 i mniej niż 10000).");
     EXPECT_EQ(f.alertTexts()[1], "To nie jest poprawny plik STL (binarny ani tekstowy).");
+    EXPECT_EQ(f.alertTexts()[2], "Plik STL kończy się przedwcześnie: brak „endsolid” na końcu.");
+    EXPECT_EQ(f.alertTexts()[3],
+              "Plik STL kończy się przedwcześnie: liczba trójkątów w nagłówku: 12 (684 B), rozmiar pliku: 634 B.");
     EXPECT_EQ(f.platform.dialogs.shown.size(), 1u);
     EXPECT_EQ(f.session.project()->data(), before);
     EXPECT_FALSE(f.session.history().canUndo());
@@ -258,7 +269,11 @@ TEST(ModelImport, TheWindowReadsTheMeshOnAWorker) {
     imports.read(f.write("zepsuty.stl", "solid\nendsolid\n"));
     imports.waitForWorker();
     f.platform.mainThread.drain();
-    EXPECT_EQ(f.alertTexts(), (std::vector<std::string>{"To nie jest poprawny plik STL (binarny ani tekstowy)."}));
+    imports.read(f.write("urwany.stl", "solid u\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n"));
+    imports.waitForWorker();
+    f.platform.mainThread.drain();
+    EXPECT_EQ(f.alertTexts(), (std::vector<std::string>{"To nie jest poprawny plik STL (binarny ani tekstowy).",
+                                                        "Plik STL kończy się przedwcześnie: brak „endsolid” na końcu."}));
     EXPECT_EQ(f.platform.dialogs.shown.size(), 1u);
     EXPECT_EQ(f.session.project()->data(), before);
     EXPECT_EQ(f.session.history().undoGroups(), 1u);

@@ -14,6 +14,7 @@
 
 #include "TestSupport.h"
 #include "camsetup/ToolPlan.h"
+#include "document/NcNumber.h"
 #include "document/Project.h"
 #include "document/UnopenableProject.h"
 #include "nc/StockHeightmap.h"
@@ -95,19 +96,55 @@ TEST(Machine3D, MachinesAnStlAndWritesItsProjectAndProgram) {
     EXPECT_EQ(test::readAll(dir / "out.nc"), ToolPlan::combine(programsOf(project, models[0])).text);
 }
 
-// Triangles the reader left out are reported with the model, not passed over in silence.
+// Triangles the reader left out are reported with the model, not passed over in silence; a file cut off
+// is refused and nothing is written.
 TEST(Machine3D, ReportsTheTrianglesLeftOutOfTheModel) {
     test::TempFolder dir;
-    std::string bytes = smallStep();
-    std::vector<Tri3> mesh = STLFile::parse(bytes);
-    mesh.push_back({V(0, 0, 0), V(NAN, 1, 0), V(0, 1, 0)});
-    test::writeAll(dir / "step.stl", STLFile::binary(mesh));
-    std::ostringstream output;
-    ReliefCache reliefs;
-    ASSERT_EQ(runMachine3D(dir / "step.stl", dir / "out", false, reliefs, sampleTools(), output), 0);
-    const std::string text = output.str();
-    EXPECT_EQ(text.substr(text.find('\n') + 1).rfind("Pominięto trójkątów bez poprawnych współrzędnych: 1.\n", 0), 0u)
-        << text;
+    std::vector<Tri3> mesh = STLFile::parse(smallStep());
+    std::vector<Tri3> withNaN = mesh;
+    withNaN.push_back({V(0, 0, 0), V(NAN, 1, 0), V(0, 1, 0)});
+    // The same mesh as text, with one vertex of one facet missing.
+    std::string text = "solid step\n";
+    for (const Tri3& t : mesh) {
+        text += "facet normal 0 0 1\nouter loop\n";
+        for (const V* v : {&t.a, &t.b, &t.c})
+            if (v != &mesh[5].b) text += "vertex " + ncNumber(v->x) + " " + ncNumber(v->y) + " " + ncNumber(v->z) + "\n";
+        text += "endloop\nendfacet\n";
+    }
+    const std::string cut = text.substr(0, text.find("facet normal", text.size() / 2));
+    const std::string binary = STLFile::binary(withNaN);
+    struct Case {
+        const char* file;
+        std::string data;
+        const char* line;  // the report's second line, or the refusal
+        bool refused;
+    };
+    const Case cases[] = {
+        {"binary.stl", binary, "Pominięto trójkątów bez poprawnych współrzędnych: 1.\n", false},
+        {"text.stl", text + "endsolid step\n", "Pominięto trójkątów bez poprawnych współrzędnych: 1.\n", false},
+        {"cut.stl", cut, "Plik STL kończy się przedwcześnie: brak „endsolid” na końcu.", true},
+        {"short.stl", binary.substr(0, binary.size() - 50),
+         "Plik STL kończy się przedwcześnie: liczba trójkątów w nagłówku: 25 (1334 B), rozmiar pliku: 1284 B.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        test::writeAll(dir / c.file, c.data);
+        std::ostringstream output;
+        ReliefCache reliefs;
+        if (c.refused) {
+            EXPECT_EQ(test::thrownMessage([&] { runMachine3D(dir / c.file, dir / "out", false, reliefs, sampleTools(), output); }),
+                      c.line);
+            EXPECT_EQ(output.str(), "");
+            EXPECT_FALSE(std::filesystem::exists(dir / "out.cb"));
+            EXPECT_FALSE(std::filesystem::exists(dir / "out.nc"));
+            continue;
+        }
+        ASSERT_EQ(runMachine3D(dir / c.file, dir / "out", false, reliefs, sampleTools(), output), 0);
+        const std::string report = output.str();
+        EXPECT_EQ(report.substr(report.find('\n') + 1).rfind(c.line, 0), 0u) << report;
+        std::filesystem::remove(dir / "out.cb");
+        std::filesystem::remove(dir / "out.nc");
+    }
 }
 
 TEST(Machine3D, RefusesAModelFileAbove40MBBeforeReadingIt) {

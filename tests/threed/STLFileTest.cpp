@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "TestSupport.h"
 #include "threed/ThreeDTestSupport.h"
@@ -16,32 +18,72 @@ namespace {
 using test::thrownMessage;
 
 const std::string kNotSTL = "To nie jest poprawny plik STL (binarny ani tekstowy).";
+const std::string kTextCut = "Plik STL kończy się przedwcześnie: brak „endsolid” na końcu.";
 
-std::string asciiSTL(const std::vector<Tri3>& mesh, const std::string& lineEnd, bool upper) {
+// The refusal of a binary file whose size is not the one its triangle count gives.
+std::string countAndSize(std::uint64_t count, std::uint64_t size) {
+    const std::uint64_t expected = 84 + 50 * count;
+    return std::string(size < expected ? "Plik STL kończy się przedwcześnie" : "Plik STL jest dłuższy, niż podaje nagłówek") +
+           ": liczba trójkątów w nagłówku: " + std::to_string(count) + " (" + std::to_string(expected) +
+           " B), rozmiar pliku: " + std::to_string(size) + " B.";
+}
+
+// The lines of an ASCII file of the mesh: "solid", seven lines per facet, "endsolid".
+std::vector<std::string> asciiLines(const std::vector<Tri3>& mesh, bool upper = false) {
     const std::string vertex = upper ? "VERTEX" : "vertex";
     const auto num = [](double v) { return std::to_string(static_cast<long long>(v)) + ".0"; };
-    std::string text = "solid step" + lineEnd;
+    std::vector<std::string> lines = {"solid step"};
     for (const Tri3& t : mesh) {
-        text += "  facet normal 0 0 1" + lineEnd + "    outer loop" + lineEnd;
+        lines.insert(lines.end(), {"  facet normal 0 0 1", "    outer loop"});
         for (const V* v : {&t.a, &t.b, &t.c})
-            text += "      " + vertex + " " + num(v->x) + " " + num(v->y) + "\t" + num(v->z) + lineEnd;
-        text += "    endloop" + lineEnd + "  endfacet" + lineEnd;
+            lines.push_back("      " + vertex + " " + num(v->x) + " " + num(v->y) + "\t" + num(v->z));
+        lines.insert(lines.end(), {"    endloop", "  endfacet"});
     }
-    return text + "endsolid step" + lineEnd;
+    lines.push_back("endsolid step");
+    return lines;
 }
+
+std::string joinedLines(const std::vector<std::string>& lines, const std::string& lineEnd = "\n") {
+    std::string text;
+    for (const std::string& line : lines) text += line + lineEnd;
+    return text;
+}
+
+std::string asciiSTL(const std::vector<Tri3>& mesh, const std::string& lineEnd, bool upper) {
+    return joinedLines(asciiLines(mesh, upper), lineEnd);
+}
+
+// One facet of the three vertex texts, and a solid of facets.
+std::string facetText(const std::string& a, const std::string& b = "1 0 0", const std::string& c = "0 1 0") {
+    return "facet normal 0 0 1\nouter loop\nvertex " + a + "\nvertex " + b + "\nvertex " + c + "\nendloop\nendfacet\n";
+}
+std::string solidText(const std::string& facets) { return "solid t\n" + facets + "endsolid t\n"; }
+
+const std::vector<Tri3> kThree = {{V(0, 0, 0), V(10, 0, 0), V(0, 10, 0)},
+                                  {V(10, 0, 0), V(10, 10, 0), V(0, 10, 0)},
+                                  {V(0, 0, -1), V(10, 10, -1), V(10, 0, -1)}};
 
 TEST(STLFile, BinaryByExactSizeWhateverTheHeader) {
     const std::vector<Tri3> two = {{V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}, {V(1, 0, 0), V(1, 1, 0.5), V(0, 1, 0)}};
     std::string bytes = STLFile::binary(two);
     std::memcpy(bytes.data(), "solid vertex 1 2 3", 18);
     EXPECT_EQ(STLFile::parse(bytes), two);
-    EXPECT_EQ(thrownMessage([&] { STLFile::parse(bytes + " "); }), "Plik STL nie zawiera trójkątów.");
-    std::string plain = STLFile::binary(two);
-    EXPECT_EQ(thrownMessage([&] { STLFile::parse(plain + "x"); }), kNotSTL);
+    // One byte more: still binary by its count field, refused naming the count and the size.
+    EXPECT_EQ(thrownMessage([&] { STLFile::parse(bytes + " "); }), countAndSize(2, 185));
+    EXPECT_EQ(thrownMessage([&] { STLFile::parse(STLFile::binary(two) + "x"); }), countAndSize(2, 185));
 
-    // A count of 0 is text; "hello" is neither form.
-    std::string empty(84, '\0');
-    EXPECT_EQ(thrownMessage([&] { STLFile::parse(empty); }), kNotSTL);
+    // An 800-triangle file whose header reads like text, three records short.
+    std::vector<Tri3> many;
+    for (int k = 0; k < 800; ++k) many.push_back({V(k, 0, 0), V(k + 1, 0, 0), V(k, 1, -0.001)});
+    std::string cut = STLFile::binary(many);
+    std::memcpy(cut.data(), "solid part\n  facet normal 0 0 1 vertex 0 0 0", 45);
+    EXPECT_EQ(STLFile::parse(cut).size(), 800u);
+    cut.resize(cut.size() - 150);
+    EXPECT_EQ(thrownMessage([&] { STLFile::parse(cut); }),
+              "Plik STL kończy się przedwcześnie: liczba trójkątów w nagłówku: 800 (40084 B), rozmiar pliku: 39934 B.");
+
+    // A count of 0 with nothing after it holds no triangle; "hello" is neither form.
+    EXPECT_EQ(thrownMessage([&] { STLFile::parse(std::string(84, '\0')); }), "Plik STL nie zawiera trójkątów.");
     EXPECT_EQ(thrownMessage([&] { STLFile::parse("hello"); }), kNotSTL);
 }
 
@@ -77,37 +119,111 @@ TEST(STLFile, StepInBinaryAndAscii) {
         EXPECT_EQ(STLFile::parse(asciiSTL(mesh, end, upper)), mesh) << upper;
 }
 
-TEST(STLFile, AsciiVertexCountsAndUnreadableNumbers) {
+// Text is read facet by facet: vertices outside facets make no file, and a solid's name may hold any word.
+TEST(STLFile, AsciiReadsFacets) {
     std::string seven;
     for (int k = 0; k < 7; ++k) seven += "vertex " + std::to_string(k) + " 0 " + std::to_string(k % 2) + "\n";
-    EXPECT_EQ(STLFile::parse(seven).size(), 2u);
-    EXPECT_EQ(thrownMessage([] { STLFile::parse("vertex 1 2 3\nvertex 4 5 6\n"); }), "Plik STL nie zawiera trójkątów.");
-    // A comma is no decimal point: that vertex does not read, and its triangle is left out with it.
-    EXPECT_EQ(thrownMessage([] { STLFile::parse("vertex 1,5 0 0 vertex 0 0 0 vertex 1 0 0 vertex 0 1 0"); }),
-              "Plik STL nie zawiera poprawnych trójkątów.");
-    // Exponents, signs and Latin-1 bytes in names.
-    EXPECT_EQ(STLFile::parse("solid n\xE9 vertex +1e1 -2.5E0 .5 vertex 0 0 0 vertex 0 1 0"),
+    EXPECT_EQ(thrownMessage([&] { STLFile::parse(seven); }), kNotSTL);
+    EXPECT_EQ(thrownMessage([] { STLFile::parse("solid x\nendsolid x\n"); }), kNotSTL);
+    EXPECT_EQ(thrownMessage([] { STLFile::parse("solid vertex 1 2 3\nendsolid vertex 1 2 3\n"); }),
+              "Plik STL nie zawiera trójkątów.");
+    // Exponents, signs and Latin-1 bytes in names; a file without its "solid" line still has its facets.
+    EXPECT_EQ(STLFile::parse("solid n\xE9 vertex 1\n" + facetText("+1e1 -2.5E0 .5", "0 0 0") + "endsolid n\xE9\n"),
               (std::vector<Tri3>{{V(10, -2.5, 0.5), V(0, 0, 0), V(0, 1, 0)}}));
+    EXPECT_EQ(STLFile::parse(facetText("0 0 0") + "endsolid\n").size(), 1u);
+}
+
+// Every structural line of a small ASCII file removed, doubled, or the file cut just before it or within
+// its keyword: the facet the line belongs to is left out and counted while the others keep their own vertices, or
+// the file is refused; a file that ends before "endsolid" is refused as cut off.
+TEST(STLFile, AsciiDamagedAtEveryLine) {
+    const std::vector<std::string> lines = asciiLines(kThree);
+    ASSERT_EQ(lines.size(), 23u);
+    enum Outcome { whole, withoutFacet, wholeOneCounted, cutOff, notSTL };
+    struct Row {
+        const char* keyword;
+        Outcome removed, doubled;
+    };
+    // A repeated "facet normal" line is a facet without vertices: counted, the next facet kept.
+    const Row rows[] = {{"solid", whole, whole},           {"facet", withoutFacet, wholeOneCounted},
+                        {"outer", withoutFacet, withoutFacet}, {"vertex", withoutFacet, withoutFacet},
+                        {"endloop", withoutFacet, withoutFacet}, {"endfacet", withoutFacet, whole},
+                        {"endsolid", cutOff, whole}};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string keyword = lines[i].substr(lines[i].find_first_not_of(' '));
+        const Row* row = std::find_if(std::begin(rows), std::end(rows), [&](const Row& r) { return keyword.starts_with(r.keyword); });
+        ASSERT_NE(row, std::end(rows)) << keyword;
+        const size_t facet = i == 0 || i + 1 == lines.size() ? kThree.size() : (i - 1) / 7;
+        std::vector<Tri3> without = kThree;
+        if (facet < kThree.size()) without.erase(without.begin() + static_cast<std::ptrdiff_t>(facet));
+        const std::string before = joinedLines({lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(i)});
+        std::vector<std::string> removed = lines, doubled = lines;
+        removed.erase(removed.begin() + static_cast<std::ptrdiff_t>(i));
+        doubled.insert(doubled.begin() + static_cast<std::ptrdiff_t>(i), lines[i]);
+        const std::tuple<const char*, std::string, Outcome> damages[] = {
+            {"removed", joinedLines(removed), row->removed},
+            {"doubled", joinedLines(doubled), row->doubled},
+            {"cut before", before, i == 0 ? notSTL : cutOff},
+            {"cut within", before + lines[i].substr(0, lines[i].find_first_not_of(' ') + 3), i == 0 ? notSTL : cutOff},
+        };
+        for (const auto& [what, text, outcome] : damages) {
+            SCOPED_TRACE(std::to_string(i) + " " + keyword + " " + what);
+            if (outcome == cutOff || outcome == notSTL) {
+                EXPECT_EQ(thrownMessage([&] { STLFile::read(text); }), outcome == cutOff ? kTextCut : kNotSTL);
+                continue;
+            }
+            const STLFile::Triangles read = STLFile::read(text);
+            EXPECT_EQ(read.kept, outcome == withoutFacet ? without : kThree);
+            EXPECT_EQ(read.dropped, outcome == whole ? 0u : 1u);
+        }
+    }
+}
+
+// Every part of a small binary file (the header, which reads like text, the count, each record) removed,
+// doubled, or the file cut just before it: refused, naming the count and the size where the count stands.
+TEST(STLFile, BinaryDamagedAtEveryRecord) {
+    std::string bytes = STLFile::binary(kThree);
+    std::memcpy(bytes.data(), "solid fixture vertex 1 2 3", 26);
+    ASSERT_EQ(STLFile::parse(bytes), kThree);
+    std::vector<std::pair<size_t, size_t>> parts = {{0, 80}, {80, 4}};
+    for (size_t k = 0; k < kThree.size(); ++k) parts.emplace_back(84 + 50 * k, 50);
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const auto [at, size] = parts[p];
+        const std::string part = bytes.substr(at, size);
+        const std::tuple<const char*, std::string> damages[] = {
+            {"removed", bytes.substr(0, at) + bytes.substr(at + size)},
+            {"doubled", bytes.substr(0, at) + part + bytes.substr(at)},
+            {"cut before", bytes.substr(0, at)},
+        };
+        for (const auto& [what, data] : damages) {
+            SCOPED_TRACE(std::to_string(p) + " " + what);
+            const std::string message = thrownMessage([&] { STLFile::read(data); });
+            if (p >= 2 || (p == 1 && std::string_view(what) == "doubled"))
+                EXPECT_EQ(message, countAndSize(kThree.size(), data.size()));  // the count still stands at 80
+            else if (data.empty())
+                EXPECT_EQ(message, kNotSTL);
+            else if (data.size() < 84)
+                EXPECT_EQ(message, "Plik STL kończy się przedwcześnie: rozmiar pliku: 80 B, mniej niż 84 B nagłówka.");
+            else
+                EXPECT_NE(message, "");  // the count field holds other bytes: refused all the same
+        }
+    }
 }
 
 TEST(STLFile, DropsTrianglesOutOfRange) {
-    const auto text = [](const std::string& x) { return "vertex " + x + " 0 0 vertex 0 1 0 vertex 0 0 1"; };
-    EXPECT_EQ(STLFile::parse(text("9999999")).size(), 1u);
-    EXPECT_EQ(thrownMessage([&] { STLFile::parse(text("10000000")); }), "Plik STL nie zawiera poprawnych trójkątów.");
-    EXPECT_EQ(thrownMessage([&] { STLFile::parse(text("nan")); }), "Plik STL nie zawiera poprawnych trójkątów.");
-    EXPECT_EQ(thrownMessage([&] { STLFile::parse(text("1e999")); }), "Plik STL nie zawiera poprawnych trójkątów.");
-    EXPECT_EQ(STLFile::parse(text("10000000") + " " + text("3")).size(), 1u);
+    const auto text = [](const std::string& x) { return facetText(x + " 0 0", "0 1 0", "0 0 1"); };
+    EXPECT_EQ(STLFile::parse(solidText(text("9999999"))).size(), 1u);
+    EXPECT_EQ(thrownMessage([&] { STLFile::parse(solidText(text("10000000"))); }), "Plik STL nie zawiera poprawnych trójkątów.");
+    EXPECT_EQ(thrownMessage([&] { STLFile::parse(solidText(text("nan"))); }), "Plik STL nie zawiera poprawnych trójkątów.");
+    EXPECT_EQ(thrownMessage([&] { STLFile::parse(solidText(text("1e999"))); }), "Plik STL nie zawiera poprawnych trójkątów.");
+    EXPECT_EQ(STLFile::parse(solidText(text("10000000") + text("3"))).size(), 1u);
 }
 
 // Every triangle the reader cannot use is left out and counted: a coordinate that is not finite or too
-// far, a vertex whose numbers do not read (the triangles after it keep their own vertices), the vertices
-// of a triangle cut off at the end of the file, a last facet that ends before its "endloop" (its last
-// number may be cut short) or before its vertices; binary and ASCII alike.
+// far, a vertex whose numbers do not read (the triangles after it keep their own vertices); binary and
+// ASCII alike.
 TEST(STLFile, CountsTheTrianglesItLeavesOut) {
-    const std::string good = "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
-    const auto facet = [](const std::string& a) {
-        return "facet normal 0 0 1\nouter loop\nvertex " + a + "\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
-    };
+    const std::string good = facetText("0 0 0");
     const auto binaryWith = [](double x) {
         return STLFile::binary(std::vector<Tri3>{{V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}, {V(x, 0, 0), V(1, 1, 0), V(0, 1, 0)}});
     };
@@ -118,19 +234,14 @@ TEST(STLFile, CountsTheTrianglesItLeavesOut) {
     };
     const Case cases[] = {
         {"clean", "solid vertex 1\n" + good + good + "endsolid vertex 1\n", 2, 0},
-        {"NaN", good + facet("nan 0 0") + good, 2, 1},
-        {"infinity", good + facet("0 -inf 0"), 1, 1},
-        {"beyond the range", facet("0 0 1e7") + good, 1, 1},
-        {"past the double range", facet("1e999 0 0") + good, 1, 1},
-        {"a decimal comma", facet("0,5 0 0") + good + good, 2, 1},
-        {"a number missing", facet("0 0") + good, 1, 1},
-        {"a word for a number", facet("0 zero 0") + good, 1, 1},
-        {"cut off after two vertices", good + good + "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n", 2, 1},
-        {"cut off after one", good + "facet normal 0 0 1\nouter loop\nvertex 0 0 0\n", 1, 1},
-        {"cut off within its last number", good + good + "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0.3", 2, 1},
-        {"cut off before its endloop", good + "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n", 1, 1},
-        {"cut off before its vertices", good + good + "facet normal 0 0 1\nouter lo", 2, 1},
-        {"cut off after its endloop", good + "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n", 2, 0},
+        {"NaN", solidText(good + facetText("nan 0 0") + good), 2, 1},
+        {"infinity", solidText(good + facetText("0 -inf 0")), 1, 1},
+        {"beyond the range", solidText(facetText("0 0 1e7") + good), 1, 1},
+        {"past the double range", solidText(facetText("1e999 0 0") + good), 1, 1},
+        {"a decimal comma", solidText(facetText("0,5 0 0") + good + good), 2, 1},
+        {"a number missing", solidText(facetText("0 0") + good), 1, 1},
+        {"a word for a number", solidText(facetText("0 zero 0") + good), 1, 1},
+        {"a number too many", solidText(good + facetText("0 0 0 0")), 1, 1},
         {"binary with NaN", binaryWith(NAN), 1, 1},
         {"binary with infinity", binaryWith(-INFINITY), 1, 1},
         {"binary beyond the range", binaryWith(2e7), 1, 1},
