@@ -197,8 +197,8 @@ Triangles parseText(std::string_view text) {
         const Word word = words.word();
         words.next();
         if (word == Word::solid || word == Word::endsolid) {
-            // The solid's name: the rest of its line.
-            while (!words.done() && !words.beginsLine() && !opens(words.word())) words.next();
+            // The solid's name: the rest of its line, up to a facet written on the same line.
+            while (!words.done() && !words.beginsLine() && words.word() != Word::facet) words.next();
             closed = word == Word::endsolid;
         } else if (word == Word::facet) {
             if (const std::optional<Tri3> triangle = readFacet(words)) triangles.push_back(*triangle);

@@ -131,6 +131,13 @@ TEST(STLFile, AsciiReadsFacets) {
     EXPECT_EQ(STLFile::parse("solid n\xE9 vertex 1\n" + facetText("+1e1 -2.5E0 .5", "0 0 0") + "endsolid n\xE9\n"),
               (std::vector<Tri3>{{V(10, -2.5, 0.5), V(0, 0, 0), V(0, 1, 0)}}));
     EXPECT_EQ(STLFile::parse(facetText("0 0 0") + "endsolid\n").size(), 1u);
+    // A solid named "solid", and a whole file on one line.
+    EXPECT_EQ(STLFile::read("solid solid\n" + facetText("0 0 0") + "endsolid solid\n").kept.size(), 1u);
+    std::string oneLine = "solid x " + facetText("0 0 0") + facetText("0 0 1") + "endsolid x";
+    std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+    const STLFile::Triangles read = STLFile::read(oneLine);
+    EXPECT_EQ(read.kept, (std::vector<Tri3>{{V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}, {V(0, 0, 1), V(1, 0, 0), V(0, 1, 0)}}));
+    EXPECT_EQ(read.dropped, 0u);
 }
 
 // Every structural line of a small ASCII file removed, doubled, or the file cut just before it or within
