@@ -161,6 +161,7 @@ bool substituteConfigured(const std::string& family, const Style& style) {
     const std::optional<FontRef> fallback = matchPattern(familyPattern(std::string(), style));
     return named && (!fallback || asciiLowercase(named->family) != asciiLowercase(fallback->family));
 }
+
 std::optional<FontRef> resolveFallback(const FontRef& like, char32_t codePoint) {
     std::lock_guard guard(fontconfigLock());
     if (!FcInit()) return std::nullopt;

@@ -376,6 +376,20 @@ std::string documentWithoutScript(Project& project) {
     return project.data();
 }
 
+// A blank project holding only the rectangle "1" (10 × 10 at the origin).
+Project withOneRectangle() {
+    Project project = Project::blank();
+    QV_ASSERT(project.addRect(V(0, 0), 10, 10) == "1");
+    return project;
+}
+
+// The document of withOneRectangle after a script that did nothing, as documentWithoutScript gives it.
+std::string untouchedDocument() {
+    Project project = withOneRectangle();
+    QV_ASSERT(!runScript("", project).error);
+    return documentWithoutScript(project);
+}
+
 // One call of each function that names objects by id, IDS standing for its ids; the project holds the
 // rectangle "1" (10 × 10 at the origin) and nothing else.
 struct IdsCall {
@@ -398,10 +412,7 @@ const IdsCall kIdsCalls[] = {
 // Every function that names objects by id (from the library's table) refuses an id that names no object,
 // alone or beside one that does, naming itself and the id; the project stays byte for byte as it was.
 TEST(ScriptNatives, IdsNamingNoObjectAreRefusedByEveryFunctionThatTakesThem) {
-    Project base = Project::blank();
-    ASSERT_EQ(base.addRect(V(0, 0), 10, 10), "1");
-    ASSERT_FALSE(runScript("", base).error);
-    const std::string before = documentWithoutScript(base);
+    const std::string before = untouchedDocument();
     size_t functions = 0;
     for (const ScriptFunction& function : scriptFunctions()) {
         if (function.ids < 0) continue;
@@ -415,8 +426,7 @@ TEST(ScriptNatives, IdsNamingNoObjectAreRefusedByEveryFunctionThatTakesThem) {
         for (const std::string& ids : lists) {
             std::string script = call->call;
             script.replace(script.find("IDS"), 3, ids);
-            Project project = Project::blank();
-            ASSERT_EQ(project.addRect(V(0, 0), 10, 10), "1");
+            Project project = withOneRectangle();
             const ScriptRun run = runScript("try { " + script + "; print('OK') } catch (e) { print(e.message) }", project);
             ASSERT_FALSE(run.error) << script << ": " << *run.error;
             EXPECT_EQ(run.log, std::vector<std::string>{std::string(function.name) + ": nie ma obiektu 999."}) << script;
@@ -461,10 +471,7 @@ TEST(ScriptNatives, TheFunctionTableHoldsEveryLibraryFunction) {
 // Every function of the library refuses one argument more than it takes, naming itself and both counts,
 // before it does anything; with as many as it takes the count is never the reason of a refusal.
 TEST(ScriptNatives, EveryFunctionRefusesMoreArgumentsThanItTakes) {
-    Project base = Project::blank();
-    ASSERT_EQ(base.addRect(V(0, 0), 10, 10), "1");
-    ASSERT_FALSE(runScript("", base).error);
-    const std::string before = documentWithoutScript(base);
+    const std::string before = untouchedDocument();
     size_t checked = 0;
     for (const ScriptFunction& function : scriptFunctions()) {
         const std::string name(function.name);
@@ -473,8 +480,7 @@ TEST(ScriptNatives, EveryFunctionRefusesMoreArgumentsThanItTakes) {
             continue;
         }
         for (const int given : {function.most + 1, function.most + 3}) {
-            Project project = Project::blank();
-            ASSERT_EQ(project.addRect(V(0, 0), 10, 10), "1");
+            Project project = withOneRectangle();
             const std::string script = "try { " + name + "(...Array(" + std::to_string(given) + ").fill('1')); print('OK') } "
                                        "catch (e) { print(e.message) }";
             const ScriptRun run = runScript(script, project);
