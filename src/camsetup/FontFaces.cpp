@@ -51,6 +51,7 @@ std::optional<FontRef> refOf(FcPattern* font) {
     ref.family = patternString(font, FC_FAMILY);
     ref.weight = patternInt(font, FC_WEIGHT, FC_WEIGHT_REGULAR);
     ref.slant = patternInt(font, FC_SLANT, FC_SLANT_ROMAN);
+    ref.style = patternString(font, FC_STYLE);
     return ref;
 }
 
@@ -68,8 +69,8 @@ int formatRank(FcPattern* font) {
 std::optional<FontRef> listExact(const char* object, const std::string& value) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, object, fcText(value));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_WEIGHT, FC_SLANT, FC_OUTLINE,
-                                            FC_FONTFORMAT, nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_WEIGHT, FC_SLANT, FC_STYLE,
+                                            FC_OUTLINE, FC_FONTFORMAT, nullptr);
     FcFontSet* set = FcFontList(nullptr, pattern, objects);
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
@@ -133,24 +134,32 @@ FcPattern* familyPattern(const std::string& family, const Style& style) {
     return pattern;
 }
 
-std::optional<FontRef> resolve(std::string_view requested) {
-    std::lock_guard guard(fontconfigLock());
-    if (!FcInit()) return std::nullopt;
-    std::string name(requested);
-    if (name.empty()) return matchPattern(FcPatternCreate());
-    if (auto ref = listExact(FC_POSTSCRIPT_NAME, name)) return ref;
-    if (auto ref = listExact(FC_FULLNAME, name)) return ref;
-    if (listExact(FC_FAMILY, name)) return matchPattern(familyPattern(name, {}));
-    // "Family-Style" as in PostScript names; "Family Style" when the last words name a style.
-    size_t dash = name.rfind('-');
-    if (dash != std::string::npos && dash > 0)
-        return matchPattern(familyPattern(name.substr(0, dash), parseStyle(name.substr(dash + 1))));
-    for (size_t space = name.rfind(' '); space != std::string::npos && space > 0;
-         space = name.rfind(' ', space - 1)) {
-        Style style = parseStyle(name.substr(space + 1));
-        if (style.any()) return matchPattern(familyPattern(name.substr(0, space), style));
+// The name split into a family and the style words that end it: "Helvetica-Bold" (a PostScript name's
+// style after its last dash) or "Georgia Bold Italic" (every word from the first of the trailing style
+// words). A name without style words is all family.
+std::pair<std::string, Style> familyAndStyle(const std::string& name) {
+    const size_t dash = name.rfind('-');
+    if (dash != std::string::npos && dash > 0) {
+        const Style style = parseStyle(name.substr(dash + 1));
+        if (style.any()) return {name.substr(0, dash), style};
     }
-    return matchPattern(familyPattern(name, {}));
+    size_t start = name.size();
+    for (size_t space = name.rfind(' '); space != std::string::npos && space > 0; space = name.rfind(' ', space - 1)) {
+        const size_t next = name.find(' ', space + 1);
+        const std::string word = name.substr(space + 1, (next == std::string::npos ? name.size() : next) - space - 1);
+        if (!word.empty() && !parseStyle(word).any()) break;
+        start = space;
+    }
+    if (start == name.size()) return {name, {}};
+    return {name.substr(0, start), parseStyle(name.substr(start + 1))};
+}
+
+// Whether fontconfig's configured substitutes give the family a font of their own: one other than the
+// default that a family it knows nothing about gets.
+bool substituteConfigured(const std::string& family, const Style& style) {
+    const std::optional<FontRef> named = matchPattern(familyPattern(family, style));
+    const std::optional<FontRef> fallback = matchPattern(familyPattern(std::string(), style));
+    return named && (!fallback || asciiLowercase(named->family) != asciiLowercase(fallback->family));
 }
 
 std::optional<FontRef> resolveFallback(const FontRef& like, char32_t codePoint) {
@@ -307,8 +316,31 @@ const FontFace* FontSession::open(const FontRef& ref) {
 }
 
 const FontFace* FontSession::face(std::string_view name) {
-    auto ref = resolve(name);
-    return ref ? open(*ref) : nullptr;
+    auto resolved = resolveFont(name);
+    return resolved ? open(resolved->ref) : nullptr;
+}
+
+std::string ResolvedFont::faceName() const { return ref.style.empty() ? ref.family : ref.family + " " + ref.style; }
+
+std::optional<ResolvedFont> resolveFont(std::string_view requested) {
+    std::lock_guard guard(fontconfigLock());
+    if (!FcInit()) return std::nullopt;
+    const std::string name(requested);
+    if (name.empty()) return std::nullopt;
+    if (auto ref = listExact(FC_POSTSCRIPT_NAME, name)) return ResolvedFont{std::move(*ref), false};
+    if (auto ref = listExact(FC_FULLNAME, name)) return ResolvedFont{std::move(*ref), false};
+    if (listExact(FC_FAMILY, name)) {
+        if (auto ref = matchPattern(familyPattern(name, {}))) return ResolvedFont{std::move(*ref), false};
+        return std::nullopt;
+    }
+    const auto [family, style] = familyAndStyle(name);
+    if (!listExact(FC_FAMILY, family) && !substituteConfigured(family, style)) return std::nullopt;
+    if (auto ref = matchPattern(familyPattern(family, style))) return ResolvedFont{std::move(*ref), true};
+    return std::nullopt;
+}
+
+std::string unknownFontMessage(std::string_view name) {
+    return "Czcionki „" + shortText(name) + "” nie ma w systemie.";
 }
 
 const FontFace* FontSession::fallback(const FontFace& like, char32_t codePoint) {

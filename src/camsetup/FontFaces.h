@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,7 +19,28 @@ struct FontRef {
     std::string family;
     int weight = 80;    // fontconfig weight (80 = regular)
     int slant = 0;      // fontconfig slant (0 = roman)
+    std::string style;  // the face's own style name ("Bold", "Regular")
 };
+
+// A font name as the system resolves it.
+struct ResolvedFont {
+    FontRef ref;
+    // The face is not the one the name names exactly (an installed PostScript name, full name or family)
+    // but the one fontconfig's configured substitutes give for it, or a style of the named family that
+    // fontconfig chose for the style words ("Helvetica-Bold" → Nimbus Sans Bold).
+    bool substitute = false;
+    // The face as a person names it: family and style.
+    std::string faceName() const;
+};
+
+// The font a name resolves to: an exact PostScript or full name, an installed family, or a family with
+// style words ("Helvetica-Bold", "Georgia Bold Italic") through fontconfig's configured substitutes. None
+// for a name fontconfig knows nothing about (it would give only its default font: "abc", "", "5") or when
+// the system has no fonts at all.
+std::optional<ResolvedFont> resolveFont(std::string_view name);
+
+// "Czcionki „<name>” nie ma w systemie.": the refusal of a name resolveFont gives nothing for.
+std::string unknownFontMessage(std::string_view name);
 
 // One opened font face. Metrics and advances are in font units; unscaled, unhinted outlines.
 class FontFace {
@@ -60,9 +82,7 @@ public:
     FontSession(const FontSession&) = delete;
     FontSession& operator=(const FontSession&) = delete;
 
-    // The face the system gives for a font name: an exact PostScript or full name, an installed
-    // family, or a family with a style ("Helvetica-Bold", "Georgia Bold Italic") through the
-    // configured substitutes; nullptr when no font can be opened.
+    // The face of resolveFont for a font name; nullptr when it resolves to none or cannot be opened.
     const FontFace* face(std::string_view name);
 
     // A face like the given one that has the code point; nullptr when no installed font has it.

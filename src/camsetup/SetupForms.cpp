@@ -1,9 +1,11 @@
 // The text dialog and the library tool choice.
 #include "camsetup/SetupForms.h"
 
+#include "camsetup/FontFaces.h"
 #include "camsetup/FontFamilies.h"
 #include "document/DisplayUnit.h"
 #include "document/NumberText.h"
+#include "platform/CAMError.h"
 
 namespace qv {
 
@@ -29,6 +31,9 @@ TextOutlineRequest TextOutlineForm::apply() const {
     TextOutlineRequest request;
     request.height = shown_.readLength("height", height);
     request.family = font.chosen();
+    // A family the system no longer has (or only the stand-in "Helvetica" of an empty list that nothing
+    // maps) is refused by name, never outlined in a default font.
+    if (!resolveFont(request.family)) throw CAMError(unknownFontMessage(request.family));
     request.typed = text;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {

@@ -41,7 +41,8 @@ public:
     std::string title() const override { return "Tekst jako kontury"; }
     void fields(DialogFields& visit) override;
     void check() const override { (void)apply(); }
-    // Throws the number message of the first field that does not read (height, X, Y).
+    // Throws the number message of the first field that does not read (height, X, Y), and
+    // unknownFontMessage for a family that resolves to no font.
     TextOutlineRequest apply() const;
 
 private:

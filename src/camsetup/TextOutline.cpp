@@ -95,7 +95,7 @@ std::vector<Ring> rings(FontSession& fonts, std::string_view text, std::string_v
     const CAMError noOutlines("Czcionka nie dała konturów dla tego tekstu.");
 
     const FontFace* face = fonts.face(font);
-    if (!face) throw noOutlines;
+    if (!face) throw CAMError(unknownFontMessage(font));
 
     // The font size (1 unit = 1 mm) at which the cap height equals the requested height.
     const double referenceSize = 100;

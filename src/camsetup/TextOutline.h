@@ -37,12 +37,12 @@ using Ring = std::vector<V>;
 std::vector<Ring> flatten(const Path& path, double tolerance);
 
 // The outline rings of a text in a font by name (a PostScript name such as "Helvetica-Bold", a full
-// name or a family, resolved through the system's font configuration, with fallback fonts for
-// characters the font lacks). height is the cap height in mm; origin is the baseline start of the
+// name or a family, resolved by resolveFont, with fallback fonts for characters the font lacks). height is the cap height in mm; origin is the baseline start of the
 // first line (x and y used); each "\n" starts a new line one line pitch lower. Rings keep the
 // font's winding and carry no nesting: holes of letters are separate rings. Throws CAMError
-// "Wpisz tekst." for blank text, "Wysokość liter musi być dodatnia." unless 0 < height < 5000 and
-// "Czcionka nie dała konturów dla tego tekstu." when no glyph has an outline.
+// "Wpisz tekst." for blank text, "Wysokość liter musi być dodatnia." unless 0 < height < 5000, unknownFontMessage for a
+// name that resolves to no font, and "Czcionka nie dała konturów dla tego tekstu." when no glyph has an
+// outline.
 std::vector<Ring> rings(std::string_view text, std::string_view font, double height, V origin,
                         double tolerance = 0.01);
 // The same with the fonts of a session that the caller keeps, so that many texts open each font once.

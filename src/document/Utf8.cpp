@@ -109,6 +109,14 @@ std::string asciiLowercase(std::string_view text) {
     return out;
 }
 
+std::string shortText(std::string_view text) {
+    constexpr size_t kShown = 40;
+    if (text.size() <= kShown) return std::string(text);
+    size_t end = kShown;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return std::string(text.substr(0, end)) + "…";
+}
+
 size_t characterCount(std::string_view text) {
     size_t count = 0;
     size_t pos = 0;

@@ -25,6 +25,9 @@ std::string latin1ToUtf8(std::string_view bytes);
 // The text with the ASCII letters A-Z lower-cased; every other byte unchanged, so UTF-8 stays valid.
 std::string asciiLowercase(std::string_view text);
 
+// A text as a message shows a value it names: cut after 40 bytes (at a character boundary) with "…".
+std::string shortText(std::string_view text);
+
 // The number of user-perceived characters: a base character with its combining marks, variation
 // selectors and emoji modifiers, a joined emoji sequence, a flag (two regional indicators) and CR LF
 // each count once; a byte that is not valid UTF-8 counts as one character.

@@ -85,6 +85,9 @@ std::string readScriptFile(const std::filesystem::path& path);
 
 // The script library every script sees (functions and constants over the native functions).
 extern const std::string_view prelude;
+// What a run evaluates before the script: the prelude, and the limits of its functions' arguments
+// (scriptFunctions).
+const std::string& library();
 
 // The message of a run stopped at its time limit (seconds written as a whole number when whole).
 std::string timeLimitMessage(double seconds);

@@ -197,7 +197,7 @@ ScriptRun run(const std::string& source, const std::optional<std::string>& path,
         setSlice(engine.group, wallClock);
 
         JSValueRef exception = nullptr;
-        const JS::String library(prelude);
+        const JS::String library(DesignScript::library());
         JSEvaluateScript(engine.ctx, library.get(), nullptr, nullptr, 1, &exception);
         if (exception) {
             result.log.clear();

@@ -10,6 +10,7 @@
 #include "platform/CAMError.h"
 #include "scripting/DesignScript.h"
 #include "scripting/JSValues.h"
+#include "scripting/ScriptFunctions.h"
 #include "scripting/ScriptNatives.h"
 
 namespace qv {
@@ -98,16 +99,26 @@ CheckedOptions ScriptAPI::options(std::string_view function, JSValueRef value) {
     return CheckedOptions(function, dict(value));
 }
 
-std::set<std::string> ScriptAPI::ids(JSValueRef value) {
+std::set<std::string> ScriptAPI::ids(std::string_view function, JSValueRef value) {
+    QV_ASSERT(scriptFunction(function).ids >= 0);
     std::set<std::string> out;
     if (!JSValueIsObject(ctx_, value)) return out;
     const double length = JS::number(ctx_, JS::property(ctx_, value, "length"));
     const double count = std::isfinite(length) && length > 0 ? std::min(std::floor(length), 4294967295.0) : 0;
     for (unsigned i = 0; i < static_cast<unsigned>(count); ++i) {
         if ((i & 1023) == 1023) checkDeadline();
-        out.insert(JS::text(ctx_, JS::property(ctx_, value, i)));
+        std::string id = JS::text(ctx_, JS::property(ctx_, value, i));
+        if (!p_.shape(id)) throw CAMError(noObjectMessage(function, id));
+        out.insert(std::move(id));
     }
     return out;
+}
+
+std::string ScriptAPI::id(std::string_view function, JSValueRef value) {
+    QV_ASSERT(scriptFunction(function).ids >= 0);
+    std::string id = JS::text(ctx_, value);
+    if (!p_.shape(id)) throw CAMError(noObjectMessage(function, id));
+    return id;
 }
 
 std::string ScriptAPI::made(const std::string& id) {

@@ -93,8 +93,11 @@ private:
     CheckedOptions options(std::string_view function, JSValueRef value);
     // A value that is neither a number, a boolean nor a text, as an option value.
     OptionValue other(JSValueRef value, int depth);
-    // The elements of an array-like value as texts, duplicates collapsed.
-    std::set<std::string> ids(JSValueRef value);
+    // The elements of an array-like value as texts, duplicates collapsed; each names an object of the
+    // project, else CAMError noObjectMessage for the function (one whose ids argument scriptFunctions gives).
+    std::set<std::string> ids(std::string_view function, JSValueRef value);
+    // One id given as text, naming an object of the project; the same refusal.
+    std::string id(std::string_view function, JSValueRef value);
     // Reports one new shape and returns its id.
     std::string made(const std::string& id);
 
@@ -106,6 +109,8 @@ private:
     Clock::time_point deadline_;
     std::string timeLimitMessage_;
     const CAMCancellation* cancellation_;
+    // The font names whose substitute face the run has reported.
+    std::set<std::string> fontsReported_;
 };
 
 }  // namespace qv

@@ -14,6 +14,7 @@
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
 #include "camsetup/ApplyTool.h"
+#include "camsetup/FontFaces.h"
 #include "camsetup/TextOutline.h"
 #include "camsetup/VCarveJobs.h"
 #include <charconv>
@@ -25,6 +26,7 @@
 #include "document/NcNumber.h"
 #include "document/ObjectBounds.h"
 #include "document/Project.h"
+#include "document/Utf8.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
 #include "platform/CAMError.h"
@@ -220,10 +222,13 @@ struct ScriptNativeBodies {
         return JS::makeString(a.ctx, api.made(api.project().addPolyline(points, closed)));
     }
 
-    // All rings or none: rings left from a failed call would be in no record and pile up at every run.
+    // All rings or none: rings left from a failed call would be in no record and pile up at every run. A
+    // font the system has only under another name is said once per run, after its first text is made.
     static JSValueRef text(ScriptAPI& api, const Args& a) {
         const std::string s = JS::text(a.ctx, a[0]), font = JS::text(a.ctx, a[1]);
         const double height = api.num(a[2], "wysokość"), x = api.num(a[3], "x"), y = api.num(a[4], "y");
+        const std::optional<ResolvedFont> resolved = resolveFont(font);
+        if (!resolved) throw CAMError("text: nie ma w systemie czcionki „" + shortText(font) + "” (opcja „font”).");
         std::vector<Project::NewObject> objects;
         for (auto& ring : TextOutline::rings(s, font, height, V(x, y))) {
             api.checkDeadline();
@@ -231,31 +236,33 @@ struct ScriptNativeBodies {
         }
         const std::vector<std::string> ids = api.project().addObjects(objects);
         api.onShapes(ids);
+        if (resolved->substitute && api.fontsReported_.insert(font).second)
+            api.onLog("text: czcionka „" + shortText(font) + "” zastąpiona przez „" + resolved->faceName() + "”.");
         return stringArray(a, ids);
     }
 
     static JSValueRef move(ScriptAPI& api, const Args& a) {
-        const auto ids = api.ids(a[0]);
+        const auto ids = api.ids("move", a[0]);
         api.project().move(ids, api.num(a[1], "dx"), api.num(a[2], "dy"));
         return undefined(a);
     }
 
     static JSValueRef copy(ScriptAPI& api, const Args& a) {
-        const auto ids = api.ids(a[0]);
+        const auto ids = api.ids("copy", a[0]);
         const auto made = api.project().duplicate(ids, api.num(a[1], "dx"), api.num(a[2], "dy"));
         api.onShapes(made);
         return stringArray(a, made);
     }
 
     static JSValueRef rotate(ScriptAPI& api, const Args& a) {
-        const auto ids = api.ids(a[0]);
+        const auto ids = api.ids("rotate", a[0]);
         const double degrees = api.num(a[1], "kąt"), cx = api.num(a[2], "cx"), cy = api.num(a[3], "cy");
         api.project().affine(ids, V(cx, cy), degrees, 1, 1);
         return undefined(a);
     }
 
     static JSValueRef scale(ScriptAPI& api, const Args& a) {
-        const auto ids = api.ids(a[0]);
+        const auto ids = api.ids("scale", a[0]);
         const double factor = api.num(a[1], "k"), cx = api.num(a[2], "cx"), cy = api.num(a[3], "cy");
         api.project().affine(ids, V(cx, cy), 0, factor, factor);
         return undefined(a);
@@ -263,7 +270,7 @@ struct ScriptNativeBodies {
 
     // The axis is "x" or "y", checked as the library's option of that name also when __mirror is called directly.
     static JSValueRef mirror(ScriptAPI& api, const Args& a) {
-        std::set<std::string> ids = api.ids(a[0]);
+        std::set<std::string> ids = api.ids("mirror", a[0]);
         const std::string axis = JS::text(a.ctx, a[1]);
         const double at = api.num(a[2], "at");
         const bool copying = JSValueToBoolean(a.ctx, a[3]);
@@ -292,7 +299,7 @@ struct ScriptNativeBodies {
     }
 
     static JSValueRef offset(ScriptAPI& api, const Args& a) {
-        const auto ids = api.ids(a[0]);
+        const auto ids = api.ids("offset", a[0]);
         const auto made = offsetShapes(api.project(), ids, api.num(a[1], "d"));
         api.onShapes(made);
         return stringArray(a, made);
@@ -307,7 +314,7 @@ struct ScriptNativeBodies {
 
     // The feature and its operation, or nothing: a feature whose operation is refused does not stay.
     static JSValueRef extrude(ScriptAPI& api, const Args& a) {
-        const auto ids = api.ids(a[0]);
+        const auto ids = api.ids("extrude", a[0]);
         const CheckedOptions o = api.options("extrude", a[1]);
         const std::string kind = o.text("kind").value_or("cut");
         const std::string name = o.text("name").value_or("Skrypt");
@@ -341,7 +348,7 @@ struct ScriptNativeBodies {
 
     static JSValueRef operation(ScriptAPI& api, const Args& a) {
         const std::string kindText = JS::text(a.ctx, a[0]);
-        const auto ids = api.ids(a[1]);
+        const auto ids = api.ids("operation", a[1]);
         const CheckedOptions o = api.options("operation", a[2]);
         std::string kind;
         if (kindText == "profile" || kindText == "pocket" || kindText == "drill" || kindText == "engrave") kind = kindText;
@@ -390,7 +397,7 @@ struct ScriptNativeBodies {
     }
 
     static JSValueRef vcarve(ScriptAPI& api, const Args& a) {
-        const auto ids = api.ids(a[0]);
+        const auto ids = api.ids("vcarve", a[0]);
         const CheckedOptions o = api.options("vcarve", a[1]);
         VCarveSettings settings;
         // A V cutter of the library fills in its values; any other number is kept as the job's tool.
@@ -490,9 +497,7 @@ struct ScriptNativeBodies {
     }
 
     static JSValueRef outline(ScriptAPI& api, const Args& a) {
-        const std::string id = JS::text(a.ctx, a[0]);
-        const Shape* shape = api.project().shape(id);
-        if (!shape) throw CAMError("outline: nie ma obiektu " + id + ".");
+        const Shape* shape = api.project().shape(api.id("outline", a[0]));
         return pointArray(a, shape->closed() ? Geometry::source(*shape) : Geometry::centreline(*shape).points);
     }
 

@@ -1,6 +1,8 @@
 // The script library: the functions and constants a project script calls, written over the natives.
 #include "scripting/DesignScript.h"
 
+#include "scripting/ScriptFunctions.h"
+
 namespace qv::DesignScript {
 
 const std::string_view prelude = R"JS("use strict";
@@ -101,9 +103,9 @@ function lowestY(poly, x) {
   return y === null || y === undefined || Number.isNaN(y) ? null : y;
 }
 
-const clamp = (v, a, b) => Math.min(b, Math.max(a, v));
-const lerp = (a, b, t) => a + (b - a) * t;
-const smoothstep = (a, b, x) => { const t = clamp((x - a) / (b - a), 0, 1); return t * t * (3 - 2 * t); };
+function clamp(v, a, b) { return Math.min(b, Math.max(a, v)); }
+function lerp(a, b, t) { return a + (b - a) * t; }
+function smoothstep(a, b, x) { const t = clamp((x - a) / (b - a), 0, 1); return t * t * (3 - 2 * t); }
 
 // Gradient (Perlin) noise, about -1 ... 1; seed(n) changes the pattern.
 let __perm = new Array(512).fill(0);
@@ -192,6 +194,26 @@ function surface(o) {
 }
 
 seed(1);
+
+// Makes each listed function refuse more arguments than it takes; each entry is [name, the most it takes,
+// the refusal's text before and after the count given].
+function __limitArguments(table) {
+  for (const [name, most, before, after] of table) {
+    const f = globalThis[name];
+    const limited = function () {
+      if (arguments.length > most) throw new Error(before + arguments.length + after);
+      return f.apply(this, arguments);
+    };
+    Object.defineProperty(limited, "length", { value: f.length });
+    Object.defineProperty(limited, "name", { value: name });
+    globalThis[name] = limited;
+  }
+}
 )JS";
+
+const std::string& library() {
+    static const std::string text = std::string(prelude) + argumentLimits();
+    return text;
+}
 
 }  // namespace qv::DesignScript

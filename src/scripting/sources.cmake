@@ -5,6 +5,7 @@ list(APPEND CORE_SOURCES
   scripting/JSValues.cpp
   scripting/ScriptAPI.cpp
   scripting/ScriptContour.cpp
+  scripting/ScriptFunctions.cpp
   scripting/ScriptMachining.cpp
   scripting/ScriptNatives.cpp
   scripting/ScriptOptions.cpp

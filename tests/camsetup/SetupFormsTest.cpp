@@ -266,6 +266,10 @@ TEST(TextOutlineForm, FamilyFromFontconfigAndTypedLines) {
     EXPECT_EQ(TextOutlineForm(families, "Nimbus Sans", std::nullopt, 20).font.chosen(), "Nimbus Sans");
     EXPECT_EQ(TextOutlineForm(families, "Brak takiej", std::nullopt, 20).font.index, 0);
     EXPECT_EQ(TextOutlineForm({}, "Helvetica", std::nullopt, 20).font.chosen(), "Helvetica");
+    // A family the system no longer has is refused by name, never outlined in a default font.
+    EXPECT_EQ(thrownMessage([] { (void)TextOutlineForm({"NoSuchFont"}, "NoSuchFont", std::nullopt, 20).apply(); }),
+              "Czcionki „NoSuchFont” nie ma w systemie.");
+    EXPECT_EQ(thrownMessage([] { (void)TextOutlineForm({"Nimbus Sans"}, "Nimbus Sans", std::nullopt, 20).apply(); }), "");
 
     TextOutlineForm typed(families, "Helvetica", std::nullopt, 25.4);
     EXPECT_EQ(typed.height, "25,4");

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "camsetup/FontFaces.h"
 #include "platform/CAMError.h"
 
 namespace qv {
@@ -104,7 +105,7 @@ TEST(TextOutlineTest, FontNamesResolveToInstalledFaces) {
     };
     EXPECT_GT(width("Helvetica-Bold"), width("Helvetica") * 1.15);
     EXPECT_GT(width("Helvetica Bold"), width("Helvetica") * 1.15);
-    for (const char* font : {"Georgia-Bold", "DejaVu Sans", "NimbusSans-Regular", "No Such Font 123", ""}) {
+    for (const char* font : {"Georgia-Bold", "Georgia Bold Italic", "DejaVu Sans", "NimbusSans-Regular", "Times-Roman"}) {
         auto rings = TextOutline::rings("Ag", font, 10, V(0, 0));
         EXPECT_GE(rings.size(), 3u) << font;
         EXPECT_NEAR(boxOf(rings).maxY, 10, 1.5) << font;
@@ -115,6 +116,41 @@ TEST(TextOutlineTest, FontNamesResolveToInstalledFaces) {
     Box spaced = boxOf(TextOutline::rings("A A", "Helvetica", 10, V(0, 0)));
     Box close = boxOf(TextOutline::rings("AA", "Helvetica", 10, V(0, 0)));
     EXPECT_GT(spaced.maxX - close.maxX, 2);
+}
+
+// A name the system has no font for is refused by name, never outlined in the default font; names the
+// system has under another name resolve to their configured stand-ins, which say so.
+TEST(TextOutlineTest, FontsTheSystemLacksAreRefusedByName) {
+    for (const std::string font : {"abc", "", "5", "NoSuchFont Bold Italic", "No Such Font 123", "abc-Bold"}) {
+        EXPECT_FALSE(resolveFont(font)) << font;
+        std::string message;
+        try {
+            TextOutline::rings("Ag", font, 10, V(0, 0));
+        } catch (const CAMError& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, "Czcionki „" + font + "” nie ma w systemie.");
+    }
+    EXPECT_EQ(unknownFontMessage(std::string(60, 'a')), "Czcionki „" + std::string(40, 'a') + "…” nie ma w systemie.");
+    const struct {
+        const char* name;
+        bool substitute;
+        const char* face;
+    } cases[] = {
+        {"Helvetica-Bold", true, "Nimbus Sans Bold"},
+        {"Helvetica", true, "Nimbus Sans Regular"},
+        {"Helvetica Bold Oblique", true, "Nimbus Sans Bold Italic"},
+        {"Georgia Bold Italic", true, "DejaVu Serif Bold Italic"},
+        {"DejaVu Sans", false, "DejaVu Sans Book"},
+        {"NimbusSans-Bold", false, "Nimbus Sans Bold"},
+        {"Nimbus Sans Bold", false, "Nimbus Sans Bold"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<ResolvedFont> font = resolveFont(c.name);
+        ASSERT_TRUE(font) << c.name;
+        EXPECT_EQ(font->substitute, c.substitute) << c.name;
+        EXPECT_EQ(font->faceName(), c.face) << c.name;
+    }
 }
 
 TEST(TextOutlineTest, FlatteningCleansUpRings) {

@@ -85,6 +85,12 @@ TEST(CanvasTextLayout, BoxWithTheStringWhenNoGlyphHasAnOutline) {
     EXPECT_DOUBLE_EQ(e.maxX, 12) << "two characters of about 0.6 of the height";
     EXPECT_DOUBLE_EQ(e.maxY, 10) << "the first line's cap height above the insertion point";
     EXPECT_LT(e.minY, -10) << "the second line below the first";
+    // A font the system does not have is drawn as the box too, never in a default font.
+    const auto unknownFont = cache.layout(text("AB", 10, V(0, 0), "left", "", "NoSuchFont"), identity);
+    ASSERT_TRUE(unknownFont);
+    EXPECT_TRUE(unknownFont->rings.empty());
+    EXPECT_TRUE(unknownFont->box);
+    EXPECT_FALSE(cache.layout(text("AB", 10, V(0, 0), "left", "", "Arial"), identity)->rings.empty()) << "a stand-in";
 }
 
 TEST(CanvasTextLayout, OutlinedBytesAreCappedPerDrawingThenBoxes) {

@@ -37,7 +37,9 @@ TEST(ScriptMode, ReportsEveryOperationJobAndSurfaceAndSaves) {
     std::ostringstream out, err;
     ASSERT_EQ(runMode(folder / "s.js", folder / "out.cb", std::nullopt, out, err), 0) << err.str();
     const std::string text = out.str();
-    EXPECT_TRUE(text.starts_with("⚠︎ surface „Klin”: 200 punktów")) << text;
+    // The default font's stand-in is named, then the surface's clipping.
+    EXPECT_TRUE(text.starts_with("text: czcionka „Helvetica-Bold” zastąpiona przez „Nimbus Sans Bold”.\n⚠︎ surface „Klin”: 200 punktów"))
+        << text;
     EXPECT_NE(text.find("\ngotowe\nOK "), std::string::npos) << text;
     EXPECT_NE(text.find(" s — obiekty: 3, wyciągnięcia: 1, operacje CAM: 2, V-carving: 1, powierzchnie 3D: 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n  CAM Kieszeń skryptu: "), std::string::npos) << text;

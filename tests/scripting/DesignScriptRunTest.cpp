@@ -61,8 +61,10 @@ TEST(DesignScriptRun, PrintLogsRectangleIdAndRingCount) {
     Project project = Project::blank();
     const ScriptRun run = runScript("const a = rect(0, 0, 5, 5); const t = text('Ab', { height: 8 }); print('id', a, t.length);", project);
     ASSERT_FALSE(run.error) << *run.error;
-    ASSERT_EQ(run.log.size(), 1u);
-    EXPECT_EQ(run.log[0], "id 1 " + std::to_string(run.output.shapes.size() - 1));
+    // The default font is outlined in its stand-in, which the run names first.
+    ASSERT_EQ(run.log.size(), 2u);
+    EXPECT_EQ(run.log[0], "text: czcionka „Helvetica-Bold” zastąpiona przez „Nimbus Sans Bold”.");
+    EXPECT_EQ(run.log[1], "id 1 " + std::to_string(run.output.shapes.size() - 1));
 }
 
 TEST(DesignScriptRun, ErrorsNameTheLineOfTheUsersScript) {
@@ -150,7 +152,9 @@ TEST(DesignScriptRun, EndlessScriptsStopAtTheTimeLimitAndLeaveTheProjectAsItWas)
         {"for (;;) { try { while (true) {} } catch (e) {} }", true, {}},
         {"print('x'); function f() { Promise.resolve().then(f); } f();", true, {"x"}},
         {"(async () => { for (;;) await 0; })();", true, {}},
-        {"const big = { length: 4294967295 }; for (;;) { try { __move(big, 1, 1); } catch (e) {} }", true, {}},
+        {"const r = rect(0, 0, 1, 1); const big = new Proxy([], { get: (t, k) => k === 'length' ? 4294967295 : r });"
+         "for (;;) { try { __move(big, 1, 1); } catch (e) {} }",
+         true, {}},
         {kWasmLoop, true, {"x"}},
     };
     // A child's limit counts from its start, which takes a good part of a second on an idle machine, more
@@ -273,7 +277,7 @@ TEST(DesignScriptRun, ChildRunsGiveWhatRunsOnThisThreadGive) {
 TEST(DesignScriptRun, NativeLoopsGiveUpAtTheDeadlineEvenWhenTheScriptCatches) {
     Project project = Project::blank();
     const ScriptRun run = runScript(
-        "const big = { length: 4294967295 };"
+        "const r = rect(0, 0, 1, 1); const big = new Proxy([], { get: (t, k) => k === 'length' ? 4294967295 : r });"
         "try { __move(big, 1, 1); } catch (e) { print(e.message); }",
         project, 0.2);
     EXPECT_EQ(run.error.value_or(""), "Skrypt przekroczył limit czasu (0.2 s) i został przerwany.");
@@ -287,7 +291,9 @@ TEST(DesignScriptRun, CancelledRunsStopWithTheirMessageAndLeaveTheProjectAsItWas
     } cases[] = {
         {"print('x'); while (true) {}", false, {"x"}},
         // The script catches what the native loop throws; the engine still ends it.
-        {"const big = { length: 4294967295 }; for (;;) { try { __move(big, 1, 1); } catch (e) {} }", false, {}},
+        {"const r = rect(0, 0, 1, 1); const big = new Proxy([], { get: (t, k) => k === 'length' ? 4294967295 : r });"
+         "for (;;) { try { __move(big, 1, 1); } catch (e) {} }",
+         false, {}},
         {"print('x'); while (true) {}", true, {"x"}},
         {kWasmLoop, true, {"x"}},
     };

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 #include <optional>
+#include <regex>
+#include <set>
 
 #include "camsetup/ApplyTool.h"
 #include "camsetup/VCarveJobs.h"
@@ -11,6 +13,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
+#include "scripting/ScriptFunctions.h"
 #include "scripting/ScriptTestSupport.h"
 #include "threed/ExtrudeFeature.h"
 #include "threed/Models3D.h"
@@ -365,6 +368,174 @@ TEST(ScriptNatives, RefusedTransformsLeaveTheDrawingAsItWas) {
     EXPECT_EQ(run.log, std::vector<std::string>(3, "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm."));
     ASSERT_EQ(project.shapes().size(), 1u);
     EXPECT_EQ(bounds(project, {project.shapes()[0].id()}).lo.x, 999'995);
+}
+
+// The project as a refused call must leave it: its document with the stored script replaced by an empty one.
+std::string documentWithoutScript(Project& project) {
+    DesignScript::store("", std::nullopt, project);
+    return project.data();
+}
+
+// A blank project holding only the rectangle "1" (10 × 10 at the origin).
+Project withOneRectangle() {
+    Project project = Project::blank();
+    QV_ASSERT(project.addRect(V(0, 0), 10, 10) == "1");
+    return project;
+}
+
+// The document of withOneRectangle after a script that did nothing, as documentWithoutScript gives it.
+std::string untouchedDocument() {
+    Project project = withOneRectangle();
+    QV_ASSERT(!runScript("", project).error);
+    return documentWithoutScript(project);
+}
+
+// One call of each function that names objects by id, IDS standing for its ids; the project holds the
+// rectangle "1" (10 × 10 at the origin) and nothing else.
+struct IdsCall {
+    std::string_view function;
+    std::string call;
+};
+const IdsCall kIdsCalls[] = {
+    {"move", "move(IDS, 1, 2)"},
+    {"copy", "copy(IDS, 1, 2)"},
+    {"rotate", "rotate(IDS, 30)"},
+    {"scale", "scale(IDS, 2)"},
+    {"mirror", "mirror(IDS)"},
+    {"offset", "offset(IDS, 1)"},
+    {"extrude", "extrude(IDS, { kind: 'cut', depth: 1 })"},
+    {"operation", "operation('profile', IDS, { depth: 1 })"},
+    {"vcarve", "vcarve(IDS, { tool: 5 })"},
+    {"outline", "outline(IDS)"},
+};
+
+// Every function that names objects by id (from the library's table) refuses an id that names no object,
+// alone or beside one that does, naming itself and the id; the project stays byte for byte as it was.
+TEST(ScriptNatives, IdsNamingNoObjectAreRefusedByEveryFunctionThatTakesThem) {
+    const std::string before = untouchedDocument();
+    size_t functions = 0;
+    for (const ScriptFunction& function : scriptFunctions()) {
+        if (function.ids < 0) continue;
+        ++functions;
+        const auto call = std::find_if(std::begin(kIdsCalls), std::end(kIdsCalls),
+                                       [&](const IdsCall& c) { return c.function == function.name; });
+        ASSERT_NE(call, std::end(kIdsCalls)) << function.name << " has no call in the table";
+        // A function that takes one id gets the id alone.
+        const std::vector<std::string> lists = function.name == "outline" ? std::vector<std::string>{"'999'"}
+                                                                          : std::vector<std::string>{"['1', '999']", "['999']", "'999'"};
+        for (const std::string& ids : lists) {
+            std::string script = call->call;
+            script.replace(script.find("IDS"), 3, ids);
+            Project project = withOneRectangle();
+            const ScriptRun run = runScript("try { " + script + "; print('OK') } catch (e) { print(e.message) }", project);
+            ASSERT_FALSE(run.error) << script << ": " << *run.error;
+            EXPECT_EQ(run.log, std::vector<std::string>{std::string(function.name) + ": nie ma obiektu 999."}) << script;
+            EXPECT_EQ(documentWithoutScript(project), before) << script;
+        }
+    }
+    EXPECT_EQ(functions, std::size(kIdsCalls));
+    // An id too long to show is shown by its start.
+    EXPECT_EQ(printed("try { move(['x'.repeat(100)], 1, 1) } catch (e) { print(e.message) }"),
+              "move: nie ma obiektu " + std::string(40, 'x') + "….");
+}
+
+// The Polish form of "n arguments" (1 argument, 2–4 argumenty, 5 argumentów, 22 argumenty).
+std::string argumentsText(int n) {
+    const int ones = n % 10, tens = n % 100;
+    if (n == 1) return "1 argument";
+    if (ones >= 2 && ones <= 4 && !(tens >= 12 && tens <= 14)) return std::to_string(n) + " argumenty";
+    return std::to_string(n) + " argumentów";
+}
+
+// The table holds every function the library declares for scripts (its own helpers start with "__"), each
+// with as many arguments as the function's parameters.
+TEST(ScriptNatives, TheFunctionTableHoldsEveryLibraryFunction) {
+    std::set<std::string> declared, listed;
+    const std::string library(DesignScript::prelude);
+    const std::regex declaration(R"((?:^|\n)(?:function\s+([A-Za-z]\w*)\s*\(|const\s+([A-Za-z]\w*)\s*=))");
+    for (auto m = std::sregex_iterator(library.begin(), library.end(), declaration); m != std::sregex_iterator(); ++m)
+        declared.insert((*m)[1].matched ? (*m)[1].str() : (*m)[2].str());
+    std::string lengths;
+    for (const ScriptFunction& function : scriptFunctions()) {
+        listed.insert(std::string(function.name));
+        lengths += std::string(function.name) + ".length, ";
+    }
+    EXPECT_EQ(declared, listed);
+    const std::string shown = printed("print([" + lengths + "].join(' '))");
+    std::string expected;
+    for (const ScriptFunction& function : scriptFunctions())
+        expected += (expected.empty() ? "" : " ") + std::to_string(std::max(function.most, 0));
+    EXPECT_EQ(shown, expected);
+}
+
+// Every function of the library refuses one argument more than it takes, naming itself and both counts,
+// before it does anything; with as many as it takes the count is never the reason of a refusal.
+TEST(ScriptNatives, EveryFunctionRefusesMoreArgumentsThanItTakes) {
+    const std::string before = untouchedDocument();
+    size_t checked = 0;
+    for (const ScriptFunction& function : scriptFunctions()) {
+        const std::string name(function.name);
+        if (function.most == ScriptFunction::anyMany) {
+            EXPECT_EQ(printed(name + "(1, 2, 3, 4, 5, 6, 7, 8, 9, 10)"), "1 2 3 4 5 6 7 8 9 10");
+            continue;
+        }
+        for (const int given : {function.most + 1, function.most + 3}) {
+            Project project = withOneRectangle();
+            const std::string script = "try { " + name + "(...Array(" + std::to_string(given) + ").fill('1')); print('OK') } "
+                                       "catch (e) { print(e.message) }";
+            const ScriptRun run = runScript(script, project);
+            ASSERT_FALSE(run.error) << script;
+            EXPECT_EQ(run.log, std::vector<std::string>{name + ": przyjmuje najwyżej " + argumentsText(function.most) +
+                                                        ", podano " + std::to_string(given) + "."})
+                << script;
+            EXPECT_EQ(documentWithoutScript(project), before) << script;
+            ++checked;
+        }
+        const std::string exact = printed("try { " + name + "(...Array(" + std::to_string(function.most) +
+                                          ").fill(undefined)); print('OK') } catch (e) { print(e.message) }");
+        EXPECT_EQ(exact.find("przyjmuje"), std::string::npos) << name << ": " << exact;
+    }
+    EXPECT_GT(checked, 60u);
+    // The calls a check found taking extra arguments in silence.
+    const struct {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"operation('profile', rect(0, 0, 10, 10), { tool: 1, depth: 2 }, { depth: 5 })",
+         "operation: przyjmuje najwyżej 3 argumenty, podano 4."},
+        {"circle(0, 0, 5, 1234)", "circle: przyjmuje najwyżej 3 argumenty, podano 4."},
+        {"move(rect(0, 0, 10, 10), 1, 2, 3)", "move: przyjmuje najwyżej 3 argumenty, podano 4."},
+        {"rect(0, 0, 10, 10, { r: 2 }, 99, 'extra')", "rect: przyjmuje najwyżej 5 argumentów, podano 7."},
+        {"seed(1, 2)", "seed: przyjmuje najwyżej 1 argument, podano 2."},
+    };
+    for (const auto& c : cases) {
+        Project project = Project::blank();
+        const ScriptRun run = runScript(std::string("try { ") + c.script + " } catch (e) { print(e.message) }", project);
+        EXPECT_EQ(run.log, std::vector<std::string>{c.message}) << c.script;
+        EXPECT_EQ(project.operations().size(), 0u) << c.script;
+    }
+}
+
+// A font the system does not have is refused by name and nothing is made; a name the system has only
+// under another (the default Helvetica-Bold) outlines in its stand-in, which the log names once per run.
+TEST(ScriptNatives, TextFontsTheSystemLacksAreRefusedAndStandInsNamed) {
+    for (const char* font : {"abc", "", "5", "NoSuchFont Bold Italic"}) {
+        Project project = Project::blank();
+        const ScriptRun run =
+            runScript(std::string("try { text('Ab', { font: '") + font + "' }) } catch (e) { print(e.message) }", project);
+        EXPECT_EQ(run.log, std::vector<std::string>{std::string("text: nie ma w systemie czcionki „") + font + "” (opcja „font”)."})
+            << font;
+        EXPECT_TRUE(project.shapes().empty()) << font;
+    }
+    Project project = Project::blank();
+    const ScriptRun run = runScript(
+        "const a = text('A'); const b = text('B', { x: 20 }); const c = text('C', { font: 'DejaVu Sans', x: 40 });"
+        "const d = text('D', { font: 'Helvetica', x: 60 }); print(a.length, b.length, c.length, d.length);",
+        project);
+    ASSERT_FALSE(run.error) << *run.error;
+    EXPECT_EQ(run.log, (std::vector<std::string>{"text: czcionka „Helvetica-Bold” zastąpiona przez „Nimbus Sans Bold”.",
+                                                 "text: czcionka „Helvetica” zastąpiona przez „Nimbus Sans Regular”.",
+                                                 "2 3 1 2"}));
 }
 
 TEST(ScriptNatives, TextIsAllOrNothing) {

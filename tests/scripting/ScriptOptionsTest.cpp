@@ -216,7 +216,9 @@ TEST(ScriptOptions, EveryKeyOfEveryFunctionIsUsedAsGivenOrRefusedByName) {
                 Project project = Project::blank();
                 const ScriptRun run = runScript(setup + "try { " + script + " } catch (e) { print(e.message) }", project);
                 ASSERT_FALSE(run.error) << what << ": " << *run.error;
-                const bool taken = std::find(value.takenBy.begin(), value.takenBy.end(), kind) != value.takenBy.end();
+                // A font names one the system has: none of the texts here does.
+                const bool font = spec.function == "text" && name == "font";
+                const bool taken = !font && std::find(value.takenBy.begin(), value.takenBy.end(), kind) != value.takenBy.end();
                 if (taken) {
                     EXPECT_EQ(run.log, std::vector<std::string>{}) << what;
                     // A name is stored as given.

@@ -89,7 +89,8 @@ std::int64_t runScriptTests(const std::optional<std::filesystem::path>& fixtureD
 
     Project p1 = Project::blank();
     const ScriptRun first = runScript(kFirstScript, p1, reliefs);
-    checks.check(!first.error && !first.log.empty() && first.log.front().starts_with("id "),
+    // The default font's stand-in is named before the script's own line.
+    checks.check(!first.error && !first.log.empty() && first.log.back().starts_with("id "),
                  "script runs and prints (" + errorText(first) + ")");
     const std::vector<std::string>& made = first.output.shapes;
     auto madeID = [&](size_t i) { return i < made.size() ? made[i] : std::string(); };
