@@ -169,8 +169,7 @@ auto named(const ScriptAPI& api, std::string_view function, Edit edit) -> declty
         const size_t colon = message.find(": ");
         if (api.timedOut || api.cancelled || (colon != std::string::npos && takesOptions(message.substr(0, colon))))
             throw;
-        const std::string head = std::string(function) + ": ";
-        throw CAMError(head + error.message(), error.names());
+        throw CAMError(std::string(function) + ": " + message, error.names());
     }
 }
 
@@ -262,7 +261,7 @@ struct ScriptNativeBodies {
         double r = 0;
         if (JSValueIsNumber(a.ctx, a[4])) {
             r = JSValueToNumber(a.ctx, a[4], nullptr);
-            CheckedOptions("rect", {{"r", r}});  // a radius below 0 is refused, not drawn as a sharp corner
+            CheckedOptions("rect", {{"r", r}});  // a radius out of range is refused, not drawn as a sharp corner
             const double half = std::min(w, h) / 2;
             if (r <= 1e-9) r = 0;
             else if (r <= half + 1e-9) r = std::min(r, half);

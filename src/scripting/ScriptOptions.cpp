@@ -112,7 +112,8 @@ std::vector<ScriptFunctionOptions> functionOptions() {
         return more;
     };
     return std::vector<ScriptFunctionOptions>{
-        {"rect", {{"r", number, {}, {0, coordinateLimit}}}},
+        // 0: sharp corners; a radius G-code could not tell from 0 is refused.
+        {"rect", {{"r", number, {}, {smallestStep, coordinateLimit, false, true}}}},
         {"polyline", {{"closed", flag}}},
         {"regularPolygon", {{"rotate", number, {}, {-360, 360, true}}}},
         {"text", {{"font", text}, {"height", number, {}, length}, {"x", number}, {"y", number}}},

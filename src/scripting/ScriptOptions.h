@@ -87,9 +87,9 @@ using OptionValues = std::map<std::string, OptionValue>;
 class CheckedOptions {
 public:
     // Throws CAMError naming the function and the key: a key the function does not read, a value of
-    // another kind (a number that is not finite, null, a number for a flag ...), a text outside the
-    // key's choices, a tool number that is not a whole number; and for a nested option object the same
-    // for its keys.
+    // another kind (a number that is not finite, null, a number for a flag ...), a number outside the
+    // key's range, a text outside the key's choices, a tool number that is not a whole number from 0 to
+    // 9999; and for a nested option object the same for its keys.
     CheckedOptions(std::string_view function, OptionValues values);
     // The same for the nested option object `key` of another function's call (the caller): the checks
     // that follow name the caller and the key as "key.inner".

@@ -181,6 +181,37 @@ void savedProjectLoadsAndExports(Project& project, const std::string& what) {
     }
 }
 
+// One key of a function as a path of keys (a nested option object's keys after its own) and its kind.
+struct KeyPath {
+    std::vector<std::string> path;
+    OptionKind kind;
+    std::string name() const {
+        std::string out;
+        for (const std::string& key : path) out += (out.empty() ? "" : ".") + key;
+        return out;
+    }
+    // The function's call (kCalls) with this key set to the value.
+    std::string call(const FunctionCall& function, const std::string& value) const {
+        std::string object = value;
+        for (auto key = path.rbegin(); key != path.rend(); ++key) object = "{ " + *key + ": " + object + " }";
+        std::string script = function.call;
+        script.replace(script.find("OPTS"), 4, object);
+        return script;
+    }
+};
+
+// Every key the function reads, from its own key list, nested option objects' keys too.
+std::vector<KeyPath> keyPaths(const ScriptFunctionOptions& spec) {
+    std::vector<KeyPath> keys;
+    for (const ScriptOption& option : spec.options) {
+        keys.push_back({{std::string(option.key)}, option.kind});
+        if (option.kind == OptionKind::options)
+            for (const ScriptOption& inner : scriptOptionsOf(option.choices.at(0)).options)
+                keys.push_back({{std::string(option.key), std::string(inner.key)}, inner.kind});
+    }
+    return keys;
+}
+
 // Every key every function reads (from the functions' own key lists), set to each hostile value: the value
 // is used exactly as given (the call goes through, the saved project loads and exports) or refused naming
 // the function and the key, and then the call changed nothing (the project is the one before the call,
@@ -197,22 +228,12 @@ TEST(ScriptOptions, EveryKeyOfEveryFunctionIsUsedAsGivenOrRefusedByName) {
     for (const ScriptFunctionOptions& spec : scriptFunctionOptions()) {
         const auto call = std::find_if(std::begin(kCalls), std::end(kCalls), [&](const FunctionCall& c) { return c.function == spec.function; });
         ASSERT_NE(call, std::end(kCalls)) << spec.function << " has no call in the table";
-        // Each key as a path of keys: a nested option object's keys after its own.
-        std::vector<std::pair<std::vector<std::string>, OptionKind>> keys;
-        for (const ScriptOption& option : spec.options) {
-            keys.push_back({{std::string(option.key)}, option.kind});
-            if (option.kind == OptionKind::options)
-                for (const ScriptOption& inner : scriptOptionsOf(option.choices.at(0)).options)
-                    keys.push_back({{std::string(option.key), std::string(inner.key)}, inner.kind});
-        }
-        for (const auto& [path, kind] : keys) {
-            std::string name;
-            for (const std::string& key : path) name += (name.empty() ? "" : ".") + key;
+        for (const KeyPath& key : keyPaths(spec)) {
+            const std::string name = key.name();
+            const std::vector<std::string>& path = key.path;
+            const OptionKind kind = key.kind;
             for (const HostileValue& value : kValues) {
-                std::string object = value.script;
-                for (auto key = path.rbegin(); key != path.rend(); ++key) object = "{ " + *key + ": " + object + " }";
-                std::string script = call->call;
-                script.replace(script.find("OPTS"), 4, object);
+                const std::string script = key.call(*call, value.script);
                 const std::string what = script;
                 Project project = Project::blank();
                 const ScriptRun run = runScript(setup + "try { " + script + " } catch (e) { print(e.message) }", project);
@@ -264,22 +285,11 @@ TEST(ScriptOptions, EveryNumberBeyondItsRangeIsRefusedByName) {
     for (const ScriptFunctionOptions& spec : scriptFunctionOptions()) {
         const auto call = std::find_if(std::begin(kCalls), std::end(kCalls), [&](const FunctionCall& c) { return c.function == spec.function; });
         ASSERT_NE(call, std::end(kCalls)) << spec.function;
-        std::vector<std::vector<std::string>> paths;
-        for (const ScriptOption& option : spec.options) {
-            if (option.kind == OptionKind::number || option.kind == OptionKind::tool) paths.push_back({std::string(option.key)});
-            if (option.kind == OptionKind::options)
-                for (const ScriptOption& inner : scriptOptionsOf(option.choices.at(0)).options)
-                    if (inner.kind == OptionKind::number || inner.kind == OptionKind::tool)
-                        paths.push_back({std::string(option.key), std::string(inner.key)});
-        }
-        for (const auto& path : paths) {
-            std::string name;
-            for (const std::string& key : path) name += (name.empty() ? "" : ".") + key;
+        for (const KeyPath& key : keyPaths(spec)) {
+            if (key.kind != OptionKind::number && key.kind != OptionKind::tool) continue;
+            const std::string name = key.name();
             for (const char* value : {"1e308", "-1e308", "-1", "1e-300", "123456789012345678"}) {
-                std::string object = value;
-                for (auto key = path.rbegin(); key != path.rend(); ++key) object = "{ " + *key + ": " + object + " }";
-                std::string script = call->call;
-                script.replace(script.find("OPTS"), 4, object);
+                const std::string script = key.call(*call, value);
                 Project project = Project::blank();
                 const ScriptRun run = runScript(setup + "try { " + script + " } catch (e) { print(e.message) }", project);
                 ASSERT_FALSE(run.error) << script << ": " << *run.error;
@@ -395,8 +405,9 @@ TEST(ScriptOptions, RefusalsNameTheCallTheKeyAndTheLimit) {
         {"machining3d(m, { rough: false, finish: false })", "machining3d: Włącz obróbkę zgrubną lub wykańczającą."},
         {"surface({ width: 1e308, height: 4, z: () => -1 })",
          "surface: opcja „width” = 1e+308 — dozwolone od 0.003 do mniej niż 10000000."},
-        {"rect(0, 0, 10, 10, { r: -1 })", "rect: opcja „r” = -1 — dozwolone od 0 do mniej niż 10000000."},
-        {"__rect(0, 0, 10, 10, -1)", "rect: opcja „r” = -1 — dozwolone od 0 do mniej niż 10000000."},
+        {"rect(0, 0, 10, 10, { r: -1 })", "rect: opcja „r” = -1 — dozwolone 0 albo od 0.003 do mniej niż 10000000."},
+        {"__rect(0, 0, 10, 10, -1)", "rect: opcja „r” = -1 — dozwolone 0 albo od 0.003 do mniej niż 10000000."},
+        {"rect(0, 0, 10, 10, { r: 1e-10 })", "rect: opcja „r” = 1e-10 — dozwolone 0 albo od 0.003 do mniej niż 10000000."},
         {"text('A', { x: 1e20 })", "text: opcja „x” = 1e+20 — dozwolona wartość bezwzględna mniejsza niż 10000000."},
         {"operation('profile', r, { depth: 0.001 })",
          "operation: opcja „depth” = 0.001 — dozwolona wartość bezwzględna od 0.003 do mniej niż 10000000."},
