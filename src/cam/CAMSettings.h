@@ -3,7 +3,21 @@
 
 #include <string>
 
+#include "document/NumberRange.h"
+
 namespace qv {
+
+// The values a new operation's settings may take. Lengths are judged as G-code writes them.
+namespace CAMLimits {
+inline constexpr NumberRange depth{smallestStep, coordinateLimit, false, false, true};  // its size; below 0
+inline constexpr NumberRange increment = writtenLength(coordinateLimit);
+inline constexpr NumberRange diameter{ncSmallest, coordinateLimit};
+inline constexpr NumberRange clearance = writtenLength(coordinateLimit);
+inline constexpr NumberRange finish{0, coordinateLimit};      // and below the tool's diameter
+inline constexpr NumberRange tabHeight = writtenLength(coordinateLimit);  // and below the cut's depth
+inline constexpr NumberRange tabWidth = writtenLength(coordinateLimit);
+inline constexpr double maxPasses = 10'000;  // depth / increment
+}  // namespace CAMLimits
 
 // Lengths in mm (depth negative below the stock surface), feeds in mm/min, spindle in rpm.
 struct CAMSettings {

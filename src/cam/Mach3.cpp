@@ -26,11 +26,12 @@ void validateSettings(const CAMSettings& s) {
     const double checked[] = {s.depth, s.increment, s.diameter, s.feed, s.plunge, s.spindle, s.clearance, s.tool};
     const bool finite = std::all_of(std::begin(checked), std::end(checked), [](double v) { return std::isfinite(v); });
     // The stock top is Z 0; depth, increment and clearance are judged as G-code writes them.
-    const bool ok = finite && writtenAbove(0, s.depth) && writtenAbove(s.increment) && s.diameter > 0 &&
-                    cuttingRatesAboveZero(s.feed, s.plunge, s.spindle) && writtenAbove(s.clearance) && s.tool >= 0 &&
-                    std::floor(s.tool) == s.tool &&
-                    s.tool <= 9999 && s.spindle <= 100000 && s.feed <= 100000 && s.plunge <= 100000 &&
-                    -s.depth / s.increment <= 10000;
+    using namespace CAMLimits;
+    const bool ok = finite && s.depth < 0 && depth.contains(s.depth) && increment.contains(s.increment) &&
+                    diameter.contains(s.diameter) && feedRange.contains(s.feed) && feedRange.contains(s.plunge) &&
+                    spindleRange.contains(s.spindle) && clearance.contains(s.clearance) &&
+                    toolNumberRange.contains(s.tool) && std::floor(s.tool) == s.tool &&
+                    -s.depth / s.increment <= maxPasses;
     if (!ok)
         throw CAMError(
             "Sprawdź parametry: głębokość < 0; pozostałe wartości > 0; numer narzędzia całkowity. "

@@ -3,7 +3,18 @@
 
 #include <cstdint>
 
+#include "document/NumberRange.h"
+
 namespace qv {
+
+// The values validate() lets through (lengths in mm, the angle in degrees).
+namespace VCarveLimits {
+inline constexpr NumberRange angle{10, 170, true};
+inline constexpr NumberRange diameter{ncSmallest, 100};
+inline constexpr NumberRange depth{smallestStep, 100, false, true};  // maxDepth and stepDown; 0: none
+inline constexpr NumberRange step{0.01, 2, true};
+inline constexpr NumberRange clearance = writtenLength(500);
+}  // namespace VCarveLimits
 
 // Depths are millimetres, positive downwards; feeds mm/min; spindle rpm; clearance mm above the stock top.
 struct VCarveSettings {

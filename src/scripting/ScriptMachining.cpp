@@ -1,10 +1,10 @@
 // The 3D machining options of a script: tool numbers fill in the tool data, explicit options go on top,
-// and the validated settings are stored for the model.
+// and the validated settings are stored for the model and read back as given.
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 #include "platform/CAMError.h"
 #include "scripting/ScriptAPI.h"
@@ -12,6 +12,55 @@
 #include "threed/Models3D.h"
 
 namespace qv {
+
+namespace {
+
+using S = Machining3DSettings;
+
+// A number option, the setting it gives and the pass that uses it (none: every pass).
+struct NumberOption {
+    std::string_view key;
+    double S::*field;
+    bool S::*pass;
+};
+constexpr NumberOption kNumbers[] = {
+    {"roughDiameter", &S::roughDiameter, &S::roughing}, {"stepDown", &S::stepDown, &S::roughing},
+    {"roughStepOver", &S::roughStepOver, &S::roughing}, {"allowance", &S::allowance, &S::roughing},
+    {"ramp", &S::rampAngle, &S::roughing},              {"finishDiameter", &S::finishDiameter, &S::finishing},
+    {"finishStepOver", &S::finishStepOver, &S::finishing}, {"restDiameter", &S::restDiameter, &S::rest},
+    {"restStepOver", &S::restStepOver, &S::rest},       {"restStepDown", &S::restStepDown, &S::rest},
+    {"clearance", &S::clearance, nullptr},
+};
+
+// The other options that belong to one pass.
+constexpr std::pair<std::string_view, bool S::*> kPassOptions[] = {
+    {"roughTool", &S::roughing}, {"finishTool", &S::finishing}, {"finishBall", &S::finishing},
+    {"direction", &S::finishing}, {"restTool", &S::rest},
+};
+
+// The option that switches a pass on and off.
+std::string_view passKey(bool S::*pass) {
+    return pass == &S::roughing ? "rough" : pass == &S::finishing ? "finish" : "rest";
+}
+
+// A value given for a pass that the settings leave off would be stored and never used: refused.
+void requirePassOn(const CheckedOptions& options, const S& m, std::string_view key, bool S::*pass) {
+    if (pass && !(m.*pass) && options.has(key))
+        throw CAMError(options.caller() + ": opcja „" + options.keyName(key) + "” działa tylko przy „" +
+                       options.keyName(passKey(pass)) + ": true”, a ta obróbka jest wyłączona.");
+}
+
+// A pass's step-over is at most its cutter's diameter; the key named is the one the call gave.
+void requireStepOverWithin(const CheckedOptions& options, bool on, std::string_view overKey, double over,
+                           std::string_view diameterKey, double diameter) {
+    if (!on || over <= diameter) return;
+    const std::string_view key = options.has(overKey) || !options.has(diameterKey) ? overKey : diameterKey;
+    throw CAMError(options.caller() + ": opcja „" + options.keyName(key) + "” = " + shownNumber(key == overKey ? over : diameter) +
+                   " — krok boczny " + shownNumber(over) + " mm może być najwyżej średnicą frezu (" +
+                   shownNumber(diameter) + " mm).");
+}
+
+}  // namespace
 
 void ScriptAPI::applyMachining(std::int64_t model, const Dict& given) {
     applyMachining(model, CheckedOptions("machining3d", given));
@@ -58,24 +107,32 @@ void ScriptAPI::applyMachining(std::int64_t model, const CheckedOptions& options
         m.restStepDown = rest->depthPerPass;
     }
     options.set("rough", m.roughing);
-    options.set("roughDiameter", m.roughDiameter);
-    options.set("stepDown", m.stepDown);
-    options.set("roughStepOver", m.roughStepOver);
-    options.set("allowance", m.allowance);
-    options.set("ramp", m.rampAngle);
     options.set("finish", m.finishing);
-    options.set("finishDiameter", m.finishDiameter);
-    options.set("finishBall", m.finishBall);
-    options.set("finishStepOver", m.finishStepOver);
-    if (auto direction = options.text("direction")) m.direction = *direction;
     options.set("rest", m.rest);
-    options.set("restDiameter", m.restDiameter);
-    options.set("restStepOver", m.restStepOver);
-    options.set("restStepDown", m.restStepDown);
-    options.set("clearance", m.clearance);
+    options.set("finishBall", m.finishBall);
     options.set("inside", m.stayInside);
+    if (auto direction = options.text("direction")) m.direction = *direction;
+    for (const NumberOption& option : kNumbers) {
+        options.set(option.key, m.*option.field);
+        requirePassOn(options, m, option.key, option.pass);
+    }
+    for (const auto& [key, pass] : kPassOptions) requirePassOn(options, m, key, pass);
+    requireStepOverWithin(options, m.roughing, "roughStepOver", m.roughStepOver, "roughDiameter", m.roughDiameter);
+    requireStepOverWithin(options, m.finishing, "finishStepOver", m.finishStepOver, "finishDiameter", m.finishDiameter);
+    requireStepOverWithin(options, m.rest, "restStepOver", m.restStepOver, "restDiameter", m.restDiameter);
+    if (m.rest && options.has("restDiameter")) {
+        const double previous = m.finishing ? m.finishDiameter : m.roughDiameter;
+        if (!(m.restDiameter < previous - 1e-9))
+            throw CAMError(options.caller() + ": opcja „" + options.keyName("restDiameter") + "” = " + shownNumber(m.restDiameter) +
+                           " musi być mniejsza niż średnica poprzedniego frezu (" + shownNumber(previous) + " mm).");
+    }
     m.validate();
     setMachining3D(p_, m, model);
+    // The record as the program reads it holds every value as the call gave it.
+    const Machining3DSettings stored = machining3D(p_, model);
+    for (const NumberOption& option : kNumbers)
+        if (options.has(option.key))
+            requireStoredAsGiven(options.caller(), options.keyName(option.key), m.*option.field, stored.*option.field);
 }
 
 }  // namespace qv

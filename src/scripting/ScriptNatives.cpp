@@ -24,6 +24,7 @@
 #include "document/EditLimits.h"
 #include "document/Matrix.h"
 #include "document/NcNumber.h"
+#include "document/NumberText.h"
 #include "document/ObjectBounds.h"
 #include "document/Project.h"
 #include "document/Utf8.h"
@@ -159,6 +160,82 @@ std::vector<std::string> sortedIDs(const std::set<std::string>& ids) {
     return out;
 }
 
+// Runs a native's edit; a refusal of a shared check that does not say which call it is gets the
+// function's name in front, so that the script sees which call was refused.
+template <typename Edit>
+auto named(const ScriptAPI& api, std::string_view function, Edit edit) -> decltype(edit()) {
+    try {
+        return edit();
+    } catch (const CAMError& error) {
+        const std::string& message = error.message();
+        const size_t colon = message.find(": ");
+        if (api.timedOut || api.cancelled || (colon != std::string::npos && takesOptions(message.substr(0, colon))))
+            throw;
+        throw CAMError(std::string(function) + ": " + message, error.names());
+    }
+}
+
+// The feature with the id as the program reads it back; its first field that does not read refuses it.
+ExtrudeFeature storedFeature(const Project& project, std::int64_t id) {
+    for (const ExtrudeFeature& feature : extrudes(project)) {
+        if (feature.id != id) continue;
+        if (!feature.unread.empty()) throw CAMError(feature.unread);
+        return feature;
+    }
+    throw CAMError("Nie ma wyciągnięcia numer " + std::to_string(id) + ".");
+}
+
+// Holding tabs stand on the bottom of the cut and must stay lower than the cut is deep (mm).
+void requireBelowCut(std::string_view function, double tabHeight, double cut) {
+    if (!(tabHeight < cut))
+        throw CAMError(std::string(function) + ": opcja „tabHeight” = " + shownNumber(tabHeight) +
+                       " musi być mniejsza niż głębokość cięcia (" + shownNumber(cut) + " mm).");
+}
+
+// A number option of operation(), the setting it gives and the element the operation writes it to (in
+// HoldingTabs for the tabs); `absent` is what a missing element stands for (a finishing allowance of 0
+// writes none).
+struct OperationField {
+    std::string_view key;
+    double CAMSettings::*setting;
+    const char* element;
+    bool tabs = false;
+    double absent = std::numeric_limits<double>::quiet_NaN();
+};
+const OperationField kOperationFields[] = {
+    {"depth", &CAMSettings::depth, "TargetDepth"},
+    {"stepdown", &CAMSettings::increment, "DepthIncrement"},
+    {"diameter", &CAMSettings::diameter, "ToolDiameter"},
+    {"feed", &CAMSettings::feed, "CutFeedrate"},
+    {"plunge", &CAMSettings::plunge, "PlungeFeedrate"},
+    {"spindle", &CAMSettings::spindle, "SpindleSpeed"},
+    {"clearance", &CAMSettings::clearance, "ClearancePlane"},
+    {"finish", &CAMSettings::finish, "FinishStepover", false, 0},
+    {"tabHeight", &CAMSettings::tabHeight, "Height", true},
+    {"tabWidth", &CAMSettings::tabWidth, "Width", true},
+};
+
+// The checks of an operation's settings that join two values, each naming the key the call gave.
+void checkOperationSettings(const CheckedOptions& o, const CAMSettings& s) {
+    if (o.has("finish") && s.finish > 0 && !(s.finish < s.diameter))
+        throw CAMError("operation: opcja „finish” = " + shownNumber(s.finish) + " musi być mniejsza niż średnica frezu (" +
+                       shownNumber(s.diameter) + " mm).");
+    if (o.has("tabHeight")) requireBelowCut("operation", s.tabHeight, -s.depth);
+    if (-s.depth / s.increment > CAMLimits::maxPasses) {
+        const std::string key = o.has("stepdown") || !o.has("depth") ? "stepdown" : "depth";
+        throw CAMError("operation: opcja „" + key + "” = " + shownNumber(key == "depth" ? -s.depth : s.increment) +
+                       " dałaby ponad 10 000 przejść w głąb (głębokość " + shownNumber(-s.depth) + " mm, zejście " +
+                       shownNumber(s.increment) + " mm).");
+    }
+}
+
+// A number option of vcarve() and the setting it gives.
+constexpr std::pair<std::string_view, double VCarveSettings::*> kVCarveFields[] = {
+    {"angle", &VCarveSettings::angle}, {"diameter", &VCarveSettings::diameter}, {"maxDepth", &VCarveSettings::maxDepth},
+    {"stepDown", &VCarveSettings::stepDown}, {"step", &VCarveSettings::step}, {"feed", &VCarveSettings::feed},
+    {"plunge", &VCarveSettings::plunge}, {"spindle", &VCarveSettings::spindle},
+};
+
 }  // namespace
 
 // The natives, in registration order. A friend of the bridge, so it may use its private helpers.
@@ -186,6 +263,7 @@ struct ScriptNativeBodies {
         double r = 0;
         if (JSValueIsNumber(a.ctx, a[4])) {
             r = JSValueToNumber(a.ctx, a[4], nullptr);
+            CheckedOptions("rect", {{"r", r}});  // a radius out of range is refused, not drawn as a sharp corner
             const double half = std::min(w, h) / 2;
             if (r <= 1e-9) r = 0;
             else if (r <= half + 1e-9) r = std::min(r, half);
@@ -305,18 +383,31 @@ struct ScriptNativeBodies {
         return stringArray(a, made);
     }
 
+    // The stock as given, or nothing: the record written reads back with the values of the call.
     static JSValueRef stock(ScriptAPI& api, const Args& a) {
         const double thickness = api.num(a[0], "thickness"), margin = api.num(a[1], "margin");
+        CheckedOptions("stock", {{"thickness", thickness}, {"margin", margin}});
         Project& p = api.project();
-        allOrNothing(p, [&] { setStock(p, thickness, margin); });
+        named(api, "stock", [&] {
+            allOrNothing(p, [&] {
+                setStock(p, thickness, margin);
+                const StockSetup stored = usedStock(p, api.stockThickness());
+                requireStoredAsGiven("stock", "thickness", thickness, stored.thickness);
+                requireStoredAsGiven("stock", "margin", margin, stored.margin);
+            });
+        });
         return undefined(a);
     }
 
-    // The feature and its operation, or nothing: a feature whose operation is refused does not stay.
+    // The feature and its operation, or nothing: a feature whose operation is refused does not stay. Each
+    // kind takes the keys it uses: a through hole and an outline take no depth (the stock's is theirs),
+    // holding tabs belong to their profile and need a tool.
     static JSValueRef extrude(ScriptAPI& api, const Args& a) {
         const auto ids = api.ids("extrude", a[0]);
         const CheckedOptions o = api.options("extrude", a[1]);
         const std::string kind = o.text("kind").value_or("cut");
+        o.useKind(kind);
+        o.requireWith("tabWidth", "tabHeight");
         const std::string name = o.text("name").value_or("Skrypt");
         const double depth = o.number("depth").value_or(3);
         std::optional<ToolEntry> entry;
@@ -324,28 +415,35 @@ struct ScriptNativeBodies {
             entry = api.tool(*number);
             if (!entry) throw CAMError("extrude: brak narzędzia T" + std::to_string(*number) + " w bibliotece.");
         }
-        // Holding tabs belong to the profile of a through cut or an outline: anywhere else they would be
-        // dropped, so they are refused.
         for (const char* key : {"tabHeight", "tabWidth"})
-            if (o.has(key) && (!entry || (kind != "through" && kind != "outline")))
+            if (o.has(key) && !entry)
                 throw CAMError("extrude: opcja „" + std::string(key) +
                                "” działa tylko z narzędziem (tool) przy kind through lub outline.");
         Project& p = api.project();
-        const ExtrudeFeature feature = allOrNothing(p, [&] {
-            ExtrudeFeature made = addExtrude(p, name, kind, depth, sortedIDs(ids));
-            if (entry) {
-                CAMSettings tabs;
-                o.set("tabHeight", tabs.tabHeight);
-                o.set("tabWidth", tabs.tabWidth);
-                createExtrudeOperation(p, made, *entry, api.stockThickness(), api.tools(), tabs.tabHeight, tabs.tabWidth);
-            }
-            return made;
+        const ExtrudeFeature feature = named(api, "extrude", [&] {
+            return allOrNothing(p, [&] {
+                ExtrudeFeature made = addExtrude(p, name, kind, depth, sortedIDs(ids));
+                requireStoredAsGiven("extrude", "depth", depth, storedFeature(p, made.id).depth);
+                if (entry) {
+                    CAMSettings tabs;
+                    o.set("tabHeight", tabs.tabHeight);
+                    o.set("tabWidth", tabs.tabWidth);
+                    if (o.has("tabHeight")) {
+                        const double cut = -extrudeTargetDepth(p, made, api.stockThickness());
+                        requireBelowCut("extrude", tabs.tabHeight, cut);
+                    }
+                    createExtrudeOperation(p, made, *entry, api.stockThickness(), api.tools(), tabs.tabHeight, tabs.tabWidth);
+                }
+                return made;
+            });
         });
         if (feature.bound) api.onShapes({*feature.bound});
         api.onExtrude(feature.id);
         return JSValueMakeNumber(a.ctx, static_cast<double>(feature.id));
     }
 
+    // Each kind takes the keys its operation uses; every number given is written as given (read back from
+    // the operation's own fields), or the call is refused naming the key.
     static JSValueRef operation(ScriptAPI& api, const Args& a) {
         const std::string kindText = JS::text(a.ctx, a[0]);
         const auto ids = api.ids("operation", a[1]);
@@ -354,6 +452,8 @@ struct ScriptNativeBodies {
         if (kindText == "profile" || kindText == "pocket" || kindText == "drill" || kindText == "engrave") kind = kindText;
         else if (kindText == "spiral") kind = "drill";
         else throw CAMError("operation: rodzaj profile | pocket | drill | spiral | engrave.");
+        o.useKind(kindText);
+        o.requireWith("tabWidth", "tabHeight");
         CAMSettings settings;
         if (auto number = o.tool("tool")) {
             auto entry = api.tool(*number);
@@ -372,30 +472,35 @@ struct ScriptNativeBodies {
             useLibraryCutter(settings, settings.diameter, std::numeric_limits<double>::infinity(), api.tools());
         }
         if (auto v = o.number("depth")) settings.depth = -std::fabs(*v);
-        o.set("stepdown", settings.increment);
-        o.set("diameter", settings.diameter);
-        o.set("feed", settings.feed);
-        o.set("plunge", settings.plunge);
-        o.set("spindle", settings.spindle);
-        o.set("clearance", settings.clearance);
-        o.set("finish", settings.finish);
+        for (const OperationField& field : kOperationFields)
+            if (field.key != "depth") o.set(field.key, settings.*field.setting);
         o.set("dogbone", settings.dogbone);
-        o.set("tabHeight", settings.tabHeight);
-        o.set("tabWidth", settings.tabWidth);
+        checkOperationSettings(o, settings);
         const bool inside = o.text("side") == "inside";
         const std::string drillMethod = kindText == "spiral" ? "SpiralMill_CW" : "CannedCycle";
         Project& p = api.project();
-        const std::string name = allOrNothing(p, [&] {
-            Operation made = createOperation(p, kind, ids, settings, inside, api.tools(), drillMethod);
-            if (auto given = o.text("name")) setText(ensure(made.node(), "Name"), *given);
-            appendComment(made.node(), DesignScript::opMarker);
-            p.setChanged(true);
-            return made.name();
+        const std::string name = named(api, "operation", [&] {
+            return allOrNothing(p, [&] {
+                Operation made = createOperation(p, kind, ids, settings, inside, api.tools(), drillMethod);
+                if (auto given = o.text("name")) setText(ensure(made.node(), "Name"), *given);
+                appendComment(made.node(), DesignScript::opMarker);
+                p.setChanged(true);
+                for (const OperationField& field : kOperationFields) {
+                    if (!o.has(field.key)) continue;
+                    const xmlNode* parent = field.tabs ? child(made.node(), "HoldingTabs") : made.node();
+                    const xmlNode* element = parent ? child(parent, field.element) : nullptr;
+                    const std::optional<double> stored =
+                        element ? parseDouble(stringValue(element)) : std::optional<double>(field.absent);
+                    requireStoredAsGiven("operation", field.key, settings.*field.setting, stored.value_or(std::nan("")));
+                }
+                return made.name();
+            });
         });
         api.onOperation();
         return JS::makeString(a.ctx, name);
     }
 
+    // The job as given, or nothing: the record written reads back with the values of the call.
     static JSValueRef vcarve(ScriptAPI& api, const Args& a) {
         const auto ids = api.ids("vcarve", a[0]);
         const CheckedOptions o = api.options("vcarve", a[1]);
@@ -411,19 +516,24 @@ struct ScriptNativeBodies {
             }
             settings.tool = *number;
         }
-        o.set("angle", settings.angle);
-        o.set("diameter", settings.diameter);
-        o.set("maxDepth", settings.maxDepth);
-        o.set("stepDown", settings.stepDown);
-        o.set("step", settings.step);
-        o.set("feed", settings.feed);
-        o.set("plunge", settings.plunge);
-        o.set("spindle", settings.spindle);
+        for (const auto& [key, field] : kVCarveFields) o.set(key, settings.*field);
         VCarveJob job;
         job.name = o.text("name").value_or("V-carving (skrypt)");
         job.ids = sortedIDs(ids);
         job.settings = settings;
-        const std::int64_t id = saveVCarveJob(api.project(), job);
+        Project& p = api.project();
+        const std::int64_t id = named(api, "vcarve", [&] {
+            return allOrNothing(p, [&] {
+                const std::int64_t saved = saveVCarveJob(p, job);
+                for (const VCarveJob& stored : vcarveJobs(p)) {
+                    if (stored.id != saved) continue;
+                    if (!stored.unread.empty()) throw CAMError(stored.unread);
+                    for (const auto& [key, field] : kVCarveFields)
+                        requireStoredAsGiven("vcarve", key, settings.*field, stored.settings.*field);
+                }
+                return saved;
+            });
+        });
         api.onVCarve(id);
         return JSValueMakeNumber(a.ctx, static_cast<double>(id));
     }
@@ -438,14 +548,15 @@ struct ScriptNativeBodies {
         if (!(cell > 0)) throw CAMError(cellRefused);
         for (const auto& [side, cells] : {std::pair{"width", nxValue}, std::pair{"height", nyValue}})
             if (!(std::round(cells) >= 2))
-                throw CAMError("surface: cell " + exactNumber(cell) + " mm nie mieści się dwa razy w " + side + " " +
-                               exactNumber(cells * cell) + " mm (siatka ma co najmniej 2 × 2 punkty); podaj cell najwyżej " +
-                               exactNumber(cells * cell / 2) + " mm.");
+                throw CAMError("surface: cell " + shownNumber(cell) + " mm nie mieści się dwa razy w " + side + " " +
+                               shownNumber(cells * cell) + " mm (siatka ma co najmniej 2 × 2 punkty); podaj cell najwyżej " +
+                               shownNumber(cells * cell / 2) + " mm.");
         if (std::round(nxValue) * std::round(nyValue) > static_cast<double>(kMaxSurfacePoints))
-            throw CAMError("surface: siatka punktów " + exactNumber(std::round(nxValue)) + " × " + exactNumber(std::round(nyValue)) +
-                           " przekracza 4 000 000 punktów; zwiększ cell z " + exactNumber(cell) +
+            throw CAMError("surface: siatka punktów " + shownNumber(std::round(nxValue)) + " × " + shownNumber(std::round(nyValue)) +
+                           " przekracza 4 000 000 punktów; zwiększ cell z " + shownNumber(cell) +
                            " mm do co najmniej " +
-                           exactNumber(std::sqrt(nxValue * nyValue / static_cast<double>(kMaxSurfacePoints)) * cell) + " mm.");
+                           shownNumber(std::max(std::sqrt(nxValue * cell * (nyValue * cell) / static_cast<double>(kMaxSurfacePoints)),
+                                                smallestStep)) + " mm.");
         const auto nx = static_cast<std::int64_t>(std::round(nxValue)), ny = static_cast<std::int64_t>(std::round(nyValue));
         // The grid covers exactly the asked sides: the cell fits each a whole number of times (to 0.0001 mm).
         if (std::fabs(nxValue - static_cast<double>(nx)) * cell > kSurfaceFit ||
@@ -453,7 +564,7 @@ struct ScriptNativeBodies {
             throw CAMError(cellRefused);
         // A cell that G-code would write as no step (closer together than smallestStep) is unusable too.
         if (!writtenAbove(cell))
-            throw CAMError("surface: cell " + exactNumber(cell) + " mm jest mniejszy niż najmniejszy krok, jaki zapisuje G-code (" +
+            throw CAMError("surface: cell " + shownNumber(cell) + " mm jest mniejszy niż najmniejszy krok, jaki zapisuje G-code (" +
                            ncNumber(smallestStep) + " mm); zwiększ cell.");
         JSValueRef exception = nullptr;
         const JSTypedArrayType type = JSValueGetTypedArrayType(a.ctx, a[6], &exception);
@@ -487,10 +598,13 @@ struct ScriptNativeBodies {
         // The model and its machining, or nothing: a model whose machining is refused does not stay.
         const ScriptAPI::Dict machining = api.dict(a[7]);
         Project& p = api.project();
-        const std::int64_t id = allOrNothing(p, [&] {
-            const std::int64_t made = addModel3D(p, api.reliefs(), "grid", name, std::move(data), params);
-            if (!machining.empty()) api.applyMachining(made, machining);
-            return made;
+        const std::int64_t id = named(api, "surface", [&] {
+            return allOrNothing(p, [&] {
+                const std::int64_t made = addModel3D(p, api.reliefs(), "grid", name, std::move(data), params);
+                if (!machining.empty())
+                    api.applyMachining(made, CheckedOptions::nested("machining3d", machining, "surface", "machining"));
+                return made;
+            });
         });
         api.onModel(id);
         return JSValueMakeNumber(a.ctx, static_cast<double>(id));
@@ -539,13 +653,21 @@ struct ScriptNativeBodies {
         return JSValueMakeNumber(a.ctx, c ? c->lowestY(x) : std::nan(""));
     }
 
-    // A model id is a whole number; anything else names no model.
+    // A model id is a whole number; a whole number that names no model is refused as such. The settings
+    // as given, or the model keeps its own.
     static JSValueRef machining3d(ScriptAPI& api, const Args& a) {
         const double model = JSValueIsNumber(a.ctx, a[0]) ? JSValueToNumber(a.ctx, a[0], nullptr) : std::nan("");
-        if (!std::isfinite(model) || model != std::trunc(model) || std::fabs(model) >= 9.2e18)
-            throw CAMError("machining3d: nie ma modelu " + JS::text(a.ctx, a[0]) + ".");
+        if (!std::isfinite(model) || model != std::trunc(model) || std::fabs(model) >= 9.2e18) {
+            const OptionValue given = JSValueIsNumber(a.ctx, a[0]) ? OptionValue(model)
+                                      : JSValueIsString(a.ctx, a[0]) ? OptionValue(JS::text(a.ctx, a[0]))
+                                                                     : OptionValue(OptionValue::Other{JS::text(a.ctx, a[0])});
+            throw CAMError("machining3d: numer modelu musi być liczbą całkowitą, a jest " + given.shown() + ".");
+        }
         const CheckedOptions options = api.options("machining3d", a[1]);
-        api.applyMachining(static_cast<std::int64_t>(model), options);
+        Project& p = api.project();
+        named(api, "machining3d", [&] {
+            allOrNothing(p, [&] { api.applyMachining(static_cast<std::int64_t>(model), options); });
+        });
         return undefined(a);
     }
 

@@ -9,6 +9,11 @@
 #include "document/NcNumber.h"
 #include "document/TextList.h"
 #include "platform/CAMError.h"
+#include "cam/CAMSettings.h"
+#include "camsetup/VCarveSettings.h"
+#include "threed/ExtrudeFeature.h"
+#include "threed/Machining3DSettings.h"
+#include "threed/StockSetup.h"
 
 namespace qv {
 
@@ -40,10 +45,12 @@ void checkValue(std::string_view fn, const std::string& name, const ScriptOption
     switch (option.kind) {
     case OptionKind::number:
         if (!x || !std::isfinite(*x)) throw CAMError(f + ": opcja „" + name + "” musi być liczbą skończoną, a jest " + v + ".");
+        if (!option.range.contains(*x)) throw CAMError(outOfRangeMessage(fn, name, v, option.range));
         return;
     case OptionKind::tool:
         if (!x || !std::isfinite(*x) || *x != std::trunc(*x) || std::fabs(*x) > kLargestTool)
             throw CAMError(f + ": opcja „" + name + "” musi być numerem narzędzia (liczbą całkowitą), a jest " + v + ".");
+        if (!toolNumberRange.contains(*x)) throw CAMError(outOfRangeMessage(fn, name, v, toolNumberRange));
         return;
     case OptionKind::flag:
         if (!std::holds_alternative<bool>(given.value))
@@ -87,37 +94,77 @@ void checkValues(std::string_view fn, const std::string& prefix, const ScriptFun
 
 }  // namespace
 
-const std::vector<ScriptFunctionOptions>& scriptFunctionOptions() {
+namespace {
+
+// Every function's keys, with the range of each number: the ranges the records' own checks use.
+std::vector<ScriptFunctionOptions> functionOptions() {
     using enum OptionKind;
-    static const std::vector<ScriptFunctionOptions> table = {
-        {"rect", {{"r", number}}},
+    namespace C = CAMLimits;
+    namespace M = Machining3DLimits;
+    namespace VC = VCarveLimits;
+    const NumberRange length = writtenLength(coordinateLimit);
+    // What every kind of operation uses, and what each adds: a canned drill cycle plunges at the plunge
+    // feed only, in one move or in pecks of its own; pockets, engravings and spiral holes cut in layers at
+    // the cutting feed; profiles alone have a side, corner overcuts and holding tabs.
+    const std::vector<std::string_view> made = {"tool", "depth", "diameter", "plunge", "spindle", "clearance", "name"};
+    auto with = [&made](std::vector<std::string_view> more) {
+        more.insert(more.begin(), made.begin(), made.end());
+        return more;
+    };
+    return std::vector<ScriptFunctionOptions>{
+        // 0: sharp corners; a radius G-code could not tell from 0 is refused.
+        {"rect", {{"r", number, {}, {smallestStep, coordinateLimit, false, true}}}},
         {"polyline", {{"closed", flag}}},
-        {"regularPolygon", {{"rotate", number}}},
-        {"text", {{"font", text}, {"height", number}, {"x", number}, {"y", number}}},
+        {"regularPolygon", {{"rotate", number, {}, {-360, 360, true}}}},
+        {"text", {{"font", text}, {"height", number, {}, length}, {"x", number}, {"y", number}}},
         {"rotate", {{"cx", number}, {"cy", number}}},
         {"scale", {{"cx", number}, {"cy", number}}},
         {"mirror", {{"axis", choice, {"x", "y"}}, {"at", number}, {"copy", flag}}},
-        {"stock", {{"thickness", number}, {"margin", number}}},
+        {"stock", {{"thickness", number, {}, stockThicknessRange}, {"margin", number, {}, stockMarginRange}}},
         {"extrude",
-         {{"kind", choice, {"cut", "through", "outline", "boss"}}, {"name", text}, {"depth", number}, {"tool", tool},
-          {"tabHeight", number}, {"tabWidth", number}}},
+         {{"kind", choice, {"cut", "through", "outline", "boss"}}, {"name", text}, {"depth", number, {}, extrudeDepthRange},
+          {"tool", tool}, {"tabHeight", number, {}, C::tabHeight}, {"tabWidth", number, {}, C::tabWidth}},
+         // A through hole and an outline are cut through the stock: their depth is the stock's.
+         {{"cut", {"kind", "name", "depth", "tool"}},
+          {"boss", {"kind", "name", "depth", "tool"}},
+          {"through", {"kind", "name", "tool", "tabHeight", "tabWidth"}},
+          {"outline", {"kind", "name", "tool", "tabHeight", "tabWidth"}}}},
         {"operation",
-         {{"tool", tool}, {"depth", number}, {"stepdown", number}, {"diameter", number}, {"feed", number},
-          {"plunge", number}, {"spindle", number}, {"clearance", number}, {"finish", number}, {"dogbone", flag},
-          {"tabHeight", number}, {"tabWidth", number}, {"side", choice, {"inside", "outside"}}, {"name", text}}},
+         {{"tool", tool}, {"depth", number, {}, C::depth}, {"stepdown", number, {}, C::increment},
+          {"diameter", number, {}, C::diameter}, {"feed", number, {}, feedRange}, {"plunge", number, {}, feedRange},
+          {"spindle", number, {}, spindleRange}, {"clearance", number, {}, C::clearance},
+          {"finish", number, {}, C::finish}, {"dogbone", flag}, {"tabHeight", number, {}, C::tabHeight},
+          {"tabWidth", number, {}, C::tabWidth}, {"side", choice, {"inside", "outside"}}, {"name", text}},
+         {{"profile", with({"stepdown", "feed", "finish", "dogbone", "tabHeight", "tabWidth", "side"})},
+          {"pocket", with({"stepdown", "feed", "finish"})},
+          {"drill", made},
+          {"spiral", with({"stepdown", "feed"})},
+          {"engrave", with({"stepdown", "feed"})}}},
         {"vcarve",
-         {{"tool", tool}, {"angle", number}, {"diameter", number}, {"maxDepth", number}, {"stepDown", number},
-          {"step", number}, {"feed", number}, {"plunge", number}, {"spindle", number}, {"name", text}}},
+         {{"tool", tool}, {"angle", number, {}, VC::angle}, {"diameter", number, {}, VC::diameter},
+          {"maxDepth", number, {}, VC::depth}, {"stepDown", number, {}, VC::depth}, {"step", number, {}, VC::step},
+          {"feed", number, {}, feedRange}, {"plunge", number, {}, feedRange}, {"spindle", number, {}, spindleRange},
+          {"name", text}}},
         {"surface",
-         {{"name", text}, {"x", number}, {"y", number}, {"width", number}, {"height", number}, {"cell", number},
+         {{"name", text}, {"x", number}, {"y", number}, {"width", number, {}, length}, {"height", number, {}, length},
+          // 0: the library picks the cell; the grid's own checks say which cells fit.
+          {"cell", number, {}, {0, coordinateLimit}},
           {"z", function}, {"machining", options, {"machining3d"}}}},
         {"machining3d",
-         {{"roughTool", tool}, {"finishTool", tool}, {"restTool", tool}, {"rough", flag}, {"roughDiameter", number},
-          {"stepDown", number}, {"roughStepOver", number}, {"allowance", number}, {"ramp", number}, {"finish", flag},
-          {"finishDiameter", number}, {"finishBall", flag}, {"finishStepOver", number},
-          {"direction", choice, {"X", "Y", "XY"}}, {"rest", flag}, {"restDiameter", number}, {"restStepOver", number},
-          {"restStepDown", number}, {"clearance", number}, {"inside", flag}}},
+         {{"roughTool", tool}, {"finishTool", tool}, {"restTool", tool}, {"rough", flag},
+          {"roughDiameter", number, {}, M::diameter}, {"stepDown", number, {}, M::stepDown},
+          {"roughStepOver", number, {}, M::stepOver}, {"allowance", number, {}, M::allowance},
+          {"ramp", number, {}, M::ramp}, {"finish", flag}, {"finishDiameter", number, {}, M::diameter},
+          {"finishBall", flag}, {"finishStepOver", number, {}, M::stepOver}, {"direction", choice, {"X", "Y", "XY"}},
+          {"rest", flag}, {"restDiameter", number, {}, M::diameter}, {"restStepOver", number, {}, M::stepOver},
+          {"restStepDown", number, {}, M::restStepDown}, {"clearance", number, {}, M::clearance}, {"inside", flag}}},
     };
+}
+
+}  // namespace
+
+const std::vector<ScriptFunctionOptions>& scriptFunctionOptions() {
+    static const std::vector<ScriptFunctionOptions> table = functionOptions();
     return table;
 }
 
@@ -133,18 +180,54 @@ const ScriptFunctionOptions& scriptOptionsOf(std::string_view fn) {
     return scriptFunctionOptions().front();
 }
 
-std::string OptionValue::shown() const {
-    if (const double* x = std::get_if<double>(&value)) {
-        if (std::isnan(*x)) return "NaN";
-        if (std::isinf(*x)) return *x > 0 ? "Infinity" : "-Infinity";
-        // Very large and very small numbers with an exponent, as the script language prints them.
-        if (std::fabs(*x) >= 1e21 || (*x != 0 && std::fabs(*x) < 1e-6)) {
-            char buffer[32];
-            const auto written = std::to_chars(std::begin(buffer), std::end(buffer), *x);
-            return std::string(buffer, written.ptr);
-        }
-        return exactNumber(*x);
+const ScriptKind& scriptKindOf(std::string_view fn, std::string_view kind) {
+    for (const ScriptKind& each : scriptOptionsOf(fn).kinds)
+        if (each.name == kind) return each;
+    QV_ASSERT(!"a kind the function does not have");
+    return scriptOptionsOf(fn).kinds.front();
+}
+
+std::string shownNumber(double x) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x > 0 ? "Infinity" : "-Infinity";
+    // Very large and very small numbers with an exponent and at most 9 digits, as the script language
+    // prints them ("1e+308", "1.23456789e+17").
+    if (std::fabs(x) >= 1e15 || (x != 0 && std::fabs(x) < 1e-6)) {
+        char buffer[40];
+        const auto written = std::to_chars(std::begin(buffer), std::end(buffer), x, std::chars_format::scientific, 8);
+        std::string text(buffer, written.ptr);
+        const size_t e = text.find('e');
+        size_t end = e;
+        while (end > 0 && text[end - 1] == '0') --end;
+        if (end > 0 && text[end - 1] == '.') --end;
+        return text.substr(0, end) + text.substr(e);
     }
+    return exactNumber(x);
+}
+
+std::string outOfRangeMessage(std::string_view fn, std::string_view key, const std::string& shown, const NumberRange& range) {
+    const std::string head = std::string(fn) + ": opcja „" + std::string(key) + "” = " + shown;
+    const std::string low = shownNumber(range.low), high = shownNumber(range.high);
+    if (range.magnitude) {
+        QV_ASSERT(!range.highIncluded && !range.zeroToo);
+        return range.low == 0 ? head + " — dozwolona wartość bezwzględna mniejsza niż " + high + "."
+                              : head + " — dozwolona wartość bezwzględna od " + low + " do mniej niż " + high + ".";
+    }
+    if (range.zeroToo)
+        return range.highIncluded ? head + " — dozwolone 0 albo od " + low + " do " + high + "."
+                                  : head + " — dozwolone 0 albo od " + low + " do mniej niż " + high + ".";
+    return range.highIncluded ? head + " — dozwolone od " + low + " do " + high + "."
+                              : head + " — dozwolone od " + low + " do mniej niż " + high + ".";
+}
+
+void requireStoredAsGiven(std::string_view fn, std::string_view key, double given, double stored) {
+    if (std::fabs(given - stored) <= 1e-12 * std::max(std::fabs(given), std::fabs(stored))) return;
+    throw CAMError(std::string(fn) + ": opcja „" + std::string(key) + "” = " + shownNumber(given) + " zapisałaby się jako " +
+                   shownNumber(stored) + "; podaj wartość, którą projekt zapisuje bez zmian.");
+}
+
+std::string OptionValue::shown() const {
+    if (const double* x = std::get_if<double>(&value)) return shownNumber(*x);
     if (const bool* b = std::get_if<bool>(&value)) return *b ? "true" : "false";
     if (const std::string* s = std::get_if<std::string>(&value)) {
         // A long text is shown by its start, cut at a character boundary.
@@ -158,8 +241,18 @@ std::string OptionValue::shown() const {
 }
 
 CheckedOptions::CheckedOptions(std::string_view fn, OptionValues values)
-    : spec_(&scriptOptionsOf(fn)), values_(std::move(values)) {
+    : spec_(&scriptOptionsOf(fn)), values_(std::move(values)), caller_(fn) {
     checkValues(fn, "", *spec_, values_);
+}
+
+CheckedOptions CheckedOptions::nested(std::string_view fn, OptionValues values, std::string_view caller,
+                                      std::string_view key) {
+    CheckedOptions checked(fn, {});
+    checked.values_ = std::move(values);
+    checked.caller_ = caller;
+    checked.prefix_ = std::string(key) + ".";
+    checkValues(caller, checked.prefix_, *checked.spec_, checked.values_);
+    return checked;
 }
 
 const OptionValue* CheckedOptions::read(std::string_view key, OptionKind kind) const {
@@ -200,6 +293,20 @@ std::optional<std::int64_t> CheckedOptions::tool(std::string_view key) const {
 bool CheckedOptions::has(std::string_view key) const {
     QV_ASSERT(optionNamed(*spec_, key));
     return values_.contains(std::string(key));
+}
+
+void CheckedOptions::useKind(std::string_view kind) const {
+    const ScriptKind& used = scriptKindOf(spec_->function, kind);
+    for (const auto& [key, value] : values_)
+        if (std::find(used.keys.begin(), used.keys.end(), key) == used.keys.end())
+            throw CAMError(std::string(spec_->function) + ": rodzaj „" + std::string(kind) + "” nie używa opcji „" + key +
+                           "”; używa: " + joinedTexts(used.keys, ", ") + ".");
+}
+
+void CheckedOptions::requireWith(std::string_view key, std::string_view needed) const {
+    if (has(key) && !has(needed))
+        throw CAMError(std::string(spec_->function) + ": opcja „" + std::string(key) + "” wymaga opcji „" +
+                       std::string(needed) + "”.");
 }
 
 }  // namespace qv

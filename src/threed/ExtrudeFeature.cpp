@@ -107,9 +107,11 @@ void checkContourID(const std::string& id) {
 // looked up.
 void checkFeature(const Project& project, const ExtrudeFeature& f, bool boundPending) {
     if (!isKind(f.kind)) throw CAMError("Nieznany rodzaj wyciągnięcia.");
-    const bool depthOK = std::isfinite(f.depth) && f.depth > 0 && f.depth < 1000;
+    const bool depthOK = extrudeDepthRange.contains(f.depth);
     if (f.kind == "cut" && !depthOK) throw CAMError("Głębokość wycięcia musi być większa od 0.");
     if (f.kind == "boss" && !depthOK) throw CAMError("Wysokość wyspy musi być większa od 0.");
+    // The other kinds keep their depth unused, but it is stored and must read back.
+    if (!belowLimit(f.depth)) throw CAMError(std::string(coordinateTooLargeMessage));
     if (f.kind == "boss" && !boundPending) {
         const Shape* bound = f.bound ? firstShape(project, *f.bound) : nullptr;
         if (!bound || !bound->closed())

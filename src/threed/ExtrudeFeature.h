@@ -10,11 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "document/NumberRange.h"
 #include "document/V.h"
 
 namespace qv {
 
 class Project;
+
+// The depth of a pocket cut or the height of an island (mm).
+inline constexpr NumberRange extrudeDepthRange = writtenLength(1000);
 
 // One feature as stored. Lengths in mm.
 struct ExtrudeFeature {

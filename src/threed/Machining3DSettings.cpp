@@ -36,20 +36,20 @@ void require(bool ok, const char* message) {
 
 // Each rule names its pass and field, the value refused and the values allowed. Lengths are judged as
 // G-code writes them (smallestStep is the shortest length that is not 0), feeds and speeds likewise.
-void requireLength(const char* pass, const char* field, double value, double floor, double limit) {
-    if (!((floor == smallestStep ? writtenAbove(value) : value >= floor) && value < limit))
+void requireLength(const char* pass, const char* field, double value, const NumberRange& range) {
+    if (!range.contains(value))
         throw CAMError(std::string(pass) + ", " + field + ": " + exactDrawingNumber(value) + " mm — dozwolone od " +
-                       drawingNumber(floor) + " mm do mniej niż " + drawingNumber(limit) + " mm.");
+                       drawingNumber(range.low) + " mm do mniej niż " + drawingNumber(range.high) + " mm.");
 }
 
 void requireStepOver(const char* pass, double stepOver, double diameter) {
-    if (!(writtenAbove(stepOver) && stepOver <= diameter))
+    if (!(Machining3DLimits::stepOver.contains(stepOver) && stepOver <= diameter))
         throw CAMError(std::string(pass) + ", krok boczny: " + exactDrawingNumber(stepOver) + " mm — dozwolone od " +
                        drawingNumber(smallestStep) + " mm do średnicy frezu (" + drawingNumber(diameter) + " mm).");
 }
 
 void requireLayer(const char* pass, double stepDown) {
-    if (!(stepDown == 0 || (writtenAbove(stepDown) && stepDown < 100)))
+    if (!Machining3DLimits::restStepDown.contains(stepDown))
         throw CAMError(std::string(pass) + ", zejście na warstwę: " + exactDrawingNumber(stepDown) +
                        " mm — dozwolone 0 (jedna warstwa) albo od " + drawingNumber(smallestStep) +
                        " mm do mniej niż 100 mm.");
@@ -140,6 +140,7 @@ void readSettings(Model3DMarker::FieldNumbers& f, Machining3DSettings& s) {
 }  // namespace
 
 void Machining3DSettings::validate() const {
+    namespace L = Machining3DLimits;
     require(finite(roughDiameter) && finite(stepDown) && finite(roughStepOver) && finite(allowance) &&
                 finite(roughFeed) && finite(roughPlunge) && finite(roughSpindle) && finite(finishDiameter) &&
                 finite(finishStepOver) && finite(finishFeed) && finite(finishPlunge) && finite(finishSpindle) &&
@@ -151,27 +152,27 @@ void Machining3DSettings::validate() const {
                                 clearance, restDiameter, restStepOver, restStepDown, restThreshold})
         require(notTooLarge(length), coordinateTooLargeMessage.data());
     require(roughing || finishing, "Włącz obróbkę zgrubną lub wykańczającą.");
-    requireLength("Obróbka 3D", "wysokość bezpieczna", clearance, smallestStep, 500);
+    requireLength("Obróbka 3D", "wysokość bezpieczna", clearance, L::clearance);
     if (roughing) {
-        require(rampAngle == 0 || (rampAngle >= 0.5 && rampAngle <= 45), "Kąt rampy: 0 (pionowo) albo od 0,5° do 45°.");
-        requireLength(kRough, "średnica frezu", roughDiameter, smallestStep, 100);
-        requireLength(kRough, "zejście na warstwę", stepDown, smallestStep, 100);
+        require(L::ramp.contains(rampAngle), "Kąt rampy: 0 (pionowo) albo od 0,5° do 45°.");
+        requireLength(kRough, "średnica frezu", roughDiameter, L::diameter);
+        requireLength(kRough, "zejście na warstwę", stepDown, L::stepDown);
         requireStepOver(kRough, roughStepOver, roughDiameter);
-        requireLength(kRough, "naddatek", allowance, 0, 20);
+        requireLength(kRough, "naddatek", allowance, L::allowance);
         requireRates(kRough, roughFeed, roughPlunge, roughSpindle, roughTool);
     }
     if (rest) {
-        requireLength(kRest, "średnica frezu", restDiameter, smallestStep, 100);
+        requireLength(kRest, "średnica frezu", restDiameter, L::diameter);
         requireStepOver(kRest, restStepOver, restDiameter);
         requireLayer(kRest, restStepDown);
-        requireLength(kRest, "próg", restThreshold, 0.005, 5);
+        requireLength(kRest, "próg", restThreshold, L::threshold);
         requireRates(kRest, restFeed, restPlunge, restSpindle, restTool);
         const double previous = finishing ? finishDiameter : roughDiameter;
         if (!(restDiameter < previous - 1e-9))
             throw CAMError("Frez do resztek musi być mniejszy niż poprzedni (Ø" + ncNumber(previous) + " mm).");
     }
     if (finishing) {
-        requireLength(kFinish, "średnica frezu", finishDiameter, smallestStep, 100);
+        requireLength(kFinish, "średnica frezu", finishDiameter, L::diameter);
         requireStepOver(kFinish, finishStepOver, finishDiameter);
         requireRates(kFinish, finishFeed, finishPlunge, finishSpindle, finishTool);
         if (std::find(directions.begin(), directions.end(), direction) == directions.end())

@@ -11,10 +11,23 @@
 #include <vector>
 
 #include "document/Model3DMarker.h"
+#include "document/NumberRange.h"
 
 namespace qv {
 
 class Project;
+
+// The values the settings' lengths (mm) and ramp angle (degrees) may take, as validate() judges them.
+namespace Machining3DLimits {
+inline constexpr NumberRange diameter = writtenLength(100);
+inline constexpr NumberRange stepDown = writtenLength(100);
+inline constexpr NumberRange stepOver = writtenLength(100);      // and at most the tool's diameter
+inline constexpr NumberRange restStepDown{smallestStep, 100, false, true};  // 0: one layer
+inline constexpr NumberRange allowance{0, 20};
+inline constexpr NumberRange clearance = writtenLength(500);
+inline constexpr NumberRange threshold{0.005, 5};
+inline constexpr NumberRange ramp{0.5, 45, true, true};             // 0: a straight plunge
+}  // namespace Machining3DLimits
 
 // Lengths in mm, feeds in mm/min, spindle speeds in rpm, angles in degrees. Built with designated
 // initialisers; a field left out keeps the default below. Equality compares every field in declaration

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cam/HoldingTabSettings.h"
 #include "document/ExtrudeMarker.h"
 #include "document/Model3DMarker.h"
 #include "document/NcNumber.h"
@@ -64,14 +65,25 @@ double stockMargin(const Project& project) {
 }
 
 void setStock(Project& project, double thickness, double margin) {
-    if (!(std::isfinite(thickness) && thickness > 0 && thickness < 1000 && std::isfinite(margin) && margin >= 0 &&
-          margin < 1000))
+    if (!stockThicknessRange.contains(thickness) || !stockMarginRange.contains(margin))
         throw CAMError("Grubość materiału: od 0 do 1000 mm, margines ≥ 0.");
     // The operations that follow the thickness are brought up to date below: a feature whose stored
     // depth did not read refuses the change before anything is written.
     const std::vector<ExtrudeFeature> features = extrudes(project);
     for (const ExtrudeFeature& feature : features)
         if (feature.kind != "cut" && !feature.unread.empty()) throw CAMError(feature.unread);
+    // A through cut and an outline go through the stock: their holding tabs must stay lower than the new
+    // cut is deep, as when the operation was made.
+    const double through = thickness + ExtrudeMarker::breakthrough;
+    for (const ExtrudeFeature& feature : features) {
+        if (feature.usesDepth()) continue;
+        const std::optional<Operation> operation = extrudeOperation(project, feature.id);
+        const auto tabs = operation ? HoldingTabSettings::read(*operation) : std::nullopt;
+        if (tabs && tabs->method != "None" && !(tabs->height < through))
+            throw CAMError("Grubość materiału " + exactNumber(thickness) + " mm: mostki wyciągnięcia „" + feature.name +
+                           "” (" + exactNumber(tabs->height) + " mm) nie są niższe niż głębokość cięcia (" +
+                           exactNumber(through) + " mm); zwiększ grubość albo obniż mostki.");
+    }
     const std::string text =
         std::string(ExtrudeMarker::stock) + "thickness=" + ncNumber(thickness) + ";margin=" + ncNumber(margin);
     QV_ASSERT(Model3DMarker::commentSafe(text));

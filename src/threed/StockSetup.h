@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/Model3DMarker.h"
+#include "document/NumberRange.h"
 
 #include "nc/SimulationSettings.h"
 
@@ -22,6 +23,10 @@ struct StockSetup {
     std::vector<Model3DMarker::UnreadField> unread{};
     friend bool operator==(const StockSetup&, const StockSetup&) = default;
 };
+
+// The stock's thickness and margin (mm): a thickness G-code writes as more than 0, both below 1000 mm.
+inline constexpr NumberRange stockThicknessRange = writtenLength(1000);
+inline constexpr NumberRange stockMarginRange{0, 1000};
 
 // The user setting that gives the thickness of a project without a stock comment (mm; unset or not
 // above 0: unsetStockThickness).
@@ -45,8 +50,8 @@ StockSetup usedStock(const Project& project, double defaultThickness);
 double stockMargin(const Project& project);
 
 // Replaces the stock comment (one, the root's last child) and re-targets the operations of every
-// feature that is not a pocket cut. Throws CAMError, changing nothing, unless 0 < thickness < 1000 and
-// 0 <= margin < 1000.
+// feature that is not a pocket cut. Throws CAMError, changing nothing, unless the thickness and the margin
+// are within their ranges and every extrusion operation's holding tabs stay lower than its new depth.
 void setStock(Project& project, double thickness, double margin);
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 // Script 3D machining options: tools fill in their data, explicit options go on top, refusals change nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -111,33 +112,40 @@ TEST(ScriptMachining, RefusalsKeepTheStoredSettings) {
 }
 
 // A step the settings comment would store as 0, and a surface placed where the drawing cannot reach,
-// are refused at the call; nothing of them is stored.
+// are refused at the call naming the key; nothing of them is stored.
 TEST(ScriptMachining, ValuesPrintedAsZeroAndBeyondTheDrawingAreRefused) {
     Fixture f;
     const Machining3DSettings before = f.settings();
     EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"stepDown", 1e-300}}); }),
-              "Zgrubna, zejście na warstwę: 1e-300 mm — dozwolone od 0,003 mm do mniej niż 100 mm.");
+              "machining3d: opcja „stepDown” = 1e-300 — dozwolone od 0.003 do mniej niż 100.");
     EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"clearance", 1e-9}}); }),
-              "Obróbka 3D, wysokość bezpieczna: 0,000000001 mm — dozwolone od 0,003 mm do mniej niż 500 mm.");
+              "machining3d: opcja „clearance” = 1e-09 — dozwolone od 0.003 do mniej niż 500.");
     EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"roughDiameter", 1e300}, {"rough", false}}); }),
-              "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.");
+              "machining3d: opcja „roughDiameter” = 1e+300 — dozwolone od 0.003 do mniej niż 100.");
     EXPECT_EQ(f.settings(), before);
 
-    for (const char* placed : {"x: 1e300", "y: -1e7", "x: 9999999", "width: 2e7, height: 2e7, cell: 1e7"}) {
+    const std::pair<const char*, const char*> placements[] = {
+        {"x: 1e300", "surface: opcja „x” = 1e+300 — dozwolona wartość bezwzględna mniejsza niż 10000000."},
+        {"y: -1e7", "surface: opcja „y” = -10000000 — dozwolona wartość bezwzględna mniejsza niż 10000000."},
+        {"x: 9999999", "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm."},
+        {"width: 2e7, height: 2e7, cell: 1e7",
+         "surface: opcja „cell” = 10000000 — dozwolone od 0 do mniej niż 10000000."},
+    };
+    for (const auto& [placed, message] : placements) {
         Project project = Project::blank();
         const ScriptRun run = test::runScript(
             std::string("surface({ width: 4, height: 4, cell: 1, z: () => -1, ") + placed + " })", project);
         ASSERT_TRUE(run.error) << placed;
-        EXPECT_NE(run.error->find("Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm."), std::string::npos)
-            << *run.error;
+        EXPECT_NE(run.error->find(message), std::string::npos) << *run.error;
+        EXPECT_NE(run.error->find("Error: surface: "), std::string::npos) << *run.error;
         EXPECT_TRUE(models3D(project).empty()) << placed;
     }
     Project project = Project::blank();
     const ScriptRun fine =
-        test::runScript("surface({ width: 0.000001, height: 0.000001, cell: 0.000000001, z: () => -1 })", project);
+        test::runScript("surface({ width: 0.006, height: 0.006, cell: 0.000000001, z: () => -1 })", project);
     ASSERT_TRUE(fine.error);
-    EXPECT_NE(fine.error->find("surface: cell 0.000000001 mm jest mniejszy niż najmniejszy krok, jaki zapisuje G-code "
-                               "(0.003 mm); zwiększ cell."),
+    EXPECT_NE(fine.error->find("surface: siatka punktów 6000000 × 6000000 przekracza 4 000 000 punktów; zwiększ cell z "
+                               "1e-09 mm do co najmniej 0.003 mm."),
               std::string::npos)
         << *fine.error;
     EXPECT_TRUE(models3D(project).empty());
@@ -178,7 +186,13 @@ TEST(ScriptMachining, OptionsMeetTheFloorsGCodeKeeps) {
                 const bool refused = value == floor.refused;
                 ASSERT_EQ(run.error.has_value(), refused) << call;
                 if (refused) {
-                    EXPECT_NE(run.error->find(floor.message), std::string::npos) << *run.error;
+                    // The call and one of the keys given, with the limit.
+                    EXPECT_NE(run.error->find(call.starts_with("surface") ? "surface: opcja „machining." : "machining3d: opcja „"),
+                              std::string::npos)
+                        << *run.error;
+                    EXPECT_TRUE(std::any_of(floor.keys.begin(), floor.keys.end(), [&](const std::string& key) {
+                        return run.error->find(options.at(key) + "” = ") != std::string::npos;
+                    })) << *run.error;
                 }
                 // A refused option leaves the model with the settings it had, the defaults; a surface whose
                 // machining is refused is not made at all.

@@ -1,7 +1,9 @@
 // The native functions: their geometry, options, refusals and the surface grid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <optional>
 #include <regex>
@@ -14,6 +16,7 @@
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
 #include "scripting/ScriptFunctions.h"
+#include "scripting/ScriptOptions.h"
 #include "scripting/ScriptTestSupport.h"
 #include "threed/ExtrudeFeature.h"
 #include "threed/Models3D.h"
@@ -50,9 +53,6 @@ TEST(ScriptNatives, RoundedRectanglesAndSlots) {
 TEST(ScriptNatives, Refusals) {
     static constexpr const char* kCellRefused = "surface: cell musi być dodatni i dzielić width oraz height bez reszty.";
     static constexpr const char* kTooLarge = "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.";
-    static constexpr const char* kSettings =
-        "Sprawdź parametry: głębokość < 0; pozostałe wartości > 0; numer narzędzia całkowity. Maksymalnie 10 000 "
-        "przejść.";
     const struct {
         const char* script;
         const char* message;
@@ -73,14 +73,17 @@ TEST(ScriptNatives, Refusals) {
          "operation: opcja „tool” musi być numerem narzędzia (liczbą całkowitą), a jest 1e+300."},
         {"vcarve(rect(0, 0, 5, 5), { tool: NaN })", "vcarve: opcja „tool” musi być numerem narzędzia (liczbą całkowitą), a jest NaN."},
         // Values G-code would write as nonsense: a spindle that turns nothing, Z0 for the clearance, no step.
-        {"operation('profile', rect(0, 0, 5, 5), { spindle: 1e-7 })", kSettings},
-        {"operation('profile', rect(0, 0, 5, 5), { clearance: 1e-310 })", kSettings},
-        {"operation('pocket', rect(0, 0, 5, 5), { stepdown: 0.001 })", kSettings},
-        {"vcarve(rect(0, 0, 5, 5), { spindle: 1e-7 })", "Posuwy, obroty i wysokość bezpieczna muszą być dodatnie."},
+        {"operation('profile', rect(0, 0, 5, 5), { spindle: 1e-7 })",
+         "operation: opcja „spindle” = 1e-07 — dozwolone od 1 do 100000."},
+        {"operation('profile', rect(0, 0, 5, 5), { clearance: 1e-310 })",
+         "operation: opcja „clearance” = 1e-310 — dozwolone od 0.003 do mniej niż 10000000."},
+        {"operation('pocket', rect(0, 0, 5, 5), { stepdown: 0.001 })",
+         "operation: opcja „stepdown” = 0.001 — dozwolone od 0.003 do mniej niż 10000000."},
+        {"vcarve(rect(0, 0, 5, 5), { spindle: 1e-7 })", "vcarve: opcja „spindle” = 1e-07 — dozwolone od 1 do 100000."},
         {"outline('99')", "outline: nie ma obiektu 99."},
         {"machining3d(999, {})", "machining3d: nie ma modelu 999."},
         {"surface({ width: 1, height: 1, cell: 0.0001, z: () => 0 })",
-         "surface: siatka punktów 10000 × 10000 przekracza 4 000 000 punktów; zwiększ cell z 0.0001 mm do co najmniej 0.0005 mm."},
+         "surface: siatka punktów 10000 × 10000 przekracza 4 000 000 punktów; zwiększ cell z 0.0001 mm do co najmniej 0.003 mm."},
         {"surface({ width: 1, height: 1, cell: 0.5, z: (u) => u > 0.5 ? NaN : -1 })",
          "surface: funkcja z zwróciła NaN lub nieskończoność."},
         {"surface({ width: 1, height: 1, cell: 0.5, z: () => -1000 })", "surface: wysokość poniżej −1000 mm."},
@@ -92,7 +95,8 @@ TEST(ScriptNatives, Refusals) {
         // The grid covers exactly width × height: a cell that does not divide them, or is not above 0, is
         // refused by name, as is a corner or a cell that is not a number; a cell G-code writes as no step too.
         {"surface({ width: 10, height: 100, cell: 4, z: () => -1 })", kCellRefused},
-        {"surface({ width: 10, height: 10, cell: -1, z: () => -1 })", kCellRefused},
+        {"surface({ width: 10, height: 10, cell: -1, z: () => -1 })",
+         "surface: opcja „cell” = -1 — dozwolone od 0 do mniej niż 10000000."},
         {"surface({ width: Math.PI, height: 1, z: () => -1 })", kCellRefused},
         {"surface({ width: 10, height: 10, cell: '2', z: () => -1 })",
          "surface: opcja „cell” musi być liczbą skończoną, a jest \"2\"."},
@@ -115,7 +119,7 @@ TEST(ScriptNatives, Refusals) {
         {"extrude(rect(0, 0, 5, 5), { kind: 'through', depth: NaN })",
          "extrude: opcja „depth” musi być liczbą skończoną, a jest NaN."},
         {"stock({ thickness: NaN })", "stock: opcja „thickness” musi być liczbą skończoną, a jest NaN."},
-        {"stock({ thickness: 0 })", "Grubość materiału: od 0 do 1000 mm, margines ≥ 0."},
+        {"stock({ thickness: 0 })", "stock: opcja „thickness” = 0 — dozwolone od 0.003 do mniej niż 1000."},
         {"move(rect(0, 0, 10, 10), 9999995, 0)", kTooLarge},
         {"copy(rect(0, 0, 10, 10), 0, 9999995)", kTooLarge},
         {"rotate(rect(0, 0, 10, 10), 180, { cx: 5000000 })", kTooLarge},
@@ -209,9 +213,18 @@ TEST(ScriptNatives, ProfilesTakeHoldingTabs) {
         {"stock({ thickness: 6 }); extrude(rect(0, 0, 30, 20), { kind: 'outline', tool: 2 });", {}, {}, {}},
         // A pocket has no tabs: asking for them is refused, never dropped.
         {"extrude(rect(0, 0, 30, 20), { kind: 'cut', depth: 2, tool: 1, tabHeight: 1 });", {}, {},
+         "extrude: rodzaj „cut” nie używa opcji „tabHeight”; używa: kind, name, depth, tool."},
+        {"extrude(rect(0, 0, 30, 20), { kind: 'outline', tabHeight: 1 });", {}, {},
          "extrude: opcja „tabHeight” działa tylko z narzędziem (tool) przy kind through lub outline."},
         {"operation('profile', rect(0, 0, 30, 20), { depth: 3, tool: 2, tabHeight: 3 });", {}, {},
-         "Mostki: wysokość większa od 0 i mniejsza niż głębokość cięcia, szerokość > 0."},
+         "operation: opcja „tabHeight” = 3 musi być mniejsza niż głębokość cięcia (3 mm)."},
+        {"stock({ thickness: 3 }); extrude(rect(0, 0, 30, 20), { kind: 'outline', tool: 2, tabHeight: 4 });", {}, {},
+         "extrude: opcja „tabHeight” = 4 musi być mniejsza niż głębokość cięcia (3.2 mm)."},
+        // Half a pair: a width without a height would make no tabs.
+        {"operation('profile', rect(0, 0, 30, 20), { depth: 6, tool: 2, tabWidth: 8 });", {}, {},
+         "operation: opcja „tabWidth” wymaga opcji „tabHeight”."},
+        {"operation('profile', rect(0, 0, 30, 20), { depth: 6, tool: 2, tabHeight: -1 });", {}, {},
+         "operation: opcja „tabHeight” = -1 — dozwolone od 0.003 do mniej niż 10000000."},
     };
     for (const Case& c : cases) {
         Project project = Project::blank();
@@ -233,6 +246,70 @@ TEST(ScriptNatives, ProfilesTakeHoldingTabs) {
         EXPECT_EQ(text(tabs, "Height"), *c.height) << c.script;
         EXPECT_EQ(text(tabs, "Width"), *c.width) << c.script;
     }
+}
+
+// Every key of operation() with every kind: a key the kind uses is written exactly as given (the saved
+// project's operation carries it), any other is refused naming the function, the kind and the key.
+TEST(ScriptNatives, EachKindOfOperationUsesItsKeysExactly) {
+    // A value each key takes and the field (element, or tabs element) of the saved operation that carries it.
+    const struct {
+        const char* key;
+        const char* value;
+        const char* element;
+        const char* written;
+        bool tabs = false;
+    } keys[] = {
+        {"tool", "1", "ToolNumber", "1"},           {"depth", "2", "TargetDepth", "-2"},
+        {"stepdown", "0.5", "DepthIncrement", "0.5"}, {"diameter", "4", "ToolDiameter", "4"},
+        {"feed", "400", "CutFeedrate", "400"},      {"plunge", "90", "PlungeFeedrate", "90"},
+        {"spindle", "18000", "SpindleSpeed", "18000"}, {"clearance", "4", "ClearancePlane", "4"},
+        {"finish", "0.2", "FinishStepover", "0.2"},  {"dogbone", "true", "CornerOvercut", "True"},
+        {"tabHeight", "1", "Height", "1", true},     {"tabWidth", "5", "Width", "5", true},
+        {"side", "'inside'", "InsideOutside", "Inside"}, {"name", "'N'", "Name", "N"},
+    };
+    const ScriptFunctionOptions& spec = scriptOptionsOf("operation");
+    ASSERT_EQ(spec.kinds.size(), 5u);
+    size_t used = 0, refused = 0;
+    for (const ScriptKind& kind : spec.kinds) {
+        for (const ScriptOption& option : spec.options) {
+            const auto sample = std::find_if(std::begin(keys), std::end(keys), [&](const auto& k) { return k.key == option.key; });
+            ASSERT_NE(sample, std::end(keys)) << option.key;
+            // A width goes with a height; holes are circles wider than the cutter.
+            std::string object = std::string("{ ") + sample->key + ": " + sample->value;
+            if (option.key == "tabWidth" && std::find(kind.keys.begin(), kind.keys.end(), "tabHeight") != kind.keys.end())
+                object += ", tabHeight: 1";
+            object += " }";
+            const bool hole = kind.name == "drill" || kind.name == "spiral";
+            const std::string script = "operation('" + std::string(kind.name) + "', " +
+                                       (hole ? "circle(10, 10, 8)" : "rect(0, 0, 30, 20)") + ", " + object + ");";
+            Project project = Project::blank();
+            const ScriptRun run = runScript(script, project);
+            const bool uses = std::find(kind.keys.begin(), kind.keys.end(), option.key) != kind.keys.end();
+            if (!uses) {
+                ASSERT_TRUE(run.error) << script;
+                EXPECT_NE(run.error->find("operation: rodzaj „" + std::string(kind.name) + "” nie używa opcji „" +
+                                          std::string(option.key) + "”"),
+                          std::string::npos)
+                    << *run.error;
+                EXPECT_TRUE(project.operations().empty()) << script;
+                ++refused;
+                continue;
+            }
+            ASSERT_FALSE(run.error) << script << ": " << *run.error;
+            const Project saved(project.data());
+            ASSERT_EQ(saved.operations().size(), 1u) << script;
+            const xmlNode* op = saved.operations()[0].node();
+            const xmlNode* parent = sample->tabs ? child(op, "HoldingTabs") : op;
+            ASSERT_TRUE(parent) << script;
+            EXPECT_EQ(text(parent, sample->element), sample->written) << script;
+            if (sample->tabs) {
+                EXPECT_EQ(text(parent, "TabMethod"), "Automatic") << script;
+            }
+            ++used;
+        }
+    }
+    EXPECT_EQ(used + refused, 5 * spec.options.size());
+    EXPECT_GT(refused, 10u);
 }
 
 TEST(ScriptNatives, VCarveJobsWithAndWithoutLibraryTools) {
@@ -262,7 +339,7 @@ TEST(ScriptNatives, VCarveJobsWithAndWithoutLibraryTools) {
 // A call is all or nothing: an extrusion whose tool the library lacks is not made either.
 TEST(ScriptNatives, ExtrudeWithAMissingToolMakesNothing) {
     Project project = Project::blank();
-    const ScriptRun run = runScript("extrude(circle(5, 5, 4), { kind: 'through', tool: 99, depth: 0 });", project);
+    const ScriptRun run = runScript("extrude(circle(5, 5, 4), { kind: 'through', tool: 99 });", project);
     EXPECT_EQ(run.error.value_or(""), "Linia 1: Error: extrude: brak narzędzia T99 w bibliotece.");
     EXPECT_TRUE(run.output.extrudes.empty());
     EXPECT_TRUE(extrudes(project).empty());

@@ -16,6 +16,7 @@
 #include "document/NamedErrors.h"
 #include "document/NcNumber.h"
 #include "document/Project.h"
+#include "document/Xml.h"
 #include "scripting/ScriptOptions.h"
 #include "scripting/ScriptTestSupport.h"
 #include "threed/ExtrudeFeature.h"
@@ -103,7 +104,7 @@ TEST(ScriptOptions, RefusalsGiveTheirTrueReason) {
         {"surface({ width: 10, height: 1, cell: 2, z: () => -1 })",
          "surface: cell 2 mm nie mieści się dwa razy w height 1 mm (siatka ma co najmniej 2 × 2 punkty); podaj cell najwyżej 0.5 mm."},
         {"surface({ width: 1, height: 1, cell: 0.0001, z: () => -1 })",
-         "surface: siatka punktów 10000 × 10000 przekracza 4 000 000 punktów; zwiększ cell z 0.0001 mm do co najmniej 0.0005 mm."},
+         "surface: siatka punktów 10000 × 10000 przekracza 4 000 000 punktów; zwiększ cell z 0.0001 mm do co najmniej 0.003 mm."},
         {"surface({ width: 0.006, height: 0.006, cell: 0.002, z: () => -1 })",
          "surface: cell 0.002 mm jest mniejszy niż najmniejszy krok, jaki zapisuje G-code (0.003 mm); zwiększ cell."},
         {"offset(r, 5e6)", "Odsunięcie 5000000 mm przekracza granicę ±100 000 mm; podaj mniejsze odsunięcie."},
@@ -180,6 +181,37 @@ void savedProjectLoadsAndExports(Project& project, const std::string& what) {
     }
 }
 
+// One key of a function as a path of keys (a nested option object's keys after its own) and its kind.
+struct KeyPath {
+    std::vector<std::string> path;
+    OptionKind kind;
+    std::string name() const {
+        std::string out;
+        for (const std::string& key : path) out += (out.empty() ? "" : ".") + key;
+        return out;
+    }
+    // The function's call (kCalls) with this key set to the value.
+    std::string call(const FunctionCall& function, const std::string& value) const {
+        std::string object = value;
+        for (auto key = path.rbegin(); key != path.rend(); ++key) object = "{ " + *key + ": " + object + " }";
+        std::string script = function.call;
+        script.replace(script.find("OPTS"), 4, object);
+        return script;
+    }
+};
+
+// Every key the function reads, from its own key list, nested option objects' keys too.
+std::vector<KeyPath> keyPaths(const ScriptFunctionOptions& spec) {
+    std::vector<KeyPath> keys;
+    for (const ScriptOption& option : spec.options) {
+        keys.push_back({{std::string(option.key)}, option.kind});
+        if (option.kind == OptionKind::options)
+            for (const ScriptOption& inner : scriptOptionsOf(option.choices.at(0)).options)
+                keys.push_back({{std::string(option.key), std::string(inner.key)}, inner.kind});
+    }
+    return keys;
+}
+
 // Every key every function reads (from the functions' own key lists), set to each hostile value: the value
 // is used exactly as given (the call goes through, the saved project loads and exports) or refused naming
 // the function and the key, and then the call changed nothing (the project is the one before the call,
@@ -196,22 +228,12 @@ TEST(ScriptOptions, EveryKeyOfEveryFunctionIsUsedAsGivenOrRefusedByName) {
     for (const ScriptFunctionOptions& spec : scriptFunctionOptions()) {
         const auto call = std::find_if(std::begin(kCalls), std::end(kCalls), [&](const FunctionCall& c) { return c.function == spec.function; });
         ASSERT_NE(call, std::end(kCalls)) << spec.function << " has no call in the table";
-        // Each key as a path of keys: a nested option object's keys after its own.
-        std::vector<std::pair<std::vector<std::string>, OptionKind>> keys;
-        for (const ScriptOption& option : spec.options) {
-            keys.push_back({{std::string(option.key)}, option.kind});
-            if (option.kind == OptionKind::options)
-                for (const ScriptOption& inner : scriptOptionsOf(option.choices.at(0)).options)
-                    keys.push_back({{std::string(option.key), std::string(inner.key)}, inner.kind});
-        }
-        for (const auto& [path, kind] : keys) {
-            std::string name;
-            for (const std::string& key : path) name += (name.empty() ? "" : ".") + key;
+        for (const KeyPath& key : keyPaths(spec)) {
+            const std::string name = key.name();
+            const std::vector<std::string>& path = key.path;
+            const OptionKind kind = key.kind;
             for (const HostileValue& value : kValues) {
-                std::string object = value.script;
-                for (auto key = path.rbegin(); key != path.rend(); ++key) object = "{ " + *key + ": " + object + " }";
-                std::string script = call->call;
-                script.replace(script.find("OPTS"), 4, object);
+                const std::string script = key.call(*call, value.script);
                 const std::string what = script;
                 Project project = Project::blank();
                 const ScriptRun run = runScript(setup + "try { " + script + " } catch (e) { print(e.message) }", project);
@@ -240,6 +262,163 @@ TEST(ScriptOptions, EveryKeyOfEveryFunctionIsUsedAsGivenOrRefusedByName) {
         }
     }
     EXPECT_GT(checked, 8u * 80);
+}
+
+// Whether the text holds a number of more than 15 characters (digits, point, exponent).
+bool holdsALongNumber(const std::string& text) {
+    size_t run = 0;
+    for (char c : text) {
+        const bool part = (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == '+' || c == '-';
+        run = part ? run + 1 : 0;
+        if (run > 15) return true;
+    }
+    return false;
+}
+
+// Every number and tool key of every function (nested ones too), set beyond its range either way: the value
+// is used exactly as given (the saved project loads and exports) or refused naming the function and the
+// key, with numbers in their short form, and the call changed nothing.
+TEST(ScriptOptions, EveryNumberBeyondItsRangeIsRefusedByName) {
+    const std::string setup = "const r = rect(0, 0, 10, 10); const m = surface({ width: 20, height: 20, cell: 2, z: () => -1 });";
+    Project base = Project::blank();
+    ASSERT_FALSE(runScript(setup, base).error);
+    const std::string before = holdings(base);
+    size_t refused = 0;
+    for (const ScriptFunctionOptions& spec : scriptFunctionOptions()) {
+        const auto call = std::find_if(std::begin(kCalls), std::end(kCalls), [&](const FunctionCall& c) { return c.function == spec.function; });
+        ASSERT_NE(call, std::end(kCalls)) << spec.function;
+        for (const KeyPath& key : keyPaths(spec)) {
+            if (key.kind != OptionKind::number && key.kind != OptionKind::tool) continue;
+            const std::string name = key.name();
+            for (const char* value : {"1e308", "-1e308", "-1", "1e-300", "123456789012345678"}) {
+                const std::string script = key.call(*call, value);
+                Project project = Project::blank();
+                const ScriptRun run = runScript(setup + "try { " + script + " } catch (e) { print(e.message) }", project);
+                ASSERT_FALSE(run.error) << script << ": " << *run.error;
+                if (run.log.empty()) {
+                    savedProjectLoadsAndExports(project, script);
+                    continue;
+                }
+                ASSERT_EQ(run.log.size(), 1u) << script;
+                EXPECT_TRUE(run.log[0].starts_with(std::string(spec.function) + ": ")) << script << " → " << run.log[0];
+                // The key is quoted, or named as a word of a refusal of the call's own (the surface's cell).
+                EXPECT_TRUE(run.log[0].find("„" + name + "”") != std::string::npos ||
+                            run.log[0].find(" " + name + " ") != std::string::npos)
+                    << script << " → " << run.log[0];
+                EXPECT_FALSE(holdsALongNumber(run.log[0])) << script << " → " << run.log[0];
+                EXPECT_EQ(holdings(project), before) << script;
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GT(refused, 150u);
+}
+
+// What a call writes reads back as the call gave it, or the call is refused naming the key and changes
+// nothing; a value the kind or the pass asked for does not use is refused, not stored.
+TEST(ScriptOptions, WhatACallWritesReadsBackOrTheCallIsRefused) {
+    const struct {
+        const char* call;
+        const char* message;
+    } cases[] = {
+        {"machining3d(m, { rough: false, ramp: 1e308 })",
+         "machining3d: opcja „ramp” = 1e+308 — dozwolone 0 albo od 0.5 do 45."},
+        {"machining3d(m, { rough: false, ramp: 5 })",
+         "machining3d: opcja „ramp” działa tylko przy „rough: true”, a ta obróbka jest wyłączona."},
+        {"machining3d(m, { finish: false, finishTool: 8 })",
+         "machining3d: opcja „finishTool” działa tylko przy „finish: true”, a ta obróbka jest wyłączona."},
+        {"machining3d(m, { restStepOver: 0.2 })",
+         "machining3d: opcja „restStepOver” działa tylko przy „rest: true”, a ta obróbka jest wyłączona."},
+        {"machining3d(m, { allowance: 0.123456789 })",
+         "machining3d: opcja „allowance” = 0.123456789 zapisałaby się jako 0.1234568; podaj wartość, którą projekt "
+         "zapisuje bez zmian."},
+        {"extrude(r, { kind: 'through', depth: 1e308 })",
+         "extrude: opcja „depth” = 1e+308 — dozwolone od 0.003 do mniej niż 1000."},
+        {"extrude(r, { kind: 'through', depth: 5 })",
+         "extrude: rodzaj „through” nie używa opcji „depth”; używa: kind, name, tool, tabHeight, tabWidth."},
+        {"extrude(r, { kind: 'outline', depth: 3 })",
+         "extrude: rodzaj „outline” nie używa opcji „depth”; używa: kind, name, tool, tabHeight, tabWidth."},
+        {"surface({ width: 4, height: 4, cell: 1, z: () => -1, machining: { rough: false, ramp: 5 } })",
+         "surface: opcja „machining.ramp” działa tylko przy „machining.rough: true”, a ta obróbka jest wyłączona."},
+        {"extrude(r, { kind: 'cut', depth: 2.000000001 })",
+         "extrude: opcja „depth” = 2.000000001 zapisałaby się jako 2; podaj wartość, którą projekt zapisuje bez zmian."},
+        {"stock({ thickness: 4e-8 })", "stock: opcja „thickness” = 4e-08 — dozwolone od 0.003 do mniej niż 1000."},
+        {"stock({ thickness: 3.00000001 })",
+         "stock: opcja „thickness” = 3.00000001 zapisałaby się jako 3; podaj wartość, którą projekt zapisuje bez zmian."},
+        {"vcarve(r, { step: 0.12345678 })",
+         "vcarve: opcja „step” = 0.12345678 zapisałaby się jako 0.1234568; podaj wartość, którą projekt zapisuje bez "
+         "zmian."},
+    };
+    Project base = Project::blank();
+    const std::string before = holdings(base);
+    for (const auto& c : cases) {
+        Project project = Project::blank();
+        EXPECT_EQ(caughtMessages(project, c.call), std::vector<std::string>{c.message}) << c.call;
+        Project fresh = Project::blank();
+        (void)caughtMessages(fresh, "0");
+        EXPECT_EQ(holdings(project), holdings(fresh)) << c.call;
+        savedProjectLoadsAndExports(project, c.call);
+    }
+}
+
+// A stock change that would leave an extrusion's holding tabs as high as its cut is deep is refused like
+// the extrusion itself, and changes nothing.
+TEST(ScriptOptions, AStockThatWouldBlockTheTabsIsRefused) {
+    Project project = Project::blank();
+    const ScriptRun run = runScript(
+        "stock({ thickness: 10 }); extrude(rect(0, 0, 30, 20), { kind: 'outline', tool: 2, tabHeight: 4 });"
+        "try { stock({ thickness: 3 }) } catch (e) { print(e.message) }"
+        "try { stock({ thickness: 4.5 }) } catch (e) { print(e.message) }",
+        project);
+    ASSERT_FALSE(run.error) << *run.error;
+    EXPECT_EQ(run.log, (std::vector<std::string>{
+                           "stock: Grubość materiału 3 mm: mostki wyciągnięcia „Skrypt” (4 mm) nie są niższe niż "
+                           "głębokość cięcia (3.2 mm); zwiększ grubość albo obniż mostki."}));
+    EXPECT_EQ(stockSetup(project, unsetStockThickness).thickness, 4.5);
+    ASSERT_EQ(project.operations().size(), 1u);
+    EXPECT_EQ(text(project.operations()[0].node(), "TargetDepth"), "-4.7");
+}
+
+// Refusals say which call, which key, which limit.
+TEST(ScriptOptions, RefusalsNameTheCallTheKeyAndTheLimit) {
+    const struct {
+        const char* call;
+        const char* message;
+    } cases[] = {
+        {"operation('profile', r, { feed: -1 })", "operation: opcja „feed” = -1 — dozwolone od 0.002 do 100000."},
+        {"operation('pocket', r, { finish: -1 })", "operation: opcja „finish” = -1 — dozwolone od 0 do mniej niż 10000000."},
+        {"operation('pocket', r, { finish: 3 })", "operation: opcja „finish” = 3 musi być mniejsza niż średnica frezu (3 mm)."},
+        {"operation('pocket', r, { depth: 1000, stepdown: 0.05 })",
+         "operation: opcja „stepdown” = 0.05 dałaby ponad 10 000 przejść w głąb (głębokość 1000 mm, zejście 0.05 mm)."},
+        {"operation('engrave', r, { side: 'inside' })",
+         "operation: rodzaj „engrave” nie używa opcji „side”; używa: tool, depth, diameter, plunge, spindle, clearance, "
+         "name, stepdown, feed."},
+        {"operation('drill', r, { feed: 100 })",
+         "operation: rodzaj „drill” nie używa opcji „feed”; używa: tool, depth, diameter, plunge, spindle, clearance, name."},
+        {"vcarve(r, { angle: 5 })", "vcarve: opcja „angle” = 5 — dozwolone od 10 do 170."},
+        {"vcarve(r, { stepDown: 0.002 })", "vcarve: opcja „stepDown” = 0.002 — dozwolone 0 albo od 0.003 do mniej niż 100."},
+        {"machining3d(m, { rest: true, finishDiameter: -1 })",
+         "machining3d: opcja „finishDiameter” = -1 — dozwolone od 0.003 do mniej niż 100."},
+        {"machining3d(m, { rest: true, restDiameter: 3 })",
+         "machining3d: opcja „restDiameter” = 3 musi być mniejsza niż średnica poprzedniego frezu (3 mm)."},
+        {"machining3d(m, { finishStepOver: 4 })",
+         "machining3d: opcja „finishStepOver” = 4 — krok boczny 4 mm może być najwyżej średnicą frezu (3 mm)."},
+        {"machining3d(String(m))", "machining3d: numer modelu musi być liczbą całkowitą, a jest \"1\"."},
+        {"machining3d(m, { rough: false, finish: false })", "machining3d: Włącz obróbkę zgrubną lub wykańczającą."},
+        {"surface({ width: 1e308, height: 4, z: () => -1 })",
+         "surface: opcja „width” = 1e+308 — dozwolone od 0.003 do mniej niż 10000000."},
+        {"rect(0, 0, 10, 10, { r: -1 })", "rect: opcja „r” = -1 — dozwolone 0 albo od 0.003 do mniej niż 10000000."},
+        {"__rect(0, 0, 10, 10, -1)", "rect: opcja „r” = -1 — dozwolone 0 albo od 0.003 do mniej niż 10000000."},
+        {"rect(0, 0, 10, 10, { r: 1e-10 })", "rect: opcja „r” = 1e-10 — dozwolone 0 albo od 0.003 do mniej niż 10000000."},
+        {"text('A', { x: 1e20 })", "text: opcja „x” = 1e+20 — dozwolona wartość bezwzględna mniejsza niż 10000000."},
+        {"operation('profile', r, { depth: 0.001 })",
+         "operation: opcja „depth” = 0.001 — dozwolona wartość bezwzględna od 0.003 do mniej niż 10000000."},
+        {"vcarve(r, { tool: -1 })", "vcarve: opcja „tool” = -1 — dozwolone od 0 do 9999."},
+    };
+    for (const auto& c : cases) {
+        Project project = Project::blank();
+        EXPECT_EQ(caughtMessages(project, c.call), std::vector<std::string>{c.message}) << c.call;
+    }
 }
 
 // The table above holds no call for a function that takes no options.
