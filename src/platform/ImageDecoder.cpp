@@ -22,8 +22,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -329,22 +329,19 @@ TEST(ImageDamage, TiffDirectoryEntriesAndStrips) {
     const std::string tiff = model.bytes(&starts);
     const Image original = ImageDecoder::decode(tiff);
     ASSERT_EQ(original.width, 8);
-    for (size_t k = 0; k < model.entries.size(); ++k) {
-        const std::string what = "entry " + std::to_string(model.entries[k].tag);
-        TiffModel removed = model, doubled = model;
-        removed.entries.erase(removed.entries.begin() + static_cast<std::ptrdiff_t>(k));
-        doubled.entries.insert(doubled.entries.begin() + static_cast<std::ptrdiff_t>(k), model.entries[k]);
-        expectSameOrRefused(original, removed.bytes(), what + " taken out");
-        expectSameOrRefused(original, doubled.bytes(), what + " doubled");
-    }
-    for (size_t k = 0; k < model.strips.size(); ++k) {
-        const std::string what = "strip " + std::to_string(k);
-        TiffModel removed = model, doubled = model;
-        removed.strips.erase(removed.strips.begin() + static_cast<std::ptrdiff_t>(k));
-        doubled.strips.insert(doubled.strips.begin() + static_cast<std::ptrdiff_t>(k), model.strips[k]);
-        expectSameOrRefused(original, removed.bytes(), what + " taken out");
-        expectSameOrRefused(original, doubled.bytes(), what + " doubled");
-    }
+    // Each directory entry and each strip taken out, then doubled (the offsets written for the new layout).
+    const auto eachRemovedAndDoubled = [&](auto TiffModel::*list, const std::string& kind, const auto& name) {
+        for (size_t k = 0; k < (model.*list).size(); ++k) {
+            TiffModel removed = model, doubled = model;
+            const auto at = static_cast<std::ptrdiff_t>(k);
+            (removed.*list).erase((removed.*list).begin() + at);
+            (doubled.*list).insert((doubled.*list).begin() + at, (model.*list)[k]);
+            expectSameOrRefused(original, removed.bytes(), kind + " " + name(k) + " taken out");
+            expectSameOrRefused(original, doubled.bytes(), kind + " " + name(k) + " doubled");
+        }
+    };
+    eachRemovedAndDoubled(&TiffModel::entries, "entry", [&](size_t k) { return std::to_string(model.entries[k].tag); });
+    eachRemovedAndDoubled(&TiffModel::strips, "strip", [](size_t k) { return std::to_string(k); });
     for (size_t start : starts) expectSameOrRefused(original, tiff.substr(0, start), "cut at " + std::to_string(start));
 }
 

@@ -295,24 +295,6 @@ TEST(ImageDecoder, ADecoderWarningAboutTheDataIsARefusal) {
         EXPECT_EQ(thrownMessage([&] { ImageDecoder::decode(bytes); }), ImageDecoder::damagedMessage) << what;
 }
 
-std::string gifOnScreen(int screenWidth, int screenHeight, int left, int top, int width, int height) {
-    std::string out;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&out, [](GifFileType* file, const GifByteType* data, int size) {
-        static_cast<std::string*>(file->UserData)->append(reinterpret_cast<const char*>(data), static_cast<size_t>(size));
-        return size;
-    }, &error);
-    GifColorType colours[2] = {{0, 0, 0}, {200, 100, 50}};
-    ColorMapObject* map = GifMakeMapObject(2, colours);
-    EGifPutScreenDesc(gif, screenWidth, screenHeight, 1, 0, map);
-    EGifPutImageDesc(gif, left, top, width, height, false, nullptr);
-    std::vector<GifPixelType> line(static_cast<size_t>(width), 1);
-    for (int y = 0; y < height; ++y) EGifPutLine(gif, line.data(), width);
-    EGifCloseFile(gif, &error);
-    GifFreeMapObject(map);
-    return out;
-}
-
 // A GIF is its logical screen with the first image placed at its offset, as viewers show it: a 1 × 1
 // image on a 100 × 100 screen is a 100 × 100 picture (the caller's check sees the screen, which passes a
 // bound of at least 2 × 2), transparent but for the one pixel. An image reaching past the screen is
@@ -324,16 +306,16 @@ TEST(ImageDecoder, AGifIsReadAtTheSizeOfItsScreen) {
         if (width < 2 || height < 2) return "Obraz ma za mało pikseli.";
         return std::nullopt;
     };
-    const Image image = ImageDecoder::decode(gifOnScreen(100, 100, 10, 20, 1, 1), atLeastTwo);
+    const Image image = ImageDecoder::decode(test::gifOnScreen(100, 100, 10, 20, 1, 1), atLeastTwo);
     ASSERT_EQ(image.width, 100);
     ASSERT_EQ(image.height, 100);
     EXPECT_EQ(seen, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{100, 100}}));
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) {
-            const std::vector<int> expected = x == 10 && y == 20 ? std::vector<int>{200, 100, 50, 255} : std::vector<int>{0, 0, 0, 0};
+            const std::vector<int> expected = x == 10 && y == 20 ? std::vector<int>{0, 255, 0, 255} : std::vector<int>{0, 0, 0, 0};
             ASSERT_EQ(std::vector<int>(image.pixel(x, y), image.pixel(x, y) + 4), expected) << x << " " << y;
         }
-    EXPECT_EQ(thrownMessage([] { ImageDecoder::decode(gifOnScreen(100, 100, 95, 0, 10, 10)); }), ImageDecoder::damagedMessage);
+    EXPECT_EQ(thrownMessage([] { ImageDecoder::decode(test::gifOnScreen(100, 100, 95, 0, 10, 10)); }), ImageDecoder::damagedMessage);
 }
 
 // A header that claims 9000 × 9000 pixels over a small file is refused before the picture's memory is

@@ -95,8 +95,10 @@ inline std::string jpegPicture(int width, int height, bool progressive) {
     return out;
 }
 
-// A GIF of a 16-colour palette whose first image covers the screen, with a graphic control block.
-inline std::string gifPicture(int width, int height) {
+// A GIF of a 16-colour palette on a screen of screenWidth × screenHeight whose first image, at (left, top),
+// is width × height pixels of index (x + 3 y) mod 16 (colour k is 16 k, 255 - 16 k, 7 k), with a graphic
+// control block.
+inline std::string gifOnScreen(int screenWidth, int screenHeight, int left, int top, int width, int height) {
     std::string out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, [](GifFileType* file, const GifByteType* data, int size) {
@@ -109,10 +111,10 @@ inline std::string gifPicture(int width, int height) {
                                            static_cast<GifByteType>(k * 7)};
     ColorMapObject* map = GifMakeMapObject(16, colours.data());
     EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, width, height, 4, 0, map);
+    EGifPutScreenDesc(gif, screenWidth, screenHeight, 4, 0, map);
     const GifByteType control[4] = {0, 0, 0, 0};
     EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
-    EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr);
+    EGifPutImageDesc(gif, left, top, width, height, false, nullptr);
     std::vector<GifPixelType> line(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) line[static_cast<size_t>(x)] = static_cast<GifPixelType>((x + 3 * y) % 16);
@@ -122,6 +124,8 @@ inline std::string gifPicture(int width, int height) {
     GifFreeMapObject(map);
     return out;
 }
+
+inline std::string gifPicture(int width, int height) { return gifOnScreen(width, height, 0, 0, width, height); }
 
 inline std::string webpPicture(int width, int height, bool lossless) {
     const std::vector<std::uint8_t> pixels = patternRgb(width, height, 4);
