@@ -22,6 +22,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -79,6 +80,13 @@ void allocate(Image& out, int width, int height) {
     out.width = width;
     out.height = height;
     out.rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+}
+
+// The picture from rows that a library decoded into memory of its own, `stride` bytes apart.
+void copyRows(const std::uint8_t* rows, size_t stride, int width, int height, Image& out) {
+    allocate(out, width, height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(out.rgba.data() + static_cast<size_t>(y) * width * 4, rows + y * stride, static_cast<size_t>(width) * 4);
 }
 
 // Straight alpha to premultiplied, in place.
@@ -406,15 +414,25 @@ Result readTiff(std::string_view bytes, Gate& gate, Image& out) {
         } else if (!TIFFRGBAImageOK(tiff, why)) {
             result = Result::unreadable;  // a kind of picture the library does not turn into colours
         } else {
-            allocate(out, static_cast<int>(width), static_cast<int>(height));
             // Packed as R | G << 8 | B << 16 | A << 24 with alpha premultiplied: on a little-endian
             // machine these are the bytes R, G, B, A.
             static_assert(std::endian::native == std::endian::little);
+            // Where the compression gives no least size, the library fills memory that the system takes as
+            // rows are written, copied once the picture has decoded whole.
+            const bool bounded = tiffLeastBytes(compression, 0, 0).has_value();
+            std::unique_ptr<std::uint32_t[]> raster;
+            if (bounded) allocate(out, static_cast<int>(width), static_cast<int>(height));
+            else raster = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<size_t>(width) * height);
             // Stopping at the first error: strips or tiles that end early are no picture.
-            if (TIFFReadRGBAImageOriented(tiff, width, height, reinterpret_cast<std::uint32_t*>(out.rgba.data()),
+            if (TIFFReadRGBAImageOriented(tiff, width, height,
+                                          bounded ? reinterpret_cast<std::uint32_t*>(out.rgba.data()) : raster.get(),
                                           ORIENTATION_TOPLEFT, 1) &&
-                !damaged)
+                !damaged) {
+                if (!bounded)
+                    copyRows(reinterpret_cast<const std::uint8_t*>(raster.get()), static_cast<size_t>(width) * 4,
+                             static_cast<int>(width), static_cast<int>(height), out);
                 result = Result::ok;
+            }
         }
     }
     TIFFClose(tiff);
@@ -422,15 +440,6 @@ Result readTiff(std::string_view bytes, Gate& gate, Image& out) {
 }
 
 // ---- WebP: a still picture, or the first frame of an animation.
-
-// A lossless picture of one colour is a few bytes at any size, so no least size is checked: the library
-// decodes into memory of its own, which the system takes as rows are written, and the picture is copied
-// once it has decoded whole.
-void copyRows(const std::uint8_t* rows, size_t stride, int width, int height, Image& out) {
-    allocate(out, width, height);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(out.rgba.data() + static_cast<size_t>(y) * width * 4, rows + y * stride, static_cast<size_t>(width) * 4);
-}
 
 // An extended still picture whose header says it has alpha holds it in an ALPH chunk before lossy data
 // (lossless data carries its own): without it the library would give the picture opaque.
@@ -448,6 +457,9 @@ bool webpAlphaPresent(std::string_view b) {
     return true;
 }
 
+// A lossless picture of one colour is a few bytes at any size, so no least size is checked: the library
+// decodes into memory of its own, which the system takes as rows are written, and the picture is copied
+// once it has decoded whole.
 Result readWebp(std::string_view bytes, Gate& gate, Image& out) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     WebPBitstreamFeatures features;

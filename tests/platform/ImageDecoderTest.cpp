@@ -320,9 +320,9 @@ TEST(ImageDecoder, AGifIsReadAtTheSizeOfItsScreen) {
 
 // A header that claims 9000 × 9000 pixels over a small file is refused before the picture's memory is
 // taken, in every format: where the format's best compression gives a least size (PNG, JPEG, GIF,
-// uncompressed TIFF and BMP) with that reason, elsewhere (lossy and lossless WebP, run-length BMP) when the
-// decoder runs out of data, the picture growing only as its rows arrive; a HEIC whose coded picture is
-// smaller than its stated size is damaged.
+// TIFF of those compressions, BMP) with that reason, elsewhere (lossy and lossless WebP, TIFF of other
+// compressions, run-length BMP) when the decoder runs out of data, the picture's memory taken only as its
+// rows arrive; a HEIC whose coded picture is smaller than its stated size is damaged.
 TEST(ImageDecoder, AHeaderClaimingMoreThanItsDataIsRefusedAtOnce) {
     const std::string tooLittle = ImageDecoder::tooLittleDataMessage(9000, 9000);
     const auto setBe16 = [](std::string& b, size_t at, std::uint16_t v) {
@@ -348,6 +348,8 @@ TEST(ImageDecoder, AHeaderClaimingMoreThanItsDataIsRefusedAtOnce) {
     setLe16(tiff, 10 + 8, 9000), setLe16(tiff, 10 + 12 + 8, 9000);
     setLe16(tiff, 10 + 7 * 12 + 8, 282);  // the 32 strips' rows, so that the directory holds together
     cases.emplace_back("TIFF", tiff, tooLittle);
+    setLe16(tiff, 10 + 3 * 12 + 8, 50000);  // a compression without a known best ratio: no least size
+    cases.emplace_back("TIFF, Zstandard", tiff, ImageDecoder::damagedMessage);
     std::string gif = test::gifPicture(12, 8);
     const size_t descriptor = gif.find(',', 13 + 48);
     setLe16(gif, 6, 9000), setLe16(gif, 8, 9000), setLe16(gif, descriptor + 5, 9000), setLe16(gif, descriptor + 7, 9000);
