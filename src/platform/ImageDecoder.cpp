@@ -195,6 +195,31 @@ bool jpegScansComplete(const jpeg_decompress_struct& info) {
     return true;
 }
 
+// A sequential picture is whole when every component is coded by one of its scans; a file whose
+// components come in scans of their own leaves a component grey, without a word from the library, when
+// its scan is missing. The scan headers are read from the bytes: the library does not tell them.
+bool jpegComponentsScanned(std::string_view b, const jpeg_decompress_struct& info) {
+    if (info.progressive_mode) return true;
+    std::vector<bool> scanned(static_cast<size_t>(info.num_components), false);
+    const auto byte = [&b](size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(b[k])); };
+    for (size_t at = 2; at + 4 <= b.size();) {
+        const unsigned marker = byte(at + 1);
+        // Coded data, its stuffed bytes and restart markers, and fill bytes lie between the segments.
+        if (byte(at) != 0xFF || marker == 0x00 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD7)) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9) break;
+        const size_t length = byte(at + 2) << 8 | byte(at + 3);
+        if (marker == 0xDA && at + 5 <= b.size())
+            for (size_t k = 0; k < byte(at + 4) && at + 5 + 2 * k < b.size(); ++k)
+                for (int c = 0; c < info.num_components; ++c)
+                    if (info.comp_info[c].component_id == static_cast<int>(byte(at + 5 + 2 * k))) scanned[static_cast<size_t>(c)] = true;
+        at += 2 + length;
+    }
+    return std::find(scanned.begin(), scanned.end(), false) == scanned.end();
+}
+
 // Huffman-coded data takes at least one bit for each 8 × 8 block of each component (its first DC code);
 // arithmetic coding has no such floor.
 std::uint64_t jpegLeastBytes(const jpeg_decompress_struct& info) {
@@ -231,7 +256,7 @@ Result readJpeg(std::string_view bytes, Gate& gate, Image& out, std::vector<std:
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     // A file of several scans is read whole here.
     jpeg_start_decompress(&info);
-    if (!jpegScansComplete(info)) {
+    if (!jpegScansComplete(info) || !jpegComponentsScanned(bytes, info)) {
         jpeg_destroy_decompress(&info);
         return Result::damaged;
     }

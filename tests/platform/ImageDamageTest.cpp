@@ -288,10 +288,10 @@ TEST(ImageDamage, PngChunks) {
     expectEveryDamageSameOrRefused(png, pngUnits(png), true);
 }
 
-TEST(ImageDamage, JpegSegmentsBaselineAndProgressive) {
-    for (const bool progressive : {false, true}) {
-        SCOPED_TRACE(progressive ? "progressive" : "baseline");
-        const std::string jpeg = test::jpegPicture(24, 16, progressive);
+TEST(ImageDamage, JpegSegmentsOneScanProgressiveAndScanPerComponent) {
+    for (const auto scans : {test::JpegScans::interleaved, test::JpegScans::progressive, test::JpegScans::perComponent}) {
+        SCOPED_TRACE(static_cast<int>(scans));
+        const std::string jpeg = test::jpegPicture(24, 16, scans);
         expectEveryDamageSameOrRefused(jpeg, jpegUnits(jpeg), true);
     }
 }

@@ -278,7 +278,7 @@ size_t jpegMarker(const std::string& jpeg, unsigned marker) { return jpeg.find(s
 TEST(ImageDecoder, ADecoderWarningAboutTheDataIsARefusal) {
     std::vector<std::pair<std::string, std::string>> cases;
     for (const bool progressive : {false, true}) {
-        std::string jpeg = test::jpegPicture(48, 32, progressive);
+        std::string jpeg = test::jpegPicture(48, 32, progressive ? test::JpegScans::progressive : test::JpegScans::interleaved);
         EXPECT_EQ(ImageDecoder::decode(jpeg).width, 48);
         jpeg.insert(jpegMarker(jpeg, 0xD9), std::string(433, '\x3C'));
         cases.emplace_back(progressive ? "progressive JPEG, bytes before its end" : "baseline JPEG, bytes before its end", jpeg);
@@ -339,7 +339,7 @@ TEST(ImageDecoder, AHeaderClaimingMoreThanItsDataIsRefusedAtOnce) {
     png.replace(8, 25, pngChunk(ihdr));
     cases.emplace_back("PNG", png, tooLittle);
     for (const bool progressive : {false, true}) {
-        std::string jpeg = test::jpegPicture(24, 16, progressive);
+        std::string jpeg = test::jpegPicture(24, 16, progressive ? test::JpegScans::progressive : test::JpegScans::interleaved);
         const size_t frame = jpegMarker(jpeg, progressive ? 0xC2 : 0xC0);
         setBe16(jpeg, frame + 5, 9000), setBe16(jpeg, frame + 7, 9000);
         cases.emplace_back(progressive ? "progressive JPEG" : "baseline JPEG", jpeg, tooLittle);

@@ -1,5 +1,5 @@
 // Small pictures written by the image libraries themselves, for the decoder's tests: a colour pattern of
-// a given size in PNG, JPEG (baseline or progressive), GIF, WebP (lossless, or lossy with alpha) and HEIC.
+// a given size in PNG, JPEG (sequential or progressive), GIF, WebP (lossless, or lossy with alpha) and HEIC.
 #pragma once
 
 #include <gif_lib.h>
@@ -67,7 +67,10 @@ inline std::string pngPicture(int width, int height) {
     return out;
 }
 
-inline std::string jpegPicture(int width, int height, bool progressive) {
+// Scans of a JPEG: one of every component, progressive ones, or one for each component in turn.
+enum class JpegScans { interleaved, progressive, perComponent };
+
+inline std::string jpegPicture(int width, int height, JpegScans scans) {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -81,7 +84,9 @@ inline std::string jpegPicture(int width, int height, bool progressive) {
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 90, TRUE);
-    if (progressive) jpeg_simple_progression(&info);
+    if (scans == JpegScans::progressive) jpeg_simple_progression(&info);
+    static const jpeg_scan_info each[3] = {{1, {0}, 0, 63, 0, 0}, {1, {1}, 0, 63, 0, 0}, {1, {2}, 0, 63, 0, 0}};
+    if (scans == JpegScans::perComponent) info.scan_info = each, info.num_scans = 3;
     jpeg_start_compress(&info, TRUE);
     std::vector<std::uint8_t> pixels = patternRgb(width, height, 3);
     while (info.next_scanline < info.image_height) {
