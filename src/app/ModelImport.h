@@ -122,7 +122,8 @@ struct ImageSource {
     int height = 0;
 };
 // Reads (refusing files above 40 MB before reading) and decodes the picture. Throws the reader's error or
-// "Nie można odczytać obrazu.".
+// the decoder's refusal ("Nie można odczytać obrazu.", with its reason when the file is a picture of a
+// known format).
 ImageSource readImageSource(const std::filesystem::path& file);
 // The relief form for a picture already read, then the model added as the step "Płaskorzeźba z obrazu".
 std::optional<std::int64_t> importReliefImage(DocumentSession& session, const ImageSource& source);

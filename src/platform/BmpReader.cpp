@@ -1,8 +1,10 @@
 // Our reader of Windows bitmap files: the file header, the DIB header (the 12-byte core form or the
 // 40-byte info form and its longer versions), an optional palette and bit-field masks, then rows from
-// the bottom (positive height) or the top (negative height), each padded to 4 bytes.
+// the bottom (positive height) or the top (negative height), each padded to 4 bytes; or, run-length
+// coded, pairs of bytes from the bottom row up.
 #include "platform/BmpReader.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 
@@ -37,7 +39,75 @@ struct Channel {
     }
 };
 
-constexpr std::uint32_t kRGB = 0, kBitFields = 3, kAlphaBitFields = 6;
+constexpr std::uint32_t kRGB = 0, kRLE8 = 1, kRLE4 = 2, kBitFields = 3, kAlphaBitFields = 6;
+
+// The file header's size of the whole file, when given (writers may leave it 0), is the file's size: rows
+// added or taken out inside the pixel data would otherwise shift the picture unnoticed.
+bool sizeAsStated(std::string_view b) {
+    const std::uint32_t stated = u32(b, 2);
+    return stated == 0 || stated == b.size();
+}
+
+using Palette = std::array<std::array<std::uint8_t, 3>, 256>;
+
+// Run-length pixel data (8 or 4 bits per index) from `at` on, drawn into out, whose pixels start
+// transparent. Pairs: a count and an index (RLE4: two indices taken in turn), or 0 and an escape:
+// 0 ends the row, 1 ends the bitmap, 2 moves right and up by the next two bytes, 3...255 is that many
+// indices as they are, padded to an even byte count. A run or move that leaves the image, an index past
+// the palette, and data that ends before the end-of-bitmap escape are damage, never drawn clipped.
+Result readRunLength(std::string_view b, size_t at, unsigned bpp, const Palette& palette, size_t paletteSize,
+                     Image& out) {
+    const std::int64_t width = out.width, height = out.height;
+    // Rows are kept in the file's order (bottom row first) and the picture grows as they arrive, so a header
+    // that claims more rows than the data reaches costs no memory for them; the end turns it upright.
+    const size_t stride = static_cast<size_t>(width) * 4;
+    out.rgba.clear();
+    out.rgba.reserve(stride * static_cast<size_t>(height));
+    std::int64_t x = 0, y = 0;  // y counts from the bottom row
+    const auto put = [&](unsigned index) {
+        if (index >= paletteSize || x >= width || y >= height) return false;
+        if (out.rgba.size() < static_cast<size_t>(y + 1) * stride) out.rgba.resize(static_cast<size_t>(y + 1) * stride, 0);
+        std::uint8_t* p = out.rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
+        p[0] = palette[index][0], p[1] = palette[index][1], p[2] = palette[index][2], p[3] = 255;
+        ++x;
+        return true;
+    };
+    const auto byte = [&b](size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(b[k])); };
+    while (at + 2 <= b.size()) {
+        const unsigned count = byte(at), value = byte(at + 1);
+        at += 2;
+        if (count > 0) {
+            for (unsigned k = 0; k < count; ++k)
+                if (!put(bpp == 8 ? value : (k % 2 == 0 ? value >> 4 : value & 15))) return Result::damaged;
+            continue;
+        }
+        if (value == 0) {  // end of row
+            x = 0, ++y;
+            if (y > height) return Result::damaged;
+        } else if (value == 1) {
+            out.rgba.resize(stride * static_cast<size_t>(height), 0);
+            for (std::int64_t row = 0; row < height / 2; ++row) {
+                std::uint8_t* low = out.rgba.data() + static_cast<size_t>(row) * stride;
+                std::swap_ranges(low, low + stride, out.rgba.data() + static_cast<size_t>(height - 1 - row) * stride);
+            }
+            return Result::ok;
+        } else if (value == 2) {
+            if (at + 2 > b.size()) return Result::damaged;
+            x += byte(at), y += byte(at + 1);
+            at += 2;
+            if (x > width || y >= height) return Result::damaged;
+        } else {
+            const size_t bytes = bpp == 8 ? value : (value + 1) / 2;
+            if (at + bytes > b.size()) return Result::damaged;
+            for (unsigned k = 0; k < value; ++k) {
+                const unsigned index = bpp == 8 ? byte(at + k) : (k % 2 == 0 ? byte(at + k / 2) >> 4 : byte(at + k / 2) & 15);
+                if (!put(index)) return Result::damaged;
+            }
+            at += bytes + bytes % 2;
+        }
+    }
+    return Result::damaged;  // no end-of-bitmap escape
+}
 
 }  // namespace
 
@@ -66,6 +136,8 @@ Result read(std::string_view b, const std::function<bool(std::uint64_t, std::uin
     if (topDown) height = -height;
     if (width <= 0 || height <= 0) return Result::unreadable;
     if (!admit(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))) return Result::refused;
+    out.width = static_cast<int>(width);
+    out.height = static_cast<int>(height);
 
     // Masks: inside the header from its version 2 on, else right after the 40-byte header.
     std::uint32_t masks[4] = {0, 0, 0, 0};
@@ -82,6 +154,9 @@ Result read(std::string_view b, const std::function<bool(std::uint64_t, std::uin
         if (b.size() < at + count * 4) return Result::unreadable;
         for (size_t k = 0; k < count; ++k) masks[k] = u32(b, at + 4 * k);
         if (headerSize >= 56) masks[3] = u32(b, 66);
+    } else if (compression == kRLE8 || compression == kRLE4) {
+        // Run-length rows are stored from the bottom up only.
+        if (bpp != (compression == kRLE8 ? 8u : 4u) || topDown) return Result::unreadable;
     } else if (compression == kRGB) {
         if (bpp == 16) {
             masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
@@ -89,13 +164,14 @@ Result read(std::string_view b, const std::function<bool(std::uint64_t, std::uin
             masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
         }
     } else {
-        return Result::unreadable;  // run-length and embedded JPEG/PNG forms are not read
+        return Result::unsupported;  // embedded JPEG or PNG, 24-bit runs, CMYK forms
     }
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return Result::unreadable;
 
-    std::array<std::array<std::uint8_t, 3>, 256> palette{};
+    Palette palette{};
+    size_t entries = 0;
     if (bpp <= 8) {
-        const size_t entries = colorsUsed == 0 || colorsUsed > (1u << bpp) ? (1u << bpp) : colorsUsed;
+        entries = colorsUsed == 0 || colorsUsed > (1u << bpp) ? (1u << bpp) : colorsUsed;
         if (afterHeader + entries * paletteEntry > b.size()) return Result::unreadable;
         for (size_t k = 0; k < entries; ++k) {
             const size_t at = afterHeader + k * paletteEntry;
@@ -104,13 +180,17 @@ Result read(std::string_view b, const std::function<bool(std::uint64_t, std::uin
         }
     }
 
+    if (pixelOffset > b.size()) return Result::damaged;
+    if (compression == kRLE8 || compression == kRLE4) {
+        if (!sizeAsStated(b)) return Result::damaged;
+        return readRunLength(b, pixelOffset, bpp, palette, entries, out);
+    }
+    // Uncompressed rows: the file must hold every one of them before the picture is made.
     const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bpp + 31) / 32 * 4;
-    if (pixelOffset > b.size() || stride * static_cast<std::uint64_t>(height) > b.size() - pixelOffset)
-        return Result::unreadable;
+    if (stride * static_cast<std::uint64_t>(height) > b.size() - pixelOffset) return Result::tooLittleData;
+    if (!sizeAsStated(b)) return Result::damaged;
 
     const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
-    out.width = static_cast<int>(width);
-    out.height = static_cast<int>(height);
     out.rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
     for (std::int64_t row = 0; row < height; ++row) {
         const std::int64_t fileRow = topDown ? row : height - 1 - row;
@@ -122,6 +202,7 @@ Result read(std::string_view b, const std::function<bool(std::uint64_t, std::uin
                 const std::uint64_t bit = static_cast<std::uint64_t>(col) * bpp;
                 const unsigned shift = 8 - bpp - bit % 8;
                 const unsigned index = (src[bit / 8] >> shift) & ((1u << bpp) - 1);
+                if (index >= entries) return Result::damaged;
                 r = palette[index][0], g = palette[index][1], bl = palette[index][2];
             } else {
                 std::uint32_t v = 0;

@@ -26,6 +26,14 @@ namespace ImageDecoder {
 inline constexpr std::uint64_t maxPixels = 100'000'000;
 inline constexpr std::string_view unreadableMessage = "Nie można odczytać obrazu.";
 inline constexpr std::string_view tooLargeMessage = "Obraz jest zbyt duży (ponad 100 mln pikseli).";
+// A file of a known format whose pixel data a decoder finds damaged, cut short or doubtful (the libraries'
+// warnings included): the picture it would give is not the one the file was made from.
+inline constexpr std::string_view damagedMessage = "Nie można odczytać obrazu. Dane obrazu są uszkodzone lub niepełne.";
+// A bitmap stored with a compression our reader does not decode.
+inline constexpr std::string_view bmpCompressionMessage =
+    "Nie można odczytać obrazu. Ten rodzaj kompresji BMP nie jest obsługiwany.";
+// A header that claims more pixels than the file's data can hold, even at the format's best compression.
+std::string tooLittleDataMessage(std::uint64_t width, std::uint64_t height);
 
 // The caller's own bound on a picture's size: the message that refuses a picture of width × height
 // pixels, or none to accept it.
@@ -34,8 +42,11 @@ using SizeCheck = std::function<std::optional<std::string>(std::uint64_t width, 
 // The first image (or animation frame) of PNG, JPEG, TIFF, WebP, GIF, HEIC/HEIF or BMP bytes, told
 // apart by their content, not their name. Colour profiles and orientation tags are not applied.
 // The size is read from the header and checked (maxPixels, then check) before any library allocates
-// the picture's canvas. Throws CAMError tooLargeMessage above maxPixels, the check's message, and
-// unreadableMessage for anything else that fails.
+// the picture's canvas, and so is whether the file holds data enough for that size. A GIF is read at the
+// size of its logical screen, its first image placed at its offset. Throws CAMError tooLargeMessage above
+// maxPixels, the check's message, tooLittleDataMessage, damagedMessage for pixel data that a decoder
+// finds damaged or complains about, bmpCompressionMessage, and unreadableMessage for bytes that are no
+// picture of a known format or whose header does not read.
 Image decode(std::string_view bytes, const SizeCheck& check = {});
 
 }  // namespace ImageDecoder

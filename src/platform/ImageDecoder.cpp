@@ -1,6 +1,7 @@
-// Image decoding: the format is told from the first bytes; the size is read from the header and checked
-// before any pixel is decoded; every library's errors end in a refusal, never in a message on the
-// terminal or a stopped program.
+// Image decoding: the format is told from the first bytes; the size is read from the header and checked,
+// with whether the file's data can fill it, before any pixel is decoded; every library's errors and
+// warnings about the data end in a refusal, never in a message on the terminal, a stopped program or a
+// picture with parts made up.
 #include "platform/Image.h"
 
 #include <gif_lib.h>
@@ -13,13 +14,17 @@
 #include <tiffio.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,9 +35,12 @@ namespace qv::ImageDecoder {
 
 namespace {
 
-enum class Result { ok, unreadable, refused };
+// damaged: a file of the format whose data does not give its picture; unreadable: no picture of a known
+// format; refused: the gate's refusal stands.
+enum class Result { ok, damaged, unreadable, refused };
 
-// The size check of one decoding: the pixel cap, then the caller's own; remembers the refusal.
+// The size check of one decoding: the pixel cap, then the caller's own, then whether the data can fill
+// the picture; remembers the refusal.
 class Gate {
 public:
     explicit Gate(const SizeCheck& check) : check_(check) {}
@@ -51,6 +59,16 @@ public:
             }
         return true;
     }
+    // Whether `available` bytes reach the `needed` that the format takes at least for width × height.
+    bool holds(std::uint64_t available, std::uint64_t needed, std::uint64_t width, std::uint64_t height) {
+        if (available >= needed) return true;
+        refusal_ = tooLittleDataMessage(width, height);
+        return false;
+    }
+    Result refuse(std::string message) {
+        refusal_ = std::move(message);
+        return Result::refused;
+    }
     const std::string& refusal() const { return refusal_; }
 
 private:
@@ -64,6 +82,13 @@ void allocate(Image& out, int width, int height) {
     out.rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
 }
 
+// The picture from rows that a library decoded into memory of its own, `stride` bytes apart.
+void copyRows(const std::uint8_t* rows, size_t stride, int width, int height, Image& out) {
+    allocate(out, width, height);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(out.rgba.data() + static_cast<size_t>(y) * width * 4, rows + y * stride, static_cast<size_t>(width) * 4);
+}
+
 // Straight alpha to premultiplied, in place.
 void premultiply(Image& image) {
     for (size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
@@ -75,22 +100,69 @@ void premultiply(Image& image) {
 
 bool startsWith(std::string_view bytes, std::string_view magic) { return bytes.substr(0, magic.size()) == magic; }
 
+// The unsigned number of `size` bytes at `at`.
+std::uint64_t unsignedAt(std::string_view b, size_t at, size_t size, bool bigEndian) {
+    std::uint64_t v = 0;
+    for (size_t k = 0; k < size; ++k) {
+        const std::uint64_t byte = static_cast<unsigned char>(b[at + (bigEndian ? k : size - 1 - k)]);
+        v = v << 8 | byte;
+    }
+    return v;
+}
+
 // ---- PNG (the simplified reading interface handles every bit depth and colour type).
 
+// Deflate codes at most 258 bytes in two bits, and a pixel takes at least one bit of the filtered rows.
+constexpr std::uint64_t kDeflateRatio = 1032;
+
+// A warning about a colour profile (which is not applied) leaves the pixels whole; every other warning
+// (a checksum, image data that is missing or left over) is damage.
+bool harmlessPngWarning(const png_image& image) {
+    const std::string_view message = image.message;
+    return message.starts_with("iCCP:") && message.find("CRC") == std::string_view::npos;
+}
+
+// Every chunk up to the end chunk lies within the file and matches its checksum: the library stops
+// reading at the end of the pixel data, so damage after it would go unseen.
+bool pngChunksWhole(std::string_view bytes) {
+    for (size_t at = 8; at < bytes.size();) {
+        if (bytes.size() - at < 12) return false;
+        const std::uint64_t length = unsignedAt(bytes, at, 4, true);
+        if (length > bytes.size() - at - 12) return false;
+        const auto* type = reinterpret_cast<const Bytef*>(bytes.data() + at + 4);
+        if (crc32(0, type, static_cast<uInt>(length + 4)) != unsignedAt(bytes, at + 8 + length, 4, true)) return false;
+        if (bytes.substr(at + 4, 4) == "IEND") return true;
+        at += 12 + length;
+    }
+    return true;
+}
+
 Result readPng(std::string_view bytes, Gate& gate, Image& out) {
+    if (!pngChunksWhole(bytes)) return Result::damaged;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return Result::unreadable;
-    if (!gate.admit(image.width, image.height)) {
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return Result::damaged;
+    // The library keeps only its first warning: one that is let go is cleared so that a later one shows.
+    if (image.warning_or_error & PNG_IMAGE_WARNING) {
+        if (!harmlessPngWarning(image)) {
+            png_image_free(&image);
+            return Result::damaged;
+        }
+        image.warning_or_error = 0;
+        image.message[0] = '\0';
+    }
+    const std::uint64_t pixels = static_cast<std::uint64_t>(image.width) * image.height;
+    if (!gate.admit(image.width, image.height) ||
+        !gate.holds(bytes.size(), (pixels + 8 * kDeflateRatio - 1) / (8 * kDeflateRatio), image.width, image.height)) {
         png_image_free(&image);
         return Result::refused;
     }
     image.format = PNG_FORMAT_RGBA;
     allocate(out, static_cast<int>(image.width), static_cast<int>(image.height));
-    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return Result::unreadable;
-    }
+    const bool read = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr);
+    const bool warned = image.warning_or_error & PNG_IMAGE_WARNING;
+    png_image_free(&image);
+    if (!read || warned) return Result::damaged;
     premultiply(out);
     return Result::ok;
 }
@@ -106,21 +178,56 @@ struct JpegErrors {
 [[noreturn]] void jpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
 void jpegQuiet(j_common_ptr) {}
 
-// A warning that the compressed data is damaged or ends early: the library would go on and fill the rest
-// of the picture with grey, so the picture is refused instead. Warnings about markers and tags only
-// (an unknown revision, extra bytes between markers) leave the pixels whole.
+// Every warning is about the data (damaged or missing codes, bytes where a marker belongs, data that ends
+// early, a doubtful scan order or colour transform): the library would go on and make up the pixels it
+// could not read, so the picture is refused instead. Levels above -1 are trace messages.
 void jpegWarning(j_common_ptr info, int level) {
-    if (level != -1) return;  // trace messages
-    switch (info->err->msg_code) {
-        case JWRN_JPEG_EOF:
-        case JWRN_HIT_MARKER:
-        case JWRN_HUFF_BAD_CODE:
-        case JWRN_ARITH_BAD_CODE:
-        case JWRN_MUST_RESYNC:
-        case JWRN_NOT_SEQUENTIAL:
-        case JWRN_BOGUS_PROGRESSION: jpegFail(info);
-        default: break;
+    if (level == -1) jpegFail(info);
+}
+
+// A progressive picture is whole when its scans have brought every coefficient of every component to full
+// precision; a scan left out leaves parts of the picture grey or soft without a word from the library.
+bool jpegScansComplete(const jpeg_decompress_struct& info) {
+    if (!info.progressive_mode) return true;
+    for (int c = 0; c < info.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (info.coef_bits[c][k] != 0) return false;
+    return true;
+}
+
+// A sequential picture is whole when every component is coded by one of its scans; a file whose
+// components come in scans of their own leaves a component grey, without a word from the library, when
+// its scan is missing. The scan headers are read from the bytes: the library does not tell them.
+bool jpegComponentsScanned(std::string_view b, const jpeg_decompress_struct& info) {
+    if (info.progressive_mode) return true;
+    std::vector<bool> scanned(static_cast<size_t>(info.num_components), false);
+    const auto byte = [&b](size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(b[k])); };
+    for (size_t at = 2; at + 4 <= b.size();) {
+        const unsigned marker = byte(at + 1);
+        // Coded data, its stuffed bytes and restart markers, and fill bytes lie between the segments.
+        if (byte(at) != 0xFF || marker == 0x00 || marker == 0xFF || (marker >= 0xD0 && marker <= 0xD7)) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9) break;
+        const size_t length = byte(at + 2) << 8 | byte(at + 3);
+        if (marker == 0xDA && at + 5 <= b.size())
+            for (size_t k = 0; k < byte(at + 4) && at + 5 + 2 * k < b.size(); ++k)
+                for (int c = 0; c < info.num_components; ++c)
+                    if (info.comp_info[c].component_id == static_cast<int>(byte(at + 5 + 2 * k))) scanned[static_cast<size_t>(c)] = true;
+        at += 2 + length;
     }
+    return std::find(scanned.begin(), scanned.end(), false) == scanned.end();
+}
+
+// Huffman-coded data takes at least one bit for each 8 × 8 block of each component (its first DC code);
+// arithmetic coding has no such floor.
+std::uint64_t jpegLeastBytes(const jpeg_decompress_struct& info) {
+    if (info.arith_code) return 0;
+    std::uint64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += static_cast<std::uint64_t>(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
+    return (blocks + 7) / 8;
 }
 
 Result readJpeg(std::string_view bytes, Gate& gate, Image& out, std::vector<std::uint8_t>& row) {
@@ -132,27 +239,39 @@ Result readJpeg(std::string_view bytes, Gate& gate, Image& out, std::vector<std:
     errors.manager.emit_message = jpegWarning;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
-        return Result::unreadable;
+        return Result::damaged;
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&info);
-        return Result::unreadable;
+        return Result::damaged;
     }
-    if (!gate.admit(info.image_width, info.image_height)) {
+    if (!gate.admit(info.image_width, info.image_height) ||
+        !gate.holds(bytes.size(), jpegLeastBytes(info), info.image_width, info.image_height)) {
         jpeg_destroy_decompress(&info);
         return Result::refused;
     }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    // A file of several scans is read whole here.
     jpeg_start_decompress(&info);
-    allocate(out, static_cast<int>(info.output_width), static_cast<int>(info.output_height));
-    row.resize(static_cast<size_t>(info.output_width) * 4);
+    if (!jpegScansComplete(info) || !jpegComponentsScanned(bytes, info)) {
+        jpeg_destroy_decompress(&info);
+        return Result::damaged;
+    }
+    // The picture grows row by row as the rows are decoded: its memory is taken as the data fills it.
+    out.width = static_cast<int>(info.output_width);
+    out.height = static_cast<int>(info.output_height);
+    const size_t stride = static_cast<size_t>(info.output_width) * 4;
+    out.rgba.clear();
+    out.rgba.reserve(stride * info.output_height);
+    row.resize(stride);
     // Adobe writes CMYK inverted (0 = full ink).
     const bool inverted = info.saw_Adobe_marker;
     while (info.output_scanline < info.output_height) {
-        std::uint8_t* dst = out.rgba.data() + static_cast<size_t>(info.output_scanline) * info.output_width * 4;
+        out.rgba.resize(out.rgba.size() + stride);
+        std::uint8_t* dst = out.rgba.data() + out.rgba.size() - stride;
         JSAMPROW target = cmyk ? row.data() : dst;
         jpeg_read_scanlines(&info, &target, 1);
         if (!cmyk) continue;
@@ -165,6 +284,7 @@ Result readJpeg(std::string_view bytes, Gate& gate, Image& out, std::vector<std:
             dst[4 * x + 3] = 255;
         }
     }
+    // Reads on to the end of the file: what follows the last scan is checked too.
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return Result::ok;
@@ -198,32 +318,146 @@ int tiffMap(thandle_t, void**, toff_t*) { return 0; }
 void tiffUnmap(thandle_t, void*, toff_t) {}
 int tiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
+// A warning about the data (a strip cut short, a code stream without its end, a field out of range that
+// the library replaces with a guess) marks the file as damaged; tags the library does not know and text
+// fields without their terminating zero carry nothing a picture is made of.
+int tiffWarning(TIFF*, void* damaged, const char*, const char* format, va_list arguments) {
+    char message[512];
+    std::vsnprintf(message, sizeof message, format, arguments);
+    const std::string_view text = message;
+    if (text.starts_with("Unknown field with tag") || text.starts_with("ASCII value for tag")) return 1;
+    *static_cast<bool*>(damaged) = true;
+    return 1;
+}
+
+// The fewest compressed bytes that can hold `raw` bytes of samples in `rows` rows, for the compressions
+// whose best ratio is known; none for the others.
+std::optional<std::uint64_t> tiffLeastBytes(std::uint16_t compression, std::uint64_t raw, std::uint64_t rows) {
+    switch (compression) {
+        case COMPRESSION_NONE: return raw;
+        case COMPRESSION_PACKBITS: return raw / 64;  // two bytes repeat up to 128
+        case COMPRESSION_LZW: return raw / 4096;     // a code of 9 bits or more gives at most 4096 bytes
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE: return raw / kDeflateRatio;
+        case COMPRESSION_CCITTRLE:
+        case COMPRESSION_CCITTFAX3:
+        case COMPRESSION_CCITTFAX4: return rows / 8;  // a row takes at least one bit
+        default: return std::nullopt;
+    }
+}
+
+// The bytes the file holds for the picture's strips or tiles (each count cut at the end of the file).
+std::uint64_t tiffDataBytes(TIFF* tiff, std::uint64_t fileSize) {
+    const bool tiled = TIFFIsTiled(tiff);
+    const std::uint32_t pieces = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    std::uint64_t *offsets = nullptr, *counts = nullptr;
+    if (!TIFFGetField(tiff, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
+        !TIFFGetField(tiff, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) || !offsets || !counts)
+        return 0;
+    std::uint64_t total = 0;
+    for (std::uint32_t k = 0; k < pieces; ++k)
+        if (offsets[k] < fileSize) total += std::min(counts[k], fileSize - offsets[k]);
+    return total;
+}
+
+// Uncompressed strips hold exactly their rows (a writer may pad one to an even count): another count
+// means the strips are not laid out as the directory says, as when a field is missing and the library
+// takes its default.
+bool tiffStripsAsLaidOut(TIFF* tiff, std::uint32_t height) {
+    if (TIFFIsTiled(tiff)) return true;
+    std::uint32_t rowsPerStrip = height;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip == 0 || rowsPerStrip > height) rowsPerStrip = height;
+    std::uint64_t* counts = nullptr;
+    if (!TIFFGetField(tiff, TIFFTAG_STRIPBYTECOUNTS, &counts) || !counts) return false;
+    const std::uint32_t perPlane = (height + rowsPerStrip - 1) / rowsPerStrip;
+    for (std::uint32_t k = 0; k < TIFFNumberOfStrips(tiff); ++k) {
+        const std::uint32_t rows = std::min(rowsPerStrip, height - (k % perPlane) * rowsPerStrip);
+        const std::uint64_t size = TIFFVStripSize64(tiff, rows);
+        if (counts[k] != size && counts[k] != size + 1) return false;
+    }
+    return true;
+}
+
+// The count that the current directory's own entry gives for a tag; none without the entry. The
+// library cuts an array to the length it expects without a word, so a doubled strip would shift the
+// picture unnoticed.
+std::optional<std::uint64_t> tiffEntryCount(std::string_view b, TIFF* tiff, int tag) {
+    const bool big = TIFFIsBigEndian(tiff), bigTiff = TIFFIsBigTIFF(tiff);
+    const std::uint64_t directory = TIFFCurrentDirOffset(tiff);
+    const size_t countSize = bigTiff ? 8 : 2, entrySize = bigTiff ? 20 : 12;
+    if (directory > b.size() || b.size() - directory < countSize) return std::nullopt;
+    const std::uint64_t entries = unsignedAt(b, directory, countSize, big);
+    for (std::uint64_t k = 0; k < entries; ++k) {
+        const std::uint64_t at = directory + countSize + k * entrySize;
+        if (at + entrySize > b.size()) return std::nullopt;
+        if (unsignedAt(b, at, 2, big) == static_cast<std::uint64_t>(tag)) return unsignedAt(b, at + 4, bigTiff ? 8 : 4, big);
+    }
+    return std::nullopt;
+}
+
+// The directory lists as many strips (or tiles) as the picture's size and layout give.
+bool tiffPiecesAsCounted(std::string_view b, TIFF* tiff) {
+    const bool tiled = TIFFIsTiled(tiff);
+    const std::uint64_t pieces = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    for (const int tag : {tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS})
+        if (tiffEntryCount(b, tiff, tag) != pieces) return false;
+    return true;
+}
+
 Result readTiff(std::string_view bytes, Gate& gate, Image& out) {
     MemoryFile file{bytes};
+    bool damaged = false;
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (!options) return Result::unreadable;
+    if (!options) return Result::damaged;
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiffQuiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffQuiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, tiffWarning, &damaged);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(maxPixels * 4 + 1024));
     TIFF* tiff = TIFFClientOpenExt("image", "rm", &file, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap,
                                    tiffUnmap, options);
     TIFFOpenOptionsFree(options);
-    if (!tiff) return Result::unreadable;
+    if (!tiff) return Result::damaged;
     std::uint32_t width = 0, height = 0;
-    Result result = Result::unreadable;
-    if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) &&
+    std::uint16_t compression = COMPRESSION_NONE, bits = 1, samples = 1;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    Result result = Result::damaged;
+    char why[1024];
+    if (!damaged && TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) &&
         width > 0 && height > 0) {
-        if (!gate.admit(width, height)) {
+        const auto holds = [&] {
+            const std::uint64_t raw = static_cast<std::uint64_t>(width) * height * bits * samples / 8;
+            const std::optional<std::uint64_t> least = tiffLeastBytes(compression, raw, height);
+            return !least || gate.holds(tiffDataBytes(tiff, bytes.size()), *least, width, height);
+        };
+        if (!gate.admit(width, height) || !holds()) {
             result = Result::refused;
+        } else if (!tiffPiecesAsCounted(bytes, tiff) ||
+                   (compression == COMPRESSION_NONE && !tiffStripsAsLaidOut(tiff, height))) {
+            result = Result::damaged;
+        } else if (!TIFFRGBAImageOK(tiff, why)) {
+            result = Result::unreadable;  // a kind of picture the library does not turn into colours
         } else {
-            allocate(out, static_cast<int>(width), static_cast<int>(height));
             // Packed as R | G << 8 | B << 16 | A << 24 with alpha premultiplied: on a little-endian
             // machine these are the bytes R, G, B, A.
             static_assert(std::endian::native == std::endian::little);
+            // Where the compression gives no least size, the library fills memory that the system takes as
+            // rows are written, copied once the picture has decoded whole.
+            const bool bounded = tiffLeastBytes(compression, 0, 0).has_value();
+            std::unique_ptr<std::uint32_t[]> raster;
+            if (bounded) allocate(out, static_cast<int>(width), static_cast<int>(height));
+            else raster = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<size_t>(width) * height);
             // Stopping at the first error: strips or tiles that end early are no picture.
-            if (TIFFReadRGBAImageOriented(tiff, width, height, reinterpret_cast<std::uint32_t*>(out.rgba.data()),
-                                          ORIENTATION_TOPLEFT, 1))
+            if (TIFFReadRGBAImageOriented(tiff, width, height,
+                                          bounded ? reinterpret_cast<std::uint32_t*>(out.rgba.data()) : raster.get(),
+                                          ORIENTATION_TOPLEFT, 1) &&
+                !damaged) {
+                if (!bounded)
+                    copyRows(reinterpret_cast<const std::uint8_t*>(raster.get()), static_cast<size_t>(width) * 4,
+                             static_cast<int>(width), static_cast<int>(height), out);
                 result = Result::ok;
+            }
         }
     }
     TIFFClose(tiff);
@@ -232,25 +466,44 @@ Result readTiff(std::string_view bytes, Gate& gate, Image& out) {
 
 // ---- WebP: a still picture, or the first frame of an animation.
 
+// An extended still picture whose header says it has alpha holds it in an ALPH chunk before lossy data
+// (lossless data carries its own): without it the library would give the picture opaque.
+bool webpAlphaPresent(std::string_view b) {
+    if (b.size() < 21 || b.substr(12, 4) != "VP8X" || !(static_cast<unsigned char>(b[20]) & 0x10)) return true;
+    bool alpha = false;
+    for (size_t at = 12; at + 8 <= b.size();) {
+        const std::string_view id = b.substr(at, 4);
+        if (id == "ALPH") alpha = true;
+        if (id == "VP8 ") return alpha;
+        if (id == "VP8L") return true;
+        const std::uint64_t size = unsignedAt(b, at + 4, 4, false);
+        at += 8 + size + size % 2;
+    }
+    return true;
+}
+
+// A lossless picture of one colour is a few bytes at any size, so no least size is checked: the library
+// decodes into memory of its own, which the system takes as rows are written, and the picture is copied
+// once it has decoded whole.
 Result readWebp(std::string_view bytes, Gate& gate, Image& out) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     WebPBitstreamFeatures features;
-    if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK) return Result::unreadable;
+    if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK) return Result::damaged;
     // The canvas of an extended file (every animation has one) is checked here, before the animation
     // decoder allocates its frames.
-    if (features.width <= 0 || features.height <= 0) return Result::unreadable;
+    if (features.width <= 0 || features.height <= 0) return Result::damaged;
     if (!gate.admit(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height)))
         return Result::refused;
     if (features.has_animation) {
         WebPData whole{data, bytes.size()};
         WebPAnimDecoderOptions options;
-        if (!WebPAnimDecoderOptionsInit(&options)) return Result::unreadable;
+        if (!WebPAnimDecoderOptionsInit(&options)) return Result::damaged;
         options.color_mode = MODE_rgbA;  // premultiplied
         options.use_threads = 0;
         WebPAnimDecoder* decoder = WebPAnimDecoderNew(&whole, &options);
-        if (!decoder) return Result::unreadable;
+        if (!decoder) return Result::damaged;
         WebPAnimInfo info;
-        Result result = Result::unreadable;
+        Result result = Result::damaged;
         std::uint8_t* frame = nullptr;
         int timestamp = 0;
         if (WebPAnimDecoderGetInfo(decoder, &info)) {
@@ -258,28 +511,29 @@ Result readWebp(std::string_view bytes, Gate& gate, Image& out) {
                 result = Result::refused;
             } else if (info.canvas_width > 0 && info.canvas_height > 0 &&
                        WebPAnimDecoderGetNext(decoder, &frame, &timestamp) && frame) {
-                allocate(out, static_cast<int>(info.canvas_width), static_cast<int>(info.canvas_height));
-                std::memcpy(out.rgba.data(), frame, out.rgba.size());
+                const int width = static_cast<int>(info.canvas_width), height = static_cast<int>(info.canvas_height);
+                copyRows(frame, static_cast<size_t>(width) * 4, width, height, out);
                 result = Result::ok;
             }
         }
         WebPAnimDecoderDelete(decoder);
         return result;
     }
-    allocate(out, features.width, features.height);
+    if (!webpAlphaPresent(bytes)) return Result::damaged;
     WebPDecoderConfig config;
-    if (!WebPInitDecoderConfig(&config)) return Result::unreadable;
+    if (!WebPInitDecoderConfig(&config)) return Result::damaged;
     config.output.colorspace = MODE_rgbA;
-    config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = out.rgba.data();
-    config.output.u.RGBA.stride = features.width * 4;
-    config.output.u.RGBA.size = out.rgba.size();
     const VP8StatusCode status = WebPDecode(data, bytes.size(), &config);
+    const WebPRGBABuffer& rgba = config.output.u.RGBA;
+    const bool whole = status == VP8_STATUS_OK && config.output.width == features.width &&
+                       config.output.height == features.height && rgba.rgba;
+    if (whole) copyRows(rgba.rgba, static_cast<size_t>(rgba.stride), features.width, features.height, out);
     WebPFreeDecBuffer(&config.output);
-    return status == VP8_STATUS_OK ? Result::ok : Result::unreadable;
+    return whole ? Result::ok : Result::damaged;
 }
 
-// ---- GIF: the first image drawn on the logical screen; the rest of the screen stays transparent.
+// ---- GIF: the first image drawn on the logical screen at its offset; the rest of the screen stays
+// transparent, as viewers show it.
 
 struct GifSource {
     std::string_view bytes;
@@ -295,36 +549,44 @@ int gifRead(GifFileType* gif, GifByteType* buffer, int size) {
     return static_cast<int>(n);
 }
 
-Result readGifFrame(GifFileType* gif, Gate& gate, Image& out, std::vector<GifByteType>& line) {
+// An LZW code takes at least one bit and stands for at most 4096 pixels (the size of its table).
+constexpr std::uint64_t kLzwPixelsPerByte = 8 * 4096;
+
+Result readGifFrame(GifFileType* gif, Gate& gate, std::uint64_t fileSize, Image& out, std::vector<GifByteType>& line) {
     int transparent = NO_TRANSPARENT_COLOR;
     for (;;) {
         GifRecordType record;
-        if (DGifGetRecordType(gif, &record) == GIF_ERROR) return Result::unreadable;
-        if (record == TERMINATE_RECORD_TYPE) return Result::unreadable;  // no image at all
+        if (DGifGetRecordType(gif, &record) == GIF_ERROR) return Result::damaged;
+        if (record == TERMINATE_RECORD_TYPE) return Result::damaged;  // no image at all
         if (record == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* extension = nullptr;
-            if (DGifGetExtension(gif, &code, &extension) == GIF_ERROR) return Result::unreadable;
+            if (DGifGetExtension(gif, &code, &extension) == GIF_ERROR) return Result::damaged;
             if (code == GRAPHICS_EXT_FUNC_CODE && extension && extension[0] >= 4) {
                 GraphicsControlBlock control;
                 if (DGifExtensionToGCB(extension[0], extension + 1, &control) == GIF_OK)
                     transparent = control.TransparentColor;
             }
             while (extension)
-                if (DGifGetExtensionNext(gif, &extension) == GIF_ERROR) return Result::unreadable;
+                if (DGifGetExtensionNext(gif, &extension) == GIF_ERROR) return Result::damaged;
             continue;
         }
         if (record != IMAGE_DESC_RECORD_TYPE) continue;
-        if (DGifGetImageDesc(gif) == GIF_ERROR) return Result::unreadable;
+        if (DGifGetImageDesc(gif) == GIF_ERROR) return Result::damaged;
         const GifImageDesc& frame = gif->Image;
-        if (frame.Width <= 0 || frame.Height <= 0) return Result::unreadable;
-        const int width = gif->SWidth > 0 ? gif->SWidth : frame.Width;
-        const int height = gif->SHeight > 0 ? gif->SHeight : frame.Height;
-        if (!gate.admit(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height)) ||
-            !gate.admit(static_cast<std::uint64_t>(frame.Width), static_cast<std::uint64_t>(frame.Height)))
+        if (frame.Width <= 0 || frame.Height <= 0 || frame.Left < 0 || frame.Top < 0) return Result::damaged;
+        // The picture is the logical screen (the image itself where a file gives no screen size); an image
+        // that reaches past the screen would lose its outer pixels, so it is damage.
+        const int width = gif->SWidth > 0 ? gif->SWidth : frame.Left + frame.Width;
+        const int height = gif->SHeight > 0 ? gif->SHeight : frame.Top + frame.Height;
+        if (!gate.admit(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))) return Result::refused;
+        if (frame.Left + frame.Width > width || frame.Top + frame.Height > height) return Result::damaged;
+        const std::uint64_t framePixels = static_cast<std::uint64_t>(frame.Width) * static_cast<std::uint64_t>(frame.Height);
+        if (!gate.holds(fileSize, framePixels / kLzwPixelsPerByte, static_cast<std::uint64_t>(frame.Width),
+                        static_cast<std::uint64_t>(frame.Height)))
             return Result::refused;
         const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
-        if (!colours) return Result::unreadable;
+        if (!colours) return Result::damaged;
         allocate(out, width, height);
         line.resize(static_cast<size_t>(frame.Width));
         // Interlaced images send rows 0, 8, 16 ..., then 4, 12 ..., then 2, 6 ..., then 1, 3 ...
@@ -333,18 +595,13 @@ Result readGifFrame(GifFileType* gif, Gate& gate, Image& out, std::vector<GifByt
         for (int pass = 0; pass < passes; ++pass) {
             const int start = frame.Interlace ? kStart[pass] : 0, step = frame.Interlace ? kStep[pass] : 1;
             for (int r = start; r < frame.Height; r += step) {
-                if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return Result::unreadable;
-                const int y = frame.Top + r;
-                if (y < 0 || y >= height) continue;
-                for (int c = 0; c < frame.Width; ++c) {
-                    const int x = frame.Left + c;
-                    if (x < 0 || x >= width || line[c] == transparent) continue;
-                    std::uint8_t* p = out.rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
-                    if (line[c] < colours->ColorCount) {
-                        const GifColorType& colour = colours->Colors[line[c]];
-                        p[0] = colour.Red, p[1] = colour.Green, p[2] = colour.Blue;
-                    }
-                    p[3] = 255;
+                if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) return Result::damaged;
+                std::uint8_t* p = out.rgba.data() + (static_cast<size_t>(frame.Top + r) * width + frame.Left) * 4;
+                for (int c = 0; c < frame.Width; ++c, p += 4) {
+                    if (line[c] == transparent) continue;
+                    if (line[c] >= colours->ColorCount) return Result::damaged;  // past the colour table
+                    const GifColorType& colour = colours->Colors[line[c]];
+                    p[0] = colour.Red, p[1] = colour.Green, p[2] = colour.Blue, p[3] = 255;
                 }
             }
         }
@@ -356,9 +613,9 @@ Result readGif(std::string_view bytes, Gate& gate, Image& out) {
     GifSource source{bytes};
     int error = 0;
     GifFileType* gif = DGifOpen(&source, gifRead, &error);
-    if (!gif) return Result::unreadable;
+    if (!gif) return Result::damaged;
     std::vector<GifByteType> line;
-    const Result result = readGifFrame(gif, gate, out, line);
+    const Result result = readGifFrame(gif, gate, bytes.size(), out, line);
     DGifCloseFile(gif, &error);
     return result;
 }
@@ -369,39 +626,39 @@ Result readHeif(std::string_view bytes, Gate& gate, Image& out) {
     static std::once_flag started;
     std::call_once(started, [] { heif_init(nullptr); });
     heif_context* context = heif_context_alloc();
-    if (!context) return Result::unreadable;
-    Result result = Result::unreadable;
+    if (!context) return Result::damaged;
+    // The decoder's warnings about the coded data fail the decoding instead of leaving parts made up.
+    heif_decoding_options* strict = heif_decoding_options_alloc();
+    if (strict) strict->strict_decoding = 1;
+    Result result = Result::damaged;
     heif_image_handle* handle = nullptr;
     heif_image* image = nullptr;
     if (heif_context_read_from_memory_without_copy(context, bytes.data(), bytes.size(), nullptr).code == heif_error_Ok &&
         heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
         const int width = heif_image_handle_get_width(handle), height = heif_image_handle_get_height(handle);
         if (width <= 0 || height <= 0) {
-            result = Result::unreadable;
+            result = Result::damaged;
         } else if (!gate.admit(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))) {
             result = Result::refused;
-        } else if (heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code ==
+        } else if (heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, strict).code ==
                    heif_error_Ok) {
             int stride = 0;
             const std::uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
             const int w = heif_image_get_width(image, heif_channel_interleaved);
             const int h = heif_image_get_height(image, heif_channel_interleaved);
-            if (!plane || w <= 0 || h <= 0 || stride < w * 4) {
-                result = Result::unreadable;
-            } else if ((w != width || h != height) &&
-                       !gate.admit(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h))) {
-                // The decoded size after the file's own transformations, checked again when it differs.
-                result = Result::refused;
+            // The handle's size is the picture's after the file's own turns and crops: coded data of another
+            // size is not the picture the file describes.
+            if (!plane || w != width || h != height || stride < w * 4 ||
+                heif_image_get_decoding_warnings(image, 0, nullptr, 0) > 0) {
+                result = Result::damaged;
             } else {
-                allocate(out, w, h);
-                for (int y = 0; y < h; ++y)
-                    std::memcpy(out.rgba.data() + static_cast<size_t>(y) * w * 4, plane + static_cast<size_t>(y) * stride,
-                                static_cast<size_t>(w) * 4);
+                copyRows(plane, static_cast<size_t>(stride), w, h, out);
                 premultiply(out);
                 result = Result::ok;
             }
         }
     }
+    if (strict) heif_decoding_options_free(strict);
     if (image) heif_image_release(image);
     if (handle) heif_image_handle_release(handle);
     heif_context_free(context);
@@ -424,7 +681,10 @@ Result readAny(std::string_view bytes, Gate& gate, Image& out) {
         switch (BmpReader::read(bytes, admit, out)) {
             case BmpReader::Result::ok: return Result::ok;
             case BmpReader::Result::refused: return Result::refused;
-            case BmpReader::Result::unreadable: return Result::unreadable;
+            case BmpReader::Result::unreadable:
+            case BmpReader::Result::damaged: return Result::damaged;
+            case BmpReader::Result::tooLittleData: return gate.refuse(tooLittleDataMessage(out.width, out.height));
+            case BmpReader::Result::unsupported: return gate.refuse(std::string(bmpCompressionMessage));
         }
     }
     if (bytes.size() >= 12 && bytes.size() <= static_cast<size_t>(INT32_MAX) && bytes.substr(4, 4) == "ftyp" &&
@@ -436,11 +696,17 @@ Result readAny(std::string_view bytes, Gate& gate, Image& out) {
 
 }  // namespace
 
+std::string tooLittleDataMessage(std::uint64_t width, std::uint64_t height) {
+    return "Nie można odczytać obrazu. Plik ma za mało danych na obraz " + std::to_string(width) + " × " +
+           std::to_string(height) + " pikseli.";
+}
+
 Image decode(std::string_view bytes, const SizeCheck& check) {
     Image image;
     Gate gate(check);
     const Result result = readAny(bytes, gate, image);
     if (result == Result::refused) throw CAMError(gate.refusal());
+    if (result == Result::damaged) throw CAMError(std::string(damagedMessage));
     if (result != Result::ok || image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
         throw CAMError(std::string(unreadableMessage));

@@ -12,6 +12,7 @@
 #include "SessionTestSupport.h"
 #include "app/ModelImport.h"
 #include "document/Xml.h"
+#include "platform/PictureFiles.h"
 #include "platform/CAMError.h"
 #include "threed/Models3D.h"
 #include "threed/STLFile.h"
@@ -361,6 +362,20 @@ TEST(ModelImport, APictureOfOneRowIsRefusedWithItsSize) {
     EXPECT_EQ(thrownMessage([&] { readImageSource(folder / "linia.png"); }),
               "Obraz ma 65535 × 1 pikseli, a płaskorzeźba potrzebuje co najmniej 2 × 2 — wybierz obraz szerszy i wyższy "
               "niż 1 piksel.");
+}
+
+// A picture that does not decode is refused before its form with the decoder's reason; a GIF whose
+// one-pixel image lies on a 100 × 100 screen is read at the screen's size, which a relief takes.
+TEST(ModelImport, APictureIsReadAtItsDecodedSizeOrRefusedWithTheReason) {
+    TempFolder folder;
+    const std::string ramp = test::readAll(fixture("ramp.png"));
+    writeAll(folder / "polowa.png", ramp.substr(0, ramp.size() / 2));
+    EXPECT_EQ(thrownMessage([&] { readImageSource(folder / "polowa.png"); }),
+              "Nie można odczytać obrazu. Dane obrazu są uszkodzone lub niepełne.");
+    writeAll(folder / "piksel.gif", test::gifOnScreen(100, 100, 10, 20, 1, 1));
+    const ImageSource source = readImageSource(folder / "piksel.gif");
+    EXPECT_EQ(source.width, 100);
+    EXPECT_EQ(source.height, 100);
 }
 
 TEST(ModelImport, ReliefImportIsOneUndoStep) {

@@ -2,6 +2,7 @@
 #include "platform/Image.h"
 
 #include <gtest/gtest.h>
+#include <webp/encode.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -9,14 +10,17 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "PictureFiles.h"
 #include "TestSupport.h"
 
 namespace qv {
 namespace {
 
+using namespace std::string_literals;
 using test::thrownMessage;
 
 std::string fixture(const std::string& name) { return test::readAll(std::string(QUORVANE_FIXTURES) + "/" + name); }
@@ -77,18 +81,19 @@ TEST(ImageDecoder, RefusesWhatIsNoPicture) {
     const std::string unreadable = "Nie można odczytać obrazu.";
     EXPECT_EQ(thrownMessage([] { ImageDecoder::decode(fixture("not-an-image.png")); }), unreadable);
     EXPECT_EQ(thrownMessage([] { ImageDecoder::decode(""); }), unreadable);
-    EXPECT_EQ(thrownMessage([] { ImageDecoder::decode("BM"); }), unreadable);
+    // Two bytes that begin like a bitmap are a bitmap without its headers.
+    EXPECT_EQ(thrownMessage([] { ImageDecoder::decode("BM"); }), ImageDecoder::damagedMessage);
     // Damaged copies of every fixture: refused or read, never a crash or a stop.
     for (const char* name : {"ramp.png", "ramp.jpg", "ramp.tif", "ramp.webp", "ramp.gif", "ramp.bmp", "ramp.heic"}) {
         const std::string bytes = fixture(name);
         for (size_t cut : {size_t{8}, size_t{40}, bytes.size() / 2, bytes.size() - 1}) {
             const std::string message = thrownMessage([&] { ImageDecoder::decode(bytes.substr(0, cut)); });
-            EXPECT_TRUE(message.empty() || message == unreadable) << name << " " << cut << " " << message;
+            EXPECT_TRUE(message.empty() || message.starts_with(unreadable)) << name << " " << cut << " " << message;
         }
         std::string flipped = bytes;
         for (size_t k = 20; k < flipped.size(); k += 97) flipped[k] = static_cast<char>(flipped[k] ^ 0x5A);
         const std::string message = thrownMessage([&] { ImageDecoder::decode(flipped); });
-        EXPECT_TRUE(message.empty() || message == unreadable || message == ImageDecoder::tooLargeMessage) << name;
+        EXPECT_TRUE(message.empty() || message.starts_with(unreadable) || message == ImageDecoder::tooLargeMessage) << name;
     }
 }
 
@@ -130,7 +135,8 @@ std::string stripTiff() {
 
 // A picture whose data ends early is refused in every format the decoder reads, never machined with its
 // missing part filled in: each file is cut within its pixel data (the JPEG also at 900 of its 1,767 bytes,
-// where its decoder would fill the lower part with grey), and the whole file still reads.
+// where its decoder would fill the lower part with grey), and the whole file still reads. The refusal says
+// why: the data is damaged or too little for the picture's size.
 TEST(ImageDecoder, APictureCutShortIsRefusedInEveryFormat) {
     const struct {
         const char* what;
@@ -151,9 +157,11 @@ TEST(ImageDecoder, APictureCutShortIsRefusedInEveryFormat) {
         EXPECT_GE(ImageDecoder::decode(c.bytes).width, 64);
         std::vector<std::size_t> cuts = c.cuts;
         for (const double part : {0.25, 0.5, 0.75, 0.9}) cuts.push_back(static_cast<std::size_t>(c.bytes.size() * part));
-        for (const std::size_t cut : cuts)
-            EXPECT_EQ(thrownMessage([&] { ImageDecoder::decode(c.bytes.substr(0, cut)); }), ImageDecoder::unreadableMessage)
-                << "cut at " << cut << " of " << c.bytes.size();
+        for (const std::size_t cut : cuts) {
+            const std::string message = thrownMessage([&] { ImageDecoder::decode(c.bytes.substr(0, cut)); });
+            EXPECT_TRUE(message == ImageDecoder::damagedMessage || message.starts_with("Nie można odczytać obrazu. Plik ma za mało danych"))
+                << "cut at " << cut << " of " << c.bytes.size() << ": " << message;
+        }
     }
 }
 
@@ -196,7 +204,8 @@ TEST(ImageDecoder, PixelCountIsCheckedFromTheHeader) {
     // Exactly at the limit is not refused for its size (it fails later, having no pixels).
     std::string limit = bmp;
     limit.replace(18, 8, std::string("\x10\x27\x00\x00\xF0\xD8\xFF\xFF", 8));  // 10000 × -10000
-    EXPECT_EQ(thrownMessage([&] { ImageDecoder::decode(limit); }), "Nie można odczytać obrazu.");
+    EXPECT_EQ(thrownMessage([&] { ImageDecoder::decode(limit); }),
+              "Nie można odczytać obrazu. Plik ma za mało danych na obraz 10000 × 10000 pikseli.");
 }
 
 TEST(ImageDecoder, TheCallersSizeCheckSeesTheHeaderBeforeAnyCanvas) {
@@ -243,6 +252,201 @@ TEST(ImageDecoder, BmpBitFieldsWithAlphaTopDown) {
     ASSERT_EQ(image.width, 2);
     ASSERT_EQ(image.height, 1);
     EXPECT_EQ(std::vector<int>(image.rgba.begin(), image.rgba.end()), (std::vector<int>{0x20, 0x40, 0x60, 255, 128, 128, 128, 128}));
+}
+
+
+std::uint32_t crcOf(const std::string& chunk) {
+    return static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size())));
+}
+
+// A PNG chunk with its length and checksum (a wrong one when asked).
+std::string pngChunk(const std::string& typeAndData, bool badChecksum = false) {
+    std::string chunk;
+    appendU32(chunk, static_cast<std::uint32_t>(typeAndData.size() - 4), true);
+    chunk += typeAndData;
+    appendU32(chunk, crcOf(typeAndData) ^ (badChecksum ? 1u : 0u), true);
+    return chunk;
+}
+
+// Where the JPEG's marker (0xFF, marker) begins.
+size_t jpegMarker(const std::string& jpeg, unsigned marker) { return jpeg.find(std::string{'\xFF', static_cast<char>(marker)}); }
+
+// A decoder's warning about the data refuses the picture with the reason, in every decoder that warns:
+// bytes between a JPEG's last scan and its end marker ("extraneous bytes before marker 0xd9", after which
+// the library would have given the picture), a PNG chunk whose checksum is wrong before and after the
+// pixel data, a TIFF directory without its colour interpretation (the library assumes one).
+TEST(ImageDecoder, ADecoderWarningAboutTheDataIsARefusal) {
+    std::vector<std::pair<std::string, std::string>> cases;
+    for (const bool progressive : {false, true}) {
+        std::string jpeg = test::jpegPicture(48, 32, progressive ? test::JpegScans::progressive : test::JpegScans::interleaved);
+        EXPECT_EQ(ImageDecoder::decode(jpeg).width, 48);
+        jpeg.insert(jpegMarker(jpeg, 0xD9), std::string(433, '\x3C'));
+        cases.emplace_back(progressive ? "progressive JPEG, bytes before its end" : "baseline JPEG, bytes before its end", jpeg);
+    }
+    const std::string png = test::pngPicture(12, 8);
+    const size_t firstData = png.find("IDAT") - 4, end = png.find("IEND") - 4;
+    const std::string text = pngChunk("tEXtComment\0a picture"s, true);
+    cases.emplace_back("PNG, text chunk with a wrong checksum before the pixels", png.substr(0, firstData) + text + png.substr(firstData));
+    cases.emplace_back("PNG, text chunk with a wrong checksum after the pixels", png.substr(0, end) + text + png.substr(end));
+    std::string tiff = stripTiff();
+    tiff.replace(10 + 4 * 12, 2, std::string("\x01\x80", 2));  // the colour interpretation's tag becomes private
+    cases.emplace_back("TIFF without its colour interpretation", tiff);
+    for (const auto& [what, bytes] : cases)
+        EXPECT_EQ(thrownMessage([&] { ImageDecoder::decode(bytes); }), ImageDecoder::damagedMessage) << what;
+}
+
+// A GIF is its logical screen with the first image placed at its offset, as viewers show it: a 1 × 1
+// image on a 100 × 100 screen is a 100 × 100 picture (the caller's check sees the screen, which passes a
+// bound of at least 2 × 2), transparent but for the one pixel. An image reaching past the screen is
+// refused.
+TEST(ImageDecoder, AGifIsReadAtTheSizeOfItsScreen) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
+    const auto atLeastTwo = [&](std::uint64_t width, std::uint64_t height) -> std::optional<std::string> {
+        seen.emplace_back(width, height);
+        if (width < 2 || height < 2) return "Obraz ma za mało pikseli.";
+        return std::nullopt;
+    };
+    const Image image = ImageDecoder::decode(test::gifOnScreen(100, 100, 10, 20, 1, 1), atLeastTwo);
+    ASSERT_EQ(image.width, 100);
+    ASSERT_EQ(image.height, 100);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{100, 100}}));
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const std::vector<int> expected = x == 10 && y == 20 ? std::vector<int>{0, 255, 0, 255} : std::vector<int>{0, 0, 0, 0};
+            ASSERT_EQ(std::vector<int>(image.pixel(x, y), image.pixel(x, y) + 4), expected) << x << " " << y;
+        }
+    EXPECT_EQ(thrownMessage([] { ImageDecoder::decode(test::gifOnScreen(100, 100, 95, 0, 10, 10)); }), ImageDecoder::damagedMessage);
+}
+
+// A header that claims 9000 × 9000 pixels over a small file is refused before the picture's memory is
+// taken, in every format: where the format's best compression gives a least size (PNG, JPEG, GIF,
+// TIFF of those compressions, BMP) with that reason, elsewhere (lossy and lossless WebP, TIFF of other
+// compressions, run-length BMP) when the decoder runs out of data, the picture's memory taken only as its
+// rows arrive; a HEIC whose coded picture is smaller than its stated size is damaged.
+TEST(ImageDecoder, AHeaderClaimingMoreThanItsDataIsRefusedAtOnce) {
+    const std::string tooLittle = ImageDecoder::tooLittleDataMessage(9000, 9000);
+    const auto setBe16 = [](std::string& b, size_t at, std::uint16_t v) {
+        b[at] = static_cast<char>(v >> 8), b[at + 1] = static_cast<char>(v);
+    };
+    const auto setLe16 = [](std::string& b, size_t at, std::uint16_t v) {
+        b[at] = static_cast<char>(v), b[at + 1] = static_cast<char>(v >> 8);
+    };
+    std::vector<std::tuple<std::string, std::string, std::string>> cases;  // what, bytes, message
+
+    std::string png = test::pngPicture(12, 8);
+    std::string ihdr = png.substr(12, 17);
+    ihdr.replace(4, 8, std::string("\0\0\x23\x28\0\0\x23\x28", 8));
+    png.replace(8, 25, pngChunk(ihdr));
+    cases.emplace_back("PNG", png, tooLittle);
+    for (const bool progressive : {false, true}) {
+        std::string jpeg = test::jpegPicture(24, 16, progressive ? test::JpegScans::progressive : test::JpegScans::interleaved);
+        const size_t frame = jpegMarker(jpeg, progressive ? 0xC2 : 0xC0);
+        setBe16(jpeg, frame + 5, 9000), setBe16(jpeg, frame + 7, 9000);
+        cases.emplace_back(progressive ? "progressive JPEG" : "baseline JPEG", jpeg, tooLittle);
+    }
+    std::string tiff = stripTiff();
+    setLe16(tiff, 10 + 8, 9000), setLe16(tiff, 10 + 12 + 8, 9000);
+    setLe16(tiff, 10 + 7 * 12 + 8, 282);  // the 32 strips' rows, so that the directory holds together
+    cases.emplace_back("TIFF", tiff, tooLittle);
+    setLe16(tiff, 10 + 3 * 12 + 8, 50000);  // a compression without a known best ratio: no least size
+    cases.emplace_back("TIFF, Zstandard", tiff, ImageDecoder::damagedMessage);
+    std::string gif = test::gifPicture(12, 8);
+    const size_t descriptor = gif.find(',', 13 + 48);
+    setLe16(gif, 6, 9000), setLe16(gif, 8, 9000), setLe16(gif, descriptor + 5, 9000), setLe16(gif, descriptor + 7, 9000);
+    cases.emplace_back("GIF", gif, tooLittle);
+    std::string bmp = "BM";
+    appendU32(bmp, 0), appendU32(bmp, 0), appendU32(bmp, 54 + 1024), appendU32(bmp, 40), appendU32(bmp, 9000), appendU32(bmp, 9000);
+    appendU16(bmp, 1), appendU16(bmp, 8), appendU32(bmp, 0);
+    bmp += std::string(20, '\0') + std::string(1024, '\x40') + std::string(100, '\x01');
+    cases.emplace_back("BMP", bmp, tooLittle);
+    std::string runs = bmp;
+    runs[30] = 1;  // run-length: runs of 200 pixels that end without the end-of-bitmap escape
+    runs.replace(54 + 1024, 100, std::string(100, '\xC8'));
+    cases.emplace_back("run-length BMP", runs, ImageDecoder::damagedMessage);
+    {
+        const std::vector<std::uint8_t> pixels = test::patternRgb(16, 16, 3);
+        std::uint8_t* encoded = nullptr;
+        const size_t size = WebPEncodeRGB(pixels.data(), 16, 16, 48, 90, &encoded);
+        std::string lossy(reinterpret_cast<const char*>(encoded), size);
+        WebPFree(encoded);
+        setLe16(lossy, 26, 9000), setLe16(lossy, 28, 9000);
+        cases.emplace_back("lossy WebP", lossy, ImageDecoder::damagedMessage);
+    }
+    std::string lossless = test::webpPicture(16, 16, true);
+    const std::uint32_t header = static_cast<std::uint32_t>(8999 | 8999 << 14) | (test::le32(lossless, 21) & 0xF0000000u);
+    for (int k = 0; k < 4; ++k) lossless[21 + k] = static_cast<char>(header >> (8 * k));
+    cases.emplace_back("lossless WebP", lossless, ImageDecoder::damagedMessage);
+    std::string heic = fixture("ramp.heic");
+    const size_t extent = heic.find("ispe");
+    appendU32(heic, 0);  // keeps the file's length; the size is written over the stored one
+    heic.replace(extent + 8, 8, std::string("\0\0\x23\x28\0\0\x23\x28", 8));
+    heic.resize(heic.size() - 4);
+    cases.emplace_back("HEIC", heic, ImageDecoder::damagedMessage);
+
+    for (const auto& [what, bytes, message] : cases) {
+        std::string thrown;
+        const auto growth = test::peakMemoryGrowth([&] { thrown = thrownMessage([&] { ImageDecoder::decode(bytes); }); });
+        EXPECT_EQ(thrown, message) << what;
+        // The picture would take 324 MB.
+        if (growth) {
+            EXPECT_LT(*growth, 40'000'000u) << what;
+        }
+    }
+}
+
+// A bitmap of the given compression (1: 8-bit runs, 2: 4-bit runs, 4: a JPEG inside) over the pixel data,
+// with a palette of 16 colours: colour k is (10 k, 20 k, 5 k).
+std::string bmpOf(int width, int height, std::uint32_t compression, std::uint16_t bits, const std::string& data) {
+    std::string b = "BM";
+    const std::uint32_t offset = 14 + 40 + 64;
+    appendU32(b, static_cast<std::uint32_t>(offset + data.size())), appendU32(b, 0), appendU32(b, offset), appendU32(b, 40);
+    appendU32(b, static_cast<std::uint32_t>(width)), appendU32(b, static_cast<std::uint32_t>(height));
+    appendU16(b, 1), appendU16(b, bits), appendU32(b, compression), appendU32(b, static_cast<std::uint32_t>(data.size()));
+    appendU32(b, 2835), appendU32(b, 2835), appendU32(b, 16), appendU32(b, 0);
+    for (std::uint32_t k = 0; k < 16; ++k) appendU32(b, (k * 10) << 16 | (k * 20) << 8 | k * 5);
+    return b + data;
+}
+
+std::vector<int> colourRows(const Image& image) { return std::vector<int>(image.rgba.begin(), image.rgba.end()); }
+
+// Rows of palette indices from the top (-1: a pixel left transparent) as RGBA bytes.
+std::vector<int> indexRows(const std::vector<std::vector<int>>& rows) {
+    std::vector<int> out;
+    for (const auto& row : rows)
+        for (int k : row) {
+            if (k < 0) out.insert(out.end(), {0, 0, 0, 0});
+            else out.insert(out.end(), {10 * k, 20 * k, 5 * k, 255});
+        }
+    return out;
+}
+
+// Run-length bitmaps as image editors write them: runs, absolute runs padded to even bytes, ends of line,
+// a move and an early end of the bitmap (what they skip stays transparent), in 8 and 4 bits. Runs or moves
+// that leave the image, and data without its end, are refused; a compression the reader does not decode
+// is refused naming it.
+TEST(ImageDecoder, RunLengthBitmapsAreRead) {
+    const std::string rle8("\x03\x01" "\x00\x03\x02\x03\x04\x00" "\x00\x00"  // bottom row: 1 1 1, then 2 3 4
+                           "\x02\x05" "\x00\x02\x02\x01" "\x02\x06" "\x00\x00"  // 5 5, move 2 right and 1 up, 6 6
+                           "\x01\x07" "\x00\x01", 26);                          // 7, end of the bitmap
+    const Image eight = ImageDecoder::decode(bmpOf(6, 4, 1, 8, rle8));
+    ASSERT_EQ(eight.width, 6);
+    ASSERT_EQ(eight.height, 4);
+    EXPECT_EQ(colourRows(eight), indexRows({{7, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, 6, 6}, {5, 5, -1, -1, -1, -1}, {1, 1, 1, 2, 3, 4}}));
+    const std::string rle4("\x05\x12" "\x00\x00" "\x00\x03\x34\x50" "\x02\x67" "\x00\x01", 14);  // 1 2 1 2 1; 3 4 5 6 7
+    const Image four = ImageDecoder::decode(bmpOf(5, 2, 2, 4, rle4));
+    EXPECT_EQ(colourRows(four), indexRows({{3, 4, 5, 6, 7}, {1, 2, 1, 2, 1}}));
+
+    const std::pair<const char*, std::string> damaged[] = {
+        {"a run past the end of the row", std::string("\x07\x01\x00\x01", 4)},
+        {"a move past the top", std::string("\x00\x02\x00\x04\x00\x01", 6)},
+        {"an absolute run past its data", std::string("\x00\x08\x01\x02", 4)},
+        {"no end of the bitmap", std::string("\x06\x01\x00\x00", 4)},
+        {"an index past the palette", std::string("\x02\x11\x00\x01", 4)},
+    };
+    for (const auto& [what, data] : damaged)
+        EXPECT_EQ(thrownMessage([&] { ImageDecoder::decode(bmpOf(6, 4, 1, 8, data)); }), ImageDecoder::damagedMessage) << what;
+    EXPECT_EQ(thrownMessage([&] { ImageDecoder::decode(bmpOf(6, 4, 4, 0, std::string("\xFF\xD8\xFF\xD9", 4))); }),
+              ImageDecoder::bmpCompressionMessage);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ list(APPEND TEST_SOURCES
   platform/LocTest.cpp
   platform/LocTablesTest.cpp
   platform/ImageDecoderTest.cpp
+  platform/ImageDamageTest.cpp
   platform/OrderedParallelTest.cpp
   platform/PooledHeapTest.cpp
   platform/PageWarmerTest.cpp
