@@ -38,20 +38,30 @@ struct NumberedLine {
     std::string_view text;
 };
 
-// Splits at LF, CR and CR LF, where a controller ends a line; empty lines are dropped. Any other character
-// (a form feed, U+0085, U+2028) stays in its line: in a comment it is part of the comment.
-std::vector<NumberedLine> nonEmptyLines(std::string_view text) {
-    std::vector<NumberedLine> out;
-    size_t start = 0, number = 1;
-    while (start <= text.size()) {
-        const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
-        if (end > start) out.push_back({number, text.substr(start, end - start)});
-        if (end == text.size()) break;
-        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-        ++number;
+// The lines of a text one by one, split at LF, CR and CR LF, where a controller ends a line; empty lines
+// are passed over. Any other character (a form feed, U+0085, U+2028) stays in its line: in a comment it is
+// part of the comment.
+class Lines {
+public:
+    explicit Lines(std::string_view text) : text_(text) {}
+
+    // The next line that is not empty; false after the last.
+    bool next(NumberedLine& line) {
+        while (start_ < text_.size()) {
+            size_t end = start_;
+            while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') ++end;
+            line = {number_, text_.substr(start_, end - start_)};
+            start_ = end == text_.size() ? end : end + (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? 2 : 1);
+            ++number_;
+            if (!line.text.empty()) return true;
+        }
+        return false;
     }
-    return out;
-}
+
+private:
+    std::string_view text_;
+    size_t start_ = 0, number_ = 1;
+};
 
 class PathBuilder {
 public:
@@ -218,15 +228,15 @@ void checkWords(std::size_t number, std::string_view line, const std::vector<GCo
         const GCode::Word& word = found[k];
         if (word.letter == 'G' || word.letter == 'M') {
             const KnownWord* facts = word.letter == 'G' ? known(gWords, *word.value) : known(mWords, *word.value);
-            const std::string name = std::string(1, word.letter) + ncNumber(*word.value);
-            if (!facts) throw unsupported(number, name, "nieznane słowo");
-            if (facts->unsupported) throw unsupported(number, name, facts->unsupported);
+            auto name = [&word] { return std::string(1, word.letter) + ncNumber(*word.value); };
+            if (!facts) throw unsupported(number, name(), "nieznane słowo");
+            if (facts->unsupported) throw unsupported(number, name(), facts->unsupported);
             for (size_t e = 0; e < k; ++e) {
                 const GCode::Word& earlier = found[e];
                 if (earlier.letter != word.letter || !earlier.value) continue;
                 const KnownWord* other = earlier.letter == 'G' ? known(gWords, *earlier.value) : known(mWords, *earlier.value);
                 if (other && other->group == facts->group)
-                    throw refusedLine(number, std::string(1, word.letter) + ncNumber(*earlier.value) + ", " + name,
+                    throw refusedLine(number, std::string(1, word.letter) + ncNumber(*earlier.value) + ", " + name(),
                                       "dwa słowa z jednej grupy");
             }
             continue;
@@ -250,7 +260,8 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
     GCode::ProgramEnd end;
     std::optional<double> system;  // the coordinate system the moves are in, fixed by the first of them
     std::vector<GCode::Word> found;
-    for (const NumberedLine& numbered : nonEmptyLines(text)) {
+    Lines lines(text);
+    for (NumberedLine numbered; lines.next(numbered);) {
         const std::size_t number = numbered.number;  // a plain copy: lambdas capture no structured bindings
         const std::string_view line = numbered.text;
         GCode::words(line, found);
