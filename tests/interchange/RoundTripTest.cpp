@@ -11,6 +11,8 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "interchange/RoundTrip.h"
+#include "platform/LanguageScope.h"
+#include "platform/Loc.h"
 
 namespace qv {
 namespace {
@@ -440,6 +442,18 @@ TEST(CompareNC, RefusesLinesAControllerStopsAt) {
     double far = 0;
     for (const V& p : circle.cut) far = std::max(far, p.x);
     EXPECT_NEAR(far, 10, 1e-3);
+}
+
+// The comparison window shows a refusal in the interface's language, what the word does too.
+TEST(CompareNC, RefusalsReadInTheInterfaceLanguage) {
+    const test::LanguageScope english("en");
+    const std::string square = "G0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X30\n";
+    EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::compareNC(square, square + "G81 X20 Y20 Z-8 R2\n"); })),
+              "Line 4: G81 (drilling cycle) — the comparison does not support this word.");
+    EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "G2 X10 Y0 R1\n"); })),
+              "Line 4: R1 (radius too small to reach the end point) — a controller will not run this line.");
+    EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "G1 X5\fY1\n"); })),
+              "Line 4: character “U+000C” — the comparison does not support this character.");
 }
 
 // Two programs that do not cut have nothing to compare; one that cuts against one that does not differs.
