@@ -259,6 +259,9 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
     GCode::Modes modes;  // no motion until a line selects one, as a controller starts
     GCode::ProgramEnd end;
     std::optional<double> system;  // the coordinate system the moves are in, fixed by the first of them
+    double feed = 0;               // the last F since the feed mode was set; a cut without one does not run
+    double feedMode = 94;          // G93 (every cut carries its own F), G94 (per minute), G95 (per revolution)
+    double spindle = 0;            // the last S; a feed per revolution needs one
     std::vector<GCode::Word> found;
     Lines lines(text);
     for (NumberedLine numbered; lines.next(numbered);) {
@@ -284,7 +287,13 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
             if (g >= 0 && g <= 3) motionWord = static_cast<int>(g);
             dwell = dwell || g == 4;
             blending = blending || g == 64;
+            if (g == 93 || g == 94 || g == 95) feedMode = g, feed = 0;  // a feed mode word clears the feed
             modes.apply(g);
+        }
+        bool feedWord = false;
+        for (const GCode::Word& word : found) {
+            if (word.letter == 'F' && word.value) feed = *word.value, feedWord = true;
+            if (word.letter == 'S' && word.value) spindle = *word.value;
         }
         V target = current;
         double centreWords[3] = {0, 0, 0};  // I, J, K
@@ -327,6 +336,10 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
         if (!positionWord && !motionWord && !arcWord) continue;
         if (motion < 0) continue;
         if (!system) system = 54;
+        if (motion >= 1 && (!(feed > 0) || (feedMode == 93 && !feedWord)))
+            throw refusedLine(number, "G" + std::to_string(motion), "ruch bez posuwu F");
+        if (motion >= 1 && feedMode == 95 && !(spindle > 0))
+            throw refusedLine(number, "G" + std::to_string(motion), "posuw na obrót bez obrotów S");
 
         if (motion == 1) {
             ++path.lines;

@@ -112,7 +112,7 @@ TEST(CompareProjects, ShapesWithoutPointsAreNotCompared) {
 TEST(ParseNC, MovesAndWords) {
     // A plunge adds one point; G01 reads as G1; lower case reads like upper case; words in comments do
     // not move the tool.
-    const RoundTrip::NCPath plunge = RoundTrip::parseNC("g0 x1 y2 z5\nG01 Z-1 (X50 Y50)\n; X9\nG1 X1.04 ;Y4\n");
+    const RoundTrip::NCPath plunge = RoundTrip::parseNC("g0 x1 y2 z5\nG01 Z-1 F100 (X50 Y50)\n; X9\nG1 X1.04 ;Y4\n");
     EXPECT_EQ(plunge.lines, 2);
     ASSERT_EQ(plunge.cut.size(), 2u);
     EXPECT_EQ(plunge.cut[0], V(1, 2, -1));
@@ -120,9 +120,9 @@ TEST(ParseNC, MovesAndWords) {
     EXPECT_EQ(plunge.minZ, -1);
 
     // A tiny arc still gives two points; an arc back to its start is a whole circle.
-    const RoundTrip::NCPath tiny = RoundTrip::parseNC("G0 X0 Y0\nG2 X0.05 Y0.05 I0.05 J0\n");
+    const RoundTrip::NCPath tiny = RoundTrip::parseNC("G0 X0 Y0 F100\nG2 X0.05 Y0.05 I0.05 J0\n");
     EXPECT_EQ(tiny.cut.size(), 2u);
-    const RoundTrip::NCPath circle = RoundTrip::parseNC("G0 X10 Y0\nG2 X10 Y0 I-10 J0\n");
+    const RoundTrip::NCPath circle = RoundTrip::parseNC("G0 X10 Y0 F100\nG2 X10 Y0 I-10 J0\n");
     EXPECT_EQ(circle.arcs, 1);
     double lowest = 0;
     for (const V& p : circle.cut) lowest = std::min(lowest, p.y);
@@ -130,7 +130,7 @@ TEST(ParseNC, MovesAndWords) {
 
     // R arcs: a half circle has its centre on the chord; counter-clockwise from (0, 0) round (5, 0) it
     // passes below.
-    const RoundTrip::NCPath radius = RoundTrip::parseNC("G0 X0 Y0\nG3 X10 Y0 R5\n");
+    const RoundTrip::NCPath radius = RoundTrip::parseNC("G0 X0 Y0 F100\nG3 X10 Y0 R5\n");
     for (const V& p : radius.cut) EXPECT_NEAR(std::hypot(p.x - 5, p.y), 5, 1e-9);
     EXPECT_LT(radius.cut[radius.cut.size() / 2].y, -4.9);
 }
@@ -138,12 +138,12 @@ TEST(ParseNC, MovesAndWords) {
 // A move is measured before it is sampled: a program whose path would take more points than a comparison
 // holds is refused at once, however few its lines.
 TEST(ParseNC, RefusesProgramsBeyondThePointBudget) {
-    for (const char* program : {"G1 X2000000\n", "G0 X0 Y0\nG2 X0 Y0 I300000 J0\n", "G0 X0 Y0\nG1 X999000\n",
-                                "G0 X150000 Y0\nG2 X150000 Y0 I-150000 J0\n", "G0 X0 Y0\nG1 X50000\nG1 X0\nG1 X50000\n"})
+    for (const char* program : {"F100 G1 X2000000\n", "G0 X0 Y0 F100\nG2 X0 Y0 I300000 J0\n", "G0 X0 Y0 F100\nG1 X999000\n",
+                                "G0 X150000 Y0 F100\nG2 X150000 Y0 I-150000 J0\n", "G0 X0 Y0 F100\nG1 X50000\nG1 X0\nG1 X50000\n"})
         EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(program); }), "Program G-code jest za długi do porównania.")
             << program;
     // 100 m of path is read.
-    EXPECT_EQ(RoundTrip::parseNC("G0 X0 Y0\nG1 X50000\nG1 X0\n").cut.size(), RoundTrip::maxNCPoints);
+    EXPECT_EQ(RoundTrip::parseNC("G0 X0 Y0 F100\nG1 X50000\nG1 X0\n").cut.size(), RoundTrip::maxNCPoints);
 }
 
 // Only a line feed or a carriage return ends a line: a form feed, U+0085 or U+2028 in a comment is part of the
@@ -176,21 +176,21 @@ TEST(ParseNC, RefusesCoordinatesThatAreNotFiniteOrBeyondAnyMachine) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"G0 X0 Y0\nG1 X" + huge + "\n", "Nieprawidłowa liczba w wierszu 2."},
-        {"G0 X0 Y0\r\n\r\nG1 Y-" + huge + "\r\n", "Nieprawidłowa liczba w wierszu 3."},
-        {"G0 X0 Y0\nG1 Z-1\nG1 X10000000.001\n", "Nieprawidłowa liczba w wierszu 3."},
-        {"G0 X0 Y0\nG2 X1 Y0 I" + huge + " J0\n", "Nieprawidłowa liczba w wierszu 2."},
-        {"G0 X0 Y0\nG2 X1 Y0 R-10000001\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"G0 X0 Y0 F100\nG1 X" + huge + "\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"G0 X0 Y0 F100\r\n\r\nG1 Y-" + huge + "\r\n", "Nieprawidłowa liczba w wierszu 3."},
+        {"G0 X0 Y0 F100\nG1 Z-1\nG1 X10000000.001\n", "Nieprawidłowa liczba w wierszu 3."},
+        {"G0 X0 Y0 F100\nG2 X1 Y0 I" + huge + " J0\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"G0 X0 Y0 F100\nG2 X1 Y0 R-10000001\n", "Nieprawidłowa liczba w wierszu 2."},
         {"G0 X0 Y0 (X" + huge + ")\nG0 X-10000000 Y10000000 F" + huge + "\n", ""},
         // Words that do not read as a plain number are refused, not skipped.
-        {"G0 X0 Y0\nG1 Xnan Y1\n", "Nieprawidłowa liczba w wierszu 2."},
-        {"G0 X0 Y0\nG1 Y1 Xinf\n", "Nieprawidłowa liczba w wierszu 2."},
-        {"G0 X0 Y0\nG1 X1e308\n", "Nieprawidłowa liczba w wierszu 2."},
-        {"G0 X0 Y0\nG1 X1E-3\n", "Nieprawidłowa liczba w wierszu 2."},
-        {"G0 X0 Y0\nG1 X\n", "Nieprawidłowa liczba w wierszu 2."},
-        {"G0 X0 Y0\nG1 X- Y1\n", "Nieprawidłowa liczba w wierszu 2."},
-        {"G0 X0 Y0\nG2 X1 Y0 I J0\n", "Nieprawidłowa liczba w wierszu 2."},
-        {"G0 X0 Y0\nG1 Z-1\nG1 X .5 Y1.\n", ""},
+        {"G0 X0 Y0 F100\nG1 Xnan Y1\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"G0 X0 Y0 F100\nG1 Y1 Xinf\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"G0 X0 Y0 F100\nG1 X1e308\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"G0 X0 Y0 F100\nG1 X1E-3\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"G0 X0 Y0 F100\nG1 X\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"G0 X0 Y0 F100\nG1 X- Y1\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"G0 X0 Y0 F100\nG2 X1 Y0 I J0\n", "Nieprawidłowa liczba w wierszu 2."},
+        {"G0 X0 Y0 F100\nG1 Z-1\nG1 X .5 Y1.\n", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(c.program, 1000); }), c.message) << c.program;
@@ -228,31 +228,31 @@ TEST(CompareNC, ReadsProgramsAsAControllerDoes) {
     const std::vector<Case> cases = {
         {"the reference itself", referenceProgram, ""},
         {"inches (G20)",
-         inInches("G90", {"G0 X0 Y0 Z" + inch(1), "G1 Z" + inch(-1), "G1 X" + inch(20) + " Y0",
+         inInches("G90", {"G0 X0 Y0 Z" + inch(1), "G1 F4 Z" + inch(-1), "G1 X" + inch(20) + " Y0",
                           "G3 X" + inch(30) + " Y" + inch(10) + " I0 J" + inch(10), "G1 X" + inch(30) + " Y" + inch(20)}),
          ""},
         {"units set after the words on the same line",
-         "G0 X0 Y0 Z" + inch(1) + " G20\nG1 Z" + inch(-1) + "\nG21\nG1 X20 Y0\nG3 X30 Y10 I0 J10\nG1 X30 Y20\n", ""},
-        {"incremental positions (G91)", "G0 X0 Y0 Z1\nG91\nG1 Z-2\nG1 X20\nG3 X10 Y10 I0 J10\nG1 Y10\nG90\nG0 Z5\n", ""},
+         "G0 X0 Y0 Z" + inch(1) + " G20\nG1 F4 Z" + inch(-1) + "\nG21\nG1 X20 Y0\nG3 X30 Y10 I0 J10\nG1 X30 Y20\n", ""},
+        {"incremental positions (G91)", "G0 X0 Y0 Z1\nG91\nG1 Z-2 F100\nG1 X20\nG3 X10 Y10 I0 J10\nG1 Y10\nG90\nG0 Z5\n", ""},
         {"incremental positions in inches",
-         inInches("G91", {"G0 Z" + inch(1), "G1 Z" + inch(-2), "G1 X" + inch(20), "G3 X" + inch(10) + " Y" + inch(10) +
+         inInches("G91", {"G0 Z" + inch(1), "G1 F4 Z" + inch(-2), "G1 X" + inch(20), "G3 X" + inch(10) + " Y" + inch(10) +
                                                                                      " I0 J" + inch(10),
                           "G1 Y" + inch(10)}),
          ""},
-        {"absolute arc centres (G90.1)", "G90.1\nG0 X0 Y0 Z1\nG1 Z-1\nG1 X20 Y0\nG3 X30 Y10 I20 J10\nG1 X30 Y20\n", ""},
+        {"absolute arc centres (G90.1)", "G90.1\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X20 Y0\nG3 X30 Y10 I20 J10\nG1 X30 Y20\n", ""},
         {"arc centres relative again (G91.1)",
-         "G90.1\nG0 X0 Y0 Z1\nG1 Z-1\nG91.1 G1 X20 Y0\nG3 X30 Y10 I0 J10\nG1 X30 Y20\n", ""},
+         "G90.1\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG91.1 G1 X20 Y0\nG3 X30 Y10 I0 J10\nG1 X30 Y20\n", ""},
         {"G90.1 inside a comment changes nothing",
-         "G0 X0 Y0 Z1 (G90.1)\nG1 Z-1\nG1 X20 Y0\nG3 X30 Y10 I0 J10\nG1 X30 Y20\n", ""},
+         "G0 X0 Y0 Z1 (G90.1)\nG1 Z-1 F100\nG1 X20 Y0\nG3 X30 Y10 I0 J10\nG1 X30 Y20\n", ""},
         {"words after an inline comment",
-         "G0 X0 (start) Y0 Z1\nG1 (down) Z-1\nG1 X20 (c) Y0\nG3 X30 (arc) Y10 I0 (centre) J10\nG1 X30 (c) Y20\n", ""},
-        {"semicolon comments", "G0 X0 Y0 Z1 ; X50\nG1 Z-1;Z-9\nG1 X20 Y0\nG3 X30 Y10 I0 J10\nG1 X30 Y20 ; (Y99\n", ""},
-        {"a decimal comma", "G0 X0 Y0 Z1\nG1 Z-1\nG1 X20 Y0\nG3 X30 Y10 I0 J10\nG1 X30,5 Y20\n",
+         "G0 X0 (start) Y0 Z1\nG1 (down) Z-1 F100\nG1 X20 (c) Y0\nG3 X30 (arc) Y10 I0 (centre) J10\nG1 X30 (c) Y20\n", ""},
+        {"semicolon comments", "G0 X0 Y0 Z1 ; X50\nG1 Z-1 F100;Z-9\nG1 X20 Y0\nG3 X30 Y10 I0 J10\nG1 X30 Y20 ; (Y99\n", ""},
+        {"a decimal comma", "G0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X20 Y0\nG3 X30 Y10 I0 J10\nG1 X30,5 Y20\n",
          "Nieprawidłowa liczba w wierszu 5."},
-        {"two decimal points", "G0 X0 Y0 Z1\nG1 Z-1\nG1 X20.0.7 Y0\n", "Nieprawidłowa liczba w wierszu 3."},
+        {"two decimal points", "G0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X20.0.7 Y0\n", "Nieprawidłowa liczba w wierszu 3."},
         {"a G word that does not read", "G0 X0 Y0 Z1\nG1.0.1 Z-1\n", "Nieprawidłowa liczba w wierszu 2."},
-        {"a comma in a comment", "G0 X0 Y0 Z1 (X10,5)\nG1 Z-1\nG1 X20 Y0\nG3 X30 Y10 I0 J10\nG1 X30 Y20\n", ""},
-        {"incremental moves past the machine", "G91\nG1 Z-9000000\nG1 Z-9000000\n", "Nieprawidłowa liczba w wierszu 3."},
+        {"a comma in a comment", "G0 X0 Y0 Z1 (X10,5)\nG1 Z-1 F100\nG1 X20 Y0\nG3 X30 Y10 I0 J10\nG1 X30 Y20\n", ""},
+        {"incremental moves past the machine", "G91\nG1 Z-9000000 F100\nG1 Z-9000000\n", "Nieprawidłowa liczba w wierszu 3."},
         // The program ends after the line of M2 or M30, or at a closing percent sign.
         {"moves after M30", referenceProgram + away, ""},
         {"moves after M2", body + "M2\n" + away, ""},
@@ -318,7 +318,7 @@ TEST(CompareNC, ArcsTurnInTheirPlane) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arc);
-        const RoundTrip::NCPath path = RoundTrip::parseNC("G0 X0 Y0 Z-1\n" + c.arc + "\n");
+        const RoundTrip::NCPath path = RoundTrip::parseNC("G0 X0 Y0 Z-1 F100\n" + c.arc + "\n");
         ASSERT_EQ(path.arcs, 1);
         ASSERT_GT(path.cut.size(), 300u);
         double lowest = INFINITY, nearest = INFINITY;
@@ -428,9 +428,21 @@ TEST(CompareNC, RefusesLinesAControllerStopsAt) {
         {"G80 X10", refusal("X10", "słowo bez polecenia, które go używa")},
         {"G1 X10 P5", refusal("P5", "słowo bez polecenia, które go używa")},
         {"G1 X10 Q5", refusal("Q5", "słowo bez polecenia, które go używa")},
+        {"G1 X10 F0", refusal("G1", "ruch bez posuwu F")},
+        {"G93 G1 X10", refusal("G1", "ruch bez posuwu F")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + c.line + "\n"); }), c.message) << c.line;
+    // A cut needs a feed: given before it or on its line; in inverse time (G93) on its own line.
+    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("G0 X0 Y0 Z1\nG2 X10 Y0 I5 J0\n"); }),
+              "Linia 2: G2 (ruch bez posuwu F) — sterownik nie wykona tego wiersza.");
+    EXPECT_EQ(RoundTrip::parseNC("G0 X0 Y0 Z1\nG1 Z-1 F100\nG93 G1 X10 F2\nG94 G1 Y10 F100\nG1 X0\n").lines, 4);
+    // A feed mode word clears the feed; a feed per revolution needs a spindle speed.
+    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("G0 X0 Y0 Z1\nG1 Z-1 F100\nG94\nG1 X10\n"); }),
+              "Linia 4: G1 (ruch bez posuwu F) — sterownik nie wykona tego wiersza.");
+    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("G0 X0 Y0 Z1\nG95 G1 Z-1 F0.1\n"); }),
+              "Linia 2: G1 (posuw na obrót bez obrotów S) — sterownik nie wykona tego wiersza.");
+    EXPECT_EQ(RoundTrip::parseNC("G0 X0 Y0 Z1\nM3 S1000\nG95 G1 Z-1 F0.1\n").lines, 1);
     // Coordinates before any motion word.
     EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("F100\nX10\n"); }),
               "Linia 2: X10 (słowo bez polecenia, które go używa) — sterownik nie wykona tego wiersza.");
