@@ -92,7 +92,7 @@ struct NCPath {
 // and subroutines, parameters, block delete, other axes, unknown words) and "Linia <n>: znak „<c>” —
 // porównanie nie obsługuje tego znaku." for any other character outside words and comments; and "Linia <n>:
 // <words> (<reason>) — sterownik nie wykona tego wiersza." for a line a controller stops at: a letter twice,
-// two G or M words of one group, a word no command of its line uses, a cut without a feed (none since the
+// a line number N after other words, two G or M words of one group, a word no command of its line uses, a cut without a feed (none since the
 // last feed mode word, none on its own line in inverse time G93, no spindle speed for a feed per revolution
 // G95), an arc without a radius or centre, with both, with a centre word across its plane, an R too small to
 // reach the end, an end off the circle.

@@ -208,7 +208,7 @@ std::string characterName(std::string_view character) {
 
 // Refuses what a line holds outside words (a percent sign among words, block delete, parameters, a stray
 // character) and the words the comparison does not follow, and the lines a controller stops at for the
-// words alone: a letter twice, two G or M words of one group. An O word that opens the line is refused as
+// words alone: a letter twice, two G or M words of one group, a line number after other words. An O word that opens the line is refused as
 // one first, whatever else the line holds; then a word whose number does not read.
 void checkWords(std::size_t number, std::string_view line, const std::vector<GCode::Word>& found) {
     const char* const flow = "podprogram lub sterowanie przebiegiem";
@@ -242,6 +242,7 @@ void checkWords(std::size_t number, std::string_view line, const std::vector<GCo
             continue;
         }
         if (word.letter == 'O') throw unsupported(number, oWord(line, word), flow);
+        if (word.letter == 'N' && k > 0) throw refusedLine(number, named(word.text), "numer wiersza nie na początku");
         if (std::string_view("XYZIJKRPQ").find(word.letter) == std::string_view::npos)
             if (const char* what = otherLetter(word.letter)) throw unsupported(number, named(word.text), what);
         for (size_t e = 0; e < k; ++e)

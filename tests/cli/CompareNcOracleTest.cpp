@@ -176,6 +176,8 @@ TEST(CompareNcOracle, SameOnlyWhenLinuxCncCutsTheSameAndRefusedWhenItStops) {
          Outcome::refused, Outcome::refused},
         {"an arc end off its circle", arcs, "G21 G90 G17\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG2 X10.1 Y0 I5 J0\nG3 X20 Y0 I5 J0\n",
          Outcome::refused, Outcome::refused},
+        {"a line number after a word", square, "G21 G90 G17\nG0 X0 Y0 Z1\nG1 Z-1 F100 N30\n", Outcome::refused,
+         Outcome::refused},
         {"a cut without a feed", square, "G21 G90 G17\nG0 X0 Y0 Z1\nG1 Z-1\nG1 X30\n", Outcome::refused, Outcome::refused},
         {"a feed cleared by a feed mode", square, "G21 G90 G17\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG94\nG1 X30\n",
          Outcome::refused, Outcome::refused},

@@ -429,6 +429,8 @@ TEST(CompareNC, RefusesLinesAControllerStopsAt) {
         {"G1 X10 P5", refusal("P5", "słowo bez polecenia, które go używa")},
         {"G1 X10 Q5", refusal("Q5", "słowo bez polecenia, które go używa")},
         {"G1 X10 F0", refusal("G1", "ruch bez posuwu F")},
+        {"G1 X10 N5", refusal("N5", "numer wiersza nie na początku")},
+        {"N5 N6 G1 X10", refusal("N6", "numer wiersza nie na początku")},
         {"G93 G1 X10", refusal("G1", "ruch bez posuwu F")},
     };
     for (const Case& c : cases)
