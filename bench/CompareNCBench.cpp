@@ -1,5 +1,5 @@
 // Speed of the G-code comparison on many tiny arcs: 500,000 arcs a few micrometres long in each program,
-// so that thousands of sampled points share every millimetre of the path.
+// so that thousands of sampled points share every millimetre of the path; and on two long paths far apart.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -26,5 +26,18 @@ void BM_CompareNC500000TinyArcs(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CompareNC500000TinyArcs)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Two circles of 50 m that touch at one point, each sampled into about 1,000,000 points: every point of one
+// lies far from most of the other. Goal: about a second.
+void BM_CompareNCFarApartCircles(benchmark::State& state) {
+    const std::string a = "G0 X0 Y0 Z1\nG1 Z-1 F100\nG2 X0 Y0 I7950 J0\n";
+    const std::string b = "G0 X0 Y0 Z1\nG1 Z-1 F100\nG2 X0 Y0 I-7950 J0\n";
+    for (auto _ : state) {
+        const qv::RoundTripReport report = qv::RoundTrip::compareNC(a, b);
+        if (report.lines.size() != 3) state.SkipWithError("the paths were not compared");
+        benchmark::DoNotOptimize(report);
+    }
+}
+BENCHMARK(BM_CompareNCFarApartCircles)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -60,6 +60,7 @@ public:
         std::sort(points_.begin(), points_.end());
         points_.erase(std::unique(points_.begin(), points_.end()), points_.end());
         acrossX_.resize(points_.size());
+        boxes_.resize(points_.size());
         build(0, points_.size());
     }
 
@@ -73,7 +74,7 @@ public:
 
 private:
     void build(std::size_t from, std::size_t to) {
-        if (to - from < 2) return;
+        if (to <= from) return;
         double loX = INFINITY, hiX = -INFINITY, loY = INFINITY, hiY = -INFINITY;
         for (std::size_t i = from; i < to; ++i) {
             loX = std::min(loX, points_[i].first), hiX = std::max(hiX, points_[i].first);
@@ -81,6 +82,8 @@ private:
         }
         const bool acrossX = hiX - loX >= hiY - loY;
         const std::size_t middle = from + (to - from) / 2;
+        boxes_[middle] = {loX, hiX, loY, hiY};
+        if (to - from < 2) return;
         acrossX_[middle] = acrossX;
         const auto less = [acrossX](const Point& a, const Point& b) {
             return acrossX ? a.first < b.first : a.second < b.second;
@@ -95,6 +98,11 @@ private:
     void search(std::size_t from, std::size_t to, double x, double y, double enough, double& best) const {
         if (from >= to || best <= enough) return;
         const std::size_t middle = from + (to - from) / 2;
+        // A part whose box lies no nearer than the best point so far holds no nearer point: a question far
+        // from every point is answered without visiting them all.
+        const Box& box = boxes_[middle];
+        const double outX = std::max({box.loX - x, 0.0, x - box.hiX}), outY = std::max({box.loY - y, 0.0, y - box.hiY});
+        if (outX * outX + outY * outY >= best) return;
         const auto& [px, py] = points_[middle];
         const double dx = x - px, dy = y - py;
         best = std::min(best, dx * dx + dy * dy);
@@ -110,20 +118,34 @@ private:
         }
     }
 
+    struct Box {
+        double loX, hiX, loY, hiY;
+    };
     std::vector<Point> points_;
     std::vector<unsigned char> acrossX_;  // at each part's middle index: split across X, else across Y
+    std::vector<Box> boxes_;              // at each part's middle index: the box of the part's points
 };
 
 // The largest, over the points of p, of the XY distance to the nearest point of q (both finite, q not
 // empty). A point whose search meets a point of q within the largest distance so far cannot raise it,
-// so its search stops there; the result is exact.
+// so its search stops there; the result is exact. The points farthest from the middle of q's box are
+// asked first, so that the largest distance is known early and the other searches stop soon.
 double directed(const std::vector<V>& p, const std::vector<V>& q) {
     std::vector<Point> targets;
     targets.reserve(q.size());
-    for (const V& point : q) targets.emplace_back(point.x, point.y);
+    double loX = INFINITY, hiX = -INFINITY, loY = INFINITY, hiY = -INFINITY;
+    for (const V& point : q) {
+        targets.emplace_back(point.x, point.y);
+        loX = std::min(loX, point.x), hiX = std::max(hiX, point.x), loY = std::min(loY, point.y), hiY = std::max(hiY, point.y);
+    }
     const PointTree tree(std::move(targets));
+    const double midX = (loX + hiX) / 2, midY = (loY + hiY) / 2;
+    std::vector<std::pair<double, Point>> questions;
+    questions.reserve(p.size());
+    for (const V& point : p) questions.push_back({std::hypot(point.x - midX, point.y - midY), {point.x, point.y}});
+    std::sort(questions.begin(), questions.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     double worst = 0;  // squared
-    for (const V& point : p) worst = std::max(worst, tree.nearest(point.x, point.y, worst));
+    for (const auto& [far, point] : questions) worst = std::max(worst, tree.nearest(point.first, point.second, worst));
     return std::sqrt(worst);
 }
 

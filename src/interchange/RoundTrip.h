@@ -36,7 +36,7 @@ namespace RoundTrip {
 inline constexpr std::uintmax_t maxNCBytes = 256'000'000;
 inline constexpr std::string_view tooLargeNCMessage = "Plik G-code jest większy niż 256 MB.";
 // A comparison samples at most this many points per program.
-inline constexpr size_t maxNCPoints = 20'000'000;
+inline constexpr size_t maxNCPoints = 2'000'000;
 // X, Y, Z, I, J and R words beyond this many mm are refused.
 inline constexpr double maxNCCoordinate = 10'000'000;
 
@@ -73,21 +73,34 @@ struct NCPath {
 };
 
 // Reads G0–G3 moves as a controller runs them, through the words GCode::words finds (comments anywhere in
-// a line left out): X, Y, Z, I, J, K and R in inches after G20 and millimetres after G21 (the start), X, Y
-// and Z relative to the last position after G91 and absolute after G90 (the start), arc centres relative
-// to the arc's start after G91.1 (the start) and absolute after G90.1, R the radius; arcs in the plane
-// G17 (XY with I, J, the start), G18 (ZX with K, I) or G19 (YZ with J, K) selects, turning as seen from
-// the plane's normal (an arc that rises and falls across the XY plane has its lowest point among its
-// samples); a line's modes hold for all of its words. The program ends as GCode::ProgramEnd says (after the line of M2 or M30, at
-// a closing "%"): nothing after its end is read. Throws CAMError "Program G-code jest za długi do
-// porównania." beyond maxPoints points, "Nieprawidłowa liczba w wierszu <n>." for a G, M, X, Y, Z, I, J,
-// K or R word without a plain decimal number, or a coordinate or position that is not finite or beyond
-// maxNCCoordinate mm (lines counted from 1, CR LF as one line end), and names the plane of an arc in a
-// plane of the U, V and W axes (G17.1, G18.1, G19.1).
+// a line left out; lines end at LF, CR or CR LF only): X, Y, Z, I, J, K and R in inches after G20 and
+// millimetres after G21 (the start), X, Y and Z relative to the last position after G91 and absolute after
+// G90 (the start), arc centres relative to the arc's start after G91.1 (the start) and absolute after G90.1,
+// R the radius; arcs in the plane G17 (XY with I, J, the start), G18 (ZX with K, I) or G19 (YZ with J, K)
+// selects, turning as seen from the plane's normal (an arc that rises and falls across the XY plane has its
+// lowest point among its samples; an arc without a position is a whole circle); a line's modes hold for all
+// of its words; no motion before the first G0–G3 and after G80. Dwells, feed and spindle modes, path
+// blending, the cancels of compensation and offsets, one coordinate system (G54 … G59.3, fixed by the first
+// move) and the M words of pauses, ends, spindle, tool change and coolant leave the path alone. The program
+// ends as GCode::ProgramEnd says (after the line of M2 or M30, at a closing "%"): nothing after its end is
+// read. Throws CAMError "Program G-code jest za długi do porównania." before sampling a move that takes the
+// path beyond maxPoints points; "Nieprawidłowa liczba w wierszu <n>." for a G, M, X, Y, Z, I, J, K or R word
+// without a plain decimal number, or a coordinate or position that is not finite or beyond maxNCCoordinate
+// mm (lines counted from 1, CR LF as one line end); names the plane of an arc in a plane of the U, V and W
+// axes (G17.1, G18.1, G19.1); "Linia <n>: <word> (<what it does>) — porównanie nie obsługuje tego słowa."
+// for a word it does not follow (canned cycles, offsets, a second coordinate system, compensation, O words
+// and subroutines, parameters, block delete, other axes, unknown words) and "Linia <n>: znak „<c>” —
+// porównanie nie obsługuje tego znaku." for any other character outside words and comments; and "Linia <n>:
+// <words> (<reason>) — sterownik nie wykona tego wiersza." for a line a controller stops at: a letter twice,
+// a line number N after other words, two G or M words of one group, a word no command of its line uses, a cut without a feed (none since the
+// last feed mode word, none on its own line in inverse time G93, no spindle speed for a feed per revolution
+// G95), an arc without a radius or centre, with both, with a centre word across its plane, an R too small to
+// reach the end, an end off the circle.
 NCPath parseNC(std::string_view text, size_t maxPoints = maxNCPoints);
 
 // This program's file (A) against CamBam's (B): move counts, lowest Z and the distance of the paths at
-// the lowest level.
+// the lowest level. Throws CAMError "Żaden z programów nie ma ruchów skrawania — nie ma czego porównać."
+// when neither program cuts.
 RoundTripReport compareNC(std::string_view a, std::string_view b);
 
 // The comparisons of two files. Projects are read whole, each refused above Project::maxBytes; G-code A

@@ -21,10 +21,10 @@ bool isPlainDecimal(std::string_view digits) {
     return points <= 1 && count > 0;
 }
 
-}  // namespace
-
-void words(std::string_view line, std::vector<Word>& out) {
-    out.clear();
+// Walks the words of a line: word(letter, value, text) for each, stray(at) for each character outside
+// words, comments and blanks.
+template <typename OnWord, typename OnStray>
+void scan(std::string_view line, OnWord word, OnStray stray) {
     size_t i = 0;
     while (i < line.size()) {
         const char c = line[i];
@@ -37,6 +37,7 @@ void words(std::string_view line, std::vector<Word>& out) {
         }
         const char letter = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
         if (letter < 'A' || letter > 'Z') {
+            if (c != ' ' && c != '\t') stray(i);
             ++i;
             continue;
         }
@@ -58,16 +59,37 @@ void words(std::string_view line, std::vector<Word>& out) {
             }
         }
         if (j == numberStart) {  // nothing but the letter: the next character starts afresh
-            out.push_back({letter, std::nullopt});
+            word(letter, std::optional<double>(), line.substr(i, 1));
             ++i;
             continue;
         }
         const std::string_view digits = line.substr(digitsStart, digitsEnd - digitsStart);
         std::optional<double> value;
         if (!exponent && isPlainDecimal(digits)) value = parseDouble(line.substr(numberStart, digitsEnd - numberStart));
-        out.push_back({letter, value});
+        word(letter, value, line.substr(i, j - i));
         i = j;
     }
+}
+
+}  // namespace
+
+void words(std::string_view line, std::vector<Word>& out) {
+    out.clear();
+    scan(
+        line, [&out](char letter, std::optional<double> value, std::string_view text) { out.push_back({letter, value, text}); },
+        [](size_t) {});
+}
+
+std::optional<std::string_view> strayCharacter(std::string_view line) {
+    std::optional<size_t> first;
+    scan(line, [](char, std::optional<double>, std::string_view) {}, [&first](size_t at) { first = first.value_or(at); });
+    if (!first) return std::nullopt;
+    const auto lead = static_cast<unsigned char>(line[*first]);
+    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (*first + length > line.size()) length = 1;
+    for (size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(line[*first + k]) & 0xC0) != 0x80) length = 1;
+    return line.substr(*first, length);
 }
 
 bool Modes::apply(double g) {
@@ -93,9 +115,6 @@ bool Modes::apply(double g) {
     return true;
 }
 
-namespace {
-
-// A lone percent sign: "%" with nothing but blanks and comments around it.
 bool lonePercent(std::string_view line) {
     size_t percents = 0;
     for (size_t i = 0; i < line.size(); ++i) {
@@ -113,8 +132,6 @@ bool lonePercent(std::string_view line) {
     }
     return percents == 1;
 }
-
-}  // namespace
 
 bool ProgramEnd::before(std::string_view line, const std::vector<Word>& found) {
     if (ended_) return true;

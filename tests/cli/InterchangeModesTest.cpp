@@ -149,5 +149,32 @@ TEST(InterchangeModes, CompareNcReadsProgramsAsAControllerDoes) {
     }
 }
 
+// A program is compared or refused at once: a path too long to sample, two programs without a cut, a
+// subroutine; each ends with its message and status 1.
+TEST(InterchangeModes, CompareNcRefusesWhatItCannotCompare) {
+    const test::TempFolder folder;
+    test::writeAll(folder / "a.nc", "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X20 Y0\nG1 X20 Y10\nG0 Z5\nM30\n");
+    struct Case {
+        const char* name;
+        std::string first, second;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"line.nc", "G0 X0 Y0\nG1 X999000 F100\n", "G0 X0 Y0\nG1 X999000 F100\n", "Program G-code jest za długi do porównania.\n"},
+        {"circle.nc", "G0 X150000 Y0\nG2 I-150000 F100\n", "", "Program G-code jest za długi do porównania.\n"},
+        {"rapids.nc", "G0 X5 Y5\nG0 Z-3\nM30\n", "", "Żaden z programów nie ma ruchów skrawania — nie ma czego porównać.\n"},
+        {"sub.nc", "o100 if [#1 GT 2]\nG1 X5 F100\no100 endif\n", "a.nc",
+         "Linia 1: O100 if (podprogram lub sterowanie przebiegiem) — porównanie nie obsługuje tego słowa.\n"},
+    };
+    for (const Case& c : cases) {
+        test::writeAll(folder / c.name, c.first);
+        const std::filesystem::path other = c.second == "a.nc" ? folder / "a.nc" : folder / (std::string("b-") + c.name);
+        if (c.second != "a.nc") test::writeAll(other, c.second);
+        const auto run = runQuorvane("--compare-nc " + quoted(folder / c.name) + " " + quoted(other));
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.out, c.message) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace qv

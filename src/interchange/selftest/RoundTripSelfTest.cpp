@@ -133,7 +133,7 @@ std::int64_t runRoundTripTests() {
     for (const V& p : incremental.cut) arcsOK = arcsOK && (p.x == 10 || onCircle(p, 10));
     checks.check(arcsOK, "G2/G3 with incremental I/J parsed");
 
-    const RoundTrip::NCPath absolute = RoundTrip::parseNC("G90.1\nG0 X10 Y0 Z1\nG1 Z-1\nG2 X0 Y-10 I0 J0\n");
+    const RoundTrip::NCPath absolute = RoundTrip::parseNC("G90.1\nG0 X10 Y0 Z1\nG1 Z-1 F100\nG2 X0 Y-10 I0 J0\n");
     bool absoluteOK = !absolute.cut.empty();
     for (size_t i = 1; i < absolute.cut.size(); ++i) absoluteOK = absoluteOK && onCircle(absolute.cut[i], 10);
     checks.check(absoluteOK, "absolute I/J (G90.1) parsed");
