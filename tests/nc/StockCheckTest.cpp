@@ -55,6 +55,28 @@ NCProgram retractAtFive() {
     return program;
 }
 
+// A part's and the project's stock as written, and the warnings they give the program at clearance Z 5.
+struct StockCase {
+    StockCorners part, options;
+    std::optional<std::string> box, rapids;
+};
+
+// The warnings of the case, alone and as the lines of a run (the save check, --export-nc and the stock
+// preview show those).
+void expectStockWarnings(const StockCase& c) {
+    SCOPED_TRACE((c.part ? c.part->first + " / " + c.part->second : "-") + " · " +
+                 (c.options ? c.options->first + " / " + c.options->second : "-"));
+    Project project = Project::blank();
+    const Operation operation = profileWithStock(project, c.part, c.options);
+    const StockWarnings found = stockWarnings(project, operation, atClearanceFive());
+    EXPECT_EQ(found.box, c.box);
+    EXPECT_EQ(found.rapids, c.rapids);
+    std::vector<std::string> lines;
+    if (c.box) lines.push_back(*c.box);
+    if (c.rapids) lines.push_back("Operacja " + operation.name() + ": " + *c.rapids);
+    EXPECT_EQ(stockWarningLines(project, {operation}, std::vector<NCProgram>{atClearanceFive()}), lines);
+}
+
 TEST(StockCheck, RapidsThroughMaterialAreTheSaveChecksRapids) {
     struct Case {
         const char* what;
@@ -140,11 +162,7 @@ TEST(StockCheck, WarnsOfABoxItCannotReadAndOfATopAtTheClearance) {
         return "Bezpieczne Z 5 leży mniej niż 0,003 mm nad wierzchem materiału projektu (Z " + top +
                ") — szybkie ruchy G0 zahaczą o materiał.";
     };
-    struct Case {
-        StockCorners part, options;
-        std::optional<std::string> box, rapids;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<StockCase> cases = {
         {std::pair{"nan,0,-12", "45,35,10"}, {}, "Materiał części „VorelCAM”: nie można odczytać PMin „nan,0,-12” " + unread, {}},
         {std::pair{"inf,0,-12", "45,35,10"}, {}, "Materiał części „VorelCAM”: nie można odczytać PMin „inf,0,-12” " + unread, {}},
         {std::pair{"-5,-5,-10", "45,35,1e400"}, {}, "Materiał części „VorelCAM”: nie można odczytać PMax „45,35,1e400” " + unread, {}},
@@ -164,15 +182,7 @@ TEST(StockCheck, WarnsOfABoxItCannotReadAndOfATopAtTheClearance) {
         {std::pair{"-5,-5,-10", "45,35,4.997"}, {}, {}, {}},
         {std::pair{"-5,-5,-10", "45,35,4.9999999999"}, {}, {}, atTop("4,9999999999")},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE((c.part ? c.part->first + " / " + c.part->second : "-") + " · " +
-                     (c.options ? c.options->first + " / " + c.options->second : "-"));
-        Project project = Project::blank();
-        const Operation operation = profileWithStock(project, c.part, c.options);
-        const StockWarnings found = stockWarnings(project, operation, atClearanceFive());
-        EXPECT_EQ(found.box, c.box);
-        EXPECT_EQ(found.rapids, c.rapids);
-    }
+    for (const StockCase& c : cases) expectStockWarnings(c);
 }
 
 // The warnings name the box that was used: the part's own stock, or the project's when the part has none.
@@ -223,15 +233,10 @@ TEST(StockCheck, WarnsOfRapidsUnderTheTopOfTheStockUsedAndOfBoxesThatHoldNoMater
 }
 
 // Every number a stock message holds is in its short form, whatever the size the file gives: a corner of
-// 1e300 is named as such, never by its 301 digits; the save check, --export-nc and the stock preview tell
-// the same lines.
+// 1e300 is named as such, never by its 301 digits.
 TEST(StockCheck, NumbersInStockMessagesAreShort) {
     const std::string noMaterial = " — nie jest traktowany jako materiał.";
-    struct Case {
-        StockCorners part, options;
-        std::optional<std::string> box, rapids;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<StockCase> cases = {
         {std::pair{"-5,-5,-10", "45,35,1e300"}, {}, {},
          "Bezpieczne Z 5 leży poniżej wierzchu materiału części (Z 1e300) — szybkie ruchy G0 przejdą przez materiał."},
         {{}, std::pair{"-5,-5,-10", "45,35,1.5e300"}, {},
@@ -246,19 +251,7 @@ TEST(StockCheck, NumbersInStockMessagesAreShort) {
              noMaterial,
          {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE((c.part ? c.part->first + " / " + c.part->second : "-") + " · " +
-                     (c.options ? c.options->first + " / " + c.options->second : "-"));
-        Project project = Project::blank();
-        const Operation operation = profileWithStock(project, c.part, c.options);
-        const StockWarnings found = stockWarnings(project, operation, atClearanceFive());
-        EXPECT_EQ(found.box, c.box);
-        EXPECT_EQ(found.rapids, c.rapids);
-        std::vector<std::string> lines;
-        if (c.box) lines.push_back(*c.box);
-        if (c.rapids) lines.push_back("Operacja " + operation.name() + ": " + *c.rapids);
-        EXPECT_EQ(stockWarningLines(project, {operation}, std::vector<NCProgram>{atClearanceFive()}), lines);
-    }
+    for (const StockCase& c : cases) expectStockWarnings(c);
 }
 
 // A run's lines: each box that holds no material once, each operation's rapids under its own name.
