@@ -9,7 +9,7 @@
 #include "constraints/DimensionOptions.h"
 #include "constraints/SketchKeys.h"
 #include "constraints/SketchSolver.h"
-#include "constraints/TrialCopy.h"
+#include "sketch/TrialCopy.h"
 #include "document/ConstraintKeys.h"
 #include "document/DimensionMarker.h"
 #include "document/PolylineKinds.h"

@@ -11,7 +11,7 @@
 
 #include "constraints/ConstraintEdits.h"
 #include "constraints/SketchKeys.h"
-#include "constraints/TrialCopy.h"
+#include "sketch/TrialCopy.h"
 #include "document/DimensionMarker.h"
 #include "document/Matrix.h"
 #include "document/Project.h"

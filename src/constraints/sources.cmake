@@ -6,7 +6,6 @@ list(APPEND CORE_SOURCES
   constraints/LinkConstraints.cpp
   constraints/SketchKeys.cpp
   constraints/SketchSolver.cpp
-  constraints/TrialCopy.cpp
 )
 list(APPEND SELFTEST_SOURCES
   constraints/selftest/ConstraintSelfTest.cpp

@@ -11,8 +11,8 @@ namespace qv {
 
 std::string drawingNumber(double value, int decimals) {
     if (!std::isfinite(value)) return "?";
-    std::string s = formatFixed(value, std::clamp(decimals, 0, 10));
-    if (s.find('.') != std::string::npos) {
+    std::string s = std::fabs(value) >= exponentFrom ? exponentNumber(value) : formatFixed(value, std::clamp(decimals, 0, 10));
+    if (s.find('.') != std::string::npos && s.find('e') == std::string::npos) {
         while (s.back() == '0') s.pop_back();
         if (s.back() == '.') s.pop_back();
     }

@@ -6,7 +6,8 @@
 namespace qv {
 
 // Fixed decimals (clamped to 0...10), trailing zeros and point removed, "-0" shown as "0",
-// a decimal comma, "?" when not finite.
+// a decimal comma, "?" when not finite. From exponentFrom on, the shortest text with an exponent
+// ("1e300", "1,5e20"): never hundreds of digits.
 std::string drawingNumber(double value, int decimals = 3);
 
 // The most decimals drawingNumber writes: the text a form offers for a stored length, which a field left

@@ -49,7 +49,7 @@ std::string matrixText(const Matrix& m) {
     std::string out;
     for (size_t i = 0; i < m.size(); ++i) {
         if (i) out += ' ';
-        out += formatGeneral(m[i], 17);
+        out += number(m[i]);
     }
     return out;
 }

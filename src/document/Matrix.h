@@ -28,7 +28,8 @@ std::optional<Matrix> parseMatrix(std::string_view text);
 // Elements 3, 7 and 11 are 0 and element 15 is 1 (exact comparisons).
 bool isAffine(const Matrix& m);
 
-// The 16 numbers with "%.17g" (locale-independent), joined by single spaces.
+// The 16 numbers in the document's number form (number(): a move typed as 66.04 stores 66.04, never the
+// sum's binary tail), joined by single spaces.
 std::string matrixText(const Matrix& m);
 
 // Writes the matrix into the object's first mat child (appended when missing) as its m attribute.

@@ -18,15 +18,8 @@ std::string ncNumber(double value) {
     return s;
 }
 
-std::string exactNumber(double value) {
-    if (!std::isfinite(value)) return "?";
-    std::string written = ncNumber(value);
-    if (parseDouble(written) == value) return written;
-    // The shortest text that reads back as the value: fixed when it is short, else with an exponent.
+std::string exponentNumber(double value) {
     char buffer[32];
-    if (const auto fixed = std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::fixed);
-        fixed.ec == std::errc())
-        return std::string(buffer, fixed.ptr);
     const auto shortest = std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::scientific);
     std::string text(buffer, shortest.ptr);
     // "1e-09" and "1e+20" are written "1e-9" and "1e20".
@@ -36,6 +29,19 @@ std::string exactNumber(double value) {
     else if (digits < text.size() && text[digits] == '-') ++digits;
     while (digits + 1 < text.size() && text[digits] == '0') text.erase(digits, 1);
     return text;
+}
+
+std::string exactNumber(double value) {
+    if (!std::isfinite(value)) return "?";
+    if (std::fabs(value) >= exponentFrom) return exponentNumber(value);
+    std::string written = ncNumber(value);
+    if (parseDouble(written) == value) return written;
+    // The shortest text that reads back as the value: fixed when it is short, else with an exponent.
+    char buffer[32];
+    if (const auto fixed = std::to_chars(std::begin(buffer), std::end(buffer), value, std::chars_format::fixed);
+        fixed.ec == std::errc())
+        return std::string(buffer, fixed.ptr);
+    return exponentNumber(value);
 }
 
 }  // namespace qv

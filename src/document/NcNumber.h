@@ -37,10 +37,18 @@ inline bool writtenAbove(double z, double below = 0) { return z - below >= small
 // "%.7f" with a decimal point, trailing zeros and point removed, never an exponent, "-0" written "0".
 std::string ncNumber(double value);
 
+// From this magnitude on, a fixed text would run past the digits a double holds (1e300 has 301): the
+// texts a person reads give such a value with an exponent instead.
+inline constexpr double exponentFrom = 1e15;
+
+// The shortest text that reads back as the value, with an exponent and without its "+" or leading
+// zeros: "1e300", "-2.5e299", "1e-9". Not for non-finite values.
+std::string exponentNumber(double value);
+
 // A value as a message shows it when it refuses it: ncNumber's text when that reads back as the value
 // itself, else the shortest decimal text that does, so that a value just under a floor never shows as
-// the floor ("0.99999999", not "1"). Values too small for a short fixed text get an exponent ("1e-300");
-// "?" when not finite.
+// the floor ("0.99999999", not "1"). Values too small for a short fixed text, and those from exponentFrom
+// on, get an exponent ("1e-300", "1e300"); "?" when not finite.
 std::string exactNumber(double value);
 
 }  // namespace qv

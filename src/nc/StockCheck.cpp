@@ -75,17 +75,28 @@ StockWarnings stockWarnings(const Project& project, const Operation& operation, 
     double clearance = -std::numeric_limits<double>::infinity();
     for (const Move& m : program.moves)
         if (m.rapid) clearance = std::max(clearance, m.p.z);
-    if (std::isfinite(clearance) && clearance < top - eps)
-        found.rapids = "Bezpieczne Z " + drawingNumberPast(clearance, top) +
-                       " leży poniżej wierzchu materiału części (Z " + drawingNumber(top) +
-                       ") — szybkie ruchy G0 przejdą przez materiał.";
-    else if (std::isfinite(clearance) && !writtenAbove(clearance, top))
-        found.rapids = "Bezpieczne Z " + drawingNumber(clearance) + " leży mniej niż " + drawingNumber(smallestStep) +
-                       " mm nad wierzchem materiału części (Z " + drawingNumberPast(top, clearance) +
-                       ") — szybkie ruchy G0 zahaczą o materiał.";
-    else if (const std::int64_t count = rapidsThroughMaterial(program.moves, top); count > 0)
-        found.rapids = "Szybkie ruchy G0 w materiale: " + std::to_string(count) +
-                       " (poniżej wierzchu materiału części na Z " + drawingNumber(top) + ").";
+    // The warnings name the box whose top they measure from: the part's own stock, or the project's.
+    if (std::isfinite(clearance) && clearance < top - eps) {
+        const std::string z = drawingNumberPast(clearance, top), stockTop = drawingNumber(top);
+        found.rapids = own ? "Bezpieczne Z " + z + " leży poniżej wierzchu materiału części (Z " + stockTop +
+                                 ") — szybkie ruchy G0 przejdą przez materiał."
+                           : "Bezpieczne Z " + z + " leży poniżej wierzchu materiału projektu (Z " + stockTop +
+                                 ") — szybkie ruchy G0 przejdą przez materiał.";
+    } else if (std::isfinite(clearance) && !writtenAbove(clearance, top)) {
+        const std::string z = drawingNumber(clearance), step = drawingNumber(smallestStep),
+                          stockTop = drawingNumberPast(top, clearance);
+        found.rapids = own ? "Bezpieczne Z " + z + " leży mniej niż " + step + " mm nad wierzchem materiału części (Z " +
+                                 stockTop + ") — szybkie ruchy G0 zahaczą o materiał."
+                           : "Bezpieczne Z " + z + " leży mniej niż " + step +
+                                 " mm nad wierzchem materiału projektu (Z " + stockTop +
+                                 ") — szybkie ruchy G0 zahaczą o materiał.";
+    } else if (const std::int64_t count = rapidsThroughMaterial(program.moves, top); count > 0) {
+        const std::string rapids = std::to_string(count), stockTop = drawingNumber(top);
+        found.rapids = own ? "Szybkie ruchy G0 w materiale: " + rapids + " (poniżej wierzchu materiału części na Z " +
+                                 stockTop + ")."
+                           : "Szybkie ruchy G0 w materiale: " + rapids + " (poniżej wierzchu materiału projektu na Z " +
+                                 stockTop + ").";
+    }
     return found;
 }
 

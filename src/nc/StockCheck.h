@@ -30,7 +30,8 @@ struct StockWarnings {
     // The program's traverses in the stock, when its top lies above Z 0 (the top every program is written
     // for, which the save check covers): the program's clearance (the highest Z its rapids reach) below
     // the top, or above it by less than the operations themselves accept (writtenAbove), else the count
-    // of its rapids below the top. Without the operation's name.
+    // of its rapids below the top; the top named as the part's stock or the project's, whichever box was
+    // used. Without the operation's name.
     std::optional<std::string> rapids;
 };
 

@@ -134,7 +134,7 @@ std::string sketchPointText(const V& v) {
 }
 
 void writeSketchPolyline(Project& project, const std::string& id, const std::vector<V>& vertices,
-                         bool explicitClosure, const MarkerKeyRemap& remap) {
+                         bool explicitClosure, const MarkerKeyRemap& remap, PointDigits digits) {
     const Shape* shape = project.shape(id);
     if (!shape || !shape->node()->parent || shape->node()->parent->type != XML_ELEMENT_NODE)
         throw CAMError("Brak obiektu.");
@@ -150,6 +150,9 @@ void writeSketchPolyline(Project& project, const std::string& id, const std::vec
     normalisePolylineNode(copy);
     xmlNode* pts = child(copy, "pts");
     if (!pts) throw CAMError("Brak punktów.");
+    std::vector<std::string> storedTexts;
+    if (digits == PointDigits::document)
+        for (const xmlNode* point : elements(pts)) storedTexts.push_back(vertexCoordinateText(point));
     while (pts->children) {
         xmlNode* c = pts->children;
         xmlUnlinkNode(c);
@@ -161,9 +164,16 @@ void writeSketchPolyline(Project& project, const std::string& id, const std::vec
         closing.bulge = 0;
         points.push_back(closing);
     }
-    for (const V& p : points) {
+    for (size_t i = 0; i < points.size(); ++i) {
+        const V& p = points[i];
         xmlNode* point = appendElement(pts, "p");
-        setText(point, sketchPointText(p));
+        if (digits == PointDigits::all) {
+            setText(point, sketchPointText(p));
+        } else {
+            const std::optional<V> stored = i < storedTexts.size() ? V::parse(storedTexts[i]) : std::nullopt;
+            const bool kept = stored && stored->x == p.x && stored->y == p.y && stored->z == p.z;
+            setText(point, kept ? storedTexts[i] : p.string());
+        }
         if (p.bulge != 0) setAttr(point, "b", formatGeneral(p.bulge, 17));
     }
 

@@ -45,15 +45,20 @@ SketchPolyline sketchPolyline(const Project& project, const std::string& id);
 // The new key of a constraint or dimension marker after an edit, or none to drop the marker.
 using MarkerKeyRemap = std::function<std::optional<std::string>(const std::string& key)>;
 
+// How writeSketchPolyline writes coordinates: every digit of the double (solved and drawn geometry,
+// 17 significant digits, zero as "0"), or the document's number form for a size the user typed, where a
+// point that keeps its place also keeps its stored text.
+enum class PointDigits { all, document };
+
 // Replaces the object's geometry by the vertices (element coordinates; with explicitClosure the first
 // vertex is repeated at the end with bulge 0) on a normalised copy of its element and puts the copy in
-// the element's place. Coordinates are written with 17 significant digits, zero as "0". Every marker
+// the element's place. Coordinates are written as `digits` says. Every marker
 // comment of the copy except links to other objects is re-keyed through remap (called once per marker,
 // in document order; an empty function keeps every key) and keeps its offset but not its value.
 // Refuses a missing object, vertices beyond 1e9 mm or bulges of magnitude 1e6, an element without
 // points, and a new key that a marker cannot hold; nothing changes on a refusal.
 void writeSketchPolyline(Project& project, const std::string& id, const std::vector<V>& vertices,
-                         bool explicitClosure, const MarkerKeyRemap& remap);
+                         bool explicitClosure, const MarkerKeyRemap& remap, PointDigits digits = PointDigits::all);
 
 // The point text of an edited vertex: x, y and z with "%.17g", zero (also -0) as "0".
 std::string sketchPointText(const V& v);

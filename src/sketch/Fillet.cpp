@@ -15,6 +15,7 @@
 #include "sketch/EditablePolyline.h"
 #include "sketch/FilletGeometry.h"
 #include "sketch/SketchPlane.h"
+#include "sketch/TrialCopy.h"
 
 namespace qv {
 
@@ -35,7 +36,7 @@ V withZ(const V& p, double z, double bulge) { return V(p.x, p.y, z, bulge); }
 
 void filletCorner(Project& project, const std::string& id, int index, double radius) {
     requireRadius(radius);
-    Project scratch(project.data());
+    Project scratch = trialCopy(project);
     const SketchPolyline view = sketchPolyline(scratch, id);
     const std::vector<V>& v = view.vertices;
     const int n = static_cast<int>(v.size());
@@ -78,14 +79,7 @@ void filletCorner(Project& project, const std::string& id, int index, double rad
         if (!present) appendComment(element, text);
     }
 
-    const Shape* target = project.shape(id);
-    if (!target || !target->node()->parent) throw CAMError("Brak obiektu.");
-    XmlNodePtr copy = copyNode(element, project.xml());
-    xmlNode* old = target->node();
-    xmlAddPrevSibling(old, copy.release());
-    project.detach(old);
-    project.setChanged(true);
-    project.reload();
+    copyShapeBack(project, scratch, id, "Brak obiektu.");
 }
 
 void setArcRadius(Project& project, const std::string& id, int index, double radius) {

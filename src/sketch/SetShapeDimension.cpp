@@ -1,4 +1,5 @@
 // Typed shape dimensions: moving a shape, setting a circle's diameter, stretching a polyline.
+#include <algorithm>
 #include <cmath>
 
 #include "document/Matrix.h"
@@ -8,6 +9,7 @@
 #include "platform/CAMError.h"
 #include "sketch/EditablePolyline.h"
 #include "sketch/ShapeDimensions.h"
+#include "sketch/TrialCopy.h"
 
 namespace qv {
 
@@ -32,13 +34,16 @@ void setCircleDiameter(Project& project, const Shape& shape, double drawn) {
 }
 
 // Moves the vertices beyond the middle of the extent along one axis by the change of size, so the low
-// edge stays and arcs keep their bulges (corner arcs keep their radii).
+// edge stays and arcs keep their bulges (corner arcs keep their radii). The stretch is made on a copy and
+// measured there: where arcs make the extent (an arc's own bulge, a half-round end), moving the vertices
+// does not give the typed size, and the edit is refused instead of leaving another size.
 void stretch(Project& project, const std::string& id, const ShapeDims& dims, bool alongX, double value) {
     const double size = alongX ? dims.width : dims.height;
     const double low = alongX ? dims.x : dims.y;
     if (size <= 1e-9)
         throw CAMError(alongX ? "Obiekt nie ma szerokości (pionowa linia)." : "Obiekt nie ma wysokości (pozioma linia).");
-    SketchPolyline view = sketchPolyline(project, id);
+    Project scratch = trialCopy(project);
+    SketchPolyline view = sketchPolyline(scratch, id);
     const std::optional<Matrix> m = matrix(view.shape.node());
     if (!m || !(std::fabs((*m)[1]) < 1e-12) || !(std::fabs((*m)[4]) < 1e-12))
         throw CAMError("Obrócony obiekt: zmień rozmiar narzędziem Skaluj albo usuń obrót.");
@@ -49,8 +54,17 @@ void stretch(Project& project, const std::string& id, const ShapeDims& dims, boo
         const V drawn = transform(vertex, *m);
         if ((alongX ? drawn.x : drawn.y) > mid + 1e-9) (alongX ? vertex.x : vertex.y) += delta;
     }
-    // Every marker keeps its key (and offset); stored values are not carried over.
-    writeSketchPolyline(project, id, view.vertices, view.explicitClosure, {});
+    // Every marker keeps its key (and offset); stored values are not carried over. The typed size is
+    // stored like every typed number.
+    writeSketchPolyline(scratch, id, view.vertices, view.explicitClosure, {}, PointDigits::document);
+    const std::optional<ShapeDims> made = shapeDims(scratch, id);
+    const double reached = made ? (alongX ? made->width : made->height) : NAN;
+    if (!(std::fabs(reached - value) <= 1e-6 * std::max(1.0, std::fabs(value))))
+        throw CAMError(alongX ? "Obrys wyznaczają łuki: przesunięcie wierzchołków nie da wpisanej szerokości. Zmień "
+                                "rozmiar narzędziem Skaluj."
+                              : "Obrys wyznaczają łuki: przesunięcie wierzchołków nie da wpisanej wysokości. Zmień "
+                                "rozmiar narzędziem Skaluj.");
+    copyShapeBack(project, scratch, id, "Brak obiektu.");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ list(APPEND CORE_SOURCES
   sketch/ShapeDims.cpp
   sketch/SketchEdits.cpp
   sketch/SketchPrim.cpp
+  sketch/TrialCopy.cpp
   sketch/VertexEditing.cpp
 )
 list(APPEND SELFTEST_SOURCES

@@ -6,6 +6,7 @@
 
 #include "app/EditCommands.h"
 #include "app/SessionTestSupport.h"
+#include "document/EditTestSupport.h"
 #include "document/DisplayUnit.h"
 #include "document/NumberText.h"
 #include "document/ObjectBounds.h"
@@ -381,6 +382,44 @@ TEST(EditCommands, FlipsMirrorAboutTheCentreOfTheBounds) {
     f.commands.flipSelection(f.selecting({"2"}), false);
     EXPECT_NEAR(bounds(f.project(), {"2"}).lo.y, -5, 1e-9);  // symmetric about its own centre
     EXPECT_NEAR(bounds(f.project(), {"2"}).hi.y, 5, 1e-9);
+}
+
+// The typed moves, copies and turns of the window store the matrices they write in the document's number
+// form, in millimetres and in inches: the circle moved by 2,6 in holds 66.04, not 66.040000000000006.
+TEST(EditCommands, TypedPlacementsStoreTheDocumentsNumberForm) {
+    struct Case {
+        const char* what;
+        DisplayUnit unit;
+        std::vector<std::string> answers;
+        std::function<EditOutcome(Edits&)> run;
+        std::string circleMatrix;  // empty: only the number form is checked
+    };
+    const std::vector<Case> cases = {
+        {"move in inches", DisplayUnit::inch, {"2,6", "0,3"},
+         [](Edits& f) { return f.commands.moveSelection(f.selecting({"2"})); }, "1 0 0 0 0 1 0 0 0 0 1 0 66.04 7.62 0 1"},
+        {"move in millimetres", DisplayUnit::mm, {"66,04", "-7,96"},
+         [](Edits& f) { return f.commands.moveSelection(f.selecting({"2"})); }, "1 0 0 0 0 1 0 0 0 0 1 0 66.04 -7.96 0 1"},
+        {"copy in inches", DisplayUnit::inch, {"2,6", "0,3"},
+         [](Edits& f) { return f.commands.duplicateShapes(f.selecting({"2"})); }, ""},
+        {"turn", DisplayUnit::mm, {"30"}, [](Edits& f) { return f.commands.rotateSelection(f.selecting({"2"})); }, ""},
+        {"turn, scale and mirror", DisplayUnit::mm, {"0,35", "2,6", "30", "-1,1", "1,1"},
+         [](Edits& f) { return f.commands.transformShapes(f.selecting({"2"})); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DisplayIn unit(c.unit);
+        Edits f;
+        f.answer(c.answers);
+        c.run(f);
+        EXPECT_TRUE(f.platform.alerts.shown.empty()) << f.lastAlert();
+        for (const Shape& shape : f.project().shapes()) {
+            EXPECT_EQ(numbersNotInDocumentForm(serializeNode(shape.node())), std::vector<std::string>{})
+                << serializeNode(shape.node());
+        }
+        if (!c.circleMatrix.empty()) {
+            EXPECT_EQ(attr(child(f.project().shape("2")->node(), "mat"), "m"), c.circleMatrix);
+        }
+    }
 }
 
 TEST(EditCommands, ScaleAndRotateTheGroupAsOnePiece) {

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 
@@ -59,6 +61,22 @@ inline std::string refusalKeepingData(Project& project, const std::function<void
     const std::string message = thrownMessage(edit);
     EXPECT_EQ(project.data(), before) << message;
     return message;
+}
+
+// The numbers in a piece of document text (an element as serialised: attribute values, point texts,
+// matrices) that are not written in the document's number form, such as "60.040000000000006" for 60.04.
+// Bulges (the attribute b) are left out: they are no lengths, and every edit keeps all their digits.
+inline std::vector<std::string> numbersNotInDocumentForm(const std::string& serialised) {
+    static const std::regex numberPattern("-?[0-9]+(\\.[0-9]+)?(e[-+][0-9]+)?");
+    static const std::regex bulge(" b=\"[^\"]*\"");
+    const std::string text = std::regex_replace(serialised, bulge, "");
+    std::vector<std::string> out;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), numberPattern); it != std::sregex_iterator(); ++it) {
+        const std::string written = it->str();
+        const std::optional<double> value = parseDouble(written);
+        if (!value || number(*value) != written) out.push_back(written);
+    }
+    return out;
 }
 
 }  // namespace qv::test

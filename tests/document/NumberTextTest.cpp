@@ -92,7 +92,12 @@ TEST(NumberText, DrawingNumberDecimalsAndNonFinite) {
     EXPECT_EQ(drawingNumber(0.1234567891234, 15), "0,1234567891");
     EXPECT_EQ(drawingNumber(90, 2), "90");
     EXPECT_EQ(drawingNumber(45.678, 2), "45,68");
-    EXPECT_EQ(drawingNumber(1e20), "100000000000000000000");
+    // Past the digits a double holds, the shortest text that reads back, with an exponent.
+    const std::pair<double, const char*> large[] = {
+        {1e20, "1e20"}, {1e300, "1e300"}, {-1.5e300, "-1,5e300"}, {123456789012345678.0, "1,2345678901234568e17"},
+        {99999999999999.5, "99999999999999,5"}, {1e15, "1e15"}, {std::numeric_limits<double>::max(), "1,7976931348623157e308"},
+    };
+    for (const auto& [value, text] : large) EXPECT_EQ(drawingNumber(value), text) << text;
     for (double v : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
         EXPECT_EQ(drawingNumber(v, 4), "?");
 }
@@ -102,7 +107,7 @@ TEST(NumberText, ExactNumberShowsEveryDigitARefusalNeeds) {
     const std::pair<double, const char*> cases[] = {
         {0.99999999, "0.99999999"}, {1, "1"},       {0.0029999, "0.0029999"}, {0.00299999, "0.00299999"},
         {2.00000001, "2.00000001"}, {1e-9, "0.000000001"}, {1e-300, "1e-300"}, {-1e-300, "-1e-300"},
-        {1e20, "100000000000000000000"}, {0.1 + 0.2, "0.30000000000000004"}, {-0.0, "0"}, {100001, "100001"},
+        {1e20, "1e20"}, {1e300, "1e300"}, {-2.5e299, "-2.5e299"}, {99999999999999.5, "99999999999999.5"}, {0.1 + 0.2, "0.30000000000000004"}, {-0.0, "0"}, {100001, "100001"},
         {std::numeric_limits<double>::infinity(), "?"}, {std::nan(""), "?"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(exactNumber(value), text) << text;

@@ -85,6 +85,44 @@ TEST(ShapeEdits, AffineRotatesAfterTheOwnMatrix) {
     EXPECT_TRUE(project.changed());
 }
 
+// Every edit that places objects writes their matrices in the document's number form: a move by 0.2 from
+// 0.1 stores 0.3, not the sum's binary tail 0.30000000000000004, and a turn stores its cosine with the
+// digits every other document number has.
+TEST(ShapeEdits, PlacedMatricesAreWrittenInTheDocumentsNumberForm) {
+    const std::string placed = "<mat m=\"1 0 0 0 0 1 0 0 0 0 1 0 0.1 0.7 0 1\"/>";
+    struct Case {
+        std::string name;
+        std::function<std::vector<std::string>(Project&)> edit;  // the ids it placed
+        V drawn;  // where the circle's centre (20, 0) lands
+    };
+    const std::vector<Case> cases = {
+        {"move", [](Project& p) { p.move({"1"}, 0.2, -7.66); return std::vector<std::string>{"1"}; }, V(20.3, -6.96)},
+        {"one shape moved", [](Project& p) { p.translateShape("1", 0.2, -7.66); return std::vector<std::string>{"1"}; },
+         V(20.3, -6.96)},
+        {"turn", [](Project& p) { p.affine({"1"}, V(0.1, 0.7), 30, 1, 1); return std::vector<std::string>{"1"}; },
+         V(0.1 + 20 * std::cos(std::numbers::pi / 6), 0.7 + 20 * std::sin(std::numbers::pi / 6))},
+        {"scale", [](Project& p) { p.affine({"1"}, V(0.3, 0), 0, 1.1, 1.1); return std::vector<std::string>{"1"}; },
+         V(0.3 + 19.8 * 1.1, 0.77)},
+        {"mirror", [](Project& p) { p.affine({"1"}, V(0.35, 0), 0, -1, 1); return std::vector<std::string>{"1"}; },
+         V(-19.4, 0.7)},
+        {"copy", [](Project& p) { return p.duplicate({"1"}, 0.2, -7.66); }, V(20.3, -6.96)},
+        {"paste", [](Project& p) { return p.pasteShapes(*p.shapesXML({"1"}), 0.2, -7.66); }, V(20.3, -6.96)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Project project = drawingWith(circleBeside("1", placed));
+        for (const std::string& id : c.edit(project)) {
+            const xmlNode* element = shapeNode(project, id);
+            ASSERT_NE(element, nullptr);
+            EXPECT_EQ(test::numbersNotInDocumentForm(serializeNode(element)), std::vector<std::string>{})
+                << serializeNode(element);
+            const V centre = transform(V(20, 0), *matrix(element));
+            EXPECT_NEAR(centre.x, c.drawn.x, 1e-9);
+            EXPECT_NEAR(centre.y, c.drawn.y, 1e-9);
+        }
+    }
+}
+
 TEST(ShapeEdits, AffineTurnsSavedTabNormals) {
     const std::string normalUp = "<X>0</X><Y>1</Y>";
     const std::string normalRight = "<X>1</X><Y>0</Y>";

@@ -43,7 +43,7 @@ TEST(UnitConversion, InchesScaleMatricesAndOperationValues) {
     EXPECT_EQ(attr(project.root(), "units"), "Millimeters");
     EXPECT_TRUE(project.changed());
 
-    const std::string inch = "25.399999999999999";
+    const std::string inch = "25.4";
     EXPECT_EQ(attr(child(project.shapes()[0].node(), "mat"), "m"),
               inch + " 0 0 0 0 " + inch + " 0 0 0 0 " + inch + " 0 0 0 0 1");
     const V placed = transform(V(1, 1), *matrix(project.shapes()[1].node()));

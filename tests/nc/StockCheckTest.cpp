@@ -55,6 +55,28 @@ NCProgram retractAtFive() {
     return program;
 }
 
+// A part's and the project's stock as written, and the warnings they give the program at clearance Z 5.
+struct StockCase {
+    StockCorners part, options;
+    std::optional<std::string> box, rapids;
+};
+
+// The warnings of the case, alone and as the lines of a run (the save check, --export-nc and the stock
+// preview show those).
+void expectStockWarnings(const StockCase& c) {
+    SCOPED_TRACE((c.part ? c.part->first + " / " + c.part->second : "-") + " · " +
+                 (c.options ? c.options->first + " / " + c.options->second : "-"));
+    Project project = Project::blank();
+    const Operation operation = profileWithStock(project, c.part, c.options);
+    const StockWarnings found = stockWarnings(project, operation, atClearanceFive());
+    EXPECT_EQ(found.box, c.box);
+    EXPECT_EQ(found.rapids, c.rapids);
+    std::vector<std::string> lines;
+    if (c.box) lines.push_back(*c.box);
+    if (c.rapids) lines.push_back("Operacja " + operation.name() + ": " + *c.rapids);
+    EXPECT_EQ(stockWarningLines(project, {operation}, std::vector<NCProgram>{atClearanceFive()}), lines);
+}
+
 TEST(StockCheck, RapidsThroughMaterialAreTheSaveChecksRapids) {
     struct Case {
         const char* what;
@@ -136,11 +158,11 @@ TEST(StockCheck, WarnsOfABoxItCannotReadAndOfATopAtTheClearance) {
         return "Bezpieczne Z 5 leży mniej niż 0,003 mm nad wierzchem materiału części (Z " + top +
                ") — szybkie ruchy G0 zahaczą o materiał.";
     };
-    struct Case {
-        StockCorners part, options;
-        std::optional<std::string> box, rapids;
+    auto atProjectTop = [](const std::string& top) {
+        return "Bezpieczne Z 5 leży mniej niż 0,003 mm nad wierzchem materiału projektu (Z " + top +
+               ") — szybkie ruchy G0 zahaczą o materiał.";
     };
-    const std::vector<Case> cases = {
+    const std::vector<StockCase> cases = {
         {std::pair{"nan,0,-12", "45,35,10"}, {}, "Materiał części „VorelCAM”: nie można odczytać PMin „nan,0,-12” " + unread, {}},
         {std::pair{"inf,0,-12", "45,35,10"}, {}, "Materiał części „VorelCAM”: nie można odczytać PMin „inf,0,-12” " + unread, {}},
         {std::pair{"-5,-5,-10", "45,35,1e400"}, {}, "Materiał części „VorelCAM”: nie można odczytać PMax „45,35,1e400” " + unread, {}},
@@ -156,24 +178,19 @@ TEST(StockCheck, WarnsOfABoxItCannotReadAndOfATopAtTheClearance) {
         {std::pair{"-5,-5,-10", "45,35,4.999"}, {}, {}, atTop("4,999")},
         {std::pair{"-5,-5,-10", "45,35,4.9999"}, {}, {}, atTop("4,9999")},
         {std::pair{"-5,-5,-10", "45,35,5.0000001"}, {}, {}, atTop("5,0000001")},
-        {{}, std::pair{"-5,-5,-10", "45,35,5"}, {}, atTop("5")},
+        {{}, std::pair{"-5,-5,-10", "45,35,5"}, {}, atProjectTop("5")},
         {std::pair{"-5,-5,-10", "45,35,4.997"}, {}, {}, {}},
         {std::pair{"-5,-5,-10", "45,35,4.9999999999"}, {}, {}, atTop("4,9999999999")},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE((c.part ? c.part->first + " / " + c.part->second : "-") + " · " +
-                     (c.options ? c.options->first + " / " + c.options->second : "-"));
-        Project project = Project::blank();
-        const Operation operation = profileWithStock(project, c.part, c.options);
-        const StockWarnings found = stockWarnings(project, operation, atClearanceFive());
-        EXPECT_EQ(found.box, c.box);
-        EXPECT_EQ(found.rapids, c.rapids);
-    }
+    for (const StockCase& c : cases) expectStockWarnings(c);
 }
 
-TEST(StockCheck, WarnsOfRapidsUnderTheTopOfThePartsStockAndOfBoxesThatHoldNoMaterial) {
-    const std::string clearance =
-        "Bezpieczne Z 5 leży poniżej wierzchu materiału części (Z 10) — szybkie ruchy G0 przejdą przez materiał.";
+// The warnings name the box that was used: the part's own stock, or the project's when the part has none.
+TEST(StockCheck, WarnsOfRapidsUnderTheTopOfTheStockUsedAndOfBoxesThatHoldNoMaterial) {
+    auto clearance = [](const std::string& stock) {
+        return "Bezpieczne Z 5 leży poniżej wierzchu materiału " + stock +
+               " (Z 10) — szybkie ruchy G0 przejdą przez materiał.";
+    };
     const std::string invertedPart = "Materiał części „VorelCAM”: minimum (0; 0; 10) leży powyżej maksimum "
                                      "(100; 100; 0) — nie jest traktowany jako materiał.";
     const std::string invertedProject = "Materiał projektu: minimum (0; 0; 10,5) leży powyżej maksimum (100; 100; "
@@ -181,35 +198,60 @@ TEST(StockCheck, WarnsOfRapidsUnderTheTopOfThePartsStockAndOfBoxesThatHoldNoMate
     struct Case {
         const char* what;
         StockCorners part, options;
-        std::optional<std::string> box, rapids;
+        std::optional<std::string> box;
+        std::string rapidsUnder;  // the stock the rapids are told of ("części", "projektu"); empty: none
     };
     const std::vector<Case> cases = {
-        {"no stock anywhere", {}, {}, {}, {}},
-        {"the part's top above the clearance", std::pair{"-5,-5,-10", "45,35,10"}, {}, {}, clearance},
-        {"the part's top below the clearance", std::pair{"-5,-5,-10", "45,35,4.5"}, {}, {}, {}},
-        {"the part's top at Z 0", std::pair{"-5,-5,-10", "45,35,0"}, {}, {}, {}},
-        {"the project's top", {}, std::pair{"-5,-5,-10", "45,35,10"}, {}, clearance},
+        {"no stock anywhere", {}, {}, {}, ""},
+        {"the part's top above the clearance", std::pair{"-5,-5,-10", "45,35,10"}, {}, {}, "części"},
+        {"the part's top below the clearance", std::pair{"-5,-5,-10", "45,35,4.5"}, {}, {}, ""},
+        {"the part's top at Z 0", std::pair{"-5,-5,-10", "45,35,0"}, {}, {}, ""},
+        {"the project's top", {}, std::pair{"-5,-5,-10", "45,35,10"}, {}, "projektu"},
         {"an unset part stock leaves the project's", std::pair{"0,0,0", "0,0,0"}, std::pair{"-5,-5,-10", "45,35,10"},
-         {}, clearance},
+         {}, "projektu"},
         {"the part's own stock before the project's", std::pair{"-5,-5,-10", "45,35,1"},
-         std::pair{"-5,-5,-10", "45,35,10"}, {}, {}},
+         std::pair{"-5,-5,-10", "45,35,10"}, {}, ""},
+        {"the part's top over the project's", std::pair{"-5,-5,-10", "45,35,10"}, std::pair{"-5,-5,-10", "45,35,1"},
+         {}, "części"},
         {"an inverted part box is no material", std::pair{"0,0,10", "100,100,0"}, std::pair{"-5,-5,-10", "45,35,10"},
-         invertedPart, {}},
-        {"an inverted project box is no material", {}, std::pair{"0,0,10.5", "100,100,-0.25"}, invertedProject, {}},
+         invertedPart, ""},
+        {"an inverted project box is no material", {}, std::pair{"0,0,10.5", "100,100,-0.25"}, invertedProject, ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         Project project = Project::blank();
         const Operation operation = profileWithStock(project, c.part, c.options);
         const StockWarnings found = stockWarnings(project, operation, atClearanceFive());
-        EXPECT_EQ(found.box, c.box) << c.what;
-        EXPECT_EQ(found.rapids, c.rapids) << c.what;
+        EXPECT_EQ(found.box, c.box);
+        EXPECT_EQ(found.rapids, c.rapidsUnder.empty() ? std::nullopt : std::optional(clearance(c.rapidsUnder)));
         // A clearance above the top, with rapids that still run below it (a retract height, say).
-        if (c.rapids) {
+        if (!c.rapidsUnder.empty()) {
             EXPECT_EQ(stockWarnings(project, operation, retractAtFive()).rapids,
-                      "Szybkie ruchy G0 w materiale: 2 (poniżej wierzchu materiału części na Z 10).")
-                << c.what;
+                      "Szybkie ruchy G0 w materiale: 2 (poniżej wierzchu materiału " + c.rapidsUnder + " na Z 10).");
         }
     }
+}
+
+// Every number a stock message holds is in its short form, whatever the size the file gives: a corner of
+// 1e300 is named as such, never by its 301 digits.
+TEST(StockCheck, NumbersInStockMessagesAreShort) {
+    const std::string noMaterial = " — nie jest traktowany jako materiał.";
+    const std::vector<StockCase> cases = {
+        {std::pair{"-5,-5,-10", "45,35,1e300"}, {}, {},
+         "Bezpieczne Z 5 leży poniżej wierzchu materiału części (Z 1e300) — szybkie ruchy G0 przejdą przez materiał."},
+        {{}, std::pair{"-5,-5,-10", "45,35,1.5e300"}, {},
+         "Bezpieczne Z 5 leży poniżej wierzchu materiału projektu (Z 1,5e300) — szybkie ruchy G0 przejdą przez "
+         "materiał."},
+        {std::pair{"0,0,1e300", "100,100,0"}, {},
+         "Materiał części „VorelCAM”: minimum (0; 0; 1e300) leży powyżej maksimum (100; 100; 0)" + noMaterial, {}},
+        {{}, std::pair{"-1e300,0,10", "-2.5e299,100,0"},
+         "Materiał projektu: minimum (-1e300; 0; 10) leży powyżej maksimum (-2,5e299; 100; 0)" + noMaterial, {}},
+        {std::pair{"1e20,0,-1", "123456789012345678,1,0"}, {},
+         "Materiał części „VorelCAM”: minimum (1e20; 0; -1) leży powyżej maksimum (1,2345678901234568e17; 1; 0)" +
+             noMaterial,
+         {}},
+    };
+    for (const StockCase& c : cases) expectStockWarnings(c);
 }
 
 // A run's lines: each box that holds no material once, each operation's rapids under its own name.

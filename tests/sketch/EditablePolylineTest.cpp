@@ -50,7 +50,8 @@ TEST(EditablePolylineTest, MatricesMustBeFlatUniformSimilarities) {
               "Obiekt po nierównomiernym skalowaniu — zaokrąglenie wymaga jednakowej skali X i Y.");
     const std::string turned = project.addRect(V(0, 0), 10, 10);
     project.affine({turned}, V(3, 4), 30, 2, 2);
-    EXPECT_NEAR(sketchPolyline(project, turned).scale, 2, 1e-12);
+    // The turned matrix is stored in the document's number form, ten significant digits.
+    EXPECT_NEAR(sketchPolyline(project, turned).scale, 2, 1e-9);
     const std::string mirrored = project.addRect(V(0, 0), 10, 10);
     project.affine({mirrored}, V(0, 0), 0, -1, 1);
     EXPECT_NO_THROW(sketchPolyline(project, mirrored));

@@ -2,6 +2,7 @@
 // rows, and the reselection after an edit.
 #include <gtest/gtest.h>
 
+#include "document/EditTestSupport.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "generators/TabSwitch.h"
@@ -123,6 +124,69 @@ TEST(InspectorEdit, TypedNumbersAreStoredInTheDocumentsFormAndReadBackAsTyped) {
     }
 }
 
+// Every editable row of a drawing object, taken from the rows the inspector builds for each kind, stores
+// what it writes (a matrix, a point, a diameter) in the document's number form, in millimetres and in
+// inches: 66,04 mm typed as a circle's centre X moves it by a matrix holding 60.04, not 60.040000000000006,
+// and the matrix row shows those short numbers.
+TEST(InspectorEdit, EveryShapeRowStoresTheDocumentsNumberForm) {
+    std::string bytes = inspectorProject();
+    const std::string lastObject = "<points id=\"4\"><pts><p>1,2,0</p><p>3,5,0</p></pts></points>";
+    const size_t at = bytes.find(lastObject);
+    ASSERT_NE(at, std::string::npos);
+    bytes.insert(at + lastObject.size(),
+                 "<circle id=\"5\" c=\"6,-0.3,0\" d=\"4\"><mat m=\"1 0 0 0 0 1 0 0 0 0 1 0 0.1 0.7 0 1\"/></circle>"
+                 "<line id=\"6\"><pts><p>0.1,0.2,0</p><p>3.3,4.4,0</p></pts><mat m=\"Identity\"/></line>"
+                 "<arc id=\"7\" p=\"1,2,0\" r=\"5\" s=\"-45\" w=\"90\"/>"
+                 "<pline id=\"8\" Closed=\"false\"><pts><p>0.3,0,0</p><p>20.7,0.1,0</p><p>10,10.2,0</p></pts>"
+                 "<mat m=\"1 0 0 0 0 1 0 0 0 0 1 0 -0.1 0.35 0 1\"/></pline>");
+    const std::vector<std::string> ids = {"1", "2", "3", "4", "5", "6", "7", "8"};
+    for (const DisplayUnit unit : {DisplayUnit::mm, DisplayUnit::inch}) {
+        DisplayIn shown(unit);
+        const bool inches = unit == DisplayUnit::inch;
+        for (const std::string& id : ids) {
+            std::vector<std::string> keys;
+            {
+                InspectorDesk desk(bytes);
+                desk.select(*desk.object(id));
+                for (const InspectorRow& row : desk.inspector.rawRows())
+                    if (row.editable && (row.key.starts_with("geo:") || row.key.starts_with("p:"))) keys.push_back(row.key);
+            }
+            EXPECT_FALSE(keys.empty()) << id;
+            for (const std::string& key : keys) {
+                SCOPED_TRACE("#" + id + " " + key + (inches ? " in" : " mm"));
+                InspectorDesk desk(bytes);
+                desk.inspector.changeOrder(false, true);
+                desk.select(*desk.object(id));
+                const std::string typed = key.starts_with("p:") ? (inches ? "2.6,0.3;0" : "66.04,7.62;0")
+                                          : key == "geo:r"      ? (inches ? "1.3" : "33.02")
+                                                                : (inches ? "2.6" : "66.04");
+                // Where arcs make the extent (#2's bulge below its base, #7's own bulge), moving the vertices
+                // cannot give the typed size: refused, the document as it was.
+                if ((id == "2" && key == "geo:h") || (id == "7" && key == "geo:w")) {
+                    const std::string before = desk.project().data();
+                    EXPECT_FALSE(desk.inspector.commit(desk.index(key), typed));
+                    EXPECT_EQ(desk.project().data(), before);
+                    ASSERT_EQ(desk.alertTexts().size(), 1u);
+                    EXPECT_TRUE(desk.alertTexts()[0].starts_with("Obrys wyznaczają łuki")) << desk.alertTexts()[0];
+                    continue;
+                }
+                ASSERT_TRUE(desk.inspector.commit(desk.index(key), typed)) << testing::PrintToString(desk.alertTexts());
+                const xmlNode* element = desk.project().shape(id)->node();
+                EXPECT_EQ(numbersNotInDocumentForm(serializeNode(element)), std::vector<std::string>{})
+                    << serializeNode(element);
+                desk.select(*desk.object(id));
+                ASSERT_NE(desk.row("mat"), nullptr);
+                EXPECT_EQ(numbersNotInDocumentForm(desk.row("mat")->value), std::vector<std::string>{});
+                if (key.starts_with("geo:")) {
+                    std::string expected = typed;
+                    std::replace(expected.begin(), expected.end(), '.', ',');
+                    EXPECT_EQ(desk.row(key)->value, expected);
+                }
+            }
+        }
+    }
+}
+
 TEST(InspectorEdit, TheEditedRowShowsItsNewValueAsExplicit) {
     InspectorDesk desk;
     desk.select(desk.operation(0, 0));
@@ -146,6 +210,8 @@ TEST(InspectorEdit, RefusedValuesLeaveTheDocumentAsItWas) {
         {op(0), "Name", "Profil\x07", "Tekst zawiera znak niedozwolony w pliku projektu."},
         {op(0), "primitive", "2,2", "Lista zawiera powtórzone lub nieistniejące identyfikatory."},
         {object("1"), "geo:d", "duży", "Nieprawidłowa liczba: duży"},
+        {object("2"), "geo:h", "30",
+         "Obrys wyznaczają łuki: przesunięcie wierzchołków nie da wpisanej wysokości. Zmień rozmiar narzędziem Skaluj."},
         {object("2"), "p:0", "10,20,0;0,5", point},
         {object("2"), "p:0", "10,20,0", point},
         {object("2"), "p:0", "10,20,0;10000", point},

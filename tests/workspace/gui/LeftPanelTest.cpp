@@ -343,6 +343,31 @@ private slots:
         QVERIFY(value("p:2").startsWith(QStringLiteral("20,12.")));
     }
 
+    // A centre typed into the inspector moves the circle by a matrix of short numbers, in either unit: the
+    // matrix row reads 61.04, never 61.040000000000006. The panel is written out for a look.
+    void aTypedCentreMovesTheCircleByShortNumbers() {
+        for (const DisplayUnit unit : {DisplayUnit::inch, DisplayUnit::mm}) {
+            Desk desk;
+            desk.controller.drafting()->setDisplayUnit(unit);
+            desk.controller.selectShape("1");
+            const QString typed = unit == DisplayUnit::inch ? QStringLiteral("2.6") : QStringLiteral("66.04");
+            desk.click(desk.row("geo:cx"), 1);
+            auto* editor = desk.table().findChild<QLineEdit*>(QStringLiteral("inspectorEditor"));
+            QVERIFY(editor);
+            QTest::keyClicks(editor, typed);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_VERIFY(attr(child(desk.project().shape("1")->node(), "mat"), "m") != std::optional<std::string>());
+            const QString matrixRow = desk.table().model()->index(desk.row("mat"), 1).data().toString();
+            QCOMPARE(matrixRow, QStringLiteral("1 0 0 0 0 1 0 0 0 0 1 0 61.04 0 0 1"));
+            QCOMPARE(desk.table().model()->index(desk.row("geo:cx"), 1).data().toString(),
+                     unit == DisplayUnit::inch ? QStringLiteral("2,6") : QStringLiteral("66,04"));
+            QVERIFY(desk.panel().grab().toImage().save(
+                QStringLiteral(QUORVANE_SCREENSHOT_DIR "/inspector-typed-centre-%1.png")
+                    .arg(unit == DisplayUnit::inch ? QStringLiteral("inch") : QStringLiteral("mm"))));
+            desk.controller.drafting()->setDisplayUnit(DisplayUnit::mm);
+        }
+    }
+
     void theAdvancedViewShowsEveryParameter() {
         Desk desk;
         desk.selectOperation(0);

@@ -1,5 +1,5 @@
 // Edits that are confirmed on a trial copy of the document and then carried into the open project.
-#include "constraints/TrialCopy.h"
+#include "sketch/TrialCopy.h"
 
 #include <libxml/tree.h>
 
