@@ -237,7 +237,7 @@ public:
             }
             if (!inSection_) {
                 // One that runs into the end of the text is what is left of a cut EOF: the missing EOF says it.
-                if (current_) ++doc_.lost[std::string(record.type) + " poza sekcją"];
+                if (current_) ++doc_.lost[outsideSectionLabel(record.type)];
             } else if (section_ == "TABLES") {
                 table(record);
             } else if (drawing) {
@@ -421,7 +421,7 @@ private:
         } else if (section_ == "ENTITIES") {
             doc_.entities.push_back(record);
         } else {
-            ++doc_.lost[std::string(record.type) + " poza blokiem"];
+            ++doc_.lost[outsideBlockLabel(record.type)];
         }
     }
 };

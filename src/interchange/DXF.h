@@ -154,6 +154,9 @@ inline constexpr std::string_view strayDataLabel = "dane bez początku rekordu";
 inline constexpr std::string_view unnamedSectionLabel = "SECTION bez nazwy";
 // A record that holds no pair at all.
 inline std::string emptyRecordLabel(std::string_view type) { return std::string(type) + " bez danych"; }
+// A record outside any section, and one in the BLOCKS section outside any block.
+inline std::string outsideSectionLabel(std::string_view type) { return std::string(type) + " poza sekcją"; }
+inline std::string outsideBlockLabel(std::string_view type) { return std::string(type) + " poza blokiem"; }
 
 // The note for the import report when $INSUNITS has a value that is no integer.
 inline constexpr std::string_view unreadUnitsNote = "Jednostek pliku nie można odczytać — przyjęto milimetry.";
