@@ -128,6 +128,52 @@ const std::string_view* firstValue(std::span<const Field> codes, std::int64_t co
     return nullptr;
 }
 
+// By kind of record: the codes whose values the import reads as numbers, and the codes a record of the
+// kind holds at most once (its handle and layer among them).
+struct KindCodes {
+    std::string_view type;
+    std::span<const std::int64_t> numbers, singles;
+};
+
+const KindCodes* kindCodes(std::string_view type) {
+    static constexpr std::int64_t lineNumbers[] = {10, 20, 11, 21, 210, 220, 230},
+                                  lineSingles[] = {5, 8, 10, 20, 11, 21, 210, 220, 230},
+                                  lwpolylineNumbers[] = {10, 20, 42, 70, 210, 220, 230},
+                                  lwpolylineSingles[] = {5, 8, 70, 90, 210, 220, 230},
+                                  polylineNumbers[] = {70, 210, 220, 230},
+                                  polylineSingles[] = {5, 8, 10, 20, 66, 70, 210, 220, 230},
+                                  vertexSingles[] = {5, 8, 10, 20, 42, 70},
+                                  circleNumbers[] = {10, 20, 40, 210, 220, 230},
+                                  circleSingles[] = {5, 8, 10, 20, 40, 210, 220, 230},
+                                  arcNumbers[] = {10, 20, 40, 50, 51, 210, 220, 230},
+                                  arcSingles[] = {5, 8, 10, 20, 40, 50, 51, 210, 220, 230},
+                                  ellipseNumbers[] = {10, 20, 11, 21, 40, 41, 42, 210, 220, 230},
+                                  ellipseSingles[] = {5, 8, 10, 20, 11, 21, 40, 41, 42, 210, 220, 230},
+                                  splineNumbers[] = {10, 20, 11, 21, 40, 41, 70, 71, 210, 220, 230},
+                                  splineSingles[] = {5, 8, 70, 71, 72, 73, 74, 210, 220, 230},
+                                  pointNumbers[] = {10, 20, 210, 220, 230},
+                                  pointSingles[] = {5, 8, 10, 20, 210, 220, 230},
+                                  insertNumbers[] = {10, 20, 41, 42, 44, 45, 50, 70, 71, 210, 220, 230},
+                                  insertSingles[] = {5, 8, 2, 10, 20, 41, 42, 44, 45, 50, 70, 71, 210, 220, 230},
+                                  blockSingles[] = {5, 8, 2, 3, 70, 10, 20};
+    static constexpr KindCodes kinds[] = {
+        {"LINE", lineNumbers, lineSingles},
+        {"LWPOLYLINE", lwpolylineNumbers, lwpolylineSingles},
+        {"POLYLINE", polylineNumbers, polylineSingles},
+        {"VERTEX", {}, vertexSingles},
+        {"CIRCLE", circleNumbers, circleSingles},
+        {"ARC", arcNumbers, arcSingles},
+        {"ELLIPSE", ellipseNumbers, ellipseSingles},
+        {"SPLINE", splineNumbers, splineSingles},
+        {"POINT", pointNumbers, pointSingles},
+        {"INSERT", insertNumbers, insertSingles},
+        {"BLOCK", {}, blockSingles},
+    };
+    for (const KindCodes& kind : kinds)
+        if (kind.type == type) return &kind;
+    return nullptr;
+}
+
 // The codes a record of the type holds at most once (its handle and layer, and the single numbers of the
 // kinds the import draws): a second pair of one of them is where the data of a record whose start line was
 // lost begins. End markers hold no coordinates, so a coordinate in one begins such data too.
@@ -152,28 +198,9 @@ private:
     std::uint32_t seen_ = 0;
 
     static std::span<const std::int64_t> singleCodes(std::string_view type) {
-        static constexpr std::int64_t common[] = {5, 8}, line[] = {5, 8, 10, 20, 11, 21, 210, 220, 230},
-                                      lwpolyline[] = {5, 8, 70, 90, 210, 220, 230},
-                                      polyline[] = {5, 8, 10, 20, 66, 70, 210, 220, 230},
-                                      vertex[] = {5, 8, 10, 20, 42, 70}, circle[] = {5, 8, 10, 20, 40, 210, 220, 230},
-                                      arc[] = {5, 8, 10, 20, 40, 50, 51, 210, 220, 230},
-                                      ellipse[] = {5, 8, 10, 20, 11, 21, 40, 41, 42, 210, 220, 230},
-                                      spline[] = {5, 8, 70, 71, 72, 73, 74, 210, 220, 230},
-                                      point[] = {5, 8, 10, 20, 210, 220, 230},
-                                      insert[] = {5, 8, 2, 10, 20, 41, 42, 44, 45, 50, 70, 71, 210, 220, 230},
-                                      block[] = {5, 8, 2, 3, 70, 10, 20};
-        if (type == "LINE") return line;
-        if (type == "LWPOLYLINE") return lwpolyline;
-        if (type == "POLYLINE") return polyline;
-        if (type == "VERTEX") return vertex;
-        if (type == "CIRCLE") return circle;
-        if (type == "ARC") return arc;
-        if (type == "ELLIPSE") return ellipse;
-        if (type == "SPLINE") return spline;
-        if (type == "POINT") return point;
-        if (type == "INSERT") return insert;
-        if (type == "BLOCK") return block;
-        return common;
+        static constexpr std::int64_t common[] = {5, 8};
+        const KindCodes* kind = kindCodes(type);
+        return kind ? kind->singles : common;
     }
 };
 
@@ -548,23 +575,8 @@ bool numbersRead(std::span<const Field> codes, std::span<const std::int64_t> num
 }
 
 std::span<const std::int64_t> numberCodes(std::string_view type) {
-    static constexpr std::int64_t line[] = {10, 20, 11, 21, 210, 220, 230},
-                                  lwpolyline[] = {10, 20, 42, 70, 210, 220, 230}, polyline[] = {70, 210, 220, 230},
-                                  circle[] = {10, 20, 40, 210, 220, 230}, arc[] = {10, 20, 40, 50, 51, 210, 220, 230},
-                                  ellipse[] = {10, 20, 11, 21, 40, 41, 42, 210, 220, 230},
-                                  spline[] = {10, 20, 11, 21, 40, 41, 70, 71, 210, 220, 230},
-                                  point[] = {10, 20, 210, 220, 230},
-                                  insert[] = {10, 20, 41, 42, 44, 45, 50, 70, 71, 210, 220, 230};
-    if (type == "LINE") return line;
-    if (type == "LWPOLYLINE") return lwpolyline;
-    if (type == "POLYLINE") return polyline;
-    if (type == "CIRCLE") return circle;
-    if (type == "ARC") return arc;
-    if (type == "ELLIPSE") return ellipse;
-    if (type == "SPLINE") return spline;
-    if (type == "POINT") return point;
-    if (type == "INSERT") return insert;
-    return {};
+    const KindCodes* kind = kindCodes(type);
+    return kind ? kind->numbers : std::span<const std::int64_t>();
 }
 
 bool hasExtrusion(std::string_view type) {

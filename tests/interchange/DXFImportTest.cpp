@@ -1,6 +1,7 @@
 // DXF import into a project: ids, layers, inserts, limits, ranges, the report and touching pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <set>
@@ -14,6 +15,7 @@
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "interchange/DXF.h"
 #include "interchange/DXFImport.h"
 #include "interchange/JoinPieces.h"
 
@@ -176,7 +178,7 @@ TEST(DXFImport, EntitiesWithANumberThatDoesNotReadAreSkippedAndCounted) {
         ADD_FAILURE() << "no pair " << code;
         return entity;
     };
-    // Each number of each entity, by its code and which pair of that code it is; 230 is added.
+    // Each number of each entity, by its code and which pair of that code it is (0: a pair added first).
     struct Numbers {
         std::string label;
         DXFLines entity;
@@ -198,13 +200,23 @@ TEST(DXFImport, EntitiesWithANumberThatDoesNotReadAreSkippedAndCounted) {
     };
     for (const std::string bad : {"nan", "inf", "-inf", "1e999", "12abc", "1,5", ""}) {
         std::vector<std::pair<std::string, std::pair<DXFLines, DXFLines>>> cases;
-        for (const Numbers& n : numbers)
-            for (const auto& [code, which] : n.pairs) {
+        for (const Numbers& n : numbers) {
+            // Each code the import reads as a number that the entity does not give yet (the extrusion
+            // direction among them) is added as the first pair after the type.
+            std::vector<std::pair<std::string, int>> pairs = n.pairs;
+            for (const std::int64_t number : DXF::numberCodes(n.label)) {
+                const std::string code = std::to_string(number);
+                bool given = false;
+                for (size_t i = 0; i + 1 < n.entity.size(); i += 2) given = given || n.entity[i] == code;
+                if (!given && std::find(pairs.begin(), pairs.end(), std::pair(code, 0)) == pairs.end()) pairs.emplace_back(code, 0);
+            }
+            for (const auto& [code, which] : pairs) {
                 DXFLines entity = n.entity;
                 if (which == 0) entity.insert(entity.begin() + 2, {code, bad});
                 else entity = with(entity, code, bad, which);
                 cases.push_back({n.label + " " + code + " #" + std::to_string(which), {entity, n.blocks}});
             }
+        }
         cases.push_back({"INSERT of a block whose base is " + bad, {insert, with(block, "10", bad)}});
         for (const auto& [what, texts] : cases) {
             SCOPED_TRACE(what + " = \"" + bad + "\"");
