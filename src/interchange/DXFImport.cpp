@@ -93,6 +93,12 @@ public:
 
     std::map<std::string, int, std::less<>> skipped;
 
+    // Whether some entity was skipped for a damage of the file (a number that does not read, a record
+    // without data).
+    bool damaged() const { return damaged_; }
+    // Whether the walk kept any object.
+    bool madeObjects() const { return !objects_.empty(); }
+
     void walk(const std::vector<DXF::RecordSpan>& entities, const Affine2& T, const std::string& inherited, int depth) {
         if (depth > 15) throw CAMError("Zbyt głęboko zagnieżdżone bloki DXF.");
         // Each depth reads into its own buffers, so a block walked from an INSERT leaves the caller's alone.
@@ -476,6 +482,7 @@ private:
     SpanVector<V> joinedPoints_;
     std::set<std::string> removedIDs_;
     size_t added_ = 0;
+    bool damaged_ = false;
 
     // Drops the pieces joined away and the points of the joined ones from the pools, in place (objects
     // and points only move towards the front), then lets the object list go down to what stays.
@@ -514,16 +521,6 @@ private:
         const double nx = entity.num(210, 0), ny = entity.num(220, 0), nz = entity.num(230, 1);
         return nz != 0 && std::hypot(nx, ny) <= writtenRelativeStep * std::fabs(nz);
     }
-
-public:
-    // Whether some entity was skipped for a damage of the file (a number that does not read, a record
-    // without data).
-    bool damaged() const { return damaged_; }
-    // Whether the walk kept any object.
-    bool madeObjects() const { return !objects_.empty(); }
-
-private:
-    bool damaged_ = false;
 
     void skip(std::string_view label, bool damage = false) {
         damaged_ = damaged_ || damage;
@@ -874,10 +871,9 @@ namespace {
 // The refusal of a drawing whose every object was lost to the damage of the file: what was noted and
 // skipped, as the report lists them.
 std::string damagedMessage(const DXFImportReport& report) {
-    std::string list;
-    for (const auto* labels : {&report.skipped, &report.noted})
-        for (const auto& [label, count] : *labels) list += (list.empty() ? "" : ", ") + label + " ×" + std::to_string(count);
-    return "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: " + list + ".";
+    std::map<std::string, int> damage = report.skipped;
+    damage.insert(report.noted.begin(), report.noted.end());
+    return "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: " + DXFImportReport::counted(damage) + ".";
 }
 
 // The report's unit line for a drawing not in millimetres: the file's unit, the drawing's and the factor

@@ -28,6 +28,8 @@ struct DXFImportReport {
 
     // The lines for the user, joined with "\n".
     std::string text() const;
+    // Labels with their counts ("TEXT ×2"), in ascending label order, joined with ", ".
+    static std::string counted(const std::map<std::string, int>& labels);
 };
 
 // A planar affine map (x, y) → (a·x + c·y + e, b·x + d·y + f).
