@@ -252,13 +252,15 @@ public:
             SingleCodes single(drawing ? record.type : std::string_view());
             while (current_ && current_->code != 0 && !(drawing && single.foreign(current_->code))) take();
             record.end = current_ ? current_->start : text_.size();
-            if (current_ && current_->code != 0) {
-                // The rest up to the next record belongs to a record whose start is missing.
+            const bool foreign = current_ && current_->code != 0;
+            if (foreign) {
+                // The rest up to the next record belongs to a record whose start is missing; the record
+                // itself ended whole before it.
                 ++doc_.lost[std::string(strayDataLabel)];
                 strayRun_ = true;
                 while (current_ && current_->code != 0) take();
             }
-            if (!current_ && drawing) {
+            if (!current_ && drawing && !foreign) {
                 cutOff(record);
                 break;
             }
