@@ -21,7 +21,8 @@ using test::operator+;
 using test::dxfLine;
 
 // A drawing of one LINE, one CIRCLE, an INSERT of a square block, a POLYLINE of three vertices and an ARC
-// on layer OBRYS, whose colour the layer table gives. Every record names its layer.
+// on layer OBRYS, whose colour the layer table gives. Every record names its layer; the POLYLINE has its
+// dummy point.
 const DXFLines fixture = {
     "0", "SECTION", "2", "HEADER", "9", "$INSUNITS", "70", "4", "0", "ENDSEC",
     "0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER", "70", "1",
@@ -33,7 +34,7 @@ const DXFLines fixture = {
     "0", "LINE", "8", "OBRYS", "10", "0", "20", "0", "11", "20", "21", "0",
     "0", "CIRCLE", "8", "OBRYS", "10", "30", "20", "5", "40", "4",
     "0", "INSERT", "8", "OBRYS", "2", "KWADRAT", "10", "50", "20", "0",
-    "0", "POLYLINE", "8", "OBRYS", "66", "1", "70", "1",
+    "0", "POLYLINE", "8", "OBRYS", "66", "1", "10", "0", "20", "0", "30", "0", "70", "1",
     "0", "VERTEX", "8", "OBRYS", "10", "0", "20", "20", "0", "VERTEX", "8", "OBRYS", "10", "10", "20", "20",
     "0", "VERTEX", "8", "OBRYS", "10", "10", "20", "30", "0", "SEQEND", "8", "OBRYS",
     "0", "ARC", "8", "OBRYS", "10", "60", "20", "20", "40", "5", "50", "0", "51", "90",
@@ -106,12 +107,15 @@ std::pair<size_t, size_t> elementOf(const Pairs& pairs, size_t i) {
 
 bool isOpener(const std::string& value) { return closers.contains(value); }
 
-// Every structural record of the fixture (section markers and names, table, block and polyline markers,
-// vertices, EOF, each entity start) removed, doubled, or the file cut just before it: the import gives the
-// geometry of the fixture without that element and names the loss, or refuses naming the damage; it never
-// gives other geometry without a word.
-TEST(DXFDamage, EveryStructuralRecordRemovedDoubledOrCutOff) {
-    const Pairs pairs = pairsOf(fixture);
+// The same drawing as written by a program that gives no layers: pairs of code 8 left out.
+Pairs withoutLayers(const Pairs& pairs) {
+    Pairs out;
+    for (const auto& pair : pairs)
+        if (pair.first != "8") out.push_back(pair);
+    return out;
+}
+
+void checkEveryStructuralRecord(const Pairs& pairs) {
     const Outcome whole = importOf(textOf(pairs));
     ASSERT_TRUE(whole.refusal.empty()) << whole.refusal;
     ASSERT_EQ(whole.shapes.size(), 5u);
@@ -159,6 +163,18 @@ TEST(DXFDamage, EveryStructuralRecordRemovedDoubledOrCutOff) {
         }
     }
     EXPECT_EQ(positions, 27);
+}
+
+// Every structural record of the fixture (section markers and names, table, block and polyline markers,
+// vertices, EOF, each entity start) removed, doubled, or the file cut just before it: the import gives the
+// geometry of the fixture without that element and names the loss, or refuses naming the damage; it never
+// gives other geometry without a word.
+// The fixture is checked as written and without its layers.
+TEST(DXFDamage, EveryStructuralRecordRemovedDoubledOrCutOff) {
+    for (const Pairs& pairs : {pairsOf(fixture), withoutLayers(pairsOf(fixture))}) {
+        SCOPED_TRACE(pairs.size() == pairsOf(fixture).size() ? "with layers" : "without layers");
+        checkEveryStructuralRecord(pairs);
+    }
 }
 
 // A block or section that is not closed ends where the next one begins; nothing after it is lost, and the
