@@ -128,8 +128,86 @@ const std::string_view* firstValue(std::span<const Field> codes, std::int64_t co
     return nullptr;
 }
 
+// By kind of record: the codes whose values the import reads as numbers, and the codes a record of the
+// kind holds at most once (its handle and layer among them).
+struct KindCodes {
+    std::string_view type;
+    std::span<const std::int64_t> numbers, singles;
+};
+
+const KindCodes* kindCodes(std::string_view type) {
+    static constexpr std::int64_t lineNumbers[] = {10, 20, 11, 21, 210, 220, 230},
+                                  lineSingles[] = {5, 8, 10, 20, 11, 21, 210, 220, 230},
+                                  lwpolylineNumbers[] = {10, 20, 42, 70, 210, 220, 230},
+                                  lwpolylineSingles[] = {5, 8, 70, 90, 210, 220, 230},
+                                  polylineNumbers[] = {70, 210, 220, 230},
+                                  polylineSingles[] = {5, 8, 10, 20, 66, 70, 210, 220, 230},
+                                  vertexSingles[] = {5, 8, 10, 20, 42, 70},
+                                  circleNumbers[] = {10, 20, 40, 210, 220, 230},
+                                  circleSingles[] = {5, 8, 10, 20, 40, 210, 220, 230},
+                                  arcNumbers[] = {10, 20, 40, 50, 51, 210, 220, 230},
+                                  arcSingles[] = {5, 8, 10, 20, 40, 50, 51, 210, 220, 230},
+                                  ellipseNumbers[] = {10, 20, 11, 21, 40, 41, 42, 210, 220, 230},
+                                  ellipseSingles[] = {5, 8, 10, 20, 11, 21, 40, 41, 42, 210, 220, 230},
+                                  splineNumbers[] = {10, 20, 11, 21, 40, 41, 70, 71, 210, 220, 230},
+                                  splineSingles[] = {5, 8, 70, 71, 72, 73, 74, 210, 220, 230},
+                                  pointNumbers[] = {10, 20, 210, 220, 230},
+                                  pointSingles[] = {5, 8, 10, 20, 210, 220, 230},
+                                  insertNumbers[] = {10, 20, 41, 42, 44, 45, 50, 70, 71, 210, 220, 230},
+                                  insertSingles[] = {5, 8, 2, 10, 20, 41, 42, 44, 45, 50, 70, 71, 210, 220, 230},
+                                  blockSingles[] = {5, 8, 2, 3, 70, 10, 20};
+    static constexpr KindCodes kinds[] = {
+        {"LINE", lineNumbers, lineSingles},
+        {"LWPOLYLINE", lwpolylineNumbers, lwpolylineSingles},
+        {"POLYLINE", polylineNumbers, polylineSingles},
+        {"VERTEX", {}, vertexSingles},
+        {"CIRCLE", circleNumbers, circleSingles},
+        {"ARC", arcNumbers, arcSingles},
+        {"ELLIPSE", ellipseNumbers, ellipseSingles},
+        {"SPLINE", splineNumbers, splineSingles},
+        {"POINT", pointNumbers, pointSingles},
+        {"INSERT", insertNumbers, insertSingles},
+        {"BLOCK", {}, blockSingles},
+    };
+    for (const KindCodes& kind : kinds)
+        if (kind.type == type) return &kind;
+    return nullptr;
+}
+
+// The codes a record of the type holds at most once (its handle and layer, and the single numbers of the
+// kinds the import draws): a second pair of one of them is where the data of a record whose start line was
+// lost begins. End markers hold no coordinates, so a coordinate in one begins such data too.
+class SingleCodes {
+public:
+    explicit SingleCodes(std::string_view type) : codes_(singleCodes(type)), endMarker_(type == "SEQEND" || type == "ENDBLK") {}
+    bool foreign(std::int64_t code) {
+        if (endMarker_ && code >= 10 && code <= 39) return true;
+        for (size_t i = 0; i < codes_.size(); ++i) {
+            if (codes_[i] != code) continue;
+            const std::uint32_t bit = std::uint32_t{1} << i;
+            if (seen_ & bit) return true;
+            seen_ |= bit;
+            return false;
+        }
+        return false;
+    }
+
+private:
+    std::span<const std::int64_t> codes_;
+    bool endMarker_;
+    std::uint32_t seen_ = 0;
+
+    static std::span<const std::int64_t> singleCodes(std::string_view type) {
+        static constexpr std::int64_t common[] = {5, 8};
+        const KindCodes* kind = kindCodes(type);
+        return kind ? kind->singles : common;
+    }
+};
+
 // The walk over the pairs that fills the flat document: every pair is checked (also after EOF) and
-// looked at for the units; records between the section markers become spans.
+// looked at for the units; records between the section markers become spans. A container that is not
+// closed ends where the next one of its level begins (a section at the next SECTION or EOF; a table, block
+// or polyline also at the end of its section) and keeps what it holds; the report notes it.
 class FlatReader {
 public:
     FlatReader(std::string_view text, FlatDocument& doc) : text_(text), pairs_(text), doc_(doc) { advance(); }
@@ -137,40 +215,67 @@ public:
     void run() {
         while (current_) {
             const RawPair pair = take();
-            if (pair.code != 0) continue;
+            if (pair.code != 0) {
+                stray(pair.code);
+                continue;
+            }
+            strayRun_ = false;
             scratch_.clear();
             const std::string_view value = decoded(pair.value, scratch_);
             if (value == "SECTION") {
-                endPolyline();
-                if (current_ && current_->code == 2) section_ = std::string(decoded(take().value, scratch_));
+                endSection();
+                inSection_ = true;
+                if (current_ && current_->code == 2) {
+                    section_ = std::string(decoded(take().value, scratch_));
+                } else {
+                    section_.clear();
+                    ++doc_.lost[std::string(unnamedSectionLabel)];
+                }
                 continue;
             }
             if (value == "ENDSEC") {
-                endPolyline();
+                endContainers();
                 section_.clear();
+                inSection_ = false;
                 continue;
             }
             if (value == "EOF") {
-                endPolyline();
+                endSection();
                 while (current_) take();
                 return;
             }
-            if (section_ == "HEADER") continue;
+            if (inSection_ && section_ == "HEADER") continue;
             RecordSpan record;
             record.type = decoded(pair.value, *doc_.decodedTypes);
             record.begin = current_ ? current_->start : text_.size();
-            while (current_ && current_->code != 0) take();
+            const bool drawing = inSection_ && (section_ == "BLOCKS" || section_ == "ENTITIES");
+            SingleCodes single(drawing ? record.type : std::string_view());
+            while (current_ && current_->code != 0 && !(drawing && single.foreign(current_->code))) take();
             record.end = current_ ? current_->start : text_.size();
-            if (!current_ && (section_ == "BLOCKS" || section_ == "ENTITIES")) {
-                cutOff(record);
-                return;
+            const bool foreign = current_ && current_->code != 0;
+            if (foreign) {
+                // The rest up to the next record belongs to a record whose start is missing; the record
+                // itself ended whole before it.
+                ++doc_.lost[std::string(strayDataLabel)];
+                strayRun_ = true;
+                while (current_ && current_->code != 0) take();
             }
-            if (section_ == "TABLES") {
+            if (!current_ && drawing && !foreign) {
+                cutOff(record);
+                break;
+            }
+            if (!inSection_) {
+                // One that runs into the end of the text is what is left of a cut EOF: the missing EOF says it.
+                if (current_) ++doc_.lost[outsideSectionLabel(record.type)];
+            } else if (section_ == "TABLES") {
                 table(record);
-            } else if (section_ == "BLOCKS" || section_ == "ENTITIES") {
+            } else if (drawing) {
                 entity(record);
             }
         }
+        // The text ended without EOF: it may have been cut short.
+        endSection();
+        ++doc_.noted[std::string(missingEOFLabel)];
     }
 
 private:
@@ -183,6 +288,7 @@ private:
     FieldReader reader_;
     std::vector<Field> fields_;
     std::string section_;
+    bool inSection_ = false, tableOpen_ = false, strayRun_ = false;
     std::optional<std::string> blockName_;
     FlatBlock block_;
     std::optional<RecordSpan> polyline_;
@@ -212,6 +318,40 @@ private:
         return out;
     }
 
+    // A pair outside any record: header variables, comments (999) and the data of sections this reader
+    // does not read are in place; elsewhere it is data whose record start is missing, counted once a run.
+    void stray(std::int64_t code) {
+        if (code == 999 || strayRun_) return;
+        if (inSection_ && section_ != "TABLES" && section_ != "BLOCKS" && section_ != "ENTITIES") return;
+        strayRun_ = true;
+        ++doc_.lost[std::string(strayDataLabel)];
+    }
+
+    void note(std::string_view label) { ++doc_.noted[std::string(label)]; }
+
+    // The end of a section (its ENDSEC, or where it was not closed) ends what it holds.
+    void endContainers() {
+        endPolyline();
+        if (tableOpen_) note(unendedTableLabel);
+        tableOpen_ = false;
+        endBlock();
+    }
+    // A section still open at the next SECTION, at EOF or at the end of the text ends there.
+    void endSection() {
+        endContainers();
+        if (inSection_) note(unendedSectionLabel);
+        inSection_ = false;
+        section_.clear();
+    }
+    // A block without its ENDBLK ends where the next block or its section begins, with what it holds.
+    void endBlock() {
+        if (!blockName_) return;
+        note(unendedBlockLabel);
+        doc_.blocks[*blockName_] = std::move(block_);
+        blockName_.reset();
+        block_ = FlatBlock{};
+    }
+
     const std::vector<Field>& fieldsOf(const RecordSpan& record) {
         fields_.clear();
         reader_.clear();
@@ -220,6 +360,12 @@ private:
     }
 
     void table(const RecordSpan& record) {
+        if (record.type == "TABLE") {
+            if (tableOpen_) note(unendedTableLabel);
+            tableOpen_ = true;
+            return;
+        }
+        if (record.type == "ENDTAB") tableOpen_ = false;
         if (record.type != "LAYER") return;
         const std::vector<Field>& fields = fieldsOf(record);
         const std::string_view* name = firstValue(fields, 2);
@@ -237,12 +383,14 @@ private:
 
     // The last record ran into the end of the text: what it was is kept for the report, the record
     // (or the polyline it belongs to) is not stored. A SEQEND or ENDBLK lost nothing and closes as usual;
-    // a polyline that another record had already ended stays.
+    // a polyline that another record ends stays.
     void cutOff(const RecordSpan& record) {
         if (record.type == "SEQEND" || record.type == "ENDBLK") {
             entity(record);
-        } else if (polyline_ && (record.type == "VERTEX" || record.type == "POLYLINE")) {
+        } else if (polyline_ && record.type == "VERTEX") {
             doc_.cutOff = std::string(polyline_->type);
+            polyline_.reset();
+            vertices_.clear();
         } else {
             endPolyline();
             doc_.cutOff = std::string(record.type);
@@ -253,7 +401,7 @@ private:
     // has, and is counted for the report.
     void endPolyline() {
         if (!polyline_) return;
-        ++doc_.unendedPolylines;
+        note(unendedPolylineLabel);
         finishPolyline();
     }
 
@@ -269,6 +417,7 @@ private:
     void entity(const RecordSpan& record) {
         if (polyline_ && record.type != "VERTEX" && record.type != "SEQEND") endPolyline();
         if (record.type == "BLOCK") {
+            endBlock();
             const std::vector<Field>& fields = fieldsOf(record);
             const std::string_view* name = firstValue(fields, 2);
             blockName_ = name ? std::string(*name) : std::string();
@@ -282,7 +431,12 @@ private:
             polyline_ = record;
             vertices_.clear();
         } else if (record.type == "VERTEX" && polyline_) {
-            vertices_.emplace_back(record.begin, record.end);
+            // A vertex record without a single pair is a marker, not a vertex at the origin.
+            if (record.begin == record.end) {
+                ++doc_.lost[emptyRecordLabel(record.type)];
+            } else {
+                vertices_.emplace_back(record.begin, record.end);
+            }
         } else if (record.type == "SEQEND") {
             if (polyline_) finishPolyline();
         } else {
@@ -295,6 +449,8 @@ private:
             block_.entities.push_back(record);
         } else if (section_ == "ENTITIES") {
             doc_.entities.push_back(record);
+        } else {
+            ++doc_.lost[outsideBlockLabel(record.type)];
         }
     }
 };
@@ -343,7 +499,8 @@ Document parse(std::string_view bytes) {
     doc.units = flat.units;
     doc.layers = flat.layers;
     doc.cutOff = flat.cutOff;
-    doc.unendedPolylines = flat.unendedPolylines;
+    doc.noted = flat.noted;
+    doc.lost = flat.lost;
     doc.unitsRead = flat.unitsRead;
     FieldReader reader;
     std::vector<Field> fields;
@@ -420,21 +577,13 @@ bool numbersRead(std::span<const Field> codes, std::span<const std::int64_t> num
 }
 
 std::span<const std::int64_t> numberCodes(std::string_view type) {
-    static constexpr std::int64_t line[] = {10, 20, 11, 21, 230}, lwpolyline[] = {10, 20, 42, 70, 230},
-                                  polyline[] = {70, 230}, circle[] = {10, 20, 40, 230},
-                                  arc[] = {10, 20, 40, 50, 51, 230}, ellipse[] = {10, 20, 11, 21, 40, 41, 42, 230},
-                                  spline[] = {10, 20, 11, 21, 40, 41, 70, 71, 230}, point[] = {10, 20, 230},
-                                  insert[] = {10, 20, 41, 42, 44, 45, 50, 70, 71};
-    if (type == "LINE") return line;
-    if (type == "LWPOLYLINE") return lwpolyline;
-    if (type == "POLYLINE") return polyline;
-    if (type == "CIRCLE") return circle;
-    if (type == "ARC") return arc;
-    if (type == "ELLIPSE") return ellipse;
-    if (type == "SPLINE") return spline;
-    if (type == "POINT") return point;
-    if (type == "INSERT") return insert;
-    return {};
+    const KindCodes* kind = kindCodes(type);
+    return kind ? kind->numbers : std::span<const std::int64_t>();
+}
+
+bool hasExtrusion(std::string_view type) {
+    const std::span<const std::int64_t> codes = numberCodes(type);
+    return std::find(codes.begin(), codes.end(), 230) != codes.end();
 }
 
 std::vector<double> nums(const std::vector<Pair>& codes, std::int64_t code) {

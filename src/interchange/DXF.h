@@ -51,9 +51,13 @@ struct Document {
     // section, with no code-0 pair after the record's last pair (a POLYLINE still waiting for its SEQEND
     // counts as that record). Such a record is neither stored nor dropped in silence. Empty when none.
     std::string cutOff;
-    // POLYLINE records without their SEQEND: each ends where the next record begins (another entity, the
-    // end of its block or section) and is kept with the vertices it has.
-    int unendedPolylines = 0;
+    // What the file left out without a loss, by report label: containers that were not closed (a SECTION,
+    // TABLE, BLOCK or POLYLINE ends where the next one of its level begins, or its section or the file
+    // ends, and keeps what it holds) and a missing EOF.
+    std::map<std::string, int> noted;
+    // What the damage of the structure lost, by report label: data whose record start is missing, records
+    // outside any section or (in BLOCKS) any block, sections without a name, vertices without any data.
+    std::map<std::string, int> lost;
 };
 
 // Reads the bytes (UTF-8, else ISO Latin-1). Throws CAMError for a binary DXF, for a group-code line
@@ -89,7 +93,7 @@ struct FlatDocument {
     std::vector<RecordSpan> entities;
     std::vector<std::pair<std::size_t, std::size_t>> vertexSpans;
     std::string cutOff;  // as Document::cutOff
-    int unendedPolylines = 0;  // as Document::unendedPolylines
+    std::map<std::string, int> noted, lost;  // as Document::noted and Document::lost
     std::string_view text;
     std::shared_ptr<const std::string> decodedText;          // the Latin-1 text as UTF-8, when it was
     std::shared_ptr<std::deque<std::string>> decodedTypes;   // record types that held escapes
@@ -117,7 +121,10 @@ std::vector<double> numbers(std::span<const Field> codes, std::int64_t code);
 bool numbersRead(std::span<const Field> codes, std::span<const std::int64_t> numeric);
 // The codes whose values the import reads as numbers, by entity type (LINE, LWPOLYLINE, POLYLINE, CIRCLE,
 // ARC, ELLIPSE, SPLINE, POINT, INSERT; none for the others), and those of a POLYLINE's VERTEX records.
+// Every kind that has them holds its extrusion direction in 210, 220 and 230.
 std::span<const std::int64_t> numberCodes(std::string_view type);
+// Whether the kind of entity carries an extrusion direction.
+bool hasExtrusion(std::string_view type);
 inline constexpr std::int64_t vertexNumberCodes[] = {10, 20, 42};
 
 // The value of the entity's first pair with the code as a finite number; the default otherwise.
@@ -134,6 +141,22 @@ std::optional<std::int64_t> integer(std::string_view value);
 std::string unescapeDXF(std::string_view value);
 // The escape pattern: a backslash or underscore, "U+" and four hexadecimal digits (captured).
 const std::regex& unicodeEscape();
+
+// The labels of the structure's damage in the import report.
+inline constexpr std::string_view unendedPolylineLabel = "POLYLINE bez SEQEND (zakończona przed następnym obiektem)";
+inline constexpr std::string_view unendedBlockLabel =
+    "BLOCK bez ENDBLK (zakończony przed następnym blokiem lub końcem sekcji)";
+inline constexpr std::string_view unendedTableLabel =
+    "TABLE bez ENDTAB (zakończona przed następną tabelą lub końcem sekcji)";
+inline constexpr std::string_view unendedSectionLabel = "SECTION bez ENDSEC (zakończona przed następną sekcją)";
+inline constexpr std::string_view missingEOFLabel = "brak EOF (plik mógł zostać ucięty)";
+inline constexpr std::string_view strayDataLabel = "dane bez początku rekordu";
+inline constexpr std::string_view unnamedSectionLabel = "SECTION bez nazwy";
+// A record that holds no pair at all.
+inline std::string emptyRecordLabel(std::string_view type) { return std::string(type) + " bez danych"; }
+// A record outside any section, and one in the BLOCKS section outside any block.
+inline std::string outsideSectionLabel(std::string_view type) { return std::string(type) + " poza sekcją"; }
+inline std::string outsideBlockLabel(std::string_view type) { return std::string(type) + " poza blokiem"; }
 
 // The note for the import report when $INSUNITS has a value that is no integer.
 inline constexpr std::string_view unreadUnitsNote = "Jednostek pliku nie można odczytać — przyjęto milimetry.";

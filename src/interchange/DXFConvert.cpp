@@ -91,7 +91,7 @@ void EntityConverter::convert(const EntityView& entity, const Affine2& T, std::v
         polyline(std::move(vertices), (flags & 1) != 0, T, mirror, out);
     } else if (type == "CIRCLE") {
         const double r = entity.num(40);
-        if (!(r > 0)) throw OutOfRange{};
+        if (!(r > 0)) throw NoSize{};
         const double cx = entity.num(10), cy = entity.num(20);
         if (T.isSimilarity()) {
             Emission e;
@@ -123,7 +123,7 @@ void EntityConverter::convert(const EntityView& entity, const Affine2& T, std::v
 
 void EntityConverter::arc(const EntityView& entity, const Affine2& T, bool mirror, std::vector<Emission>& out) const {
     const double cx = entity.num(10), cy = entity.num(20), r = entity.num(40);
-    if (!(r > 0)) throw OutOfRange{};
+    if (!(r > 0)) throw NoSize{};
     // Angles reduced to one turn first, so any finite pair gives a sweep in (0, 360].
     const double a0 = std::fmod(entity.num(50), 360.0);
     double sweep = std::fmod(std::fmod(entity.num(51), 360.0) - a0, 360.0);
@@ -157,7 +157,8 @@ void EntityConverter::ellipse(const EntityView& entity, const Affine2& T, bool m
                               std::vector<Emission>& out) const {
     const double cx = entity.num(10), cy = entity.num(20);
     const double mx = entity.num(11), my = entity.num(21), q = entity.num(40, 1);
-    if (!(std::hypot(mx, my) > 0)) throw OutOfRange{};
+    // No axis, or a minor axis the document cannot hold beside the major one: a flat ellipse.
+    if (!(std::hypot(mx, my) > 0) || std::fabs(q) <= writtenRelativeStep) throw NoSize{};
     const double turn = 2 * std::numbers::pi;
     const double t0 = std::fmod(entity.num(41, 0), turn);
     double span = std::fmod(std::fmod(entity.num(42, turn), turn) - t0, turn);

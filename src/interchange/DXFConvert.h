@@ -45,8 +45,8 @@ struct EntityView {
 
 // Turns entities into objects: coordinates mirrored by a negative extrusion, scaled by the file's factor,
 // then mapped through the walk's T. An entity that draws nothing is passed to `skip` with its label;
-// OutOfRange is thrown for geometry without size (a radius or axis that is not positive) or an arc too
-// flat to sample.
+// NoSize is thrown for geometry without size (a radius or axis that is not positive, a flat ellipse) and
+// OutOfRange for a bulge too large to sample.
 class EntityConverter {
 public:
     EntityConverter(double scale, std::function<void(std::string_view)> skip) : s_(scale), skip_(std::move(skip)) {}

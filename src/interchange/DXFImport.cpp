@@ -46,8 +46,8 @@ std::string cutOffLabel(std::string_view type) { return std::string(type) + " ur
 std::string outOfRangeLabel(std::string_view type) { return std::string(type) + " poza zakresem"; }
 // The label of an entity whose points are all one point in the document.
 std::string sizelessLabel(std::string_view type) { return std::string(type) + " bez rozmiaru"; }
-// The note of POLYLINE records without their SEQEND, kept up to the next record.
-inline constexpr std::string_view unendedPolylineLabel = "POLYLINE bez SEQEND (zakończona przed następnym obiektem)";
+// The label of an entity whose extrusion direction is not ±Z: it stands outside the drawing's plane.
+std::string offPlaneLabel(std::string_view type) { return std::string(type) + " poza płaszczyzną rysunku"; }
 
 // The flat data of an import lives in spans of the pooled heap where it can: freed before or as the
 // document nodes are built, its memory, already backed, takes the nodes' first blocks.
@@ -93,6 +93,12 @@ public:
 
     std::map<std::string, int, std::less<>> skipped;
 
+    // Whether some entity was skipped for a damage of the file (a number that does not read, a record
+    // without data).
+    bool damaged() const { return damaged_; }
+    // Whether the walk kept any object.
+    bool madeObjects() const { return !objects_.empty(); }
+
     void walk(const std::vector<DXF::RecordSpan>& entities, const Affine2& T, const std::string& inherited, int depth) {
         if (depth > 15) throw CAMError("Zbyt głęboko zagnieżdżone bloki DXF.");
         // Each depth reads into its own buffers, so a block walked from an INSERT leaves the caller's alone.
@@ -110,6 +116,12 @@ public:
             }
             const EntityView entity{record.type, scratch.codes,
                                     std::span<const std::vector<DXF::Field>>(scratch.vertices.data(), record.vertexCount)};
+            // A record without a single pair is a marker left over, not an object with every value taken
+            // by default.
+            if (record.begin == record.end && record.vertexCount == 0) {
+                skip(DXF::emptyRecordLabel(entity.type), true);
+                continue;
+            }
             const std::string_view* own = entity.first(8);
             std::string_view layer = own ? *own : std::string_view("0");
             if (layer == "0" && !inherited.empty()) layer = inherited;
@@ -118,7 +130,11 @@ public:
                 continue;
             }
             if (!entity.numbersRead()) {
-                skip(unreadNumberLabel(entity.type));
+                skip(unreadNumberLabel(entity.type), true);
+                continue;
+            }
+            if (!inDrawingPlane(entity)) {
+                skip(offPlaneLabel(entity.type));
                 continue;
             }
             scratch.out.clear();
@@ -126,6 +142,9 @@ public:
                 converter_.convert(entity, T, scratch.out);
             } catch (const OutOfRange&) {
                 skip(outOfRangeLabel(entity.type));
+                continue;
+            } catch (const NoSize&) {
+                skip(sizelessLabel(entity.type));
                 continue;
             }
             for (Emission& e : scratch.out) place(entity.type, e, layer);
@@ -463,6 +482,7 @@ private:
     SpanVector<V> joinedPoints_;
     std::set<std::string> removedIDs_;
     size_t added_ = 0;
+    bool damaged_ = false;
 
     // Drops the pieces joined away and the points of the joined ones from the pools, in place (objects
     // and points only move towards the front), then lets the object list go down to what stays.
@@ -494,7 +514,16 @@ private:
         points_.shrink_to_fit();
     }
 
-    void skip(std::string_view label) {
+    // Whether an entity lies in the drawing's plane: its extrusion direction (210, 220, 230; +Z when not
+    // given) is +Z or −Z (which mirrors it), to the precision the document holds.
+    static bool inDrawingPlane(const EntityView& entity) {
+        if (!DXF::hasExtrusion(entity.type)) return true;
+        const double nx = entity.num(210, 0), ny = entity.num(220, 0), nz = entity.num(230, 1);
+        return nz != 0 && std::hypot(nx, ny) <= writtenRelativeStep * std::fabs(nz);
+    }
+
+    void skip(std::string_view label, bool damage = false) {
+        damaged_ = damaged_ || damage;
         if (recording_) {
             recording_->skips.emplace_back(label);  // counted with each copy
             return;
@@ -513,7 +542,11 @@ private:
         const std::string_view* name = entity.first(2);
         const auto block = name ? doc_.blocks.find(std::string(*name)) : doc_.blocks.end();
         if (!entity.numbersRead() || (block != doc_.blocks.end() && !block->second.baseRead)) {
-            skip(unreadNumberLabel(entity.type));
+            skip(unreadNumberLabel(entity.type), true);
+            return;
+        }
+        if (!inDrawingPlane(entity)) {
+            skip(offPlaneLabel(entity.type));
             return;
         }
         if (block == doc_.blocks.end()) {
@@ -521,8 +554,11 @@ private:
             return;
         }
         const double sx = entity.num(41, 1), sy = entity.num(42, 1), theta = entity.num(50);
-        // A zero scale flattens the block into lines or a point: nothing of it can be machined.
-        if (sx == 0 || sy == 0) {
+        // A −Z extrusion mirrors the insert's own plane: its point, turn and array lie mirrored in X.
+        const Affine2 mirror = entity.num(230, 1) < 0 ? Affine2{-1, 0, 0, 1, 0, 0} : Affine2{};
+        // A scale of 0 flattens the block into lines or a point, and so does one the document cannot tell
+        // from 0 beside the other axis: nothing of it can be machined.
+        if (flattens(Affine2::insert(V(), sx, sy, theta).then(mirror).then(T))) {
             skip("INSERT ze skalą 0");
             return;
         }
@@ -544,7 +580,7 @@ private:
             Affine2 L = linear;
             L.e = linear.a * (-base.x * s_) + linear.c * (-base.y * s_) + (ix + ax) * s_;
             L.f = linear.b * (-base.x * s_) + linear.d * (-base.y * s_) + (iy + ay) * s_;
-            return L.then(T);
+            return L.then(mirror).then(T);
         };
         // The copies of an array differ only by where they lie. A block without inserts of its own is read
         // and converted once; every copy is that first one moved, so the block's text is not read again.
@@ -570,7 +606,8 @@ private:
                 return;
             }
             // The move of the copy in the drawing: the offset through the insert's own frame and T.
-            const auto [ax, ay] = offset(r, k);
+            const auto [ox, oy] = offset(r, k);
+            const double ax = mirror.a * ox, ay = oy;
             replay(*recording, T.a * ax * s_ + T.c * ay * s_, T.b * ax * s_ + T.d * ay * s_);
         };
         // Every copy after the first, in row order.
@@ -831,6 +868,14 @@ private:
 
 namespace {
 
+// The refusal of a drawing whose every object was lost to the damage of the file: what was noted and
+// skipped, as the report lists them.
+std::string damagedMessage(const DXFImportReport& report) {
+    std::map<std::string, int> damage = report.skipped;
+    damage.insert(report.noted.begin(), report.noted.end());
+    return "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: " + DXFImportReport::counted(damage) + ".";
+}
+
 // The report's unit line for a drawing not in millimetres: the file's unit, the drawing's and the factor
 // between them (none when the file is in the drawing's unit); a file without units is said to be taken
 // as millimetres first.
@@ -846,6 +891,7 @@ std::string drawingUnitNote(long long fileUnits, const Project& project, double 
 }  // namespace
 
 DXFImportReport importDXF(Project& project, std::string_view data, bool joinPieces) {
+    if (data.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos) throw CAMError(std::string(dxfEmptyMessage));
     // The document as it was, put back when the drawing would take it past the project size limit (such
     // a project would save, but never load again) or when its nodes cannot all be built.
     const std::string before = project.data();
@@ -888,7 +934,11 @@ DXFImportReport importDXF(Project& project, std::string_view data, bool joinPiec
             std::vector<DXF::RecordSpan>().swap(doc.entities);  // read; the flat objects hold the drawing now
             report.skipped.insert(importer.skipped.begin(), importer.skipped.end());
             if (!doc.cutOff.empty()) ++report.skipped[cutOffLabel(doc.cutOff)];
-            if (doc.unendedPolylines > 0) report.noted[std::string(unendedPolylineLabel)] = doc.unendedPolylines;
+            for (const auto& [label, count] : doc.lost) report.skipped[label] += count;
+            report.noted = doc.noted;
+            // A drawing whose every object was lost to the file's damage is refused, naming the damage.
+            const bool damaged = importer.damaged() || !doc.cutOff.empty() || !doc.lost.empty() || !doc.noted.empty();
+            if (damaged && !importer.madeObjects()) throw CAMError(damagedMessage(report));
             if (joinPieces) {
                 const std::optional<int> joined = importer.joinFlat();
                 report.joined = joined.value_or(0);

@@ -28,6 +28,8 @@ struct DXFImportReport {
 
     // The lines for the user, joined with "\n".
     std::string text() const;
+    // Labels with their counts ("TEXT ×2"), in ascending label order, joined with ", ".
+    static std::string counted(const std::map<std::string, int>& labels);
 };
 
 // A planar affine map (x, y) → (a·x + c·y + e, b·x + d·y + f).
@@ -54,6 +56,9 @@ inline constexpr long long maxDXFVisits = 10'000'000;
 // Objects reaching this far from the origin (mm) are skipped.
 inline constexpr double dxfRangeLimit = 10'000'000;
 
+// The refusal of a file that holds nothing but white space.
+inline constexpr std::string_view dxfEmptyMessage = "Plik DXF jest pusty.";
+
 // The refusal of a drawing that would take the project past Project::maxBytes in either format.
 inline constexpr std::string_view dxfProjectTooLargeMessage = "Projekt byłby większy niż 50 MB.";
 
@@ -62,9 +67,12 @@ inline constexpr std::string_view dxfProjectTooLargeMessage = "Projekt byłby wi
 // number that does not read ("LINE z nieprawidłową liczbą"), the record the end of a cut-off file broke
 // ("LINE urwany na końcu pliku"), inserts scaled by 0 ("INSERT ze skalą 0"), objects whose points are all
 // one point in the document ("LWPOLYLINE bez rozmiaru") and splines whose control data cannot make a curve
-// (with the reason: "SPLINE z malejącymi węzłami"). A POLYLINE without its SEQEND is kept up to the next
-// record and noted. Consecutive vertices that are one point in the document are merged. Throws the
-// reader's CAMError, "Zbyt głęboko zagnieżdżone bloki DXF.", "Plik DXF zawiera zbyt wiele wstawień
+// (with the reason: "SPLINE z malejącymi węzłami"), objects whose extrusion is not ±Z ("CIRCLE poza
+// płaszczyzną rysunku") and what the reader found lost to a damaged structure. A container without its
+// end (a POLYLINE without SEQEND, a BLOCK without ENDBLK ...) is kept up to the next one and noted.
+// Consecutive vertices that are one point in the document are merged. Throws dxfEmptyMessage for a file of
+// white space, "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: " with what was lost
+// when damage left no object, the reader's CAMError, "Zbyt głęboko zagnieżdżone bloki DXF.", "Plik DXF zawiera zbyt wiele wstawień
 // bloków.", the object-count refusal, dxfProjectTooLargeMessage (as soon as what the walk has made,
 // counted in the fewest bytes it can take in the saved project as the writers format it, passes the
 // limit; and when the elements to be written, counted after the join, would: before any of it is in the

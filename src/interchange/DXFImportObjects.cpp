@@ -70,6 +70,17 @@ bool samePointAsWritten(const V& p, const V& q) {
     return std::hypot(asWritten(p.x) - asWritten(q.x), asWritten(p.y) - asWritten(q.y)) < 1e-12;
 }
 
+bool flattens(const Affine2& map) {
+    // The singular values of [a c; b d], taken on the entries divided by the largest (no overflow):
+    // σmax² = (F² + √(F⁴ − 4·det²)) / 2 and σmin·σmax = |det|.
+    const double largest = std::max({std::fabs(map.a), std::fabs(map.b), std::fabs(map.c), std::fabs(map.d)});
+    if (!(largest > 0)) return true;
+    const double a = map.a / largest, b = map.b / largest, c = map.c / largest, d = map.d / largest;
+    const double f2 = a * a + b * b + c * c + d * d, det = std::fabs(a * d - b * c);
+    const double maxSquared = (f2 + std::sqrt(std::max(0.0, f2 * f2 - 4 * det * det))) / 2;
+    return det <= writtenRelativeStep * maxSquared;
+}
+
 // The bytes serializedBytesAtMost gives for element(object, id): what the object adds to the saved
 // project, exactly, from the lengths of its number texts.
 size_t elementBytes(Emission::Kind kind, bool closed, std::span<const V> points, double diameter, long long degree,

@@ -12,8 +12,18 @@
 
 namespace qv::dxfimport {
 
-// An entity whose geometry leaves the drawing range or has no size: skipped and counted.
+// An entity whose geometry leaves the drawing range: skipped and counted.
 struct OutOfRange {};
+// An entity whose geometry has no size (a radius or axis that is not positive, a flat ellipse): skipped
+// and counted.
+struct NoSize {};
+
+// The smallest size the document holds beside a coordinate, relative to it: it writes 12 significant
+// digits.
+inline constexpr double writtenRelativeStep = 1e-12;
+// Whether the linear part of the map flattens what it maps: it stretches one direction no more than
+// writtenRelativeStep of another (a scale of 0, or of 1e-300, along one axis).
+bool flattens(const Affine2& map);
 
 // Both finite and closer to the origin than dxfRangeLimit.
 bool inRange(double x, double y);
@@ -44,8 +54,8 @@ struct Emission {
     // Throws OutOfRange when some part of the object reaches the range limit or is not finite.
     void check() const {
         if (kind == Kind::circle) {
-            if (!(diameter > 0) || !inRange(centre.x, centre.y) ||
-                !(std::hypot(centre.x, centre.y) + diameter / 2 < dxfRangeLimit))
+            if (!std::isfinite(diameter) || !inRange(centre.x, centre.y) ||
+                !(std::hypot(centre.x, centre.y) + std::fabs(diameter) / 2 < dxfRangeLimit))
                 throw OutOfRange{};
             return;
         }
@@ -65,8 +75,10 @@ struct Emission {
 
     // Merges consecutive polyline vertices that are one point in the document (the arc between them has
     // no chord; the merged vertex takes the bulge of the later one). False when the object has no size: a
-    // polyline left with fewer than two vertices, a spline whose control points are all one point.
+    // polyline left with fewer than two vertices, a spline whose control points are all one point, a circle
+    // whose rim is its centre.
     bool merge() {
+        if (kind == Kind::circle) return diameter > 0 && !samePointAsWritten(centre, V(centre.x + diameter / 2, centre.y));
         if (kind == Kind::spline) {
             for (const V& p : points)
                 if (!samePointAsWritten(p, points.front())) return true;

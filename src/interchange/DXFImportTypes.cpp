@@ -34,6 +34,12 @@ Affine2 Affine2::insert(const V& at, double scaleX, double scaleY, double degree
     return Affine2{cosine * scaleX, sine * scaleX, -sine * scaleY, cosine * scaleY, at.x, at.y};
 }
 
+std::string DXFImportReport::counted(const std::map<std::string, int>& labels) {
+    std::string out;
+    for (const auto& [label, count] : labels) out += (out.empty() ? "" : ", ") + label + " ×" + std::to_string(count);
+    return out;
+}
+
 std::string DXFImportReport::text() const {
     std::vector<std::string> lines;
     if (!created.empty() || !skipped.empty()) {
@@ -43,12 +49,6 @@ std::string DXFImportReport::text() const {
     }
     if (joined > 0) lines.push_back("Połączono w kontury: " + std::to_string(joined));
     if (!unitNote.empty()) lines.push_back(unitNote);
-    // Labels with their counts, in ascending label order (std::map).
-    auto counted = [](const std::map<std::string, int>& labels) {
-        std::string out;
-        for (const auto& [label, count] : labels) out += (out.empty() ? "" : ", ") + label + " ×" + std::to_string(count);
-        return out;
-    };
     if (!noted.empty()) lines.push_back("Zaimportowano z uwagą: " + counted(noted));
     if (!skipped.empty()) {
         std::string line = "Pominięto: ";

@@ -117,7 +117,8 @@ TEST(InterchangeCommands, HeaderOnlyFilesReportAndBinaryFilesAreRefusedUnchanged
     };
     for (const Case& c : {Case{dxfFile({}), "Import DXF: plik.dxf", "Plik nie zawiera geometrii (tylko nagłówek i tabele).", true},
                           Case{std::string("AutoCAD Binary DXF\r\n\x1a\0", 22), "Nie można wykonać operacji",
-                               "Binarny DXF nie jest obsługiwany — zapisz plik jako DXF ASCII.", false}}) {
+                               "Binarny DXF nie jest obsługiwany — zapisz plik jako DXF ASCII.", false},
+                          Case{"", "Nie można wykonać operacji", "Plik DXF jest pusty.", false}}) {
         SCOPED_TRACE(c.informative);
         Commands f;
         const size_t steps = f.session.history().undoGroups();

@@ -45,6 +45,12 @@ TEST(SessionFiles, FailedLoadKeepsTheDocumentAndItsHistory) {
     writeAll(f.folder / "rysunek.DXF", "0\nSECTION\n2\nENTITIES\n0\nLINE\nLINE\n10\n");
     EXPECT_EQ(thrownMessage([&] { f.session.load(f.folder / "rysunek.DXF"); }),
               "To nie jest poprawny plik DXF (wiersz 7).");
+    // An empty drawing, and one whose every object the damage took, are refused, never opened empty.
+    writeAll(f.folder / "pusty.dxf", "");
+    EXPECT_EQ(thrownMessage([&] { f.session.load(f.folder / "pusty.dxf"); }), "Plik DXF jest pusty.");
+    writeAll(f.folder / "urwany.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n1\n20\n1\n11\n");
+    EXPECT_TRUE(thrownMessage([&] { f.session.load(f.folder / "urwany.dxf"); })
+                    .starts_with("Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: LINE urwany"));
     writeAll(f.folder / "model.stl", "solid x\nendsolid x\n");
     EXPECT_EQ(thrownMessage([&] { f.session.load(f.folder / "model.stl"); }),
               "To nie jest poprawny plik STL (binarny ani tekstowy).");

@@ -1,5 +1,5 @@
 // The import against ezdxf's own reading of the same files: LWPOLYLINE bulges, INSERT arrays (turned and
-// stretched), ELLIPSE and SPLINE flattened by ezdxf must lie within 0.01 mm of what we import.
+// stretched, mirrored by a −Z extrusion), ELLIPSE and SPLINE flattened by ezdxf must lie within 0.01 mm of what we import.
 #include <gtest/gtest.h>
 
 #include "DXFTestSupport.h"
@@ -106,6 +106,10 @@ TEST(DXFImportOracle, EzdxfFlatteningMatchesOurImport) {
          {"0", "INSERT", "100", "AcDbEntity", "100", "AcDbBlockReference", "2", "K", "10", "20", "20", "5", "41", "1.5", "42", "1.5", "50", "30", "70", "3", "71", "2",
           "44", "12", "45", "9",
           "0", "INSERT", "100", "AcDbEntity", "100", "AcDbBlockReference", "2", "K", "10", "-40", "20", "0", "41", "2", "42", "0.5", "50", "15"},
+         arcBlock},
+        {"INSERT with a −Z extrusion, turned and as an array",
+         {"0", "INSERT", "100", "AcDbEntity", "100", "AcDbBlockReference", "2", "K", "10", "20", "20", "5", "41", "1.5", "42", "1.5", "50", "30", "70", "2", "71", "2",
+          "44", "12", "45", "9", "210", "0", "220", "0", "230", "-1"},
          arcBlock},
         {"ELLIPSE",
          {"0", "ELLIPSE", "100", "AcDbEntity", "100", "AcDbEllipse", "10", "5", "20", "1", "11", "20", "21", "5", "40", "0.4", "41", "0", "42", "6.283185307179586",

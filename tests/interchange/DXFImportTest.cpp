@@ -1,6 +1,7 @@
 // DXF import into a project: ids, layers, inserts, limits, ranges, the report and touching pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <set>
@@ -14,6 +15,7 @@
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "interchange/DXF.h"
 #include "interchange/DXFImport.h"
 #include "interchange/JoinPieces.h"
 
@@ -108,15 +110,22 @@ TEST(DXFImport, UnitsThatDoNotReadAreNoted) {
 
 TEST(DXFImport, SkippedLabels) {
     Project project = Project::blank();
-    const DXFLines entities = {"0", "INSERT", "2", "NOPE", "0", "INSERT",
+    const DXFLines entities = {"0", "INSERT", "2", "NOPE", "0", "INSERT", "8", "0",
                                "0", "POLYLINE", "70", "64", "0", "VERTEX", "10", "1", "0", "SEQEND",
-                               "0", "SPLINE", "71", "3", "10", "1", "20", "1", "0", "HATCH"};
+                               "0", "SPLINE", "71", "3", "10", "1", "20", "1", "0", "HATCH", "8", "0"};
     const DXFImportReport report = importDXF(project, dxfFile(entities), false);
     EXPECT_EQ(report.skipped, (std::map<std::string, int>{{"INSERT bez bloku", 2},
                                                           {"POLYLINE 3D/siatka", 1},
                                                           {"SPLINE bez danych", 1},
                                                           {"HATCH", 1}}));
     EXPECT_TRUE(report.created.empty());
+    // A record without a single pair is no object with every value taken by default.
+    Project empty = Project::blank();
+    const DXFImportReport records =
+        importDXF(empty, dxfFile(DXFLines{"0", "INSERT", "0", "POINT", "0", "LINE"} + dxfLine(0, 0, 1, 0)), false);
+    EXPECT_EQ(records.skipped, (std::map<std::string, int>{{"INSERT bez danych", 1}, {"POINT bez danych", 1},
+                                                           {"LINE bez danych", 1}}));
+    EXPECT_EQ(records.created.size(), 1u);
 }
 
 TEST(DXFImport, OutOfRangeAndSizelessEntitiesAreSkippedAndCounted) {
@@ -126,14 +135,14 @@ TEST(DXFImport, OutOfRangeAndSizelessEntitiesAreSkippedAndCounted) {
                                        "0", "ARC", "10", "0", "20", "0", "40", "-2", "50", "0", "51", "90",
                                        "0", "LWPOLYLINE", "10", "0", "20", "0", "42", "1e300", "10", "1", "20", "0",
                                        "0", "LINE", "10", "inf", "20", "nan", "11", "2", "21", "2"};
-    const DXFImportReport report = importDXF(project, dxfFile(entities, 4), false);
+    const DXFImportReport report = importDXF(project, dxfFile(entities + dxfLine(0, 0, 1, 0), 4), false);
     // "inf" and "nan" are not numbers: the line is no line from a default (0, 0) but a skipped entity.
     EXPECT_EQ(report.skipped, (std::map<std::string, int>{{"LINE poza zakresem", 1},
-                                                          {"CIRCLE poza zakresem", 1},
-                                                          {"ARC poza zakresem", 1},
+                                                          {"CIRCLE bez rozmiaru", 1},
+                                                          {"ARC bez rozmiaru", 1},
                                                           {"LWPOLYLINE poza zakresem", 1},
                                                           {"LINE z nieprawidłową liczbą", 1}}));
-    EXPECT_TRUE(report.created.empty());
+    EXPECT_EQ(report.created.size(), 1u);
     // Scaled by the units, a line well inside in the file's units can leave the range.
     Project metres = Project::blank();
     EXPECT_EQ(importDXF(metres, dxfFile(dxfLine(0, 0, 20000, 0), 6), false).skipped.at("LINE poza zakresem"), 1);
@@ -169,7 +178,7 @@ TEST(DXFImport, EntitiesWithANumberThatDoesNotReadAreSkippedAndCounted) {
         ADD_FAILURE() << "no pair " << code;
         return entity;
     };
-    // Each number of each entity, by its code and which pair of that code it is; 230 is added.
+    // Each number of each entity, by its code and which pair of that code it is (0: a pair added first).
     struct Numbers {
         std::string label;
         DXFLines entity;
@@ -191,13 +200,23 @@ TEST(DXFImport, EntitiesWithANumberThatDoesNotReadAreSkippedAndCounted) {
     };
     for (const std::string bad : {"nan", "inf", "-inf", "1e999", "12abc", "1,5", ""}) {
         std::vector<std::pair<std::string, std::pair<DXFLines, DXFLines>>> cases;
-        for (const Numbers& n : numbers)
-            for (const auto& [code, which] : n.pairs) {
+        for (const Numbers& n : numbers) {
+            // Each code the import reads as a number that the entity does not give yet (the extrusion
+            // direction among them) is added as the first pair after the type.
+            std::vector<std::pair<std::string, int>> pairs = n.pairs;
+            for (const std::int64_t number : DXF::numberCodes(n.label)) {
+                const std::string code = std::to_string(number);
+                bool given = false;
+                for (size_t i = 0; i + 1 < n.entity.size(); i += 2) given = given || n.entity[i] == code;
+                if (!given && std::find(pairs.begin(), pairs.end(), std::pair(code, 0)) == pairs.end()) pairs.emplace_back(code, 0);
+            }
+            for (const auto& [code, which] : pairs) {
                 DXFLines entity = n.entity;
                 if (which == 0) entity.insert(entity.begin() + 2, {code, bad});
                 else entity = with(entity, code, bad, which);
                 cases.push_back({n.label + " " + code + " #" + std::to_string(which), {entity, n.blocks}});
             }
+        }
         cases.push_back({"INSERT of a block whose base is " + bad, {insert, with(block, "10", bad)}});
         for (const auto& [what, texts] : cases) {
             SCOPED_TRACE(what + " = \"" + bad + "\"");
@@ -216,11 +235,10 @@ TEST(DXFImport, EntitiesWithANumberThatDoesNotReadAreSkippedAndCounted) {
         false);
     EXPECT_TRUE(clean.skipped.empty());
     EXPECT_EQ(clean.created.size(), 13u);
+    // Alone in the drawing, it leaves nothing: the file is refused as damaged.
     Project scaled = Project::blank();
-    const DXFImportReport nan = importDXF(
-        scaled, dxfFile(with(with(insert, "41", "NaN"), "50", "inf"), 4, block), false);
-    EXPECT_EQ(nan.text(), "Zaimportowano obiektów: 0\nPominięto: INSERT z nieprawidłową liczbą ×1 (napisy, wypełnienia i "
-                          "bryły nie są geometrią do obróbki)");
+    EXPECT_EQ(test::thrownMessage([&] { importDXF(scaled, dxfFile(with(with(insert, "41", "NaN"), "50", "inf"), 4, block), false); }),
+              "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: INSERT z nieprawidłową liczbą ×1.");
 }
 
 // A file that ends inside a section, without its ENDSEC and EOF, was cut off: the record the end cut is
@@ -248,6 +266,8 @@ TEST(DXFImport, ARecordCutOffByTheEndOfTheFileIsSkippedAndCounted) {
         {"right after the record type", upTo("LINE\n8\n0\n10\n3", 5), {{"LINE urwany na końcu pliku", 1}}, 1},
         {"among a polyline's vertices", polyline.substr(0, polyline.rfind("0\nENDSEC")),
          {{"POLYLINE urwany na końcu pliku", 1}}, 1},
+        {"in the data of a line whose start was lost", upTo("0\nLINE\n8\n0\n10\n3", 0) + "8\n0\n10\n3\n",
+         {{"dane bez początku rekordu", 1}}, 1},
         {"the sections closed, no EOF", upTo("EOF", 0), {}, 2},
         {"whole", whole, {}, 2},
     };
@@ -261,8 +281,9 @@ TEST(DXFImport, ARecordCutOffByTheEndOfTheFileIsSkippedAndCounted) {
     }
     Project project = Project::blank();
     EXPECT_EQ(importDXF(project, upTo("10\n3\n", 5), false).text(),
-              "Zaimportowano obiektów: 1\nPominięto: LINE urwany na końcu pliku ×1 (napisy, wypełnienia i bryły nie są "
-              "geometrią do obróbki)");
+              "Zaimportowano obiektów: 1\nZaimportowano z uwagą: SECTION bez ENDSEC (zakończona przed następną sekcją) "
+              "×1, brak EOF (plik mógł zostać ucięty) ×1\nPominięto: LINE urwany na końcu pliku ×1 (napisy, wypełnienia "
+              "i bryły nie są geometrią do obróbki)");
 }
 
 // A POLYLINE whose SEQEND is missing ends where the next record begins (an entity, the end of its block
@@ -316,7 +337,10 @@ TEST(DXFImport, APolylineWithoutItsSEQENDEndsAtTheNextRecordAndIsNoted) {
 // never a closed contour. Vertices the document writes alike are one vertex.
 TEST(DXFImport, FlatInsertsAndObjectsWithoutSizeAreSkippedAndCounted) {
     const DXFLines triangle = {"0", "LWPOLYLINE", "70", "1", "10", "0", "20", "0", "10", "4", "20", "0", "10", "0", "20", "3"};
-    const DXFLines block = DXFLines{"0", "BLOCK", "2", "T", "10", "0", "20", "0"} + triangle + DXFLines{"0", "ENDBLK"};
+    // S: the triangle of block T inserted squeezed to 1e-300 along Y.
+    const DXFLines block = DXFLines{"0", "BLOCK", "2", "T", "10", "0", "20", "0"} + triangle +
+                           DXFLines{"0", "ENDBLK", "0", "BLOCK", "2", "S", "10", "0", "20", "0", "0", "INSERT", "2", "T",
+                                    "41", "1", "42", "1e-300", "0", "ENDBLK"};
     const auto insert = [](const std::string& sx, const std::string& sy) {
         return DXFLines{"0", "INSERT", "2", "T", "10", "1", "20", "1", "41", sx, "42", sy};
     };
@@ -328,6 +352,18 @@ TEST(DXFImport, FlatInsertsAndObjectsWithoutSizeAreSkippedAndCounted) {
         {"an insert scaled by 0 along X", insert("0", "1"), {{"INSERT ze skalą 0", 1}}},
         {"an insert scaled by 0 along Y", insert("2", "0"), {{"INSERT ze skalą 0", 1}}},
         {"an insert scaled by 0 on both axes", insert("0", "-0"), {{"INSERT ze skalą 0", 1}}},
+        {"an insert scaled by 1e-300 along X", insert("1e-300", "1"), {{"INSERT ze skalą 0", 1}}},
+        {"an insert scaled by 1e-300 along Y", insert("3", "-1e-300"), {{"INSERT ze skalą 0", 1}}},
+        {"an insert of a block whose own insert is squeezed to a line",
+         DXFLines{"0", "INSERT", "2", "S", "10", "0", "20", "0", "50", "45"}, {{"INSERT ze skalą 0", 1}}},
+        {"a circle of radius 0", {"0", "CIRCLE", "10", "2", "20", "2", "40", "0"}, {{"CIRCLE bez rozmiaru", 1}}},
+        {"a circle of radius 1e-300", {"0", "CIRCLE", "10", "2", "20", "2", "40", "1e-300"}, {{"CIRCLE bez rozmiaru", 1}}},
+        {"an arc of negative radius",
+         {"0", "ARC", "10", "2", "20", "2", "40", "-1", "50", "0", "51", "90"}, {{"ARC bez rozmiaru", 1}}},
+        {"an ellipse without an axis", {"0", "ELLIPSE", "10", "2", "20", "2", "11", "0", "21", "0", "40", "0.5"},
+         {{"ELLIPSE bez rozmiaru", 1}}},
+        {"an ellipse of ratio 0", {"0", "ELLIPSE", "10", "2", "20", "2", "11", "3", "21", "0", "40", "0"},
+         {{"ELLIPSE bez rozmiaru", 1}}},
         {"a closed polyline of three equal points",
          {"0", "LWPOLYLINE", "70", "1", "10", "2", "20", "2", "10", "2", "20", "2", "10", "2", "20", "2"},
          {{"LWPOLYLINE bez rozmiaru", 1}}},

@@ -82,7 +82,7 @@ TEST(DXFReader, Units) {
 TEST(DXFReader, PolylinesVerticesAndBlocks) {
     const DXF::Document doc = DXF::parse(dxfFile(
         {"0", "POLYLINE", "70", "1", "0", "VERTEX", "10", "0", "0", "VERTEX", "10", "1", "0", "VERTEX", "10", "2", "0",
-         "SEQEND", "0", "VERTEX", "10", "5", "0", "SEQEND", "0", "POLYLINE", "0", "VERTEX"},
+         "SEQEND", "0", "VERTEX", "10", "5", "0", "SEQEND", "0", "POLYLINE", "0", "VERTEX", "10", "7"},
         4,
         {"0", "BLOCK", "2", "B", "10", "3", "20", "4", "0", "LINE", "0", "ENDBLK", "0", "BLOCK", "2", "B", "0", "CIRCLE",
          "0", "ARC", "0", "ENDBLK"}));
@@ -94,7 +94,7 @@ TEST(DXFReader, PolylinesVerticesAndBlocks) {
     EXPECT_EQ(doc.entities[1].type, "VERTEX");
     EXPECT_EQ(doc.entities[2].type, "POLYLINE");
     EXPECT_EQ(doc.entities[2].vertices.size(), 1u);
-    EXPECT_EQ(doc.unendedPolylines, 1);
+    EXPECT_EQ(doc.noted, (std::map<std::string, int>{{std::string(DXF::unendedPolylineLabel), 1}}));
     ASSERT_EQ(doc.blocks.size(), 1u);
     EXPECT_EQ(doc.blocks.at("B").entities.size(), 2u);  // the second definition replaced the first
     EXPECT_EQ(doc.blocks.at("B").entities[0].type, "CIRCLE");

@@ -1,5 +1,6 @@
 # GoogleTest sources of tests/interchange.
 list(APPEND TEST_SOURCES
+  interchange/DXFDamageTest.cpp
   interchange/DXFExportTest.cpp
   interchange/DXFImportOracleTest.cpp
   interchange/DXFImportTest.cpp

@@ -1,0 +1,267 @@
+// DXF files damaged in their structure: containers that are not closed, records whose start was lost,
+// doubled markers, files cut short, empty files, and objects that do not lie in the drawing's plane.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <set>
+
+#include "DXFTestSupport.h"
+#include "TestSupport.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "interchange/DXFImport.h"
+
+namespace qv {
+namespace {
+
+using test::DXFLines;
+using test::dxfFile;
+using test::operator+;
+using test::dxfLine;
+
+// A drawing of one LINE, one CIRCLE, an INSERT of a square block, a POLYLINE of three vertices and an ARC
+// on layer OBRYS, whose colour the layer table gives. Every record names its layer; the POLYLINE has its
+// dummy point.
+const DXFLines fixture = {
+    "0", "SECTION", "2", "HEADER", "9", "$INSUNITS", "70", "4", "0", "ENDSEC",
+    "0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER", "70", "1",
+    "0", "LAYER", "2", "OBRYS", "70", "0", "62", "1", "0", "ENDTAB", "0", "ENDSEC",
+    "0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "8", "0", "2", "KWADRAT", "70", "0", "10", "0", "20", "0",
+    "0", "LWPOLYLINE", "8", "0", "90", "4", "70", "1", "10", "0", "20", "0", "10", "2", "20", "0", "10", "2", "20", "2",
+    "10", "0", "20", "2", "0", "ENDBLK", "8", "0", "0", "ENDSEC",
+    "0", "SECTION", "2", "ENTITIES",
+    "0", "LINE", "8", "OBRYS", "10", "0", "20", "0", "11", "20", "21", "0",
+    "0", "CIRCLE", "8", "OBRYS", "10", "30", "20", "5", "40", "4",
+    "0", "INSERT", "8", "OBRYS", "2", "KWADRAT", "10", "50", "20", "0",
+    "0", "POLYLINE", "8", "OBRYS", "66", "1", "10", "0", "20", "0", "30", "0", "70", "1",
+    "0", "VERTEX", "8", "OBRYS", "10", "0", "20", "20", "0", "VERTEX", "8", "OBRYS", "10", "10", "20", "20",
+    "0", "VERTEX", "8", "OBRYS", "10", "10", "20", "30", "0", "SEQEND", "8", "OBRYS",
+    "0", "ARC", "8", "OBRYS", "10", "60", "20", "20", "40", "5", "50", "0", "51", "90",
+    "0", "ENDSEC", "0", "EOF"};
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+Pairs pairsOf(const DXFLines& lines) {
+    Pairs out;
+    for (size_t i = 0; i + 1 < lines.size(); i += 2) out.emplace_back(lines[i], lines[i + 1]);
+    return out;
+}
+
+std::string textOf(const Pairs& pairs) {
+    std::string text;
+    for (const auto& [code, value] : pairs) text += code + "\n" + value + "\n";
+    return text;
+}
+
+// What an import made: each object as the document writes it (without its id) with its layer, sorted.
+struct Outcome {
+    std::string refusal;
+    std::vector<std::string> shapes;
+    std::map<std::string, int> skipped, noted;
+    std::string report;
+};
+
+Outcome importOf(const std::string& text) {
+    Outcome out;
+    Project project = Project::blank();
+    DXFImportReport report;
+    out.refusal = test::thrownMessage([&] { report = importDXF(project, text, false); });
+    if (!out.refusal.empty()) return out;
+    static const std::regex id(R"( id="[0-9]+")");
+    for (const std::string& created : report.created) {
+        const Shape* shape = project.shape(created);
+        out.shapes.push_back(attr(shape->layer(), "name").value_or("") + ": " +
+                             std::regex_replace(serializeNode(shape->node()), id, ""));
+    }
+    std::sort(out.shapes.begin(), out.shapes.end());
+    out.skipped = report.skipped;
+    out.noted = report.noted;
+    out.report = report.text();
+    return out;
+}
+
+bool isSubset(std::vector<std::string> part, std::vector<std::string> whole) {
+    return std::includes(whole.begin(), whole.end(), part.begin(), part.end());
+}
+
+// The closing marker of each container and the pairs a structural record spans: a container up to and
+// with its closing record, a section's name its whole section, any other record up to the next record.
+const std::map<std::string, std::string> closers = {
+    {"SECTION", "ENDSEC"}, {"TABLE", "ENDTAB"}, {"BLOCK", "ENDBLK"}, {"POLYLINE", "SEQEND"}};
+
+size_t recordEnd(const Pairs& pairs, size_t i) {
+    size_t j = i + 1;
+    while (j < pairs.size() && pairs[j].first != "0") ++j;
+    return j;
+}
+
+std::pair<size_t, size_t> elementOf(const Pairs& pairs, size_t i) {
+    if (pairs[i].first == "2") return elementOf(pairs, i - 1);  // a section's name: the section
+    const auto closer = closers.find(pairs[i].second);
+    if (closer == closers.end()) return {i, recordEnd(pairs, i)};
+    size_t j = i + 1;
+    while (j < pairs.size() && !(pairs[j].first == "0" && pairs[j].second == closer->second)) ++j;
+    return {i, recordEnd(pairs, j)};
+}
+
+bool isOpener(const std::string& value) { return closers.contains(value); }
+
+// The same drawing as written by a program that gives no layers: pairs of code 8 left out.
+Pairs withoutLayers(const Pairs& pairs) {
+    Pairs out;
+    for (const auto& pair : pairs)
+        if (pair.first != "8") out.push_back(pair);
+    return out;
+}
+
+void checkEveryStructuralRecord(const Pairs& pairs) {
+    const Outcome whole = importOf(textOf(pairs));
+    ASSERT_TRUE(whole.refusal.empty()) << whole.refusal;
+    ASSERT_EQ(whole.shapes.size(), 5u);
+    EXPECT_TRUE(whole.skipped.empty() && whole.noted.empty()) << whole.report;
+    std::string section;
+    int positions = 0;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const auto& [code, value] = pairs[i];
+        const bool sectionName = code == "2" && i > 0 && pairs[i - 1].second == "SECTION";
+        if (code == "0" && value == "SECTION") section = i + 2 < pairs.size() ? pairs[i + 1].second : "";
+        const bool marker = code == "0" && (value == "SECTION" || value == "ENDSEC" || value == "TABLE" ||
+                                            value == "ENDTAB" || value == "BLOCK" || value == "ENDBLK" ||
+                                            value == "EOF" || value == "VERTEX" || value == "SEQEND");
+        const bool entity = code == "0" && (section == "ENTITIES" || section == "BLOCKS") && !marker && value != "ENDSEC";
+        if (!marker && !entity && !sectionName) continue;
+        ++positions;
+        // The geometry without the element: a closing marker holds none of it.
+        const bool closer = code == "0" && !isOpener(value) && (value.starts_with("END") || value == "SEQEND" || value == "EOF");
+        Pairs without = pairs;
+        const auto [from, to] = elementOf(pairs, i);
+        if (!closer) without.erase(without.begin() + static_cast<std::ptrdiff_t>(from), without.begin() + static_cast<std::ptrdiff_t>(to));
+        const Outcome reference = importOf(textOf(without));
+        Pairs removed = pairs, doubled = pairs;
+        removed.erase(removed.begin() + static_cast<std::ptrdiff_t>(i));
+        doubled.insert(doubled.begin() + static_cast<std::ptrdiff_t>(i), pairs[i]);
+        const Pairs cut(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(i));
+        const struct {
+            const char* how;
+            Pairs damaged;
+        } variants[] = {{"removed", removed}, {"doubled", doubled}, {"cut before", cut}};
+        for (const auto& variant : variants) {
+            SCOPED_TRACE(std::string(variant.how) + " pair " + std::to_string(i) + " (" + code + " " + value + ")");
+            const Outcome outcome = importOf(textOf(variant.damaged));
+            if (!outcome.refusal.empty()) {
+                EXPECT_TRUE(outcome.refusal.starts_with("Plik DXF jest uszkodzony") || outcome.refusal == "Plik DXF jest pusty.")
+                    << outcome.refusal;
+                continue;
+            }
+            if (outcome.shapes == whole.shapes) continue;  // nothing lost
+            const bool cutOff = std::string(variant.how) == "cut before";
+            EXPECT_TRUE(cutOff ? isSubset(outcome.shapes, whole.shapes) : outcome.shapes == reference.shapes)
+                << outcome.report << "\n" << ::testing::PrintToString(outcome.shapes);
+            EXPECT_FALSE(outcome.skipped.empty() && outcome.noted.empty()) << "a loss without a word: " << outcome.report;
+            EXPECT_FALSE(outcome.shapes.empty()) << "nothing made, yet no refusal: " << outcome.report;
+        }
+    }
+    EXPECT_EQ(positions, 27);
+}
+
+// Every structural record of the fixture (section markers and names, table, block and polyline markers,
+// vertices, EOF, each entity start) removed, doubled, or the file cut just before it: the import gives the
+// geometry of the fixture without that element and names the loss, or refuses naming the damage; it never
+// gives other geometry without a word.
+// The fixture is checked as written and without its layers.
+TEST(DXFDamage, EveryStructuralRecordRemovedDoubledOrCutOff) {
+    for (const Pairs& pairs : {pairsOf(fixture), withoutLayers(pairsOf(fixture))}) {
+        SCOPED_TRACE(pairs.size() == pairsOf(fixture).size() ? "with layers" : "without layers");
+        checkEveryStructuralRecord(pairs);
+    }
+}
+
+// A block or section that is not closed ends where the next one begins; nothing after it is lost, and the
+// report says so.
+TEST(DXFDamage, UnclosedBlocksAndSectionsEndAtTheNextOne) {
+    const DXFLines square = {"0", "LWPOLYLINE", "70", "1", "10", "0", "20", "0", "10", "2", "20", "0", "10", "2", "20", "2"};
+    const DXFLines blockA = DXFLines{"0", "BLOCK", "2", "A", "10", "0", "20", "0"} + square;
+    const DXFLines blockB = DXFLines{"0", "BLOCK", "2", "B", "10", "0", "20", "0"} + dxfLine(0, 0, 5, 5) + DXFLines{"0", "ENDBLK"};
+    const DXFLines inserts = DXFLines{"0", "INSERT", "2", "A", "10", "10", "20", "0"} + dxfLine(0, 0, 1, 0) +
+                             DXFLines{"0", "CIRCLE", "10", "0", "20", "0", "40", "1"};
+    const std::string closed = dxfFile(inserts, 4, blockA + DXFLines{"0", "ENDBLK"});
+    const std::string open = dxfFile(inserts, 4, blockA);
+    const Outcome good = importOf(closed), ended = importOf(open);
+    ASSERT_EQ(good.shapes.size(), 3u);
+    EXPECT_EQ(ended.shapes, good.shapes) << ended.report;
+    EXPECT_EQ(ended.noted, (std::map<std::string, int>{{"BLOCK bez ENDBLK (zakończony przed następnym blokiem lub końcem sekcji)", 1}}));
+    // Followed by another block: both blocks are there.
+    const Outcome next = importOf(dxfFile(inserts + DXFLines{"0", "INSERT", "2", "B"}, 4, blockA + blockB));
+    EXPECT_EQ(next.shapes.size(), 4u) << next.report;
+    EXPECT_FALSE(next.skipped.contains("INSERT bez bloku")) << next.report;
+    // A section without ENDSEC ends where the next section begins.
+    std::string text = closed;
+    text.erase(text.find("0\nENDSEC\n0\nSECTION\n2\nENTITIES"), 9);
+    const Outcome section = importOf(text);
+    EXPECT_EQ(section.shapes, good.shapes) << section.report;
+    EXPECT_EQ(section.noted, (std::map<std::string, int>{{"SECTION bez ENDSEC (zakończona przed następną sekcją)", 1}}));
+}
+
+// A drawing whose objects were all lost to damage is refused naming the damage; an empty file is refused
+// as empty; a file of a header and tables only, undamaged, imports nothing.
+TEST(DXFDamage, ADrawingLostToDamageOrAnEmptyFileIsRefused) {
+    for (const std::string text : {"", "   \n\r\n\t\n"}) {
+        Project project = Project::blank();
+        const std::string before = project.data();
+        EXPECT_EQ(test::thrownMessage([&] { importDXF(project, text); }), "Plik DXF jest pusty.");
+        EXPECT_EQ(project.data(), before);
+    }
+    // Only a cut-off line.
+    const std::string cut = "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n1\n20\n1\n11\n";
+    Project project = Project::blank();
+    const std::string before = project.data();
+    EXPECT_EQ(test::thrownMessage([&] { importDXF(project, cut); }),
+              "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: LINE urwany na końcu pliku ×1, "
+              "SECTION bez ENDSEC (zakończona przed następną sekcją) ×1, brak EOF (plik mógł zostać ucięty) ×1.");
+    EXPECT_EQ(project.data(), before);
+    Project header = Project::blank();
+    EXPECT_EQ(importDXF(header, dxfFile({})).text(), "Plik nie zawiera geometrii (tylko nagłówek i tabele).");
+}
+
+// An object whose extrusion direction is not ±Z stands outside the drawing's plane: skipped and counted
+// by kind, for every kind that carries one. A −Z extrusion mirrors, an INSERT's too.
+TEST(DXFDamage, ObjectsOutsideTheDrawingsPlaneAreSkippedByKind) {
+    const struct {
+        const char* label;
+        DXFLines entity;
+    } kinds[] = {
+        {"LINE", dxfLine(0, 0, 5, 0)},
+        {"LWPOLYLINE", {"0", "LWPOLYLINE", "70", "0", "10", "0", "20", "0", "10", "5", "20", "0"}},
+        {"POLYLINE", {"0", "POLYLINE", "70", "0", "0", "VERTEX", "10", "0", "20", "0", "0", "VERTEX", "10", "5", "20", "1", "0", "SEQEND"}},
+        {"CIRCLE", {"0", "CIRCLE", "10", "1", "20", "1", "40", "3"}},
+        {"ARC", {"0", "ARC", "10", "1", "20", "1", "40", "3", "50", "0", "51", "90"}},
+        {"ELLIPSE", {"0", "ELLIPSE", "10", "0", "20", "0", "11", "4", "21", "0", "40", "0.5"}},
+        {"SPLINE", {"0", "SPLINE", "70", "0", "11", "0", "21", "0", "11", "3", "21", "1"}},
+        {"POINT", {"0", "POINT", "10", "3", "20", "3"}},
+        {"INSERT", {"0", "INSERT", "2", "B", "10", "0", "20", "0"}},
+    };
+    const DXFLines block = DXFLines{"0", "BLOCK", "2", "B", "10", "0", "20", "0"} + dxfLine(1, 0, 3, 0) + DXFLines{"0", "ENDBLK"};
+    for (const auto& kind : kinds) {
+        for (const auto& [x, y, z] : std::vector<std::tuple<std::string, std::string, std::string>>{
+                 {"1", "0", "0"}, {"0", "1", "0"}, {"0.6", "0", "0.8"}, {"0", "0", "0"}}) {
+            SCOPED_TRACE(std::string(kind.label) + " (" + x + ", " + y + ", " + z + ")");
+            DXFLines entity = kind.entity;
+            entity.insert(entity.begin() + 2, {"210", x, "220", y, "230", z});
+            Project project = Project::blank();
+            const DXFImportReport report = importDXF(project, dxfFile(entity + dxfLine(0, 0, 1, 0, "OK"), 4, block), false);
+            EXPECT_EQ(report.skipped, (std::map<std::string, int>{{std::string(kind.label) + " poza płaszczyzną rysunku", 1}}));
+            EXPECT_EQ(report.created.size(), 1u);
+        }
+    }
+    // An INSERT whose extrusion is −Z mirrors its block: the line from (1, 0) to (3, 0) at (10, 0) lies
+    // from (−11, 0) to (−13, 0).
+    Project project = Project::blank();
+    const DXFImportReport report = importDXF(
+        project, dxfFile({"0", "INSERT", "2", "B", "10", "10", "20", "0", "230", "-1"}, 4, block), false);
+    ASSERT_EQ(report.created.size(), 1u);
+    EXPECT_EQ(project.shape(report.created[0])->vertices(), (std::vector<V>{V(-11, 0), V(-13, 0)}));
+}
+
+}  // namespace
+}  // namespace qv
