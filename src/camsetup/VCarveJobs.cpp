@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,7 @@ bool isJobComment(const xmlNode* node) {
     return node->type == XML_COMMENT_NODE && commentText(node).starts_with(VCarveJob::marker);
 }
 
-using Fields = std::map<std::string, std::string>;
+using Fields = Model3DMarker::Fields;
 
 Fields jobFields(const xmlNode* comment) {
     return Model3DMarker::fields(commentText(comment).substr(VCarveJob::marker.size()));
@@ -141,7 +142,14 @@ std::vector<xmlNode*> vcarveComments(const Project& project) {
 
 std::vector<VCarveJob> vcarveJobs(const Project& project) {
     std::vector<VCarveJob> jobs;
-    for (xmlNode* comment : vcarveComments(project)) jobs.push_back(readJob(jobFields(comment)));
+    std::set<std::int64_t> ids;
+    for (xmlNode* comment : vcarveComments(project)) {
+        VCarveJob job = readJob(jobFields(comment));
+        // A second record of one job is refused, never carved beside the first or in its place.
+        if (job.id > 0 && !ids.insert(job.id).second && job.unread.empty())
+            job.unread = Model3DMarker::repeatedRecordMessage("id", std::to_string(job.id));
+        jobs.push_back(std::move(job));
+    }
     return jobs;
 }
 

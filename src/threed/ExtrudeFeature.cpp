@@ -27,7 +27,7 @@ namespace qv {
 
 namespace {
 
-using Fields = std::map<std::string, std::string>;
+using Fields = Model3DMarker::Fields;
 
 // The root's direct comments that begin with the feature prefix, in document order.
 std::vector<xmlNode*> featureComments(const Project& project) {
@@ -238,7 +238,14 @@ std::string extrudeFeatureComment(const ExtrudeFeature& feature) { return featur
 
 std::vector<ExtrudeFeature> extrudes(const Project& project) {
     std::vector<ExtrudeFeature> features;
-    for (xmlNode* comment : featureComments(project)) features.push_back(readFeature(featureFields(comment)));
+    std::set<std::int64_t> ids;
+    for (xmlNode* comment : featureComments(project)) {
+        ExtrudeFeature feature = readFeature(featureFields(comment));
+        // A second record of one feature is refused, never built beside the first or in its place.
+        if (feature.id > 0 && !ids.insert(feature.id).second && feature.unread.empty())
+            feature.unread = Model3DMarker::repeatedRecordMessage("id", std::to_string(feature.id));
+        features.push_back(std::move(feature));
+    }
     return features;
 }
 
