@@ -25,13 +25,18 @@ std::string moves(size_t count) {
 
 int runAuditCam(const std::filesystem::path& file, const ToolSnapshot& tools, ReliefCache& reliefs, std::ostream& out) {
     Project project = loadProjectFile(file);
+    auditProject(project, CAMRunContext::capture(tools), reliefs, out);
+    return 0;
+}
+
+void auditProject(Project& project, const CAMRunContext& context, ReliefCache& reliefs, std::ostream& out) {
     // The export refuses a drawing in other units; the operations are still tried as millimetres.
     const std::optional<std::string> units = AdvancedCAM::unitsRefusal(project);
     setAttr(project.root(), "units", "Millimeters");
     out << "AUDYT: jawnie wybrane jednostki mm i zapisany cache; bez zmiany pliku.\n";
     if (units) out << "BLOKADA | Projekt | " << *units << "\n";
     out << std::flush;
-    const ExportCheck check = checkExport(project, CAMRunContext::capture(tools));
+    const ExportCheck check = checkExport(project, context);
     for (const ExportItem& item : check.items) {
         if (!item.program) {
             out << "BLOKADA | " << item.name << " | " << item.reason << "\n";
@@ -45,7 +50,7 @@ int runAuditCam(const std::filesystem::path& file, const ToolSnapshot& tools, Re
     }
     for (const ExportItem& item : check.whole) out << "BLOKADA | " << item.name << " | " << item.reason << "\n";
     out << std::flush;
-    const Export3DCheck models = checkExport3D(project, reliefs);
+    const Export3DCheck models = checkExport3D(project, reliefs, context.control);
     for (const std::vector<Export3DItem>* list : {&models.items, &models.whole})
         for (const Export3DItem& item : *list) {
             if (!item.reason.empty()) {
@@ -57,7 +62,6 @@ int runAuditCam(const std::filesystem::path& file, const ToolSnapshot& tools, Re
             out << "OK | " << item.name << " | " << moves(count) << "\n";
         }
     out << std::flush;
-    return 0;
 }
 
 }  // namespace qv

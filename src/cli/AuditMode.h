@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <ostream>
 
+#include "tools/CAMRunContext.h"
 #include "tools/ToolLibrary.h"
 
 namespace qv {
 
+class Project;
 class ReliefCache;
 
 // Loads the project, takes it as millimetres (in memory only) and prints the audit header, then
@@ -21,5 +23,9 @@ class ReliefCache;
 // So a report without a BLOKADA line means that each export with something to write writes it. Returns
 // 0; a file that cannot be loaded throws CAMError naming the file. Never writes the file.
 int runAuditCam(const std::filesystem::path& file, const ToolSnapshot& tools, ReliefCache& reliefs, std::ostream& out);
+
+// The audit of a loaded project as runAuditCam prints it, in the run context; the project is taken as
+// millimetres.
+void auditProject(Project& project, const CAMRunContext& context, ReliefCache& reliefs, std::ostream& out);
 
 }  // namespace qv

@@ -82,7 +82,7 @@ std::string Export3DCheck::refusals() const {
     return text;
 }
 
-Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs) {
+Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const RunControl& run) {
     // Every refusal is kept, so one run names all that stands in the way.
     Export3DCheck check;
     for (const Model3DMarker::UnreadField& field : unreadModels3D(project))
@@ -92,7 +92,7 @@ Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs) {
         try {
             const Machining3DSettings settings = machining3D(project, model.id);
             const auto relief = reliefs.relief(model);
-            item.programs = Machining3D::generate(*relief, settings, model.name);
+            item.programs = Machining3D::generate(*relief, settings, model.name, {}, run);
             for (const NCProgram& program : item.programs) item.lines.push_back(export3DLine(model.name, program));
         } catch (const CAMError& error) {
             item.programs.clear();
@@ -121,17 +121,23 @@ Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs) {
     return check;
 }
 
+Project3DExport export3D(Project& project, ReliefCache& reliefs, const RunControl& run) {
+    const Export3DCheck check = checkExport3D(project, reliefs, run);
+    if (const std::string refusals = check.refusals(); !refusals.empty()) throw CAMError(refusals);
+    if (!check.text) throw CAMError("Projekt nie ma modeli 3D.");
+    Project3DExport result{*check.text, {}};
+    for (const Export3DItem& item : check.items) result.lines.insert(result.lines.end(), item.lines.begin(), item.lines.end());
+    return result;
+}
+
 int runExport3D(const std::filesystem::path& in, const std::filesystem::path& out, ReliefCache& reliefs,
                 std::ostream& output) {
     refuseProjectAsOutput(in, out);
     Project project = loadProjectFile(in);
     // No line is printed for a program that is not written.
-    const Export3DCheck check = checkExport3D(project, reliefs);
-    if (const std::string refusals = check.refusals(); !refusals.empty()) throw CAMError(refusals);
-    if (!check.text) throw CAMError("Projekt nie ma modeli 3D.");
-    writeFileAtomically(out, *check.text);
-    for (const Export3DItem& item : check.items)
-        for (const std::string& line : item.lines) output << line << "\n";
+    const Project3DExport result = export3D(project, reliefs);
+    writeFileAtomically(out, result.text);
+    for (const std::string& line : result.lines) output << line << "\n";
     output << std::flush;
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cam/NCProgram.h"
+#include "tools/CAMRunContext.h"
 #include "tools/ToolLibrary.h"
 
 namespace qv {
@@ -53,7 +54,15 @@ struct Export3DCheck {
     // Every refusal, one a line, in the order above; empty when the export writes.
     std::string refusals() const;
 };
-Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs);
+Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const RunControl& run = {});
+
+// What --export-3d writes and prints for a loaded project: the text of checkExport3D and the line of each
+// program. Throws CAMError: every refusal, one a line, or "Projekt nie ma modeli 3D." without a program.
+struct Project3DExport {
+    std::string text;
+    std::vector<std::string> lines;
+};
+Project3DExport export3D(Project& project, ReliefCache& reliefs, const RunControl& run = {});
 
 // Loads the project `in`, machines every 3D model (its grid from reliefs) with its stored settings and
 // prints one line per
