@@ -6,7 +6,6 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 
@@ -142,12 +141,11 @@ std::vector<xmlNode*> vcarveComments(const Project& project) {
 
 std::vector<VCarveJob> vcarveJobs(const Project& project) {
     std::vector<VCarveJob> jobs;
-    std::set<std::int64_t> ids;
+    // A second record of one job is refused, never carved beside the first or in its place.
+    Model3DMarker::RecordNumbers ids;
     for (xmlNode* comment : vcarveComments(project)) {
         VCarveJob job = readJob(jobFields(comment));
-        // A second record of one job is refused, never carved beside the first or in its place.
-        if (job.id > 0 && !ids.insert(job.id).second && job.unread.empty())
-            job.unread = Model3DMarker::repeatedRecordMessage("id", std::to_string(job.id));
+        if (std::string repeated = ids.repeated("id", job.id); job.unread.empty()) job.unread = std::move(repeated);
         jobs.push_back(std::move(job));
     }
     return jobs;

@@ -24,13 +24,7 @@
 
 namespace qv {
 
-std::string ExportCheck::refusals() const {
-    std::string text;
-    for (const std::vector<ExportItem>* list : {&items, &whole})
-        for (const ExportItem& item : *list)
-            if (!item.reason.empty()) text += (text.empty() ? "" : "\n") + item.refusal;
-    return text;
-}
+std::string ExportCheck::refusals() const { return refusalLines(items, whole); }
 
 ExportCheck checkExport(const Project& project, const CAMRunContext& context) {
     // Every refusal is kept, so one run names all that stands in the way; a program missing an operation

@@ -18,6 +18,16 @@ namespace qv {
 
 class Project;
 
+// The refusals of the items of both lists (those with a reason), one a line, in order.
+template <typename Item>
+std::string refusalLines(const std::vector<Item>& items, const std::vector<Item>& whole) {
+    std::string text;
+    for (const std::vector<Item>* list : {&items, &whole})
+        for (const Item& item : *list)
+            if (!item.reason.empty()) text += (text.empty() ? "" : "\n") + item.refusal;
+    return text;
+}
+
 // One thing the export of a project makes or is stopped by: an enabled operation or V-carve job with its
 // program, or a refusal of the whole (a tool number given two cutters, the joining).
 struct ExportItem {

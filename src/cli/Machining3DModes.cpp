@@ -74,13 +74,7 @@ std::string machine3DLine(const NCProgram& program) {
            std::to_string(static_cast<long long>(std::trunc(Machining3D::minutes(program.moves)))) + " min";
 }
 
-std::string Export3DCheck::refusals() const {
-    std::string text;
-    for (const std::vector<Export3DItem>* list : {&items, &whole})
-        for (const Export3DItem& item : *list)
-            if (!item.reason.empty()) text += (text.empty() ? "" : "\n") + item.refusal;
-    return text;
-}
+std::string Export3DCheck::refusals() const { return refusalLines(items, whole); }
 
 Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const RunControl& run) {
     // Every refusal is kept, so one run names all that stands in the way.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,19 @@ Fields fields(std::string_view body);
 std::string repeatedKeyMessage(std::string_view key);
 // The refusal of a record after the first that names the same thing (key=value: its id, its model).
 std::string repeatedRecordMessage(std::string_view key, std::string_view value);
+
+// The numbers of the records of one kind, met in document order.
+class RecordNumbers {
+public:
+    // repeatedRecordMessage for a number an earlier record had; empty for the first and for none below 1.
+    std::string repeated(std::string_view key, std::int64_t number) {
+        if (number < 1 || seen_.insert(number).second) return {};
+        return repeatedRecordMessage(key, std::to_string(number));
+    }
+
+private:
+    std::set<std::int64_t> seen_;
+};
 
 // A field of a record that did not read, and its refusal ("Nieprawidłowa liczba <key>: <text>.").
 struct UnreadField {

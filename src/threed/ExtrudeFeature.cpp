@@ -238,12 +238,12 @@ std::string extrudeFeatureComment(const ExtrudeFeature& feature) { return featur
 
 std::vector<ExtrudeFeature> extrudes(const Project& project) {
     std::vector<ExtrudeFeature> features;
-    std::set<std::int64_t> ids;
+    // A second record of one feature is refused, never built beside the first or in its place.
+    Model3DMarker::RecordNumbers ids;
     for (xmlNode* comment : featureComments(project)) {
         ExtrudeFeature feature = readFeature(featureFields(comment));
-        // A second record of one feature is refused, never built beside the first or in its place.
-        if (feature.id > 0 && !ids.insert(feature.id).second && feature.unread.empty())
-            feature.unread = Model3DMarker::repeatedRecordMessage("id", std::to_string(feature.id));
+        if (std::string repeated = ids.repeated("id", feature.id); feature.unread.empty())
+            feature.unread = std::move(repeated);
         features.push_back(std::move(feature));
     }
     return features;

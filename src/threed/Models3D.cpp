@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <set>
 
 #include "document/Model3DMarker.h"
 #include "document/NumberText.h"
@@ -84,14 +83,12 @@ ReadComment decodeComment(std::string_view body) {
 std::shared_ptr<const DecodedModels3D> decodedModels(Project& project) {
     if (auto kept = project.derived<DecodedModels3D>()) return kept;
     auto decoded = std::make_shared<DecodedModels3D>();
-    std::set<std::int64_t> ids;
+    // A second record of one model is refused, never machined beside the first or in its place.
+    Model3DMarker::RecordNumbers ids;
     for (xmlNode* comment : modelComments(project)) {
         ReadComment read = decodeComment(commentText(comment).substr(Model3DMarker::model.size()));
-        // A second record of one model is refused, never machined beside the first or in its place.
-        if (read.model && !ids.insert(read.model->id).second)
-            read = {std::nullopt,
-                    {"id", "Model 3D „" + read.model->name + "”: " +
-                               Model3DMarker::repeatedRecordMessage("id", std::to_string(read.model->id))}};
+        if (const std::string repeated = read.model ? ids.repeated("id", read.model->id) : ""; !repeated.empty())
+            read = {std::nullopt, {"id", "Model 3D „" + read.model->name + "”: " + repeated}};
         if (read.model) decoded->models.push_back(std::move(*read.model));
         else decoded->unread.push_back(std::move(read.damage));
     }

@@ -30,6 +30,19 @@ namespace {
 using test::ProcessRun;
 using test::runQuorvane;
 
+// A profile "Profil 1" of a rectangle and a V-carve job "Znak" of a triangle with the settings.
+Project profileAndJob(const VCarveSettings& settings = VCarveSettings()) {
+    Project project = Project::blank();
+    const std::string rect = project.addRect(V(0, 0), 30, 20);
+    createOperation(project, "profile", {rect}, CAMSettings(), false, sampleTools());
+    VCarveJob job;
+    job.name = "Znak";
+    job.ids = {project.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true)};
+    job.settings = settings;
+    saveVCarveJob(project, job);
+    return project;
+}
+
 class AuditCam : public ::testing::Test {
 protected:
     test::TempFolder folder_;
@@ -195,13 +208,7 @@ TEST_F(AuditCam, BlocksExactlyWhatAnExportRefuses) {
          "przy otwieraniu pliku."},
     };
     for (const Case& c : cases) {
-        Project project = Project::blank();
-        const std::string rect = project.addRect(V(0, 0), 30, 20);
-        createOperation(project, "profile", {rect}, CAMSettings(), false, sampleTools());
-        VCarveJob job;
-        job.name = "Znak";
-        job.ids = {project.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true)};
-        saveVCarveJob(project, job);
+        Project project = profileAndJob();
         addModel3D(project, reliefs, "stl", "schodek", STLFile::binary(test::step()), {});
         c.edit(project);
         project.setChanged(true);
@@ -229,15 +236,10 @@ TEST_F(AuditCam, BlocksExactlyWhatAnExportRefuses) {
 
 // The tool clash is named by number with the items that use it, in the audit and the export alike.
 TEST_F(AuditCam, NamesTheToolNumberGivenTwoCutters) {
-    Project project = Project::blank();
-    const std::string rect = project.addRect(V(0, 0), 30, 20);
-    createOperation(project, "profile", {rect}, CAMSettings(), false, sampleTools());
-    VCarveJob job;
-    job.name = "Znak";
-    job.ids = {project.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true)};
-    job.settings.tool = 3;
-    job.settings.diameter = 6.35;
-    saveVCarveJob(project, job);
+    VCarveSettings clash;
+    clash.tool = 3;
+    clash.diameter = 6.35;
+    Project project = profileAndJob(clash);
     const auto file = folder_ / "narzędzia.cb";
     project.save(file);
     const NCProgram profile = AdvancedCAM::generate(project, project.operations().at(0), sampleRun());
