@@ -30,6 +30,14 @@ namespace {
 using test::ProcessRun;
 using test::runQuorvane;
 
+// A 10 × 10 × 1 mm plate under a 4 × 4 × 3 mm block: the block's top is Z 0, the plate's −3.
+std::string smallStep() {
+    std::vector<Tri3> mesh = test::box(V(0, 0, 0), V(10, 10, 1));
+    const std::vector<Tri3> block = test::box(V(3, 3, 1), V(7, 7, 4));
+    mesh.insert(mesh.end(), block.begin(), block.end());
+    return STLFile::binary(mesh);
+}
+
 // A profile "Profil 1" of a rectangle and a V-carve job "Znak" of a triangle with the settings.
 Project profileAndJob(const VCarveSettings& settings = VCarveSettings()) {
     Project project = Project::blank();
@@ -209,7 +217,7 @@ TEST_F(AuditCam, BlocksExactlyWhatAnExportRefuses) {
     };
     for (const Case& c : cases) {
         Project project = profileAndJob();
-        addModel3D(project, reliefs, "stl", "schodek", STLFile::binary(test::step()), {});
+        addModel3D(project, reliefs, "stl", "schodek", smallStep(), {});
         c.edit(project);
         project.setChanged(true);
         const auto file = folder_ / "audyt.cb";
