@@ -3,7 +3,6 @@
 #include "cli/ExportMode.h"
 
 #include <cmath>
-#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
