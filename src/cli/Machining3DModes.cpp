@@ -13,7 +13,6 @@
 #include "document/NamedErrors.h"
 #include "document/NcNumber.h"
 #include "document/Project.h"
-#include "document/TextList.h"
 #include "document/Utf8.h"
 #include "nc/StockSimulation.h"
 #include "platform/CAMError.h"
