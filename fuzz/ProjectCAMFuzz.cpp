@@ -3,18 +3,14 @@
 // written project must read again, and valid 3D settings must read back as written. Each input gets one
 // second of computation, one thread, after which its runs are cancelled.
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "cam/AdvancedCAM.h"
 #include "camsetup/VCarve.h"
 #include "camsetup/VCarveJobs.h"
@@ -28,41 +24,6 @@
 #include "tools/CAMRunContext.h"
 
 namespace {
-
-// Cancels its token once the time is up, so that an input asking for endless work (a hair-thin step
-// over a large area) cannot hold the run; a refusal by cancellation is an expected outcome.
-class Deadline {
-public:
-    explicit Deadline(std::chrono::milliseconds limit)
-        : end_(std::chrono::steady_clock::now() + limit), watcher_([this] {
-              std::unique_lock<std::mutex> lock(mutex_);
-              if (!finished_.wait_until(lock, end_, [this] { return done_; })) token.cancel();
-          }) {}
-    ~Deadline() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-        }
-        finished_.notify_one();
-        watcher_.join();
-    }
-    Deadline(const Deadline&) = delete;
-    Deadline& operator=(const Deadline&) = delete;
-
-    qv::CAMCancellation token;
-
-private:
-    std::chrono::steady_clock::time_point end_;
-    std::mutex mutex_;
-    std::condition_variable finished_;
-    bool done_ = false;
-    std::thread watcher_;  // last: started once everything it reads is made
-};
-
-void fail(const char* what, const std::string& detail) {
-    std::fprintf(stderr, "%s%s\n", what, detail.c_str());
-    std::abort();
-}
 
 // Runs a step whose refusals (a CAMError, cancellation included) are expected outcomes.
 template <typename Step>
@@ -82,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const qv::CAMError&) {
         return 0;  // refused input is the expected outcome for most mutations
     }
-    Deadline deadline(std::chrono::seconds(1));
+    qv::fuzz::Deadline deadline(std::chrono::seconds(1));
     qv::CAMRunContext context = qv::CAMRunContext::capture(qv::ToolSnapshot{}, &deadline.token);
     context.control.threads = 1;
 
@@ -115,11 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         again.emplace(bytes);
     } catch (const qv::CAMError& error) {
-        fail("A written project does not read back: ", error.what());
+        qv::fuzz::fail("A written project does not read back: ", error.what());
     }
     if (again->shapes().size() != project->shapes().size() ||
         again->operations().size() != project->operations().size())
-        fail("A written project reads back with other objects.", "");
+        qv::fuzz::fail("A written project reads back with other objects.", "");
     for (const auto& [model, settings, read] : written) {
         // A field that did not read is written back as one that does not read: it refuses the settings again.
         bool valid = read;
@@ -133,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             readBack = qv::machining3DComment(qv::machining3D(*again, model), model);
         } catch (const qv::CAMError& error) {
-            fail("Written 3D settings do not read back: ", error.what());
+            qv::fuzz::fail("Written 3D settings do not read back: ", error.what());
         }
         if (readBack != qv::machining3DComment(settings, model))
-            fail("Written 3D settings read back otherwise: ", qv::machining3DComment(settings, model));
+            qv::fuzz::fail("Written 3D settings read back otherwise: ", qv::machining3DComment(settings, model));
     }
     return 0;
 }

@@ -1,16 +1,34 @@
 // Fuzz target of project scripts: any bytes as a script run on a small project, and as the stored script
-// and last-output records the project keeps, which are read and then cleared.
+// and last-output records the project keeps, which are read and then cleared. After a script that ran to
+// its end, the saved project must load again, every record the script wrote must read back, --audit-cam
+// must pass exactly when both exports write, and each export must write or refuse for a machining reason,
+// never because something it reads does not read.
 #include <libxml/tree.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "FuzzSupport.h"
+#include "camsetup/VCarveJobs.h"
+#include "cli/AuditMode.h"
+#include "cli/ExportMode.h"
+#include "cli/Machining3DModes.h"
 #include "document/DesignScriptMarkers.h"
 #include "document/Project.h"
+#include "document/Xml.h"
 #include "platform/CAMError.h"
 #include "scripting/DesignScript.h"
+#include "threed/ExtrudeFeature.h"
+#include "threed/Machining3DSettings.h"
+#include "threed/Models3D.h"
 #include "threed/ReliefCache.h"
+#include "threed/StockSetup.h"
 #include "tools/ToolLibrary.h"
 
 namespace {
@@ -18,6 +36,82 @@ namespace {
 void appendComment(qv::Project& project, std::string_view marker, const std::string& bytes) {
     const std::string text = std::string(marker) + bytes;
     xmlAddChild(project.root(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
+}
+
+// The beginnings of the refusals of a stored value that does not read: a number, a record number, an
+// on/off field, a choice, a key given twice, a second record of one thing, an XML flag, a model's data.
+constexpr std::string_view kReadingRefusals[] = {
+    "Nieprawidłowa liczba",      "Nieprawidłowy numer",         "Nieprawidłowe pole logiczne",
+    "Nieprawidłowy wybór",       "występuje w zapisie więcej niż raz", "Więcej niż jeden zapis z",
+    "Nieprawidłowy zapis logiczny XML", "Uszkodzone dane modelu 3D", "Model 3D bez danych",
+};
+
+// An export's refusal, one reason a line, holds no refusal of reading.
+void expectMachiningReasons(const char* mode, const std::string& refusal) {
+    for (const std::string_view reading : kReadingRefusals)
+        if (refusal.find(reading) != std::string::npos)
+            qv::fuzz::fail(mode, " refuses what the script wrote as unreadable: " + refusal);
+}
+
+// Every record of the project, as the script left it and as it loads again, reads whole.
+void expectRecordsRead(const qv::Project& written, qv::Project& loaded) {
+    const std::vector<qv::VCarveJob> jobs = qv::vcarveJobs(loaded);
+    if (jobs.size() != qv::vcarveJobs(written).size()) qv::fuzz::fail("V-carve jobs are lost on saving.", "");
+    for (const qv::VCarveJob& job : jobs)
+        if (!job.unread.empty()) qv::fuzz::fail("A V-carve job the script wrote does not read: ", job.unread);
+    const std::vector<qv::ExtrudeFeature> features = qv::extrudes(loaded);
+    if (features.size() != qv::extrudes(written).size()) qv::fuzz::fail("Extrusions are lost on saving.", "");
+    for (const qv::ExtrudeFeature& feature : features)
+        if (!feature.unread.empty()) qv::fuzz::fail("An extrusion the script wrote does not read: ", feature.unread);
+    for (const qv::Model3DMarker::UnreadField& field : qv::unreadModels3D(loaded))
+        qv::fuzz::fail("A 3D model the script wrote does not read: ", field.message);
+    for (const qv::ReliefModel& model : qv::models3D(loaded))
+        for (const qv::Model3DMarker::UnreadField& field : qv::storedMachining3D(loaded, model.id).unread)
+            qv::fuzz::fail("3D settings the script wrote do not read: ", field.message);
+    for (const qv::Model3DMarker::UnreadField& field : qv::stockSetup(loaded, 10).unread)
+        qv::fuzz::fail("The stock the script wrote does not read: ", field.message);
+}
+
+// The project a script left: saved and loaded again, its records read, and the audit against both exports.
+void expectProjectExports(const qv::Project& written, const qv::ToolSnapshot& tools, qv::ReliefCache& reliefs) {
+    const std::string bytes = written.data();
+    std::optional<qv::Project> loaded;
+    try {
+        loaded.emplace(bytes);
+    } catch (const qv::CAMError& error) {
+        qv::fuzz::fail("The project a script made does not load again: ", error.what());
+    }
+    expectRecordsRead(written, *loaded);
+
+    // One second of computation on one thread for the audit and both exports; what a cancellation ends
+    // proves nothing either way.
+    qv::fuzz::Deadline deadline(std::chrono::seconds(1));
+    qv::CAMRunContext context = qv::CAMRunContext::capture(tools, &deadline.token);
+    context.control.threads = 1;
+    qv::Project audited(bytes);
+    std::ostringstream report;
+    qv::auditProject(audited, context, reliefs, report);
+    std::optional<std::string> refusalNC, refusal3D;
+    try {
+        qv::exportProject(*loaded, context);
+    } catch (const qv::CAMError& error) {
+        refusalNC = error.message();
+    }
+    try {
+        qv::export3D(*loaded, reliefs, context.control);
+    } catch (const qv::CAMError& error) {
+        refusal3D = error.message();
+    }
+    if (deadline.token.isCancelled()) return;
+    if (refusalNC) expectMachiningReasons("--export-nc", *refusalNC);
+    if (refusal3D) expectMachiningReasons("--export-3d", *refusal3D);
+    // An export with nothing to write is no refusal the audit reports (it has no line for it).
+    const bool ncStands = refusalNC && *refusalNC != "Brak włączonych operacji.";
+    const bool threeDStands = refusal3D && *refusal3D != "Projekt nie ma modeli 3D.";
+    const bool blocked = report.str().find("BLOKADA | ") != std::string::npos;
+    if (blocked != (ncStands || threeDStands))
+        qv::fuzz::fail(blocked ? "The audit blocks what both exports write:\n" : "The audit passes what an export refuses:\n",
+                       report.str() + refusalNC.value_or("") + "\n" + refusal3D.value_or(""));
 }
 
 }  // namespace
@@ -35,6 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qv::DesignScript::stored(project);
     qv::DesignScript::lastOutput(project);
     qv::DesignScript::clearPrevious(project);
+    // The bytes stored as a record need not make a well-formed comment; the script runs without them, so
+    // that what it leaves can be saved.
+    for (xmlNode* record : qv::commentChildren(project.root(), qv::DesignScript::scriptMarker)) project.detach(record);
 
     static const qv::ToolSnapshot tools(
         std::make_shared<const std::vector<qv::ToolEntry>>(qv::ToolLibrary::defaults()));
@@ -42,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qv::DesignScript::RunOptions options;
     options.timeLimit = 0.25;
     // The run reports every failure in its result; it throws nothing.
-    qv::DesignScript::run(bytes, std::nullopt, project, tools, reliefs, options);
+    const qv::ScriptRun run = qv::DesignScript::run(bytes, std::nullopt, project, tools, reliefs, options);
+    if (!run.error) expectProjectExports(project, tools, reliefs);
     return 0;
 }

@@ -1,6 +1,9 @@
 // The 2D toolpath generator: one machining operation of a project turned into one NC program.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "cam/NCProgram.h"
 #include "cam/RegionRules.h"
 #include "tools/CAMRunContext.h"
@@ -23,6 +26,9 @@ NCProgram generate(const Project& project, const Operation& operation, const CAM
                    const CAMStyleEnvironment& environment = CAMStyleEnvironment(),
                    CAMDefaultPolicy policy = CAMDefaultPolicy::useDrawingCache,
                    CAMOverlapPolicy overlapPolicy = CAMOverlapPolicy::reject);
+
+// The refusal of every operation of a drawing that is not in millimetres, naming its unit; none for mm.
+std::optional<std::string> unitsRefusal(const Project& project);
 
 }  // namespace AdvancedCAM
 

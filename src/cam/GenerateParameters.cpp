@@ -1,6 +1,8 @@
 // Resolution, reading and range checks of a generator run's shared parameters, in their fixed order.
 #include <cmath>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/CAMCancellation.h"
@@ -140,14 +142,17 @@ std::vector<double> depthLevels(double stock, double target, double increment, d
     return levels;
 }
 
+std::optional<std::string> unitsRefusal(const Project& project) {
+    if (project.isMillimeters()) return std::nullopt;
+    const std::string units = attr(project.root(), "units").value_or("");
+    return "Rysunek jest w " + unitWords(trimSpacesAndTabs(units)) + " (" + units +
+           "). Przelicz go na mm: pole jednostek na pasku (mm) albo przy otwieraniu pliku.";
+}
+
 GenerateSetup prepare(const Project& project, const Operation& operation, const CAMStyleEnvironment& environment,
                       CAMDefaultPolicy policy, const CAMRunContext& context) {
     context.control.check();
-    if (!project.isMillimeters()) {
-        const std::string units = attr(project.root(), "units").value_or("");
-        throw CAMError("Rysunek jest w " + unitWords(trimSpacesAndTabs(units)) + " (" + units +
-                       "). Przelicz go na mm: pole jednostek na pasku (mm) albo przy otwieraniu pliku.");
-    }
+    if (std::optional<std::string> refusal = unitsRefusal(project)) throw CAMError(std::move(*refusal));
     if (!operation.isEnabled() || (operation.part() && !enabledXML(operation.part())))
         throw CAMError("Operacja lub jej część jest wyłączona.");
     const std::string kind = operation.kind();

@@ -36,8 +36,7 @@ std::vector<ToolConflict> conflicts(const std::vector<NCProgram>& programs) {
 NCProgram combine(const std::vector<NCProgram>& programs, bool manualChanges) {
     if (programs.empty()) throw CAMError("Brak operacji do połączenia.");
     if (!conflicts(programs).empty() && !manualChanges)
-        throw CAMError("Te same numery narzędzi mają różne średnice. Wymagana świadoma obsługa ręcznej zmiany "
-                       "frezu albo korekta numerów.");
+        throw CAMError(std::string(toolClashMessage));
 
     size_t totalMoves = 0, totalText = 0;
     for (const auto& p : programs) {

@@ -1,6 +1,7 @@
 // Tool numbers used with different cutters, and the joining of several programs into one.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "cam/NCProgram.h"
@@ -16,6 +17,11 @@ struct ToolConflict {
 };
 
 namespace ToolPlan {
+
+// The refusal of joining programs that give one tool number cutters of different diameters.
+inline constexpr std::string_view toolClashMessage =
+    "Te same numery narzędzi mają różne średnice. Wymagana świadoma obsługa ręcznej zmiany frezu albo korekta "
+    "numerów.";
 
 // Most moves a joined program may hold.
 inline constexpr size_t kMaxMoves = 2'000'000;

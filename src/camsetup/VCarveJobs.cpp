@@ -29,7 +29,7 @@ bool isJobComment(const xmlNode* node) {
     return node->type == XML_COMMENT_NODE && commentText(node).starts_with(VCarveJob::marker);
 }
 
-using Fields = std::map<std::string, std::string>;
+using Fields = Model3DMarker::Fields;
 
 Fields jobFields(const xmlNode* comment) {
     return Model3DMarker::fields(commentText(comment).substr(VCarveJob::marker.size()));
@@ -141,7 +141,13 @@ std::vector<xmlNode*> vcarveComments(const Project& project) {
 
 std::vector<VCarveJob> vcarveJobs(const Project& project) {
     std::vector<VCarveJob> jobs;
-    for (xmlNode* comment : vcarveComments(project)) jobs.push_back(readJob(jobFields(comment)));
+    // A second record of one job is refused, never carved beside the first or in its place.
+    Model3DMarker::RecordNumbers ids;
+    for (xmlNode* comment : vcarveComments(project)) {
+        VCarveJob job = readJob(jobFields(comment));
+        if (std::string repeated = ids.repeated("id", job.id); job.unread.empty()) job.unread = std::move(repeated);
+        jobs.push_back(std::move(job));
+    }
     return jobs;
 }
 

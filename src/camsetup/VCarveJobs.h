@@ -20,7 +20,8 @@ class Project;
 std::vector<xmlNode*> vcarveComments(const Project& project);
 // The jobs read from those comments, in the same order, every one of them: a field that does not read
 // (an id that is not a whole number from 1 up, a setting that is not a number, an on/off field that is
-// neither 1 nor 0) is noted in the job's `unread` and the job is refused wherever
+// neither 1 nor 0, a key given twice, an id of an earlier record) is noted in the job's `unread` and the
+// job is refused wherever
 // it would be carved; an id that does not read is 0. Settings are not validated here.
 std::vector<VCarveJob> vcarveJobs(const Project& project);
 // The job one comment text (starting with VCarveJob::marker) reads as, as vcarveJobs reads it.

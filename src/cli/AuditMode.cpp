@@ -1,10 +1,12 @@
-// --audit-cam: every enabled operation generated once, reported as usable or blocked.
+// --audit-cam: what --export-nc and --export-3d will do with a project, line by line, without touching the file.
 #include "cli/AuditMode.h"
 
-#include <exception>
+#include <optional>
 #include <string>
 
 #include "cam/AdvancedCAM.h"
+#include "cli/ExportMode.h"
+#include "cli/Machining3DModes.h"
 #include "document/NamedErrors.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -13,27 +15,53 @@
 
 namespace qv {
 
-int runAuditCam(const std::filesystem::path& file, const ToolSnapshot& tools, std::ostream& out) {
+namespace {
+
+std::string moves(size_t count) {
+    return Loc::counted("{%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}", {std::to_string(count)});
+}
+
+}  // namespace
+
+int runAuditCam(const std::filesystem::path& file, const ToolSnapshot& tools, ReliefCache& reliefs, std::ostream& out) {
     Project project = loadProjectFile(file);
-    setAttr(project.root(), "units", "Millimeters");
-    out << "AUDYT: jawnie wybrane jednostki mm i zapisany cache; bez zmiany pliku.\n" << std::flush;
-    const CAMRunContext context = CAMRunContext::capture(tools);
-    for (const Operation& operation : project.operations()) {
-        if (!operation.enabled()) continue;
-        try {
-            const NCProgram program = AdvancedCAM::generate(project, operation, context, CAMStyleEnvironment(),
-                                                            CAMDefaultPolicy::useDrawingCache,
-                                                            CAMOverlapPolicy::reject);
-            out << "OK | " << operation.name() << " | " << Loc::counted("{%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}", {std::to_string(program.moves.size())}) << "\n";
-            const StockWarnings stock = stockWarnings(project, operation, program);
-            for (const std::optional<std::string>& warning : {stock.box, stock.rapids})
-                if (warning) out << "UWAGA | " << operation.name() << " | " << *warning << "\n";
-        } catch (const std::exception& error) {
-            out << "BLOKADA | " << operation.name() << " | " << error.what() << "\n";
-        }
-        out << std::flush;
-    }
+    auditProject(project, CAMRunContext::capture(tools), reliefs, out);
     return 0;
+}
+
+void auditProject(Project& project, const CAMRunContext& context, ReliefCache& reliefs, std::ostream& out) {
+    // The export refuses a drawing in other units; the operations are still tried as millimetres.
+    const std::optional<std::string> units = AdvancedCAM::unitsRefusal(project);
+    setAttr(project.root(), "units", "Millimeters");
+    out << "AUDYT: jawnie wybrane jednostki mm i zapisany cache; bez zmiany pliku.\n";
+    if (units) out << "BLOKADA | Projekt | " << *units << "\n";
+    out << std::flush;
+    const ExportCheck check = checkExport(project, context);
+    for (const ExportItem& item : check.items) {
+        if (!item.program) {
+            out << "BLOKADA | " << item.name << " | " << item.reason << "\n";
+            continue;
+        }
+        out << "OK | " << item.name << " | " << moves(item.program->moves.size()) << "\n";
+        if (!item.operation) continue;
+        const StockWarnings stock = stockWarnings(project, *item.operation, *item.program);
+        for (const std::optional<std::string>& warning : {stock.box, stock.rapids})
+            if (warning) out << "UWAGA | " << item.name << " | " << *warning << "\n";
+    }
+    for (const ExportItem& item : check.whole) out << "BLOKADA | " << item.name << " | " << item.reason << "\n";
+    out << std::flush;
+    const Export3DCheck models = checkExport3D(project, reliefs, context.control);
+    for (const std::vector<Export3DItem>* list : {&models.items, &models.whole})
+        for (const Export3DItem& item : *list) {
+            if (!item.reason.empty()) {
+                out << "BLOKADA | " << item.name << " | " << item.reason << "\n";
+                continue;
+            }
+            size_t count = 0;
+            for (const NCProgram& program : item.programs) count += program.moves.size();
+            out << "OK | " << item.name << " | " << moves(count) << "\n";
+        }
+    out << std::flush;
 }
 
 }  // namespace qv

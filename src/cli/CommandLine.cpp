@@ -104,7 +104,8 @@ const std::vector<HeadlessMode>& headlessModes() {
          }},
         {"--audit-cam", 1,
          [](const std::vector<std::string>& arguments, size_t index) {
-             return runAuditCam(arguments[index + 1], userTools(), std::cout);
+             ReliefCache reliefs;
+             return runAuditCam(arguments[index + 1], userTools(), reliefs, std::cout);
          }},
     };
     return modes;

@@ -3,7 +3,6 @@
 #include "cli/ExportMode.h"
 
 #include <cmath>
-#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "camsetup/VCarve.h"
 #include "camsetup/VCarveJob.h"
 #include "document/NamedErrors.h"
+#include "document/NcNumber.h"
 #include "platform/CAMError.h"
 #include "document/Operation.h"
 #include "document/Project.h"
@@ -23,59 +23,74 @@
 
 namespace qv {
 
-namespace {
+std::string ExportCheck::refusals() const { return refusalLines(items, whole); }
 
-// Runs one operation's or job's step; a refusal is thrown again naming it (the `message` function).
-template <typename Step>
-auto naming(const std::string& name, std::string (*message)(const std::string&, const std::string&), Step step)
-    -> decltype(step()) {
-    try {
-        return step();
-    } catch (const CAMError& error) {
-        throw CAMError(message(error.message(), name));
-    }
-}
-
-}  // namespace
-
-ProjectExport exportProject(const Project& project, const CAMRunContext& context) {
-    // Every refusal is collected, so one run names all that stands in the way; a program missing an
-    // operation is never written.
-    std::vector<NCProgram> programs;
-    std::vector<Operation> generated;  // the operations of the first programs, in the same order
-    std::string refusals;
-    auto collect = [&](auto step) {
+ExportCheck checkExport(const Project& project, const CAMRunContext& context) {
+    // Every refusal is kept, so one run names all that stands in the way; a program missing an operation
+    // is never written.
+    ExportCheck check;
+    auto run = [&](ExportItem item, std::string (*message)(const std::string&, const std::string&), auto step) {
         try {
-            step();
+            if (!step(item)) return;
         } catch (const CAMError& error) {
-            refusals += (refusals.empty() ? "" : "\n") + error.message();
+            item.reason = error.message();
+            item.refusal = message(error.message(), item.name);
         }
+        check.items.push_back(std::move(item));
     };
     for (const Operation& operation : project.operations()) {
         // The strict Enabled flags of the operation and its part, then the program.
-        collect([&] {
-            naming(operation.name(), operationMessage, [&] {
-                if (!operation.isEnabled() || (operation.part() && !enabledXML(operation.part()))) return;
-                programs.push_back(AdvancedCAM::generate(project, operation, context, CAMStyleEnvironment(),
-                                                         CAMDefaultPolicy::useDrawingCache, CAMOverlapPolicy::reject));
-                generated.push_back(operation);
-            });
+        run({operation.name(), operation, {}, {}, {}}, operationMessage, [&](ExportItem& item) {
+            if (!operation.isEnabled() || (operation.part() && !enabledXML(operation.part()))) return false;
+            item.program = AdvancedCAM::generate(project, operation, context, CAMStyleEnvironment(),
+                                                 CAMDefaultPolicy::useDrawingCache, CAMOverlapPolicy::reject);
+            return true;
         });
     }
     for (const VCarveJob& job : vcarveJobs(project)) {
         if (!job.enabled) continue;
-        collect([&] {
-            naming(job.name, vcarveJobMessage, [&] {
-                programs.push_back(VCarve::generate(vcarveOutlines(project, job), job.settings, job.name, context));
-            });
+        run({job.name, {}, {}, {}, {}}, vcarveJobMessage, [&](ExportItem& item) {
+            item.program = VCarve::generate(vcarveOutlines(project, job), job.settings, job.name, context);
+            return true;
         });
     }
-    if (!refusals.empty()) throw CAMError(refusals);
-    if (programs.empty()) throw CAMError("Brak włączonych operacji.");
+    std::vector<NCProgram> programs;
+    for (const ExportItem& item : check.items)
+        if (item.program) programs.push_back(*item.program);
+    // A tool number with two cutters is named with every item that uses it, so it can be put right.
+    for (const ToolConflict& conflict : ToolPlan::conflicts(programs)) {
+        std::string users;
+        for (const ExportItem& item : check.items)
+            if (item.program && item.program->toolNumber == conflict.number && item.program->toolDiameter)
+                users += (users.empty() ? "" : ", ") + item.name + ": Ø" + ncNumber(*item.program->toolDiameter) + " mm";
+        const std::string name = "Narzędzie T" + std::to_string(conflict.number) + " (" + users + ")";
+        check.whole.push_back({name, {}, {}, std::string(ToolPlan::toolClashMessage),
+                               name + ": " + std::string(ToolPlan::toolClashMessage)});
+    }
+    if (!check.refusals().empty() || programs.empty()) return check;
+    try {
+        check.combined = ToolPlan::combine(programs, false);
+    } catch (const CAMError& error) {
+        check.whole.push_back({"Projekt", {}, {}, error.message(), error.message()});
+    }
+    return check;
+}
+
+ProjectExport exportProject(const Project& project, const CAMRunContext& context) {
+    const ExportCheck check = checkExport(project, context);
+    if (const std::string refusals = check.refusals(); !refusals.empty()) throw CAMError(refusals);
+    if (check.items.empty()) throw CAMError("Brak włączonych operacji.");
+    std::vector<Operation> generated;  // the operations of the first programs, in the same order
+    std::vector<NCProgram> programs;
+    for (const ExportItem& item : check.items)
+        if (item.operation) {
+            generated.push_back(*item.operation);
+            programs.push_back(*item.program);
+        }
     ProjectExport result;
-    result.programs = programs.size();
-    result.combined = ToolPlan::combine(programs, false);
-    result.warnings = stockWarningLines(project, generated, std::span<const NCProgram>(programs).first(generated.size()));
+    result.programs = check.items.size();
+    result.combined = *check.combined;
+    result.warnings = stockWarningLines(project, generated, programs);
     return result;
 }
 

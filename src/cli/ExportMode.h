@@ -8,12 +8,53 @@
 #include <string_view>
 #include <vector>
 
+#include <optional>
+
 #include "cam/NCProgram.h"
+#include "document/Operation.h"
 #include "tools/CAMRunContext.h"
 
 namespace qv {
 
 class Project;
+
+// The refusals of the items of both lists (those with a reason), one a line, in order.
+template <typename Item>
+std::string refusalLines(const std::vector<Item>& items, const std::vector<Item>& whole) {
+    std::string text;
+    for (const std::vector<Item>* list : {&items, &whole})
+        for (const Item& item : *list)
+            if (!item.reason.empty()) text += (text.empty() ? "" : "\n") + item.refusal;
+    return text;
+}
+
+// One thing the export of a project makes or is stopped by: an enabled operation or V-carve job with its
+// program, or a refusal of the whole (a tool number given two cutters, the joining).
+struct ExportItem {
+    std::string name;                    // the operation's or job's name; for the whole, what is refused
+    std::optional<Operation> operation;  // the operation the program is of
+    std::optional<NCProgram> program;    // made; none when refused
+    std::string reason;                  // the refusal as its step gave it; empty when the program was made
+    std::string refusal;                 // the same as the export states it, naming the item
+};
+
+// Every check the export of a project runs, in its order: the items of the operations (document order)
+// and jobs (stored order), then the refusals of the whole, and the joined program when nothing was refused.
+struct ExportCheck {
+    std::vector<ExportItem> items;
+    std::vector<ExportItem> whole;
+    std::optional<NCProgram> combined;
+
+    // Every refusal, one a line, in the order above; empty when the export writes.
+    std::string refusals() const;
+};
+
+// Generates in the run context, in document order, every operation whose Enabled flag and part flag are
+// on (default style environment, drawing cache, overlaps refused), then every enabled V-carve job in
+// stored order. A tool number the programs give cutters of different diameters is refused by number with
+// the items and their diameters; when nothing is refused the programs are joined with ToolPlan::combine
+// without manual tool changes, whose error is a refusal of the whole. Never throws CAMError.
+ExportCheck checkExport(const Project& project, const CAMRunContext& context);
 
 // The joined program of a project, how many programs went into it and what the stock of the operations'
 // parts says about their programs (stockWarningLines).
@@ -23,12 +64,11 @@ struct ProjectExport {
     std::vector<std::string> warnings;
 };
 
-// Generates in the run context, in document order, every operation whose Enabled flag and part flag are
-// on (default style environment, drawing cache, overlaps refused), then every enabled V-carve job in
-// stored order, and joins them with ToolPlan::combine without manual tool changes. Throws CAMError: the
-// first refusal of an operation (an unreadable Enabled flag or its generation) as "Operacja <name>: " +
-// message and of a job as "Zadanie V-carvingu <name>: " + message, unless the message names it already
-// (NamedErrors.h); a combination error unchanged; "Brak włączonych operacji." when nothing is enabled.
+// The export as checkExport finds it. Throws CAMError: every refusal, one a line (an operation's, an
+// unreadable Enabled flag or its generation, as "Operacja <name>: " + message and a job's as "Zadanie
+// V-carvingu <name>: " + message, unless the message names it already (NamedErrors.h); a tool clash as
+// "Narzędzie T<n> (<item>: Ø<d> mm, ...): " + the joining's message; a combination error unchanged);
+// "Brak włączonych operacji." when nothing is enabled.
 ProjectExport exportProject(const Project& project, const CAMRunContext& context);
 
 // Throws CAMError refusal + out when out exists and is the input file in (any spelling or link).

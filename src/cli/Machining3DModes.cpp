@@ -13,7 +13,6 @@
 #include "document/NamedErrors.h"
 #include "document/NcNumber.h"
 #include "document/Project.h"
-#include "document/TextList.h"
 #include "document/Utf8.h"
 #include "nc/StockSimulation.h"
 #include "platform/CAMError.h"
@@ -74,42 +73,64 @@ std::string machine3DLine(const NCProgram& program) {
            std::to_string(static_cast<long long>(std::trunc(Machining3D::minutes(program.moves)))) + " min";
 }
 
+std::string Export3DCheck::refusals() const { return refusalLines(items, whole); }
+
+Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const RunControl& run) {
+    // Every refusal is kept, so one run names all that stands in the way.
+    Export3DCheck check;
+    for (const Model3DMarker::UnreadField& field : unreadModels3D(project))
+        check.items.push_back({"Model 3D", {}, {}, field.message, field.message});
+    for (const ReliefModel& model : models3D(project)) {
+        Export3DItem item{model.name, {}, {}, {}, {}};
+        try {
+            const Machining3DSettings settings = machining3D(project, model.id);
+            const auto relief = reliefs.relief(model);
+            item.programs = Machining3D::generate(*relief, settings, model.name, {}, run);
+            for (const NCProgram& program : item.programs) item.lines.push_back(export3DLine(model.name, program));
+        } catch (const CAMError& error) {
+            item.programs.clear();
+            item.lines.clear();
+            item.reason = error.message();
+            item.refusal = "Model 3D „" + model.name + "”: " + error.message();
+        }
+        check.items.push_back(std::move(item));
+    }
+    std::vector<NCProgram> all;
+    for (const Export3DItem& item : check.items) all.insert(all.end(), item.programs.begin(), item.programs.end());
+    if (!check.refusals().empty() || all.empty()) return check;
+    if (all.size() == 1) {
+        check.text = all.front().text;
+        return check;
+    }
+    try {
+        check.text = ToolPlan::combine(all, false).text;
+    } catch (const CAMError&) {
+        try {
+            check.text = ToolPlan::combine(all, true).text;
+        } catch (const CAMError& error) {
+            check.whole.push_back({"Projekt 3D", {}, {}, error.message(), error.message()});
+        }
+    }
+    return check;
+}
+
+Project3DExport export3D(Project& project, ReliefCache& reliefs, const RunControl& run) {
+    const Export3DCheck check = checkExport3D(project, reliefs, run);
+    if (const std::string refusals = check.refusals(); !refusals.empty()) throw CAMError(refusals);
+    if (!check.text) throw CAMError("Projekt nie ma modeli 3D.");
+    Project3DExport result{*check.text, {}};
+    for (const Export3DItem& item : check.items) result.lines.insert(result.lines.end(), item.lines.begin(), item.lines.end());
+    return result;
+}
+
 int runExport3D(const std::filesystem::path& in, const std::filesystem::path& out, ReliefCache& reliefs,
                 std::ostream& output) {
     refuseProjectAsOutput(in, out);
     Project project = loadProjectFile(in);
-    // Every refusal is collected, so one run names all that stands in the way, and no line is printed
-    // for a program that is not written.
-    std::vector<std::string> refusals;
-    for (const Model3DMarker::UnreadField& field : unreadModels3D(project)) refusals.push_back(field.message);
-    std::vector<std::string> lines;
-    std::vector<NCProgram> all;
-    for (const ReliefModel& model : models3D(project)) {
-        try {
-            const Machining3DSettings settings = machining3D(project, model.id);
-            const auto relief = reliefs.relief(model);
-            for (NCProgram& program : Machining3D::generate(*relief, settings, model.name)) {
-                lines.push_back(export3DLine(model.name, program));
-                all.push_back(std::move(program));
-            }
-        } catch (const CAMError& error) {
-            refusals.push_back("Model 3D „" + model.name + "”: " + error.message());
-        }
-    }
-    if (!refusals.empty()) throw CAMError(joined(refusals, "\n"));
-    if (all.empty()) throw CAMError("Projekt nie ma modeli 3D.");
-    std::string text;
-    if (all.size() == 1) {
-        text = all.front().text;
-    } else {
-        try {
-            text = ToolPlan::combine(all, false).text;
-        } catch (const CAMError&) {
-            text = ToolPlan::combine(all, true).text;
-        }
-    }
-    writeFileAtomically(out, text);
-    for (const std::string& line : lines) output << line << "\n";
+    // No line is printed for a program that is not written.
+    const Project3DExport result = export3D(project, reliefs);
+    writeFileAtomically(out, result.text);
+    for (const std::string& line : result.lines) output << line << "\n";
     output << std::flush;
     return 0;
 }

@@ -3,11 +3,13 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cam/NCProgram.h"
+#include "tools/CAMRunContext.h"
 #include "tools/ToolLibrary.h"
 
 namespace qv {
@@ -30,6 +32,37 @@ ModelImport modelImport(const std::filesystem::path& model);
 std::string export3DLine(const std::string& model, const NCProgram& program);
 // "<profile> D<diameter>: <moves> ruchów, <non-empty lines> linii, ok. <minutes, truncated> min"
 std::string machine3DLine(const NCProgram& program);
+
+// One 3D model as the 3D export takes it: its programs with their lines, or its refusal.
+struct Export3DItem {
+    std::string name;                   // the model's name; "Model 3D" for a model comment that does not read
+    std::vector<NCProgram> programs;    // made; none when refused
+    std::vector<std::string> lines;     // export3DLine of each program
+    std::string reason;                 // the refusal as its step gave it; empty when the programs were made
+    std::string refusal;                // the same as the export states it, naming the model
+};
+
+// Every check the 3D export of a project runs: the model comments that do not read (in document order),
+// then each model read with its stored settings (relief from reliefs, Machining3D::generate), then the
+// joining of every program (automatic tool changes, else manual ones) when nothing was refused, whose
+// error is the refusal in `whole`. Never throws CAMError.
+struct Export3DCheck {
+    std::vector<Export3DItem> items;
+    std::vector<Export3DItem> whole;
+    std::optional<std::string> text;  // the program text to write when nothing was refused and a program was made
+
+    // Every refusal, one a line, in the order above; empty when the export writes.
+    std::string refusals() const;
+};
+Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const RunControl& run = {});
+
+// What --export-3d writes and prints for a loaded project: the text of checkExport3D and the line of each
+// program. Throws CAMError: every refusal, one a line, or "Projekt nie ma modeli 3D." without a program.
+struct Project3DExport {
+    std::string text;
+    std::vector<std::string> lines;
+};
+Project3DExport export3D(Project& project, ReliefCache& reliefs, const RunControl& run = {});
 
 // Loads the project `in`, machines every 3D model (its grid from reliefs) with its stored settings and
 // prints one line per

@@ -1,6 +1,7 @@
 // The key=value field coding of every root-comment marker and the FNV-1a 64 checksum.
 #include "document/Model3DMarker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -64,15 +65,20 @@ std::string esc(std::string_view value) {
     return out;
 }
 
-std::map<std::string, std::string> fields(std::string_view body) {
-    std::map<std::string, std::string> result;
+Fields fields(std::string_view body) {
+    Fields result;
     size_t start = 0;
     while (start <= body.size()) {
         size_t end = body.find(';', start);
         if (end == std::string_view::npos) end = body.size();
         std::string_view piece = body.substr(start, end - start);
         size_t eq = piece.find('=');
-        if (eq != std::string_view::npos) result[std::string(piece.substr(0, eq))] = unescape(piece.substr(eq + 1));
+        if (eq != std::string_view::npos) {
+            std::string key(piece.substr(0, eq));
+            if (result.contains(key) && std::find(result.repeated.begin(), result.repeated.end(), key) == result.repeated.end())
+                result.repeated.push_back(key);
+            result[std::move(key)] = unescape(piece.substr(eq + 1));
+        }
         start = end + 1;
     }
     return result;
@@ -93,6 +99,19 @@ std::uint64_t fnv(std::string_view bytes) {
 
 std::uint64_t fnv(std::span<const std::uint8_t> bytes) {
     return fnv(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string repeatedKeyMessage(std::string_view key) {
+    return "Pole " + std::string(key) + " występuje w zapisie więcej niż raz. Popraw lub usuń ten zapis w pliku projektu.";
+}
+
+std::string repeatedRecordMessage(std::string_view key, std::string_view value) {
+    return "Więcej niż jeden zapis z " + std::string(key) + "=" + std::string(value) +
+           ". Popraw lub usuń zbędny zapis w pliku projektu.";
+}
+
+FieldNumbers::FieldNumbers(const Fields& fields) : fields_(fields) {
+    for (const std::string& key : fields.repeated) refuse(key, repeatedKeyMessage(key));
 }
 
 const std::string* FieldNumbers::text(const std::string& key) const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,10 +22,34 @@ inline constexpr std::string_view machining = "Quorvane.Machining3D.v1 ";
 // comment. Text that is not valid UTF-8 gives the empty text (it could not be read back).
 std::string esc(std::string_view value);
 
+// The fields of a marker body by key, and the keys that stand in it more than once.
+struct Fields : std::map<std::string, std::string> {
+    std::vector<std::string> repeated;  // each such key once, in the order of its second appearance
+};
+
 // Decodes a marker body of ";"-joined key=value fields: empty pieces and pieces without "=" are dropped,
-// keys are taken raw, values percent-decoded (a malformed escape or invalid UTF-8 gives the empty value),
-// and a later field replaces an earlier one with the same key.
-std::map<std::string, std::string> fields(std::string_view body);
+// keys are taken raw, values percent-decoded (a malformed escape or invalid UTF-8 gives the empty value).
+// A key given again is listed in `repeated` (the map holds its last value): a record that says two
+// things of one setting is refused by every reader, never read with one of them.
+Fields fields(std::string_view body);
+
+// The refusal of a key that stands more than once in one record.
+std::string repeatedKeyMessage(std::string_view key);
+// The refusal of a record after the first that names the same thing (key=value: its id, its model).
+std::string repeatedRecordMessage(std::string_view key, std::string_view value);
+
+// The numbers of the records of one kind, met in document order.
+class RecordNumbers {
+public:
+    // repeatedRecordMessage for a number an earlier record had; empty for the first and for none below 1.
+    std::string repeated(std::string_view key, std::int64_t number) {
+        if (number < 1 || seen_.insert(number).second) return {};
+        return repeatedRecordMessage(key, std::to_string(number));
+    }
+
+private:
+    std::set<std::int64_t> seen_;
+};
 
 // A field of a record that did not read, and its refusal ("Nieprawidłowa liczba <key>: <text>.").
 struct UnreadField {
@@ -33,13 +58,13 @@ struct UnreadField {
     friend bool operator==(const UnreadField&, const UnreadField&) = default;
 };
 
-// Reads the numbers of one decoded marker body. A key that is absent leaves its field as it is (its
-// default). A value that does not read as a finite number below 10,000,000 in size leaves the field not a
+// Reads the numbers of one decoded marker body; a key that stands more than once is noted first, with
+// repeatedKeyMessage. A key that is absent leaves its field as it is (its default). A value that does not read as a finite number below 10,000,000 in size leaves the field not a
 // number and is noted: the record still lists, so the project opens, and every use of it is refused with
 // the key's name instead of machining with a value nobody chose.
 class FieldNumbers {
 public:
-    explicit FieldNumbers(const std::map<std::string, std::string>& fields) : fields_(fields) {}
+    explicit FieldNumbers(const Fields& fields);
 
     void number(const std::string& key, double& field);
     // An on/off field: "1" or "0". Anything else leaves the field as it is and is noted with the boolean

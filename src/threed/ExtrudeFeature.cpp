@@ -27,7 +27,7 @@ namespace qv {
 
 namespace {
 
-using Fields = std::map<std::string, std::string>;
+using Fields = Model3DMarker::Fields;
 
 // The root's direct comments that begin with the feature prefix, in document order.
 std::vector<xmlNode*> featureComments(const Project& project) {
@@ -240,7 +240,14 @@ std::string extrudeFeatureComment(const ExtrudeFeature& feature) { return featur
 
 std::vector<ExtrudeFeature> extrudes(const Project& project) {
     std::vector<ExtrudeFeature> features;
-    for (xmlNode* comment : featureComments(project)) features.push_back(readFeature(featureFields(comment)));
+    // A second record of one feature is refused, never built beside the first or in its place.
+    Model3DMarker::RecordNumbers ids;
+    for (xmlNode* comment : featureComments(project)) {
+        ExtrudeFeature feature = readFeature(featureFields(comment));
+        if (std::string repeated = ids.repeated("id", feature.id); feature.unread.empty())
+            feature.unread = std::move(repeated);
+        features.push_back(std::move(feature));
+    }
     return features;
 }
 

@@ -111,7 +111,7 @@ constexpr SettingsField kSettingsFields[] = {
 std::optional<std::int64_t> recordModel(Model3DMarker::FieldNumbers& numbers) { return numbers.recordID("model"); }
 
 // The fields of a root comment that is a settings record; none for any other node.
-std::optional<std::map<std::string, std::string>> recordFields(const xmlNode* node) {
+std::optional<Model3DMarker::Fields> recordFields(const xmlNode* node) {
     if (node->type != XML_COMMENT_NODE) return std::nullopt;
     const std::string_view text = commentText(node);
     if (!text.starts_with(Model3DMarker::machining)) return std::nullopt;
@@ -185,6 +185,7 @@ StoredMachining3D storedMachining3D(const Project& project, std::int64_t model) 
     // A record whose model does not read may be this model's: without a record of its own, the model is
     // refused with that record's reason rather than machined with the defaults.
     std::optional<Model3DMarker::UnreadField> ownerless;
+    bool found = false;
     for (xmlNode* node = project.root()->children; node; node = node->next) {
         const auto fields = recordFields(node);
         if (!fields) continue;
@@ -195,11 +196,17 @@ StoredMachining3D storedMachining3D(const Project& project, std::int64_t model) 
             continue;
         }
         if (*owner != model) continue;
+        // A second record of the model is refused, never machined beside the first or in its place.
+        if (found) {
+            stored.unread.insert(stored.unread.begin(),
+                                 {"model", Model3DMarker::repeatedRecordMessage("model", std::to_string(model))});
+            return stored;
+        }
         readSettings(f, stored.settings);
         stored.unread = f.unread();
-        return stored;
+        found = true;
     }
-    if (ownerless) stored.unread.push_back(*ownerless);
+    if (!found && ownerless) stored.unread.push_back(*ownerless);
     return stored;
 }
 

@@ -77,8 +77,9 @@ struct Machining3DSettings {
     static constexpr std::array<std::string_view, 3> directions = {"X", "Y", "XY"};
 };
 
-// The settings stored for a model as they read: the first record whose model field reads as its id. A
-// field that is absent keeps its default; a number that does not read (not finite, not a number,
+// The settings stored for a model as they read: the record whose model field reads as its id. A second
+// such record is listed in `unread` first with its "model" refusal (repeatedRecordMessage), and a key
+// that stands twice in the record with its own (repeatedKeyMessage). A field that is absent keeps its default; a number that does not read (not finite, not a number,
 // 10,000,000 or more in size) is not a number in `settings`, a tool number that is not whole is -1, an
 // on/off field that is neither 1 nor 0 and a direction that is not one of `directions` keep their
 // defaults, and each such field is listed in `unread`. A model without a record of its own while a

@@ -83,8 +83,12 @@ ReadComment decodeComment(std::string_view body) {
 std::shared_ptr<const DecodedModels3D> decodedModels(Project& project) {
     if (auto kept = project.derived<DecodedModels3D>()) return kept;
     auto decoded = std::make_shared<DecodedModels3D>();
+    // A second record of one model is refused, never machined beside the first or in its place.
+    Model3DMarker::RecordNumbers ids;
     for (xmlNode* comment : modelComments(project)) {
         ReadComment read = decodeComment(commentText(comment).substr(Model3DMarker::model.size()));
+        if (const std::string repeated = read.model ? ids.repeated("id", read.model->id) : ""; !repeated.empty())
+            read = {std::nullopt, {"id", "Model 3D „" + read.model->name + "”: " + repeated}};
         if (read.model) decoded->models.push_back(std::move(*read.model));
         else decoded->unread.push_back(std::move(read.damage));
     }

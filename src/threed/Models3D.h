@@ -35,7 +35,8 @@ std::string readModelFile(const std::filesystem::path& path);
 
 // Every decodable model comment in document order, decoded once and kept with the project as
 // DecodedModels3D until the next change. Comments with an id that is not a whole number from 1 up,
-// another kind, no ";data=", bad Base64, damaged compressed data or more than maxModelBytes inflated are
+// another kind, a key given twice, an id of an earlier model, no ";data=", bad Base64, damaged compressed
+// data or more than maxModelBytes inflated are
 // left out of the list (and left in the document) and listed by unreadModels3D. The copies share their
 // bytes with the kept list.
 std::vector<ReliefModel> models3D(Project& project);

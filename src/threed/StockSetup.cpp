@@ -23,6 +23,9 @@ namespace qv {
 
 namespace {
 
+constexpr std::string_view repeatedStockMessage =
+    "Więcej niż jeden zapis materiału (Quorvane.Stock.v1). Popraw lub usuń zbędny zapis w pliku projektu.";
+
 std::vector<xmlNode*> stockComments(const Project& project) {
     return commentChildren(project.root(), ExtrudeMarker::stock);
 }
@@ -37,6 +40,9 @@ std::optional<StockSetup> storedStock(const Project& project) {
     numbers.number("thickness", stock.thickness);
     numbers.number("margin", stock.margin);
     stock.unread = numbers.unread();
+    if (comments.size() > 1)
+        for (const char* key : {"margin", "thickness"})
+            stock.unread.insert(stock.unread.begin(), {key, std::string(repeatedStockMessage)});
     return stock;
 }
 

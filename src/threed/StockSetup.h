@@ -38,7 +38,8 @@ inline constexpr double unsetStockThickness = 10;
 double defaultStockThickness(const Settings& settings);
 
 // The first stock comment's values (an absent value takes 10 mm or 5 mm, one that does not read is not a
-// number and noted in unread); without a comment, defaultThickness (mm) and 5 mm. Never fails: for
+// number and noted in unread, as is a key given twice); a second stock comment is noted first, for both
+// values, since neither says which stock is meant. Without a comment, defaultThickness (mm) and 5 mm. Never fails: for
 // showing the stock and proposing it in forms.
 StockSetup stockSetup(const Project& project, double defaultThickness);
 

@@ -506,6 +506,29 @@ TEST(Machining3DController, StoredSettingsThatDoNotReadAreRefusedUntilTyped) {
     EXPECT_NE(f.controller->programs()[0].text.find("S12000 M3"), std::string::npos);
 }
 
+// A key given twice and a second record of the model refuse the run with the headless modes' words, and
+// nothing is stored or run.
+TEST(Machining3DController, AKeyGivenTwiceOrASecondRecordIsRefusedAsHeadless) {
+    for (const bool secondRecord : {false, true}) {
+        Machining3DFixture f;
+        const std::int64_t id = f.addFlat("Płyta", -2);
+        const std::string model = std::to_string(id);
+        Project& project = *f.session.project();
+        appendRootComment(project, "Quorvane.Machining3D.v1 model=" + model + ";allow=0.5" +
+                                       (secondRecord ? "" : ";allow=0.25"));
+        if (secondRecord) appendRootComment(project, "Quorvane.Machining3D.v1 model=" + model + ";allow=0.25");
+        const std::string message = secondRecord ? Model3DMarker::repeatedRecordMessage("model", model)
+                                                 : Model3DMarker::repeatedKeyMessage("allow");
+        EXPECT_EQ(thrownMessage([&] { machining3D(project, id); }), message);
+        f.open();
+        const size_t steps = f.session.history().undoGroups();
+        f.controller->generate();
+        EXPECT_EQ(f.info(), kWarning + message) << secondRecord;
+        EXPECT_FALSE(f.controller->running());
+        EXPECT_EQ(f.session.history().undoGroups(), steps);
+    }
+}
+
 TEST(Machining3DController, CancelCloseAndASecondRunDropTheirResults) {
     Machining3DFixture f;
     f.addFlat("Płyta", -2);

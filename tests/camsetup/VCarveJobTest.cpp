@@ -223,6 +223,28 @@ TEST(VCarveJob, EveryStoredKeyIsUsedExactlyOrRefusedByName) {
     });
 }
 
+// One record per job, one value per key: a key given twice and a second record with a job's id are
+// refused by name wherever the job would be carved, never carved with one of the two.
+TEST(VCarveJob, ASecondRecordOrAKeyGivenTwiceIsRefusedByName) {
+    VCarveJob stored = lettering();
+    stored.id = 3;
+    const std::string body = vcarveJobComment(stored).substr(VCarveJob::marker.size());
+    test::expectRepeatedKeysRefused(vcarveJobKeys(), body, [&](const std::string& twice) {
+        const Project project = withComments({std::string(VCarveJob::marker) + twice});
+        const VCarveJob job = vcarveJobs(project).at(0);
+        if (!job.unread.empty()) {
+            EXPECT_EQ(thrownMessage([&] { vcarveOutlines(project, job); }), job.unread);
+        }
+        return job.unread;
+    });
+
+    const Project project = withComments({vcarveJobComment(stored), vcarveJobComment(stored)});
+    const std::vector<VCarveJob> jobs = vcarveJobs(project);
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].unread, "");
+    EXPECT_EQ(jobs[1].unread, Model3DMarker::repeatedRecordMessage("id", "3"));
+}
+
 // A job whose stored setting does not read is refused where every carving starts, with the key's name,
 // as 2D refuses a parameter; the dialog's job reads whole again once the value is typed anew.
 TEST(VCarveJob, AJobWhoseSettingsDoNotReadIsRefusedNotCarvedWithDefaults) {

@@ -3,22 +3,53 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "cam/AdvancedCAM.h"
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
+#include "camsetup/ToolPlan.h"
+#include "camsetup/VCarveJob.h"
+#include "camsetup/VCarveJobs.h"
+#include "document/NcNumber.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "platform/Files.h"
+#include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
+#include "threed/STLFile.h"
+#include "threed/ThreeDTestSupport.h"
 
 namespace qv {
 namespace {
 
 using test::ProcessRun;
 using test::runQuorvane;
+
+// A 10 × 10 × 1 mm plate under a 4 × 4 × 3 mm block: the block's top is Z 0, the plate's −3.
+std::string smallStep() {
+    std::vector<Tri3> mesh = test::box(V(0, 0, 0), V(10, 10, 1));
+    const std::vector<Tri3> block = test::box(V(3, 3, 1), V(7, 7, 4));
+    mesh.insert(mesh.end(), block.begin(), block.end());
+    return STLFile::binary(mesh);
+}
+
+// A profile "Profil 1" of a rectangle and a V-carve job "Znak" of a triangle with the settings.
+Project profileAndJob(const VCarveSettings& settings = VCarveSettings()) {
+    Project project = Project::blank();
+    const std::string rect = project.addRect(V(0, 0), 30, 20);
+    createOperation(project, "profile", {rect}, CAMSettings(), false, sampleTools());
+    VCarveJob job;
+    job.name = "Znak";
+    job.ids = {project.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true)};
+    job.settings = settings;
+    saveVCarveJob(project, job);
+    return project;
+}
 
 class AuditCam : public ::testing::Test {
 protected:
@@ -35,7 +66,7 @@ TEST_F(AuditCam, ReportsEnabledOperationsAndLeavesTheFileAlone) {
     xmlNode* pocket = project.operations()[1].node();
     project.detach(child(pocket, "primitive"));
     setAttr(project.operations()[2].node(), "Enabled", "false");
-    // Stored in inches: the audit still reads the numbers as millimetres.
+    // Stored in inches: the audit still reads the numbers as millimetres, and says that the export will not.
     setAttr(project.root(), "units", "Inches");
     const std::string bytes = serializeXml(project.xml());
     const auto file = folder_ / "audyt.cb";
@@ -45,7 +76,12 @@ TEST_F(AuditCam, ReportsEnabledOperationsAndLeavesTheFileAlone) {
     EXPECT_EQ(run.status, 0) << run.out;
     const std::string header = "AUDYT: jawnie wybrane jednostki mm i zapisany cache; bez zmiany pliku.\n";
     ASSERT_EQ(run.out.rfind(header, 0), 0u) << run.out;
-    const std::string rest = run.out.substr(header.size());
+    // The export refuses the drawing for its units, and the audit says so first.
+    const std::string units =
+        "BLOKADA | Projekt | Rysunek jest w calach (Inches). Przelicz go na mm: pole jednostek na pasku (mm) albo "
+        "przy otwieraniu pliku.\n";
+    ASSERT_EQ(run.out.compare(header.size(), units.size(), units), 0) << run.out;
+    const std::string rest = run.out.substr(header.size() + units.size());
     EXPECT_EQ(rest.rfind("OK | Profil 1 | ", 0), 0u) << rest;
     const size_t second = rest.find('\n') + 1;
     EXPECT_EQ(rest.substr(second).rfind("BLOKADA | Kieszeń 2 | ", 0), 0u) << rest;
@@ -141,6 +177,88 @@ TEST_F(AuditCam, WarnsOfTraversesInThePartsStockAndOfABoxThatHoldsNoMaterial) {
         if (c.warning.empty()) continue;
         EXPECT_EQ(lines[2], c.warning) << run.out;
     }
+}
+
+// A profile, a V-carve job and a 3D model: each damage that stops --export-nc or --export-3d is a BLOKADA
+// line of the audit naming what is at fault, and an audit without one means that both exports write.
+TEST_F(AuditCam, BlocksExactlyWhatAnExportRefuses) {
+    ReliefCache reliefs;
+    struct Case {
+        const char* label;
+        std::function<void(Project&)> edit;
+        std::string line;  // the BLOKADA line expected (up to its end when it ends in "|"); empty: none
+    };
+    const std::vector<Case> cases = {
+        {"nothing damaged", [](Project&) {}, ""},
+        {"a job whose stored spindle speed does not read",
+         [](Project& p) {
+             xmlNode* job = vcarveComments(p).at(0);
+             const std::string text(commentText(job));
+             setContent(job, text.substr(0, text.find(";spindle=")) + ";spindle=nan" +
+                                 text.substr(text.find(';', text.find(";spindle=") + 1)));
+         },
+         "BLOKADA | Znak | Nieprawidłowa liczba spindle: nan."},
+        {"a job whose contour was removed", [](Project& p) { p.removeShapes({vcarveJobs(p).at(0).ids.at(0)}); },
+         "BLOKADA | Znak | Kontury zadania „Znak” zostały usunięte z rysunku."},
+        {"one tool number, two cutters",
+         [](Project& p) {
+             VCarveJob job = vcarveJobs(p).at(0);
+             job.settings.tool = 3;
+             job.settings.diameter = 6.35;
+             saveVCarveJob(p, job);
+         },
+         "BLOKADA | Narzędzie T3 (Profil 1: Ø"},
+        {"a 3D settings record that does not read",
+         [](Project& p) { test::appendRootComment(p, "Quorvane.Machining3D.v1 model=1;rS=nan"); },
+         "BLOKADA | schodek | Nieprawidłowa liczba rS: nan."},
+        {"a drawing in inches", [](Project& p) { setAttr(p.root(), "units", "Inches"); },
+         "BLOKADA | Projekt | Rysunek jest w calach (Inches). Przelicz go na mm: pole jednostek na pasku (mm) albo "
+         "przy otwieraniu pliku."},
+    };
+    for (const Case& c : cases) {
+        Project project = profileAndJob();
+        addModel3D(project, reliefs, "stl", "schodek", smallStep(), {});
+        c.edit(project);
+        project.setChanged(true);
+        const auto file = folder_ / "audyt.cb";
+        project.save(file);
+
+        const ProcessRun audit = runQuorvane("--audit-cam " + file.string());
+        EXPECT_EQ(audit.status, 0) << c.label;
+        const std::string& report = audit.out;
+        const bool blocked = report.find("\nBLOKADA | ") != std::string::npos;
+        const ProcessRun nc = runQuorvane("--export-nc " + file.string() + " " + (folder_ / "audyt.nc").string());
+        const ProcessRun threeD = runQuorvane("--export-3d " + file.string() + " " + (folder_ / "audyt.nc").string());
+        const bool refused2D = nc.status != 0, refused3D = threeD.status != 0;
+        EXPECT_EQ(blocked, refused2D || refused3D) << c.label << "\n" << report << nc.out << threeD.out;
+        if (c.line.empty()) {
+            EXPECT_FALSE(blocked) << c.label << "\n" << report;
+            EXPECT_NE(report.find("\nOK | Znak | "), std::string::npos) << report;
+            EXPECT_NE(report.find("\nOK | schodek | "), std::string::npos) << report;
+            continue;
+        }
+        const size_t at = report.find("\n" + (c.line.ends_with(".") ? c.line + "\n" : c.line));
+        EXPECT_NE(at, std::string::npos) << c.label << "\n" << report;
+    }
+}
+
+// The tool clash is named by number with the items that use it, in the audit and the export alike.
+TEST_F(AuditCam, NamesTheToolNumberGivenTwoCutters) {
+    VCarveSettings clash;
+    clash.tool = 3;
+    clash.diameter = 6.35;
+    Project project = profileAndJob(clash);
+    const auto file = folder_ / "narzędzia.cb";
+    project.save(file);
+    const NCProgram profile = AdvancedCAM::generate(project, project.operations().at(0), sampleRun());
+    const std::string name = "Narzędzie T3 (Profil 1: Ø" + ncNumber(*profile.toolDiameter) + " mm, Znak: Ø6.35 mm)";
+    const ProcessRun audit = runQuorvane("--audit-cam " + file.string());
+    EXPECT_NE(audit.out.find("\nBLOKADA | " + name + " | " + std::string(ToolPlan::toolClashMessage) + "\n"),
+              std::string::npos)
+        << audit.out;
+    const ProcessRun nc = runQuorvane("--export-nc " + file.string() + " " + (folder_ / "narzędzia.nc").string());
+    EXPECT_EQ(nc.status, 1);
+    EXPECT_EQ(nc.out, name + ": " + std::string(ToolPlan::toolClashMessage) + "\n");
 }
 
 // Projects saved by CamBam itself: only what the generator cannot cut yet is blocked, each with its reason.

@@ -184,6 +184,19 @@ TEST(ExportNc, RefusesWithoutWritingAnything) {
              test::appendRootComment(p, "Quorvane.VCarve.v1 id=5;ids=" + ring + ";spindle=nan;name=Znak");
          },
          "Zadanie V-carvingu Znak: Nieprawidłowa liczba spindle: nan."},
+        {"job whose contour list is stored twice, never carved with either",
+         [](Project& p) {
+             const std::string ring = p.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true);
+             test::appendRootComment(p, "Quorvane.VCarve.v1 id=5;ids=" + ring + ";name=Znak;ids=1");
+         },
+         "Zadanie V-carvingu Znak: " + Model3DMarker::repeatedKeyMessage("ids")},
+        {"second record of one job",
+         [](Project& p) {
+             const std::string ring = p.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true);
+             test::appendRootComment(p, "Quorvane.VCarve.v1 id=5;ids=" + ring + ";name=Znak");
+             test::appendRootComment(p, "Quorvane.VCarve.v1 id=5;ids=" + ring + ";name=Znak;dia=3");
+         },
+         "Zadanie V-carvingu Znak: " + Model3DMarker::repeatedRecordMessage("id", "5")},
         {"message naming the operation already", [](Project& p) { put(p.operations()[1].node(), "VelocityMode", "X", true); },
          "Nieobsługiwane VelocityMode=X w Profil 2."},
         {"every refusal, one a line, in the order of the project",

@@ -19,7 +19,9 @@
 #include "document/UnopenableProject.h"
 #include "nc/StockHeightmap.h"
 #include "nc/Rs274.h"
+#include "document/Model3DMarker.h"
 #include "threed/Machining3D.h"
+#include "threed/Machining3DSettings.h"
 #include "threed/Models3D.h"
 #include "threed/ReliefCache.h"
 #include "threed/STLFile.h"
@@ -309,6 +311,31 @@ TEST(Export3D, RefusesStoredValuesThatDoNotReadOrPrintAsZero) {
                   "Model 3D „schodek”: " + message)
             << body;
         EXPECT_FALSE(std::filesystem::exists(dir / "p.nc")) << body;
+    }
+}
+
+// One settings record per model, one value per key: a second record (that would change the step-over) and
+// a key given twice are refused by name as separate processes, never ignored nor read with the last value.
+TEST(Export3D, ASecondSettingsRecordOrAKeyGivenTwiceIsRefused) {
+    test::TempFolder dir;
+    ReliefCache reliefs;
+    const std::string record = machining3DComment(Machining3DSettings{}, 1);
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{record, "Quorvane.Machining3D.v1 model=1;fOver=1.5"}, Model3DMarker::repeatedRecordMessage("model", "1")},
+        {{record + ";allow=0.5"}, Model3DMarker::repeatedKeyMessage("allow")},
+        {{record + ";fOver=1.5"}, Model3DMarker::repeatedKeyMessage("fOver")},
+    };
+    for (const auto& [records, message] : cases) {
+        Project project = Project::blank();
+        addModel3D(project, reliefs, "stl", "schodek", smallStep(), {});
+        for (const std::string& text : records) test::appendRootComment(project, text);
+        project.save(dir / "p.cb");
+        const auto run = test::runQuorvane("--export-3d " + (dir / "p.cb").string() + " " + (dir / "p.nc").string());
+        EXPECT_EQ(run.status, 1) << message;
+        EXPECT_EQ(run.out, "Model 3D „schodek”: " + message + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "p.nc")) << message;
+        const auto audit = test::runQuorvane("--audit-cam " + (dir / "p.cb").string());
+        EXPECT_NE(audit.out.find("\nBLOKADA | schodek | " + message + "\n"), std::string::npos) << audit.out;
     }
 }
 

@@ -42,6 +42,9 @@ TEST(Model3DMarker, FieldsDropsBrokenPiecesAndKeepsTheLastValue) {
     using Map = std::map<std::string, std::string>;
     EXPECT_EQ(fields("id=3;;name=a%20b;bad;=v;k=1=2"), (Map{{"id", "3"}, {"name", "a b"}, {"", "v"}, {"k", "1=2"}}));
     EXPECT_EQ(fields("a=1;a=2"), (Map{{"a", "2"}}));
+    // A key given again is told, once, so that every reader refuses the record.
+    EXPECT_EQ(fields("a=1;b=;a=2;b=3;a=1;c=1").repeated, (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(fields("a=1;b=2").repeated.empty());
     EXPECT_EQ(fields(";k=%zz;j=%4;m=%C5;p=a+b;l=%c5%82"),
               (Map{{"k", ""}, {"j", ""}, {"m", ""}, {"p", "a+b"}, {"l", "ł"}}));
     EXPECT_EQ(fields(""), Map{});

@@ -145,6 +145,26 @@ TEST(ExtrudeFeature, EveryStoredKeyIsUsedExactlyOrRefusedByName) {
     });
 }
 
+// One record per feature, one value per key: a key given twice and a second record with a feature's id
+// are refused by name, never built with one of the two.
+TEST(ExtrudeFeature, ASecondRecordOrAKeyGivenTwiceIsRefusedByName) {
+    const ExtrudeFeature island{5, "Wyspa", "boss", 2, {"1"}, std::string("2")};
+    const std::string written = extrudeFeatureComment(island);
+    test::expectRepeatedKeysRefused(extrudeFeatureKeys(), written.substr(ExtrudeMarker::feature.size()),
+                                    [&](const std::string& twice) {
+                                        Project project = Project::blank();
+                                        test::appendRootComment(project, std::string(ExtrudeMarker::feature) + twice);
+                                        return extrudes(project).at(0).unread;
+                                    });
+    Project project = Project::blank();
+    test::appendRootComment(project, written);
+    test::appendRootComment(project, written);
+    const std::vector<ExtrudeFeature> features = extrudes(project);
+    ASSERT_EQ(features.size(), 2u);
+    EXPECT_EQ(features[0].unread, "");
+    EXPECT_EQ(features[1].unread, Model3DMarker::repeatedRecordMessage("id", "5"));
+}
+
 TEST(ExtrudeFeature, RefusalsLeaveTheDocumentAsItWas) {
     Project project = Project::blank();
     const std::string square = project.addRect(V(0, 0), 10, 10);

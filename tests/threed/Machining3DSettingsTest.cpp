@@ -232,7 +232,8 @@ TEST(Machining3DSettingsInProject, OneCommentPerModelAtTheEnd) {
     appendRootComment(project, "Quorvane.Machining3D.v1 model=1;rT=6");
     appendRootComment(project, "Quorvane.Machining3D.v1 model=12;rT=7");
     appendRootComment(project, "Quorvane.Machining3D.v1 model=1x;rT=8");
-    EXPECT_EQ(machining3D(project, 1).roughTool, 4);
+    // Two records of one model: neither is machined in the other's place.
+    EXPECT_EQ(thrownMessage([&] { machining3D(project, 1); }), Model3DMarker::repeatedRecordMessage("model", "1"));
     EXPECT_EQ(machining3D(project, 12).roughTool, 7);
     setMachining3D(project, Machining3DSettings{.roughTool = 9}, 1);
     appendRootComment(project, "tail");
@@ -278,7 +279,7 @@ TEST(Machining3DSettingsInProject, FlagsDirectionsAndWholeNumbersRead) {
         {"rT=99999999999", [](const auto& s) { return s.roughTool > 9999; }},
         {"dir=Y", [](const auto& s) { return s.direction == "Y"; }},
         {"dir=XY", [](const auto& s) { return s.direction == "XY"; }},
-        {"xS=12;junk;xS=13;other=5", [](const auto& s) { return s.restSpindle == 13; }},
+        {"xS=13;junk;other=5", [](const auto& s) { return s.restSpindle == 13; }},
     };
     for (const Case& c : cases) {
         Project project = Project::blank();
@@ -426,6 +427,33 @@ TEST(Machining3DSettingsInProject, EveryStoredKeyIsUsedExactlyOrRefusedByName) {
     setMachining3D(both, Machining3DSettings{.stepDown = 1.5}, 2);
     EXPECT_EQ(machining3D(both, 2).stepDown, 1.5);
     EXPECT_EQ(thrownMessage([&] { machining3D(both, 3); }), Model3DMarker::badRecordIDMessage("model", "abc"));
+}
+
+// One record per model, one value per key: a second record of the model (whatever it holds) and a key
+// given twice refuse the settings by name, never read with the first value or the last.
+TEST(Machining3DSettingsInProject, ASecondRecordOrAKeyGivenTwiceIsRefusedByName) {
+    const std::string written = machining3DComment(Machining3DSettings{}, 1);
+    const std::string body = written.substr(Model3DMarker::machining.size());
+    test::expectRepeatedKeysRefused(machining3DKeys(), body, [&](const std::string& twice) {
+        Project project = Project::blank();
+        appendRootComment(project, std::string(Model3DMarker::machining) + twice);
+        const StoredMachining3D stored = storedMachining3D(project, 1);
+        if (stored.unread.empty()) return std::string();
+        EXPECT_EQ(thrownMessage([&] { machining3D(project, 1); }), stored.unread.front().message);
+        return stored.unread.front().message;
+    });
+
+    Project project = Project::blank();
+    setMachining3D(project, Machining3DSettings{}, 1);
+    setMachining3D(project, Machining3DSettings{}, 2);
+    appendRootComment(project, "Quorvane.Machining3D.v1 model=1;fOver=1.5");
+    const std::string refusal = Model3DMarker::repeatedRecordMessage("model", "1");
+    EXPECT_EQ(thrownMessage([&] { machining3D(project, 1); }), refusal);
+    EXPECT_EQ(storedMachining3D(project, 1).unread.front(), (Model3DMarker::UnreadField{"model", refusal}));
+    EXPECT_EQ(machining3D(project, 2), Machining3DSettings{});  // the other model's record reads
+    // Storing the model's settings again leaves one record, which reads.
+    setMachining3D(project, Machining3DSettings{.finishStepOver = 1.5}, 1);
+    EXPECT_EQ(machining3D(project, 1).finishStepOver, 1.5);
 }
 
 }  // namespace

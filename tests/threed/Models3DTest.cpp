@@ -194,15 +194,39 @@ TEST(Models3D, SavedFilePassesXmllint) {
     EXPECT_EQ(std::system(("xmllint --noout '" + (folder / "model.cb").string() + "'").c_str()), 0);
 }
 
+// A second record with an id already read is not a second model: it is refused by name and its id, so
+// neither record is machined in the other's place (their settings records name the same id).
 TEST(Models3D, MissingNameAndSharedIds) {
     Project project = Project::blank();
     appendCommentAndReload(project, modelComment(3, kStep, ""));
     appendCommentAndReload(project, modelComment(3, "vertex 0 0 0 vertex 1 0 0 vertex 0 1 0", ";name=b;cell=0.5"));
     const auto models = models3D(project);
-    ASSERT_EQ(models.size(), 2u);
+    ASSERT_EQ(models.size(), 1u);
     EXPECT_EQ(models[0].name, "Model 3");
-    EXPECT_EQ(models[1].name, "b");
-    EXPECT_EQ(models[1].params, (std::map<std::string, std::string>{{"cell", "0.5"}}));
+    EXPECT_EQ(unreadModels3D(project),
+              (std::vector<Model3DMarker::UnreadField>{
+                  {"id", "Model 3D „b”: " + Model3DMarker::repeatedRecordMessage("id", "3")}}));
+}
+
+// Every key of the record and of each kind's parameters given twice: the model is refused by name and key.
+TEST(Models3D, AKeyGivenTwiceRefusesTheModelByName) {
+    ReliefCache adding;
+    for (const std::string kind : {"stl", "image", "grid"}) {
+        std::vector<std::string> keys = {"id", "kind", "name"};
+        for (const std::string& key : ReliefCache::parameterKeys(kind)) keys.push_back(key);
+        // The fields before the data, which closes the record.
+        const std::string fields = "id=1;kind=" + kind + ";name=m";
+        const std::string data = ";data=" + Base64::encode(*RawDeflate::compress(kStep));
+        test::expectRepeatedKeysRefused(keys, fields, [&](const std::string& body) {
+            Project project = Project::blank();
+            appendCommentAndReload(project, std::string(Model3DMarker::model) + body + data);
+            const auto unread = unreadModels3D(project);
+            EXPECT_TRUE(models3D(project).empty()) << body;
+            if (unread.size() != 1) return std::string();
+            EXPECT_TRUE(unread[0].message.starts_with("Model 3D „m”: ")) << unread[0].message;
+            return unread[0].message;
+        });
+    }
 }
 
 TEST(Models3D, EmptyParametersGiveOnlyTheFixedFields) {

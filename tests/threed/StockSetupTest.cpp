@@ -54,10 +54,29 @@ TEST(StockSetup, StoredValuesWinOverTheDefaultAndSurviveSaving) {
 
 // The first comment counts. A value it does not hold takes its default; one that does not read shows as
 // no number with its refusal, and whatever cuts, sizes or places with it is refused with the key's name.
-TEST(StockSetup, ValuesThatDoNotReadAreNotedAndTheFirstCommentCounts) {
-    Project project = drawingWith("", "",
-                                  "<!--Quorvane.Stock.v1 thickness=abc-->"
-                                  "<!--Quorvane.Stock.v1 thickness=4;margin=1-->");
+// A second stock record, and a key given twice, refuse every use of the stock rather than choosing one.
+TEST(StockSetup, ASecondRecordOrAKeyGivenTwiceIsRefused) {
+    const std::string second =
+        "Więcej niż jeden zapis materiału (Quorvane.Stock.v1). Popraw lub usuń zbędny zapis w pliku projektu.";
+    Project two = drawingWith("", "",
+                              "<!--Quorvane.Stock.v1 thickness=6;margin=1-->"
+                              "<!--Quorvane.Stock.v1 thickness=4;margin=1-->");
+    EXPECT_EQ(test::thrownMessage([&] { usedStock(two, 18); }), second);
+    EXPECT_EQ(test::thrownMessage([&] { stockMargin(two); }), second);
+    setStock(two, 6, 2);
+    EXPECT_EQ(usedStock(two, 18), (StockSetup{6, 2}));
+    for (const std::string key : {"thickness", "margin"}) {
+        Project twice = drawingWith("", "", "<!--Quorvane.Stock.v1 thickness=6;margin=1;" + key + "=2-->");
+        const std::string message = Model3DMarker::repeatedKeyMessage(key);
+        EXPECT_EQ(test::thrownMessage([&] { usedStock(twice, 18); }), message);
+        if (key == "margin") {
+            EXPECT_EQ(test::thrownMessage([&] { stockMargin(twice); }), message);
+        }
+    }
+}
+
+TEST(StockSetup, ValuesThatDoNotReadAreNoted) {
+    Project project = drawingWith("", "", "<!--Quorvane.Stock.v1 thickness=abc-->");
     const StockSetup shown = stockSetup(project, 18);
     EXPECT_TRUE(std::isnan(shown.thickness));
     EXPECT_EQ(shown.margin, 5);
