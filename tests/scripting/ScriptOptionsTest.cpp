@@ -293,19 +293,24 @@ TEST(ScriptOptions, EveryNumberBeyondItsRangeIsRefusedByName) {
             for (const char* value : {"1e308", "-1e308", "-1", "1e-300", "123456789012345678"}) {
                 const std::string script = key.call(*call, value);
                 Project project = Project::blank();
-                const ScriptRun run = runScript(setup + "try { " + script + " } catch (e) { print(e.message) }", project);
+                // A refusal is the line the catch prints; other lines (a font's stand-in) are the run's own.
+                const ScriptRun run = runScript(setup + "try { " + script + " } catch (e) { print('✗' + e.message) }", project);
                 ASSERT_FALSE(run.error) << script << ": " << *run.error;
-                if (run.log.empty()) {
+                std::vector<std::string> refusals;
+                for (const std::string& line : run.log)
+                    if (line.starts_with("✗")) refusals.push_back(line.substr(std::string_view("✗").size()));
+                if (refusals.empty()) {
                     savedProjectLoadsAndExports(project, script);
                     continue;
                 }
-                ASSERT_EQ(run.log.size(), 1u) << script;
-                EXPECT_TRUE(run.log[0].starts_with(std::string(spec.function) + ": ")) << script << " → " << run.log[0];
+                ASSERT_EQ(refusals.size(), 1u) << script;
+                const std::string& refusal = refusals[0];
+                EXPECT_TRUE(refusal.starts_with(std::string(spec.function) + ": ")) << script << " → " << refusal;
                 // The key is quoted, or named as a word of a refusal of the call's own (the surface's cell).
-                EXPECT_TRUE(run.log[0].find("„" + name + "”") != std::string::npos ||
-                            run.log[0].find(" " + name + " ") != std::string::npos)
-                    << script << " → " << run.log[0];
-                EXPECT_FALSE(holdsALongNumber(run.log[0])) << script << " → " << run.log[0];
+                EXPECT_TRUE(refusal.find("„" + name + "”") != std::string::npos ||
+                            refusal.find(" " + name + " ") != std::string::npos)
+                    << script << " → " << refusal;
+                EXPECT_FALSE(holdsALongNumber(refusal)) << script << " → " << refusal;
                 EXPECT_EQ(holdings(project), before) << script;
                 ++refused;
             }
