@@ -387,9 +387,10 @@ TEST(ImageDecoder, AHeaderClaimingMoreThanItsDataIsRefusedAtOnce) {
         std::string thrown;
         const auto growth = test::peakMemoryGrowth([&] { thrown = thrownMessage([&] { ImageDecoder::decode(bytes); }); });
         EXPECT_EQ(thrown, message) << what;
-        // The picture would take 324 MB.
+        // The picture would take 324 MB; the decoders' own tables and a sanitizer's allocator stay well
+        // under a third of that.
         if (growth) {
-            EXPECT_LT(*growth, 40'000'000u) << what;
+            EXPECT_LT(*growth, 100'000'000u) << what;
         }
     }
 }
@@ -427,12 +428,12 @@ std::vector<int> indexRows(const std::vector<std::vector<int>>& rows) {
 TEST(ImageDecoder, RunLengthBitmapsAreRead) {
     const std::string rle8("\x03\x01" "\x00\x03\x02\x03\x04\x00" "\x00\x00"  // bottom row: 1 1 1, then 2 3 4
                            "\x02\x05" "\x00\x02\x02\x01" "\x02\x06" "\x00\x00"  // 5 5, move 2 right and 1 up, 6 6
-                           "\x01\x07" "\x00\x01", 26);                          // 7, end of the bitmap
+                           "\x01\x07" "\x00\x01", 24);                          // 7, end of the bitmap
     const Image eight = ImageDecoder::decode(bmpOf(6, 4, 1, 8, rle8));
     ASSERT_EQ(eight.width, 6);
     ASSERT_EQ(eight.height, 4);
     EXPECT_EQ(colourRows(eight), indexRows({{7, -1, -1, -1, -1, -1}, {-1, -1, -1, -1, 6, 6}, {5, 5, -1, -1, -1, -1}, {1, 1, 1, 2, 3, 4}}));
-    const std::string rle4("\x05\x12" "\x00\x00" "\x00\x03\x34\x50" "\x02\x67" "\x00\x01", 14);  // 1 2 1 2 1; 3 4 5 6 7
+    const std::string rle4("\x05\x12" "\x00\x00" "\x00\x03\x34\x50" "\x02\x67" "\x00\x01", 12);  // 1 2 1 2 1; 3 4 5 6 7
     const Image four = ImageDecoder::decode(bmpOf(5, 2, 2, 4, rle4));
     EXPECT_EQ(colourRows(four), indexRows({{3, 4, 5, 6, 7}, {1, 2, 1, 2, 1}}));
 
