@@ -138,8 +138,15 @@ EditOutcome LayoutCommands::editSelectedGenerator(const LayoutContext& context) 
     const Project* project = session_.project();
     if (!project) return {};
     std::set<std::int64_t> numbers;
-    for (const std::string& id : targetsOf(project, context))
-        if (const std::optional<GeneratorRecord> record = generatorRecord(*project, id)) numbers.insert(record->id);
+    for (const std::string& id : targetsOf(project, context)) {
+        const std::optional<GeneratorRecord> record = generatorRecord(*project, id);
+        if (!record) continue;
+        if (!record->unread.empty()) {
+            session_.showError(record->unread);
+            return {};
+        }
+        numbers.insert(record->id);
+    }
     if (numbers.empty()) {
         session_.showError("Zaznacz część zrobioną generatorem (np. choinkę albo grzebień testowy).");
         return {};

@@ -12,6 +12,7 @@
 #include "document/Project.h"
 #include "platform/Alerts.h"
 #include "platform/CAMCancellation.h"
+#include "platform/CAMError.h"
 #include "platform/FilePanels.h"
 #include "platform/Files.h"
 #include "platform/Loc.h"
@@ -173,7 +174,17 @@ void ScriptController::loadFromProject() {
     const Project* project = session_.project();
     if (!project) return;
     const bool typed = !editor.empty() && editor != synced_;
-    if (const std::optional<StoredScript> stored = DesignScript::stored(*project)) {
+    std::optional<StoredScript> stored;
+    try {
+        stored = DesignScript::stored(*project);
+    } catch (const CAMError& error) {
+        // The project's script is not known: the console says which record to mend, the editor keeps what
+        // it holds (no starter takes the script's place) and a run is refused for the same reason.
+        console_ = "✗ " + std::string(error.what());
+        notify();
+        return;
+    }
+    if (stored) {
         // Typing since the last load, save or run stays; the stored script is one Open or a run away.
         if (typed) return;
         replaceEditor(stored->source);

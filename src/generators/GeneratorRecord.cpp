@@ -33,28 +33,33 @@ std::vector<xmlNode*> generatorComments(const Project& project) {
     return commentChildren(project.root(), GeneratorMarker::record);
 }
 
-std::map<std::string, std::string> commentFields(const xmlNode* comment) {
+Model3DMarker::Fields commentFields(const xmlNode* comment) {
     return Model3DMarker::fields(commentText(comment).substr(GeneratorMarker::record.size()));
 }
 
-std::optional<GeneratorRecord> readRecord(const xmlNode* comment) {
-    std::map<std::string, std::string> fields = commentFields(comment);
-    const auto id = fields.find("id");
-    if (id == fields.end()) return std::nullopt;
-    const std::optional<std::int64_t> number = recordInteger(id->second);
-    const auto kind = fields.find("kind");
-    const auto p = fields.find("p");
-    if (!number || kind == fields.end() || kind->second.empty() || p == fields.end()) return std::nullopt;
-    std::optional<std::map<std::string, std::string>> params = decodeGeneratorParams(p->second);
-    if (!params) return std::nullopt;
+// The record as far as it reads; a field that does not read is noted in `unread`.
+GeneratorRecord readRecord(const xmlNode* comment) {
+    const Model3DMarker::Fields fields = commentFields(comment);
+    Model3DMarker::FieldNumbers numbers(fields);
     GeneratorRecord record;
-    record.id = *number;
-    record.kind = kind->second;
-    const auto name = fields.find("name");
-    record.name = name != fields.end() ? name->second : record.kind;
-    record.params = std::move(*params);
-    if (const auto ids = fields.find("ids"); ids != fields.end()) {
-        std::string_view rest = ids->second;
+    record.id = numbers.recordID("id").value_or(0);
+    const std::string* id = numbers.text("id");
+    const auto refuse = [&](const std::string& key) {
+        numbers.refuse(key, badGeneratorFieldMessage(key, id ? *id : std::string()));
+    };
+    if (const std::string* kind = numbers.text("kind"); kind && !kind->empty())
+        record.kind = *kind;
+    else
+        refuse("kind");
+    const std::string* p = numbers.text("p");
+    if (std::optional<std::map<std::string, std::string>> params = p ? decodeGeneratorParams(*p) : std::nullopt)
+        record.params = std::move(*params);
+    else
+        refuse("p");
+    const std::string* name = numbers.text("name");
+    record.name = name ? *name : record.kind;
+    if (const std::string* ids = numbers.text("ids")) {
+        std::string_view rest = *ids;
         while (!rest.empty()) {
             const size_t comma = rest.find(',');
             const std::string_view piece = rest.substr(0, comma);
@@ -63,6 +68,7 @@ std::optional<GeneratorRecord> readRecord(const xmlNode* comment) {
             rest.remove_prefix(comma + 1);
         }
     }
+    record.unread = numbers.firstRefusal();
     return record;
 }
 
@@ -84,10 +90,22 @@ std::string badRecordIDMessage(std::string_view id) {
     return "Nieprawidłowy identyfikator obiektu w rekordzie generatora: „" + std::string(id) + "”.";
 }
 
+std::string badGeneratorFieldMessage(std::string_view key, std::string_view id) {
+    return "Nieprawidłowe pole " + std::string(key) + " zapisu generatora id=" + std::string(id) +
+           ". Popraw lub usuń ten zapis w pliku projektu.";
+}
+
 std::vector<GeneratorRecord> generatorRecords(const Project& project) {
     std::vector<GeneratorRecord> records;
-    for (const xmlNode* comment : generatorComments(project))
-        if (std::optional<GeneratorRecord> record = readRecord(comment)) records.push_back(std::move(*record));
+    for (const xmlNode* comment : generatorComments(project)) records.push_back(readRecord(comment));
+    // Records of one number say two things of one part: neither is the part's, so each is refused.
+    Model3DMarker::RecordNumbers numbers;
+    std::map<std::int64_t, std::string> repeated;
+    for (const GeneratorRecord& record : records)
+        if (std::string message = numbers.repeated("id", record.id); !message.empty()) repeated[record.id] = message;
+    for (GeneratorRecord& record : records)
+        if (const auto found = repeated.find(record.id); found != repeated.end() && record.unread.empty())
+            record.unread = found->second;
     return records;
 }
 
@@ -108,7 +126,11 @@ std::int64_t saveGeneratorRecord(Project& project, const GeneratorRecord& record
             throw CAMError(badRecordIDMessage(id));
 
     std::int64_t number = record.id;
-    if (number < 1) {
+    if (number >= 1) {
+        // The record it replaces must have read: one that did not is never silently overwritten.
+        for (const GeneratorRecord& existing : generatorRecords(project))
+            if (existing.id == number && !existing.unread.empty()) throw CAMError(existing.unread);
+    } else {
         std::int64_t largest = 0;
         for (const GeneratorRecord& existing : generatorRecords(project)) largest = std::max(largest, existing.id);
         if (largest == std::numeric_limits<std::int64_t>::max()) throw CAMError(std::string(noFreeRecordNumberMessage));

@@ -22,6 +22,10 @@ struct GeneratorRecord {
     std::string name;
     std::map<std::string, std::string> params;  // dialog values as typed
     std::vector<std::string> ids;               // shapes made by the last run, in order
+    // The refusal of the record's first field that did not read (a key given twice, an id that is not a
+    // whole number from 1, an empty kind, a p that does not decode) or of an id another record has too;
+    // empty when it read. Such a record still lists, and every use of it is refused with this text.
+    std::string unread;
 
     friend bool operator==(const GeneratorRecord&, const GeneratorRecord&) = default;
 };
@@ -33,15 +37,19 @@ inline constexpr std::string_view noFreeRecordNumberMessage = "Generator: brak w
 // The refusal of a shape id that the record's id list cannot hold (empty or with a ",").
 std::string badRecordIDMessage(std::string_view id);
 
-// Every record comment of the root that reads, in document order; unreadable ones are skipped.
+// The refusal of a record field that does not read, naming the record by its id text.
+std::string badGeneratorFieldMessage(std::string_view key, std::string_view id);
+
+// Every record comment of the root, in document order; one that did not read lists with its `unread`.
 std::vector<GeneratorRecord> generatorRecords(const Project& project);
 
-// The first record whose ids hold the shape id.
+// The first record whose ids hold the shape id (with its `unread`, which its user refuses with).
 std::optional<GeneratorRecord> generatorRecord(const Project& project, std::string_view containing);
 
 // Writes the record as the root's last comment, replacing any record of the same number, and returns
 // its number (the record's own when 1 or more, else one past the largest in the project). The kind,
-// the ids and the number are checked before anything changes; throws CAMError.
+// the ids and the number are checked before anything changes, and a record of the number that did not
+// read is refused with its `unread`; throws CAMError.
 std::int64_t saveGeneratorRecord(Project& project, const GeneratorRecord& record);
 
 // Detaches every record comment whose id field reads as the number, whatever the field order.

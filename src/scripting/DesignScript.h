@@ -53,15 +53,17 @@ struct StoredScript {
 
 namespace DesignScript {
 
-// ---- Storage in the project (root comments; none of these throws).
+// ---- Storage in the project (root comments).
 
-// The first stored script record; none when there is none or it is damaged (no b64 field, bad Base64,
-// text that is not UTF-8).
+// The stored script record; none when there is none. A second record, or a key given twice in it, is
+// refused by name (CAMError): it is not known which script is the project's. So is a record whose b64
+// field is missing, not Base64 or not UTF-8 text.
 std::optional<StoredScript> stored(const Project& project);
 // Replaces every stored script record by one appended as the root's last child; marks the project changed.
 void store(const std::string& source, const std::optional<std::string>& path, Project& project);
-// The first last-output record (operations always 0); an empty output when there is none. Model,
-// extrusion and V-carve ids that are not whole decimal numbers are dropped.
+// The last-output record (operations always 0); an empty output when there is none. Model, extrusion and
+// V-carve ids that are not whole decimal numbers are dropped. A second record, or a key given twice in
+// it, is refused by name (CAMError): it is not known what the last run made.
 ScriptOutput lastOutput(const Project& project);
 // The text of the last-output record of the output (marker and the four fields).
 std::string outputRecord(const ScriptOutput& output);
@@ -69,7 +71,8 @@ std::string outputRecord(const ScriptOutput& output);
 void appendOutputRecord(Project& project, const ScriptOutput& output);
 // Removes what the last run recorded or tagged: tagged operations, recorded extrusions (with their
 // operations), V-carve jobs, 3D models and shapes (detached directly, so operations made by hand on
-// them keep their references), then the record itself. The stored script stays.
+// them keep their references), then the record itself. The stored script stays. Throws what lastOutput
+// throws, before anything changes.
 void clearPrevious(Project& project);
 
 // ---- Script files.
@@ -125,7 +128,8 @@ struct RunOptions {
 // run's output, evaluates the library and the script with the native functions, records the output
 // and stores the script. The script's functions look tools up in tools and build the grids of the
 // models they store in reliefs (in a child process, its own cache: the caller's builds them again on
-// demand). Never throws: every failure is in the result's error. A run stopped at the time limit, the
+// demand). Never throws: every failure is in the result's error. Stored script or last-output records
+// that are refused (see stored, lastOutput) refuse the run, leaving the project as it was. A run stopped at the time limit, the
 // memory bound or by its cancellation token leaves the project as it was; a script that fails otherwise keeps what it made.
 // The project's targetLayer is none afterwards.
 ScriptRun run(const std::string& source, const std::optional<std::string>& path, Project& project,

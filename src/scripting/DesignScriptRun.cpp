@@ -140,6 +140,14 @@ ScriptRun run(const std::string& source, const std::optional<std::string>& path,
         result.error = std::string(cancelledMessage);
         return result;
     }
+    try {
+        // The run replaces both records: one that is refused is never silently replaced.
+        stored(project);
+        lastOutput(project);
+    } catch (const CAMError& error) {
+        result.error = error.what();
+        return result;
+    }
     if (options.program) return runInChild(source, path, project, tools, options);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();

@@ -47,6 +47,25 @@ std::string joinedNumbers(const std::vector<std::int64_t>& ids) {
     return joined(texts, ",");
 }
 
+constexpr std::string_view repeatedScriptMessage =
+    "Więcej niż jeden zapis skryptu (Quorvane.Script.v1). Popraw lub usuń zbędny zapis w pliku projektu.";
+constexpr std::string_view repeatedOutputMessage =
+    "Więcej niż jeden zapis wyniku skryptu (Quorvane.ScriptOut.v1). Popraw lub usuń zbędny zapis w pliku projektu.";
+
+constexpr std::string_view badScriptMessage =
+    "Nieprawidłowe pole b64 zapisu skryptu (Quorvane.Script.v1). Popraw lub usuń ten zapis w pliku projektu.";
+
+// The fields of the one record of its kind; a second record, like a key given twice, says two things of
+// one script and is refused.
+Model3DMarker::Fields onlyRecordFields(const std::vector<std::string>& records, std::string_view marker,
+                                       std::string_view repeatedMessage) {
+    if (records.size() > 1) throw CAMError(std::string(repeatedMessage));
+    Model3DMarker::Fields fields = Model3DMarker::fields(std::string_view(records.front()).substr(marker.size()));
+    if (std::string refusal = Model3DMarker::FieldNumbers(fields).firstRefusal(); !refusal.empty())
+        throw CAMError(refusal);
+    return fields;
+}
+
 void appendRootComment(Project& project, const std::string& text) {
     // Every piece is escaped or Base64, so the text is always a well-formed comment.
     QV_ASSERT(Model3DMarker::commentSafe(text));
@@ -56,13 +75,13 @@ void appendRootComment(Project& project, const std::string& text) {
 }  // namespace
 
 std::optional<StoredScript> stored(const Project& project) {
-    const std::vector<xmlNode*> records = rootComments(project, scriptMarker);
+    std::vector<std::string> records;
+    for (const xmlNode* record : rootComments(project, scriptMarker)) records.emplace_back(commentText(record));
     if (records.empty()) return std::nullopt;
-    auto fields = Model3DMarker::fields(commentText(records.front()).substr(scriptMarker.size()));
+    const Model3DMarker::Fields fields = onlyRecordFields(records, scriptMarker, repeatedScriptMessage);
     auto b64 = fields.find("b64");
-    if (b64 == fields.end()) return std::nullopt;
-    auto bytes = Base64::decode(b64->second);
-    if (!bytes || !isValidUtf8(*bytes)) return std::nullopt;
+    auto bytes = b64 != fields.end() ? Base64::decode(b64->second) : std::nullopt;
+    if (!bytes || !isValidUtf8(*bytes)) throw CAMError(std::string(badScriptMessage));
     StoredScript script{std::move(*bytes), std::nullopt};
     if (auto path = fields.find("path"); path != fields.end() && !path->second.empty()) script.path = path->second;
     return script;
@@ -77,17 +96,18 @@ void store(const std::string& source, const std::optional<std::string>& path, Pr
 
 ScriptOutput lastOutput(const Project& project) {
     ScriptOutput output;
+    std::vector<std::string> records;
     for (xmlNode* c = project.root()->children; c; c = c->next) {
-        const std::string value = c->type == XML_COMMENT_NODE ? std::string(commentText(c)) : stringValue(c);
-        if (!value.starts_with(outMarker)) continue;
-        auto fields = Model3DMarker::fields(std::string_view(value).substr(outMarker.size()));
-        for (std::string_view id : splitKeepingEmpty(fields["shapes"], ','))
-            if (!id.empty()) output.shapes.emplace_back(id);
-        output.models = integers(fields["models"]);
-        output.extrudes = integers(fields["extrudes"]);
-        output.vcarve = integers(fields["vcarve"]);
-        break;
+        std::string value = c->type == XML_COMMENT_NODE ? std::string(commentText(c)) : stringValue(c);
+        if (value.starts_with(outMarker)) records.push_back(std::move(value));
     }
+    if (records.empty()) return output;
+    Model3DMarker::Fields fields = onlyRecordFields(records, outMarker, repeatedOutputMessage);
+    for (std::string_view id : splitKeepingEmpty(fields["shapes"], ','))
+        if (!id.empty()) output.shapes.emplace_back(id);
+    output.models = integers(fields["models"]);
+    output.extrudes = integers(fields["extrudes"]);
+    output.vcarve = integers(fields["vcarve"]);
     return output;
 }
 

@@ -9,6 +9,7 @@
 #include "app/LayoutCommands.h"
 #include "app/SessionTestSupport.h"
 #include "document/DisplayUnit.h"
+#include "document/GeneratorMarker.h"
 #include "document/ObjectBounds.h"
 #include "document/Xml.h"
 #include "generators/FlipFrame.h"
@@ -393,6 +394,25 @@ TEST(LayoutCommands, SlotTogetherChooserCombTreeAndPair) {
 
 // A slot-together pair rebuilt from a record whose stored outline holds a point that does not read is
 // refused with the key's name, not rebuilt without that point.
+// A gear whose record is stored twice: editing it names the record, and neither copy is rewritten.
+TEST(LayoutCommands, EditingAPartOfARecordStoredTwiceNamesTheRecord) {
+    LayoutSession f;
+    f.answer({});
+    const std::vector<std::string> gear = *f.commands.generateGear().select;
+    const std::vector<xmlNode*> records = commentChildren(f.project().root(), GeneratorMarker::record);
+    ASSERT_EQ(records.size(), 1u);
+    appendComment(f.project().root(), commentText(records.front()));
+    f.project().setChanged(true);
+    const std::string before = f.project().data();
+    const size_t forms = f.platform.form.shown.size();
+    f.answer({});
+    EXPECT_FALSE(f.commands.editSelectedGenerator(f.selecting({gear[0]})).select);
+    EXPECT_EQ(f.lastAlert(), "Więcej niż jeden zapis z id=" + std::to_string(generatorRecords(f.project())[0].id) +
+                                 ". Popraw lub usuń zbędny zapis w pliku projektu.");
+    EXPECT_EQ(f.platform.form.shown.size(), forms);
+    EXPECT_EQ(f.project().data(), before);
+}
+
 TEST(LayoutCommands, SlotPairFromADamagedRecordIsRefused) {
     LayoutSession f;
     const std::string rect = f.project().addRect(V(0, 0), 100, 60);

@@ -174,6 +174,25 @@ TEST(ScriptController, FailedRunsLeaveTheDocumentItsMarkAndHistory) {
     }
 }
 
+// Two stored scripts: the window says which record to mend instead of showing one of them or the
+// starter, and a run, which would replace both, is refused and changes nothing.
+TEST(ScriptController, TwoStoredScriptsAreNamedOnOpeningAndRefuseTheRun) {
+    ScriptFixture f;
+    DesignScript::store("circle(1, 1, 2);", std::nullopt, f.project());
+    appendComment(f.project().root(), "Quorvane.Script.v1 path=;b64=YQ==");
+    const std::string message =
+        "Więcej niż jeden zapis skryptu (Quorvane.Script.v1). Popraw lub usuń zbędny zapis w pliku projektu.";
+    const std::string before = f.project().data();
+    f.controller->loadFromProject();
+    EXPECT_EQ(f.controller->editor, "");
+    EXPECT_EQ(f.controller->console(), "✗ " + message);
+    f.run("rect(0, 0, 10, 10);");
+    EXPECT_EQ(lines(f.controller->console()), (Lines{"✗ " + message, "Rysunek bez zmian."}));
+    EXPECT_EQ(f.project().data(), before);
+    EXPECT_EQ(f.session.history().undoGroups(), 0u);
+    EXPECT_EQ(f.applies, 0);
+}
+
 TEST(ScriptController, TheSheetComesAfterHalfASecondAndCancelEndsTheRun) {
     ScriptFixture f;
     f.controller->editor = "while (true) {}";

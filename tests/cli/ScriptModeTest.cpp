@@ -67,6 +67,24 @@ TEST(ScriptMode, FailingScriptsLeaveOutAndProjectUntouched) {
     }
 }
 
+TEST(ScriptMode, AProjectWithTwoOutputRecordsIsRefusedByNameAndLeftUntouched) {
+    test::TempFolder folder;
+    Project project = Project::blank();
+    for (const char* shapes : {"1", "2"})
+        appendComment(project.root(), std::string(DesignScript::outMarker) + "shapes=" + shapes + ";models=;extrudes=;vcarve=");
+    project.setChanged(true);
+    project.save(folder / "p.cb");
+    const std::string before = test::readAll(folder / "p.cb");
+    test::writeAll(folder / "s.js", "print('a');");
+    std::ostringstream out, err;
+    EXPECT_EQ(runMode(folder / "s.js", folder / "out.cb", folder / "p.cb", out, err), 2);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "BŁĄD: Więcej niż jeden zapis wyniku skryptu (Quorvane.ScriptOut.v1). Popraw lub usuń zbędny "
+                         "zapis w pliku projektu.\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.cb"));
+    EXPECT_EQ(test::readAll(folder / "p.cb"), before);
+}
+
 // A script whose project could not be opened again is reported without "OK" and nothing is saved: OUT and
 // the project it ran on stay byte for byte.
 TEST(ScriptMode, AResultTooLargeToOpenIsNotSaved) {

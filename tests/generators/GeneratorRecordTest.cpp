@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "cam/CreateOperation.h"
 #include "document/GeneratorMarker.h"
+#include "document/Model3DMarker.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "generators/GeneratorRecord.h"
@@ -112,33 +113,69 @@ TEST(GeneratorRecord, NumbersFollowTheLargestAndStopAtTheLargestInteger) {
     EXPECT_EQ(full.data(), before);
 }
 
-TEST(GeneratorRecord, ReadingSkipsBrokenCommentsAndFillsMissingFields) {
+TEST(GeneratorRecord, BrokenRecordsListNamedAndValidOnesReadWithMissingFieldsFilled) {
     Project project = Project::blank();
     const std::string p = encodeGeneratorParams({{"k", "v"}});
-    appendComment(project, "kind=a;p=" + p);                        // no id
-    appendComment(project, "id=x1;kind=a;p=" + p);                  // id not a number
-    appendComment(project, "id=3;kind=;p=" + p);                    // empty kind
-    appendComment(project, "id=4;kind=a;p=!!!!");                   // p not Base64
-    appendComment(project, "id=5;kind=a;p=" + Base64::encode("[1]"));  // p not an object
-    appendComment(project, "id=6;kind=a;p=" + Base64::encode(R"({"k":1})"));  // a value not a string
-    appendComment(project, "p=" + p + ";kind=gear.spur;id=9");      // any field order
+    const std::string fix = ". Popraw lub usuń ten zapis w pliku projektu.";
+    const std::vector<std::pair<std::string, std::string>> broken{
+        {"kind=a;p=" + p, "Nieprawidłowy numer id: „” (musi być liczbą całkowitą od 1)" + fix},
+        {"id=x1;kind=a;p=" + p, "Nieprawidłowy numer id: „x1” (musi być liczbą całkowitą od 1)" + fix},
+        {"id=3;kind=;p=" + p, "Nieprawidłowe pole kind zapisu generatora id=3" + fix},
+        {"id=4;kind=a;p=!!!!", "Nieprawidłowe pole p zapisu generatora id=4" + fix},
+        {"id=5;kind=a;p=" + Base64::encode("[1]"), "Nieprawidłowe pole p zapisu generatora id=5" + fix},
+        {"id=6;kind=a;p=" + Base64::encode(R"({"k":1})"), "Nieprawidłowe pole p zapisu generatora id=6" + fix},
+        {"id=7;kind=a", "Nieprawidłowe pole p zapisu generatora id=7" + fix},
+    };
+    for (const auto& [body, message] : broken) appendComment(project, body);
+    appendComment(project, "p=" + p + ";kind=gear.spur;id=9");  // any field order
     // Comments below the root are never records.
     const std::string nested = std::string(GeneratorMarker::record) + "id=10;kind=a;p=" + p;
     xmlAddChild(elements(project.root()).front(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(nested.c_str())));
     const std::vector<GeneratorRecord> records = generatorRecords(project);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].id, 9);
-    EXPECT_EQ(records[0].name, "gear.spur");
-    EXPECT_TRUE(records[0].ids.empty());
-    EXPECT_EQ(records[0].params, (std::map<std::string, std::string>{{"k", "v"}}));
+    ASSERT_EQ(records.size(), broken.size() + 1);
+    for (size_t i = 0; i < broken.size(); ++i) EXPECT_EQ(records[i].unread, broken[i].second) << broken[i].first;
+    const GeneratorRecord& valid = records.back();
+    EXPECT_EQ(valid.unread, "");
+    EXPECT_EQ(valid.id, 9);
+    EXPECT_EQ(valid.name, "gear.spur");
+    EXPECT_TRUE(valid.ids.empty());
+    EXPECT_EQ(valid.params, (std::map<std::string, std::string>{{"k", "v"}}));
 
     // Removal goes by the parsed id, whatever the field order, and takes unreadable records too.
     appendComment(project, "kind=a;id=4;p=broken");
     removeGeneratorRecord(project, 9);
     removeGeneratorRecord(project, 4);
-    EXPECT_TRUE(generatorRecords(project).empty());
+    EXPECT_EQ(generatorRecords(project).size(), broken.size() - 1);
     EXPECT_EQ(project.data().find("kind=a;id=4;"), std::string::npos);
     EXPECT_NE(project.data().find("id=10;"), std::string::npos);
+}
+
+// The record as the program writes it, with one of its keys given again, and a second record of its
+// number: each is refused by name where it lists, and saving over it is refused, changing nothing.
+TEST(GeneratorRecord, ASecondRecordOrAKeyGivenTwiceIsRefusedByName) {
+    Project written = Project::blank();
+    GeneratorRecord sample = sampleRecord({"1", "2"});
+    sample.id = saveGeneratorRecord(written, sample);
+    const std::string body = recordComment(written.data()).substr(GeneratorMarker::record.size());
+    const Model3DMarker::Fields fields = Model3DMarker::fields(body);
+    ASSERT_EQ(fields.size(), 5u);
+    std::vector<std::pair<std::vector<std::string>, std::string>> cases{
+        {{body, body}, "Więcej niż jeden zapis z id=1. Popraw lub usuń zbędny zapis w pliku projektu."}};
+    for (const auto& [key, value] : fields) cases.push_back({{body + ";" + key + "=" + value}, Model3DMarker::repeatedKeyMessage(key)});
+    for (const auto& [bodies, message] : cases) {
+        Project project = Project::blank();
+        for (const std::string& text : bodies) appendComment(project, text);
+        const std::vector<GeneratorRecord> records = generatorRecords(project);
+        ASSERT_EQ(records.size(), bodies.size());
+        for (const GeneratorRecord& record : records) EXPECT_EQ(record.unread, message) << bodies.front();
+        ASSERT_TRUE(generatorRecord(project, "2"));
+        EXPECT_EQ(generatorRecord(project, "2")->unread, message);
+        const std::string before = project.data();
+        EXPECT_EQ(thrownMessage([&] { saveGeneratorRecord(project, sample); }), message) << bodies.front();
+        EXPECT_EQ(project.data(), before);
+        // A new record takes a number of its own, never the refused record's.
+        EXPECT_EQ(saveGeneratorRecord(project, sampleRecord({"3"})), 2);
+    }
 }
 
 TEST(GeneratorRecord, ParamsCodingRefusesWhatIsNotAnObjectOfStrings) {

@@ -1,8 +1,13 @@
 // The stored script and last-output records of a project.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "document/Project.h"
+#include "document/Model3DMarker.h"
+#include "document/TextList.h"
 #include "document/Xml.h"
+#include "platform/CAMError.h"
 #include "scripting/DesignScript.h"
 #include "scripting/ScriptTestSupport.h"
 #include "threed/ExtrudeFeature.h"
@@ -23,14 +28,14 @@ std::string lastChildText(const Project& project, int fromEnd) {
     return node ? std::string(commentText(node)) : "";
 }
 
-TEST(ScriptStorage, FirstRecordIsReadAndStoreLeavesOneAsLastChild) {
+TEST(ScriptStorage, StoreLeavesOneRecordAsLastChild) {
     Project project = Project::blank();
     addRootComment(project, "Quorvane.Script.v1 path=;b64=YQ==");
-    addRootComment(project, "Quorvane.Script.v1 path=b;b64=Yg==");
     auto first = DesignScript::stored(project);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->source, "a");
     EXPECT_FALSE(first->path);
+    addRootComment(project, "Quorvane.Script.v1 path=b;b64=Yg==");
 
     DesignScript::store("print(\"zażółć — ok\")", std::nullopt, project);
     EXPECT_EQ(commentChildren(project.root(), DesignScript::scriptMarker).size(), 1u);
@@ -39,21 +44,79 @@ TEST(ScriptStorage, FirstRecordIsReadAndStoreLeavesOneAsLastChild) {
     EXPECT_EQ(DesignScript::stored(reloaded)->source, "print(\"zażółć — ok\")");
 }
 
+// A project holding the record twice, or once with one of its keys given again (the records are the ones
+// the program writes, so every key they carry is tried), or a script record that does not read.
+struct DamagedRecord {
+    std::string record;
+    std::string message;
+};
+
+std::vector<DamagedRecord> damagedRecords() {
+    Project project = Project::blank();
+    DesignScript::store("x", std::string("a.js"), project);
+    const std::string script(commentText(commentChildren(project.root(), DesignScript::scriptMarker).front()));
+    ScriptOutput output;
+    output.shapes = {"3"};
+    output.models = {1};
+    output.extrudes = {2};
+    output.vcarve = {4};
+    const std::string last = DesignScript::outputRecord(output);
+    std::vector<DamagedRecord> cases;
+    for (const auto& [record, marker, repeated] :
+         {std::tuple{script, DesignScript::scriptMarker,
+                     "Więcej niż jeden zapis skryptu (Quorvane.Script.v1). Popraw lub usuń zbędny zapis w pliku projektu."},
+          std::tuple{last, DesignScript::outMarker,
+                     "Więcej niż jeden zapis wyniku skryptu (Quorvane.ScriptOut.v1). Popraw lub usuń zbędny zapis w pliku "
+                     "projektu."}}) {
+        cases.push_back({record + "\n" + record, repeated});
+        const Model3DMarker::Fields fields = Model3DMarker::fields(std::string_view(record).substr(marker.size()));
+        EXPECT_GE(fields.size(), 2u);
+        for (const auto& [key, value] : fields)
+            cases.push_back({record + ";" + key + "=" + value, Model3DMarker::repeatedKeyMessage(key)});
+    }
+    // A script that does not read back: no b64, not Base64, not UTF-8.
+    for (const char* body : {"path=x", "path=;b64=YQ", "path=;b64=/w=="})
+        cases.push_back({std::string(DesignScript::scriptMarker) + body,
+                         "Nieprawidłowe pole b64 zapisu skryptu (Quorvane.Script.v1). Popraw lub usuń ten zapis w pliku "
+                         "projektu."});
+    return cases;
+}
+
+// Each line of the text as one root comment.
+Project projectWith(const std::string& records) {
+    Project project = Project::blank();
+    for (std::string_view line : splitKeepingEmpty(records, '\n')) addRootComment(project, std::string(line));
+    project.setChanged(true);
+    return Project(project.data());
+}
+
+TEST(ScriptStorage, ASecondRecordAKeyGivenTwiceOrAScriptThatDoesNotReadIsRefusedByNameAndRefusesTheRun) {
+    for (const DamagedRecord& damaged : damagedRecords()) {
+        Project project = projectWith(damaged.record);
+        const bool script = damaged.record.starts_with(DesignScript::scriptMarker);
+        try {
+            if (script)
+                DesignScript::stored(project);
+            else
+                DesignScript::lastOutput(project);
+            ADD_FAILURE() << "read: " << damaged.record;
+        } catch (const CAMError& error) {
+            EXPECT_EQ(std::string(error.what()), damaged.message) << damaged.record;
+        }
+        // The run would replace both records: it is refused with the same words and changes nothing.
+        const std::string before = project.data();
+        const ScriptRun run = test::runScript("circle(0, 0, 5);", project);
+        EXPECT_EQ(run.error, damaged.message) << damaged.record;
+        EXPECT_EQ(project.data(), before) << damaged.record;
+    }
+}
+
 TEST(ScriptStorage, PathIsEscapedAndReadBack) {
     Project project = Project::blank();
     DesignScript::store("x", std::string("/home/ja/skrypty/płyta--1;a=b.js"), project);
     const std::string record(commentText(commentChildren(project.root(), DesignScript::scriptMarker).front()));
     EXPECT_EQ(record.find("--"), std::string::npos);
     EXPECT_EQ(DesignScript::stored(project)->path, "/home/ja/skrypty/płyta--1;a=b.js");
-}
-
-TEST(ScriptStorage, DamagedRecordsReadAsNoScript) {
-    for (const char* body : {"path=x", "path=;b64=YQ", "path=;b64=/w=="}) {
-        Project project = Project::blank();
-        addRootComment(project, std::string("Quorvane.Script.v1 ") + body);
-        addRootComment(project, "Quorvane.Script.v1 path=;b64=YQ==");
-        EXPECT_FALSE(DesignScript::stored(project)) << body;
-    }
 }
 
 TEST(ScriptStorage, LastOutputDropsIdsThatAreNotNumbers) {
