@@ -126,9 +126,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     appendComment(project, qv::DesignScript::outMarker, bytes);
     project.setChanged(true);
     project.reload();
-    qv::DesignScript::stored(project);
-    qv::DesignScript::lastOutput(project);
-    qv::DesignScript::clearPrevious(project);
+    // Records that do not read are refused by name; anything else thrown is a fault.
+    for (void (*read)(qv::Project&) : {+[](qv::Project& p) { qv::DesignScript::stored(p); },
+                                       +[](qv::Project& p) { qv::DesignScript::lastOutput(p); },
+                                       +[](qv::Project& p) { qv::DesignScript::clearPrevious(p); }}) {
+        try {
+            read(project);
+        } catch (const qv::CAMError&) {
+        }
+    }
     // The bytes stored as a record need not make a well-formed comment; the script runs without them, so
     // that what it leaves can be saved.
     for (xmlNode* record : qv::commentChildren(project.root(), qv::DesignScript::scriptMarker)) project.detach(record);
