@@ -135,9 +135,19 @@ void DocumentSession::adopt(LoadedDocument loaded, const fs::path& file) {
             else
                 importSTL(*this, *source);
         });
-    if (loaded.dxfReport)
+    if (loaded.dxfReport) {
         setStatus("DXF %@: {%@ obiekt|%@ obiekty|%@ obiektów|%@ obiektu}. Zapisz jako .qvx (Ctrl+Shift+S).",
                   {{file.filename().string()}, {std::to_string(loaded.dxfReport->created.size())}});
+        // What the drawing lost (objects skipped, containers the file left open) is named as the import
+        // command names it; a scripted run is never interrupted.
+        const DXFImportReport& report = *loaded.dxfReport;
+        if (!options_.scriptedRun && (!report.skipped.empty() || !report.noted.empty()))
+            services_.mainThread.post([this, name = file.filename().string(), text = report.text(),
+                                       alive = std::weak_ptr<int>(alive_)] {
+                if (alive.lock())
+                    services_.alerts.run({AlertStyle::informational, "Import DXF: " + name, text, {"OK"}, {name}});
+            });
+    }
 }
 
 void DocumentSession::open(const fs::path& file, std::function<void(LoadOutcome)> done) {

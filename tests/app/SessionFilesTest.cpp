@@ -94,6 +94,42 @@ TEST(SessionFiles, DrawingsOpenAsANewUnsavedProject) {
     EXPECT_FALSE(f.session.history().canUndo());
 }
 
+// What a damaged drawing lost on opening is named in an alert, as the import command names it; a whole
+// drawing is opened without one.
+TEST(SessionFiles, ADrawingOpenedWithLossesNamesThem) {
+    SessionFixture f;
+    f.openFile("Uszkodzony.dxf",
+               "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nKW\n70\n0\n10\n0\n20\n0\n"
+               "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n5\n21\n0\n0\nENDSEC\n"
+               "0\nSECTION\n2\nENTITIES\n"
+               "0\nCIRCLE\n8\nA\n10\n20\n20\n20\n40\n5\n"
+               "0\nCIRCLE\n8\nA\n10\n60\n20\n20\n40\n3\n210\n1\n220\n0\n230\n0\n"
+               "0\nINSERT\n8\nA\n2\nKW\n10\n10\n20\n10\n0\nENDSEC\n0\nEOF\n");
+    EXPECT_EQ(f.session.status(), "DXF Uszkodzony.dxf: 2 obiekty. Zapisz jako .qvx (Ctrl+Shift+S).");
+    EXPECT_TRUE(f.platform.alerts.shown.empty());  // the report waits for the main loop
+    f.platform.alerts.answers.push_back(0);
+    f.platform.mainThread.drain();
+    ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
+    const AlertRequest& alert = f.platform.alerts.shown[0];
+    EXPECT_EQ(alert.message, "Import DXF: Uszkodzony.dxf");
+    EXPECT_NE(alert.informative.find("BLOCK bez ENDBLK"), std::string::npos) << alert.informative;
+    EXPECT_NE(alert.informative.find("CIRCLE poza płaszczyzną rysunku ×1"), std::string::npos) << alert.informative;
+    EXPECT_EQ(alert.buttons, (std::vector<std::string>{"OK"}));
+
+    SessionFixture whole;
+    whole.openFile("Cały.dxf", "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\nA\n10\n20\n20\n20\n40\n5\n0\nENDSEC\n0\nEOF\n");
+    whole.platform.mainThread.drain();
+    EXPECT_TRUE(whole.platform.alerts.shown.empty());
+    // A scripted run is never interrupted.
+    SessionOptions scripted;
+    scripted.scriptedRun = true;
+    SessionFixture g(scripted);
+    g.openFile("Uszkodzony.dxf", "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\nA\n10\n60\n20\n20\n40\n3\n210\n1\n220\n0\n230\n0\n"
+                                 "0\nCIRCLE\n8\nA\n10\n20\n20\n20\n40\n5\n0\nENDSEC\n0\nEOF\n");
+    EXPECT_EQ(g.platform.mainThread.queued(), 0u);
+    EXPECT_TRUE(g.platform.alerts.shown.empty());
+}
+
 TEST(SessionFiles, ProgramResourcesAreNotRememberedAsTheLastDocument) {
     SessionFixture f;
     std::filesystem::create_directories(f.folder / "zasoby");
