@@ -57,9 +57,7 @@ void auditProject(Project& project, const CAMRunContext& context, ReliefCache& r
                 out << "BLOKADA | " << item.name << " | " << item.reason << "\n";
                 continue;
             }
-            size_t count = 0;
-            for (const NCProgram& program : item.programs) count += program.moves.size();
-            out << "OK | " << item.name << " | " << moves(count) << "\n";
+            out << "OK | " << item.name << " | " << moves(item.moves) << "\n";
         }
     out << std::flush;
 }

@@ -77,19 +77,20 @@ ExportCheck checkExport(const Project& project, const CAMRunContext& context) {
 }
 
 ProjectExport exportProject(const Project& project, const CAMRunContext& context) {
-    const ExportCheck check = checkExport(project, context);
+    ExportCheck check = checkExport(project, context);
     if (const std::string refusals = check.refusals(); !refusals.empty()) throw CAMError(refusals);
     if (check.items.empty()) throw CAMError("Brak włączonych operacji.");
+    // The check is not used again: its programs move into the result.
     std::vector<Operation> generated;  // the operations of the first programs, in the same order
     std::vector<NCProgram> programs;
-    for (const ExportItem& item : check.items)
+    for (ExportItem& item : check.items)
         if (item.operation) {
             generated.push_back(*item.operation);
-            programs.push_back(*item.program);
+            programs.push_back(std::move(*item.program));
         }
     ProjectExport result;
     result.programs = check.items.size();
-    result.combined = *check.combined;
+    result.combined = std::move(*check.combined);
     result.warnings = stockWarningLines(project, generated, programs);
     return result;
 }

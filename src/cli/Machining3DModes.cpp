@@ -79,27 +79,29 @@ Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const RunCon
     // Every refusal is kept, so one run names all that stands in the way.
     Export3DCheck check;
     for (const Model3DMarker::UnreadField& field : unreadModels3D(project))
-        check.items.push_back({"Model 3D", {}, {}, field.message, field.message});
+        check.items.push_back({"Model 3D", 0, {}, field.message, field.message});
+    // The programs of every model, in order; the items keep only their lines and move counts.
+    std::vector<NCProgram> all;
     for (const ReliefModel& model : models3D(project)) {
-        Export3DItem item{model.name, {}, {}, {}, {}};
+        Export3DItem item{model.name, 0, {}, {}, {}};
         try {
             const Machining3DSettings settings = machining3D(project, model.id);
             const auto relief = reliefs.relief(model);
-            item.programs = Machining3D::generate(*relief, settings, model.name, {}, run);
-            for (const NCProgram& program : item.programs) item.lines.push_back(export3DLine(model.name, program));
+            std::vector<NCProgram> programs = Machining3D::generate(*relief, settings, model.name, {}, run);
+            for (NCProgram& program : programs) {
+                item.lines.push_back(export3DLine(model.name, program));
+                item.moves += program.moves.size();
+                all.push_back(std::move(program));
+            }
         } catch (const CAMError& error) {
-            item.programs.clear();
-            item.lines.clear();
             item.reason = error.message();
             item.refusal = "Model 3D „" + model.name + "”: " + error.message();
         }
         check.items.push_back(std::move(item));
     }
-    std::vector<NCProgram> all;
-    for (const Export3DItem& item : check.items) all.insert(all.end(), item.programs.begin(), item.programs.end());
     if (!check.refusals().empty() || all.empty()) return check;
     if (all.size() == 1) {
-        check.text = all.front().text;
+        check.text = std::move(all.front().text);
         return check;
     }
     try {

@@ -36,7 +36,7 @@ std::string machine3DLine(const NCProgram& program);
 // One 3D model as the 3D export takes it: its programs with their lines, or its refusal.
 struct Export3DItem {
     std::string name;                   // the model's name; "Model 3D" for a model comment that does not read
-    std::vector<NCProgram> programs;    // made; none when refused
+    std::size_t moves = 0;              // the moves of its programs; 0 when refused
     std::vector<std::string> lines;     // export3DLine of each program
     std::string reason;                 // the refusal as its step gave it; empty when the programs were made
     std::string refusal;                // the same as the export states it, naming the model
