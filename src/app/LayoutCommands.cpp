@@ -1,6 +1,7 @@
 // The generator dialogs, slot-together dialogs, replication, holding-tab switch and flip-frame commands.
 #include "app/LayoutCommands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -137,10 +138,14 @@ EditOutcome LayoutCommands::runGenerator(const GeneratorForm& form, const Genera
 EditOutcome LayoutCommands::editSelectedGenerator(const LayoutContext& context) {
     const Project* project = session_.project();
     if (!project) return {};
+    // The records are read once; each selected object takes the first record that lists it.
+    const std::vector<GeneratorRecord> records = generatorRecords(*project);
     std::set<std::int64_t> numbers;
     for (const std::string& id : targetsOf(project, context)) {
-        const std::optional<GeneratorRecord> record = generatorRecord(*project, id);
-        if (!record) continue;
+        const auto record = std::find_if(records.begin(), records.end(), [&](const GeneratorRecord& r) {
+            return std::find(r.ids.begin(), r.ids.end(), id) != r.ids.end();
+        });
+        if (record == records.end()) continue;
         if (!record->unread.empty()) {
             session_.showError(record->unread);
             return {};
@@ -155,7 +160,7 @@ EditOutcome LayoutCommands::editSelectedGenerator(const LayoutContext& context) 
         session_.showError("Zaznaczone obiekty pochodzą z różnych generatorów. Zaznacz części jednego generatora.");
         return {};
     }
-    for (const GeneratorRecord& record : generatorRecords(*project))
+    for (const GeneratorRecord& record : records)
         if (record.id == *numbers.begin()) return openEditor(record, context);
     return {};
 }
