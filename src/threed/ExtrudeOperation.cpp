@@ -9,8 +9,10 @@
 
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
+#include "cam/HoldingTabSettings.h"
 #include "document/ExtrudeMarker.h"
 #include "document/Model3DMarker.h"
+#include "document/NcNumber.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/Xml.h"
@@ -45,9 +47,22 @@ std::optional<Operation> extrudeOperation(const Project& project, std::int64_t f
 
 double extrudeTargetDepth(const Project& project, const ExtrudeFeature& feature, double defaultThickness) {
     if (!feature.unread.empty()) throw CAMError(feature.unread);
-    const double through = usedStock(project, defaultThickness).thickness + ExtrudeMarker::breakthrough;
+    const double through = throughDepth(usedStock(project, defaultThickness).thickness);
     if (feature.kind == "cut" || feature.kind == "boss") return -std::min(feature.depth, through);
     return -through;
+}
+
+double throughDepth(double thickness) { return thickness + ExtrudeMarker::breakthrough; }
+
+void checkExtrudeTabs(const Project& project, const ExtrudeFeature& feature, double thickness) {
+    if (feature.usesDepth()) return;
+    const std::optional<Operation> operation = extrudeOperation(project, feature.id);
+    const auto tabs = operation ? HoldingTabSettings::read(*operation) : std::nullopt;
+    const double through = throughDepth(thickness);
+    if (tabs && tabs->method != "None" && !(tabs->height < through))
+        throw CAMError("Grubość materiału " + exactNumber(thickness) + " mm: mostki wyciągnięcia „" + feature.name +
+                       "” (" + exactNumber(tabs->height) + " mm) nie są niższe niż głębokość cięcia (" +
+                       exactNumber(through) + " mm); zwiększ grubość albo obniż mostki.");
 }
 
 Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature, const ToolEntry& tool,

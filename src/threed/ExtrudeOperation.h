@@ -25,6 +25,14 @@ std::optional<Operation> extrudeOperation(const Project& project, std::int64_t f
 // stock bottom; through holes and outlines the breakthrough below the bottom.
 double extrudeTargetDepth(const Project& project, const ExtrudeFeature& feature, double defaultThickness);
 
+// How deep (mm, positive) a through cut or outline goes in a stock of that thickness.
+double throughDepth(double thickness);
+
+// Throws CAMError (naming the thickness, the feature and the heights) when the holding tabs of the feature's
+// operation would not stay lower than its cut is deep in a stock of that thickness; a cut or boss, a
+// feature without an operation and one without tabs pass.
+void checkExtrudeTabs(const Project& project, const ExtrudeFeature& feature, double thickness);
+
 // The feature's operation: the tagged one brought up to date when there is one (the tool is not looked
 // at), else a new one cut with the flat end mill, test-generated with tools. A new profile (a through
 // hole or an outline) gets automatic holding tabs of that height and width in mm when tabHeight is above

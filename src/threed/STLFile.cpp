@@ -216,7 +216,8 @@ Triangles parseText(std::string_view text) {
         }
     }
     if (!closed) throw CAMError("Plik STL kończy się przedwcześnie: brak „endsolid” na końcu.");
-    if (!containsVertex(text)) throw CAMError(kNotSTL);
+    // A kept triangle was read from three vertices; only a file without one may hold none.
+    if (triangles.empty() && !containsVertex(text)) throw CAMError(kNotSTL);
     if (triangles.empty() && broken == 0) throw CAMError("Plik STL nie zawiera trójkątów.");
     return validated(std::move(triangles), broken);
 }

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "cam/HoldingTabSettings.h"
 #include "document/ExtrudeMarker.h"
 #include "document/Model3DMarker.h"
 #include "document/NcNumber.h"
@@ -80,16 +79,7 @@ void setStock(Project& project, double thickness, double margin) {
         if (feature.kind != "cut" && !feature.unread.empty()) throw CAMError(feature.unread);
     // A through cut and an outline go through the stock: their holding tabs must stay lower than the new
     // cut is deep, as when the operation was made.
-    const double through = thickness + ExtrudeMarker::breakthrough;
-    for (const ExtrudeFeature& feature : features) {
-        if (feature.usesDepth()) continue;
-        const std::optional<Operation> operation = extrudeOperation(project, feature.id);
-        const auto tabs = operation ? HoldingTabSettings::read(*operation) : std::nullopt;
-        if (tabs && tabs->method != "None" && !(tabs->height < through))
-            throw CAMError("Grubość materiału " + exactNumber(thickness) + " mm: mostki wyciągnięcia „" + feature.name +
-                           "” (" + exactNumber(tabs->height) + " mm) nie są niższe niż głębokość cięcia (" +
-                           exactNumber(through) + " mm); zwiększ grubość albo obniż mostki.");
-    }
+    for (const ExtrudeFeature& feature : features) checkExtrudeTabs(project, feature, thickness);
     const std::string text =
         std::string(ExtrudeMarker::stock) + "thickness=" + ncNumber(thickness) + ";margin=" + ncNumber(margin);
     QV_ASSERT(Model3DMarker::commentSafe(text));
