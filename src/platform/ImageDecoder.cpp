@@ -426,12 +426,10 @@ Result readTiff(std::string_view bytes, Gate& gate, Image& out) {
     char why[1024];
     if (!damaged && TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) && TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) &&
         width > 0 && height > 0) {
-        const auto holds = [&] {
-            const std::uint64_t raw = static_cast<std::uint64_t>(width) * height * bits * samples / 8;
-            const std::optional<std::uint64_t> least = tiffLeastBytes(compression, raw, height);
-            return !least || gate.holds(tiffDataBytes(tiff, bytes.size()), *least, width, height);
-        };
-        if (!gate.admit(width, height) || !holds()) {
+        const std::uint64_t raw = static_cast<std::uint64_t>(width) * height * bits * samples / 8;
+        // None where the compression gives no least size of the data.
+        const std::optional<std::uint64_t> least = tiffLeastBytes(compression, raw, height);
+        if (!gate.admit(width, height) || (least && !gate.holds(tiffDataBytes(tiff, bytes.size()), *least, width, height))) {
             result = Result::refused;
         } else if (!tiffPiecesAsCounted(bytes, tiff) ||
                    (compression == COMPRESSION_NONE && !tiffStripsAsLaidOut(tiff, height))) {
@@ -444,7 +442,7 @@ Result readTiff(std::string_view bytes, Gate& gate, Image& out) {
             static_assert(std::endian::native == std::endian::little);
             // Where the compression gives no least size, the library fills memory that the system takes as
             // rows are written, copied once the picture has decoded whole.
-            const bool bounded = tiffLeastBytes(compression, 0, 0).has_value();
+            const bool bounded = least.has_value();
             std::unique_ptr<std::uint32_t[]> raster;
             if (bounded) allocate(out, static_cast<int>(width), static_cast<int>(height));
             else raster = std::make_unique_for_overwrite<std::uint32_t[]>(static_cast<size_t>(width) * height);
