@@ -83,26 +83,36 @@ void expectProjectExports(const qv::Project& written, const qv::ToolSnapshot& to
     }
     expectRecordsRead(written, *loaded);
 
-    // One second of computation on one thread for the audit and both exports; what a cancellation ends
-    // proves nothing either way.
-    qv::fuzz::Deadline deadline(std::chrono::seconds(1));
-    qv::CAMRunContext context = qv::CAMRunContext::capture(tools, &deadline.token);
-    context.control.threads = 1;
-    qv::Project audited(bytes);
+    // The audit and the exports are separate entry points run on their own: each gets one second of
+    // computation on one thread, so the exports are not starved by the audit that ran the same work
+    // before them. What a cancellation ends proves nothing either way.
+    const auto runWithin = [&](const auto& work) {
+        qv::fuzz::Deadline deadline(std::chrono::seconds(1));
+        qv::CAMRunContext context = qv::CAMRunContext::capture(tools, &deadline.token);
+        context.control.threads = 1;
+        work(context);
+        return !deadline.token.isCancelled();
+    };
     std::ostringstream report;
-    qv::auditProject(audited, context, reliefs, report);
+    if (!runWithin([&](const qv::CAMRunContext& context) {
+            qv::Project audited(bytes);
+            qv::auditProject(audited, context, reliefs, report);
+        }))
+        return;
     std::optional<std::string> refusalNC, refusal3D;
-    try {
-        qv::exportProject(*loaded, context);
-    } catch (const qv::CAMError& error) {
-        refusalNC = error.message();
-    }
-    try {
-        qv::export3D(*loaded, reliefs, context.control);
-    } catch (const qv::CAMError& error) {
-        refusal3D = error.message();
-    }
-    if (deadline.token.isCancelled()) return;
+    if (!runWithin([&](const qv::CAMRunContext& context) {
+            try {
+                qv::exportProject(*loaded, context);
+            } catch (const qv::CAMError& error) {
+                refusalNC = error.message();
+            }
+            try {
+                qv::export3D(*loaded, reliefs, context.control);
+            } catch (const qv::CAMError& error) {
+                refusal3D = error.message();
+            }
+        }))
+        return;
     if (refusalNC) expectMachiningReasons("--export-nc", *refusalNC);
     if (refusal3D) expectMachiningReasons("--export-3d", *refusal3D);
     // An export with nothing to write is no refusal the audit reports (it has no line for it).
