@@ -210,15 +210,16 @@ std::string characterName(std::string_view character) {
 // character) and the words the comparison does not follow, and the lines a controller stops at for the
 // words alone: a letter twice, two G or M words of one group, a line number after other words. An O word that opens the line is refused as
 // one first, whatever else the line holds; then a word whose number does not read.
-void checkWords(std::size_t number, std::string_view line, const std::vector<GCode::Word>& found) {
+// stray: the first character outside words, as GCode::words found it.
+void checkWords(std::size_t number, std::string_view line, const std::vector<GCode::Word>& found,
+                const std::optional<std::string_view>& stray) {
     const char* const flow = "podprogram lub sterowanie przebiegiem";
     const size_t opening = !found.empty() && found[0].letter == 'N' ? 1 : 0;
     if (found.size() > opening && found[opening].letter == 'O') throw unsupported(number, oWord(line, found[opening]), flow);
     // A G or M word without a number might have been any word; a position without one goes nowhere.
     for (const GCode::Word& word : found)
         if (!word.value && std::string_view("GMXYZIJKR").find(word.letter) != std::string_view::npos) throw badNumber(number);
-    if (const std::optional<std::string_view> stray = GCode::strayCharacter(line);
-        stray && !(found.empty() && GCode::lonePercent(line))) {
+    if (stray && !(found.empty() && GCode::lonePercent(line))) {
         if (*stray == "/") throw unsupported(number, "/", "pomijanie bloku");
         if (*stray == "#") throw unsupported(number, "#", "parametr lub zmienna");
         throw CAMError("Linia " + std::to_string(number) + ": znak „" + characterName(*stray) +
@@ -264,13 +265,14 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
     double feedMode = 94;          // G93 (every cut carries its own F), G94 (per minute), G95 (per revolution)
     double spindle = 0;            // the last S; a feed per revolution needs one
     std::vector<GCode::Word> found;
+    std::optional<std::string_view> stray;
     Lines lines(text);
     for (NumberedLine numbered; lines.next(numbered);) {
         const std::size_t number = numbered.number;  // a plain copy: lambdas capture no structured bindings
         const std::string_view line = numbered.text;
-        GCode::words(line, found);
+        GCode::words(line, found, &stray);
         if (end.before(line, found)) break;
-        checkWords(number, line, found);
+        checkWords(number, line, found, stray);
         if (found.empty()) continue;
         // A number that is not finite or lies beyond any machine gives no path to compare.
         auto refuse = [number] { return badNumber(number); };
