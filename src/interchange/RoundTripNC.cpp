@@ -10,6 +10,7 @@
 
 #include "document/DrawingNumber.h"
 #include "document/NcNumber.h"
+#include "document/Utf8.h"
 #include "interchange/RoundTrip.h"
 #include "nc/GCodeWords.h"
 #include "platform/CAMError.h"
@@ -199,8 +200,8 @@ std::string oWord(std::string_view line, const GCode::Word& word) {
 std::string characterName(std::string_view character) {
     const auto lead = static_cast<unsigned char>(character[0]);
     if (character.size() == 1 && lead > ' ' && lead < 0x7F) return std::string(character);
-    std::uint32_t code = character.size() == 1 ? lead : lead & (0xFF >> (character.size() + 1));
-    for (size_t k = 1; k < character.size(); ++k) code = code << 6 | (static_cast<unsigned char>(character[k]) & 0x3F);
+    const auto [decoded, length] = decodeUtf8(character, 0);
+    const std::uint32_t code = length == character.size() ? decoded : lead;
     char hex[16];
     std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
     return hex;

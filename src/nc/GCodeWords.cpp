@@ -1,7 +1,10 @@
 // G-code as a controller reads it: the words of one line, and the modes its G words set line to line.
 #include "nc/GCodeWords.h"
 
+#include <algorithm>
+
 #include "document/NumberText.h"
+#include "document/Utf8.h"
 #include "nc/PostBlock.h"
 
 namespace qv::GCode {
@@ -77,11 +80,7 @@ namespace {
 
 // The character that starts at line[at]: its whole UTF-8 sequence, or the one byte that starts none.
 std::string_view characterAt(std::string_view line, size_t at) {
-    const auto lead = static_cast<unsigned char>(line[at]);
-    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (at + length > line.size()) length = 1;
-    for (size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(line[at + k]) & 0xC0) != 0x80) length = 1;
+    const size_t length = std::max<size_t>(decodeUtf8(line, at).second, 1);
     return line.substr(at, length);
 }
 
