@@ -211,8 +211,9 @@ std::string characterName(std::string_view character) {
 // character) and the words the comparison does not follow, and the lines a controller stops at for the
 // words alone: a letter twice, two G or M words of one group, a line number after other words. An O word that opens the line is refused as
 // one first, whatever else the line holds; then a word whose number does not read.
-// stray: the first character outside words, as GCode::words found it.
-void checkWords(std::size_t number, std::string_view line, const std::vector<GCode::Word>& found,
+// stray: the first character outside words, as GCode::words found it. Gives the line's coordinate system
+// word (G54 … G59.3), if it has one.
+std::optional<double> checkWords(std::size_t number, std::string_view line, const std::vector<GCode::Word>& found,
                 const std::optional<std::string_view>& stray) {
     const char* const flow = "podprogram lub sterowanie przebiegiem";
     const size_t opening = !found.empty() && found[0].letter == 'N' ? 1 : 0;
@@ -226,31 +227,40 @@ void checkWords(std::size_t number, std::string_view line, const std::vector<GCo
         throw CAMError("Linia " + std::to_string(number) + ": znak „" + characterName(*stray) +
                        "” — porównanie nie obsługuje tego znaku.");
     }
+    // The G and M word of each group, and the first word of each other letter, the line has shown so far.
+    constexpr size_t groups = 16;
+    std::optional<double> groupWord[2][groups];
+    std::uint32_t lettersSeen = 0;
+    const GCode::Word* letterWord[26] = {};
+    std::optional<double> system;
     for (size_t k = 0; k < found.size(); ++k) {
         const GCode::Word& word = found[k];
         if (word.letter == 'G' || word.letter == 'M') {
-            const KnownWord* facts = word.letter == 'G' ? known(gWords, *word.value) : known(mWords, *word.value);
+            const bool g = word.letter == 'G';
+            const KnownWord* facts = g ? known(gWords, *word.value) : known(mWords, *word.value);
             auto name = [&word] { return std::string(1, word.letter) + ncNumber(*word.value); };
             if (!facts) throw unsupported(number, name(), "nieznane słowo");
             if (facts->unsupported) throw unsupported(number, name(), facts->unsupported);
-            for (size_t e = 0; e < k; ++e) {
-                const GCode::Word& earlier = found[e];
-                if (earlier.letter != word.letter || !earlier.value) continue;
-                const KnownWord* other = earlier.letter == 'G' ? known(gWords, *earlier.value) : known(mWords, *earlier.value);
-                if (other && other->group == facts->group)
-                    throw refusedLine(number, std::string(1, word.letter) + ncNumber(*earlier.value) + ", " + name(),
-                                      "dwa słowa z jednej grupy");
-            }
+            std::optional<double>& earlier = groupWord[g ? 0 : 1][static_cast<size_t>(facts->group)];
+            if (earlier)
+                throw refusedLine(number, std::string(1, word.letter) + ncNumber(*earlier) + ", " + name(),
+                                  "dwa słowa z jednej grupy");
+            earlier = *word.value;
+            if (g && facts->group == coordinateSystems) system = *word.value;
             continue;
         }
         if (word.letter == 'O') throw unsupported(number, oWord(line, word), flow);
         if (word.letter == 'N' && k > 0) throw refusedLine(number, named(word.text), "numer wiersza nie na początku");
         if (std::string_view("XYZIJKRPQ").find(word.letter) == std::string_view::npos)
             if (const char* what = otherLetter(word.letter)) throw unsupported(number, named(word.text), what);
-        for (size_t e = 0; e < k; ++e)
-            if (found[e].letter == word.letter)
-                throw refusedLine(number, named(found[e].text) + ", " + named(word.text), "ta sama litera dwa razy");
+        const int index = word.letter - 'A';
+        const std::uint32_t bit = std::uint32_t{1} << index;
+        if (lettersSeen & bit)
+            throw refusedLine(number, named(letterWord[index]->text) + ", " + named(word.text), "ta sama litera dwa razy");
+        lettersSeen |= bit;
+        letterWord[index] = &word;
     }
+    return system;
 }
 
 }  // namespace
@@ -273,7 +283,7 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
         const std::string_view line = numbered.text;
         GCode::words(line, found, &stray);
         if (end.before(line, found)) break;
-        checkWords(number, line, found, stray);
+        const std::optional<double> systemWord = checkWords(number, line, found, stray);
         if (found.empty()) continue;
         // A number that is not finite or lies beyond any machine gives no path to compare.
         auto refuse = [number] { return badNumber(number); };
@@ -283,7 +293,7 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
         for (const GCode::Word& word : found) {
             if (word.letter != 'G') continue;
             const double g = *word.value;
-            if (known(gWords, g)->group == coordinateSystems) {
+            if (systemWord == g) {
                 if (system.value_or(g) != g) throw unsupported(number, "G" + ncNumber(g), "zmiana układu współrzędnych");
                 system = g;
             }
