@@ -81,16 +81,15 @@ private:
 
 // The axes of an arc's plane: the first and second across it, turning counter-clockwise from the first
 // towards the second, and the one along it; G17 is XY, G18 ZX and G19 YZ (as their normals Z, Y and X
-// see them).
+// see them). The centre word of an axis is I, J or K by its index.
 struct PlaneAxes {
     int first, second, along;
-    char firstCentre, secondCentre, alongCentre;  // the centre words of the first and second axis, and of the normal
 };
 
 std::optional<PlaneAxes> planeAxes(double plane) {
-    if (plane == 17) return PlaneAxes{0, 1, 2, 'I', 'J', 'K'};
-    if (plane == 18) return PlaneAxes{2, 0, 1, 'K', 'I', 'J'};
-    if (plane == 19) return PlaneAxes{1, 2, 0, 'J', 'K', 'I'};
+    if (plane == 17) return PlaneAxes{0, 1, 2};
+    if (plane == 18) return PlaneAxes{2, 0, 1};
+    if (plane == 19) return PlaneAxes{1, 2, 0};
     return std::nullopt;
 }
 
@@ -371,7 +370,7 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
                 throw CAMError("Łuk w płaszczyźnie G" + ncNumber(modes.plane) + " w wierszu " + std::to_string(number) +
                                ": porównanie czyta łuki tylko w płaszczyznach G17, G18 i G19.");
             const std::string arcName = "G" + std::to_string(motion);
-            if (const GCode::Word* along = centreWord[plane->alongCentre - 'I'])
+            if (const GCode::Word* along = centreWord[plane->along])
                 throw refusedLine(number, named(along->text), "słowo spoza płaszczyzny łuku");
             if (!arcWord) throw refusedLine(number, arcName, "łuk bez R, I, J i K");
             if (radiusWord && (centreWord[0] || centreWord[1] || centreWord[2]))
@@ -380,7 +379,7 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
             // The arc in its plane: u along the first axis, v along the second; w along the plane's normal.
             const int u = plane->first, v = plane->second, w = plane->along;
             const double u0 = axis(current, u), v0 = axis(current, v), u1 = axis(target, u), v1 = axis(target, v);
-            const double offsetU = centreWords[plane->firstCentre - 'I'], offsetV = centreWords[plane->secondCentre - 'I'];
+            const double offsetU = centreWords[plane->first], offsetV = centreWords[plane->second];
             double cu = 0, cv = 0;
             if (radiusWord) {
                 const double du = u1 - u0, dv = v1 - v0;
