@@ -347,7 +347,11 @@ private:
     void endBlock() {
         if (!blockName_) return;
         note(unendedBlockLabel);
-        doc_.blocks[*blockName_] = std::move(block_);
+        closeBlock();
+    }
+    // Stores the open block, if any, with what it holds.
+    void closeBlock() {
+        if (blockName_) doc_.blocks[*blockName_] = std::move(block_);
         blockName_.reset();
         block_ = FlatBlock{};
     }
@@ -424,9 +428,7 @@ private:
             static constexpr std::int64_t baseCodes[] = {10, 20};
             block_ = FlatBlock{V(firstNumber(fields, 10), firstNumber(fields, 20)), numbersRead(fields, baseCodes), {}};
         } else if (record.type == "ENDBLK") {
-            if (blockName_) doc_.blocks[*blockName_] = std::move(block_);
-            blockName_.reset();
-            block_ = FlatBlock{};
+            closeBlock();
         } else if (record.type == "POLYLINE") {
             polyline_ = record;
             vertices_.clear();
