@@ -249,8 +249,12 @@ public:
             record.type = decoded(pair.value, *doc_.decodedTypes);
             record.begin = current_ ? current_->start : text_.size();
             const bool drawing = inSection_ && (section_ == "BLOCKS" || section_ == "ENTITIES");
-            SingleCodes single(drawing ? record.type : std::string_view());
-            while (current_ && current_->code != 0 && !(drawing && single.foreign(current_->code))) take();
+            if (drawing) {
+                SingleCodes single(record.type);
+                while (current_ && current_->code != 0 && !single.foreign(current_->code)) take();
+            } else {
+                while (current_ && current_->code != 0) take();
+            }
             record.end = current_ ? current_->start : text_.size();
             const bool foreign = current_ && current_->code != 0;
             if (foreign) {
@@ -583,10 +587,8 @@ std::span<const std::int64_t> numberCodes(std::string_view type) {
     return kind ? kind->numbers : std::span<const std::int64_t>();
 }
 
-bool hasExtrusion(std::string_view type) {
-    const std::span<const std::int64_t> codes = numberCodes(type);
-    return std::find(codes.begin(), codes.end(), 230) != codes.end();
-}
+// Every kind that reads numbers reads its extrusion direction among them.
+bool hasExtrusion(std::string_view type) { return !numberCodes(type).empty(); }
 
 std::vector<double> nums(const std::vector<Pair>& codes, std::int64_t code) {
     std::vector<double> out;
