@@ -249,8 +249,12 @@ public:
             record.type = decoded(pair.value, *doc_.decodedTypes);
             record.begin = current_ ? current_->start : text_.size();
             const bool drawing = inSection_ && (section_ == "BLOCKS" || section_ == "ENTITIES");
-            SingleCodes single(drawing ? record.type : std::string_view());
-            while (current_ && current_->code != 0 && !(drawing && single.foreign(current_->code))) take();
+            if (drawing) {
+                SingleCodes single(record.type);
+                while (current_ && current_->code != 0 && !single.foreign(current_->code)) take();
+            } else {
+                while (current_ && current_->code != 0) take();
+            }
             record.end = current_ ? current_->start : text_.size();
             const bool foreign = current_ && current_->code != 0;
             if (foreign) {
@@ -347,7 +351,11 @@ private:
     void endBlock() {
         if (!blockName_) return;
         note(unendedBlockLabel);
-        doc_.blocks[*blockName_] = std::move(block_);
+        closeBlock();
+    }
+    // Stores the open block, if any, with what it holds.
+    void closeBlock() {
+        if (blockName_) doc_.blocks[*blockName_] = std::move(block_);
         blockName_.reset();
         block_ = FlatBlock{};
     }
@@ -424,9 +432,7 @@ private:
             static constexpr std::int64_t baseCodes[] = {10, 20};
             block_ = FlatBlock{V(firstNumber(fields, 10), firstNumber(fields, 20)), numbersRead(fields, baseCodes), {}};
         } else if (record.type == "ENDBLK") {
-            if (blockName_) doc_.blocks[*blockName_] = std::move(block_);
-            blockName_.reset();
-            block_ = FlatBlock{};
+            closeBlock();
         } else if (record.type == "POLYLINE") {
             polyline_ = record;
             vertices_.clear();
@@ -581,10 +587,8 @@ std::span<const std::int64_t> numberCodes(std::string_view type) {
     return kind ? kind->numbers : std::span<const std::int64_t>();
 }
 
-bool hasExtrusion(std::string_view type) {
-    const std::span<const std::int64_t> codes = numberCodes(type);
-    return std::find(codes.begin(), codes.end(), 230) != codes.end();
-}
+// Every kind that reads numbers reads its extrusion direction among them.
+bool hasExtrusion(std::string_view type) { return !numberCodes(type).empty(); }
 
 std::vector<double> nums(const std::vector<Pair>& codes, std::int64_t code) {
     std::vector<double> out;

@@ -10,6 +10,7 @@
 
 #include "document/DrawingNumber.h"
 #include "document/NcNumber.h"
+#include "document/Utf8.h"
 #include "interchange/RoundTrip.h"
 #include "nc/GCodeWords.h"
 #include "platform/CAMError.h"
@@ -80,16 +81,15 @@ private:
 
 // The axes of an arc's plane: the first and second across it, turning counter-clockwise from the first
 // towards the second, and the one along it; G17 is XY, G18 ZX and G19 YZ (as their normals Z, Y and X
-// see them).
+// see them). The centre word of an axis is I, J or K by its index.
 struct PlaneAxes {
     int first, second, along;
-    char firstCentre, secondCentre, alongCentre;  // the centre words of the first and second axis, and of the normal
 };
 
 std::optional<PlaneAxes> planeAxes(double plane) {
-    if (plane == 17) return PlaneAxes{0, 1, 2, 'I', 'J', 'K'};
-    if (plane == 18) return PlaneAxes{2, 0, 1, 'K', 'I', 'J'};
-    if (plane == 19) return PlaneAxes{1, 2, 0, 'J', 'K', 'I'};
+    if (plane == 17) return PlaneAxes{0, 1, 2};
+    if (plane == 18) return PlaneAxes{2, 0, 1};
+    if (plane == 19) return PlaneAxes{1, 2, 0};
     return std::nullopt;
 }
 
@@ -199,8 +199,8 @@ std::string oWord(std::string_view line, const GCode::Word& word) {
 std::string characterName(std::string_view character) {
     const auto lead = static_cast<unsigned char>(character[0]);
     if (character.size() == 1 && lead > ' ' && lead < 0x7F) return std::string(character);
-    std::uint32_t code = character.size() == 1 ? lead : lead & (0xFF >> (character.size() + 1));
-    for (size_t k = 1; k < character.size(); ++k) code = code << 6 | (static_cast<unsigned char>(character[k]) & 0x3F);
+    const auto [decoded, length] = decodeUtf8(character, 0);
+    const std::uint32_t code = length == character.size() ? decoded : lead;
     char hex[16];
     std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
     return hex;
@@ -210,45 +210,56 @@ std::string characterName(std::string_view character) {
 // character) and the words the comparison does not follow, and the lines a controller stops at for the
 // words alone: a letter twice, two G or M words of one group, a line number after other words. An O word that opens the line is refused as
 // one first, whatever else the line holds; then a word whose number does not read.
-void checkWords(std::size_t number, std::string_view line, const std::vector<GCode::Word>& found) {
+// stray: the first character outside words, as GCode::words found it. Gives the line's coordinate system
+// word (G54 … G59.3), if it has one.
+std::optional<double> checkWords(std::size_t number, std::string_view line, const std::vector<GCode::Word>& found,
+                const std::optional<std::string_view>& stray) {
     const char* const flow = "podprogram lub sterowanie przebiegiem";
     const size_t opening = !found.empty() && found[0].letter == 'N' ? 1 : 0;
     if (found.size() > opening && found[opening].letter == 'O') throw unsupported(number, oWord(line, found[opening]), flow);
     // A G or M word without a number might have been any word; a position without one goes nowhere.
     for (const GCode::Word& word : found)
         if (!word.value && std::string_view("GMXYZIJKR").find(word.letter) != std::string_view::npos) throw badNumber(number);
-    if (const std::optional<std::string_view> stray = GCode::strayCharacter(line);
-        stray && !(found.empty() && GCode::lonePercent(line))) {
+    if (stray && !(found.empty() && GCode::lonePercent(line))) {
         if (*stray == "/") throw unsupported(number, "/", "pomijanie bloku");
         if (*stray == "#") throw unsupported(number, "#", "parametr lub zmienna");
         throw CAMError("Linia " + std::to_string(number) + ": znak „" + characterName(*stray) +
                        "” — porównanie nie obsługuje tego znaku.");
     }
+    // The G and M word of each group, and the first word of each other letter, the line has shown so far.
+    constexpr size_t groups = 16;
+    std::optional<double> groupWord[2][groups];
+    std::uint32_t lettersSeen = 0;
+    const GCode::Word* letterWord[26] = {};
+    std::optional<double> system;
     for (size_t k = 0; k < found.size(); ++k) {
         const GCode::Word& word = found[k];
         if (word.letter == 'G' || word.letter == 'M') {
-            const KnownWord* facts = word.letter == 'G' ? known(gWords, *word.value) : known(mWords, *word.value);
+            const bool g = word.letter == 'G';
+            const KnownWord* facts = g ? known(gWords, *word.value) : known(mWords, *word.value);
             auto name = [&word] { return std::string(1, word.letter) + ncNumber(*word.value); };
             if (!facts) throw unsupported(number, name(), "nieznane słowo");
             if (facts->unsupported) throw unsupported(number, name(), facts->unsupported);
-            for (size_t e = 0; e < k; ++e) {
-                const GCode::Word& earlier = found[e];
-                if (earlier.letter != word.letter || !earlier.value) continue;
-                const KnownWord* other = earlier.letter == 'G' ? known(gWords, *earlier.value) : known(mWords, *earlier.value);
-                if (other && other->group == facts->group)
-                    throw refusedLine(number, std::string(1, word.letter) + ncNumber(*earlier.value) + ", " + name(),
-                                      "dwa słowa z jednej grupy");
-            }
+            std::optional<double>& earlier = groupWord[g ? 0 : 1][static_cast<size_t>(facts->group)];
+            if (earlier)
+                throw refusedLine(number, std::string(1, word.letter) + ncNumber(*earlier) + ", " + name(),
+                                  "dwa słowa z jednej grupy");
+            earlier = *word.value;
+            if (g && facts->group == coordinateSystems) system = *word.value;
             continue;
         }
         if (word.letter == 'O') throw unsupported(number, oWord(line, word), flow);
         if (word.letter == 'N' && k > 0) throw refusedLine(number, named(word.text), "numer wiersza nie na początku");
         if (std::string_view("XYZIJKRPQ").find(word.letter) == std::string_view::npos)
             if (const char* what = otherLetter(word.letter)) throw unsupported(number, named(word.text), what);
-        for (size_t e = 0; e < k; ++e)
-            if (found[e].letter == word.letter)
-                throw refusedLine(number, named(found[e].text) + ", " + named(word.text), "ta sama litera dwa razy");
+        const int index = word.letter - 'A';
+        const std::uint32_t bit = std::uint32_t{1} << index;
+        if (lettersSeen & bit)
+            throw refusedLine(number, named(letterWord[index]->text) + ", " + named(word.text), "ta sama litera dwa razy");
+        lettersSeen |= bit;
+        letterWord[index] = &word;
     }
+    return system;
 }
 
 }  // namespace
@@ -264,13 +275,14 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
     double feedMode = 94;          // G93 (every cut carries its own F), G94 (per minute), G95 (per revolution)
     double spindle = 0;            // the last S; a feed per revolution needs one
     std::vector<GCode::Word> found;
+    std::optional<std::string_view> stray;
     Lines lines(text);
     for (NumberedLine numbered; lines.next(numbered);) {
         const std::size_t number = numbered.number;  // a plain copy: lambdas capture no structured bindings
         const std::string_view line = numbered.text;
-        GCode::words(line, found);
+        GCode::words(line, found, &stray);
         if (end.before(line, found)) break;
-        checkWords(number, line, found);
+        const std::optional<double> systemWord = checkWords(number, line, found, stray);
         if (found.empty()) continue;
         // A number that is not finite or lies beyond any machine gives no path to compare.
         auto refuse = [number] { return badNumber(number); };
@@ -280,7 +292,7 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
         for (const GCode::Word& word : found) {
             if (word.letter != 'G') continue;
             const double g = *word.value;
-            if (known(gWords, g)->group == coordinateSystems) {
+            if (systemWord == g) {
                 if (system.value_or(g) != g) throw unsupported(number, "G" + ncNumber(g), "zmiana układu współrzędnych");
                 system = g;
             }
@@ -358,7 +370,7 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
                 throw CAMError("Łuk w płaszczyźnie G" + ncNumber(modes.plane) + " w wierszu " + std::to_string(number) +
                                ": porównanie czyta łuki tylko w płaszczyznach G17, G18 i G19.");
             const std::string arcName = "G" + std::to_string(motion);
-            if (const GCode::Word* along = centreWord[plane->alongCentre - 'I'])
+            if (const GCode::Word* along = centreWord[plane->along])
                 throw refusedLine(number, named(along->text), "słowo spoza płaszczyzny łuku");
             if (!arcWord) throw refusedLine(number, arcName, "łuk bez R, I, J i K");
             if (radiusWord && (centreWord[0] || centreWord[1] || centreWord[2]))
@@ -367,7 +379,7 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
             // The arc in its plane: u along the first axis, v along the second; w along the plane's normal.
             const int u = plane->first, v = plane->second, w = plane->along;
             const double u0 = axis(current, u), v0 = axis(current, v), u1 = axis(target, u), v1 = axis(target, v);
-            const double offsetU = centreWords[plane->firstCentre - 'I'], offsetV = centreWords[plane->secondCentre - 'I'];
+            const double offsetU = centreWords[plane->first], offsetV = centreWords[plane->second];
             double cu = 0, cv = 0;
             if (radiusWord) {
                 const double du = u1 - u0, dv = v1 - v0;

@@ -1,7 +1,10 @@
 // G-code as a controller reads it: the words of one line, and the modes its G words set line to line.
 #include "nc/GCodeWords.h"
 
+#include <algorithm>
+
 #include "document/NumberText.h"
+#include "document/Utf8.h"
 #include "nc/PostBlock.h"
 
 namespace qv::GCode {
@@ -73,23 +76,23 @@ void scan(std::string_view line, OnWord word, OnStray stray) {
 
 }  // namespace
 
-void words(std::string_view line, std::vector<Word>& out) {
-    out.clear();
-    scan(
-        line, [&out](char letter, std::optional<double> value, std::string_view text) { out.push_back({letter, value, text}); },
-        [](size_t) {});
+namespace {
+
+// The character that starts at line[at]: its whole UTF-8 sequence, or the one byte that starts none.
+std::string_view characterAt(std::string_view line, size_t at) {
+    const size_t length = std::max<size_t>(decodeUtf8(line, at).second, 1);
+    return line.substr(at, length);
 }
 
-std::optional<std::string_view> strayCharacter(std::string_view line) {
+}  // namespace
+
+void words(std::string_view line, std::vector<Word>& out, std::optional<std::string_view>* stray) {
+    out.clear();
     std::optional<size_t> first;
-    scan(line, [](char, std::optional<double>, std::string_view) {}, [&first](size_t at) { first = first.value_or(at); });
-    if (!first) return std::nullopt;
-    const auto lead = static_cast<unsigned char>(line[*first]);
-    size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (*first + length > line.size()) length = 1;
-    for (size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(line[*first + k]) & 0xC0) != 0x80) length = 1;
-    return line.substr(*first, length);
+    scan(
+        line, [&out](char letter, std::optional<double> value, std::string_view text) { out.push_back({letter, value, text}); },
+        [&first](size_t at) { first = first.value_or(at); });
+    if (stray) *stray = first ? std::optional<std::string_view>(characterAt(line, *first)) : std::nullopt;
 }
 
 bool Modes::apply(double g) {

@@ -20,14 +20,11 @@ struct Word {
 // ")"; one left open ends the line) and ";" ends the line. The number of a word runs over every digit,
 // point and comma that follow its sign, and over an exponent ("E", a sign and digits) right after them,
 // so that "X10,5", "X10.0.7" and "X1E3" are each one word without a number and never read as X10 or X1.
-// Characters outside words (blanks, "%", "/", "#" ...) are passed over (strayCharacter finds them). out is
-// cleared first.
-void words(std::string_view line, std::vector<Word>& out);
-
-// The first character of a line that belongs to none of its words, comments and blanks (space, tab): a
-// "%", "/", "#", a stray digit, a control character or one beyond ASCII (its whole UTF-8 sequence, or the
-// one byte that starts none); none when there is no such character.
-std::optional<std::string_view> strayCharacter(std::string_view line);
+// Characters outside words (blanks, "%", "/", "#" ...) are passed over. out is cleared first.
+// stray, when given, is set to the first character that belongs to none of the line's words, comments and
+// blanks (space, tab): a "%", "/", "#", a stray digit, a control character or one beyond ASCII (its whole
+// UTF-8 sequence, or the one byte that starts none); none when there is no such character.
+void words(std::string_view line, std::vector<Word>& out, std::optional<std::string_view>* stray = nullptr);
 
 // A lone percent sign: "%" with nothing but blanks and comments around it.
 bool lonePercent(std::string_view line);
