@@ -524,12 +524,11 @@ struct ScriptNativeBodies {
         Project& p = api.project();
         const std::int64_t id = namedAllOrNothing(api, p, "vcarve", [&] {
             const std::int64_t saved = saveVCarveJob(p, job);
-            for (const VCarveJob& stored : vcarveJobs(p)) {
-                if (stored.id != saved) continue;
-                if (!stored.unread.empty()) throw CAMError(stored.unread);
-                for (const auto& [key, field] : kVCarveFields)
-                    requireStoredAsGiven("vcarve", key, settings.*field, stored.settings.*field);
-            }
+            // The job is stored as the root's last child, and no other record keeps its id.
+            const VCarveJob stored = vcarveJob(commentText(xmlGetLastChild(p.root())));
+            if (!stored.unread.empty()) throw CAMError(stored.unread);
+            for (const auto& [key, field] : kVCarveFields)
+                requireStoredAsGiven("vcarve", key, settings.*field, stored.settings.*field);
             return saved;
         });
         api.onVCarve(id);
