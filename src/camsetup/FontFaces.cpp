@@ -316,8 +316,14 @@ const FontFace* FontSession::open(const FontRef& ref) {
 }
 
 const FontFace* FontSession::face(std::string_view name) {
-    auto resolved = resolveFont(name);
+    const auto kept = resolved_.find(name);
+    auto resolved = kept != resolved_.end() ? kept->second : resolveFont(name);
     return resolved ? open(resolved->ref) : nullptr;
+}
+
+std::optional<ResolvedFont> FontSession::resolve(std::string_view name) {
+    if (const auto kept = resolved_.find(name); kept != resolved_.end()) return kept->second;
+    return resolved_.emplace(std::string(name), resolveFont(name)).first->second;
 }
 
 std::string ResolvedFont::faceName() const { return ref.style.empty() ? ref.family : ref.family + " " + ref.style; }

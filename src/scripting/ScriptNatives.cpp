@@ -311,10 +311,11 @@ struct ScriptNativeBodies {
     static JSValueRef text(ScriptAPI& api, const Args& a) {
         const std::string s = JS::text(a.ctx, a[0]), font = JS::text(a.ctx, a[1]);
         const double height = api.num(a[2], "wysokość"), x = api.num(a[3], "x"), y = api.num(a[4], "y");
-        const std::optional<ResolvedFont> resolved = resolveFont(font);
+        if (!api.fonts_) api.fonts_ = std::make_shared<FontSession>();
+        const std::optional<ResolvedFont> resolved = api.fonts_->resolve(font);
         if (!resolved) throw CAMError("text: nie ma w systemie czcionki „" + shortText(font) + "” (opcja „font”).");
         std::vector<Project::NewObject> objects;
-        for (auto& ring : TextOutline::rings(s, font, height, V(x, y))) {
+        for (auto& ring : TextOutline::rings(*api.fonts_, s, font, height, V(x, y))) {
             api.checkDeadline();
             objects.push_back(Project::NewObject{std::move(ring), std::nullopt});
         }
