@@ -154,10 +154,9 @@ std::pair<std::string, Style> familyAndStyle(const std::string& name) {
     return {name.substr(0, start), parseStyle(name.substr(start + 1))};
 }
 
-// Whether fontconfig's configured substitutes give the family a font of their own: one other than the
-// default that a family it knows nothing about gets.
-bool substituteConfigured(const std::string& family, const Style& style) {
-    const std::optional<FontRef> named = matchPattern(familyPattern(family, style));
+// Whether fontconfig's configured substitutes give the family a font of their own: the family's match
+// (`named`) is one other than the default that a family it knows nothing about gets.
+bool substituteConfigured(const std::optional<FontRef>& named, const Style& style) {
     const std::optional<FontRef> fallback = matchPattern(familyPattern(std::string(), style));
     return named && (!fallback || asciiLowercase(named->family) != asciiLowercase(fallback->family));
 }
@@ -316,8 +315,14 @@ const FontFace* FontSession::open(const FontRef& ref) {
 }
 
 const FontFace* FontSession::face(std::string_view name) {
-    auto resolved = resolveFont(name);
+    const auto kept = resolved_.find(name);
+    auto resolved = kept != resolved_.end() ? kept->second : resolveFont(name);
     return resolved ? open(resolved->ref) : nullptr;
+}
+
+std::optional<ResolvedFont> FontSession::resolve(std::string_view name) {
+    if (const auto kept = resolved_.find(name); kept != resolved_.end()) return kept->second;
+    return resolved_.emplace(std::string(name), resolveFont(name)).first->second;
 }
 
 std::string ResolvedFont::faceName() const { return ref.style.empty() ? ref.family : ref.family + " " + ref.style; }
@@ -334,8 +339,11 @@ std::optional<ResolvedFont> resolveFont(std::string_view requested) {
         return std::nullopt;
     }
     const auto [family, style] = familyAndStyle(name);
-    if (!listExact(FC_FAMILY, family) && !substituteConfigured(family, style)) return std::nullopt;
-    if (auto ref = matchPattern(familyPattern(family, style))) return ResolvedFont{std::move(*ref), true};
+    // A name without style words is all family, which was just found unknown.
+    const bool known = family != name && listExact(FC_FAMILY, family);
+    std::optional<FontRef> ref = matchPattern(familyPattern(family, style));
+    if (!known && !substituteConfigured(ref, style)) return std::nullopt;
+    if (ref) return ResolvedFont{std::move(*ref), true};
     return std::nullopt;
 }
 

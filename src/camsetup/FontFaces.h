@@ -82,8 +82,12 @@ public:
     FontSession(const FontSession&) = delete;
     FontSession& operator=(const FontSession&) = delete;
 
-    // The face of resolveFont for a font name; nullptr when it resolves to none or cannot be opened.
+    // The face of resolveFont for a font name; nullptr when it resolves to none or cannot be opened. A
+    // name the session has resolved keeps that resolution.
     const FontFace* face(std::string_view name);
+
+    // resolveFont for a name, once per session: the session keeps the result for the name's later uses.
+    std::optional<ResolvedFont> resolve(std::string_view name);
 
     // A face like the given one that has the code point; nullptr when no installed font has it.
     const FontFace* fallback(const FontFace& like, char32_t codePoint);
@@ -94,6 +98,7 @@ private:
     void* library_ = nullptr;  // FT_Library
     std::map<std::pair<std::string, int>, std::unique_ptr<FontFace>> faces_;
     std::map<std::pair<const FontFace*, char32_t>, const FontFace*> fallbacks_;
+    std::map<std::string, std::optional<ResolvedFont>, std::less<>> resolved_;
 };
 
 }  // namespace qv

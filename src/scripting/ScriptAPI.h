@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,6 +24,7 @@
 namespace qv {
 
 class CAMCancellation;
+class FontSession;
 class Project;
 class ReliefCache;
 
@@ -111,6 +113,8 @@ private:
     const CAMCancellation* cancellation_;
     // The font names whose substitute face the run has reported.
     std::set<std::string> fontsReported_;
+    // The fonts of the run's texts, each name resolved once.
+    std::shared_ptr<FontSession> fonts_;
 };
 
 }  // namespace qv

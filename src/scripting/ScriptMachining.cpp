@@ -120,12 +120,9 @@ void ScriptAPI::applyMachining(std::int64_t model, const CheckedOptions& options
     requireStepOverWithin(options, m.roughing, "roughStepOver", m.roughStepOver, "roughDiameter", m.roughDiameter);
     requireStepOverWithin(options, m.finishing, "finishStepOver", m.finishStepOver, "finishDiameter", m.finishDiameter);
     requireStepOverWithin(options, m.rest, "restStepOver", m.restStepOver, "restDiameter", m.restDiameter);
-    if (m.rest && options.has("restDiameter")) {
-        const double previous = m.finishing ? m.finishDiameter : m.roughDiameter;
-        if (!(m.restDiameter < previous - 1e-9))
-            throw CAMError(options.caller() + ": opcja „" + options.keyName("restDiameter") + "” = " + shownNumber(m.restDiameter) +
-                           " musi być mniejsza niż średnica poprzedniego frezu (" + shownNumber(previous) + " mm).");
-    }
+    if (m.rest && options.has("restDiameter") && !m.restSmallerThanPrevious())
+        throw CAMError(options.caller() + ": opcja „" + options.keyName("restDiameter") + "” = " + shownNumber(m.restDiameter) +
+                       " musi być mniejsza niż średnica poprzedniego frezu (" + shownNumber(m.previousDiameter()) + " mm).");
     m.validate();
     setMachining3D(p_, m, model);
     // The record as the program reads it holds every value as the call gave it.

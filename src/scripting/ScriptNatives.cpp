@@ -175,6 +175,12 @@ auto named(const ScriptAPI& api, std::string_view function, Edit edit) -> declty
     }
 }
 
+// A native's edit of several steps, as one and named: see allOrNothing and named.
+template <typename Edit>
+auto namedAllOrNothing(const ScriptAPI& api, Project& project, std::string_view function, Edit edit) -> decltype(edit()) {
+    return named(api, function, [&] { return allOrNothing(project, edit); });
+}
+
 // The feature with the id as the program reads it back; its first field that does not read refuses it.
 ExtrudeFeature storedFeature(const Project& project, std::int64_t id) {
     for (const ExtrudeFeature& feature : extrudes(project)) {
@@ -305,10 +311,11 @@ struct ScriptNativeBodies {
     static JSValueRef text(ScriptAPI& api, const Args& a) {
         const std::string s = JS::text(a.ctx, a[0]), font = JS::text(a.ctx, a[1]);
         const double height = api.num(a[2], "wysokość"), x = api.num(a[3], "x"), y = api.num(a[4], "y");
-        const std::optional<ResolvedFont> resolved = resolveFont(font);
+        if (!api.fonts_) api.fonts_ = std::make_shared<FontSession>();
+        const std::optional<ResolvedFont> resolved = api.fonts_->resolve(font);
         if (!resolved) throw CAMError("text: nie ma w systemie czcionki „" + shortText(font) + "” (opcja „font”).");
         std::vector<Project::NewObject> objects;
-        for (auto& ring : TextOutline::rings(s, font, height, V(x, y))) {
+        for (auto& ring : TextOutline::rings(*api.fonts_, s, font, height, V(x, y))) {
             api.checkDeadline();
             objects.push_back(Project::NewObject{std::move(ring), std::nullopt});
         }
@@ -388,13 +395,11 @@ struct ScriptNativeBodies {
         const double thickness = api.num(a[0], "thickness"), margin = api.num(a[1], "margin");
         CheckedOptions("stock", {{"thickness", thickness}, {"margin", margin}});
         Project& p = api.project();
-        named(api, "stock", [&] {
-            allOrNothing(p, [&] {
-                setStock(p, thickness, margin);
-                const StockSetup stored = usedStock(p, api.stockThickness());
-                requireStoredAsGiven("stock", "thickness", thickness, stored.thickness);
-                requireStoredAsGiven("stock", "margin", margin, stored.margin);
-            });
+        namedAllOrNothing(api, p, "stock", [&] {
+            setStock(p, thickness, margin);
+            const StockSetup stored = usedStock(p, api.stockThickness());
+            requireStoredAsGiven("stock", "thickness", thickness, stored.thickness);
+            requireStoredAsGiven("stock", "margin", margin, stored.margin);
         });
         return undefined(a);
     }
@@ -420,22 +425,20 @@ struct ScriptNativeBodies {
                 throw CAMError("extrude: opcja „" + std::string(key) +
                                "” działa tylko z narzędziem (tool) przy kind through lub outline.");
         Project& p = api.project();
-        const ExtrudeFeature feature = named(api, "extrude", [&] {
-            return allOrNothing(p, [&] {
-                ExtrudeFeature made = addExtrude(p, name, kind, depth, sortedIDs(ids));
-                requireStoredAsGiven("extrude", "depth", depth, storedFeature(p, made.id).depth);
-                if (entry) {
-                    CAMSettings tabs;
-                    o.set("tabHeight", tabs.tabHeight);
-                    o.set("tabWidth", tabs.tabWidth);
-                    if (o.has("tabHeight")) {
-                        const double cut = -extrudeTargetDepth(p, made, api.stockThickness());
-                        requireBelowCut("extrude", tabs.tabHeight, cut);
-                    }
-                    createExtrudeOperation(p, made, *entry, api.stockThickness(), api.tools(), tabs.tabHeight, tabs.tabWidth);
+        const ExtrudeFeature feature = namedAllOrNothing(api, p, "extrude", [&] {
+            ExtrudeFeature made = addExtrude(p, name, kind, depth, sortedIDs(ids));
+            requireStoredAsGiven("extrude", "depth", depth, storedFeature(p, made.id).depth);
+            if (entry) {
+                CAMSettings tabs;
+                o.set("tabHeight", tabs.tabHeight);
+                o.set("tabWidth", tabs.tabWidth);
+                if (o.has("tabHeight")) {
+                    const double cut = -extrudeTargetDepth(p, made, api.stockThickness());
+                    requireBelowCut("extrude", tabs.tabHeight, cut);
                 }
-                return made;
-            });
+                createExtrudeOperation(p, made, *entry, api.stockThickness(), api.tools(), tabs.tabHeight, tabs.tabWidth);
+            }
+            return made;
         });
         if (feature.bound) api.onShapes({*feature.bound});
         api.onExtrude(feature.id);
@@ -479,22 +482,20 @@ struct ScriptNativeBodies {
         const bool inside = o.text("side") == "inside";
         const std::string drillMethod = kindText == "spiral" ? "SpiralMill_CW" : "CannedCycle";
         Project& p = api.project();
-        const std::string name = named(api, "operation", [&] {
-            return allOrNothing(p, [&] {
-                Operation made = createOperation(p, kind, ids, settings, inside, api.tools(), drillMethod);
-                if (auto given = o.text("name")) setText(ensure(made.node(), "Name"), *given);
-                appendComment(made.node(), DesignScript::opMarker);
-                p.setChanged(true);
-                for (const OperationField& field : kOperationFields) {
-                    if (!o.has(field.key)) continue;
-                    const xmlNode* parent = field.tabs ? child(made.node(), "HoldingTabs") : made.node();
-                    const xmlNode* element = parent ? child(parent, field.element) : nullptr;
-                    const std::optional<double> stored =
-                        element ? parseDouble(stringValue(element)) : std::optional<double>(field.absent);
-                    requireStoredAsGiven("operation", field.key, settings.*field.setting, stored.value_or(std::nan("")));
-                }
-                return made.name();
-            });
+        const std::string name = namedAllOrNothing(api, p, "operation", [&] {
+            Operation made = createOperation(p, kind, ids, settings, inside, api.tools(), drillMethod);
+            if (auto given = o.text("name")) setText(ensure(made.node(), "Name"), *given);
+            appendComment(made.node(), DesignScript::opMarker);
+            p.setChanged(true);
+            for (const OperationField& field : kOperationFields) {
+                if (!o.has(field.key)) continue;
+                const xmlNode* parent = field.tabs ? child(made.node(), "HoldingTabs") : made.node();
+                const xmlNode* element = parent ? child(parent, field.element) : nullptr;
+                const std::optional<double> stored =
+                    element ? parseDouble(stringValue(element)) : std::optional<double>(field.absent);
+                requireStoredAsGiven("operation", field.key, settings.*field.setting, stored.value_or(std::nan("")));
+            }
+            return made.name();
         });
         api.onOperation();
         return JS::makeString(a.ctx, name);
@@ -522,17 +523,14 @@ struct ScriptNativeBodies {
         job.ids = sortedIDs(ids);
         job.settings = settings;
         Project& p = api.project();
-        const std::int64_t id = named(api, "vcarve", [&] {
-            return allOrNothing(p, [&] {
-                const std::int64_t saved = saveVCarveJob(p, job);
-                for (const VCarveJob& stored : vcarveJobs(p)) {
-                    if (stored.id != saved) continue;
-                    if (!stored.unread.empty()) throw CAMError(stored.unread);
-                    for (const auto& [key, field] : kVCarveFields)
-                        requireStoredAsGiven("vcarve", key, settings.*field, stored.settings.*field);
-                }
-                return saved;
-            });
+        const std::int64_t id = namedAllOrNothing(api, p, "vcarve", [&] {
+            const std::int64_t saved = saveVCarveJob(p, job);
+            // The job is stored as the root's last child, and no other record keeps its id.
+            const VCarveJob stored = vcarveJob(commentText(xmlGetLastChild(p.root())));
+            if (!stored.unread.empty()) throw CAMError(stored.unread);
+            for (const auto& [key, field] : kVCarveFields)
+                requireStoredAsGiven("vcarve", key, settings.*field, stored.settings.*field);
+            return saved;
         });
         api.onVCarve(id);
         return JSValueMakeNumber(a.ctx, static_cast<double>(id));
@@ -598,13 +596,11 @@ struct ScriptNativeBodies {
         // The model and its machining, or nothing: a model whose machining is refused does not stay.
         const ScriptAPI::Dict machining = api.dict(a[7]);
         Project& p = api.project();
-        const std::int64_t id = named(api, "surface", [&] {
-            return allOrNothing(p, [&] {
-                const std::int64_t made = addModel3D(p, api.reliefs(), "grid", name, std::move(data), params);
-                if (!machining.empty())
-                    api.applyMachining(made, CheckedOptions::nested("machining3d", machining, "surface", "machining"));
-                return made;
-            });
+        const std::int64_t id = namedAllOrNothing(api, p, "surface", [&] {
+            const std::int64_t made = addModel3D(p, api.reliefs(), "grid", name, std::move(data), params);
+            if (!machining.empty())
+                api.applyMachining(made, CheckedOptions::nested("machining3d", machining, "surface", "machining"));
+            return made;
         });
         api.onModel(id);
         return JSValueMakeNumber(a.ctx, static_cast<double>(id));
@@ -665,9 +661,7 @@ struct ScriptNativeBodies {
         }
         const CheckedOptions options = api.options("machining3d", a[1]);
         Project& p = api.project();
-        named(api, "machining3d", [&] {
-            allOrNothing(p, [&] { api.applyMachining(static_cast<std::int64_t>(model), options); });
-        });
+        namedAllOrNothing(api, p, "machining3d", [&] { api.applyMachining(static_cast<std::int64_t>(model), options); });
         return undefined(a);
     }
 

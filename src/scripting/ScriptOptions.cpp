@@ -8,6 +8,7 @@
 
 #include "document/NcNumber.h"
 #include "document/TextList.h"
+#include "document/Utf8.h"
 #include "platform/CAMError.h"
 #include "cam/CAMSettings.h"
 #include "camsetup/VCarveSettings.h"
@@ -229,14 +230,7 @@ void requireStoredAsGiven(std::string_view fn, std::string_view key, double give
 std::string OptionValue::shown() const {
     if (const double* x = std::get_if<double>(&value)) return shownNumber(*x);
     if (const bool* b = std::get_if<bool>(&value)) return *b ? "true" : "false";
-    if (const std::string* s = std::get_if<std::string>(&value)) {
-        // A long text is shown by its start, cut at a character boundary.
-        constexpr size_t kShown = 40;
-        if (s->size() <= kShown) return "\"" + *s + "\"";
-        size_t end = kShown;
-        while (end > 0 && (static_cast<unsigned char>((*s)[end]) & 0xC0) == 0x80) --end;
-        return "\"" + s->substr(0, end) + "…\"";
-    }
+    if (const std::string* s = std::get_if<std::string>(&value)) return "\"" + shortText(*s) + "\"";
     return std::get<Other>(value).shown;
 }
 

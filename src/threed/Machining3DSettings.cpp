@@ -167,9 +167,8 @@ void Machining3DSettings::validate() const {
         requireLayer(kRest, restStepDown);
         requireLength(kRest, "próg", restThreshold, L::threshold);
         requireRates(kRest, restFeed, restPlunge, restSpindle, restTool);
-        const double previous = finishing ? finishDiameter : roughDiameter;
-        if (!(restDiameter < previous - 1e-9))
-            throw CAMError("Frez do resztek musi być mniejszy niż poprzedni (Ø" + ncNumber(previous) + " mm).");
+        if (!restSmallerThanPrevious())
+            throw CAMError("Frez do resztek musi być mniejszy niż poprzedni (Ø" + ncNumber(previousDiameter()) + " mm).");
     }
     if (finishing) {
         requireLength(kFinish, "średnica frezu", finishDiameter, L::diameter);

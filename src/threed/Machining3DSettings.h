@@ -72,6 +72,11 @@ struct Machining3DSettings {
     // pass or not, may reach 10,000,000 mm in size.
     void validate() const;
 
+    // The cutter the rest pass follows: the finishing one when finishing runs, else the roughing one.
+    double previousDiameter() const { return finishing ? finishDiameter : roughDiameter; }
+    // The rest cutter is smaller than the one before it.
+    bool restSmallerThanPrevious() const { return restDiameter < previousDiameter() - 1e-9; }
+
     bool operator==(const Machining3DSettings&) const = default;
 
     static constexpr std::array<std::string_view, 3> directions = {"X", "Y", "XY"};
