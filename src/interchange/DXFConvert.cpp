@@ -2,15 +2,104 @@
 #include "interchange/DXFConvert.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "document/CamBamPrimitives.h"
 #include "document/Matrix.h"
 
 namespace qv::dxfimport {
+
+namespace {
+
+// The largest bulge the drawing draws: a bulge arc of magnitude 1e6 and more is not sampled.
+constexpr double drawnBulgeLimit = 1e6;
+
+// The places a number text shows (one that DXF::number reads): the powers of ten of its last digit and
+// of its first nonzero digit (none for a zero), and whether it shows a fraction.
+struct WrittenPlaces {
+    long last = 0;
+    std::optional<long> first;
+    bool fraction = false;
+
+    // The significant digits it shows, trailing zeros included ("360.000" shows 6, "0.5" shows 1).
+    long digits() const { return first ? *first - last + 1 : 0; }
+
+    // Half the width of the interval the text stands for when its writer wrote `digits` significant
+    // digits and left out trailing zeros: half a unit in its last place, or in its digits-th significant
+    // digit when it shows fewer. A zero shows no digit of its own: "0" is exact (a writer that leaves
+    // out zeros shows the digits of a small value), "0.000000" stands for zero to half its last place.
+    double halfPlace(long digits) const {
+        if (!first) return fraction ? 0.5 * std::pow(10.0, static_cast<double>(last)) : 0;
+        return 0.5 * std::pow(10.0, static_cast<double>(std::min(last, *first - digits + 1)));
+    }
+
+    static WrittenPlaces of(std::string_view text) {
+        size_t i = 0;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        long integerDigits = 0, fractionDigits = 0;
+        // The first nonzero digit: its index among the integer digits (a power once their count is
+        // known), or its power when it lies after the point.
+        std::optional<long> firstInteger, firstPower;
+        bool point = false;
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '.' && !point) {
+                point = true;
+            } else if (c >= '0' && c <= '9') {
+                if (c != '0' && !firstInteger && !firstPower) {
+                    if (point)
+                        firstPower = -(fractionDigits + 1);
+                    else
+                        firstInteger = integerDigits;
+                }
+                ++(point ? fractionDigits : integerDigits);
+            } else {
+                break;
+            }
+        }
+        if (firstInteger) firstPower = integerDigits - 1 - *firstInteger;
+        long exponent = 0;
+        if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+            ++i;
+            if (i < text.size() && text[i] == '+') ++i;
+            std::from_chars(text.data() + i, text.data() + text.size(), exponent);
+            exponent = std::clamp(exponent, -400L, 400L);
+        }
+        WrittenPlaces out;
+        out.last = exponent - fractionDigits;
+        if (firstPower) out.first = exponent + *firstPower;
+        out.fraction = fractionDigits > 0;
+        return out;
+    }
+};
+
+// Whether the counter-clockwise span from start to end (each with the text it was read from, none for a
+// default, which is exact) is a whole turn. It is when the written numbers could stand for one: the
+// span misses a whole number of turns by no more than the two texts' rounding together, or by no more
+// than `floor`. A drawing writes its numbers with at least six significant digits, and with at least as
+// many as either text shows, leaving out trailing zeros: so "6.28318530718" (2π to 12 digits, 4e-13 past
+// it) after "0" is a whole turn, "360" after "0.5" stands for 360.000 and is not, and a full ellipse
+// whose end is 2π rounded to any number of digits from 6 to 17 is whole while one that misses 2π by more
+// than its digits can hide is not. An end a little past its start with no turn between them is a small
+// arc however few digits it shows; an end at or a hair before its start is a whole turn.
+bool wholeTurn(double start, const std::string_view* startText, double end, const std::string_view* endText,
+               double turn, double floor) {
+    const double d = end - start;
+    if (d > 0 && d < turn / 2) return false;
+    const WrittenPlaces s = startText ? WrittenPlaces::of(*startText) : WrittenPlaces{};
+    const WrittenPlaces e = endText ? WrittenPlaces::of(*endText) : WrittenPlaces{};
+    const long digits = std::max({6L, s.digits(), e.digits()});
+    const double tolerance = std::max(floor, (startText ? s.halfPlace(digits) : 0) + (endText ? e.halfPlace(digits) : 0));
+    return std::fabs(std::remainder(d, turn)) <= tolerance;
+}
+
+}  // namespace
 
 long long integerPart(double value) {
     if (value >= 9.2e18) return std::numeric_limits<long long>::max();
@@ -124,23 +213,30 @@ void EntityConverter::convert(const EntityView& entity, const Affine2& T, std::v
 void EntityConverter::arc(const EntityView& entity, const Affine2& T, bool mirror, std::vector<Emission>& out) const {
     const double cx = entity.num(10), cy = entity.num(20), r = entity.num(40);
     if (!(r > 0)) throw NoSize{};
-    // Angles reduced to one turn first, so any finite pair gives a sweep in (0, 360].
+    // Angles reduced to one turn first, so any finite pair gives a sweep in (0, 360]; a whole turn as the
+    // drawing writes it (within its digits or 1e-9°) is a full circle.
     const double a0 = std::fmod(entity.num(50), 360.0);
     double sweep = std::fmod(std::fmod(entity.num(51), 360.0) - a0, 360.0);
     if (sweep <= 0) sweep += 360;
+    if (wholeTurn(entity.num(50), entity.first(50), entity.num(51), entity.first(51), 360, 1e-9)) sweep = 360;
     const double a1 = a0 + sweep;
     if (T.isSimilarity()) {
         const double sign = mirror != (T.det() < 0) ? -1 : 1;
-        if (sweep >= 359.999999999) {
+        auto at = [&](double a) { return P(T, mirror, cx + r * std::cos(a * degree), cy + r * std::sin(a * degree)); };
+        if (sweep == 360) {
             V p = P(T, mirror, cx + r, cy), q = P(T, mirror, cx - r, cy);
             p.bulge = sign;
             q.bulge = sign;
             out.push_back(pline({p, q}, true));
-        } else {
-            V S = P(T, mirror, cx + r * std::cos(a0 * degree), cy + r * std::sin(a0 * degree));
-            const V E = P(T, mirror, cx + r * std::cos(a1 * degree), cy + r * std::sin(a1 * degree));
+        } else if (std::tan(sweep * degree / 4) < drawnBulgeLimit) {
+            V S = at(a0);
             S.bulge = sign * std::tan(sweep * degree / 4);
-            out.push_back(pline({S, E}, false));
+            out.push_back(pline({S, at(a1)}, false));
+        } else {
+            // So nearly a full circle that one bulge would be past what the drawing draws: two halves.
+            V S = at(a0), M = at(a0 + sweep / 2);
+            S.bulge = M.bulge = sign * std::tan(sweep * degree / 8);
+            out.push_back(pline({S, M, at(a1)}, false));
         }
         return;
     }
@@ -160,11 +256,15 @@ void EntityConverter::ellipse(const EntityView& entity, const Affine2& T, bool m
     // No axis, or a minor axis the document cannot hold beside the major one: a flat ellipse.
     if (!(std::hypot(mx, my) > 0) || std::fabs(q) <= writtenRelativeStep) throw NoSize{};
     const double turn = 2 * std::numbers::pi;
-    const double t0 = std::fmod(entity.num(41, 0), turn);
-    double span = std::fmod(std::fmod(entity.num(42, turn), turn) - t0, turn);
+    const double start = entity.num(41, 0), end = entity.num(42, turn);
+    const double t0 = std::fmod(start, turn);
+    double span = std::fmod(std::fmod(end, turn) - t0, turn);
     if (span <= 0) span += turn;
+    // A whole turn as the drawing writes it (2π to its digits, or within 1e-9) is a closed ellipse: an end
+    // of 6.28318530718 is 4e-13 past 2π, not an arc of 4e-13.
+    const bool closed = wholeTurn(start, entity.first(41), end, entity.first(42), turn, 1e-9);
+    if (closed) span = turn;
     const int n = std::max(16, static_cast<int>(span / turn * 360));
-    const bool closed = std::fabs(span - turn) < 1e-9;
     std::vector<V> points;
     for (int i = 0; i <= (closed ? n - 1 : n); ++i) {
         const double t = t0 + span * i / n;

@@ -2,6 +2,7 @@
 list(APPEND TEST_SOURCES
   interchange/DXFDamageTest.cpp
   interchange/DXFExportTest.cpp
+  interchange/DXFFullTurnTest.cpp
   interchange/DXFImportOracleTest.cpp
   interchange/DXFImportTest.cpp
   interchange/DXFReaderTest.cpp
