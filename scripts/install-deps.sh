@@ -9,7 +9,7 @@ packages=(
   libpng-dev libjpeg-dev libtiff-dev libwebp-dev libgif-dev libheif-dev
   libjavascriptcoregtk-4.1-dev qt6-base-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri libglx-mesa0 libicu-dev qt6-translations-l10n
-  libxml2-utils python3-shapely python3-ezdxf linuxcnc-uspace admesh
+  libxml2-utils python3-shapely python3-ezdxf linuxcnc-uspace admesh librecad-data
   locales
 )
 

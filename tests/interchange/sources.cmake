@@ -7,5 +7,6 @@ list(APPEND TEST_SOURCES
   interchange/DXFImportTest.cpp
   interchange/DXFReaderTest.cpp
   interchange/InterchangeSelfTestsTest.cpp
+  interchange/LibreCADOracleTest.cpp
   interchange/RoundTripTest.cpp
 )
