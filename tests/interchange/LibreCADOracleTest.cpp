@@ -147,9 +147,9 @@ json.dump(result, open(sys.argv[2], 'w'))
 
 // What one imported drawing draws, measured as the script measures ezdxf's reading: lengths in
 // millimetres, an object that lies exactly on an earlier one (the same outline, either way round) counted
-// once.
+// once; and the length of every object, doubled or not.
 struct Measured {
-    double curves = 0, splines = 0;
+    double curves = 0, splines = 0, all = 0;
     int doubled = 0;
     bool namesDamage = false;  // the report names something skipped or kept incomplete
 };
@@ -201,6 +201,7 @@ Measured measure(const Project& project) {
         } else {
             continue;
         }
+        m.all += length;
         if (length == 0) continue;
         if (!seen.insert(key).second) {
             ++m.doubled;
@@ -242,14 +243,24 @@ TEST(LibreCADOracle, EveryPartsLibraryDrawingImportsAsEzdxfReadsIt) {
     auto theirs = std::async(std::launch::async, [&] {
         return test::ezdxf(libreCADTotalsScript, (folder / "files.txt").string() + " " + (folder / "ezdxf.json").string());
     });
+    // Each drawing imported as pieces, and as the window and the command line import it, touching pieces
+    // joined into contours: joining moves ends by at most its tolerance (0.001 mm), so the length stays
+    // within 0.01 %.
     std::map<std::string, Measured> ours;
     std::map<std::string, std::string> refused;
+    std::string faults;
     for (const auto& f : files) {
-        Project project = Project::blank();
+        const std::string bytes = test::readAll(f);
+        Project pieces = Project::blank(), joined = Project::blank();
         try {
-            const DXFImportReport report = importDXF(project, test::readAll(f), false);
-            Measured& m = ours[f.string()] = measure(project);
+            const DXFImportReport report = importDXF(pieces, bytes, false);
+            Measured& m = ours[f.string()] = measure(pieces);
             m.namesDamage = !report.skipped.empty() || !report.noted.empty();
+            importDXF(joined, bytes, true);
+            const double all = measure(joined).all;
+            if (std::fabs(all - m.all) > 1e-4 * m.all)
+                faults += f.lexically_relative(libreCADFolder).string() + ": joined " + lengthText(all) +
+                          " mm, as pieces " + lengthText(m.all) + " mm\n";
         } catch (const CAMError& error) {
             refused[f.string()] = error.what();
         }
@@ -260,7 +271,6 @@ TEST(LibreCADOracle, EveryPartsLibraryDrawingImportsAsEzdxfReadsIt) {
     ASSERT_TRUE(std::filesystem::exists(folder / "ezdxf.json")) << *out;
     const nlohmann::json totals = nlohmann::json::parse(test::readAll(folder / "ezdxf.json"));
     int compared = 0, recovered = 0, refusedByBoth = 0, withDoubles = 0, doubles = 0;
-    std::string faults;
     for (const auto& f : files) {
         const std::string name = f.lexically_relative(libreCADFolder).string();
         ASSERT_TRUE(totals.contains(f.string())) << name << " has no reading of ezdxf's:\n" << *out;
