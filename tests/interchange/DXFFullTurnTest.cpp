@@ -166,7 +166,7 @@ TEST(DXFFullTurn, TheDigitsADrawingShowsDecide) {
     };
     const std::vector<Case> cases = {
         {"an arc of 359.5° written with few digits", arcEntity("0.5", "360", 10), false},
-        {"an arc a ten-thousandth of a degree past a turn, at 7 digits", arcEntity("10", "370.0002", 10), false},
+        {"an arc 0.0002° past a turn, at 7 digits", arcEntity("10", "370.0002", 10), false},
         {"a small arc across zero", arcEntity("359.9999", "0.0001", 10), false},
         {"a whole turn from zero written by a six-digit writer", arcEntity("0", "360.000", 10), true},
         {"equal angles, a whole circle", arcEntity("30", "30", 10), true},
