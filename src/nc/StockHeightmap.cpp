@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "platform/CAMError.h"
 #include "nc/StampBatch.h"
@@ -14,6 +15,7 @@ namespace {
 // Coordinates beyond this (mm) cannot come from a real program; such points are skipped like NaN, which
 // also keeps every stamp count and index within exact double and 64-bit range.
 constexpr double kMaxCoordinate = 1e9;
+constexpr std::string_view kSimulationProgress = "Symulacja zbierania materiału…";
 
 bool usable(const V& p) {
     return std::fabs(p.x) <= kMaxCoordinate && std::fabs(p.y) <= kMaxCoordinate &&
@@ -172,9 +174,12 @@ void StockHeightmap::cut(const std::vector<Move>& moves, const StockSimTool& too
     bool havePrev = usable(prev);
     std::optional<V> lastStamp;  // the last stamped point; stamping it again changes nothing
     for (std::size_t i = 1; i < moves.size(); ++i) {
-        if ((i - 1) % 4096 == 0 && run.isCancelled()) {
-            finish();
-            return;
+        if ((i - 1) % 4096 == 0) {
+            if (run.isCancelled()) {
+                finish();
+                return;
+            }
+            if (i > 1) run.report(static_cast<double>(i - 1) / static_cast<double>(moves.size() - 1), kSimulationProgress);
         }
         const Move& move = moves[i];
         const V cur = move.p;

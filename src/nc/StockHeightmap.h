@@ -75,8 +75,10 @@ struct StockHeightmap {
 
     // Sweeps the moves through the stock with one tool: feed moves are stamped every half cell, rapids
     // are checked for passing through material. A move to a point that is not finite or lies beyond
-    // 1,000 km is skipped. The run's token (none: never cancelled) is asked every 4096 moves; once it is
-    // cancelled the sweep stops and the field keeps what was cut so far. Stamps go on the run's threads.
+    // 1,000 km is skipped. The run's token (none: never cancelled) is asked every 4096 moves, when the
+    // fraction of moves swept is also reported to the run's progress; once it is cancelled the sweep stops
+    // and the stamps not yet applied are left out, so the field is incomplete. Stamps go on the run's
+    // threads.
     void cut(const std::vector<Move>& moves, const StockSimTool& tool, const RunControl& run = {});
 
     // The preview mesh of the stock (top coloured by depth, underside and four walls), built on the run's
