@@ -473,8 +473,9 @@ TEST(ImageDamage, HeadersThatContradictTheirFile) {
         for (const size_t at : {size_t{0}, meta.begin + 20, meta.end - 4})
             cases.push_back({"HEIC data at " + std::to_string(at), heifFirstItemAt(*heic, at), *heic,
                              ImageDecoder::heifDataOffsetMessage(at)});
-        // Its own place, written without a base offset, is the same picture.
+        // Its own place, written without a base offset, is the same picture; so is the file with bytes after it.
         cases.push_back({"HEIC data where it is", heifFirstItemAt(*heic, mdat.begin + 8), *heic, "", true});
+        cases.push_back({"HEIC with bytes after its boxes", *heic + "trailing", *heic, "", true});
     }
 
     for (const Case& c : cases) {
