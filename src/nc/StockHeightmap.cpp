@@ -35,19 +35,37 @@ double nearestCentre2(double origin, double cell, double p, double a, double b) 
 
 }  // namespace
 
-StockHeightmap::StockHeightmap(double minX_, double minY_, double maxX, double maxY, double top_, double bottom_,
-                               std::int64_t maxCells) {
-    const bool finite = std::isfinite(minX_) && std::isfinite(minY_) && std::isfinite(maxX) &&
-                        std::isfinite(maxY) && std::isfinite(top_) && std::isfinite(bottom_);
-    if (!finite || !(minX_ < maxX) || !(minY_ < maxY) || !(bottom_ < top_))
-        throw CAMError("Nieprawidłowe wymiary materiału.");
-    const double width = maxX - minX_, depth = maxY - minY_;
+namespace {
+
+// The cell side and the columns and rows of a block's grid; throws the constructor's refusals.
+struct GridSize {
+    double side, columns, rows;
+};
+
+GridSize gridSize(double minX, double minY, double maxX, double maxY, double top, double bottom, std::int64_t maxCells) {
+    const bool finite = std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY) &&
+                        std::isfinite(top) && std::isfinite(bottom);
+    if (!finite || !(minX < maxX) || !(minY < maxY) || !(bottom < top)) throw CAMError("Nieprawidłowe wymiary materiału.");
+    const double width = maxX - minX, depth = maxY - minY;
     const double aimed = static_cast<double>(std::max<std::int64_t>(maxCells, 1000));
     const double side = std::max(std::sqrt(width * depth / aimed), 0.05);
     const double columns = std::max(std::ceil(width / side), 2.0);
     const double rows = std::max(std::ceil(depth / side), 2.0);
     // NaN (a rectangle too large for double arithmetic) fails the test as well.
     if (!(columns * rows <= 2.0 * static_cast<double>(maxCells))) throw CAMError("Zbyt duży obszar symulacji.");
+    return {side, columns, rows};
+}
+
+}  // namespace
+
+void StockHeightmap::check(double minX, double minY, double maxX, double maxY, double top, double bottom,
+                           std::int64_t maxCells) {
+    gridSize(minX, minY, maxX, maxY, top, bottom, maxCells);
+}
+
+StockHeightmap::StockHeightmap(double minX_, double minY_, double maxX, double maxY, double top_, double bottom_,
+                               std::int64_t maxCells) {
+    const auto [side, columns, rows] = gridSize(minX_, minY_, maxX, maxY, top_, bottom_, maxCells);
     minX = minX_;
     minY = minY_;
     cell = side;

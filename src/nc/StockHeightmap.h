@@ -49,6 +49,10 @@ struct StockHeightmap {
     StockHeightmap(double minX, double minY, double maxX, double maxY, double top, double bottom,
                    std::int64_t maxCells = 400000);
 
+    // Throws what the constructor throws for the same block, without making its grid.
+    static void check(double minX, double minY, double maxX, double maxY, double top, double bottom,
+                      std::int64_t maxCells = 400000);
+
     // Stored height of a cell; 0 <= ix < nx and 0 <= iy < ny.
     double height(std::int64_t ix, std::int64_t iy) const;
 

@@ -25,8 +25,9 @@ double stockThickness(const Relief& relief);
 
 // Refuses, before anything is computed, a run the job cannot take, with the first of: the settings'
 // own refusal (validate); a stock (stockThickness) not below 1000 mm; more memory than maxRunBytes
-// (requireMemory); a finishing or rest pass of more than 30,000,000 samples (requireFinishingSize,
-// requireRestSize); a finishing pass whose rows alone give more than maxMoves moves
+// (requireMemory); a finishing or rest pass of more than 30,000,000 samples, or a rest pass whose stock
+// simulation's grid would be too large (requireFinishingSize, requireRestSize); a finishing pass whose
+// rows alone give more than maxMoves moves
 // (finishingLeastMoves). Everything is counted from the grid's size and lowest height.
 void checkRun(const Relief& relief, const Machining3DSettings& settings);
 

@@ -260,6 +260,8 @@ void requireRestSize(const Relief& relief, const Machining3DSettings& s) {
             .size());
     const double count = passLineCount(alongY ? relief.nx : relief.ny, relief.cell, s.restStepOver);
     if (count * positions > kMaxRestSamples) throw CAMError("Zbyt gęste resztki — zwiększ krok boczny.");
+    StockHeightmap::check(relief.minX, relief.minY, relief.maxX(), relief.maxY(), 0, -stockThickness(relief),
+                          kSimulationCells);
 }
 
 Leftover leftover(const Relief& relief, const std::vector<NCProgram>& after, double threshold, const Cancelled& asked,

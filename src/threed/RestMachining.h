@@ -49,7 +49,7 @@ RestResult restMachining(const Relief& relief, const Machining3DSettings& settin
                          const Cancelled& cancelled = {}, const RunControl& run = {});
 
 // Throws rest machining's "Zbyt gęste resztki — zwiększ krok boczny." when its rows over the relief would
-// sample more than 30,000,000 points together.
+// sample more than 30,000,000 points together, and the simulation's refusal of its stock block.
 void requireRestSize(const Relief& relief, const Machining3DSettings& settings);
 
 // The mask widened by a disc of c cells: every cell within c cells (centre to centre) of a marked one.

@@ -479,8 +479,9 @@ TEST(Machining3DController, BadValuesAreReportedAndNothingRuns) {
     f.settle();
 }
 
-// A model the job cannot take (999.5 mm deep: the stock under it would be 1000.5 mm thick) is refused by
-// the run before any pass: the window says why and shows no toolpath nor stock.
+// Models the job cannot take (999.5 mm deep: the stock under it would be 1000.5 mm thick; so long that the
+// window's stock block would need too large a grid) are refused by the run before any pass: the window
+// says why and shows no toolpath nor stock.
 TEST(Machining3DController, AModelTheJobCannotTakeIsRefusedBeforeAnyPass) {
     Machining3DFixture f;
     f.addFlat("Studnia", -999.5f);
@@ -493,6 +494,19 @@ TEST(Machining3DController, AModelTheJobCannotTakeIsRefusedBeforeAnyPass) {
                                    "do tego 1 mm), a grubość materiału musi wynosić od 0 do 1000 mm.");
     EXPECT_FALSE(f.controller->running());
     EXPECT_EQ(f.shown.size(), shown);
+    EXPECT_TRUE(f.toolpaths.empty());
+
+    // A model of 2 × 2,000,000 cells of 1 mm: its finishing fits, the window's block of 900,000 cells does
+    // not; refused before the finishing pass.
+    f.controller->reloadModels(f.addGrid("Listwa", 2, 2'000'000, [](int, int) { return -1.0f; }));
+    f.settle();
+    f.form().rough = false;
+    f.form().finish = true;
+    f.form().fOver = "3";
+    f.form().thickness = "5";
+    f.controller->generate();
+    f.settle();
+    EXPECT_EQ(f.info(), kWarning + "Zbyt duży obszar symulacji.");
     EXPECT_TRUE(f.toolpaths.empty());
 }
 

@@ -133,15 +133,19 @@ TEST(Machining3D, RestFollowsFinishingAndACancelAnywhereGivesNothing) {
 // A run the job cannot take is refused before any of it is computed: no pass asks whether to stop, none
 // reports progress. The stock a model 7802 mm deep would need, a finishing pass whose rows alone give
 // more than 2,000,000 moves over a 300 m long model, a finishing or rest pass of more samples than it
-// may take, and settings that do not hold.
+// may take, a rest pass whose stock simulation would need too large a grid, and settings that do not
+// hold.
 TEST(Machining3D, WorkTheJobCannotTakeIsRefusedBeforeAnyPass) {
     const auto deepAt = [](double z) { return grid(20, 20, 1, [z](double x, double y) { return x < 1 && y < 1 ? z : -1.0; }); };
     const auto longest = [](int rows) { return grid(2, rows, 0.3, [](double, double y) { return y < 1 ? -2.0 : -1.0; }); };
     const Relief wide = grid(2000, 1000, 0.05, [](double x, double) { return -1 - x / 100; });
-    Machining3DSettings denseFinish, denseRest, none;
+    Machining3DSettings denseFinish, denseRest, roughThenRest, none;
     denseFinish.finishStepOver = 0.003;
     denseRest.rest = true;
     denseRest.restStepOver = 0.003;
+    roughThenRest.finishing = false;
+    roughThenRest.rest = true;
+    roughThenRest.restStepOver = 1;
     none.roughing = none.finishing = false;
     const std::string tooDeep = "Materiał pod modelem musiałby mieć 7803 mm grubości (model jest głęboki na 7802 mm, do "
                                 "tego 1 mm), a grubość materiału musi wynosić od 0 do 1000 mm.";
@@ -160,6 +164,9 @@ TEST(Machining3D, WorkTheJobCannotTakeIsRefusedBeforeAnyPass) {
          "Obróbka wykańczająca przekroczyłaby limit 2 milionów ruchów (rzędów: 1000001) — zwiększ krok boczny."},
         {"finishing samples", wide, denseFinish, "Zbyt gęsta obróbka wykańczająca — zwiększ krok boczny."},
         {"rest samples", wide, denseRest, "Zbyt gęste resztki — zwiększ krok boczny."},
+        // 2 × 2,000,000 cells of 1 mm: the rest pass's simulation grid of 600,000 cells would need 1,550,000.
+        {"rest simulation grid", grid(2, 2'000'000, 1, [](double, double) { return -2.0; }), roughThenRest,
+         "Zbyt duży obszar symulacji."},
         {"no pass", bump(), none, "Włącz obróbkę zgrubną lub wykańczającą."},
     };
     for (const Case& c : cases) {
