@@ -382,7 +382,8 @@ const Unit& unitNamed(const std::vector<Unit>& units, const std::string& name) {
 // The copy whose first item in the HEIF item location box (versions 0 and 1, as libheif writes it) has
 // its data at `to`: its base offset 0 and its first extent's offset `to`.
 std::string heifFirstItemAt(std::string b, std::uint64_t to) {
-    const Unit& iloc = unitNamed(heifUnits(b), "iloc");
+    const std::vector<Unit> boxes = heifUnits(b);
+    const Unit& iloc = unitNamed(boxes, "iloc");
     const size_t version = byteAt(b, iloc.begin + 8);
     const size_t offsetSize = byteAt(b, iloc.begin + 12) >> 4, baseSize = byteAt(b, iloc.begin + 13) >> 4;
     const size_t indexSize = version == 1 ? byteAt(b, iloc.begin + 13) & 15 : 0;
