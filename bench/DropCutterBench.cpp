@@ -1,6 +1,6 @@
 // Drop-cutter speed: tip heights over every cell of a 1000 × 1000 relief of 0.1 mm cells, for the 3 mm
 // ball finisher and the 6 mm flat rougher, rows in parallel; the default roughing and finishing passes
-// over that relief end to end.
+// over that relief end to end; roughing of a long narrow model.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -43,5 +43,24 @@ void BM_RoughingDefault(benchmark::State& state) {
 
 BENCHMARK(BM_FinishingDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RoughingDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A model 10 mm wide and 524 m long (a box with one corner moved far out): 5 × 261,615 cells of 2 mm. The
+// roughing links test the tool beside the grid, where it rests on the grid's lowest height; that height is
+// found once per cutter, not once per test (which took minutes here).
+void BM_RoughingLongNarrowModel(benchmark::State& state) {
+    static const qv::Relief relief = [] {
+        qv::Relief r;
+        r.cell = 2.004;
+        r.nx = 5;
+        r.ny = 261615;
+        r.z.resize(static_cast<std::size_t>(r.nx) * r.ny);
+        for (std::size_t k = 0; k < r.z.size(); ++k) r.z[k] = k % 7 == 0 ? -1.0f : -3.0f;
+        return r;
+    }();
+    const qv::Machining3DSettings settings;
+    for (auto _ : state) benchmark::DoNotOptimize(qv::Machining3D::roughing(relief, settings));
+}
+
+BENCHMARK(BM_RoughingLongNarrowModel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

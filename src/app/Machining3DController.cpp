@@ -371,6 +371,9 @@ void Machining3DController::generate() {
         Machining3DRunOutcome outcome;
         try {
             const std::shared_ptr<const Relief> relief = reliefs.relief(model);
+            // The block the run is shown on is checked with the run, before any pass.
+            Machining3D::checkRun(*relief, settings);
+            StockHeightmap::check(relief->minX, relief->minY, relief->maxX(), relief->maxY(), 0, -thickness, maxCells);
             outcome.programs = Machining3D::generate(*relief, settings, model.name, stopped, context.control);
             const StockHeightmap stock =
                 StockSimulation::run(outcome.programs, thickness, 0, 90, context, maxCells,

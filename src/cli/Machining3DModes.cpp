@@ -30,6 +30,8 @@ namespace qv {
 
 namespace {
 
+static_assert(Machining3D::maxMoves == ToolPlan::kMaxMoves, "a 3D run holds no more moves than its joined program may");
+
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
@@ -197,7 +199,7 @@ int runMachine3D(const std::filesystem::path& modelPath, const std::filesystem::
     output << "Ścieżki: " << rounded(seconds(built, planned), 100) << " s\n" << std::flush;
 
     const StockHeightmap stock = StockSimulation::run(
-        programs, std::max(1 - relief->lowest(), 1.0), 0, 90, CAMRunContext::capture(tools), 900'000,
+        programs, Machining3D::stockThickness(*relief), 0, 90, CAMRunContext::capture(tools), 900'000,
         StockSimulation::Rect{relief->minX, relief->minY, relief->maxX(), relief->maxY()});
     const Machining3D::Quality quality = Machining3D::quality(stock, *relief);
     const Clock::time_point simulated = Clock::now();

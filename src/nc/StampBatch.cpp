@@ -397,6 +397,8 @@ void StampBatch::applySweep(const StampSeries& s, std::int64_t ix0, std::int64_t
 void StampBatch::applyShare(const std::vector<StampSeries>& series, RowShare rows) {
     std::int64_t x0 = map_.nx, x1 = -1, y0 = map_.ny, y1 = -1;
     for (const StampSeries& s : series) {
+        // A cancelled run's heights are thrown away: the rest of the set is left.
+        if (run_.isCancelled()) break;
         apply(s, 0, map_.nx - 1, 0, map_.ny - 1, rows);
         x0 = std::min(x0, s.ix0), x1 = std::max(x1, s.ix1);
         y0 = std::min(y0, s.iy0), y1 = std::max(y1, s.iy1);
@@ -506,6 +508,10 @@ void StampBatch::publish() {
 }
 
 void StampBatch::flush() {
+    if (run_.isCancelled()) {
+        series_.clear();
+        work_ = 0;
+    }
     publish();
     if (crew_) helpUntil(0);
 }

@@ -111,7 +111,9 @@ public:
     // when the stock under it already lies at or below the tool's tip, so that it cannot lower anything.
     bool add(StampSeries series);
 
-    // Applies every series added so far; when it returns, the heights are complete.
+    // Applies every series added so far; when it returns, the heights are complete. Once the run is
+    // cancelled, series not yet applied are left out (here and on the helper threads, each set stopping
+    // at its next series): a cancelled run's heights are incomplete and thrown away.
     void flush();
 
 private:

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "platform/CAMError.h"
 #include "nc/StampBatch.h"
@@ -14,6 +15,7 @@ namespace {
 // Coordinates beyond this (mm) cannot come from a real program; such points are skipped like NaN, which
 // also keeps every stamp count and index within exact double and 64-bit range.
 constexpr double kMaxCoordinate = 1e9;
+constexpr std::string_view kSimulationProgress = "Symulacja zbierania materiału…";
 
 bool usable(const V& p) {
     return std::fabs(p.x) <= kMaxCoordinate && std::fabs(p.y) <= kMaxCoordinate &&
@@ -33,19 +35,37 @@ double nearestCentre2(double origin, double cell, double p, double a, double b) 
 
 }  // namespace
 
-StockHeightmap::StockHeightmap(double minX_, double minY_, double maxX, double maxY, double top_, double bottom_,
-                               std::int64_t maxCells) {
-    const bool finite = std::isfinite(minX_) && std::isfinite(minY_) && std::isfinite(maxX) &&
-                        std::isfinite(maxY) && std::isfinite(top_) && std::isfinite(bottom_);
-    if (!finite || !(minX_ < maxX) || !(minY_ < maxY) || !(bottom_ < top_))
-        throw CAMError("Nieprawidłowe wymiary materiału.");
-    const double width = maxX - minX_, depth = maxY - minY_;
+namespace {
+
+// The cell side and the columns and rows of a block's grid; throws the constructor's refusals.
+struct GridSize {
+    double side, columns, rows;
+};
+
+GridSize gridSize(double minX, double minY, double maxX, double maxY, double top, double bottom, std::int64_t maxCells) {
+    const bool finite = std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY) &&
+                        std::isfinite(top) && std::isfinite(bottom);
+    if (!finite || !(minX < maxX) || !(minY < maxY) || !(bottom < top)) throw CAMError("Nieprawidłowe wymiary materiału.");
+    const double width = maxX - minX, depth = maxY - minY;
     const double aimed = static_cast<double>(std::max<std::int64_t>(maxCells, 1000));
     const double side = std::max(std::sqrt(width * depth / aimed), 0.05);
     const double columns = std::max(std::ceil(width / side), 2.0);
     const double rows = std::max(std::ceil(depth / side), 2.0);
     // NaN (a rectangle too large for double arithmetic) fails the test as well.
     if (!(columns * rows <= 2.0 * static_cast<double>(maxCells))) throw CAMError("Zbyt duży obszar symulacji.");
+    return {side, columns, rows};
+}
+
+}  // namespace
+
+void StockHeightmap::check(double minX, double minY, double maxX, double maxY, double top, double bottom,
+                           std::int64_t maxCells) {
+    gridSize(minX, minY, maxX, maxY, top, bottom, maxCells);
+}
+
+StockHeightmap::StockHeightmap(double minX_, double minY_, double maxX, double maxY, double top_, double bottom_,
+                               std::int64_t maxCells) {
+    const auto [side, columns, rows] = gridSize(minX_, minY_, maxX, maxY, top_, bottom_, maxCells);
     minX = minX_;
     minY = minY_;
     cell = side;
@@ -172,9 +192,12 @@ void StockHeightmap::cut(const std::vector<Move>& moves, const StockSimTool& too
     bool havePrev = usable(prev);
     std::optional<V> lastStamp;  // the last stamped point; stamping it again changes nothing
     for (std::size_t i = 1; i < moves.size(); ++i) {
-        if ((i - 1) % 4096 == 0 && run.isCancelled()) {
-            finish();
-            return;
+        if ((i - 1) % 4096 == 0) {
+            if (run.isCancelled()) {
+                finish();
+                return;
+            }
+            if (i > 1) run.report(static_cast<double>(i - 1) / static_cast<double>(moves.size() - 1), kSimulationProgress);
         }
         const Move& move = moves[i];
         const V cur = move.p;

@@ -49,6 +49,10 @@ struct StockHeightmap {
     StockHeightmap(double minX, double minY, double maxX, double maxY, double top, double bottom,
                    std::int64_t maxCells = 400000);
 
+    // Throws what the constructor throws for the same block, without making its grid.
+    static void check(double minX, double minY, double maxX, double maxY, double top, double bottom,
+                      std::int64_t maxCells = 400000);
+
     // Stored height of a cell; 0 <= ix < nx and 0 <= iy < ny.
     double height(std::int64_t ix, std::int64_t iy) const;
 
@@ -75,8 +79,10 @@ struct StockHeightmap {
 
     // Sweeps the moves through the stock with one tool: feed moves are stamped every half cell, rapids
     // are checked for passing through material. A move to a point that is not finite or lies beyond
-    // 1,000 km is skipped. The run's token (none: never cancelled) is asked every 4096 moves; once it is
-    // cancelled the sweep stops and the field keeps what was cut so far. Stamps go on the run's threads.
+    // 1,000 km is skipped. The run's token (none: never cancelled) is asked every 4096 moves, when the
+    // fraction of moves swept is also reported to the run's progress; once it is cancelled the sweep stops
+    // and the stamps not yet applied are left out, so the field is incomplete. Stamps go on the run's
+    // threads.
     void cut(const std::vector<Move>& moves, const StockSimTool& tool, const RunControl& run = {});
 
     // The preview mesh of the stock (top coloured by depth, underside and four walls), built on the run's

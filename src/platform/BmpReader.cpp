@@ -40,6 +40,13 @@ struct Channel {
 };
 
 constexpr std::uint32_t kRGB = 0, kRLE8 = 1, kRLE4 = 2, kBitFields = 3, kAlphaBitFields = 6;
+constexpr std::uint32_t kOs2RunLength24 = 4;
+
+// The DIB header sizes the format defines: the core header, the info header and its later versions (52
+// and 56 bytes with the masks inside, 108, 124) and the 64-byte header of the second OS/2 form, whose
+// compressions 3 and 4 are Huffman and 24-bit run-length coding.
+constexpr std::uint32_t kOs2HeaderSize = 64;
+constexpr std::uint32_t kHeaderSizes[] = {12, 40, 52, 56, kOs2HeaderSize, 108, 124};
 
 // The file header's size of the whole file, when given (writers may leave it 0), is the file's size: rows
 // added or taken out inside the pixel data would otherwise shift the picture unnoticed.
@@ -111,10 +118,15 @@ Result readRunLength(std::string_view b, size_t at, unsigned bpp, const Palette&
 
 }  // namespace
 
-Result read(std::string_view b, const std::function<bool(std::uint64_t, std::uint64_t)>& admit, Image& out) {
+Result read(std::string_view b, const std::function<bool(std::uint64_t, std::uint64_t)>& admit, Image& out,
+            std::string& contradiction) {
     if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return Result::unreadable;
     const std::uint32_t pixelOffset = u32(b, 10);
     const std::uint32_t headerSize = u32(b, 14);
+    if (std::find(std::begin(kHeaderSizes), std::end(kHeaderSizes), headerSize) == std::end(kHeaderSizes)) {
+        contradiction = ImageDecoder::bmpHeaderSizeMessage(headerSize);
+        return Result::contradicts;
+    }
     std::int64_t width = 0, height = 0;
     std::uint32_t bpp = 0, compression = kRGB, colorsUsed = 0;
     size_t paletteEntry = 4;
@@ -123,7 +135,7 @@ Result read(std::string_view b, const std::function<bool(std::uint64_t, std::uin
         height = static_cast<std::int16_t>(u16(b, 20));
         bpp = u16(b, 24);
         paletteEntry = 3;
-    } else if (headerSize >= 40 && headerSize <= 1024 && b.size() >= 14 + static_cast<size_t>(headerSize)) {
+    } else if (b.size() >= 14 + static_cast<size_t>(headerSize)) {
         width = static_cast<std::int32_t>(u32(b, 18));
         height = static_cast<std::int32_t>(u32(b, 22));
         bpp = u16(b, 28);
@@ -142,7 +154,9 @@ Result read(std::string_view b, const std::function<bool(std::uint64_t, std::uin
     // Masks: inside the header from its version 2 on, else right after the 40-byte header.
     std::uint32_t masks[4] = {0, 0, 0, 0};
     size_t afterHeader = 14 + headerSize;
-    if (compression == kBitFields || compression == kAlphaBitFields) {
+    if (headerSize == kOs2HeaderSize && (compression == kBitFields || compression == kOs2RunLength24)) {
+        return Result::unsupported;  // the second OS/2 form's Huffman and 24-bit run-length codings
+    } else if (compression == kBitFields || compression == kAlphaBitFields) {
         if (bpp != 16 && bpp != 32) return Result::unreadable;
         const size_t count = compression == kAlphaBitFields ? 4 : 3;
         size_t at = 54;
@@ -180,6 +194,13 @@ Result read(std::string_view b, const std::function<bool(std::uint64_t, std::uin
         }
     }
 
+    // The pixels follow the headers, the masks and the palette: an offset into them would read header or
+    // palette bytes as pixels and shift the picture.
+    const size_t headersEnd = afterHeader + entries * paletteEntry;
+    if (pixelOffset < headersEnd) {
+        contradiction = ImageDecoder::bmpPixelOffsetMessage(pixelOffset, headersEnd);
+        return Result::contradicts;
+    }
     if (pixelOffset > b.size()) return Result::damaged;
     if (compression == kRLE8 || compression == kRLE4) {
         if (!sizeAsStated(b)) return Result::damaged;

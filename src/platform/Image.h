@@ -35,6 +35,17 @@ inline constexpr std::string_view bmpCompressionMessage =
 // A header that claims more pixels than the file's data can hold, even at the format's best compression.
 std::string tooLittleDataMessage(std::uint64_t width, std::uint64_t height);
 
+// Headers that contradict their own file, each named: a bitmap header of a size the format does not
+// define; bitmap pixels that start at byte `offset`, inside the headers and palette of `headersEnd` bytes;
+// TIFF strips or tiles that start or run inside the file's header or the picture's directory (byte
+// offset); an HEIF item's data placed inside the file's own boxes of type and description (byte offset);
+// GIF image data that holds more pixels than its frame of width × height.
+std::string bmpHeaderSizeMessage(std::uint64_t size);
+std::string bmpPixelOffsetMessage(std::uint64_t offset, std::uint64_t headersEnd);
+std::string tiffDataOffsetMessage(std::uint64_t offset);
+std::string heifDataOffsetMessage(std::uint64_t offset);
+std::string gifExtraPixelsMessage(std::uint64_t width, std::uint64_t height);
+
 // The caller's own bound on a picture's size: the message that refuses a picture of width × height
 // pixels, or none to accept it.
 using SizeCheck = std::function<std::optional<std::string>(std::uint64_t width, std::uint64_t height)>;

@@ -30,6 +30,7 @@
 
 #include "platform/BmpReader.h"
 #include "platform/CAMError.h"
+#include "platform/ImageStructure.h"
 
 namespace qv::ImageDecoder {
 
@@ -396,6 +397,19 @@ std::optional<std::uint64_t> tiffEntryCount(std::string_view b, TIFF* tiff, int 
     return std::nullopt;
 }
 
+// The offset of the first strip or tile whose bytes lie in the file's header or the current directory; none
+// when every one lies clear of them.
+std::optional<std::uint64_t> tiffDataInDirectory(std::string_view b, TIFF* tiff) {
+    const bool tiled = TIFFIsTiled(tiff);
+    const std::uint32_t pieces = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    std::uint64_t *offsets = nullptr, *counts = nullptr;
+    if (!TIFFGetField(tiff, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
+        !TIFFGetField(tiff, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) || !offsets || !counts)
+        return std::nullopt;
+    return ImageStructure::tiffPieceInDirectory(b, TIFFIsBigEndian(tiff), TIFFIsBigTIFF(tiff), TIFFCurrentDirOffset(tiff),
+                                                {offsets, pieces}, {counts, pieces});
+}
+
 // The directory lists as many strips (or tiles) as the picture's size and layout give.
 bool tiffPiecesAsCounted(std::string_view b, TIFF* tiff) {
     const bool tiled = TIFFIsTiled(tiff);
@@ -431,6 +445,8 @@ Result readTiff(std::string_view bytes, Gate& gate, Image& out) {
         const std::optional<std::uint64_t> least = tiffLeastBytes(compression, raw, height);
         if (!gate.admit(width, height) || (least && !gate.holds(tiffDataBytes(tiff, bytes.size()), *least, width, height))) {
             result = Result::refused;
+        } else if (const std::optional<std::uint64_t> inside = tiffDataInDirectory(bytes, tiff)) {
+            result = gate.refuse(tiffDataOffsetMessage(*inside));
         } else if (!tiffPiecesAsCounted(bytes, tiff) ||
                    (compression == COMPRESSION_NONE && !tiffStripsAsLaidOut(tiff, height))) {
             result = Result::damaged;
@@ -585,6 +601,13 @@ Result readGifFrame(GifFileType* gif, Gate& gate, std::uint64_t fileSize, Image&
             return Result::refused;
         const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
         if (!colours) return Result::damaged;
+        // The library stops at the frame's last pixel and passes over the rest of the data: more pixels
+        // than the frame holds means the frame's size is not the data's, and the rows would come out sheared.
+        // The data begins with its code size, the byte read last.
+        const auto* source = static_cast<const GifSource*>(gif->UserData);
+        if (ImageStructure::gifDataHoldsMorePixels(source->bytes, source->at - 1, framePixels))
+            return gate.refuse(gifExtraPixelsMessage(static_cast<std::uint64_t>(frame.Width),
+                                                     static_cast<std::uint64_t>(frame.Height)));
         allocate(out, width, height);
         line.resize(static_cast<size_t>(frame.Width));
         // Interlaced images send rows 0, 8, 16 ..., then 4, 12 ..., then 2, 6 ..., then 1, 3 ...
@@ -638,6 +661,8 @@ Result readHeif(std::string_view bytes, Gate& gate, Image& out) {
             result = Result::damaged;
         } else if (!gate.admit(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height))) {
             result = Result::refused;
+        } else if (const std::optional<std::uint64_t> inside = ImageStructure::heifDataInBoxes(bytes)) {
+            result = gate.refuse(heifDataOffsetMessage(*inside));
         } else if (heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, strict).code ==
                    heif_error_Ok) {
             int stride = 0;
@@ -676,13 +701,15 @@ Result readAny(std::string_view bytes, Gate& gate, Image& out) {
     if (startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a")) return readGif(bytes, gate, out);
     if (startsWith(bytes, "BM")) {
         const auto admit = [&gate](std::uint64_t width, std::uint64_t height) { return gate.admit(width, height); };
-        switch (BmpReader::read(bytes, admit, out)) {
+        std::string contradiction;
+        switch (BmpReader::read(bytes, admit, out, contradiction)) {
             case BmpReader::Result::ok: return Result::ok;
             case BmpReader::Result::refused: return Result::refused;
             case BmpReader::Result::unreadable:
             case BmpReader::Result::damaged: return Result::damaged;
             case BmpReader::Result::tooLittleData: return gate.refuse(tooLittleDataMessage(out.width, out.height));
             case BmpReader::Result::unsupported: return gate.refuse(std::string(bmpCompressionMessage));
+            case BmpReader::Result::contradicts: return gate.refuse(std::move(contradiction));
         }
     }
     if (bytes.size() >= 12 && bytes.size() <= static_cast<size_t>(INT32_MAX) && bytes.substr(4, 4) == "ftyp" &&
@@ -697,6 +724,31 @@ Result readAny(std::string_view bytes, Gate& gate, Image& out) {
 std::string tooLittleDataMessage(std::uint64_t width, std::uint64_t height) {
     return "Nie można odczytać obrazu. Plik ma za mało danych na obraz " + std::to_string(width) + " × " +
            std::to_string(height) + " pikseli.";
+}
+
+std::string bmpHeaderSizeMessage(std::uint64_t size) {
+    return "Nie można odczytać obrazu. Nagłówek BMP ma " + std::to_string(size) +
+           " B, a format zna nagłówki 12, 40, 52, 56, 64, 108 i 124 B.";
+}
+
+std::string bmpPixelOffsetMessage(std::uint64_t offset, std::uint64_t headersEnd) {
+    return "Nie można odczytać obrazu. Piksele BMP zaczynają się od bajtu " + std::to_string(offset) +
+           ", a nagłówki z paletą zajmują " + std::to_string(headersEnd) + " B.";
+}
+
+std::string tiffDataOffsetMessage(std::uint64_t offset) {
+    return "Nie można odczytać obrazu. Dane obrazu TIFF od bajtu " + std::to_string(offset) +
+           " leżą w nagłówku lub katalogu pliku.";
+}
+
+std::string heifDataOffsetMessage(std::uint64_t offset) {
+    return "Nie można odczytać obrazu. Dane obrazu HEIF od bajtu " + std::to_string(offset) +
+           " leżą w opisie pliku.";
+}
+
+std::string gifExtraPixelsMessage(std::uint64_t width, std::uint64_t height) {
+    return "Nie można odczytać obrazu. Dane klatki GIF mają więcej pikseli niż klatka " + std::to_string(width) +
+           " × " + std::to_string(height) + ".";
 }
 
 Image decode(std::string_view bytes, const SizeCheck& check) {

@@ -24,6 +24,7 @@ list(APPEND CORE_SOURCES
   platform/Base64.cpp
   platform/BmpReader.cpp
   platform/ImageDecoder.cpp
+  platform/ImageStructure.cpp
   platform/RawDeflate.cpp
   platform/WorkerPool.cpp
   platform/headless/HeadlessDialogs.cpp

@@ -8,8 +8,10 @@
 
 #include "platform/CAMError.h"
 #include "scripting/ScriptAPI.h"
+#include "threed/Machining3D.h"
 #include "threed/Machining3DSettings.h"
 #include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
 
 namespace qv {
 
@@ -68,8 +70,8 @@ void ScriptAPI::applyMachining(std::int64_t model, const Dict& given) {
 
 void ScriptAPI::applyMachining(std::int64_t model, const CheckedOptions& options) {
     const std::vector<ReliefModel> models = models3D(p_);
-    if (std::none_of(models.begin(), models.end(), [&](const ReliefModel& m) { return m.id == model; }))
-        throw CAMError("machining3d: nie ma modelu " + std::to_string(model) + ".");
+    const auto found = std::find_if(models.begin(), models.end(), [&](const ReliefModel& m) { return m.id == model; });
+    if (found == models.end()) throw CAMError("machining3d: nie ma modelu " + std::to_string(model) + ".");
     Machining3DSettings m = machining3D(p_, model);
     // A tool number names a tool of the library, or the call is refused: a number is never dropped.
     auto libraryTool = [&](std::string_view key) -> std::optional<ToolEntry> {
@@ -124,6 +126,13 @@ void ScriptAPI::applyMachining(std::int64_t model, const CheckedOptions& options
         throw CAMError(options.caller() + ": opcja „" + options.keyName("restDiameter") + "” = " + shownNumber(m.restDiameter) +
                        " musi być mniejsza niż średnica poprzedniego frezu (" + shownNumber(m.previousDiameter()) + " mm).");
     m.validate();
+    // A run the model cannot take (its stock, grid or moves past their limits) is refused here, not when
+    // the project is machined.
+    try {
+        Machining3D::checkRun(*reliefs_.relief(*found), m);
+    } catch (const CAMError& error) {
+        throw CAMError(options.caller() + ": " + error.message());
+    }
     setMachining3D(p_, m, model);
     // The record as the program reads it holds every value as the call gave it.
     const Machining3DSettings stored = machining3D(p_, model);

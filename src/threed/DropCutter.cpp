@@ -67,6 +67,7 @@ DropCutter::DropCutter(Relief relief, Tool3D tool, double allowance, bool stayIn
     QV_ASSERT(std::isfinite(tool_.diameter) && tool_.diameter >= 0 && std::isfinite(allowance_));
     QV_ASSERT(std::isfinite(relief_.cell) && relief_.cell > 0);
     Machining3D::requireMemory(Machining3D::cutterBytes(relief_, tool_, allowance_));
+    floor_ = relief_.lowest() + std::max(allowance_, 0.0);
     base_ = footprint(0, 0);
     const int n = static_cast<int>(std::ceil((tool_.diameter / 2 + std::max(allowance_, 0.0)) / relief_.cell));
     if (relief_.nx > 0 && relief_.ny > 0) {
@@ -175,8 +176,7 @@ double DropCutter::heightAtCell(std::int64_t ix, std::int64_t iy, const Footprin
         }
         spanAtCell(s, f.heights.data(), ix, row, h);
     }
-    if (h != kNone) return h;
-    return relief_.lowest() + std::max(allowance_, 0.0);
+    return h != kNone ? h : floor_;
 }
 
 QV_VECTOR_CLONES void DropCutter::heightsAlongRow(std::int64_t ix0, std::int64_t iy, std::vector<double>& out,
@@ -241,7 +241,7 @@ QV_VECTOR_CLONES void DropCutter::heightsAlongRow(std::int64_t ix0, std::int64_t
         }
     }
     for (std::int64_t i = 0; i < count; ++i)
-        out[static_cast<std::size_t>(i)] = h[i] != kNone ? h[i] : relief_.lowest() + std::max(allowance_, 0.0);
+        out[static_cast<std::size_t>(i)] = h[i] != kNone ? h[i] : floor_;
 }
 
 std::int64_t DropCutter::cellColumn(double x) const {
@@ -418,10 +418,10 @@ Cancelled cancelTest(const Cancelled& cancelled, const RunControl& run) {
 
 std::vector<std::vector<double>> field(const DropCutter& cutter, const std::vector<double>& rowsAt,
                                        const std::vector<double>& along, bool alongX, const Cancelled& asked,
-                                       const RunControl& run) {
+                                       const RunControl& run, std::string_view pass) {
     const Cancelled cancelled = cancelTest(asked, run);
     std::vector<std::vector<double>> result(rowsAt.size());
-    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> next{0}, done{0};
     std::atomic<bool> failed{false};
     std::exception_ptr failure;
     std::mutex failureLock;
@@ -456,6 +456,7 @@ std::vector<std::vector<double>> field(const DropCutter& cutter, const std::vect
                         row[k] = alongX ? cutter.heightAt(along[k], at) : cutter.heightAt(at, along[k]);
                 }
                 result[i] = std::move(row);
+                run.report(static_cast<double>(++done) / static_cast<double>(rowsAt.size()), pass);
             }
         } catch (...) {
             std::lock_guard lock(failureLock);

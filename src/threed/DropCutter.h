@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "platform/RunControl.h"
@@ -109,7 +110,9 @@ private:
     Tool3D tool_;
     double allowance_ = 0;
     bool stayInside_ = false;
-    Footprint base_;  // the axis over a cell centre
+    double floor_ = 0;  // mm: the tip height where the footprint misses the grid, the grid's lowest height
+                        // plus the allowance, found once
+    Footprint base_;    // the axis over a cell centre
     // Per row, the highest ground of each block of kBlock columns: a whole block whose highest ground
     // cannot raise the tip is skipped.
     static constexpr std::int64_t kBlock = 8;
@@ -182,11 +185,14 @@ std::vector<double> passLine(double origin, std::int64_t cells, double cell, dou
 double passLineCount(std::int64_t cells, double cell, double step);
 
 // The tip heights at the positions `along` on each row of rowsAt: points (along[k], rowsAt[i]) when
-// alongX, else (rowsAt[i], along[k]), each with the axis exactly there (DropCutter::heightAt). Rows run in parallel on the run's threads; a row whose task finds
-// the run cancelled (cancelTest) is left empty, so callers ask again before using the result.
+// alongX, else (rowsAt[i], along[k]), each with the axis exactly there (DropCutter::heightAt). Rows run in
+// parallel on the run's threads; a row whose task finds the run cancelled (cancelTest) is left empty, so
+// callers ask again before using the result. Each finished row is reported to the run's progress as the
+// fraction of rows done, under `pass`.
 std::vector<std::vector<double>> field(const DropCutter& cutter, const std::vector<double>& rowsAt,
                                        const std::vector<double>& along, bool alongX,
-                                       const Cancelled& cancelled = {}, const RunControl& run = {});
+                                       const Cancelled& cancelled = {}, const RunControl& run = {},
+                                       std::string_view pass = {});
 
 }  // namespace Machining3D
 

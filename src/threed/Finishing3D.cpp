@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <utility>
 
 #include "platform/CAMError.h"
@@ -16,6 +17,23 @@ namespace {
 constexpr double kMaxSamples = 30'000'000;
 constexpr double kTolerance = 0.002;  // mm, row thinning
 constexpr double kInside = 1e-9;      // mm
+constexpr std::string_view kFinishingProgress = "Obróbka wykańczająca (po powierzchni)";
+
+// Whether each pass runs along X, in order.
+std::vector<bool> passesOf(const Machining3DSettings& s) {
+    if (s.direction == "XY") return {true, false};
+    if (s.direction == "Y") return {false};
+    return {true};
+}
+
+// The rows of one pass, and the positions along each, counted without making them.
+double passRows(const Relief& relief, bool alongX, double stepOver) {
+    return passLineCount(alongX ? relief.ny : relief.nx, relief.cell, stepOver);
+}
+double alongCount(const Relief& relief, bool alongX) {
+    return static_cast<double>(
+        gridLine(alongX ? relief.minX : relief.minY, alongX ? relief.nx : relief.ny, relief.cell, 0.05).size());
+}
 
 // The grids of one pass; rows lie on the row axis (Y for rows parallel to X), positions on the other.
 struct PassGrid {
@@ -40,34 +58,50 @@ PassGrid passGrid(const Relief& relief, bool alongX, double stepOver) {
 
 }  // namespace
 
+void requireFinishingSize(const Relief& relief, const Machining3DSettings& s) {
+    for (const bool alongX : passesOf(s))
+        if (passRows(relief, alongX, s.finishStepOver) * alongCount(relief, alongX) > kMaxSamples)
+            throw CAMError("Zbyt gęsta obróbka wykańczająca — zwiększ krok boczny.");
+}
+
+double finishingRows(const Relief& relief, const Machining3DSettings& s) {
+    double rows = 0;
+    for (const bool alongX : passesOf(s)) rows += passRows(relief, alongX, s.finishStepOver);
+    return rows;
+}
+
+double finishingLeastMoves(const Relief& relief, const Machining3DSettings& s) {
+    double moves = 0;
+    for (const bool alongX : passesOf(s)) {
+        const double rows = passRows(relief, alongX, s.finishStepOver);
+        // A row of two positions or more is cut along; every row after the first is reached by a move.
+        moves += (alongCount(relief, alongX) >= 2 ? rows : 0) + std::max(rows - 1, 0.0);
+    }
+    return moves;
+}
+
 std::vector<Move> finishing(const Relief& relief, const Machining3DSettings& s, const Cancelled& asked,
                             const RunControl& run) {
     const Cancelled cancelled = cancelTest(asked, run);
-    std::vector<bool> passes;  // alongX of each pass
-    if (s.direction == "XY") passes = {true, false};
-    else if (s.direction == "Y") passes = {false};
-    else passes = {true};
     // Every pass's size is known from the grid alone: refuse before any work.
+    requireFinishingSize(relief, s);
     std::vector<PassGrid> grids;
-    for (const bool alongX : passes) {
-        const double rows = passLineCount(alongX ? relief.ny : relief.nx, relief.cell, s.finishStepOver);
-        const double along = static_cast<double>(
-            gridLine(alongX ? relief.minX : relief.minY, alongX ? relief.nx : relief.ny, relief.cell, 0.05).size());
-        if (rows * along > kMaxSamples) throw CAMError("Zbyt gęsta obróbka wykańczająca — zwiększ krok boczny.");
-        grids.push_back(passGrid(relief, alongX, s.finishStepOver));
-    }
+    for (const bool alongX : passesOf(s)) grids.push_back(passGrid(relief, alongX, s.finishStepOver));
 
     const DropCutter cutter(relief, Tool3D{s.finishDiameter, s.finishBall}, 0, s.stayInside);
     // Rows and links may lie between cell centres: every sample is dropped with the axis where it is.
     const HeightAt surface = [&cutter](double x, double y) { return cutter.heightAt(x, y); };
     Writer writer(s.clearance);
     for (const PassGrid& g : grids) {
-        const std::vector<std::vector<double>> heights = field(cutter, g.rows, g.along, g.alongX, cancelled, run);
+        const std::vector<std::vector<double>> heights =
+            field(cutter, g.rows, g.along, g.alongX, cancelled, run, kFinishingProgress);
         throwIfCancelled(cancelled);
         const auto point = [&](double rowAt, double alongAt, double z) {
             return g.alongX ? V(alongAt, rowAt, z) : V(rowAt, alongAt, z);
         };
         for (std::size_t k = 0; k < g.rows.size(); ++k) {
+            throwIfCancelled(cancelled);
+            if (k > 0) run.report(static_cast<double>(k) / static_cast<double>(g.rows.size()), kFinishingProgress);
             const std::size_t n = g.along.size();
             std::vector<V> row;
             row.reserve(n);

@@ -22,4 +22,15 @@ namespace qv::Machining3D {
 std::vector<Move> finishing(const Relief& relief, const Machining3DSettings& settings, const Cancelled& cancelled = {},
                             const RunControl& run = {});
 
+// Throws finishing's "Zbyt gęsta obróbka wykańczająca — zwiększ krok boczny." when a pass of the settings
+// would sample more than 30,000,000 points over the relief.
+void requireFinishingSize(const Relief& relief, const Machining3DSettings& settings);
+
+// The rows of every finishing pass together, counted without making them.
+double finishingRows(const Relief& relief, const Machining3DSettings& settings);
+
+// The fewest moves finishing can give, known from the grid alone: each row of two positions or more is
+// cut along, and each row after a pass's first is reached by at least one move.
+double finishingLeastMoves(const Relief& relief, const Machining3DSettings& settings);
+
 }  // namespace qv::Machining3D

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/DrawingNumber.h"
 #include "document/NcNumber.h"
 #include "platform/CAMError.h"
 #include "threed/Finishing3D.h"
@@ -61,23 +62,47 @@ double runBytes(const Relief& relief, const Machining3DSettings& s) {
     return bytes + stock;
 }
 
+double stockThickness(const Relief& relief) { return std::max(1 - relief.lowest(), 1.0); }
+
+void checkRun(const Relief& relief, const Machining3DSettings& s) {
+    s.validate();
+    // The stock the rest pass and the command line simulate, and the block the model is cut from.
+    const double thickness = stockThickness(relief);
+    if (!(thickness < 1000))
+        throw CAMError("Materiał pod modelem musiałby mieć " + drawingNumberPast(thickness, 1000) +
+                       " mm grubości (model jest głęboki na " + drawingNumber(-relief.lowest()) +
+                       " mm, do tego 1 mm), a grubość materiału musi wynosić od 0 do 1000 mm.");
+    requireMemory(runBytes(relief, s));
+    if (s.finishing) requireFinishingSize(relief, s);
+    if (s.rest) requireRestSize(relief, s);
+    if (s.finishing && finishingLeastMoves(relief, s) > static_cast<double>(maxMoves))
+        throw CAMError("Obróbka wykańczająca przekroczyłaby limit 2 milionów ruchów (rzędów: " +
+                       drawingNumber(finishingRows(relief, s), 0) + ") — zwiększ krok boczny.");
+}
+
 std::vector<NCProgram> generate(const Relief& relief, const Machining3DSettings& s, const std::string& name,
                                 const Cancelled& asked, const RunControl& run) {
-    s.validate();
-    requireMemory(runBytes(relief, s));
+    checkRun(relief, s);
     const Cancelled cancelled = cancelTest(asked, run);
     std::vector<NCProgram> programs;
+    // The moves of the passes so far, refused past the limit before the next pass starts.
+    std::size_t total = 0;
+    const auto counted = [&total](std::vector<Move> moves) {
+        total += moves.size();
+        if (total > maxMoves) throw CAMError("Cały projekt przekracza limit 2 milionów ruchów.");
+        return moves;
+    };
     if (s.roughing)
-        programs.push_back(program(name, "zgrubna", roughing(relief, s, cancelled, run), s.roughTool, s.roughDiameter,
-                                   s.roughBall, s.roughSpindle, s.clearance, {roughingNote(s)}));
+        programs.push_back(program(name, "zgrubna", counted(roughing(relief, s, cancelled, run)), s.roughTool,
+                                   s.roughDiameter, s.roughBall, s.roughSpindle, s.clearance, {roughingNote(s)}));
     if (s.finishing)
-        programs.push_back(program(name, "wykanczajaca", finishing(relief, s, cancelled, run), s.finishTool,
+        programs.push_back(program(name, "wykanczajaca", counted(finishing(relief, s, cancelled, run)), s.finishTool,
                                    s.finishDiameter, s.finishBall, s.finishSpindle, s.clearance, {finishingNote(s)}));
     if (s.rest) {
         RestResult rest = restMachining(relief, s, programs, cancelled, run);
         if (!rest.moves.empty())
-            programs.push_back(program(name, "resztki", rest.moves, s.restTool, s.restDiameter, s.restBall,
-                                       s.restSpindle, s.clearance, {restNote(s, rest.area)}));
+            programs.push_back(program(name, "resztki", counted(std::move(rest.moves)), s.restTool, s.restDiameter,
+                                       s.restBall, s.restSpindle, s.clearance, {restNote(s, rest.area)}));
     }
     // A simulation stopped early by a cancel can end the rest pass quietly; the run is still cancelled.
     throwIfCancelled(cancelled);

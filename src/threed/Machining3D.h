@@ -1,6 +1,7 @@
 // The 3D machining run: roughing, finishing and rest machining of a relief into G-code programs.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,17 +12,34 @@
 
 namespace qv::Machining3D {
 
+// The most moves the programs of one run may hold together, as a project's joined program may.
+inline constexpr std::size_t maxMoves = 2'000'000;
+
 // The memory the largest pass of a run over the relief takes (bytes): its drop cutter (Machining3D::
 // cutterBytes), its sampled tip heights and the simulated stock. The settings are expected to be valid.
 double runBytes(const Relief& relief, const Machining3DSettings& settings);
 
-// Validates the settings and refuses a run that would take more than maxRunBytes (requireMemory), then
+// The thickness (mm) of the stock a run over the relief simulates: 1 mm more than the relief is deep, at
+// least 1 mm.
+double stockThickness(const Relief& relief);
+
+// Refuses, before anything is computed, a run the job cannot take, with the first of: the settings'
+// own refusal (validate); a stock (stockThickness) not below 1000 mm; more memory than maxRunBytes
+// (requireMemory); a finishing or rest pass of more than 30,000,000 samples, or a rest pass whose stock
+// simulation's grid would be too large (requireFinishingSize, requireRestSize); a finishing pass whose
+// rows alone give more than maxMoves moves
+// (finishingLeastMoves). Everything is counted from the grid's size and lowest height.
+void checkRun(const Relief& relief, const Machining3DSettings& settings);
+
+// Refuses the run as checkRun does, then
 // runs the passes that are on in the order roughing ("zgrubna"), finishing
 // ("wykanczajaca") and rest machining ("resztki", only when material is left), one program per pass, each
-// with its tool data and one note line of its parameters; name goes into every program's header. A
-// cancelled run throws "Przerwano." and returns no program, even when earlier passes had finished; any
-// other error of a pass is thrown unchanged. cancelled may be called from worker threads; the run's
-// cancellation counts with it, and every pass keeps to the run's thread limit.
+// with its tool data and one note line of its parameters; name goes into every program's header. Once
+// the passes made hold more than maxMoves moves, "Cały projekt przekracza limit 2 milionów ruchów." is
+// thrown before the next pass. A cancelled run throws "Przerwano." and returns no program, even when
+// earlier passes had finished; any other error of a pass is thrown unchanged. cancelled may be called
+// from worker threads; the run's cancellation counts with it, every pass keeps to the run's thread
+// limit, and each pass reports its progress to the run's.
 std::vector<NCProgram> generate(const Relief& relief, const Machining3DSettings& settings, const std::string& name,
                                 const Cancelled& cancelled = {}, const RunControl& run = {});
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "platform/OrderedParallel.h"
 #include "platform/ThreadBudget.h"
 #include "threed/JumpRefinement.h"
+#include "threed/Machining3D.h"
 #include "threed/Machining3DWriter.h"
 
 namespace qv::Machining3D {
@@ -27,12 +29,13 @@ constexpr int kMaxLayers = 200;
 constexpr double kRunTolerance = 0.002;  // mm, run thinning
 constexpr double kBelowBefore = 0.0001;  // mm a layer must cut below the height before it
 constexpr double kEps = 1e-9;
+constexpr std::string_view kRestProgress = "Resztki";
 
 // Turns a cancel test into the token the stock simulation polls: a watcher thread asks the test every
-// 10 ms while the simulation runs and cancels the token once it answers true.
+// 10 ms while the simulation runs and cancels the token once it answers true; poll asks it at once.
 class CancelWatch {
 public:
-    explicit CancelWatch(const Cancelled& cancelled) {
+    explicit CancelWatch(const Cancelled& cancelled) : cancelled_(cancelled) {
         if (!cancelled) return;
         watcher_ = std::thread([this, &cancelled] {
             std::unique_lock lock(mutex_);
@@ -57,8 +60,12 @@ public:
     CancelWatch& operator=(const CancelWatch&) = delete;
 
     const CAMCancellation* token() const { return &token_; }
+    void poll() {
+        if (cancelled_ && cancelled_()) token_.cancel();
+    }
 
 private:
+    const Cancelled& cancelled_;
     CAMCancellation token_;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -92,13 +99,11 @@ struct RestRows {
 
 // Refuses rows of more than kMaxRestSamples samples together.
 RestRows restRows(const Relief& relief, const Machining3DSettings& s) {
+    requireRestSize(relief, s);
     RestRows rows;
     rows.alongY = s.direction == "Y";
     rows.positions = rows.alongY ? gridLine(relief.minY, relief.ny, relief.cell, 0.05)
                                  : gridLine(relief.minX, relief.nx, relief.cell, 0.05);
-    const double count = passLineCount(rows.alongY ? relief.nx : relief.ny, relief.cell, s.restStepOver);
-    if (count * static_cast<double>(rows.positions.size()) > kMaxRestSamples)
-        throw CAMError("Zbyt gęste resztki — zwiększ krok boczny.");
     rows.offsets = rows.alongY ? passLine(relief.minX, relief.nx, relief.cell, s.restStepOver)
                                : passLine(relief.minY, relief.ny, relief.cell, s.restStepOver);
     if (rows.positions.size() > 1)
@@ -218,7 +223,8 @@ void moveOnto(Writer& writer, const V& p, double stockTop, const StockHeightmap&
 // Layer n (from 1): the open runs of every row, rows alternating in direction. Where a run jumps beside a
 // wall, points between its samples come from the cutter and the stock as the samples' own heights do.
 void writeLayer(Writer& writer, const RestRows& rows, const std::vector<RowRecord>& records, int n,
-                const StockHeightmap& map, double r, const DropCutter& cutter, const Machining3DSettings& s) {
+                const StockHeightmap& map, double r, const DropCutter& cutter, const Machining3DSettings& s,
+                const Cancelled& cancelled) {
     const double d = s.restStepDown;
     const HeightAt tipHeight = [&cutter](double x, double y) { return cutter.heightAt(x, y); };
     const HeightAt layerHeight = [&](double x, double y) {
@@ -227,6 +233,7 @@ void writeLayer(Writer& writer, const RestRows& rows, const std::vector<RowRecor
     };
     bool forward = true;
     for (std::size_t row = 0; row < rows.size(); ++row) {
+        throwIfCancelled(cancelled);
         const RowRecord& record = records[row];
         std::vector<std::pair<std::size_t, std::size_t>> runs = openRuns(record, n, d);
         if (runs.empty()) continue;
@@ -246,19 +253,36 @@ void writeLayer(Writer& writer, const RestRows& rows, const std::vector<RowRecor
 
 }  // namespace
 
+void requireRestSize(const Relief& relief, const Machining3DSettings& s) {
+    const bool alongY = s.direction == "Y";
+    const double positions = static_cast<double>(
+        (alongY ? gridLine(relief.minY, relief.ny, relief.cell, 0.05) : gridLine(relief.minX, relief.nx, relief.cell, 0.05))
+            .size());
+    const double count = passLineCount(alongY ? relief.nx : relief.ny, relief.cell, s.restStepOver);
+    if (count * positions > kMaxRestSamples) throw CAMError("Zbyt gęste resztki — zwiększ krok boczny.");
+    StockHeightmap::check(relief.minX, relief.minY, relief.maxX(), relief.maxY(), 0, -stockThickness(relief),
+                          kSimulationCells);
+}
+
 Leftover leftover(const Relief& relief, const std::vector<NCProgram>& after, double threshold, const Cancelled& asked,
                   const RunControl& run) {
     const Cancelled cancelled = cancelTest(asked, run);
-    const double lowest = relief.lowest();
     // Only the programs' own diameters and profiles decide the cutters: no tool library is read.
     CAMRunContext context;
     context.control.threads = run.threads;
     StockHeightmap map = [&] {
         CancelWatch watch(cancelled);
         context.control.cancellation = watch.token();
-        return StockSimulation::run(after, std::max(1 - lowest, 1.0), 0, 90, context, kSimulationCells,
+        // The simulation's progress goes to the run's, and each report asks the cancel test too.
+        context.control.progress = [&run, &watch](double fraction, std::string_view text) {
+            run.report(fraction, text);
+            watch.poll();
+        };
+        return StockSimulation::run(after, stockThickness(relief), 0, 90, context, kSimulationCells,
                                     StockSimulation::Rect{relief.minX, relief.minY, relief.maxX(), relief.maxY()});
     }();
+    // A cancelled simulation's map is cut only in part: nothing is marked from it.
+    throwIfCancelled(cancelled);
 
     Leftover result{std::move(map), {}, 0};
     const StockHeightmap& m = result.map;
@@ -349,21 +373,23 @@ RestResult restMachining(const Relief& relief, const Machining3DSettings& s, con
     const DropCutter cutter(relief, Tool3D{s.restDiameter, s.restBall}, 0, s.stayInside);
     std::vector<RowRecord> records(rows.size());
     const ThreadLease threads = lease(run, rows.size());
+    std::size_t sampled = 0;
     orderedParallel(
         rows.size(), threads.count(),
         [&](std::size_t row) { return sampleRow(rows, row, map, reach, r, cutter, cancelled); },
         [](const RowRecord&) { return false; },
         [&](std::size_t row, RowRecord&& record) {
             records[row] = std::move(record);
-            return true;
+            run.report(static_cast<double>(++sampled) / static_cast<double>(rows.size()), kRestProgress);
+            return !(cancelled && cancelled());
         });
     throwIfCancelled(cancelled);
 
     const int layers = layerCount(records, s.restStepDown);
     Writer writer(s.clearance);
     for (int n = 1; n <= layers; ++n) {
-        writeLayer(writer, rows, records, n, map, r, cutter, s);
-        throwIfCancelled(cancelled);
+        writeLayer(writer, rows, records, n, map, r, cutter, s, cancelled);
+        run.report(static_cast<double>(n) / layers, kRestProgress);
     }
     writer.retract();
     return {std::move(writer.moves), left.area};

@@ -20,11 +20,12 @@ struct Leftover {
     double area = 0;            // mm²: marked cells × cell²
 };
 
-// Simulates the programs on stock 1 mm thicker than the relief is deep (at least 1 mm, V angle 90°, at
+// Simulates the programs on stock 1 mm thicker than the relief is deep (stockThickness, V angle 90°, at
 // most 600,000 cells) and marks every cell standing more than threshold (mm) above the highest relief
 // height of the 3 × 3 relief cells around the one under its centre. The simulation polls cancelled and
-// may stop early, leaving more stock, without an error. Throws the simulation's CAMError. The simulation
-// keeps to the run's thread limit; the run's cancellation counts with cancelled.
+// stops early; a cancelled simulation throws "Przerwano.". Throws the simulation's CAMError. The
+// simulation keeps to the run's thread limit and reports its progress to the run's; the run's
+// cancellation counts with cancelled.
 Leftover leftover(const Relief& relief, const std::vector<NCProgram>& after, double threshold,
                   const Cancelled& cancelled = {}, const RunControl& run = {});
 
@@ -46,6 +47,10 @@ struct RestResult {
 // with cancelled.
 RestResult restMachining(const Relief& relief, const Machining3DSettings& settings, const std::vector<NCProgram>& after,
                          const Cancelled& cancelled = {}, const RunControl& run = {});
+
+// Throws rest machining's "Zbyt gęste resztki — zwiększ krok boczny." when its rows over the relief would
+// sample more than 30,000,000 points together, and the simulation's refusal of its stock block.
+void requireRestSize(const Relief& relief, const Machining3DSettings& settings);
 
 // The mask widened by a disc of c cells: every cell within c cells (centre to centre) of a marked one.
 // Each result row is filled from the runs of marked cells of the rows within c, widened by the disc's

@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "document/DrawingNumber.h"
@@ -20,6 +21,7 @@ constexpr double kOnLayer = 1e-9;     // mm: a tip height this close above a lay
 constexpr double kBelowTop = 1e-6;    // mm: how far below Z 0 the lowest tip must lie to need roughing
 constexpr std::size_t kMaxLayerRows = 4'000'000;
 constexpr int kMaxRampLegs = 40;
+constexpr std::string_view kRoughingProgress = "Obróbka zgrubna (warstwami Z)";
 
 // Column ranges (inclusive) of a row where the tip may stand at the layer.
 std::vector<std::pair<std::size_t, std::size_t>> segments(const std::vector<double>& row, double layer) {
@@ -60,7 +62,7 @@ std::vector<Move> roughing(const Relief& relief, const Machining3DSettings& s, c
     // Rows exactly the step-over apart, dropped on with the axis where they lie (between cell centres too).
     const std::vector<double> rows = passLine(relief.minY, relief.ny, relief.cell, s.roughStepOver);
     const std::vector<double> columns = gridLine(relief.minX, relief.nx, relief.cell, 0.05);
-    const std::vector<std::vector<double>> heights = field(cutter, rows, columns, true, cancelled, run);
+    const std::vector<std::vector<double>> heights = field(cutter, rows, columns, true, cancelled, run, kRoughingProgress);
     throwIfCancelled(cancelled);
 
     double low = std::numeric_limits<double>::infinity();
@@ -88,8 +90,10 @@ std::vector<Move> roughing(const Relief& relief, const Machining3DSettings& s, c
     bool forward = true;
     bool firstSegment = true;
     double above = 0;  // the layer above the one being cut
-    for (const double layer : layers) {
+    for (std::size_t n = 0; n < layers.size(); ++n) {
+        const double layer = layers[n];
         for (std::size_t r = 0; r < rows.size(); ++r) {
+            throwIfCancelled(cancelled);
             const double y = rows[r];
             auto runs = segments(heights[r], layer);
             if (runs.empty()) continue;
@@ -147,7 +151,7 @@ std::vector<Move> roughing(const Relief& relief, const Machining3DSettings& s, c
             }
             forward = !forward;
         }
-        throwIfCancelled(cancelled);
+        run.report(static_cast<double>(n + 1) / static_cast<double>(layers.size()), kRoughingProgress);
         above = layer;
     }
     writer.retract();

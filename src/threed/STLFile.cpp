@@ -184,6 +184,22 @@ std::optional<Tri3> readFacet(Words& words) {
     return std::nullopt;
 }
 
+// Whether the "facet" word at hand begins a facet that reads whole, its "normal" on the same line: only
+// such a facet ends a solid's name before the end of its line (a file written on one line).
+bool wholeFacetFollows(const Words& words) {
+    Words ahead = words;
+    ahead.next();
+    if (ahead.done() || ahead.beginsLine() || ahead.word() != Word::normal) return false;
+    return readFacet(ahead).has_value();
+}
+
+// Passes a solid's name after its "solid" or "endsolid": free text to the end of its line, whatever words
+// it holds, up to a whole facet written on the same line.
+void skipName(Words& words) {
+    while (!words.done() && !words.beginsLine() && !(words.word() == Word::facet && wholeFacetFollows(words)))
+        words.next();
+}
+
 Triangles parseText(std::string_view text) {
     // Bytes that are not UTF-8 read as Latin 1; either way the keywords and numbers are ASCII, so the
     // words are taken from the bytes directly.
@@ -197,8 +213,7 @@ Triangles parseText(std::string_view text) {
         const Word word = words.word();
         words.next();
         if (word == Word::solid || word == Word::endsolid) {
-            // The solid's name: the rest of its line, up to a facet written on the same line.
-            while (!words.done() && !words.beginsLine() && words.word() != Word::facet) words.next();
+            skipName(words);
             closed = word == Word::endsolid;
         } else if (word == Word::facet) {
             if (const std::optional<Tri3> triangle = readFacet(words)) triangles.push_back(*triangle);

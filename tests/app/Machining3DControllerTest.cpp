@@ -479,6 +479,37 @@ TEST(Machining3DController, BadValuesAreReportedAndNothingRuns) {
     f.settle();
 }
 
+// Models the job cannot take (999.5 mm deep: the stock under it would be 1000.5 mm thick; so long that the
+// window's stock block would need too large a grid) are refused by the run before any pass: the window
+// says why and shows no toolpath nor stock.
+TEST(Machining3DController, AModelTheJobCannotTakeIsRefusedBeforeAnyPass) {
+    Machining3DFixture f;
+    f.addFlat("Studnia", -999.5f);
+    f.open();
+    const std::size_t shown = f.shown.size();
+    f.form().thickness = "5";
+    f.controller->generate();
+    f.settle();
+    EXPECT_EQ(f.info(), kWarning + "Materiał pod modelem musiałby mieć 1000,5 mm grubości (model jest głęboki na 999,5 mm, "
+                                   "do tego 1 mm), a grubość materiału musi wynosić od 0 do 1000 mm.");
+    EXPECT_FALSE(f.controller->running());
+    EXPECT_EQ(f.shown.size(), shown);
+    EXPECT_TRUE(f.toolpaths.empty());
+
+    // A model of 2 × 2,000,000 cells of 1 mm: its finishing fits, the window's block of 900,000 cells does
+    // not; refused before the finishing pass.
+    f.controller->reloadModels(f.addGrid("Listwa", 2, 2'000'000, [](int, int) { return -1.0f; }));
+    f.settle();
+    f.form().rough = false;
+    f.form().finish = true;
+    f.form().fOver = "3";
+    f.form().thickness = "5";
+    f.controller->generate();
+    f.settle();
+    EXPECT_EQ(f.info(), kWarning + "Zbyt duży obszar symulacji.");
+    EXPECT_TRUE(f.toolpaths.empty());
+}
+
 // A model whose stored settings hold a value that does not read is never run with a default in its
 // place: the form shows "?" and the run is refused with the key's name; typed anew, the settings are
 // stored whole and the run goes ahead.

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string_view>
 
 #include "TestSupport.h"
+#include "cli/AuditMode.h"
 #include "camsetup/ToolPlan.h"
 #include "document/NcNumber.h"
 #include "document/Project.h"
@@ -195,6 +198,58 @@ TEST(Machine3D, AModelPastTheCoordinateLimitSaysHowFarItReaches) {
     EXPECT_GE(std::stod(reach), 10'000'000) << message;
     EXPECT_FALSE(std::filesystem::exists(dir / "out.cb"));
     EXPECT_FALSE(std::filesystem::exists(dir / "out.nc"));
+}
+
+// Models the job cannot take: a 10 × 8 × 3 mm box with one corner raised to 7802 mm (the stock under it
+// would be 7.8 m thick), and one with a corner moved to Y −524,288 mm (a grid of 5 × 261,615 cells whose
+// finishing rows alone give over 2,000,000 moves). Every headless entry refuses each before any pass
+// runs: --machine-3d writes nothing and prints no program, --export-3d writes nothing, and the export
+// check and the audit name the model with the reason, having reported no progress.
+TEST(Machine3D, AModelTheJobCannotTakeIsRefusedByEveryEntryBeforeAnyPass) {
+    test::TempFolder dir;
+    std::vector<Tri3> deep = test::box(V(0, 0, 0), V(10, 8, 3)), far = deep;
+    deep[0].a.z = 7802;
+    far[0].a.y = -524287.9;
+    const struct {
+        const char* name;
+        std::vector<Tri3> mesh;
+        std::string start, end;
+    } cases[] = {
+        {"głęboki", deep, "Materiał pod modelem musiałby mieć ", ", a grubość materiału musi wynosić od 0 do 1000 mm."},
+        {"daleki", far, "Obróbka wykańczająca przekroczyłaby limit 2 milionów ruchów (rzędów: ", ") — zwiększ krok boczny."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReliefCache reliefs;
+        const std::filesystem::path model = dir / (std::string(c.name) + ".stl");
+        test::writeAll(model, STLFile::binary(c.mesh));
+        std::ostringstream output;
+        const std::string message =
+            test::thrownMessage([&] { runMachine3D(model, dir / "out", false, reliefs, sampleTools(), output); });
+        EXPECT_TRUE(message.starts_with(c.start) && message.ends_with(c.end)) << message;
+        EXPECT_EQ(output.str().find("Ścieżki"), std::string::npos) << output.str();
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.cb"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.nc"));
+
+        Project project = Project::blank();
+        addModel3D(project, reliefs, "stl", c.name, STLFile::binary(c.mesh), {});
+        project.save(dir / "project.cb");
+        EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "project.cb", dir / "project.nc", reliefs, output); }),
+                  "Model 3D „" + std::string(c.name) + "”: " + message);
+        EXPECT_FALSE(std::filesystem::exists(dir / "project.nc"));
+
+        std::atomic<int> reports{0};
+        CAMRunContext context = CAMRunContext::capture(sampleTools());
+        context.control.progress = [&](double, std::string_view) { ++reports; };
+        const Export3DCheck check = checkExport3D(project, reliefs, context.control);
+        ASSERT_EQ(check.items.size(), 1u);
+        EXPECT_EQ(check.items[0].reason, message);
+        std::ostringstream audit;
+        auditProject(project, context, reliefs, audit);
+        EXPECT_NE(audit.str().find("BLOKADA | " + std::string(c.name) + " | " + message + "\n"), std::string::npos)
+            << audit.str();
+        EXPECT_EQ(reports, 0);
+    }
 }
 
 // The end of the run: a simulation with rapids through material fails it, and the project and the

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string_view>
 
 #include "TestSupport.h"
 #include "nc/StockHeightmap.h"
@@ -243,6 +244,37 @@ TEST(StockHeightmap, ACancelledTokenStopsTheSweep) {
     none.cut(moves, StockSimTool(1), run);
     EXPECT_EQ(none.cuttingMoves, 0);
     EXPECT_EQ(removedVolume(none), 0);
+}
+
+// A cancel during the sweep stops it at the next check and leaves out the stamps collected but not yet
+// applied: the first 5000 moves cut the lower half, the rest the upper half; the run is cancelled at the
+// first progress report (after 4096 moves). Alone the whole sweep is still pending then, so nothing is
+// cut at all; with helper threads some of the lower half may be, never the upper.
+TEST(StockHeightmap, ACancelDuringTheSweepLeavesThePendingStampsOut) {
+    std::vector<Move> moves;
+    for (int i = 0; i < 10000; ++i)
+        moves.push_back(feed(1 + (i % 2) * 8, i < 5000 ? 1 + i * 0.0006 : 6 + (i - 5000) * 0.0006, -1));
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        CAMCancellation token;
+        RunControl run = RunControl::limitedTo(threads);
+        run.cancellation = &token;
+        int reports = 0;
+        run.progress = [&](double fraction, std::string_view text) {
+            ++reports;
+            EXPECT_NEAR(fraction, 4096.0 / 9999, 1e-12);
+            EXPECT_EQ(text, "Symulacja zbierania materiału…");
+            token.cancel();
+        };
+        StockHeightmap map(0, 0, 10, 10, 0, -3, 5000);
+        map.cut(moves, StockSimTool(1), run);
+        EXPECT_EQ(reports, 1);
+        for (std::int64_t iy = 0; iy < map.ny; ++iy)
+            for (std::int64_t ix = 0; ix < map.nx; ++ix)
+                if (threads == 1 || map.minY + map.cell * static_cast<double>(iy) > 5.4) {
+                    ASSERT_EQ(map.height(ix, iy), 0) << ix << " " << iy;
+                }
+    }
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include "platform/Image.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -343,6 +345,155 @@ TEST(ImageDamage, TiffDirectoryEntriesAndStrips) {
     eachRemovedAndDoubled(&TiffModel::entries, "entry", [&](size_t k) { return std::to_string(model.entries[k].tag); });
     eachRemovedAndDoubled(&TiffModel::strips, "strip", [](size_t k) { return std::to_string(k); });
     for (size_t start : starts) expectSameOrRefused(original, tiff.substr(0, start), "cut at " + std::to_string(start));
+}
+
+// ---- Headers that contradict their own file: an offset that points into the headers, a size the format
+// does not define, a frame smaller than its data. Each is refused, named where the format lets the reader
+// see it; bytes after the data change nothing.
+
+// The copy with the 16-bit little-endian number at `at` replaced.
+std::string withLe16(std::string b, size_t at, unsigned v) {
+    b[at] = static_cast<char>(v & 0xFF), b[at + 1] = static_cast<char>(v >> 8);
+    return b;
+}
+std::string withBe16(std::string b, size_t at, unsigned v) {
+    b[at] = static_cast<char>(v >> 8), b[at + 1] = static_cast<char>(v & 0xFF);
+    return b;
+}
+std::string withLe32(std::string b, size_t at, std::uint32_t v) {
+    test::putLe32(b, at, v);
+    return b;
+}
+
+// A PNG whose header gives another size, its checksum made true again.
+std::string pngSized(std::string b, std::uint32_t width, std::uint32_t height) {
+    test::putBe32(b, 16, width), test::putBe32(b, 20, height);
+    test::putBe32(b, 29, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(b.data() + 12), 17)));
+    return b;
+}
+
+// The first unit of that name.
+const Unit& unitNamed(const std::vector<Unit>& units, const std::string& name) {
+    for (const Unit& u : units)
+        if (u.name == name) return u;
+    throw std::runtime_error("no unit " + name);
+}
+
+// The copy whose first item in the HEIF item location box (versions 0 and 1, as libheif writes it) has
+// its data at `to`: its base offset 0 and its first extent's offset `to`.
+std::string heifFirstItemAt(std::string b, std::uint64_t to) {
+    const std::vector<Unit> boxes = heifUnits(b);
+    const Unit& iloc = unitNamed(boxes, "iloc");
+    const size_t version = byteAt(b, iloc.begin + 8);
+    const size_t offsetSize = byteAt(b, iloc.begin + 12) >> 4, baseSize = byteAt(b, iloc.begin + 13) >> 4;
+    const size_t indexSize = version == 1 ? byteAt(b, iloc.begin + 13) & 15 : 0;
+    size_t at = iloc.begin + 14 + 2 + 2 + (version == 1 ? 2 : 0) + 2;  // count, id, method, data reference
+    const auto put = [&b](size_t place, size_t size, std::uint64_t v) {
+        for (size_t k = 0; k < size; ++k) b[place + k] = static_cast<char>(v >> (8 * (size - 1 - k)));
+    };
+    put(at, baseSize, 0);
+    at += baseSize + 2 + indexSize;  // the extent count and index
+    put(at, offsetSize, to);
+    return b;
+}
+
+TEST(ImageDamage, HeadersThatContradictTheirFile) {
+    struct Case {
+        std::string what;
+        std::string bytes;
+        std::string original;     // the file it was made from
+        std::string message;      // the named refusal; empty: refused as unreadable, or the same picture
+        bool samePicture = false;
+    };
+    std::vector<Case> cases;
+
+    // BMP: 8-bit rows and run-length data after a 14 + 40-byte header and a 16-colour palette (118 B).
+    const std::string bmp = bmpPicture(6, 4, false), rle = bmpPicture(6, 4, true);
+    cases.push_back({"BMP pixels at 117", withLe32(bmp, 10, 117), bmp, ImageDecoder::bmpPixelOffsetMessage(117, 118)});
+    cases.push_back({"BMP pixels at 53", withLe32(bmp, 10, 53), bmp, ImageDecoder::bmpPixelOffsetMessage(53, 118)});
+    cases.push_back({"BMP header of 41 B", withLe32(bmp, 14, 41), bmp, ImageDecoder::bmpHeaderSizeMessage(41)});
+    cases.push_back({"BMP header of 1000 B", withLe32(bmp, 14, 1000), bmp, ImageDecoder::bmpHeaderSizeMessage(1000)});
+    cases.push_back({"BMP runs inside the palette", withLe32(rle, 10, 100), rle, ImageDecoder::bmpPixelOffsetMessage(100, 118)});
+    cases.push_back({"BMP runs inside the header", withLe32(rle, 10, 54), rle, ImageDecoder::bmpPixelOffsetMessage(54, 118)});
+    for (const std::string* b : {&bmp, &rle}) {
+        const std::string longer = *b + std::string(7, '\x5A');
+        cases.push_back({"BMP with bytes after its data", withLe32(longer, 2, static_cast<std::uint32_t>(longer.size())), *b,
+                         "", true});
+    }
+
+    // GIF: a 12 × 8 frame on a 12 × 8 screen; the frame (and the screen) told a pixel narrower or lower.
+    const std::string gif = test::gifPicture(12, 8);
+    const size_t frame = unitNamed(gifUnits(gif), "image descriptor").begin;
+    cases.push_back({"GIF frame 11 wide", withLe16(gif, frame + 5, 11), gif, ImageDecoder::gifExtraPixelsMessage(11, 8)});
+    cases.push_back({"GIF frame 7 high", withLe16(gif, frame + 7, 7), gif, ImageDecoder::gifExtraPixelsMessage(12, 7)});
+    cases.push_back({"GIF frame and screen 11 wide", withLe16(withLe16(gif, frame + 5, 11), 6, 11), gif,
+                     ImageDecoder::gifExtraPixelsMessage(11, 8)});
+    const std::string wideScreen = test::gifOnScreen(16, 8, 0, 0, 12, 8);
+    const size_t wideFrame = unitNamed(gifUnits(wideScreen), "image descriptor").begin;
+    cases.push_back({"GIF frame 13 wide", withLe16(wideScreen, wideFrame + 5, 13), wideScreen, ""});
+    cases.push_back({"GIF with bytes after its trailer", gif + "\x21\x00junk", gif, "", true});
+
+    // TIFF: the 8-byte header, the directory at 8 (its entries and the values stored outside them), then
+    // three strips; a strip moved into each of them.
+    const TiffModel model = tiffPicture(8, 6, 2);
+    const std::string tiff = model.bytes();
+    const size_t entries = 10, directoryEnd = entries + model.entries.size() * 12 + 4;
+    size_t stripOffsets = 0;
+    for (size_t k = 0; k < model.entries.size(); ++k)
+        if (test::le32(tiff, entries + 12 * k) % 65536 == 273) stripOffsets = test::le32(tiff, entries + 12 * k + 8);
+    ASSERT_GT(stripOffsets, directoryEnd);
+    for (const std::uint32_t at : {std::uint32_t{4}, std::uint32_t{8 + 2 + 12}, static_cast<std::uint32_t>(directoryEnd),
+                                   static_cast<std::uint32_t>(test::le32(tiff, stripOffsets) - 10)})
+        cases.push_back({"TIFF strip 0 at " + std::to_string(at), withLe32(tiff, stripOffsets, at), tiff,
+                         ImageDecoder::tiffDataOffsetMessage(at)});
+    cases.push_back({"TIFF strip 2 at 0", withLe32(tiff, stripOffsets + 8, 0), tiff, ImageDecoder::tiffDataOffsetMessage(0)});
+    cases.push_back({"TIFF with bytes after its strips", tiff + "trailing", tiff, "", true});
+
+    // PNG, JPEG and WebP: a size in the header that the data does not fill or overfills.
+    const std::string png = test::pngPicture(12, 8);
+    cases.push_back({"PNG 11 wide", pngSized(png, 11, 8), png, ""});
+    cases.push_back({"PNG 7 high", pngSized(png, 12, 7), png, ""});
+    cases.push_back({"PNG 12 × 9", pngSized(png, 12, 9), png, ""});
+    cases.push_back({"PNG with bytes after its end", png + "trailing", png, "", true});
+    // A JPEG of 2 × 2 blocks of 16 × 16 pixels: a size of fewer blocks leaves coded data over (a size within
+    // the same blocks is the same data, which no reader can tell from a picture cut smaller).
+    const std::string jpeg = test::jpegPicture(32, 32, test::JpegScans::interleaved);
+    const size_t sof = unitNamed(jpegUnits(jpeg), "marker 192").begin;
+    cases.push_back({"JPEG 16 high", withBe16(jpeg, sof + 5, 16), jpeg, ""});
+    cases.push_back({"JPEG 16 wide", withBe16(jpeg, sof + 7, 16), jpeg, ""});
+    cases.push_back({"JPEG with bytes after its end", jpeg + "trailing", jpeg, "", true});
+    const std::string webp = test::webpPicture(12, 8, false);
+    const size_t vp8x = unitNamed(webpUnits(webp), "VP8X").begin;
+    cases.push_back({"WebP canvas 11 wide", withLe16(webp, vp8x + 12, 10), webp, ""});  // stored less one
+    cases.push_back({"WebP with bytes after its data", webp + "trailing", webp, "", true});
+
+    // HEIC: the picture's data placed inside the file's own description box.
+    if (const std::optional<std::string> heic = test::heicPicture(64, 64)) {
+        const std::vector<Unit> boxes = heifUnits(*heic);
+        const Unit &meta = unitNamed(boxes, "meta"), &mdat = unitNamed(boxes, "mdat");
+        for (const size_t at : {size_t{0}, meta.begin + 20, meta.end - 4})
+            cases.push_back({"HEIC data at " + std::to_string(at), heifFirstItemAt(*heic, at), *heic,
+                             ImageDecoder::heifDataOffsetMessage(at)});
+        // Its own place, written without a base offset, is the same picture; so is the file with bytes after it.
+        cases.push_back({"HEIC data where it is", heifFirstItemAt(*heic, mdat.begin + 8), *heic, "", true});
+        cases.push_back({"HEIC with bytes after its boxes", *heic + "trailing", *heic, "", true});
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Image original = ImageDecoder::decode(c.original);
+        const Outcome outcome = decodeOf(c.bytes);
+        if (c.samePicture) {
+            ASSERT_TRUE(outcome.image) << outcome.message;
+            EXPECT_TRUE(outcome.image->width == original.width && outcome.image->height == original.height &&
+                        outcome.image->rgba == original.rgba);
+        } else if (!c.message.empty()) {
+            EXPECT_EQ(outcome.message, c.message);
+        } else {
+            EXPECT_FALSE(outcome.image) << outcome.image->width << " × " << outcome.image->height;
+            EXPECT_TRUE(outcome.message.starts_with(ImageDecoder::unreadableMessage)) << outcome.message;
+        }
+    }
 }
 
 }  // namespace

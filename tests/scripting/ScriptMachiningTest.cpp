@@ -111,6 +111,30 @@ TEST(ScriptMachining, RefusalsKeepTheStoredSettings) {
     EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(999, {}); }), "machining3d: nie ma modelu 999.");
 }
 
+// Settings for a model the job cannot take (a surface 999.5 mm deep needs a stock over 1000 mm thick) are
+// refused at the call that gives them, machining3d() or surface()'s machining option, and nothing is
+// stored; the same settings for a model that fits are taken.
+TEST(ScriptMachining, AModelTheJobCannotTakeIsRefusedAtTheCall) {
+    const std::string reason = "Materiał pod modelem musiałby mieć 1000,5 mm grubości (model jest głęboki na 999,5 mm, do "
+                               "tego 1 mm), a grubość materiału musi wynosić od 0 do 1000 mm.";
+    const std::pair<const char*, const char*> calls[] = {
+        {"machining3d", "machining3d(surface({ width: 4, height: 4, cell: 1, z: () => -999.5 }), { finishStepOver: 0.5 });"},
+        {"surface", "surface({ width: 4, height: 4, cell: 1, z: () => -999.5, machining: { finishStepOver: 0.5 } });"}};
+    for (const auto& [caller, call] : calls) {
+        SCOPED_TRACE(call);
+        Project project = Project::blank();
+        const ScriptRun run = test::runScript(call, project);
+        ASSERT_TRUE(run.error);
+        EXPECT_NE(run.error->find(std::string(caller) + ": " + reason), std::string::npos) << *run.error;
+        for (const ReliefModel& model : models3D(project)) EXPECT_EQ(machining3D(project, model.id), Machining3DSettings());
+    }
+    Project project = Project::blank();
+    const ScriptRun fits = test::runScript(
+        "machining3d(surface({ width: 4, height: 4, cell: 1, z: () => -998.5 }), { finishStepOver: 0.5 });", project);
+    ASSERT_FALSE(fits.error) << *fits.error;
+    EXPECT_EQ(machining3D(project, fits.output.models.at(0)).finishStepOver, 0.5);
+}
+
 // A step the settings comment would store as 0, and a surface placed where the drawing cannot reach,
 // are refused at the call naming the key; nothing of them is stored.
 TEST(ScriptMachining, ValuesPrintedAsZeroAndBeyondTheDrawingAreRefused) {

@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "TestSupport.h"
 #include "threed/ThreeDTestSupport.h"
@@ -126,6 +129,117 @@ TEST(Machining3D, RestFollowsFinishingAndACancelAnywhereGivesNothing) {
     }
 }
 
+
+// A run the job cannot take is refused before any of it is computed: no pass asks whether to stop, none
+// reports progress. The stock a model 7802 mm deep would need, a finishing pass whose rows alone give
+// more than 2,000,000 moves over a 300 m long model, a finishing or rest pass of more samples than it
+// may take, a rest pass whose stock simulation would need too large a grid, and settings that do not
+// hold.
+TEST(Machining3D, WorkTheJobCannotTakeIsRefusedBeforeAnyPass) {
+    const auto deepAt = [](double z) { return grid(20, 20, 1, [z](double x, double y) { return x < 1 && y < 1 ? z : -1.0; }); };
+    const auto longest = [](int rows) { return grid(2, rows, 0.3, [](double, double y) { return y < 1 ? -2.0 : -1.0; }); };
+    const Relief wide = grid(2000, 1000, 0.05, [](double x, double) { return -1 - x / 100; });
+    Machining3DSettings denseFinish, denseRest, roughThenRest, none;
+    denseFinish.finishStepOver = 0.003;
+    denseRest.rest = true;
+    denseRest.restStepOver = 0.003;
+    roughThenRest.finishing = false;
+    roughThenRest.rest = true;
+    roughThenRest.restStepOver = 1;
+    none.roughing = none.finishing = false;
+    const std::string tooDeep = "Materiał pod modelem musiałby mieć 7803 mm grubości (model jest głęboki na 7802 mm, do "
+                                "tego 1 mm), a grubość materiału musi wynosić od 0 do 1000 mm.";
+    const std::string atLimit = "Materiał pod modelem musiałby mieć 1000 mm grubości (model jest głęboki na 999 mm, do "
+                                "tego 1 mm), a grubość materiału musi wynosić od 0 do 1000 mm.";
+    struct Case {
+        const char* what;
+        Relief relief;
+        Machining3DSettings settings;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"7802 mm deep", deepAt(-7802), Machining3DSettings(), tooDeep},
+        {"999 mm deep", deepAt(-999), Machining3DSettings(), atLimit},
+        {"1,000,001 rows", longest(1'000'001), Machining3DSettings(),
+         "Obróbka wykańczająca przekroczyłaby limit 2 milionów ruchów (rzędów: 1000001) — zwiększ krok boczny."},
+        {"finishing samples", wide, denseFinish, "Zbyt gęsta obróbka wykańczająca — zwiększ krok boczny."},
+        {"rest samples", wide, denseRest, "Zbyt gęste resztki — zwiększ krok boczny."},
+        // 2 × 2,000,000 cells of 1 mm: the rest pass's simulation grid of 600,000 cells would need 1,550,000.
+        {"rest simulation grid", grid(2, 2'000'000, 1, [](double, double) { return -2.0; }), roughThenRest,
+         "Zbyt duży obszar symulacji."},
+        {"no pass", bump(), none, "Włącz obróbkę zgrubną lub wykańczającą."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<int> polls{0}, reports{0};
+        RunControl run;
+        run.progress = [&](double, std::string_view) { ++reports; };
+        EXPECT_EQ(test::thrownMessage([&] { Machining3D::generate(c.relief, c.settings, "x", [&] { return ++polls < 0; }, run); }),
+                  c.message);
+        EXPECT_EQ(polls, 0);
+        EXPECT_EQ(reports, 0);
+    }
+    // Just inside each limit the run is taken: a stock of 999.9 mm, and 1,000,000 rows, which give at least
+    // 1,999,999 moves.
+    EXPECT_EQ(Machining3D::stockThickness(deepAt(-998.9)), 999.9000244140625);  // the height is a float
+    EXPECT_EQ(test::thrownMessage([&] { Machining3D::checkRun(deepAt(-998.9), Machining3DSettings()); }), "");
+    EXPECT_EQ(test::thrownMessage([&] { Machining3D::checkRun(longest(1'000'000), Machining3DSettings()); }), "");
+}
+
+// A wavy 20 × 20 mm relief whose hollows the 3 mm finisher cannot reach: every pass runs, the rest one
+// after simulating the other two.
+Relief waves() {
+    return grid(200, 200, 0.1, [](double x, double y) { return -2.5 + std::sin(2 * x) * std::cos(2 * y); });
+}
+
+// Every long loop of a run (the heights of each pass's rows, roughing's layers, finishing's rows, the
+// rest pass's simulation, rows and layers) answers a cancel at once: cancelled at a report in the middle
+// of each stretch of reports, the run throws "Przerwano." after at most one more report, the one a
+// second thread had under way.
+TEST(Machining3D, EveryLongLoopStopsWhenTheRunIsCancelled) {
+    Machining3DSettings s;
+    s.stepDown = 0.25;
+    s.rest = true;
+    s.restStepDown = 0.5;
+    struct Report {
+        std::string text;
+        double fraction;
+    };
+    std::mutex lock;
+    std::vector<Report> reports;
+    RunControl run = RunControl::limitedTo(2);
+    run.progress = [&](double fraction, std::string_view text) {
+        const std::lock_guard guard(lock);
+        reports.push_back({std::string(text), fraction});
+    };
+    ASSERT_EQ(Machining3D::generate(waves(), s, "fale", {}, run).size(), 3u);
+    // Stretches: a new text, or a fraction that starts again from the beginning.
+    std::vector<std::pair<std::size_t, std::size_t>> stretches;  // first report, count
+    for (std::size_t k = 0; k < reports.size(); ++k) {
+        if (k == 0 || reports[k].text != reports[k - 1].text || reports[k].fraction < reports[k - 1].fraction - 0.25)
+            stretches.emplace_back(k, 0);
+        ++stretches.back().second;
+    }
+    std::set<std::string> texts;
+    for (const Report& r : reports) texts.insert(r.text);
+    EXPECT_EQ(texts, (std::set<std::string>{"Obróbka zgrubna (warstwami Z)", "Obróbka wykańczająca (po powierzchni)",
+                                            "Symulacja zbierania materiału…", "Resztki"}));
+    ASSERT_GE(stretches.size(), 7u);  // roughing heights and layers, finishing heights and rows, and the rest pass
+    for (const auto& [first, count] : stretches) {
+        const std::size_t stopAt = first + count / 2 + 1;  // the report that cancels, counted from 1
+        SCOPED_TRACE(reports[stopAt - 1].text + " " + std::to_string(stopAt) + " of " + std::to_string(reports.size()));
+        CAMCancellation token;
+        RunControl cancelling = RunControl::limitedTo(2);
+        cancelling.cancellation = &token;
+        std::atomic<std::size_t> seen{0}, after{0};
+        cancelling.progress = [&](double, std::string_view) {
+            if (token.isCancelled()) ++after;
+            if (++seen == stopAt) token.cancel();
+        };
+        EXPECT_EQ(test::thrownMessage([&] { Machining3D::generate(waves(), s, "fale", {}, cancelling); }), "Przerwano.");
+        EXPECT_LE(after, 1u);
+    }
+}
 
 // The coordinates of the rows a program cuts along: the Y of feed moves along X (alongX) or the X of
 // feed moves along Y, each once.

@@ -140,6 +140,44 @@ TEST(STLFile, AsciiReadsFacets) {
     EXPECT_EQ(read.dropped, 0u);
 }
 
+// A solid's name runs to the end of its line, on the "solid" and the "endsolid" line alike, whatever
+// keywords it holds: the file reads as if the name were plain. Only a whole facet written on the same line
+// (a file on one line) ends it earlier.
+TEST(STLFile, SolidNamesAreFreeTextToTheEndOfTheLine) {
+    const std::string facets = facetText("0 0 0") + facetText("0 0 1");
+    const std::vector<Tri3> expected = STLFile::read(solidText(facets)).kept;
+    ASSERT_EQ(expected.size(), 2u);
+    const char* const names[] = {"my facet model",
+                                 "facet",
+                                 "facet normal map",
+                                 "facet normal 0 0 1 outer loop",
+                                 "vertex 1 2 3 vertex 4 5 6 vertex 7 8 9",
+                                 "outer loop endloop endfacet",
+                                 "endsolid first solid second",
+                                 "FACET Normal 1 2 3"};
+    for (const char* name : names)
+        for (const char* lineEnd : {"\n", "\r\n"}) {
+            SCOPED_TRACE(std::string(name) + (lineEnd[0] == '\r' ? " CR LF" : " LF"));
+            std::string text = std::string("solid ") + name + lineEnd + facets + "endsolid " + name + lineEnd;
+            if (lineEnd[0] == '\r')
+                for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+                    if (text[at - 1] != '\r') text.insert(at, "\r");
+            const STLFile::Triangles read = STLFile::read(text);
+            EXPECT_EQ(read.kept, expected);
+            EXPECT_EQ(read.dropped, 0u);
+            // The last line without its line end: the name runs to the end of the file.
+            EXPECT_EQ(STLFile::read(text.substr(0, text.size() - std::string(lineEnd).size())).kept, expected);
+        }
+    // A whole facet on the name's line still begins there; a broken one stays part of the name.
+    std::string oneLine = "solid a facet b " + facets + "endsolid c facet d";
+    std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+    EXPECT_EQ(STLFile::read(oneLine).kept, expected);
+    EXPECT_EQ(STLFile::read(oneLine).dropped, 0u);
+    // A facet's keywords in the name never count as the file's only facet.
+    EXPECT_EQ(thrownMessage([] { STLFile::read("solid facet normal 0 0 1 vertex 1 2 3\nendsolid facet\n"); }),
+              "Plik STL nie zawiera trójkątów.");
+}
+
 // Every structural line of a small ASCII file removed, doubled, or the file cut just before it or within
 // its keyword: the facet the line belongs to is left out and counted while the others keep their own vertices, or
 // the file is refused; a file that ends before "endsolid" is refused as cut off.

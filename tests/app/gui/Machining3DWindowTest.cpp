@@ -176,6 +176,28 @@ private slots:
         save(w.grab().toImage(), QStringLiteral("machining3d-unread.png"));
     }
 
+    // A model the job cannot take (999.5 mm deep: the stock under it would be over 1000 mm) is refused on
+    // the window's line before any pass; no program is kept.
+    void aModelTheJobCannotTakeIsRefusedOnTheWindowsLine() {
+        WindowFixture f;
+        f.addGrid("Studnia", 30, 20, [](int, int) { return -999.5f; });
+        f.open();
+        Machining3DWindow& w = *f.window;
+        f.settle();
+        w.field("thickness")->clear();
+        QTest::keyClicks(w.field("thickness"), QStringLiteral("5"));
+        QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
+        f.settle();
+        QVERIFY(!w.sheet());
+        QCOMPARE(w.info()->text(), QStringLiteral("\u26A0\uFE0E Materiał pod modelem musiałby mieć 1000,5 mm grubości "
+                                                  "(model jest głęboki na 999,5 mm, do tego 1 mm), a grubość materiału "
+                                                  "musi wynosić od 0 do 1000 mm."));
+        QVERIFY(w.controller().programs().empty());
+        QCoreApplication::processEvents();  // the line's new height reaches the layout
+        QVERIFY(w.info()->height() >= w.info()->heightForWidth(w.info()->width()));
+        save(w.grab().toImage(), QStringLiteral("machining3d-too-deep.png"));
+    }
+
     void runShowsTheSheetAndCancelKeepsTheWindow() {
         WindowFixture f;
         f.addGrid("Schodki", 40, 20, steps);
