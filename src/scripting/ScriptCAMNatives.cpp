@@ -69,10 +69,10 @@ void requireBelowCut(std::string_view function, double tabHeight, double cut) {
 }
 
 // A call whose own test of what it makes refused it with a reason that names no key: the key the reason
-// is about is the first of the given keys (in the function's order) without which — with the keys before
-// it — the call would be taken; the reason is the objects' (the ids argument) when the call is refused
-// without any of them. `attempt` makes the call with the options given to it and may leave the project
-// changed: every trial is undone.
+// is about is the first given key (in the function's order) without which alone the call would be taken,
+// else the last of the shortest run of leading keys without which it would be; the reason is the objects'
+// (the ids argument) when the call is refused without any of them. `attempt` makes the call with the
+// options given to it and may leave the project changed: every trial is undone.
 [[noreturn]] void blameKey(ScriptAPI& api, std::string_view function, const CheckedOptions& o, const CAMError& error,
                            const std::function<void(const CheckedOptions&)>& attempt) {
     struct Taken {};
@@ -332,7 +332,7 @@ JSValueRef ScriptNativeBodies::operation(ScriptAPI& api, const Args& a) {
     else if (kindText == "spiral") kind = "drill";
     else throw CAMError("operation: rodzaj profile | pocket | drill | spiral | engrave.");
     options.useKind(kindText);
-    if (ids.empty()) Refuse::whole("operation", "ids", "Zaznacz geometrię nowej operacji.");
+    if (ids.empty()) Refuse::whole("operation", "ids", "Operacja wymaga co najmniej jednego obiektu.");
     const std::string drillMethod = kindText == "spiral" ? "SpiralMill_CW" : "CannedCycle";
     Project& p = api.project();
     const std::vector<ToolUse> uses = projectToolUses(p);

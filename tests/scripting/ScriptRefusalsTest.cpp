@@ -89,6 +89,8 @@ TEST(ScriptRefusals, EachNamesItsCallAndKeyWithTheTrueReason) {
         {"operation('spiral', r, { tool: 8 })",
          "operation: opcja „tool” = 8 — T8 w bibliotece narzędzi to frez kulisty; rodzaj „spiral” przyjmuje: frez płaski "
          "albo wiertło."},
+        {"operation('profile', [])", "operation: argument „ids” — Operacja wymaga co najmniej jednego obiektu."},
+        {"vcarve([])", "vcarve: argument „ids” — Zadanie V-carvingu wymaga konturów."},
         {"operation('profile', p)",
          "operation: argument „ids” — Obiekt #2 wymaga zamkniętego płaskiego konturu i macierzy afinicznej."},
         {"text('A', { height: 5000 })", "text: opcja „height” = 5000 — dozwolone od 0.003 do mniej niż 5000."},
