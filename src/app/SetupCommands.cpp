@@ -227,9 +227,17 @@ void SetupCommands::addTextOutline() {
 void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
     const Project* project = session_.project();
     if (!project) return;
+    // An open contour has no inside to carve: a selection holding one is refused by its id, never carved
+    // without it.
     std::vector<std::string> candidates;
-    for (const Shape& shape : project->shapes())
-        if (selected.contains(shape.id()) && shape.closed() && shape.kind() != "entity") candidates.push_back(shape.id());
+    for (const Shape& shape : project->shapes()) {
+        if (!selected.contains(shape.id())) continue;
+        if (!shape.closed() || shape.kind() == "entity") {
+            session_.showError("Obiekt #" + shape.id() + " nie jest zamkniętym konturem — V-carving tnie tylko zamknięte kontury.");
+            return;
+        }
+        candidates.push_back(shape.id());
+    }
     const std::vector<VCarveJob> jobs = vcarveJobs(*project);
     VCarveJob job;
     if (!candidates.empty()) {

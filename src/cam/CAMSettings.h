@@ -11,7 +11,9 @@ namespace qv {
 namespace CAMLimits {
 inline constexpr NumberRange depth{smallestStep, coordinateLimit, false, false, true};  // its size; below 0
 inline constexpr NumberRange increment = writtenLength(coordinateLimit);
-inline constexpr NumberRange diameter{ncSmallest, coordinateLimit};
+// A profile's or a pocket's path lies half the diameter (plus any finishing allowance) from its contour,
+// and the geometry offsets contours by at most 100 000 mm: a diameter below that never exceeds it alone.
+inline constexpr NumberRange diameter{ncSmallest, 100'000};
 inline constexpr NumberRange clearance = writtenLength(coordinateLimit);
 inline constexpr NumberRange finish{0, coordinateLimit};      // and below the tool's diameter
 inline constexpr NumberRange tabHeight = writtenLength(coordinateLimit);  // and below the cut's depth

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "camsetup/FontFaces.h"
+#include "document/EditLimits.h"
 #include "platform/CAMError.h"
 #include "document/NumberText.h"
 #include "document/Utf8.h"
@@ -91,7 +92,8 @@ std::vector<Ring> rings(std::string_view text, std::string_view font, double hei
 std::vector<Ring> rings(FontSession& fonts, std::string_view text, std::string_view font, double height, V origin,
                         double tolerance) {
     if (trimWhitespace(text).empty()) throw CAMError("Wpisz tekst.");
-    if (!std::isfinite(height) || height <= 0 || height >= 5000) throw CAMError("Wysokość liter musi być dodatnia.");
+    if (!(height > 0)) throw CAMError("Wysokość liter musi być dodatnia.");
+    if (!(height < maxHeight)) throw CAMError("Wysokość liter musi być mniejsza niż 5000 mm.");
     const CAMError noOutlines("Czcionka nie dała konturów dla tego tekstu.");
 
     const FontFace* face = fonts.face(font);
@@ -150,6 +152,9 @@ std::vector<Ring> rings(FontSession& fonts, std::string_view text, std::string_v
         lineStart = lineEnd + 1;
     }
     if (result.empty()) throw noOutlines;
+    for (const Ring& ring : result)
+        for (const V& p : ring)
+            if (!belowLimit(p.x) || !belowLimit(p.y)) throw CAMError(std::string(coordinateTooLargeMessage));
     return result;
 }
 

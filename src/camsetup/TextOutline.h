@@ -12,6 +12,9 @@ class FontSession;
 
 namespace qv::TextOutline {
 
+// The letters' cap height is below this, mm.
+inline constexpr double maxHeight = 5000;
+
 // One element of a glyph outline path, in path units.
 struct PathElement {
     enum Kind { moveTo, lineTo, quadTo, cubicTo, close };
@@ -40,9 +43,10 @@ std::vector<Ring> flatten(const Path& path, double tolerance);
 // name or a family, resolved by resolveFont, with fallback fonts for characters the font lacks). height is the cap height in mm; origin is the baseline start of the
 // first line (x and y used); each "\n" starts a new line one line pitch lower. Rings keep the
 // font's winding and carry no nesting: holes of letters are separate rings. Throws CAMError
-// "Wpisz tekst." for blank text, "Wysokość liter musi być dodatnia." unless 0 < height < 5000, unknownFontMessage for a
-// name that resolves to no font, and "Czcionka nie dała konturów dla tego tekstu." when no glyph has an
-// outline.
+// "Wpisz tekst." for blank text, "Wysokość liter musi być dodatnia." unless height > 0, "Wysokość liter
+// musi być mniejsza niż 5000 mm." unless height < maxHeight, unknownFontMessage for a name that resolves
+// to no font, "Czcionka nie dała konturów dla tego tekstu." when no glyph has an outline, and
+// coordinateTooLargeMessage when the letters would reach beyond the drawing's limit.
 std::vector<Ring> rings(std::string_view text, std::string_view font, double height, V origin,
                         double tolerance = 0.01);
 // The same with the fonts of a session that the caller keeps, so that many texts open each font once.

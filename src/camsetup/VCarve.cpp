@@ -13,6 +13,7 @@
 #include "document/NcNumber.h"
 #include "cam/RingTools.h"
 #include "camsetup/ToolPlan.h"
+#include "camsetup/VCarveTool.h"
 #include "platform/CAMError.h"
 #include "document/TextLines.h"
 #include "geometry/Geometry.h"
@@ -161,6 +162,8 @@ NCProgram generate(const std::vector<Ring>& outlines, const VCarveSettings& sett
                    const CAMRunContext& context) {
     const VCarveSettings& s = settings;
     s.validate();
+    // The program changes to the job's tool number, so the paths must be the ones that cutter cuts.
+    requireVCarveTool(s, context.tools);
     if (outlines.empty()) throw CAMError("Zaznacz zamknięte kontury (napis, logo) do V-carvingu.");
     const bool arcs = context.nc.fitArcs;
     Machining3D::Writer writer(s.clearance);

@@ -47,7 +47,8 @@ std::vector<Loop> loops(const Region& region, const VCarveSettings& settings, co
 // The V-carving program of the outlines: header comments naming the job and the settings, the loops of
 // every region in step-down passes, G-code body with arcs when the run's output options say so. The run
 // is asked for cancellation before each region, on the calling thread, and its thread limit bounds the
-// loop computation. Nothing partial is returned: every failure is a thrown CAMError.
+// loop computation. Settings whose tool number names a library cutter that cannot cut their paths are
+// refused (requireVCarveTool). Nothing partial is returned: every failure is a thrown CAMError.
 NCProgram generate(const std::vector<Ring>& outlines, const VCarveSettings& settings, const std::string& name,
                    const CAMRunContext& context);
 

@@ -5,11 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "camsetup/VCarveTool.h"
 #include "document/DrawingNumber.h"
 #include "document/NumberText.h"
 #include "platform/CAMError.h"
 #include "platform/LocPlural.h"
 #include "platform/Settings.h"
+#include "tools/ToolLibrary.h"
 
 namespace qv {
 
@@ -72,7 +74,7 @@ const std::array<std::string_view, 10>& VCarveForm::numberKeys() {
 }
 
 VCarveForm::VCarveForm(VCarveJob job, const std::vector<ToolEntry>& libraryTools)
-    : name(job.name), enabled(job.enabled), job_(std::move(job)) {
+    : name(job.name), enabled(job.enabled), job_(std::move(job)), library_(libraryTools) {
     tool.options.emplace_back("— własne parametry —");
     for (const ToolEntry& entry : libraryTools)
         if (entry.profile == "VCutter") {
@@ -131,6 +133,18 @@ VCarveJob VCarveForm::apply() const {
     for (size_t i = 0; i < doubles.size(); ++i)
         edited.settings.*doubles[i].second = shown_.readPlain(numberKeys()[i + 1], numbers[i + 1]);
     edited.settings.validate();
+    // The program changes to this tool number: the library's cutter of that number must cut these paths.
+    const ToolSnapshot library(std::make_shared<const std::vector<ToolEntry>>(library_));
+    if (const std::optional<VCarveToolProblem> problem = vcarveToolProblem(edited.settings, library)) {
+        const std::string reason = vcarveToolReason(*problem, [](double value) { return drawingNumber(value); });
+        const VCarveSettings& s = edited.settings;
+        switch (problem->fault) {
+        case VCarveToolFault::notVCutter: throw CAMError("Numer narzędzia " + std::to_string(s.tool) + ": " + reason);
+        case VCarveToolFault::angle: throw CAMError("Kąt freza V " + drawingNumber(s.angle) + "°: " + reason);
+        case VCarveToolFault::diameter:
+            throw CAMError("Największa średnica " + drawingNumber(s.diameter) + " mm: " + reason);
+        }
+    }
     const std::string trimmed = trimSpaces(name);
     if (!trimmed.empty()) edited.name = trimmed;
     edited.enabled = enabled;

@@ -66,11 +66,13 @@ public:
     // Follows a new tool pick: its number, angle, diameter, feeds and spindle into the fields.
     void react();
     // The job as edited: its id and contours kept, a blank name keeping the previous one. Throws CAMError:
-    // the number message, "Numer narzędzia: liczba całkowita 0–9999." or the settings' own message.
+    // the number message, "Numer narzędzia: liczba całkowita 0–9999.", the settings' own message, or a
+    // tool number whose library cutter is no V cutter or one of another angle or diameter, naming the field.
     VCarveJob apply() const;
 
 private:
     VCarveJob job_;
+    std::vector<ToolEntry> library_;  // every tool, for the check of a typed number
     std::vector<ToolEntry> cutters_;
     // The exact values behind the numbers shown.
     ShownValues shown_;

@@ -155,6 +155,10 @@ std::int64_t saveVCarveJob(Project& project, const VCarveJob& job) {
     job.settings.validate();
     if (job.ids.empty()) throw CAMError("Zadanie V-carvingu wymaga konturów.");
     checkContourIds(job.ids);
+    // An open contour has no inside to carve: a job that names one could never be machined.
+    for (const std::string& id : job.ids)
+        if (const Shape* shape = project.shape(id); shape && (!shape->closed() || shape->kind() == "entity"))
+            throw CAMError("Obiekt #" + id + " nie jest zamkniętym konturem — V-carving tnie tylko zamknięte kontury.");
     if (!isValidUtf8(job.name)) throw CAMError("Nazwa zadania V-carvingu nie jest poprawnym tekstem UTF-8.");
 
     std::int64_t id = job.id;

@@ -32,8 +32,9 @@ std::string vcarveJobComment(const VCarveJob& job);
 const std::vector<std::string>& vcarveJobKeys();
 // Validates and stores the job as the root's last child, replacing a stored job with the same id; a
 // job with id 0 or less gets the largest stored id + 1 (1 when there is none). Returns the id. Throws
-// CAMError (nothing changes then): the settings' own messages, "Zadanie V-carvingu wymaga konturów."
-// and refusals of contour ids or a name that could not be read back unchanged.
+// CAMError (nothing changes then): the settings' own messages, "Zadanie V-carvingu wymaga konturów.",
+// "Obiekt #<id> nie jest zamkniętym konturem — …" for an id naming an open contour (or an "entity"), and
+// refusals of contour ids or a name that could not be read back unchanged.
 std::int64_t saveVCarveJob(Project& project, const VCarveJob& job);
 // Removes every stored job whose id field reads as that id; nothing happens when there is none (nor for
 // an id below 1, which no readable record has).

@@ -9,7 +9,9 @@ list(APPEND CORE_SOURCES
   camsetup/SetupForms.cpp
   camsetup/TextOutline.cpp
   camsetup/ToolLibraryController.cpp
+  camsetup/ToolNumbers.cpp
   camsetup/ToolPlan.cpp
+  camsetup/VCarveTool.cpp
   camsetup/VCarve.cpp
   camsetup/VCarveForm.cpp
   camsetup/VCarveJobs.cpp

@@ -30,20 +30,68 @@ String::String(std::string_view text) {
     s_ = JSStringCreateWithCharacters(units.data(), units.size());
 }
 
-std::string String::utf8() const {
-    if (!s_) return {};
-    const size_t capacity = JSStringGetMaximumUTF8CStringSize(s_);
-    std::string out(capacity, '\0');
-    const size_t written = JSStringGetUTF8CString(s_, out.data(), capacity);
-    out.resize(written ? written - 1 : 0);
+namespace {
+
+// The UTF-8 of the string's UTF-16 units; a lone surrogate becomes U+FFFD, or ends the conversion with
+// none when it must not be replaced.
+std::optional<std::string> converted(JSStringRef s, bool replace) {
+    if (!s) return std::string();
+    const size_t length = JSStringGetLength(s);
+    const JSChar* units = JSStringGetCharactersPtr(s);
+    std::string out;
+    out.reserve(length);
+    for (size_t i = 0; i < length; ++i) {
+        char32_t cp = units[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            if (!replace) return std::nullopt;
+            cp = 0xFFFD;
+        }
+        appendUtf8(out, cp);
+    }
     return out;
 }
 
-std::string text(JSContextRef ctx, JSValueRef value) {
+}  // namespace
+
+std::string String::utf8() const { return *converted(s_, true); }
+
+std::optional<std::string> String::wellFormedUtf8() const { return converted(s_, false); }
+
+namespace {
+
+JSStringRef stringCopy(JSContextRef ctx, JSValueRef value) {
     JSValueRef exception = nullptr;
     JSStringRef s = JSValueToStringCopy(ctx, value, &exception);
     rethrow(exception);
-    return String(s).utf8();
+    return s;
+}
+
+}  // namespace
+
+std::string text(JSContextRef ctx, JSValueRef value) { return String(stringCopy(ctx, value)).utf8(); }
+
+std::optional<std::string> wellFormedText(JSContextRef ctx, JSValueRef value) {
+    return String(stringCopy(ctx, value)).wellFormedUtf8();
+}
+
+std::string loneSurrogate(JSContextRef ctx, JSValueRef value) {
+    const String s(stringCopy(ctx, value));
+    const size_t length = JSStringGetLength(s.get());
+    const JSChar* units = JSStringGetCharactersPtr(s.get());
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned unit = units[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        if (unit < 0xD800 || unit > 0xDFFF) continue;
+        static constexpr char hex[] = "0123456789ABCDEF";
+        return std::string("\\u") + hex[(unit >> 12) & 15] + hex[(unit >> 8) & 15] + hex[(unit >> 4) & 15] + hex[unit & 15];
+    }
+    return {};
 }
 
 double number(JSContextRef ctx, JSValueRef value) {

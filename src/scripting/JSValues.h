@@ -3,6 +3,7 @@
 
 #include <JavaScriptCore/JavaScript.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,11 @@ public:
     String(const String&) = delete;
     String& operator=(const String&) = delete;
     JSStringRef get() const { return s_; }
+    // The text as UTF-8; a lone surrogate (half of a UTF-16 pair, which UTF-8 cannot hold) becomes U+FFFD.
+    // For texts that are only shown (messages, the log's stack lines).
     std::string utf8() const;
+    // The text as UTF-8, every character kept; none when it holds a lone surrogate.
+    std::optional<std::string> wellFormedUtf8() const;
 
 private:
     JSStringRef s_;
@@ -36,8 +41,13 @@ inline void rethrow(JSValueRef exception) {
     if (exception) throw Thrown{exception};
 }
 
-// The value converted to text as the script language does (String(v)); throws Thrown.
+// The value converted to text as the script language does (String(v)), lone surrogates as U+FFFD (for
+// texts that are only shown); throws Thrown.
 std::string text(JSContextRef ctx, JSValueRef value);
+// The same with every character kept; none when the text holds a lone surrogate. Throws Thrown.
+std::optional<std::string> wellFormedText(JSContextRef ctx, JSValueRef value);
+// The first lone surrogate of the text as the script writes it ("\uD800"); empty when there is none.
+std::string loneSurrogate(JSContextRef ctx, JSValueRef value);
 // The value converted to a number as the script language does (Number(v)); throws Thrown.
 double number(JSContextRef ctx, JSValueRef value);
 // A property of an object value (undefined for a value that is not an object); throws Thrown.

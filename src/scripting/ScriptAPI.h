@@ -54,7 +54,7 @@ public:
     std::function<void(std::int64_t)> onVCarve = [](std::int64_t) {};
     std::function<void()> onOperation = [] {};
 
-    // Registers the 24 native functions as globals of the context.
+    // Registers the 27 native functions as globals of the context.
     void install();
 
     // The tool with that number; none for a tool the run's library lacks.
@@ -73,6 +73,15 @@ public:
     bool timedOut = false;
     bool cancelled = false;
 
+    // The number value of an argument of the function; CAMError notANumberMessage for another kind or a
+    // number that is not finite.
+    double num(JSValueRef value, std::string_view function, std::string_view argument) const;
+    // The text of an argument of the function as the script language converts it (String(v)); CAMError
+    // naming both for a text holding a lone surrogate, which a project file cannot hold.
+    std::string text(JSValueRef value, std::string_view function, std::string_view argument) const;
+    // A script value as a refusal shows it: 2.5, "abc", NaN, undefined, null, array …
+    std::string shown(JSValueRef value);
+
     Project& project() { return p_; }
     const ToolSnapshot& tools() const { return tools_; }
     ReliefCache& reliefs() { return reliefs_; }
@@ -84,17 +93,15 @@ private:
     // Throws CAMError once the run was cancelled ("Przerwano.") or the deadline has passed (the time-limit
     // message); loops over items call it.
     void checkDeadline();
-    // The number value of a script value; CAMError "<name> musi być liczbą." for another kind or a
-    // number that is not finite.
-    double num(JSValueRef value, std::string_view name) const;
     // The own keys and values of an object value (a key whose value is undefined counts as not given);
-    // the objects among the values get their keys too when `depth` is above 0.
-    Dict dict(JSValueRef value, int depth = 1);
+    // the objects among the values get their keys too when `depth` is above 0. A key or a text value
+    // holding a lone surrogate is refused naming the function and the key (after `prefix`).
+    Dict dict(JSValueRef value, std::string_view function, const std::string& prefix = "", int depth = 1);
     // The checked options of one call of the function: none for undefined; CAMError naming the function
     // for a value that is not a plain object, and CheckedOptions' refusals.
     CheckedOptions options(std::string_view function, JSValueRef value);
     // A value that is neither a number, a boolean nor a text, as an option value.
-    OptionValue other(JSValueRef value, int depth);
+    OptionValue other(JSValueRef value, std::string_view function, const std::string& prefix, int depth);
     // The elements of an array-like value as texts, duplicates collapsed; each names an object of the
     // project, else CAMError noObjectMessage for the function (one whose ids argument scriptFunctions gives).
     std::set<std::string> ids(std::string_view function, JSValueRef value);

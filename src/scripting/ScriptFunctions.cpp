@@ -11,14 +11,41 @@ namespace qv {
 
 const std::vector<ScriptFunction>& scriptFunctions() {
     constexpr int any = ScriptFunction::anyMany;
+    using enum ArgumentKind;
     static const std::vector<ScriptFunction> table = {
-        {"print", any},          {"layer", 2},        {"rect", 5},          {"circle", 3},         {"polyline", 2},
-        {"polygon", 1},          {"regularPolygon", 5}, {"slot", 5},        {"text", 2},
-        {"move", 3, 0},          {"copy", 3, 0},      {"rotate", 3, 0},     {"scale", 3, 0},       {"mirror", 2, 0},
-        {"offset", 2, 0},        {"stock", 1},        {"extrude", 2, 0},    {"operation", 3, 1},   {"vcarve", 2, 0},
-        {"machining3d", 2},      {"outline", 1, 0},   {"layerShapes", 1},   {"bounds", 1},         {"polyDistance", 3},
-        {"insidePolygon", 3},    {"lowestY", 2},      {"clamp", 3},         {"lerp", 3},           {"smoothstep", 3},
-        {"seed", 1},             {"noise", 2},        {"fbm", 3},           {"surface", 1},
+        {"print", any},
+        {"layer", 2, -1, {{"nazwa", text}, {"kolor", colour}}},
+        {"rect", 5, -1, {{"x", number}, {"y", number}, {"w", number}, {"h", number}, {"opcje", options}}},
+        {"circle", 3, -1, {{"cx", number}, {"cy", number}, {"d", number}}},
+        {"polyline", 2, -1, {{"punkty", points}, {"opcje", options}}},
+        {"polygon", 1, -1, {{"punkty", points}}},
+        {"regularPolygon", 5, -1, {{"cx", number}, {"cy", number}, {"r", number}, {"n", number}, {"opcje", options}}},
+        {"slot", 5, -1, {{"x1", number}, {"y1", number}, {"x2", number}, {"y2", number}, {"szer", number}}},
+        {"text", 2, -1, {{"tekst", text}, {"opcje", options}}},
+        {"move", 3, 0, {{"ids", ids}, {"dx", number}, {"dy", number}}},
+        {"copy", 3, 0, {{"ids", ids}, {"dx", number}, {"dy", number}}},
+        {"rotate", 3, 0, {{"ids", ids}, {"kąt", number}, {"opcje", options}}},
+        {"scale", 3, 0, {{"ids", ids}, {"k", number}, {"opcje", options}}},
+        {"mirror", 2, 0, {{"ids", ids}, {"opcje", options}}},
+        {"offset", 2, 0, {{"ids", ids}, {"odległość", number}}},
+        {"stock", 1, -1, {{"opcje", options}}},
+        {"extrude", 2, 0, {{"ids", ids}, {"opcje", options}}},
+        {"operation", 3, 1, {{"rodzaj", choice}, {"ids", ids}, {"opcje", options}}},
+        {"vcarve", 2, 0, {{"ids", ids}, {"opcje", options}}},
+        {"machining3d", 2, -1, {{"id", model}, {"opcje", options}}},
+        {"outline", 1, 0, {{"id", id}}},
+        {"layerShapes", 1, -1, {{"nazwa", text}}},
+        {"bounds", 1, -1, {{"punkty", points}}},
+        {"polyDistance", 3, -1, {{"punkty", points}, {"x", free}, {"y", free}}},
+        {"insidePolygon", 3, -1, {{"punkty", points}, {"x", free}, {"y", free}}},
+        {"lowestY", 2, -1, {{"punkty", points}, {"x", free}}},
+        {"clamp", 3, -1, {{"v", free}, {"a", free}, {"b", free}}},
+        {"lerp", 3, -1, {{"a", free}, {"b", free}, {"t", free}}},
+        {"smoothstep", 3, -1, {{"a", free}, {"b", free}, {"x", free}}},
+        {"seed", 1, -1, {{"n", free}}},
+        {"noise", 2, -1, {{"x", free}, {"y", free}}},
+        {"fbm", 3, -1, {{"x", free}, {"y", free}, {"oktawy", free}}},
+        {"surface", 1, -1, {{"opcje", options}}},
     };
     return table;
 }
@@ -44,6 +71,10 @@ std::string argumentLimits() {
         limits.push_back({function.name, function.most, refusal.substr(0, at), refusal.substr(at + given.size())});
     }
     return "__limitArguments(" + limits.dump() + ");\n";
+}
+
+std::string notANumberMessage(std::string_view function, std::string_view argument, const std::string& shown) {
+    return std::string(function) + ": argument „" + std::string(argument) + "” musi być liczbą skończoną, a jest " + shown + ".";
 }
 
 std::string noObjectMessage(std::string_view function, std::string_view id) {

@@ -1,64 +1,83 @@
-// The native functions of a script run. Each converts its arguments, makes one edit or query through the
-// document's own operations, reports what it made and returns a plain value; every failure becomes an
-// Error thrown into the script.
+// The drawing natives of a script run and the registration of all of them. Each converts its arguments,
+// makes one edit or query through the document's own operations, reports what it made and returns a plain
+// value; every refusal becomes an Error thrown into the script that names the call and the argument or key
+// at fault.
 #include "scripting/ScriptNatives.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstring>
-#include <limits>
 #include <numbers>
+#include <optional>
+#include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
-#include "cam/CAMSettings.h"
-#include "cam/CreateOperation.h"
-#include "camsetup/ApplyTool.h"
 #include "camsetup/FontFaces.h"
 #include "camsetup/TextOutline.h"
-#include "camsetup/VCarveJobs.h"
-#include <charconv>
-#include <map>
-#include <set>
-#include "document/DesignScriptMarkers.h"
 #include "document/EditLimits.h"
 #include "document/Matrix.h"
-#include "document/NcNumber.h"
-#include "document/NumberText.h"
 #include "document/ObjectBounds.h"
+#include "document/TextList.h"
 #include "document/Project.h"
 #include "document/Utf8.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
 #include "platform/CAMError.h"
-#include "platform/LocPlural.h"
 #include "scripting/DesignScript.h"
 #include "scripting/JSValues.h"
 #include "scripting/ScriptAPI.h"
+#include "scripting/ScriptFunctions.h"
+#include "scripting/ScriptNativeBodies.h"
 #include "sketch/ContourOffset.h"
-#include "threed/ExtrudeFeature.h"
-#include "threed/ExtrudeOperation.h"
-#include "threed/Models3D.h"
-#include "threed/StockSetup.h"
 
 namespace qv {
 
+namespace ScriptRefusal {
+
+void argument(std::string_view function, std::string_view argument, const std::string& shown, const std::string& reason) {
+    throw CAMError(std::string(function) + ": argument „" + std::string(argument) + "” = " + shown + " — " + reason);
+}
+
+void option(std::string_view function, std::string_view key, const std::string& shown, const std::string& reason) {
+    throw CAMError(std::string(function) + ": opcja „" + std::string(key) + "” = " + shown + " — " + reason);
+}
+
+void whole(std::string_view function, std::string_view argument, const std::string& reason) {
+    throw CAMError(std::string(function) + ": argument „" + std::string(argument) + "” — " + reason);
+}
+
+}  // namespace ScriptRefusal
+
+std::vector<std::string> sortedIDs(const std::set<std::string>& ids) {
+    std::vector<std::string> out(ids.begin(), ids.end());
+    auto key = [](const std::string& id) -> long long {
+        long long value = 0;
+        const char* end = id.data() + id.size();
+        auto [ptr, ec] = std::from_chars(id.data(), end, value);
+        return ec == std::errc() && ptr == end ? value : 0;
+    };
+    std::stable_sort(out.begin(), out.end(), [&](const std::string& l, const std::string& r) { return key(l) < key(r); });
+    return out;
+}
+
+bool namesAFunction(const std::string& message) {
+    const size_t colon = message.find(": ");
+    if (colon == std::string::npos) return false;
+    const std::string_view head(message.data(), colon);
+    const auto& table = scriptFunctions();
+    return std::any_of(table.begin(), table.end(), [&](const ScriptFunction& f) { return f.name == head; });
+}
+
 namespace {
 
-constexpr double kArcBulge = 0.41421356237309503;  // tan 22.5°: a quarter circle
-constexpr std::int64_t kMaxSurfacePoints = 4'000'000;
-// How far (mm) a surface grid may miss the sides it was asked for: far below what G-code writes.
-constexpr double kSurfaceFit = 0.0001;
-
-// The arguments of one call; a missing argument reads as undefined.
-struct Args {
-    JSContextRef ctx;
-    size_t count;
-    const JSValueRef* values;
-    JSValueRef operator[](size_t i) const { return i < count ? values[i] : JSValueMakeUndefined(ctx); }
-};
-
+using Args = NativeArgs;
 using Native = JSValueRef (*)(ScriptAPI&, const Args&);
+namespace Refuse = ScriptRefusal;
+
+constexpr double kArcBulge = 0.41421356237309503;  // tan 22.5°: a quarter circle
+const std::string kTooLarge(coordinateTooLargeMessage);
 
 template <Native fn>
 JSValueRef call(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t count, const JSValueRef values[],
@@ -82,16 +101,6 @@ JSValueRef call(JSContextRef ctx, JSObjectRef, JSObjectRef, size_t count, const 
 }
 
 JSValueRef undefined(const Args& a) { return JSValueMakeUndefined(a.ctx); }
-
-JSValueRef stringArray(const Args& a, const std::vector<std::string>& texts) {
-    std::vector<JSValueRef> values;
-    values.reserve(texts.size());
-    for (const std::string& text : texts) values.push_back(JS::makeString(a.ctx, text));
-    JSValueRef exception = nullptr;
-    JSObjectRef array = JSObjectMakeArray(a.ctx, values.size(), values.data(), &exception);
-    JS::rethrow(exception);
-    return array;
-}
 
 JSValueRef pointArray(const Args& a, const std::vector<V>& points) {
     std::vector<JSValueRef> values;
@@ -118,562 +127,439 @@ unsigned arrayLength(const Args& a, JSValueRef value) {
 }
 
 // The first `wanted` numbers among the elements of an array value, in order; none for another value.
-std::vector<double> numbersOf(ScriptAPI& api, const Args& a, JSValueRef value, size_t wanted,
-                              void (*poll)(ScriptAPI&)) {
+std::vector<double> numbersOf(ScriptAPI& api, const Args& a, JSValueRef value, size_t wanted) {
     std::vector<double> out;
     if (!JSValueIsArray(a.ctx, value)) return out;
     const unsigned length = arrayLength(a, value);
     for (unsigned i = 0; i < length && out.size() < wanted; ++i) {
-        if ((i & 1023) == 1023) poll(api);
+        if ((i & 1023) == 1023) ScriptNativeBodies::poll(api);
         JSValueRef element = JS::property(a.ctx, value, i);
         if (JSValueIsNumber(a.ctx, element)) out.push_back(JSValueToNumber(a.ctx, element, nullptr));
     }
     return out;
 }
 
-// Runs an edit of several steps as one: when a step throws, the document goes back to what it was before
-// the first, so that a refused call changes nothing.
-template <typename Edit>
-auto allOrNothing(Project& project, Edit edit) -> decltype(edit()) {
-    std::string before = project.data();
-    const bool wasChanged = project.changed(), wasAutosaveDirty = project.autosaveDirty;
-    try {
-        return edit();
-    } catch (...) {
-        project.restoreSnapshot(std::move(before));
-        project.setChanged(wasChanged);
-        project.autosaveDirty = wasAutosaveDirty;
-        throw;
+// Refuses a points argument that is not a list (an array): "<function>: argument „punkty” musi być listą
+// punktów …".
+void requirePointList(ScriptAPI& api, const Args& a, JSValueRef value, std::string_view function) {
+    if (JSValueIsArray(a.ctx, value)) return;
+    throw CAMError(std::string(function) + ": argument „punkty” musi być listą punktów [[x, y], …], a jest " +
+                   ScriptNativeBodies::shownValue(api, value) + ".");
+}
+
+// The points of a polyline as the document takes them, each refusal naming the function, the argument
+// and the point (counted from 1).
+void checkPolylinePoints(std::string_view function, std::string_view argument, const std::vector<V>& points, bool closed) {
+    if (points.size() < (closed ? 3u : 2u) || points.size() > maxPolylinePoints)
+        throw CAMError(std::string(function) + ": argument „" + std::string(argument) + "” — liczba punktów " +
+                       std::to_string(points.size()) + "; polilinia otwarta ma ich od 2, zamknięta od 3, najwyżej 100 000.");
+    for (size_t i = 0; i < points.size(); ++i) {
+        const V& p = points[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.bulge))
+            throw CAMError(std::string(function) + ": argument „" + std::string(argument) + "”, punkt " +
+                           std::to_string(i + 1) + " musi mieć liczby skończone, a ma " + shownNumber(p.x) + ", " +
+                           shownNumber(p.y) + (p.bulge != 0 ? ", " + shownNumber(p.bulge) : std::string()) + ".");
+        if (!belowLimit(p.x) || !belowLimit(p.y))
+            throw CAMError(std::string(function) + ": argument „" + std::string(argument) + "”, punkt " +
+                           std::to_string(i + 1) + " — " + kTooLarge);
+        if (!belowLimit(p.bulge, polylineBulgeLimit))
+            throw CAMError(std::string(function) + ": argument „" + std::string(argument) + "”, punkt " +
+                           std::to_string(i + 1) + " — Wybrzuszenie punktu musi mieć wartość bezwzględną mniejszą niż 1 000 000.");
     }
 }
 
-// Ids sorted by their value as integers (an id that is not an integer counts as 0), stable.
-std::vector<std::string> sortedIDs(const std::set<std::string>& ids) {
-    std::vector<std::string> out(ids.begin(), ids.end());
-    auto key = [](const std::string& id) -> long long {
-        long long value = 0;
-        const char* end = id.data() + id.size();
-        auto [ptr, ec] = std::from_chars(id.data(), end, value);
-        return ec == std::errc() && ptr == end ? value : 0;
-    };
-    std::stable_sort(out.begin(), out.end(), [&](const std::string& l, const std::string& r) { return key(l) < key(r); });
-    return out;
-}
-
-// Runs a native's edit; a refusal of a shared check that does not say which call it is gets the
-// function's name in front, so that the script sees which call was refused.
-template <typename Edit>
-auto named(const ScriptAPI& api, std::string_view function, Edit edit) -> decltype(edit()) {
-    try {
-        return edit();
-    } catch (const CAMError& error) {
-        const std::string& message = error.message();
-        const size_t colon = message.find(": ");
-        if (api.timedOut || api.cancelled || (colon != std::string::npos && takesOptions(message.substr(0, colon))))
-            throw;
-        throw CAMError(std::string(function) + ": " + message, error.names());
-    }
-}
-
-// A native's edit of several steps, as one and named: see allOrNothing and named.
-template <typename Edit>
-auto namedAllOrNothing(const ScriptAPI& api, Project& project, std::string_view function, Edit edit) -> decltype(edit()) {
-    return named(api, function, [&] { return allOrNothing(project, edit); });
-}
-
-// The feature with the id as the program reads it back; its first field that does not read refuses it.
-ExtrudeFeature storedFeature(const Project& project, std::int64_t id) {
-    for (const ExtrudeFeature& feature : extrudes(project)) {
-        if (feature.id != id) continue;
-        if (!feature.unread.empty()) throw CAMError(feature.unread);
-        return feature;
-    }
-    throw CAMError("Nie ma wyciągnięcia numer " + std::to_string(id) + ".");
-}
-
-// Holding tabs stand on the bottom of the cut and must stay lower than the cut is deep (mm).
-void requireBelowCut(std::string_view function, double tabHeight, double cut) {
-    if (!(tabHeight < cut))
-        throw CAMError(std::string(function) + ": opcja „tabHeight” = " + shownNumber(tabHeight) +
-                       " musi być mniejsza niż głębokość cięcia (" + shownNumber(cut) + " mm).");
-}
-
-// A number option of operation(), the setting it gives and the element the operation writes it to (in
-// HoldingTabs for the tabs); `absent` is what a missing element stands for (a finishing allowance of 0
-// writes none).
-struct OperationField {
-    std::string_view key;
-    double CAMSettings::*setting;
-    const char* element;
-    bool tabs = false;
-    double absent = std::numeric_limits<double>::quiet_NaN();
+// Refuses a transform that would put one of the objects beyond the drawing's limit. The candidates are
+// tried in order, each transform with the values named so far and the others at their neutral value:
+// the first whose own value takes an object beyond the limit is named.
+struct TransformCandidate {
+    std::string_view name;
+    bool option;  // a key of the option object, else an argument
+    double value;
+    Matrix upTo;  // the transform with this value and the ones before it
 };
-const OperationField kOperationFields[] = {
-    {"depth", &CAMSettings::depth, "TargetDepth"},
-    {"stepdown", &CAMSettings::increment, "DepthIncrement"},
-    {"diameter", &CAMSettings::diameter, "ToolDiameter"},
-    {"feed", &CAMSettings::feed, "CutFeedrate"},
-    {"plunge", &CAMSettings::plunge, "PlungeFeedrate"},
-    {"spindle", &CAMSettings::spindle, "SpindleSpeed"},
-    {"clearance", &CAMSettings::clearance, "ClearancePlane"},
-    {"finish", &CAMSettings::finish, "FinishStepover", false, 0},
-    {"tabHeight", &CAMSettings::tabHeight, "Height", true},
-    {"tabWidth", &CAMSettings::tabWidth, "Width", true},
-};
-
-// The checks of an operation's settings that join two values, each naming the key the call gave.
-void checkOperationSettings(const CheckedOptions& o, const CAMSettings& s) {
-    if (o.has("finish") && s.finish > 0 && !(s.finish < s.diameter))
-        throw CAMError("operation: opcja „finish” = " + shownNumber(s.finish) + " musi być mniejsza niż średnica frezu (" +
-                       shownNumber(s.diameter) + " mm).");
-    if (o.has("tabHeight")) requireBelowCut("operation", s.tabHeight, -s.depth);
-    if (-s.depth / s.increment > CAMLimits::maxPasses) {
-        const std::string key = o.has("stepdown") || !o.has("depth") ? "stepdown" : "depth";
-        throw CAMError("operation: opcja „" + key + "” = " + shownNumber(key == "depth" ? -s.depth : s.increment) +
-                       " dałaby ponad 10 000 przejść w głąb (głębokość " + shownNumber(-s.depth) + " mm, zejście " +
-                       shownNumber(s.increment) + " mm).");
-    }
+void requireWithinDrawing(const Project& project, const std::set<std::string>& ids, std::string_view function,
+                          const std::vector<TransformCandidate>& candidates) {
+    for (const TransformCandidate& candidate : candidates)
+        for (const Shape& shape : project.shapes())
+            if (ids.contains(shape.id()) && !withinDrawingLimit(shape, candidate.upTo)) {
+                if (candidate.option) Refuse::option(function, candidate.name, shownNumber(candidate.value), kTooLarge);
+                Refuse::argument(function, candidate.name, shownNumber(candidate.value), kTooLarge);
+            }
 }
 
-// A number option of vcarve() and the setting it gives.
-constexpr std::pair<std::string_view, double VCarveSettings::*> kVCarveFields[] = {
-    {"angle", &VCarveSettings::angle}, {"diameter", &VCarveSettings::diameter}, {"maxDepth", &VCarveSettings::maxDepth},
-    {"stepDown", &VCarveSettings::stepDown}, {"step", &VCarveSettings::step}, {"feed", &VCarveSettings::feed},
-    {"plunge", &VCarveSettings::plunge}, {"spindle", &VCarveSettings::spindle},
-};
+// The larger of two moves names the move that goes too far.
+void requireMoveWithinDrawing(const Project& project, const std::set<std::string>& ids, std::string_view function,
+                              double dx, double dy) {
+    for (const auto& [name, value] : {std::pair<std::string_view, double>{"dx", dx}, {"dy", dy}})
+        if (!belowLimit(value)) Refuse::argument(function, name, shownNumber(value), kTooLarge);
+    requireWithinDrawing(project, ids, function,
+                         {{"dx", false, dx, translation(dx, 0)}, {"dy", false, dy, translation(dx, dy)}});
+}
+
+// The corners of a rectangle with rounded corners of radius r (0 < r ≤ half the shorter side): each
+// straight side followed by its quarter arc; sides of no length are left out.
+std::vector<V> roundedRectangle(double x, double y, double w, double h, double r) {
+    const V corners[8] = {V(x + r, y, 0, 0),          V(x + w - r, y, 0, kArcBulge),
+                          V(x + w, y + r, 0, 0),      V(x + w, y + h - r, 0, kArcBulge),
+                          V(x + w - r, y + h, 0, 0),  V(x + r, y + h, 0, kArcBulge),
+                          V(x, y + h - r, 0, 0),      V(x, y + r, 0, kArcBulge)};
+    std::vector<V> points;
+    for (int i = 0; i < 8; ++i) {
+        const V& next = corners[(i + 1) % 8];
+        if (std::hypot(next.x - corners[i].x, next.y - corners[i].y) > 1e-9) points.push_back(corners[i]);
+    }
+    return points;
+}
+
+// Refuses a colour the layer reader could not show as given: three whole numbers from 0 to 255, as
+// "r,g,b" (spaces around the numbers allowed) or as a list of three numbers; returns it as "r,g,b".
+std::string layerColour(ScriptAPI& api, const Args& a, JSValueRef value) {
+    std::vector<double> channels;
+    bool read = true;
+    std::string shown;
+    if (JSValueIsArray(a.ctx, value)) {
+        const unsigned length = arrayLength(a, value);
+        read = length == 3;
+        // Enough elements to show what was given; a longer list is refused by its length anyway.
+        for (unsigned i = 0; i < std::min(length, 8u); ++i) {
+            const JSValueRef element = JS::property(a.ctx, value, i);
+            shown += (i ? ", " : "") + ScriptNativeBodies::shownValue(api, element);
+            if (JSValueIsNumber(a.ctx, element)) channels.push_back(JSValueToNumber(a.ctx, element, nullptr));
+            else read = false;
+        }
+        shown = "[" + shortText(shown) + "]";
+    } else if (JSValueIsString(a.ctx, value)) {
+        const std::string text = api.text(value, "layer", "kolor");
+        shown = "\"" + shortText(text) + "\"";
+        for (std::string_view piece : splitKeepingEmpty(text, ',')) {
+            while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
+            while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+            unsigned channel = 0;
+            const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), channel);
+            if (piece.empty() || error != std::errc() || end != piece.data() + piece.size()) read = false;
+            else channels.push_back(channel);
+        }
+    } else {
+        shown = ScriptNativeBodies::shownValue(api, value);
+        read = false;
+    }
+    read = read && channels.size() == 3 &&
+           std::all_of(channels.begin(), channels.end(), [](double c) { return c >= 0 && c <= 255 && c == std::floor(c); });
+    if (!read) Refuse::argument("layer", "kolor", shown, "kolor to trzy liczby całkowite od 0 do 255: „r,g,b” albo [r, g, b].");
+    return std::to_string(static_cast<int>(channels[0])) + "," + std::to_string(static_cast<int>(channels[1])) + "," +
+           std::to_string(static_cast<int>(channels[2]));
+}
 
 }  // namespace
 
-// The natives, in registration order. A friend of the bridge, so it may use its private helpers.
-struct ScriptNativeBodies {
-    static void poll(ScriptAPI& api) { api.checkDeadline(); }
+std::string ScriptNativeBodies::shownValue(ScriptAPI& api, JSValueRef value) { return api.shown(value); }
 
-    static JSValueRef print(ScriptAPI& api, const Args& a) {
-        api.onLog(JS::text(a.ctx, a[0]));
-        return undefined(a);
+JSValueRef ScriptNativeBodies::stringArray(const Args& a, const std::vector<std::string>& texts) {
+    std::vector<JSValueRef> values;
+    values.reserve(texts.size());
+    for (const std::string& text : texts) values.push_back(JS::makeString(a.ctx, text));
+    JSValueRef exception = nullptr;
+    JSObjectRef array = JSObjectMakeArray(a.ctx, values.size(), values.data(), &exception);
+    JS::rethrow(exception);
+    return array;
+}
+
+// The log shows what it is given; a lone surrogate, which nothing stores, shows as U+FFFD.
+JSValueRef ScriptNativeBodies::print(ScriptAPI& api, const Args& a) {
+    api.onLog(JS::text(a.ctx, a[0]));
+    return undefined(a);
+}
+
+JSValueRef ScriptNativeBodies::layer(ScriptAPI& api, const Args& a) {
+    const std::string name = api.text(a[0], "layer", "nazwa");
+    const std::string colour = layerColour(api, a, a[1]);
+    api.project().targetLayer = TargetLayer{name.empty() ? std::string(scriptLayer) : name, colour};
+    return undefined(a);
+}
+
+JSValueRef ScriptNativeBodies::rect(ScriptAPI& api, const Args& a) {
+    const double x = api.num(a[0], "rect", "x"), y = api.num(a[1], "rect", "y");
+    const double w = api.num(a[2], "rect", "w"), h = api.num(a[3], "rect", "h");
+    for (const auto& [name, value] : {std::pair<std::string_view, double>{"w", w}, {"h", h}})
+        if (!(value > 0)) Refuse::argument("rect", name, shownNumber(value), "Wymiary muszą być dodatnie.");
+    // The far corner names the size that reaches it when the near one lies within the drawing.
+    for (const auto& [name, value, near] : {std::tuple<std::string_view, double, double>{"x", x, x}, {"y", y, y},
+                                            {"w", w, x + w}, {"h", h, y + h}})
+        if (!belowLimit(near)) Refuse::argument("rect", name, shownNumber(value), kTooLarge);
+    double r = 0;
+    if (JSValueIsNumber(a.ctx, a[4])) {
+        r = JSValueToNumber(a.ctx, a[4], nullptr);
+        CheckedOptions("rect", {{"r", r}});  // a radius out of range is refused, not drawn as a sharp corner
+        const double half = std::min(w, h) / 2;
+        if (r <= 1e-9) r = 0;
+        else if (r <= half + 1e-9) r = std::min(r, half);
+        else
+            throw CAMError("rect: opcja „r” = " + shownNumber(r) +
+                           " — promień zaokrąglenia może być najwyżej połową krótszego boku (" + shownNumber(half) + " mm).");
     }
+    Project& p = api.project();
+    if (r == 0) return JS::makeString(a.ctx, api.made(p.addRect(V(x, y), w, h)));
+    return JS::makeString(a.ctx, api.made(p.addPolyline(roundedRectangle(x, y, w, h, r), true)));
+}
 
-    static JSValueRef layer(ScriptAPI& api, const Args& a) {
-        const std::string name = JS::text(a.ctx, a[0]);
-        const std::string colour = JS::text(a.ctx, a[1]);
-        api.project().targetLayer = TargetLayer{name.empty() ? std::string(scriptLayer) : name, colour};
-        return undefined(a);
+JSValueRef ScriptNativeBodies::circle(ScriptAPI& api, const Args& a) {
+    const double cx = api.num(a[0], "circle", "cx"), cy = api.num(a[1], "circle", "cy"), d = api.num(a[2], "circle", "d");
+    if (!(d > 0)) Refuse::argument("circle", "d", shownNumber(d), "Średnica musi być dodatnia.");
+    for (const auto& [name, value] : {std::pair<std::string_view, double>{"cx", cx}, {"cy", cy}, {"d", d}})
+        if (!belowLimit(value)) Refuse::argument("circle", name, shownNumber(value), kTooLarge);
+    return JS::makeString(a.ctx, api.made(api.project().addCircle(V(cx, cy), d)));
+}
+
+// __polyline(function, points, closed): polyline() and polygon().
+JSValueRef ScriptNativeBodies::polyline(ScriptAPI& api, const Args& a) {
+    const std::string function = JS::text(a.ctx, a[0]);
+    const bool closed = JSValueToBoolean(a.ctx, a[2]);
+    requirePointList(api, a, a[1], function);
+    std::vector<V> points;
+    const unsigned length = arrayLength(a, a[1]);
+    for (unsigned i = 0; i < length; ++i) {
+        if ((i & 1023) == 1023) api.checkDeadline();
+        if (points.size() > maxPolylinePoints) break;  // the count alone refuses it
+        const std::vector<double> n = numbersOf(api, a, JS::property(a.ctx, a[1], i), 3);
+        if (n.size() < 2) throw CAMError(function + ": punkty jako [[x, y], [x, y, wybrzuszenie], …].");
+        points.push_back(V(n[0], n[1], 0, n.size() > 2 ? n[2] : 0));
     }
+    checkPolylinePoints(function, "punkty", points, closed);
+    return JS::makeString(a.ctx, api.made(api.project().addPolyline(points, closed)));
+}
 
-    static JSValueRef rect(ScriptAPI& api, const Args& a) {
-        const double x = api.num(a[0], "x"), y = api.num(a[1], "y");
-        const double w = api.num(a[2], "szerokość"), h = api.num(a[3], "wysokość");
-        static const std::string positive = "rect: szerokość i wysokość muszą być dodatnie.";
-        Project& p = api.project();
-        if (!(w > 0 && h > 0)) throw CAMError(positive);
-        double r = 0;
-        if (JSValueIsNumber(a.ctx, a[4])) {
-            r = JSValueToNumber(a.ctx, a[4], nullptr);
-            CheckedOptions("rect", {{"r", r}});  // a radius out of range is refused, not drawn as a sharp corner
-            const double half = std::min(w, h) / 2;
-            if (r <= 1e-9) r = 0;
-            else if (r <= half + 1e-9) r = std::min(r, half);
-            else throw CAMError("rect: promień zaokrąglenia ≤ połowa krótszego boku.");  // also NaN
+// r: centre to corner; the first corner lies at the angle `rotate` (0 = to the right of the centre).
+JSValueRef ScriptNativeBodies::regularPolygon(ScriptAPI& api, const Args& a) {
+    constexpr std::string_view fn = "regularPolygon";
+    const double cx = api.num(a[0], fn, "cx"), cy = api.num(a[1], fn, "cy"), r = api.num(a[2], fn, "r");
+    const double n = api.num(a[3], fn, "n"), rotate = api.num(a[4], fn, "rotate");
+    CheckedOptions(fn, {{"rotate", rotate}});
+    if (!(n >= 3 && n <= static_cast<double>(maxPolylinePoints) && n == std::floor(n)))
+        Refuse::argument(fn, "n", shownNumber(n), "liczba wierzchołków to liczba całkowita od 3 do 100000.");
+    if (!(r > 0)) Refuse::argument(fn, "r", shownNumber(r), "Wymiary muszą być dodatnie.");
+    for (const auto& [name, value, reach] : {std::tuple<std::string_view, double, double>{"cx", cx, cx}, {"cy", cy, cy},
+                                             {"r", r, std::max(std::fabs(cx), std::fabs(cy)) + r}})
+        if (!belowLimit(reach)) Refuse::argument(fn, name, shownNumber(value), kTooLarge);
+    const double a0 = rotate * std::numbers::pi / 180;
+    std::vector<V> corners;
+    const auto count = static_cast<size_t>(n);
+    corners.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const double angle = a0 + 2 * std::numbers::pi * static_cast<double>(i) / n;
+        corners.push_back(V(cx + r * std::cos(angle), cy + r * std::sin(angle)));
+    }
+    return JS::makeString(a.ctx, api.made(api.project().addPolyline(corners, true)));
+}
+
+// Two straight sides and two half circles; a slot of no length is a circle of its width.
+JSValueRef ScriptNativeBodies::slot(ScriptAPI& api, const Args& a) {
+    constexpr std::string_view fn = "slot";
+    const double x1 = api.num(a[0], fn, "x1"), y1 = api.num(a[1], fn, "y1"), x2 = api.num(a[2], fn, "x2");
+    const double y2 = api.num(a[3], fn, "y2"), width = api.num(a[4], fn, "szer");
+    if (!(width > 0)) Refuse::argument(fn, "szer", shownNumber(width), "Wymiary muszą być dodatnie.");
+    const double r = width / 2;
+    for (const auto& [name, value] : {std::pair<std::string_view, double>{"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}})
+        if (!belowLimit(value)) Refuse::argument(fn, name, shownNumber(value), kTooLarge);
+    const double reach = std::max({std::fabs(x1), std::fabs(y1), std::fabs(x2), std::fabs(y2)}) + r;
+    if (!belowLimit(width) || !belowLimit(reach)) Refuse::argument(fn, "szer", shownNumber(width), kTooLarge);
+    const double length = std::hypot(x2 - x1, y2 - y1);
+    if (length < 1e-9) return JS::makeString(a.ctx, api.made(api.project().addCircle(V(x1, y1), width)));
+    const double dx = (x2 - x1) / length, dy = (y2 - y1) / length, nx = -dy * r, ny = dx * r;
+    const std::vector<V> points = {V(x1 - nx, y1 - ny), V(x2 - nx, y2 - ny, 0, 1), V(x2 + nx, y2 + ny),
+                                   V(x1 + nx, y1 + ny, 0, 1)};
+    return JS::makeString(a.ctx, api.made(api.project().addPolyline(points, true)));
+}
+
+// All rings or none: rings left from a failed call would be in no record and pile up at every run. A font
+// the system has only under another name is said once per run, after its first text is made.
+JSValueRef ScriptNativeBodies::text(ScriptAPI& api, const Args& a) {
+    const std::string s = api.text(a[0], "text", "tekst"), font = api.text(a[1], "text", "font");
+    const double height = api.num(a[2], "text", "height"), x = api.num(a[3], "text", "x"), y = api.num(a[4], "text", "y");
+    CheckedOptions("text", {{"height", height}, {"x", x}, {"y", y}});
+    if (!api.fonts_) api.fonts_ = std::make_shared<FontSession>();
+    const std::optional<ResolvedFont> resolved = api.fonts_->resolve(font);
+    if (!resolved) throw CAMError("text: nie ma w systemie czcionki „" + shortText(font) + "” (opcja „font”).");
+    std::vector<TextOutline::Ring> rings;
+    try {
+        rings = TextOutline::rings(*api.fonts_, s, font, height, V(x, y));
+    } catch (const CAMError& error) {
+        // The letters reach beyond the drawing from where they start, the farther of x and y.
+        if (error.message() == kTooLarge) {
+            if (std::fabs(x) >= std::fabs(y)) Refuse::option("text", "x", shownNumber(x), kTooLarge);
+            Refuse::option("text", "y", shownNumber(y), kTooLarge);
         }
-        if (r == 0) return JS::makeString(a.ctx, api.made(p.addRect(V(x, y), w, h)));
-        const V corners[8] = {V(x + r, y, 0, 0),          V(x + w - r, y, 0, kArcBulge),
-                              V(x + w, y + r, 0, 0),      V(x + w, y + h - r, 0, kArcBulge),
-                              V(x + w - r, y + h, 0, 0),  V(x + r, y + h, 0, kArcBulge),
-                              V(x, y + h - r, 0, 0),      V(x, y + r, 0, kArcBulge)};
-        std::vector<V> points;
-        for (int i = 0; i < 8; ++i) {
-            const V& next = corners[(i + 1) % 8];
-            if (std::hypot(next.x - corners[i].x, next.y - corners[i].y) > 1e-9) points.push_back(corners[i]);
-        }
-        return JS::makeString(a.ctx, api.made(p.addPolyline(points, true)));
+        Refuse::whole("text", "tekst", error.message());
     }
-
-    static JSValueRef circle(ScriptAPI& api, const Args& a) {
-        const double cx = api.num(a[0], "cx"), cy = api.num(a[1], "cy"), d = api.num(a[2], "średnica");
-        return JS::makeString(a.ctx, api.made(api.project().addCircle(V(cx, cy), d)));
+    std::vector<Project::NewObject> objects;
+    for (auto& ring : rings) {
+        api.checkDeadline();
+        objects.push_back(Project::NewObject{std::move(ring), std::nullopt});
     }
+    const std::vector<std::string> ids = api.project().addObjects(objects);
+    api.onShapes(ids);
+    if (resolved->substitute && api.fontsReported_.insert(font).second)
+        api.onLog("text: czcionka „" + shortText(font) + "” zastąpiona przez „" + resolved->faceName() + "”.");
+    return stringArray(a, ids);
+}
 
-    static JSValueRef polyline(ScriptAPI& api, const Args& a) {
-        const bool closed = JSValueToBoolean(a.ctx, a[1]);
-        std::vector<V> points;
-        const unsigned length = arrayLength(a, a[0]);
-        for (unsigned i = 0; i < length; ++i) {
-            if ((i & 1023) == 1023) api.checkDeadline();
-            const std::vector<double> n = numbersOf(api, a, JS::property(a.ctx, a[0], i), 3, poll);
-            if (n.size() < 2) throw CAMError("polyline: punkty jako [[x, y], [x, y, wybrzuszenie], …].");
-            points.push_back(V(n[0], n[1], 0, n.size() > 2 ? n[2] : 0));
-        }
-        return JS::makeString(a.ctx, api.made(api.project().addPolyline(points, closed)));
-    }
+// A move, copy, turn, scale or mirror of no objects changes nothing.
+JSValueRef ScriptNativeBodies::move(ScriptAPI& api, const Args& a) {
+    const auto ids = api.ids("move", a[0]);
+    const double dx = api.num(a[1], "move", "dx"), dy = api.num(a[2], "move", "dy");
+    if (ids.empty()) return undefined(a);
+    requireMoveWithinDrawing(api.project(), ids, "move", dx, dy);
+    named(api, "move", [&] { api.project().move(ids, dx, dy); });
+    return undefined(a);
+}
 
-    // All rings or none: rings left from a failed call would be in no record and pile up at every run. A
-    // font the system has only under another name is said once per run, after its first text is made.
-    static JSValueRef text(ScriptAPI& api, const Args& a) {
-        const std::string s = JS::text(a.ctx, a[0]), font = JS::text(a.ctx, a[1]);
-        const double height = api.num(a[2], "wysokość"), x = api.num(a[3], "x"), y = api.num(a[4], "y");
-        if (!api.fonts_) api.fonts_ = std::make_shared<FontSession>();
-        const std::optional<ResolvedFont> resolved = api.fonts_->resolve(font);
-        if (!resolved) throw CAMError("text: nie ma w systemie czcionki „" + shortText(font) + "” (opcja „font”).");
-        std::vector<Project::NewObject> objects;
-        for (auto& ring : TextOutline::rings(*api.fonts_, s, font, height, V(x, y))) {
-            api.checkDeadline();
-            objects.push_back(Project::NewObject{std::move(ring), std::nullopt});
-        }
-        const std::vector<std::string> ids = api.project().addObjects(objects);
-        api.onShapes(ids);
-        if (resolved->substitute && api.fontsReported_.insert(font).second)
-            api.onLog("text: czcionka „" + shortText(font) + "” zastąpiona przez „" + resolved->faceName() + "”.");
-        return stringArray(a, ids);
-    }
+JSValueRef ScriptNativeBodies::copy(ScriptAPI& api, const Args& a) {
+    const auto ids = api.ids("copy", a[0]);
+    const double dx = api.num(a[1], "copy", "dx"), dy = api.num(a[2], "copy", "dy");
+    if (ids.empty()) return stringArray(a, {});
+    requireMoveWithinDrawing(api.project(), ids, "copy", dx, dy);
+    const auto made = named(api, "copy", [&] { return api.project().duplicate(ids, dx, dy); });
+    api.onShapes(made);
+    return stringArray(a, made);
+}
 
-    static JSValueRef move(ScriptAPI& api, const Args& a) {
-        const auto ids = api.ids("move", a[0]);
-        api.project().move(ids, api.num(a[1], "dx"), api.num(a[2], "dy"));
-        return undefined(a);
-    }
+JSValueRef ScriptNativeBodies::rotate(ScriptAPI& api, const Args& a) {
+    const auto ids = api.ids("rotate", a[0]);
+    const double degrees = api.num(a[1], "rotate", "kąt"), cx = api.num(a[2], "rotate", "cx"), cy = api.num(a[3], "rotate", "cy");
+    if (ids.empty()) return undefined(a);
+    requireWithinDrawing(api.project(), ids, "rotate",
+                         {{"kąt", false, degrees, turnAndScale(V(0, 0), degrees, 1, 1)},
+                          {"cx", true, cx, turnAndScale(V(cx, 0), degrees, 1, 1)},
+                          {"cy", true, cy, turnAndScale(V(cx, cy), degrees, 1, 1)}});
+    named(api, "rotate", [&] { api.project().affine(ids, V(cx, cy), degrees, 1, 1); });
+    return undefined(a);
+}
 
-    static JSValueRef copy(ScriptAPI& api, const Args& a) {
-        const auto ids = api.ids("copy", a[0]);
-        const auto made = api.project().duplicate(ids, api.num(a[1], "dx"), api.num(a[2], "dy"));
+JSValueRef ScriptNativeBodies::scale(ScriptAPI& api, const Args& a) {
+    const auto ids = api.ids("scale", a[0]);
+    const double factor = api.num(a[1], "scale", "k"), cx = api.num(a[2], "scale", "cx"), cy = api.num(a[3], "scale", "cy");
+    // The document's own bounds of a scale: not 0 (nor so small that the objects vanish), and below a million.
+    if (!(std::fabs(factor) > 1e-9 && std::fabs(factor) < 1'000'000))
+        throw CAMError("scale: argument „k” = " + shownNumber(factor) +
+                       " — skala musi mieć wartość bezwzględną większą niż 1e-09 i mniejszą niż 1000000.");
+    if (ids.empty()) return undefined(a);
+    requireWithinDrawing(api.project(), ids, "scale",
+                         {{"k", false, factor, turnAndScale(V(0, 0), 0, factor, factor)},
+                          {"cx", true, cx, turnAndScale(V(cx, 0), 0, factor, factor)},
+                          {"cy", true, cy, turnAndScale(V(cx, cy), 0, factor, factor)}});
+    named(api, "scale", [&] { api.project().affine(ids, V(cx, cy), 0, factor, factor); });
+    return undefined(a);
+}
+
+// The axis is "x" or "y", checked as the library's option of that name also when __mirror is called
+// directly. A mirror about the origin keeps every object within the drawing, so `at` is what takes one
+// beyond it.
+JSValueRef ScriptNativeBodies::mirror(ScriptAPI& api, const Args& a) {
+    std::set<std::string> ids = api.ids("mirror", a[0]);
+    const std::string axis = api.text(a[1], "mirror", "axis");
+    const double at = api.num(a[2], "mirror", "at");
+    const bool copying = JSValueToBoolean(a.ctx, a[3]);
+    CheckedOptions("mirror", {{"axis", axis}});
+    if (ids.empty()) return stringArray(a, {});
+    Project& p = api.project();
+    const bool acrossY = axis == "y";
+    const V pivot = acrossY ? V(0, at) : V(at, 0);
+    const double scaleX = acrossY ? 1 : -1, scaleY = -scaleX;
+    requireWithinDrawing(p, ids, "mirror", {{"at", true, at, turnAndScale(pivot, 0, scaleX, scaleY)}});
+    std::vector<std::string> made;
+    if (copying) {
+        namedAllOrNothing(api, p, "mirror", [&] {
+            made = p.duplicate(ids, 0, 0);
+            p.affine(std::set<std::string>(made.begin(), made.end()), pivot, 0, scaleX, scaleY);
+        });
         api.onShapes(made);
-        return stringArray(a, made);
+        ids = std::set<std::string>(made.begin(), made.end());
+    } else {
+        named(api, "mirror", [&] { p.affine(ids, pivot, 0, scaleX, scaleY); });
     }
+    return stringArray(a, sortedIDs(ids));
+}
 
-    static JSValueRef rotate(ScriptAPI& api, const Args& a) {
-        const auto ids = api.ids("rotate", a[0]);
-        const double degrees = api.num(a[1], "kąt"), cx = api.num(a[2], "cx"), cy = api.num(a[3], "cy");
-        api.project().affine(ids, V(cx, cy), degrees, 1, 1);
-        return undefined(a);
+// The distance is what an offset refusal is about, once every contour is one that can be offset.
+JSValueRef ScriptNativeBodies::offset(ScriptAPI& api, const Args& a) {
+    const auto ids = api.ids("offset", a[0]);
+    const double d = api.num(a[1], "offset", "odległość");
+    if (ids.empty()) return stringArray(a, {});
+    for (const Shape& shape : api.project().shapes())
+        if (ids.contains(shape.id()) && !shape.closed())
+            Refuse::whole("offset", "ids",
+                          "Odsunięcie działa na zamkniętych konturach i okręgach (#" + shape.id() + " jest otwarty).");
+    std::vector<std::string> made;
+    try {
+        made = offsetShapes(api.project(), ids, d);
+    } catch (const CAMError& error) {
+        if (api.timedOut || api.cancelled) throw;
+        Refuse::argument("offset", "odległość", shownNumber(d), error.message());
     }
+    api.onShapes(made);
+    return stringArray(a, made);
+}
 
-    static JSValueRef scale(ScriptAPI& api, const Args& a) {
-        const auto ids = api.ids("scale", a[0]);
-        const double factor = api.num(a[1], "k"), cx = api.num(a[2], "cx"), cy = api.num(a[3], "cy");
-        api.project().affine(ids, V(cx, cy), 0, factor, factor);
-        return undefined(a);
-    }
+JSValueRef ScriptNativeBodies::outline(ScriptAPI& api, const Args& a) {
+    const Shape* shape = api.project().shape(api.id("outline", a[0]));
+    return pointArray(a, shape->closed() ? Geometry::source(*shape) : Geometry::centreline(*shape).points);
+}
 
-    // The axis is "x" or "y", checked as the library's option of that name also when __mirror is called directly.
-    static JSValueRef mirror(ScriptAPI& api, const Args& a) {
-        std::set<std::string> ids = api.ids("mirror", a[0]);
-        const std::string axis = JS::text(a.ctx, a[1]);
-        const double at = api.num(a[2], "at");
-        const bool copying = JSValueToBoolean(a.ctx, a[3]);
-        CheckedOptions("mirror", {{"axis", axis}});
-        Project& p = api.project();
-        const bool acrossY = axis == "y";
-        const V pivot = acrossY ? V(0, at) : V(at, 0);
-        const double scaleX = acrossY ? 1 : -1, scaleY = -scaleX;
-        std::vector<std::string> made;
-        if (copying) {
-            // All or nothing: copies that could not be mirrored within the drawing are never made.
-            const Matrix mirrored = turnAndScale(pivot, 0, scaleX, scaleY);
-            for (const Shape& shape : p.shapes())
-                if (ids.contains(shape.id()) && !withinDrawingLimit(shape, mirrored))
-                    throw CAMError(std::string(coordinateTooLargeMessage));
-            allOrNothing(p, [&] {
-                made = p.duplicate(ids, 0, 0);
-                p.affine(std::set<std::string>(made.begin(), made.end()), pivot, 0, scaleX, scaleY);
-            });
-            api.onShapes(made);
-            ids = std::set<std::string>(made.begin(), made.end());
-        } else {
-            p.affine(ids, pivot, 0, scaleX, scaleY);
-        }
-        return stringArray(a, sortedIDs(ids));
-    }
+JSValueRef ScriptNativeBodies::layerShapes(ScriptAPI& api, const Args& a) {
+    const std::string name = api.text(a[0], "layerShapes", "nazwa");
+    std::vector<std::string> ids;
+    for (const Shape& shape : api.project().shapes())
+        if (attr(shape.layer(), "name").value_or("") == name) ids.push_back(shape.id());
+    return stringArray(a, ids);
+}
 
-    static JSValueRef offset(ScriptAPI& api, const Args& a) {
-        const auto ids = api.ids("offset", a[0]);
-        const auto made = offsetShapes(api.project(), ids, api.num(a[1], "d"));
-        api.onShapes(made);
-        return stringArray(a, made);
-    }
+// __points(function, value): the check of a contour argument of a helper the library computes itself.
+JSValueRef ScriptNativeBodies::points(ScriptAPI& api, const Args& a) {
+    requirePointList(api, a, a[1], JS::text(a.ctx, a[0]));
+    return undefined(a);
+}
 
-    // The stock as given, or nothing: the record written reads back with the values of the call.
-    static JSValueRef stock(ScriptAPI& api, const Args& a) {
-        const double thickness = api.num(a[0], "thickness"), margin = api.num(a[1], "margin");
-        CheckedOptions("stock", {{"thickness", thickness}, {"margin", margin}});
-        Project& p = api.project();
-        namedAllOrNothing(api, p, "stock", [&] {
-            setStock(p, thickness, margin);
-            const StockSetup stored = usedStock(p, api.stockThickness());
-            requireStoredAsGiven("stock", "thickness", thickness, stored.thickness);
-            requireStoredAsGiven("stock", "margin", margin, stored.margin);
-        });
-        return undefined(a);
+JSValueRef ScriptNativeBodies::polyRegister(ScriptAPI& api, const Args& a) {
+    std::vector<std::pair<double, double>> contour;
+    const unsigned length = arrayLength(a, a[0]);
+    for (unsigned i = 0; i < length; ++i) {
+        if ((i & 1023) == 1023) api.checkDeadline();
+        const std::vector<double> n = numbersOf(api, a, JS::property(a.ctx, a[0], i), 2);
+        if (n.size() >= 2) contour.emplace_back(n[0], n[1]);
     }
+    api.polygons.emplace_back(std::move(contour));
+    return JSValueMakeNumber(a.ctx, static_cast<double>(api.polygons.size() - 1));
+}
 
-    // The feature and its operation, or nothing: a feature whose operation is refused does not stay. Each
-    // kind takes the keys it uses: a through hole and an outline take no depth (the stock's is theirs),
-    // holding tabs belong to their profile and need a tool.
-    static JSValueRef extrude(ScriptAPI& api, const Args& a) {
-        const auto ids = api.ids("extrude", a[0]);
-        const CheckedOptions o = api.options("extrude", a[1]);
-        const std::string kind = o.text("kind").value_or("cut");
-        o.useKind(kind);
-        o.requireWith("tabWidth", "tabHeight");
-        const std::string name = o.text("name").value_or("Skrypt");
-        const double depth = o.number("depth").value_or(3);
-        std::optional<ToolEntry> entry;
-        if (auto number = o.tool("tool")) {
-            entry = api.tool(*number);
-            if (!entry) throw CAMError("extrude: brak narzędzia T" + std::to_string(*number) + " w bibliotece.");
-        }
-        for (const char* key : {"tabHeight", "tabWidth"})
-            if (o.has(key) && !entry)
-                throw CAMError("extrude: opcja „" + std::string(key) +
-                               "” działa tylko z narzędziem (tool) przy kind through lub outline.");
-        Project& p = api.project();
-        const ExtrudeFeature feature = namedAllOrNothing(api, p, "extrude", [&] {
-            ExtrudeFeature made = addExtrude(p, name, kind, depth, sortedIDs(ids));
-            requireStoredAsGiven("extrude", "depth", depth, storedFeature(p, made.id).depth);
-            if (entry) {
-                CAMSettings tabs;
-                o.set("tabHeight", tabs.tabHeight);
-                o.set("tabWidth", tabs.tabWidth);
-                if (o.has("tabHeight")) {
-                    const double cut = -extrudeTargetDepth(p, made, api.stockThickness());
-                    requireBelowCut("extrude", tabs.tabHeight, cut);
-                }
-                createExtrudeOperation(p, made, *entry, api.stockThickness(), api.tools(), tabs.tabHeight, tabs.tabWidth);
-            }
-            return made;
-        });
-        if (feature.bound) api.onShapes({*feature.bound});
-        api.onExtrude(feature.id);
-        return JSValueMakeNumber(a.ctx, static_cast<double>(feature.id));
-    }
+namespace {
 
-    // Each kind takes the keys its operation uses; every number given is written as given (read back from
-    // the operation's own fields), or the call is refused naming the key.
-    static JSValueRef operation(ScriptAPI& api, const Args& a) {
-        const std::string kindText = JS::text(a.ctx, a[0]);
-        const auto ids = api.ids("operation", a[1]);
-        const CheckedOptions o = api.options("operation", a[2]);
-        std::string kind;
-        if (kindText == "profile" || kindText == "pocket" || kindText == "drill" || kindText == "engrave") kind = kindText;
-        else if (kindText == "spiral") kind = "drill";
-        else throw CAMError("operation: rodzaj profile | pocket | drill | spiral | engrave.");
-        o.useKind(kindText);
-        o.requireWith("tabWidth", "tabHeight");
-        CAMSettings settings;
-        if (auto number = o.tool("tool")) {
-            auto entry = api.tool(*number);
-            if (!entry) throw CAMError("operation: brak narzędzia T" + std::to_string(*number) + " w bibliotece.");
-            settings.diameter = entry->diameter;
-            settings.feed = entry->feed;
-            settings.plunge = entry->plunge;
-            settings.spindle = entry->spindle;
-            settings.increment = entry->depthPerPass;
-            settings.tool = static_cast<double>(entry->number);
-            settings.toolProfile = entry->profile == "VCutter" ? "VCutter" : "EndMill";
-        } else {
-            // Without a tool the library's end mill of the diameter asked for (3 mm unless given) cuts, as
-            // in the new-operation form, so the operation agrees with the library; the options still win.
-            o.set("diameter", settings.diameter);
-            useLibraryCutter(settings, settings.diameter, std::numeric_limits<double>::infinity(), api.tools());
-        }
-        if (auto v = o.number("depth")) settings.depth = -std::fabs(*v);
-        for (const OperationField& field : kOperationFields)
-            if (field.key != "depth") o.set(field.key, settings.*field.setting);
-        o.set("dogbone", settings.dogbone);
-        checkOperationSettings(o, settings);
-        const bool inside = o.text("side") == "inside";
-        const std::string drillMethod = kindText == "spiral" ? "SpiralMill_CW" : "CannedCycle";
-        Project& p = api.project();
-        const std::string name = namedAllOrNothing(api, p, "operation", [&] {
-            Operation made = createOperation(p, kind, ids, settings, inside, api.tools(), drillMethod);
-            if (auto given = o.text("name")) setText(ensure(made.node(), "Name"), *given);
-            appendComment(made.node(), DesignScript::opMarker);
-            p.setChanged(true);
-            for (const OperationField& field : kOperationFields) {
-                if (!o.has(field.key)) continue;
-                const xmlNode* parent = field.tabs ? child(made.node(), "HoldingTabs") : made.node();
-                const xmlNode* element = parent ? child(parent, field.element) : nullptr;
-                const std::optional<double> stored =
-                    element ? parseDouble(stringValue(element)) : std::optional<double>(field.absent);
-                requireStoredAsGiven("operation", field.key, settings.*field.setting, stored.value_or(std::nan("")));
-            }
-            return made.name();
-        });
-        api.onOperation();
-        return JS::makeString(a.ctx, name);
-    }
+// The registered contour of a handle; null for a handle that names none.
+const ScriptContour* contourOf(ScriptAPI& api, double handle) {
+    if (!std::isfinite(handle) || handle < 0 || handle >= static_cast<double>(api.polygons.size())) return nullptr;
+    return &api.polygons[static_cast<size_t>(handle)];
+}
 
-    // The job as given, or nothing: the record written reads back with the values of the call.
-    static JSValueRef vcarve(ScriptAPI& api, const Args& a) {
-        const auto ids = api.ids("vcarve", a[0]);
-        const CheckedOptions o = api.options("vcarve", a[1]);
-        VCarveSettings settings;
-        // A V cutter of the library fills in its values; any other number is kept as the job's tool.
-        if (auto number = o.tool("tool")) {
-            if (auto entry = api.tool(*number); entry && entry->profile == "VCutter") {
-                settings.diameter = entry->diameter;
-                settings.angle = entry->vAngle.value_or(90);
-                settings.feed = entry->feed;
-                settings.plunge = entry->plunge;
-                settings.spindle = entry->spindle;
-            }
-            settings.tool = *number;
-        }
-        for (const auto& [key, field] : kVCarveFields) o.set(key, settings.*field);
-        VCarveJob job;
-        job.name = o.text("name").value_or("V-carving (skrypt)");
-        job.ids = sortedIDs(ids);
-        job.settings = settings;
-        Project& p = api.project();
-        const std::int64_t id = namedAllOrNothing(api, p, "vcarve", [&] {
-            const std::int64_t saved = saveVCarveJob(p, job);
-            // The job is stored as the root's last child, and no other record keeps its id.
-            const VCarveJob stored = vcarveJob(commentText(xmlGetLastChild(p.root())));
-            if (!stored.unread.empty()) throw CAMError(stored.unread);
-            for (const auto& [key, field] : kVCarveFields)
-                requireStoredAsGiven("vcarve", key, settings.*field, stored.settings.*field);
-            return saved;
-        });
-        api.onVCarve(id);
-        return JSValueMakeNumber(a.ctx, static_cast<double>(id));
-    }
+}  // namespace
 
-    // The grid is nx × ny cells of the cell's size; nx and ny come as the library divides width and
-    // height by the cell. Each refusal names the value, the limit it breaks and what to change.
-    static JSValueRef surface(ScriptAPI& api, const Args& a) {
-        const std::string name = JS::text(a.ctx, a[0]);
-        const double x0 = api.num(a[1], "x"), y0 = api.num(a[2], "y"), cell = api.num(a[3], "cell");
-        const double nxValue = api.num(a[4], "nx"), nyValue = api.num(a[5], "ny");
-        static const std::string cellRefused = "surface: cell musi być dodatni i dzielić width oraz height bez reszty.";
-        if (!(cell > 0)) throw CAMError(cellRefused);
-        for (const auto& [side, cells] : {std::pair{"width", nxValue}, std::pair{"height", nyValue}})
-            if (!(std::round(cells) >= 2))
-                throw CAMError("surface: cell " + shownNumber(cell) + " mm nie mieści się dwa razy w " + side + " " +
-                               shownNumber(cells * cell) + " mm (siatka ma co najmniej 2 × 2 punkty); podaj cell najwyżej " +
-                               shownNumber(cells * cell / 2) + " mm.");
-        if (std::round(nxValue) * std::round(nyValue) > static_cast<double>(kMaxSurfacePoints))
-            throw CAMError("surface: siatka punktów " + shownNumber(std::round(nxValue)) + " × " + shownNumber(std::round(nyValue)) +
-                           " przekracza 4 000 000 punktów; zwiększ cell z " + shownNumber(cell) +
-                           " mm do co najmniej " +
-                           shownNumber(std::max(std::sqrt(nxValue * cell * (nyValue * cell) / static_cast<double>(kMaxSurfacePoints)),
-                                                smallestStep)) + " mm.");
-        const auto nx = static_cast<std::int64_t>(std::round(nxValue)), ny = static_cast<std::int64_t>(std::round(nyValue));
-        // The grid covers exactly the asked sides: the cell fits each a whole number of times (to 0.0001 mm).
-        if (std::fabs(nxValue - static_cast<double>(nx)) * cell > kSurfaceFit ||
-            std::fabs(nyValue - static_cast<double>(ny)) * cell > kSurfaceFit)
-            throw CAMError(cellRefused);
-        // A cell that G-code would write as no step (closer together than smallestStep) is unusable too.
-        if (!writtenAbove(cell))
-            throw CAMError("surface: cell " + shownNumber(cell) + " mm jest mniejszy niż najmniejszy krok, jaki zapisuje G-code (" +
-                           ncNumber(smallestStep) + " mm); zwiększ cell.");
-        JSValueRef exception = nullptr;
-        const JSTypedArrayType type = JSValueGetTypedArrayType(a.ctx, a[6], &exception);
-        JS::rethrow(exception);
-        if (type != kJSTypedArrayTypeFloat32Array) throw CAMError("surface: wewnętrzny błąd tablicy wysokości.");
-        JSObjectRef array = JSValueToObject(a.ctx, a[6], nullptr);
-        const size_t bytes = JSObjectGetTypedArrayByteLength(a.ctx, array, nullptr);
-        if (bytes != static_cast<size_t>(4 * nx * ny)) throw CAMError("surface: zła długość tablicy.");
-        std::vector<float> heights(static_cast<size_t>(nx * ny));
-        const void* start = JSObjectGetTypedArrayBytesPtr(a.ctx, array, nullptr);
-        if (!start) throw CAMError("surface: wewnętrzny błąd tablicy wysokości.");
-        std::memcpy(heights.data(), start, bytes);
-        std::int64_t clipped = 0;
-        for (float& h : heights) {
-            if (!std::isfinite(h)) throw CAMError("surface: funkcja z zwróciła NaN lub nieskończoność.");
-            if (h > 0.0f) {
-                h = 0.0f;
-                ++clipped;
-            } else if (h <= -1000.0f) {
-                throw CAMError("surface: wysokość poniżej −1000 mm.");
-            }
-        }
-        if (clipped > 0)
-            api.onLog(Loc::counted("⚠︎ surface „%@”: {%@ punkt miał z > 0 — przycięty|%@ punkty miały z > 0 — przycięte|%@ punktów miało z > 0 — przycięte|%@ punktu miało z > 0 — przycięte} do wierzchu materiału (Z 0).",
-                                   {name, std::to_string(clipped)}));
-        std::string data(bytes, '\0');
-        std::memcpy(data.data(), heights.data(), bytes);
-        const std::map<std::string, std::string> params = {{"nx", std::to_string(nx)}, {"ny", std::to_string(ny)},
-                                                           {"cell", ncNumber(cell)}, {"x", ncNumber(x0)},
-                                                           {"y", ncNumber(y0)}};
-        // The model and its machining, or nothing: a model whose machining is refused does not stay.
-        const ScriptAPI::Dict machining = api.dict(a[7]);
-        Project& p = api.project();
-        const std::int64_t id = namedAllOrNothing(api, p, "surface", [&] {
-            const std::int64_t made = addModel3D(p, api.reliefs(), "grid", name, std::move(data), params);
-            if (!machining.empty())
-                api.applyMachining(made, CheckedOptions::nested("machining3d", machining, "surface", "machining"));
-            return made;
-        });
-        api.onModel(id);
-        return JSValueMakeNumber(a.ctx, static_cast<double>(id));
-    }
+JSValueRef ScriptNativeBodies::polyDistance(ScriptAPI& api, const Args& a) {
+    const ScriptContour* c = contourOf(api, JS::number(a.ctx, a[0]));
+    const double x = JS::number(a.ctx, a[1]), y = JS::number(a.ctx, a[2]);
+    return JSValueMakeNumber(a.ctx, c ? c->signedDistance(x, y) : std::nan(""));
+}
 
-    static JSValueRef outline(ScriptAPI& api, const Args& a) {
-        const Shape* shape = api.project().shape(api.id("outline", a[0]));
-        return pointArray(a, shape->closed() ? Geometry::source(*shape) : Geometry::centreline(*shape).points);
-    }
+JSValueRef ScriptNativeBodies::polyLowestY(ScriptAPI& api, const Args& a) {
+    const ScriptContour* c = contourOf(api, JS::number(a.ctx, a[0]));
+    const double x = JS::number(a.ctx, a[1]);
+    return JSValueMakeNumber(a.ctx, c ? c->lowestY(x) : std::nan(""));
+}
 
-    static JSValueRef layerShapes(ScriptAPI& api, const Args& a) {
-        const std::string name = JS::text(a.ctx, a[0]);
-        std::vector<std::string> ids;
-        for (const Shape& shape : api.project().shapes())
-            if (attr(shape.layer(), "name").value_or("") == name) ids.push_back(shape.id());
-        return stringArray(a, ids);
-    }
-
-    static JSValueRef polyRegister(ScriptAPI& api, const Args& a) {
-        std::vector<std::pair<double, double>> contour;
-        const unsigned length = arrayLength(a, a[0]);
-        for (unsigned i = 0; i < length; ++i) {
-            if ((i & 1023) == 1023) api.checkDeadline();
-            const std::vector<double> n = numbersOf(api, a, JS::property(a.ctx, a[0], i), 2, poll);
-            if (n.size() >= 2) contour.emplace_back(n[0], n[1]);
-        }
-        api.polygons.emplace_back(std::move(contour));
-        return JSValueMakeNumber(a.ctx, static_cast<double>(api.polygons.size() - 1));
-    }
-
-    // The registered contour of a handle; null for a handle that names none.
-    static const ScriptContour* contour(ScriptAPI& api, double handle) {
-        if (!std::isfinite(handle) || handle < 0 || handle >= static_cast<double>(api.polygons.size())) return nullptr;
-        return &api.polygons[static_cast<size_t>(handle)];
-    }
-
-    static JSValueRef polyDistance(ScriptAPI& api, const Args& a) {
-        const ScriptContour* c = contour(api, JS::number(a.ctx, a[0]));
-        const double x = JS::number(a.ctx, a[1]), y = JS::number(a.ctx, a[2]);
-        return JSValueMakeNumber(a.ctx, c ? c->signedDistance(x, y) : std::nan(""));
-    }
-
-    static JSValueRef polyLowestY(ScriptAPI& api, const Args& a) {
-        const ScriptContour* c = contour(api, JS::number(a.ctx, a[0]));
-        const double x = JS::number(a.ctx, a[1]);
-        return JSValueMakeNumber(a.ctx, c ? c->lowestY(x) : std::nan(""));
-    }
-
-    // A model id is a whole number; a whole number that names no model is refused as such. The settings
-    // as given, or the model keeps its own.
-    static JSValueRef machining3d(ScriptAPI& api, const Args& a) {
-        const double model = JSValueIsNumber(a.ctx, a[0]) ? JSValueToNumber(a.ctx, a[0], nullptr) : std::nan("");
-        if (!std::isfinite(model) || model != std::trunc(model) || std::fabs(model) >= 9.2e18) {
-            const OptionValue given = JSValueIsNumber(a.ctx, a[0]) ? OptionValue(model)
-                                      : JSValueIsString(a.ctx, a[0]) ? OptionValue(JS::text(a.ctx, a[0]))
-                                                                     : OptionValue(OptionValue::Other{JS::text(a.ctx, a[0])});
-            throw CAMError("machining3d: numer modelu musi być liczbą całkowitą, a jest " + given.shown() + ".");
-        }
-        const CheckedOptions options = api.options("machining3d", a[1]);
-        Project& p = api.project();
-        namedAllOrNothing(api, p, "machining3d", [&] { api.applyMachining(static_cast<std::int64_t>(model), options); });
-        return undefined(a);
-    }
-
-    // The check of an option object that the library reads itself (the function's name, the object):
-    // refuses as the natives do, returns nothing.
-    static JSValueRef options(ScriptAPI& api, const Args& a) {
-        const std::string function = JS::text(a.ctx, a[0]);
-        if (!takesOptions(function)) throw CAMError("Funkcja " + function + " nie przyjmuje opcji.");
-        api.options(function, a[1]);
-        return undefined(a);
-    }
-};
+// The check of an option object that the library reads itself (the function's name, the object):
+// refuses as the natives do, returns nothing.
+JSValueRef ScriptNativeBodies::options(ScriptAPI& api, const Args& a) {
+    const std::string function = JS::text(a.ctx, a[0]);
+    if (!takesOptions(function)) throw CAMError("Funkcja " + function + " nie przyjmuje opcji.");
+    api.options(function, a[1]);
+    return undefined(a);
+}
 
 void ScriptNatives::install(ScriptAPI&, JSGlobalContextRef ctx) {
     using B = ScriptNativeBodies;
@@ -684,16 +570,18 @@ void ScriptNatives::install(ScriptAPI&, JSGlobalContextRef ctx) {
     static const Entry entries[] = {
         {"__print", call<B::print>},           {"__layer", call<B::layer>},
         {"__rect", call<B::rect>},             {"__circle", call<B::circle>},
-        {"__polyline", call<B::polyline>},     {"__text", call<B::text>},
+        {"__polyline", call<B::polyline>},     {"__regularPolygon", call<B::regularPolygon>},
+        {"__slot", call<B::slot>},             {"__text", call<B::text>},
         {"__move", call<B::move>},             {"__copy", call<B::copy>},
         {"__rotate", call<B::rotate>},         {"__scale", call<B::scale>},
         {"__mirror", call<B::mirror>},         {"__offset", call<B::offset>},
         {"__stock", call<B::stock>},           {"__extrude", call<B::extrude>},
         {"__operation", call<B::operation>},   {"__vcarve", call<B::vcarve>},
         {"__surface", call<B::surface>},       {"__outline", call<B::outline>},
-        {"__layerShapes", call<B::layerShapes>}, {"__polyRegister", call<B::polyRegister>},
-        {"__polyDistance", call<B::polyDistance>}, {"__polyLowestY", call<B::polyLowestY>},
-        {"__machining3d", call<B::machining3d>}, {"__options", call<B::options>},
+        {"__layerShapes", call<B::layerShapes>}, {"__points", call<B::points>},
+        {"__polyRegister", call<B::polyRegister>}, {"__polyDistance", call<B::polyDistance>},
+        {"__polyLowestY", call<B::polyLowestY>}, {"__machining3d", call<B::machining3d>},
+        {"__options", call<B::options>},
     };
     JSObjectRef global = JSContextGetGlobalObject(ctx);
     for (const Entry& entry : entries) {

@@ -1,4 +1,4 @@
-// The 24 native functions of a script run, registered as globals of its context.
+// The 27 native functions of a script run, registered as globals of its context.
 #pragma once
 
 #include <JavaScriptCore/JavaScript.h>

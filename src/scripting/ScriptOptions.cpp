@@ -11,6 +11,7 @@
 #include "document/Utf8.h"
 #include "platform/CAMError.h"
 #include "cam/CAMSettings.h"
+#include "camsetup/TextOutline.h"
 #include "camsetup/VCarveSettings.h"
 #include "threed/ExtrudeFeature.h"
 #include "threed/Machining3DSettings.h"
@@ -104,6 +105,7 @@ std::vector<ScriptFunctionOptions> functionOptions() {
     namespace M = Machining3DLimits;
     namespace VC = VCarveLimits;
     const NumberRange length = writtenLength(coordinateLimit);
+    const NumberRange side{2 * smallestStep, coordinateLimit};
     // What every kind of operation uses, and what each adds: a canned drill cycle plunges at the plunge
     // feed only, in one move or in pecks of its own; pockets, engravings and spiral holes cut in layers at
     // the cutting feed; profiles alone have a side, corner overcuts and holding tabs.
@@ -117,7 +119,7 @@ std::vector<ScriptFunctionOptions> functionOptions() {
         {"rect", {{"r", number, {}, {smallestStep, coordinateLimit, false, true}}}},
         {"polyline", {{"closed", flag}}},
         {"regularPolygon", {{"rotate", number, {}, {-360, 360, true}}}},
-        {"text", {{"font", text}, {"height", number, {}, length}, {"x", number}, {"y", number}}},
+        {"text", {{"font", text}, {"height", number, {}, {length.low, TextOutline::maxHeight}}, {"x", number}, {"y", number}}},
         {"rotate", {{"cx", number}, {"cy", number}}},
         {"scale", {{"cx", number}, {"cy", number}}},
         {"mirror", {{"axis", choice, {"x", "y"}}, {"at", number}, {"copy", flag}}},
@@ -147,7 +149,8 @@ std::vector<ScriptFunctionOptions> functionOptions() {
           {"feed", number, {}, feedRange}, {"plunge", number, {}, feedRange}, {"spindle", number, {}, spindleRange},
           {"name", text}}},
         {"surface",
-         {{"name", text}, {"x", number}, {"y", number}, {"width", number, {}, length}, {"height", number, {}, length},
+         // A side holds two cells at least, each a step G-code writes.
+         {{"name", text}, {"x", number}, {"y", number}, {"width", number, {}, side}, {"height", number, {}, side},
           // 0: the library picks the cell; the grid's own checks say which cells fit.
           {"cell", number, {}, {0, coordinateLimit}},
           {"z", function}, {"machining", options, {"machining3d"}}}},
@@ -287,6 +290,25 @@ std::optional<std::int64_t> CheckedOptions::tool(std::string_view key) const {
 bool CheckedOptions::has(std::string_view key) const {
     QV_ASSERT(optionNamed(*spec_, key));
     return values_.contains(std::string(key));
+}
+
+std::vector<std::string_view> CheckedOptions::given() const {
+    std::vector<std::string_view> keys;
+    for (const ScriptOption& option : spec_->options)
+        if (values_.contains(std::string(option.key))) keys.push_back(option.key);
+    return keys;
+}
+
+std::string CheckedOptions::shown(std::string_view key) const {
+    auto found = values_.find(std::string(key));
+    QV_ASSERT(found != values_.end());
+    return found->second.shown();
+}
+
+CheckedOptions CheckedOptions::without(const std::vector<std::string_view>& keys) const {
+    CheckedOptions out = *this;
+    for (std::string_view key : keys) out.values_.erase(std::string(key));
+    return out;
 }
 
 void CheckedOptions::useKind(std::string_view kind) const {

@@ -105,6 +105,12 @@ public:
     void set(std::string_view key, double& field) const;
     void set(std::string_view key, bool& field) const;
     bool has(std::string_view key) const;
+    // The keys the call gave, in the order of the function's key list.
+    std::vector<std::string_view> given() const;
+    // The value of a key the call gave, as a refusal shows it.
+    std::string shown(std::string_view key) const;
+    // The same call without the keys: what it would be had they been left out.
+    CheckedOptions without(const std::vector<std::string_view>& keys) const;
 
     // Throws CAMError naming the function, the kind and the first given key the kind does not use.
     void useKind(std::string_view kind) const;

@@ -13,37 +13,24 @@ function print(...a) {
   __print(a.map(v => typeof v === "object" ? JSON.stringify(v) : String(v)).join(" "));
 }
 
-// New objects go into this layer (colour "r,g,b" or [r, g, b]); without a call: "Skrypt".
-function layer(name, color) {
-  __layer(String(name), Array.isArray(color) ? color.join(",") : (color || "255,170,60"));
-}
+// New objects go into this layer (colour "r,g,b" or [r, g, b], whole numbers 0 … 255); without a call: "Skrypt".
+function layer(name, color) { __layer(String(name), color === undefined ? "255,170,60" : color); }
 
 // Options are checked by name and kind (__options): a key the function does not read, or a value of
 // another kind, is refused naming both; a key left out takes its default.
 function rect(x, y, w, h, o) { __options("rect", o); return __rect(x, y, w, h, (o || {}).r ?? 0); }
 function circle(cx, cy, d) { return __circle(cx, cy, d); }
-function polyline(points, o) { __options("polyline", o); return __polyline(points, (o || {}).closed ?? false); }
-function polygon(points) { return __polyline(points, true); }
+function polyline(points, o) { __options("polyline", o); return __polyline("polyline", points, (o || {}).closed ?? false); }
+function polygon(points) { return __polyline("polygon", points, true); }
 
 // r: centre to corner; the first corner lies at the angle o.rotate (0 = to the right of the centre).
 function regularPolygon(cx, cy, r, n, o) {
   __options("regularPolygon", o);
-  const a0 = ((o || {}).rotate ?? 0) * Math.PI / 180;
-  const corners = [];
-  for (let i = 0; i < n; i++) {
-    const a = a0 + 2 * Math.PI * i / n;
-    corners.push([cx + r * Math.cos(a), cy + r * Math.sin(a)]);
-  }
-  return __polyline(corners, true);
+  return __regularPolygon(cx, cy, r, n, (o || {}).rotate ?? 0);
 }
 
 // Two straight sides and two half circles; a slot of no length is a circle.
-function slot(x1, y1, x2, y2, width) {
-  const L = Math.hypot(x2 - x1, y2 - y1), r = width / 2;
-  if (L < 1e-9) return circle(x1, y1, width);
-  const dx = (x2 - x1) / L, dy = (y2 - y1) / L, nx = -dy * r, ny = dx * r;
-  return __polyline([[x1 - nx, y1 - ny], [x2 - nx, y2 - ny, 1], [x2 + nx, y2 + ny], [x1 + nx, y1 + ny, 1]], true);
-}
+function slot(x1, y1, x2, y2, width) { return __slot(x1, y1, x2, y2, width); }
 
 // One closed outline per ring of the letters (holes of letters are rings of their own).
 function text(s, o) {
@@ -79,6 +66,7 @@ function outline(id) { return __outline(String(id)); }
 function layerShapes(name) { return __layerShapes(String(name)); }
 
 function bounds(poly) {
+  __points("bounds", poly);
   let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
   for (const p of poly) {
     minX = Math.min(minX, p[0]); maxX = Math.max(maxX, p[0]);
@@ -89,17 +77,18 @@ function bounds(poly) {
 
 // A contour array is registered once and then queried per point natively; later changes of its
 // points do not reach the registered copy.
-const __poly = poly => {
+const __poly = (fn, poly) => {
+  __points(fn, poly);
   if (!Object.prototype.hasOwnProperty.call(poly, "__h"))
     Object.defineProperty(poly, "__h", { value: __polyRegister(poly), enumerable: false, writable: false });
   return poly.__h;
 };
 // Signed distance to the contour: > 0 inside, < 0 outside.
-function polyDistance(poly, x, y) { return __polyDistance(__poly(poly), x, y); }
-function insidePolygon(poly, x, y) { return __polyDistance(__poly(poly), x, y) > 0; }
+function polyDistance(poly, x, y) { return __polyDistance(__poly("polyDistance", poly), x, y); }
+function insidePolygon(poly, x, y) { return __polyDistance(__poly("insidePolygon", poly), x, y) > 0; }
 // The lowest point of the contour on the vertical line x (its front edge seen from the user); null if none.
 function lowestY(poly, x) {
-  const y = __polyLowestY(__poly(poly), x);
+  const y = __polyLowestY(__poly("lowestY", poly), x);
   return y === null || y === undefined || Number.isNaN(y) ? null : y;
 }
 

@@ -4,6 +4,7 @@ list(APPEND CORE_SOURCES
   scripting/DesignScriptRun.cpp
   scripting/JSValues.cpp
   scripting/ScriptAPI.cpp
+  scripting/ScriptCAMNatives.cpp
   scripting/ScriptContour.cpp
   scripting/ScriptFunctions.cpp
   scripting/ScriptMachining.cpp

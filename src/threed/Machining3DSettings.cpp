@@ -167,8 +167,6 @@ void Machining3DSettings::validate() const {
         requireLayer(kRest, restStepDown);
         requireLength(kRest, "próg", restThreshold, L::threshold);
         requireRates(kRest, restFeed, restPlunge, restSpindle, restTool);
-        if (!restSmallerThanPrevious())
-            throw CAMError("Frez do resztek musi być mniejszy niż poprzedni (Ø" + ncNumber(previousDiameter()) + " mm).");
     }
     if (finishing) {
         requireLength(kFinish, "średnica frezu", finishDiameter, L::diameter);
@@ -177,6 +175,9 @@ void Machining3DSettings::validate() const {
         if (std::find(directions.begin(), directions.end(), direction) == directions.end())
             throw CAMError(std::string(kFinish) + ", kierunek: „" + direction + "” — dozwolone: X, Y, XY.");
     }
+    // The rest cutter is compared with the previous one once that one's own diameter has passed its check.
+    if (rest && !restSmallerThanPrevious())
+        throw CAMError("Frez do resztek musi być mniejszy niż poprzedni (Ø" + ncNumber(previousDiameter()) + " mm).");
 }
 
 StoredMachining3D storedMachining3D(const Project& project, std::int64_t model) {

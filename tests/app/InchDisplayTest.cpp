@@ -148,7 +148,9 @@ const std::vector<FormCase>& formCases() {
          true},
         {"V-carve job",
          [](InchSession& f) {
-             f.answer({{"diameter", "6,35001"}, {"step", "0,12345"}, {"maxDepth", "3,00005"}, {"clearance", "5,00003"}});
+             // A V bit the library does not have, so its own diameter is taken.
+             f.answer({{"toolNumber", "42"}, {"diameter", "6,35001"}, {"step", "0,12345"}, {"maxDepth", "3,00005"},
+                       {"clearance", "5,00003"}});
              f.setup.vCarveSelection({"2"});
              f.finish();
          },

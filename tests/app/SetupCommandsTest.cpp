@@ -217,7 +217,7 @@ TEST(SetupCommands, TextAsContours) {
 TEST(SetupCommands, NewVCarveJobNamedInTheInterfaceLanguage) {
     const test::LanguageScope german("de");
     SetupFixture f;
-    f.answer({{"diameter", "20"}, {"step", "0,2"}, {"maxDepth", "4"}});
+    f.answer({{"toolNumber", "42"}, {"diameter", "20"}, {"step", "0,2"}, {"maxDepth", "4"}});
     f.commands.vCarveSelection({"2"});
     ASSERT_EQ(vcarveJobs(*f.session.project()).size(), 1u);
     EXPECT_EQ(vcarveJobs(*f.session.project())[0].name, "V-Carving 1");
@@ -231,7 +231,7 @@ TEST(SetupCommands, VCarveJobsOpenedStoredComputedAndSaved) {
 
     // A new job over the bar, cut 4 mm deep: stored, computed behind the sheet, shown.
     f.settings.setValue("sim.thickness", 3);
-    f.answer({{"diameter", "20"}, {"step", "0,2"}, {"maxDepth", "4"}});
+    f.answer({{"toolNumber", "42"}, {"diameter", "20"}, {"step", "0,2"}, {"maxDepth", "4"}});
     f.commands.vCarveSelection({"2"});
     EXPECT_EQ(f.platform.dialogs.shown.back(), "V-carving: 1 kontur");
     ASSERT_EQ(vcarveJobs(*f.session.project()).size(), 1u);
@@ -270,6 +270,18 @@ TEST(SetupCommands, VCarveJobsOpenedStoredComputedAndSaved) {
     f.commands.vCarveSelection({});
     EXPECT_EQ(f.session.status(), "Usunięto zadanie V-carvingu „V-carving 1”.");
     EXPECT_EQ(vcarveJobs(*f.session.project()).size(), 1u);
+}
+
+// A selection holding an open contour is refused by its id before the dialog opens: the contour would never
+// be carved, and nothing is stored.
+TEST(SetupCommands, VCarveRefusesAnOpenContourInTheSelection) {
+    SetupFixture f;
+    f.session.mutate("Linia", [](Project& project) { project.addPolyline({{0, 50}, {40, 50}}, false); });
+    const std::string before = serializeXml(f.session.project()->xml());
+    f.commands.vCarveSelection({"2", "4"});
+    EXPECT_EQ(f.errors(), "Obiekt #4 nie jest zamkniętym konturem — V-carving tnie tylko zamknięte kontury.|");
+    EXPECT_TRUE(f.platform.dialogs.shown.empty());
+    EXPECT_EQ(serializeXml(f.session.project()->xml()), before);
 }
 
 TEST(SetupCommands, VCarveCancelAndUnsavedProject) {

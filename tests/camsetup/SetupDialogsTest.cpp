@@ -146,6 +146,35 @@ private slots:
         QCOMPARE(model.apply().settings.angle, 30.0);
     }
 
+    // A typed tool number whose library cutter is no V cutter, or a V cutter of another angle, is refused in
+    // the dialog with the field and the cutter; the library's V cutter of the typed angle is taken.
+    void vcarveDialogRefusesACutterThatCannotCarve() {
+        VCarveJob job{0, "Napis", {"4"}, {}, true};
+        VCarveForm model(job, ToolLibrary::defaults());
+        VCarveDialog dialog(model, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* generate = dialog.findChild<QPushButton*>(QStringLiteral("dialogApply"));
+        typeInto(field<QLineEdit>(&dialog, "toolNumber"), QStringLiteral("1"));
+        QTest::mouseClick(generate, Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("dialogProblem"))->text(),
+                 QStringLiteral("Numer narzędzia 1: T1 w bibliotece narzędzi to frez płaski „Frez płaski 3 mm”; "
+                                "V-carving tnie frezem V."));
+        shootSetup(&dialog, "vcarve-flat-tool-refused.png");
+        typeInto(field<QLineEdit>(&dialog, "toolNumber"), QStringLiteral("5"));
+        typeInto(field<QLineEdit>(&dialog, "angle"), QStringLiteral("60"));
+        QTest::mouseClick(generate, Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("dialogProblem"))->text(),
+                 QStringLiteral("Kąt freza V 60°: T5 w bibliotece narzędzi to frez V o kącie 90°."));
+        shootSetup(&dialog, "vcarve-angle-refused.png");
+        typeInto(field<QLineEdit>(&dialog, "angle"), QStringLiteral("90"));
+        QTest::mouseClick(generate, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(model.apply().settings.tool, std::int64_t(5));
+    }
+
     // The smaller dialogs: their choices and the text field as the user first sees them.
     void tabsAndTextDialogsShowTheirDefaults() {
         {

@@ -33,9 +33,9 @@ Box boxOf(const std::vector<Ring>& rings) {
     return b;
 }
 
-std::string errorOf(std::string_view text, double height) {
+std::string errorOf(std::string_view text, double height, V origin = V(0, 0)) {
     try {
-        TextOutline::rings(text, "Helvetica", height, V(0, 0));
+        TextOutline::rings(text, "Helvetica", height, origin);
     } catch (const CAMError& e) {
         return e.message();
     }
@@ -65,9 +65,13 @@ TEST(TextOutlineTest, LettersBecomeClosedRingsAtTheCapHeight) {
 TEST(TextOutlineTest, BadTextAndHeightsAreRefusedInOrder) {
     for (const char* blank : {"", "   ", "\n\n", " \t\r\n "})
         EXPECT_EQ(errorOf(blank, 10), "Wpisz tekst.") << '"' << blank << '"';
-    for (double h : {0.0, -1.0, 5000.0, 1e9, std::numeric_limits<double>::infinity(),
-                     std::numeric_limits<double>::quiet_NaN()})
+    for (double h : {0.0, -1.0, -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
         EXPECT_EQ(errorOf("A", h), "Wysokość liter musi być dodatnia.") << h;
+    for (double h : {5000.0, 1e9, std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(errorOf("A", h), "Wysokość liter musi być mniejsza niż 5000 mm.") << h;
+    // Letters that would reach beyond the drawing's limit are refused for that, not as a broken polyline.
+    EXPECT_EQ(errorOf("Ab", 10, V(9999990, 0)), "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.");
+    EXPECT_EQ(errorOf("Ab", 10, V(9999000, 0)), "(accepted)");
     EXPECT_EQ(errorOf(" ", -1), "Wpisz tekst.");
     EXPECT_EQ(errorOf("A", 4999.9), "(accepted)");
     // Not blank, but nothing to draw: a zero-width space and a control character.

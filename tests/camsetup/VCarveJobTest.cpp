@@ -347,10 +347,12 @@ TEST(VCarveJob, OutlinesOfTheJobsContours) {
             if (shape.id() == id) return Geometry::source(shape);
         return std::vector<V>{};
     };
-    VCarveJob job{0, "Logo", {"99", circle, open, rect, circle}, {}, true};
+    // A job holding a missing and an open contour, as a file may store it (saving refuses such a job).
+    VCarveJob job{1, "Logo", {"99", circle, open, rect, circle}, {}, true};
     job.settings.maxDepth = 2;
     job.settings.diameter = 20;
-    job.id = saveVCarveJob(project, job);
+    job.settings.tool = 42;  // a cutter the library does not have
+    test::appendRootComment(project, vcarveJobComment(job));
 
     // Missing and open contours are skipped; the rest come as flat closed rings in the job's order.
     const Project reread(project.data());

@@ -8,6 +8,7 @@ list(APPEND TEST_SOURCES
   camsetup/ToolPlanTest.cpp
   camsetup/VCarveJobTest.cpp
   camsetup/VCarveTest.cpp
+  camsetup/VCarveToolTest.cpp
   camsetup/VCarveSettingsTest.cpp
 )
 # Qt widget tests of tests/camsetup.

@@ -202,12 +202,30 @@ TEST_F(AuditCam, BlocksExactlyWhatAnExportRefuses) {
          "BLOKADA | Znak | Kontury zadania „Znak” zostały usunięte z rysunku."},
         {"one tool number, two cutters",
          [](Project& p) {
+             put(p.operations().at(0).node(), "ToolNumber", "42", true);
              VCarveJob job = vcarveJobs(p).at(0);
-             job.settings.tool = 3;
+             job.settings.tool = 42;
              job.settings.diameter = 6.35;
              saveVCarveJob(p, job);
          },
-         "BLOKADA | Narzędzie T3 (Profil 1: Ø"},
+         "BLOKADA | Narzędzie T42 (Profil 1: Ø"},
+        {"a job whose tool number is a flat end mill of the library",
+         [](Project& p) {
+             VCarveJob job = vcarveJobs(p).at(0);
+             job.settings.tool = 1;
+             removeVCarveJob(p, job.id);
+             test::appendRootComment(p, vcarveJobComment(job));
+         },
+         "BLOKADA | Znak | tool=1 w zapisie zadania: T1 w bibliotece narzędzi to frez płaski „Frez płaski 3 mm”; "
+         "V-carving tnie frezem V."},
+        {"a job whose angle is not its library V cutter's",
+         [](Project& p) {
+             VCarveJob job = vcarveJobs(p).at(0);
+             job.settings.angle = 60;
+             removeVCarveJob(p, job.id);
+             test::appendRootComment(p, vcarveJobComment(job));
+         },
+         "BLOKADA | Znak | angle=60 w zapisie zadania: T5 w bibliotece narzędzi to frez V o kącie 90°."},
         {"a 3D settings record that does not read",
          [](Project& p) { test::appendRootComment(p, "Quorvane.Machining3D.v1 model=1;rS=nan"); },
          "BLOKADA | schodek | Nieprawidłowa liczba rS: nan."},
@@ -245,13 +263,14 @@ TEST_F(AuditCam, BlocksExactlyWhatAnExportRefuses) {
 // The tool clash is named by number with the items that use it, in the audit and the export alike.
 TEST_F(AuditCam, NamesTheToolNumberGivenTwoCutters) {
     VCarveSettings clash;
-    clash.tool = 3;
+    clash.tool = 42;
     clash.diameter = 6.35;
     Project project = profileAndJob(clash);
+    put(project.operations().at(0).node(), "ToolNumber", "42", true);
     const auto file = folder_ / "narzędzia.cb";
     project.save(file);
     const NCProgram profile = AdvancedCAM::generate(project, project.operations().at(0), sampleRun());
-    const std::string name = "Narzędzie T3 (Profil 1: Ø" + ncNumber(*profile.toolDiameter) + " mm, Znak: Ø6.35 mm)";
+    const std::string name = "Narzędzie T42 (Profil 1: Ø" + ncNumber(*profile.toolDiameter) + " mm, Znak: Ø6.35 mm)";
     const ProcessRun audit = runQuorvane("--audit-cam " + file.string());
     EXPECT_NE(audit.out.find("\nBLOKADA | " + name + " | " + std::string(ToolPlan::toolClashMessage) + "\n"),
               std::string::npos)

@@ -48,8 +48,8 @@ TEST(DesignScriptRun, LibraryHelpers) {
          "{\"minX\":-3,\"minY\":2,\"maxX\":1,\"maxY\":5,\"width\":4,\"height\":3}"},
         {"print(bounds([]).minX, bounds([]).maxY)", "Infinity -Infinity"},
         {"print(__ids([[1, ['2']], 3]), __ids(7).length)", "[\"1\",\"2\",\"3\"] 1"},
-        {"const p = [[0, 0], [10, 0], [10, 10]]; const h = __poly(p); p[0] = [5, 5];"
-         "print(h === __poly(p), Object.keys(p).length, lowestY(p, 20))",
+        {"const p = [[0, 0], [10, 0], [10, 10]]; const h = __poly('lowestY', p); p[0] = [5, 5];"
+         "print(h === __poly('lowestY', p), Object.keys(p).length, lowestY(p, 20))",
          "true 3 null"},
         {"print(typeof readFile, typeof load, typeof require, typeof fetch, typeof XMLHttpRequest)",
          "undefined undefined undefined undefined undefined"},
@@ -73,8 +73,9 @@ TEST(DesignScriptRun, ErrorsNameTheLineOfTheUsersScript) {
         const char* error;
     } cases[] = {
         {"const x = ;", "Linia 1: SyntaxError: Unexpected token ';'"},
-        {"// a\n\nrect(0, 0, -5, 5);", "Linia 3: Error: rect: szerokość i wysokość muszą być dodatnie."},
-        {"function f() {\n  circle('x', 0, 1);\n}\nf();", "Linia 2: Error: cx musi być liczbą."},
+        {"// a\n\nrect(0, 0, -5, 5);", "Linia 3: Error: rect: argument „w” = -5 — Wymiary muszą być dodatnie."},
+        {"function f() {\n  circle('x', 0, 1);\n}\nf();",
+         "Linia 2: Error: circle: argument „cx” musi być liczbą skończoną, a jest \"x\"."},
         {"\nthrow 5;", "Linia ?: 5"},
         {"null.x;", "Linia 1: TypeError: null is not an object (evaluating 'null.x')"},
         {"surface({ width: 1 });", "Linia 1: Error: surface: podaj width, height i funkcję z(u, v)"},

@@ -52,16 +52,17 @@ TEST(ScriptNatives, RoundedRectanglesAndSlots) {
 
 TEST(ScriptNatives, Refusals) {
     static constexpr const char* kCellRefused = "surface: cell musi być dodatni i dzielić width oraz height bez reszty.";
-    static constexpr const char* kTooLarge = "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.";
+    static const std::string kTooLarge = "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.";
     const struct {
         const char* script;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {"rect(0, 0, -5, 5)", "rect: szerokość i wysokość muszą być dodatnie."},
-        {"rect(0, 0, 10, 10, { r: 6 })", "rect: promień zaokrąglenia ≤ połowa krótszego boku."},
-        {"rect(0, 0, '10', 10)", "szerokość musi być liczbą."},
-        {"rect(0, NaN, 10, 10)", "y musi być liczbą."},
-        {"circle(0, 0, Infinity)", "średnica musi być liczbą."},
+        {"rect(0, 0, -5, 5)", "rect: argument „w” = -5 — Wymiary muszą być dodatnie."},
+        {"rect(0, 0, 10, 10, { r: 6 })",
+         "rect: opcja „r” = 6 — promień zaokrąglenia może być najwyżej połową krótszego boku (5 mm)."},
+        {"rect(0, 0, '10', 10)", "rect: argument „w” musi być liczbą skończoną, a jest \"10\"."},
+        {"rect(0, NaN, 10, 10)", "rect: argument „y” musi być liczbą skończoną, a jest NaN."},
+        {"circle(0, 0, Infinity)", "circle: argument „d” musi być liczbą skończoną, a jest Infinity."},
         {"polyline([[0, 0], [10]])", "polyline: punkty jako [[x, y], [x, y, wybrzuszenie], …]."},
         {"extrude(rect(0, 0, 5, 5), { kind: 'pocket' })",
          "extrude: opcja „kind” musi być jedną z: cut | through | outline | boss, a jest \"pocket\"."},
@@ -89,7 +90,7 @@ TEST(ScriptNatives, Refusals) {
         {"surface({ width: 1, height: 1, cell: 0.5, z: () => -1000 })", "surface: wysokość poniżej −1000 mm."},
         {"__surface('a', 0, 0, 1, 2, 2, [0, 0, 0, 0], {})", "surface: wewnętrzny błąd tablicy wysokości."},
         {"__surface('a', 0, 0, 1, 2, 2, new Float32Array(3), {})", "surface: zła długość tablicy."},
-        {"__surface('a', 0, 0, 1, NaN, 2, new Float32Array(4), {})", "nx musi być liczbą."},
+        {"__surface('a', 0, 0, 1, NaN, 2, new Float32Array(4), {})", "surface: argument „nx” musi być liczbą skończoną, a jest NaN."},
         {"__surface('a', 0, 0, 1, 4e9, 4e9, new Float32Array(4), {})",
          "surface: siatka punktów 4000000000 × 4000000000 przekracza 4 000 000 punktów; zwiększ cell z 1 mm do co najmniej 2000000 mm."},
         // The grid covers exactly width × height: a cell that does not divide them, or is not above 0, is
@@ -108,24 +109,24 @@ TEST(ScriptNatives, Refusals) {
          "surface: cell 0.002 mm jest mniejszy niż najmniejszy krok, jaki zapisuje G-code (0.003 mm); zwiększ cell."},
         {"__surface('a', 0, 0, 1, 2.5, 2, new Float32Array(6), {})", kCellRefused},
         // Transforms name an argument that is not a number, and keep every object within the drawing.
-        {"move(rect(0, 0, 10, 10), NaN, 0)", "dx musi być liczbą."},
-        {"copy(rect(0, 0, 10, 10), 0, '5')", "dy musi być liczbą."},
-        {"rotate(rect(0, 0, 10, 10), undefined)", "kąt musi być liczbą."},
+        {"move(rect(0, 0, 10, 10), NaN, 0)", "move: argument „dx” musi być liczbą skończoną, a jest NaN."},
+        {"copy(rect(0, 0, 10, 10), 0, '5')", "copy: argument „dy” musi być liczbą skończoną, a jest \"5\"."},
+        {"rotate(rect(0, 0, 10, 10), undefined)", "rotate: argument „kąt” musi być liczbą skończoną, a jest undefined."},
         {"rotate(rect(0, 0, 10, 10), 90, { cx: NaN })", "rotate: opcja „cx” musi być liczbą skończoną, a jest NaN."},
         {"scale(rect(0, 0, 10, 10), 2, { cy: Infinity })", "scale: opcja „cy” musi być liczbą skończoną, a jest Infinity."},
-        {"scale(rect(0, 0, 10, 10), NaN)", "k musi być liczbą."},
+        {"scale(rect(0, 0, 10, 10), NaN)", "scale: argument „k” musi być liczbą skończoną, a jest NaN."},
         {"mirror(rect(0, 0, 10, 10), { at: NaN })", "mirror: opcja „at” musi być liczbą skończoną, a jest NaN."},
         {"text('A', { x: NaN })", "text: opcja „x” musi być liczbą skończoną, a jest NaN."},
         {"extrude(rect(0, 0, 5, 5), { kind: 'through', depth: NaN })",
          "extrude: opcja „depth” musi być liczbą skończoną, a jest NaN."},
         {"stock({ thickness: NaN })", "stock: opcja „thickness” musi być liczbą skończoną, a jest NaN."},
         {"stock({ thickness: 0 })", "stock: opcja „thickness” = 0 — dozwolone od 0.003 do mniej niż 1000."},
-        {"move(rect(0, 0, 10, 10), 9999995, 0)", kTooLarge},
-        {"copy(rect(0, 0, 10, 10), 0, 9999995)", kTooLarge},
-        {"rotate(rect(0, 0, 10, 10), 180, { cx: 5000000 })", kTooLarge},
-        {"scale(rect(0, 0, 20, 20), 600000)", kTooLarge},
-        {"mirror(rect(0, 0, 10, 10), { at: 5000000 })", kTooLarge},
-        {"mirror(rect(0, 0, 10, 10), { at: 5000000, copy: false })", kTooLarge},
+        {"move(rect(0, 0, 10, 10), 9999995, 0)", "move: argument „dx” = 9999995 — " + kTooLarge},
+        {"copy(rect(0, 0, 10, 10), 0, 9999995)", "copy: argument „dy” = 9999995 — " + kTooLarge},
+        {"rotate(rect(0, 0, 10, 10), 180, { cx: 5000000 })", "rotate: opcja „cx” = 5000000 — " + kTooLarge},
+        {"scale(rect(0, 0, 20, 20), 600000)", "scale: argument „k” = 600000 — " + kTooLarge},
+        {"mirror(rect(0, 0, 10, 10), { at: 5000000 })", "mirror: opcja „at” = 5000000 — " + kTooLarge},
+        {"mirror(rect(0, 0, 10, 10), { at: 5000000, copy: false })", "mirror: opcja „at” = 5000000 — " + kTooLarge},
     };
     for (const auto& c : cases) {
         Project project = Project::blank();
@@ -312,28 +313,33 @@ TEST(ScriptNatives, EachKindOfOperationUsesItsKeysExactly) {
     EXPECT_GT(refused, 10u);
 }
 
+// A job carves with the V cutter its number names: a library V cutter gives its angle and diameter, a
+// number the library lacks comes with both; without a number the library's V cutter of the angle and
+// diameter asked for (90° and 6 mm unless given) carves, else one under a number nothing else has.
 TEST(ScriptNatives, VCarveJobsWithAndWithoutLibraryTools) {
     Project project = Project::blank();
-    ASSERT_FALSE(runScript("const r = rect(0, 0, 20, 10);"
-                           "vcarve(r, { tool: 6, maxDepth: 1 }); vcarve(r, { tool: 77 }); vcarve(r, { name: 'n' });"
-                           "vcarve(r, { tool: 1 });",
-                           project)
-                     .error);
+    const ScriptRun run = runScript("const r = rect(0, 0, 20, 10);"
+                                    "vcarve(r, { tool: 6, maxDepth: 1 }); vcarve(r, { tool: 77, angle: 60, diameter: 4 });"
+                                    "vcarve(r, { name: 'n' }); vcarve(r, { angle: 30, diameter: 3.175 });"
+                                    "vcarve(r, { angle: 45, diameter: 5 }); vcarve(r, { angle: 45, diameter: 5 });",
+                                    project);
+    ASSERT_FALSE(run.error) << *run.error;
     const auto jobs = vcarveJobs(project);
-    ASSERT_EQ(jobs.size(), 4u);
+    ASSERT_EQ(jobs.size(), 6u);
     EXPECT_EQ(jobs[0].settings.tool, 6);
     EXPECT_EQ(jobs[0].settings.angle, 30);
     EXPECT_EQ(jobs[0].settings.diameter, 3.175);
     EXPECT_EQ(jobs[0].settings.maxDepth, 1);
     EXPECT_EQ(jobs[0].name, "V-carving (skrypt)");
     EXPECT_EQ(jobs[1].settings.tool, 77);
-    EXPECT_EQ(jobs[1].settings.angle, 90);
-    EXPECT_EQ(jobs[1].settings.diameter, 6);
+    EXPECT_EQ(jobs[1].settings.angle, 60);
+    EXPECT_EQ(jobs[1].settings.diameter, 4);
     EXPECT_EQ(jobs[2].settings.tool, 5);
     EXPECT_EQ(jobs[2].name, "n");
-    // Not a V cutter: the defaults stay, the number is kept.
-    EXPECT_EQ(jobs[3].settings.tool, 1);
-    EXPECT_EQ(jobs[3].settings.diameter, 6);
+    EXPECT_EQ(jobs[3].settings.tool, 6);
+    // A V bit the library lacks: one number of its own, the same for the same bit.
+    EXPECT_EQ(jobs[4].settings.tool, 11);
+    EXPECT_EQ(jobs[5].settings.tool, 11);
 }
 
 // A call is all or nothing: an extrusion whose tool the library lacks is not made either.
@@ -442,7 +448,10 @@ TEST(ScriptNatives, RefusedTransformsLeaveTheDrawingAsItWas) {
         "  try { f(); } catch (e) { print(e.message) }",
         project);
     ASSERT_FALSE(run.error) << *run.error;
-    EXPECT_EQ(run.log, std::vector<std::string>(3, "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm."));
+    const std::string tooLarge = "Współrzędne i wymiary muszą być mniejsze niż 10 000 000 mm.";
+    EXPECT_EQ(run.log, (std::vector<std::string>{"move: argument „dx” = 9999995 — " + tooLarge,
+                                                 "copy: argument „dx” = 9000000 — " + tooLarge,
+                                                 "mirror: opcja „at” = 5500000 — " + tooLarge}));
     ASSERT_EQ(project.shapes().size(), 1u);
     EXPECT_EQ(bounds(project, {project.shapes()[0].id()}).lo.x, 999'995);
 }

@@ -17,6 +17,7 @@
 #include "document/NcNumber.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "scripting/ScriptCallTable.h"
 #include "scripting/ScriptOptions.h"
 #include "scripting/ScriptTestSupport.h"
 #include "threed/ExtrudeFeature.h"
@@ -28,6 +29,11 @@
 namespace qv {
 namespace {
 
+using test::FunctionCall;
+using test::holdings;
+using test::kCalls;
+using test::KeyPath;
+using test::keyPaths;
 using test::runScript;
 
 // The messages a script catches from one call each (on a project with one rectangle and one surface
@@ -107,36 +113,17 @@ TEST(ScriptOptions, RefusalsGiveTheirTrueReason) {
          "surface: siatka punktów 10000 × 10000 przekracza 4 000 000 punktów; zwiększ cell z 0.0001 mm do co najmniej 0.003 mm."},
         {"surface({ width: 0.006, height: 0.006, cell: 0.002, z: () => -1 })",
          "surface: cell 0.002 mm jest mniejszy niż najmniejszy krok, jaki zapisuje G-code (0.003 mm); zwiększ cell."},
-        {"offset(r, 5e6)", "Odsunięcie 5000000 mm przekracza granicę ±100 000 mm; podaj mniejsze odsunięcie."},
-        {"scale(r, 1e6)", "Skala 1000000 przekracza granicę: jej wartość bezwzględna musi być mniejsza niż 1 000 000; podaj mniejszą skalę."},
+        {"offset(r, 5e6)",
+         "offset: argument „odległość” = 5000000 — Odsunięcie 5000000 mm przekracza granicę ±100 000 mm; podaj mniejsze "
+         "odsunięcie."},
+        {"scale(r, 1e6)", "scale: argument „k” = 1000000 — skala musi mieć wartość bezwzględną większą niż 1e-09 i mniejszą "
+                          "niż 1000000."},
     };
     for (const auto& c : cases) {
         Project project = Project::blank();
         EXPECT_EQ(caughtMessages(project, c.call), std::vector<std::string>{c.message}) << c.call;
     }
 }
-
-// One call of each script function that takes an option object, OPTS standing for the object. The calls
-// run after `r` (a 10 × 10 rectangle) and `m` (a surface model) were made.
-struct FunctionCall {
-    std::string_view function;
-    std::string call;
-};
-const FunctionCall kCalls[] = {
-    {"rect", "rect(0, 0, 10, 10, OPTS)"},
-    {"polyline", "polyline([[0, 0], [10, 0], [10, 10]], OPTS)"},
-    {"regularPolygon", "regularPolygon(5, 5, 3, 6, OPTS)"},
-    {"text", "text('A', OPTS)"},
-    {"rotate", "rotate(r, 30, OPTS)"},
-    {"scale", "scale(r, 2, OPTS)"},
-    {"mirror", "mirror(r, OPTS)"},
-    {"stock", "stock(OPTS)"},
-    {"extrude", "extrude(r, OPTS)"},
-    {"operation", "operation('profile', r, OPTS)"},
-    {"vcarve", "vcarve(r, OPTS)"},
-    {"surface", "surface(Object.assign({ width: 20, height: 20, cell: 2, z: () => -1 }, OPTS))"},
-    {"machining3d", "machining3d(m, OPTS)"},
-};
 
 // The values every key is set to, and which kinds take each as given.
 struct HostileValue {
@@ -154,19 +141,6 @@ const HostileValue kValues[] = {
     {"'5'", {OptionKind::text}},
 };
 
-// What a project holds, counted; a refused call leaves every count as it was.
-std::string holdings(Project& project) {
-    std::string out = "shapes " + std::to_string(project.shapes().size()) + ", extrusions " +
-                      std::to_string(extrudes(project).size()) + ", operations " +
-                      std::to_string(project.operations().size()) + ", V-carve " +
-                      std::to_string(vcarveJobs(project).size()) + ", models " + std::to_string(models3D(project).size());
-    const StockSetup stock = stockSetup(project, unsetStockThickness);
-    out += ", stock " + ncNumber(stock.thickness) + "/" + ncNumber(stock.margin);
-    for (const ReliefModel& model : models3D(project))
-        out += machining3D(project, model.id) == Machining3DSettings{} ? ", default 3D" : ", own 3D";
-    return out;
-}
-
 // The project saved, read back by the program's reader and exported as the command line does: the 3D
 // programs of its models and, when it has any, the 2D operations and V-carve jobs.
 void savedProjectLoadsAndExports(Project& project, const std::string& what) {
@@ -179,37 +153,6 @@ void savedProjectLoadsAndExports(Project& project, const std::string& what) {
     if (!loaded.operations().empty() || !vcarveJobs(loaded).empty()) {
         EXPECT_EQ(test::thrownMessage([&] { exportProject(loaded, sampleRun()); }), "") << what;
     }
-}
-
-// One key of a function as a path of keys (a nested option object's keys after its own) and its kind.
-struct KeyPath {
-    std::vector<std::string> path;
-    OptionKind kind;
-    std::string name() const {
-        std::string out;
-        for (const std::string& key : path) out += (out.empty() ? "" : ".") + key;
-        return out;
-    }
-    // The function's call (kCalls) with this key set to the value.
-    std::string call(const FunctionCall& function, const std::string& value) const {
-        std::string object = value;
-        for (auto key = path.rbegin(); key != path.rend(); ++key) object = "{ " + *key + ": " + object + " }";
-        std::string script = function.call;
-        script.replace(script.find("OPTS"), 4, object);
-        return script;
-    }
-};
-
-// Every key the function reads, from its own key list, nested option objects' keys too.
-std::vector<KeyPath> keyPaths(const ScriptFunctionOptions& spec) {
-    std::vector<KeyPath> keys;
-    for (const ScriptOption& option : spec.options) {
-        keys.push_back({{std::string(option.key)}, option.kind});
-        if (option.kind == OptionKind::options)
-            for (const ScriptOption& inner : scriptOptionsOf(option.choices.at(0)).options)
-                keys.push_back({{std::string(option.key), std::string(inner.key)}, inner.kind});
-    }
-    return keys;
 }
 
 // Every key every function reads (from the functions' own key lists), set to each hostile value: the value
@@ -408,10 +351,10 @@ TEST(ScriptOptions, RefusalsNameTheCallTheKeyAndTheLimit) {
          "machining3d: opcja „restDiameter” = 3 musi być mniejsza niż średnica poprzedniego frezu (3 mm)."},
         {"machining3d(m, { finishStepOver: 4 })",
          "machining3d: opcja „finishStepOver” = 4 — krok boczny 4 mm może być najwyżej średnicą frezu (3 mm)."},
-        {"machining3d(String(m))", "machining3d: numer modelu musi być liczbą całkowitą, a jest \"1\"."},
+        {"machining3d(String(m))", "machining3d: argument „id” musi być numerem modelu (liczbą całkowitą), a jest \"1\"."},
         {"machining3d(m, { rough: false, finish: false })", "machining3d: Włącz obróbkę zgrubną lub wykańczającą."},
         {"surface({ width: 1e308, height: 4, z: () => -1 })",
-         "surface: opcja „width” = 1e+308 — dozwolone od 0.003 do mniej niż 10000000."},
+         "surface: opcja „width” = 1e+308 — dozwolone od 0.006 do mniej niż 10000000."},
         {"rect(0, 0, 10, 10, { r: -1 })", "rect: opcja „r” = -1 — dozwolone 0 albo od 0.003 do mniej niż 10000000."},
         {"__rect(0, 0, 10, 10, -1)", "rect: opcja „r” = -1 — dozwolone 0 albo od 0.003 do mniej niż 10000000."},
         {"rect(0, 0, 10, 10, { r: 1e-10 })", "rect: opcja „r” = 1e-10 — dozwolone 0 albo od 0.003 do mniej niż 10000000."},

@@ -118,6 +118,9 @@ TEST(Machining3DSettings, EachTestGivesItsMessage) {
         {"rest against the rougher", [](S& s) { s.finishing = false, s.rest = true, s.restDiameter = 5; }, ""},
         {"rest equal to the rougher", [](S& s) { s.finishing = false, s.rest = true, s.restDiameter = 6; },
          "Frez do resztek musi być mniejszy niż poprzedni (Ø6 mm)."},
+        // A finisher of no size is refused as itself, not as a rest cutter that is not smaller than it.
+        {"finisher of -5 before the rest cutter", [](S& s) { s.rest = true, s.finishDiameter = -5; },
+         lengthRule("Wykańczająca, średnica frezu", "-5", "0,003", "100")},
         {"threshold 0.004", [](S& s) { s.rest = true, s.restThreshold = 0.004; },
          lengthRule("Resztki, próg", "0,004", "0,005", "5")},
         {"threshold 0.005", [](S& s) { s.rest = true, s.restThreshold = 0.005; }, ""},

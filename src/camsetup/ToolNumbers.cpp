@@ -1,0 +1,62 @@
+// Tool numbers in use in a project and new numbers that keep one cutter per number.
+#include "camsetup/ToolNumbers.h"
+
+#include <cmath>
+#include <set>
+
+#include "camsetup/VCarveJobs.h"
+#include "document/NumberText.h"
+#include "document/Operation.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "tools/ToolLibrary.h"
+
+namespace qv {
+
+namespace {
+
+// Lengths and angles that agree to the millionth are one.
+bool same(double a, double b) { return std::round(a * 1'000'000) == std::round(b * 1'000'000); }
+
+bool sameCutter(const ToolUse& a, const ToolUse& b) {
+    const bool angles = a.angle && b.angle ? same(*a.angle, *b.angle) : a.angle.has_value() == b.angle.has_value();
+    return a.profile == b.profile && same(a.diameter, b.diameter) && angles;
+}
+
+}  // namespace
+
+std::vector<ToolUse> projectToolUses(const Project& project) {
+    std::vector<ToolUse> uses;
+    for (const Operation& operation : project.operations()) {
+        const std::optional<long long> number = operation.toolNumber();
+        const std::optional<double> diameter = parseDouble(text(operation.node(), "ToolDiameter"));
+        if (number && diameter && std::isfinite(*diameter))
+            uses.push_back({*number, *diameter, text(operation.node(), "ToolProfile"), operation.vAngle(), operation.name()});
+    }
+    for (const VCarveJob& job : vcarveJobs(project))
+        if (job.unread.empty())
+            uses.push_back({job.settings.tool, job.settings.diameter, "VCutter", job.settings.angle, job.name});
+    return uses;
+}
+
+std::optional<ToolUse> toolClash(const std::vector<ToolUse>& uses, std::int64_t number, double diameter) {
+    for (const ToolUse& use : uses)
+        if (use.number == number && !same(use.diameter, diameter)) return use;
+    return std::nullopt;
+}
+
+std::int64_t freeToolNumber(const ToolSnapshot& tools, const std::vector<ToolUse>& uses, const ToolUse& cutter,
+                            std::int64_t wanted) {
+    std::set<std::int64_t> taken;
+    for (const ToolEntry& tool : tools.tools()) taken.insert(tool.number);
+    for (const ToolUse& use : uses)
+        if (sameCutter(use, cutter) && !taken.contains(use.number) && !toolClash(uses, use.number, cutter.diameter))
+            return use.number;
+    for (const ToolUse& use : uses) taken.insert(use.number);
+    if (wanted >= 1 && !taken.contains(wanted)) return wanted;
+    std::int64_t candidate = 1;
+    while (taken.contains(candidate)) ++candidate;
+    return candidate;
+}
+
+}  // namespace qv

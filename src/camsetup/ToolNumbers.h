@@ -1,0 +1,39 @@
+// The tool numbers a project already gives its cutters, and new numbers that clash with none of them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class Project;
+class ToolSnapshot;
+
+// One cutter under a tool number: of a 2D operation (its ToolNumber, ToolDiameter, ToolProfile and V angle)
+// or of a V-carve job (its tool, the V bit's diameter and angle).
+struct ToolUse {
+    std::int64_t number = 0;
+    double diameter = 0;              // mm
+    std::string profile;              // "EndMill", "VCutter" …; empty when the operation names none
+    std::optional<double> angle = {};  // degrees, V cutters
+    std::string user = {};             // the operation's or the job's name
+};
+
+// Every use in the project whose number and diameter read, in document order (operations, then jobs). The
+// programs of these all go into one export, which refuses a number given two diameters.
+std::vector<ToolUse> projectToolUses(const Project& project);
+
+// The first use of the number with a diameter other than the one given (beyond 1e-6 mm, as the export
+// tells cutters apart); none when the number is free for that diameter.
+std::optional<ToolUse> toolClash(const std::vector<ToolUse>& uses, std::int64_t number, double diameter);
+
+// A number for the cutter (its number field unused) that names no library tool: the number a use of the
+// project already gives the same cutter (profile, diameter and angle) when no library tool has it and no
+// other diameter uses it, else the smallest number from `wanted` up (then from 1) that neither the library
+// nor the project uses.
+std::int64_t freeToolNumber(const ToolSnapshot& tools, const std::vector<ToolUse>& uses, const ToolUse& cutter,
+                            std::int64_t wanted);
+
+}  // namespace qv
