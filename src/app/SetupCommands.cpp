@@ -115,8 +115,9 @@ void SetupCommands::configureTabs(const std::vector<const xmlNode*>& candidates)
         session_.services().dialogs, HoldingTabsForm(targets.front().node(), targets.front().name(), targets.size()));
     if (!form) return;
     const HoldingTabValues values = form->apply();
+    const ToolSnapshot tools = library_.snapshot();
     const bool kept = session_.mutate("Mostki mocujące", [&](Project& edited) {
-        for (const Operation& target : targets) writeHoldingTabs(edited, target.node(), values);
+        for (const Operation& target : targets) writeHoldingTabs(edited, target, values, tools);
     });
     if (kept) session_.setStatus(values.status());
 }

@@ -11,7 +11,9 @@
 
 namespace qv {
 
+class Operation;
 class Project;
+class ToolSnapshot;
 
 // Checked values of the dialog: lengths in mm.
 struct HoldingTabValues {
@@ -54,7 +56,10 @@ private:
 };
 
 // Writes the values into the operation's HoldingTabs element (made explicit) and, when asked, drops its
-// saved Tabs element.
-void writeHoldingTabs(Project& project, xmlNode* operation, const HoldingTabValues& values);
+// saved Tabs element. Tabs that would leave a tool ring of the profile nothing to cut at the full depth
+// are then refused naming the operation (AdvancedCAM::checkHoldingTabCoverage with the tools); the
+// caller's edit path undoes the writes.
+void writeHoldingTabs(Project& project, const Operation& operation, const HoldingTabValues& values,
+                      const ToolSnapshot& tools);
 
 }  // namespace qv

@@ -142,7 +142,7 @@ bool ToolLibraryController::setCell(size_t row, std::string_view column, std::st
         } else if (column == "depthPerPass") {
             tool.depthPerPass = parseLength(text, unit_);
         } else if (column == "vAngle") {
-            if (tool.profile != "VCutter") return false;
+            // A tool that is not a V cutter takes no angle: validate() says so.
             tool.vAngle = finiteNumber(text);
         } else if (column == "flutes") {
             const std::optional<long long> flutes = parseInteger(text);

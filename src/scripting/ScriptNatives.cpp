@@ -21,6 +21,7 @@
 #include <map>
 #include <set>
 #include "document/DesignScriptMarkers.h"
+#include "document/DrawingNumber.h"
 #include "document/EditLimits.h"
 #include "document/Matrix.h"
 #include "document/NcNumber.h"
@@ -547,14 +548,17 @@ struct ScriptNativeBodies {
         for (const auto& [side, cells] : {std::pair{"width", nxValue}, std::pair{"height", nyValue}})
             if (!(std::round(cells) >= 2))
                 throw CAMError("surface: cell " + shownNumber(cell) + " mm nie mieści się dwa razy w " + side + " " +
-                               shownNumber(cells * cell) + " mm (siatka ma co najmniej 2 × 2 punkty); podaj cell najwyżej " +
-                               shownNumber(cells * cell / 2) + " mm.");
+                               shownNumber(documentRounded(cells * cell)) +
+                               " mm (siatka ma co najmniej 2 × 2 punkty); podaj cell najwyżej " +
+                               shownNumber(documentRounded(cells * cell / 2)) + " mm.");
         if (std::round(nxValue) * std::round(nyValue) > static_cast<double>(kMaxSurfacePoints))
             throw CAMError("surface: siatka punktów " + shownNumber(std::round(nxValue)) + " × " + shownNumber(std::round(nyValue)) +
                            " przekracza 4 000 000 punktów; zwiększ cell z " + shownNumber(cell) +
                            " mm do co najmniej " +
-                           shownNumber(std::max(std::sqrt(nxValue * cell * (nyValue * cell) / static_cast<double>(kMaxSurfacePoints)),
-                                                smallestStep)) + " mm.");
+                           shownNumber(documentRounded(std::max(
+                               std::sqrt(nxValue * cell * (nyValue * cell) / static_cast<double>(kMaxSurfacePoints)),
+                               smallestStep))) +
+                           " mm.");
         const auto nx = static_cast<std::int64_t>(std::round(nxValue)), ny = static_cast<std::int64_t>(std::round(nyValue));
         // The grid covers exactly the asked sides: the cell fits each a whole number of times (to 0.0001 mm).
         if (std::fabs(nxValue - static_cast<double>(nx)) * cell > kSurfaceFit ||

@@ -6,4 +6,5 @@ list(APPEND TEST_SOURCES
   scripting/ScriptNativesTest.cpp
   scripting/ScriptOptionsTest.cpp
   scripting/ScriptStorageTest.cpp
+  scripting/ScriptTabsTest.cpp
 )
