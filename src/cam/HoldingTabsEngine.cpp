@@ -226,7 +226,8 @@ void checkCoverage(const std::vector<MappedHoldingTab>& tabs, const HoldingTabSe
     if (tabs.empty()) return;
     // A tab raises the pass while the tool is closer to it than r + w / 2 along the path.
     const double taken = toolDiameter + settings.width;
-    if (taken / 2 >= total / 2) throw CAMError("Mostek jest za szeroki względem konturu.");
+    // One tab alone takes the whole ring.
+    if (taken >= total) throw CAMError("Mostek jest za szeroki względem konturu.");
     std::vector<double> centres;
     centres.reserve(tabs.size());
     for (const MappedHoldingTab& tab : tabs) centres.push_back(tab.pathDistance);

@@ -6,6 +6,7 @@
 
 #include "camsetup/ApplyTool.h"
 #include "constraints/ConstraintEdits.h"
+#include "constraints/LinkConstraints.h"
 #include "constraints/SketchSolver.h"
 #include "constraints/TypedVertex.h"
 #include "document/DisplayUnit.h"
@@ -178,8 +179,11 @@ void applyInspectorEdit(Project& project, const InspectorTarget& target, const I
             if (before)
                 if (const std::optional<std::string> broken = brokenConstraint(*before, project, *target.shapeID))
                     throw CAMError(unheldMessage(*broken));
-        } else if (row.key.starts_with("p:"))
+            requireKeptByLinks(project, *target.shapeID);
+        } else if (row.key.starts_with("p:")) {
             editPoint(project, *target.shapeID, row, text);
+            requireKeptByLinks(project, *target.shapeID);
+        }
     } else if (target.layer) {
         setAttr(target.layer, row.key, text);
     }

@@ -92,6 +92,9 @@ TEST(ToolLibrary, DecodeChecksMembersNumbersAndOrder) {
         {"[" + entryJson(2, R"(, "notes": "", "feed": "300")") + "]",
          "Narzędzie nr 1 w pliku biblioteki: brak lub zły typ pola „feed”."},
         {"[" + entryJson(1) + "," + entryJson(12000) + "]", "Numer narzędzia 12000: dozwolone od 0 do 9999."},
+        // An angle on an end mill is refused as the window refuses it, never kept or dropped in silence.
+        {"[" + entryJson(2, R"(, "notes": "", "vAngle": 60)") + "]",
+         "Kąt V T2 „T”: frez płaski nie ma kąta V — kąt podaje się tylko dla frezu V."},
         {R"({"tools": []})", "Plik biblioteki narzędzi nie zawiera listy narzędzi."},
         {"[{", "Plik biblioteki narzędzi nie jest poprawnym plikiem JSON (błąd w bajcie 3)."},
         // Numbers beyond the range of double are the library's range errors, not parse errors.

@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TestSupport.h"
 #include "constraints/ConstraintEdits.h"
+#include "constraints/LinkConstraints.h"
 #include "constraints/SketchSolver.h"
 #include "document/DimensionMarker.h"
 #include "document/DisplayUnit.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "sketch/ShapeDimensions.h"
 #include "workspace/InspectorTestSupport.h"
 
 namespace qv::test {
@@ -145,6 +148,35 @@ TEST(InspectorConstraints, ATypedSizeKeepsTheConstraintsOrIsRefused) {
     EXPECT_FALSE(lockedDesk.inspector.commit(lockedDesk.index("geo:h"), "80"));
     EXPECT_EQ(lastRefusal(lockedDesk),
               "Więzy „zablokuj punkt” punktu 3 nie mogą się utrzymać przy tej zmianie. Geometria nie została zmieniona.");
+}
+
+// A centre, a point or a position typed for an object that links hold to another object would be moved
+// back by the links: refused naming the object it depends on, nothing changed. The object it depends on
+// takes the typed centre and the linked one follows.
+TEST(InspectorConstraints, ATypedValueTheLinksWouldUndoIsRefused) {
+    Project project = Project::blank();
+    const std::string anchor = project.addCircle(V(10, 10), 6);
+    const std::string ring = project.addCircle(V(10, 10), 12);
+    const std::string plate = project.addRect(V(30, 0), 20, 10);
+    addLinkConstraint(project, ring, "lconc:" + anchor + ":c:c");
+    addLinkConstraint(project, plate, "lcoin:" + anchor + ":c:v0");
+    DisplayIn unit(DisplayUnit::mm);
+    const std::string refusal = " (więzy między obiektami) i wraca na swoje miejsce: wpisanej wartości nie da się "
+                                "utrzymać. Geometria nie została zmieniona.";
+    for (const auto& [id, key, typed] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {ring, "geo:cx", "40"}, {plate, "p:0", "5,5,0;0"}, {plate, "geo:x", "70"}}) {
+        SCOPED_TRACE(key + " = " + typed);
+        InspectorDesk desk(project.data());
+        const std::string before = desk.project().data();
+        desk.select(*desk.object(id));
+        EXPECT_FALSE(desk.inspector.commit(desk.index(key), typed));
+        EXPECT_EQ(lastRefusal(desk), "Obiekt #" + id + " zależy od obiektu #" + anchor + refusal);
+        EXPECT_EQ(desk.project().data(), before);
+    }
+    InspectorDesk desk(project.data());
+    desk.select(*desk.object(anchor));
+    ASSERT_TRUE(desk.inspector.commit(desk.index("geo:cx"), "40")) << lastRefusal(desk);
+    EXPECT_NEAR(shapeDims(desk.project(), ring)->cx.value_or(0), 40, 1e-9);
 }
 
 }  // namespace qv::test
