@@ -196,7 +196,7 @@ ExtrudeFeature storedFeature(const Project& project, std::int64_t id) {
 void requireBelowCut(std::string_view function, double tabHeight, double cut) {
     if (!(tabHeight < cut))
         throw CAMError(std::string(function) + ": opcja „tabHeight” = " + shownNumber(tabHeight) +
-                       " musi być mniejsza niż głębokość cięcia (" + shownNumber(cut) + " mm).");
+                       " musi być mniejsza niż głębokość cięcia (" + shownNumber(documentRounded(cut)) + " mm).");
 }
 
 // A number option of operation(), the setting it gives and the element the operation writes it to (in
