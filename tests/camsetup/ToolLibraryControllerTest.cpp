@@ -73,6 +73,11 @@ TEST(ToolLibraryController, CellEditsSavedAtOnceOrRefused) {
         {"feed", " 700 ", "", "700"},
         {"number", "2", "Numer T2 jest już zajęty.", "1"},
         {"number", "x", "Numer musi być liczbą całkowitą.", "1"},
+        // Whole numbers too large to read are out of the range, not "not whole".
+        {"number", "99999999999999999999", "Numer narzędzia 99999999999999999999: dozwolone od 0 do 9999.", "1"},
+        {"flutes", "-99999999999999999999",
+         "Liczba ostrzy T1 „Frez płaski 3 mm”: -99999999999999999999 — dozwolone od 1 do 12.", "2"},
+        {"flutes", "13", "Liczba ostrzy T1 „Frez płaski 3 mm”: 13 — dozwolone od 1 do 12.", "2"},
         // The floors of the operations that take the tool: a spindle that turns, a feed above F0, a step.
         {"spindle", "0,5", "Obroty wrzeciona T1 „Frez płaski 3 mm”: 0,5 obr/min — dozwolone od 1 do 100000 obr/min.", "24000"},
         {"feed", "0,0019", "Posuw roboczy T1 „Frez płaski 3 mm”: 0,0019 mm/min — dozwolone od 0,002 do 100000 mm/min.", "700"},
