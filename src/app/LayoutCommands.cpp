@@ -444,8 +444,9 @@ EditOutcome LayoutCommands::toggleTabs(const LayoutContext& context) {
     }
     bool allOn = true;
     for (const Operation& operation : profiles) allOn = allOn && tabsOn(operation);
+    const ToolSnapshot tools = tools_();
     if (!session_.mutate(allOn ? "Wyłącz mostki" : "Włącz mostki", [&](Project& project) {
-            for (const Operation& operation : profiles) setTabs(project, !allOn, operation);
+            for (const Operation& operation : profiles) setTabs(project, !allOn, operation, tools);
         }))
         return {};
     if (allOn) session_.setStatus("Mostki wyłączone (ustawienia zapamiętane).");

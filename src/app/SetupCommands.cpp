@@ -33,6 +33,7 @@
 #include "platform/LocPlural.h"
 #include "platform/ModelDialogs.h"
 #include "platform/Settings.h"
+#include "sketch/TrialCopy.h"
 #include "threed/Machining3DWriter.h"
 #include "tools/ToolLibrary.h"
 
@@ -111,12 +112,23 @@ void SetupCommands::configureTabs(const std::vector<const xmlNode*>& candidates)
         session_.showError("Zaznacz w drzewie operację profilu (wycięcie konturu).");
         return;
     }
-    const std::optional<HoldingTabsForm> form = ask(
-        session_.services().dialogs, HoldingTabsForm(targets.front().node(), targets.front().name(), targets.size()));
+    const ToolSnapshot tools = library_.snapshot();
+    HoldingTabsForm asked(targets.front().node(), targets.front().name(), targets.size());
+    // The values are tried on a copy of the project first, so that the dialog refuses them in place.
+    asked.verify = [&](const HoldingTabValues& values) {
+        Project trial = trialCopy(*project);
+        for (const Operation& target : targets) {
+            const auto& all = project->operations();
+            const auto at = std::find_if(all.begin(), all.end(), [&](const Operation& o) { return o.node() == target.node(); });
+            if (at == all.end()) continue;
+            writeHoldingTabs(trial, trial.operations().at(static_cast<size_t>(at - all.begin())), values, tools);
+        }
+    };
+    const std::optional<HoldingTabsForm> form = ask(session_.services().dialogs, std::move(asked));
     if (!form) return;
     const HoldingTabValues values = form->apply();
     const bool kept = session_.mutate("Mostki mocujące", [&](Project& edited) {
-        for (const Operation& target : targets) writeHoldingTabs(edited, target.node(), values);
+        for (const Operation& target : targets) writeHoldingTabs(edited, target, values, tools);
     });
     if (kept) session_.setStatus(values.status());
 }

@@ -7,6 +7,7 @@
 
 #include "cam/HoldingTabContours.h"
 #include "platform/CAMError.h"
+#include "document/DrawingNumber.h"
 #include "document/NumberText.h"
 #include "document/Operation.h"
 #include "document/Shape.h"
@@ -220,6 +221,26 @@ std::vector<MappedHoldingTab> mappedPositions(const Operation& operation, const 
     return mapOnto(operation, source, ring, toolDiameter, settings);
 }
 
+void checkCoverage(const std::vector<MappedHoldingTab>& tabs, const HoldingTabSettings& settings, double total,
+                   double toolDiameter) {
+    if (tabs.empty()) return;
+    // A tab raises the pass while the tool is closer to it than r + w / 2 along the path.
+    const double taken = toolDiameter + settings.width;
+    // One tab alone takes the whole ring.
+    if (taken >= total) throw CAMError("Mostek jest za szeroki względem konturu.");
+    std::vector<double> centres;
+    centres.reserve(tabs.size());
+    for (const MappedHoldingTab& tab : tabs) centres.push_back(tab.pathDistance);
+    std::sort(centres.begin(), centres.end());
+    double widest = total - (centres.back() - centres.front());  // the gap across the ring's first point
+    for (size_t i = 1; i < centres.size(); ++i) widest = std::max(widest, centres[i] - centres[i - 1]);
+    // Anything beyond a rounding margin (1e-6 mm) is a stretch cut at the full depth.
+    if (widest - taken > 1e-6) return;
+    throw CAMError("Mostki zakrywają całą ścieżkę narzędzia konturu #" + tabs.front().position.parentID + " (" +
+                   drawingNumber(total) + " mm; każdy mostek z frezem zajmuje " + drawingNumber(taken) +
+                   " mm): nic nie zostaje wycięte na pełną głębokość. Zmniejsz szerokość albo liczbę mostków.");
+}
+
 std::vector<V> apply(const Operation& operation, const Shape& source, const std::vector<V>& offsetRing,
                      double finalDepth, double cuttingDepth, double toolDiameter) {
     RingTabMapping mapping;
@@ -250,7 +271,7 @@ std::vector<V> apply(const Operation& operation, const Shape& source, const std:
     const double r = toolDiameter / 2;
     const double w = settings->width / 2;
     const double h = r + w;  // half the stretch of path one tab affects
-    if (h >= total / 2) throw CAMError("Mostek jest za szeroki względem konturu.");
+    checkCoverage(tabs, *settings, total, toolDiameter);
     const bool square = settings->style == "Square";
 
     // Every ring vertex, both ends, and the edges (and, for triangles, the slope feet) of every tab.

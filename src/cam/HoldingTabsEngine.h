@@ -51,9 +51,17 @@ std::vector<MappedHoldingTab> mappedPositions(const Operation& operation, const 
 
 // One depth pass along the tool ring as a closed polyline (first and last point equal, bulges 0) at
 // cuttingDepth, raised over every tab to finalDepth + tab height: sloped (Triangle) or with vertical
-// steps (Square). Passes at or above the tab tops, and operations without tabs, come out flat.
+// steps (Square). Passes at or above the tab tops, and operations without tabs, come out flat. Tabs that
+// leave no stretch of the ring at the cutting depth are refused (checkCoverage), at every pass.
 std::vector<V> apply(const Operation& operation, const Shape& source, const std::vector<V>& offsetRing,
                      double finalDepth, double cuttingDepth, double toolDiameter);
+
+// Refuses tabs that, with the cutter, raise the whole ring: some stretch of the ring (total mm long) must
+// stay at the cutting depth, farther than half of (toolDiameter + tab width) from every tab along the
+// path. One tab that takes half the ring or more is "Mostek jest za szeroki względem konturu."; otherwise
+// the refusal names the contour, the ring's length and the stretch one tab takes.
+void checkCoverage(const std::vector<MappedHoldingTab>& tabs, const HoldingTabSettings& settings, double total,
+                   double toolDiameter);
 
 // The settings and mapped tabs of one tool ring, worked out by its first pass and kept for the others.
 struct RingTabMapping {

@@ -8,6 +8,7 @@ list(APPEND CORE_SOURCES
   cam/GenerateHeader.cpp
   cam/GenerateParameters.cpp
   cam/HoldingTabContours.cpp
+  cam/HoldingTabCoverage.cpp
   cam/HoldingTabSettings.cpp
   cam/HoldingTabsEngine.cpp
   cam/Mach3.cpp

@@ -4,8 +4,11 @@
 #include <array>
 #include <cmath>
 
+#include "cam/HoldingTabCoverage.h"
 #include "document/DrawingNumber.h"
+#include "document/NamedErrors.h"
 #include "document/NumberText.h"
+#include "document/Operation.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "platform/CAMError.h"
@@ -76,7 +79,9 @@ HoldingTabValues HoldingTabsForm::apply() const {
             w, h, static_cast<int>(lo), static_cast<int>(hi), d, clearSaved};
 }
 
-void writeHoldingTabs(Project& project, xmlNode* operation, const HoldingTabValues& values) {
+void writeHoldingTabs(Project& project, const Operation& profile, const HoldingTabValues& values,
+                      const ToolSnapshot& tools) {
+    xmlNode* operation = profile.node();
     xmlNode* tabs = ensure(operation, "HoldingTabs");
     setAttr(tabs, "state", "Value");
     put(tabs, "TabMethod", values.method);
@@ -88,8 +93,14 @@ void writeHoldingTabs(Project& project, xmlNode* operation, const HoldingTabValu
     put(tabs, "TabStyle", values.style);
     put(tabs, "SizeThreshold", "0");
     put(tabs, "UseLeadIns", "False");
-    if (!values.clearSaved) return;
-    if (xmlNode* saved = child(operation, "Tabs")) project.detach(saved);
+    if (values.clearSaved)
+        if (xmlNode* saved = child(operation, "Tabs")) project.detach(saved);
+    if (values.method == "None") return;
+    try {
+        AdvancedCAM::checkHoldingTabCoverage(project, profile, CAMRunContext::capture(tools));
+    } catch (const CAMError& error) {
+        throw CAMError(operationMessage(error.what(), profile.name()), namesWith({profile.name()}, error));
+    }
 }
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 // the typed values, the elements written into every profile and the status line that follows.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 
 namespace qv {
 
+class Operation;
 class Project;
+class ToolSnapshot;
 
 // Checked values of the dialog: lengths in mm.
 struct HoldingTabValues {
@@ -41,9 +44,16 @@ public:
     std::string width = "6", height = "2", minimum = "4", maximum = "8", distance = "80";
     bool clearSaved = false;
 
+    // Set by the command that opens the dialog: refuses values that the profiles cannot take (tabs that
+    // would leave a tool ring nothing to cut), so that the dialog stays open with the entries kept.
+    std::function<void(const HoldingTabValues&)> verify;
+
     std::string title() const override { return title_; }
     void fields(DialogFields& visit) override;
-    void check() const override { (void)apply(); }
+    void check() const override {
+        const HoldingTabValues values = apply();
+        if (verify) verify(values);
+    }
     // Throws CAMError "Nieprawidłowa liczba: …" or the range message.
     HoldingTabValues apply() const;
 
@@ -54,7 +64,10 @@ private:
 };
 
 // Writes the values into the operation's HoldingTabs element (made explicit) and, when asked, drops its
-// saved Tabs element.
-void writeHoldingTabs(Project& project, xmlNode* operation, const HoldingTabValues& values);
+// saved Tabs element. Tabs that would leave a tool ring of the profile nothing to cut at the full depth
+// are then refused naming the operation (AdvancedCAM::checkHoldingTabCoverage with the tools); the
+// caller's edit path undoes the writes.
+void writeHoldingTabs(Project& project, const Operation& operation, const HoldingTabValues& values,
+                      const ToolSnapshot& tools);
 
 }  // namespace qv

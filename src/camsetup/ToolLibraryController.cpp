@@ -61,6 +61,12 @@ std::vector<ToolColumn> makeColumns(DisplayUnit unit) {
     return columns;
 }
 
+// A whole number of decimal digits (with a sign) that is too large to read: out of every field's range.
+bool wholeButHuge(std::string_view text) {
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 }  // namespace
 
 ToolLibraryController::ToolLibraryController(ToolLibrary& library, PlatformServices services, Hooks hooks,
@@ -118,6 +124,8 @@ bool ToolLibraryController::setCell(size_t row, std::string_view column, std::st
     try {
         if (column == "number") {
             const std::optional<long long> number = parseInteger(text);
+            if (!number && wholeButHuge(text))
+                throw CAMError("Numer narzędzia " + std::string(text) + ": dozwolone " + ToolEntry::range("number").text() + ".");
             if (!number) throw CAMError("Numer musi być liczbą całkowitą.");
             if (*number == tool.number) return false;
             if (library_.tool(*number))
@@ -142,10 +150,16 @@ bool ToolLibraryController::setCell(size_t row, std::string_view column, std::st
         } else if (column == "depthPerPass") {
             tool.depthPerPass = parseLength(text, unit_);
         } else if (column == "vAngle") {
-            if (tool.profile != "VCutter") return false;
+            // A tool that is not a V cutter takes no angle: validate() says so.
             tool.vAngle = finiteNumber(text);
         } else if (column == "flutes") {
             const std::optional<long long> flutes = parseInteger(text);
+            if (!flutes && wholeButHuge(text)) {
+                // Named as validate() names the tool.
+                const std::string who = "T" + std::to_string(tool.number) + " „" + tool.name + "”";
+                throw CAMError("Liczba ostrzy " + who + ": " + std::string(text) + " — dozwolone " +
+                               ToolEntry::range("flutes").text() + ".");
+            }
             if (!flutes) throw CAMError("Liczba ostrzy musi być całkowita.");
             tool.flutes = *flutes;
         } else if (column == "feed") {

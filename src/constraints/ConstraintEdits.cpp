@@ -64,10 +64,7 @@ void clearConstraints(Project& project, const std::string& id) {
     project.reload();
 }
 
-void addConstraint(Project& project, const std::string& id, const std::string& key) {
-    if (!isConstraintKey(key) || !DimensionMarker::fromComment(std::string(dimensionPrefix) + key))
-        throw CAMError("Nieznane więzy.");
-    const SketchPolyline view = sketchPolyline(project, id);
+std::optional<std::string> constraintMisfit(const SketchPolyline& view, const std::string& key) {
     const SketchKey parsed = parseSketchKey(key);
     const std::vector<long long>& ix = parsed.indices;
     const long long n = static_cast<long long>(view.vertices.size());
@@ -84,7 +81,15 @@ void addConstraint(Project& project, const std::string& id, const std::string& k
     } else if (kind == "cfix") {
         fits = ix.size() == 1 && ix[0] >= 0 && ix[0] < n;
     }
-    if (!fits) throw CAMError(misfitMessage(kind));
+    if (fits) return std::nullopt;
+    return misfitMessage(kind);
+}
+
+void addConstraint(Project& project, const std::string& id, const std::string& key) {
+    if (!isConstraintKey(key) || !DimensionMarker::fromComment(std::string(dimensionPrefix) + key))
+        throw CAMError("Nieznane więzy.");
+    const SketchPolyline view = sketchPolyline(project, id);
+    if (const std::optional<std::string> misfit = constraintMisfit(view, key)) throw CAMError(*misfit);
     const std::vector<std::string> stored = constraintMarkers(project, id);
     if (std::find(stored.begin(), stored.end(), key) != stored.end()) throw CAMError("Te więzy już istnieją.");
 

@@ -307,6 +307,27 @@ void propagateLinks(Project& project) {
     if (!saved.empty()) project.reload();
 }
 
+void requireKeptByLinks(Project& project, const std::string& id) {
+    const Shape* placed = project.shape(id);
+    if (!placed) return;
+    const std::string before = serializeNode(placed->node());
+    propagateLinks(project);
+    const Shape* after = project.shape(id);
+    if (!after || serializeNode(after->node()) == before) return;
+    std::string other = "?";
+    for (const DimensionMarker& marker : linkMarkers(project, id)) {
+        const std::optional<std::string> named =
+            isLinkConstraintKey(marker.key) ? linkedObject(marker.key) : Project::linkAnchor(marker.key);
+        if (named) {
+            other = *named;
+            break;
+        }
+    }
+    throw CAMError("Obiekt #" + id + " zależy od obiektu #" + other +
+                   " (więzy między obiektami) i wraca na swoje miejsce: wpisanej wartości nie da się utrzymać. "
+                   "Geometria nie została zmieniona.");
+}
+
 void addLinkConstraint(Project& project, const std::string& dependent, const std::string& key) {
     const std::optional<std::string> other = isLinkConstraintKey(key) ? linkedObject(key) : std::nullopt;
     if (!other || *other == dependent || !project.shape(*other)) throw CAMError("Wybierz dwa różne obiekty.");

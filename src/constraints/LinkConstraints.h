@@ -35,6 +35,11 @@ std::map<std::string, std::set<std::string>> linkDependencies(const Project& pro
 // satisfies; every object it moved is then put back before the error leaves.
 void propagateLinks(Project& project);
 
+// After an edit that placed the object: propagates the links and refuses the edit (CAMError) when that
+// moves the object itself, naming the object it depends on ("Obiekt #<id> zależy od obiektu #<other> …"):
+// a typed value the links would undo is never kept in silence. Objects that depend on it follow as usual.
+void requireKeptByLinks(Project& project, const std::string& id);
+
 // Validates and stores one link constraint on the dependent: tried and propagated on a scratch copy,
 // then every object the trial changed is copied into the project. Throws CAMError; a refusal leaves the
 // document as it was.

@@ -12,6 +12,7 @@
 #include "constraints/ConstraintEdits.h"
 #include "constraints/SketchKeys.h"
 #include "sketch/TrialCopy.h"
+#include "document/ConstraintKeys.h"
 #include "document/DimensionMarker.h"
 #include "document/Matrix.h"
 #include "document/Project.h"
@@ -477,7 +478,7 @@ void roundSolution(SketchState& state) {
 }  // namespace
 
 void solveSketch(Project& project, const std::string& id, const std::optional<SketchEdit>& edit,
-                 const std::optional<SketchDrag>& drag, const std::vector<std::string>& extra) {
+                 const std::optional<SketchDrag>& drag, const std::vector<std::string>& extra, PointDigits digits) {
     const SketchPolyline view = sketchPolyline(project, id);
     const std::optional<Matrix> m = matrix(view.shape.node());
     if (!m) throw CAMError("Brak macierzy.");
@@ -498,7 +499,67 @@ void solveSketch(Project& project, const std::string& id, const std::optional<Sk
     if (!(worst <= S * 1e-7)) throw CAMError(std::string(contradictionMessage));
 
     roundSolution(state);
-    writeSketchPolyline(project, id, state.v, view.explicitClosure, [](const std::string& key) { return key; });
+    writeSketchPolyline(project, id, state.v, view.explicitClosure, [](const std::string& key) { return key; }, digits);
+}
+
+std::string unheldMessage(const std::string& key) {
+    const SketchKey k = parseSketchKey(key);
+    const std::vector<long long>& ix = k.indices;
+    // Segments and points as the inspector numbers them, from 1. Each text is written out whole, so that
+    // it translates as one.
+    auto n = [&](size_t at) { return std::to_string(ix[at] + 1); };
+    if (ix.size() == 1) {
+        if (k.kind == "ch")
+            return "Więzy „poziomo” odcinka " + n(0) + " nie mogą się utrzymać przy tej zmianie. Geometria nie została zmieniona.";
+        if (k.kind == "cv")
+            return "Więzy „pionowo” odcinka " + n(0) + " nie mogą się utrzymać przy tej zmianie. Geometria nie została zmieniona.";
+        if (k.kind == "ctan")
+            return "Więzy „styczne” odcinka " + n(0) + " nie mogą się utrzymać przy tej zmianie. Geometria nie została zmieniona.";
+        if (k.kind == "cfix")
+            return "Więzy „zablokuj punkt” punktu " + n(0) +
+                   " nie mogą się utrzymać przy tej zmianie. Geometria nie została zmieniona.";
+        if (k.kind == "edge" || k.kind == "hedge" || k.kind == "vedge")
+            return "Wymiar odcinka " + n(0) + " nie może się utrzymać przy tej zmianie. Geometria nie została zmieniona.";
+        if (k.kind == "arc")
+            return "Wymiar łuku " + n(0) + " nie może się utrzymać przy tej zmianie. Geometria nie została zmieniona.";
+        if (k.kind == "angle")
+            return "Wymiar kąta w punkcie " + n(0) + " nie może się utrzymać przy tej zmianie. Geometria nie została zmieniona.";
+    }
+    if (ix.size() == 2) {
+        if (k.kind == "cpar")
+            return "Więzy „równoległe” odcinków " + n(0) + " i " + n(1) +
+                   " nie mogą się utrzymać przy tej zmianie. Geometria nie została zmieniona.";
+        if (k.kind == "cperp")
+            return "Więzy „prostopadłe” odcinków " + n(0) + " i " + n(1) +
+                   " nie mogą się utrzymać przy tej zmianie. Geometria nie została zmieniona.";
+        if (k.kind == "ceq")
+            return "Więzy „równe” odcinków " + n(0) + " i " + n(1) +
+                   " nie mogą się utrzymać przy tej zmianie. Geometria nie została zmieniona.";
+    }
+    if (key == "width") return "Wymiar szerokości nie może się utrzymać przy tej zmianie. Geometria nie została zmieniona.";
+    if (key == "height") return "Wymiar wysokości nie może się utrzymać przy tej zmianie. Geometria nie została zmieniona.";
+    return std::string(contradictionMessage);
+}
+
+std::optional<std::string> brokenConstraint(const Project& before, const Project& after, const std::string& id) {
+    const SketchPolyline old = sketchPolyline(before, id);
+    const SketchPolyline view = sketchPolyline(after, id);
+    if (old.vertices.size() != view.vertices.size()) return std::nullopt;
+    const SketchState was = sketchState(old);
+    const SketchState state = sketchState(view);
+    // The solver's own tolerance for a requirement that holds.
+    const double S = sketchSize(state);
+    for (const MarkerNode& marker : markerNodes(view.shape.node())) {
+        const std::string& key = marker.marker.key;
+        if (!isConstraintKey(key)) continue;
+        if (constraintMisfit(view, key)) return key;
+        // Each relation against 0; a locked point against its place before the edit.
+        const SketchKey k = parseSketchKey(key);
+        std::vector<Req> reqs = keyRequirements(k.kind == "cfix" ? was : state, {key}, std::nullopt, view.scale);
+        for (const Req& r : reqs)
+            if (!(std::fabs(state.residual(r, S)) <= S * 1e-7)) return key;
+    }
+    return std::nullopt;
 }
 
 void dragConstrained(Project& project, const std::string& id, int index, const V& world) {

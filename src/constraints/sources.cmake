@@ -6,6 +6,7 @@ list(APPEND CORE_SOURCES
   constraints/LinkConstraints.cpp
   constraints/SketchKeys.cpp
   constraints/SketchSolver.cpp
+  constraints/TypedVertex.cpp
 )
 list(APPEND SELFTEST_SOURCES
   constraints/selftest/ConstraintSelfTest.cpp

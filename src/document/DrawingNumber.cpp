@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "document/NcNumber.h"
 #include "document/NumberText.h"
@@ -25,6 +26,20 @@ std::string exactDrawingNumber(double value) {
     std::string s = exactNumber(value);
     std::replace(s.begin(), s.end(), '.', ',');
     return s;
+}
+
+double documentRounded(double value) {
+    if (!std::isfinite(value)) return value;
+    return parseDouble(formatGeneral(value, 10)).value_or(value);
+}
+
+std::string shortDrawingNumber(double value) { return exactDrawingNumber(documentRounded(value)); }
+
+std::string refusedDrawingNumber(double value, double low, double high) {
+    const std::string shown = shortDrawingNumber(value);
+    if (value != low && shown == shortDrawingNumber(low)) return exactDrawingNumber(value);
+    if (value != high && shown == shortDrawingNumber(high)) return exactDrawingNumber(value);
+    return shown;
 }
 
 std::string drawingNumberPast(double value, double limit) {

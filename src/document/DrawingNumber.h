@@ -18,6 +18,19 @@ inline constexpr int allDecimals = 10;
 // why ("0,0029999", not "0,003").
 std::string exactDrawingNumber(double value);
 
+// The value rounded to the ten significant digits of the document's number form (number()), without its
+// zeroing of tiny magnitudes; not finite values come back unchanged.
+double documentRounded(double value);
+
+// A number the program worked out (a product, a sum, a unit conversion) as a message shows it: rounded to
+// the document's ten significant digits, then as exactDrawingNumber, so that no float noise shows
+// ("0,0003", not "0,00030000000000000003"; "0,000000003", not "0,0000000030000000000000004").
+std::string shortDrawingNumber(double value);
+
+// A value refused for passing a bound: shortDrawingNumber, unless that reads as one of the bounds' texts;
+// then every digit (exactDrawingNumber), so that the refused value never shows as the bound itself.
+std::string refusedDrawingNumber(double value, double low, double high);
+
 // drawingNumber(value), unless that reads as the limit's own text: then every digit (exactDrawingNumber),
 // so that a value refused or warned of for passing a limit never shows as the limit itself.
 std::string drawingNumberPast(double value, double limit);

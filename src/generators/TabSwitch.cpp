@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <array>
 
+#include "cam/HoldingTabCoverage.h"
+#include "document/NamedErrors.h"
 #include "document/NumberText.h"
 #include "document/Operation.h"
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "platform/CAMError.h"
+#include "tools/ToolLibrary.h"
 
 namespace qv {
 
@@ -33,7 +36,7 @@ constexpr std::array<TabDefault, 8> tabDefaults = {{
 
 }  // namespace
 
-void setTabs(Project& project, bool on, const Operation& operation) {
+void setTabs(Project& project, bool on, const Operation& operation, const ToolSnapshot& tools) {
     if (operation.kind() != "profile") throw CAMError(std::string(tabsOnlyInProfileMessage));
     xmlNode* tabs = ensure(operation.node(), "HoldingTabs");
     setAttr(tabs, "state", "Value");
@@ -47,6 +50,11 @@ void setTabs(Project& project, bool on, const Operation& operation) {
         const auto depth = parseDouble(text(operation.node(), "TargetDepth"));
         if (height && depth && *height >= -*depth) put(tabs, "Height", number(std::max(*depth / -3, 0.5)));
         put(tabs, "TabMethod", "Automatic");
+        try {
+            AdvancedCAM::checkHoldingTabCoverage(project, operation, CAMRunContext::capture(tools));
+        } catch (const CAMError& error) {
+            throw CAMError(operationMessage(error.what(), operation.name()), namesWith({operation.name()}, error));
+        }
     } else {
         put(tabs, "TabMethod", "None");
     }

@@ -17,6 +17,7 @@
 #include "camsetup/VCarveJobs.h"
 #include "camsetup/VCarveTool.h"
 #include "document/DesignScriptMarkers.h"
+#include "document/DrawingNumber.h"
 #include "document/NcNumber.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
@@ -57,7 +58,7 @@ ExtrudeFeature storedFeature(const Project& project, std::int64_t id) {
 void requireBelowCut(std::string_view function, double tabHeight, double cut) {
     if (!(tabHeight < cut))
         throw CAMError(std::string(function) + ": opcja „tabHeight” = " + shownNumber(tabHeight) +
-                       " musi być mniejsza niż głębokość cięcia (" + shownNumber(cut) + " mm).");
+                       " musi być mniejsza niż głębokość cięcia (" + shownNumber(documentRounded(cut)) + " mm).");
 }
 
 // The refusal of a tool number that the project already gives a cutter of another diameter: the export
@@ -395,8 +396,9 @@ JSValueRef ScriptNativeBodies::surface(ScriptAPI& api, const Args& a) {
     for (const auto& [side, cells] : {std::pair{"width", nxValue}, std::pair{"height", nyValue}})
         if (!(std::round(cells) >= 2))
             throw CAMError("surface: cell " + shownNumber(cell) + " mm nie mieści się dwa razy w " + side + " " +
-                           shownNumber(cells * cell) + " mm (siatka ma co najmniej 2 × 2 punkty); podaj cell najwyżej " +
-                           shownNumber(cells * cell / 2) + " mm.");
+                           shownNumber(documentRounded(cells * cell)) +
+                           " mm (siatka ma co najmniej 2 × 2 punkty); podaj cell najwyżej " +
+                           shownNumber(documentRounded(cells * cell / 2)) + " mm.");
     if (std::round(nxValue) * std::round(nyValue) > static_cast<double>(kMaxSurfacePoints))
         throw CAMError("surface: siatka punktów " + shownNumber(std::round(nxValue)) + " × " + shownNumber(std::round(nyValue)) +
                        " przekracza 4 000 000 punktów; zwiększ cell z " + shownNumber(cell) +

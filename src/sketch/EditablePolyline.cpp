@@ -151,8 +151,12 @@ void writeSketchPolyline(Project& project, const std::string& id, const std::vec
     xmlNode* pts = child(copy, "pts");
     if (!pts) throw CAMError("Brak punktów.");
     std::vector<std::string> storedTexts;
+    std::vector<std::optional<std::string>> storedBulges;
     if (digits == PointDigits::document)
-        for (const xmlNode* point : elements(pts)) storedTexts.push_back(vertexCoordinateText(point));
+        for (const xmlNode* point : elements(pts)) {
+            storedTexts.push_back(vertexCoordinateText(point));
+            storedBulges.push_back(attr(point, "b"));
+        }
     while (pts->children) {
         xmlNode* c = pts->children;
         xmlUnlinkNode(c);
@@ -174,7 +178,11 @@ void writeSketchPolyline(Project& project, const std::string& id, const std::vec
             const bool kept = stored && stored->x == p.x && stored->y == p.y && stored->z == p.z;
             setText(point, kept ? storedTexts[i] : p.string());
         }
-        if (p.bulge != 0) setAttr(point, "b", formatGeneral(p.bulge, 17));
+        if (p.bulge == 0) continue;
+        // In the document's form a bulge that keeps its value keeps its text too.
+        const std::optional<std::string> was = i < storedBulges.size() ? storedBulges[i] : std::nullopt;
+        const bool keptBulge = was && parseDouble(*was) == p.bulge;
+        setAttr(point, "b", digits == PointDigits::all ? formatGeneral(p.bulge, 17) : keptBulge ? *was : number(p.bulge));
     }
 
     // Markers are re-keyed on the copy; their new texts are all made before the first is replaced.

@@ -10,6 +10,7 @@
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
 #include "cam/HoldingTabSettings.h"
+#include "document/DrawingNumber.h"
 #include "document/ExtrudeMarker.h"
 #include "document/Model3DMarker.h"
 #include "document/NcNumber.h"
@@ -62,7 +63,7 @@ void checkExtrudeTabs(const Project& project, const ExtrudeFeature& feature, dou
     if (tabs && tabs->method != "None" && !(tabs->height < through))
         throw CAMError("Grubość materiału " + exactNumber(thickness) + " mm: mostki wyciągnięcia „" + feature.name +
                        "” (" + exactNumber(tabs->height) + " mm) nie są niższe niż głębokość cięcia (" +
-                       exactNumber(through) + " mm); zwiększ grubość albo obniż mostki.");
+                       exactNumber(documentRounded(through)) + " mm); zwiększ grubość albo obniż mostki.");
 }
 
 Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature, const ToolEntry& tool,

@@ -38,19 +38,22 @@ void require(bool ok, const char* message) {
 // G-code writes them (smallestStep is the shortest length that is not 0), feeds and speeds likewise.
 void requireLength(const char* pass, const char* field, double value, const NumberRange& range) {
     if (!range.contains(value))
-        throw CAMError(std::string(pass) + ", " + field + ": " + exactDrawingNumber(value) + " mm — dozwolone od " +
-                       drawingNumber(range.low) + " mm do mniej niż " + drawingNumber(range.high) + " mm.");
+        throw CAMError(std::string(pass) + ", " + field + ": " + refusedDrawingNumber(value, range.low, range.high) +
+                       " mm — dozwolone od " + drawingNumber(range.low) + " mm do mniej niż " + drawingNumber(range.high) +
+                       " mm.");
 }
 
 void requireStepOver(const char* pass, double stepOver, double diameter) {
     if (!(Machining3DLimits::stepOver.contains(stepOver) && stepOver <= diameter))
-        throw CAMError(std::string(pass) + ", krok boczny: " + exactDrawingNumber(stepOver) + " mm — dozwolone od " +
+        throw CAMError(std::string(pass) + ", krok boczny: " + refusedDrawingNumber(stepOver, smallestStep, diameter) +
+                       " mm — dozwolone od " +
                        drawingNumber(smallestStep) + " mm do średnicy frezu (" + drawingNumber(diameter) + " mm).");
 }
 
 void requireLayer(const char* pass, double stepDown) {
     if (!Machining3DLimits::restStepDown.contains(stepDown))
-        throw CAMError(std::string(pass) + ", zejście na warstwę: " + exactDrawingNumber(stepDown) +
+        throw CAMError(std::string(pass) + ", zejście na warstwę: " +
+                       refusedDrawingNumber(stepDown, smallestStep, Machining3DLimits::restStepDown.high) +
                        " mm — dozwolone 0 (jedna warstwa) albo od " + drawingNumber(smallestStep) +
                        " mm do mniej niż 100 mm.");
 }
@@ -60,10 +63,11 @@ void requireRates(const char* pass, double feed, double plunge, double spindle, 
     const std::pair<const char*, double> feeds[] = {{"posuw", feed}, {"posuw wejścia", plunge}};
     for (const auto& [field, value] : feeds)
         if (!(value >= smallestFeed))
-            throw CAMError(std::string(pass) + ", " + field + ": " + exactDrawingNumber(value) +
+            throw CAMError(std::string(pass) + ", " + field + ": " + refusedDrawingNumber(value, smallestFeed, smallestFeed) +
                            " mm/min — dozwolone od " + drawingNumber(smallestFeed) + " mm/min.");
     if (!(spindle >= smallestSpindle))
-        throw CAMError(std::string(pass) + ", obroty: " + exactDrawingNumber(spindle) + " obr/min — dozwolone od " +
+        throw CAMError(std::string(pass) + ", obroty: " + refusedDrawingNumber(spindle, smallestSpindle, smallestSpindle) +
+                       " obr/min — dozwolone od " +
                        drawingNumber(smallestSpindle) + " obr/min.");
     if (!toolNumber(tool))
         throw CAMError(std::string(pass) + ", numer narzędzia: „" + std::to_string(tool) +

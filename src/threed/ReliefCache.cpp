@@ -122,7 +122,7 @@ Relief withinLimits(Relief relief) {
     for (const auto& [axis, v] : reaches) {
         if (belowLimit(v)) continue;
         if (!std::isfinite(v)) throw CAMError(std::string(coordinateTooLargeMessage));
-        const std::string reach = std::string(axis) + " " + exactDrawingNumber(v);
+        const std::string reach = std::string(axis) + " " + shortDrawingNumber(v);
         throw CAMError("Umieszczony model z obszarem pracy frezu sięga " + reach + " mm. " +
                        std::string(coordinateTooLargeMessage));
     }

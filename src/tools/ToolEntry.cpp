@@ -36,33 +36,89 @@ std::string ToolEntry::profileName(std::string_view profile) {
     return std::string(profile);
 }
 
+std::string ToolFieldRange::text() const {
+    const std::string from = shortDrawingNumber(low), to = shortDrawingNumber(high);
+    if (!lowIncluded) return highIncluded ? "od więcej niż " + from + " do " + to : "od więcej niż " + from + " do mniej niż " + to;
+    return highIncluded ? "od " + from + " do " + to : "od " + from + " do mniej niż " + to;
+}
+
+const std::array<ToolFieldRange, 9>& ToolEntry::ranges() {
+    // The cutting data meets the floors of every operation that takes it: a diameter whose whole width is
+    // a step G-code writes (a step-over is at most the diameter and must come to such a step), feeds
+    // written as more than F0, a spindle that turns, a depth per pass written as more than no step (the
+    // check allows the rounding of decimal input).
+    static constexpr std::array<ToolFieldRange, 9> list = {{
+        {"number", 0, true, 9999, true},
+        {"diameter", smallestStep, true, 200, false},
+        {"vAngle", 1, true, 179, true},
+        {"flutes", 1, true, 12, true},
+        {"feed", smallestFeed, true, 100000, true},
+        {"plunge", smallestFeed, true, 100000, true},
+        {"spindle", smallestSpindle, true, 100000, true},
+        {"depthPerPass", smallestStep, true, 100, false},
+        {"stepOver", 0, false, 1, true},
+    }};
+    return list;
+}
+
+const ToolFieldRange& ToolEntry::range(std::string_view key) {
+    for (const ToolFieldRange& r : ranges())
+        if (r.key == key) return r;
+    QV_ASSERT(!"a tool field without a range");
+    return ranges().front();
+}
+
 void ToolEntry::validate() const {
     const std::string n = std::to_string(number);
-    if (number < 0 || number > 9999) throw CAMError("Numer narzędzia: 0–9999.");
+    const ToolFieldRange& numbers = range("number");
+    if (!numbers.contains(static_cast<double>(number)))
+        throw CAMError("Numer narzędzia " + n + ": dozwolone " + numbers.text() + ".");
     if (trimSpacesAndTabs(name).empty() || characterCount(name) > kMaxNameCharacters)
         throw CAMError("Podaj nazwę narzędzia (do 120 znaków).");
     if (!isProfile(profile)) throw CAMError("Nieznany typ narzędzia " + profile + ".");
-    // A diameter that G-code would write as 0 counts as 0, as in every operation.
-    if (!(diameter >= ncSmallest && diameter < 200)) throw CAMError("Średnica T" + n + ": od 0 do 200 mm.");
-    if (vAngle && (!std::isfinite(*vAngle) || *vAngle < 1 || *vAngle > 179))
-        throw CAMError("Kąt V T" + n + ": 1–179°.");
-    if (flutes < 1 || flutes > 12) throw CAMError("Liczba ostrzy T" + n + ": 1–12.");
-    // The cutting data meets the floors of every operation that takes it: feeds written as more than F0, a
-    // spindle that turns, a depth per pass and a step written as more than no step. The refusal names the
-    // tool and shows the value with every digit it takes to see why.
+    // Each refusal names the tool and shows the value as the short number form gives it (every digit
+    // when that would read as a bound).
     const std::string tool = "T" + n + " „" + name + "”";
-    if (!(feed >= smallestFeed && feed <= 100000))
-        throw CAMError("Posuw roboczy " + tool + ": " + exactDrawingNumber(feed) + " — od 0,002 do 100 000 mm/min.");
-    if (!(plunge >= smallestFeed && plunge <= 100000))
-        throw CAMError("Posuw wgłębny " + tool + ": " + exactDrawingNumber(plunge) + " — od 0,002 do 100 000 mm/min.");
-    if (!(spindle >= smallestSpindle && spindle <= 100000))
-        throw CAMError("Obroty wrzeciona " + tool + ": " + exactDrawingNumber(spindle) + " — od 1 do 100 000 obr/min.");
-    if (!(writtenAbove(depthPerPass) && depthPerPass < 100))
-        throw CAMError("Zagłębienie na przejście " + tool + ": " + exactDrawingNumber(depthPerPass) +
-                       " — od 0,003 do mniej niż 100 mm.");
-    if (!(stepOver > 0 && stepOver <= 1 && writtenAbove(diameter * stepOver)))
-        throw CAMError("Krok boczny " + tool + ": " + exactDrawingNumber(stepOver) + " średnicy (" +
-                       exactDrawingNumber(diameter * stepOver) + " mm) — od 0,003 mm do całej średnicy.");
+    auto shown = [](double value, const ToolFieldRange& r) { return refusedDrawingNumber(value, r.low, r.high); };
+    const ToolFieldRange& d = range("diameter");
+    // writtenAbove allows the rounding of decimal input below the floor.
+    if (!(writtenAbove(diameter) && diameter < d.high))
+        throw CAMError("Średnica " + tool + ": " + shown(diameter, d) + " mm — dozwolone " + d.text() + " mm.");
+    if (vAngle) {
+        if (profile != "VCutter")
+            throw CAMError("Kąt V " + tool + ": " + profileName(profile) +
+                           " nie ma kąta V — kąt podaje się tylko dla frezu V.");
+        const ToolFieldRange& a = range("vAngle");
+        if (!a.contains(*vAngle))
+            throw CAMError("Kąt V " + tool + ": " + shown(*vAngle, a) + "° — dozwolone " + a.text() + "°.");
+    }
+    const ToolFieldRange& f = range("flutes");
+    if (!f.contains(static_cast<double>(flutes)))
+        throw CAMError("Liczba ostrzy " + tool + ": " + std::to_string(flutes) + " — dozwolone " + f.text() + ".");
+    const ToolFieldRange& cut = range("feed");
+    if (!cut.contains(feed))
+        throw CAMError("Posuw roboczy " + tool + ": " + shown(feed, cut) + " mm/min — dozwolone " + cut.text() + " mm/min.");
+    const ToolFieldRange& down = range("plunge");
+    if (!down.contains(plunge))
+        throw CAMError("Posuw wgłębny " + tool + ": " + shown(plunge, down) + " mm/min — dozwolone " + down.text() +
+                       " mm/min.");
+    const ToolFieldRange& turns = range("spindle");
+    if (!turns.contains(spindle))
+        throw CAMError("Obroty wrzeciona " + tool + ": " + shown(spindle, turns) + " obr/min — dozwolone " + turns.text() +
+                       " obr/min.");
+    const ToolFieldRange& pass = range("depthPerPass");
+    // writtenAbove allows the rounding of decimal input below the floor.
+    if (!(writtenAbove(depthPerPass) && depthPerPass < pass.high))
+        throw CAMError("Zagłębienie na przejście " + tool + ": " + shown(depthPerPass, pass) + " mm — dozwolone " +
+                       pass.text() + " mm.");
+    const ToolFieldRange& step = range("stepOver");
+    if (!step.contains(stepOver))
+        throw CAMError("Krok boczny " + tool + ": " + shown(stepOver, step) + " średnicy — dozwolone " + step.text() +
+                       " średnicy.");
+    if (!writtenAbove(diameter * stepOver))
+        throw CAMError("Krok boczny " + tool + ": " + shortDrawingNumber(stepOver) + " średnicy to " +
+                       refusedDrawingNumber(diameter * stepOver, smallestStep, smallestStep) +
+                       " mm — dozwolone co najmniej " + shortDrawingNumber(smallestStep) + " mm.");
 }
 
 std::string ToolEntry::label() const {

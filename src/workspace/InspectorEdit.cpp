@@ -5,6 +5,10 @@
 #include <set>
 
 #include "camsetup/ApplyTool.h"
+#include "constraints/ConstraintEdits.h"
+#include "constraints/LinkConstraints.h"
+#include "constraints/SketchSolver.h"
+#include "constraints/TypedVertex.h"
 #include "document/DisplayUnit.h"
 #include "document/NumberText.h"
 #include "document/ParameterChoices.h"
@@ -16,6 +20,7 @@
 #include "generators/TabSwitch.h"
 #include "platform/CAMError.h"
 #include "sketch/ShapeDimensions.h"
+#include "sketch/TrialCopy.h"
 #include "sketch/VertexEditing.h"
 #include "tools/ToolLibrary.h"
 
@@ -99,8 +104,8 @@ void editPoint(Project& project, const std::string& id, const InspectorRow& row,
     // Typed numbers are stored in the document's own form, as every other edit stores them; a bulge left as
     // shown keeps its stored text.
     const bool bulgeAsShown = shown.size() == 2 && trimWhitespace(pieces[1]) == shown[1];
-    setVertexLocal(project, id, static_cast<int>(*index), *point,
-                   bulgeAsShown ? std::string(shown[1]) : number(*bulge));
+    // A contour with constraints is solved with the typed point held, as a dragged vertex is.
+    setTypedVertex(project, id, static_cast<int>(*index), *point, bulgeAsShown ? std::string(shown[1]) : number(*bulge));
 }
 
 void editOperation(Project& project, const Operation& operation, const InspectorRow& row, const std::string& text,
@@ -108,7 +113,7 @@ void editOperation(Project& project, const Operation& operation, const Inspector
     const std::string& key = row.key;
     xmlNode* element = operation.node();
     if (key == "TabsOnOff") {
-        setTabs(project, text == "1", operation);
+        setTabs(project, text == "1", operation, tools);
     } else if (key == "VAngle") {
         operation.setVAngle(finiteNumber(text));
     } else if (key == "LibraryTool") {
@@ -162,12 +167,23 @@ void applyInspectorEdit(Project& project, const InspectorTarget& target, const I
     } else if (target.shapeID) {
         // A dimension left as shown is not set again from its rounded text.
         if (row.key.starts_with("geo:") && text == row.value) return;
-        if (row.key.starts_with("geo:"))
+        if (row.key.starts_with("geo:")) {
+            // A stretch moves some vertices and not others: the contour's constraints must still hold.
+            // Moves of the whole object keep every relation and take locked points along.
+            const bool stretch = row.key == "geo:w" || row.key == "geo:h";
+            std::optional<Project> before;
+            if (stretch && !constraintMarkers(project, *target.shapeID).empty()) before.emplace(trialCopy(project));
             // The typed length in the document's own number form, as a typed parameter is stored.
             setShapeDimension(project, *target.shapeID, row.key.substr(4),
                               parseDouble(number(parseLength(text, DisplayUnit::current()))).value_or(NAN));
-        else if (row.key.starts_with("p:"))
+            if (before)
+                if (const std::optional<std::string> broken = brokenConstraint(*before, project, *target.shapeID))
+                    throw CAMError(unheldMessage(*broken));
+            requireKeptByLinks(project, *target.shapeID);
+        } else if (row.key.starts_with("p:")) {
             editPoint(project, *target.shapeID, row, text);
+            requireKeptByLinks(project, *target.shapeID);
+        }
     } else if (target.layer) {
         setAttr(target.layer, row.key, text);
     }

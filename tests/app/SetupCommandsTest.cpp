@@ -134,6 +134,34 @@ TEST(SetupCommands, HoldingTabsOnProfilesOnly) {
     EXPECT_EQ(f.session.history().undoName(), "Mostki mocujące");
 }
 
+// Tabs from the dialog that would take the whole tool ring of a profile (the 10 mm circle cut inside by
+// the 3 mm cutter: a 22 mm ring) are refused naming the profile, and the project stays as it was; tabs
+// that leave stretches to cut are written.
+TEST(SetupCommands, HoldingTabsThatLeaveNothingToCutAreRefused) {
+    SetupFixture f;
+    f.answer({{"side", "Wewnątrz konturu"}, {"tabs", "0"}});
+    f.commands.createCAM(0, {"3"});
+    ASSERT_EQ(f.session.project()->operations().size(), 1u) << f.errors();
+    const std::string name = f.operation(0).name();
+    const std::string before = f.session.project()->data();
+    // The dialog refuses the covering tabs in place; cancelled then, it changes nothing.
+    f.answer({{"width", "3"}, {"minimum", "4"}, {"maximum", "4"}});
+    f.platform.dialogs.answers.emplace_back(std::nullopt);
+    f.commands.configureTabs({f.operation(0).node()});
+    ASSERT_EQ(f.platform.dialogs.refusals.size(), 1u);
+    EXPECT_TRUE(f.platform.dialogs.refusals[0].starts_with("Operacja " + name +
+                                                           ": Mostki zakrywają całą ścieżkę narzędzia konturu #3 ("))
+        << f.platform.dialogs.refusals[0];
+    EXPECT_EQ(f.session.project()->data(), before);
+    // Corrected in the same dialog: the narrower tabs are written.
+    f.answer({{"width", "3"}, {"minimum", "4"}, {"maximum", "4"}});
+    f.answer({{"width", "2"}});
+    f.commands.configureTabs({f.operation(0).node()});
+    EXPECT_EQ(text(child(f.operation(0).node(), "HoldingTabs"), "Width"), "2");
+    EXPECT_EQ(text(child(f.operation(0).node(), "HoldingTabs"), "MaximumTabs"), "4");
+    EXPECT_EQ(f.session.history().undoName(), "Mostki mocujące");
+}
+
 TEST(SetupCommands, FeedsCalculatorResultsAndTheWrittenValues) {
     SetupFixture f;
     struct Case {

@@ -38,7 +38,8 @@ std::string creationError(Project& project, const std::string& kind, const std::
 TEST(CreateOperation, ProfileHasSortedParametersTabsAndSourcesInDocumentOrder) {
     Project project = Project::blank();
     const std::string a = project.addRect(V(0, 0), 30, 20);
-    const std::string b = project.addRect(V(50, 0), 10, 10);
+    // Large enough that four 6 mm tabs with the 3 mm cutter leave stretches cut at the full depth.
+    const std::string b = project.addRect(V(50, 0), 20, 20);
     CAMSettings settings;
     settings.tabHeight = 1;
     const Operation op = createOperation(project, "profile", {b, a}, settings, true, sampleTools());

@@ -8,6 +8,7 @@ list(APPEND TEST_SOURCES
   cam/GenerateOracleTest.cpp
   cam/GenerateSetupTest.cpp
   cam/GenerateTest.cpp
+  cam/HoldingTabCoverageTest.cpp
   cam/HoldingTabsEngineTest.cpp
   cam/HoldingTabsSelfTestTest.cpp
   cam/Mach3Test.cpp

@@ -76,7 +76,8 @@ TEST(ApplyTool, RefusesUnknownKindsInvalidToolsAndForeignOperations) {
     const Operation profile = addOperation(other, "profile");
     ToolEntry invalid = tool(12, "EndMill");
     invalid.diameter = -1;
-    EXPECT_EQ(thrownMessage([&] { applyTool(other, invalid, profile); }), "Średnica T12: od 0 do 200 mm.");
+    EXPECT_EQ(thrownMessage([&] { applyTool(other, invalid, profile); }),
+              "Średnica T12 „Frez EndMill”: -1 mm — dozwolone od 0,003 do mniej niż 200 mm.");
     EXPECT_NE(thrownMessage([&] { applyTool(project, tool(12, "EndMill"), profile); }), "");
     EXPECT_EQ(bytes(project), before);
 }

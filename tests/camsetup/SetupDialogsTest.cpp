@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -11,6 +13,7 @@
 
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
+#include "platform/LanguageScope.h"
 #include "camsetup/gui/SetupDialogs.h"
 #include "camsetup/gui/ToolLibraryWindow.h"
 #include "document/DisplayUnit.h"
@@ -107,7 +110,8 @@ private slots:
         QVERIFY(model->setData(model->index(0, 3), QStringLiteral("3,5")));
         QCOMPARE(library.tool(1)->diameter, 3.5);
         QVERIFY(!model->setData(model->index(0, 3), QStringLiteral("0")));
-        QCOMPARE(errors, std::vector<std::string>{"Średnica T1: od 0 do 200 mm."});
+        QCOMPARE(errors, std::vector<std::string>{
+                             "Średnica T1 „Frez płaski 3 mm”: 0 mm — dozwolone od 0,003 do mniej niż 200 mm."});
         QCOMPARE(model->data(model->index(0, 3)).toString(), QStringLiteral("3,5"));
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("toolAdd")), Qt::LeftButton);
         QCOMPARE(model->rowCount(), 11);
@@ -116,6 +120,89 @@ private slots:
         QCOMPARE(model->data(model->index(selected.front().row(), 0)).toString(), QStringLiteral("11"));
         QVERIFY(window.findChild<QPushButton*>(QStringLiteral("toolImportCamBam")));
         shootSetup(&window, "setup50-library.png");
+    }
+
+    // Each refusal of the library window states its true reason: the bounds as the check takes them, a
+    // computed step in its short form, and why a V angle is not taken by a flat end mill. The window and
+    // the alert the program shows for each refusal are written side by side, in mm and in inches, in
+    // Polish and in English.
+    void libraryRefusalsStateTheirReasons() {
+        struct Run {
+            DisplayUnit unit;
+            const char* language;
+            const char* file;
+        };
+        for (const Run& run : {Run{DisplayUnit::mm, "pl", "tool-library-refusals-mm.png"},
+                               Run{DisplayUnit::inch, "pl", "tool-library-refusals-inch.png"},
+                               Run{DisplayUnit::mm, "en", "tool-library-refusals-en.png"}}) {
+            const LanguageScope language(run.language);
+            TempFolder folder;
+            HeadlessPlatform platform;
+            ToolLibrary library(folder / "narzedzia.json");
+            std::vector<std::string> errors;
+            ToolLibraryWindow window(std::make_unique<ToolLibraryController>(
+                library, platform.services(),
+                ToolLibraryController::Hooks{[&](const std::string& message) { errors.push_back(message); }, {}},
+                run.unit));
+            window.resize(1180, 420);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QAbstractItemModel* model = window.table()->model();
+            const bool inch = run.unit == DisplayUnit::inch;
+            // Column indices: 3 diameter, 4 V angle, 10 step-over.
+            QVERIFY(!model->setData(model->index(0, 3), QStringLiteral("0")));
+            QVERIFY(!model->setData(model->index(1, 4), QStringLiteral("45")));
+            QVERIFY(model->setData(model->index(0, 10), QStringLiteral("1")));
+            QVERIFY(model->setData(model->index(0, 3), inch ? QStringLiteral("0,00125") : QStringLiteral("0,007")));
+            QCOMPARE(model->setData(model->index(0, 10), QStringLiteral("0,1")), inch);
+            const std::vector<std::string> expected = {
+                "Średnica T1 „Frez płaski 3 mm”: 0 mm — dozwolone od 0,003 do mniej niż 200 mm.",
+                "Kąt V T2 „Frez płaski 6 mm”: frez płaski nie ma kąta V — kąt podaje się tylko dla frezu V.",
+                inch ? "Krok boczny T1 „Frez płaski 3 mm”: 0,1 średnicy to 0,003175 mm — dozwolone co najmniej 0,003 mm."
+                     : "Krok boczny T1 „Frez płaski 3 mm”: 0,1 średnicy to 0,0007 mm — dozwolone co najmniej 0,003 mm."};
+            if (inch) {
+                // 0.00125 in is 0.03175 mm: its tenth is a step G-code writes, so the step is taken.
+                QCOMPARE(errors.size(), size_t(2));
+                QCOMPARE(errors[0], expected[0]);
+                QCOMPARE(errors[1], expected[1]);
+                QVERIFY(!model->setData(model->index(0, 10), QStringLiteral("0,09")));
+                QCOMPARE(errors.back(), std::string("Krok boczny T1 „Frez płaski 3 mm”: 0,09 średnicy to 0,0028575 mm — "
+                                                    "dozwolone co najmniej 0,003 mm."));
+            } else {
+                QCOMPARE(errors, expected);
+            }
+            if (std::string(run.language) == "en")
+                QCOMPARE(Loc::t(errors[0]), std::string("Diameter T1 „Frez płaski 3 mm”: 0 mm — allowed from 0,003 to "
+                                                        "less than 200 mm."));
+            // The window above, then each refusal as the program's alert shows it.
+            std::vector<QImage> parts = {window.grab().toImage()};
+            for (const std::string& error : errors) {
+                QMessageBox box;
+                box.setIcon(QMessageBox::Warning);
+                box.setWindowTitle(QStringLiteral("Quorvane"));
+                box.setText(QString::fromStdString(Loc::t("Nie można wykonać operacji")));
+                box.setInformativeText(QString::fromStdString(Loc::t(error)));
+                box.addButton(QString::fromStdString(Loc::t("Rozumiem")), QMessageBox::AcceptRole);
+                box.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&box));
+                parts.push_back(box.grab().toImage());
+            }
+            int width = 0, height = 0;
+            for (const QImage& part : parts) {
+                width = std::max(width, part.width());
+                height += part.height() + 8;
+            }
+            QImage sheet(width, height, QImage::Format_RGB32);
+            sheet.fill(Qt::darkGray);
+            QPainter painter(&sheet);
+            int y = 0;
+            for (const QImage& part : parts) {
+                painter.drawImage(0, y, part);
+                y += part.height() + 8;
+            }
+            painter.end();
+            QVERIFY(sheet.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR "/") + QString::fromLatin1(run.file)));
+        }
     }
 
     void vcarveDialogPicksAToolAndSavesGCode() {

@@ -238,7 +238,7 @@ TEST(HoldingTabsForm, FieldsChecksAndStatus) {
     setFieldText(edit, "method", "Brak mostków");
     HoldingTabValues values = edit.apply();
     EXPECT_EQ(values.status(), "Mostki wyłączone.");
-    writeHoldingTabs(project, bare, values);
+    writeHoldingTabs(project, Operation(bare, nullptr), values, sampleTools());
     EXPECT_NE(child(bare, "Tabs"), nullptr);
     EXPECT_EQ(attr(child(bare, "HoldingTabs"), "state"), "Value");
     const HoldingTabsForm reread(bare, "Obrys", 1);
@@ -246,7 +246,7 @@ TEST(HoldingTabsForm, FieldsChecksAndStatus) {
     EXPECT_EQ(reread.style.chosen(), "Trójkątny (łagodne wejście)");
     EXPECT_EQ(reread.method.chosen(), "Automatyczne (równo na obwodzie)") << "stored None offers automatic tabs";
     values.clearSaved = true;
-    writeHoldingTabs(project, bare, values);
+    writeHoldingTabs(project, Operation(bare, nullptr), values, sampleTools());
     EXPECT_EQ(child(bare, "Tabs"), nullptr);
     EXPECT_EQ(text(child(bare, "HoldingTabs"), "UseLeadIns"), "False");
     put(child(bare, "HoldingTabs"), "Width", "abc");

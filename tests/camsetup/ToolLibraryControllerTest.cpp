@@ -63,7 +63,9 @@ TEST(ToolLibraryController, CellEditsSavedAtOnceOrRefused) {
     const std::vector<Case> cases = {
         {"diameter", "3,5", "", "3,5"},
         {"diameter", "3.25", "", "3,25"},
-        {"diameter", "0", "Średnica T1: od 0 do 200 mm.", "3,25"},
+        {"diameter", "0", "Średnica T1 „Frez płaski 3 mm”: 0 mm — dozwolone od 0,003 do mniej niż 200 mm.", "3,25"},
+        {"diameter", "200", "Średnica T1 „Frez płaski 3 mm”: 200 mm — dozwolone od 0,003 do mniej niż 200 mm.",
+         "3,25"},
         {"profile", "WIERTŁO", "", "wiertło"},
         {"profile", "Frez V", "", "frez V"},
         {"profile", "śrubokręt", "Typ: frez płaski, frez kulisty, frez V albo wiertło.", "frez V"},
@@ -71,14 +73,19 @@ TEST(ToolLibraryController, CellEditsSavedAtOnceOrRefused) {
         {"feed", " 700 ", "", "700"},
         {"number", "2", "Numer T2 jest już zajęty.", "1"},
         {"number", "x", "Numer musi być liczbą całkowitą.", "1"},
+        // Whole numbers too large to read are out of the range, not "not whole".
+        {"number", "99999999999999999999", "Numer narzędzia 99999999999999999999: dozwolone od 0 do 9999.", "1"},
+        {"flutes", "-99999999999999999999",
+         "Liczba ostrzy T1 „Frez płaski 3 mm”: -99999999999999999999 — dozwolone od 1 do 12.", "2"},
+        {"flutes", "13", "Liczba ostrzy T1 „Frez płaski 3 mm”: 13 — dozwolone od 1 do 12.", "2"},
         // The floors of the operations that take the tool: a spindle that turns, a feed above F0, a step.
-        {"spindle", "0,5", "Obroty wrzeciona T1 „Frez płaski 3 mm”: 0,5 — od 1 do 100 000 obr/min.", "24000"},
-        {"feed", "0,0019", "Posuw roboczy T1 „Frez płaski 3 mm”: 0,0019 — od 0,002 do 100 000 mm/min.", "700"},
-        {"plunge", "0,001", "Posuw wgłębny T1 „Frez płaski 3 mm”: 0,001 — od 0,002 do 100 000 mm/min.", "150"},
+        {"spindle", "0,5", "Obroty wrzeciona T1 „Frez płaski 3 mm”: 0,5 obr/min — dozwolone od 1 do 100000 obr/min.", "24000"},
+        {"feed", "0,0019", "Posuw roboczy T1 „Frez płaski 3 mm”: 0,0019 mm/min — dozwolone od 0,002 do 100000 mm/min.", "700"},
+        {"plunge", "0,001", "Posuw wgłębny T1 „Frez płaski 3 mm”: 0,001 mm/min — dozwolone od 0,002 do 100000 mm/min.", "150"},
         {"depthPerPass", "0,0029999",
-         "Zagłębienie na przejście T1 „Frez płaski 3 mm”: 0,0029999 — od 0,003 do mniej niż 100 mm.", "1"},
+         "Zagłębienie na przejście T1 „Frez płaski 3 mm”: 0,0029999 mm — dozwolone od 0,003 do mniej niż 100 mm.", "1"},
         {"stepOver", "0,0009",
-         "Krok boczny T1 „Frez płaski 3 mm”: 0,0009 średnicy (0,002925 mm) — od 0,003 mm do całej średnicy.", "0,4"},
+         "Krok boczny T1 „Frez płaski 3 mm”: 0,0009 średnicy to 0,002925 mm — dozwolone co najmniej 0,003 mm.", "0,4"},
         {"spindle", "1", "", "1"},
     };
     for (const Case& c : cases) {
@@ -93,9 +100,13 @@ TEST(ToolLibraryController, CellEditsSavedAtOnceOrRefused) {
     EXPECT_EQ(saved.profile, "VCutter");
     EXPECT_EQ(saved.vAngle, 90) << "a V cutter gets its angle";
     EXPECT_EQ(window.controller.cellText(0, "vAngle"), "90");
-    // A non-V tool's angle cell shows a dash and ignores edits.
+    // A non-V tool's angle cell shows a dash; an angle typed there is refused, saying why.
     EXPECT_EQ(window.controller.cellText(1, "vAngle"), "—");
+    window.errors.clear();
     EXPECT_FALSE(window.controller.setCell(1, "vAngle", "45"));
+    EXPECT_EQ(window.errors, (std::vector<std::string>{"Kąt V T2 „Frez płaski 6 mm”: frez płaski nie ma kąta V — kąt "
+                                                       "podaje się tylko dla frezu V."}));
+    EXPECT_EQ(window.saved(2)->vAngle, std::nullopt);
     // Renumbering moves the row after tool 10.
     EXPECT_TRUE(window.controller.setCell(0, "number", "12"));
     EXPECT_EQ(window.controller.cellText(9, "number"), "12");
@@ -150,7 +161,8 @@ TEST(ToolLibraryController, JsonImportKeepsTheReplacedFileAndRefusesBadEntries) 
     writeAll(bad, ToolLibrary::encode(tools));
     window.platform.panels.openAnswers = {bad, window.folder / "jedno.json"};
     window.controller.importJSON();
-    EXPECT_EQ(window.errors, (std::vector<std::string>{"Średnica T1: od 0 do 200 mm."}));
+    EXPECT_EQ(window.errors, (std::vector<std::string>{
+                                 "Średnica T1 „Frez płaski 3 mm”: -1 mm — dozwolone od 0,003 do mniej niż 200 mm."}));
     EXPECT_EQ(window.library.tools().size(), 10u);
     window.controller.importJSON();
     EXPECT_EQ(window.library.tools().size(), 1u);

@@ -89,6 +89,38 @@ TEST_F(AuditCam, ReportsEnabledOperationsAndLeavesTheFileAlone) {
     EXPECT_EQ(Project::readFile(file), bytes);
 }
 
+// A profile of an 8 mm hole with the 3 mm cutter whose four tabs were widened to 4 mm outside the program
+// (with the cutter 28 mm of the 15.7 mm ring): the audit blocks it naming the operation and the reason, and
+// the export refuses it and writes nothing.
+TEST_F(AuditCam, TabsThatLeaveNothingToCutBlockTheAuditAndTheExport) {
+    Project project = Project::blank();
+    const std::string hole = project.addCircle(V(30, 30), 8);
+    CAMSettings settings;
+    settings.depth = -10.2;
+    settings.tabHeight = 2;
+    settings.tabWidth = 0.5;
+    settings.diameter = 3;
+    settings.tool = 1;
+    createOperation(project, "profile", {hole}, settings, true, sampleTools());
+    put(child(project.operations()[0].node(), "HoldingTabs"), "Width", "4");
+    const auto file = folder_ / "mostki.cb";
+    writeFileAtomically(file, project.data());
+
+    const std::string reason = "Mostki zakrywają całą ścieżkę narzędzia konturu #" + hole +
+                               " (15,667 mm; każdy mostek z frezem zajmuje 7 mm): nic nie zostaje wycięte na pełną "
+                               "głębokość. Zmniejsz szerokość albo liczbę mostków.";
+    const ProcessRun audit = runQuorvane("--audit-cam " + file.string());
+    EXPECT_EQ(audit.status, 0) << audit.out;
+    EXPECT_NE(audit.out.find("\nBLOKADA | Profil 1 | " + reason + "\n"), std::string::npos) << audit.out;
+    EXPECT_EQ(audit.out.find("OK |"), std::string::npos) << audit.out;
+
+    const auto out = folder_ / "mostki.nc";
+    const ProcessRun exported = runQuorvane("--export-nc " + file.string() + " " + out.string());
+    EXPECT_EQ(exported.status, 1) << exported.out;
+    EXPECT_NE(exported.out.find(reason), std::string::npos) << exported.out;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 TEST_F(AuditCam, HeaderOnlyWithoutOperationsAndStatusOneForAnUnreadableFile) {
     const auto file = folder_ / "pusty.cb";
     writeFileAtomically(file, Project::blank().data());

@@ -27,7 +27,7 @@ TEST(TabSwitch, FirstSwitchOnWritesTheDefaults) {
     const Operation operation = bareProfile(project, -6);
     EXPECT_FALSE(tabsOn(operation));
     project.setChanged(false);
-    setTabs(project, true, operation);
+    setTabs(project, true, operation, sampleTools());
     EXPECT_TRUE(project.changed());
     const xmlNode* tabs = child(operation.node(), "HoldingTabs");
     ASSERT_NE(tabs, nullptr);
@@ -51,7 +51,7 @@ TEST(TabSwitch, HeightFollowsTheCutDepth) {
         Project project = Project::blank();
         const Operation operation = bareProfile(project, c.depth);
         if (c.storedHeight) put(ensure(operation.node(), "HoldingTabs"), "Height", c.storedHeight);
-        setTabs(project, true, operation);
+        setTabs(project, true, operation, sampleTools());
         EXPECT_EQ(text(child(operation.node(), "HoldingTabs"), "Height"), c.expected) << c.depth;
     }
 }
@@ -69,7 +69,7 @@ TEST(TabSwitch, OnlyMissingOrNonPositiveSizesAreReplaced) {
         Project project = Project::blank();
         const Operation operation = bareProfile(project, -6);
         put(ensure(operation.node(), "HoldingTabs"), c.name, c.stored);
-        setTabs(project, true, operation);
+        setTabs(project, true, operation, sampleTools());
         EXPECT_EQ(text(child(operation.node(), "HoldingTabs"), c.name), c.expected) << c.name << " " << c.stored;
     }
 }
@@ -77,14 +77,14 @@ TEST(TabSwitch, OnlyMissingOrNonPositiveSizesAreReplaced) {
 TEST(TabSwitch, OffKeepsTheSizesAndOnRestoresThem) {
     Project project = Project::blank();
     const Operation operation = bareProfile(project, -6);
-    setTabs(project, true, operation);
+    setTabs(project, true, operation, sampleTools());
     put(child(operation.node(), "HoldingTabs"), "Width", "4.5");
-    setTabs(project, false, operation);
+    setTabs(project, false, operation, sampleTools());
     const xmlNode* tabs = child(operation.node(), "HoldingTabs");
     EXPECT_EQ(text(tabs, "TabMethod"), "None");
     EXPECT_EQ(text(tabs, "Width"), "4.5");
     EXPECT_FALSE(tabsOn(operation));
-    setTabs(project, true, operation);
+    setTabs(project, true, operation, sampleTools());
     EXPECT_EQ(text(tabs, "Width"), "4.5");
     EXPECT_TRUE(tabsOn(operation));
     put(child(operation.node(), "HoldingTabs"), "TabMethod", "");
@@ -96,7 +96,7 @@ TEST(TabSwitch, OtherOperationsAreRefused) {
     const std::string r = project.addRect(V(0, 0), 50, 30);
     const Operation pocket = createOperation(project, "pocket", {r}, CAMSettings(), false, sampleTools());
     const std::string before = project.data();
-    EXPECT_EQ(thrownMessage([&] { setTabs(project, true, pocket); }), "Mostki są tylko w operacji profilu.");
+    EXPECT_EQ(thrownMessage([&] { setTabs(project, true, pocket, sampleTools()); }), "Mostki są tylko w operacji profilu.");
     EXPECT_EQ(project.data(), before);
     EXPECT_FALSE(tabsOn(pocket));
 }

@@ -210,7 +210,10 @@ TEST(ScriptNatives, ProfilesTakeHoldingTabs) {
         {"operation('profile', rect(0, 0, 30, 20), { depth: 6, tool: 2, tabHeight: 1.5 });", "1.5", "6", {}},
         {"stock({ thickness: 6 }); extrude(rect(0, 0, 30, 20), { kind: 'outline', tool: 2, tabHeight: 2, tabWidth: 8 });",
          "2", "8", {}},
-        {"stock({ thickness: 6 }); extrude(circle(10, 10, 12), { kind: 'through', tool: 1, tabHeight: 1 });", "1", "6", {}},
+        {"stock({ thickness: 6 }); extrude(circle(20, 20, 20), { kind: 'through', tool: 1, tabHeight: 1 });", "1", "6", {}},
+        // Four 6 mm tabs with the 3 mm cutter take the whole 28 mm ring of a 12 mm hole: nothing would be cut.
+        {"stock({ thickness: 6 }); extrude(circle(10, 10, 12), { kind: 'through', tool: 1, tabHeight: 1 });", {}, {},
+         "Mostki zakrywają całą ścieżkę narzędzia konturu #1 ("},
         {"stock({ thickness: 6 }); extrude(rect(0, 0, 30, 20), { kind: 'outline', tool: 2 });", {}, {}, {}},
         // A pocket has no tabs: asking for them is refused, never dropped.
         {"extrude(rect(0, 0, 30, 20), { kind: 'cut', depth: 2, tool: 1, tabHeight: 1 });", {}, {},

@@ -107,6 +107,9 @@ TEST(ScriptOptions, RefusalsGiveTheirTrueReason) {
          "surface: cell 2 mm nie mieści się dwa razy w width 2 mm (siatka ma co najmniej 2 × 2 punkty); podaj cell najwyżej 1 mm."},
         {"surface({ width: 4, height: 2, cell: 3, z: () => -1 })",
          "surface: cell 3 mm nie mieści się dwa razy w width 4 mm (siatka ma co najmniej 2 × 2 punkty); podaj cell najwyżej 2 mm."},
+        // 0.3 / 0.2 is 1.4999999999999998 cells of 0.2: their width is shown short, not 0.29999999999999993.
+        {"surface({ width: 0.3, height: 4, cell: 0.2, z: () => -1 })",
+         "surface: cell 0.2 mm nie mieści się dwa razy w width 0.3 mm (siatka ma co najmniej 2 × 2 punkty); podaj cell najwyżej 0.15 mm."},
         {"surface({ width: 10, height: 1, cell: 2, z: () => -1 })",
          "surface: cell 2 mm nie mieści się dwa razy w height 1 mm (siatka ma co najmniej 2 × 2 punkty); podaj cell najwyżej 0.5 mm."},
         {"surface({ width: 1, height: 1, cell: 0.0001, z: () => -1 })",

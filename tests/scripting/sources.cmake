@@ -8,4 +8,5 @@ list(APPEND TEST_SOURCES
   scripting/ScriptOptionsTest.cpp
   scripting/ScriptRefusalsTest.cpp
   scripting/ScriptStorageTest.cpp
+  scripting/ScriptTabsTest.cpp
 )

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "document/EditTestSupport.h"
 #include "document/Project.h"
 #include "threed/ExtrudeFeature.h"
@@ -98,6 +99,18 @@ TEST(ExtrudeOperation, BoundaryStillInUseStaysWhenTheIslandGoes) {
     EXPECT_TRUE(project.shape(*boss.bound));
     EXPECT_EQ(project.operations().size(), 1u);
     EXPECT_EQ(extrudes(project), (std::vector<ExtrudeFeature>{along}));
+}
+
+// The cut depth a refusal names is worked out from the thickness: shown in its short form, without the
+// float noise of the sum (0.1 + 0.2 mm is 0.30000000000000004).
+TEST(ExtrudeOperation, TabsRefusedForAThinStockNameTheDepthShort) {
+    Project project = Project::blank();
+    const ExtrudeFeature outline = addExtrude(project, "Obrys", "outline", 0, {project.addRect(V(0, 0), 40, 30)});
+    createExtrudeOperation(project, outline, sampleTool(1), unsetStockThickness, sampleTools(), 0.35, 4);
+    const ExtrudeFeature stored = extrudes(project).at(0);
+    EXPECT_EQ(test::thrownMessage([&] { checkExtrudeTabs(project, stored, 0.1); }),
+              "Grubość materiału 0.1 mm: mostki wyciągnięcia „Obrys” (0.35 mm) nie są niższe niż głębokość cięcia "
+              "(0.3 mm); zwiększ grubość albo obniż mostki.");
 }
 
 }  // namespace

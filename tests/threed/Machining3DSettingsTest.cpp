@@ -99,6 +99,9 @@ TEST(Machining3DSettings, EachTestGivesItsMessage) {
         {"step-over = diameter", [](S& s) { s.roughStepOver = 6; }, ""},
         {"step-over above diameter", [](S& s) { s.roughStepOver = std::nextafter(6.0, 7.0); },
          stepOverRule("Zgrubna", "6,000000000000001", "6")},
+        // A step-over worked out from a library tool (0.007 × 0.1) is shown short, not 0,0007000000000000001.
+        {"step-over from a tool", [](S& s) { s.roughDiameter = 0.007, s.roughStepOver = 0.007 * 0.1; },
+         stepOverRule("Zgrubna", "0,0007", "0,007")},
         {"allowance 0", [](S& s) { s.allowance = 0; }, ""},
         {"allowance 20", [](S& s) { s.allowance = 20; }, lengthRule("Zgrubna, naddatek", "20", "0", "20")},
         {"rough tool -1", [](S& s) { s.roughTool = -1; }, toolRule("Zgrubna", "-1")},

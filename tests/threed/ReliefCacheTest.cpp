@@ -198,6 +198,9 @@ TEST(ReliefCache, GridsReachingTheDrawingsLimitAreRefused) {
         {"grid", with(grid, "cell", "1e300"), std::string(16, '\0'), tooLarge},
         {"grid", with(grid, "x", "1e300"), std::string(16, '\0'), tooLarge},
         {"grid", with(grid, "x", "9999999"), std::string(16, '\0'), reachesX},
+        // The reach is worked out from the position and the cell: shown short, without float noise.
+        {"grid", with(with(grid, "x", "9999999.95"), "cell", "0.1"), std::string(16, '\0'),
+         "Umieszczony model z obszarem pracy frezu sięga X 10000000,15 mm. " + tooLarge},
         {"grid", with(grid, "y", "-9999998"), std::string(16, '\0'), ""},
         {"grid", with(grid, "cell", "4999999"), std::string(16, '\0'), ""},
     };

@@ -61,7 +61,7 @@ TEST(ToolLibrary, SavesSortedMembersAndReloadsTheSameList) {
 
     ToolEntry broken = tool12();
     broken.diameter = -1;
-    EXPECT_EQ(thrownMessage([&] { reloaded.upsert(broken); }), "Średnica T12: od 0 do 200 mm.");
+    EXPECT_EQ(thrownMessage([&] { reloaded.upsert(broken); }), "Średnica T12 „Frez 4 mm Al”: -1 mm — dozwolone od 0,003 do mniej niż 200 mm.");
     EXPECT_EQ(reloaded.tool(12)->diameter, 4);
 
     fs::path exported = file.parent_path() / std::string(ToolLibrary::exportFileName);
@@ -91,7 +91,10 @@ TEST(ToolLibrary, DecodeChecksMembersNumbersAndOrder) {
          "Narzędzie nr 1 w pliku biblioteki: brak lub zły typ pola „flutes”."},
         {"[" + entryJson(2, R"(, "notes": "", "feed": "300")") + "]",
          "Narzędzie nr 1 w pliku biblioteki: brak lub zły typ pola „feed”."},
-        {"[" + entryJson(1) + "," + entryJson(12000) + "]", "Numer narzędzia: 0–9999."},
+        {"[" + entryJson(1) + "," + entryJson(12000) + "]", "Numer narzędzia 12000: dozwolone od 0 do 9999."},
+        // An angle on an end mill is refused as the window refuses it, never kept or dropped in silence.
+        {"[" + entryJson(2, R"(, "notes": "", "vAngle": 60)") + "]",
+         "Kąt V T2 „T”: frez płaski nie ma kąta V — kąt podaje się tylko dla frezu V."},
         {R"({"tools": []})", "Plik biblioteki narzędzi nie zawiera listy narzędzi."},
         {"[{", "Plik biblioteki narzędzi nie jest poprawnym plikiem JSON (błąd w bajcie 3)."},
         // Numbers beyond the range of double are the library's range errors, not parse errors.
@@ -172,16 +175,16 @@ TEST(ToolLibrary, ToolBelowACuttingFloorIsRefusedAtLoadByName) {
     slow.spindle = 0.5;
     writeAll(file, ToolLibrary::encode({slow}));
     EXPECT_EQ(test::thrownMessage([&] { ToolLibrary::readFile(file); }),
-              "Obroty wrzeciona T12 „Frez 4 mm Al”: 0,5 — od 1 do 100 000 obr/min.");
+              "Obroty wrzeciona T12 „Frez 4 mm Al”: 0,5 obr/min — dozwolone od 1 do 100000 obr/min.");
     ToolLibrary library(file);
     EXPECT_EQ(library.tools(), ToolLibrary::defaults());
     const std::optional<std::string> problem = library.takeLoadProblem();
     ASSERT_TRUE(problem);
-    EXPECT_NE(problem->find("(Obroty wrzeciona T12 „Frez 4 mm Al”: 0,5 — od 1 do 100 000 obr/min)"), std::string::npos)
+    EXPECT_NE(problem->find("(Obroty wrzeciona T12 „Frez 4 mm Al”: 0,5 obr/min — dozwolone od 1 do 100000 obr/min)"), std::string::npos)
         << *problem;
     // Changes are checked the same way and leave the list as it was.
     EXPECT_EQ(test::thrownMessage([&] { library.upsert(slow); }),
-              "Obroty wrzeciona T12 „Frez 4 mm Al”: 0,5 — od 1 do 100 000 obr/min.");
+              "Obroty wrzeciona T12 „Frez 4 mm Al”: 0,5 obr/min — dozwolone od 1 do 100000 obr/min.");
     EXPECT_EQ(library.tools(), ToolLibrary::defaults());
 }
 

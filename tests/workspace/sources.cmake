@@ -1,5 +1,6 @@
 # GoogleTest sources of tests/workspace.
 list(APPEND TEST_SOURCES
+  workspace/InspectorConstraintsTest.cpp
   workspace/InspectorEditTest.cpp
   workspace/InspectorLayoutTest.cpp
   workspace/InspectorRowTest.cpp

@@ -62,12 +62,12 @@ std::int64_t runProfileTabsFormTests() {
     checks.check(std::fabs(lowest + 6) <= 1e-6 && overTab, "cuts to −6 and rises to −4 over the tabs");
 
     if (xmlNode* tabs = tabsOf(profile)) put(tabs, "Width", "9");
-    setTabs(project, false, profile);
+    setTabs(project, false, profile, sampleTools());
     const NCProgram second = Mach3::generate(project, profile, sampleRun());
     checks.check(!tabsOn(profile) && lifts(second.moves) == 0 && lifts(first.moves) > 0,
                  "tabs off: no lifts from the bottom (on: lifts)");
 
-    setTabs(project, true, profile);
+    setTabs(project, true, profile, sampleTools());
     checks.check(tabsOn(profile) && tabsOf(profile) && text(tabsOf(profile), "Width") == "9" &&
                      text(tabsOf(profile), "Height") == "2",
                  "tabs back on with the remembered size");
@@ -75,7 +75,7 @@ std::int64_t runProfileTabsFormTests() {
     CAMSettings untabbed = settings;
     untabbed.tabHeight = 0;
     const Operation untabbedProfile = createOperation(project, "profile", {rect}, untabbed, false, sampleTools());
-    setTabs(project, true, untabbedProfile);
+    setTabs(project, true, untabbedProfile, sampleTools());
     checks.check(tabsOf(untabbedProfile) && text(tabsOf(untabbedProfile), "Width") == "6" &&
                      text(tabsOf(untabbedProfile), "TabMethod") == "Automatic",
                  "first switch-on uses 6 × 2 mm");

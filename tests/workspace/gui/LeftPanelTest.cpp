@@ -18,6 +18,8 @@
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
 #include "cam/CAMValidation.h"
+#include "constraints/ConstraintEdits.h"
+#include "constraints/SketchSolver.h"
 #include "document/ParameterChoices.h"
 #include "canvas/DraftingCommands.h"
 #include "document/Xml.h"
@@ -364,6 +366,42 @@ private slots:
             QVERIFY(desk.panel().grab().toImage().save(
                 QStringLiteral(QUORVANE_SCREENSHOT_DIR "/inspector-typed-centre-%1.png")
                     .arg(unit == DisplayUnit::inch ? QStringLiteral("inch") : QStringLiteral("mm"))));
+            desk.controller.drafting()->setDisplayUnit(DisplayUnit::mm);
+        }
+    }
+
+    // A corner of a rectangle drawn with the rectangle tool, typed into the inspector in mm and in inches:
+    // its edges stay horizontal and vertical (the neighbouring corners follow) and the drawn constraints
+    // still hold. The window is written out in both units for a look.
+    void aTypedCornerKeepsTheRectangleRectangular() {
+        Project drawn = Project::blank();
+        const std::string id = drawn.addRect(V(0, 0), 100, 50);
+        addConstraintMarkers(drawn, id, {"ch:0", "cv:1", "ch:2", "cv:3"});
+        for (const DisplayUnit unit : {DisplayUnit::mm, DisplayUnit::inch}) {
+            const bool inch = unit == DisplayUnit::inch;
+            Desk desk(false, drawn.data());
+            desk.controller.drafting()->setDisplayUnit(unit);
+            desk.controller.selectShape(id);
+            desk.controller.fit();
+            desk.click(desk.row("p:0"), 1);
+            auto* editor = desk.table().findChild<QLineEdit*>(QStringLiteral("inspectorEditor"));
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, inch ? QStringLiteral("0.7,0.3,0;0") : QStringLiteral("90,45,0;0"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            const V corner = inch ? V(17.78, 7.62) : V(90, 45);
+            QTRY_VERIFY(desk.project().shape(id)->vertices().at(0) == corner);
+            const std::vector<V> points = desk.project().shape(id)->vertices();
+            QCOMPARE(points.at(1), V(100, corner.y));
+            QCOMPARE(points.at(2), V(100, 50));
+            QCOMPARE(points.at(3), V(corner.x, 50));
+            QVERIFY(desk.platform.alerts.shown.empty());
+            const Project reread(desk.project().data());
+            QCOMPARE(brokenConstraint(drawn, reread, id), std::optional<std::string>());
+            desk.controller.fit();
+            QVERIFY(desk.controller.window()->grab().toImage().save(
+                QStringLiteral(QUORVANE_SCREENSHOT_DIR "/inspector-typed-corner-%1.png")
+                    .arg(inch ? QStringLiteral("inch") : QStringLiteral("mm"))));
             desk.controller.drafting()->setDisplayUnit(DisplayUnit::mm);
         }
     }
