@@ -553,6 +553,11 @@ private:
             skip("INSERT bez bloku");
             return;
         }
+        // A block whose own record was damaged may stand at another base or under another name.
+        if (!block->second.damage.empty()) {
+            skip("INSERT uszkodzonego bloku", true);
+            return;
+        }
         const double sx = entity.num(41, 1), sy = entity.num(42, 1), theta = entity.num(50);
         // A −Z extrusion mirrors the insert's own plane: its point, turn and array lie mirrored in X.
         const Affine2 mirror = entity.num(230, 1) < 0 ? Affine2{-1, 0, 0, 1, 0, 0} : Affine2{};
