@@ -33,6 +33,36 @@ Emission EntityConverter::pline(std::vector<V> points, bool closed) {
     return e;
 }
 
+// The vertices of an LWPOLYLINE: each code 10 begins one, which takes exactly one code 20 and at most one
+// code 42 before the next begins. Their number is the one code 90 gives, when it gives one.
+std::vector<V> EntityConverter::lightVertices(const EntityView& entity) {
+    std::vector<V> vertices;
+    bool awaitingY = false, bulgeRead = false;
+    for (const auto& [code, value] : entity.codes) {
+        if (code != 10 && code != 20 && code != 42) continue;
+        // Every number was read before: a value here is a finite number.
+        const double n = DXF::number(value).value_or(0);
+        if (code == 10) {
+            if (awaitingY) throw Damaged{DXF::damagedVertexLabel(entity.type)};
+            vertices.emplace_back(n, 0);
+            awaitingY = true;
+            bulgeRead = false;
+        } else if (code == 20) {
+            if (!awaitingY) throw Damaged{DXF::damagedVertexLabel(entity.type)};
+            vertices.back().y = n;
+            awaitingY = false;
+        } else {
+            if (vertices.empty() || bulgeRead) throw Damaged{DXF::damagedVertexLabel(entity.type)};
+            vertices.back().bulge = n;
+            bulgeRead = true;
+        }
+    }
+    if (awaitingY) throw Damaged{DXF::damagedVertexLabel(entity.type)};
+    if (entity.first(90) && entity.num(90) != static_cast<double>(vertices.size()))
+        throw Damaged{countMismatchLabel(entity.type, 90)};
+    return vertices;
+}
+
 // Polyline vertices (entity coordinates, bulges kept) through T: exact under a similarity, else with
 // every bulge segment sampled like an arc so that the curve survives a non-uniform map.
 void EntityConverter::polyline(std::vector<V> vertices, bool closed, const Affine2& T, bool mirror,
@@ -66,18 +96,7 @@ void EntityConverter::convert(const EntityView& entity, const Affine2& T, std::v
                              P(T, mirror, entity.num(11), entity.num(21))},
                             false));
     } else if (type == "LWPOLYLINE") {
-        std::vector<V> vertices;
-        for (const auto& [code, value] : entity.codes) {
-            const double n = DXF::number(value).value_or(0);
-            if (code == 10) {
-                vertices.emplace_back(n, 0);
-            } else if (code == 20 && !vertices.empty()) {
-                vertices.back().y = n;
-            } else if (code == 42 && !vertices.empty()) {
-                vertices.back().bulge = n;
-            }
-        }
-        polyline(std::move(vertices), (integerPart(entity.num(70)) & 1) != 0, T, mirror, out);
+        polyline(lightVertices(entity), (integerPart(entity.num(70)) & 1) != 0, T, mirror, out);
     } else if (type == "POLYLINE") {
         const long long flags = integerPart(entity.num(70));
         if ((flags & 16) || (flags & 64)) {
@@ -183,6 +202,15 @@ void EntityConverter::spline(const EntityView& entity, const Affine2& T, bool mi
     const std::vector<double> xs = entity.nums(10), ys = entity.nums(20);
     const std::vector<double> fx = entity.nums(11), fy = entity.nums(21);
     const auto n = static_cast<long long>(xs.size());
+    // Counts the record gives agree with its data, and every point has both its coordinates.
+    const auto counted = [&](std::int64_t code, size_t size) {
+        if (entity.first(code) && entity.num(code) != static_cast<double>(size)) throw Damaged{countMismatchLabel(entity.type, code)};
+    };
+    counted(72, knots.size());
+    counted(73, xs.size());
+    counted(74, fx.size());
+    if (ys.size() != xs.size() || fy.size() != fx.size()) throw Damaged{incompletePointLabel(entity.type)};
+    if (!weights.empty() && weights.size() != xs.size()) throw Damaged{countMismatchLabel(entity.type, 41)};
     // Degrees the drawing can evaluate (1 … 10) with knots and control points in the numbers they need.
     SplineFault fault = SplineFault::none;
     if (deg >= 1 && deg <= 10 && deg < n && static_cast<long long>(ys.size()) == n &&

@@ -5,6 +5,7 @@
 #include <functional>
 #include <numbers>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,14 @@
 #include "interchange/DXFImportObjects.h"
 
 namespace qv::dxfimport {
+
+// An entity whose count code (an LWPOLYLINE's 90, a SPLINE's 72, 73 and 74, or its weights against its
+// control points) disagrees with the data it holds.
+inline std::string countMismatchLabel(std::string_view type, std::int64_t code) {
+    return std::string(type) + " z kodem " + std::to_string(code) + " niezgodnym z danymi";
+}
+// A SPLINE one of whose points misses a coordinate the others have.
+inline std::string incompletePointLabel(std::string_view type) { return std::string(type) + " z niepełnym punktem"; }
 
 // Degrees to radians.
 inline constexpr double degree = std::numbers::pi / 180;
@@ -45,8 +54,8 @@ struct EntityView {
 
 // Turns entities into objects: coordinates mirrored by a negative extrusion, scaled by the file's factor,
 // then mapped through the walk's T. An entity that draws nothing is passed to `skip` with its label;
-// NoSize is thrown for geometry without size (a radius or axis that is not positive, a flat ellipse) and
-// OutOfRange for a bulge too large to sample.
+// NoSize is thrown for geometry without size (a radius or axis that is not positive, a flat ellipse),
+// OutOfRange for a bulge too large to sample and Damaged for a record that contradicts itself.
 class EntityConverter {
 public:
     EntityConverter(double scale, std::function<void(std::string_view)> skip) : s_(scale), skip_(std::move(skip)) {}
@@ -60,6 +69,7 @@ private:
     V P(const Affine2& T, bool mirror, double x, double y, double bulge = 0) const;
     V local(bool mirror, double x, double y, double bulge = 0) const;
     static Emission pline(std::vector<V> points, bool closed);
+    static std::vector<V> lightVertices(const EntityView& entity);
     void polyline(std::vector<V> vertices, bool closed, const Affine2& T, bool mirror, std::vector<Emission>& out) const;
     void arc(const EntityView& entity, const Affine2& T, bool mirror, std::vector<Emission>& out) const;
     void ellipse(const EntityView& entity, const Affine2& T, bool mirror, std::vector<Emission>& out) const;

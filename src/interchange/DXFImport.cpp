@@ -146,6 +146,9 @@ public:
             } catch (const NoSize&) {
                 skip(sizelessLabel(entity.type));
                 continue;
+            } catch (const Damaged& damage) {
+                skip(damage.label, true);
+                continue;
             }
             for (Emission& e : scratch.out) place(entity.type, e, layer);
         }

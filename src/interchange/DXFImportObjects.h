@@ -17,6 +17,11 @@ struct OutOfRange {};
 // An entity whose geometry has no size (a radius or axis that is not positive, a flat ellipse): skipped
 // and counted.
 struct NoSize {};
+// An entity whose record contradicts itself (a count that disagrees with its data, a vertex without one of
+// its coordinates): skipped and counted under the label, as damage of the file.
+struct Damaged {
+    std::string label;
+};
 
 // The smallest size the document holds beside a coordinate, relative to it: it writes 12 significant
 // digits.

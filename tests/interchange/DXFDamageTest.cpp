@@ -350,5 +350,61 @@ TEST(DXFDamage, APolylineCutOffByTheEndOfTheFileIsDroppedWhereverTheCutFalls) {
     EXPECT_TRUE(ended.skipped.empty()) << ended.report;
 }
 
+// An LWPOLYLINE whose count (code 90) disagrees with its vertices, or whose vertex misses or repeats its Y
+// or bulge, and a SPLINE whose counts (72, 73, 74) or weights disagree with its data, or whose point misses
+// a coordinate, are named and skipped: one vertex removed never turns a closed square into a triangle.
+TEST(DXFDamage, CountsThatDisagreeWithTheDataAreNamed) {
+    const DXFLines square = {"0", "LWPOLYLINE", "8", "0", "90", "4", "70", "1", "10", "0", "20", "0", "10", "4", "20", "0",
+                             "10", "4", "20", "4", "42", "0.5", "10", "0", "20", "4"};
+    const DXFLines spline = {"0", "SPLINE", "8", "0", "70", "4", "71", "2", "72", "6", "73", "3", "74", "0",
+                             "40", "0", "40", "0", "40", "0", "40", "1", "40", "1", "40", "1", "41", "1", "41", "2",
+                             "41", "1", "10", "0", "20", "2", "10", "1", "20", "4", "10", "2", "20", "2"};
+    // The entity with the pairs [from, from + count) (0-based, among its pairs after the type) left out,
+    // or written twice.
+    const auto without = [](DXFLines entity, size_t from, size_t count = 1) {
+        entity.erase(entity.begin() + static_cast<std::ptrdiff_t>(2 * from + 2),
+                     entity.begin() + static_cast<std::ptrdiff_t>(2 * (from + count) + 2));
+        return entity;
+    };
+    const auto twice = [](DXFLines entity, size_t at, size_t count = 1) {
+        const DXFLines pairs(entity.begin() + static_cast<std::ptrdiff_t>(2 * at + 2),
+                             entity.begin() + static_cast<std::ptrdiff_t>(2 * (at + count) + 2));
+        entity.insert(entity.begin() + static_cast<std::ptrdiff_t>(2 * at + 2), pairs.begin(), pairs.end());
+        return entity;
+    };
+    const struct {
+        const char* what;
+        DXFLines entity;
+        const char* label;
+    } cases[] = {
+        {"a vertex left out", without(square, 5, 2), "LWPOLYLINE z kodem 90 niezgodnym z danymi"},
+        {"a vertex doubled", twice(square, 5, 2), "LWPOLYLINE z kodem 90 niezgodnym z danymi"},
+        {"a Y left out", without(square, 6), "LWPOLYLINE z uszkodzonym wierzchołkiem"},
+        {"an X left out", without(square, 5), "LWPOLYLINE z uszkodzonym wierzchołkiem"},
+        {"a Y doubled", twice(square, 6), "LWPOLYLINE z uszkodzonym wierzchołkiem"},
+        {"a bulge doubled", twice(square, 9), "LWPOLYLINE z uszkodzonym wierzchołkiem"},
+        {"a bulge before any vertex", square, "LWPOLYLINE z uszkodzonym wierzchołkiem"},
+        {"a knot left out", without(spline, 7), "SPLINE z kodem 72 niezgodnym z danymi"},
+        {"a control point left out", without(spline, 19, 2), "SPLINE z kodem 73 niezgodnym z danymi"},
+        {"a weight left out", without(spline, 13), "SPLINE z kodem 41 niezgodnym z danymi"},
+        {"a control Y left out", without(spline, 20), "SPLINE z niepełnym punktem"},
+        {"a control X left out, no counts", without(without(spline, 19), 3, 3), "SPLINE z niepełnym punktem"},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "a bulge before any vertex") c.entity.insert(c.entity.begin() + 8, {"42", "0.5"});
+        const Outcome outcome = importOf(dxfFile(c.entity + dxfLine(-50, 0, -60, 0, "OK")));
+        ASSERT_TRUE(outcome.refusal.empty()) << outcome.refusal;
+        EXPECT_EQ(outcome.skipped, (std::map<std::string, int>{{c.label, 1}}));
+        EXPECT_EQ(outcome.shapes.size(), 1u) << ::testing::PrintToString(outcome.shapes);
+    }
+    // Whole, and without the counts (a writer need not give them), both are drawn.
+    for (const DXFLines& entity : {square, spline, without(square, 1), without(spline, 3, 3)}) {
+        const Outcome outcome = importOf(dxfFile(entity));
+        EXPECT_EQ(outcome.shapes.size(), 1u) << outcome.report;
+        EXPECT_TRUE(outcome.skipped.empty()) << outcome.report;
+    }
+}
+
 }  // namespace
 }  // namespace qv
