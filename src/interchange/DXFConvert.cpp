@@ -18,6 +18,33 @@ long long integerPart(double value) {
     return static_cast<long long>(value);
 }
 
+bool worldCoordinates(const EntityView& entity) {
+    const std::string_view type = entity.type;
+    if (type == "LINE" || type == "POINT" || type == "SPLINE" || type == "ELLIPSE") return true;
+    return type == "POLYLINE" && (integerPart(entity.num(70)) & 8) != 0;
+}
+
+namespace {
+
+// Heights of an object's points in world coordinates, which must all be one height to the precision the
+// document holds beside the object's largest coordinate (reach): an object that rises is not in a plane
+// parallel to the drawing, whose height is dropped.
+void requireLevel(std::span<const double> heights, double reach) {
+    if (heights.empty()) return;
+    const auto [low, high] = std::minmax_element(heights.begin(), heights.end());
+    if (*high - *low > writtenRelativeStep * reach) throw OffPlane{};
+}
+
+// The largest absolute value among the lists.
+double largest(std::initializer_list<std::span<const double>> lists) {
+    double out = 0;
+    for (const auto& list : lists)
+        for (const double v : list) out = std::max(out, std::fabs(v));
+    return out;
+}
+
+}  // namespace
+
 // The point mapping: mirrored by a negative extrusion, scaled to mm, then through T.
 V EntityConverter::P(const Affine2& T, bool mirror, double x, double y, double bulge) const {
     return T.apply(local(mirror, x, y, bulge));
@@ -89,12 +116,14 @@ void EntityConverter::polyline(std::vector<V> vertices, bool closed, const Affin
 }
 
 void EntityConverter::convert(const EntityView& entity, const Affine2& T, std::vector<Emission>& out) {
-    const bool mirror = entity.num(230, 1) < 0;
+    const bool mirror = !worldCoordinates(entity) && entity.num(230, 1) < 0;
     const std::string_view type = entity.type;
     if (type == "LINE") {
-        out.push_back(pline({P(T, mirror, entity.num(10), entity.num(20)),
-                             P(T, mirror, entity.num(11), entity.num(21))},
-                            false));
+        const double x0 = entity.num(10), y0 = entity.num(20), z0 = entity.num(30);
+        const double x1 = entity.num(11), y1 = entity.num(21), z1 = entity.num(31);
+        const double heights[] = {z0, z1};
+        requireLevel(heights, largest({std::initializer_list<double>{x0, y0, z0, x1, y1, z1}}));
+        out.push_back(pline({P(T, false, x0, y0), P(T, false, x1, y1)}, false));
     } else if (type == "LWPOLYLINE") {
         polyline(lightVertices(entity), (integerPart(entity.num(70)) & 1) != 0, T, mirror, out);
     } else if (type == "POLYLINE") {
@@ -104,9 +133,15 @@ void EntityConverter::convert(const EntityView& entity, const Affine2& T, std::v
             return;
         }
         std::vector<V> vertices;
-        for (const auto& codes : entity.vertices)
+        std::vector<double> heights, coordinates;
+        for (const auto& codes : entity.vertices) {
             vertices.emplace_back(DXF::firstNumber(codes, 10), DXF::firstNumber(codes, 20), 0,
                                   DXF::firstNumber(codes, 42));
+            heights.push_back(DXF::firstNumber(codes, 30));
+            coordinates.insert(coordinates.end(), {vertices.back().x, vertices.back().y, heights.back()});
+        }
+        // A 3D polyline's vertices are world coordinates; a 2D one's lie in its own plane at its elevation.
+        if (flags & 8) requireLevel(heights, largest({coordinates}));
         polyline(std::move(vertices), (flags & 1) != 0, T, mirror, out);
     } else if (type == "CIRCLE") {
         const double r = entity.num(40);
@@ -127,13 +162,14 @@ void EntityConverter::convert(const EntityView& entity, const Affine2& T, std::v
     } else if (type == "ARC") {
         arc(entity, T, mirror, out);
     } else if (type == "ELLIPSE") {
-        ellipse(entity, T, mirror, out);
+        ellipse(entity, T, out);
     } else if (type == "SPLINE") {
-        spline(entity, T, mirror, out);
+        spline(entity, T, out);
     } else if (type == "POINT") {
+        // One point is level at any height.
         Emission e;
         e.kind = Emission::Kind::points;
-        e.points = {P(T, mirror, entity.num(10), entity.num(20))};
+        e.points = {P(T, false, entity.num(10), entity.num(20))};
         out.push_back(e);
     } else {
         skip_(type);
@@ -172,12 +208,24 @@ void EntityConverter::arc(const EntityView& entity, const Affine2& T, bool mirro
     out.push_back(pline(std::move(points), false));
 }
 
-void EntityConverter::ellipse(const EntityView& entity, const Affine2& T, bool mirror,
-                              std::vector<Emission>& out) const {
+// The centre and the major axis are world coordinates; the minor axis lies along the extrusion × the major
+// axis, q·|major| long, so a −Z extrusion turns the ellipse the other way round.
+void EntityConverter::ellipse(const EntityView& entity, const Affine2& T, std::vector<Emission>& out) const {
     const double cx = entity.num(10), cy = entity.num(20);
     const double mx = entity.num(11), my = entity.num(21), q = entity.num(40, 1);
+    const double mz = entity.num(31), nx = entity.num(210, 0), ny = entity.num(220, 0), nz = entity.num(230, 1);
+    double ux = ny * mz - nz * my, uy = nz * mx - nx * mz, uz = nx * my - ny * mx;
+    const double major = std::hypot(mx, my, mz), across = std::hypot(ux, uy, uz);
     // No axis, or a minor axis the document cannot hold beside the major one: a flat ellipse.
-    if (!(std::hypot(mx, my) > 0) || std::fabs(q) <= writtenRelativeStep) throw NoSize{};
+    if (!(major > 0) || std::fabs(q) <= writtenRelativeStep) throw NoSize{};
+    // An extrusion along the major axis, or none, gives the ellipse no plane.
+    if (!(across > 0)) throw OffPlane{};
+    ux *= major * q / across;
+    uy *= major * q / across;
+    uz *= major * q / across;
+    // Level only when both axes are: else its plane stands across the drawing's.
+    const double reach = largest({std::initializer_list<double>{cx, cy, entity.num(30)}}) + major;
+    if (std::hypot(mz, uz) > writtenRelativeStep * reach) throw OffPlane{};
     const double turn = 2 * std::numbers::pi;
     const double t0 = std::fmod(entity.num(41, 0), turn);
     double span = std::fmod(std::fmod(entity.num(42, turn), turn) - t0, turn);
@@ -187,8 +235,7 @@ void EntityConverter::ellipse(const EntityView& entity, const Affine2& T, bool m
     std::vector<V> points;
     for (int i = 0; i <= (closed ? n - 1 : n); ++i) {
         const double t = t0 + span * i / n;
-        points.push_back(P(T, mirror, cx + mx * std::cos(t) - my * q * std::sin(t),
-                           cy + my * std::cos(t) + mx * q * std::sin(t)));
+        points.push_back(P(T, false, cx + mx * std::cos(t) + ux * std::sin(t), cy + my * std::cos(t) + uy * std::sin(t)));
     }
     out.push_back(pline(std::move(points), closed));
 }
@@ -196,7 +243,7 @@ void EntityConverter::ellipse(const EntityView& entity, const Affine2& T, bool m
 // A spline whose control data is whole and makes a curve is kept as NURBS; otherwise it is drawn through
 // its fit points. Without fit points it is skipped and counted: with the reason when its control data
 // is whole but cannot make a curve (weights, knots), else as one without data.
-void EntityConverter::spline(const EntityView& entity, const Affine2& T, bool mirror, std::vector<Emission>& out) {
+void EntityConverter::spline(const EntityView& entity, const Affine2& T, std::vector<Emission>& out) {
     const long long deg = integerPart(entity.num(71, 3));
     const std::vector<double> knots = entity.nums(40), weights = entity.nums(41);
     const std::vector<double> xs = entity.nums(10), ys = entity.nums(20);
@@ -209,7 +256,14 @@ void EntityConverter::spline(const EntityView& entity, const Affine2& T, bool mi
     counted(72, knots.size());
     counted(73, xs.size());
     counted(74, fx.size());
-    if (ys.size() != xs.size() || fy.size() != fx.size()) throw Damaged{incompletePointLabel(entity.type)};
+    // Control and fit points are world coordinates: their heights, when given, are one each and level.
+    const std::vector<double> zs = entity.nums(30), fz = entity.nums(31);
+    if (ys.size() != xs.size() || fy.size() != fx.size() || (!zs.empty() && zs.size() != xs.size()) ||
+        (!fz.empty() && fz.size() != fx.size()))
+        throw Damaged{incompletePointLabel(entity.type)};
+    const double reach = largest({xs, ys, zs, fx, fy, fz});
+    requireLevel(zs, reach);
+    requireLevel(fz, reach);
     if (!weights.empty() && weights.size() != xs.size()) throw Damaged{countMismatchLabel(entity.type, 41)};
     // Degrees the drawing can evaluate (1 … 10) with knots and control points in the numbers they need.
     SplineFault fault = SplineFault::none;
@@ -222,14 +276,14 @@ void EntityConverter::spline(const EntityView& entity, const Affine2& T, bool mi
         e.weights = static_cast<long long>(weights.size()) == n ? weights : std::vector<double>(xs.size(), 1.0);
         fault = splineFault(deg, e.knots, e.weights, xs.size());
         if (fault == SplineFault::none) {
-            for (size_t i = 0; i < xs.size(); ++i) e.points.push_back(P(T, mirror, xs[i], ys[i]));
+            for (size_t i = 0; i < xs.size(); ++i) e.points.push_back(P(T, false, xs[i], ys[i]));
             out.push_back(std::move(e));
             return;
         }
     }
     if (fx.size() >= 2 && fy.size() == fx.size()) {
         std::vector<V> points;
-        for (size_t i = 0; i < fx.size(); ++i) points.push_back(P(T, mirror, fx[i], fy[i]));
+        for (size_t i = 0; i < fx.size(); ++i) points.push_back(P(T, false, fx[i], fy[i]));
         out.push_back(pline(std::move(points), (integerPart(entity.num(70)) & 1) != 0));
     } else {
         skip_(fault == SplineFault::none ? std::string("SPLINE bez danych") : splineFaultText(entity.type, fault));

@@ -52,10 +52,18 @@ struct EntityView {
     }
 };
 
-// Turns entities into objects: coordinates mirrored by a negative extrusion, scaled by the file's factor,
-// then mapped through the walk's T. An entity that draws nothing is passed to `skip` with its label;
+// Whether the entity's points are world coordinates, whatever its extrusion: a LINE, POINT, SPLINE or
+// ELLIPSE, and a 3D POLYLINE (flag 8). The other kinds lie in their own plane (CIRCLE, ARC, LWPOLYLINE,
+// a 2D POLYLINE, INSERT, TEXT ...), which only a ±Z extrusion makes the drawing's.
+bool worldCoordinates(const EntityView& entity);
+
+// Turns entities into objects: coordinates in their own plane mirrored by a negative extrusion (world
+// coordinates as they are, their height dropped), scaled by the file's factor, then mapped through the
+// walk's T. An entity that draws nothing is passed to `skip` with its label;
 // NoSize is thrown for geometry without size (a radius or axis that is not positive, a flat ellipse),
-// OutOfRange for a bulge too large to sample and Damaged for a record that contradicts itself.
+// OutOfRange for a bulge too large to sample, Damaged for a record that contradicts itself and OffPlane for
+// an object in world coordinates that does not lie level (a LINE rising from one end to the other, an
+// ELLIPSE whose plane is not the drawing's).
 class EntityConverter {
 public:
     EntityConverter(double scale, std::function<void(std::string_view)> skip) : s_(scale), skip_(std::move(skip)) {}
@@ -72,8 +80,8 @@ private:
     static std::vector<V> lightVertices(const EntityView& entity);
     void polyline(std::vector<V> vertices, bool closed, const Affine2& T, bool mirror, std::vector<Emission>& out) const;
     void arc(const EntityView& entity, const Affine2& T, bool mirror, std::vector<Emission>& out) const;
-    void ellipse(const EntityView& entity, const Affine2& T, bool mirror, std::vector<Emission>& out) const;
-    void spline(const EntityView& entity, const Affine2& T, bool mirror, std::vector<Emission>& out);
+    void ellipse(const EntityView& entity, const Affine2& T, std::vector<Emission>& out) const;
+    void spline(const EntityView& entity, const Affine2& T, std::vector<Emission>& out);
 };
 
 }  // namespace qv::dxfimport

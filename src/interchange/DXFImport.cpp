@@ -146,6 +146,9 @@ public:
             } catch (const NoSize&) {
                 skip(sizelessLabel(entity.type));
                 continue;
+            } catch (const OffPlane&) {
+                skip(offPlaneLabel(entity.type));
+                continue;
             } catch (const Damaged& damage) {
                 skip(damage.label, true);
                 continue;
@@ -517,10 +520,11 @@ private:
         points_.shrink_to_fit();
     }
 
-    // Whether an entity lies in the drawing's plane: its extrusion direction (210, 220, 230; +Z when not
-    // given) is +Z or −Z (which mirrors it), to the precision the document holds.
+    // Whether an entity in its own plane lies in the drawing's: its extrusion direction (210, 220, 230; +Z
+    // when not given) is +Z or −Z (which mirrors it), to the precision the document holds. An entity in
+    // world coordinates is looked at by its points instead.
     static bool inDrawingPlane(const EntityView& entity) {
-        if (!DXF::hasExtrusion(entity.type)) return true;
+        if (!DXF::hasExtrusion(entity.type) || worldCoordinates(entity)) return true;
         const double nx = entity.num(210, 0), ny = entity.num(220, 0), nz = entity.num(230, 1);
         return nz != 0 && std::hypot(nx, ny) <= writtenRelativeStep * std::fabs(nz);
     }

@@ -17,6 +17,9 @@ struct OutOfRange {};
 // An entity whose geometry has no size (a radius or axis that is not positive, a flat ellipse): skipped
 // and counted.
 struct NoSize {};
+// An entity that does not lie in a plane parallel to the drawing (its extrusion is not ±Z, or its points
+// in world coordinates do not all stand at one height): skipped and counted.
+struct OffPlane {};
 // An entity whose record contradicts itself (a count that disagrees with its data, a vertex without one of
 // its coordinates): skipped and counted under the label, as damage of the file.
 struct Damaged {

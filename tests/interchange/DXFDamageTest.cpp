@@ -236,35 +236,76 @@ TEST(DXFDamage, ADrawingLostToDamageOrAnEmptyFileIsRefused) {
     EXPECT_EQ(importDXF(header, dxfFile({})).text(), "Plik nie zawiera geometrii (tylko nagłówek i tabele).");
 }
 
-// An object whose extrusion direction is not ±Z stands outside the drawing's plane: skipped and counted
-// by kind, for every kind that carries one. A −Z extrusion mirrors, an INSERT's too.
+// An object in its own plane whose extrusion direction is not ±Z stands outside the drawing's plane:
+// skipped and counted by kind, for every such kind. A −Z extrusion mirrors, an INSERT's too. An object in
+// world coordinates is read as it stands whatever its extrusion: level, it is drawn; rising out of a level
+// plane (a LINE from z 0 to z 5, an ELLIPSE whose extrusion stands its plane up or gives it none), it is
+// skipped as outside the drawing's plane.
 TEST(DXFDamage, ObjectsOutsideTheDrawingsPlaneAreSkippedByKind) {
     const struct {
         const char* label;
         DXFLines entity;
+        bool world;
     } kinds[] = {
-        {"LINE", dxfLine(0, 0, 5, 0)},
-        {"LWPOLYLINE", {"0", "LWPOLYLINE", "70", "0", "10", "0", "20", "0", "10", "5", "20", "0"}},
-        {"POLYLINE", {"0", "POLYLINE", "70", "0", "0", "VERTEX", "10", "0", "20", "0", "0", "VERTEX", "10", "5", "20", "1", "0", "SEQEND"}},
-        {"CIRCLE", {"0", "CIRCLE", "10", "1", "20", "1", "40", "3"}},
-        {"ARC", {"0", "ARC", "10", "1", "20", "1", "40", "3", "50", "0", "51", "90"}},
-        {"ELLIPSE", {"0", "ELLIPSE", "10", "0", "20", "0", "11", "4", "21", "0", "40", "0.5"}},
-        {"SPLINE", {"0", "SPLINE", "70", "0", "11", "0", "21", "0", "11", "3", "21", "1"}},
-        {"POINT", {"0", "POINT", "10", "3", "20", "3"}},
-        {"INSERT", {"0", "INSERT", "2", "B", "10", "0", "20", "0"}},
+        {"LINE", dxfLine(0, 0, 5, 0), true},
+        {"LWPOLYLINE", {"0", "LWPOLYLINE", "70", "0", "10", "0", "20", "0", "10", "5", "20", "0"}, false},
+        {"POLYLINE", {"0", "POLYLINE", "70", "0", "0", "VERTEX", "10", "0", "20", "0", "0", "VERTEX", "10", "5", "20", "1", "0", "SEQEND"}, false},
+        {"POLYLINE", {"0", "POLYLINE", "70", "8", "0", "VERTEX", "10", "0", "20", "0", "30", "2", "0", "VERTEX", "10", "5", "20", "1", "30", "2", "0", "SEQEND"}, true},
+        {"CIRCLE", {"0", "CIRCLE", "10", "1", "20", "1", "40", "3"}, false},
+        {"ARC", {"0", "ARC", "10", "1", "20", "1", "40", "3", "50", "0", "51", "90"}, false},
+        {"SPLINE", {"0", "SPLINE", "70", "0", "11", "0", "21", "0", "11", "3", "21", "1"}, true},
+        {"POINT", {"0", "POINT", "10", "3", "20", "3"}, true},
+        {"INSERT", {"0", "INSERT", "2", "B", "10", "0", "20", "0"}, false},
     };
     const DXFLines block = DXFLines{"0", "BLOCK", "2", "B", "10", "0", "20", "0"} + dxfLine(1, 0, 3, 0) + DXFLines{"0", "ENDBLK"};
+    const auto import = [&](const DXFLines& entity) { return importOf(dxfFile(entity + dxfLine(0, 0, 1, 0, "OK"), 4, block)); };
+    const auto withExtrusion = [](DXFLines entity, const std::string& x, const std::string& y, const std::string& z) {
+        entity.insert(entity.begin() + 2, {"210", x, "220", y, "230", z});
+        return entity;
+    };
     for (const auto& kind : kinds) {
+        const Outcome plain = import(kind.entity);
+        ASSERT_EQ(plain.shapes.size(), 2u) << plain.report;
         for (const auto& [x, y, z] : std::vector<std::tuple<std::string, std::string, std::string>>{
                  {"1", "0", "0"}, {"0", "1", "0"}, {"0.6", "0", "0.8"}, {"0", "0", "0"}}) {
             SCOPED_TRACE(std::string(kind.label) + " (" + x + ", " + y + ", " + z + ")");
-            DXFLines entity = kind.entity;
-            entity.insert(entity.begin() + 2, {"210", x, "220", y, "230", z});
-            Project project = Project::blank();
-            const DXFImportReport report = importDXF(project, dxfFile(entity + dxfLine(0, 0, 1, 0, "OK"), 4, block), false);
-            EXPECT_EQ(report.skipped, (std::map<std::string, int>{{std::string(kind.label) + " poza płaszczyzną rysunku", 1}}));
-            EXPECT_EQ(report.created.size(), 1u);
+            const Outcome outcome = import(withExtrusion(kind.entity, x, y, z));
+            if (kind.world) {
+                EXPECT_EQ(outcome.shapes, plain.shapes);
+                EXPECT_TRUE(outcome.skipped.empty()) << outcome.report;
+                continue;
+            }
+            EXPECT_EQ(outcome.skipped, (std::map<std::string, int>{{std::string(kind.label) + " poza płaszczyzną rysunku", 1}}));
+            EXPECT_EQ(outcome.shapes.size(), 1u);
         }
+    }
+    // Objects in world coordinates that rise out of a level plane, and ellipses whose extrusion stands
+    // their plane up or gives them none; an ellipse whose extrusion tilts but keeps it level is drawn.
+    const DXFLines ellipse = {"0", "ELLIPSE", "10", "0", "20", "0", "30", "7", "11", "4", "21", "0", "40", "0.5"};
+    const struct {
+        const char* label;
+        DXFLines entity;
+        bool drawn;
+    } standing[] = {
+        {"LINE", {"0", "LINE", "10", "0", "20", "0", "30", "0", "11", "5", "21", "0", "31", "5"}, false},
+        {"LINE", {"0", "LINE", "10", "0", "20", "0", "30", "3", "11", "5", "21", "0", "31", "3"}, true},
+        {"POLYLINE", {"0", "POLYLINE", "70", "8", "0", "VERTEX", "10", "0", "20", "0", "30", "0", "0", "VERTEX", "10", "5", "20", "1", "30", "1", "0", "SEQEND"}, false},
+        {"SPLINE", {"0", "SPLINE", "70", "0", "11", "0", "21", "0", "31", "0", "11", "3", "21", "1", "31", "2"}, false},
+        {"ELLIPSE", ellipse, true},
+        {"ELLIPSE", withExtrusion(ellipse, "1", "0", "0"), false},
+        {"ELLIPSE", withExtrusion(ellipse, "0", "1", "0"), false},
+        {"ELLIPSE", withExtrusion(ellipse, "0", "0", "0"), false},
+        {"ELLIPSE", withExtrusion(ellipse, "0.6", "0", "0.8"), true},
+        {"ELLIPSE", withExtrusion(ellipse, "0", "0.6", "0.8"), false},
+        {"ELLIPSE", {"0", "ELLIPSE", "10", "0", "20", "0", "11", "4", "21", "0", "31", "1", "40", "0.5"}, false},
+    };
+    for (const auto& c : standing) {
+        SCOPED_TRACE(::testing::PrintToString(c.entity));
+        const Outcome outcome = import(c.entity);
+        EXPECT_EQ(outcome.shapes.size(), c.drawn ? 2u : 1u) << outcome.report;
+        std::map<std::string, int> skipped;
+        if (!c.drawn) skipped[std::string(c.label) + " poza płaszczyzną rysunku"] = 1;
+        EXPECT_EQ(outcome.skipped, skipped);
     }
     // An INSERT whose extrusion is −Z mirrors its block: the line from (1, 0) to (3, 0) at (10, 0) lies
     // from (−11, 0) to (−13, 0).
@@ -273,6 +314,11 @@ TEST(DXFDamage, ObjectsOutsideTheDrawingsPlaneAreSkippedByKind) {
         project, dxfFile({"0", "INSERT", "2", "B", "10", "10", "20", "0", "230", "-1"}, 4, block), false);
     ASSERT_EQ(report.created.size(), 1u);
     EXPECT_EQ(project.shape(report.created[0])->vertices(), (std::vector<V>{V(-11, 0), V(-13, 0)}));
+    // A LINE whose extrusion is −Z stays where it is: from (10, 5) to (30, 5).
+    Project line = Project::blank();
+    const DXFImportReport lineReport = importDXF(line, dxfFile(withExtrusion(dxfLine(10, 5, 30, 5), "0", "0", "-1")), false);
+    ASSERT_EQ(lineReport.created.size(), 1u);
+    EXPECT_EQ(line.shape(lineReport.created[0])->vertices(), (std::vector<V>{V(10, 5), V(30, 5)}));
 }
 
 // A record that ends early at a code it holds twice is skipped and named by its kind, never kept with
