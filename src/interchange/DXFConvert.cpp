@@ -129,7 +129,7 @@ void EntityConverter::convert(const EntityView& entity, const Affine2& T, std::v
     } else if (type == "POLYLINE") {
         const long long flags = integerPart(entity.num(70));
         if ((flags & 16) || (flags & 64)) {
-            skip_("POLYLINE 3D/siatka");
+            skip_(meshLabel);
             return;
         }
         std::vector<V> vertices;
@@ -286,7 +286,7 @@ void EntityConverter::spline(const EntityView& entity, const Affine2& T, std::ve
         for (size_t i = 0; i < fx.size(); ++i) points.push_back(P(T, false, fx[i], fy[i]));
         out.push_back(pline(std::move(points), (integerPart(entity.num(70)) & 1) != 0));
     } else {
-        skip_(fault == SplineFault::none ? std::string("SPLINE bez danych") : splineFaultText(entity.type, fault));
+        skip_(fault == SplineFault::none ? std::string(splineWithoutDataLabel) : splineFaultText(entity.type, fault));
     }
 }
 

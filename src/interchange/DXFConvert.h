@@ -11,17 +11,10 @@
 
 #include "interchange/DXF.h"
 #include "interchange/DXFImport.h"
+#include "interchange/DXFImportLabels.h"
 #include "interchange/DXFImportObjects.h"
 
 namespace qv::dxfimport {
-
-// An entity whose count code (an LWPOLYLINE's 90, a SPLINE's 72, 73 and 74, or its weights against its
-// control points) disagrees with the data it holds.
-inline std::string countMismatchLabel(std::string_view type, std::int64_t code) {
-    return std::string(type) + " z kodem " + std::to_string(code) + " niezgodnym z danymi";
-}
-// A SPLINE one of whose points misses a coordinate the others have.
-inline std::string incompletePointLabel(std::string_view type) { return std::string(type) + " z niepełnym punktem"; }
 
 // Degrees to radians.
 inline constexpr double degree = std::numbers::pi / 180;

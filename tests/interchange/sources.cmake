@@ -1,10 +1,12 @@
 # GoogleTest sources of tests/interchange.
 list(APPEND TEST_SOURCES
   interchange/DXFDamageTest.cpp
+  interchange/DXFDoubledTest.cpp
   interchange/DXFExportTest.cpp
   interchange/DXFImportOracleTest.cpp
   interchange/DXFImportTest.cpp
   interchange/DXFReaderTest.cpp
+  interchange/DXFReportTest.cpp
   interchange/InterchangeSelfTestsTest.cpp
   interchange/RoundTripTest.cpp
 )
