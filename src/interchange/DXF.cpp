@@ -464,7 +464,12 @@ private:
             vertices_.clear();
         } else {
             endPolyline();
-            doc_.cutOff = std::string(record.type);
+            // Cut right after its code 0, a record has lost even its type.
+            if (record.type.empty()) {
+                ++doc_.lost[std::string(untypedCutLabel)];
+            } else {
+                doc_.cutOff = std::string(record.type);
+            }
         }
     }
 
@@ -481,12 +486,26 @@ private:
             polyline_ = PendingPolyline{record, label};
             vertices_.clear();
         } else if (record.type == "BLOCK") {
-            entity(record);
-            block_.damage = label;
-            ++doc_.lost[label];
+            openBlock(record, label);
         } else {
             ++doc_.lost[label];
         }
+    }
+
+    // A BLOCK record begins a block (the one open before ends there). A damaged record (the label of its
+    // damage, or half a base point, which would move every insert of it) is counted, and the block keeps
+    // the label.
+    void openBlock(const RecordSpan& record, std::string damage) {
+        endBlock();
+        const std::vector<Field>& fields = fieldsOf(record);
+        const std::string_view* name = firstValue(fields, 2);
+        blockName_ = name ? std::string(*name) : std::string();
+        static constexpr std::int64_t baseCodes[] = {10, 20};
+        block_ = FlatBlock{V(firstNumber(fields, 10), firstNumber(fields, 20)), numbersRead(fields, baseCodes), {}, {}};
+        if (damage.empty() && !pointsWhole(record.type, fields)) damage = incompletePointLabel(record.type);
+        if (damage.empty()) return;
+        ++doc_.lost[damage];
+        block_.damage = std::move(damage);
     }
 
     // A POLYLINE still waiting for its SEQEND when another record begins ends there with the vertices it
@@ -515,12 +534,7 @@ private:
     void entity(const RecordSpan& record) {
         if (polyline_ && record.type != "VERTEX" && record.type != "SEQEND") endPolyline();
         if (record.type == "BLOCK") {
-            endBlock();
-            const std::vector<Field>& fields = fieldsOf(record);
-            const std::string_view* name = firstValue(fields, 2);
-            blockName_ = name ? std::string(*name) : std::string();
-            static constexpr std::int64_t baseCodes[] = {10, 20};
-            block_ = FlatBlock{V(firstNumber(fields, 10), firstNumber(fields, 20)), numbersRead(fields, baseCodes), {}, {}};
+            openBlock(record, {});
         } else if (record.type == "ENDBLK") {
             closeBlock();
         } else if (record.type == "POLYLINE") {
@@ -670,6 +684,18 @@ std::vector<double> numbers(std::span<const Field> codes, std::int64_t code) {
 bool numbersRead(std::span<const Field> codes, std::span<const std::int64_t> numeric) {
     for (const auto& [c, value] : codes)
         if (std::find(numeric.begin(), numeric.end(), c) != numeric.end() && !number(value)) return false;
+    return true;
+}
+
+bool pointsWhole(std::string_view type, std::span<const Field> codes) {
+    const KindCodes* kind = kindCodes(type);
+    if (!kind) return true;
+    const auto holds = [&](std::int64_t code) { return firstValue(codes, code) != nullptr; };
+    for (const std::int64_t x : {10, 11}) {
+        if (std::find(kind->singles.begin(), kind->singles.end(), x) == kind->singles.end()) continue;
+        const bool hasX = holds(x), hasY = holds(x + 10), hasZ = holds(x + 20);
+        if (hasX != hasY || (hasZ && !hasX)) return false;
+    }
     return true;
 }
 

@@ -139,6 +139,11 @@ std::span<const std::int64_t> singleCodes(std::string_view type);
 bool hasExtrusion(std::string_view type);
 inline constexpr std::int64_t vertexNumberCodes[] = {10, 20, 30, 42};
 
+// Whether each point a record of the type holds once (its codes 10, 20, 30 and 11, 21, 31) is given whole or
+// not at all: X and Y together, Z only with them. An absent point takes the format's default; half a point
+// is damage.
+bool pointsWhole(std::string_view type, std::span<const Field> codes);
+
 // The value of the entity's first pair with the code as a finite number; the default otherwise.
 double num(const Entity& entity, std::int64_t code, double fallback = 0);
 // The values of all pairs with the code that read as finite numbers, in order.
@@ -164,6 +169,8 @@ inline constexpr std::string_view unendedSectionLabel = "SECTION bez ENDSEC (zak
 inline constexpr std::string_view missingEOFLabel = "brak EOF (plik mógł zostać ucięty)";
 inline constexpr std::string_view strayDataLabel = "dane bez początku rekordu";
 inline constexpr std::string_view unnamedSectionLabel = "SECTION bez nazwy";
+// A record the end of the file cut right after its code 0: not even its type is left.
+inline constexpr std::string_view untypedCutLabel = "obiekt bez typu urwany na końcu pliku";
 // A record that holds no pair at all.
 inline std::string emptyRecordLabel(std::string_view type) { return std::string(type) + " bez danych"; }
 // A record that ended early at a second pair of a code it holds once.
@@ -172,6 +179,9 @@ inline std::string repeatedCodeLabel(std::string_view type, std::int64_t code) {
 }
 // A polyline one of whose vertices was damaged (ended early, lost its start, or misses its coordinates).
 inline std::string damagedVertexLabel(std::string_view type) { return std::string(type) + " z uszkodzonym wierzchołkiem"; }
+// An entity one of whose points misses a coordinate: an X without its Y (or the other way round), a Z
+// without them, a SPLINE point without a coordinate its other points have.
+inline std::string incompletePointLabel(std::string_view type) { return std::string(type) + " z niepełnym punktem"; }
 // A section whose name no DXF section has.
 inline std::string unknownSectionLabel(std::string_view name) { return "SECTION " + std::string(name) + " o nieznanej nazwie"; }
 // A record outside any section, and one in the BLOCKS section outside any block.

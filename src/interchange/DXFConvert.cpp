@@ -135,6 +135,7 @@ void EntityConverter::convert(const EntityView& entity, const Affine2& T, std::v
         std::vector<V> vertices;
         std::vector<double> heights, coordinates;
         for (const auto& codes : entity.vertices) {
+            if (!DXF::pointsWhole("VERTEX", codes)) throw Damaged{DXF::damagedVertexLabel(entity.type)};
             vertices.emplace_back(DXF::firstNumber(codes, 10), DXF::firstNumber(codes, 20), 0,
                                   DXF::firstNumber(codes, 42));
             heights.push_back(DXF::firstNumber(codes, 30));
@@ -260,7 +261,7 @@ void EntityConverter::spline(const EntityView& entity, const Affine2& T, std::ve
     const std::vector<double> zs = entity.nums(30), fz = entity.nums(31);
     if (ys.size() != xs.size() || fy.size() != fx.size() || (!zs.empty() && zs.size() != xs.size()) ||
         (!fz.empty() && fz.size() != fx.size()))
-        throw Damaged{incompletePointLabel(entity.type)};
+        throw Damaged{DXF::incompletePointLabel(entity.type)};
     const double reach = largest({xs, ys, zs, fx, fy, fz});
     requireLevel(zs, reach);
     requireLevel(fz, reach);

@@ -43,6 +43,8 @@ struct EntityView {
             if (!DXF::numbersRead(vertex, DXF::vertexNumberCodes)) return false;
         return true;
     }
+    // Whether each point the entity holds once is given whole or not at all (see DXF::pointsWhole).
+    bool pointsWhole() const { return DXF::pointsWhole(type, codes); }
 };
 
 // Whether the entity's points are world coordinates, whatever its extrusion: a LINE, POINT, SPLINE or

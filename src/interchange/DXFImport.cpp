@@ -127,6 +127,10 @@ public:
                 skip(unreadNumberLabel(entity.type), true);
                 continue;
             }
+            if (!entity.pointsWhole()) {
+                skip(DXF::incompletePointLabel(entity.type), true);
+                continue;
+            }
             if (!inDrawingPlane(entity)) {
                 skip(offPlaneLabel(entity.type));
                 continue;
@@ -515,6 +519,10 @@ private:
         const auto block = name ? doc_.blocks.find(std::string(*name)) : doc_.blocks.end();
         if (!entity.numbersRead() || (block != doc_.blocks.end() && !block->second.baseRead)) {
             skip(unreadNumberLabel(entity.type), true);
+            return;
+        }
+        if (!entity.pointsWhole()) {
+            skip(DXF::incompletePointLabel(entity.type), true);
             return;
         }
         if (!inDrawingPlane(entity)) {

@@ -24,8 +24,6 @@ inline std::string offPlaneLabel(std::string_view type) { return std::string(typ
 inline std::string countMismatchLabel(std::string_view type, std::int64_t code) {
     return std::string(type) + " z kodem " + std::to_string(code) + " niezgodnym z danymi";
 }
-// A SPLINE one of whose points misses a coordinate the others have.
-inline std::string incompletePointLabel(std::string_view type) { return std::string(type) + " z niepełnym punktem"; }
 inline constexpr std::string_view undefinedBlockLabel = "INSERT bez bloku";
 inline constexpr std::string_view flatInsertLabel = "INSERT ze skalą 0";
 inline constexpr std::string_view damagedBlockLabel = "INSERT uszkodzonego bloku";

@@ -93,13 +93,13 @@ namespace dxfimport {
 std::vector<std::string> everyLabel(std::string_view type) {
     std::vector<std::string> labels = {
         unreadNumberLabel(type), cutOffLabel(type), outOfRangeLabel(type), sizelessLabel(type), offPlaneLabel(type),
-        countMismatchLabel(type, 90), incompletePointLabel(type), std::string(undefinedBlockLabel),
+        countMismatchLabel(type, 90), DXF::incompletePointLabel(type), std::string(undefinedBlockLabel),
         std::string(flatInsertLabel), std::string(damagedBlockLabel), std::string(meshLabel),
         std::string(splineWithoutDataLabel), std::string(doubledLabel), DXF::repeatedCodeLabel(type, 10),
         DXF::damagedVertexLabel(type), DXF::unknownSectionLabel(type), DXF::emptyRecordLabel(type),
         DXF::outsideSectionLabel(type), DXF::outsideBlockLabel(type), std::string(DXF::unendedPolylineLabel),
         std::string(DXF::unendedBlockLabel), std::string(DXF::unendedTableLabel), std::string(DXF::unendedSectionLabel),
-        std::string(DXF::missingEOFLabel), std::string(DXF::strayDataLabel), std::string(DXF::unnamedSectionLabel),
+        std::string(DXF::missingEOFLabel), std::string(DXF::strayDataLabel), std::string(DXF::unnamedSectionLabel), std::string(DXF::untypedCutLabel),
         std::string(type)};
     for (const SplineFault fault : {SplineFault::degree, SplineFault::tooManyPoints, SplineFault::tooFewPoints,
                                     SplineFault::knotCount, SplineFault::knot, SplineFault::weight,

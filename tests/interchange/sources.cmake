@@ -5,6 +5,7 @@ list(APPEND TEST_SOURCES
   interchange/DXFExportTest.cpp
   interchange/DXFImportOracleTest.cpp
   interchange/DXFImportTest.cpp
+  interchange/DXFMutationTest.cpp
   interchange/DXFReaderTest.cpp
   interchange/DXFReportTest.cpp
   interchange/InterchangeSelfTestsTest.cpp
