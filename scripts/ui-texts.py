@@ -126,6 +126,7 @@ POLISH_WORDS = {
     'sekundy', 'milisekundy', 'projekt', 'projektu', 'operacji', 'sklejka', 'kulisty', 'tak', 'nie',
     'sty', 'lut', 'mar', 'kwi', 'maj', 'cze', 'lip', 'sie', 'wrz', 'lis', 'gru', 'PRAWO', 'LEWO', 'SZKIC', 'EDYCJA',
     'WIDOK', 'ZGRUBNA', 'RESZTKI', 'UWAGA', 'siatka', 'jedn.', 'Zoom', 'Mach3', 'Mach4', 'LinuxCNC', 'FluidNC', 'STL', 'gotowe',
+    'zdublowane',
 }
 
 LANGUAGE_NAMES = {'Polski', 'English', 'Deutsch', 'Español', 'Português', 'Français', 'Italiano', 'Čeština',

@@ -85,6 +85,8 @@ LoadedDocument DocumentSession::readDocument(const fs::path& file, const std::fu
         loaded.project = std::make_unique<Project>(Project::blank(file.stem().string()));
         loaded.project->drawingFile = file;
         loaded.dxfReport = importDXF(*loaded.project, readFileLimited(file, DXF::maxBytes, DXF::tooLargeMessage), true);
+        // A drawing that gives no object is refused: the open project stays.
+        requireImportedObjects(*loaded.dxfReport);
         loaded.project->setChanged(true);
     } else {
         loaded.project = std::make_unique<Project>(Project::readFile(file), file);

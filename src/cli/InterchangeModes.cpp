@@ -21,6 +21,8 @@ int runImportDxf(const std::filesystem::path& dxf, const std::optional<std::file
     Project project = Project::blank();
     const std::string bytes = readFileLimited(dxf, DXF::maxBytes, DXF::tooLargeMessage);
     const DXFImportReport report = importDXF(project, bytes, true);
+    // A drawing that gives no object is refused, not saved as an empty project.
+    requireImportedObjects(report);
     const std::set<std::string> created(report.created.begin(), report.created.end());
     int closed = 0, open = 0;
     std::set<std::string> layers;

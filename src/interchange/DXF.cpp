@@ -135,27 +135,27 @@ struct KindCodes {
     std::span<const std::int64_t> numbers, singles;
 };
 
-const KindCodes* kindCodes(std::string_view type) {
-    static constexpr std::int64_t lineNumbers[] = {10, 20, 11, 21, 210, 220, 230},
-                                  lineSingles[] = {5, 8, 10, 20, 11, 21, 210, 220, 230},
-                                  lwpolylineNumbers[] = {10, 20, 42, 70, 210, 220, 230},
+std::span<const KindCodes> kindTable() {
+    static constexpr std::int64_t lineNumbers[] = {10, 20, 30, 11, 21, 31, 210, 220, 230},
+                                  lineSingles[] = {5, 8, 10, 20, 30, 11, 21, 31, 210, 220, 230},
+                                  lwpolylineNumbers[] = {10, 20, 42, 70, 90, 210, 220, 230},
                                   lwpolylineSingles[] = {5, 8, 70, 90, 210, 220, 230},
                                   polylineNumbers[] = {70, 210, 220, 230},
-                                  polylineSingles[] = {5, 8, 10, 20, 66, 70, 210, 220, 230},
-                                  vertexSingles[] = {5, 8, 10, 20, 42, 70},
+                                  polylineSingles[] = {5, 8, 10, 20, 30, 66, 70, 210, 220, 230},
+                                  vertexSingles[] = {5, 8, 10, 20, 30, 42, 70},
                                   circleNumbers[] = {10, 20, 40, 210, 220, 230},
-                                  circleSingles[] = {5, 8, 10, 20, 40, 210, 220, 230},
+                                  circleSingles[] = {5, 8, 10, 20, 30, 40, 210, 220, 230},
                                   arcNumbers[] = {10, 20, 40, 50, 51, 210, 220, 230},
-                                  arcSingles[] = {5, 8, 10, 20, 40, 50, 51, 210, 220, 230},
-                                  ellipseNumbers[] = {10, 20, 11, 21, 40, 41, 42, 210, 220, 230},
-                                  ellipseSingles[] = {5, 8, 10, 20, 11, 21, 40, 41, 42, 210, 220, 230},
-                                  splineNumbers[] = {10, 20, 11, 21, 40, 41, 70, 71, 210, 220, 230},
+                                  arcSingles[] = {5, 8, 10, 20, 30, 40, 50, 51, 210, 220, 230},
+                                  ellipseNumbers[] = {10, 20, 30, 11, 21, 31, 40, 41, 42, 210, 220, 230},
+                                  ellipseSingles[] = {5, 8, 10, 20, 30, 11, 21, 31, 40, 41, 42, 210, 220, 230},
+                                  splineNumbers[] = {10, 20, 30, 11, 21, 31, 40, 41, 70, 71, 72, 73, 74, 210, 220, 230},
                                   splineSingles[] = {5, 8, 70, 71, 72, 73, 74, 210, 220, 230},
-                                  pointNumbers[] = {10, 20, 210, 220, 230},
-                                  pointSingles[] = {5, 8, 10, 20, 210, 220, 230},
+                                  pointNumbers[] = {10, 20, 30, 210, 220, 230},
+                                  pointSingles[] = {5, 8, 10, 20, 30, 210, 220, 230},
                                   insertNumbers[] = {10, 20, 41, 42, 44, 45, 50, 70, 71, 210, 220, 230},
-                                  insertSingles[] = {5, 8, 2, 10, 20, 41, 42, 44, 45, 50, 70, 71, 210, 220, 230},
-                                  blockSingles[] = {5, 8, 2, 3, 70, 10, 20};
+                                  insertSingles[] = {5, 8, 2, 10, 20, 30, 41, 42, 43, 44, 45, 50, 70, 71, 210, 220, 230},
+                                  blockSingles[] = {5, 8, 2, 3, 70, 10, 20, 30};
     static constexpr KindCodes kinds[] = {
         {"LINE", lineNumbers, lineSingles},
         {"LWPOLYLINE", lwpolylineNumbers, lwpolylineSingles},
@@ -169,40 +169,83 @@ const KindCodes* kindCodes(std::string_view type) {
         {"INSERT", insertNumbers, insertSingles},
         {"BLOCK", {}, blockSingles},
     };
-    for (const KindCodes& kind : kinds)
+    return kinds;
+}
+
+const KindCodes* kindCodes(std::string_view type) {
+    for (const KindCodes& kind : kindTable())
         if (kind.type == type) return &kind;
     return nullptr;
 }
 
 // The codes a record of the type holds at most once (its handle and layer, and the single numbers of the
-// kinds the import draws): a second pair of one of them is where the data of a record whose start line was
-// lost begins. End markers hold no coordinates, so a coordinate in one begins such data too.
+// kinds the import draws): a second pair of one of them ends the record. End markers hold no coordinates,
+// so a coordinate in one begins data whose record start was lost.
+//
+// A record that ends at such a pair either ended whole and the data after it lost its own start (it
+// begins as a record of the same kind of file begins: with the first single code this record began with,
+// after data of this record between the two), or it ended early at a code it holds twice and the data
+// after it is its own rest, which a reading of the record alone would replace by defaults.
 class SingleCodes {
 public:
     explicit SingleCodes(std::string_view type) : codes_(singleCodes(type)), endMarker_(type == "SEQEND" || type == "ENDBLK") {}
+
+    // Looks at the next pair of the record: true when it cannot belong to it.
     bool foreign(std::int64_t code) {
-        if (endMarker_ && code >= 10 && code <= 39) return true;
+        const std::size_t at = pairs_++;
+        if (endMarker_ && code >= 10 && code <= 39) {
+            repeated_ = -1;
+            return true;
+        }
         for (size_t i = 0; i < codes_.size(); ++i) {
             if (codes_[i] != code) continue;
-            const std::uint32_t bit = std::uint32_t{1} << i;
-            if (seen_ & bit) return true;
-            seen_ |= bit;
+            if (firstAt_[i] != none) {
+                repeated_ = static_cast<int>(i);
+                repeatedAt_ = at;
+                return true;
+            }
+            firstAt_[i] = at;
+            if (first_ < 0) first_ = static_cast<int>(i);
             return false;
         }
         return false;
     }
+    // After foreign() said true: whether the record ended whole (see above). An end marker always does.
+    bool endedWhole() const {
+        if (endMarker_ || repeated_ < 0) return true;
+        return repeated_ == first_ && repeatedAt_ > firstAt_[static_cast<size_t>(repeated_)] + 1;
+    }
+    // The code that ended the record early.
+    std::int64_t repeatedCode() const { return repeated_ < 0 ? 0 : codes_[static_cast<size_t>(repeated_)]; }
 
 private:
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+    static constexpr std::size_t maxSingles = 32;
     std::span<const std::int64_t> codes_;
     bool endMarker_;
-    std::uint32_t seen_ = 0;
+    std::array<std::size_t, maxSingles> firstAt_ = filled();
+    std::size_t pairs_ = 0, repeatedAt_ = 0;
+    int first_ = -1, repeated_ = -1;
 
+    static constexpr std::array<std::size_t, maxSingles> filled() {
+        std::array<std::size_t, maxSingles> out{};
+        out.fill(none);
+        return out;
+    }
     static std::span<const std::int64_t> singleCodes(std::string_view type) {
         static constexpr std::int64_t common[] = {5, 8};
         const KindCodes* kind = kindCodes(type);
+        QV_ASSERT(!kind || kind->singles.size() <= maxSingles);
         return kind ? kind->singles : common;
     }
 };
+
+// The sections a DXF file may hold.
+bool knownSection(std::string_view name) {
+    static constexpr std::string_view names[] = {"HEADER",  "CLASSES", "TABLES",         "BLOCKS",
+                                                 "ENTITIES", "OBJECTS", "THUMBNAILIMAGE", "ACDSDATA"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
 
 // The walk over the pairs that fills the flat document: every pair is checked (also after EOF) and
 // looked at for the units; records between the section markers become spans. A container that is not
@@ -227,6 +270,8 @@ public:
                 inSection_ = true;
                 if (current_ && current_->code == 2) {
                     section_ = std::string(decoded(take().value, scratch_));
+                    // A name no DXF section has (a damaged "ENTITIES" among them): what it holds is not read.
+                    if (!knownSection(section_)) ++doc_.lost[unknownSectionLabel(section_)];
                 } else {
                     section_.clear();
                     ++doc_.lost[std::string(unnamedSectionLabel)];
@@ -249,20 +294,27 @@ public:
             record.type = decoded(pair.value, *doc_.decodedTypes);
             record.begin = current_ ? current_->start : text_.size();
             const bool drawing = inSection_ && (section_ == "BLOCKS" || section_ == "ENTITIES");
+            std::optional<SingleCodes> single;
             if (drawing) {
-                SingleCodes single(record.type);
-                while (current_ && current_->code != 0 && !single.foreign(current_->code)) take();
+                single.emplace(record.type);
+                while (current_ && current_->code != 0 && !single->foreign(current_->code)) take();
             } else {
                 while (current_ && current_->code != 0) take();
             }
             record.end = current_ ? current_->start : text_.size();
             const bool foreign = current_ && current_->code != 0;
             if (foreign) {
-                // The rest up to the next record belongs to a record whose start is missing; the record
-                // itself ended whole before it.
-                ++doc_.lost[std::string(strayDataLabel)];
+                // The rest up to the next record is either data whose record start is missing, after a record
+                // that ended whole, or the rest of a record that ended early at a code it holds twice.
                 strayRun_ = true;
                 while (current_ && current_->code != 0) take();
+                if (!single->endedWhole()) {
+                    endedEarly(record, single->repeatedCode());
+                    continue;
+                }
+                ++doc_.lost[std::string(strayDataLabel)];
+                // A polyline whose vertex lost its start (or whose first vertex did) is not the polyline drawn.
+                if (record.type == "POLYLINE" || (record.type == "VERTEX" && polyline_)) strayInPolyline_ = true;
             }
             if (!current_ && drawing && !foreign) {
                 cutOff(record);
@@ -275,6 +327,8 @@ public:
                 table(record);
             } else if (drawing) {
                 entity(record);
+                if (strayInPolyline_ && polyline_ && polyline_->damage.empty()) polyline_->damage = damagedVertexLabel(polyline_->record.type);
+                strayInPolyline_ = false;
             }
         }
         // The text ended without EOF: it may have been cut short.
@@ -292,10 +346,16 @@ private:
     FieldReader reader_;
     std::vector<Field> fields_;
     std::string section_;
-    bool inSection_ = false, tableOpen_ = false, strayRun_ = false;
+    bool inSection_ = false, tableOpen_ = false, strayRun_ = false, strayInPolyline_ = false;
     std::optional<std::string> blockName_;
     FlatBlock block_;
-    std::optional<RecordSpan> polyline_;
+    // A POLYLINE waiting for its SEQEND, and the label it is lost under when its record or one of its
+    // vertices was damaged (empty while it is whole).
+    struct PendingPolyline {
+        RecordSpan record;
+        std::string damage;
+    };
+    std::optional<PendingPolyline> polyline_;
     std::vector<std::pair<size_t, size_t>> vertices_;
 
     // Moves to the next pair; the first "$INSUNITS" variable gives the units from the pair after it.
@@ -390,34 +450,83 @@ private:
     }
 
     // The last record ran into the end of the text: what it was is kept for the report, the record
-    // (or the polyline it belongs to) is not stored. A SEQEND or ENDBLK lost nothing and closes as usual;
-    // a polyline that another record ends stays.
+    // (or the polyline it belongs to) is not stored. A SEQEND or ENDBLK lost nothing and closes as usual.
+    // A polyline still waiting for its SEQEND was cut off with its sequence wherever the cut fell: inside
+    // a vertex, in the type of the record after one (its start "VER", or nothing after the code 0). Only
+    // a record of another kind (a whole type) ends it before the cut.
     void cutOff(const RecordSpan& record) {
         if (record.type == "SEQEND" || record.type == "ENDBLK") {
             entity(record);
-        } else if (polyline_ && record.type == "VERTEX") {
-            doc_.cutOff = std::string(polyline_->type);
+        } else if (polyline_ && (std::string_view("VERTEX").starts_with(record.type) ||
+                                 std::string_view("SEQEND").starts_with(record.type))) {
+            doc_.cutOff = std::string(polyline_->record.type);
             polyline_.reset();
             vertices_.clear();
         } else {
             endPolyline();
-            doc_.cutOff = std::string(record.type);
+            // Cut right after its code 0, a record has lost even its type.
+            if (record.type.empty()) {
+                ++doc_.lost[std::string(untypedCutLabel)];
+            } else {
+                doc_.cutOff = std::string(record.type);
+            }
         }
+    }
+
+    // A record that ended early at a code it holds twice: not stored, named by its kind. A vertex's
+    // damage is its polyline's; a block's makes every insert of it lost (its base or name may be wrong).
+    void endedEarly(const RecordSpan& record, std::int64_t code) {
+        if (record.type == "VERTEX" && polyline_) {
+            if (polyline_->damage.empty()) polyline_->damage = damagedVertexLabel(polyline_->record.type);
+            return;
+        }
+        if (record.type != "VERTEX" && record.type != "SEQEND") endPolyline();
+        const std::string label = repeatedCodeLabel(record.type, code);
+        if (record.type == "POLYLINE") {
+            polyline_ = PendingPolyline{record, label};
+            vertices_.clear();
+        } else if (record.type == "BLOCK") {
+            openBlock(record, label);
+        } else {
+            ++doc_.lost[label];
+        }
+    }
+
+    // A BLOCK record begins a block (the one open before ends there). A damaged record (the label of its
+    // damage, or half a base point, which would move every insert of it) is counted, and the block keeps
+    // the label.
+    void openBlock(const RecordSpan& record, std::string damage) {
+        endBlock();
+        const std::vector<Field>& fields = fieldsOf(record);
+        const std::string_view* name = firstValue(fields, 2);
+        blockName_ = name ? std::string(*name) : std::string();
+        static constexpr std::int64_t baseCodes[] = {10, 20};
+        block_ = FlatBlock{V(firstNumber(fields, 10), firstNumber(fields, 20)), numbersRead(fields, baseCodes), {}, {}};
+        if (damage.empty() && !pointsWhole(record.type, fields)) damage = incompletePointLabel(record.type);
+        if (damage.empty()) return;
+        ++doc_.lost[damage];
+        block_.damage = std::move(damage);
     }
 
     // A POLYLINE still waiting for its SEQEND when another record begins ends there with the vertices it
     // has, and is counted for the report.
     void endPolyline() {
         if (!polyline_) return;
-        note(unendedPolylineLabel);
+        if (polyline_->damage.empty()) note(unendedPolylineLabel);
         finishPolyline();
     }
 
+    // Stores the pending polyline with its vertices; a damaged one is counted under its label instead.
     void finishPolyline() {
-        polyline_->firstVertex = static_cast<std::uint32_t>(doc_.vertexSpans.size());
-        polyline_->vertexCount = static_cast<std::uint32_t>(vertices_.size());
-        doc_.vertexSpans.insert(doc_.vertexSpans.end(), vertices_.begin(), vertices_.end());
-        store(*polyline_);
+        if (!polyline_->damage.empty()) {
+            ++doc_.lost[polyline_->damage];
+        } else {
+            RecordSpan& record = polyline_->record;
+            record.firstVertex = static_cast<std::uint32_t>(doc_.vertexSpans.size());
+            record.vertexCount = static_cast<std::uint32_t>(vertices_.size());
+            doc_.vertexSpans.insert(doc_.vertexSpans.end(), vertices_.begin(), vertices_.end());
+            store(record);
+        }
         polyline_.reset();
         vertices_.clear();
     }
@@ -425,16 +534,11 @@ private:
     void entity(const RecordSpan& record) {
         if (polyline_ && record.type != "VERTEX" && record.type != "SEQEND") endPolyline();
         if (record.type == "BLOCK") {
-            endBlock();
-            const std::vector<Field>& fields = fieldsOf(record);
-            const std::string_view* name = firstValue(fields, 2);
-            blockName_ = name ? std::string(*name) : std::string();
-            static constexpr std::int64_t baseCodes[] = {10, 20};
-            block_ = FlatBlock{V(firstNumber(fields, 10), firstNumber(fields, 20)), numbersRead(fields, baseCodes), {}};
+            openBlock(record, {});
         } else if (record.type == "ENDBLK") {
             closeBlock();
         } else if (record.type == "POLYLINE") {
-            polyline_ = record;
+            polyline_ = PendingPolyline{record, {}};
             vertices_.clear();
         } else if (record.type == "VERTEX" && polyline_) {
             // A vertex record without a single pair is a marker, not a vertex at the origin.
@@ -529,6 +633,7 @@ Document parse(std::string_view bytes) {
         Block& out = doc.blocks[name];
         out.base = block.base;
         out.baseRead = block.baseRead;
+        out.damage = block.damage;
         for (const RecordSpan& record : block.entities) out.entities.push_back(entityOf(record));
     }
     for (const RecordSpan& record : flat.entities) doc.entities.push_back(entityOf(record));
@@ -580,6 +685,30 @@ bool numbersRead(std::span<const Field> codes, std::span<const std::int64_t> num
     for (const auto& [c, value] : codes)
         if (std::find(numeric.begin(), numeric.end(), c) != numeric.end() && !number(value)) return false;
     return true;
+}
+
+bool pointsWhole(std::string_view type, std::span<const Field> codes) {
+    const KindCodes* kind = kindCodes(type);
+    if (!kind) return true;
+    const auto holds = [&](std::int64_t code) { return firstValue(codes, code) != nullptr; };
+    for (const std::int64_t x : {10, 11}) {
+        if (std::find(kind->singles.begin(), kind->singles.end(), x) == kind->singles.end()) continue;
+        const bool hasX = holds(x), hasY = holds(x + 10), hasZ = holds(x + 20);
+        if (hasX != hasY || (hasZ && !hasX)) return false;
+    }
+    return true;
+}
+
+std::vector<std::string_view> drawnKinds() {
+    std::vector<std::string_view> out;
+    for (const KindCodes& kind : kindTable())
+        if (!kind.numbers.empty()) out.push_back(kind.type);
+    return out;
+}
+
+std::span<const std::int64_t> singleCodes(std::string_view type) {
+    const KindCodes* kind = kindCodes(type);
+    return kind ? kind->singles : std::span<const std::int64_t>();
 }
 
 std::span<const std::int64_t> numberCodes(std::string_view type) {

@@ -39,6 +39,9 @@ struct Block {
     V base;
     bool baseRead = true;  // false when the file gives a base coordinate that is not a finite number
     std::vector<Entity> entities;
+    // The label of the damage its BLOCK record took (a code held twice ended it early, so its name or base
+    // may be wrong); empty when it is whole.
+    std::string damage;
 };
 
 struct Document {
@@ -56,7 +59,9 @@ struct Document {
     // ends, and keeps what it holds) and a missing EOF.
     std::map<std::string, int> noted;
     // What the damage of the structure lost, by report label: data whose record start is missing, records
-    // outside any section or (in BLOCKS) any block, sections without a name, vertices without any data.
+    // outside any section or (in BLOCKS) any block, sections without a name or with one no DXF section has,
+    // vertices without any data, and records that ended early at a code they hold twice (a POLYLINE whose
+    // vertex did, or whose vertex lost its start, is lost whole).
     std::map<std::string, int> lost;
 };
 
@@ -80,6 +85,7 @@ struct FlatBlock {
     V base;
     bool baseRead = true;
     std::vector<RecordSpan> entities;
+    std::string damage;  // as Block::damage
 };
 
 // The same reading as parse without a copy of any value: records are spans of the text, read into
@@ -119,13 +125,24 @@ double firstNumber(std::span<const Field> codes, std::int64_t code, double fallb
 std::vector<double> numbers(std::span<const Field> codes, std::int64_t code);
 // True when every pair with one of the codes reads as a finite number (also when there is none).
 bool numbersRead(std::span<const Field> codes, std::span<const std::int64_t> numeric);
-// The codes whose values the import reads as numbers, by entity type (LINE, LWPOLYLINE, POLYLINE, CIRCLE,
-// ARC, ELLIPSE, SPLINE, POINT, INSERT; none for the others), and those of a POLYLINE's VERTEX records.
-// Every kind that has them holds its extrusion direction in 210, 220 and 230.
+// The kinds of entity the import draws (LINE, LWPOLYLINE, POLYLINE, CIRCLE, ARC, ELLIPSE, SPLINE, POINT,
+// INSERT), in the reader's order.
+std::vector<std::string_view> drawnKinds();
+// The codes whose values the import reads as numbers, by entity type (the drawn kinds; none for the
+// others), and those of a POLYLINE's VERTEX records. Every kind that has them holds its extrusion
+// direction in 210, 220 and 230.
 std::span<const std::int64_t> numberCodes(std::string_view type);
+// The codes a record of the type holds at most once (drawn kinds, VERTEX and BLOCK; none for the others,
+// whose records end only at a second handle or layer): a second one ends the record.
+std::span<const std::int64_t> singleCodes(std::string_view type);
 // Whether the kind of entity carries an extrusion direction.
 bool hasExtrusion(std::string_view type);
-inline constexpr std::int64_t vertexNumberCodes[] = {10, 20, 42};
+inline constexpr std::int64_t vertexNumberCodes[] = {10, 20, 30, 42};
+
+// Whether each point a record of the type holds once (its codes 10, 20, 30 and 11, 21, 31) is given whole or
+// not at all: X and Y together, Z only with them. An absent point takes the format's default; half a point
+// is damage.
+bool pointsWhole(std::string_view type, std::span<const Field> codes);
 
 // The value of the entity's first pair with the code as a finite number; the default otherwise.
 double num(const Entity& entity, std::int64_t code, double fallback = 0);
@@ -152,8 +169,21 @@ inline constexpr std::string_view unendedSectionLabel = "SECTION bez ENDSEC (zak
 inline constexpr std::string_view missingEOFLabel = "brak EOF (plik mógł zostać ucięty)";
 inline constexpr std::string_view strayDataLabel = "dane bez początku rekordu";
 inline constexpr std::string_view unnamedSectionLabel = "SECTION bez nazwy";
+// A record the end of the file cut right after its code 0: not even its type is left.
+inline constexpr std::string_view untypedCutLabel = "obiekt bez typu urwany na końcu pliku";
 // A record that holds no pair at all.
 inline std::string emptyRecordLabel(std::string_view type) { return std::string(type) + " bez danych"; }
+// A record that ended early at a second pair of a code it holds once.
+inline std::string repeatedCodeLabel(std::string_view type, std::int64_t code) {
+    return std::string(type) + " z powtórzonym kodem " + std::to_string(code);
+}
+// A polyline one of whose vertices was damaged (ended early, lost its start, or misses its coordinates).
+inline std::string damagedVertexLabel(std::string_view type) { return std::string(type) + " z uszkodzonym wierzchołkiem"; }
+// An entity one of whose points misses a coordinate: an X without its Y (or the other way round), a Z
+// without them, a SPLINE point without a coordinate its other points have.
+inline std::string incompletePointLabel(std::string_view type) { return std::string(type) + " z niepełnym punktem"; }
+// A section whose name no DXF section has.
+inline std::string unknownSectionLabel(std::string_view name) { return "SECTION " + std::string(name) + " o nieznanej nazwie"; }
 // A record outside any section, and one in the BLOCKS section outside any block.
 inline std::string outsideSectionLabel(std::string_view type) { return std::string(type) + " poza sekcją"; }
 inline std::string outsideBlockLabel(std::string_view type) { return std::string(type) + " poza blokiem"; }

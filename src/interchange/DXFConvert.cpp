@@ -107,6 +107,33 @@ long long integerPart(double value) {
     return static_cast<long long>(value);
 }
 
+bool worldCoordinates(const EntityView& entity) {
+    const std::string_view type = entity.type;
+    if (type == "LINE" || type == "POINT" || type == "SPLINE" || type == "ELLIPSE") return true;
+    return type == "POLYLINE" && (integerPart(entity.num(70)) & 8) != 0;
+}
+
+namespace {
+
+// Heights of an object's points in world coordinates, which must all be one height to the precision the
+// document holds beside the object's largest coordinate (reach): an object that rises is not in a plane
+// parallel to the drawing, whose height is dropped.
+void requireLevel(std::span<const double> heights, double reach) {
+    if (heights.empty()) return;
+    const auto [low, high] = std::minmax_element(heights.begin(), heights.end());
+    if (*high - *low > writtenRelativeStep * reach) throw OffPlane{};
+}
+
+// The largest absolute value among the lists.
+double largest(std::initializer_list<std::span<const double>> lists) {
+    double out = 0;
+    for (const auto& list : lists)
+        for (const double v : list) out = std::max(out, std::fabs(v));
+    return out;
+}
+
+}  // namespace
+
 // The point mapping: mirrored by a negative extrusion, scaled to mm, then through T.
 V EntityConverter::P(const Affine2& T, bool mirror, double x, double y, double bulge) const {
     return T.apply(local(mirror, x, y, bulge));
@@ -120,6 +147,36 @@ Emission EntityConverter::pline(std::vector<V> points, bool closed) {
     e.points = std::move(points);
     e.closed = closed;
     return e;
+}
+
+// The vertices of an LWPOLYLINE: each code 10 begins one, which takes exactly one code 20 and at most one
+// code 42 before the next begins. Their number is the one code 90 gives, when it gives one.
+std::vector<V> EntityConverter::lightVertices(const EntityView& entity) {
+    std::vector<V> vertices;
+    bool awaitingY = false, bulgeRead = false;
+    for (const auto& [code, value] : entity.codes) {
+        if (code != 10 && code != 20 && code != 42) continue;
+        // Every number was read before: a value here is a finite number.
+        const double n = DXF::number(value).value_or(0);
+        if (code == 10) {
+            if (awaitingY) throw Damaged{DXF::damagedVertexLabel(entity.type)};
+            vertices.emplace_back(n, 0);
+            awaitingY = true;
+            bulgeRead = false;
+        } else if (code == 20) {
+            if (!awaitingY) throw Damaged{DXF::damagedVertexLabel(entity.type)};
+            vertices.back().y = n;
+            awaitingY = false;
+        } else {
+            if (vertices.empty() || bulgeRead) throw Damaged{DXF::damagedVertexLabel(entity.type)};
+            vertices.back().bulge = n;
+            bulgeRead = true;
+        }
+    }
+    if (awaitingY) throw Damaged{DXF::damagedVertexLabel(entity.type)};
+    if (entity.first(90) && entity.num(90) != static_cast<double>(vertices.size()))
+        throw Damaged{countMismatchLabel(entity.type, 90)};
+    return vertices;
 }
 
 // Polyline vertices (entity coordinates, bulges kept) through T: exact under a similarity, else with
@@ -148,35 +205,33 @@ void EntityConverter::polyline(std::vector<V> vertices, bool closed, const Affin
 }
 
 void EntityConverter::convert(const EntityView& entity, const Affine2& T, std::vector<Emission>& out) {
-    const bool mirror = entity.num(230, 1) < 0;
+    const bool mirror = !worldCoordinates(entity) && entity.num(230, 1) < 0;
     const std::string_view type = entity.type;
     if (type == "LINE") {
-        out.push_back(pline({P(T, mirror, entity.num(10), entity.num(20)),
-                             P(T, mirror, entity.num(11), entity.num(21))},
-                            false));
+        const double x0 = entity.num(10), y0 = entity.num(20), z0 = entity.num(30);
+        const double x1 = entity.num(11), y1 = entity.num(21), z1 = entity.num(31);
+        const double heights[] = {z0, z1};
+        requireLevel(heights, largest({std::initializer_list<double>{x0, y0, z0, x1, y1, z1}}));
+        out.push_back(pline({P(T, false, x0, y0), P(T, false, x1, y1)}, false));
     } else if (type == "LWPOLYLINE") {
-        std::vector<V> vertices;
-        for (const auto& [code, value] : entity.codes) {
-            const double n = DXF::number(value).value_or(0);
-            if (code == 10) {
-                vertices.emplace_back(n, 0);
-            } else if (code == 20 && !vertices.empty()) {
-                vertices.back().y = n;
-            } else if (code == 42 && !vertices.empty()) {
-                vertices.back().bulge = n;
-            }
-        }
-        polyline(std::move(vertices), (integerPart(entity.num(70)) & 1) != 0, T, mirror, out);
+        polyline(lightVertices(entity), (integerPart(entity.num(70)) & 1) != 0, T, mirror, out);
     } else if (type == "POLYLINE") {
         const long long flags = integerPart(entity.num(70));
         if ((flags & 16) || (flags & 64)) {
-            skip_("POLYLINE 3D/siatka");
+            skip_(meshLabel);
             return;
         }
         std::vector<V> vertices;
-        for (const auto& codes : entity.vertices)
+        std::vector<double> heights, coordinates;
+        for (const auto& codes : entity.vertices) {
+            if (!DXF::pointsWhole("VERTEX", codes)) throw Damaged{DXF::damagedVertexLabel(entity.type)};
             vertices.emplace_back(DXF::firstNumber(codes, 10), DXF::firstNumber(codes, 20), 0,
                                   DXF::firstNumber(codes, 42));
+            heights.push_back(DXF::firstNumber(codes, 30));
+            coordinates.insert(coordinates.end(), {vertices.back().x, vertices.back().y, heights.back()});
+        }
+        // A 3D polyline's vertices are world coordinates; a 2D one's lie in its own plane at its elevation.
+        if (flags & 8) requireLevel(heights, largest({coordinates}));
         polyline(std::move(vertices), (flags & 1) != 0, T, mirror, out);
     } else if (type == "CIRCLE") {
         const double r = entity.num(40);
@@ -197,13 +252,14 @@ void EntityConverter::convert(const EntityView& entity, const Affine2& T, std::v
     } else if (type == "ARC") {
         arc(entity, T, mirror, out);
     } else if (type == "ELLIPSE") {
-        ellipse(entity, T, mirror, out);
+        ellipse(entity, T, out);
     } else if (type == "SPLINE") {
-        spline(entity, T, mirror, out);
+        spline(entity, T, out);
     } else if (type == "POINT") {
+        // One point is level at any height.
         Emission e;
         e.kind = Emission::Kind::points;
-        e.points = {P(T, mirror, entity.num(10), entity.num(20))};
+        e.points = {P(T, false, entity.num(10), entity.num(20))};
         out.push_back(e);
     } else {
         skip_(type);
@@ -249,12 +305,24 @@ void EntityConverter::arc(const EntityView& entity, const Affine2& T, bool mirro
     out.push_back(pline(std::move(points), false));
 }
 
-void EntityConverter::ellipse(const EntityView& entity, const Affine2& T, bool mirror,
-                              std::vector<Emission>& out) const {
+// The centre and the major axis are world coordinates; the minor axis lies along the extrusion × the major
+// axis, q·|major| long, so a −Z extrusion turns the ellipse the other way round.
+void EntityConverter::ellipse(const EntityView& entity, const Affine2& T, std::vector<Emission>& out) const {
     const double cx = entity.num(10), cy = entity.num(20);
     const double mx = entity.num(11), my = entity.num(21), q = entity.num(40, 1);
+    const double mz = entity.num(31), nx = entity.num(210, 0), ny = entity.num(220, 0), nz = entity.num(230, 1);
+    double ux = ny * mz - nz * my, uy = nz * mx - nx * mz, uz = nx * my - ny * mx;
+    const double major = std::hypot(mx, my, mz), across = std::hypot(ux, uy, uz);
     // No axis, or a minor axis the document cannot hold beside the major one: a flat ellipse.
-    if (!(std::hypot(mx, my) > 0) || std::fabs(q) <= writtenRelativeStep) throw NoSize{};
+    if (!(major > 0) || std::fabs(q) <= writtenRelativeStep) throw NoSize{};
+    // An extrusion along the major axis, or none, gives the ellipse no plane.
+    if (!(across > 0)) throw OffPlane{};
+    ux *= major * q / across;
+    uy *= major * q / across;
+    uz *= major * q / across;
+    // Level only when both axes are: else its plane stands across the drawing's.
+    const double reach = largest({std::initializer_list<double>{cx, cy, entity.num(30)}}) + major;
+    if (std::hypot(mz, uz) > writtenRelativeStep * reach) throw OffPlane{};
     const double turn = 2 * std::numbers::pi;
     const double start = entity.num(41, 0), end = entity.num(42, turn);
     const double t0 = std::fmod(start, turn);
@@ -268,8 +336,7 @@ void EntityConverter::ellipse(const EntityView& entity, const Affine2& T, bool m
     std::vector<V> points;
     for (int i = 0; i <= (closed ? n - 1 : n); ++i) {
         const double t = t0 + span * i / n;
-        points.push_back(P(T, mirror, cx + mx * std::cos(t) - my * q * std::sin(t),
-                           cy + my * std::cos(t) + mx * q * std::sin(t)));
+        points.push_back(P(T, false, cx + mx * std::cos(t) + ux * std::sin(t), cy + my * std::cos(t) + uy * std::sin(t)));
     }
     out.push_back(pline(std::move(points), closed));
 }
@@ -277,12 +344,28 @@ void EntityConverter::ellipse(const EntityView& entity, const Affine2& T, bool m
 // A spline whose control data is whole and makes a curve is kept as NURBS; otherwise it is drawn through
 // its fit points. Without fit points it is skipped and counted: with the reason when its control data
 // is whole but cannot make a curve (weights, knots), else as one without data.
-void EntityConverter::spline(const EntityView& entity, const Affine2& T, bool mirror, std::vector<Emission>& out) {
+void EntityConverter::spline(const EntityView& entity, const Affine2& T, std::vector<Emission>& out) {
     const long long deg = integerPart(entity.num(71, 3));
     const std::vector<double> knots = entity.nums(40), weights = entity.nums(41);
     const std::vector<double> xs = entity.nums(10), ys = entity.nums(20);
     const std::vector<double> fx = entity.nums(11), fy = entity.nums(21);
     const auto n = static_cast<long long>(xs.size());
+    // Counts the record gives agree with its data, and every point has both its coordinates.
+    const auto counted = [&](std::int64_t code, size_t size) {
+        if (entity.first(code) && entity.num(code) != static_cast<double>(size)) throw Damaged{countMismatchLabel(entity.type, code)};
+    };
+    counted(72, knots.size());
+    counted(73, xs.size());
+    counted(74, fx.size());
+    // Control and fit points are world coordinates: their heights, when given, are one each and level.
+    const std::vector<double> zs = entity.nums(30), fz = entity.nums(31);
+    if (ys.size() != xs.size() || fy.size() != fx.size() || (!zs.empty() && zs.size() != xs.size()) ||
+        (!fz.empty() && fz.size() != fx.size()))
+        throw Damaged{DXF::incompletePointLabel(entity.type)};
+    const double reach = largest({xs, ys, zs, fx, fy, fz});
+    requireLevel(zs, reach);
+    requireLevel(fz, reach);
+    if (!weights.empty() && weights.size() != xs.size()) throw Damaged{countMismatchLabel(entity.type, 41)};
     // Degrees the drawing can evaluate (1 … 10) with knots and control points in the numbers they need.
     SplineFault fault = SplineFault::none;
     if (deg >= 1 && deg <= 10 && deg < n && static_cast<long long>(ys.size()) == n &&
@@ -294,17 +377,17 @@ void EntityConverter::spline(const EntityView& entity, const Affine2& T, bool mi
         e.weights = static_cast<long long>(weights.size()) == n ? weights : std::vector<double>(xs.size(), 1.0);
         fault = splineFault(deg, e.knots, e.weights, xs.size());
         if (fault == SplineFault::none) {
-            for (size_t i = 0; i < xs.size(); ++i) e.points.push_back(P(T, mirror, xs[i], ys[i]));
+            for (size_t i = 0; i < xs.size(); ++i) e.points.push_back(P(T, false, xs[i], ys[i]));
             out.push_back(std::move(e));
             return;
         }
     }
     if (fx.size() >= 2 && fy.size() == fx.size()) {
         std::vector<V> points;
-        for (size_t i = 0; i < fx.size(); ++i) points.push_back(P(T, mirror, fx[i], fy[i]));
+        for (size_t i = 0; i < fx.size(); ++i) points.push_back(P(T, false, fx[i], fy[i]));
         out.push_back(pline(std::move(points), (integerPart(entity.num(70)) & 1) != 0));
     } else {
-        skip_(fault == SplineFault::none ? std::string("SPLINE bez danych") : splineFaultText(entity.type, fault));
+        skip_(fault == SplineFault::none ? std::string(splineWithoutDataLabel) : splineFaultText(entity.type, fault));
     }
 }
 

@@ -5,11 +5,13 @@
 #include <functional>
 #include <numbers>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "interchange/DXF.h"
 #include "interchange/DXFImport.h"
+#include "interchange/DXFImportLabels.h"
 #include "interchange/DXFImportObjects.h"
 
 namespace qv::dxfimport {
@@ -41,12 +43,22 @@ struct EntityView {
             if (!DXF::numbersRead(vertex, DXF::vertexNumberCodes)) return false;
         return true;
     }
+    // Whether each point the entity holds once is given whole or not at all (see DXF::pointsWhole).
+    bool pointsWhole() const { return DXF::pointsWhole(type, codes); }
 };
 
-// Turns entities into objects: coordinates mirrored by a negative extrusion, scaled by the file's factor,
-// then mapped through the walk's T. An entity that draws nothing is passed to `skip` with its label;
-// NoSize is thrown for geometry without size (a radius or axis that is not positive, a flat ellipse) and
-// OutOfRange for a bulge too large to sample.
+// Whether the entity's points are world coordinates, whatever its extrusion: a LINE, POINT, SPLINE or
+// ELLIPSE, and a 3D POLYLINE (flag 8). The other kinds lie in their own plane (CIRCLE, ARC, LWPOLYLINE,
+// a 2D POLYLINE, INSERT, TEXT ...), which only a ±Z extrusion makes the drawing's.
+bool worldCoordinates(const EntityView& entity);
+
+// Turns entities into objects: coordinates in their own plane mirrored by a negative extrusion (world
+// coordinates as they are, their height dropped), scaled by the file's factor, then mapped through the
+// walk's T. An entity that draws nothing is passed to `skip` with its label;
+// NoSize is thrown for geometry without size (a radius or axis that is not positive, a flat ellipse),
+// OutOfRange for a bulge too large to sample, Damaged for a record that contradicts itself and OffPlane for
+// an object in world coordinates that does not lie level (a LINE rising from one end to the other, an
+// ELLIPSE whose plane is not the drawing's).
 class EntityConverter {
 public:
     EntityConverter(double scale, std::function<void(std::string_view)> skip) : s_(scale), skip_(std::move(skip)) {}
@@ -60,10 +72,11 @@ private:
     V P(const Affine2& T, bool mirror, double x, double y, double bulge = 0) const;
     V local(bool mirror, double x, double y, double bulge = 0) const;
     static Emission pline(std::vector<V> points, bool closed);
+    static std::vector<V> lightVertices(const EntityView& entity);
     void polyline(std::vector<V> vertices, bool closed, const Affine2& T, bool mirror, std::vector<Emission>& out) const;
     void arc(const EntityView& entity, const Affine2& T, bool mirror, std::vector<Emission>& out) const;
-    void ellipse(const EntityView& entity, const Affine2& T, bool mirror, std::vector<Emission>& out) const;
-    void spline(const EntityView& entity, const Affine2& T, bool mirror, std::vector<Emission>& out);
+    void ellipse(const EntityView& entity, const Affine2& T, std::vector<Emission>& out) const;
+    void spline(const EntityView& entity, const Affine2& T, std::vector<Emission>& out);
 };
 
 }  // namespace qv::dxfimport

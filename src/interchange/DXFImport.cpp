@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -20,6 +21,8 @@
 #include "document/Xml.h"
 #include "interchange/DXF.h"
 #include "interchange/DXFConvert.h"
+#include "interchange/DXFDuplicates.h"
+#include "interchange/DXFImportLabels.h"
 #include "interchange/DXFImportObjects.h"
 #include "interchange/JoinPieces.h"
 #include "platform/CAMError.h"
@@ -37,17 +40,6 @@ namespace qv {
 using namespace dxfimport;
 
 namespace {
-
-// The label of an entity skipped for a number that does not read.
-std::string unreadNumberLabel(std::string_view type) { return std::string(type) + " z nieprawidłową liczbą"; }
-// The label of the record the end of a cut-off file broke.
-std::string cutOffLabel(std::string_view type) { return std::string(type) + " urwany na końcu pliku"; }
-// The label of an entity that reaches past the drawing range.
-std::string outOfRangeLabel(std::string_view type) { return std::string(type) + " poza zakresem"; }
-// The label of an entity whose points are all one point in the document.
-std::string sizelessLabel(std::string_view type) { return std::string(type) + " bez rozmiaru"; }
-// The label of an entity whose extrusion direction is not ±Z: it stands outside the drawing's plane.
-std::string offPlaneLabel(std::string_view type) { return std::string(type) + " poza płaszczyzną rysunku"; }
 
 // The flat data of an import lives in spans of the pooled heap where it can: freed before or as the
 // document nodes are built, its memory, already backed, takes the nodes' first blocks.
@@ -98,6 +90,8 @@ public:
     bool damaged() const { return damaged_; }
     // Whether the walk kept any object.
     bool madeObjects() const { return !objects_.empty(); }
+    // The walk is over: no object is looked up by its shape any more.
+    void endWalk() { decltype(shapeIndex_)().swap(shapeIndex_); }
 
     void walk(const std::vector<DXF::RecordSpan>& entities, const Affine2& T, const std::string& inherited, int depth) {
         if (depth > 15) throw CAMError("Zbyt głęboko zagnieżdżone bloki DXF.");
@@ -133,6 +127,10 @@ public:
                 skip(unreadNumberLabel(entity.type), true);
                 continue;
             }
+            if (!entity.pointsWhole()) {
+                skip(DXF::incompletePointLabel(entity.type), true);
+                continue;
+            }
             if (!inDrawingPlane(entity)) {
                 skip(offPlaneLabel(entity.type));
                 continue;
@@ -145,6 +143,12 @@ public:
                 continue;
             } catch (const NoSize&) {
                 skip(sizelessLabel(entity.type));
+                continue;
+            } catch (const OffPlane&) {
+                skip(offPlaneLabel(entity.type));
+                continue;
+            } catch (const Damaged& damage) {
+                skip(damage.label, true);
                 continue;
             }
             for (Emission& e : scratch.out) place(entity.type, e, layer);
@@ -203,12 +207,7 @@ public:
         for (size_t i = 0; i < objects_.size(); ++i) {
             const Object& object = objects_[i];
             if (object.kind != Emission::Kind::pline || object.closed) continue;
-            // The pieces are joined as the document will read them back; writing such a number again
-            // gives the same text, so the pool may hold it from now on.
-            for (std::uint32_t k = 0; k < object.count; ++k) {
-                V& p = points_[object.first + k];
-                p = V(asWritten(p.x), asWritten(p.y), 0, std::fabs(p.bulge) > 1e-15 ? asWritten(p.bulge) : 0);
-            }
+            // The pool holds the pieces as the document will read them back: they are joined as such.
             const auto ends = openPolylineEnds(std::span<const V>(points_.data() + object.first, object.count), identity);
             if (!ends) continue;
             const auto start = gridKey(ends->first, tolerance);
@@ -407,32 +406,6 @@ private:
         xmlNode* element;  // none until a new layer is written
         std::string name;
     };
-    // The box of an object's points (a circle's centre ± its radius); empty for none.
-    struct Bounds {
-        double minX = 0, maxX = 0, minY = 0, maxY = 0;
-        bool empty = true;
-
-        static Bounds of(const Emission& e) {
-            Bounds b;
-            if (e.kind == Emission::Kind::circle) {
-                const double r = e.diameter / 2;
-                return {e.centre.x - r, e.centre.x + r, e.centre.y - r, e.centre.y + r, false};
-            }
-            for (const V& p : e.points) {
-                b.minX = b.empty ? p.x : std::min(b.minX, p.x);
-                b.maxX = b.empty ? p.x : std::max(b.maxX, p.x);
-                b.minY = b.empty ? p.y : std::min(b.minY, p.y);
-                b.maxY = b.empty ? p.y : std::max(b.maxY, p.y);
-                b.empty = false;
-            }
-            return b;
-        }
-        // Moved by (dx, dy), some point (the box's extremes are points) lies outside the range, so the
-        // object's check would fail.
-        bool leaves(double dx, double dy) const {
-            return !empty && !(inRange(minX + dx, minY + dy) && inRange(maxX + dx, maxY + dy));
-        }
-    };
     // An object of the first copy of a block, as the walk made it, before any check.
     struct Recorded {
         std::string_view type;
@@ -481,6 +454,8 @@ private:
     std::vector<JoinedShape> joinedShapes_;
     SpanVector<V> joinedPoints_;
     std::set<std::string> removedIDs_;
+    // The objects kept so far by shapeHash: the candidates an object may lie exactly on.
+    std::unordered_multimap<std::uint64_t, std::uint32_t> shapeIndex_;
     size_t added_ = 0;
     bool damaged_ = false;
 
@@ -514,10 +489,11 @@ private:
         points_.shrink_to_fit();
     }
 
-    // Whether an entity lies in the drawing's plane: its extrusion direction (210, 220, 230; +Z when not
-    // given) is +Z or −Z (which mirrors it), to the precision the document holds.
+    // Whether an entity in its own plane lies in the drawing's: its extrusion direction (210, 220, 230; +Z
+    // when not given) is +Z or −Z (which mirrors it), to the precision the document holds. An entity in
+    // world coordinates is looked at by its points instead.
     static bool inDrawingPlane(const EntityView& entity) {
-        if (!DXF::hasExtrusion(entity.type)) return true;
+        if (!DXF::hasExtrusion(entity.type) || worldCoordinates(entity)) return true;
         const double nx = entity.num(210, 0), ny = entity.num(220, 0), nz = entity.num(230, 1);
         return nz != 0 && std::hypot(nx, ny) <= writtenRelativeStep * std::fabs(nz);
     }
@@ -545,12 +521,21 @@ private:
             skip(unreadNumberLabel(entity.type), true);
             return;
         }
+        if (!entity.pointsWhole()) {
+            skip(DXF::incompletePointLabel(entity.type), true);
+            return;
+        }
         if (!inDrawingPlane(entity)) {
             skip(offPlaneLabel(entity.type));
             return;
         }
         if (block == doc_.blocks.end()) {
-            skip("INSERT bez bloku");
+            skip(undefinedBlockLabel);
+            return;
+        }
+        // A block whose own record was damaged may stand at another base or under another name.
+        if (!block->second.damage.empty()) {
+            skip(damagedBlockLabel, true);
             return;
         }
         const double sx = entity.num(41, 1), sy = entity.num(42, 1), theta = entity.num(50);
@@ -559,7 +544,7 @@ private:
         // A scale of 0 flattens the block into lines or a point, and so does one the document cannot tell
         // from 0 beside the other axis: nothing of it can be machined.
         if (flattens(Affine2::insert(V(), sx, sy, theta).then(mirror).then(T))) {
-            skip("INSERT ze skalą 0");
+            skip(flatInsertLabel);
             return;
         }
         const long long columns = std::max(1LL, integerPart(entity.num(70, 1)));
@@ -721,6 +706,8 @@ private:
         }
     }
 
+    // Keeps the object (only counts it while counting_), its numbers as the document writes them, unless
+    // an object kept before lies exactly on it: that one is dropped and counted as doubled.
     void emit(const Emission& e, std::string_view layer) {
         Object object;
         object.kind = e.kind;
@@ -736,36 +723,61 @@ private:
                 object.closed = true;
             }
         }
+        if (!counting_) {
+            pool(e, count, object);
+            object.layer = static_cast<std::uint32_t>(layerIndexOf(layer));
+            const ShapeView shape = viewOf(object);
+            const std::uint64_t hash = shapeHash(shape);
+            for (auto [at, end] = shapeIndex_.equal_range(hash); at != end; ++at) {
+                if (!sameShape(viewOf(objects_[at->second]), shape)) continue;
+                points_.resize(object.first);
+                extras_.resize(object.extra);
+                skip(doubledLabel);
+                return;
+            }
+            shapeIndex_.emplace(hash, static_cast<std::uint32_t>(objects_.size()));
+        }
         while (numericIDs_.contains(nextID_)) ++nextID_;
         countObject(savedBytesAtLeast(e, count, object.closed, nextID_));
         if (counting_) return;
+        object.id = nextID_++;
+        objects_.push_back(object);
+    }
+
+    // Appends the object's numbers to the pools as the document writes them (writing such a number
+    // again gives the same text, so every later count and text is as it would have been).
+    void pool(const Emission& e, size_t count, Object& object) {
+        const auto written = [](const V& p) {
+            return V(asWritten(p.x), asWritten(p.y), 0, std::fabs(p.bulge) > 1e-15 ? asWritten(p.bulge) : 0);
+        };
+        const auto writtenNumber = [](double value) { return asWritten(value); };
         switch (e.kind) {
-            case Emission::Kind::pline: {
-                points_.insert(points_.end(), e.points.begin(), e.points.begin() + static_cast<std::ptrdiff_t>(count));
+            case Emission::Kind::pline:
+            case Emission::Kind::points:
+            case Emission::Kind::spline:
+                std::transform(e.points.begin(), e.points.begin() + static_cast<std::ptrdiff_t>(count), std::back_inserter(points_), written);
                 object.count = static_cast<std::uint32_t>(count);
                 break;
-            }
             case Emission::Kind::circle:
-                points_.push_back(e.centre);
+                points_.push_back(written(e.centre));
                 object.count = 1;
-                extras_.push_back(e.diameter);
-                break;
-            case Emission::Kind::points:
-                points_.insert(points_.end(), e.points.begin(), e.points.end());
-                object.count = static_cast<std::uint32_t>(e.points.size());
-                break;
-            case Emission::Kind::spline:
-                points_.insert(points_.end(), e.points.begin(), e.points.end());
-                object.count = static_cast<std::uint32_t>(e.points.size());
-                object.degree = static_cast<int>(e.degree);
-                object.knots = static_cast<std::uint32_t>(e.knots.size());
-                extras_.insert(extras_.end(), e.knots.begin(), e.knots.end());
-                extras_.insert(extras_.end(), e.weights.begin(), e.weights.end());
+                extras_.push_back(asWritten(e.diameter));
                 break;
         }
-        object.id = nextID_++;
-        object.layer = static_cast<std::uint32_t>(layerIndexOf(layer));
-        objects_.push_back(object);
+        if (e.kind == Emission::Kind::spline) {
+            object.degree = static_cast<int>(e.degree);
+            object.knots = static_cast<std::uint32_t>(e.knots.size());
+            std::transform(e.knots.begin(), e.knots.end(), std::back_inserter(extras_), writtenNumber);
+            std::transform(e.weights.begin(), e.weights.end(), std::back_inserter(extras_), writtenNumber);
+        }
+    }
+
+    ShapeView viewOf(const Object& object) const {
+        const size_t extras = object.kind == Emission::Kind::circle   ? 1
+                              : object.kind == Emission::Kind::spline ? object.knots + object.count
+                                                                      : 0;
+        return ShapeView{object.kind, object.closed, object.layer, std::span<const V>(points_.data() + object.first, object.count),
+                         std::span<const double>(extras_.data() + object.extra, extras), object.degree};
     }
 
     // Counts one more object and the bytes it adds to the saved project (see savedBytesAtLeast), refusing
@@ -868,14 +880,6 @@ private:
 
 namespace {
 
-// The refusal of a drawing whose every object was lost to the damage of the file: what was noted and
-// skipped, as the report lists them.
-std::string damagedMessage(const DXFImportReport& report) {
-    std::map<std::string, int> damage = report.skipped;
-    damage.insert(report.noted.begin(), report.noted.end());
-    return "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: " + DXFImportReport::counted(damage) + ".";
-}
-
 // The report's unit line for a drawing not in millimetres: the file's unit, the drawing's and the factor
 // between them (none when the file is in the drawing's unit); a file without units is said to be taken
 // as millimetres first.
@@ -932,13 +936,14 @@ DXFImportReport importDXF(Project& project, std::string_view data, bool joinPiec
             warmer.add(treeStart, treeSize);
             importer.walk(doc.entities, Affine2(), "", 0);
             std::vector<DXF::RecordSpan>().swap(doc.entities);  // read; the flat objects hold the drawing now
+            importer.endWalk();
             report.skipped.insert(importer.skipped.begin(), importer.skipped.end());
             if (!doc.cutOff.empty()) ++report.skipped[cutOffLabel(doc.cutOff)];
             for (const auto& [label, count] : doc.lost) report.skipped[label] += count;
             report.noted = doc.noted;
             // A drawing whose every object was lost to the file's damage is refused, naming the damage.
             const bool damaged = importer.damaged() || !doc.cutOff.empty() || !doc.lost.empty() || !doc.noted.empty();
-            if (damaged && !importer.madeObjects()) throw CAMError(damagedMessage(report));
+            if (damaged && !importer.madeObjects()) throw CAMError(report.damagedMessage());
             if (joinPieces) {
                 const std::optional<int> joined = importer.joinFlat();
                 report.joined = joined.value_or(0);

@@ -26,11 +26,26 @@ struct DXFImportReport {
     // never fewer than their elements take once built.
     std::size_t plannedBytes = 0;
 
-    // The lines for the user, joined with "\n".
+    // The lines for the user, joined with "\n": what was imported and joined, the unit note, what was kept
+    // with a note, and what was left out ("Pominięto: "), in up to three lines: objects damaged or that
+    // cannot be drawn (each label says why), texts, fills and solids (with the remark that they are no
+    // geometry to machine), and other kinds the import does not read (with the remark that says so).
+    // Every part is a text of the translation tables, so the whole report is shown in the user's language.
     std::string text() const;
+    // The lines of what was left out, as text() gives them.
+    std::vector<std::string> skippedLines() const;
     // Labels with their counts ("TEXT ×2"), in ascending label order, joined with ", ".
     static std::string counted(const std::map<std::string, int>& labels);
+    // The refusal of a drawing whose every object was lost to damage of the file, naming what was lost.
+    std::string damagedMessage() const;
 };
+
+// A drawing from which the import kept nothing is refused where it would become a project of its own (the
+// command line and opening a drawing in the window), naming what was left out: throws CAMError "W pliku
+// DXF nie ma nic do zaimportowania." followed by the report's lines of what was left out, or "Plik nie
+// zawiera geometrii (tylko nagłówek i tabele)." for a drawing that holds none. Does nothing when some
+// object was imported.
+void requireImportedObjects(const DXFImportReport& report);
 
 // A planar affine map (x, y) → (a·x + c·y + e, b·x + d·y + f).
 struct Affine2 {

@@ -2,6 +2,8 @@
 // document writes for them.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -17,6 +19,14 @@ struct OutOfRange {};
 // An entity whose geometry has no size (a radius or axis that is not positive, a flat ellipse): skipped
 // and counted.
 struct NoSize {};
+// An entity that does not lie in a plane parallel to the drawing (its extrusion is not ±Z, or its points
+// in world coordinates do not all stand at one height): skipped and counted.
+struct OffPlane {};
+// An entity whose record contradicts itself (a count that disagrees with its data, a vertex without one of
+// its coordinates): skipped and counted under the label, as damage of the file.
+struct Damaged {
+    std::string label;
+};
 
 // The smallest size the document holds beside a coordinate, relative to it: it writes 12 significant
 // digits.
@@ -108,6 +118,32 @@ struct Emission {
 };
 
 
+// The box of an object's points (a circle's centre ± its radius); empty for none.
+struct Bounds {
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    bool empty = true;
+
+    static Bounds of(const Emission& e) {
+        Bounds b;
+        if (e.kind == Emission::Kind::circle) {
+            const double r = e.diameter / 2;
+            return {e.centre.x - r, e.centre.x + r, e.centre.y - r, e.centre.y + r, false};
+        }
+        for (const V& p : e.points) {
+            b.minX = b.empty ? p.x : std::min(b.minX, p.x);
+            b.maxX = b.empty ? p.x : std::max(b.maxX, p.x);
+            b.minY = b.empty ? p.y : std::min(b.minY, p.y);
+            b.maxY = b.empty ? p.y : std::max(b.maxY, p.y);
+            b.empty = false;
+        }
+        return b;
+    }
+    // Moved by (dx, dy), some point (the box's extremes are points) lies outside the range, so the
+    // object's check would fail.
+    bool leaves(double dx, double dy) const {
+        return !empty && !(inRange(minX + dx, minY + dy) && inRange(maxX + dx, maxY + dy));
+    }
+};
 // Bytes of "<p></p>", the element of a vertex without its text.
 inline constexpr size_t vertexElementBytes = 7;
 

@@ -1,11 +1,17 @@
-// The value types of a DXF import: the planar affine map of block references and the import's report.
+// The value types of a DXF import: the planar affine map of block references, the import's report with
+// its refusals, and the groups of its labels.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "document/CamBamPrimitives.h"
+#include "interchange/DXF.h"
+#include "interchange/DXFDuplicates.h"
 #include "interchange/DXFImport.h"
+#include "interchange/DXFImportLabels.h"
+#include "platform/CAMError.h"
 
 namespace qv {
 
@@ -40,6 +46,17 @@ std::string DXFImportReport::counted(const std::map<std::string, int>& labels) {
     return out;
 }
 
+std::vector<std::string> DXFImportReport::skippedLines() const {
+    std::map<std::string, int> groups[3];
+    for (const auto& [label, count] : skipped) groups[static_cast<int>(dxfimport::groupOf(label))][label] = count;
+    std::vector<std::string> lines;
+    if (!groups[0].empty()) lines.push_back("Pominięto: " + counted(groups[0]));
+    if (!groups[1].empty())
+        lines.push_back("Pominięto: " + counted(groups[1]) + " (napisy, wypełnienia i bryły nie są geometrią do obróbki)");
+    if (!groups[2].empty()) lines.push_back("Pominięto: " + counted(groups[2]) + " (tych rodzajów obiektów import nie odczytuje)");
+    return lines;
+}
+
 std::string DXFImportReport::text() const {
     std::vector<std::string> lines;
     if (!created.empty() || !skipped.empty()) {
@@ -50,14 +67,63 @@ std::string DXFImportReport::text() const {
     if (joined > 0) lines.push_back("Połączono w kontury: " + std::to_string(joined));
     if (!unitNote.empty()) lines.push_back(unitNote);
     if (!noted.empty()) lines.push_back("Zaimportowano z uwagą: " + counted(noted));
-    if (!skipped.empty()) {
-        std::string line = "Pominięto: ";
-        line += counted(skipped);
-        lines.push_back(line + " (napisy, wypełnienia i bryły nie są geometrią do obróbki)");
-    }
+    for (std::string& line : skippedLines()) lines.push_back(std::move(line));
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
     return out;
 }
+
+std::string DXFImportReport::damagedMessage() const {
+    std::map<std::string, int> damage = skipped;
+    damage.insert(noted.begin(), noted.end());
+    return "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: " + counted(damage) + ".";
+}
+
+void requireImportedObjects(const DXFImportReport& report) {
+    if (!report.created.empty()) return;
+    if (report.skipped.empty() && report.noted.empty()) throw CAMError("Plik nie zawiera geometrii (tylko nagłówek i tabele).");
+    std::string message = "W pliku DXF nie ma nic do zaimportowania.";
+    if (!report.noted.empty()) message += "\nZaimportowano z uwagą: " + DXFImportReport::counted(report.noted);
+    for (const std::string& line : report.skippedLines()) message += "\n" + line;
+    throw CAMError(message);
+}
+
+namespace dxfimport {
+
+std::vector<std::string> everyLabel(std::string_view type) {
+    std::vector<std::string> labels = {
+        unreadNumberLabel(type), cutOffLabel(type), outOfRangeLabel(type), sizelessLabel(type), offPlaneLabel(type),
+        countMismatchLabel(type, 90), DXF::incompletePointLabel(type), std::string(undefinedBlockLabel),
+        std::string(flatInsertLabel), std::string(damagedBlockLabel), std::string(meshLabel),
+        std::string(splineWithoutDataLabel), std::string(doubledLabel), DXF::repeatedCodeLabel(type, 10),
+        DXF::damagedVertexLabel(type), DXF::unknownSectionLabel(type), DXF::emptyRecordLabel(type),
+        DXF::outsideSectionLabel(type), DXF::outsideBlockLabel(type), std::string(DXF::unendedPolylineLabel),
+        std::string(DXF::unendedBlockLabel), std::string(DXF::unendedTableLabel), std::string(DXF::unendedSectionLabel),
+        std::string(DXF::missingEOFLabel), std::string(DXF::strayDataLabel), std::string(DXF::unnamedSectionLabel), std::string(DXF::untypedCutLabel),
+        std::string(type)};
+    for (const SplineFault fault : {SplineFault::degree, SplineFault::tooManyPoints, SplineFault::tooFewPoints,
+                                    SplineFault::knotCount, SplineFault::knot, SplineFault::weight,
+                                    SplineFault::fallingKnots, SplineFault::noSpan, SplineFault::controlPoint,
+                                    SplineFault::samples})
+        labels.push_back(splineFaultText(type, fault));
+    return labels;
+}
+
+LabelGroup groupOf(std::string_view label) {
+    // Texts and dimensions, fills, and solids, surfaces and meshes.
+    static constexpr std::string_view notGeometry[] = {
+        "TEXT", "MTEXT", "ATTRIB", "ATTDEF", "DIMENSION", "ARC_DIMENSION", "LARGE_RADIAL_DIMENSION", "LEADER", "MLEADER",
+        "MULTILEADER", "TOLERANCE", "RTEXT", "ARCALIGNEDTEXT", "HATCH", "SOLID", "TRACE", "WIPEOUT", "MPOLYGON",
+        "3DSOLID", "BODY", "REGION", "SURFACE", "PLANESURFACE", "EXTRUDEDSURFACE", "LOFTEDSURFACE", "REVOLVEDSURFACE",
+        "SWEPTSURFACE", "NURBSSURFACE", "3DFACE", "MESH", meshLabel};
+    if (std::find(std::begin(notGeometry), std::end(notGeometry), label) != std::end(notGeometry)) return LabelGroup::notGeometry;
+    // A kind skipped for being a kind is named by its type alone: capitals, digits and underscores.
+    const bool kind = !label.empty() && std::all_of(label.begin(), label.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    return kind ? LabelGroup::unreadKind : LabelGroup::fault;
+}
+
+}  // namespace dxfimport
 
 }  // namespace qv

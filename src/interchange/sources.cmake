@@ -2,6 +2,7 @@
 list(APPEND CORE_SOURCES
   interchange/DXF.cpp
   interchange/DXFConvert.cpp
+  interchange/DXFDuplicates.cpp
   interchange/DXFExport.cpp
   interchange/DXFImport.cpp
   interchange/DXFImportObjects.cpp

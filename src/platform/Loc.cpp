@@ -193,8 +193,13 @@ constexpr std::string_view whiteBullet = "\u25CB ";
 // The warning sign that opens the error lines of the windows; what follows it is translated like a bullet's.
 constexpr std::string_view warningSign = "\u26A0\uFE0E ";
 
-// How a text that no entry covers is cut, in the order the rules are tried.
-enum class Rule { lines, wideDots, narrowDots, bullet, sentence, fill };
+// A count after a text, as a counted list writes each of its entries ("TEXT ×2").
+constexpr std::string_view countSign = " \u00D7";
+constexpr std::string_view listSeparator = ", ";
+
+// How a text that no entry covers is cut, in the order the rules are tried (a counted list before any
+// template).
+enum class Rule { lines, wideDots, narrowDots, bullet, counted, sentence, fill };
 
 // The translation of one text as an explicit walk: a text either has its answer at once (no letter,
 // cached, exact entry, nothing to cut) or is cut into pieces that are translated first and then put
@@ -254,6 +259,8 @@ private:
         // A run of sentences: the texts after the first head, each cut into the next head and the rest,
         // and whether each is cached.
         std::vector<std::pair<std::string_view, bool>> tails;
+        // A counted list: the count (" ×2") after each piece.
+        std::vector<std::string_view> counts;
     };
 
     // The answer for the text when it needs no pieces; otherwise a frame is pushed and none returned.
@@ -269,6 +276,13 @@ private:
         if (const std::string* entry = exact(text)) {
             if (keep) store(text, *entry);
             return *entry;
+        }
+        // A counted list is cut into its entries before a template could take a run of them as one value.
+        pieces_.clear();
+        if (std::vector<std::string_view> counts; countedList(text, counts)) {
+            push(text, Rule::counted, keep);
+            stack_.back().counts = std::move(counts);
+            return std::nullopt;
         }
         if (const Template* with = fitting(text)) return push(text, Rule::fill, keep, with);
 
@@ -312,7 +326,7 @@ private:
 
     std::optional<std::string> push(std::string_view text, Rule rule, bool keep, const Template* with = nullptr) {
         if (rule == Rule::fill) pieces_ = scratch_;
-        stack_.push_back(Frame{text, rule, keep, recordable_, with, pieces_, {}, {}});
+        stack_.push_back(Frame{text, rule, keep, recordable_, with, pieces_, {}, {}, {}});
         stack_.back().results.reserve(pieces_.size());
         return std::nullopt;
     }
@@ -346,6 +360,34 @@ private:
         for (const std::string_view marker : {blackBullet, whiteBullet, warningSign})
             if (text.starts_with(marker)) return marker.size();
         return 0;
+    }
+
+    // A counted list: entries "text ×count" (a count of decimal digits) joined by ", ", the whole text one
+    // or more of them, on one line. Cuts the texts into pieces_ and their counts into `counts`; false when it is none.
+    bool countedList(std::string_view text, std::vector<std::string_view>& counts) {
+        if (text.find('\n') != std::string_view::npos) return false;  // lines are cut first
+        std::size_t begin = 0;
+        while (begin < text.size()) {
+            bool entry = false;
+            for (std::size_t at = text.find(countSign, begin); at != std::string_view::npos; at = text.find(countSign, at + 1)) {
+                std::size_t end = at + countSign.size();
+                while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+                if (end == at + countSign.size() || at == begin) continue;
+                const bool last = end == text.size();
+                if (!last && text.substr(end, listSeparator.size()) != listSeparator) continue;
+                pieces_.push_back(text.substr(begin, at - begin));
+                counts.push_back(text.substr(at, end - at));
+                begin = last ? end : end + listSeparator.size();
+                entry = true;
+                break;
+            }
+            if (!entry) {
+                pieces_.clear();
+                counts.clear();
+                return false;
+            }
+        }
+        return !counts.empty();
     }
 
     // Where the first ". " is, when it does not end the text.
@@ -385,6 +427,15 @@ private:
             case Rule::wideDots: return join(f.results, wideDot);
             case Rule::narrowDots: return join(f.results, narrowDot);
             case Rule::bullet: return std::string(f.text.substr(0, bulletSize(f.text))) + f.results[0];
+            case Rule::counted: {
+                std::string out;
+                for (std::size_t k = 0; k < f.results.size(); ++k) {
+                    if (k) out += listSeparator;
+                    out += f.results[k];
+                    out += f.counts[k];
+                }
+                return out;
+            }
             case Rule::sentence: {
                 // The rests of the run that are short enough are cached as their own cutting would have:
                 // from the last one backwards, each its head, a space and the rest after it.

@@ -45,7 +45,8 @@ std::string code();
 
 // The text in the current language (Polish texts come back unchanged for "pl" and for texts without an
 // entry). A value that a template quotes („%@”) is a name from the document or the user and comes back
-// as given. Safe from any thread.
+// as given. A counted list ("TEXT ×2, LINE poza zakresem ×1") is translated entry by entry, each count
+// kept. Safe from any thread.
 std::string t(std::string_view polish);
 
 // The same for a text that holds names from the document or the user (a part, a tool, a layer, a file):

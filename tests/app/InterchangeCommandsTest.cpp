@@ -115,7 +115,11 @@ TEST(InterchangeCommands, HeaderOnlyFilesReportAndBinaryFilesAreRefusedUnchanged
         std::string message, informative;
         bool stepAdded;
     };
+    // Into the open project a drawing that gives nothing still reports what it left out.
+    const test::DXFLines standing = {"0", "CIRCLE", "10", "0", "20", "0", "40", "5", "210", "1", "220", "0", "230", "0"};
     for (const Case& c : {Case{dxfFile({}), "Import DXF: plik.dxf", "Plik nie zawiera geometrii (tylko nagłówek i tabele).", true},
+                          Case{dxfFile(standing), "Import DXF: plik.dxf",
+                               "Zaimportowano obiektów: 0\nPominięto: CIRCLE poza płaszczyzną rysunku ×1", true},
                           Case{std::string("AutoCAD Binary DXF\r\n\x1a\0", 22), "Nie można wykonać operacji",
                                "Binarny DXF nie jest obsługiwany — zapisz plik jako DXF ASCII.", false},
                           Case{"", "Nie można wykonać operacji", "Plik DXF jest pusty.", false}}) {

@@ -94,6 +94,38 @@ TEST(SessionFiles, DrawingsOpenAsANewUnsavedProject) {
     EXPECT_FALSE(f.session.history().canUndo());
 }
 
+// A drawing from which nothing is imported (its only object a circle standing in the YZ plane or of a
+// negative radius, its objects in a section whose name is damaged) is refused like a drawing lost to
+// damage: the open project and its title stay, and the alert names what was left out.
+TEST(SessionFiles, ADrawingThatGivesNothingIsRefusedAndTheOpenProjectStays) {
+    const struct {
+        const char* file;
+        std::string bytes;
+        const char* named;
+    } cases[] = {
+        {"pion.dxf", "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\nA\n10\n0\n20\n0\n40\n5\n210\n1\n220\n0\n230\n0\n0\nENDSEC\n0\nEOF\n",
+         "W pliku DXF nie ma nic do zaimportowania.\nPominięto: CIRCLE poza płaszczyzną rysunku ×1"},
+        {"ujemny.dxf", "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\nA\n10\n0\n20\n0\n40\n-5\n0\nENDSEC\n0\nEOF\n",
+         "W pliku DXF nie ma nic do zaimportowania.\nPominięto: CIRCLE bez rozmiaru ×1"},
+        {"sekcja.dxf", "0\nSECTION\n2\nENTITIEF\n0\nLINE\n8\nA\n10\n0\n20\n0\n11\n10\n21\n0\n0\nENDSEC\n0\nEOF\n",
+         "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: SECTION ENTITIEF o nieznanej nazwie ×1."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        SessionFixture f;
+        f.openFile("Płyta.cb", drawingInUnits(""));
+        const std::string bytes = f.session.project()->data();
+        const std::string title = f.session.windowTitle();
+        writeAll(f.folder / c.file, c.bytes);
+        LoadOutcome outcome = LoadOutcome::loaded;
+        f.session.open(f.folder / c.file, [&outcome](LoadOutcome o) { outcome = o; });
+        EXPECT_EQ(outcome, LoadOutcome::failed);
+        EXPECT_EQ(f.session.project()->data(), bytes);
+        EXPECT_EQ(f.session.windowTitle(), title);
+        EXPECT_EQ(f.alertTexts(), (std::vector<std::string>{c.named}));
+    }
+}
+
 // What a damaged drawing lost on opening is named in an alert, as the import command names it; a whole
 // drawing is opened without one.
 TEST(SessionFiles, ADrawingOpenedWithLossesNamesThem) {

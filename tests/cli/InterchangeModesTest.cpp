@@ -46,6 +46,35 @@ TEST(InterchangeModes, ImportDxfErrorsEndWithStatusOneAndSaveNothing) {
     EXPECT_EQ(runQuorvane("--import-dxf " + quoted(folder / "missing.dxf")).status, 1);
 }
 
+// A drawing from which nothing is imported is refused like one lost to damage: status 1, the message
+// names what was left out, nothing is written.
+TEST(InterchangeModes, ImportDxfRefusesADrawingThatGivesNothing) {
+    const test::TempFolder folder;
+    const struct {
+        DXFLines entities;
+        const char* message;
+    } cases[] = {
+        {{"0", "CIRCLE", "10", "0", "20", "0", "40", "5", "210", "1", "220", "0", "230", "0"},
+         "W pliku DXF nie ma nic do zaimportowania.\nPominięto: CIRCLE poza płaszczyzną rysunku ×1\n"},
+        {{"0", "CIRCLE", "10", "0", "20", "0", "40", "-5"}, "W pliku DXF nie ma nic do zaimportowania.\nPominięto: CIRCLE bez rozmiaru ×1\n"},
+        {{}, "Plik nie zawiera geometrii (tylko nagłówek i tabele).\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        test::writeAll(folder / "rys.dxf", test::dxfFile(c.entities));
+        const auto run = runQuorvane("--import-dxf " + quoted(folder / "rys.dxf") + " " + quoted(folder / "out.cb"));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, c.message);
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.cb"));
+    }
+    test::writeAll(folder / "rys.dxf", "0\nSECTION\n2\nENTITIEF\n0\nLINE\n10\n0\n20\n0\n11\n10\n21\n0\n0\nENDSEC\n0\nEOF\n");
+    const auto section = runQuorvane("--import-dxf " + quoted(folder / "rys.dxf") + " " + quoted(folder / "out.cb"));
+    EXPECT_EQ(section.status, 1);
+    EXPECT_EQ(section.out,
+              "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: SECTION ENTITIEF o nieznanej nazwie ×1.\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.cb"));
+}
+
 TEST(InterchangeModes, KitAndComparisons) {
     const test::TempFolder folder;
     const auto kit = runQuorvane("--roundtrip-kit " + quoted(folder / "kit"));

@@ -98,6 +98,12 @@ size_t recordEnd(const Pairs& pairs, size_t i) {
 
 std::pair<size_t, size_t> elementOf(const Pairs& pairs, size_t i) {
     if (pairs[i].first == "2") return elementOf(pairs, i - 1);  // a section's name: the section
+    // A vertex or the end of a polyline's sequence: the polyline, which is not drawn without it.
+    if (pairs[i].second == "VERTEX" || pairs[i].second == "SEQEND") {
+        size_t polyline = i;
+        while (pairs[polyline].second != "POLYLINE") --polyline;
+        return elementOf(pairs, polyline);
+    }
     const auto closer = closers.find(pairs[i].second);
     if (closer == closers.end()) return {i, recordEnd(pairs, i)};
     size_t j = i + 1;
@@ -115,7 +121,10 @@ Pairs withoutLayers(const Pairs& pairs) {
     return out;
 }
 
-void checkEveryStructuralRecord(const Pairs& pairs) {
+// layered: every record names its layer, as the writers of real drawings do, so a record whose start was
+// lost is told from the rest of one that ended early at a code it holds twice: the record before it ended
+// whole. Without layers the two can look alike: the record before it may then be lost too, and named.
+void checkEveryStructuralRecord(const Pairs& pairs, bool layered) {
     const Outcome whole = importOf(textOf(pairs));
     ASSERT_TRUE(whole.refusal.empty()) << whole.refusal;
     ASSERT_EQ(whole.shapes.size(), 5u);
@@ -132,8 +141,9 @@ void checkEveryStructuralRecord(const Pairs& pairs) {
         const bool entity = code == "0" && (section == "ENTITIES" || section == "BLOCKS") && !marker && value != "ENDSEC";
         if (!marker && !entity && !sectionName) continue;
         ++positions;
-        // The geometry without the element: a closing marker holds none of it.
-        const bool closer = code == "0" && !isOpener(value) && (value.starts_with("END") || value == "SEQEND" || value == "EOF");
+        // The geometry without the element: a closing marker holds none of it. A SEQEND whose start is lost
+        // leaves data where a vertex could have been: the polyline's.
+        const bool closer = code == "0" && !isOpener(value) && (value.starts_with("END") || value == "EOF");
         Pairs without = pairs;
         const auto [from, to] = elementOf(pairs, i);
         if (!closer) without.erase(without.begin() + static_cast<std::ptrdiff_t>(from), without.begin() + static_cast<std::ptrdiff_t>(to));
@@ -156,8 +166,10 @@ void checkEveryStructuralRecord(const Pairs& pairs) {
             }
             if (outcome.shapes == whole.shapes) continue;  // nothing lost
             const bool cutOff = std::string(variant.how) == "cut before";
-            EXPECT_TRUE(cutOff ? isSubset(outcome.shapes, whole.shapes) : outcome.shapes == reference.shapes)
-                << outcome.report << "\n" << ::testing::PrintToString(outcome.shapes);
+            const bool expected = cutOff    ? isSubset(outcome.shapes, whole.shapes)
+                                  : layered ? outcome.shapes == reference.shapes
+                                            : isSubset(outcome.shapes, reference.shapes);
+            EXPECT_TRUE(expected) << outcome.report << "\n" << ::testing::PrintToString(outcome.shapes);
             EXPECT_FALSE(outcome.skipped.empty() && outcome.noted.empty()) << "a loss without a word: " << outcome.report;
             EXPECT_FALSE(outcome.shapes.empty()) << "nothing made, yet no refusal: " << outcome.report;
         }
@@ -167,13 +179,13 @@ void checkEveryStructuralRecord(const Pairs& pairs) {
 
 // Every structural record of the fixture (section markers and names, table, block and polyline markers,
 // vertices, EOF, each entity start) removed, doubled, or the file cut just before it: the import gives the
-// geometry of the fixture without that element and names the loss, or refuses naming the damage; it never
-// gives other geometry without a word.
+// geometry of the fixture without that element (a polyline without one of its vertices is not drawn) and
+// names the loss, or refuses naming the damage; it never gives other geometry without a word.
 // The fixture is checked as written and without its layers.
 TEST(DXFDamage, EveryStructuralRecordRemovedDoubledOrCutOff) {
-    for (const Pairs& pairs : {pairsOf(fixture), withoutLayers(pairsOf(fixture))}) {
-        SCOPED_TRACE(pairs.size() == pairsOf(fixture).size() ? "with layers" : "without layers");
-        checkEveryStructuralRecord(pairs);
+    for (const bool layered : {true, false}) {
+        SCOPED_TRACE(layered ? "with layers" : "without layers");
+        checkEveryStructuralRecord(layered ? pairsOf(fixture) : withoutLayers(pairsOf(fixture)), layered);
     }
 }
 
@@ -224,35 +236,76 @@ TEST(DXFDamage, ADrawingLostToDamageOrAnEmptyFileIsRefused) {
     EXPECT_EQ(importDXF(header, dxfFile({})).text(), "Plik nie zawiera geometrii (tylko nagłówek i tabele).");
 }
 
-// An object whose extrusion direction is not ±Z stands outside the drawing's plane: skipped and counted
-// by kind, for every kind that carries one. A −Z extrusion mirrors, an INSERT's too.
+// An object in its own plane whose extrusion direction is not ±Z stands outside the drawing's plane:
+// skipped and counted by kind, for every such kind. A −Z extrusion mirrors, an INSERT's too. An object in
+// world coordinates is read as it stands whatever its extrusion: level, it is drawn; rising out of a level
+// plane (a LINE from z 0 to z 5, an ELLIPSE whose extrusion stands its plane up or gives it none), it is
+// skipped as outside the drawing's plane.
 TEST(DXFDamage, ObjectsOutsideTheDrawingsPlaneAreSkippedByKind) {
     const struct {
         const char* label;
         DXFLines entity;
+        bool world;
     } kinds[] = {
-        {"LINE", dxfLine(0, 0, 5, 0)},
-        {"LWPOLYLINE", {"0", "LWPOLYLINE", "70", "0", "10", "0", "20", "0", "10", "5", "20", "0"}},
-        {"POLYLINE", {"0", "POLYLINE", "70", "0", "0", "VERTEX", "10", "0", "20", "0", "0", "VERTEX", "10", "5", "20", "1", "0", "SEQEND"}},
-        {"CIRCLE", {"0", "CIRCLE", "10", "1", "20", "1", "40", "3"}},
-        {"ARC", {"0", "ARC", "10", "1", "20", "1", "40", "3", "50", "0", "51", "90"}},
-        {"ELLIPSE", {"0", "ELLIPSE", "10", "0", "20", "0", "11", "4", "21", "0", "40", "0.5"}},
-        {"SPLINE", {"0", "SPLINE", "70", "0", "11", "0", "21", "0", "11", "3", "21", "1"}},
-        {"POINT", {"0", "POINT", "10", "3", "20", "3"}},
-        {"INSERT", {"0", "INSERT", "2", "B", "10", "0", "20", "0"}},
+        {"LINE", dxfLine(0, 0, 5, 0), true},
+        {"LWPOLYLINE", {"0", "LWPOLYLINE", "70", "0", "10", "0", "20", "0", "10", "5", "20", "0"}, false},
+        {"POLYLINE", {"0", "POLYLINE", "70", "0", "0", "VERTEX", "10", "0", "20", "0", "0", "VERTEX", "10", "5", "20", "1", "0", "SEQEND"}, false},
+        {"POLYLINE", {"0", "POLYLINE", "70", "8", "0", "VERTEX", "10", "0", "20", "0", "30", "2", "0", "VERTEX", "10", "5", "20", "1", "30", "2", "0", "SEQEND"}, true},
+        {"CIRCLE", {"0", "CIRCLE", "10", "1", "20", "1", "40", "3"}, false},
+        {"ARC", {"0", "ARC", "10", "1", "20", "1", "40", "3", "50", "0", "51", "90"}, false},
+        {"SPLINE", {"0", "SPLINE", "70", "0", "11", "0", "21", "0", "11", "3", "21", "1"}, true},
+        {"POINT", {"0", "POINT", "10", "3", "20", "3"}, true},
+        {"INSERT", {"0", "INSERT", "2", "B", "10", "0", "20", "0"}, false},
     };
     const DXFLines block = DXFLines{"0", "BLOCK", "2", "B", "10", "0", "20", "0"} + dxfLine(1, 0, 3, 0) + DXFLines{"0", "ENDBLK"};
+    const auto import = [&](const DXFLines& entity) { return importOf(dxfFile(entity + dxfLine(0, 0, 1, 0, "OK"), 4, block)); };
+    const auto withExtrusion = [](DXFLines entity, const std::string& x, const std::string& y, const std::string& z) {
+        entity.insert(entity.begin() + 2, {"210", x, "220", y, "230", z});
+        return entity;
+    };
     for (const auto& kind : kinds) {
+        const Outcome plain = import(kind.entity);
+        ASSERT_EQ(plain.shapes.size(), 2u) << plain.report;
         for (const auto& [x, y, z] : std::vector<std::tuple<std::string, std::string, std::string>>{
                  {"1", "0", "0"}, {"0", "1", "0"}, {"0.6", "0", "0.8"}, {"0", "0", "0"}}) {
             SCOPED_TRACE(std::string(kind.label) + " (" + x + ", " + y + ", " + z + ")");
-            DXFLines entity = kind.entity;
-            entity.insert(entity.begin() + 2, {"210", x, "220", y, "230", z});
-            Project project = Project::blank();
-            const DXFImportReport report = importDXF(project, dxfFile(entity + dxfLine(0, 0, 1, 0, "OK"), 4, block), false);
-            EXPECT_EQ(report.skipped, (std::map<std::string, int>{{std::string(kind.label) + " poza płaszczyzną rysunku", 1}}));
-            EXPECT_EQ(report.created.size(), 1u);
+            const Outcome outcome = import(withExtrusion(kind.entity, x, y, z));
+            if (kind.world) {
+                EXPECT_EQ(outcome.shapes, plain.shapes);
+                EXPECT_TRUE(outcome.skipped.empty()) << outcome.report;
+                continue;
+            }
+            EXPECT_EQ(outcome.skipped, (std::map<std::string, int>{{std::string(kind.label) + " poza płaszczyzną rysunku", 1}}));
+            EXPECT_EQ(outcome.shapes.size(), 1u);
         }
+    }
+    // Objects in world coordinates that rise out of a level plane, and ellipses whose extrusion stands
+    // their plane up or gives them none; an ellipse whose extrusion tilts but keeps it level is drawn.
+    const DXFLines ellipse = {"0", "ELLIPSE", "10", "0", "20", "0", "30", "7", "11", "4", "21", "0", "40", "0.5"};
+    const struct {
+        const char* label;
+        DXFLines entity;
+        bool drawn;
+    } standing[] = {
+        {"LINE", {"0", "LINE", "10", "0", "20", "0", "30", "0", "11", "5", "21", "0", "31", "5"}, false},
+        {"LINE", {"0", "LINE", "10", "0", "20", "0", "30", "3", "11", "5", "21", "0", "31", "3"}, true},
+        {"POLYLINE", {"0", "POLYLINE", "70", "8", "0", "VERTEX", "10", "0", "20", "0", "30", "0", "0", "VERTEX", "10", "5", "20", "1", "30", "1", "0", "SEQEND"}, false},
+        {"SPLINE", {"0", "SPLINE", "70", "0", "11", "0", "21", "0", "31", "0", "11", "3", "21", "1", "31", "2"}, false},
+        {"ELLIPSE", ellipse, true},
+        {"ELLIPSE", withExtrusion(ellipse, "1", "0", "0"), false},
+        {"ELLIPSE", withExtrusion(ellipse, "0", "1", "0"), false},
+        {"ELLIPSE", withExtrusion(ellipse, "0", "0", "0"), false},
+        {"ELLIPSE", withExtrusion(ellipse, "0.6", "0", "0.8"), true},
+        {"ELLIPSE", withExtrusion(ellipse, "0", "0.6", "0.8"), false},
+        {"ELLIPSE", {"0", "ELLIPSE", "10", "0", "20", "0", "11", "4", "21", "0", "31", "1", "40", "0.5"}, false},
+    };
+    for (const auto& c : standing) {
+        SCOPED_TRACE(::testing::PrintToString(c.entity));
+        const Outcome outcome = import(c.entity);
+        EXPECT_EQ(outcome.shapes.size(), c.drawn ? 2u : 1u) << outcome.report;
+        std::map<std::string, int> skipped;
+        if (!c.drawn) skipped[std::string(c.label) + " poza płaszczyzną rysunku"] = 1;
+        EXPECT_EQ(outcome.skipped, skipped);
     }
     // An INSERT whose extrusion is −Z mirrors its block: the line from (1, 0) to (3, 0) at (10, 0) lies
     // from (−11, 0) to (−13, 0).
@@ -261,6 +314,142 @@ TEST(DXFDamage, ObjectsOutsideTheDrawingsPlaneAreSkippedByKind) {
         project, dxfFile({"0", "INSERT", "2", "B", "10", "10", "20", "0", "230", "-1"}, 4, block), false);
     ASSERT_EQ(report.created.size(), 1u);
     EXPECT_EQ(project.shape(report.created[0])->vertices(), (std::vector<V>{V(-11, 0), V(-13, 0)}));
+    // A LINE whose extrusion is −Z stays where it is: from (10, 5) to (30, 5).
+    Project line = Project::blank();
+    const DXFImportReport lineReport = importDXF(line, dxfFile(withExtrusion(dxfLine(10, 5, 30, 5), "0", "0", "-1")), false);
+    ASSERT_EQ(lineReport.created.size(), 1u);
+    EXPECT_EQ(line.shape(lineReport.created[0])->vertices(), (std::vector<V>{V(10, 5), V(30, 5)}));
+}
+
+// A record that ends early at a code it holds twice is skipped and named by its kind, never kept with
+// defaults for the rest: an ARC whose radius pair is doubled, an INSERT whose block name is, a vertex of a
+// POLYLINE (the polyline is lost with it), the BLOCK record of an inserted block. A record that ended whole
+// before data whose own start was lost stays.
+TEST(DXFDamage, ARecordEndedEarlyAtARepeatedCodeIsSkippedByItsKind) {
+    const DXFLines block = {"0", "BLOCK", "8", "0", "2", "B", "70", "0", "10", "5", "20", "5", "0", "LINE", "8", "0",
+                            "10", "5", "20", "5", "11", "9", "21", "5", "0", "ENDBLK", "8", "0"};
+    const DXFLines square = {"0", "POLYLINE", "8", "0", "66", "1", "70", "1", "0", "VERTEX", "8", "0", "10", "0", "20", "0",
+                             "0", "VERTEX", "8", "0", "10", "4", "20", "0", "0", "VERTEX", "8", "0", "10", "4", "20", "4",
+                             "0", "VERTEX", "8", "0", "10", "0", "20", "4", "0", "SEQEND", "8", "0"};
+    // The entity with the pair at `at` (0-based, among its pairs after the type) written twice.
+    const auto doubled = [](DXFLines entity, size_t at) {
+        entity.insert(entity.begin() + static_cast<std::ptrdiff_t>(2 * at + 2), {entity[2 * at + 2], entity[2 * at + 3]});
+        return entity;
+    };
+    const DXFLines arc = {"0", "ARC", "8", "0", "10", "0", "20", "0", "40", "5", "50", "0", "51", "90"};
+    const DXFLines insert = {"0", "INSERT", "8", "0", "2", "B", "10", "40", "20", "40"};
+    const struct {
+        const char* what;
+        DXFLines entities, blocks;
+        std::map<std::string, int> skipped;
+    } cases[] = {
+        {"an ARC's radius", doubled(arc, 3), {}, {{"ARC z powtórzonym kodem 40", 1}}},
+        {"an INSERT's block name", doubled(insert, 1), block, {{"INSERT z powtórzonym kodem 2", 1}}},
+        {"a vertex's X", doubled(square, 9), {}, {{"POLYLINE z uszkodzonym wierzchołkiem", 1}}},
+        {"a vertex's layer", doubled(square, 8), {}, {{"POLYLINE z uszkodzonym wierzchołkiem", 1}}},
+        {"a POLYLINE's flags", doubled(square, 2), {}, {{"POLYLINE z powtórzonym kodem 70", 1}}},
+        {"a BLOCK's base", insert, doubled(block, 3), {{"BLOCK z powtórzonym kodem 10", 1}, {"INSERT uszkodzonego bloku", 1}}},
+        {"a LINE's layer", doubled(dxfLine(0, 0, 7, 7), 0), {}, {{"LINE z powtórzonym kodem 8", 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = importOf(dxfFile(c.entities + dxfLine(-50, 0, -60, 0, "OK"), 4, c.blocks));
+        ASSERT_TRUE(outcome.refusal.empty()) << outcome.refusal;
+        EXPECT_EQ(outcome.skipped, c.skipped);
+        EXPECT_EQ(outcome.shapes.size(), 1u) << ::testing::PrintToString(outcome.shapes);  // the good line only
+    }
+    // The same objects whole, and each followed by data whose start was lost (the next record's "0 LINE"
+    // pair): each stays as drawn, and only the data is named. A polyline stays too when the data follows
+    // its SEQEND.
+    for (const DXFLines& entity : {arc, insert, square}) {
+        const DXFLines next = dxfLine(30, 30, 40, 30);
+        const Outcome whole = importOf(dxfFile(entity + next, 4, block));
+        const Outcome lostStart = importOf(dxfFile(entity + DXFLines(next.begin() + 2, next.end()), 4, block));
+        ASSERT_EQ(whole.shapes.size(), 2u) << whole.report;
+        ASSERT_EQ(lostStart.shapes.size(), 1u) << lostStart.report;
+        EXPECT_TRUE(isSubset(lostStart.shapes, whole.shapes)) << lostStart.report;
+        EXPECT_EQ(lostStart.skipped, (std::map<std::string, int>{{"dane bez początku rekordu", 1}}));
+    }
+}
+
+// A polyline cut off by the end of the file is dropped and named as cut off wherever the cut falls: inside
+// a vertex's pairs, inside the type of the next vertex ("VER"), right after its code 0 or just before it;
+// never kept with the vertices it had, never noted as ended by a next object that is not there.
+TEST(DXFDamage, APolylineCutOffByTheEndOfTheFileIsDroppedWhereverTheCutFalls) {
+    const std::string head = "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nA\n10\n0\n20\n0\n11\n5\n21\n0\n";
+    const std::string polyline = "0\nPOLYLINE\n8\nA\n66\n1\n70\n1\n0\nVERTEX\n8\nA\n10\n0\n20\n0\n0\nVERTEX\n8\nA\n10\n10\n"
+                                 "20\n0\n0\nVERTEX\n8\nA\n10\n10\n20\n10\n0\nVERTEX\n8\nA\n10\n0\n20\n10\n0\nSEQEND\n";
+    // Every cut from the start of the second vertex to the end of the last one, at any byte.
+    const size_t from = polyline.find("0\nVERTEX", polyline.find("VERTEX") + 6), to = polyline.find("0\nSEQEND");
+    for (size_t cut = from; cut <= to + 5; ++cut) {
+        const std::string text = head + polyline.substr(0, cut);
+        SCOPED_TRACE("cut after " + ::testing::PrintToString(polyline.substr(0, cut).substr(cut > 20 ? cut - 20 : 0)));
+        const Outcome outcome = importOf(text);
+        ASSERT_TRUE(outcome.refusal.empty()) << outcome.refusal;
+        EXPECT_EQ(outcome.shapes.size(), 1u) << ::testing::PrintToString(outcome.shapes);  // the line alone
+        EXPECT_EQ(outcome.skipped, (std::map<std::string, int>{{"POLYLINE urwany na końcu pliku", 1}}));
+        EXPECT_FALSE(outcome.noted.contains("POLYLINE bez SEQEND (zakończona przed następnym obiektem)")) << outcome.report;
+    }
+    // Cut after its SEQEND, the polyline is whole.
+    const Outcome ended = importOf(head + polyline);
+    EXPECT_EQ(ended.shapes.size(), 2u);
+    EXPECT_TRUE(ended.skipped.empty()) << ended.report;
+}
+
+// An LWPOLYLINE whose count (code 90) disagrees with its vertices, or whose vertex misses or repeats its Y
+// or bulge, and a SPLINE whose counts (72, 73, 74) or weights disagree with its data, or whose point misses
+// a coordinate, are named and skipped: one vertex removed never turns a closed square into a triangle.
+TEST(DXFDamage, CountsThatDisagreeWithTheDataAreNamed) {
+    const DXFLines square = {"0", "LWPOLYLINE", "8", "0", "90", "4", "70", "1", "10", "0", "20", "0", "10", "4", "20", "0",
+                             "10", "4", "20", "4", "42", "0.5", "10", "0", "20", "4"};
+    const DXFLines spline = {"0", "SPLINE", "8", "0", "70", "4", "71", "2", "72", "6", "73", "3", "74", "0",
+                             "40", "0", "40", "0", "40", "0", "40", "1", "40", "1", "40", "1", "41", "1", "41", "2",
+                             "41", "1", "10", "0", "20", "2", "10", "1", "20", "4", "10", "2", "20", "2"};
+    // The entity with the pairs [from, from + count) (0-based, among its pairs after the type) left out,
+    // or written twice.
+    const auto without = [](DXFLines entity, size_t from, size_t count = 1) {
+        entity.erase(entity.begin() + static_cast<std::ptrdiff_t>(2 * from + 2),
+                     entity.begin() + static_cast<std::ptrdiff_t>(2 * (from + count) + 2));
+        return entity;
+    };
+    const auto twice = [](DXFLines entity, size_t at, size_t count = 1) {
+        const DXFLines pairs(entity.begin() + static_cast<std::ptrdiff_t>(2 * at + 2),
+                             entity.begin() + static_cast<std::ptrdiff_t>(2 * (at + count) + 2));
+        entity.insert(entity.begin() + static_cast<std::ptrdiff_t>(2 * at + 2), pairs.begin(), pairs.end());
+        return entity;
+    };
+    const struct {
+        const char* what;
+        DXFLines entity;
+        const char* label;
+    } cases[] = {
+        {"a vertex left out", without(square, 5, 2), "LWPOLYLINE z kodem 90 niezgodnym z danymi"},
+        {"a vertex doubled", twice(square, 5, 2), "LWPOLYLINE z kodem 90 niezgodnym z danymi"},
+        {"a Y left out", without(square, 6), "LWPOLYLINE z uszkodzonym wierzchołkiem"},
+        {"an X left out", without(square, 5), "LWPOLYLINE z uszkodzonym wierzchołkiem"},
+        {"a Y doubled", twice(square, 6), "LWPOLYLINE z uszkodzonym wierzchołkiem"},
+        {"a bulge doubled", twice(square, 9), "LWPOLYLINE z uszkodzonym wierzchołkiem"},
+        {"a bulge before any vertex", square, "LWPOLYLINE z uszkodzonym wierzchołkiem"},
+        {"a knot left out", without(spline, 7), "SPLINE z kodem 72 niezgodnym z danymi"},
+        {"a control point left out", without(spline, 19, 2), "SPLINE z kodem 73 niezgodnym z danymi"},
+        {"a weight left out", without(spline, 13), "SPLINE z kodem 41 niezgodnym z danymi"},
+        {"a control Y left out", without(spline, 20), "SPLINE z niepełnym punktem"},
+        {"a control X left out, no counts", without(without(spline, 19), 3, 3), "SPLINE z niepełnym punktem"},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "a bulge before any vertex") c.entity.insert(c.entity.begin() + 8, {"42", "0.5"});
+        const Outcome outcome = importOf(dxfFile(c.entity + dxfLine(-50, 0, -60, 0, "OK")));
+        ASSERT_TRUE(outcome.refusal.empty()) << outcome.refusal;
+        EXPECT_EQ(outcome.skipped, (std::map<std::string, int>{{c.label, 1}}));
+        EXPECT_EQ(outcome.shapes.size(), 1u) << ::testing::PrintToString(outcome.shapes);
+    }
+    // Whole, and without the counts (a writer need not give them), both are drawn.
+    for (const DXFLines& entity : {square, spline, without(square, 1), without(spline, 3, 3)}) {
+        const Outcome outcome = importOf(dxfFile(entity));
+        EXPECT_EQ(outcome.shapes.size(), 1u) << outcome.report;
+        EXPECT_TRUE(outcome.skipped.empty()) << outcome.report;
+    }
 }
 
 }  // namespace

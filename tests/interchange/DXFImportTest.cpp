@@ -282,8 +282,7 @@ TEST(DXFImport, ARecordCutOffByTheEndOfTheFileIsSkippedAndCounted) {
     Project project = Project::blank();
     EXPECT_EQ(importDXF(project, upTo("10\n3\n", 5), false).text(),
               "Zaimportowano obiektów: 1\nZaimportowano z uwagą: SECTION bez ENDSEC (zakończona przed następną sekcją) "
-              "×1, brak EOF (plik mógł zostać ucięty) ×1\nPominięto: LINE urwany na końcu pliku ×1 (napisy, wypełnienia "
-              "i bryły nie są geometrią do obróbki)");
+              "×1, brak EOF (plik mógł zostać ucięty) ×1\nPominięto: LINE urwany na końcu pliku ×1");
 }
 
 // A POLYLINE whose SEQEND is missing ends where the next record begins (an entity, the end of its block
@@ -292,6 +291,10 @@ TEST(DXFImport, APolylineWithoutItsSEQENDEndsAtTheNextRecordAndIsNoted) {
     const DXFLines open = {"0", "POLYLINE", "66", "1", "70", "1", "0", "VERTEX", "10", "0", "20", "0", "0", "VERTEX",
                            "10", "5", "20", "0", "0", "VERTEX", "10", "5", "20", "5"};
     const DXFLines ended = open + DXFLines{"0", "SEQEND"};
+    // The same on its own layer, so that it is never the doubled copy of the first.
+    DXFLines openOnB = open, endedOnB = ended;
+    openOnB.insert(openOnB.begin() + 2, {"8", "B"});
+    endedOnB.insert(endedOnB.begin() + 2, {"8", "B"});
     const DXFLines insert = {"0", "INSERT", "2", "B", "10", "0", "20", "0"};
     const DXFLines block = {"0", "BLOCK", "2", "B", "10", "0", "20", "0"};
     const struct {
@@ -301,8 +304,8 @@ TEST(DXFImport, APolylineWithoutItsSEQENDEndsAtTheNextRecordAndIsNoted) {
         int noted, triangles;
     } cases[] = {
         {"followed by a line", open + dxfLine(20, 0, 30, 0), {}, 2, 1, 1},
-        {"followed by another polyline", open + ended, {}, 2, 1, 2},
-        {"followed by a polyline without its SEQEND", open + open + dxfLine(20, 0, 30, 0), {}, 3, 2, 2},
+        {"followed by another polyline", open + endedOnB, {}, 2, 1, 2},
+        {"followed by a polyline without its SEQEND", open + openOnB + dxfLine(20, 0, 30, 0), {}, 3, 2, 2},
         {"last in its section", dxfLine(20, 0, 30, 0) + open, {}, 2, 1, 1},
         {"last in a block", insert, block + open + DXFLines{"0", "ENDBLK"}, 1, 1, 1},
         {"with its SEQEND", ended + dxfLine(20, 0, 30, 0), {}, 2, 0, 1},
@@ -459,7 +462,7 @@ TEST(DXFImport, SplinesWhoseControlDataCannotMakeACurveAreCountedWithTheReason) 
 TEST(DXFImport, ArcWithEqualAnglesIsAFullCircleAndHugeAnglesEnd) {
     Project project = Project::blank();
     const DXFLines entities = {"0", "ARC", "10", "0", "20", "0", "40", "5", "50", "30", "51", "30",
-                               "0", "ARC", "10", "0", "20", "0", "40", "5", "50", "-1e300", "51", "1e300"};
+                               "0", "ARC", "10", "20", "20", "0", "40", "5", "50", "-1e300", "51", "1e300"};
     const DXFImportReport report = importDXF(project, dxfFile(entities), false);
     ASSERT_EQ(report.created.size(), 2u);
     const Shape* full = project.shape(report.created[0]);
@@ -771,10 +774,15 @@ TEST(JoinTouchingPieces, OnlyUnbranchedChainsOnOneLayerJoin) {
 }
 
 TEST(JoinTouchingPieces, ThousandsOfPiecesOnTheSameEndsTakeLinearMemory) {
-    // Identical pieces and the same pieces reversed all meet at two grid keys: one branching group,
-    // found key by key. Visiting every pair once took 1.1 GB for 10,000 pieces.
+    // Pieces, every one bent through a middle of its own, half of them drawn the other way, all meet at
+    // two grid keys: one branching group, found key by key. Visiting every pair once took 1.1 GB for 10,000
+    // pieces.
     DXFLines lines;
-    for (int i = 0; i < 10000; ++i) lines = std::move(lines) + (i % 2 ? dxfLine(0, 0, 10, 0) : dxfLine(10, 0, 0, 0));
+    for (int i = 0; i < 10000; ++i) {
+        const double bend = 0.01 * (i + 1);
+        lines = std::move(lines) + (i % 2 ? test::dxfPolyline({{0, 0}, {5, bend}, {10, 0}}, false)
+                                          : test::dxfPolyline({{10, 0}, {5, -bend}, {0, 0}}, false));
+    }
     const std::string text = dxfFile(lines);
     Project project = Project::blank();
     DXFImportReport report;

@@ -1,11 +1,14 @@
 # GoogleTest sources of tests/interchange.
 list(APPEND TEST_SOURCES
   interchange/DXFDamageTest.cpp
+  interchange/DXFDoubledTest.cpp
   interchange/DXFExportTest.cpp
   interchange/DXFFullTurnTest.cpp
   interchange/DXFImportOracleTest.cpp
   interchange/DXFImportTest.cpp
+  interchange/DXFMutationTest.cpp
   interchange/DXFReaderTest.cpp
+  interchange/DXFReportTest.cpp
   interchange/InterchangeSelfTestsTest.cpp
   interchange/LibreCADOracleTest.cpp
   interchange/RoundTripTest.cpp

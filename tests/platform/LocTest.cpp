@@ -117,6 +117,28 @@ TEST_F(LocTest, ExactEntriesAndCutting) {
     for (const auto& [polish, expected] : cases) EXPECT_EQ(Loc::t(polish), expected) << polish;
 }
 
+// A counted list, entries "text ×count" joined by ", ", is translated entry by entry with each count kept,
+// also as a template's value and on every line of a report; a text of another shape is not cut at its
+// commas, and the record of untranslated texts sees an entry without a translation.
+TEST_F(LocTest, CountedListsAreTranslatedEntryByEntry) {
+    loadTable({{"Zapisz", "Save"}, {"Rysunek", "Drawing"}, {"%@ poza zakresem", "%@ out of range"}, {"Pominięto: %@", "Skipped: %@"}});
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Zapisz ×2", "Save ×2"},
+        {"Zapisz ×2, Rysunek ×11", "Save ×2, Drawing ×11"},
+        {"LINE poza zakresem ×1, Rysunek ×3", "LINE out of range ×1, Drawing ×3"},
+        {"Pominięto: TEXT ×1, Zapisz ×2\nPominięto: Rysunek ×1", "Skipped: TEXT ×1, Save ×2\nSkipped: Drawing ×1"},
+        {"Zapisz, Rysunek ×2", "Zapisz, Rysunek ×2"},  // an entry holds the comma: no entry covers it
+        {"Zapisz ×2, Rysunek", "Zapisz ×2, Rysunek"},  // not every entry counted: not a counted list
+        {"Zapisz ×, Rysunek ×2", "Zapisz ×, Rysunek ×2"},
+        {"Zapisz × 2", "Zapisz × 2"},
+        {"Zapisz ×2\nRysunek ×1, Zapisz ×3", "Save ×2\nDrawing ×1, Save ×3"},
+    };
+    for (const auto& [polish, expected] : cases) EXPECT_EQ(Loc::t(polish), expected) << polish;
+    Loc::recordUntranslated(true);
+    Loc::t("Zapisz ×2, Nieznane ×1");
+    EXPECT_EQ(Loc::untranslated(), (std::vector<std::string>{"Nieznane"}));
+}
+
 TEST_F(LocTest, Templates) {
     loadTable(kTable);
     const std::vector<std::pair<std::string, std::string>> cases = {

@@ -5,10 +5,15 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
+
+#include <optional>
 #include <QToolButton>
 
 #include "GuiTestRegistry.h"
@@ -153,6 +158,54 @@ private slots:
         const QString text = window->report()->toPlainText();
         QVERIFY2(text.contains(QStringLiteral("Layers differ: Płyta klawiatury")), qPrintable(text));
         shoot(window, "compare-names-en.png");
+    }
+
+    // What a drawing left out, in the window's alert in the user's language: the refusal of a drawing that
+    // gives nothing (the open project and its title stay) and the report of one imported into the project,
+    // each part of it translated, the remark only after texts, fills and solids.
+    void dxfReportsAreShownInTheUsersLanguage() {
+        const std::string nothing = "0\nSECTION\n2\nENTITIES\n0\nCIRCLE\n8\nA\n10\n0\n20\n0\n40\n5\n210\n1\n220\n0\n230\n0\n"
+                                    "0\nCIRCLE\n8\nA\n10\n9\n20\n0\n40\n-5\n0\nTEXT\n8\nA\n1\nX\n0\nENDSEC\n0\nEOF\n";
+        const std::string damaged = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n0\nLINE\n8\n0\n10\n0\n20\n0\n"
+                                    "11\n5\n21\n0\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nA\n10\n0\n20\n0\n11\n9\n21\n0\n"
+                                    "0\nLINE\n8\nA\n10\n0\n20\n0\n11\n9\n21\n0\n0\nARC\n8\nA\n10\n0\n20\n0\n40\n5\n40\n5\n50\n0\n"
+                                    "51\n90\n0\nHATCH\n8\nA\n0\nVIEWPORT\n8\nA\n0\nINSERT\n8\nA\n2\nB\n10\n40\n20\n40\n0\nENDSEC\n0\nEOF\n";
+        for (const char* code : {"pl", "en", "de"}) {
+            std::optional<LanguageScope> language;
+            if (std::string(code) != "pl") language.emplace(code);
+            Shell shell;
+            writeAll(shell.folder / "pusty.dxf", nothing);
+            writeAll(shell.folder / "plyta.dxf", damaged);
+            const std::string before = shell.session().project()->data();
+            const QString title = shell.controller.window()->windowTitle();
+            shell.session().open(shell.folder / "pusty.dxf");
+            shell.finish();
+            QCOMPARE(shell.session().project()->data(), before);
+            QCOMPARE(shell.controller.window()->windowTitle(), title);
+            shell.platform.panels.openAnswers.push_back(shell.folder / "plyta.dxf");
+            shell.menuItem("Plik", "Importuj DXF…")->trigger();
+            shell.finish();
+            QCOMPARE(shell.platform.alerts.shown.size(), size_t{2});
+            const std::string stem = std::string("dxf-report-") + code;
+            const char* const names[] = {"-nothing.png", "-damaged.png"};
+            for (size_t i = 0; i < 2; ++i) {
+                const AlertRequest& request = shell.platform.alerts.shown[i];
+                QString shown;
+                // The alert as the window shows it, photographed and closed.
+                QTimer::singleShot(0, [&] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    QVERIFY(box);
+                    shown = box->informativeText();
+                    shoot(box, (stem + names[i]).c_str());
+                    box->done(0);
+                });
+                QtAlerts().run(request);
+                QVERIFY(!shown.isEmpty());
+                if (std::string(code) == "pl") continue;
+                for (const char* polish : {"Pominięto", "poza", "bez", "rozmiaru", "napisy", "zdublowane", "powtórzonym", "rekordu"})
+                    QVERIFY2(!shown.contains(QString::fromUtf8(polish)), qPrintable(shown));
+            }
+        }
     }
 
     void openPanelShowsItsCheckBox() {

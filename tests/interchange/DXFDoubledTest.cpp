@@ -1,0 +1,119 @@
+// Objects of a DXF drawing that lie exactly on another: dropped and counted, never joined with their copy.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "DXFTestSupport.h"
+#include "document/Project.h"
+#include "interchange/DXFImport.h"
+#include "geometry/Geometry.h"
+
+namespace qv {
+namespace {
+
+using test::DXFLines;
+using test::dxfFile;
+using test::dxfLine;
+using test::dxfPolyline;
+using test::operator+;
+
+// Each pair of objects drawn one after the other: whether the second lies exactly on the first (the same
+// curve on the same layer as the document writes it), and is then dropped and counted.
+TEST(DXFDoubled, AnObjectLyingExactlyOnAnotherIsDroppedAndCounted) {
+    const DXFLines circle = {"0", "CIRCLE", "10", "3", "20", "4", "40", "5"};
+    const DXFLines fullArc = {"0", "ARC", "10", "3", "20", "4", "40", "5", "50", "40", "51", "40"};
+    const DXFLines quarter = {"0", "ARC", "10", "0", "20", "0", "40", "5", "50", "0", "51", "90"};
+    const DXFLines spline = {"0", "SPLINE", "71", "2", "40", "0", "40", "0", "40", "0", "40", "0.4", "40", "1", "40", "1",
+                             "40", "1", "10", "0", "20", "0", "10", "2", "20", "3", "10", "4", "20", "0", "10", "6", "20", "2"};
+    // The same spline run backwards: points reversed, knots reflected.
+    const DXFLines reversedSpline = {"0", "SPLINE", "71", "2", "40", "0", "40", "0", "40", "0", "40", "0.6", "40", "1",
+                                     "40", "1", "40", "1", "10", "6", "20", "2", "10", "4", "20", "0", "10", "2", "20", "3",
+                                     "10", "0", "20", "0"};
+    const struct {
+        const char* what;
+        DXFLines first, second;
+        bool doubled;
+    } cases[] = {
+        {"the same line", dxfLine(0, 0, 10, 0), dxfLine(0, 0, 10, 0), true},
+        {"the same line reversed", dxfLine(0, 0, 10, 0), dxfLine(10, 0, 0, 0), true},
+        {"a line the document writes alike", dxfLine(0, 0, 10, 0), dxfLine(0, 0, 10.0000000000001, 0), true},
+        {"a line 0.001 longer", dxfLine(0, 0, 10, 0), dxfLine(0, 0, 10.001, 0), false},
+        {"the same line on another layer", dxfLine(0, 0, 10, 0), dxfLine(0, 0, 10, 0, "B"), false},
+        {"a line over half of another", dxfLine(0, 0, 10, 0), dxfLine(0, 0, 5, 0), false},
+        {"the same circle", circle, circle, true},
+        {"a full arc on a circle", circle, fullArc, true},
+        {"a circle on a full arc", fullArc, circle, true},
+        {"a circle of another radius", circle, {"0", "CIRCLE", "10", "3", "20", "4", "40", "5.5"}, false},
+        {"a square closed from another corner and the other way round",
+         dxfPolyline({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, true), dxfPolyline({{4, 4}, {4, 0}, {0, 0}, {0, 4}}, true), true},
+        {"a square open where the other is closed", dxfPolyline({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, true),
+         dxfPolyline({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, false), false},
+        {"an arc and a polyline of the same bulge", quarter,
+         {"0", "LWPOLYLINE", "70", "0", "10", "5", "20", "0", "42", "0.41421356237309503", "10", "0", "20", "5"}, true},
+        {"an arc and the same bulge reversed", quarter,
+         {"0", "LWPOLYLINE", "70", "0", "10", "0", "20", "5", "42", "-0.41421356237309503", "10", "5", "20", "0"}, true},
+        {"an arc and its mirror image", quarter,
+         {"0", "LWPOLYLINE", "70", "0", "10", "0", "20", "5", "42", "0.41421356237309503", "10", "5", "20", "0"}, false},
+        {"the same point", {"0", "POINT", "10", "1", "20", "2"}, {"0", "POINT", "10", "1", "20", "2"}, true},
+        {"the same spline", spline, spline, true},
+        {"the same spline reversed", spline, reversedSpline, true},
+        {"the same polyline in another block copy",
+         {"0", "INSERT", "2", "S", "10", "0", "20", "0"}, {"0", "INSERT", "2", "S", "10", "0", "20", "0"}, true},
+    };
+    const DXFLines block = DXFLines{"0", "BLOCK", "2", "S", "10", "0", "20", "0"} +
+                           dxfPolyline({{0, 0}, {1, 0}, {1, 1}}, false) + DXFLines{"0", "ENDBLK"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project project = Project::blank();
+        const DXFImportReport report = importDXF(project, dxfFile(c.first + c.second, 4, block), false);
+        EXPECT_EQ(report.created.size(), c.doubled ? 1u : 2u);
+        std::map<std::string, int> skipped;
+        if (c.doubled) skipped["zdublowane"] = 1;
+        EXPECT_EQ(report.skipped, skipped);
+    }
+    // Two identical lines with joining: one open line 10 long, never a closed contour of no area.
+    Project project = Project::blank();
+    const DXFImportReport report = importDXF(project, dxfFile(dxfLine(0, 0, 10, 0) + dxfLine(0, 0, 10, 0)), true);
+    ASSERT_EQ(report.created.size(), 1u);
+    EXPECT_EQ(report.joined, 0);
+    EXPECT_FALSE(project.shape(report.created[0])->closed());
+    EXPECT_EQ(project.shape(report.created[0])->vertices(), (std::vector<V>{V(0, 0), V(10, 0)}));
+}
+
+// A drawing whose every record is written twice (an outline of four lines and an arc, and a circle) is
+// the drawing once: the outline joined into one closed contour of its own area, never its pieces with
+// their copies; an array of block copies laid on one another is one copy.
+TEST(DXFDoubled, ADrawingOfDoubledRecordsIsTheDrawingOnce) {
+    const DXFLines outline = dxfLine(0, 0, 20, 0) + DXFLines{"0", "ARC", "10", "20", "20", "5", "40", "5", "50", "270", "51", "90"} +
+                             dxfLine(20, 10, 0, 10) + dxfLine(0, 10, 0, 0) + DXFLines{"0", "CIRCLE", "10", "40", "20", "5", "40", "2"};
+    DXFLines doubled;
+    for (size_t i = 0; i < outline.size();) {
+        size_t end = i + 2;
+        while (end < outline.size() && outline[end] != "0") end += 2;
+        const DXFLines record(outline.begin() + static_cast<std::ptrdiff_t>(i), outline.begin() + static_cast<std::ptrdiff_t>(end));
+        doubled = doubled + record + record;
+        i = end;
+    }
+    for (const DXFLines& entities : {outline, doubled, doubled + doubled}) {
+        Project project = Project::blank();
+        const DXFImportReport report = importDXF(project, dxfFile(entities), true);
+        ASSERT_EQ(report.created.size(), 2u) << report.text();
+        EXPECT_EQ(report.joined, 1);
+        const int copies = entities.size() == outline.size() ? 0 : entities.size() == doubled.size() ? 5 : 15;
+        std::map<std::string, int> skipped;
+        if (copies > 0) skipped["zdublowane"] = copies;
+        EXPECT_EQ(report.skipped, skipped);
+        const Shape* contour = project.shape(report.created[0]);
+        ASSERT_TRUE(contour->closed());
+        EXPECT_NEAR(std::fabs(Geometry::area(Geometry::source(*contour))), 239.2699, 0.02);
+    }
+    // Ten copies of a block laid on one another by an array of no spacing.
+    Project project = Project::blank();
+    const DXFImportReport report =
+        importDXF(project, test::blockArrayDXF(dxfPolyline({{0, 0}, {3, 0}, {3, 3}}, true), 10, 0), true);
+    EXPECT_EQ(report.created.size(), 1u);
+    EXPECT_EQ(report.skipped, (std::map<std::string, int>{{"zdublowane", 9}}));
+}
+
+}  // namespace
+}  // namespace qv
