@@ -48,8 +48,9 @@ struct ExtrudeFeature {
 
 // The features of the root comments, decoded anew on every call, in document order, every one of them:
 // an id that is not a whole number from 1 up (then 0), a kind that is not one of kinds() (then empty), a
-// depth that does not read, a key given twice or an id of an earlier record is noted in the feature's
-// `unread`, and every use of it is refused.
+// depth that does not read, a key given twice, a key of extrudeFeatureKeys() other than the bound that
+// the comment lacks, or an id of an earlier record is noted in the feature's `unread`, and every use of
+// it is refused.
 std::vector<ExtrudeFeature> extrudes(const Project& project);
 // Every key a feature comment is read from and written with, in the order it is written (the bound only
 // for an island).

@@ -209,7 +209,7 @@ TEST_F(AuditCam, BlocksExactlyWhatAnExportRefuses) {
          },
          "BLOKADA | Narzędzie T3 (Profil 1: Ø"},
         {"a 3D settings record that does not read",
-         [](Project& p) { test::appendRootComment(p, "Quorvane.Machining3D.v1 model=1;rS=nan"); },
+         [](Project& p) { test::appendRootComment(p, test::settingsRecord(1, "rS=nan")); },
          "BLOKADA | schodek | Nieprawidłowa liczba rS: nan."},
         {"a drawing in inches", [](Project& p) { setAttr(p.root(), "units", "Inches"); },
          "BLOKADA | Projekt | Rysunek jest w calach (Inches). Przelicz go na mm: pole jednostek na pasku (mm) albo "
@@ -217,7 +217,7 @@ TEST_F(AuditCam, BlocksExactlyWhatAnExportRefuses) {
     };
     for (const Case& c : cases) {
         Project project = profileAndJob();
-        addModel3D(project, reliefs, "stl", "schodek", smallStep(), {});
+        addModel3D(project, reliefs, "stl", "schodek", smallStep(), test::stlParams());
         c.edit(project);
         project.setChanged(true);
         const auto file = folder_ / "audyt.cb";

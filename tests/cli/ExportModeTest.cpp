@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "app/CAMRunner.h"
 #include "document/Model3DMarker.h"
+#include "document/StoredRecordTestSupport.h"
 #include "platform/CAMCancellation.h"
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
@@ -35,6 +36,9 @@ Project load(const std::filesystem::path& file) {
 }
 
 // A V-carve job on the shapes, saved in the project.
+// The record of job 5 "Znak" with default settings on the contour, as the program writes it.
+std::string jobRecord(const std::string& contour) { return vcarveJobComment({5, "Znak", {contour}, {}, true}); }
+
 void addJob(Project& project, const std::string& name, std::vector<std::string> ids, bool enabled) {
     VCarveJob job;
     job.name = name;
@@ -181,20 +185,20 @@ TEST(ExportNc, RefusesWithoutWritingAnything) {
         {"job whose stored spindle speed does not read, never carved at the default",
          [](Project& p) {
              const std::string ring = p.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true);
-             test::appendRootComment(p, "Quorvane.VCarve.v1 id=5;ids=" + ring + ";spindle=nan;name=Znak");
+             test::appendRootComment(p, test::withField(jobRecord(ring), "spindle", "nan"));
          },
          "Zadanie V-carvingu Znak: Nieprawidłowa liczba spindle: nan."},
         {"job whose contour list is stored twice, never carved with either",
          [](Project& p) {
              const std::string ring = p.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true);
-             test::appendRootComment(p, "Quorvane.VCarve.v1 id=5;ids=" + ring + ";name=Znak;ids=1");
+             test::appendRootComment(p, jobRecord(ring) + ";ids=1");
          },
          "Zadanie V-carvingu Znak: " + Model3DMarker::repeatedKeyMessage("ids")},
         {"second record of one job",
          [](Project& p) {
              const std::string ring = p.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true);
-             test::appendRootComment(p, "Quorvane.VCarve.v1 id=5;ids=" + ring + ";name=Znak");
-             test::appendRootComment(p, "Quorvane.VCarve.v1 id=5;ids=" + ring + ";name=Znak;dia=3");
+             test::appendRootComment(p, jobRecord(ring));
+             test::appendRootComment(p, test::withField(jobRecord(ring), "dia", "3"));
          },
          "Zadanie V-carvingu Znak: " + Model3DMarker::repeatedRecordMessage("id", "5")},
         {"message naming the operation already", [](Project& p) { put(p.operations()[1].node(), "VelocityMode", "X", true); },

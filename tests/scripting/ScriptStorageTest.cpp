@@ -74,11 +74,22 @@ std::vector<DamagedRecord> damagedRecords() {
         for (const auto& [key, value] : fields)
             cases.push_back({record + ";" + key + "=" + value, Model3DMarker::repeatedKeyMessage(key)});
     }
-    // A script that does not read back: no b64, not Base64, not UTF-8.
-    for (const char* body : {"path=x", "path=;b64=YQ", "path=;b64=/w=="})
+    // A record without one of its keys.
+    cases.push_back({std::string(DesignScript::scriptMarker) + "path=x",
+                     Model3DMarker::missingKeyMessage(DesignScript::scriptMarker, "b64")});
+    cases.push_back({std::string(DesignScript::scriptMarker) + "b64=YQ==",
+                     Model3DMarker::missingKeyMessage(DesignScript::scriptMarker, "path")});
+    cases.push_back({std::string(DesignScript::outMarker) + "shapes=;models=;extrudes=",
+                     Model3DMarker::missingKeyMessage(DesignScript::outMarker, "vcarve")});
+    // A script that does not read back: not Base64, not UTF-8; a number of the last run that is not one.
+    for (const char* body : {"path=;b64=YQ", "path=;b64=/w=="})
         cases.push_back({std::string(DesignScript::scriptMarker) + body,
                          "Nieprawidłowe pole b64 zapisu skryptu (Quorvane.Script.v1). Popraw lub usuń ten zapis w pliku "
                          "projektu."});
+    cases.push_back({std::string(DesignScript::outMarker) + "shapes=12,13;models=;extrudes=x,2;vcarve=",
+                     Model3DMarker::badRecordIDMessage("extrudes", "x")});
+    cases.push_back({std::string(DesignScript::outMarker) + "shapes=;models=0;extrudes=;vcarve=",
+                     Model3DMarker::badRecordIDMessage("models", "0")});
     return cases;
 }
 
@@ -119,9 +130,9 @@ TEST(ScriptStorage, PathIsEscapedAndReadBack) {
     EXPECT_EQ(DesignScript::stored(project)->path, "/home/ja/skrypty/płyta--1;a=b.js");
 }
 
-TEST(ScriptStorage, LastOutputDropsIdsThatAreNotNumbers) {
+TEST(ScriptStorage, LastOutputReadsItsListsWhole) {
     Project project = Project::blank();
-    addRootComment(project, "Quorvane.ScriptOut.v1 shapes=12,13;models=;extrudes=x,2;vcarve=");
+    addRootComment(project, "Quorvane.ScriptOut.v1 shapes=12,13;models=;extrudes=,2;vcarve=");
     const ScriptOutput output = DesignScript::lastOutput(project);
     EXPECT_EQ(output.shapes, (std::vector<std::string>{"12", "13"}));
     EXPECT_TRUE(output.models.empty());

@@ -26,6 +26,7 @@
 #include "platform/WorkerPool.h"
 #include "platform/qt/WholeTexts.h"
 #include "threed/Models3D.h"
+#include "threed/ThreeDTestSupport.h"
 #include "threed/ReliefCache.h"
 #include "tools/ToolLibrary.h"
 
@@ -161,7 +162,7 @@ private slots:
     void storedValueThatDoesNotReadShowsAndRefuses() {
         WindowFixture f;
         const std::int64_t id = f.addGrid("Schodki", 40, 20, steps);
-        const std::string text = "Quorvane.Machining3D.v1 model=" + std::to_string(id) + ";rS=nan";
+        const std::string text = test::settingsRecord(id, "rS=nan");
         xmlAddChild(f.session.project()->root(),
                     xmlNewDocComment(f.session.project()->xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
         f.open();
