@@ -104,6 +104,16 @@ std::string jobText(const VCarveJob& job) {
     return text;
 }
 
+// Detaches every job comment whose id field reads as the id; true when one went.
+bool detachJobs(Project& project, std::int64_t id) {
+    std::vector<xmlNode*> matches;
+    for (xmlNode* comment : vcarveComments(project))
+        if (integerField(jobFields(comment), "id") == id) matches.push_back(comment);
+    for (xmlNode* comment : matches) project.detach(comment);
+    if (!matches.empty()) project.setChanged(true);
+    return !matches.empty();
+}
+
 // A contour id reads back unchanged when it is non-empty UTF-8 without ",".
 void checkContourIds(const std::vector<std::string>& ids) {
     for (const std::string& id : ids) {
@@ -172,7 +182,7 @@ std::int64_t saveVCarveJob(Project& project, const VCarveJob& job) {
     const std::string text = jobText(stored);
 
     XmlNodePtr comment = newComment(project.xml(), text);
-    removeVCarveJob(project, id);
+    detachJobs(project, id);
     xmlAddChild(project.root(), comment.release());
     project.setChanged(true);
     return id;
@@ -180,11 +190,10 @@ std::int64_t saveVCarveJob(Project& project, const VCarveJob& job) {
 
 void removeVCarveJob(Project& project, std::int64_t id) {
     if (id < 1) return;
-    std::vector<xmlNode*> matches;
-    for (xmlNode* comment : vcarveComments(project))
-        if (integerField(jobFields(comment), "id") == id) matches.push_back(comment);
-    for (xmlNode* comment : matches) project.detach(comment);
-    if (!matches.empty()) project.setChanged(true);
+    if (!detachJobs(project, id)) return;
+    // A later job given this number is never taken for one a script made.
+    project.pruneScriptOutput("vcarve", id);
+    project.setChanged(true);
 }
 
 std::vector<std::vector<V>> vcarveOutlines(const Project& project, const VCarveJob& job) {

@@ -35,8 +35,8 @@ const std::vector<std::string>& vcarveJobKeys();
 // CAMError (nothing changes then): the settings' own messages, "Zadanie V-carvingu wymaga konturów."
 // and refusals of contour ids or a name that could not be read back unchanged.
 std::int64_t saveVCarveJob(Project& project, const VCarveJob& job);
-// Removes every stored job whose id field reads as that id; nothing happens when there is none (nor for
-// an id below 1, which no readable record has).
+// Removes every stored job whose id field reads as that id, and the id from the script's last-output
+// record; nothing happens when there is none (nor for an id below 1, which no readable record has).
 void removeVCarveJob(Project& project, std::int64_t id);
 // The closed outlines of the job's contours, ready for VCarve::generate: for each id in order the shape
 // with that id as its flat contour in drawing coordinates (closing point not repeated). Throws CAMError:

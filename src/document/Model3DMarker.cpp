@@ -116,6 +116,12 @@ std::string missingKeyMessage(std::string_view marker, std::string_view key) {
            ". Popraw lub usuń ten zapis w pliku projektu.";
 }
 
+std::string missingReferenceMessage(std::string_view marker, std::string_view key, std::string_view id) {
+    if (marker.ends_with(' ')) marker.remove_suffix(1);
+    return "Zapis " + std::string(marker) + ": pole " + std::string(key) + " wymienia #" + std::string(id) +
+           ", którego nie ma w projekcie. Popraw lub usuń ten zapis w pliku projektu.";
+}
+
 FieldNumbers::FieldNumbers(const Fields& fields) : fields_(fields) {
     for (const std::string& key : fields.repeated) refuse(key, repeatedKeyMessage(key));
 }

@@ -38,6 +38,8 @@ std::string repeatedKeyMessage(std::string_view key);
 // The refusal of a key that the record's writer always writes and the record lacks; the record is named
 // by its marker without the closing blank ("Quorvane.VCarve.v1").
 std::string missingKeyMessage(std::string_view marker, std::string_view key);
+// The refusal of a record whose field names something the project does not hold ("#<id>").
+std::string missingReferenceMessage(std::string_view marker, std::string_view key, std::string_view id);
 // The refusal of a record after the first that names the same thing (key=value: its id, its model).
 std::string repeatedRecordMessage(std::string_view key, std::string_view value);
 

@@ -108,9 +108,15 @@ std::vector<GeneratorRecord> generatorRecords(const Project& project) {
     std::map<std::int64_t, std::string> repeated;
     for (const GeneratorRecord& record : records)
         if (std::string message = numbers.repeated("id", record.id); !message.empty()) repeated[record.id] = message;
-    for (GeneratorRecord& record : records)
+    for (GeneratorRecord& record : records) {
         if (const auto found = repeated.find(record.id); found != repeated.end() && record.unread.empty())
             record.unread = found->second;
+        // Removing a made shape takes it out of the record: one the drawing lacks was never removed by it,
+        // and a run over the record would otherwise pass it over (or later remove another of its id).
+        for (const std::string& id : record.ids)
+            if (record.unread.empty() && !project.shape(id))
+                record.unread = Model3DMarker::missingReferenceMessage(GeneratorMarker::record, "ids", id);
+    }
     return records;
 }
 

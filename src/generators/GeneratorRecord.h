@@ -23,8 +23,8 @@ struct GeneratorRecord {
     std::map<std::string, std::string> params;  // dialog values as typed
     std::vector<std::string> ids;               // shapes made by the last run, in order
     // The refusal of the record's first field that did not read (a key given twice, a key the record
-    // lacks, an id that is not a whole number from 1, an empty kind, a p that does not decode) or of an id
-    // another record has too;
+    // lacks, an id that is not a whole number from 1, an empty kind, a p that does not decode), of an id
+    // another record has too or of a shape id the drawing lacks;
     // empty when it read. Such a record still lists, and every use of it is refused with this text.
     std::string unread;
 

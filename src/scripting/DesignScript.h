@@ -66,8 +66,10 @@ const std::vector<std::string>& outputKeys();
 // Replaces every stored script record by one appended as the root's last child; marks the project changed.
 void store(const std::string& source, const std::optional<std::string>& path, Project& project);
 // The last-output record (operations always 0); an empty output when there is none. A second record, a
-// key given twice in it, a key of outputKeys() it lacks, or a model, extrusion or V-carve number that is
-// not a whole number from 1 up is refused by name (CAMError): it is not known what the last run made.
+// key given twice in it, a key of outputKeys() it lacks, a shape id the drawing lacks, or a model,
+// extrusion or V-carve number that is not a whole number from 1 up is refused by name (CAMError): it is
+// not known what the last run made. A model, extrusion or V-carve number the project no longer holds
+// removes nothing (removing one takes it out of the record; records saved before that may keep it).
 ScriptOutput lastOutput(const Project& project);
 // The text of the last-output record of the output (marker and the four fields).
 std::string outputRecord(const ScriptOutput& output);

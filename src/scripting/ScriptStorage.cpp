@@ -109,8 +109,14 @@ ScriptOutput lastOutput(const Project& project) {
     }
     if (records.empty()) return output;
     const Model3DMarker::Fields fields = onlyRecordFields(records, outMarker, repeatedOutputMessage, outputKeys());
-    for (std::string_view id : splitKeepingEmpty(fields.at("shapes"), ','))
-        if (!id.empty()) output.shapes.emplace_back(id);
+    // Removing a shape takes it out of the record, so one the drawing lacks was never removed by it: a
+    // run would pass it over now and remove another shape given its id later.
+    for (std::string_view id : splitKeepingEmpty(fields.at("shapes"), ',')) {
+        if (id.empty()) continue;
+        if (!project.shape(std::string(id)))
+            throw CAMError(Model3DMarker::missingReferenceMessage(outMarker, "shapes", id));
+        output.shapes.emplace_back(id);
+    }
     output.models = recordNumbers(fields, "models");
     output.extrudes = recordNumbers(fields, "extrudes");
     output.vcarve = recordNumbers(fields, "vcarve");

@@ -250,6 +250,13 @@ std::vector<ExtrudeFeature> extrudes(const Project& project) {
         ExtrudeFeature feature = readFeature(featureFields(comment));
         if (std::string repeated = ids.repeated("id", feature.id); feature.unread.empty())
             feature.unread = std::move(repeated);
+        // Removing a contour takes it out of the record, so one the project lacks was never removed by it:
+        // the feature is refused naming it, never built without it (nor, later, with another of its id).
+        for (const std::string& id : feature.ids)
+            if (feature.unread.empty() && !project.shape(id))
+                feature.unread = Model3DMarker::missingReferenceMessage(ExtrudeMarker::feature, "ids", id);
+        if (feature.unread.empty() && feature.bound && !project.shape(*feature.bound))
+            feature.unread = Model3DMarker::missingReferenceMessage(ExtrudeMarker::feature, "bound", *feature.bound);
         features.push_back(std::move(feature));
     }
     return features;
@@ -305,6 +312,8 @@ void removeExtrude(Project& project, std::int64_t id, bool removeOperation) {
         }
     }
     removeComments(project, id);
+    // A later feature given this number is never taken for one a script made.
+    project.pruneScriptOutput("extrudes", id);
     if (auto operation = extrudeOperation(project, id)) {
         if (removeOperation) {
             project.detach(operation->node());

@@ -191,6 +191,8 @@ void removeModel3D(Project& project, std::int64_t id) {
     std::vector<xmlNode*> matches = commentChildren(project.root(), model);
     for (xmlNode* settings : machining3DComments(project, id)) matches.push_back(settings);
     for (xmlNode* node : matches) project.detach(node);
+    // A later model given this number is never taken for one a script made.
+    project.pruneScriptOutput("models", id);
     project.setChanged(true);
     project.dropDerived<DecodedModels3D>();
 }

@@ -489,9 +489,15 @@ TEST(Machining3DController, StoredSettingsThatDoNotReadAreRefusedUntilTyped) {
     f.open();
     EXPECT_EQ(f.form().rS, "?");
     EXPECT_FALSE(f.form().finish);
-    // A check box cannot show "?": a damaged on/off field shows its default, and a run uses what is shown.
+    // A check box cannot show "?": a damaged on/off field shows its default and refuses the run, in the
+    // record's order, until the box is set.
     EXPECT_FALSE(f.form().roughBall);
     const size_t steps = f.session.history().undoGroups();
+    f.controller->generate();
+    EXPECT_EQ(f.info(), kWarning + "Nieprawidłowe pole logiczne rBall.");
+    EXPECT_FALSE(f.controller->running());
+    f.form().setCheck(&Machining3DForm::roughBall, true);
+    f.form().setCheck(&Machining3DForm::roughBall, false);
     f.controller->generate();
     EXPECT_EQ(f.info(), kWarning + "Nieprawidłowa liczba rS: nan.");
     EXPECT_FALSE(f.controller->running());

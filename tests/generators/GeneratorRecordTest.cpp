@@ -200,7 +200,10 @@ TEST(GeneratorRecord, ClearingRemovesShapesAndTaggedOperationsAndKeepsTheRecord)
     const xmlNode* keptNode = kept.node();
     EXPECT_EQ(generatorOperations(project, record.id).size(), 1u);
     EXPECT_EQ(generatedOrigin(project, record), std::optional<V>(V(5, 3)));
-    EXPECT_EQ(generatorRecord(project, b), record);
+    // A made shape the drawing lacks refuses the record by name wherever it is used.
+    GeneratorRecord listed = record;
+    listed.unread = Model3DMarker::missingReferenceMessage(GeneratorMarker::record, "ids", "999");
+    EXPECT_EQ(generatorRecord(project, b), listed);
     EXPECT_FALSE(generatorRecord(project, other));
 
     clearGenerated(project, record);

@@ -138,6 +138,8 @@ TEST(ExtrudeFeature, EveryStoredKeyIsUsedExactlyOrRefusedByName) {
     values.insert(values.end(), {"0", "-1", "0.0029999"});
     test::expectEveryKeyUsedOrRefused(extrudeFeatureKeys(), values, [&](const std::string& key, const std::string& value) {
         Project project = Project::blank();
+        project.addRect(V(0, 0), 10, 10);  // the contour, "1"
+        project.addRect(V(-5, -5), 20, 20);  // the boundary, "2"
         test::appendRootComment(project, std::string(ExtrudeMarker::feature) + test::withField(body, key, value));
         const std::vector<ExtrudeFeature> features = extrudes(project);
         if (features.size() != 1) return test::FieldOutcome{"", "the feature was not listed"};
@@ -161,6 +163,8 @@ TEST(ExtrudeFeature, ASecondRecordOrAKeyGivenTwiceIsRefusedByName) {
                                         return extrudes(project).at(0).unread;
                                     });
     Project project = Project::blank();
+    project.addRect(V(0, 0), 10, 10);    // the contour, "1"
+    project.addRect(V(-5, -5), 20, 20);  // the boundary, "2"
     test::appendRootComment(project, written);
     test::appendRootComment(project, written);
     const std::vector<ExtrudeFeature> features = extrudes(project);
