@@ -114,6 +114,37 @@ TEST(ExportNc, AJobWhoseIdDoesNotReadIsRefusedByNameNotLeftOut) {
     }
 }
 
+// An operation parameter given twice is refused naming the operation and the parameter by the export and
+// by the window's run, never cut with the first value.
+TEST(ExportNc, AParameterGivenTwiceRefusesItsOperation) {
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{{"SpindleSpeed", "6000"},
+                                                                                     {"TargetDepth", "-7.9"}}) {
+        test::TempFolder dir;
+        Project project = test::fourOperationProject();
+        const Operation operation = project.operations().at(0);
+        xmlNode* again = appendElement(operation.node(), name);
+        setAttr(again, "state", "Value");
+        setText(again, value);
+        const auto in = dir / "projekt.cb";
+        project.save(in);
+        const std::string refusal = repeatedParameterMessage(name);
+        const auto run = runQuorvane("--export-nc " + in.string() + " " + (dir / "projekt.nc").string());
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.out, "Operacja " + operation.name() + ": " + refusal + "\n") << name;
+        EXPECT_FALSE(std::filesystem::exists(dir / "projekt.nc")) << name;
+
+        const Project loaded = load(in);
+        CAMRunSnapshot window;
+        window.document = loaded.data();
+        window.operations = {0, 1, 2, 3};
+        window.tools = sampleTools();
+        window.token = std::make_shared<CAMCancellation>();
+        const CAMRunResult result = computeRun(window, CAMGenerators::standard());
+        EXPECT_EQ(result.refusals, std::vector<std::string>{"Operacja " + operation.name() + ": " + refusal}) << name;
+        EXPECT_EQ(result.programs.size(), 3u) << name;
+    }
+}
+
 // A part's stock that rises above the clearance or to it, or that cannot be read: the program is written
 // and the warning is told first.
 TEST(ExportNc, WarnsOfTraversesThroughThePartsStock) {
