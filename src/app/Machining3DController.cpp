@@ -346,7 +346,10 @@ void Machining3DController::generate() {
         setInfo(std::string(Machining3DTexts::warning) + error.what());
         return;
     }
-    if (!(settings == storedMachining3D(*project, m->id).settings)) {
+    // A stored record that did not read whole is stored anew with the form's values, even where they
+    // equal what the damaged record showed.
+    if (const StoredMachining3D stored = storedMachining3D(*project, m->id);
+        !(settings == stored.settings) || !stored.unread.empty()) {
         // The form holds what is stored from now on: the edit's own event leaves it as typed.
         const RaisedFlag storing(storing_);
         if (!session_.mutate(Machining3DTexts::settingsEdit,

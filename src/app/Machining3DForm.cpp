@@ -49,6 +49,17 @@ std::string* fieldOf(Machining3DForm& form, std::string_view key) {
     return nullptr;
 }
 
+// The check boxes of the form by the keys the settings comment stores their on/off fields under.
+constexpr std::pair<std::string_view, bool Machining3DForm::*> kCheckFields[] = {
+    {"rough", &Machining3DForm::rough},   {"rBall", &Machining3DForm::roughBall}, {"finish", &Machining3DForm::finish},
+    {"fBall", &Machining3DForm::finishBall}, {"inside", &Machining3DForm::inside},   {"rest", &Machining3DForm::rest},
+    {"xBall", &Machining3DForm::restBall},
+};
+
+bool isCheckKey(std::string_view key) {
+    return std::any_of(std::begin(kCheckFields), std::end(kCheckFields), [key](const auto& c) { return c.first == key; });
+}
+
 }  // namespace
 
 namespace Machining3DTexts {
@@ -159,11 +170,23 @@ void Machining3DForm::show(const Machining3DSettings& s, const std::vector<Model
             // The pop-up shows no choice until one is made.
             direction = -1;
             remembered_.unread.emplace(field.key, field.message);
-        } else if (field.key == "model") {
+        } else if (field.key == "model" || isCheckKey(field.key)) {
             // Settings that may be this model's but name no model that reads: no field can put them right.
+            // A check box cannot show "?": its refusal stands until the box is set.
             remembered_.unread.emplace(field.key, field.message);
         }
     }
+}
+
+void Machining3DForm::setCheck(bool Machining3DForm::*box, bool on) {
+    this->*box = on;
+    for (const auto& [key, member] : kCheckFields)
+        if (member == box) remembered_.unread.erase(std::string(key));
+}
+
+bool Machining3DForm::check(std::string_view key, bool on) const {
+    if (const auto refusal = remembered_.unread.find(key); refusal != remembered_.unread.end()) throw CAMError(refusal->second);
+    return on;
 }
 
 double Machining3DForm::number(std::string_view key, const std::string& text) const {
@@ -177,10 +200,10 @@ Machining3DSettings Machining3DForm::read() const {
     if (const auto refusal = remembered_.unread.find("model"); refusal != remembered_.unread.end())
         throw CAMError(refusal->second);
     Machining3DSettings s;
-    s.roughing = rough;
+    s.roughing = check("rough", rough);
     s.roughTool = formToolNumber("Zgrubna", rT, number("rT", rT));
     s.roughDiameter = number("rD", rD);
-    s.roughBall = roughBall;
+    s.roughBall = check("rBall", roughBall);
     s.stepDown = number("down", down);
     s.roughStepOver = number("rOver", rOver);
     s.allowance = number("allow", allow);
@@ -188,10 +211,10 @@ Machining3DSettings Machining3DForm::read() const {
     s.roughPlunge = number("rPl", rPl);
     s.roughSpindle = number("rS", rS);
     s.rampAngle = number("ramp", ramp);
-    s.finishing = finish;
+    s.finishing = check("finish", finish);
     s.finishTool = formToolNumber("Wykańczająca", fT, number("fT", fT));
     s.finishDiameter = number("fD", fD);
-    s.finishBall = finishBall;
+    s.finishBall = check("fBall", finishBall);
     s.finishStepOver = number("fOver", fOver);
     if (direction < 0 || direction >= 3) {
         const auto refusal = remembered_.unread.find("dir");
@@ -202,11 +225,11 @@ Machining3DSettings Machining3DForm::read() const {
     s.finishPlunge = number("fPl", fPl);
     s.finishSpindle = number("fS", fS);
     s.clearance = number("clear", clear);
-    s.stayInside = inside;
-    s.rest = rest;
+    s.stayInside = check("inside", inside);
+    s.rest = check("rest", rest);
     s.restTool = formToolNumber("Resztki", xT, number("xT", xT));
     s.restDiameter = number("xD", xD);
-    s.restBall = restBall;
+    s.restBall = check("xBall", restBall);
     s.restStepOver = number("xOver", xOver);
     s.restStepDown = number("xDown", xDown);
     s.restThreshold = number("xThr", xThr);

@@ -79,14 +79,18 @@ struct Machining3DForm {
     static std::vector<Machining3DToolItem> toolItems(const ToolSnapshot& tools);
 
     // Writes a record into the form (check boxes, fields, direction); tool pop-ups and thickness stay.
-    // The fields of a stored record that did not read (unread) show "?" and keep their refusal, a
-    // direction that did not read leaves the pop-up without a choice (-1) and keeps its refusal, and a
-    // record whose model did not read keeps its refusal for every read; a check box cannot show "?", so a
-    // damaged on/off field shows its default, which is what a run then uses.
+    // The fields of a stored record that did not read (unread: a value that does not read or a key the
+    // record lacks) show "?" and keep their refusal, a direction that did not read leaves the pop-up
+    // without a choice (-1) and keeps its refusal, and a record whose model did not read keeps its
+    // refusal for every read; a check box cannot show "?", so a damaged or missing on/off field shows its
+    // default and keeps its refusal until the box is set (setCheck).
     void show(const Machining3DSettings& settings, const std::vector<Model3DMarker::UnreadField>& unread = {});
+    // Sets a check box as the user does: its value is the user's from now on.
+    void setCheck(bool Machining3DForm::*box, bool on);
     // The record the form holds, checked. Throws CAMError: the stored refusal of a field that did not
-    // read and still shows "?" (of the direction while none is chosen, of the record's model always),
-    // "Nieprawidłowa liczba: " + text, the tool number rule, or the record's own range message.
+    // read and still shows "?" (of the direction while none is chosen, of a check box until it is set, of
+    // the record's model always), "Nieprawidłowa liczba: " + text, the tool number rule, or the record's
+    // own range message.
     Machining3DSettings read() const;
     // Fills one pass from a library tool: number, diameter, ball, step-over (and step-down where the pass
     // has one), feed, plunge and spindle. Nothing else changes.
@@ -107,6 +111,8 @@ private:
     // The number of a field: its stored refusal while it shows "?" for a value that did not read, else
     // the shown or typed value.
     double number(std::string_view key, const std::string& text) const;
+    // A check box's value, or the stored refusal of its on/off field while the box was not set.
+    bool check(std::string_view key, bool on) const;
 };
 
 }  // namespace qv

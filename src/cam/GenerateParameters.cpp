@@ -153,6 +153,8 @@ GenerateSetup prepare(const Project& project, const Operation& operation, const 
                       CAMDefaultPolicy policy, const CAMRunContext& context) {
     context.control.check();
     if (std::optional<std::string> refusal = unitsRefusal(project)) throw CAMError(std::move(*refusal));
+    if (const std::vector<std::string> repeated = operation.repeatedParameters(); !repeated.empty())
+        throw CAMError(repeatedParameterMessage(repeated.front()));
     if (!operation.isEnabled() || (operation.part() && !enabledXML(operation.part())))
         throw CAMError("Operacja lub jej część jest wyłączona.");
     const std::string kind = operation.kind();

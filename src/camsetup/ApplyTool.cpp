@@ -55,6 +55,12 @@ void applyTool(Project& project, const ToolEntry& tool, Operation operation) {
         throw CAMError(capitalizedWords(ToolEntry::profileName(tool.profile)) + " nie pasuje do operacji „" +
                        operation.name() + "” (" + kind + ").");
     project.operationContainer(operation);  // throws for a view that is no longer part of this document
+    // A parameter the operation holds twice is never written in one of its places.
+    static constexpr std::string_view written[] = {"ToolNumber",     "ToolDiameter", "ToolProfile",    "CutFeedrate",
+                                                   "PlungeFeedrate", "SpindleSpeed", "DepthIncrement", "StepOver"};
+    for (const std::string& repeated : operation.repeatedParameters())
+        if (std::find(std::begin(written), std::end(written), repeated) != std::end(written))
+            throw CAMError(repeatedParameterMessage(repeated));
 
     xmlNode* node = operation.node();
     put(node, "ToolNumber", std::to_string(tool.number), true);

@@ -56,10 +56,11 @@ constexpr VCarveNumberField kVCarveNumberFields[] = {
     {"clear", &VCarveSettings::clearance},
 };
 
-// The job of one marker comment. Every field that does not read is noted and the job still lists, so
-// nothing stored is ever left out of a run in silence: a job without a readable id has id 0.
+// The job of one marker comment. Every field that does not read, and every key of the record that it
+// lacks, is noted and the job still lists, so nothing stored is ever left out of a run or filled in with
+// a default in silence: a job without a readable id has id 0.
 VCarveJob readJob(const Fields& fields) {
-    Model3DMarker::FieldNumbers numbers(fields);
+    Model3DMarker::FieldNumbers numbers(fields, VCarveJob::marker, vcarveJobKeys());
     VCarveJob job;
     job.id = numbers.recordID("id").value_or(0);
     // Settings start at their defaults; the ones stored replace them.
@@ -101,6 +102,16 @@ std::string jobText(const VCarveJob& job) {
     if (!Model3DMarker::commentSafe(text))
         throw CAMError("Zapis zadania V-carvingu zawiera „--” lub kończy się znakiem „-”.");
     return text;
+}
+
+// Detaches every job comment whose id field reads as the id; true when one went.
+bool detachJobs(Project& project, std::int64_t id) {
+    std::vector<xmlNode*> matches;
+    for (xmlNode* comment : vcarveComments(project))
+        if (integerField(jobFields(comment), "id") == id) matches.push_back(comment);
+    for (xmlNode* comment : matches) project.detach(comment);
+    if (!matches.empty()) project.setChanged(true);
+    return !matches.empty();
 }
 
 // A contour id reads back unchanged when it is non-empty UTF-8 without ",".
@@ -175,7 +186,7 @@ std::int64_t saveVCarveJob(Project& project, const VCarveJob& job) {
     const std::string text = jobText(stored);
 
     XmlNodePtr comment = newComment(project.xml(), text);
-    removeVCarveJob(project, id);
+    detachJobs(project, id);
     xmlAddChild(project.root(), comment.release());
     project.setChanged(true);
     return id;
@@ -183,26 +194,25 @@ std::int64_t saveVCarveJob(Project& project, const VCarveJob& job) {
 
 void removeVCarveJob(Project& project, std::int64_t id) {
     if (id < 1) return;
-    std::vector<xmlNode*> matches;
-    for (xmlNode* comment : vcarveComments(project))
-        if (integerField(jobFields(comment), "id") == id) matches.push_back(comment);
-    for (xmlNode* comment : matches) project.detach(comment);
-    if (!matches.empty()) project.setChanged(true);
+    if (!detachJobs(project, id)) return;
+    // A later job given this number is never taken for one a script made.
+    project.pruneScriptOutput("vcarve", id);
+    project.setChanged(true);
 }
 
 std::vector<std::vector<V>> vcarveOutlines(const Project& project, const VCarveJob& job) {
     if (!job.unread.empty()) throw CAMError(job.unread);
-    std::vector<const Shape*> found;
-    for (const std::string& id : job.ids) {
-        auto it = std::find_if(project.shapes().begin(), project.shapes().end(), [&](const Shape& shape) {
-            return shape.id() == id && shape.closed() && shape.kind() != "entity";
-        });
-        if (it != project.shapes().end()) found.push_back(&*it);
-    }
-    if (found.empty()) throw CAMError("Kontury zadania „" + job.name + "” zostały usunięte z rysunku.");
+    // Removing a contour takes its id out of the job, so a job without ids has lost them all.
+    if (job.ids.empty()) throw CAMError("Kontury zadania „" + job.name + "” zostały usunięte z rysunku.");
     std::vector<std::vector<V>> outlines;
-    outlines.reserve(found.size());
-    for (const Shape* shape : found) outlines.push_back(AdvancedCAM::shapeContour(*shape));
+    outlines.reserve(job.ids.size());
+    // Every contour the job names is carved, or the job is refused naming it: one that is not there, is
+    // open or is a region is never left out beside the others.
+    for (const std::string& id : job.ids) {
+        const Shape* shape = project.shape(id);
+        if (!shape) throw CAMError("Brakuje obiektu #" + id + ".");
+        outlines.push_back(AdvancedCAM::shapeContour(*shape));
+    }
     return outlines;
 }
 

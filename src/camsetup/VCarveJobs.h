@@ -36,15 +36,15 @@ const std::vector<std::string>& vcarveJobKeys();
 // "Obiekt #<id> nie jest zamkniętym konturem — …" for an id naming an open contour (or an "entity"), and
 // refusals of contour ids or a name that could not be read back unchanged.
 std::int64_t saveVCarveJob(Project& project, const VCarveJob& job);
-// Removes every stored job whose id field reads as that id; nothing happens when there is none (nor for
-// an id below 1, which no readable record has).
+// Removes every stored job whose id field reads as that id, and the id from the script's last-output
+// record; nothing happens when there is none (nor for an id below 1, which no readable record has).
 void removeVCarveJob(Project& project, std::int64_t id);
-// The closed outlines of the job's contours, ready for VCarve::generate: for each id in order the
-// first closed shape with that id that is not an "entity", as its flat contour in drawing
-// coordinates (closing point not repeated); ids without such a shape are skipped. Throws CAMError
-// "Kontury zadania „<name>” zostały usunięte z rysunku." when none is left, and the contour
-// reader's error for a shape that cannot be turned into an outline. Every carving of a stored job starts
-// here, so a job whose stored settings did not read is refused here first, with its unread text.
+// The closed outlines of the job's contours, ready for VCarve::generate: for each id in order the shape
+// with that id as its flat contour in drawing coordinates (closing point not repeated). Throws CAMError:
+// the job's unread text first (every carving of a stored job starts here, so a job whose record did not
+// read whole is refused here), "Kontury zadania „<name>” zostały usunięte z rysunku." for a job without
+// ids, "Brakuje obiektu #<id>." for an id no shape has, and the contour reader's error, which names the
+// shape, for one that is open or a region or cannot be turned into an outline.
 std::vector<std::vector<V>> vcarveOutlines(const Project& project, const VCarveJob& job);
 
 }  // namespace qv

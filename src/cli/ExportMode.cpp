@@ -29,6 +29,11 @@ ExportCheck checkExport(const Project& project, const CAMRunContext& context) {
     // Every refusal is kept, so one run names all that stands in the way; a program missing an operation
     // is never written.
     ExportCheck check;
+    // A drawing in other units is refused whole: no item of it is cut as if it were in millimetres.
+    if (std::optional<std::string> units = AdvancedCAM::unitsRefusal(project)) {
+        check.whole.push_back({"Projekt", {}, {}, *units, "Projekt: " + *units});
+        return check;
+    }
     auto run = [&](ExportItem item, std::string (*message)(const std::string&, const std::string&), auto step) {
         try {
             if (!step(item)) return;

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cam/AdvancedCAM.h"
 #include "camsetup/ToolPlan.h"
 #include "cli/ExportMode.h"
 #include "document/NamedErrors.h"
@@ -58,7 +60,7 @@ std::size_t nonEmptyLines(const std::string& text) {
 ModelImport modelImport(const std::filesystem::path& model) {
     const std::string extension = asciiLowercase(model.extension().string());
     if (extension == ".stl")
-        return {"stl", model.stem().string(), {{"scale", "1"}, {"up", "Z"}, {"x", "0"}, {"y", "0"}, {"top", "0"}}};
+        return {"stl", model.stem().string(), {{"scale", "1"}, {"up", "Z"}, {"x", "0"}, {"y", "0"}, {"top", "0"}, {"cell", "0"}, {"tiltX", "0"}, {"tiltY", "0"}}};
     return {"image", model.stem().string(),
             {{"width", "80"}, {"depth", "4"}, {"invert", "0"}, {"smooth", "1"}, {"x", "0"}, {"y", "0"}, {"top", "0"}}};
 }
@@ -80,8 +82,17 @@ std::string Export3DCheck::refusals() const { return refusalLines(items, whole);
 Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const RunControl& run) {
     // Every refusal is kept, so one run names all that stands in the way.
     Export3DCheck check;
+    // Models stand in the drawing's coordinates: a drawing in other units is refused whole, as by the 2D
+    // export, never machined as if it were in millimetres.
+    if (std::optional<std::string> units = AdvancedCAM::unitsRefusal(project)) {
+        check.whole.push_back({"Projekt", 0, {}, *units, "Projekt: " + *units});
+        return check;
+    }
     for (const Model3DMarker::UnreadField& field : unreadModels3D(project))
         check.items.push_back({"Model 3D", 0, {}, field.message, field.message});
+    // Settings that belong to no model are named, never passed over while a model takes the defaults.
+    for (const Model3DMarker::UnreadField& field : ownerlessMachining3D(project))
+        check.items.push_back({"Ustawienia obróbki 3D", 0, {}, field.message, "Ustawienia obróbki 3D: " + field.message});
     // The programs of every model, in order; the items keep only their lines and move counts.
     std::vector<NCProgram> all;
     for (const ReliefModel& model : models3D(project)) {

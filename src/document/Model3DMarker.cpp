@@ -110,8 +110,30 @@ std::string repeatedRecordMessage(std::string_view key, std::string_view value) 
            ". Popraw lub usuń zbędny zapis w pliku projektu.";
 }
 
+std::string missingKeyMessage(std::string_view marker, std::string_view key) {
+    if (marker.ends_with(' ')) marker.remove_suffix(1);
+    return "Zapis " + std::string(marker) + ": brak pola " + std::string(key) +
+           ". Popraw lub usuń ten zapis w pliku projektu.";
+}
+
+std::string missingReferenceMessage(std::string_view marker, std::string_view key, std::string_view id) {
+    if (marker.ends_with(' ')) marker.remove_suffix(1);
+    return "Zapis " + std::string(marker) + ": pole " + std::string(key) + " wymienia #" + std::string(id) +
+           ", którego nie ma w projekcie. Popraw lub usuń ten zapis w pliku projektu.";
+}
+
 FieldNumbers::FieldNumbers(const Fields& fields) : fields_(fields) {
     for (const std::string& key : fields.repeated) refuse(key, repeatedKeyMessage(key));
+}
+
+FieldNumbers::FieldNumbers(const Fields& fields, std::string_view marker, std::span<const std::string> required)
+    : FieldNumbers(fields) {
+    require(marker, required);
+}
+
+void FieldNumbers::require(std::string_view marker, std::span<const std::string> keys) {
+    for (const std::string& key : keys)
+        if (!fields_.contains(key) && missing_.insert(key).second) refuse(key, missingKeyMessage(marker, key));
 }
 
 const std::string* FieldNumbers::text(const std::string& key) const {
@@ -130,7 +152,10 @@ void FieldNumbers::refuse(const std::string& key, std::string message) {
 
 void FieldNumbers::number(const std::string& key, double& field) {
     const std::string* raw = text(key);
-    if (!raw) return;
+    if (!raw) {
+        if (missing(key)) field = std::numeric_limits<double>::quiet_NaN();
+        return;
+    }
     if (const std::optional<double> value = storedNumber(*raw)) {
         field = *value;
         return;
@@ -150,7 +175,10 @@ void FieldNumbers::flag(const std::string& key, bool& field) {
 
 void FieldNumbers::whole(const std::string& key, std::int64_t& field) {
     const std::string* raw = text(key);
-    if (!raw) return;
+    if (!raw) {
+        if (missing(key)) field = -1;
+        return;
+    }
     if (const std::optional<long long> value = parseInteger(*raw)) {
         field = static_cast<std::int64_t>(*value);
         return;
@@ -181,7 +209,7 @@ std::optional<std::int64_t> FieldNumbers::recordID(const std::string& key) {
     const std::string* raw = text(key);
     const std::optional<long long> value = raw ? parseInteger(*raw) : std::nullopt;
     if (value && *value >= 1) return static_cast<std::int64_t>(*value);
-    refuse(key, badRecordIDMessage(key, raw ? *raw : std::string()));
+    if (!missing(key)) refuse(key, badRecordIDMessage(key, raw ? *raw : std::string()));
     return std::nullopt;
 }
 

@@ -35,6 +35,11 @@ Fields fields(std::string_view body);
 
 // The refusal of a key that stands more than once in one record.
 std::string repeatedKeyMessage(std::string_view key);
+// The refusal of a key that the record's writer always writes and the record lacks; the record is named
+// by its marker without the closing blank ("Quorvane.VCarve.v1").
+std::string missingKeyMessage(std::string_view marker, std::string_view key);
+// The refusal of a record whose field names something the project does not hold ("#<id>").
+std::string missingReferenceMessage(std::string_view marker, std::string_view key, std::string_view id);
 // The refusal of a record after the first that names the same thing (key=value: its id, its model).
 std::string repeatedRecordMessage(std::string_view key, std::string_view value);
 
@@ -59,12 +64,23 @@ struct UnreadField {
 };
 
 // Reads the numbers of one decoded marker body; a key that stands more than once is noted first, with
-// repeatedKeyMessage. A key that is absent leaves its field as it is (its default). A value that does not read as a finite number below 10,000,000 in size leaves the field not a
-// number and is noted: the record still lists, so the project opens, and every use of it is refused with
-// the key's name instead of machining with a value nobody chose.
+// repeatedKeyMessage, then every required key the body lacks, with missingKeyMessage. A required key that
+// is absent reads as a value that did not read (a number not a number, a tool number -1, a flag or choice
+// left as it is) and is not noted again; a key that is not required and absent leaves its field as it is.
+// A value that does not read as a finite number below 10,000,000 in size leaves the field not a number
+// and is noted: the record still lists, so the project opens, and every use of it is refused with the
+// key's name instead of machining with a value nobody chose.
 class FieldNumbers {
 public:
     explicit FieldNumbers(const Fields& fields);
+    // required: the keys the writer of the record with this marker always writes.
+    FieldNumbers(const Fields& fields, std::string_view marker, std::span<const std::string> required);
+
+    // Notes each of the keys the body lacks, in their order (once each), as required keys of the record
+    // with this marker.
+    void require(std::string_view marker, std::span<const std::string> keys);
+    // The key was required and the body lacks it.
+    bool missing(const std::string& key) const { return missing_.contains(key); }
 
     void number(const std::string& key, double& field);
     // An on/off field: "1" or "0". Anything else leaves the field as it is and is noted with the boolean
@@ -92,6 +108,7 @@ public:
 private:
     const std::map<std::string, std::string>& fields_;
     std::vector<UnreadField> unread_;
+    std::set<std::string> missing_;
 };
 
 // The refusal of a record number that does not read.

@@ -1,7 +1,9 @@
 // Reading a machining operation's name, sources, Enabled flag and V-bit angle from its element.
 #include "document/Operation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "document/NcNumber.h"
 #include "platform/CAMError.h"
@@ -93,6 +95,22 @@ std::optional<double> Operation::vAngle() const {
 }
 
 std::optional<long long> Operation::toolNumber() const { return parseInteger(text(node_, "ToolNumber")); }
+
+std::vector<std::string> Operation::repeatedParameters() const {
+    std::set<std::string> seen;
+    std::vector<std::string> repeated;
+    for (const xmlNode* c : elements(node_)) {
+        std::string name = nodeName(c);
+        if (!seen.insert(name).second && std::find(repeated.begin(), repeated.end(), name) == repeated.end())
+            repeated.push_back(std::move(name));
+    }
+    return repeated;
+}
+
+std::string repeatedParameterMessage(std::string_view name) {
+    return "Parametr " + std::string(name) +
+           " występuje w operacji więcej niż raz. Popraw lub usuń zbędny parametr w pliku projektu.";
+}
 
 void Operation::setVAngle(std::optional<double> degrees) const {
     if (degrees && !isValidVAngle(*degrees)) throw CAMError("Kąt freza V: od 1° do 179°.");

@@ -48,6 +48,11 @@ public:
     // Throws CAMError "Kąt freza V: od 1° do 179°." for a value outside 1 … 179 (nothing changes then).
     void setVAngle(std::optional<double> degrees) const;
 
+    // The names of the parameter elements that stand more than once among the direct children, each
+    // once, in the order of its second appearance. An operation that says two things of one parameter is
+    // refused wherever it is cut or that parameter edited, never read with one of the two.
+    std::vector<std::string> repeatedParameters() const;
+
     // Views are equal when they wrap the same elements (identity, not content).
     friend bool operator==(const Operation&, const Operation&) = default;
 
@@ -55,6 +60,9 @@ private:
     xmlNode* node_;
     xmlNode* part_;
 };
+
+// "Parametr <name> występuje w operacji więcej niż raz. …"
+std::string repeatedParameterMessage(std::string_view name);
 
 // An operation kind as the menus name it, in Polish: "Profil", "Kieszeń", "Wiercenie" (a canned drilling
 // cycle) or "Otwór spiralny" (any other drilling method, the default), "Grawerowanie"; another kind as it is.

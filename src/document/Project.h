@@ -195,6 +195,10 @@ public:
     // the remaining shapes that name them, as removing those shapes does; changed and reload are left to
     // the caller.
     void pruneReferencesTo(const std::set<std::string>& removedIDs);
+    // Drops the number from the list field ("models", "extrudes" or "vcarve") of the script's last-output
+    // record, as removing that 3D model, extrusion or V-carve job does, so that a later one given the
+    // same number is never taken for the script's; changes no other byte, and changed is left to the caller.
+    void pruneScriptOutput(std::string_view field, std::int64_t number);
 
     // ---- Operation edits. They take the operation's view by value: the edit rebuilds operations(), where
     // a caller's reference would point.

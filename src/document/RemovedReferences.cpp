@@ -82,6 +82,32 @@ std::optional<std::string> prunedBody(std::string_view body, const ShapeRecord& 
 
 }  // namespace
 
+void Project::pruneScriptOutput(std::string_view field, std::int64_t number) {
+    const std::string removed = std::to_string(number);
+    for (xmlNode* c = root()->children; c; c = c->next) {
+        if (c->type != XML_COMMENT_NODE) continue;
+        const std::string_view text = commentText(c);
+        if (!text.starts_with(DesignScript::outMarker)) continue;
+        std::vector<std::string> pieces;
+        bool changed = false;
+        for (std::string_view piece : splitKeepingEmpty(text.substr(DesignScript::outMarker.size()), ';')) {
+            if (!piece.starts_with(std::string(field) + "=")) {
+                pieces.emplace_back(piece);
+                continue;
+            }
+            std::vector<std::string> kept;
+            const std::string listed = decodedValue(piece, field);
+            for (std::string_view entry : splitKeepingEmpty(listed, ','))
+                if (!entry.empty()) {
+                    if (entry == removed) changed = true;
+                    else kept.push_back(Model3DMarker::esc(entry));
+                }
+            pieces.push_back(std::string(field) + "=" + joined(kept, ","));
+        }
+        if (changed) setContent(c, std::string(DesignScript::outMarker) + joined(pieces, ";"));
+    }
+}
+
 void Project::pruneReferencesTo(const std::set<std::string>& removedIDs) {
     if (removedIDs.empty()) return;
     for (xmlNode* c = root()->children; c; c = c->next) {

@@ -40,7 +40,7 @@ Model3DMarker::Fields commentFields(const xmlNode* comment) {
 // The record as far as it reads; a field that does not read is noted in `unread`.
 GeneratorRecord readRecord(const xmlNode* comment) {
     const Model3DMarker::Fields fields = commentFields(comment);
-    Model3DMarker::FieldNumbers numbers(fields);
+    Model3DMarker::FieldNumbers numbers(fields, GeneratorMarker::record, generatorRecordKeys());
     GeneratorRecord record;
     record.id = numbers.recordID("id").value_or(0);
     const std::string* id = numbers.text("id");
@@ -49,12 +49,12 @@ GeneratorRecord readRecord(const xmlNode* comment) {
     };
     if (const std::string* kind = numbers.text("kind"); kind && !kind->empty())
         record.kind = *kind;
-    else
+    else if (!numbers.missing("kind"))
         refuse("kind");
     const std::string* p = numbers.text("p");
     if (std::optional<std::map<std::string, std::string>> params = p ? decodeGeneratorParams(*p) : std::nullopt)
         record.params = std::move(*params);
-    else
+    else if (!numbers.missing("p"))
         refuse("p");
     const std::string* name = numbers.text("name");
     record.name = name ? *name : record.kind;
@@ -86,6 +86,11 @@ std::string tagText(std::int64_t id) { return std::string(GeneratorMarker::op) +
 
 }  // namespace
 
+const std::vector<std::string>& generatorRecordKeys() {
+    static const std::vector<std::string> keys = {"id", "kind", "ids", "name", "p"};
+    return keys;
+}
+
 std::string badRecordIDMessage(std::string_view id) {
     return "Nieprawidłowy identyfikator obiektu w rekordzie generatora: „" + std::string(id) + "”.";
 }
@@ -103,9 +108,15 @@ std::vector<GeneratorRecord> generatorRecords(const Project& project) {
     std::map<std::int64_t, std::string> repeated;
     for (const GeneratorRecord& record : records)
         if (std::string message = numbers.repeated("id", record.id); !message.empty()) repeated[record.id] = message;
-    for (GeneratorRecord& record : records)
+    for (GeneratorRecord& record : records) {
         if (const auto found = repeated.find(record.id); found != repeated.end() && record.unread.empty())
             record.unread = found->second;
+        // Removing a made shape takes it out of the record: one the drawing lacks was never removed by it,
+        // and a run over the record would otherwise pass it over (or later remove another of its id).
+        for (const std::string& id : record.ids)
+            if (record.unread.empty() && !project.shape(id))
+                record.unread = Model3DMarker::missingReferenceMessage(GeneratorMarker::record, "ids", id);
+    }
     return records;
 }
 

@@ -22,8 +22,9 @@ struct GeneratorRecord {
     std::string name;
     std::map<std::string, std::string> params;  // dialog values as typed
     std::vector<std::string> ids;               // shapes made by the last run, in order
-    // The refusal of the record's first field that did not read (a key given twice, an id that is not a
-    // whole number from 1, an empty kind, a p that does not decode) or of an id another record has too;
+    // The refusal of the record's first field that did not read (a key given twice, a key the record
+    // lacks, an id that is not a whole number from 1, an empty kind, a p that does not decode), of an id
+    // another record has too or of a shape id the drawing lacks;
     // empty when it read. Such a record still lists, and every use of it is refused with this text.
     std::string unread;
 
@@ -39,6 +40,9 @@ std::string badRecordIDMessage(std::string_view id);
 
 // The refusal of a record field that does not read, naming the record by its id text.
 std::string badGeneratorFieldMessage(std::string_view key, std::string_view id);
+
+// Every key a record comment is written with, in its order; a record that lacks one is refused by it.
+const std::vector<std::string>& generatorRecordKeys();
 
 // Every record comment of the root, in document order; one that did not read lists with its `unread`.
 std::vector<GeneratorRecord> generatorRecords(const Project& project);

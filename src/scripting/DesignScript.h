@@ -56,14 +56,20 @@ namespace DesignScript {
 // ---- Storage in the project (root comments).
 
 // The stored script record; none when there is none. A second record, or a key given twice in it, is
-// refused by name (CAMError): it is not known which script is the project's. So is a record whose b64
-// field is missing, not Base64 or not UTF-8 text.
+// refused by name (CAMError): it is not known which script is the project's. So is a record that lacks a
+// key of scriptKeys(), or whose b64 field is not Base64 or not UTF-8 text.
 std::optional<StoredScript> stored(const Project& project);
+// Every key of the stored script record, in the order store writes them.
+const std::vector<std::string>& scriptKeys();
+// Every key of the last-output record, in the order outputRecord writes them.
+const std::vector<std::string>& outputKeys();
 // Replaces every stored script record by one appended as the root's last child; marks the project changed.
 void store(const std::string& source, const std::optional<std::string>& path, Project& project);
-// The last-output record (operations always 0); an empty output when there is none. Model, extrusion and
-// V-carve ids that are not whole decimal numbers are dropped. A second record, or a key given twice in
-// it, is refused by name (CAMError): it is not known what the last run made.
+// The last-output record (operations always 0); an empty output when there is none. A second record, a
+// key given twice in it, a key of outputKeys() it lacks, a shape id the drawing lacks, or a model,
+// extrusion or V-carve number that is not a whole number from 1 up is refused by name (CAMError): it is
+// not known what the last run made. A model, extrusion or V-carve number the project no longer holds
+// removes nothing (removing one takes it out of the record; records saved before that may keep it).
 ScriptOutput lastOutput(const Project& project);
 // The text of the last-output record of the output (marker and the four fields).
 std::string outputRecord(const ScriptOutput& output);

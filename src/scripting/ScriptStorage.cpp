@@ -34,10 +34,16 @@ std::vector<xmlNode*> rootComments(const Project& project, std::string_view pref
     return commentChildren(project.root(), prefix);
 }
 
-std::vector<std::int64_t> integers(const std::string& list) {
+// The record numbers of a list field; a piece that is not a whole number from 1 up is refused by the key,
+// never dropped (the record would then not say what the last run made). Empty pieces are none.
+std::vector<std::int64_t> recordNumbers(const Model3DMarker::Fields& fields, const std::string& key) {
     std::vector<std::int64_t> out;
-    for (std::string_view piece : splitKeepingEmpty(list, ','))
-        if (auto value = parseInteger(piece)) out.push_back(*value);
+    for (std::string_view piece : splitKeepingEmpty(fields.at(key), ',')) {
+        if (piece.empty()) continue;
+        const auto value = parseInteger(piece);
+        if (!value || *value < 1) throw CAMError(Model3DMarker::badRecordIDMessage(key, piece));
+        out.push_back(*value);
+    }
     return out;
 }
 
@@ -56,12 +62,12 @@ constexpr std::string_view badScriptMessage =
     "Nieprawidłowe pole b64 zapisu skryptu (Quorvane.Script.v1). Popraw lub usuń ten zapis w pliku projektu.";
 
 // The fields of the one record of its kind; a second record, like a key given twice, says two things of
-// one script and is refused.
+// one script and is refused, and so is a record that lacks one of its keys.
 Model3DMarker::Fields onlyRecordFields(const std::vector<std::string>& records, std::string_view marker,
-                                       std::string_view repeatedMessage) {
+                                       std::string_view repeatedMessage, const std::vector<std::string>& keys) {
     if (records.size() > 1) throw CAMError(std::string(repeatedMessage));
     Model3DMarker::Fields fields = Model3DMarker::fields(std::string_view(records.front()).substr(marker.size()));
-    if (std::string refusal = Model3DMarker::FieldNumbers(fields).firstRefusal(); !refusal.empty())
+    if (std::string refusal = Model3DMarker::FieldNumbers(fields, marker, keys).firstRefusal(); !refusal.empty())
         throw CAMError(refusal);
     return fields;
 }
@@ -78,7 +84,7 @@ std::optional<StoredScript> stored(const Project& project) {
     std::vector<std::string> records;
     for (const xmlNode* record : rootComments(project, scriptMarker)) records.emplace_back(commentText(record));
     if (records.empty()) return std::nullopt;
-    const Model3DMarker::Fields fields = onlyRecordFields(records, scriptMarker, repeatedScriptMessage);
+    const Model3DMarker::Fields fields = onlyRecordFields(records, scriptMarker, repeatedScriptMessage, scriptKeys());
     auto b64 = fields.find("b64");
     auto bytes = b64 != fields.end() ? Base64::decode(b64->second) : std::nullopt;
     if (!bytes || !isValidUtf8(*bytes)) throw CAMError(std::string(badScriptMessage));
@@ -102,13 +108,29 @@ ScriptOutput lastOutput(const Project& project) {
         if (value.starts_with(outMarker)) records.push_back(std::move(value));
     }
     if (records.empty()) return output;
-    Model3DMarker::Fields fields = onlyRecordFields(records, outMarker, repeatedOutputMessage);
-    for (std::string_view id : splitKeepingEmpty(fields["shapes"], ','))
-        if (!id.empty()) output.shapes.emplace_back(id);
-    output.models = integers(fields["models"]);
-    output.extrudes = integers(fields["extrudes"]);
-    output.vcarve = integers(fields["vcarve"]);
+    const Model3DMarker::Fields fields = onlyRecordFields(records, outMarker, repeatedOutputMessage, outputKeys());
+    // Removing a shape takes it out of the record, so one the drawing lacks was never removed by it: a
+    // run would pass it over now and remove another shape given its id later.
+    for (std::string_view id : splitKeepingEmpty(fields.at("shapes"), ',')) {
+        if (id.empty()) continue;
+        if (!project.shape(std::string(id)))
+            throw CAMError(Model3DMarker::missingReferenceMessage(outMarker, "shapes", id));
+        output.shapes.emplace_back(id);
+    }
+    output.models = recordNumbers(fields, "models");
+    output.extrudes = recordNumbers(fields, "extrudes");
+    output.vcarve = recordNumbers(fields, "vcarve");
     return output;
+}
+
+const std::vector<std::string>& scriptKeys() {
+    static const std::vector<std::string> keys = {"path", "b64"};
+    return keys;
+}
+
+const std::vector<std::string>& outputKeys() {
+    static const std::vector<std::string> keys = {"shapes", "models", "extrudes", "vcarve"};
+    return keys;
 }
 
 std::string outputRecord(const ScriptOutput& output) {

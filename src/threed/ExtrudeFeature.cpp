@@ -52,17 +52,21 @@ bool isKind(std::string_view kind) {
     return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
-// The feature of one comment. Every field that does not read is noted in `unread` and the feature still
-// lists, so that it is refused wherever it is used instead of left out: an id that is not a whole number
+// The feature of one comment. Every field that does not read or is missing is noted in `unread` and the
+// feature still lists, so that it is refused wherever it is used instead of left out: an id that is not a whole number
 // from 1 up leaves id 0, a kind that is not one of the kinds leaves the kind empty.
 ExtrudeFeature readFeature(const Fields& fields) {
-    Model3DMarker::FieldNumbers numbers(fields);
+    // An island's boundary is the one key a feature may lack: only islands have one, and removing the
+    // rectangle removes it from the record (validateExtrude then names the rectangle as removed).
+    static const std::vector<std::string> required = [] {
+        std::vector<std::string> keys = extrudeFeatureKeys();
+        std::erase(keys, "bound");
+        return keys;
+    }();
+    Model3DMarker::FieldNumbers numbers(fields, ExtrudeMarker::feature, required);
     ExtrudeFeature feature;
     feature.id = numbers.recordID("id").value_or(0);
-    if (fields.contains("kind"))
-        numbers.choice("kind", ExtrudeFeature::kinds(), feature.kind);
-    else
-        numbers.refuse("kind", "Nieprawidłowy wybór kind: „” (dozwolone: cut, through, outline, boss).");
+    numbers.choice("kind", ExtrudeFeature::kinds(), feature.kind);
     feature.depth = 3;
     numbers.number("depth", feature.depth);
     feature.unread = numbers.firstRefusal();
@@ -246,6 +250,13 @@ std::vector<ExtrudeFeature> extrudes(const Project& project) {
         ExtrudeFeature feature = readFeature(featureFields(comment));
         if (std::string repeated = ids.repeated("id", feature.id); feature.unread.empty())
             feature.unread = std::move(repeated);
+        // Removing a contour takes it out of the record, so one the project lacks was never removed by it:
+        // the feature is refused naming it, never built without it (nor, later, with another of its id).
+        for (const std::string& id : feature.ids)
+            if (feature.unread.empty() && !project.shape(id))
+                feature.unread = Model3DMarker::missingReferenceMessage(ExtrudeMarker::feature, "ids", id);
+        if (feature.unread.empty() && feature.bound && !project.shape(*feature.bound))
+            feature.unread = Model3DMarker::missingReferenceMessage(ExtrudeMarker::feature, "bound", *feature.bound);
         features.push_back(std::move(feature));
     }
     return features;
@@ -301,6 +312,8 @@ void removeExtrude(Project& project, std::int64_t id, bool removeOperation) {
         }
     }
     removeComments(project, id);
+    // A later feature given this number is never taken for one a script made.
+    project.pruneScriptOutput("extrudes", id);
     if (auto operation = extrudeOperation(project, id)) {
         if (removeOperation) {
             project.detach(operation->node());

@@ -48,8 +48,9 @@ struct ExtrudeFeature {
 
 // The features of the root comments, decoded anew on every call, in document order, every one of them:
 // an id that is not a whole number from 1 up (then 0), a kind that is not one of kinds() (then empty), a
-// depth that does not read, a key given twice or an id of an earlier record is noted in the feature's
-// `unread`, and every use of it is refused.
+// depth that does not read, a key given twice, a key of extrudeFeatureKeys() other than the bound that
+// the comment lacks, an id of an earlier record or a contour or boundary the project does not hold is
+// noted in the feature's `unread`, and every use of it is refused.
 std::vector<ExtrudeFeature> extrudes(const Project& project);
 // Every key a feature comment is read from and written with, in the order it is written (the bound only
 // for an island).
@@ -76,7 +77,8 @@ std::string addBossBoundary(Project& project, const std::vector<std::string>& id
 // changing nothing, when no feature has that id.
 void updateExtrude(Project& project, const ExtrudeFeature& feature, double defaultThickness);
 
-// Removes the feature. With removeOperation its operation goes too, and an island's boundary rectangle
+// Removes the feature and its number from the script's last-output record. With removeOperation its
+// operation goes too, and an island's boundary rectangle
 // unless something else still uses it; without, the operation stays, untagged. Never throws.
 void removeExtrude(Project& project, std::int64_t id, bool removeOperation);
 

@@ -19,6 +19,7 @@
 #include "document/Project.h"
 #include "document/Xml.h"
 #include "platform/CAMError.h"
+#include "threed/Models3D.h"
 
 namespace qv {
 
@@ -114,6 +115,29 @@ constexpr SettingsField kSettingsFields[] = {
 // The record's model: the id it names when that reads, else none (noted in `numbers`).
 std::optional<std::int64_t> recordModel(Model3DMarker::FieldNumbers& numbers) { return numbers.recordID("model"); }
 
+// The model a settings record names, or why it names none: its model is missing, does not read or is
+// given twice (then neither value says whose settings these are).
+struct RecordOwner {
+    std::optional<std::int64_t> model;
+    std::optional<Model3DMarker::UnreadField> refusal;
+};
+
+RecordOwner recordOwner(const Model3DMarker::Fields& fields) {
+    if (std::find(fields.repeated.begin(), fields.repeated.end(), "model") != fields.repeated.end())
+        return {std::nullopt, Model3DMarker::UnreadField{"model", Model3DMarker::repeatedKeyMessage("model")}};
+    static const std::string modelKey[] = {"model"};
+    Model3DMarker::FieldNumbers numbers(fields, Model3DMarker::machining, modelKey);
+    if (const std::optional<std::int64_t> model = recordModel(numbers)) return {model, std::nullopt};
+    // The model's own refusal is the last one noted; others may stand before it.
+    return {std::nullopt, numbers.unread().back()};
+}
+
+// The refusal of a record whose model is none of the project's model comments; none when it is one.
+std::optional<Model3DMarker::UnreadField> namesNoModel(std::int64_t model, const std::vector<std::int64_t>& models) {
+    if (std::find(models.begin(), models.end(), model) != models.end()) return std::nullopt;
+    return Model3DMarker::UnreadField{"model", noSuchModelMessage(model)};
+}
+
 // The fields of a root comment that is a settings record; none for any other node.
 std::optional<Model3DMarker::Fields> recordFields(const xmlNode* node) {
     if (node->type != XML_COMMENT_NODE) return std::nullopt;
@@ -186,32 +210,51 @@ void Machining3DSettings::validate() const {
 
 StoredMachining3D storedMachining3D(const Project& project, std::int64_t model) {
     StoredMachining3D stored;
-    // A record whose model does not read may be this model's: without a record of its own, the model is
+    const std::vector<std::int64_t> models = model3DCommentIDs(project);
+    // A record that belongs to no model may be this model's: without a record of its own, the model is
     // refused with that record's reason rather than machined with the defaults.
     std::optional<Model3DMarker::UnreadField> ownerless;
     bool found = false;
     for (xmlNode* node = project.root()->children; node; node = node->next) {
         const auto fields = recordFields(node);
         if (!fields) continue;
-        Model3DMarker::FieldNumbers f(*fields);
-        const std::optional<std::int64_t> owner = recordModel(f);
-        if (!owner) {
-            if (!ownerless) ownerless = f.unread().front();
+        const RecordOwner owner = recordOwner(*fields);
+        if (owner.model != model) {
+            if (!ownerless) ownerless = owner.model ? namesNoModel(*owner.model, models) : owner.refusal;
             continue;
         }
-        if (*owner != model) continue;
         // A second record of the model is refused, never machined beside the first or in its place.
         if (found) {
             stored.unread.insert(stored.unread.begin(),
                                  {"model", Model3DMarker::repeatedRecordMessage("model", std::to_string(model))});
             return stored;
         }
+        Model3DMarker::FieldNumbers f(*fields, Model3DMarker::machining, machining3DKeys());
         readSettings(f, stored.settings);
         stored.unread = f.unread();
         found = true;
     }
     if (!found && ownerless) stored.unread.push_back(*ownerless);
     return stored;
+}
+
+std::vector<Model3DMarker::UnreadField> ownerlessMachining3D(const Project& project) {
+    const std::vector<std::int64_t> models = model3DCommentIDs(project);
+    std::vector<Model3DMarker::UnreadField> refusals;
+    for (xmlNode* node = project.root()->children; node; node = node->next) {
+        const auto fields = recordFields(node);
+        if (!fields) continue;
+        const RecordOwner owner = recordOwner(*fields);
+        if (auto refusal = owner.model ? namesNoModel(*owner.model, models) : owner.refusal) refusals.push_back(*refusal);
+    }
+    return refusals;
+}
+
+std::string noSuchModelMessage(std::int64_t model) {
+    std::string_view marker = Model3DMarker::machining;
+    marker.remove_suffix(1);
+    return "Zapis " + std::string(marker) + " model=" + std::to_string(model) +
+           ": w projekcie nie ma modelu 3D o tym numerze. Popraw lub usuń ten zapis w pliku projektu.";
 }
 
 std::vector<xmlNode*> machining3DComments(const Project& project, std::int64_t model) {

@@ -83,13 +83,14 @@ struct Machining3DSettings {
 };
 
 // The settings stored for a model as they read: the record whose model field reads as its id. A second
-// such record is listed in `unread` first with its "model" refusal (repeatedRecordMessage), and a key
-// that stands twice in the record with its own (repeatedKeyMessage). A field that is absent keeps its default; a number that does not read (not finite, not a number,
-// 10,000,000 or more in size) is not a number in `settings`, a tool number that is not whole is -1, an
-// on/off field that is neither 1 nor 0 and a direction that is not one of `directions` keep their
-// defaults, and each such field is listed in `unread`. A model without a record of its own while a
-// record's model does not read lists that record's "model" refusal (it may be this model's settings).
-// No range is checked.
+// such record is listed in `unread` first with its "model" refusal (repeatedRecordMessage), a key that
+// stands twice in the record with its own (repeatedKeyMessage), then every key of machining3DKeys() the
+// record lacks (missingKeyMessage), which reads as a field that did not read. A number that does not read
+// (not finite, not a number, 10,000,000 or more in size) is not a number in `settings`, a tool number
+// that is not whole is -1, an on/off field that is neither 1 nor 0 and a direction that is not one of
+// `directions` keep their defaults, and each such field is listed in `unread`. A model without a record
+// of its own while a record belongs to no model (ownerlessMachining3D) lists that record's "model"
+// refusal: it may be this model's settings. No range is checked.
 struct StoredMachining3D {
     Machining3DSettings settings;
     std::vector<Model3DMarker::UnreadField> unread;
@@ -97,6 +98,13 @@ struct StoredMachining3D {
 
 // Never throws and never changes the document.
 StoredMachining3D storedMachining3D(const Project& project, std::int64_t model);
+
+// The settings records that belong to no model, in document order, each with its "model" refusal: a
+// model that is missing, does not read or is given twice, or names no model comment of the project
+// (noSuchModelMessage). Never throws.
+std::vector<Model3DMarker::UnreadField> ownerlessMachining3D(const Project& project);
+// "Zapis Quorvane.Machining3D.v1 model=<id>: w projekcie nie ma modelu 3D o tym numerze. …"
+std::string noSuchModelMessage(std::int64_t model);
 
 // The settings stored for a model, or the defaults when none are. A stored value that does not read
 // refuses them: CAMError "Nieprawidłowa liczba <key>: <text>." for the first such field, so a damaged

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <span>
 
 #include "document/Model3DMarker.h"
 #include "document/NumberText.h"
@@ -48,6 +49,13 @@ struct ReadComment {
 
 constexpr std::string_view kModelKinds[] = {"stl", "image", "grid"};
 
+// The record's keys that stand before its data field.
+std::span<const std::string> leadingKeys() {
+    const std::vector<std::string>& keys = model3DRecordKeys();
+    QV_ASSERT(!keys.empty() && keys.back() == "data");
+    return {keys.data(), keys.size() - 1};
+}
+
 ReadComment decodeComment(std::string_view body) {
     const size_t data = body.find(kDataField);
     auto fields = Model3DMarker::fields(body.substr(0, data));
@@ -57,11 +65,12 @@ ReadComment decodeComment(std::string_view body) {
         if (nameField != fields.end()) field.message = "Model 3D „" + nameField->second + "”: " + field.message;
         return ReadComment{std::nullopt, std::move(field)};
     };
-    Model3DMarker::FieldNumbers numbers(fields);
+    // Every field the writer always writes before the data, then the parameters every model of the kind has.
+    Model3DMarker::FieldNumbers numbers(fields, Model3DMarker::model, leadingKeys());
     const std::optional<std::int64_t> id = numbers.recordID("id");
     std::string kind;
     numbers.choice("kind", kModelKinds, kind);
-    if (!fields.contains("kind")) numbers.refuse("kind", "Nieprawidłowy wybór kind: „” (dozwolone: stl, image, grid).");
+    if (!kind.empty()) numbers.require(Model3DMarker::model, ReliefCache::requiredParameterKeys(kind));
     if (!numbers.unread().empty()) return damaged(numbers.unread().front());
     if (data == std::string_view::npos) return damaged({"data", "Model 3D bez danych (brak pola data)."});
     const std::string_view encoded = trimWhitespace(body.substr(data + kDataField.size()));
@@ -116,6 +125,13 @@ const std::vector<std::string>& model3DRecordKeys() {
     return keys;
 }
 
+std::vector<std::int64_t> model3DCommentIDs(const Project& project) {
+    std::vector<std::int64_t> ids;
+    for (xmlNode* comment : modelComments(project))
+        if (auto id = commentID(commentText(comment).substr(Model3DMarker::model.size()))) ids.push_back(*id);
+    return ids;
+}
+
 std::vector<Model3DMarker::UnreadField> unreadModels3D(Project& project) { return decodedModels(project)->unread; }
 
 void refuseUnreadModels3D(Project& project) {
@@ -138,6 +154,8 @@ std::int64_t addModel3D(Project& project, ReliefCache& reliefs, std::string_view
     if (data.size() > maxModelBytes) throw CAMError(std::string(modelTooLargeMessage));
     for (const auto& [key, value] : params)
         if (!usableKey(key)) throw CAMError("Nieprawidłowa nazwa parametru modelu 3D: " + key);
+    // Every writer stores the parameters every reader requires of the kind.
+    for (const std::string& key : ReliefCache::requiredParameterKeys(kind)) QV_ASSERT(params.contains(key));
 
     std::int64_t largest = 0;
     for (xmlNode* comment : modelComments(project))
@@ -173,6 +191,8 @@ void removeModel3D(Project& project, std::int64_t id) {
     std::vector<xmlNode*> matches = commentChildren(project.root(), model);
     for (xmlNode* settings : machining3DComments(project, id)) matches.push_back(settings);
     for (xmlNode* node : matches) project.detach(node);
+    // A later model given this number is never taken for one a script made.
+    project.pruneScriptOutput("models", id);
     project.setChanged(true);
     project.dropDerived<DecodedModels3D>();
 }

@@ -63,8 +63,11 @@ std::string encodedModelData(std::string_view bytes);
 // (ReliefCache::parameterKeys) stand between the name and the data.
 const std::vector<std::string>& model3DRecordKeys();
 
+// The ids of every model comment whose id reads, whether or not the rest of it does, in document order.
+std::vector<std::int64_t> model3DCommentIDs(const Project& project);
+
 // Removes every model comment whose first field is id=<id> and the 3D machining settings comments whose
-// model reads as <id>. Marks the project changed even when nothing matched; never throws.
+// model reads as <id>, and the id from the script's last-output record. Marks the project changed even when nothing matched; never throws.
 void removeModel3D(Project& project, std::int64_t id);
 
 }  // namespace qv

@@ -227,4 +227,9 @@ const std::vector<std::string>& ReliefCache::parameterKeys(std::string_view kind
     return kind == "stl" ? stl : kind == "image" ? image : kind == "grid" ? grid : none;
 }
 
+const std::vector<std::string>& ReliefCache::requiredParameterKeys(std::string_view kind) {
+    static const std::vector<std::string> stl = {"scale", "up", "x", "y", "top"};
+    return kind == "stl" ? stl : parameterKeys(kind);
+}
+
 }  // namespace qv

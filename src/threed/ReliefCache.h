@@ -56,6 +56,12 @@ public:
     // Every parameter build reads for a kind of model ("stl", "image", "grid"); a stored value of one that
     // does not read is refused with its key's name.
     static const std::vector<std::string>& parameterKeys(std::string_view kind);
+    // The parameters of parameterKeys that every stored model of the kind holds, as every writer of the
+    // kind writes them; a model record without one is refused by name. Of an STL model's parameters,
+    // "down" is written only for a face chosen to lie on the table, and "cell", "tiltX" and "tiltY" are
+    // not in the models --machine-3d stored before it wrote them (their absence means what they mean at
+    // 0: no requested cell, no tilt).
+    static const std::vector<std::string>& requiredParameterKeys(std::string_view kind);
 
 private:
     mutable std::mutex lock_;

@@ -35,7 +35,7 @@ std::optional<StockSetup> storedStock(const Project& project) {
     if (comments.empty()) return std::nullopt;
     const auto fields = Model3DMarker::fields(commentText(comments.front()).substr(ExtrudeMarker::stock.size()));
     StockSetup stock;
-    Model3DMarker::FieldNumbers numbers(fields);
+    Model3DMarker::FieldNumbers numbers(fields, ExtrudeMarker::stock, stockKeys());
     numbers.number("thickness", stock.thickness);
     numbers.number("margin", stock.margin);
     stock.unread = numbers.unread();
@@ -46,6 +46,19 @@ std::optional<StockSetup> storedStock(const Project& project) {
 }
 
 }  // namespace
+
+const std::vector<std::string>& stockKeys() {
+    static const std::vector<std::string> keys = {"thickness", "margin"};
+    return keys;
+}
+
+std::string stockComment(double thickness, double margin) {
+    const double values[] = {thickness, margin};
+    std::string text(ExtrudeMarker::stock);
+    for (size_t i = 0; i < stockKeys().size(); ++i)
+        text += (i ? ";" : "") + stockKeys()[i] + "=" + ncNumber(values[i]);
+    return text;
+}
 
 double defaultStockThickness(const Settings& settings) {
     const std::optional<double> setting = settings.number(simThicknessKey);
@@ -80,8 +93,7 @@ void setStock(Project& project, double thickness, double margin) {
     // A through cut and an outline go through the stock: their holding tabs must stay lower than the new
     // cut is deep, as when the operation was made.
     for (const ExtrudeFeature& feature : features) checkExtrudeTabs(project, feature, thickness);
-    const std::string text =
-        std::string(ExtrudeMarker::stock) + "thickness=" + ncNumber(thickness) + ";margin=" + ncNumber(margin);
+    const std::string text = stockComment(thickness, margin);
     QV_ASSERT(Model3DMarker::commentSafe(text));
     XmlNodePtr comment = newComment(project.xml(), text);
     for (xmlNode* old : stockComments(project)) project.detach(old);

@@ -2,6 +2,7 @@
 // as one root comment.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,8 +38,13 @@ inline constexpr double unsetStockThickness = 10;
 // simThicknessKey when it is a number above 0, else unsetStockThickness.
 double defaultStockThickness(const Settings& settings);
 
-// The first stock comment's values (an absent value takes 10 mm or 5 mm, one that does not read is not a
-// number and noted in unread, as is a key given twice); a second stock comment is noted first, for both
+// Every key of the stock comment, in the order it is written.
+const std::vector<std::string>& stockKeys();
+// The comment text the stock is stored as.
+std::string stockComment(double thickness, double margin);
+
+// The first stock comment's values (an absent value, like one that does not read, is not a number and
+// noted in unread, as is a key given twice); a second stock comment is noted first, for both
 // values, since neither says which stock is meant. Without a comment, defaultThickness (mm) and 5 mm. Never fails: for
 // showing the stock and proposing it in forms.
 StockSetup stockSetup(const Project& project, double defaultThickness);

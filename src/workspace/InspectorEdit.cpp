@@ -112,6 +112,10 @@ void editOperation(Project& project, const Operation& operation, const Inspector
                    const ToolSnapshot& tools) {
     const std::string& key = row.key;
     xmlNode* element = operation.node();
+    // A parameter the operation holds twice is never edited in one of its places.
+    const std::string_view parameter = std::string_view(key).substr(0, key.find('/'));
+    for (const std::string& repeated : operation.repeatedParameters())
+        if (repeated == parameter) throw CAMError(repeatedParameterMessage(repeated));
     if (key == "TabsOnOff") {
         setTabs(project, text == "1", operation, tools);
     } else if (key == "VAngle") {

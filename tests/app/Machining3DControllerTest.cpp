@@ -59,7 +59,7 @@ struct Machining3DFixture : SessionFixture {
         return addGrid(name, 30, 20, [z](int, int) { return z; });
     }
     std::int64_t addSTL(const std::string& name) {
-        return addModel3D(*session.project(), adding, "stl", name, STLFile::binary(step()), {});
+        return addModel3D(*session.project(), adding, "stl", name, STLFile::binary(step()), test::stlParams());
     }
     void open(std::optional<std::int64_t> select = std::nullopt) {
         controller = std::make_unique<Machining3DController>(session, pool, &reliefs, &tools);
@@ -318,7 +318,7 @@ TEST(Machining3DController, ListsModelsAndChoosesById) {
     Machining3DFixture f;
     f.addSTL("Pokrętło");
     addModel3D(*f.session.project(), f.adding, "image", "Logo", readAll(fs::path(QUORVANE_FIXTURES) / "ramp.png"),
-               {{"width", "50"}, {"depth", "5"}});
+               test::imageParams({{"width", "50"}}));
     f.addFlat("Płyta", -2);
     f.open(2);
     EXPECT_EQ(f.controller->modelItems(),
@@ -516,13 +516,19 @@ TEST(Machining3DController, AModelTheJobCannotTakeIsRefusedBeforeAnyPass) {
 TEST(Machining3DController, StoredSettingsThatDoNotReadAreRefusedUntilTyped) {
     Machining3DFixture f;
     const std::int64_t id = f.addFlat("Płyta", -2);
-    appendRootComment(*f.session.project(), "Quorvane.Machining3D.v1 model=" + std::to_string(id) + ";rS=nan;finish=0;rBall=x");
+    appendRootComment(*f.session.project(), test::settingsRecord(id, "rS=nan;finish=0;rBall=x"));
     f.open();
     EXPECT_EQ(f.form().rS, "?");
     EXPECT_FALSE(f.form().finish);
-    // A check box cannot show "?": a damaged on/off field shows its default, and a run uses what is shown.
+    // A check box cannot show "?": a damaged on/off field shows its default and refuses the run, in the
+    // record's order, until the box is set.
     EXPECT_FALSE(f.form().roughBall);
     const size_t steps = f.session.history().undoGroups();
+    f.controller->generate();
+    EXPECT_EQ(f.info(), kWarning + "Nieprawidłowe pole logiczne rBall.");
+    EXPECT_FALSE(f.controller->running());
+    f.form().setCheck(&Machining3DForm::roughBall, true);
+    f.form().setCheck(&Machining3DForm::roughBall, false);
     f.controller->generate();
     EXPECT_EQ(f.info(), kWarning + "Nieprawidłowa liczba rS: nan.");
     EXPECT_FALSE(f.controller->running());
@@ -545,9 +551,8 @@ TEST(Machining3DController, AKeyGivenTwiceOrASecondRecordIsRefusedAsHeadless) {
         const std::int64_t id = f.addFlat("Płyta", -2);
         const std::string model = std::to_string(id);
         Project& project = *f.session.project();
-        appendRootComment(project, "Quorvane.Machining3D.v1 model=" + model + ";allow=0.5" +
-                                       (secondRecord ? "" : ";allow=0.25"));
-        if (secondRecord) appendRootComment(project, "Quorvane.Machining3D.v1 model=" + model + ";allow=0.25");
+        appendRootComment(project, test::settingsRecord(id, "allow=0.5") + (secondRecord ? "" : ";allow=0.25"));
+        if (secondRecord) appendRootComment(project, test::settingsRecord(id, "allow=0.25"));
         const std::string message = secondRecord ? Model3DMarker::repeatedRecordMessage("model", model)
                                                  : Model3DMarker::repeatedKeyMessage("allow");
         EXPECT_EQ(thrownMessage([&] { machining3D(project, id); }), message);

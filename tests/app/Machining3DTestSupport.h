@@ -24,7 +24,7 @@ inline std::pair<std::string, std::map<std::string, std::string>> gridModel(int 
         for (int ix = 0; ix < nx; ++ix) z.push_back(height(ix, iy));
     std::string bytes(z.size() * sizeof(float), '\0');
     std::memcpy(bytes.data(), z.data(), bytes.size());
-    return {bytes, {{"nx", std::to_string(nx)}, {"ny", std::to_string(ny)}, {"cell", "1"}}};
+    return {bytes, {{"nx", std::to_string(nx)}, {"ny", std::to_string(ny)}, {"cell", "1"}, {"x", "0"}, {"y", "0"}}};
 }
 
 // Lets the pool finish what it was given and runs what the workers (the pool's and the relief cache's)

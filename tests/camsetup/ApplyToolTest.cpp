@@ -82,6 +82,20 @@ TEST(ApplyTool, RefusesUnknownKindsInvalidToolsAndForeignOperations) {
     EXPECT_EQ(bytes(project), before);
 }
 
+// A parameter the tool writes that the operation holds twice is never written in one of its places: the
+// tool is refused naming it and nothing changes.
+TEST(ApplyTool, RefusesAParameterTheOperationHoldsTwice) {
+    Project project = Project::blank();
+    const Operation operation = addOperation(project, "profile");
+    xmlNode* again = appendElement(operation.node(), "SpindleSpeed");
+    setAttr(again, "state", "Value");
+    setText(again, "6000");
+    const std::string before = bytes(project);
+    EXPECT_EQ(thrownMessage([&] { applyTool(project, tool(12, "EndMill"), operation); }),
+              repeatedParameterMessage("SpindleSpeed"));
+    EXPECT_EQ(bytes(project), before);
+}
+
 TEST(ApplyTool, WritesExplicitValuesAndStepOverOnlyForPockets) {
     Project project = Project::blank();
     addOperation(project, "profile");

@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "document/StoredRecordTestSupport.h"
+#include "cam/CutPlan.h"
 #include "camsetup/VCarve.h"
 #include "camsetup/VCarveJob.h"
 #include "camsetup/VCarveForm.h"
@@ -42,6 +43,18 @@ Project withComments(const std::vector<std::string>& texts) {
                         "</objects></layer></layers><parts/>";
     for (const std::string& text : texts) bytes += "<!--" + text + "-->";
     return Project(bytes + "</CADFile>");
+}
+
+// The record body with every key of the job record it lacks added with the value a job with default
+// settings, no contours and the name "V" is written with: the keys under test as given, the rest whole.
+std::string completeJob(const std::string& body) {
+    const Model3DMarker::Fields given = Model3DMarker::fields(body);
+    const Model3DMarker::Fields defaults =
+        Model3DMarker::fields(vcarveJobComment({1, "V", {}, {}, true}).substr(VCarveJob::marker.size()));
+    std::string text = body;
+    for (const std::string& key : vcarveJobKeys())
+        if (!given.contains(key)) text += (text.empty() ? "" : ";") + key + "=" + Model3DMarker::esc(defaults.at(key));
+    return std::string(VCarveJob::marker) + text;
 }
 
 VCarveJob lettering() {
@@ -136,32 +149,38 @@ TEST(VCarveJob, SaveReplacesRemoveDeletesByParsedId) {
 
     // Hand-written records match by the id they read as, wherever the field stands.
     Project odd = withComments({"Quorvane.VCarve.v1 ids=1;id=4;name=a", "Quorvane.VCarve.v1 id=+4;ids=2",
-                                "Quorvane.VCarve.v1 id=04", "Quorvane.VCarve.v1 id=5;id=4", "Quorvane.VCarve.v1 id=4x"});
+                                "Quorvane.VCarve.v1 id=04", "Quorvane.VCarve.v1 id=5;id=4", completeJob("id=4x")});
     removeVCarveJob(odd, 4);
     ASSERT_EQ(vcarveComments(odd).size(), 1u);
-    EXPECT_EQ(content(vcarveComments(odd)[0]), "Quorvane.VCarve.v1 id=4x");
+    EXPECT_EQ(content(vcarveComments(odd)[0]), completeJob("id=4x"));
     // The record whose id does not read still lists, refused by its id.
     ASSERT_EQ(vcarveJobs(odd).size(), 1u);
     EXPECT_EQ(vcarveJobs(odd)[0].unread, Model3DMarker::badRecordIDMessage("id", "4x"));
     EXPECT_EQ(saveVCarveJob(odd, {0, "n", {"1"}, {}, true}), 1);
 }
 
-// What a comment does not say takes its default; a setting it says but that does not read is not a
-// number (a tool number -1) and noted, so the job still lists but is never carved with a default.
-TEST(VCarveJob, ReadingTakesDefaultsForAbsentKeysAndNotesWhatDoesNotRead) {
+// A key the comment lacks and a setting it says that does not read are noted (a number not a number,
+// a tool number -1), so the job still lists but is never carved with a default.
+TEST(VCarveJob, ReadingNotesAbsentKeysAndWhatDoesNotRead) {
     Project project = withComments({
         "Quorvane.VCarve.v1 id=7",
         "Quorvane.VCarve.v1 ids=,a,,b%2Cc,;id=-2;tool=x;angle=1e1;dia= 5;max=inf;down=nan;step=0x1;feed=+400;"
         "plunge=;spindle=1,5;clear=7.5;on=false;name=",
-        "Quorvane.VCarve.v1 id=9223372036854775808",
-        "Quorvane.VCarve.v1 id=;ids=1",
+        completeJob("id=9223372036854775808"),
+        completeJob("id=;ids=1"),
         "Quorvane.VCarve.v1x id=8",
-        "Quorvane.VCarve.v1 id=9;on=0;name=%ZZ",
+        completeJob("id=9;on=0;name=%ZZ"),
         "Quorvane.Model3D.v1 id=10",
     });
     const std::vector<VCarveJob> jobs = vcarveJobs(project);
     ASSERT_EQ(jobs.size(), 5u);
-    EXPECT_EQ(jobs[0], (VCarveJob{7, "V-carving 7", {}, {}, true}));
+    // The first key the record lacks, in the record's order; every setting it lacks is not a number.
+    EXPECT_EQ(jobs[0].unread, Model3DMarker::missingKeyMessage(VCarveJob::marker, "ids"));
+    EXPECT_EQ(jobs[0].settings.tool, -1);
+    EXPECT_TRUE(std::isnan(jobs[0].settings.angle));
+    EXPECT_TRUE(std::isnan(jobs[0].settings.clearance));
+    EXPECT_EQ(thrownMessage([&] { vcarveOutlines(project, jobs[0]); }), jobs[0].unread);
+    EXPECT_EQ(jobs[0].name, "V-carving 7");
     {
         // A job stored without a name is shown with one in the interface language.
         const test::LanguageScope german("de");
@@ -256,7 +275,7 @@ TEST(VCarveJob, AJobWhoseSettingsDoNotReadIsRefusedNotCarvedWithDefaults) {
              {"on=yes", "Nieprawidłowe pole logiczne on."}}) {
         Project project = Project::blank();
         const std::string square = project.addRect(V(0, 0), 20, 20);
-        test::appendRootComment(project, "Quorvane.VCarve.v1 id=1;ids=" + square + ";" + field);
+        test::appendRootComment(project, completeJob("id=1;ids=" + square + ";" + field));
         const Project loaded(project.data());  // the project opens and lists the job
         const std::vector<VCarveJob> jobs = vcarveJobs(loaded);
         ASSERT_EQ(jobs.size(), 1u) << field;
@@ -273,8 +292,8 @@ TEST(VCarveJob, AJobWhoseSettingsDoNotReadIsRefusedNotCarvedWithDefaults) {
 // A tool number written as another form of number never falls back to the default tool: it keeps its
 // value, or one that is refused, so the job cannot cut with a tool nobody chose.
 TEST(VCarveJob, ToolNumbersInAnotherFormAreRefusedNotReplaced) {
-    const Project project = withComments({"Quorvane.VCarve.v1 id=1;tool=1e12", "Quorvane.VCarve.v1 id=2;tool=2.5",
-                                          "Quorvane.VCarve.v1 id=3;tool=1e30", "Quorvane.VCarve.v1 id=4;tool=7e0"});
+    const Project project = withComments({completeJob("id=1;tool=1e12"), completeJob("id=2;tool=2.5"),
+                                          completeJob("id=3;tool=1e30"), completeJob("id=4;tool=7e0")});
     const std::vector<VCarveJob> jobs = vcarveJobs(project);
     ASSERT_EQ(jobs.size(), 4u);
     EXPECT_EQ(jobs[3].settings.tool, 7);
@@ -347,14 +366,13 @@ TEST(VCarveJob, OutlinesOfTheJobsContours) {
             if (shape.id() == id) return Geometry::source(shape);
         return std::vector<V>{};
     };
-    // A job holding a missing and an open contour, as a file may store it (saving refuses such a job).
-    VCarveJob job{1, "Logo", {"99", circle, open, rect, circle}, {}, true};
+    VCarveJob job{1, "Logo", {circle, rect, circle}, {}, true};
     job.settings.maxDepth = 2;
     job.settings.diameter = 20;
     job.settings.tool = 42;  // a cutter the library does not have
     test::appendRootComment(project, vcarveJobComment(job));
 
-    // Missing and open contours are skipped; the rest come as flat closed rings in the job's order.
+    // The contours come as flat closed rings in the job's order.
     const Project reread(project.data());
     const VCarveJob stored = vcarveJobs(reread).at(0);
     const std::vector<std::vector<V>> outlines = vcarveOutlines(reread, stored);
@@ -364,16 +382,31 @@ TEST(VCarveJob, OutlinesOfTheJobsContours) {
     for (const Move& m : program.moves) deepest = std::min(deepest, m.p.z);
     EXPECT_NEAR(deepest, -2, 1e-9);
 
-    // No contour left: the message names the job. A contour the reader refuses: its message with its id.
-    EXPECT_EQ(thrownMessage([&] { vcarveOutlines(reread, {1, "Logo", {"99", open}, {}, true}); }),
-              "Kontury zadania „Logo” zostały usunięte z rysunku.");
+    // A contour that is not there, is open or is a region is named with its true reason, wherever it
+    // stands among the others: the job is never carved without it. No contour left: the message names
+    // the job.
+    const std::string openRefusal = thrownMessage([&] { AdvancedCAM::shapeContour(*reread.shape(open)); });
+    EXPECT_NE(openRefusal.find("#" + open + " "), std::string::npos) << openRefusal;
+    struct Case {
+        std::vector<std::string> ids;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {{circle, "99", rect}, "Brakuje obiektu #99."},
+        {{"99"}, "Brakuje obiektu #99."},
+        {{circle, open, rect}, openRefusal},
+        {{open}, openRefusal},
+        {{}, "Kontury zadania „Logo” zostały usunięte z rysunku."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(thrownMessage([&] { vcarveOutlines(reread, {1, "Logo", c.ids, {}, true}); }), c.refusal) << c.refusal;
     const Project broken("<CADFile units=\"Millimeters\"><layers><layer name=\"a\"><objects>"
                          "<pline id=\"1\" Closed=\"true\"><pts><p>0,0</p><p>1,0</p></pts></pline>"
                          "<entity id=\"2\"/></objects></layer></layers></CADFile>");
-    EXPECT_EQ(thrownMessage([&] { vcarveOutlines(broken, {1, "x", {"2", "1"}, {}, true}); }),
+    EXPECT_EQ(thrownMessage([&] { vcarveOutlines(broken, {1, "x", {"1", "2"}, {}, true}); }),
               "Za mało punktów konturu #1.");
     EXPECT_EQ(thrownMessage([&] { vcarveOutlines(broken, {1, "x", {"2"}, {}, true}); }),
-              "Kontury zadania „x” zostały usunięte z rysunku.");
+              thrownMessage([&] { AdvancedCAM::shapeContour(*broken.shape("2")); }));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ inline std::pair<std::string, std::map<std::string, std::string>> storedGridMode
 // model comments, as if read from a file.
 inline void appendBrokenModel(Project& project, int id, const std::string& name) {
     const std::string text = "Quorvane.Model3D.v1 id=" + std::to_string(id) + ";kind=grid;name=" + name +
-                             ";cell=1;nx=2;ny=2;data=" + Base64::encode(*RawDeflate::compress("abc"));
+                             ";cell=1;nx=2;ny=2;x=0;y=0;data=" + Base64::encode(*RawDeflate::compress("abc"));
     xmlAddChild(project.root(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
     project.setChanged(true);
     project.reload();

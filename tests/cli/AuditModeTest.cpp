@@ -17,7 +17,10 @@
 #include "camsetup/VCarveJobs.h"
 #include "document/NcNumber.h"
 #include "document/Project.h"
+#include "document/StoredRecordTestSupport.h"
+#include "document/TextList.h"
 #include "document/Xml.h"
+#include "threed/Machining3DSettings.h"
 #include "platform/Files.h"
 #include "threed/Models3D.h"
 #include "threed/ReliefCache.h"
@@ -219,6 +222,27 @@ TEST_F(AuditCam, BlocksExactlyWhatAnExportRefuses) {
         const char* label;
         std::function<void(Project&)> edit;
         std::string line;  // the BLOKADA line expected (up to its end when it ends in "|"); empty: none
+        bool both = false;  // a line of the whole project: neither export writes
+    };
+    // The record's comment with the field's value set, or the field taken out.
+    const auto setField = [](Project& p, std::string_view marker, const std::string& key, std::optional<std::string> value) {
+        xmlNode* record = commentChildren(p.root(), marker).at(0);
+        const std::string body(commentText(record).substr(marker.size()));
+        std::string changed;
+        for (std::string_view piece : splitKeepingEmpty(body, ';')) {
+            if (!piece.starts_with(key + "=")) changed += (changed.empty() ? "" : ";") + std::string(piece);
+            else if (value) changed += (changed.empty() ? "" : ";") + key + "=" + *value;
+        }
+        setContent(record, std::string(marker) + changed);
+    };
+    const std::string fix = " Popraw lub usuń ten zapis w pliku projektu.";
+    const std::string open = "Obiekt #3 wymaga zamkniętego płaskiego konturu i macierzy afinicznej.";
+    const auto doubled = [](const std::string& name, const std::string& value) {
+        return [name, value](Project& p) {
+            xmlNode* parameter = appendElement(p.operations().at(0).node(), name);
+            setAttr(parameter, "state", "Value");
+            setText(parameter, value);
+        };
     };
     const std::vector<Case> cases = {
         {"nothing damaged", [](Project&) {}, ""},
@@ -259,15 +283,52 @@ TEST_F(AuditCam, BlocksExactlyWhatAnExportRefuses) {
          },
          "BLOKADA | Znak | angle=60 w zapisie zadania: T5 w bibliotece narzędzi to frez V o kącie 90°."},
         {"a 3D settings record that does not read",
-         [](Project& p) { test::appendRootComment(p, "Quorvane.Machining3D.v1 model=1;rS=nan"); },
+         [](Project& p) { test::appendRootComment(p, test::settingsRecord(1, "rS=nan")); },
          "BLOKADA | schodek | Nieprawidłowa liczba rS: nan."},
         {"a drawing in inches", [](Project& p) { setAttr(p.root(), "units", "Inches"); },
          "BLOKADA | Projekt | Rysunek jest w calach (Inches). Przelicz go na mm: pole jednostek na pasku (mm) albo "
-         "przy otwieraniu pliku."},
+         "przy otwieraniu pliku.",
+         true},
+        {"a drawing in metres", [](Project& p) { setAttr(p.root(), "units", "Metres"); },
+         "BLOKADA | Projekt | Rysunek jest w jednostkach innych niż mm (Metres). Przelicz go na mm: pole jednostek na "
+         "pasku (mm) albo przy otwieraniu pliku.",
+         true},
+        {"a model record without its x", [&](Project& p) { setField(p, Model3DMarker::model, "x", std::nullopt); },
+         "BLOKADA | Model 3D | Model 3D „schodek”: Zapis Quorvane.Model3D.v1: brak pola x." + fix},
+        {"a job record without its angle", [&](Project& p) { setField(p, VCarveJob::marker, "angle", std::nullopt); },
+         "BLOKADA | Znak | Zapis Quorvane.VCarve.v1: brak pola angle." + fix},
+        {"3D settings without their finishing step-over",
+         [&](Project& p) {
+             setMachining3D(p, Machining3DSettings{}, 1);
+             setField(p, Model3DMarker::machining, "fOver", std::nullopt);
+         },
+         "BLOKADA | schodek | Zapis Quorvane.Machining3D.v1: brak pola fOver." + fix},
+        {"3D settings of a model the project lacks", [](Project& p) { setMachining3D(p, Machining3DSettings{}, 999); },
+         "BLOKADA | Ustawienia obróbki 3D | Zapis Quorvane.Machining3D.v1 model=999: w projekcie nie ma modelu 3D o tym "
+         "numerze." + fix},
+        {"3D settings naming their model twice",
+         [](Project& p) { test::appendRootComment(p, test::settingsRecord(1, "") + ";model=7"); },
+         "BLOKADA | Ustawienia obróbki 3D | " + Model3DMarker::repeatedKeyMessage("model")},
+        {"a job naming an object the drawing lacks beside its contour",
+         [&](Project& p) { setField(p, VCarveJob::marker, "ids", vcarveJobs(p).at(0).ids.at(0) + ",999"); },
+         "BLOKADA | Znak | Brakuje obiektu #999."},
+        {"a job with an open contour beside its closed one",
+         [&](Project& p) {
+             const std::string line = p.addPolyline({V(50, 0), V(60, 10)}, false);
+             setField(p, VCarveJob::marker, "ids", vcarveJobs(p).at(0).ids.at(0) + "," + line);
+         },
+         "BLOKADA | Znak | " + open},
+        {"a job on an open contour alone",
+         [&](Project& p) { setField(p, VCarveJob::marker, "ids", p.addPolyline({V(50, 0), V(60, 10)}, false)); },
+         "BLOKADA | Znak | " + open},
+        {"a spindle speed given twice", doubled("SpindleSpeed", "6000"),
+         "BLOKADA | Profil 1 | " + repeatedParameterMessage("SpindleSpeed")},
+        {"a target depth given twice", doubled("TargetDepth", "-7.9"),
+         "BLOKADA | Profil 1 | " + repeatedParameterMessage("TargetDepth")},
     };
     for (const Case& c : cases) {
         Project project = profileAndJob();
-        addModel3D(project, reliefs, "stl", "schodek", smallStep(), {});
+        addModel3D(project, reliefs, "stl", "schodek", smallStep(), test::stlParams());
         c.edit(project);
         project.setChanged(true);
         const auto file = folder_ / "audyt.cb";
@@ -281,6 +342,12 @@ TEST_F(AuditCam, BlocksExactlyWhatAnExportRefuses) {
         const ProcessRun threeD = runQuorvane("--export-3d " + file.string() + " " + (folder_ / "audyt.nc").string());
         const bool refused2D = nc.status != 0, refused3D = threeD.status != 0;
         EXPECT_EQ(blocked, refused2D || refused3D) << c.label << "\n" << report << nc.out << threeD.out;
+        if (c.both) {
+            EXPECT_TRUE(refused2D && refused3D) << c.label << "\n" << nc.out << threeD.out;
+            EXPECT_NE(nc.out.find(c.line.substr(std::string("BLOKADA | Projekt | ").size())), std::string::npos) << nc.out;
+            EXPECT_NE(threeD.out.find(c.line.substr(std::string("BLOKADA | Projekt | ").size())), std::string::npos)
+                << threeD.out;
+        }
         if (c.line.empty()) {
             EXPECT_FALSE(blocked) << c.label << "\n" << report;
             EXPECT_NE(report.find("\nOK | Znak | "), std::string::npos) << report;

@@ -11,6 +11,7 @@
 #include "TestSupport.h"
 #include "app/CAMRunner.h"
 #include "document/Model3DMarker.h"
+#include "document/StoredRecordTestSupport.h"
 #include "platform/CAMCancellation.h"
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
@@ -35,6 +36,9 @@ Project load(const std::filesystem::path& file) {
 }
 
 // A V-carve job on the shapes, saved in the project.
+// The record of job 5 "Znak" with default settings on the contour, as the program writes it.
+std::string jobRecord(const std::string& contour) { return vcarveJobComment({5, "Znak", {contour}, {}, true}); }
+
 void addJob(Project& project, const std::string& name, std::vector<std::string> ids, bool enabled) {
     VCarveJob job;
     job.name = name;
@@ -110,6 +114,37 @@ TEST(ExportNc, AJobWhoseIdDoesNotReadIsRefusedByNameNotLeftOut) {
     }
 }
 
+// An operation parameter given twice is refused naming the operation and the parameter by the export and
+// by the window's run, never cut with the first value.
+TEST(ExportNc, AParameterGivenTwiceRefusesItsOperation) {
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{{"SpindleSpeed", "6000"},
+                                                                                     {"TargetDepth", "-7.9"}}) {
+        test::TempFolder dir;
+        Project project = test::fourOperationProject();
+        const Operation operation = project.operations().at(0);
+        xmlNode* again = appendElement(operation.node(), name);
+        setAttr(again, "state", "Value");
+        setText(again, value);
+        const auto in = dir / "projekt.cb";
+        project.save(in);
+        const std::string refusal = repeatedParameterMessage(name);
+        const auto run = runQuorvane("--export-nc " + in.string() + " " + (dir / "projekt.nc").string());
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.out, "Operacja " + operation.name() + ": " + refusal + "\n") << name;
+        EXPECT_FALSE(std::filesystem::exists(dir / "projekt.nc")) << name;
+
+        const Project loaded = load(in);
+        CAMRunSnapshot window;
+        window.document = loaded.data();
+        window.operations = {0, 1, 2, 3};
+        window.tools = sampleTools();
+        window.token = std::make_shared<CAMCancellation>();
+        const CAMRunResult result = computeRun(window, CAMGenerators::standard());
+        EXPECT_EQ(result.refusals, std::vector<std::string>{"Operacja " + operation.name() + ": " + refusal}) << name;
+        EXPECT_EQ(result.programs.size(), 3u) << name;
+    }
+}
+
 // A part's stock that rises above the clearance or to it, or that cannot be read: the program is written
 // and the warning is told first.
 TEST(ExportNc, WarnsOfTraversesThroughThePartsStock) {
@@ -181,20 +216,20 @@ TEST(ExportNc, RefusesWithoutWritingAnything) {
         {"job whose stored spindle speed does not read, never carved at the default",
          [](Project& p) {
              const std::string ring = p.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true);
-             test::appendRootComment(p, "Quorvane.VCarve.v1 id=5;ids=" + ring + ";spindle=nan;name=Znak");
+             test::appendRootComment(p, test::withField(jobRecord(ring), "spindle", "nan"));
          },
          "Zadanie V-carvingu Znak: Nieprawidłowa liczba spindle: nan."},
         {"job whose contour list is stored twice, never carved with either",
          [](Project& p) {
              const std::string ring = p.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true);
-             test::appendRootComment(p, "Quorvane.VCarve.v1 id=5;ids=" + ring + ";name=Znak;ids=1");
+             test::appendRootComment(p, jobRecord(ring) + ";ids=1");
          },
          "Zadanie V-carvingu Znak: " + Model3DMarker::repeatedKeyMessage("ids")},
         {"second record of one job",
          [](Project& p) {
              const std::string ring = p.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true);
-             test::appendRootComment(p, "Quorvane.VCarve.v1 id=5;ids=" + ring + ";name=Znak");
-             test::appendRootComment(p, "Quorvane.VCarve.v1 id=5;ids=" + ring + ";name=Znak;dia=3");
+             test::appendRootComment(p, jobRecord(ring));
+             test::appendRootComment(p, test::withField(jobRecord(ring), "dia", "3"));
          },
          "Zadanie V-carvingu Znak: " + Model3DMarker::repeatedRecordMessage("id", "5")},
         {"message naming the operation already", [](Project& p) { put(p.operations()[1].node(), "VelocityMode", "X", true); },

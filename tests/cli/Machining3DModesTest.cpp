@@ -258,7 +258,7 @@ TEST(Machine3D, SavesProjectAndProgramBothOrNeither) {
     test::TempFolder dir;
     ReliefCache reliefs;
     Project project = Project::blank();
-    const std::int64_t id = addModel3D(project, reliefs, "stl", "schodek", smallStep(), {});
+    const std::int64_t id = addModel3D(project, reliefs, "stl", "schodek", smallStep(), test::stlParams());
     setMachining3D(project, Machining3DSettings(), id);
     const std::vector<NCProgram> programs = programsOf(project, models3D(project)[0]);
     ASSERT_EQ(programs.size(), 2u);
@@ -327,7 +327,7 @@ TEST(Export3D, RefusesStoredSettingsThatWouldWriteS0OrF0) {
         Project project = Project::blank();
         Machining3DSettings settings;
         c.change(settings);
-        setMachining3D(project, settings, addModel3D(project, reliefs, "stl", "schodek", smallStep(), {}));
+        setMachining3D(project, settings, addModel3D(project, reliefs, "stl", "schodek", smallStep(), test::stlParams()));
         project.save(dir / "p.cb");
         std::ostringstream output;
         EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, output); }),
@@ -358,8 +358,8 @@ TEST(Export3D, RefusesStoredValuesThatDoNotReadOrPrintAsZero) {
     };
     for (const auto& [body, message] : cases) {
         Project project = Project::blank();
-        const std::int64_t id = addModel3D(project, reliefs, "stl", "schodek", smallStep(), {});
-        test::appendRootComment(project, "Quorvane.Machining3D.v1 model=" + std::to_string(id) + ";" + body);
+        const std::int64_t id = addModel3D(project, reliefs, "stl", "schodek", smallStep(), test::stlParams());
+        test::appendRootComment(project, test::settingsRecord(id, body));
         project.save(dir / "p.cb");
         std::ostringstream output;
         EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, output); }),
@@ -376,13 +376,13 @@ TEST(Export3D, ASecondSettingsRecordOrAKeyGivenTwiceIsRefused) {
     ReliefCache reliefs;
     const std::string record = machining3DComment(Machining3DSettings{}, 1);
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-        {{record, "Quorvane.Machining3D.v1 model=1;fOver=1.5"}, Model3DMarker::repeatedRecordMessage("model", "1")},
+        {{record, test::settingsRecord(1, "fOver=1.5")}, Model3DMarker::repeatedRecordMessage("model", "1")},
         {{record + ";allow=0.5"}, Model3DMarker::repeatedKeyMessage("allow")},
         {{record + ";fOver=1.5"}, Model3DMarker::repeatedKeyMessage("fOver")},
     };
     for (const auto& [records, message] : cases) {
         Project project = Project::blank();
-        addModel3D(project, reliefs, "stl", "schodek", smallStep(), {});
+        addModel3D(project, reliefs, "stl", "schodek", smallStep(), test::stlParams());
         for (const std::string& text : records) test::appendRootComment(project, text);
         project.save(dir / "p.cb");
         const auto run = test::runQuorvane("--export-3d " + (dir / "p.cb").string() + " " + (dir / "p.nc").string());
@@ -401,8 +401,8 @@ TEST(Export3D, AModelWhoseIdDoesNotReadIsRefusedWithItsReason) {
     ReliefCache reliefs;
     for (const std::string id : {"0", "-1", "abc", "nan", "", "0.0029999"}) {
         Project project = Project::blank();
-        addModel3D(project, reliefs, "stl", "schodek", smallStep(), {});
-        const std::int64_t second = addModel3D(project, reliefs, "stl", "drugi", smallStep(), {{"x", "20"}});
+        addModel3D(project, reliefs, "stl", "schodek", smallStep(), test::stlParams());
+        const std::int64_t second = addModel3D(project, reliefs, "stl", "drugi", smallStep(), test::stlParams({{"x", "20"}}));
         Machining3DSettings finishOnly;
         finishOnly.roughing = false;
         setMachining3D(project, finishOnly, second);
@@ -411,9 +411,13 @@ TEST(Export3D, AModelWhoseIdDoesNotReadIsRefusedWithItsReason) {
         xmlNodeSetContent(damaged, reinterpret_cast<const xmlChar*>(
                                        ("Quorvane.Model3D.v1 id=" + id + text.substr(text.find(';'))).c_str()));
         project.save(dir / "p.cb");
+        // Its settings record now names no model: named too, and the model without settings of its own is
+        // not machined with the defaults while a record that may be its own stands unclaimed.
+        const std::string model = "Model 3D „drugi”: " + Model3DMarker::badRecordIDMessage("id", id);
+        const std::string settings = "Ustawienia obróbki 3D: " + noSuchModelMessage(2);
         std::ostringstream output;
         EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, output); }),
-                  "Model 3D „drugi”: " + Model3DMarker::badRecordIDMessage("id", id))
+                  model + "\n" + settings + "\nModel 3D „schodek”: " + noSuchModelMessage(2))
             << id;
         EXPECT_EQ(output.str(), "") << id;
         EXPECT_FALSE(std::filesystem::exists(dir / "p.nc")) << id;
@@ -423,7 +427,7 @@ TEST(Export3D, AModelWhoseIdDoesNotReadIsRefusedWithItsReason) {
         removeModel3D(alone, 1);
         alone.save(dir / "alone.cb");
         EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "alone.cb", dir / "alone.nc", reliefs, output); }),
-                  "Model 3D „drugi”: " + Model3DMarker::badRecordIDMessage("id", id))
+                  model + "\n" + settings)
             << id;
     }
 }
@@ -432,7 +436,7 @@ TEST(Export3D, OneProgramUnchangedSeveralJoinedNoneRefused) {
     test::TempFolder dir;
     ReliefCache reliefs;
     Project project = Project::blank();
-    const std::int64_t first = addModel3D(project, reliefs, "stl", "schodek", smallStep(), {});
+    const std::int64_t first = addModel3D(project, reliefs, "stl", "schodek", smallStep(), test::stlParams());
     Machining3DSettings finishOnly;
     finishOnly.roughing = false;
     setMachining3D(project, finishOnly, first);
@@ -446,7 +450,7 @@ TEST(Export3D, OneProgramUnchangedSeveralJoinedNoneRefused) {
     EXPECT_EQ(test::readAll(dir / "one.nc"), programs[0].text);
 
     // A second model with the default settings: three programs, joined with tool changes.
-    addModel3D(project, reliefs, "stl", "drugi", smallStep(), {{"x", "20"}});
+    addModel3D(project, reliefs, "stl", "drugi", smallStep(), test::stlParams({{"x", "20"}}));
     project.save(dir / "two.cb");
     output.str("");
     ASSERT_EQ(runExport3D(dir / "two.cb", dir / "two.nc", reliefs, output), 0);

@@ -12,4 +12,5 @@ list(APPEND TEST_SOURCES
   cli/ScriptModeTest.cpp
   cli/SelfTestBuiltInTest.cpp
   cli/SelfTestCorpusTest.cpp
+  cli/StoredRecordsTableTest.cpp
 )

@@ -113,21 +113,22 @@ TEST(GeneratorRecord, NumbersFollowTheLargestAndStopAtTheLargestInteger) {
     EXPECT_EQ(full.data(), before);
 }
 
-TEST(GeneratorRecord, BrokenRecordsListNamedAndValidOnesReadWithMissingFieldsFilled) {
+TEST(GeneratorRecord, BrokenRecordsListNamedAndValidOnesReadInAnyFieldOrder) {
     Project project = Project::blank();
     const std::string p = encodeGeneratorParams({{"k", "v"}});
     const std::string fix = ". Popraw lub usuń ten zapis w pliku projektu.";
     const std::vector<std::pair<std::string, std::string>> broken{
-        {"kind=a;p=" + p, "Nieprawidłowy numer id: „” (musi być liczbą całkowitą od 1)" + fix},
-        {"id=x1;kind=a;p=" + p, "Nieprawidłowy numer id: „x1” (musi być liczbą całkowitą od 1)" + fix},
-        {"id=3;kind=;p=" + p, "Nieprawidłowe pole kind zapisu generatora id=3" + fix},
-        {"id=4;kind=a;p=!!!!", "Nieprawidłowe pole p zapisu generatora id=4" + fix},
-        {"id=5;kind=a;p=" + Base64::encode("[1]"), "Nieprawidłowe pole p zapisu generatora id=5" + fix},
-        {"id=6;kind=a;p=" + Base64::encode(R"({"k":1})"), "Nieprawidłowe pole p zapisu generatora id=6" + fix},
-        {"id=7;kind=a", "Nieprawidłowe pole p zapisu generatora id=7" + fix},
+        {"id=;kind=a;ids=1;name=x;p=" + p, "Nieprawidłowy numer id: „” (musi być liczbą całkowitą od 1)" + fix},
+        {"id=x1;kind=a;ids=1;name=x;p=" + p, "Nieprawidłowy numer id: „x1” (musi być liczbą całkowitą od 1)" + fix},
+        {"id=3;kind=;ids=1;name=x;p=" + p, "Nieprawidłowe pole kind zapisu generatora id=3" + fix},
+        {"id=4;kind=a;ids=1;name=x;p=!!!!", "Nieprawidłowe pole p zapisu generatora id=4" + fix},
+        {"id=5;kind=a;ids=1;name=x;p=" + Base64::encode("[1]"), "Nieprawidłowe pole p zapisu generatora id=5" + fix},
+        {"id=6;kind=a;ids=1;name=x;p=" + Base64::encode(R"({"k":1})"), "Nieprawidłowe pole p zapisu generatora id=6" + fix},
+        {"id=7;kind=a;ids=1;name=x", Model3DMarker::missingKeyMessage(GeneratorMarker::record, "p")},
+        {"id=8;kind=a;ids=1;p=" + p, Model3DMarker::missingKeyMessage(GeneratorMarker::record, "name")},
     };
     for (const auto& [body, message] : broken) appendComment(project, body);
-    appendComment(project, "p=" + p + ";kind=gear.spur;id=9");  // any field order
+    appendComment(project, "p=" + p + ";name=Ko%C5%82o;ids=;kind=gear.spur;id=9");  // any field order
     // Comments below the root are never records.
     const std::string nested = std::string(GeneratorMarker::record) + "id=10;kind=a;p=" + p;
     xmlAddChild(elements(project.root()).front(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(nested.c_str())));
@@ -137,7 +138,7 @@ TEST(GeneratorRecord, BrokenRecordsListNamedAndValidOnesReadWithMissingFieldsFil
     const GeneratorRecord& valid = records.back();
     EXPECT_EQ(valid.unread, "");
     EXPECT_EQ(valid.id, 9);
-    EXPECT_EQ(valid.name, "gear.spur");
+    EXPECT_EQ(valid.name, "Koło");
     EXPECT_TRUE(valid.ids.empty());
     EXPECT_EQ(valid.params, (std::map<std::string, std::string>{{"k", "v"}}));
 
@@ -199,7 +200,10 @@ TEST(GeneratorRecord, ClearingRemovesShapesAndTaggedOperationsAndKeepsTheRecord)
     const xmlNode* keptNode = kept.node();
     EXPECT_EQ(generatorOperations(project, record.id).size(), 1u);
     EXPECT_EQ(generatedOrigin(project, record), std::optional<V>(V(5, 3)));
-    EXPECT_EQ(generatorRecord(project, b), record);
+    // A made shape the drawing lacks refuses the record by name wherever it is used.
+    GeneratorRecord listed = record;
+    listed.unread = Model3DMarker::missingReferenceMessage(GeneratorMarker::record, "ids", "999");
+    EXPECT_EQ(generatorRecord(project, b), listed);
     EXPECT_FALSE(generatorRecord(project, other));
 
     clearGenerated(project, record);

@@ -234,7 +234,7 @@ TEST(ScriptMachining, OptionsMeetTheFloorsGCodeKeeps) {
 // with the key's name, never taken as the defaults.
 TEST(ScriptMachining, StoredSettingsThatDoNotReadAreRefused) {
     Fixture f;
-    test::appendRootComment(f.project, "Quorvane.Machining3D.v1 model=" + std::to_string(f.model) + ";rS=nan");
+    test::appendRootComment(f.project, test::settingsRecord(f.model, "rS=nan"));
     EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"allowance", 0.2}}); }),
               "Nieprawidłowa liczba rS: nan.");
     EXPECT_EQ(storedMachining3D(f.project, f.model).unread.size(), 1u);

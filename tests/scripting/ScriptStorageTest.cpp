@@ -10,7 +10,10 @@
 #include "platform/CAMError.h"
 #include "scripting/DesignScript.h"
 #include "scripting/ScriptTestSupport.h"
+#include "app/Machining3DTestSupport.h"
+#include "camsetup/VCarveJobs.h"
 #include "threed/ExtrudeFeature.h"
+#include "threed/Models3D.h"
 
 namespace qv {
 namespace {
@@ -74,11 +77,22 @@ std::vector<DamagedRecord> damagedRecords() {
         for (const auto& [key, value] : fields)
             cases.push_back({record + ";" + key + "=" + value, Model3DMarker::repeatedKeyMessage(key)});
     }
-    // A script that does not read back: no b64, not Base64, not UTF-8.
-    for (const char* body : {"path=x", "path=;b64=YQ", "path=;b64=/w=="})
+    // A record without one of its keys.
+    cases.push_back({std::string(DesignScript::scriptMarker) + "path=x",
+                     Model3DMarker::missingKeyMessage(DesignScript::scriptMarker, "b64")});
+    cases.push_back({std::string(DesignScript::scriptMarker) + "b64=YQ==",
+                     Model3DMarker::missingKeyMessage(DesignScript::scriptMarker, "path")});
+    cases.push_back({std::string(DesignScript::outMarker) + "shapes=;models=;extrudes=",
+                     Model3DMarker::missingKeyMessage(DesignScript::outMarker, "vcarve")});
+    // A script that does not read back: not Base64, not UTF-8; a number of the last run that is not one.
+    for (const char* body : {"path=;b64=YQ", "path=;b64=/w=="})
         cases.push_back({std::string(DesignScript::scriptMarker) + body,
                          "Nieprawidłowe pole b64 zapisu skryptu (Quorvane.Script.v1). Popraw lub usuń ten zapis w pliku "
                          "projektu."});
+    cases.push_back({std::string(DesignScript::outMarker) + "shapes=;models=;extrudes=x,2;vcarve=",
+                     Model3DMarker::badRecordIDMessage("extrudes", "x")});
+    cases.push_back({std::string(DesignScript::outMarker) + "shapes=;models=0;extrudes=;vcarve=",
+                     Model3DMarker::badRecordIDMessage("models", "0")});
     return cases;
 }
 
@@ -119,11 +133,13 @@ TEST(ScriptStorage, PathIsEscapedAndReadBack) {
     EXPECT_EQ(DesignScript::stored(project)->path, "/home/ja/skrypty/płyta--1;a=b.js");
 }
 
-TEST(ScriptStorage, LastOutputDropsIdsThatAreNotNumbers) {
+TEST(ScriptStorage, LastOutputReadsItsListsWhole) {
     Project project = Project::blank();
-    addRootComment(project, "Quorvane.ScriptOut.v1 shapes=12,13;models=;extrudes=x,2;vcarve=");
+    project.addRect(V(0, 0), 5, 5);
+    project.addRect(V(10, 0), 5, 5);
+    addRootComment(project, "Quorvane.ScriptOut.v1 shapes=1,2;models=;extrudes=,2;vcarve=");
     const ScriptOutput output = DesignScript::lastOutput(project);
-    EXPECT_EQ(output.shapes, (std::vector<std::string>{"12", "13"}));
+    EXPECT_EQ(output.shapes, (std::vector<std::string>{"1", "2"}));
     EXPECT_TRUE(output.models.empty());
     EXPECT_EQ(output.extrudes, std::vector<std::int64_t>{2});
     EXPECT_TRUE(output.vcarve.empty());
@@ -201,6 +217,39 @@ TEST(ScriptStorage, UserRemovalPrunesTheRecordSoAReusedIdSurvives) {
     ASSERT_EQ(reused, "1");
     ASSERT_FALSE(test::runScript("", project).error);
     EXPECT_EQ(project.shapeIDs(), std::vector<std::string>{"1"});
+}
+
+// Removing the script's model, extrusion or V-carve job takes its number out of the record, so the one
+// the user makes next under the same number is never removed by the script's next run.
+TEST(ScriptStorage, UserRemovalOfAModelExtrusionOrJobPrunesTheRecordSoAReusedNumberSurvives) {
+    Project project = Project::blank();
+    const ScriptRun run = test::runScript(
+        "extrude(rect(0, 0, 20, 20), { kind: 'cut', depth: 2 });\n"
+        "vcarve(rect(30, 0, 10, 10), { tool: 5 });\n"
+        "surface({ name: 'S', width: 4, height: 4, cell: 1, z: (u, v) => -1 });",
+        project);
+    ASSERT_FALSE(run.error) << *run.error;
+    ASSERT_EQ(run.output.extrudes, std::vector<std::int64_t>{1});
+    ASSERT_EQ(run.output.vcarve, std::vector<std::int64_t>{1});
+    ASSERT_EQ(run.output.models, std::vector<std::int64_t>{1});
+    removeExtrude(project, 1, true);
+    removeVCarveJob(project, 1);
+    removeModel3D(project, 1);
+    project.reload();
+    EXPECT_EQ(DesignScript::lastOutput(project).extrudes, std::vector<std::int64_t>{});
+    EXPECT_EQ(DesignScript::lastOutput(project).vcarve, std::vector<std::int64_t>{});
+    EXPECT_EQ(DesignScript::lastOutput(project).models, std::vector<std::int64_t>{});
+
+    const std::string square = project.addRect(V(50, 50), 10, 10);
+    ASSERT_EQ(addExtrude(project, "moje", "cut", 1, {square}).id, 1);
+    ASSERT_EQ(saveVCarveJob(project, {0, "moje", {square}, {}, true}), 1);
+    ReliefCache reliefs;
+    const auto [bytes, params] = test::gridModel(2, 2, [](int, int) { return -1.0f; });
+    ASSERT_EQ(addModel3D(project, reliefs, "grid", "moje", bytes, params), 1);
+    ASSERT_FALSE(test::runScript("", project).error);
+    EXPECT_EQ(extrudes(project).size(), 1u);
+    EXPECT_EQ(vcarveJobs(project).size(), 1u);
+    EXPECT_EQ(models3D(project).size(), 1u);
 }
 
 }  // namespace

@@ -88,23 +88,27 @@ TEST(ExtrudeFeature, NamesMadeForTheUserFollowTheInterfaceLanguage) {
     }
 }
 
-TEST(ExtrudeFeature, CommentsReadWithDefaultsAndUnreadableOnesAreKept) {
+TEST(ExtrudeFeature, CommentsThatLackAKeyOrDoNotReadAreKeptAndRefusedByTheKey) {
     Project project = drawingWith(
         "<pline id=\"1\" Closed=\"true\"><pts><p>0,0,0</p><p>5,0,0</p><p>5,5,0</p></pts></pline>", "",
-        "<!--Quorvane.Extrude.v1 id=3;kind=cut;ids=1-->"
-        "<!--Quorvane.Extrude.v1 id=7;kind=pocket;ids=1-->"
-        "<!--Quorvane.Extrude.v1 kind=cut;ids=1-->"
-        "<!--Quorvane.Extrude.v1 id=x;kind=cut;ids=1-->"
-        "<!--Quorvane.Extrude.v1 id=4;kind=through;depth=oops;ids=,1,;bound=;name=H%C3%B3%3B-->");
+        "<!--Quorvane.Extrude.v1 id=3;kind=cut;depth=2;ids=1;name=A-->"
+        "<!--Quorvane.Extrude.v1 id=7;kind=pocket;depth=2;ids=1;name=B-->"
+        "<!--Quorvane.Extrude.v1 kind=cut;depth=2;ids=1;name=C-->"
+        "<!--Quorvane.Extrude.v1 id=x;kind=cut;depth=2;ids=1;name=D-->"
+        "<!--Quorvane.Extrude.v1 id=4;kind=through;depth=oops;ids=,1,;bound=;name=H%C3%B3%3B-->"
+        "<!--Quorvane.Extrude.v1 id=5;kind=cut;ids=1;name=E-->"
+        "<!--Quorvane.Extrude.v1 id=6;kind=cut;depth=2;ids=1-->");
     const std::vector<ExtrudeFeature> all = extrudes(project);
-    ASSERT_EQ(all.size(), 5u);
-    // An unknown kind, no kind or an id that does not read: listed, refused by the key.
+    ASSERT_EQ(all.size(), 7u);
+    // An unknown kind, no id, an id that does not read, no depth, no name: listed, refused by the key.
     EXPECT_EQ(all[1].unread, "Nieprawidłowy wybór kind: „pocket” (dozwolone: cut, through, outline, boss).");
-    EXPECT_EQ(all[2].unread, Model3DMarker::badRecordIDMessage("id", ""));
+    EXPECT_EQ(all[2].unread, Model3DMarker::missingKeyMessage(ExtrudeMarker::feature, "id"));
     EXPECT_EQ(all[3].unread, Model3DMarker::badRecordIDMessage("id", "x"));
     EXPECT_EQ(all[3].id, 0);
+    EXPECT_EQ(all[5].unread, Model3DMarker::missingKeyMessage(ExtrudeMarker::feature, "depth"));
+    EXPECT_EQ(all[6].unread, Model3DMarker::missingKeyMessage(ExtrudeMarker::feature, "name"));
     const std::vector<ExtrudeFeature> features = {all[0], all[4]};
-    EXPECT_EQ(features[0], (ExtrudeFeature{3, "Wyciągnięcie 3", "cut", 3, {"1"}, std::nullopt}));
+    EXPECT_EQ(features[0], (ExtrudeFeature{3, "A", "cut", 2, {"1"}, std::nullopt}));
     // A depth that does not read is no number, with its refusal; the feature still lists.
     EXPECT_TRUE(std::isnan(features[1].depth));
     EXPECT_EQ(features[1].unread, "Nieprawidłowa liczba depth: oops.");
@@ -118,8 +122,8 @@ TEST(ExtrudeFeature, CommentsReadWithDefaultsAndUnreadableOnesAreKept) {
     EXPECT_EQ(added.name, "Wyciągnięcie");
     removeExtrude(project, added.id, true);
     const std::vector<std::string> left = commentTexts(project.root());
-    EXPECT_EQ(left.size(), 5u);
-    EXPECT_EQ(left[1], "Quorvane.Extrude.v1 id=7;kind=pocket;ids=1");
+    EXPECT_EQ(left.size(), 7u);
+    EXPECT_EQ(left[1], "Quorvane.Extrude.v1 id=7;kind=pocket;depth=2;ids=1;name=B");
 }
 
 // Every key the reader reads, from its own list, set to what no saved feature holds: the feature is
@@ -134,6 +138,8 @@ TEST(ExtrudeFeature, EveryStoredKeyIsUsedExactlyOrRefusedByName) {
     values.insert(values.end(), {"0", "-1", "0.0029999"});
     test::expectEveryKeyUsedOrRefused(extrudeFeatureKeys(), values, [&](const std::string& key, const std::string& value) {
         Project project = Project::blank();
+        project.addRect(V(0, 0), 10, 10);  // the contour, "1"
+        project.addRect(V(-5, -5), 20, 20);  // the boundary, "2"
         test::appendRootComment(project, std::string(ExtrudeMarker::feature) + test::withField(body, key, value));
         const std::vector<ExtrudeFeature> features = extrudes(project);
         if (features.size() != 1) return test::FieldOutcome{"", "the feature was not listed"};
@@ -157,6 +163,8 @@ TEST(ExtrudeFeature, ASecondRecordOrAKeyGivenTwiceIsRefusedByName) {
                                         return extrudes(project).at(0).unread;
                                     });
     Project project = Project::blank();
+    project.addRect(V(0, 0), 10, 10);    // the contour, "1"
+    project.addRect(V(-5, -5), 20, 20);  // the boundary, "2"
     test::appendRootComment(project, written);
     test::appendRootComment(project, written);
     const std::vector<ExtrudeFeature> features = extrudes(project);

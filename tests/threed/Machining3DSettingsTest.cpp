@@ -234,10 +234,10 @@ TEST(Machining3DSettingsInProject, DefaultRecordTextAndRoundTrip) {
 
 TEST(Machining3DSettingsInProject, OneCommentPerModelAtTheEnd) {
     Project project = Project::blank();
-    appendRootComment(project, "Quorvane.Machining3D.v1 model=1;rT=4");
-    appendRootComment(project, "Quorvane.Machining3D.v1 model=1;rT=6");
-    appendRootComment(project, "Quorvane.Machining3D.v1 model=12;rT=7");
-    appendRootComment(project, "Quorvane.Machining3D.v1 model=1x;rT=8");
+    appendRootComment(project, test::settingsRecord(1, "rT=4"));
+    appendRootComment(project, test::settingsRecord(1, "rT=6"));
+    appendRootComment(project, test::settingsRecord(12, "rT=7"));
+    appendRootComment(project, test::settingsRecord(1, "model=1x;rT=8"));
     // Two records of one model: neither is machined in the other's place.
     EXPECT_EQ(thrownMessage([&] { machining3D(project, 1); }), Model3DMarker::repeatedRecordMessage("model", "1"));
     EXPECT_EQ(machining3D(project, 12).roughTool, 7);
@@ -259,9 +259,10 @@ TEST(Machining3DSettingsInProject, OneCommentPerModelAtTheEnd) {
 TEST(Machining3DSettingsInProject, StoredValuesMeetTheFloorsGCodeKeeps) {
     for (const test::SettingsFloor& floor : test::machining3DFloors())
         for (const double value : {floor.refused, floor.accepted}) {
-            std::string body = "Quorvane.Machining3D.v1 model=1";
-            for (const std::string& key : floor.keys) body += ";" + key + "=" + ncNumber(value);
-            if (floor.rest) body += ";rest=1";
+            std::string fields;
+            for (const std::string& key : floor.keys) fields += key + "=" + ncNumber(value) + ";";
+            if (floor.rest) fields += "rest=1";
+            const std::string body = test::settingsRecord(1, fields);
             Project project = Project::blank();
             appendRootComment(project, body);
             EXPECT_EQ(check(machining3D(project, 1)), value == floor.refused ? floor.message : "") << body;
@@ -289,7 +290,7 @@ TEST(Machining3DSettingsInProject, FlagsDirectionsAndWholeNumbersRead) {
     };
     for (const Case& c : cases) {
         Project project = Project::blank();
-        appendRootComment(project, std::string("Quorvane.Machining3D.v1 model=2;") + c.body);
+        appendRootComment(project, test::settingsRecord(2, c.body));
         EXPECT_TRUE(c.holds(machining3D(project, 2))) << c.body;
     }
 }
@@ -317,7 +318,7 @@ TEST(Machining3DSettingsInProject, StoredNumbersThatDoNotReadRefuseTheSettings) 
     };
     for (const Case& c : cases) {
         Project project = Project::blank();
-        appendRootComment(project, std::string("Quorvane.Machining3D.v1 model=2;") + c.body);
+        appendRootComment(project, test::settingsRecord(2, c.body));
         EXPECT_EQ(thrownMessage([&] { machining3D(project, 2); }), c.message) << c.body;
         const StoredMachining3D stored = storedMachining3D(project, 2);
         ASSERT_FALSE(stored.unread.empty()) << c.body;
@@ -326,7 +327,7 @@ TEST(Machining3DSettingsInProject, StoredNumbersThatDoNotReadRefuseTheSettings) 
         EXPECT_NE(check(stored.settings), "") << c.body;
     }
     Project project = Project::blank();
-    appendRootComment(project, "Quorvane.Machining3D.v1 model=2;xF=1e7;fS=x");
+    appendRootComment(project, test::settingsRecord(2, "xF=1e7;fS=x"));
     const StoredMachining3D both = storedMachining3D(project, 2);
     ASSERT_EQ(both.unread.size(), 2u);
     EXPECT_EQ(both.unread.front().key, "fS");  // in the record's order
@@ -339,7 +340,7 @@ TEST(Machining3DSettingsInProject, StoredFlagsThatDoNotReadRefuseTheSettings) {
     for (const std::string key : {"rough", "rBall", "finish", "fBall", "inside", "rest", "xBall"}) {
         for (const std::string value : {"true", "01", "", "2", "x"}) {
             Project project = Project::blank();
-            appendRootComment(project, "Quorvane.Machining3D.v1 model=2;" + key + "=" + value);
+            appendRootComment(project, test::settingsRecord(2, key + "=" + value));
             const std::string message = "Nieprawidłowe pole logiczne " + key + ".";
             EXPECT_EQ(thrownMessage([&] { machining3D(project, 2); }), message) << key << '=' << value;
             const StoredMachining3D stored = storedMachining3D(project, 2);
@@ -350,7 +351,7 @@ TEST(Machining3DSettingsInProject, StoredFlagsThatDoNotReadRefuseTheSettings) {
         }
     }
     Project project = Project::blank();
-    appendRootComment(project, "Quorvane.Machining3D.v1 model=2;rough=0;rBall=1;finish=0;rest=1;xBall=0");
+    appendRootComment(project, test::settingsRecord(2, "rough=0;rBall=1;finish=0;rest=1;xBall=0"));
     const Machining3DSettings read = machining3D(project, 2);
     EXPECT_FALSE(read.roughing);
     EXPECT_TRUE(read.roughBall);
@@ -452,7 +453,7 @@ TEST(Machining3DSettingsInProject, ASecondRecordOrAKeyGivenTwiceIsRefusedByName)
     Project project = Project::blank();
     setMachining3D(project, Machining3DSettings{}, 1);
     setMachining3D(project, Machining3DSettings{}, 2);
-    appendRootComment(project, "Quorvane.Machining3D.v1 model=1;fOver=1.5");
+    appendRootComment(project, test::settingsRecord(1, "fOver=1.5"));
     const std::string refusal = Model3DMarker::repeatedRecordMessage("model", "1");
     EXPECT_EQ(thrownMessage([&] { machining3D(project, 1); }), refusal);
     EXPECT_EQ(storedMachining3D(project, 1).unread.front(), (Model3DMarker::UnreadField{"model", refusal}));

@@ -33,8 +33,11 @@ void appendCommentAndReload(Project& project, const std::string& text) {
     project.reload();
 }
 
+// The parameters every STL model record holds, in the order they are written.
+const std::string kStlFields = ";scale=1;top=0;up=Z;x=0;y=0";
+
 // A model comment as the program writes it, with the given id and data bytes.
-std::string modelComment(std::int64_t id, const std::string& bytes, const std::string& extra = ";name=m") {
+std::string modelComment(std::int64_t id, const std::string& bytes, const std::string& extra = ";name=m" + kStlFields) {
     return "Quorvane.Model3D.v1 id=" + std::to_string(id) + ";kind=stl" + extra +
            ";data=" + Base64::encode(*RawDeflate::compress(bytes));
 }
@@ -45,12 +48,12 @@ TEST(Models3D, IdsFollowTheLargestStoredOne) {
     ReliefCache reliefs;
     Project project = Project::blank();
     EXPECT_TRUE(models3D(project).empty());
-    EXPECT_EQ(addModel3D(project, reliefs, "stl", "a", kStep, {}), 1);
+    EXPECT_EQ(addModel3D(project, reliefs, "stl", "a", kStep, test::stlParams()), 1);
     EXPECT_TRUE(project.changed());
     appendCommentAndReload(project, modelComment(5, kStep));
-    EXPECT_EQ(addModel3D(project, reliefs, "stl", "b", kStep, {}), 6);
+    EXPECT_EQ(addModel3D(project, reliefs, "stl", "b", kStep, test::stlParams()), 6);
     removeModel3D(project, 6);
-    EXPECT_EQ(addModel3D(project, reliefs, "stl", "c", kStep, {}), 6);
+    EXPECT_EQ(addModel3D(project, reliefs, "stl", "c", kStep, test::stlParams()), 6);
     const auto models = models3D(project);
     ASSERT_EQ(models.size(), 3u);
     EXPECT_EQ(models[0].id, 1);
@@ -62,23 +65,24 @@ TEST(Models3D, IdsFollowTheLargestStoredOne) {
 TEST(Models3D, DamagedCommentsKeepTheirIdsAndStayInTheDocument) {
     ReliefCache reliefs;
     Project project = Project::blank();
-    appendCommentAndReload(project, "Quorvane.Model3D.v1 id=7;kind=stl;name=x;data=@@@@");   // bad Base64
-    appendCommentAndReload(project, "Quorvane.Model3D.v1 id=9;kind=stl;name=y");              // no data field
-    appendCommentAndReload(project, "Quorvane.Model3D.v1 id=11;kind=mesh;data=" + Base64::encode(*RawDeflate::compress(kStep)));
-    appendCommentAndReload(project, "Quorvane.Model3D.v1 id=x;kind=stl;data=" + Base64::encode(*RawDeflate::compress(kStep)));
+    appendCommentAndReload(project, "Quorvane.Model3D.v1 id=7;kind=stl;name=x" + kStlFields + ";data=@@@@");  // bad Base64
+    appendCommentAndReload(project, "Quorvane.Model3D.v1 id=9;kind=stl;name=y" + kStlFields);              // no data field
+    appendCommentAndReload(project, "Quorvane.Model3D.v1 id=11;kind=mesh;name=z;data=" + Base64::encode(*RawDeflate::compress(kStep)));
+    appendCommentAndReload(project, "Quorvane.Model3D.v1 id=x;kind=stl;name=w" + kStlFields + ";data=" +
+                                        Base64::encode(*RawDeflate::compress(kStep)));
     EXPECT_TRUE(models3D(project).empty());
     // Each is listed with the key that did not read, so it is never taken for a project without models.
     std::vector<std::string> keys;
     for (const Model3DMarker::UnreadField& field : unreadModels3D(project)) keys.push_back(field.key);
     EXPECT_EQ(keys, (std::vector<std::string>{"data", "data", "kind", "id"}));
-    EXPECT_EQ(unreadModels3D(project)[2].message, "Nieprawidłowy wybór kind: „mesh” (dozwolone: stl, image, grid).");
+    EXPECT_EQ(unreadModels3D(project)[2].message, "Model 3D „z”: Nieprawidłowy wybór kind: „mesh” (dozwolone: stl, image, grid).");
     EXPECT_EQ(thrownMessage([&] { refuseUnreadModels3D(project); }).find("Model 3D „x”: "), 0u);
     // A new model never takes the id (and so the settings) of a damaged one.
-    EXPECT_EQ(addModel3D(project, reliefs, "stl", "new", kStep, {}), 12);
+    EXPECT_EQ(addModel3D(project, reliefs, "stl", "new", kStep, test::stlParams()), 12);
     ASSERT_EQ(models3D(project).size(), 1u);
     const std::string saved = project.data();
-    EXPECT_NE(saved.find("id=7;kind=stl;name=x;data=@@@@"), std::string::npos);
-    EXPECT_NE(saved.find("id=9;kind=stl;name=y"), std::string::npos);
+    EXPECT_NE(saved.find("id=7;kind=stl;name=x" + kStlFields + ";data=@@@@"), std::string::npos);
+    EXPECT_NE(saved.find("id=9;kind=stl;name=y" + kStlFields), std::string::npos);
     removeModel3D(project, 7);
     EXPECT_EQ(project.data().find("id=7;"), std::string::npos);
 }
@@ -149,11 +153,11 @@ TEST(Models3D, NameIsEscapedAndTheFileReadsBackByteForByte) {
     test::TempFolder folder;
     Project project = Project::blank();
     const std::string name = "Pokrętło -- ząb;1";
-    const std::int64_t id = addModel3D(project, reliefs, "stl", name, kStep, {{"scale", "1"}, {"up", "Z"}, {"note", "5 mm"}});
+    const std::int64_t id = addModel3D(project, reliefs, "stl", name, kStep, test::stlParams({{"note", "5 mm"}}));
     const auto comments = rootComments(project);
     ASSERT_EQ(comments.size(), 1u);
     EXPECT_TRUE(comments[0].starts_with("Quorvane.Model3D.v1 id=1;kind=stl;name=Pokr%C4%99t%C5%82o%20%2D%2D%20z%C4%85b%3B1;"
-                                        "note=5%20mm;scale=1;up=Z;data="))
+                                        "cell=0;note=5%20mm;scale=1;tiltX=0;tiltY=0;top=0;up=Z;x=0;y=0;data="))
         << comments[0];
 
     const auto path = folder / "model.cb";
@@ -166,7 +170,7 @@ TEST(Models3D, NameIsEscapedAndTheFileReadsBackByteForByte) {
     EXPECT_EQ(models[0].id, id);
     EXPECT_EQ(models[0].name, name);
     EXPECT_EQ(models[0].bytes(), kStep);
-    EXPECT_EQ(models[0].params, (std::map<std::string, std::string>{{"note", "5 mm"}, {"scale", "1"}, {"up", "Z"}}));
+    EXPECT_EQ(models[0].params, test::stlParams({{"note", "5 mm"}}));
     EXPECT_EQ(models[0].checksum, Model3DMarker::fnv(kStep));
 
     // Another reader of the data field: Base64, then raw DEFLATE without a zlib header.
@@ -189,22 +193,25 @@ TEST(Models3D, SavedFilePassesXmllint) {
         GTEST_SKIP() << "MISSING ORACLE: xmllint (libxml2-utils) is not installed: the saved model was NOT checked";
     test::TempFolder folder;
     Project project = Project::blank();
-    addModel3D(project, reliefs, "stl", "Pokrętło -- ząb;1", kStep, {{"note", "a--b-"}});
+    addModel3D(project, reliefs, "stl", "Pokrętło -- ząb;1", kStep, test::stlParams({{"note", "a--b-"}}));
     project.save(folder / "model.cb");
     EXPECT_EQ(std::system(("xmllint --noout '" + (folder / "model.cb").string() + "'").c_str()), 0);
 }
 
-// A second record with an id already read is not a second model: it is refused by name and its id, so
-// neither record is machined in the other's place (their settings records name the same id).
+// A record without its name is refused by the key, never shown under a name made up for it. A second
+// record with an id already read is not a second model: it is refused by name and its id, so neither
+// record is machined in the other's place (their settings records name the same id).
 TEST(Models3D, MissingNameAndSharedIds) {
     Project project = Project::blank();
-    appendCommentAndReload(project, modelComment(3, kStep, ""));
-    appendCommentAndReload(project, modelComment(3, "vertex 0 0 0 vertex 1 0 0 vertex 0 1 0", ";name=b;cell=0.5"));
+    appendCommentAndReload(project, modelComment(2, kStep, kStlFields));
+    appendCommentAndReload(project, modelComment(3, kStep, ";name=a" + kStlFields));
+    appendCommentAndReload(project, modelComment(3, "vertex 0 0 0 vertex 1 0 0 vertex 0 1 0", ";name=b;cell=0.5" + kStlFields));
     const auto models = models3D(project);
     ASSERT_EQ(models.size(), 1u);
-    EXPECT_EQ(models[0].name, "Model 3");
+    EXPECT_EQ(models[0].name, "a");
     EXPECT_EQ(unreadModels3D(project),
               (std::vector<Model3DMarker::UnreadField>{
+                  {"name", Model3DMarker::missingKeyMessage(Model3DMarker::model, "name")},
                   {"id", "Model 3D „b”: " + Model3DMarker::repeatedRecordMessage("id", "3")}}));
 }
 
@@ -229,14 +236,14 @@ TEST(Models3D, AKeyGivenTwiceRefusesTheModelByName) {
     }
 }
 
-TEST(Models3D, EmptyParametersGiveOnlyTheFixedFields) {
+TEST(Models3D, ParametersStandBetweenTheNameAndTheDataInKeyOrder) {
     ReliefCache reliefs;
     Project project = Project::blank();
-    addModel3D(project, reliefs, "stl", "", kStep, {});
+    addModel3D(project, reliefs, "stl", "", kStep, test::stlParams());
     const auto comments = rootComments(project);
     ASSERT_EQ(comments.size(), 1u);
     const std::string body = comments[0].substr(Model3DMarker::model.size());
-    EXPECT_TRUE(body.starts_with("id=1;kind=stl;name=;data=")) << body;
+    EXPECT_TRUE(body.starts_with("id=1;kind=stl;name=;cell=0;scale=1;tiltX=0;tiltY=0;top=0;up=Z;x=0;y=0;data=")) << body;
 }
 
 TEST(Models3D, RemovalMatchesTheFirstFieldOnly) {
@@ -266,20 +273,20 @@ TEST(Models3D, RemovalMatchesTheFirstFieldOnly) {
 TEST(Models3D, RefusalsLeaveTheDocumentByteIdentical) {
     ReliefCache reliefs;
     Project project = Project::blank();
-    addModel3D(project, reliefs, "stl", "a", kStep, {});
+    addModel3D(project, reliefs, "stl", "a", kStep, test::stlParams());
     const std::string before = project.data();
     const auto refused = [&](const std::function<void()>& action) {
         const std::string message = thrownMessage(action);
         EXPECT_EQ(project.data(), before);
         return message;
     };
-    EXPECT_EQ(refused([&] { addModel3D(project, reliefs, "stl", "big", std::string(maxModelBytes + 1, 'x'), {}); }),
+    EXPECT_EQ(refused([&] { addModel3D(project, reliefs, "stl", "big", std::string(maxModelBytes + 1, 'x'), test::stlParams()); }),
               "Plik modelu jest większy niż 40 MB.");
     for (const std::string key : {"", "id", "kind", "name", "data", "a-b", "a;b", "a=b", "ł", "with space"})
         EXPECT_NE(refused([&] { addModel3D(project, reliefs, "stl", "k", kStep, {{key, "1"}}); }), "") << key;
-    EXPECT_EQ(refused([&] { addModel3D(project, reliefs, "stl", "bad", "hello", {}); }), "To nie jest poprawny plik STL (binarny ani tekstowy).");
+    EXPECT_EQ(refused([&] { addModel3D(project, reliefs, "stl", "bad", "hello", test::stlParams()); }), "To nie jest poprawny plik STL (binarny ani tekstowy).");
     EXPECT_EQ(refused([&] { addModel3D(project, reliefs, "mesh", "bad", kStep, {}); }), "Nieznany typ modelu 3D.");
-    EXPECT_EQ(refused([&] { addModel3D(project, reliefs, "stl", "bad", kStep, {{"scale", "0"}}); }), "Nieprawidłowa liczba scale: 0 (dozwolone: więcej niż 0 i mniej niż 10000).");
+    EXPECT_EQ(refused([&] { addModel3D(project, reliefs, "stl", "bad", kStep, test::stlParams({{"scale", "0"}})); }), "Nieprawidłowa liczba scale: 0 (dozwolone: więcej niż 0 i mniej niż 10000).");
 }
 
 TEST(Models3D, RefusesAModelThatWouldTakeTheProjectAboveItsLimit) {
@@ -303,11 +310,11 @@ TEST(Models3D, RefusesAModelThatWouldTakeTheProjectAboveItsLimit) {
     Project project = Project::blank();
     appendCommentAndReload(project, "padding " + std::string(49'000'000, 'x'));
     const std::string before = project.data();
-    EXPECT_EQ(thrownMessage([&] { addModel3D(project, reliefs, "stl", "szum", stl, {{"cell", "1"}}); }),
+    EXPECT_EQ(thrownMessage([&] { addModel3D(project, reliefs, "stl", "szum", stl, test::stlParams({{"cell", "1"}})); }),
               "Projekt z tym modelem byłby większy niż 50 MB.");
     EXPECT_TRUE(project.data() == before);  // (not printed: 49 MB)
     Project small = Project::blank();
-    EXPECT_EQ(addModel3D(small, reliefs, "stl", "szum", stl, {{"cell", "1"}}), 1);
+    EXPECT_EQ(addModel3D(small, reliefs, "stl", "szum", stl, test::stlParams({{"cell", "1"}})), 1);
     EXPECT_LE(small.data().size(), Project::maxBytes);
 }
 
@@ -323,7 +330,7 @@ TEST(Models3D, ModelFilesAreSizeCheckedBeforeReading) {
 TEST(Models3D, ListIsDecodedOnceAndSharesItsBytes) {
     ReliefCache reliefs;
     Project project = Project::blank();
-    addModel3D(project, reliefs, "stl", "a", kStep, {});
+    addModel3D(project, reliefs, "stl", "a", kStep, test::stlParams());
     const auto first = models3D(project);
     const auto second = models3D(project);
     EXPECT_EQ(first[0].data.get(), second[0].data.get());

@@ -211,7 +211,7 @@ TEST(ReliefCache, GridsReachingTheDrawingsLimitAreRefused) {
     // Nor is such a model stored.
     Project project = Project::blank();
     ReliefCache reliefs;
-    EXPECT_EQ(thrownMessage([&] { addModel3D(project, reliefs, "grid", "g", std::string(16, '\0'), with(grid, "x", "1e300")); }),
+    EXPECT_EQ(thrownMessage([&] { addModel3D(project, reliefs, "grid", "g", std::string(16, '\0'), with(with(grid, "y", "0"), "x", "1e300")); }),
               tooLarge);
     EXPECT_TRUE(models3D(project).empty());
 }

@@ -76,7 +76,7 @@ TEST(StockSetup, ASecondRecordOrAKeyGivenTwiceIsRefused) {
 }
 
 TEST(StockSetup, ValuesThatDoNotReadAreNoted) {
-    Project project = drawingWith("", "", "<!--Quorvane.Stock.v1 thickness=abc-->");
+    Project project = drawingWith("", "", "<!--Quorvane.Stock.v1 thickness=abc;margin=5-->");
     const StockSetup shown = stockSetup(project, 18);
     EXPECT_TRUE(std::isnan(shown.thickness));
     EXPECT_EQ(shown.margin, 5);
@@ -115,7 +115,7 @@ TEST(StockSetup, StoredValuesThatDoNotReadRefuseTheirUses) {
 
     // A feature whose depth does not read lists, and refuses its uses likewise.
     setStock(project, 6, 2);
-    test::appendRootComment(project, "Quorvane.Extrude.v1 id=9;kind=through;depth=abc;ids=" + hole);
+    test::appendRootComment(project, "Quorvane.Extrude.v1 id=9;kind=through;depth=abc;ids=" + hole + ";name=t");
     const std::vector<ExtrudeFeature> features = extrudes(project);
     ASSERT_EQ(features.size(), 3u);
     EXPECT_EQ(features[2].unread, "Nieprawidłowa liczba depth: abc.");

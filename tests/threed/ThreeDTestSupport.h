@@ -1,13 +1,18 @@
 // Meshes and project comments shared by the 3D model tests.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "document/Model3DMarker.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "threed/Machining3DSettings.h"
 #include "threed/Relief.h"
 
 #include "threed/Tri3.h"
@@ -25,6 +30,51 @@ inline std::vector<std::string> rootComments(const Project& project) {
 // Appends a comment with the text as the root's last child.
 inline void appendRootComment(Project& project, const std::string& text) {
     xmlAddChild(project.root(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
+}
+
+// A whole 3D machining settings record of the model, as the default settings are written, with the
+// ";"-joined fields given put in place of the written ones (a field of another key, or a piece without
+// "=", is added at the end).
+inline std::string settingsRecord(std::int64_t model, const std::string& fields) {
+    std::string body = machining3DComment(Machining3DSettings{}, model).substr(Model3DMarker::machining.size());
+    std::size_t start = 0;
+    while (start < fields.size()) {
+        const std::size_t end = std::min(fields.find(';', start), fields.size());
+        const std::string piece = fields.substr(start, end - start);
+        const std::size_t equals = piece.find('=');
+        if (equals == std::string::npos) {
+            body += ";" + piece;
+        } else {
+            const std::string key = piece.substr(0, equals + 1);  // "key="
+            const std::size_t at = (";" + body).find(";" + key);
+            if (at == std::string::npos) {
+                body += ";" + piece;
+            } else {
+                const std::size_t stop = std::min(body.find(';', at), body.size());
+                body.replace(at, stop - at, piece);
+            }
+        }
+        start = end + 1;
+    }
+    return std::string(Model3DMarker::machining) + body;
+}
+
+// The parameters of an STL model as --machine-3d stores one (placed as it lies, corner at 0, 0, top at
+// Z 0), with `more` put over them.
+inline std::map<std::string, std::string> stlParams(const std::map<std::string, std::string>& more = {}) {
+    std::map<std::string, std::string> params = {{"scale", "1"}, {"up", "Z"}, {"x", "0"}, {"y", "0"}, {"top", "0"},
+                                                 {"cell", "0"}, {"tiltX", "0"}, {"tiltY", "0"}};
+    for (const auto& [key, value] : more) params[key] = value;
+    return params;
+}
+
+// The parameters of a picture relief 100 mm wide and 5 mm deep, white highest (not inverted), smoothed
+// once, corner at 0, 0, white at Z 0, with `more` put over them.
+inline std::map<std::string, std::string> imageParams(const std::map<std::string, std::string>& more = {}) {
+    std::map<std::string, std::string> params = {{"width", "100"}, {"depth", "5"}, {"invert", "0"}, {"smooth", "1"},
+                                                 {"x", "0"},       {"y", "0"},     {"top", "0"}};
+    for (const auto& [key, value] : more) params[key] = value;
+    return params;
 }
 
 // A 3D machining value at the floor G-code keeps apart from 0: the fields under their stored keys (the

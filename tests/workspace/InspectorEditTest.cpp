@@ -232,6 +232,24 @@ TEST(InspectorEdit, RefusedValuesLeaveTheDocumentAsItWas) {
     }
 }
 
+// A parameter the operation holds twice is never edited in one of its places: the edit is refused naming
+// it and the document stays as it was; the operation's other parameters still edit.
+TEST(InspectorEdit, AParameterGivenTwiceIsRefusedByName) {
+    Project doubled(inspectorProject());
+    xmlNode* again = appendElement(doubled.operations().at(0).node(), "TargetDepth");
+    setAttr(again, "state", "Value");
+    setText(again, "-7.9");
+    doubled.setChanged(true);
+    InspectorDesk desk(doubled.data());
+    desk.inspector.changeOrder(false, true);
+    desk.select(desk.operation(0, 0));
+    const std::string before = desk.project().data();
+    EXPECT_FALSE(desk.inspector.commit(desk.index("TargetDepth"), "-2"));
+    EXPECT_EQ(desk.project().data(), before);
+    EXPECT_EQ(desk.alertTexts(), std::vector<std::string>{repeatedParameterMessage("TargetDepth")});
+    EXPECT_TRUE(desk.inspector.commit(desk.index("CutFeedrate"), "700"));
+}
+
 TEST(InspectorEdit, PointsDimensionsLayersAndEditsThatChangeNothing) {
     InspectorDesk desk;
     desk.select(*desk.object("2"));

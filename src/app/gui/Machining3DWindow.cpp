@@ -126,7 +126,7 @@ Machining3DWindow::Machining3DWindow(DocumentSession& session, WorkerPool& pool,
             checkRows[control.name] = row;
         }
         connect(box, &QCheckBox::toggled, this, [this, member = control.member](bool on) {
-            if (!mirroring_) controller_.form.*member = on;
+            if (!mirroring_) controller_.form.setCheck(member, on);
         });
         checks_[control.name] = box;
     }

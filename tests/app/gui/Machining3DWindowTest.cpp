@@ -25,7 +25,9 @@
 #include "document/Xml.h"
 #include "platform/WorkerPool.h"
 #include "platform/qt/WholeTexts.h"
+#include "threed/Machining3DSettings.h"
 #include "threed/Models3D.h"
+#include "threed/ThreeDTestSupport.h"
 #include "threed/ReliefCache.h"
 #include "tools/ToolLibrary.h"
 
@@ -161,7 +163,7 @@ private slots:
     void storedValueThatDoesNotReadShowsAndRefuses() {
         WindowFixture f;
         const std::int64_t id = f.addGrid("Schodki", 40, 20, steps);
-        const std::string text = "Quorvane.Machining3D.v1 model=" + std::to_string(id) + ";rS=nan";
+        const std::string text = test::settingsRecord(id, "rS=nan");
         xmlAddChild(f.session.project()->root(),
                     xmlNewDocComment(f.session.project()->xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
         f.open();
@@ -196,6 +198,37 @@ private slots:
         QCoreApplication::processEvents();  // the line's new height reaches the layout
         QVERIFY(w.info()->height() >= w.info()->heightForWidth(w.info()->width()));
         save(w.grab().toImage(), QStringLiteral("machining3d-too-deep.png"));
+    }
+
+    // Stored settings without an on/off field: the box cannot show "?", so a run is refused on the
+    // window's line naming the field until the box is set; then the run goes ahead.
+    void storedSettingsWithoutAnOnOffFieldRefuseUntilTheBoxIsSet() {
+        WindowFixture f;
+        const std::int64_t id = f.addGrid("Schodki", 40, 20, steps);
+        std::string text = test::settingsRecord(id, "finish=0");
+        text.erase(text.find(";rBall=0"), std::string(";rBall=0").size());
+        xmlAddChild(f.session.project()->root(),
+                    xmlNewDocComment(f.session.project()->xml(), reinterpret_cast<const xmlChar*>(text.c_str())));
+        f.open();
+        Machining3DWindow& w = *f.window;
+        f.settle();
+        const size_t steps = f.session.history().undoGroups();
+        QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
+        QVERIFY(!w.sheet());
+        QCOMPARE(w.info()->text(), QStringLiteral("\u26A0\uFE0E Zapis Quorvane.Machining3D.v1: brak pola rBall. Popraw "
+                                                  "lub usuń ten zapis w pliku projektu."));
+        QCOMPARE(f.session.history().undoGroups(), steps);
+        QTest::qWait(50);  // the line's new height is laid out
+        save(w.grab().toImage(), QStringLiteral("machining3d-missing-flag.png"));
+        // Set as shown: on and off again.
+        w.checkBox("roughBall")->click();
+        w.checkBox("roughBall")->click();
+        QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
+        QVERIFY(w.sheet());
+        f.settle();
+        QCOMPARE(w.controller().programs().size(), size_t{1});
+        // The form's values are stored whole, so the record reads again.
+        QVERIFY(!machining3D(*f.session.project(), id).roughBall);
     }
 
     void runShowsTheSheetAndCancelKeepsTheWindow() {
