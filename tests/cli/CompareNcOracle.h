@@ -25,6 +25,7 @@ namespace qv::test {
 struct CanonicalCut {
     std::vector<V> points;
     double minZ = INFINITY;
+    double rounding = 0;  // mm: how far the listing's numbers (four decimals of its unit) may lie off
 };
 
 inline constexpr double kStep = 0.005;  // mm between the samples of the listing
@@ -52,6 +53,7 @@ inline CanonicalCut canonicalCut(const std::string& canonical) {
     std::string line;
     while (std::getline(lines, line)) {
         if (line.find("USE_LENGTH_UNITS(") != std::string::npos) unit = line.find("INCHES") != std::string::npos ? 25.4 : 1;
+        if (line.find("_FEED(") != std::string::npos) cut.rounding = std::max(cut.rounding, 0.00005 * unit);
         if (line.find("CANON_PLANE_XY") != std::string::npos) plane[0] = 0, plane[1] = 1, plane[2] = 2;
         if (line.find("CANON_PLANE_XZ") != std::string::npos) plane[0] = 2, plane[1] = 0, plane[2] = 1;
         if (line.find("CANON_PLANE_YZ") != std::string::npos) plane[0] = 1, plane[1] = 2, plane[2] = 0;
@@ -121,15 +123,17 @@ inline const char* outcomeName(Outcome outcome) {
 
 // What rs274 makes of a pair: refused when it refuses either program; else whether their lowest levels
 // (one level when the lowest points lie within the Z tolerance of each other) lie within the comparison's
-// band (0.02 mm) plus the samples' spacing.
+// band (0.02 mm) plus the samples' spacing. The listings' rounding widens each tolerance.
 inline Outcome rs274Outcome(const Rs274Run& a, const Rs274Run& b) {
     if (a.status != 0 || b.status != 0) return Outcome::refused;
     const CanonicalCut cutA = canonicalCut(a.canonical), cutB = canonicalCut(b.canonical);
     if (cutA.points.empty() || cutB.points.empty()) return Outcome::differs;
-    if (std::fabs(cutA.minZ - cutB.minZ) >= RoundTrip::ncZTolerance) return Outcome::differs;
-    const double top = std::min(cutA.minZ, cutB.minZ) + RoundTrip::ncZTolerance;
-    return RoundTrip::hausdorff(canonicalLevel(cutA, top), canonicalLevel(cutB, top)) <= 0.02 + kStep ? Outcome::same
-                                                                                                       : Outcome::differs;
+    const double rounding = cutA.rounding + cutB.rounding;
+    if (std::fabs(cutA.minZ - cutB.minZ) >= RoundTrip::ncZTolerance + rounding) return Outcome::differs;
+    const double top = std::min(cutA.minZ, cutB.minZ) + RoundTrip::ncZTolerance + rounding;
+    return RoundTrip::hausdorff(canonicalLevel(cutA, top), canonicalLevel(cutB, top)) <= 0.02 + kStep + rounding
+               ? Outcome::same
+               : Outcome::differs;
 }
 
 // What the comparison makes of a pair, and its refusal or report.
