@@ -213,16 +213,20 @@ void BM_Hausdorff100kPoints(benchmark::State& state) {
 }
 BENCHMARK(BM_Hausdorff100kPoints)->Unit(benchmark::kMillisecond);
 
-// 2,000,000 short G1 moves (each under the 0.05 mm step, so one point each) with G2 arcs among them.
+// 2,000,000 short G1 moves, the last 1,999,000 of them (with the plunge) at the lowest level, which holds
+// at most 2,000,000.
 void BM_ParseNC2000000Moves(benchmark::State& state) {
-    std::string text = "G21 G90\nG0 X0 Y0 Z5\nG1 Z-1 F300\n";
+    std::string text = "G21 G90\nG0 X0 Y0 Z5\nG1 Z-0.5 F300\n";
     text.reserve(60'000'000);
     for (int i = 1; i <= 2'000'000; ++i) {
+        if (i == 1000) text += "G1 Z-1\n";
         text += "G1 X" + qv::formatFixed((i % 2000) * 0.04, 4) + " Y" + qv::formatFixed((i / 2000) * 0.04, 4) + "\n";
     }
+    text += "M2\n";
     for (auto _ : state) {
         const qv::RoundTrip::NCPath path = qv::RoundTrip::parseNC(text);
-        benchmark::DoNotOptimize(path.cut.data());
+        if (path.deepest.size() != 1'999'002) state.SkipWithError("the lowest level was not kept");
+        benchmark::DoNotOptimize(path.deepest.data());
     }
 }
 BENCHMARK(BM_ParseNC2000000Moves)->Unit(benchmark::kMillisecond)->Iterations(2);

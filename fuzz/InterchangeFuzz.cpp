@@ -1,5 +1,5 @@
 // Fuzz target of the interchange readers: any bytes as a DXF drawing imported with joining and written
-// back as DXF, and as G-code read into a sampled path.
+// back as DXF, and as G-code read into its lowest level and measured against itself.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -20,9 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // refused input is the expected outcome for most mutations
     }
     try {
-        // A smaller point budget than a comparison's keeps each run small.
-        const qv::RoundTrip::NCPath path = qv::RoundTrip::parseNC(bytes, 200'000);
-        qv::RoundTrip::hausdorff(path.cut, path.cut);
+        // A smaller cap on the lowest level than a comparison's keeps each run small.
+        const qv::RoundTrip::NCPath path = qv::RoundTrip::parseNC(bytes, {.maxLevelPieces = 200'000});
+        if (!path.deepest.empty()) {
+            const auto level = qv::RoundTrip::levelPieces(path, path.minZ + qv::RoundTrip::ncZTolerance, 200'000);
+            qv::RoundTrip::levelDistance(level, level);
+        }
     } catch (const qv::CAMError&) {
     }
     return 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/V.h"
+#include "interchange/NCLevel.h"
 #include "tools/ToolLibrary.h"
 
 namespace qv {
@@ -35,10 +36,17 @@ namespace RoundTrip {
 // G-code files above this many bytes are refused before they are read.
 inline constexpr std::uintmax_t maxNCBytes = 256'000'000;
 inline constexpr std::string_view tooLargeNCMessage = "Plik G-code jest większy niż 256 MB.";
-// A comparison samples at most this many points per program.
-inline constexpr size_t maxNCPoints = 2'000'000;
-// X, Y, Z, I, J and R words beyond this many mm are refused.
+// A comparison keeps at most this many cutting moves (or parts of moves) of a program's lowest level.
+inline constexpr size_t maxNCLevelPieces = 2'000'000;
+// X, Y, Z, I, J, K and R words beyond this many mm are refused.
 inline constexpr double maxNCCoordinate = 10'000'000;
+// mm: two lowest points this close are one depth, and a program's lowest level holds every cut that lies
+// this close above its lowest point.
+inline constexpr double ncZTolerance = 0.001;
+// mm: how far the measured shape of a move may lie from the path a controller cuts (a spiral arc, whose
+// end is off its circle, measured as circular arcs; an arc across the XY plane that also climbs along it
+// measured as segments where it reaches the lowest level).
+inline constexpr double ncShapeTolerance = 1e-6;
 
 // The sample keyboard-plate project among the program's resources; a path that does not exist when
 // the resources hold none.
@@ -63,49 +71,92 @@ double hausdorff(const std::vector<V>& p, const std::vector<V>& q);
 // constraint comments, operations and their main parameters. Reads both, changes neither.
 RoundTripReport compareProjects(const Project& a, const Project& b);
 
-// A G-code program read as cutting moves sampled every 0.05 mm of XY length (of length in its own plane
-// for an arc).
+// One cutting move that reaches near a program's lowest level, in mm: a line, or an arc of a circle in the
+// plane G17 (XY), G18 (ZX) or G19 (YZ) round the centre (cu, cv) on the plane's first and second axes (Z
+// and X in G18, Y and Z in G19) with radius r, starting at angle a0 and turning by sweep (radians,
+// counter-clockwise as the plane's normal sees it, 0 < |sweep| ≤ 2π) while the axis across the plane moves
+// evenly from its start to its end. from and to are the move's ends in X, Y, Z.
+struct NCMove {
+    double from[3] = {0, 0, 0}, to[3] = {0, 0, 0};
+    double cu = 0, cv = 0, r = 0, a0 = 0, sweep = 0;
+    double low = 0;  // the lowest Z of the move
+    int plane = 0;   // 0 for a line, else 17, 18 or 19
+};
+
+// A G-code program as its comparison keeps it: the cutting moves within ncZTolerance of its lowest point,
+// in program order, the lowest Z of all cutting moves (+infinity without one) and the counts of its linear
+// (G1) and arc (G2, G3) cutting moves.
 struct NCPath {
-    std::vector<V> cut;
+    std::vector<NCMove> deepest;
     double minZ = INFINITY;
     long long lines = 0;
     long long arcs = 0;
 };
 
-// Reads G0–G3 moves as a controller runs them, through the words GCode::words finds (comments anywhere in
-// a line left out; lines end at LF, CR or CR LF only): X, Y, Z, I, J, K and R in inches after G20 and
-// millimetres after G21 (the start), X, Y and Z relative to the last position after G91 and absolute after
-// G90 (the start), arc centres relative to the arc's start after G91.1 (the start) and absolute after G90.1,
-// R the radius; arcs in the plane G17 (XY with I, J, the start), G18 (ZX with K, I) or G19 (YZ with J, K)
-// selects, turning as seen from the plane's normal (an arc that rises and falls across the XY plane has its
-// lowest point among its samples; an arc without a position is a whole circle); a line's modes hold for all
-// of its words; no motion before the first G0–G3 and after G80. Dwells, feed and spindle modes, path
-// blending, the cancels of compensation and offsets, one coordinate system (G54 … G59.3, fixed by the first
-// move) and the M words of pauses, ends, spindle, tool change and coolant leave the path alone. The program
-// ends as GCode::ProgramEnd says (after the line of M2 or M30, at a closing "%"): nothing after its end is
-// read. Throws CAMError "Program G-code jest za długi do porównania." before sampling a move that takes the
-// path beyond maxPoints points; "Nieprawidłowa liczba w wierszu <n>." for a G, M, X, Y, Z, I, J, K or R word
-// without a plain decimal number, or a coordinate or position that is not finite or beyond maxNCCoordinate
-// mm (lines counted from 1, CR LF as one line end); names the plane of an arc in a plane of the U, V and W
-// axes (G17.1, G18.1, G19.1); "Linia <n>: <word> (<what it does>) — porównanie nie obsługuje tego słowa."
-// for a word it does not follow (canned cycles, offsets, a second coordinate system, compensation, O words
-// and subroutines, parameters, block delete, other axes, unknown words) and "Linia <n>: znak „<c>” —
-// porównanie nie obsługuje tego znaku." for any other character outside words and comments; and "Linia <n>:
-// <words> (<reason>) — sterownik nie wykona tego wiersza." for a line a controller stops at: a letter twice,
-// a line number N after other words, two G or M words of one group, a word no command of its line uses, a cut without a feed (none since the
-// last feed mode word, none on its own line in inverse time G93, no spindle speed for a feed per revolution
-// G95), an arc without a radius or centre, with both, with a centre word across its plane, an R too small to
-// reach the end, an end off the circle.
-NCPath parseNC(std::string_view text, size_t maxPoints = maxNCPoints);
+// How a program's text is read: its encoding (ISO Latin-1 or UTF-8; a character outside words is named
+// by its code point) and the cap on the moves kept at its lowest level.
+struct NCReadOptions {
+    bool latin1 = false;
+    size_t maxLevelPieces = maxNCLevelPieces;
+};
 
-// This program's file (A) against CamBam's (B): move counts, lowest Z and the distance of the paths at
-// the lowest level. Throws CAMError "Żaden z programów nie ma ruchów skrawania — nie ma czego porównać."
-// when neither program cuts.
+// Reads a program as LinuxCNC's interpreter runs it, through the words GCode::words finds: lines end at
+// LF, CR or CR LF; "(...)" comments anywhere in a line and ";" to its end are left out. X, Y, Z, I, J, K
+// and R are read in inches after G20 and millimetres after G21 (the start), X, Y and Z relative after G91
+// and absolute after G90 (the start), arc centres relative to the arc's start after G91.1 (the start) and
+// absolute after G90.1; arcs turn in the plane G17, G18 or G19 selects, as seen from its normal, an arc
+// without a position is a whole circle, and an arc whose end lies off its circle (within the controller's
+// tolerance) is cut as a spiral. A line's modes hold for all of its words; no motion before the first G0–G3
+// and after G80. Dwells, feed and spindle modes, path blending, the cancels of compensation and offsets,
+// one coordinate system (G54 … G59.3, fixed by the first move) and the M words of pauses, ends, spindle,
+// tool change and coolant leave the path alone. A program opens with a lone "%" before its first line
+// that is not blank, or not at all; it ends after the line of M2 or M30, or at a lone "%" when it opened
+// with one; nothing after its end is read.
+//
+// Throws CAMError, naming the line (counted from 1, CR LF one line end), for what the controller refuses
+// ("Linia <n>: <words> (<reason>) — sterownik nie wykona tego wiersza."): a line of 253 bytes or more, a
+// comment left open or opened inside another, a character it does not read (its own form), a "%" that
+// neither opens nor closes the program, a letter twice, two G or M words of one group, more than four M
+// words, a line number N after other words or with a sign, a negative F or S, a tool number T that is not
+// a whole number, G4 without a time P or with a negative one, a word no command of its line uses, a cut
+// without a feed, an arc without a radius or centre, with both, with a centre word across its plane, with
+// a radius of 0 (under 0.00127 mm), with an R more than 0.00127 mm short of its half chord or its end where
+// it starts, or with an end off its circle by more than both 0.001 of its radius and 0.02·√2 mm (0.002·√2
+// in after G20); "Nieprawidłowa liczba w wierszu <n>." for a word without a plain decimal number (an
+// exponent, a second decimal point, a comma, no digits); "Program nie ma końca (M2, M30 ani zamykającego
+// „%”) — sterownik go nie wykona." when the text ends first. Throws "Linia <n>: <word> (<what it does>) —
+// porównanie nie obsługuje tego słowa." for what the comparison does not follow (canned cycles, offsets, a
+// second coordinate system, compensation, O words and subroutines, parameters, expressions, block delete,
+// other axes, unknown words, a number beyond maxNCCoordinate mm) and names the plane of an arc in a plane
+// of the U, V and W axes. Throws the too-long refusal (tooLongNCMessage) when more than
+// options.maxLevelPieces moves lie within ncZTolerance of the lowest point.
+NCPath parseNC(std::string_view text, const NCReadOptions& options = {});
+
+// "Program G-code jest za długi do porównania (limit ruchów na najniższym poziomie: <cap>).", the cap
+// written in groups of three digits.
+std::string tooLongNCMessage(size_t maxLevelPieces = maxNCLevelPieces);
+
+// The parts of a program's kept moves that lie at or below Z top, seen from above: lines as segments, arcs
+// in G17 as arcs, arcs across the XY plane as segments (within ncShapeTolerance where they also climb along
+// it). Throws tooLongNCMessage when they come to more than maxPieces pieces.
+std::vector<LevelPiece> levelPieces(const NCPath& path, double top, size_t maxPieces = maxNCLevelPieces);
+
+// This program's file (A) against CamBam's (B): move counts, lowest Z and the distance of the two lowest
+// levels, measured between their pieces (levelDistance). The level of each is every cut within
+// ncZTolerance above the lowest point, of both when their lowest points are within ncZTolerance of each
+// other. Throws CAMError "Żaden z programów nie ma ruchów skrawania — nie ma czego porównać." when neither
+// program cuts, and each program's refusal (parseNC); a refusal of a named program names it ("Plik
+// <name>: …").
+struct NCText {
+    std::string_view text;
+    std::string name = {};  // the file, for refusals
+    bool latin1 = false;
+};
+RoundTripReport compareNC(const NCText& a, const NCText& b);
 RoundTripReport compareNC(std::string_view a, std::string_view b);
 
 // The comparisons of two files. Projects are read whole, each refused above Project::maxBytes; G-code A
-// is read as UTF-8 and B as ISO Latin-1, each refused above maxNCBytes. A project's refusal and A's
-// encoding refusal name the file.
+// is read as UTF-8 and B as ISO Latin-1, each refused above maxNCBytes. Every refusal names its file.
 RoundTripReport compareProjectFiles(const std::filesystem::path& a, const std::filesystem::path& b);
 RoundTripReport compareNCFiles(const std::filesystem::path& a, const std::filesystem::path& b);
 // G-code when the extension of either file is "nc" in any letter case, else projects.

@@ -32,10 +32,19 @@ RoundTripReport compareProjectFiles(const std::filesystem::path& a, const std::f
 }
 
 RoundTripReport compareNCFiles(const std::filesystem::path& a, const std::filesystem::path& b) {
-    const std::string first = readFileLimited(a, maxNCBytes, tooLargeNCMessage);
+    auto read = [](const std::filesystem::path& path) {
+        try {
+            return readFileLimited(path, maxNCBytes, tooLargeNCMessage);
+        } catch (const CAMError& error) {
+            throw CAMError(fileMessage(path, error.message()));
+        }
+    };
+    const std::string first = read(a);
     if (!isValidUtf8(first)) throw CAMError(fileMessage(a, "Obsługiwane kodowanie pliku: UTF-8."));
-    const std::string second = latin1ToUtf8(readFileLimited(b, maxNCBytes, tooLargeNCMessage));
-    return compareNC(first, second);
+    // B's bytes are read as ISO Latin-1 where they are read at all: in comments and in the names of the
+    // characters a refusal shows.
+    const std::string second = read(b);
+    return compareNC(NCText{first, a.string(), false}, NCText{second, b.string(), true});
 }
 
 bool comparesNC(const std::filesystem::path& a, const std::filesystem::path& b) { return isNC(a) || isNC(b); }

@@ -1,4 +1,5 @@
-// G-code comparison: programs read as sampled cutting paths and compared at their lowest level.
+// G-code comparison: programs read as LinuxCNC's interpreter runs them, keeping the cutting moves near the
+// lowest point, and compared at their lowest level.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -9,8 +10,10 @@
 #include <utility>
 
 #include "document/DrawingNumber.h"
+#include "document/NamedErrors.h"
 #include "document/NcNumber.h"
 #include "document/Utf8.h"
+#include "interchange/NCMoves.h"
 #include "interchange/RoundTrip.h"
 #include "nc/GCodeWords.h"
 #include "platform/CAMError.h"
@@ -20,23 +23,21 @@ namespace qv::RoundTrip {
 
 namespace {
 
-constexpr double step = 0.05;  // mm of XY length between samples
-// mm: an arc whose start lies this close to its end (R) or its centre (I, J, K) has no circle to follow.
+// mm: an R arc whose end lies this close to its start has no circle to follow.
 constexpr double arcTolerance = 1e-9;
-// mm: how far an R arc's chord may reach beyond its diameter, and an arc's end beyond its circle, for a
-// controller to still run it (LinuxCNC's interpreter allows more in both).
-constexpr double radiusTolerance = 0.0005;
-constexpr double endTolerance = 0.01;
+// mm: the controller's own tolerances of an arc: the least radius of an arc given by its centre, and how
+// far an R may fall short of half the chord (both 0.00005 in).
+constexpr double smallestRadius = 0.00127;
+constexpr double radiusShortfall = 0.00127;
+// The bytes of the longest line the controller reads (a CR before the LF counted).
+constexpr size_t longestLine = 252;
 
-// The number of steps of at most `step` along a length. A length that is a whole number of steps but for
-// the rounding of its end points (20 mm given in inches and read back) takes that number, so that the same
-// path in other units is sampled at the same points.
-double samples(double length) { return std::ceil(length / step * (1 - 1e-12)); }
-
-// One line of a program and its number as an editor shows it, from 1.
+// One line of a program, its number as an editor shows it (from 1), and its length in bytes as the
+// controller counts it (up to its LF, a CR before it included).
 struct NumberedLine {
     std::size_t number;
     std::string_view text;
+    std::size_t bytes;
 };
 
 // The lines of a text one by one, split at LF, CR and CR LF, where a controller ends a line; empty lines
@@ -51,8 +52,9 @@ public:
         while (start_ < text_.size()) {
             size_t end = start_;
             while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') ++end;
-            line = {number_, text_.substr(start_, end - start_)};
-            start_ = end == text_.size() ? end : end + (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? 2 : 1);
+            const bool crlf = end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n';
+            line = {number_, text_.substr(start_, end - start_), end - start_ + (crlf ? 1 : 0)};
+            start_ = end == text_.size() ? end : end + (crlf ? 2 : 1);
             ++number_;
             if (!line.text.empty()) return true;
         }
@@ -62,21 +64,6 @@ public:
 private:
     std::string_view text_;
     size_t start_ = 0, number_ = 1;
-};
-
-class PathBuilder {
-public:
-    explicit PathBuilder(size_t maxPoints) : maxPoints_(maxPoints) {}
-    NCPath path;
-
-    // Makes sure n more points fit the budget before any of them is made; refuses the program otherwise.
-    void room(double n) {
-        if (!(n <= static_cast<double>(maxPoints_ - path.cut.size())))
-            throw CAMError("Program G-code jest za długi do porównania.");
-    }
-
-private:
-    size_t maxPoints_;
 };
 
 // The axes of an arc's plane: the first and second across it, turning counter-clockwise from the first
@@ -142,6 +129,9 @@ constexpr KnownWord mWords[] = {
     {98, -1, "podprogram lub sterowanie przebiegiem"}, {99, -1, "podprogram lub sterowanie przebiegiem"},
 };
 
+// The most M words a line may hold.
+constexpr int mostMWords = 4;
+
 // What the letters that carry no G, M, O, position, arc, dwell or blending word stand for; the rest (N, F,
 // S, T) leave the path alone.
 const char* otherLetter(char letter) {
@@ -161,7 +151,7 @@ const KnownWord* known(const KnownWord (&table)[N], double value) {
     return nullptr;
 }
 
-// The refusal of a word whose number does not read, is not finite or lies beyond any machine.
+// The refusal of a word whose number does not read.
 CAMError badNumber(std::size_t line) { return CAMError("Nieprawidłowa liczba w wierszu " + std::to_string(line) + "."); }
 
 // The refusal of a word the comparison does not follow, named as written and by what it does.
@@ -176,6 +166,9 @@ CAMError refusedLine(std::size_t line, std::string_view words, std::string_view 
                     ") — sterownik nie wykona tego wiersza.");
 }
 
+// The reason a number beyond any machine is not followed.
+constexpr const char* beyondMachine = "ponad 10 000 000 mm";
+
 // A word as the messages name it: its letter in upper case and what follows as written.
 std::string named(std::string_view text) {
     std::string out(text);
@@ -183,8 +176,37 @@ std::string named(std::string_view text) {
     return out;
 }
 
+// A program's text and how its bytes read.
+class Source {
+public:
+    Source(std::string_view text, bool latin1) : text_(text), latin1_(latin1) {}
+
+    std::string_view text() const { return text_; }
+
+    // A part of a line as a message shows it: UTF-8, cut after 40 bytes.
+    std::string shown(std::string_view part) const { return shortText(latin1_ ? latin1ToUtf8(part) : std::string(part)); }
+
+    // A character outside words as the messages name it: printable ASCII as it is, others as U+XXXX.
+    std::string characterName(std::string_view character) const {
+        const auto lead = static_cast<unsigned char>(character[0]);
+        if (lead > ' ' && lead < 0x7F) return std::string(1, character[0]);
+        std::uint32_t code = lead;
+        if (!latin1_) {
+            const auto [decoded, length] = decodeUtf8(character, 0);
+            if (length == character.size()) code = decoded;
+        }
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
+        return hex;
+    }
+
+private:
+    std::string_view text_;
+    bool latin1_;
+};
+
 // An O word with its number or name and the keyword after it ("O100 sub", "O<wiersz> call").
-std::string oWord(std::string_view line, const GCode::Word& word) {
+std::string oWord(const Source& source, std::string_view line, const GCode::Word& word) {
     size_t end = static_cast<size_t>(word.text.data() - line.data()) + word.text.size();
     if (end < line.size() && line[end] == '<') end = std::min(line.find('>', end), line.size() - 1) + 1;
     while (end < line.size() && (line[end] == ' ' || line[end] == '\t')) ++end;
@@ -192,39 +214,67 @@ std::string oWord(std::string_view line, const GCode::Word& word) {
     const std::string_view whole = line.substr(static_cast<size_t>(word.text.data() - line.data()));
     std::string_view text = whole.substr(0, end - static_cast<size_t>(word.text.data() - line.data()));
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return named(text);
+    return named(source.shown(text));
 }
 
-// A character outside words as the messages name it: printable ASCII as it is, others as U+XXXX.
-std::string characterName(std::string_view character) {
-    const auto lead = static_cast<unsigned char>(character[0]);
-    if (character.size() == 1 && lead > ' ' && lead < 0x7F) return std::string(character);
-    const auto [decoded, length] = decodeUtf8(character, 0);
-    const std::uint32_t code = length == character.size() ? decoded : lead;
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
-    return hex;
+// What follows a word's letter and blanks in its line.
+std::string_view afterLetter(std::string_view line, const GCode::Word& word) {
+    size_t at = static_cast<size_t>(word.text.data() - line.data()) + 1;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    return line.substr(at);
 }
 
-// Refuses what a line holds outside words (a percent sign among words, block delete, parameters, a stray
-// character) and the words the comparison does not follow, and the lines a controller stops at for the
-// words alone: a letter twice, two G or M words of one group, a line number after other words. An O word that opens the line is refused as
-// one first, whatever else the line holds; then a word whose number does not read.
+// An expression in brackets from its "[" to the matching "]" (to the line's end when it has none).
+std::string_view bracketed(std::string_view text) {
+    int depth = 0;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '[') ++depth;
+        if (text[k] == ']' && --depth == 0) return text.substr(0, k + 1);
+    }
+    return text;
+}
+
+// A lone percent sign as the controller reads it: "%" with nothing but blanks around it.
+bool lonePercent(std::string_view line) {
+    const size_t first = line.find_first_not_of(" \t");
+    return first != std::string_view::npos && line[first] == '%' && line.find_first_not_of(" \t", first + 1) == std::string_view::npos;
+}
+
+// Refuses what a line holds outside words (a character the controller does not read, block delete,
+// parameters, expressions) and the words the comparison does not follow, and the lines a controller stops
+// at for the words alone: a letter twice, two G or M words of one group, more than four M words, a line
+// number after other words or with a sign, a negative feed or spindle speed, a tool number that is not a
+// whole number. An O word that opens the line is refused as one first, whatever else the line holds; then a
+// word whose number does not read.
 // stray: the first character outside words, as GCode::words found it. Gives the line's coordinate system
 // word (G54 … G59.3), if it has one.
-std::optional<double> checkWords(std::size_t number, std::string_view line, const std::vector<GCode::Word>& found,
-                const std::optional<std::string_view>& stray) {
+std::optional<double> checkWords(const Source& source, std::size_t number, std::string_view line,
+                                 const std::vector<GCode::Word>& found, const std::optional<std::string_view>& stray) {
     const char* const flow = "podprogram lub sterowanie przebiegiem";
     const size_t opening = !found.empty() && found[0].letter == 'N' ? 1 : 0;
-    if (found.size() > opening && found[opening].letter == 'O') throw unsupported(number, oWord(line, found[opening]), flow);
-    // A G or M word without a number might have been any word; a position without one goes nowhere.
-    for (const GCode::Word& word : found)
-        if (!word.value && std::string_view("GMXYZIJKR").find(word.letter) != std::string_view::npos) throw badNumber(number);
-    if (stray && !(found.empty() && GCode::lonePercent(line))) {
+    if (found.size() > opening && found[opening].letter == 'O')
+        throw unsupported(number, oWord(source, line, found[opening]), flow);
+    // A word without a number: an expression or a parameter stands for one, else it does not read.
+    for (const GCode::Word& word : found) {
+        if (word.value || word.letter == 'O') continue;
+        const std::string_view rest = afterLetter(line, word);
+        if (!rest.empty() && rest[0] == '[')
+            throw unsupported(number, std::string(1, word.letter) + source.shown(bracketed(rest)), "wyrażenie");
+        if (!rest.empty() && rest[0] == '#') throw unsupported(number, "#", "parametr lub zmienna");
+        throw badNumber(number);
+    }
+    if (stray) {
         if (*stray == "/") throw unsupported(number, "/", "pomijanie bloku");
         if (*stray == "#") throw unsupported(number, "#", "parametr lub zmienna");
-        throw CAMError("Linia " + std::to_string(number) + ": znak „" + characterName(*stray) +
-                       "” — porównanie nie obsługuje tego znaku.");
+        const char c = (*stray)[0];
+        // Blanks the controller passes over, and parts of numbers it joins across blanks, are not read here;
+        // any other character stops the controller.
+        const bool ours = c == '\f' || c == '\v' || (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-';
+        if (ours)
+            throw CAMError("Linia " + std::to_string(number) + ": znak „" + source.characterName(*stray) +
+                           "” — porównanie nie obsługuje tego znaku.");
+        throw CAMError("Linia " + std::to_string(number) + ": znak „" + source.characterName(*stray) +
+                       "” — sterownik nie wykona tego wiersza.");
     }
     // The G and M word of each group, and the first word of each other letter, the line has shown so far.
     constexpr size_t groups = 16;
@@ -232,6 +282,8 @@ std::optional<double> checkWords(std::size_t number, std::string_view line, cons
     std::uint32_t lettersSeen = 0;
     const GCode::Word* letterWord[26] = {};
     std::optional<double> system;
+    std::string mList;
+    int mCount = 0;
     for (size_t k = 0; k < found.size(); ++k) {
         const GCode::Word& word = found[k];
         if (word.letter == 'G' || word.letter == 'M') {
@@ -246,10 +298,23 @@ std::optional<double> checkWords(std::size_t number, std::string_view line, cons
                                   "dwa słowa z jednej grupy");
             earlier = *word.value;
             if (g && facts->group == coordinateSystems) system = *word.value;
+            if (!g) {
+                mList += (mList.empty() ? "" : ", ") + name();
+                if (++mCount > mostMWords) throw refusedLine(number, mList, "więcej niż cztery słowa M");
+            }
             continue;
         }
-        if (word.letter == 'O') throw unsupported(number, oWord(line, word), flow);
+        if (word.letter == 'O') throw unsupported(number, oWord(source, line, word), flow);
         if (word.letter == 'N' && k > 0) throw refusedLine(number, named(word.text), "numer wiersza nie na początku");
+        if (word.letter == 'N' && (afterLetter(line, word)[0] == '-' || afterLetter(line, word)[0] == '+'))
+            throw refusedLine(number, named(word.text), "numer wiersza ze znakiem");
+        if (word.letter == 'F' && *word.value < 0) throw refusedLine(number, named(word.text), "ujemny posuw");
+        if (word.letter == 'S' && *word.value < 0) throw refusedLine(number, named(word.text), "ujemne obroty wrzeciona");
+        // The controller takes a tool number that lies within 0.0001 above a whole number or more than
+        // 0.9999 above one.
+        const double fraction = word.letter == 'T' ? *word.value - std::floor(*word.value) : 0;
+        if (word.letter == 'T' && (*word.value < 0 || (fraction > 0.0001 && fraction <= 0.9999)))
+            throw refusedLine(number, named(word.text), "numer narzędzia nie jest liczbą całkowitą nieujemną");
         if (std::string_view("XYZIJKRPQ").find(word.letter) == std::string_view::npos)
             if (const char* what = otherLetter(word.letter)) throw unsupported(number, named(word.text), what);
         const int index = word.letter - 'A';
@@ -262,30 +327,85 @@ std::optional<double> checkWords(std::size_t number, std::string_view line, cons
     return system;
 }
 
+// The cutting moves of a program kept near its lowest point: a move that ends up more than ncZTolerance
+// above the lowest point is dropped when the kept list has doubled since it was last thinned, and at the end.
+class LevelKeeper {
+public:
+    LevelKeeper(NCPath& path, size_t cap) : path_(path), cap_(cap) {}
+
+    void keep(const NCMove& move) {
+        path_.minZ = std::min(path_.minZ, move.low);
+        if (move.low > path_.minZ + ncZTolerance) return;
+        path_.deepest.push_back(move);
+        if (path_.deepest.size() > thinAt_) thin();
+    }
+
+    void thin() {
+        const double top = path_.minZ + ncZTolerance;
+        std::erase_if(path_.deepest, [top](const NCMove& move) { return move.low > top; });
+        if (path_.deepest.size() > cap_) throw CAMError(tooLongNCMessage(cap_));
+        thinAt_ = std::max<size_t>(2 * path_.deepest.size(), 1024);
+    }
+
+private:
+    NCPath& path_;
+    size_t cap_;
+    size_t thinAt_ = 1024;
+};
+
+// The comparison's tolerance of an arc's end off its circle: the controller runs an arc whose end radius
+// differs from its start radius by at most this many mm, or by at most 0.001 of the larger radius.
+double endTolerance(double unit) { return (unit == 1 ? 0.02 : 0.002 * unit) * std::numbers::sqrt2; }
+
 }  // namespace
 
-NCPath parseNC(std::string_view text, size_t maxPoints) {
-    PathBuilder builder(maxPoints);
-    NCPath& path = builder.path;
+std::string tooLongNCMessage(size_t maxLevelPieces) {
+    // The count in groups of three digits: "2 000 000".
+    std::string digits = std::to_string(maxLevelPieces), count;
+    for (size_t k = 0; k < digits.size(); ++k) count += (k > 0 && (digits.size() - k) % 3 == 0 ? " " : "") + std::string(1, digits[k]);
+    return "Program G-code jest za długi do porównania (limit ruchów na najniższym poziomie: " + count + ").";
+}
+
+NCPath parseNC(std::string_view text, const NCReadOptions& options) {
+    const Source source(text, options.latin1);
+    NCPath path;
+    LevelKeeper keeper(path, options.maxLevelPieces);
     V current(0, 0, 0);
     GCode::Modes modes;  // no motion until a line selects one, as a controller starts
-    GCode::ProgramEnd end;
     std::optional<double> system;  // the coordinate system the moves are in, fixed by the first of them
     double feed = 0;               // the last F since the feed mode was set; a cut without one does not run
     double feedMode = 94;          // G93 (every cut carries its own F), G94 (per minute), G95 (per revolution)
     double spindle = 0;            // the last S; a feed per revolution needs one
+    bool started = false, opened = false, ended = false;
     std::vector<GCode::Word> found;
     std::optional<std::string_view> stray;
+    std::optional<GCode::CommentFault> comment;
+    std::vector<NCMove> pieces;
     Lines lines(text);
-    for (NumberedLine numbered; lines.next(numbered);) {
+    for (NumberedLine numbered; !ended && lines.next(numbered);) {
         const std::size_t number = numbered.number;  // a plain copy: lambdas capture no structured bindings
         const std::string_view line = numbered.text;
-        GCode::words(line, found, &stray);
-        if (end.before(line, found)) break;
-        const std::optional<double> systemWord = checkWords(number, line, found, stray);
+        if (numbered.bytes > longestLine)
+            throw CAMError("Linia " + std::to_string(number) + ": wiersz dłuższy niż 252 bajty — sterownik nie wykona tego wiersza.");
+        if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+        // A lone "%" opens the program as its first line that is not blank, and then closes it.
+        const bool first = !std::exchange(started, true);
+        if (lonePercent(line)) {
+            if (first) {
+                opened = true;
+                continue;
+            }
+            if (!opened) throw refusedLine(number, "%", "znak procentu, który nie otwiera ani nie zamyka programu");
+            ended = true;
+            break;
+        }
+        GCode::words(line, found, &stray, &comment);
+        if (comment)
+            throw refusedLine(number, source.shown(comment->text), comment->open ? "komentarz bez nawiasu zamykającego" : "komentarz w komentarzu");
+        const std::optional<double> systemWord = checkWords(source, number, line, found, stray);
         if (found.empty()) continue;
-        // A number that is not finite or lies beyond any machine gives no path to compare.
-        auto refuse = [number] { return badNumber(number); };
+        for (const GCode::Word& word : found)
+            if (word.letter == 'M' && (*word.value == 2 || *word.value == 30)) ended = true;  // after this line
         // The line's modes hold for its own coordinates, wherever they stand in it.
         std::optional<int> motionWord;
         bool dwell = false, blending = false;
@@ -304,10 +424,14 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
             modes.apply(g);
         }
         bool feedWord = false;
+        const GCode::Word* dwellTime = nullptr;
         for (const GCode::Word& word : found) {
-            if (word.letter == 'F' && word.value) feed = *word.value, feedWord = true;
-            if (word.letter == 'S' && word.value) spindle = *word.value;
+            if (word.letter == 'F') feed = *word.value, feedWord = true;
+            if (word.letter == 'S') spindle = *word.value;
+            if (word.letter == 'P') dwellTime = &word;
         }
+        if (dwell && !dwellTime) throw refusedLine(number, "G4", "postój bez czasu P");
+        if (dwell && *dwellTime->value < 0) throw refusedLine(number, named(dwellTime->text), "ujemny czas postoju");
         V target = current;
         double centreWords[3] = {0, 0, 0};  // I, J, K
         const GCode::Word* centreWord[3] = {nullptr, nullptr, nullptr};
@@ -316,8 +440,8 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
         double R = 0;
         for (const GCode::Word& word : found) {
             if (std::string_view("XYZIJKR").find(word.letter) == std::string_view::npos) continue;
-            const double mm = word.value.value_or(NAN) * modes.unit;
-            if (!(std::fabs(mm) <= maxNCCoordinate)) throw refuse();
+            const double mm = *word.value * modes.unit;
+            if (!(std::fabs(mm) <= maxNCCoordinate)) throw unsupported(number, named(source.shown(word.text)), beyondMachine);
             switch (word.letter) {
                 case 'X': target.x = modes.incremental ? target.x + mm : mm; break;
                 case 'Y': target.y = modes.incremental ? target.y + mm : mm; break;
@@ -325,11 +449,13 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
                 case 'R': R = mm, radiusWord = &word; break;
                 default: centreWords[word.letter - 'I'] = mm, centreWord[word.letter - 'I'] = &word; break;
             }
-            if (word.letter == 'X' || word.letter == 'Y' || word.letter == 'Z') positionWord = positionWord ? positionWord : &word;
+            if (word.letter == 'X' || word.letter == 'Y' || word.letter == 'Z') {
+                positionWord = positionWord ? positionWord : &word;
+                if (!(std::fabs(target.x) <= maxNCCoordinate && std::fabs(target.y) <= maxNCCoordinate &&
+                      std::fabs(target.z) <= maxNCCoordinate))
+                    throw unsupported(number, named(source.shown(word.text)), beyondMachine);
+            }
         }
-        if (!(std::fabs(target.x) <= maxNCCoordinate && std::fabs(target.y) <= maxNCCoordinate &&
-              std::fabs(target.z) <= maxNCCoordinate))
-            throw refuse();
 
         const int motion = modes.motion;
         const bool arc = motion == 2 || motion == 3;
@@ -356,14 +482,7 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
 
         if (motion == 1) {
             ++path.lines;
-            const double n = std::max(1.0, samples(std::hypot(target.x - current.x, target.y - current.y)));
-            builder.room(n);
-            const auto count = static_cast<long long>(n);
-            for (long long k = 1; k <= count; ++k) {
-                const double t = static_cast<double>(k) / n;
-                path.cut.emplace_back(current.x + (target.x - current.x) * t, current.y + (target.y - current.y) * t,
-                                      current.z + (target.z - current.z) * t);
-            }
+            keeper.keep(lineMove(current, target));
         } else if (arc) {
             const std::optional<PlaneAxes> plane = planeAxes(modes.plane);
             if (!plane)
@@ -376,99 +495,78 @@ NCPath parseNC(std::string_view text, size_t maxPoints) {
             if (radiusWord && (centreWord[0] || centreWord[1] || centreWord[2]))
                 throw refusedLine(number, arcName, "R razem z I, J lub K");
             ++path.arcs;
-            // The arc in its plane: u along the first axis, v along the second; w along the plane's normal.
-            const int u = plane->first, v = plane->second, w = plane->along;
+            // The arc in its plane: u along the first axis, v along the second.
+            const int u = plane->first, v = plane->second;
             const double u0 = axis(current, u), v0 = axis(current, v), u1 = axis(target, u), v1 = axis(target, v);
-            const double offsetU = centreWords[plane->first], offsetV = centreWords[plane->second];
             double cu = 0, cv = 0;
             if (radiusWord) {
                 const double du = u1 - u0, dv = v1 - v0;
                 const double chord = std::hypot(du, dv);
                 if (chord <= arcTolerance) throw refusedLine(number, arcName, "koniec łuku R w jego początku");
-                if (chord / 2 > std::fabs(R) + radiusTolerance)
+                if (chord / 2 - std::fabs(R) > radiusShortfall)
                     throw refusedLine(number, named(radiusWord->text), "promień za mały, by dojść do punktu końcowego");
                 const double h = std::sqrt(std::max(0.0, R * R - chord * chord / 4));
                 const double side = (motion == 3) == (R > 0) ? 1 : -1;
                 cu = (u0 + u1) / 2 - dv / chord * h * side;
                 cv = (v0 + v1) / 2 + du / chord * h * side;
             } else if (modes.absoluteCentres) {
-                cu = offsetU, cv = offsetV;
+                cu = centreWords[u], cv = centreWords[v];
             } else {
-                cu = u0 + offsetU, cv = v0 + offsetV;
+                cu = u0 + centreWords[u], cv = v0 + centreWords[v];
             }
-            const double r = std::hypot(u0 - cu, v0 - cv);
+            const double r0 = std::hypot(u0 - cu, v0 - cv), r1 = std::hypot(u1 - cu, v1 - cv);
             if (!radiusWord) {
-                if (r <= arcTolerance) throw refusedLine(number, arcName, "łuk o promieniu 0");
-                if (std::fabs(std::hypot(u1 - cu, v1 - cv) - r) > endTolerance)
+                if (std::min(r0, r1) < smallestRadius) throw refusedLine(number, arcName, "łuk o promieniu 0");
+                const double off = std::fabs(r1 - r0);
+                if (off > endTolerance(modes.unit) && off > 0.001 * std::max(r0, r1))
                     throw refusedLine(number, arcName, "koniec łuku poza jego okręgiem");
             }
-            const double a0 = std::atan2(v0 - cv, u0 - cu);
-            const double a1 = std::atan2(v1 - cv, u1 - cu);
-            const double turn = 2 * std::numbers::pi;
-            double sweep = a1 - a0;  // within (−2π, 2π), so each correction runs at most twice
-            if (motion == 3) {
-                while (sweep <= 1e-12) sweep += turn;
-            } else {
-                while (sweep >= -1e-12) sweep -= turn;
-            }
-            const double n = std::max(2.0, samples(r * std::fabs(sweep)));
-            // Across the XY plane the arc rises and falls: its lowest point (where Z is lowest on the
-            // circle, u at −r in G18, v at −r in G19) is a sample of its own when the arc passes it.
-            std::optional<double> lowest;
-            if (w != 2) {
-                const double bottom = u == 2 ? std::numbers::pi : -std::numbers::pi / 2;
-                for (int k = -2; k <= 2; ++k) {
-                    const double t = (bottom + k * turn - a0) / sweep;
-                    if (t > 0 && t < 1) lowest = t;
-                }
-            }
-            builder.room(n + (lowest ? 1 : 0));
-            const auto count = static_cast<long long>(n);
-            auto sample = [&](double t) {
-                const double a = a0 + sweep * t;
-                V p;
-                axis(p, u) = cu + r * std::cos(a);
-                axis(p, v) = cv + r * std::sin(a);
-                axis(p, w) = axis(current, w) + (axis(target, w) - axis(current, w)) * t;
-                path.cut.push_back(p);
-                if (w != 2) path.minZ = std::min(path.minZ, p.z);
-            };
-            for (long long k = 1; k <= count; ++k) {
-                const double t = static_cast<double>(k) / n;
-                if (lowest && *lowest < t) sample(*std::exchange(lowest, std::nullopt));
-                sample(t);
-            }
+            arcPieces({modes.plane == 17 ? 17 : modes.plane == 18 ? 18 : 19, current, target, cu, cv, motion == 3}, pieces);
+            for (const NCMove& piece : pieces) keeper.keep(piece);
         }
         current = target;
-        if (motion >= 1 && motion <= 3) path.minZ = std::min(path.minZ, target.z);
     }
+    if (!ended) throw CAMError("Program nie ma końca (M2, M30 ani zamykającego „%”) — sterownik go nie wykona.");
+    keeper.thin();
     return path;
 }
 
-RoundTripReport compareNC(std::string_view a, std::string_view b) {
-    const NCPath A = parseNC(a), B = parseNC(b);
+RoundTripReport compareNC(const NCText& a, const NCText& b) {
+    auto parsed = [](const NCText& side) {
+        try {
+            return parseNC(side.text, {.latin1 = side.latin1});
+        } catch (const CAMError& error) {
+            if (side.name.empty()) throw;
+            throw CAMError(fileMessage(side.name, error.message()));
+        }
+    };
+    const NCPath A = parsed(a), B = parsed(b);
     RoundTripReport report;
-    if (A.cut.empty() && B.cut.empty()) throw CAMError("Żaden z programów nie ma ruchów skrawania — nie ma czego porównać.");
-    if (A.cut.empty() || B.cut.empty()) {
+    const bool cutsA = A.lines + A.arcs > 0, cutsB = B.lines + B.arcs > 0;
+    if (!cutsA && !cutsB) throw CAMError("Żaden z programów nie ma ruchów skrawania — nie ma czego porównać.");
+    if (!cutsA || !cutsB) {
         report.warn("Brak ruchów skrawania w jednym z plików");
         return report;
     }
     report.info(Loc::counted("Quorvane: %@ G1, {%@ łuk|%@ łuki|%@ łuków|%@ łuku} · CamBam: %@ G1, {%@ łuk|%@ łuki|%@ łuków|%@ łuku}",
                              {std::to_string(A.lines), std::to_string(A.arcs), std::to_string(B.lines), std::to_string(B.arcs)}));
-    if (std::fabs(A.minZ - B.minZ) < 0.001) {
+    const bool sameDepth = std::fabs(A.minZ - B.minZ) < ncZTolerance;
+    if (sameDepth) {
         report.ok("Najniższe Z: " + drawingNumber(A.minZ) + " mm");
     } else {
         report.warn("Najniższe Z różne: " + drawingNumber(A.minZ) + " / " + drawingNumber(B.minZ) + " mm");
     }
-    auto bottom = [](const NCPath& path) {
-        std::vector<V> out;
-        for (const V& p : path.cut)
-            if (std::fabs(p.z - path.minZ) <= 1e-6) out.emplace_back(p.x, p.y);
-        return out;
+    // One depth is one level for both: the cuts within the tolerance above the lower of the two.
+    const double floorA = sameDepth ? std::min(A.minZ, B.minZ) : A.minZ, floorB = sameDepth ? floorA : B.minZ;
+    auto level = [](const NCPath& path, double floor, const NCText& side) {
+        try {
+            return levelPieces(path, floor + ncZTolerance);
+        } catch (const CAMError& error) {
+            if (side.name.empty()) throw;
+            throw CAMError(fileMessage(side.name, error.message()));
+        }
     };
-    const std::vector<V> bottomA = bottom(A), bottomB = bottom(B);
-    if (bottomA.empty() || bottomB.empty()) return report;
-    const double d = hausdorff(bottomA, bottomB);
+    const double d = levelDistance(level(A, floorA, a), level(B, floorB, b));
     if (d <= 0.02) {
         report.ok("Ścieżki na dnie pokrywają się (odchyłka " + drawingNumber(d) + " mm)");
     } else if (d <= 0.2) {
@@ -479,5 +577,7 @@ RoundTripReport compareNC(std::string_view a, std::string_view b) {
     }
     return report;
 }
+
+RoundTripReport compareNC(std::string_view a, std::string_view b) { return compareNC(NCText{a}, NCText{b}); }
 
 }  // namespace qv::RoundTrip

@@ -8,6 +8,8 @@ list(APPEND CORE_SOURCES
   interchange/DXFImportObjects.cpp
   interchange/DXFImportTypes.cpp
   interchange/JoinPieces.cpp
+  interchange/NCLevel.cpp
+  interchange/NCMoves.cpp
   interchange/RoundTrip.cpp
   interchange/RoundTripFiles.cpp
   interchange/RoundTripKit.cpp

@@ -25,16 +25,21 @@ bool isPlainDecimal(std::string_view digits) {
 }
 
 // Walks the words of a line: word(letter, value, text) for each, stray(at) for each character outside
-// words, comments and blanks.
-template <typename OnWord, typename OnStray>
-void scan(std::string_view line, OnWord word, OnStray stray) {
+// words, comments and blanks, comment(open, from, to) for a comment left open (open true, to the line's end)
+// or one that holds a "(" (to its ")").
+template <typename OnWord, typename OnStray, typename OnComment>
+void scan(std::string_view line, OnWord word, OnStray stray, OnComment comment) {
     size_t i = 0;
     while (i < line.size()) {
         const char c = line[i];
         if (c == ';') break;
         if (c == '(') {
             const size_t close = line.find(')', i);
-            if (close == std::string_view::npos) break;
+            if (close == std::string_view::npos) {
+                comment(true, i, line.size());
+                break;
+            }
+            if (line.substr(i + 1, close - i - 1).find('(') != std::string_view::npos) comment(false, i, close + 1);
             i = close + 1;
             continue;
         }
@@ -86,13 +91,19 @@ std::string_view characterAt(std::string_view line, size_t at) {
 
 }  // namespace
 
-void words(std::string_view line, std::vector<Word>& out, std::optional<std::string_view>* stray) {
+void words(std::string_view line, std::vector<Word>& out, std::optional<std::string_view>* stray,
+           std::optional<CommentFault>* comment) {
     out.clear();
     std::optional<size_t> first;
+    std::optional<CommentFault> fault;
     scan(
         line, [&out](char letter, std::optional<double> value, std::string_view text) { out.push_back({letter, value, text}); },
-        [&first](size_t at) { first = first.value_or(at); });
+        [&first](size_t at) { first = first.value_or(at); },
+        [&fault, line](bool open, size_t from, size_t to) {
+            if (!fault) fault = CommentFault{open, line.substr(from, to - from)};
+        });
     if (stray) *stray = first ? std::optional<std::string_view>(characterAt(line, *first)) : std::nullopt;
+    if (comment) *comment = fault;
 }
 
 bool Modes::apply(double g) {

@@ -15,6 +15,12 @@ struct Word {
     std::string_view text;  // the letter and its number as the line holds them
 };
 
+// A comment a controller refuses: one left open at the end of its line, or one that opens another inside.
+struct CommentFault {
+    bool open = true;       // left open; else a "(" inside it
+    std::string_view text;  // from its "(" to the end of the line when open, else to its ")"
+};
+
 // The words of one line, in order. Letters count in either case; blanks may stand between a letter and
 // its number. A comment in parentheses is passed over wherever it stands (the line goes on after its
 // ")"; one left open ends the line) and ";" ends the line. The number of a word runs over every digit,
@@ -24,7 +30,10 @@ struct Word {
 // stray, when given, is set to the first character that belongs to none of the line's words, comments and
 // blanks (space, tab): a "%", "/", "#", a stray digit, a control character or one beyond ASCII (its whole
 // UTF-8 sequence, or the one byte that starts none); none when there is no such character.
-void words(std::string_view line, std::vector<Word>& out, std::optional<std::string_view>* stray = nullptr);
+// comment, when given, is set to the line's first comment fault; none when its comments are whole. Either
+// way the words are the same: a comment left open ends the line, one holding a "(" ends at its first ")".
+void words(std::string_view line, std::vector<Word>& out, std::optional<std::string_view>* stray = nullptr,
+           std::optional<CommentFault>* comment = nullptr);
 
 // A lone percent sign: "%" with nothing but blanks and comments around it.
 bool lonePercent(std::string_view line);

@@ -322,7 +322,7 @@ TEST(InterchangeCommands, ComparisonPicksProjectsOrGCodeByExtensionAndShowsTheRe
 
     Commands f;
     const std::string project = drawingInUnits("Millimeters");
-    const std::string gcode = "G21 G90\nG0 X0 Y0 Z5\nG1 Z-1 F300\nG1 X10 Y0\nG1 X10 Y10\n";
+    const std::string gcode = "G21 G90\nG0 X0 Y0 Z5\nG1 Z-1 F300\nG1 X10 Y0\nG1 X10 Y10\nM2\n";
     writeAll(f.folder / "a.cb", project);
     writeAll(f.folder / "b.cb", project);
     writeAll(f.folder / "a.nc", gcode);
@@ -349,7 +349,8 @@ TEST(InterchangeCommands, ComparisonPicksProjectsOrGCodeByExtensionAndShowsTheRe
     EXPECT_EQ(asked[1].message, "Plik po CamBam: .cb albo .nc");
     EXPECT_TRUE(f.platform.alerts.shown.empty());
 
-    // With one G-code file both are read as G-code: a project is no G-code and is refused, not compared.
+    // With one G-code file both are read as G-code: a project is no G-code and is refused, naming it, not
+    // compared.
     f.reports.clear();
     f.platform.panels.openAnswers.push_back(f.folder / "a.cb");
     f.platform.panels.openAnswers.push_back(f.folder / "B.NC");
@@ -357,7 +358,7 @@ TEST(InterchangeCommands, ComparisonPicksProjectsOrGCodeByExtensionAndShowsTheRe
     f.finish();
     EXPECT_TRUE(f.reports.empty());
     ASSERT_EQ(f.platform.alerts.shown.size(), 1u);
-    EXPECT_EQ(f.platform.alerts.shown[0].informative, "Nieprawidłowa liczba w wierszu 1.");
+    EXPECT_EQ(f.platform.alerts.shown[0].informative, "Plik " + (f.folder / "a.cb").string() + ": Nieprawidłowa liczba w wierszu 1.");
 }
 
 TEST(InterchangeCommands, ReportTextsAndOversizedFilesAreRefusedBeforeReading) {

@@ -1,7 +1,7 @@
 // Independent check of --compare-nc: LinuxCNC's standalone interpreter rs274 runs both programs of each
 // pair, and the comparison may call two programs the same only when the canonical motions rs274 makes of
-// them cut the same path at the same deepest level; a program rs274 refuses is refused by the comparison
-// too. The programs this system writes, in every dialect, compare as they are.
+// them cut the same lowest level; a program rs274 refuses is refused by the comparison too. The programs
+// this system writes, in every dialect, compare as they are.
 //
 // Needs `rs274` from Debian's linuxcnc-uspace (installed by scripts/install-deps.sh); skipped, loudly,
 // when it is missing.
@@ -20,6 +20,7 @@
 #include "document/NumberText.h"
 #include "interchange/RoundTrip.h"
 #include "nc/PostProcessor.h"
+#include "cli/CompareNcOracle.h"
 #include "nc/Rs274.h"
 #include "threed/STLFile.h"
 #include "threed/ThreeDTestSupport.h"
@@ -27,94 +28,8 @@
 namespace qv {
 namespace {
 
-// The cutting path of a canonical listing in machine millimetres (work offsets added back), sampled finer
-// than the comparison samples, and the lowest end of its cutting moves.
-struct CanonicalCut {
-    std::vector<V> points;
-    double minZ = INFINITY;
-
-    std::vector<V> bottom() const {
-        std::vector<V> out;
-        for (const V& p : points)
-            if (std::fabs(p.z - minZ) <= 1e-6) out.emplace_back(p.x, p.y);
-        return out;
-    }
-};
-
-constexpr double kStep = 0.005;  // mm between the samples of the listing
-
-CanonicalCut canonicalCut(const std::string& canonical) {
-    CanonicalCut cut;
-    double unit = 1;                                // mm per unit of the listing
-    double g5x[3] = {0, 0, 0}, g92[3] = {0, 0, 0};  // in units of the listing
-    V at(0, 0, 0);                                  // mm
-    auto machine = [&](double x, double y, double z) {
-        return V((x + g5x[0] + g92[0]) * unit, (y + g5x[1] + g92[1]) * unit, (z + g5x[2] + g92[2]) * unit);
-    };
-    auto call = [](const std::string& line, const char* name) -> std::optional<std::vector<double>> {
-        const size_t open = line.find(name);
-        if (open == std::string::npos) return std::nullopt;
-        return test::callArguments(line, open + std::string(name).size() - 1);
-    };
-    std::stringstream lines(canonical);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.find("USE_LENGTH_UNITS(") != std::string::npos) unit = line.find("INCHES") != std::string::npos ? 25.4 : 1;
-        if (line.find("SELECT_PLANE(") != std::string::npos) {
-            EXPECT_NE(line.find("CANON_PLANE_XY"), std::string::npos) << "arcs are read in XY only: " << line;
-        }
-        if (const auto v = call(line, "SET_G5X_OFFSET(")) g5x[0] = v->at(1), g5x[1] = v->at(2), g5x[2] = v->at(3);
-        if (const auto v = call(line, "SET_G92_OFFSET(")) g92[0] = v->at(0), g92[1] = v->at(1), g92[2] = v->at(2);
-        if (const auto v = call(line, "STRAIGHT_TRAVERSE(")) at = machine(v->at(0), v->at(1), v->at(2));
-        if (const auto v = call(line, "STRAIGHT_FEED(")) {
-            const V to = machine(v->at(0), v->at(1), v->at(2));
-            const double n = std::max(1.0, std::ceil(std::hypot(to.x - at.x, to.y - at.y) / kStep));
-            for (double k = 1; k <= n; ++k) cut.points.push_back(at + (to - at) * (k / n));
-            cut.minZ = std::min(cut.minZ, to.z);
-            at = to;
-        }
-        if (const auto v = call(line, "ARC_FEED(")) {
-            // end x, end y, centre x, centre y, turns (positive counter-clockwise), end z
-            const V to = machine(v->at(0), v->at(1), v->at(5));
-            const V centre = machine(v->at(2), v->at(3), 0);
-            const double turns = v->at(4), r = std::hypot(at.x - centre.x, at.y - centre.y);
-            const double a0 = std::atan2(at.y - centre.y, at.x - centre.x);
-            double sweep = std::atan2(to.y - centre.y, to.x - centre.x) - a0;
-            const double turn = 2 * std::numbers::pi;
-            if (turns > 0) {
-                while (sweep <= 1e-12) sweep += turn;
-                sweep += turn * (turns - 1);
-            } else {
-                while (sweep >= -1e-12) sweep -= turn;
-                sweep -= turn * (-turns - 1);
-            }
-            const double n = std::max(2.0, std::ceil(r * std::fabs(sweep) / kStep));
-            for (double k = 1; k <= n; ++k) {
-                const double a = a0 + sweep * k / n;
-                cut.points.emplace_back(centre.x + r * std::cos(a), centre.y + r * std::sin(a), at.z + (to.z - at.z) * k / n);
-            }
-            cut.minZ = std::min(cut.minZ, to.z);
-            at = to;
-        }
-    }
-    return cut;
-}
-
-enum class Outcome { same, differs, refused };
-
-const char* outcomeName(Outcome outcome) {
-    return outcome == Outcome::same ? "same" : outcome == Outcome::differs ? "differs" : "refused";
-}
-
-// What rs274 makes of a pair: refused when it stops at either program, else whether the cuts at their
-// deepest level agree as the comparison's bands say (same lowest Z, paths within 0.02 mm).
-Outcome oracle(const test::Rs274Run& a, const test::Rs274Run& b) {
-    if (!a.complaint.empty() || !b.complaint.empty()) return Outcome::refused;
-    const CanonicalCut cutA = canonicalCut(a.canonical), cutB = canonicalCut(b.canonical);
-    if (cutA.points.empty() || cutB.points.empty()) return Outcome::differs;
-    if (std::fabs(cutA.minZ - cutB.minZ) >= 0.001) return Outcome::differs;
-    return RoundTrip::hausdorff(cutA.bottom(), cutB.bottom()) <= 0.02 + kStep ? Outcome::same : Outcome::differs;
-}
+using test::Outcome;
+using test::outcomeName;
 
 std::string inch(double mm) { return formatGeneral(mm / 25.4, 15); }
 
@@ -126,11 +41,21 @@ TEST(CompareNcOracle, SameOnlyWhenLinuxCncCutsTheSameAndRefusedWhenItStops) {
     const std::string square = "G21 G90 G17\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X30\nG1 Y30\nG1 X0\nG1 Y0\nG0 Z5\n";
     const std::string arcs = "G21 G90 G17\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG2 X10 Y0 I5 J0\nG3 X20 Y0 I5 J0\nG0 Z5\n";
     const std::string circle = "G21 G90 G17\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG2 X0 Y0 I5 J0\nG0 Z5\n";
+    const std::string start = "G21 G90 G17\nG0 X0 Y0 Z1\nG1 Z-1 F100\n";
+    const std::string slot = start + "G1 X10\nG0 Z5\n";
     const std::string ls = "\xE2\x80\xA8";  // U+2028
+    std::string raster = start;
+    for (int row = 0; row < 40; ++row)
+        raster += "G1 X" + std::string(row % 2 ? "0" : "50") + " Y" + std::to_string(row) + "\nG1 Y" + std::to_string(row + 1) + "\n";
+    std::string rasterInches = "G20 G90 G17\nG0 X0 Y0 Z" + inch(1) + "\nG1 Z" + inch(-1) + " F4\n";
+    for (int row = 0; row < 40; ++row)
+        rasterInches += "G1 X" + inch(row % 2 ? 20 : 30) + "\nX" + inch(row % 2 ? 0 : 50) + " Y" + inch(row) + "\nG1 Y" +
+                        inch(row + 1) + "\n";
     struct Pair {
         const char* what;
         std::string a, b;
         Outcome ours, linuxcnc;
+        bool asWritten = false;  // else both programs end with M2
     };
     const std::vector<Pair> pairs = {
         // The same cut written differently.
@@ -154,6 +79,18 @@ TEST(CompareNcOracle, SameOnlyWhenLinuxCncCutsTheSameAndRefusedWhenItStops) {
          "%\n(Quorvane)\nG21 G90 G17 G94 G40 G49 G80\nG54\nG64 P0.01\nT1 M6\nM3 S12000\nG4 P1\nM8\n" + square + "M5 M9\n",
          Outcome::same, Outcome::same},
         {"one coordinate system throughout", square, "G55\n" + square, Outcome::same, Outcome::same},
+        {"a G1 split", slot, start + "G1 X5.025\nG1 X10\nG0 Z5\n", Outcome::same, Outcome::same},
+        {"an arc split", arcs, start + "G2 X5 Y5 I5 J0\nG2 X10 Y0 I0 J-5\nG3 X20 Y0 I5 J0\nG0 Z5\n", Outcome::same, Outcome::same},
+        {"a full circle as two halves", circle, start + "G3 X10 Y0 I5 J0\nG3 X0 Y0 I-5 J0\nG0 Z5\n", Outcome::same, Outcome::same},
+        {"a plunge by G0 then G1", slot, "G21 G90 G17\nG0 X0 Y0 Z-0.5\nG1 Z-1 F100\nG1 X10\nG0 Z5\n", Outcome::same,
+         Outcome::same},
+        {"an arc end 0.015 mm off its circle", arcs, start + "G2 X10.015 Y0 I5 J0\nG1 X10\nG3 X20 Y0 I5 J0\nG0 Z5\n",
+         Outcome::same, Outcome::same},
+        {"an R 0.0012 mm short", arcs, start + "G2 X10 Y0 R4.9988\nG3 X20 Y0 R-5\nG0 Z5\n", Outcome::same, Outcome::same},
+        {"a raster in inches, its rows split", raster, rasterInches, Outcome::same, Outcome::same},
+        {"the bottom of an arc across G18",
+         "G21 G90\nG0 X0 Y0 Z0\nG1 Z0 F100\nG18 G2 X10 Z0 I5 K0\n",
+         "G21 G90\nG0 X0 Y0 Z0\nG1 Z0 F100\nG18 G2 X5 Z-5 I5 K0\nG2 X10 Z0 I0 K5\n", Outcome::same, Outcome::same},
         // A cut the comparison does not follow.
         {"a drilling cycle", square, square + "G81 X20 Y20 Z-8 R2 F100\nG80\n", Outcome::refused, Outcome::differs},
         {"a peck drilling cycle", square, square + "G83 X20 Y20 Z-8 R2 Q1 F100\nG80\n", Outcome::refused, Outcome::differs},
@@ -168,14 +105,18 @@ TEST(CompareNcOracle, SameOnlyWhenLinuxCncCutsTheSameAndRefusedWhenItStops) {
          "G21 G90 G17\nG0 X-10 Y0 Z1\nG41.1 D3\nG1 X0 Y0 Z-1 F100\nG1 X30\nG1 Y30\nG1 X0\nG1 Y0\nG40\nG0 Z5\n",
          Outcome::refused, Outcome::differs},
         {"a tool length offset", square, "T1 M6 G43 H1\n" + square, Outcome::refused, Outcome::same},
+        {"an expression", slot, start + "G1 X[5+5]\nG0 Z5\n", Outcome::refused, Outcome::same},
+        {"a coordinate beyond any machine", slot, start + "G1 X99999999\nG1 X10\n", Outcome::refused, Outcome::differs},
         {"nothing to compare", "G0 X5 Y5\nG0 Z-3\n", "", Outcome::refused, Outcome::differs},
         // Lines a controller stops at.
         {"two X words", square, "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X30 X40\n", Outcome::refused, Outcome::refused},
         {"G0 and G1 on one line", square, "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG0 G1 X30\n", Outcome::refused, Outcome::refused},
         {"an arc radius too small", arcs, "G21 G90 G17\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG2 X10 Y0 R1\nG3 X20 Y0 R5\nG0 Z5\n",
          Outcome::refused, Outcome::refused},
+        {"an R 0.0013 mm short", arcs, start + "G2 X10 Y0 R4.9987\n", Outcome::refused, Outcome::refused},
         {"an arc end off its circle", arcs, "G21 G90 G17\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG2 X10.1 Y0 I5 J0\nG3 X20 Y0 I5 J0\n",
          Outcome::refused, Outcome::refused},
+        {"an arc of radius 1e-7", slot, start + "G2 X0.0000002 Y0 I0.0000001 J0\n", Outcome::refused, Outcome::refused},
         {"a line number after a word", square, "G21 G90 G17\nG0 X0 Y0 Z1\nG1 Z-1 F100 N30\n", Outcome::refused,
          Outcome::refused},
         {"a cut without a feed", square, "G21 G90 G17\nG0 X0 Y0 Z1\nG1 Z-1\nG1 X30\n", Outcome::refused, Outcome::refused},
@@ -185,20 +126,49 @@ TEST(CompareNcOracle, SameOnlyWhenLinuxCncCutsTheSameAndRefusedWhenItStops) {
         {"a percent sign among words", square, square + "% G1 X0 Y0 Z-3\n", Outcome::refused, Outcome::refused},
         {"a line separator outside a comment", square,
          "G21 G90 G17\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X30" + ls + "Y30\nG1 X0\nG1 Y0\n", Outcome::refused, Outcome::refused},
+        {"a comment left open", slot, start + "G1 Y30 (note\n", Outcome::refused, Outcome::refused},
+        {"a comment inside a comment", slot, start + "(a (b)\n", Outcome::refused, Outcome::refused},
+        {"a hidden move in a comment left open", slot, start + "(G1 Y30\n", Outcome::refused, Outcome::refused},
+        {"a percent sign after a comment line", slot + "M2\n", "(Quorvane)\n%\n" + slot + "%\n", Outcome::refused,
+         Outcome::refused, true},
+        {"a percent sign that closes nothing", slot + "M2\n", slot + "%\nM2\n", Outcome::refused, Outcome::refused, true},
+        {"a feed with an exponent", slot, start + "F1e3\n", Outcome::refused, Outcome::refused},
+        {"a speed with an exponent", slot, start + "S1e3\n", Outcome::refused, Outcome::refused},
+        {"a dwell with an exponent", slot, start + "G4 P1e1\n", Outcome::refused, Outcome::refused},
+        {"a feed with two points", slot, start + "F100.5.5\n", Outcome::refused, Outcome::refused},
+        {"a feed with a comma", slot, start + "F100,5\n", Outcome::refused, Outcome::refused},
+        {"a bare F", slot, start + "F\n", Outcome::refused, Outcome::refused},
+        {"a bare N", slot, start + "N\n", Outcome::refused, Outcome::refused},
+        {"a negative speed", slot, start + "S-100\n", Outcome::refused, Outcome::refused},
+        {"a negative feed", slot, start + "F-100\n", Outcome::refused, Outcome::refused},
+        {"a tool number with a fraction", slot, start + "T1.5\n", Outcome::refused, Outcome::refused},
+        {"a line number with a sign", slot, start + "N-5 G1 X10\n", Outcome::refused, Outcome::refused},
+        {"a dwell without P", slot, start + "G4\n", Outcome::refused, Outcome::refused},
+        {"a negative dwell", slot, start + "G4 P-1\n", Outcome::refused, Outcome::refused},
+        {"five M words", slot, start + "M1 M3 M6 M8 M48\n", Outcome::refused, Outcome::refused},
+        {"a line of 253 bytes", slot, start + "G1 X10 (" + std::string(245, 'a') + ")\n", Outcome::refused, Outcome::refused},
+        {"a program without an end", slot + "M2\n", slot, Outcome::refused, Outcome::refused, true},
+        {"a program opened by a percent sign and never closed", slot + "M2\n", "%\n" + slot, Outcome::refused,
+         Outcome::refused, true},
         // A cut that differs.
         {"a deeper cut", square, square + "G1 Z-2\n", Outcome::differs, Outcome::differs},
+        {"an arc across G18 ending off its circle against a slot far away",
+         "G21 G90\nG0 X0 Y0 Z0\nG1 Z0 F100\nG18 G2 X5 Z-5.005 I5 K0\n",
+         "G21 G90\nG0 X106 Y0 Z1\nG1 Z-5.005 F100\nG1 X116\n", Outcome::differs, Outcome::differs},
+        {"a slot 0.0005 mm above the lowest point", slot, slot + "G0 X0 Y20\nG1 Z-0.9995\nG1 X40\nG0 Z5\n", Outcome::differs,
+         Outcome::differs},
     };
     for (const Pair& pair : pairs) {
         SCOPED_TRACE(pair.what);
-        RoundTripReport report;
-        const std::string refusal = test::thrownMessage([&] { report = RoundTrip::compareNC(pair.a, pair.b); });
-        const Outcome ours = !refusal.empty() ? Outcome::refused : report.problems == 0 ? Outcome::same : Outcome::differs;
-        EXPECT_EQ(outcomeName(ours), std::string(outcomeName(pair.ours))) << refusal << report.text();
+        const std::string a = pair.asWritten ? pair.a : pair.a + "M2\n", b = pair.asWritten ? pair.b : pair.b + "M2\n";
+        std::string said;
+        const Outcome ours = test::comparisonOutcome(a, b, said);
+        EXPECT_EQ(outcomeName(ours), std::string(outcomeName(pair.ours))) << said;
 
-        const test::Rs274Run a = test::runRs274(*rs274, dir.path(), "a", pair.a + "M2\n");
-        const test::Rs274Run b = test::runRs274(*rs274, dir.path(), "b", pair.b + "M2\n");
-        const Outcome linuxcnc = oracle(a, b);
-        EXPECT_EQ(outcomeName(linuxcnc), std::string(outcomeName(pair.linuxcnc))) << a.complaint << b.complaint;
+        const test::Rs274Run runA = test::runRs274(*rs274, dir.path(), "a", a);
+        const test::Rs274Run runB = test::runRs274(*rs274, dir.path(), "b", b);
+        const Outcome linuxcnc = test::rs274Outcome(runA, runB);
+        EXPECT_EQ(outcomeName(linuxcnc), std::string(outcomeName(pair.linuxcnc))) << runA.complaint << runB.complaint;
         // The comparison's word never contradicts the controller's.
         if (linuxcnc == Outcome::refused) {
             EXPECT_EQ(outcomeName(ours), std::string("refused"));

@@ -5,6 +5,7 @@
 
 #include "../interchange/DXFTestSupport.h"
 #include "TestSupport.h"
+#include "interchange/RoundTrip.h"
 
 namespace qv {
 namespace {
@@ -108,7 +109,7 @@ TEST(InterchangeModes, KitAndComparisons) {
     // A must be UTF-8.
     EXPECT_EQ(runQuorvane("--compare-nc " + quoted(folder / "latin.nc") + " " + quoted(nc)).status, 1);
     // A coordinate that does not read refuses the comparison instead of being skipped; so does a file that
-    // is no G-code (the "XML" of a project's first line is an X without a number).
+    // is no G-code (a project's first line is longer than a controller reads), named.
     // (Within the program: nothing after its M30 is read.)
     std::string unreadable = test::readAll(nc);
     const size_t end = unreadable.rfind("M30");
@@ -120,9 +121,10 @@ TEST(InterchangeModes, KitAndComparisons) {
     EXPECT_NE(unread.out.find("Nieprawidłowa liczba w wierszu "), std::string::npos) << unread.out;
     const auto project = runQuorvane("--compare-nc " + quoted(nc) + " " + quoted(folder / "kit" / "01-szkic.cb"));
     EXPECT_EQ(project.status, 1) << project.out;
-    EXPECT_EQ(project.out, "Nieprawidłowa liczba w wierszu 1.\n");
+    EXPECT_EQ(project.out, "Plik " + (folder / "kit" / "01-szkic.cb").string() +
+                               ": Linia 1: wiersz dłuższy niż 252 bajty — sterownik nie wykona tego wiersza.\n");
 
-    test::writeAll(folder / "rapids.nc", "G0 X5 Y5\nG0 Z-3\n");
+    test::writeAll(folder / "rapids.nc", "G0 X5 Y5\nG0 Z-3\nM30\n");
     const auto rapids = runQuorvane("--compare-nc " + quoted(nc) + " " + quoted(folder / "rapids.nc"));
     EXPECT_EQ(rapids.status, 2);
     EXPECT_EQ(rapids.out, "UWAGA   Brak ruchów skrawania w jednym z plików\n");
@@ -145,7 +147,7 @@ TEST(InterchangeModes, CompareNcReadsProgramsAsAControllerDoes) {
     test::writeAll(folder / "comma.nc", "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X20,0 Y0\nG1 X20 Y10\n");
     const auto comma = runQuorvane("--compare-nc " + quoted(folder / "a.nc") + " " + quoted(folder / "comma.nc"));
     EXPECT_EQ(comma.status, 1) << comma.out;
-    EXPECT_EQ(comma.out, "Nieprawidłowa liczba w wierszu 4.\n");
+    EXPECT_EQ(comma.out, "Plik " + (folder / "comma.nc").string() + ": Nieprawidłowa liczba w wierszu 4.\n");
 
     // The program ends at M2, M30 or a closing percent sign; an arc turns in the plane selected.
     struct Case {
@@ -155,17 +157,17 @@ TEST(InterchangeModes, CompareNcReadsProgramsAsAControllerDoes) {
         std::string line;  // a line of the report
         const char* reference;
     };
-    test::writeAll(folder / "xy.nc", "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X20 Y0\nG2 X30 Y0 I5 J0\nG0 Z5\n");
+    test::writeAll(folder / "xy.nc", "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X20 Y0\nG2 X30 Y0 I5 J0\nG0 Z5\nM2\n");
     const std::string body = "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X20 Y0\nG1 X20 Y10\nG0 Z5\n";
     const std::string away = "G1 X50 Y50 Z-3\n";
     const std::vector<Case> cases = {
         {"m30.nc", body + "M30\n" + away, 0, "OK      Ścieżki na dnie pokrywają się (odchyłka 0 mm)\n", "a.nc"},
         {"m2.nc", body + "M2\n" + away + "M2\n", 0, "OK      Ścieżki na dnie pokrywają się (odchyłka 0 mm)\n", "a.nc"},
         {"percent.nc", "%\n" + body + "%\n" + away, 0, "OK      Ścieżki na dnie pokrywają się (odchyłka 0 mm)\n", "a.nc"},
-        {"pause.nc", body + "M0\n" + away, 2, "UWAGA   Najniższe Z różne: -1 / -3 mm\n", "a.nc"},
-        {"zx.nc", "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X20 Y0\nG18 G2 X30 Y0 I5 K0\nG0 Z5\n", 2,
+        {"pause.nc", body + "M0\n" + away + "M2\n", 2, "UWAGA   Najniższe Z różne: -1 / -3 mm\n", "a.nc"},
+        {"zx.nc", "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X20 Y0\nG18 G2 X30 Y0 I5 K0\nG0 Z5\nM2\n", 2,
          "UWAGA   Najniższe Z różne: -1 / -6 mm\n", "xy.nc"},
-        {"yz.nc", "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X20 Y0\nG19 G3 X30 Y0 J5 K0\nG0 Z5\n", 2,
+        {"yz.nc", "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X20 Y0\nG19 G3 X30 Y0 J5 K0\nG0 Z5\nM2\n", 2,
          "UWAGA   Ścieżki na dnie różnią się o ", "xy.nc"},
         {"uvw.nc", "G17.1\n" + body + "G2 X20 Y0 I0 J-5\n", 1,
          "Łuk w płaszczyźnie G17.1 w wierszu 8: porównanie czyta łuki tylko w płaszczyznach G17, G18 i G19.\n", "a.nc"},
@@ -178,8 +180,9 @@ TEST(InterchangeModes, CompareNcReadsProgramsAsAControllerDoes) {
     }
 }
 
-// A program is compared or refused at once: a path too long to sample, two programs without a cut, a
-// subroutine; each ends with its message and status 1.
+// A program is compared or refused at once: a lowest level of more moves than the comparison keeps (named
+// with its file and the cap), two programs without a cut, a subroutine; each ends with its message and
+// status 1. Paths of any length a machine holds are compared.
 TEST(InterchangeModes, CompareNcRefusesWhatItCannotCompare) {
     const test::TempFolder folder;
     test::writeAll(folder / "a.nc", "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X20 Y0\nG1 X20 Y10\nG0 Z5\nM30\n");
@@ -188,12 +191,14 @@ TEST(InterchangeModes, CompareNcRefusesWhatItCannotCompare) {
         std::string first, second;
         std::string message;
     };
+    std::string many = "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\n";
+    for (size_t i = 0; i < RoundTrip::maxNCLevelPieces; ++i) many += i % 2 ? "X0\n" : "X1\n";
     const std::vector<Case> cases = {
-        {"line.nc", "G0 X0 Y0\nG1 X999000 F100\n", "G0 X0 Y0\nG1 X999000 F100\n", "Program G-code jest za długi do porównania.\n"},
-        {"circle.nc", "G0 X150000 Y0\nG2 I-150000 F100\n", "", "Program G-code jest za długi do porównania.\n"},
-        {"rapids.nc", "G0 X5 Y5\nG0 Z-3\nM30\n", "", "Żaden z programów nie ma ruchów skrawania — nie ma czego porównać.\n"},
+        {"many.nc", many + "M2\n", "", "Plik " + (folder / "many.nc").string() + ": " + RoundTrip::tooLongNCMessage() + "\n"},
+        {"rapids.nc", "G0 X5 Y5\nG0 Z-3\nM30\n", "M2\n", "Żaden z programów nie ma ruchów skrawania — nie ma czego porównać.\n"},
         {"sub.nc", "o100 if [#1 GT 2]\nG1 X5 F100\no100 endif\n", "a.nc",
-         "Linia 1: O100 if (podprogram lub sterowanie przebiegiem) — porównanie nie obsługuje tego słowa.\n"},
+         "Plik " + (folder / "sub.nc").string() +
+             ": Linia 1: O100 if (podprogram lub sterowanie przebiegiem) — porównanie nie obsługuje tego słowa.\n"},
     };
     for (const Case& c : cases) {
         test::writeAll(folder / c.name, c.first);
@@ -203,6 +208,11 @@ TEST(InterchangeModes, CompareNcRefusesWhatItCannotCompare) {
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_EQ(run.out, c.message) << c.name;
     }
+    // A line and a circle of hundreds of metres are compared, not refused.
+    test::writeAll(folder / "line.nc", "G0 X0 Y0\nG1 X999000 Z-1 F100\nM2\n");
+    test::writeAll(folder / "circle.nc", "G0 X150000 Y0\nG2 I-150000 Z-1 F100\nM2\n");
+    for (const char* name : {"line.nc", "circle.nc"})
+        EXPECT_EQ(runQuorvane("--compare-nc " + quoted(folder / name) + " " + quoted(folder / name)).status, 0) << name;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@ list(APPEND TEST_SOURCES
   cli/AuditModeTest.cpp
   cli/CommandLineTest.cpp
   cli/CompareNcOracleTest.cpp
+  cli/CompareNcPropertyTest.cpp
   cli/ExportModeTest.cpp
   cli/ExportNcOracleTest.cpp
   cli/InterchangeModesTest.cpp

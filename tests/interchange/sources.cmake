@@ -1,5 +1,6 @@
 # GoogleTest sources of tests/interchange.
 list(APPEND TEST_SOURCES
+  interchange/CompareNCTest.cpp
   interchange/DXFDamageTest.cpp
   interchange/DXFDoubledTest.cpp
   interchange/DXFExportTest.cpp
@@ -11,5 +12,6 @@ list(APPEND TEST_SOURCES
   interchange/DXFReportTest.cpp
   interchange/InterchangeSelfTestsTest.cpp
   interchange/LibreCADOracleTest.cpp
+  interchange/NCLevelTest.cpp
   interchange/RoundTripTest.cpp
 )

@@ -42,8 +42,10 @@ inline std::optional<std::filesystem::path> findRs274() {
 }
 
 struct Rs274Run {
-    std::string complaint;  // empty when the whole file was read
+    std::string complaint;  // empty when the whole file was read to its program end
     std::string canonical;  // the interpreter's canonical calls, one per line
+    int status = 0;         // the exit status: 0 when the interpreter refused nothing (a program that a
+                            // closing "%" ends has no PROGRAM_END)
 };
 
 // Runs the interpreter in batch mode on one file written into dir, with a tool table of tools 1 to 99.
@@ -60,7 +62,7 @@ inline Rs274Run runRs274(const std::filesystem::path& rs274, const std::filesyst
                                 "' </dev/null >'" + (dir / "out.txt").string() + "' 2>'" +
                                 (dir / "err.txt").string() + "'";
     const int status = std::system(command.c_str());
-    Rs274Run run{"", readAll(dir / "out.txt")};
+    Rs274Run run{"", readAll(dir / "out.txt"), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
     if (status != 0 || run.canonical.find("PROGRAM_END") == std::string::npos)
         run.complaint = "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ": " +
                         readAll(dir / "err.txt");

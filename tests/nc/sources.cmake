@@ -1,5 +1,6 @@
 # Tests of src/nc.
 list(APPEND TEST_SOURCES
+  nc/GCodeWordsTest.cpp
   nc/MachineProfileTest.cpp
   nc/PostArcGuardTest.cpp
   nc/PostProcessorTest.cpp

@@ -113,7 +113,7 @@ private slots:
 
     void comparisonWindowShowsTheReportAndIsReplacedByTheNext() {
         Shell shell;
-        const std::string gcode = "G21 G90\nG0 X0 Y0 Z5\nG1 Z-1 F300\nG1 X10 Y0\nG1 X10 Y10\n";
+        const std::string gcode = "G21 G90\nG0 X0 Y0 Z5\nG1 Z-1 F300\nG1 X10 Y0\nG1 X10 Y10\nM2\n";
         writeAll(shell.folder / "plyta.nc", gcode);
         writeAll(shell.folder / "PLYTA-CAMBAM.NC", gcode);
         shell.compare("plyta.nc", "PLYTA-CAMBAM.NC");
@@ -132,7 +132,7 @@ private slots:
         shoot(first, "dxf53-compare.png");
 
         // A second comparison: the new window is the kept one.
-        writeAll(shell.folder / "inne.nc", "G21 G90\nG0 X0 Y0 Z5\nG1 Z-3 F300\nG1 X50 Y0\n");
+        writeAll(shell.folder / "inne.nc", "G21 G90\nG0 X0 Y0 Z5\nG1 Z-3 F300\nG1 X50 Y0\nM2\n");
         shell.compare("plyta.nc", "inne.nc");
         QVERIFY(!first);
         QVERIFY(shell.controller.compareWindow());

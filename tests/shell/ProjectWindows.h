@@ -57,7 +57,7 @@ struct ProjectWindows {
                  "units=\"Millimeters\"><layers><layer name=\"L\" color=\"1,2,3\"><objects>"
                  "<pline id=\"1\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>0,0,0</p><p>60,0,0</p><p>60,40,0</p>"
                  "<p>0,40,0</p></pts></pline></objects></layer></layers><parts/></CADFile>\n");
-        const std::string gcode = "G21 G90\nG0 X0 Y0 Z5\nG1 Z-1 F300\nG1 X10 Y0\n";
+        const std::string gcode = "G21 G90\nG0 X0 Y0 Z5\nG1 Z-1 F300\nG1 X10 Y0\nM2\n";
         writeAll(folder / "a.nc", gcode);
         writeAll(folder / "b.nc", gcode);
         controller.start({"quorvane", (folder / "Plyta.cb").string()});

@@ -6,3 +6,4 @@ G91.1
 G3 X-10 Y0 R10
 (comment X5)
 g1 x1 y1 ; tail
+M2

@@ -63,7 +63,20 @@ std::string shifted(const std::string& text) {
     return out;
 }
 
-bool onCircle(const V& p, double radius) { return std::fabs(std::hypot(p.x, p.y) - radius) <= 1e-6; }
+bool onCircle(double x, double y, double radius) { return std::fabs(std::hypot(x, y) - radius) <= 1e-6; }
+
+// Every piece of a program's lowest level lies on the circle round the origin with the radius, or is the
+// point where X is 10 when plunge is true.
+bool levelOnCircle(const RoundTrip::NCPath& path, double radius, bool plunge) {
+    const std::vector<RoundTrip::LevelPiece> level = RoundTrip::levelPieces(path, path.minZ + RoundTrip::ncZTolerance);
+    bool on = !level.empty();
+    for (const RoundTrip::LevelPiece& piece : level) {
+        const bool point = plunge && piece.x0 == 10 && piece.x1 == 10 && piece.y0 == 0 && piece.y1 == 0;
+        on = on && (point || (onCircle(piece.x0, piece.y0, radius) && onCircle(piece.x1, piece.y1, radius) &&
+                              (!piece.arc || onCircle(piece.cx, piece.cy, 0))));
+    }
+    return on;
+}
 
 }  // namespace
 
@@ -128,15 +141,12 @@ std::int64_t runRoundTripTests() {
     checks.check(shift.problems >= 1 && contains(shift.text(), "0,3"), "0,3 mm shift of the toolpath is reported");
 
     const RoundTrip::NCPath incremental =
-        RoundTrip::parseNC("G0 X10 Y0 Z1\nG1 Z-1 F100\nG3 X-10 Y0 I-10 J0 F300\nG3 X10 Y0 I10 J0\n");
-    bool arcsOK = incremental.arcs == 2 && incremental.minZ == -1;
-    for (const V& p : incremental.cut) arcsOK = arcsOK && (p.x == 10 || onCircle(p, 10));
-    checks.check(arcsOK, "G2/G3 with incremental I/J parsed");
+        RoundTrip::parseNC("G0 X10 Y0 Z1\nG1 Z-1 F100\nG3 X-10 Y0 I-10 J0 F300\nG3 X10 Y0 I10 J0\nM2\n");
+    checks.check(incremental.arcs == 2 && incremental.minZ == -1 && levelOnCircle(incremental, 10, true),
+                 "G2/G3 with incremental I/J parsed");
 
-    const RoundTrip::NCPath absolute = RoundTrip::parseNC("G90.1\nG0 X10 Y0 Z1\nG1 Z-1 F100\nG2 X0 Y-10 I0 J0\n");
-    bool absoluteOK = !absolute.cut.empty();
-    for (size_t i = 1; i < absolute.cut.size(); ++i) absoluteOK = absoluteOK && onCircle(absolute.cut[i], 10);
-    checks.check(absoluteOK, "absolute I/J (G90.1) parsed");
+    const RoundTrip::NCPath absolute = RoundTrip::parseNC("G90.1\nG0 X10 Y0 Z1\nG1 Z-1 F100\nG2 X0 Y-10 I0 J0\nM2\n");
+    checks.check(absolute.arcs == 1 && levelOnCircle(absolute, 10, true), "absolute I/J (G90.1) parsed");
     return checks.passed();
 }
 

@@ -1,0 +1,31 @@
+// The cutting moves of a G-code program as its comparison keeps them: lines, and arcs as circular pieces
+// in their planes.
+#pragma once
+
+#include <vector>
+
+#include "document/V.h"
+#include "interchange/RoundTrip.h"
+
+namespace qv::RoundTrip {
+
+// A G1 move from one point to another, in mm.
+NCMove lineMove(const V& from, const V& to);
+
+// A G2 or G3 move as the controller runs it: in the plane G17, G18 or G19 from one point to another, round
+// the centre (cu, cv) on the plane's first and second axes, counter-clockwise (G3) or clockwise (G2) as the
+// plane's normal sees it; a whole circle when it ends where it starts.
+struct ArcMove {
+    int plane = 17;
+    V from, to;
+    double cu = 0, cv = 0;
+    bool counterClockwise = true;
+};
+
+// The arc as circular pieces within ncShapeTolerance of the path the controller cuts, in order: one piece
+// when both ends lie on one circle, else pieces of the spiral it cuts, whose radius changes evenly with the
+// angle turned (each piece the circle that osculates the spiral at the piece's middle). The axis across
+// the plane moves evenly along the pieces. out is cleared first.
+void arcPieces(const ArcMove& arc, std::vector<NCMove>& out);
+
+}  // namespace qv::RoundTrip
