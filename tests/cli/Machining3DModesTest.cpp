@@ -232,7 +232,7 @@ TEST(Machine3D, AModelTheJobCannotTakeIsRefusedByEveryEntryBeforeAnyPass) {
         EXPECT_FALSE(std::filesystem::exists(dir / "out.nc"));
 
         Project project = Project::blank();
-        addModel3D(project, reliefs, "stl", c.name, STLFile::binary(c.mesh), {});
+        addModel3D(project, reliefs, "stl", c.name, STLFile::binary(c.mesh), test::stlParams());
         project.save(dir / "project.cb");
         EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "project.cb", dir / "project.nc", reliefs, output); }),
                   "Model 3D „" + std::string(c.name) + "”: " + message);

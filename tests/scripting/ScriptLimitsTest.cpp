@@ -150,9 +150,9 @@ const OwnRule kOwnRules[] = {
      "operation: opcja „tabWidth” = 9999999.999 — Mostek jest za szeroki względem konturu.",
      "operation('profile', r, { tabHeight: 1, tabWidth: 1 })"},
     {onSurface("{ x: 9999999.999 }"),
-     "surface: Umieszczony model z obszarem pracy frezu sięga X 10000019,999 mm. " + kBeyond, onSurface("{ x: 9999000 }")},
+     "surface: Umieszczony model z obszarem pracy frezu sięga X 10000020 mm. " + kBeyond, onSurface("{ x: 9999000 }")},
     {onSurface("{ y: 9999999.999 }"),
-     "surface: Umieszczony model z obszarem pracy frezu sięga Y 10000019,999 mm. " + kBeyond, onSurface("{ y: 9999000 }")},
+     "surface: Umieszczony model z obszarem pracy frezu sięga Y 10000020 mm. " + kBeyond, onSurface("{ y: 9999000 }")},
     {onSurface("{ width: 0.006 }"),
      "surface: cell 2 mm nie mieści się dwa razy w width 0.006 mm (siatka ma co najmniej 2 × 2 punkty); podaj cell "
      "najwyżej 0.003 mm.",
