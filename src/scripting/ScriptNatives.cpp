@@ -31,6 +31,7 @@
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
 #include "platform/CAMError.h"
+#include "platform/Loc.h"
 #include "platform/LocPlural.h"
 #include "scripting/DesignScript.h"
 #include "scripting/JSValues.h"
@@ -413,7 +414,8 @@ struct ScriptNativeBodies {
         const std::string kind = o.text("kind").value_or("cut");
         o.useKind(kind);
         o.requireWith("tabWidth", "tabHeight");
-        const std::string name = o.text("name").value_or("Skrypt");
+        // A name the program gives is in the interface language, as the menus' names are.
+        const std::string name = o.text("name").value_or(Loc::t("Skrypt"));
         const double depth = o.number("depth").value_or(3);
         std::optional<ToolEntry> entry;
         if (auto number = o.tool("tool")) {
@@ -519,7 +521,7 @@ struct ScriptNativeBodies {
         }
         for (const auto& [key, field] : kVCarveFields) o.set(key, settings.*field);
         VCarveJob job;
-        job.name = o.text("name").value_or("V-carving (skrypt)");
+        job.name = o.text("name").value_or(Loc::t("V-carving (skrypt)"));
         job.ids = sortedIDs(ids);
         job.settings = settings;
         Project& p = api.project();
@@ -539,7 +541,9 @@ struct ScriptNativeBodies {
     // The grid is nx × ny cells of the cell's size; nx and ny come as the library divides width and
     // height by the cell. Each refusal names the value, the limit it breaks and what to change.
     static JSValueRef surface(ScriptAPI& api, const Args& a) {
-        const std::string name = JS::text(a.ctx, a[0]);
+        const std::string name = JSValueIsUndefined(a.ctx, a[0]) || JSValueIsNull(a.ctx, a[0])
+                                     ? Loc::t("Powierzchnia")
+                                     : JS::text(a.ctx, a[0]);
         const double x0 = api.num(a[1], "x"), y0 = api.num(a[2], "y"), cell = api.num(a[3], "cell");
         const double nxValue = api.num(a[4], "nx"), nyValue = api.num(a[5], "ny");
         static const std::string cellRefused = "surface: cell musi być dodatni i dzielić width oraz height bez reszty.";
