@@ -45,7 +45,7 @@ StockHeightmap::StockHeightmap(double minX_, double minY_, double maxX, double m
     const double columns = std::max(std::ceil(width / side), 2.0);
     const double rows = std::max(std::ceil(depth / side), 2.0);
     // NaN (a rectangle too large for double arithmetic) fails the test as well.
-    if (!(columns * rows <= 2.0 * static_cast<double>(maxCells))) throw CAMError("Zbyt duży obszar symulacji.");
+    if (!(columns * rows <= 2.0 * static_cast<double>(maxCells))) throw CAMError(std::string(simulationAreaMessage));
     minX = minX_;
     minY = minY_;
     cell = side;

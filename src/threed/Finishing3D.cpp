@@ -53,7 +53,9 @@ std::vector<Move> finishing(const Relief& relief, const Machining3DSettings& s, 
         const double rows = passLineCount(alongX ? relief.ny : relief.nx, relief.cell, s.finishStepOver);
         const double along = static_cast<double>(
             gridLine(alongX ? relief.minX : relief.minY, alongX ? relief.nx : relief.ny, relief.cell, 0.05).size());
-        if (rows * along > kMaxSamples) throw CAMError("Zbyt gęsta obróbka wykańczająca — zwiększ krok boczny.");
+        if (rows * along > kMaxSamples)
+            throw CAMError("Zbyt gęsta obróbka wykańczająca (limit 30 000 000 punktów przejścia) — zwiększ krok "
+                           "boczny.");
         grids.push_back(passGrid(relief, alongX, s.finishStepOver));
     }
 

@@ -98,7 +98,7 @@ RestRows restRows(const Relief& relief, const Machining3DSettings& s) {
                                  : gridLine(relief.minX, relief.nx, relief.cell, 0.05);
     const double count = passLineCount(rows.alongY ? relief.nx : relief.ny, relief.cell, s.restStepOver);
     if (count * static_cast<double>(rows.positions.size()) > kMaxRestSamples)
-        throw CAMError("Zbyt gęste resztki — zwiększ krok boczny.");
+        throw CAMError("Zbyt gęste resztki (limit 30 000 000 punktów) — zwiększ krok boczny.");
     rows.offsets = rows.alongY ? passLine(relief.minX, relief.nx, relief.cell, s.restStepOver)
                                : passLine(relief.minY, relief.ny, relief.cell, s.restStepOver);
     if (rows.positions.size() > 1)
