@@ -2,6 +2,7 @@
 // tagged fields, the parent that starts and stops the child, and the child that runs the script.
 #include "scripting/DesignScriptChild.h"
 
+#include <JavaScriptCore/JavaScript.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -107,6 +108,36 @@ void writeOut(std::string_view bytes) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) ::_exit(3);
         bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+// The engine stops and resumes its threads for garbage collection with signals, and its handlers may return
+// with errno changed: a call the signal interrupted would then read another call's errno (a read that ended
+// in EINTR taken for a failure, or the reverse). Each handler the engine has installed is therefore called
+// through one that keeps errno. Written once, before any signal can come, and read-only afterwards.
+struct sigaction engineHandlers[NSIG];
+
+void keepingErrno(int signal, siginfo_t* info, void* context) {
+    const int saved = errno;
+    const struct sigaction& engine = engineHandlers[signal];
+    if (engine.sa_flags & SA_SIGINFO) engine.sa_sigaction(signal, info, context);
+    else engine.sa_handler(signal);
+    errno = saved;
+}
+
+// Starts the engine (it installs its handlers with its first context) and wraps every handler then in place.
+void keepErrnoInEngineSignals() {
+    JSGlobalContextRelease(JSGlobalContextCreate(nullptr));
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0) continue;
+        const bool withInfo = (current.sa_flags & SA_SIGINFO) != 0;
+        if (!withInfo && (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN)) continue;
+        engineHandlers[signal] = current;
+        struct sigaction wrapped = current;
+        wrapped.sa_flags |= SA_SIGINFO;
+        wrapped.sa_sigaction = keepingErrno;
+        ::sigaction(signal, &wrapped, nullptr);
     }
 }
 
@@ -225,6 +256,7 @@ void serveChild() {
             !language)
             throw CAMError("Niepełne zlecenie skryptu.");
         useLanguage(*language, languageFolder);
+        keepErrnoInEngineSignals();
 
         // The parent's own serialisation: it loads whatever its size.
         Project project = Project::blank();
