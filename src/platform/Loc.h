@@ -44,7 +44,7 @@ std::string languageName(std::string_view code);
 std::string code();
 
 // A Polish word that means two things in the interface has one key per meaning: the word, this separator
-// and a note on the meaning the key stands for ("Linia¦kolumna numerów wierszy programu NC"). The tables
+// and a note on the meaning the key stands for ("Linia¦numer wiersza programu NC"). The tables
 // translate such a key whole; in Polish, and for a key without an entry, the word before the separator is
 // shown.
 inline constexpr std::string_view meaningSeparator = "\u00A6";

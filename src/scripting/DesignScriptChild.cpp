@@ -182,7 +182,8 @@ ScriptRun runInChild(const std::string& source, const std::optional<std::string>
         // The child names the same bound when the engine itself runs out of memory first.
         putNumber(request, kMemoryLimit, static_cast<double>(options.memoryLimit));
         putField(request, kLanguage, Loc::code());
-        if (const std::optional<std::filesystem::path> tables = Loc::folder()) putField(request, kLanguageFolder, tables->string());
+        if (const std::optional<std::filesystem::path> tables = Loc::folder())
+            putField(request, kLanguageFolder, tables->string());
 
         ChildLimits limits;
         limits.deadline = start + std::chrono::duration_cast<Clock::duration>(
