@@ -1,6 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build, the tests and the independent checks need; skips what is present.
+# With the argument "fuzz" it also installs what the libFuzzer build of fuzz/CMakeLists.txt needs (clang, its
+# OpenMP library and libclang-rt-14-dev, which holds libFuzzer and clang's sanitizer runtimes); ./test and
+# ./run never need them.
 set -euo pipefail
+
+extra=()
+case "${1:-}" in
+  "") ;;
+  fuzz) extra=(clang libomp-dev libclang-rt-14-dev) ;;
+  *) echo "Unknown argument: $1 (fuzz or none)" >&2; exit 2 ;;
+esac
 
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -11,6 +21,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri libglx-mesa0 libicu-dev qt6-translations-l10n
   libxml2-utils python3-shapely python3-ezdxf linuxcnc-uspace admesh librecad-data
   locales
+  "${extra[@]}"
 )
 
 missing=()

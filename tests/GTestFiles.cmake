@@ -1,7 +1,9 @@
 # One CTest test per GoogleTest source file: the file's suites run in one process through --gtest_filter.
 # Run as a script (cmake -P) with SETTINGS, a file that sets TEST_DIR, SOURCES (relative to TEST_DIR),
-# THREADED (the sources whose tests also carry the label "tsan"), EXECUTABLE, OUTPUT, TIMEOUT and
-# ENVIRONMENT, and MODE:
+# THREADED (the sources whose tests also carry the label "tsan"), EXECUTABLE, OUTPUT, TIMEOUT,
+# ENVIRONMENT, TSAN_RUN and TSAN_REPORTS (in the ThreadSanitizer build: the script that runs each threaded
+# test and counts the reports of every process it starts, and the folder of the tests' report folders;
+# empty otherwise), and MODE:
 #   write  (at build time, whenever a test source changes) writes OUTPUT, the CTest file of the file tests
 #   check  (a CTest test) fails unless every case the executable lists is run by exactly one file test
 # A suite defined in one file runs by its name (Suite.*, and */Suite.* for value-parameterised suites); a
@@ -96,10 +98,14 @@ if(MODE STREQUAL "write")
   foreach(source IN LISTS FILES)
     string(REGEX REPLACE "\\.cpp$" "" test "${source}")
     set(labels gtest)
+    set(launcher)
     if(source IN_LIST THREADED)
       list(APPEND labels tsan)
+      if(TSAN_RUN)
+        set(launcher "[=[${CMAKE_COMMAND}]=] [=[-DREPORTS=${TSAN_REPORTS}/${test}]=] -P [=[${TSAN_RUN}]=] ")
+      endif()
     endif()
-    string(APPEND content "add_test([=[${test}]=] [=[${EXECUTABLE}]=] [=[--gtest_filter=${${source}_FILTER}]=])\n"
+    string(APPEND content "add_test([=[${test}]=] ${launcher}[=[${EXECUTABLE}]=] [=[--gtest_filter=${${source}_FILTER}]=])\n"
            "set_tests_properties([=[${test}]=] PROPERTIES LABELS [=[${labels}]=] TIMEOUT ${TIMEOUT}")
     if(ENVIRONMENT)
       string(APPEND content " ENVIRONMENT [=[${ENVIRONMENT}]=]")

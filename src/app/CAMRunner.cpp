@@ -8,6 +8,7 @@
 #include "app/NCExport.h"
 #include "cam/AdvancedCAM.h"
 #include "camsetup/ApplyTool.h"
+#include "camsetup/ToolPlan.h"
 #include "camsetup/VCarve.h"
 #include "camsetup/VCarveJobs.h"
 #include "document/NumberText.h"
@@ -129,7 +130,7 @@ namespace {
 // The run's programs so far plus the next one, refused past the move limit.
 void append(std::vector<NCProgram>& programs, size_t& moves, NCProgram program) {
     if (moves + program.moves.size() > kRunMoveLimit)
-        throw CAMError("Cały projekt przekracza limit 2 milionów ruchów.");
+        throw CAMError(std::string(ToolPlan::projectMoveLimitMessage));
     moves += program.moves.size();
     programs.push_back(std::move(program));
 }

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 namespace InterchangeTexts {
 
 std::string exportName(const std::optional<fs::path>& projectFile) {
-    return (projectFile ? projectFile->stem().string() : std::string("Rysunek")) + ".dxf";
+    return (projectFile ? projectFile->stem().string() : Loc::t("Rysunek")) + ".dxf";
 }
 
 std::string compareTitle(const fs::path& a, const fs::path& b) {

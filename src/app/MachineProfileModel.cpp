@@ -92,7 +92,7 @@ MachineProfile MachineProfileModel::apply() const {
     followed.followController();
     MachineProfile profile;
     profile.controller = Controller::allCases()[static_cast<size_t>(controller.index)];
-    profile.name = name.empty() ? Loc::t("Moja frezarka") : name;
+    profile.name = name.empty() ? defaultMachineName() : name;
     profile.travelX = shown_.readPlain("travelX", travelX);
     profile.travelY = shown_.readPlain("travelY", travelY);
     profile.travelZ = shown_.readPlain("travelZ", travelZ);

@@ -357,7 +357,7 @@ void ScriptController::saveFile() {
     commit();
     const Project* project = session_.project();
     const std::optional<fs::path> named = project ? project->namingFile() : std::nullopt;
-    const std::string name = named ? named->stem().string() : "projekt";
+    const std::string name = named ? named->stem().string() : Loc::t("projekt");
     const std::optional<fs::path> file =
         session_.services().panels.save({"", {"js"}, name + ".js", project ? project->namingFolder() : std::nullopt});
     if (!file) return;

@@ -18,14 +18,11 @@ PathBuilder::PathBuilder(PathSettings settings, const CAMCancellation* cancellat
 
 // ---- Moves ----
 
-namespace {
-
-}  // namespace
-
 void PathBuilder::admit(const V& p) {
     if (cancellation_ && moves_.size() % 1000 == 0) cancellation_->check();
+    if (moves_.size() >= moveLimit) throw CAMError(std::string(pathMoveLimitMessage));
     auto ok = [](double c) { return std::isfinite(c) && std::fabs(c) < coordinateLimit; };
-    if (moves_.size() >= moveLimit || !ok(p.x) || !ok(p.y) || !ok(p.z)) throw CAMError("Przekroczony limit ścieżki.");
+    if (!ok(p.x) || !ok(p.y) || !ok(p.z)) throw CAMError(std::string(pathCoordinateLimitMessage));
 }
 
 void PathBuilder::move(const V& p, bool rapid, std::optional<double> rate) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +23,14 @@ class CAMCancellation;
 }
 
 namespace qv::AdvancedCAM {
+
+// The refusals of a path's two limits: each names its limit and what brings the work under it.
+inline constexpr std::string_view pathMoveLimitMessage =
+    "Ścieżka operacji przekracza limit 500 000 ruchów. Zmniejsz liczbę ruchów: większy frez, większy krok boczny "
+    "albo przyrost głębokości, mniejszy obszar obróbki albo podział na kilka operacji.";
+inline constexpr std::string_view pathCoordinateLimitMessage =
+    "Ścieżka wychodzi poza zakres współrzędnych ±10 000 000 mm. Przesuń geometrię bliżej punktu zerowego albo "
+    "popraw głębokość i bezpieczne Z.";
 
 // Feeds, heights and entry choices of one operation. mm (Z negative below the stock top), mm/min, degrees.
 struct PathSettings {
@@ -61,9 +70,9 @@ public:
     // ---- Moves ----
 
     // Appends one move, the single gate of the move list: polls the token whenever the list holds a
-    // multiple of 1000 moves (none included), refuses the 500,001st move and any coordinate that is not
-    // finite or reaches 10,000,000 mm in size ("Przekroczony limit ścieżki."), and caps the rate of a feed
-    // move so that its vertical speed stays within the plunge feed.
+    // multiple of 1000 moves (none included), refuses the 500,001st move (pathMoveLimitMessage) and any
+    // coordinate that is not finite or reaches 10,000,000 mm in size (pathCoordinateLimitMessage), and caps
+    // the rate of a feed move so that its vertical speed stays within the plunge feed.
     void move(const V& p, bool rapid, std::optional<double> rate = std::nullopt);
     // A dwell of `seconds` at p (no feed), under the same limits and polling as move.
     void dwell(const V& p, double seconds);

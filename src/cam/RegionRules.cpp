@@ -119,7 +119,8 @@ std::vector<GeometryRing> unionNestedRegion(const RegionAnalysis& analysis, cons
 
 RegionAnalysis regionAnalysis(const Rings& contours, const CAMCancellation* cancellation) {
     if (contours.size() > maxPocketContours)
-        throw CAMError("W jednej kieszeni obsługujemy maksymalnie 300 konturów.");
+        throw CAMError(
+            "W jednej kieszeni obsługujemy maksymalnie 300 konturów. Podziel kontury na kilka operacji kieszeni.");
     const size_t n = contours.size();
     RegionAnalysis analysis;
     analysis.rings = contours;

@@ -186,7 +186,9 @@ bool ToolLibraryController::setCell(size_t row, std::string_view column, std::st
 }
 
 std::optional<size_t> ToolLibraryController::add() {
-    ToolEntry tool{library_.nextFreeNumber(), "Nowe narzędzie", "EndMill", 3, std::nullopt, 2, 300, 100, 24000, 1, 0.4, ""};
+    // The name the program gives is in the interface language; once saved it is the user's.
+    ToolEntry tool{library_.nextFreeNumber(), Loc::t("Nowe narzędzie"), "EndMill", 3, std::nullopt, 2, 300, 100,
+                   24000, 1, 0.4, ""};
     try {
         std::vector<ToolEntry> tools = library_.tools();
         tool.validate();

@@ -41,7 +41,7 @@ NCProgram combine(const std::vector<NCProgram>& programs, bool manualChanges) {
     size_t totalMoves = 0, totalText = 0;
     for (const auto& p : programs) {
         if (totalMoves + p.moves.size() > kMaxMoves)
-            throw CAMError("Cały projekt przekracza limit 2 milionów ruchów.");
+            throw CAMError(std::string(projectMoveLimitMessage));
         totalMoves += p.moves.size();
         totalText += p.text.size() + 64;
     }

@@ -25,6 +25,11 @@ inline constexpr std::string_view toolClashMessage =
 
 // Most moves a joined program may hold.
 inline constexpr size_t kMaxMoves = 2'000'000;
+// The refusal of more than kMaxMoves moves: the limit and what brings the work under it.
+inline constexpr std::string_view projectMoveLimitMessage =
+    "Cały projekt przekracza limit 2 000 000 ruchów wszystkich operacji razem. Eksportuj operacje w kilku "
+    "częściach (wyłącz część z nich) albo zmniejsz liczbę ruchów: większy frez, większy krok boczny albo przyrost "
+    "głębokości.";
 
 // The conflicting tool numbers, ascending; programs without a tool number or diameter take no part.
 std::vector<ToolConflict> conflicts(const std::vector<NCProgram>& programs);

@@ -25,8 +25,11 @@ namespace qv::VCarve {
 
 namespace {
 
-constexpr const char* tooManyLoops = "Zbyt wiele przejść V-carvingu — zwiększ krok.";
-constexpr const char* tooManyPasses = "Zbyt wiele przejść V-carvingu — zwiększ zejście na przejście.";
+// The limits of one job's levels, loops and moves, and of its passes in depth, each refusal naming them.
+constexpr const char* tooManyLoops =
+    "Zbyt wiele przejść V-carvingu (limit: 20 000 poziomów, 200 000 pętli, 2 000 000 ruchów) — zwiększ krok.";
+constexpr const char* tooManyPasses =
+    "Zbyt wiele przejść V-carvingu (limit: 10 000 przejść w głąb, 2 000 000 ruchów) — zwiększ zejście na przejście.";
 
 // Regions whose points times estimated levels stay below this are offset on the calling thread alone:
 // starting threads would cost more than the offsets they share.

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Loc.h"
 #include "platform/CAMError.h"
 #include "document/Project.h"
 #include "platform/Files.h"
@@ -238,7 +239,8 @@ AutosaveInfo Project::autosaveInfo() const {
         info.originalPath = (ec ? *url : absolute).string();
         info.name = url->filename().string();
     } else {
-        info.name = attr(root(), "Name").value_or("Nowy projekt");
+        // A project without a name is named as a new one is, in the interface language.
+        info.name = attr(root(), "Name").value_or(Loc::t("Nowy projekt"));
         if (drawingFile) {
             std::error_code ec;
             const fs::path absolute = fs::absolute(*drawingFile, ec);

@@ -85,9 +85,10 @@ bool Project::idsAreUnique() const { return shapeIndex_.size() == shapes_.size()
 
 Project Project::blank() {
     Project project{std::string(kBlankTemplate)};
-    // The first layer is the user's to draw on: it is named in the interface language.
-    const std::string layer = Loc::t("Rysunek");
-    if (layer != "Rysunek") {
+    // The project and its first layer are the user's: they are named in the interface language.
+    const std::string name = Loc::t("Nowy projekt"), layer = Loc::t("Rysunek");
+    if (name != "Nowy projekt" || layer != "Rysunek") {
+        setAttr(project.root(), "Name", name);
         setAttr(elements(child(project.root(), "layers")).at(0), "name", layer);
         put(project.root(), "ActiveLayer", layer);
         project.original_ = serializeXml(project.xml_.get(), project.layout_);

@@ -46,10 +46,14 @@ inline constexpr std::string_view plateScrewMessage =
 inline constexpr double plateScrewWeb = 1;  // mm
 inline constexpr std::string_view gridMessage =
     "Siatka otworów: rozstaw większy od średnicy, otwór musi zmieścić się w marginesie.";
-inline constexpr std::string_view gridCountMessage = "Siatka otworów: od 1 do 5000 otworów.";
+inline constexpr std::string_view gridCountMessage =
+    "Siatka otworów: od 1 do 5000 otworów (limit jednej siatki). Przy zbyt wielu otworach zwiększ rozstaw albo "
+    "zmniejsz wymiary.";
 inline constexpr std::string_view honeycombMessage = "Plaster miodu: wymiary, komórka i ścianka > 0.";
+inline constexpr std::string_view honeycombFitMessage =
+    "Plaster miodu: żadna komórka nie mieści się w obszarze. Zmniejsz komórkę, ściankę albo margines.";
 inline constexpr std::string_view honeycombCountMessage =
-    "Plaster miodu: komórki nie mieszczą się (albo jest ich ponad 5000).";
+    "Plaster miodu: ponad 5000 komórek (limit jednego plastra). Zwiększ komórkę albo zmniejsz wymiary.";
 
 // Edge flags of a finger panel: none keeps the edge straight; true cuts the odd segments (the corners
 // keep material), false the even ones. Order: bottom, right, top, left.

@@ -203,7 +203,7 @@ std::vector<GeneratedShape> honeycomb(double width, double height, double cell, 
             if (count > bestCount) bestCount = count, bestDx = F * double(index / 8) / 8, bestDy = lattice.s * double(index % 8) / 4;
             return true;
         });
-    if (bestCount == 0) throw CAMError(std::string(honeycombCountMessage));
+    if (bestCount == 0) throw CAMError(std::string(honeycombFitMessage));
 
     const auto cols = lattice.columns(bestDx, limit);
     std::vector<std::vector<V>> cells;

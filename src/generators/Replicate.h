@@ -21,7 +21,9 @@ struct Sheet {
 // The most pieces one replication makes, and the most objects its copies may add.
 inline constexpr std::int64_t maxPieces = 2000;
 inline constexpr std::int64_t maxReplicatedObjects = 300'000;
-inline constexpr std::string_view tooManyObjectsMessage = "Powielenie dałoby ponad 300 000 obiektów.";
+inline constexpr std::string_view tooManyObjectsMessage =
+    "Powielenie dałoby ponad 300 000 obiektów (limit jednego powielenia). Zmniejsz liczbę sztuk albo powielaj mniej "
+    "obiektów naraz.";
 
 // Makes count pieces of the objects (the source piece included; 0 = as many as fit on the sheet, at most
 // maxPieces). With a sheet the source piece moves to the first slot of the grid (or of the nesting by

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "platform/CAMCancellation.h"
 #include "platform/CAMError.h"
@@ -18,6 +20,20 @@ namespace Geometry {
 namespace {
 
 constexpr size_t maxPoints = 2000000;
+
+// The text of a kernel failure as the user reads it: a limit's plain text told with its limit and what
+// brings the work under it; the others as the kernel wrote them.
+std::string failureMessage(std::string_view kernel) {
+    static constexpr std::pair<std::string_view, std::string_view> limits[] = {
+        {"Przekroczony limit geometrii.", inputLimitMessage},
+        {"Przekroczony limit wynikowej geometrii.", resultLimitMessage},
+        {"Przekroczony limit przejsc kieszeni; wynik nie zostal uciety.", pocketPassLimitMessage},
+        {"Przekroczony budzet pracy obliczen geometrii.", workLimitMessage},
+    };
+    for (const auto& [plain, told] : limits)
+        if (kernel == plain) return std::string(told);
+    return std::string(kernel);
+}
 
 // Carries the cancellation token through the C poll and keeps what its check threw.
 struct PollContext {
@@ -76,7 +92,7 @@ GeometryInput input(const Rings& rings) {
                      std::fabs(p.y) < maxCoordinate;
         }
         if (!usable) throw CAMError("Nieprawidłowy lub otwarty kontur geometrii.");
-        if (flat.points.size() + count > maxPoints) throw CAMError("Zbyt wiele punktów geometrii.");
+        if (flat.points.size() + count > maxPoints) throw CAMError(std::string(inputLimitMessage));
         for (size_t i = 0; i < count; ++i) flat.points.push_back({ring[i].x, ring[i].y});
         flat.offsets.push_back(static_cast<int32_t>(flat.points.size()));
     }
@@ -86,7 +102,7 @@ GeometryInput input(const Rings& rings) {
 std::vector<GeometryRing> read(RCGeometryResult* result) {
     if (!result) throw CAMError("Brak pamięci dla wyniku geometrii.");
     const std::unique_ptr<RCGeometryResult, ResultFree> owned(result);
-    if (result->failed) throw CAMError(result->message ? result->message : "Błąd silnika geometrii.");
+    if (result->failed) throw CAMError(result->message ? failureMessage(result->message) : "Błąd silnika geometrii.");
     if (result->path_count == 0) return {};
     const CAMError incomplete("Niekompletny wynik silnika geometrii.");
     if (!result->points || !result->offsets || !result->parents || !result->depths || !result->levels ||

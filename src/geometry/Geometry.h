@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "document/V.h"
@@ -64,6 +65,22 @@ inline constexpr double tolerance = 0.002;
 inline constexpr int32_t pocketPassLimit = 10000;
 // Every coordinate handed to the kernel lies below this in magnitude, mm.
 inline constexpr double maxCoordinate = 10000000.0;
+
+// The refusals of the kernel's limits, each naming its limit and what brings the work under it: the
+// input of one call (2,000,000 points, 100,000 rings), its result (the same), the pocket's passes and the
+// work one call may take.
+inline constexpr std::string_view inputLimitMessage =
+    "Geometria przekracza limit jednego obliczenia: 2 000 000 punktów albo 100 000 konturów. Uprość kontury "
+    "(mniej punktów) albo podziel obróbkę na kilka operacji.";
+inline constexpr std::string_view resultLimitMessage =
+    "Wynik obliczenia geometrii przekroczyłby limit 2 000 000 punktów albo 100 000 konturów. Zwiększ krok boczny "
+    "albo średnicę frezu, uprość kontury albo podziel obróbkę na kilka operacji.";
+inline constexpr std::string_view pocketPassLimitMessage =
+    "Kieszeń wymaga ponad 10 000 przejść (limit jednej kieszeni). Zwiększ krok boczny albo średnicę frezu, albo "
+    "podziel kieszeń na mniejsze.";
+inline constexpr std::string_view workLimitMessage =
+    "Obliczenie geometrii przekracza limit pracy jednego obliczenia (kilka sekund). Uprość kontury (mniej "
+    "punktów), zwiększ krok boczny albo podziel obróbkę na kilka operacji.";
 
 using Rings = std::vector<std::vector<V>>;
 

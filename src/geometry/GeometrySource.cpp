@@ -50,7 +50,8 @@ void sampleArc(const V& a, const V& b, double tol, const std::string& id, std::v
     const double count = std::ceil(std::fabs(sweep) / step);
     // An arc too large for doubles has no centre or radius to sample around.
     if (!std::isfinite(radius) || !std::isfinite(count)) throw CAMError("Nieprawidłowy łuk #" + id + ".");
-    if (count >= 100001) throw CAMError("Łuk wymaga zbyt wielu punktów.");
+    if (count >= 100001)
+        throw CAMError("Łuk #" + id + " wymaga ponad 100 000 punktów (limit jednego łuku). Zmniejsz jego promień.");
     const int n = std::max(1, static_cast<int>(count));
     for (int i = 1; i <= n; ++i) {
         const double t = static_cast<double>(i) / n;
@@ -82,7 +83,9 @@ std::vector<V> circlePoints(const ContourSource& shape, double tol) {
     const double step = chordStep(r, tol, 7.5 * degree);
     if (step < 7.5 * degree && step <= 1e-8) throw CAMError("Okrąg przekracza dokładność silnika.");
     const double count = std::max(std::ceil(2 * std::numbers::pi / step), 48.0);
-    if (!(count <= 100000)) throw CAMError("Okrąg jest zbyt duży.");
+    if (!(count <= 100000))
+        throw CAMError("Okrąg #" + shape.id +
+                       " wymaga ponad 100 000 punktów (limit jednego okręgu). Zmniejsz jego średnicę.");
     const int n = static_cast<int>(count);
     std::vector<V> points;
     points.reserve(static_cast<size_t>(n));

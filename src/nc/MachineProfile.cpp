@@ -7,6 +7,7 @@
 #include "document/NcNumber.h"
 #include "document/Utf8.h"
 #include "platform/CAMError.h"
+#include "platform/Loc.h"
 #include "platform/Settings.h"
 
 namespace qv {
@@ -180,6 +181,8 @@ void MachineProfile::validate() const {
     if (!(travels && limits && spinUpSeconds >= 0))
         throw CAMError("Pole robocze, obroty, posuw i bezpieczne Z muszą być dodatnie.");
 }
+
+std::string defaultMachineName() { return Loc::t("Moja frezarka"); }
 
 MachineProfile MachineProfile::load(Settings& settings) {
     const std::optional<nlohmann::json> stored = settings.value(key);

@@ -62,10 +62,14 @@ private:
 // The default footer template of every controller.
 inline constexpr std::string_view kDefaultFooter = "M5\nG0 Z{safeZ}\nM30";
 
+// The name of a fresh profile, "Moja frezarka" in the interface language: once stored it is the user's
+// name and shown as stored.
+std::string defaultMachineName();
+
 // Lengths in mm and feeds in mm/min, also when inches is set (conversion happens on writing).
 // A value type; build a changed profile with designated initialisers.
 struct MachineProfile {
-    std::string name = "Moja frezarka";
+    std::string name = defaultMachineName();
     Controller controller = Controller::mach3;
     double travelX = 600;
     double travelY = 400;

@@ -52,7 +52,7 @@ GridSize gridSize(double minX, double minY, double maxX, double maxY, double top
     const double columns = std::max(std::ceil(width / side), 2.0);
     const double rows = std::max(std::ceil(depth / side), 2.0);
     // NaN (a rectangle too large for double arithmetic) fails the test as well.
-    if (!(columns * rows <= 2.0 * static_cast<double>(maxCells))) throw CAMError("Zbyt duży obszar symulacji.");
+    if (!(columns * rows <= 2.0 * static_cast<double>(maxCells))) throw CAMError(std::string(simulationAreaMessage));
     return {side, columns, rows};
 }
 

@@ -45,7 +45,7 @@ struct StockHeightmap {
 
     // Every height at top. The cell side aims at maxCells cells (at least 1000 aimed at, never below
     // 0.05 mm); throws CAMError "Nieprawidłowe wymiary materiału." for a non-finite, empty or inverted
-    // block and "Zbyt duży obszar symulacji." when the grid would exceed 2*maxCells cells.
+    // block and simulationAreaMessage when the grid would exceed 2*maxCells cells.
     StockHeightmap(double minX, double minY, double maxX, double maxY, double top, double bottom,
                    std::int64_t maxCells = 400000);
 

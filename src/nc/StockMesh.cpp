@@ -54,7 +54,7 @@ StockMesh StockMesh::of(const StockHeightmap& map, const RunControl& run) {
     const std::int64_t wallPairs = 2 * (nx - 1) + 2 * (ny - 1);
     const std::int64_t total = 2 * topCount + 4 * wallPairs;
     if (total > static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max()))
-        throw CAMError("Zbyt duży obszar symulacji.");
+        throw CAMError(std::string(simulationAreaMessage));
 
     StockMesh mesh;
     mesh.positions.resize(static_cast<std::size_t>(3 * total));

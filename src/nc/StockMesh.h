@@ -2,11 +2,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "platform/RunControl.h"
 
 namespace qv {
+
+// The refusal of a stock grid or mesh beyond its cells or vertices: the limit and what brings the block
+// under it.
+inline constexpr std::string_view simulationAreaMessage =
+    "Obszar symulacji przekracza limit komórek siatki materiału: materiał jest zbyt duży albo zbyt wydłużony. "
+    "Zmniejsz obszar materiału (wymiary albo margines).";
 
 struct StockHeightmap;
 
@@ -22,7 +29,7 @@ struct StockMesh {
     std::size_t triangleCount() const { return indices.size() / 3; }
 
     // Builds the mesh of a height map (StockHeightmap::geometry() calls this), rows on the run's threads.
-    // Throws CAMError "Zbyt duży obszar symulacji." when the vertices cannot be numbered with 32-bit indices.
+    // Throws CAMError simulationAreaMessage when the vertices cannot be numbered with 32-bit indices.
     static StockMesh of(const StockHeightmap& map, const RunControl& run = {});
 };
 

@@ -56,6 +56,7 @@ struct Template {
 // cache has its own lock, so a translation finished after a load can only land in the old snapshot.
 struct Tables {
     std::string code = "pl";
+    std::optional<std::filesystem::path> folder;  // where the table was read from
     TextMap exact;
     std::size_t longestExact = 0;  // bytes of the longest exact key
     std::unordered_map<std::string, std::vector<Template>, StringHash, std::equal_to<>> byPrefix;
@@ -686,16 +687,28 @@ std::string languageName(std::string_view code) {
 
 std::string code() { return current().load()->code; }
 
+namespace {
+
+// A translation as shown: a key of one meaning that came back untranslated shows its word alone.
+std::string shownText(std::string_view polish, std::string translated) {
+    if (translated != polish) return translated;
+    const std::size_t at = polish.find(meaningSeparator);
+    if (at != std::string_view::npos) translated.resize(at);
+    return translated;
+}
+
+}  // namespace
+
 std::string t(std::string_view polish) {
     const std::shared_ptr<const Tables> tables = current().load();
-    if (tables->code == "pl") return std::string(polish);
-    return Translation(*tables).run(polish);
+    if (tables->code == "pl") return shownText(polish, std::string(polish));
+    return shownText(polish, Translation(*tables).run(polish));
 }
 
 std::string t(std::string_view polish, const std::vector<std::string>& names) {
     const std::shared_ptr<const Tables> tables = current().load();
-    if (tables->code == "pl") return std::string(polish);
-    return Translation(*tables, &names).run(polish);
+    if (tables->code == "pl") return shownText(polish, std::string(polish));
+    return shownText(polish, Translation(*tables, &names).run(polish));
 }
 
 std::string shown(std::string_view key, const std::vector<Value>& values) {
@@ -755,11 +768,15 @@ std::size_t load(std::string_view code, const std::optional<std::filesystem::pat
     TableReader reader;
     const auto invalidFile = [code](std::size_t) { return invalidMessage(code); };
     if (!readJson(bytes, reader, invalidFile) || !reader.valid()) invalid(code);
-    current().store(build(code, reader.members));
+    std::shared_ptr<Tables> built = build(code, reader.members);
+    built->folder = folder;
+    current().store(std::move(built));
     return reader.members.size();
 }
 
 std::size_t load(std::string_view code) { return load(code, resourceDir()); }
+
+std::optional<std::filesystem::path> folder() { return current().load()->folder; }
 
 bool installed() { return installedFlag().load(); }
 

@@ -43,10 +43,16 @@ std::string languageName(std::string_view code);
 // The current language code ("pl" until another language is loaded).
 std::string code();
 
+// A Polish word that means two things in the interface has one key per meaning: the word, this separator
+// and a note on the meaning the key stands for ("Linia¦numer wiersza programu NC"). The tables
+// translate such a key whole; in Polish, and for a key without an entry, the word before the separator is
+// shown.
+inline constexpr std::string_view meaningSeparator = "\u00A6";
+
 // The text in the current language (Polish texts come back unchanged for "pl" and for texts without an
-// entry). A value that a template quotes („%@”) is a name from the document or the user and comes back
-// as given. A counted list ("TEXT ×2, LINE poza zakresem ×1") is translated entry by entry, each count
-// kept. Safe from any thread.
+// entry, a key of one meaning as its word). A value that a template quotes („%@”) is a name from the
+// document or the user and comes back as given. A counted list ("TEXT ×2, LINE poza zakresem ×1") is
+// translated entry by entry, each count kept. Safe from any thread.
 std::string t(std::string_view polish);
 
 // The same for a text that holds names from the document or the user (a part, a tool, a layer, a file):
@@ -88,6 +94,9 @@ std::string quoted(std::string_view text);
 // Polish. Must not run while other threads translate (start-up and the self-test).
 std::size_t load(std::string_view code, const std::optional<std::filesystem::path>& folder);
 std::size_t load(std::string_view code);
+
+// The folder the current language's table was read from; none for Polish and after a failed load.
+std::optional<std::filesystem::path> folder();
 
 // The folder "Jezyki" among the program's resources when it exists, else "Jezyki" in the current working
 // directory when it exists (as a path of any kind), else none.

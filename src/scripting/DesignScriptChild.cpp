@@ -2,6 +2,7 @@
 // tagged fields, the parent that starts and stops the child, and the child that runs the script.
 #include "scripting/DesignScriptChild.h"
 
+#include <JavaScriptCore/JavaScript.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string_view>
@@ -19,6 +21,7 @@
 #include "document/Project.h"
 #include "platform/CAMError.h"
 #include "platform/ChildProcess.h"
+#include "platform/Loc.h"
 #include "threed/ReliefCache.h"
 #include "tools/ToolLibrary.h"
 
@@ -56,9 +59,10 @@ private:
     std::string_view rest_;
 };
 
-// Request fields.
+// Request fields. The language is the parent's: the names the child gives to what it makes ("Kieszeń 2",
+// "Wyciągnięcie: A") are those the parent's menus give.
 constexpr char kSource = 's', kPath = 'p', kDocument = 'd', kTools = 't', kStock = 'k', kTimeLimit = 'l',
-               kMemoryLimit = 'm';
+               kMemoryLimit = 'm', kLanguage = 'g', kLanguageFolder = 'f';
 // Reply fields: printed lines as they come, then the outcome and the end mark.
 constexpr char kLine = 'L', kShape = 'S', kModel = 'M', kExtrude = 'X', kVCarve = 'V', kOperations = 'O',
                kError = 'E', kEditedDocument = 'D', kEnd = 'Z';
@@ -107,6 +111,47 @@ void writeOut(std::string_view bytes) {
     }
 }
 
+// The engine stops and resumes its threads for garbage collection with signals, and its handlers may return
+// with errno changed: a call the signal interrupted would then read another call's errno (a read that ended
+// in EINTR taken for a failure, or the reverse). Each handler the engine has installed is therefore called
+// through one that keeps errno. Written once, before any signal can come, and read-only afterwards.
+struct sigaction engineHandlers[NSIG];
+
+void keepingErrno(int signal, siginfo_t* info, void* context) {
+    const int saved = errno;
+    const struct sigaction& engine = engineHandlers[signal];
+    if (engine.sa_flags & SA_SIGINFO) engine.sa_sigaction(signal, info, context);
+    else engine.sa_handler(signal);
+    errno = saved;
+}
+
+// Starts the engine (it installs its handlers with its first context) and wraps every handler then in place.
+void keepErrnoInEngineSignals() {
+    JSGlobalContextRelease(JSGlobalContextCreate(nullptr));
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0) continue;
+        const bool withInfo = (current.sa_flags & SA_SIGINFO) != 0;
+        if (!withInfo && (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN)) continue;
+        engineHandlers[signal] = current;
+        struct sigaction wrapped = current;
+        wrapped.sa_flags |= SA_SIGINFO;
+        wrapped.sa_sigaction = keepingErrno;
+        ::sigaction(signal, &wrapped, nullptr);
+    }
+}
+
+// Makes the parent's language this process's, from the table the parent read; a table that no longer
+// loads leaves the run in Polish, as a failed start-up leaves the program.
+void useLanguage(const std::string& code, const std::optional<std::string>& folder) {
+    if (code == "pl") return;
+    try {
+        Loc::load(code, folder ? std::optional<std::filesystem::path>(*folder) : std::nullopt);
+    } catch (const std::exception&) {
+        Loc::load("pl", std::nullopt);
+    }
+}
+
 std::string readIn() {
     std::string bytes;
     char buffer[65536];
@@ -136,6 +181,9 @@ ScriptRun runInChild(const std::string& source, const std::optional<std::string>
         putNumber(request, kTimeLimit, options.timeLimit);
         // The child names the same bound when the engine itself runs out of memory first.
         putNumber(request, kMemoryLimit, static_cast<double>(options.memoryLimit));
+        putField(request, kLanguage, Loc::code());
+        if (const std::optional<std::filesystem::path> tables = Loc::folder())
+            putField(request, kLanguageFolder, tables->string());
 
         ChildLimits limits;
         limits.deadline = start + std::chrono::duration_cast<Clock::duration>(
@@ -186,7 +234,7 @@ void serveChild() {
     std::string reply;
     try {
         const std::string request = readIn();
-        std::optional<std::string> source, path, document, tools;
+        std::optional<std::string> source, path, document, tools, language, languageFolder;
         std::optional<double> stock, timeLimit, memoryLimit;
         Fields fields(request);
         char tag = 0;
@@ -200,11 +248,16 @@ void serveChild() {
                 case kStock: stock = parseDouble(field); break;
                 case kTimeLimit: timeLimit = parseDouble(field); break;
                 case kMemoryLimit: memoryLimit = parseDouble(field); break;
+                case kLanguage: language.emplace(field); break;
+                case kLanguageFolder: languageFolder.emplace(field); break;
                 default: break;
             }
         }
-        if (!source || !document || !tools || !stock || !timeLimit || !memoryLimit || !(*memoryLimit >= 0))
+        if (!source || !document || !tools || !stock || !timeLimit || !memoryLimit || !(*memoryLimit >= 0) ||
+            !language)
             throw CAMError("Niepełne zlecenie skryptu.");
+        useLanguage(*language, languageFolder);
+        keepErrnoInEngineSignals();
 
         // The parent's own serialisation: it loads whatever its size.
         Project project = Project::blank();

@@ -24,6 +24,7 @@
 #include "document/TextList.h"
 #include "document/Xml.h"
 #include "platform/CAMError.h"
+#include "platform/Loc.h"
 #include "platform/LocPlural.h"
 #include "scripting/DesignScript.h"
 #include "scripting/ScriptNativeBodies.h"
@@ -289,7 +290,8 @@ JSValueRef ScriptNativeBodies::extrude(ScriptAPI& api, const Args& a) {
         const std::string kind = o.text("kind").value_or("cut");
         o.useKind(kind);
         o.requireWith("tabWidth", "tabHeight");
-        const std::string name = o.text("name").value_or("Skrypt");
+        // A name the program gives is in the interface language, as the menus' names are.
+        const std::string name = o.text("name").value_or(Loc::t("Skrypt"));
         const double depth = o.number("depth").value_or(3);
         std::optional<ToolEntry> entry;
         if (auto number = o.tool("tool")) {
@@ -369,7 +371,7 @@ JSValueRef ScriptNativeBodies::vcarve(ScriptAPI& api, const Args& a) {
         if (const Shape* shape = p.shape(id); !shape->closed() || shape->kind() == "entity")
             Refuse::whole("vcarve", "ids", "Obiekt #" + id + " nie jest zamkniętym konturem — V-carving tnie tylko zamknięte kontury.");
     VCarveJob job;
-    job.name = o.text("name").value_or("V-carving (skrypt)");
+    job.name = o.text("name").value_or(Loc::t("V-carving (skrypt)"));
     job.ids = sortedIDs(ids);
     job.settings = vcarveSettings(api, o, projectToolUses(p));
     const std::int64_t id = namedAllOrNothing(api, p, "vcarve", [&] {
@@ -388,7 +390,9 @@ JSValueRef ScriptNativeBodies::vcarve(ScriptAPI& api, const Args& a) {
 // The grid is nx × ny cells of the cell's size; nx and ny come as the library divides width and
 // height by the cell. Each refusal names the value, the limit it breaks and what to change.
 JSValueRef ScriptNativeBodies::surface(ScriptAPI& api, const Args& a) {
-    const std::string name = api.text(a[0], "surface", "name");
+    const std::string name = JSValueIsUndefined(a.ctx, a[0]) || JSValueIsNull(a.ctx, a[0])
+                                 ? Loc::t("Powierzchnia")
+                                 : api.text(a[0], "surface", "name");
     const double x0 = api.num(a[1], "surface", "x"), y0 = api.num(a[2], "surface", "y"), cell = api.num(a[3], "surface", "cell");
     const double nxValue = api.num(a[4], "surface", "nx"), nyValue = api.num(a[5], "surface", "ny");
     static const std::string cellRefused = "surface: cell musi być dodatni i dzielić width oraz height bez reszty.";

@@ -179,7 +179,7 @@ function surface(o) {
       for (let i = 0; i < cols; i++) values[j * cols + i] = o.z((i + 0.5) * cell, v);
     }
   }
-  return __surface(o.name ?? "Powierzchnia", o.x ?? 0, o.y ?? 0, cell, nx, ny, values, o.machining ?? {});
+  return __surface(o.name, o.x ?? 0, o.y ?? 0, cell, nx, ny, values, o.machining ?? {});
 }
 
 seed(1);

@@ -15,8 +15,8 @@ namespace qv::Machining3D {
 // grid's rows too, each sample dropped with the axis where it is). Within a pass the tool stays down: rows alternate direction
 // and the next row is reached over the surface one cell centre at a time. Rows are thinned to 0.002 mm;
 // where a row or a link jumps beside a wall, points are added so that no move dips inside its edge.
-// Each pass ends at the clearance height. Throws CAMError "Zbyt gęsta obróbka wykańczająca — zwiększ
-// krok boczny." when a pass would sample more than 30,000,000 points (before any height is computed) and
+// Each pass ends at the clearance height. Throws CAMError "Zbyt gęsta obróbka wykańczająca (limit …)"
+// when a pass would sample more than 30,000,000 points (before any height is computed) and
 // "Przerwano." when cancelled after a pass's heights. The settings are expected to be valid. The heights
 // are computed on the run's threads; the run's cancellation counts with cancelled.
 std::vector<Move> finishing(const Relief& relief, const Machining3DSettings& settings, const Cancelled& cancelled = {},

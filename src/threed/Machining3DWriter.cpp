@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "cam/NCBody.h"
+#include "cam/PathBuilder.h"
 #include "document/EditLimits.h"
 #include "document/NcNumber.h"
 #include "document/TextLines.h"
@@ -124,8 +125,8 @@ NCProgram program(const std::string& name, const std::string& pass, const std::v
                   const std::vector<std::string>& notes) {
     // The same bound as every 2D path: no coordinate of 10,000,000 mm or more in size, none not finite.
     for (const Move& m : moves)
-        if (!belowLimit(m.p.x) || !belowLimit(m.p.y) || !belowLimit(m.p.z)) throw CAMError("Przekroczony limit ścieżki.");
-    if (!belowLimit(clearance)) throw CAMError("Przekroczony limit ścieżki.");
+        if (!belowLimit(m.p.x) || !belowLimit(m.p.y) || !belowLimit(m.p.z)) throw CAMError(std::string(AdvancedCAM::pathCoordinateLimitMessage));
+    if (!belowLimit(clearance)) throw CAMError(std::string(AdvancedCAM::pathCoordinateLimitMessage));
     std::vector<std::string> lines = {
         std::string(AdvancedCAM::internalBanner),
         "(" + AdvancedCAM::comment(name) + " - " + pass + ")",

@@ -46,8 +46,8 @@ double minutes(const std::vector<Move>& moves);
 
 // A complete 3D program in the internal Mach3 dialect: header comments (name and notes made safe for a
 // comment; pass written as given), preamble, tool change when tool > 0, spindle, the straight-line body,
-// retract and end, with a line feed after the last line. Throws CAMError "Przekroczony limit ścieżki."
-// for a move or clearance not finite or of 10,000,000 mm or more in size, as the 2D paths do.
+// retract and end, with a line feed after the last line. Throws CAMError with
+// AdvancedCAM::pathCoordinateLimitMessage for a move or clearance not finite or of 10,000,000 mm or more in size, as the 2D paths do.
 NCProgram program(const std::string& name, const std::string& pass, const std::vector<Move>& moves, int tool,
                   double diameter, bool ball, double spindle, double clearance,
                   const std::vector<std::string>& notes);

@@ -259,7 +259,8 @@ void requireRestSize(const Relief& relief, const Machining3DSettings& s) {
         (alongY ? gridLine(relief.minY, relief.ny, relief.cell, 0.05) : gridLine(relief.minX, relief.nx, relief.cell, 0.05))
             .size());
     const double count = passLineCount(alongY ? relief.nx : relief.ny, relief.cell, s.restStepOver);
-    if (count * positions > kMaxRestSamples) throw CAMError("Zbyt gęste resztki — zwiększ krok boczny.");
+    if (count * positions > kMaxRestSamples)
+        throw CAMError("Zbyt gęste resztki (limit 30 000 000 punktów) — zwiększ krok boczny.");
     StockHeightmap::check(relief.minX, relief.minY, relief.maxX(), relief.maxY(), 0, -stockThickness(relief),
                           kSimulationCells);
 }

@@ -41,7 +41,7 @@ struct RestResult {
 // in the rest direction ("Y": rows parallel to Y, otherwise parallel to X), runs joined by low hops over
 // the stock when they are close, else entered from the clearance height; where a run jumps beside a wall,
 // points are added so that no move dips inside its edge. Nothing left: no moves, area 0.
-// Throws CAMError "Zbyt gęste resztki — zwiększ krok boczny." above 30,000,000 samples, "Przerwano." when
+// Throws CAMError "Zbyt gęste resztki (limit …)" above 30,000,000 samples, "Przerwano." when
 // cancelled after the row records or a layer, and the simulation's errors. The settings are expected to
 // be valid. The simulation and the rows keep to the run's thread limit; the run's cancellation counts
 // with cancelled.

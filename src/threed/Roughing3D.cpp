@@ -72,7 +72,9 @@ std::vector<Move> roughing(const Relief& relief, const Machining3DSettings& s, c
 
     // Layers one step apart below the top, then the lowest tip height itself; counted before any move.
     const auto tooMany = [&](std::size_t layers) { return layers * rows.size() > kMaxLayerRows; };
-    const char* tooManyText = "Zbyt wiele przejść zgrubnych — zwiększ zejście lub krok boczny.";
+    const char* tooManyText =
+        "Zbyt wiele przejść zgrubnych (limit 4 000 000 rzędów we wszystkich warstwach) — zwiększ zejście lub krok "
+        "boczny.";
     std::vector<double> layers;
     for (std::size_t k = 1;; ++k) {
         const double z = -static_cast<double>(k) * s.stepDown;

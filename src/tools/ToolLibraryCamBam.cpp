@@ -10,6 +10,7 @@
 #include "document/Utf8.h"
 #include "document/Xml.h"
 #include "platform/Files.h"
+#include "platform/Loc.h"
 
 namespace qv {
 
@@ -75,7 +76,9 @@ std::optional<ToolEntry> readTool(const xmlNode* element) {
     t.number = *number;
     t.diameter = *diameter;
     t.profile = mappedProfile(value(element, {"ToolProfile", "Profile", "Type"}).value_or("EndMill"));
-    t.name = value(element, {"Name", "name", "Comment"}).value_or("Narzędzie " + std::to_string(*number));
+    // A tool without a name is named by the program, in the interface language.
+    t.name = value(element, {"Name", "name", "Comment"})
+                 .value_or(Loc::format("Narzędzie %@", {std::to_string(*number)}));
     if (t.profile == "VCutter") t.vAngle = numberValue(element, {"VeeAngle", "VAngle", "Angle"}).value_or(90);
     if (auto flutes = numberValue(element, {"Flutes", "FluteCount"})) {
         auto whole = truncated(*flutes);

@@ -8,6 +8,7 @@
 #include "app/CAMRunner.h"
 #include "app/SessionTestSupport.h"
 #include "cam/CreateOperation.h"
+#include "camsetup/ToolPlan.h"
 #include "camsetup/VCarveJobs.h"
 #include "document/TextList.h"
 #include "document/Xml.h"
@@ -126,7 +127,7 @@ TEST(CAMRunner, MoveLimitCoversTheWholeRun) {
         std::optional<std::string> error;
     };
     for (const Case& c : {Case{1'000'000, 1'000'000, std::nullopt},
-                          Case{1'000'000, 1'000'001, "Operacja Kieszeń: Cały projekt przekracza limit 2 milionów ruchów."}}) {
+                          Case{1'000'000, 1'000'001, "Operacja Kieszeń: " + std::string(ToolPlan::projectMoveLimitMessage)}}) {
         RunnerFixture f;
         f.programs["Obrys"] = program(c.first);
         f.programs["Kieszeń"] = program(c.second);

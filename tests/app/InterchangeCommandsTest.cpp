@@ -12,6 +12,7 @@
 #include "document/Xml.h"
 #include "interchange/DXFTestSupport.h"
 #include "interchange/EzdxfOracle.h"
+#include "platform/LanguageScope.h"
 #include "tools/ToolLibrary.h"
 
 namespace qv::test {
@@ -272,6 +273,12 @@ TEST(InterchangeCommands, ExportAsksForTwoSelectedAndWritesWhatWasChosen) {
 
 TEST(InterchangeCommands, ExportProposesTheProjectNameAndChangesNothing) {
     EXPECT_EQ(InterchangeTexts::exportName(std::nullopt), "Rysunek.dxf");
+    {
+        // A name the program proposes is in the interface language.
+        const test::LanguageScope czech("cs");
+        EXPECT_EQ(InterchangeTexts::exportName(std::nullopt), "Výkres.dxf");
+        EXPECT_EQ(InterchangeTexts::exportName(std::filesystem::path("/tmp/x/plate.qvx")), "plate.dxf");
+    }
     EXPECT_EQ(InterchangeTexts::exportName(std::filesystem::path("/tmp/x/plate.qvx")), "plate.dxf");
 
     Commands f;

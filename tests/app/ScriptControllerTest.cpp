@@ -11,6 +11,7 @@
 #include "app/Machining3DTestSupport.h"
 #include "app/ScriptController.h"
 #include "app/SessionTestSupport.h"
+#include "platform/LanguageScope.h"
 #include "platform/Loc.h"
 #include "scripting/ScriptTestSupport.h"
 #include "threed/Models3D.h"
@@ -264,6 +265,15 @@ TEST(ScriptController, OpenSaveAndExamples) {
     EXPECT_EQ(f.platform.panels.saveShown.back().proposedName, "projekt.js");
     ASSERT_EQ(f.alertTexts().size(), 1u);
     EXPECT_EQ(f.alertTexts()[0].rfind("Nie można zapisać pliku: ", 0), 0u);
+    {
+        // The name the program proposes is in the interface language.
+        const test::LanguageScope german("de");
+        f.platform.panels.saveAnswers.push_back(f.folder / "brak" / "x.js");
+        f.controller->saveFile();
+        EXPECT_EQ(f.platform.panels.saveShown.back().proposedName, "Projekt.js");
+        ASSERT_EQ(f.platform.alerts.shown.size(), 2u);
+        f.platform.alerts.shown.pop_back();
+    }
     EXPECT_EQ(f.controller->path(), file);
     const fs::path saved = f.folder / "kolo.js";
     f.platform.panels.saveAnswers.push_back(saved);

@@ -13,8 +13,10 @@
 #include "GenerateFixture.h"
 #include "TestSupport.h"
 #include "cam/NCBody.h"
+#include "cam/PathBuilder.h"
 #include "cam/RegionRules.h"
 #include "document/Xml.h"
+#include "geometry/Geometry.h"
 
 namespace qv {
 namespace {
@@ -121,7 +123,7 @@ TEST(Generate, PocketOfAHugeArcIsRefusedBeforeItsPasses) {
     const std::string outline = "<pline id=\"1\" Closed=\"true\"><pts><p b=\"100000\">71,5,0</p><p>83,5,0</p>"
                                 "<p>83,15,0</p><p>71,15,0</p></pts></pline>";
     const Project p = operationProject("pocket", outline, baseParameters("pocket"), {"1"});
-    EXPECT_EQ(thrownMessage([&] { generated(p); }), "Przekroczony budzet pracy obliczen geometrii.");
+    EXPECT_EQ(thrownMessage([&] { generated(p); }), std::string(Geometry::workLimitMessage));
 }
 
 // A step so fine that the passes or hatch lines it asks for could not fit one path is refused before
@@ -129,7 +131,7 @@ TEST(Generate, PocketOfAHugeArcIsRefusedBeforeItsPasses) {
 // a step out of range.
 TEST(Generate, StepsTooFineForAPathAreRefused) {
     const std::string square = rect("1", 0, 0, 2000, 2000);
-    const std::string limit = "Przekroczony limit ścieżki.";
+    const std::string limit(AdvancedCAM::pathMoveLimitMessage);
     const std::string widening = "Krok poszerzenia (StepOver) musi wynosić (0; 0,5] średnicy narzędzia.";
     const std::string pocketStep = "Krok kieszeni musi wynosić (0; 0,5] średnicy narzędzia.";
     struct Case {
@@ -149,6 +151,21 @@ TEST(Generate, StepsTooFineForAPathAreRefused) {
         const Project p = operationProject(c.kind, square, with(baseParameters(c.kind), c.changes), {"1"});
         EXPECT_EQ(thrownMessage([&] { generated(p); }), c.message) << c.kind << " " << c.changes.back().second;
     }
+}
+
+// A 1 mm cutter clearing an 80 × 44 mm slot 7.37 mm deep in 0.25 mm steps needs over 570,000 moves: the
+// refusal names the limit of one operation and what brings the work under it.
+TEST(Generate, APocketBeyondTheMoveLimitIsRefusedNamingTheLimit) {
+    const std::string slot = "<pline id=\"1\" Closed=\"true\"><pts><p>22,0,0</p><p b=\"1\">58,0,0</p><p>58,44,0</p>"
+                             "<p b=\"1\">22,44,0</p></pts></pline>";
+    const Parameters deep = with(baseParameters("pocket"),
+                                 {{"ToolDiameter", "1"}, {"TargetDepth", "-7.37"}, {"DepthIncrement", "0.25"}});
+    EXPECT_EQ(thrownMessage([&] { generated(operationProject("pocket", slot, deep, {"1"})); }),
+              std::string(AdvancedCAM::pathMoveLimitMessage));
+    // A four times deeper step gives a path under the limit.
+    const NCProgram under = generated(operationProject("pocket", slot, with(deep, {{"DepthIncrement", "1"}}), {"1"}));
+    EXPECT_GT(under.moves.size(), 100'000u);
+    EXPECT_LE(under.moves.size(), AdvancedCAM::PathBuilder::moveLimit);
 }
 
 TEST(Generate, PocketWithIslandKeepsToolRadiusAndLinksWithoutLifting) {

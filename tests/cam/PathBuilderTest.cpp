@@ -22,7 +22,7 @@ namespace {
 using test::square;
 using test::thrownMessage;
 
-constexpr const char* kLimit = "Przekroczony limit ścieżki.";
+const std::string kMoveLimit(pathMoveLimitMessage), kCoordinateLimit(pathCoordinateLimitMessage);
 
 PathSettings threeLevels() { return test::pathSettings({-1, -2, -3}); }
 
@@ -30,8 +30,8 @@ TEST(PathBuilderMoves, TheFiveHundredThousandthMoveIsTheLast) {
     PathBuilder builder(threeLevels());
     for (size_t i = 0; i < PathBuilder::moveLimit; ++i) builder.move(V(double(i % 7), 0, 1), true);
     EXPECT_EQ(builder.moves().size(), 500000u);
-    EXPECT_EQ(thrownMessage([&] { builder.move(V(0, 0, 1), true); }), kLimit);
-    EXPECT_EQ(thrownMessage([&] { builder.dwell(V(0, 0, 1), 1); }), kLimit);
+    EXPECT_EQ(thrownMessage([&] { builder.move(V(0, 0, 1), true); }), kMoveLimit);
+    EXPECT_EQ(thrownMessage([&] { builder.dwell(V(0, 0, 1), 1); }), kMoveLimit);
     EXPECT_EQ(builder.moves().size(), 500000u);
 }
 
@@ -40,8 +40,8 @@ TEST(PathBuilderMoves, CoordinatesMustBeFiniteAndBelowTenMillion) {
     const double inf = std::numeric_limits<double>::infinity();
     for (const V& p : {V(1e7, 0, 0), V(0, -1e7, 0), V(0, 0, 1e7), V(nan, 0, 0), V(0, inf, 0), V(0, 0, -inf)}) {
         PathBuilder builder(threeLevels());
-        EXPECT_EQ(thrownMessage([&] { builder.move(p, false, 100.0); }), kLimit) << p.x << " " << p.y << " " << p.z;
-        EXPECT_EQ(thrownMessage([&] { builder.dwell(p, 0.5); }), kLimit);
+        EXPECT_EQ(thrownMessage([&] { builder.move(p, false, 100.0); }), kCoordinateLimit) << p.x << " " << p.y << " " << p.z;
+        EXPECT_EQ(thrownMessage([&] { builder.dwell(p, 0.5); }), kCoordinateLimit);
         EXPECT_TRUE(builder.moves().empty());
     }
     PathBuilder builder(threeLevels());

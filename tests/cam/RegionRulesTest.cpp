@@ -183,7 +183,8 @@ TEST(RegionRules, ContourLimitAndFailures) {
     EXPECT_NEAR(areaOf(Geometry::resolveRegion(row, CAMOverlapPolicy::unionNested)), 299 * 5.0 * 8 + 64, 1e-6);
 
     // The 301st contour is refused before any contour is looked at (these ones are not even valid).
-    const std::string limit = "W jednej kieszeni obsługujemy maksymalnie 300 konturów.";
+    const std::string limit =
+        "W jednej kieszeni obsługujemy maksymalnie 300 konturów. Podziel kontury na kilka operacji kieszeni.";
     const Rings tooMany(301, std::vector<V>{});
     EXPECT_EQ(thrownMessage([&] { Geometry::regionAnalysis(tooMany); }), limit);
     for (CAMOverlapPolicy policy : {CAMOverlapPolicy::reject, CAMOverlapPolicy::evenOdd, CAMOverlapPolicy::unionNested})

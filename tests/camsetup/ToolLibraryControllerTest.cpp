@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "camsetup/ToolLibraryController.h"
+#include "platform/LanguageScope.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "tools/ToolLibrary.h"
 
@@ -118,6 +119,12 @@ TEST(ToolLibraryController, AddSelectsTheNewToolAndInchesConvert) {
     EXPECT_EQ(window.controller.cellText(10, "number"), "11");
     EXPECT_EQ(window.controller.cellText(10, "name"), "Nowe narzędzie");
     EXPECT_TRUE(window.saved(11));
+    {
+        // The name the program gives a new tool is in the interface language.
+        const test::LanguageScope czech("cs");
+        EXPECT_EQ(window.controller.add(), 11u);
+        EXPECT_EQ(window.controller.cellText(11, "name"), "Nový nástroj");
+    }
 
     const ToolLibraryController inches(window.library, window.platform.services(), {}, DisplayUnit::inch);
     std::vector<std::string> titles;

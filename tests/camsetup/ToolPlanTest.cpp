@@ -75,7 +75,7 @@ TEST(ToolPlanTest, RefusesNoProgramsAndMoreThanTwoMillionMoves) {
     const NCProgram one = program("G1 X1\n", 1, 3, 1);
     EXPECT_EQ(ToolPlan::combine({half, half}).moves.size(), 2'000'000u);
     EXPECT_EQ(thrownMessage([&] { ToolPlan::combine({half, half, one}); }),
-              "Cały projekt przekracza limit 2 milionów ruchów.");
+              std::string(ToolPlan::projectMoveLimitMessage));
     EXPECT_EQ(thrownMessage([] { ToolPlan::combine({program("", 3, 3), program("", 3, 2.5)}); }),
               "Te same numery narzędzi mają różne średnice. Wymagana świadoma obsługa ręcznej zmiany frezu albo "
               "korekta numerów.");

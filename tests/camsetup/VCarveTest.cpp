@@ -264,7 +264,7 @@ TEST(VCarve, Refusals) {
         {{}, wideBit(), "Zaznacz zamknięte kontury (napis, logo) do V-carvingu."},
         {{rectangle, rectangle}, wideBit(), "Kontury nie tworzą obszaru do V-carvingu."},
         {{{V(0, 0), V(1, 1)}}, wideBit(), "Nieprawidłowy lub otwarty kontur geometrii."},
-        {{box(0, 0, 80, 80)}, deep, "Zbyt wiele przejść V-carvingu — zwiększ zejście na przejście."},
+        {{box(0, 0, 80, 80)}, deep, "Zbyt wiele przejść V-carvingu (limit: 10 000 przejść w głąb, 2 000 000 ruchów) — zwiększ zejście na przejście."},
         {{rectangle}, vanishingStepDown, "Średnica > 0, głębokość i zejście ≥ 0, krok od 0,01 do 2 mm."},
     };
     for (const Case& c : cases)
@@ -286,11 +286,11 @@ TEST(VCarve, ProgramsTooLargeForTheMoveLimitAreRefused) {
     fine.step = 0.01;
     fine.stepDown = 0.003;
     EXPECT_EQ(thrownMessage([&] { VCarve::generate({box(0, 0, 12, 10)}, fine, "x", sampleRun()); }),
-              "Zbyt wiele przejść V-carvingu — zwiększ zejście na przejście.");
+              "Zbyt wiele przejść V-carvingu (limit: 10 000 przejść w głąb, 2 000 000 ruchów) — zwiększ zejście na przejście.");
 }
 
 TEST(VCarve, RegionsNeedingTooManyLevelsAreRefused) {
-    const std::string message = "Zbyt wiele przejść V-carvingu — zwiększ krok.";
+    const std::string message = "Zbyt wiele przejść V-carvingu (limit: 20 000 poziomów, 200 000 pętli, 2 000 000 ruchów) — zwiększ krok.";
     // 20,000 levels: a 1.2 m square at a 0.01 mm step with the flattest bit.
     VCarveSettings fine = wideBit();
     fine.angle = 170;

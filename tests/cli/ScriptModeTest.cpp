@@ -70,8 +70,12 @@ TEST(ScriptMode, FailingScriptsLeaveOutAndProjectUntouched) {
 TEST(ScriptMode, AProjectWithTwoOutputRecordsIsRefusedByNameAndLeftUntouched) {
     test::TempFolder folder;
     Project project = Project::blank();
-    for (const char* shapes : {"1", "2"})
-        appendComment(project.root(), std::string(DesignScript::outMarker) + "shapes=" + shapes + ";models=;extrudes=;vcarve=");
+    for (const char* shapes : {"1", "2"}) {
+        // Built by appending: GCC 12 takes the moves of a chain of temporary strings for overflows.
+        std::string record(DesignScript::outMarker);
+        record.append("shapes=").append(shapes).append(";models=;extrudes=;vcarve=");
+        appendComment(project.root(), record);
+    }
     project.setChanged(true);
     project.save(folder / "p.cb");
     const std::string before = test::readAll(folder / "p.cb");
@@ -113,7 +117,7 @@ TEST(ScriptMode, AResultTooLargeToOpenIsNotSaved) {
 // "OK" follows the save: a save that fails (here on the backup's name, one byte too long) prints none.
 TEST(ScriptMode, OKIsPrintedOnlyOnceSaved) {
     test::TempFolder folder;
-    const std::filesystem::path target = folder / (std::string(249, 'o') + ".cb");
+    const std::filesystem::path target = folder / std::string(249, 'o').append(".cb");
     test::writeAll(target, "stare");
     test::writeAll(folder / "s.js", "print('a'); rect(0, 0, 1, 1);");
     std::ostringstream out, err;

@@ -295,13 +295,19 @@ TEST(ProjectLoad, BlankProject) {
     EXPECT_EQ(Project(project.data()).data(), project.data());
 }
 
-// The first layer of a new project is the user's to draw on: it is named in the interface language.
+// A new project and its first layer are the user's: they are named in the interface language.
 TEST(ProjectLoad, BlankProjectsLayerInTheInterfaceLanguage) {
     const std::string polish = Project::blank().data();
-    for (const auto& [language, name] : {std::pair<std::string, std::string>{"en", "Drawing"}, {"de", "Zeichnung"}}) {
+    const struct {
+        const char* language;
+        std::string layer, project;
+    } cases[] = {{"en", "Drawing", "New project"}, {"de", "Zeichnung", "Neues Projekt"}, {"cs", "Výkres", "Nový projekt"}};
+    for (const auto& [language, name, projectName] : cases) {
         const qv::test::LanguageScope scope(language);
         Project project = Project::blank();
         EXPECT_FALSE(project.changed());
+        EXPECT_EQ(attr(project.root(), "Name"), projectName);
+        
         EXPECT_EQ(attr(elements(child(project.root(), "layers")).at(0), "name"), name);
         EXPECT_EQ(text(project.root(), "ActiveLayer"), name);
         EXPECT_EQ(Project(project.data()).data(), project.data());

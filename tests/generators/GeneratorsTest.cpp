@@ -133,7 +133,7 @@ TEST(Generators, HoleGridRefusals) {
 
 TEST(Generators, HoneycombRefusals) {
     EXPECT_EQ(thrownMessage([] { Generators::honeycomb(30, 30, 25, 2, 2, true); }),
-              std::string(Generators::honeycombCountMessage));
+              std::string(Generators::honeycombFitMessage));
     EXPECT_EQ(thrownMessage([] { Generators::honeycomb(1e9, 1e9, 1, 1, 0, false); }),
               std::string(Generators::honeycombCountMessage));
     EXPECT_EQ(thrownMessage([] { Generators::honeycomb(1e9, 1e9, 0, 1, 0, false); }),

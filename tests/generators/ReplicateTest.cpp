@@ -70,7 +70,7 @@ TEST(Replicate, TooManyObjectsAreRefusedBeforeAnyChange) {
     for (int i = 0; i < 151; ++i) ids.insert(project.addCircle(V(i * 3.0, 0), 1));
     const std::string before = project.data();
     EXPECT_EQ(thrownMessage([&] { replicate(project, ids, 2000, std::nullopt, 0, 1, false); }),
-              "Powielenie dałoby ponad 300 000 obiektów.");
+              std::string(tooManyObjectsMessage));
     EXPECT_EQ(project.data(), before);
 }
 

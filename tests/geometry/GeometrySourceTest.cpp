@@ -127,7 +127,7 @@ TEST(GeometrySource, ContourFailures) {
         {closedPline(R"(<mat m="bad"/>)" + square), needsClosed},
         {R"(<circle id="3" c="0,0,0" d="0"/>)", "Nieprawidłowy okrąg."},
         {R"(<circle id="3" d="4"/>)", "Nieprawidłowy okrąg."},
-        {R"(<circle id="3" c="0,0,0" d="3000000000000"/>)", "Okrąg jest zbyt duży."},
+        {R"(<circle id="3" c="0,0,0" d="3000000000000"/>)", "Okrąg #3 wymaga ponad 100 000 punktów (limit jednego okręgu). Zmniejsz jego średnicę."},
         {closedPline(R"(<pts><p b=" 1">0,0,0</p><p>10,0,0</p><p>10,10,0</p><p>0,10,0</p></pts>)"), badPoint},
         {closedPline(R"(<pts><p>x,y</p><p>0,0,0</p><p>10,0,0</p><p>10,10,0</p></pts>)"), badPoint},
         {closedPline(R"(<pts><p>0,0,0</p><p>10,0,0</p></pts>)"), "Za mało punktów konturu."},

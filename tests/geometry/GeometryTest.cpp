@@ -18,6 +18,20 @@ namespace {
 
 using Geometry::Rings;
 
+// The kernel's limits reach the user naming the limit and what brings the work under it: too many rings in
+// one input, a result of too many rings, a pocket of too many passes.
+TEST(Geometry, KernelLimitsNameTheirLimit) {
+    Rings triangles;
+    for (int i = 0; i < 100001; ++i) triangles.push_back({V(i * 2.0, 0), V(i * 2.0 + 1, 0), V(i * 2.0, 1)});
+    EXPECT_EQ(thrownMessage([&] { Geometry::offset(triangles, -0.01); }), std::string(Geometry::inputLimitMessage));
+    // Two sets of 60,000 apart: their union holds 120,000 rings.
+    Rings first(triangles.begin(), triangles.begin() + 60000), second;
+    for (const auto& ring : first) second.push_back({ring[0] + V(0, 2), ring[1] + V(0, 2), ring[2] + V(0, 2)});
+    EXPECT_EQ(thrownMessage([&] { Geometry::boolean(first, second); }), std::string(Geometry::resultLimitMessage));
+    EXPECT_EQ(thrownMessage([] { Geometry::pocket({square(0, 0, 10)}, 0.0004, 0.0004, {}); }),
+              std::string(Geometry::pocketPassLimitMessage));
+}
+
 TEST(Geometry, AreaIsSignedShoelace) {
     EXPECT_DOUBLE_EQ(Geometry::area(square(0, 0, 3)), 9);
     EXPECT_DOUBLE_EQ(Geometry::area(square(0, 0, 3, true)), -9);
@@ -41,9 +55,9 @@ TEST(Geometry, InputFlattensAndChecksRings) {
     EXPECT_EQ(thrownMessage([] { Geometry::input({{V(0, 0), V(10000000, 0), V(0, 1)}}); }), open);
     EXPECT_EQ(thrownMessage([] { Geometry::input({{V(0, 0), V(1, 0), V(0, NAN)}}); }), open);
     std::vector<V> big = circle(0, 0, 100, 1000001);
-    EXPECT_EQ(thrownMessage([&] { Geometry::input({big, big}); }), "Zbyt wiele punktów geometrii.");
+    EXPECT_EQ(thrownMessage([&] { Geometry::input({big, big}); }), std::string(Geometry::inputLimitMessage));
     // The check comes first: an oversized request never reaches the kernel.
-    EXPECT_EQ(thrownMessage([&] { Geometry::offset({big, big}, 1); }), "Zbyt wiele punktów geometrii.");
+    EXPECT_EQ(thrownMessage([&] { Geometry::offset({big, big}, 1); }), std::string(Geometry::inputLimitMessage));
 }
 
 // A record as the interface would allocate it, for the reader's own checks.

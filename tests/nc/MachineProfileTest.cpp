@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "nc/MachineProfile.h"
+#include "platform/LanguageScope.h"
 #include "platform/Settings.h"
 
 namespace qv {
@@ -39,6 +40,25 @@ TEST_F(MachineProfileTest, EmptyStoreGivesTheDefaults) {
     EXPECT_EQ(std::vector<double>({p.travelX, p.travelY, p.travelZ, p.maxRPM, p.maxFeed, p.safeZ, p.spinUpSeconds}),
               std::vector<double>({600, 400, 100, 24000, 5000, 5, 3}));
     EXPECT_FALSE(p.dwellMs || p.inches || p.header || p.footer);
+}
+
+// A fresh profile is named in the interface language; once stored, its name is the user's and reads back
+// as stored in every language.
+TEST_F(MachineProfileTest, AFreshProfileIsNamedInTheInterfaceLanguage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"cs", "Moje frézka"}, {"zh", "我的铣床"}, {"en", "My milling machine"}, {"uk", "Мій фрезерний верстат"}};
+    for (const auto& [code, name] : cases) {
+        test::LanguageScope language(code);
+        std::filesystem::remove(file_);
+        Settings settings(file_);
+        EXPECT_EQ(MachineProfile::load(settings).name, name) << code;
+        EXPECT_EQ(MachineProfile{}.name, name) << code;
+        // A stored value that does not decode is set aside: the profile used is a fresh one.
+        settings.setValue(MachineProfile::key, nlohmann::json::array());
+        EXPECT_EQ(MachineProfile::load(settings).name, name) << code;
+        ASSERT_TRUE(MachineProfile::store(settings, MachineProfile{.name = "Moja frezarka"}));
+        EXPECT_EQ(MachineProfile::load(settings).name, "Moja frezarka") << code;
+    }
 }
 
 TEST_F(MachineProfileTest, StoresAndReadsBackAProfile) {

@@ -50,7 +50,7 @@ TEST(StockHeightmap, CreationAimsAtTheCellBudget) {
 }
 
 TEST(StockHeightmap, CreationRefusals) {
-    const std::string bad = "Nieprawidłowe wymiary materiału.", big = "Zbyt duży obszar symulacji.";
+    const std::string bad = "Nieprawidłowe wymiary materiału.", big(simulationAreaMessage);
     // The cell follows 1000 cells (32 x 32 = 1024), more than twice the 100 asked for.
     EXPECT_EQ(creationError(0, 0, 10, 10, 0, -3, 100), big);
     // A long thin strip: the ceilings and the two-cell minimum exceed the budget.

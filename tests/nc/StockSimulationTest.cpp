@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "TestSupport.h"
+#include "nc/StockMesh.h"
 #include "nc/StockSimulation.h"
 #include "tools/ToolLibrary.h"
 #include "cam/MoveTestSupport.h"
@@ -121,7 +122,7 @@ TEST(StockSimulation, ArgumentChecksInOrder) {
     EXPECT_EQ(runError(rapidsOnly, 5, 0.5), angle);
     EXPECT_EQ(runError(rapidsOnly, 5, 90), none);
     EXPECT_EQ(runError(flat, 5, 90, Sim::Rect{0, 0, 0, 10}), "Nieprawidłowe wymiary materiału.");
-    EXPECT_EQ(runError(flat, 5, 90, Sim::Rect{0, 0, 100000, 0.01}), "Zbyt duży obszar symulacji.");
+    EXPECT_EQ(runError(flat, 5, 90, Sim::Rect{0, 0, 100000, 0.01}), std::string(simulationAreaMessage));
 
     // With a stock rectangle, programs without feed moves give an uncut field.
     const StockHeightmap m = Sim::run(rapidsOnly, 5, 0, 90, sampleRun(), 400000, Sim::Rect{0, 0, 10, 10});

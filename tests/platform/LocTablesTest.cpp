@@ -275,8 +275,10 @@ TEST(LocTablesList, CountedTextsReadAsTheLanguageSays) {
     Loc::load("pl", std::nullopt);
 }
 
-// A text as a reader takes it: lower case, the Polish letters without their marks.
+// A text as a reader takes it: lower case, the Polish letters without their marks; a key of one meaning
+// of a word is that word, as Polish shows it.
 std::string plainForm(std::string text) {
+    if (const std::size_t note = text.find(Loc::meaningSeparator); note != std::string::npos) text.resize(note);
     static const std::pair<std::string_view, std::string_view> letters[] = {
         {"Ą", "a"}, {"Ć", "c"}, {"Ę", "e"}, {"Ł", "l"}, {"Ń", "n"}, {"Ó", "o"}, {"Ś", "s"}, {"Ź", "z"}, {"Ż", "z"},
         {"ą", "a"}, {"ć", "c"}, {"ę", "e"}, {"ł", "l"}, {"ń", "n"}, {"ó", "o"}, {"ś", "s"}, {"ź", "z"}, {"ż", "z"}};

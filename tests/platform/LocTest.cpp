@@ -78,6 +78,23 @@ TEST_F(LocTest, PolishKeepsEveryText) {
     EXPECT_EQ(Loc::cacheSize(), 0u);
 }
 
+// A key of one meaning of a word is looked up whole; Polish, and a table without it, show the word alone;
+// the table folder of the current language is known.
+TEST_F(LocTest, KeysOfOneMeaningShowTheirWord) {
+    const std::string column = "Linia" + std::string(Loc::meaningSeparator) + "numer wiersza programu NC";
+    EXPECT_EQ(Loc::t(column), "Linia");
+    EXPECT_EQ(Loc::t(column, {"Linia"}), "Linia");
+    EXPECT_FALSE(Loc::folder());
+    loadTable({{"Linia", "Čára"}, {column, "Řádek"}}, "cs");
+    EXPECT_EQ(Loc::t(column), "Řádek");
+    EXPECT_EQ(Loc::t("Linia"), "Čára");
+    EXPECT_EQ(Loc::folder(), tables());
+    loadTable({{"Linia", "Linie"}});
+    Loc::recordUntranslated(true);
+    EXPECT_EQ(Loc::t(column), "Linia");
+    EXPECT_EQ(Loc::untranslated(), std::vector<std::string>{column});
+}
+
 TEST_F(LocTest, TextsWithoutLettersBypassTheCache) {
     EXPECT_EQ(loadTable(kTable), kTable.size());  // every member counts, the ignored ones too
     EXPECT_EQ(Loc::code(), "de");

@@ -14,9 +14,13 @@
 #include "document/Project.h"
 #include "document/V.h"
 #include "document/Xml.h"
+#include "camsetup/VCarveJobs.h"
 #include "platform/CAMCancellation.h"
+#include "platform/LanguageScope.h"
 #include "scripting/DesignScript.h"
 #include "scripting/ScriptTestSupport.h"
+#include "threed/ExtrudeFeature.h"
+#include "threed/Models3D.h"
 
 namespace qv {
 namespace {
@@ -272,6 +276,46 @@ TEST(DesignScriptRun, ChildRunsGiveWhatRunsOnThisThreadGive) {
         EXPECT_EQ(child.data(), here.data()) << script;
         EXPECT_TRUE(child.changed());
         EXPECT_FALSE(child.targetLayer);
+    }
+}
+
+// The names a run gives to what it makes (an operation, an extrusion and its operation, a V-carve job, a
+// surface) are those of the menus in the interface language, in a child process as on this thread; a name
+// the script gives is kept as written.
+TEST(DesignScriptRun, NamesARunGivesAreInTheInterfaceLanguage) {
+    const char* script =
+        "const r = rect(0, 0, 30, 20); operation('pocket', r, { depth: 2, tool: 1 });"
+        "extrude(circle(50, 10, 12), { kind: 'through', tool: 2 });"
+        "extrude(circle(70, 10, 12), { kind: 'cut', depth: 1, tool: 1, name: 'A' });"
+        "vcarve(text('V', { height: 10, x: 0, y: 30 }), { tool: 5, maxDepth: 2 });"
+        "surface({ x: 100, y: 0, width: 10, height: 10, cell: 1, z: (u, v) => -u / 20 });";
+    struct Case {
+        const char* code;
+        std::vector<std::string> operations, features;
+        std::string job, surface;
+    };
+    const Case cases[] = {
+        {"pl", {"Kieszeń 1", "Wyciągnięcie: Skrypt", "Wyciągnięcie: A"}, {"Skrypt", "A"}, "V-carving (skrypt)", "Powierzchnia"},
+        {"cs", {"Kapsa 1", "Vysunutí: Skript", "Vysunutí: A"}, {"Skript", "A"}, "V-carving (skript)", "Plocha"},
+        {"zh", {"型腔 1", "拉伸： 脚本", "拉伸： A"}, {"脚本", "A"}, "V 雕刻（脚本）", "曲面"},
+    };
+    for (const Case& c : cases) {
+        test::LanguageScope language(c.code);
+        Project here = Project::blank();
+        Project child = Project::blank();
+        ASSERT_FALSE(runScript(script, here).error) << c.code;
+        const ScriptRun run = test::runScriptInChild(script, child);
+        ASSERT_FALSE(run.error) << c.code << ": " << *run.error;
+        EXPECT_EQ(child.data(), here.data()) << c.code;
+        std::vector<std::string> operations, features;
+        for (const Operation& operation : child.operations()) operations.push_back(operation.name());
+        for (const ExtrudeFeature& feature : extrudes(child)) features.push_back(feature.name);
+        EXPECT_EQ(operations, c.operations) << c.code;
+        EXPECT_EQ(features, c.features) << c.code;
+        ASSERT_EQ(vcarveJobs(child).size(), 1u);
+        EXPECT_EQ(vcarveJobs(child).front().name, c.job) << c.code;
+        ASSERT_EQ(models3D(child).size(), 1u);
+        EXPECT_EQ(models3D(child).front().name, c.surface) << c.code;
     }
 }
 

@@ -28,6 +28,8 @@
 #include "app/gui/MachineProfileDialog.h"
 #include "canvas/CanvasState.h"
 #include "canvas/gui/DrawingView.h"
+#include "platform/LanguageScope.h"
+#include "platform/Loc.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "shell/AppController.h"
 #include "workspace/gui/ProjectTreeView.h"
@@ -201,6 +203,43 @@ private slots:
         shell.platform.panels.saveAnswers = {shell.folder / "cale.nc"};
         QTest::mouseClick(preview->findChild<QPushButton*>(QStringLiteral("ncSave")), Qt::LeftButton);
         QCOMPARE(test::readAll(shell.folder / "cale.nc"), inches);
+    }
+
+    // In Czech and Chinese the preview's number column is headed as a program's line ("Řádek", "行"), not as
+    // the drawn shape Line ("Čára", "直线"); a fresh machine profile is named in the language. PNGs of both.
+    void previewAndProfileSpeakTheUsersLanguage() {
+        const struct {
+            const char* code;
+            QString lineColumn, lineShape, machine;
+        } cases[] = {{"cs", QStringLiteral("Řádek"), QStringLiteral("Čára"), QStringLiteral("Moje frézka")},
+                     {"zh", QStringLiteral("行"), QStringLiteral("直线"), QStringLiteral("我的铣床")}};
+        for (const auto& c : cases) {
+            LanguageScope language(c.code);
+            // The drawn shape keeps its own word.
+            QCOMPARE(QString::fromStdString(Loc::t("Linia")), c.lineShape);
+            Shell shell;
+            shell.platform.alerts.defaultAnswer = 0;
+            shell.selectOperation("Obrys");
+            shell.controller.cam().exportCAM();
+            shell.finish();
+            NCPreviewWindow* preview = shell.controller.ncPreview();
+            QVERIFY(preview);
+            QCOMPARE(preview->table()->model()->headerData(0, Qt::Horizontal).toString(), c.lineColumn);
+            preview->show();
+            QVERIFY(QTest::qWaitForWindowExposed(preview));
+            shoot(preview, (std::string("lang-preview-") + c.code + ".png").c_str());
+
+            // No profile stored yet (an earlier test of the class stores one in the shared settings).
+            shell.session().settings().remove(MachineProfile::key);
+            const MachineProfile fresh = MachineProfile::load(shell.session().settings());
+            QCOMPARE(QString::fromStdString(fresh.name), c.machine);
+            MachineProfileModel model{fresh};
+            MachineProfileDialog dialog(model, nullptr);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("field_name"))->text(), c.machine);
+            if (std::string_view(c.code) == "cs") shoot(&dialog, "lang-profile-cs.png");
+        }
     }
 
     // Ctrl+G draws every move and names them in the status line; the pocket's overlap is asked once.

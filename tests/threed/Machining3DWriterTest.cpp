@@ -8,6 +8,7 @@
 #include <random>
 
 #include "TestSupport.h"
+#include "cam/PathBuilder.h"
 
 namespace qv {
 namespace {
@@ -144,7 +145,7 @@ TEST(Machining3DProgram, CoordinatesOfTheDrawingsSizeAreRefused) {
         return test::thrownMessage(
             [&] { Machining3D::program("m", "zgrubna", {rapidTo(V(0, 0, 5)), feedTo(to, 300)}, 2, 6, false, 1000, clearance, {}); });
     };
-    const std::string limit = "Przekroczony limit ścieżki.";
+    const std::string limit(AdvancedCAM::pathCoordinateLimitMessage);
     EXPECT_EQ(make(V(1e300, 0, 0)), limit);
     EXPECT_EQ(make(V(0, -10'000'000, 0)), limit);
     EXPECT_EQ(make(V(0, 0, std::nan(""))), limit);

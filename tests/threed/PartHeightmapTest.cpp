@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "nc/StockMesh.h"
 #include "threed/ExtrudeFeature.h"
 #include "threed/Models3D.h"
 #include "threed/ReliefCache.h"
@@ -192,7 +193,7 @@ TEST(PartHeightmap, Failures) {
     Project thin = Project::blank();
     const std::string a = thin.addRect(V(0, 0), 10, 10);
     addExtrude(thin, "c", "cut", 1, {a});
-    EXPECT_EQ(test::thrownMessage([&] { partHeightmap(thin, reliefs, unsetStockThickness, 10); }), "Zbyt duży obszar symulacji.");
+    EXPECT_EQ(test::thrownMessage([&] { partHeightmap(thin, reliefs, unsetStockThickness, 10); }), std::string(simulationAreaMessage));
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ TEST(Roughing3D, RefusesWhatNeedsNoRoughingForItsTrueReason) {
     Machining3DSettings fine = rough(0.00009, 0.05, 0);
     fine.roughDiameter = 0.1;
     EXPECT_EQ(test::thrownMessage([&] { roughing(deep, fine); }),
-              "Zbyt wiele przejść zgrubnych — zwiększ zejście lub krok boczny.");
+              "Zbyt wiele przejść zgrubnych (limit 4 000 000 rzędów we wszystkich warstwach) — zwiększ zejście lub "
+              "krok boczny.");
 }
 
 TEST(Roughing3D, WithoutARampEveryDescentIsAVerticalPlunge) {

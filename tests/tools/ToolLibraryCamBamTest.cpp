@@ -7,6 +7,7 @@
 #include "tools/ToolLibrary.h"
 #include "platform/CAMError.h"
 #include "TestSupport.h"
+#include "platform/LanguageScope.h"
 
 using namespace qv;
 
@@ -77,6 +78,10 @@ TEST(ToolLibraryCamBam, NumbersProfilesDuplicatesAndNesting) {
     EXPECT_EQ(tools[3].diameter, 3.175);
     EXPECT_EQ(tools[3].profile, "BallNose");
     EXPECT_FALSE(tools[3].vAngle);
+    // The name the program gives a tool without one is in the interface language.
+    const test::LanguageScope czech("cs");
+    EXPECT_EQ(ToolLibrary::importCamBam("<Lib><tool><Number>2</Number><Diameter>3</Diameter></tool></Lib>").at(0).name,
+              "Nástroj 2");
 }
 
 // The floors every operation holds its tool to: a tool below one is not taken, its neighbours are.

@@ -119,7 +119,8 @@ QVariant NCPreviewModel::data(const QModelIndex& index, int role) const {
 
 QVariant NCPreviewModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    return uiText(section == 0 ? "Linia" : "Kod NC");
+    // The number column counts the program's lines: a key of its own, apart from the drawn shape "Linia".
+    return uiText(section == 0 ? "Linia¦numer wiersza programu NC" : "Kod NC");
 }
 
 NCPreviewWindow::NCPreviewWindow(const MachineProgram& converted, const std::string& title, std::function<void()> save,

@@ -17,6 +17,8 @@
 #include "app/SessionTestSupport.h"
 #include "app/gui/CAMWindows.h"
 #include "app/gui/ScriptWindow.h"
+#include "cam/CreateOperation.h"
+#include "platform/LanguageScope.h"
 #include "platform/WorkerPool.h"
 #include "threed/ReliefCache.h"
 #include "tools/selftest/SampleTools.h"
@@ -30,9 +32,11 @@ struct ScriptWindowFixture : SessionFixture {
     WorkerPool pool{1};
     std::unique_ptr<ScriptWindow> window;
 
-    ScriptWindowFixture() {
+    // program: the program that runs each script in a child process; none runs it on the worker.
+    explicit ScriptWindowFixture(std::optional<std::filesystem::path> program = std::nullopt) {
         openBlank();
         ScriptRunSetup setup;
+        setup.program = std::move(program);
         setup.tools = [] { return sampleTools(); };
         setup.reliefs = &reliefs;
         window = std::make_unique<ScriptWindow>(session, pool, setup);
@@ -102,6 +106,31 @@ private slots:
         f.settle();
         QCOMPARE(f.console(), QStringLiteral("✗ Linia 1: SyntaxError: Unexpected token ';'\nRysunek bez zmian."));
         QCOMPARE(f.session.history().undoGroups(), size_t(1));
+    }
+
+    // In Czech, a run in the script's own process names its operations as the window's menus name them:
+    // "Kapsa 1" and "Vysunutí: A", never the Polish "Kieszeń 1" and "Wyciągnięcie: A".
+    void aRunNamesItsOperationsInTheWindowsLanguage() {
+        LanguageScope czech("cs");
+        ScriptWindowFixture f{std::filesystem::path(QUORVANE_EXECUTABLE)};
+        ScriptWindow& w = *f.window;
+        w.editor()->setPlainText(QStringLiteral(
+            "const r = rect(0, 0, 30, 20); operation('pocket', r, { depth: 2, tool: 1 });\n"
+            "extrude(circle(50, 10, 12), { kind: 'cut', depth: 2, tool: 1, name: 'A' });\n"
+            "extrude(circle(70, 10, 12), { kind: 'through', tool: 1 });"));
+        QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
+        f.settle();
+        QVERIFY2(f.console().startsWith(QStringLiteral("✓ ")), qPrintable(f.console()));
+        // The same operation made as the menus make it, after the run's three.
+        ToolSnapshot tools = sampleTools();
+        QVERIFY(f.session.mutate("Kapsa", [&](Project& p) {
+            CAMSettings settings;
+            settings.depth = -2;
+            createOperation(p, "pocket", {p.shapes().front().id()}, settings, false, tools);
+        }));
+        QStringList names;
+        for (const Operation& operation : f.session.project()->operations()) names << QString::fromStdString(operation.name());
+        QCOMPARE(names, (QStringList{"Kapsa 1", "Vysunutí: A", "Vysunutí: Skript", "Kapsa 4"}));
     }
 
     void theSheetCancelsTheRunAndBlocksOnlyThisWindow() {
