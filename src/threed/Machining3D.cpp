@@ -89,7 +89,7 @@ std::vector<NCProgram> generate(const Relief& relief, const Machining3DSettings&
     std::size_t total = 0;
     const auto counted = [&total](std::vector<Move> moves) {
         total += moves.size();
-        if (total > maxMoves) throw CAMError("Cały projekt przekracza limit 2 milionów ruchów.");
+        if (total > maxMoves) throw CAMError(std::string(movesLimitMessage));
         return moves;
     };
     if (s.roughing)

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cam/NCProgram.h"
@@ -14,6 +15,10 @@ namespace qv::Machining3D {
 
 // The most moves the programs of one run may hold together, as a project's joined program may.
 inline constexpr std::size_t maxMoves = 2'000'000;
+// The refusal of a run past maxMoves: the limit and what brings the run under it.
+inline constexpr std::string_view movesLimitMessage =
+    "Obróbka 3D przekracza limit 2 000 000 ruchów wszystkich przejść razem. Zwiększ krok boczny albo przyrost "
+    "głębokości albo wyłącz któreś przejście.";
 
 // The memory the largest pass of a run over the relief takes (bytes): its drop cutter (Machining3D::
 // cutterBytes), its sampled tip heights and the simulated stock. The settings are expected to be valid.
@@ -35,7 +40,7 @@ void checkRun(const Relief& relief, const Machining3DSettings& settings);
 // runs the passes that are on in the order roughing ("zgrubna"), finishing
 // ("wykanczajaca") and rest machining ("resztki", only when material is left), one program per pass, each
 // with its tool data and one note line of its parameters; name goes into every program's header. Once
-// the passes made hold more than maxMoves moves, "Cały projekt przekracza limit 2 milionów ruchów." is
+// the passes made hold more than maxMoves moves, movesLimitMessage is
 // thrown before the next pass. A cancelled run throws "Przerwano." and returns no program, even when
 // earlier passes had finished; any other error of a pass is thrown unchanged. cancelled may be called
 // from worker threads; the run's cancellation counts with it, every pass keeps to the run's thread

@@ -506,7 +506,8 @@ TEST(Machining3DController, AModelTheJobCannotTakeIsRefusedBeforeAnyPass) {
     f.form().thickness = "5";
     f.controller->generate();
     f.settle();
-    EXPECT_EQ(f.info(), kWarning + "Zbyt duży obszar symulacji.");
+    EXPECT_EQ(f.info(), kWarning + "Obszar symulacji przekracza limit komórek siatki materiału: materiał jest zbyt duży albo "
+                                "zbyt wydłużony. Zmniejsz obszar materiału (wymiary albo margines).");
     EXPECT_TRUE(f.toolpaths.empty());
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cam/CreateOperation.h"
+#include "cam/PathBuilder.h"
 #include "camsetup/VCarveJobs.h"
 #include "cli/ExportMode.h"
 #include "document/Project.h"
@@ -113,7 +114,7 @@ TEST(ScriptRefusals, EachNamesItsCallAndKeyWithTheTrueReason) {
 // which the call is taken; the spiral's path limit on the tiny cutter.
 TEST(ScriptRefusals, AnOperationsOwnTestNamesTheKeyAtFault) {
     EXPECT_EQ(outcome("operation('spiral', circle(0, 0, 10), { diameter: 0.001, depth: 2 })"),
-              "operation: opcja „diameter” = 0.001 — Przekroczony limit ścieżki.");
+              "operation: opcja „diameter” = 0.001 — " + std::string(AdvancedCAM::pathMoveLimitMessage));
     EXPECT_EQ(outcome("operation('spiral', circle(0, 0, 10), { diameter: 0.5, depth: 2 })"), "OK");
 }
 

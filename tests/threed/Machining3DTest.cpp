@@ -162,11 +162,12 @@ TEST(Machining3D, WorkTheJobCannotTakeIsRefusedBeforeAnyPass) {
         {"999 mm deep", deepAt(-999), Machining3DSettings(), atLimit},
         {"1,000,001 rows", longest(1'000'001), Machining3DSettings(),
          "Obróbka wykańczająca przekroczyłaby limit 2 milionów ruchów (rzędów: 1000001) — zwiększ krok boczny."},
-        {"finishing samples", wide, denseFinish, "Zbyt gęsta obróbka wykańczająca — zwiększ krok boczny."},
-        {"rest samples", wide, denseRest, "Zbyt gęste resztki — zwiększ krok boczny."},
+        {"finishing samples", wide, denseFinish, "Zbyt gęsta obróbka wykańczająca (limit 30 000 000 punktów przejścia) — zwiększ krok boczny."},
+        {"rest samples", wide, denseRest, "Zbyt gęste resztki (limit 30 000 000 punktów) — zwiększ krok boczny."},
         // 2 × 2,000,000 cells of 1 mm: the rest pass's simulation grid of 600,000 cells would need 1,550,000.
         {"rest simulation grid", grid(2, 2'000'000, 1, [](double, double) { return -2.0; }), roughThenRest,
-         "Zbyt duży obszar symulacji."},
+         "Obszar symulacji przekracza limit komórek siatki materiału: materiał jest zbyt duży albo zbyt wydłużony. "
+         "Zmniejsz obszar materiału (wymiary albo margines)."},
         {"no pass", bump(), none, "Włącz obróbkę zgrubną lub wykańczającą."},
     };
     for (const Case& c : cases) {
