@@ -10,6 +10,7 @@
 
 #include "document/NumberText.h"
 #include "interchange/RoundTrip.h"
+#include "ResidentMemory.h"
 
 namespace {
 
@@ -46,14 +47,6 @@ std::string pocket(int layers, double step, bool rewrite) {
     return text + (rewrite ? "%\n" : "M30\n");
 }
 
-double residentKB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0) return std::atof(line.c_str() + field.size() + 1);
-    return 0;
-}
-
 // Two 10 km programs compared: seconds, the peak growth of resident memory during the comparison (MB), the
 // cutting length of each (km) and the pieces of the lowest level.
 void compareTenKilometres(benchmark::State& state, double step) {
@@ -61,12 +54,11 @@ void compareTenKilometres(benchmark::State& state, double step) {
     const std::string a = pocket(layers, step, false), b = pocket(layers, step, true);
     double peak = 0, best = 1e300;
     for (auto _ : state) {
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const double before = residentKB("VmRSS");
+        const double before = qv::bench::startPeak();
         const auto start = std::chrono::steady_clock::now();
         const qv::RoundTripReport report = qv::RoundTrip::compareNC(a, b);
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        peak = std::max(peak, residentKB("VmHWM") - before);
+        peak = std::max(peak, qv::bench::peakGrowthKB(before));
         if (report.problems != 0) state.SkipWithError(report.text().c_str());
         benchmark::DoNotOptimize(report);
     }

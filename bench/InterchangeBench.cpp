@@ -25,6 +25,7 @@
 #include "interchange/DXFImport.h"
 #include "interchange/RoundTrip.h"
 #include "interchange/EzdxfOracle.h"
+#include "ResidentMemory.h"
 
 namespace {
 
@@ -85,15 +86,6 @@ std::string squaresDXFVerbose() {
     return text + "  0\nENDSEC\n  0\nEOF\n";
 }
 
-// Resident kilobytes of this process: the current ("VmRSS") or the peak since the last reset ("VmHWM").
-double residentKB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field + ":", 0) == 0) return std::atof(line.c_str() + field.size() + 1);
-    return 0;
-}
-
 // Our import of the 37 MB drawing (with joining) next to ezdxf's readfile of the same file in the same
 // run: ours_s, ezdxf_s, ezdxf_over_ours (the speed ratio), peak_over_file (the file's bytes plus the
 // import's peak growth of resident memory, over the file size) and load (the one-minute load average).
@@ -102,13 +94,11 @@ void BM_ImportDXFVersusEzdxf(benchmark::State& state) {
     double best = 1e300, peak = 0;
     for (auto _ : state) {
         std::optional<qv::Project> project(qv::Project::blank());
-        // The peak is measured from here: writing 5 to clear_refs resets VmHWM to the current size.
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const double before = residentKB("VmRSS");
+        const double before = qv::bench::startPeak();
         const auto start = std::chrono::steady_clock::now();
         const qv::DXFImportReport report = qv::importDXF(*project, text, true);
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        peak = std::max(peak, residentKB("VmHWM") - before);
+        peak = std::max(peak, qv::bench::peakGrowthKB(before));
         if (report.joined != 75000) state.SkipWithError("the squares did not all join");
         state.PauseTiming();
         project.reset();
@@ -179,8 +169,7 @@ void BM_DXFThatExpandsFarPastWhatItHolds(benchmark::State& state) {
     for (auto _ : state) {
         for (const bool join : {true, false}) {
             qv::Project project = qv::Project::blank();
-            std::ofstream("/proc/self/clear_refs") << "5";
-            const double before = residentKB("VmRSS");
+            const double before = qv::bench::startPeak();
             const auto start = std::chrono::steady_clock::now();
             bool wasRefused = false;
             try {
@@ -189,7 +178,7 @@ void BM_DXFThatExpandsFarPastWhatItHolds(benchmark::State& state) {
                 wasRefused = true;
             }
             best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            peak = std::max(peak, residentKB("VmHWM") - before);
+            peak = std::max(peak, qv::bench::peakGrowthKB(before));
             if (wasRefused != refused) state.SkipWithError(refused ? "the drawing was not refused" : "the drawing was refused");
         }
     }

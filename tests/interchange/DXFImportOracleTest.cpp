@@ -129,27 +129,7 @@ TEST(DXFImportOracle, EzdxfFlatteningMatchesOurImport) {
           "20", "2", "10", "30", "20", "10"},
          {}},
     };
-    for (const Case& c : cases) {
-        const test::TempFolder folder;
-        // ezdxf reads these entities only in a file of DXF 2000 or later.
-        std::string text = test::dxfFile(c.entities, 4, c.blocks);
-        text.replace(text.find("9\n$INSUNITS"), 0, "9\n$ACADVER\n1\nAC1015\n");
-        test::writeAll(folder / "in.dxf", text);
-        Project project = Project::blank();
-        const DXFImportReport report = importDXF(project, text, false);
-        ASSERT_FALSE(report.created.empty()) << c.name;
-        project.save(folder / "ours.cb");
-        const auto out = test::ezdxf(test::flattenScript, (folder / "in.dxf").string() + " " + (folder / "ours.cb").string());
-        if (!out) GTEST_SKIP() << "MISSING ORACLE: /usr/bin/python3 cannot import ezdxf (python3-ezdxf); the import was NOT checked";
-        std::vector<V> theirs, ours;
-        std::istringstream in(*out);
-        std::string tag;
-        double x, y;
-        while (in >> tag >> x >> y) (tag == "A" ? theirs : ours).emplace_back(x, y);
-        ASSERT_GT(theirs.size(), 100u) << c.name << "\n" << out->substr(0, 2000);
-        ASSERT_GT(ours.size(), 100u) << c.name;
-        EXPECT_LT(RoundTrip::hausdorff(theirs, ours), 0.01) << c.name;
-    }
+    expectEzdxfMatches(cases);
 }
 
 }  // namespace
