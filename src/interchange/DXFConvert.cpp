@@ -30,13 +30,14 @@ struct WrittenPlaces {
     // The significant digits it shows, trailing zeros included ("360.000" shows 6, "0.5" shows 1).
     long digits() const { return first ? *first - last + 1 : 0; }
 
-    // Half the width of the interval the text stands for when its writer wrote `digits` significant
-    // digits and left out trailing zeros: half a unit in its last place, or in its digits-th significant
-    // digit when it shows fewer. A zero shows no digit of its own: "0" is exact (a writer that leaves
-    // out zeros shows the digits of a small value), "0.000000" stands for zero to half its last place.
-    double halfPlace(long digits) const {
-        if (!first) return fraction ? 0.5 * std::pow(10.0, static_cast<double>(last)) : 0;
-        return 0.5 * std::pow(10.0, static_cast<double>(std::min(last, *first - digits + 1)));
+    // How far the value the text stands for may lie from it when its writer wrote `digits` significant
+    // digits and left out trailing zeros: a unit in its last place, or in its digits-th significant digit
+    // when it shows fewer (a writer rounds to the nearest such number or cuts the digits off, so the value
+    // lies between the two neighbours). A zero shows no digit of its own: "0" is exact (a writer that
+    // leaves out zeros shows the digits of a small value), "0.000000" stands for zero to its last place.
+    double place(long digits) const {
+        if (!first) return fraction ? std::pow(10.0, static_cast<double>(last)) : 0;
+        return std::pow(10.0, static_cast<double>(std::min(last, *first - digits + 1)));
     }
 
     static WrittenPlaces of(std::string_view text) {
@@ -81,11 +82,12 @@ struct WrittenPlaces {
 
 // Whether the counter-clockwise span from start to end (each with the text it was read from, none for a
 // default, which is exact) is a whole turn. It is when the written numbers could stand for one: the
-// span misses a whole number of turns by no more than the two texts' rounding together, or by no more
-// than `floor`. A drawing writes its numbers with at least six significant digits, and with at least as
+// span misses a whole number of turns by no more than a unit in the last place of each text together
+// (and what reading them as doubles rounds), or by no more than `floor`. A drawing writes its numbers with at least six significant digits, and with at least as
 // many as either text shows, leaving out trailing zeros: so "6.28318530718" (2π to 12 digits, 4e-13 past
 // it) after "0" is a whole turn, "360" after "0.5" stands for 360.000 and is not, and a full ellipse
-// whose end is 2π rounded to any number of digits from 6 to 17 is whole while one that misses 2π by more
+// whose end is 2π rounded or cut to any number of digits from 6 to 17 (6.28319 or 6.28318, as an arc's
+// 360.001 or 359.999) is whole while one that misses 2π by more
 // than its digits can hide is not. An end a little past its start with no turn between them is a small
 // arc however few digits it shows; an end at or a hair before its start is a whole turn.
 bool wholeTurn(double start, const std::string_view* startText, double end, const std::string_view* endText,
@@ -95,7 +97,9 @@ bool wholeTurn(double start, const std::string_view* startText, double end, cons
     const WrittenPlaces s = startText ? WrittenPlaces::of(*startText) : WrittenPlaces{};
     const WrittenPlaces e = endText ? WrittenPlaces::of(*endText) : WrittenPlaces{};
     const long digits = std::max({6L, s.digits(), e.digits()});
-    const double tolerance = std::max(floor, (startText ? s.halfPlace(digits) : 0) + (endText ? e.halfPlace(digits) : 0));
+    const double read = 4 * std::numeric_limits<double>::epsilon() * std::max({std::fabs(start), std::fabs(end), turn});
+    const double tolerance =
+        std::max(floor, (startText ? s.place(digits) : 0) + (endText ? e.place(digits) : 0) + read);
     return std::fabs(std::remainder(d, turn)) <= tolerance;
 }
 

@@ -128,6 +128,33 @@ TEST(DXFFullTurn, WholeTurnsWrittenAt6To17DigitsStayWholeAndClosed) {
     }
 }
 
+// The end written as the nearest number of each precision above and below the exact turn (a writer that
+// rounds either way, or cuts the digits off), from a start of zero: 6.28318 and 6.28319, 359.999 and
+// 360.001 at six digits. Each is a whole turn of the whole length.
+TEST(DXFFullTurn, TheNearestValuesAboveAndBelowAtEachPrecisionAreWholeTurns) {
+    for (const Kind& kind : kinds) {
+        const int magnitude = static_cast<int>(std::floor(std::log10(kind.turn)));
+        for (int digits = 6; digits <= 17; ++digits) {
+            // The turn in units of the last digit: the two whole counts around it (around 360, not on it).
+            const int decimals = digits - 1 - magnitude;
+            const long double units = kind.turn * std::pow(10.0L, decimals);
+            const long long nearest = std::llround(units);
+            const bool exact = std::fabs(units - static_cast<long double>(nearest)) < 1e-6L;
+            const long long below = exact ? nearest - 1 : static_cast<long long>(std::floor(units));
+            for (const long long count : {below, exact ? nearest + 1 : below + 1}) {
+                std::string text = std::to_string(count);
+                text.insert(text.size() - static_cast<size_t>(decimals), ".");
+                const std::string what = std::string(kind.name) + " 0 → " + text;
+                const Made made = imported(kind.entity("0", text, 4));
+                ASSERT_EQ(made.objects, 1u) << what;
+                EXPECT_TRUE(made.closed && made.drawn) << what;
+                const double whole = kind.length(4, 0, static_cast<double>(kind.turn));
+                EXPECT_NEAR(made.length, whole, 1e-4 * whole) << what;
+            }
+        }
+    }
+}
+
 // A span a hair past a whole turn by more than its digits can hide is the small arc it writes, and one a
 // hair short of it is the open curve it writes: neither becomes a closed whole turn.
 TEST(DXFFullTurn, NearMissesStayTheArcsTheyWrite) {
