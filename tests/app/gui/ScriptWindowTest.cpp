@@ -12,6 +12,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "GuiTestRegistry.h"
 #include "app/Machining3DTestSupport.h"
 #include "app/SessionTestSupport.h"
@@ -108,29 +112,37 @@ private slots:
         QCOMPARE(f.session.history().undoGroups(), size_t(1));
     }
 
-    // In Czech, a run in the script's own process names its operations as the window's menus name them:
-    // "Kapsa 1" and "Vysunutí: A", never the Polish "Kieszeń 1" and "Wyciągnięcie: A".
+    // In Czech, Ukrainian and Chinese, a run in the script's own process names its operations as the
+    // window's menus name them ("Kapsa 1" and "Vysunutí: A", never the Polish "Kieszeń 1" and
+    // "Wyciągnięcie: A"), beside a pocket the menus make after it.
     void aRunNamesItsOperationsInTheWindowsLanguage() {
-        LanguageScope czech("cs");
-        ScriptWindowFixture f{std::filesystem::path(QUORVANE_EXECUTABLE)};
-        ScriptWindow& w = *f.window;
-        w.editor()->setPlainText(QStringLiteral(
-            "const r = rect(0, 0, 30, 20); operation('pocket', r, { depth: 2, tool: 1 });\n"
-            "extrude(circle(50, 10, 12), { kind: 'cut', depth: 2, tool: 1, name: 'A' });\n"
-            "extrude(circle(70, 10, 12), { kind: 'through', tool: 1 });"));
-        QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
-        f.settle();
-        QVERIFY2(f.console().startsWith(QStringLiteral("✓ ")), qPrintable(f.console()));
-        // The same operation made as the menus make it, after the run's three.
-        ToolSnapshot tools = sampleTools();
-        QVERIFY(f.session.mutate("Kapsa", [&](Project& p) {
-            CAMSettings settings;
-            settings.depth = -2;
-            createOperation(p, "pocket", {p.shapes().front().id()}, settings, false, tools);
-        }));
-        QStringList names;
-        for (const Operation& operation : f.session.project()->operations()) names << QString::fromStdString(operation.name());
-        QCOMPARE(names, (QStringList{"Kapsa 1", "Vysunutí: A", "Vysunutí: Skript", "Kapsa 4"}));
+        const std::vector<std::pair<std::string, QStringList>> cases = {
+            {"cs", {"Kapsa 1", "Vysunutí: A", "Vysunutí: Skript", "Kapsa 4"}},
+            {"uk", {"Кишеня 1", "Видавлювання: A", "Видавлювання: Скрипт", "Кишеня 4"}},
+            {"zh", {"型腔 1", "拉伸： A", "拉伸： 脚本", "型腔 4"}},
+        };
+        for (const auto& [code, expected] : cases) {
+            LanguageScope language(code);
+            ScriptWindowFixture f{std::filesystem::path(QUORVANE_EXECUTABLE)};
+            ScriptWindow& w = *f.window;
+            w.editor()->setPlainText(QStringLiteral(
+                "const r = rect(0, 0, 30, 20); operation('pocket', r, { depth: 2, tool: 1 });\n"
+                "extrude(circle(50, 10, 12), { kind: 'cut', depth: 2, tool: 1, name: 'A' });\n"
+                "extrude(circle(70, 10, 12), { kind: 'through', tool: 1 });"));
+            QTest::keyClick(&w, Qt::Key_R, Qt::ControlModifier);
+            f.settle();
+            QVERIFY2(f.console().startsWith(QStringLiteral("✓ ")), qPrintable(f.console()));
+            // The same operation made as the menus make it, after the run's three.
+            ToolSnapshot tools = sampleTools();
+            QVERIFY(f.session.mutate("Kapsa", [&](Project& p) {
+                CAMSettings settings;
+                settings.depth = -2;
+                createOperation(p, "pocket", {p.shapes().front().id()}, settings, false, tools);
+            }));
+            QStringList names;
+            for (const Operation& operation : f.session.project()->operations()) names << QString::fromStdString(operation.name());
+            QVERIFY2(names == expected, qPrintable(QString::fromStdString(code) + ": " + names.join(" | ")));
+        }
     }
 
     void theSheetCancelsTheRunAndBlocksOnlyThisWindow() {
