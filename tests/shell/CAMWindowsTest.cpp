@@ -238,7 +238,7 @@ private slots:
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("field_name"))->text(), c.machine);
-            if (std::string_view(c.code) == "cs") shoot(&dialog, "lang-profile-cs.png");
+            shoot(&dialog, (std::string("lang-profile-") + c.code + ".png").c_str());
         }
     }
 
