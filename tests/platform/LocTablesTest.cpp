@@ -364,3 +364,25 @@ INSTANTIATE_TEST_SUITE_P(Languages, LocTables, ::testing::ValuesIn(otherLanguage
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
+
+// A Polish word of two meanings under one key takes, in every table, the meaning of the one place that
+// shows it: "Początek" labels the snap to the first point of the outline being drawn (its start, not the
+// coordinate origin); "Nowy" is an optimisation mode beside "Poprzedni" (a newer version, not the action of
+// making something new).
+TEST(LocTablesList, WordsOfTwoMeaningsTakeTheMeaningOfTheirPlace) {
+    const std::map<std::string, std::map<std::string, std::string>> meanings = {
+        {"Początek",
+         {{"en", "Start"}, {"de", "Anfang"}, {"es", "Comienzo"}, {"pt", "Começo"}, {"fr", "Début"}, {"it", "Inizio"},
+          {"cs", "Začátek"}, {"uk", "Початок"}, {"zh", "始点"}}},
+        {"Nowy",
+         {{"en", "New"}, {"de", "Neu"}, {"es", "Nuevo"}, {"pt", "Novo"}, {"fr", "Nouveau"}, {"it", "Nuovo"},
+          {"cs", "Nový"}, {"uk", "Новий"}, {"zh", "新版"}}},
+    };
+    for (const std::string& code : otherLanguages()) {
+        const std::map<std::string, std::string> texts = table(code);
+        for (const auto& [key, byLanguage] : meanings) {
+            ASSERT_TRUE(byLanguage.contains(code)) << key << " has no expected meaning in " << code;
+            EXPECT_EQ(texts.contains(key) ? texts.at(key) : "", byLanguage.at(code)) << code << ".json: " << key;
+        }
+    }
+}
