@@ -94,7 +94,7 @@ public:
     void endWalk() { decltype(shapeIndex_)().swap(shapeIndex_); }
 
     void walk(const std::vector<DXF::RecordSpan>& entities, const Affine2& T, const std::string& inherited, int depth) {
-        if (depth > 15) throw CAMError("Zbyt głęboko zagnieżdżone bloki DXF.");
+        if (depth > 15) throw CAMError(std::string(dxfNestingLimitMessage));
         // Each depth reads into its own buffers, so a block walked from an INSERT leaves the caller's alone.
         Scratch& scratch = scratch_[static_cast<size_t>(depth)];
         for (const DXF::RecordSpan& record : entities) {
@@ -511,7 +511,7 @@ private:
     }
 
     void visit() {
-        if (++visits_ > maxDXFVisits) throw CAMError("Plik DXF zawiera zbyt wiele wstawień bloków.");
+        if (++visits_ > maxDXFVisits) throw CAMError(std::string(dxfVisitLimitMessage));
     }
 
     void insert(const EntityView& entity, const Affine2& T, const std::string& layer, int depth) {
@@ -669,7 +669,7 @@ private:
     // preparing the first gave is used again.
     void replay(Recording& recording, double dx, double dy) {
         visits_ += recording.visits;
-        if (visits_ > maxDXFVisits) throw CAMError("Plik DXF zawiera zbyt wiele wstawień bloków.");
+        if (visits_ > maxDXFVisits) throw CAMError(std::string(dxfVisitLimitMessage));
         for (const std::string& label : recording.skips) skip(label);
         if (dx == 0 && dy == 0) {
             if (!recording.prepared) {

@@ -71,6 +71,16 @@ inline constexpr long long maxDXFVisits = 10'000'000;
 // Objects reaching this far from the origin (mm) are skipped.
 inline constexpr double dxfRangeLimit = 10'000'000;
 
+// The refusals of the walk's limits, each naming its limit and what brings the drawing under it: blocks
+// inserted more than 15 levels deep (a block that inserts itself among them), and more than maxDXFVisits
+// visits.
+inline constexpr std::string_view dxfNestingLimitMessage =
+    "Zbyt głęboko zagnieżdżone bloki DXF: ponad 15 poziomów bloków wstawionych w bloki (limit rysunku; także blok "
+    "wstawiający sam siebie). Rozbij zagnieżdżone bloki w programie, który zapisał rysunek.";
+inline constexpr std::string_view dxfVisitLimitMessage =
+    "Plik DXF zawiera zbyt wiele wstawień bloków: ponad 10 000 000 obiektów we wszystkich kopiach bloków razem (limit "
+    "jednego importu). Rozbij tablice wstawień albo usuń zbędne kopie w programie, który zapisał rysunek.";
+
 // The refusal of a file that holds nothing but white space.
 inline constexpr std::string_view dxfEmptyMessage = "Plik DXF jest pusty.";
 
@@ -87,8 +97,8 @@ inline constexpr std::string_view dxfProjectTooLargeMessage = "Projekt byłby wi
 // end (a POLYLINE without SEQEND, a BLOCK without ENDBLK ...) is kept up to the next one and noted.
 // Consecutive vertices that are one point in the document are merged. Throws dxfEmptyMessage for a file of
 // white space, "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: " with what was lost
-// when damage left no object, the reader's CAMError, "Zbyt głęboko zagnieżdżone bloki DXF.", "Plik DXF zawiera zbyt wiele wstawień
-// bloków.", the object-count refusal, dxfProjectTooLargeMessage (as soon as what the walk has made,
+// when damage left no object, the reader's CAMError, dxfNestingLimitMessage, dxfVisitLimitMessage, the
+// object-count refusal, dxfProjectTooLargeMessage (as soon as what the walk has made,
 // counted in the fewest bytes it can take in the saved project as the writers format it, passes the
 // limit; and when the elements to be written, counted after the join, would: before any of it is in the
 // document) and xmlNoMemoryMessage; a refusal leaves the document as it was.

@@ -488,7 +488,10 @@ TEST(DXFImport, NestingDepthAndSelfInsertion) {
     for (const std::string& text :
          {nested(16), dxfFile({"0", "INSERT", "2", "S"}, 4, {"0", "BLOCK", "2", "S", "0", "INSERT", "2", "S", "0", "ENDBLK"})}) {
         Project project = Project::blank();
-        EXPECT_EQ(test::thrownMessage([&] { importDXF(project, text); }), "Zbyt głęboko zagnieżdżone bloki DXF.");
+        // The refusal names its limit.
+        const std::string message = test::thrownMessage([&] { importDXF(project, text); });
+        EXPECT_EQ(message, std::string(dxfNestingLimitMessage));
+        EXPECT_NE(message.find("ponad 15 poziomów"), std::string::npos) << message;
     }
 }
 
@@ -500,7 +503,9 @@ TEST(DXFImport, InsertArraysAreBoundedAndARefusalChangesNothing) {
     const std::string text =
         dxfFile(DXFLines{"0", "INSERT", "8", "NEW", "2", "E", "70", "100000", "71", "10000"} + dxfLine(0, 0, 1, 0, "OTHER"), 4,
                 {"0", "BLOCK", "2", "E", "0", "ENDBLK"});
-    EXPECT_EQ(test::thrownMessage([&] { importDXF(project, text); }), "Plik DXF zawiera zbyt wiele wstawień bloków.");
+    const std::string message = test::thrownMessage([&] { importDXF(project, text); });
+    EXPECT_EQ(message, std::string(dxfVisitLimitMessage));
+    EXPECT_NE(message.find("ponad 10 000 000 obiektów"), std::string::npos) << message;
     EXPECT_EQ(project.data(), before);
 }
 
