@@ -1,9 +1,10 @@
 // Speed and memory of the G-code comparison: two programs of 10 km of cutting each (a layered pocket, and
 // the same length all at one depth, against a rewrite in inches with its moves split otherwise), many tiny
-// arcs, and two long paths far apart.
+// arcs, two long paths far apart, and a dense tangle of slots crossing at one point.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -111,5 +112,35 @@ void BM_CompareNCFarApartCircles(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CompareNCFarApartCircles)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A dense tangle: 20,000 slots of 20 mm all through one point (a star), against the same slots in another
+// order. Every slot crosses every other one, so a point near the middle lies in the box of every slot.
+std::string star(bool shuffled) {
+    constexpr int slots = 20'000;
+    std::string text = "G21 G90 F1000\nG0 Z5\n";
+    text.reserve(static_cast<size_t>(slots) * 80);
+    for (int i = 0; i < slots; ++i) {
+        // Co-prime steps visit every slot once in another order.
+        const int k = shuffled ? static_cast<int>((static_cast<long long>(i) * 7919) % slots) : i;
+        const double a = 3.141592653589793 * k / slots, x = 10 * std::cos(a), y = 10 * std::sin(a);
+        text += "G0 X" + qv::formatFixed(x, 4) + " Y" + qv::formatFixed(y, 4) + "\nG1 Z-1\nG1 X" + qv::formatFixed(-x, 4) +
+                " Y" + qv::formatFixed(-y, 4) + "\nG0 Z5\n";
+    }
+    return text + "M2\n";
+}
+
+void BM_CompareNCStarTangle(benchmark::State& state) {
+    const std::string a = star(false), b = star(true);
+    double peak = 0;
+    for (auto _ : state) {
+        const double before = qv::bench::startPeak();
+        const qv::RoundTripReport report = qv::RoundTrip::compareNC(a, b);
+        peak = std::max(peak, qv::bench::peakGrowthKB(before));
+        if (report.problems != 0) state.SkipWithError(report.text().c_str());
+        benchmark::DoNotOptimize(report);
+    }
+    state.counters["peak_MB"] = peak / 1024;
+}
+BENCHMARK(BM_CompareNCStarTangle)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

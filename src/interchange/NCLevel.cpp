@@ -155,20 +155,27 @@ void boundaryCrossings(const LevelPiece& p, double t0, double t1, const LevelPie
 
 using Interval = std::pair<double, double>;
 
-// A tree of bounding boxes over the pieces of one level, for the nearest piece to a point.
+// A tree of bounding boxes over the pieces of one level, for the nearest piece to a point. A long piece is
+// entered as several parts, each with its own box, so that a point among many long pieces crossing one
+// small area lies in the boxes of the few that pass near it, not of every piece whose box spans it.
 class LevelTree {
 public:
-    explicit LevelTree(const std::vector<LevelPiece>& pieces) : pieces_(pieces), order_(pieces.size()) {
-        QV_ASSERT(!pieces.empty() && pieces.size() < (std::uint64_t{1} << 31));
-        std::vector<LevelBox> boxes(pieces.size());
-        std::vector<LevelPoint> centres(pieces.size());
+    explicit LevelTree(const std::vector<LevelPiece>& pieces) : pieces_(pieces) {
+        QV_ASSERT(!pieces.empty() && pieces.size() < (std::uint64_t{1} << 29));
+        const double limit = partArea(pieces);
+        std::vector<LevelBox> boxes;
+        boxes.reserve(pieces.size()), entries_.reserve(pieces.size());
         for (size_t i = 0; i < pieces.size(); ++i) {
-            boxes[i] = boxOf(pieces[i], 0, 1);
-            centres[i] = {(boxes[i].x0 + boxes[i].x1) / 2, (boxes[i].y0 + boxes[i].y1) / 2};
-            order_[i] = static_cast<std::uint32_t>(i);
+            const size_t parts = partCount(pieces[i], limit);
+            for (size_t k = 0; k < parts; ++k) {
+                boxes.push_back(boxOf(pieces[i], static_cast<double>(k) / parts, static_cast<double>(k + 1) / parts));
+                entries_.push_back(static_cast<std::uint32_t>(i));
+            }
         }
-        nodes_.reserve(pieces.size() / 2 + 1);
-        build(boxes, centres, 0, static_cast<std::uint32_t>(pieces.size()));
+        order_.resize(entries_.size());
+        for (size_t k = 0; k < order_.size(); ++k) order_[k] = static_cast<std::uint32_t>(k);
+        nodes_.reserve(entries_.size() / 2 + 1);
+        build(boxes, 0, static_cast<std::uint32_t>(entries_.size()));
     }
 
     const LevelPiece& piece(size_t i) const { return pieces_[i]; }
@@ -187,8 +194,11 @@ public:
             if (node.box.distance2(x, y) >= bestDistance * bestDistance) continue;
             if (node.count > 0) {
                 for (std::uint32_t k = node.first; k < node.first + node.count; ++k) {
-                    const double d = pieceDistance(pieces_[order_[k]], x, y);
-                    if (d < bestDistance) bestDistance = d, best = order_[k];
+                    // The whole piece is measured: its distance is a true one, and where its nearest point
+                    // lies in another part, that part's box is no farther than this distance.
+                    const std::uint32_t i = entries_[order_[k]];
+                    const double d = pieceDistance(pieces_[i], x, y);
+                    if (d < bestDistance) bestDistance = d, best = i;
                 }
                 if (bestDistance <= enough) break;
                 continue;
@@ -203,23 +213,51 @@ public:
     }
 
 private:
-    // A leaf holds count > 0 pieces from order_[first]; an inner node (count 0) has the children first and
+    static double area(const LevelBox& box) { return (box.x1 - box.x0) * (box.y1 - box.y0); }
+
+    // How many parts a piece enters the tree as: enough that each part's box covers about limit mm² at
+    // most (a part's box shrinks with the square of its length).
+    static size_t partCount(const LevelPiece& p, double limit) {
+        const double whole = area(boxOf(p, 0, 1));
+        if (!(whole > limit)) return 1;
+        return static_cast<size_t>(std::ceil(std::sqrt(whole / limit)));
+    }
+
+    // mm²: the largest box of a part: 64 times the area each piece would have if the pieces were spread
+    // evenly over the level's box, raised until the parts number at most the pieces and
+    // max(pieces / 2, 250,000) more. 0 (a level without area): every piece whole.
+    static double partArea(const std::vector<LevelPiece>& pieces) {
+        LevelBox box = boxOf(pieces[0], 0, 1);
+        for (const LevelPiece& p : pieces) box.add(boxOf(p, 0, 1));
+        const double count = static_cast<double>(pieces.size());
+        double limit = 64 * area(box) / count;
+        if (!(limit > 0)) return 0;
+        const double budget = count + std::max(count / 2, 250000.0);
+        for (;;) {
+            double parts = 0;
+            for (const LevelPiece& p : pieces) parts += static_cast<double>(partCount(p, limit));
+            if (parts <= budget) return limit;
+            limit *= 4;
+        }
+    }
+
+    // A leaf holds count > 0 parts from order_[first]; an inner node (count 0) has the children first and
     // second.
     struct Node {
         LevelBox box{};
         std::uint32_t first = 0, count = 0, second = 0;
     };
 
-    // Builds the node of the pieces order_[begin, end) and returns its index. Halves are split at the median
+    // Builds the node of the parts order_[begin, end) and returns its index. Halves are split at the median
     // of the box centres along the wider spread, so the depth stays near log2 of the count.
-    std::uint32_t build(const std::vector<LevelBox>& boxes, const std::vector<LevelPoint>& centres,
-                        std::uint32_t begin, std::uint32_t end) {
+    std::uint32_t build(const std::vector<LevelBox>& boxes, std::uint32_t begin, std::uint32_t end) {
         const auto index = static_cast<std::uint32_t>(nodes_.size());
         nodes_.push_back({});
         LevelBox box = boxes[order_[begin]], spread{INFINITY, INFINITY, -INFINITY, -INFINITY};
         for (std::uint32_t k = begin; k < end; ++k) {
             box.add(boxes[order_[k]]);
-            spread.add(centres[order_[k]].x, centres[order_[k]].y);
+            const LevelBox& b = boxes[order_[k]];
+            spread.add(b.x0 + b.x1, b.y0 + b.y1);  // twice the centre: only the order counts
         }
         nodes_[index].box = box;
         if (end - begin <= 4) {
@@ -229,17 +267,19 @@ private:
         const bool alongX = spread.x1 - spread.x0 >= spread.y1 - spread.y0;
         const std::uint32_t middle = begin + (end - begin) / 2;
         std::nth_element(order_.begin() + begin, order_.begin() + middle, order_.begin() + end,
-                         [&centres, alongX](std::uint32_t i, std::uint32_t j) {
-                             return alongX ? centres[i].x < centres[j].x : centres[i].y < centres[j].y;
+                         [&boxes, alongX](std::uint32_t i, std::uint32_t j) {
+                             return alongX ? boxes[i].x0 + boxes[i].x1 < boxes[j].x0 + boxes[j].x1
+                                           : boxes[i].y0 + boxes[i].y1 < boxes[j].y0 + boxes[j].y1;
                          });
-        const std::uint32_t first = build(boxes, centres, begin, middle);
-        const std::uint32_t second = build(boxes, centres, middle, end);
+        const std::uint32_t first = build(boxes, begin, middle);
+        const std::uint32_t second = build(boxes, middle, end);
         nodes_[index].first = first, nodes_[index].second = second;
         return index;
     }
 
     const std::vector<LevelPiece>& pieces_;
-    std::vector<std::uint32_t> order_;
+    std::vector<std::uint32_t> entries_;  // the piece of each part
+    std::vector<std::uint32_t> order_;    // parts in the order of the tree's leaves
     std::vector<Node> nodes_;
 };
 
@@ -272,7 +312,10 @@ private:
         // falls short of the part's largest by at most half its length.
         if (depth >= 64 || length <= 1e-9) {
             const LevelPoint middle = pointAt(p, (t0 + t1) / 2);
-            reached_ = std::max(reached_, to_.nearest(middle.x, middle.y, candidates.front()).second);
+            // A piece within the distance reached leaves it as it is: the search stops at the first.
+            for (const size_t j : candidates)
+                if (pieceDistance(to_.piece(j), middle.x, middle.y) <= reached_) return;
+            reached_ = std::max(reached_, to_.nearest(middle.x, middle.y, candidates.front(), reached_).second);
             return;
         }
         for (int round = 0;; ++round) {

@@ -29,11 +29,12 @@ constexpr double arcTolerance = 1e-9;
 // far an R may fall short of half the chord (both 0.00005 in).
 constexpr double smallestRadius = 0.00127;
 constexpr double radiusShortfall = 0.00127;
-// The bytes of the longest line the controller reads (a CR before the LF counted).
-constexpr size_t longestLine = 252;
+// The bytes of the longest line the controller reads, its line end (CR, LF or CR LF) counted: 252 before
+// an LF, 253 in a last line without one.
+constexpr size_t longestLine = 253;
 
 // One line of a program, its number as an editor shows it (from 1), and its length in bytes as the
-// controller counts it (up to its LF, a CR before it included).
+// controller counts it (its line end included).
 struct NumberedLine {
     std::size_t number;
     std::string_view text;
@@ -53,7 +54,7 @@ public:
             size_t end = start_;
             while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') ++end;
             const bool crlf = end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n';
-            line = {number_, text_.substr(start_, end - start_), end - start_ + (crlf ? 1 : 0)};
+            line = {number_, text_.substr(start_, end - start_), end - start_ + (crlf ? 2 : end < text_.size() ? 1 : 0)};
             start_ = end == text_.size() ? end : end + (crlf ? 2 : 1);
             ++number_;
             if (!line.text.empty()) return true;

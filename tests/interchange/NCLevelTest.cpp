@@ -100,6 +100,56 @@ TEST(LevelDistance, MatchesDenseSamplingOnRandomLevels) {
     }
 }
 
+// Many long pieces crossing one small area (a tangle, where a point lies in the boxes of many pieces that
+// do not pass near it): the same pieces in another order, reversed and split, lie at distance 0, and a
+// piece moved or left out is measured as dense sampling brackets it.
+TEST(LevelDistance, TanglesOfLongPiecesMatchDenseSampling) {
+    std::mt19937 random(20261217);
+    std::uniform_real_distribution<double> coordinate(-10, 10), radius(0.2, 2), angle(-pi, pi), sweep(0.1, 2 * pi);
+    auto tangle = [&](int count) {
+        std::vector<LevelPiece> level;
+        for (int k = 0; k < count; ++k)
+            level.push_back(k % 6 == 5 ? LevelPiece::circular(coordinate(random), coordinate(random), radius(random),
+                                                              angle(random), k % 12 == 5 ? sweep(random) : -sweep(random))
+                                       : LevelPiece::segment(coordinate(random), coordinate(random), coordinate(random),
+                                                             coordinate(random)));
+        return level;
+    };
+    auto reordered = [&](const std::vector<LevelPiece>& level) {
+        std::vector<LevelPiece> out;
+        for (const LevelPiece& p : level) {
+            if (p.arc) {
+                out.push_back(LevelPiece::circular(p.cx, p.cy, p.r, p.a0 + p.sweep, -p.sweep / 3));
+                out.push_back(LevelPiece::circular(p.cx, p.cy, p.r, p.a0, p.sweep * 2 / 3));
+            } else {
+                const double mx = (p.x0 + p.x1) / 2, my = (p.y0 + p.y1) / 2;
+                out.push_back(LevelPiece::segment(p.x1, p.y1, mx, my));
+                out.push_back(LevelPiece::segment(p.x0, p.y0, mx, my));
+            }
+        }
+        std::shuffle(out.begin(), out.end(), random);
+        return out;
+    };
+    for (const int count : {240, 3000}) {
+        const std::vector<LevelPiece> a = tangle(count), same = reordered(a);
+        EXPECT_LE(RoundTrip::levelDistance(a, same), 1e-9) << count;
+        EXPECT_LE(RoundTrip::levelDistance(same, a), 1e-9) << count;
+    }
+    const std::vector<LevelPiece> a = tangle(240);
+    constexpr double step = 0.05;
+    std::vector<LevelPiece> moved = a, fewer = a;
+    LevelPiece& p = moved[77];
+    p = p.arc ? LevelPiece::circular(p.cx + 0.3, p.cy - 0.2, p.r, p.a0, p.sweep)
+              : LevelPiece::segment(p.x0 + 0.3, p.y0 - 0.2, p.x1 + 0.3, p.y1 - 0.2);
+    fewer.erase(fewer.begin() + 40);
+    for (const std::vector<LevelPiece>* other : {&moved, &fewer}) {
+        const double d = RoundTrip::levelDistance(a, *other), sampled = sampledDistance(a, *other, step);
+        EXPECT_GT(sampled, 0.01);
+        EXPECT_GE(d, sampled - RoundTrip::levelPrecision - 1e-9);
+        EXPECT_LE(d, sampled + step / 2 + 1e-9);
+    }
+}
+
 // A path cut in other pieces is the same path: a segment in two, an arc in two, a whole circle as two
 // halves the other way round, an arc as the segments of its chord never.
 TEST(LevelDistance, TheSamePathInOtherPiecesIsAtDistanceZero) {
