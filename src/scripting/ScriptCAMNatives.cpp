@@ -12,6 +12,7 @@
 
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
+#include "cam/HoldingTabsEngine.h"
 #include "camsetup/ApplyTool.h"
 #include "camsetup/ToolNumbers.h"
 #include "camsetup/VCarveJobs.h"
@@ -73,8 +74,9 @@ void requireBelowCut(std::string_view function, double tabHeight, double cut) {
 // A call whose own test of what it makes refused it with a reason that names no key: the key the reason
 // is about is the first given key (in the function's order) without which alone the call would be taken,
 // else the last of the shortest run of leading keys without which it would be; the reason is the objects'
-// (the ids argument) when the call is refused without any of them. `attempt` makes the call with the
-// options given to it and may leave the project changed: every trial is undone.
+// (the ids argument) when the call is refused without any of them. Tabs that leave a contour nothing to cut
+// are the tabs' own: their width when the call gives it, else their height. `attempt` makes the call with
+// the options given to it and may leave the project changed: every trial is undone.
 [[noreturn]] void blameKey(ScriptAPI& api, std::string_view function, const CheckedOptions& o, const CAMError& error,
                            const std::function<void(const CheckedOptions&)>& attempt) {
     struct Taken {};
@@ -91,6 +93,9 @@ void requireBelowCut(std::string_view function, double tabHeight, double cut) {
         }
         return false;
     };
+    if (dynamic_cast<const HoldingTabCoverageError*>(&error))
+        for (const std::string_view key : {"tabWidth", "tabHeight"})
+            if (o.has(key)) Refuse::option(function, key, o.shown(key), error.message());
     const std::vector<std::string_view> given = o.given();
     if (!given.empty() && takenWithout(given)) {
         for (const std::string_view key : given)
