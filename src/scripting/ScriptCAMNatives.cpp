@@ -15,6 +15,7 @@
 #include "cam/HoldingTabsEngine.h"
 #include "camsetup/ApplyTool.h"
 #include "camsetup/ToolNumbers.h"
+#include "camsetup/VCarve.h"
 #include "camsetup/VCarveJobs.h"
 #include "camsetup/VCarveTool.h"
 #include "document/DesignScriptMarkers.h"
@@ -375,19 +376,24 @@ JSValueRef ScriptNativeBodies::vcarve(ScriptAPI& api, const Args& a) {
     for (const std::string& id : sortedIDs(ids))
         if (const Shape* shape = p.shape(id); !shape->closed() || shape->kind() == "entity")
             Refuse::whole("vcarve", "ids", "Obiekt #" + id + " nie jest zamkniętym konturem — V-carving tnie tylko zamknięte kontury.");
-    VCarveJob job;
-    job.name = o.text("name").value_or(Loc::t("V-carving (skrypt)"));
-    job.ids = sortedIDs(ids);
-    job.settings = vcarveSettings(api, o, projectToolUses(p));
-    const std::int64_t id = namedAllOrNothing(api, p, "vcarve", [&] {
+    const std::vector<ToolUse> uses = projectToolUses(p);
+    // The job is carved once as stored, as a new operation is generated: a job that cannot be carved is
+    // not kept.
+    const std::function<std::int64_t(const CheckedOptions&)> attempt = [&](const CheckedOptions& given) {
+        VCarveJob job;
+        job.name = given.text("name").value_or(Loc::t("V-carving (skrypt)"));
+        job.ids = sortedIDs(ids);
+        job.settings = vcarveSettings(api, given, uses);
         const std::int64_t saved = saveVCarveJob(p, job);
         // The job is stored as the root's last child, and no other record keeps its id.
         const VCarveJob stored = vcarveJob(commentText(xmlGetLastChild(p.root())));
         if (!stored.unread.empty()) throw CAMError(stored.unread);
         for (const auto& [key, field] : kVCarveFields)
             requireStoredAsGiven("vcarve", key, job.settings.*field, stored.settings.*field);
+        (void)VCarve::generate(vcarveOutlines(p, stored), stored.settings, stored.name, CAMRunContext::capture(api.tools()));
         return saved;
-    });
+    };
+    const std::int64_t id = attemptNamed(api, "vcarve", o, attempt);
     api.onVCarve(id);
     return JSValueMakeNumber(a.ctx, static_cast<double>(id));
 }

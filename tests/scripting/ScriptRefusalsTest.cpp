@@ -118,6 +118,18 @@ TEST(ScriptRefusals, AnOperationsOwnTestNamesTheKeyAtFault) {
     EXPECT_EQ(outcome("operation('spiral', circle(0, 0, 10), { diameter: 0.5, depth: 2 })"), "OK");
 }
 
+// A V-carve job is carved once when the call makes it, as an operation is generated: a job its settings
+// cannot carve is refused naming the key at fault and is not stored.
+TEST(ScriptRefusals, AVCarveJobsOwnCarvingNamesTheKeyAtFault) {
+    const std::string tooMany =
+        "Zbyt wiele przejść V-carvingu (limit: 20 000 poziomów, 200 000 pętli, 2 000 000 ruchów) — zwiększ krok.";
+    Project project = Project::blank();
+    EXPECT_EQ(outcomes(project, {"vcarve(rect(0, 0, 3000, 3000), { tool: 5, step: 0.01 })"}),
+              std::vector<std::string>{"vcarve: opcja „step” = 0.01 — " + tooMany});
+    EXPECT_TRUE(vcarveJobs(project).empty());
+    EXPECT_EQ(outcome("vcarve(rect(0, 0, 30, 30), { tool: 5, step: 0.01 })"), "OK");
+}
+
 // An argument value a script can give, for its kind, that the call must refuse.
 struct Hostile {
     ArgumentKind kind;
