@@ -143,7 +143,7 @@ TEST(ScriptMachining, ValuesPrintedAsZeroAndBeyondTheDrawingAreRefused) {
     EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"stepDown", 1e-300}}); }),
               "machining3d: opcja „stepDown” = 1e-300 — dozwolone od 0.003 do mniej niż 100.");
     EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"clearance", 1e-9}}); }),
-              "machining3d: opcja „clearance” = 1e-09 — dozwolone od 0.003 do mniej niż 500.");
+              "machining3d: opcja „clearance” = 1e-9 — dozwolone od 0.003 do mniej niż 500.");
     EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"roughDiameter", 1e300}, {"rough", false}}); }),
               "machining3d: opcja „roughDiameter” = 1e+300 — dozwolone od 0.003 do mniej niż 100.");
     EXPECT_EQ(f.settings(), before);
@@ -169,7 +169,7 @@ TEST(ScriptMachining, ValuesPrintedAsZeroAndBeyondTheDrawingAreRefused) {
         test::runScript("surface({ width: 0.006, height: 0.006, cell: 0.000000001, z: () => -1 })", project);
     ASSERT_TRUE(fine.error);
     EXPECT_NE(fine.error->find("surface: siatka punktów 6000000 × 6000000 przekracza 4 000 000 punktów; zwiększ cell z "
-                               "1e-09 mm do co najmniej 0.003 mm."),
+                               "1e-9 mm do co najmniej 0.003 mm."),
               std::string::npos)
         << *fine.error;
     EXPECT_TRUE(models3D(project).empty());
