@@ -174,7 +174,9 @@ CAMSettings operationSettings(ScriptAPI& api, const CheckedOptions& o, const std
     const std::optional<std::int64_t> number = o.tool("tool");
     if (number) {
         const std::optional<ToolEntry> entry = api.tool(*number);
-        if (!entry) throw CAMError("operation: brak narzędzia T" + std::to_string(*number) + " w bibliotece.");
+        if (!entry)
+            Refuse::option("operation", "tool", std::to_string(*number),
+                           "T" + std::to_string(*number) + " nie ma w bibliotece narzędzi.");
         const std::vector<std::string_view> accepted = acceptedToolProfiles(kind);
         if (std::find(accepted.begin(), accepted.end(), entry->profile) == accepted.end())
             Refuse::option("operation", "tool", std::to_string(*number),
@@ -302,7 +304,9 @@ JSValueRef ScriptNativeBodies::extrude(ScriptAPI& api, const Args& a) {
         std::optional<ToolEntry> entry;
         if (auto number = o.tool("tool")) {
             entry = api.tool(*number);
-            if (!entry) throw CAMError("extrude: brak narzędzia T" + std::to_string(*number) + " w bibliotece.");
+            if (!entry)
+                Refuse::option("extrude", "tool", std::to_string(*number),
+                               "T" + std::to_string(*number) + " nie ma w bibliotece narzędzi.");
             if (const auto clash = toolClash(uses, entry->number, entry->diameter))
                 refuseClash("extrude", "tool", std::to_string(*number), *clash);
         }

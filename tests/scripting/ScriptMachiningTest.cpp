@@ -86,7 +86,7 @@ TEST(ScriptMachining, OptionKindsAndUnknownTools) {
     const std::pair<ScriptAPI::Dict, std::string> refused[] = {
         {{{"finishBall", 0.0}}, "machining3d: opcja „finishBall” musi być wartością true albo false, a jest 0."},
         {{{"rough", "yes"}}, "machining3d: opcja „rough” musi być wartością true albo false, a jest \"yes\"."},
-        {{{"restTool", 77.0}}, "machining3d: brak narzędzia T77 w bibliotece (opcja „restTool”)."},
+        {{{"restTool", 77.0}}, "machining3d: opcja „restTool” = 77 — T77 nie ma w bibliotece narzędzi."},
         {{{"clearance", true}}, "machining3d: opcja „clearance” musi być liczbą skończoną, a jest true."},
         {{{"unknown", 5.0}},
          "machining3d: nieznana opcja „unknown”; ta funkcja zna: roughTool, finishTool, restTool, rough, roughDiameter, "
@@ -97,6 +97,35 @@ TEST(ScriptMachining, OptionKindsAndUnknownTools) {
         EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, options); }), message);
         EXPECT_EQ(f.settings(), expected) << message;
     }
+}
+
+// 3D passes cut with a flat or a ball end mill, as the 3D window offers them: a library V cutter or drill
+// named for a pass is refused by its key (in a surface's machining object too), and changes nothing.
+TEST(ScriptMachining, PassesTakeOnlyFlatAndBallEndMills) {
+    Fixture f;
+    const Machining3DSettings before = f.settings();
+    const std::pair<ScriptAPI::Dict, std::string> refused[] = {
+        {{{"roughTool", 5.0}}, "machining3d: opcja „roughTool” = 5 — T5 w bibliotece narzędzi to frez V; obróbka 3D tnie "
+                               "frezem płaskim albo kulistym."},
+        {{{"finishTool", 6.0}}, "machining3d: opcja „finishTool” = 6 — T6 w bibliotece narzędzi to frez V; obróbka 3D "
+                                "tnie frezem płaskim albo kulistym."},
+        {{{"rest", true}, {"restTool", 7.0}}, "machining3d: opcja „restTool” = 7 — T7 w bibliotece narzędzi to wiertło; "
+                                              "obróbka 3D tnie frezem płaskim albo kulistym."},
+    };
+    for (const auto& [options, message] : refused) {
+        EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, options); }), message);
+        EXPECT_EQ(f.settings(), before) << message;
+    }
+    f.api.applyMachining(f.model, {{"roughTool", 2.0}, {"finishTool", 8.0}});
+    EXPECT_EQ(f.settings().roughTool, 2);
+    EXPECT_EQ(f.settings().finishTool, 8);
+
+    Project project = Project::blank();
+    const ScriptRun run = test::runScript(
+        "surface({ width: 4, height: 4, cell: 1, z: () => -1, machining: { roughTool: 5 } })", project);
+    EXPECT_EQ(run.error.value_or(""), "Linia 1: Error: surface: opcja „machining.roughTool” = 5 — T5 w bibliotece "
+                                      "narzędzi to frez V; obróbka 3D tnie frezem płaskim albo kulistym.");
+    EXPECT_TRUE(models3D(project).empty());
 }
 
 TEST(ScriptMachining, RefusalsKeepTheStoredSettings) {
