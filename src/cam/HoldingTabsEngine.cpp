@@ -227,7 +227,7 @@ void checkCoverage(const std::vector<MappedHoldingTab>& tabs, const HoldingTabSe
     // A tab raises the pass while the tool is closer to it than r + w / 2 along the path.
     const double taken = toolDiameter + settings.width;
     // One tab alone takes the whole ring.
-    if (taken >= total) throw CAMError("Mostek jest za szeroki względem konturu.");
+    if (taken >= total) throw HoldingTabCoverageError("Mostek jest za szeroki względem konturu.");
     std::vector<double> centres;
     centres.reserve(tabs.size());
     for (const MappedHoldingTab& tab : tabs) centres.push_back(tab.pathDistance);
@@ -236,9 +236,10 @@ void checkCoverage(const std::vector<MappedHoldingTab>& tabs, const HoldingTabSe
     for (size_t i = 1; i < centres.size(); ++i) widest = std::max(widest, centres[i] - centres[i - 1]);
     // Anything beyond a rounding margin (1e-6 mm) is a stretch cut at the full depth.
     if (widest - taken > 1e-6) return;
-    throw CAMError("Mostki zakrywają całą ścieżkę narzędzia konturu #" + tabs.front().position.parentID + " (" +
-                   drawingNumber(total) + " mm; każdy mostek z frezem zajmuje " + drawingNumber(taken) +
-                   " mm): nic nie zostaje wycięte na pełną głębokość. Zmniejsz szerokość albo liczbę mostków.");
+    throw HoldingTabCoverageError("Mostki zakrywają całą ścieżkę narzędzia konturu #" + tabs.front().position.parentID +
+                                  " (" + drawingNumber(total) + " mm; każdy mostek z frezem zajmuje " +
+                                  drawingNumber(taken) +
+                                  " mm): nic nie zostaje wycięte na pełną głębokość. Zmniejsz szerokość albo liczbę mostków.");
 }
 
 std::vector<V> apply(const Operation& operation, const Shape& source, const std::vector<V>& offsetRing,

@@ -8,11 +8,19 @@
 
 #include "cam/HoldingTabSettings.h"
 #include "document/V.h"
+#include "platform/CAMError.h"
 
 namespace qv {
 
 class Operation;
 class Shape;
+
+// The refusal of tabs that leave a tool ring nothing to cut at the full depth (checkCoverage), told apart
+// from a generation's other refusals by callers that name the setting at fault.
+class HoldingTabCoverageError : public CAMError {
+public:
+    using CAMError::CAMError;
+};
 
 // A tab on its source contour.
 struct HoldingTabPosition {
@@ -59,7 +67,8 @@ std::vector<V> apply(const Operation& operation, const Shape& source, const std:
 // Refuses tabs that, with the cutter, raise the whole ring: some stretch of the ring (total mm long) must
 // stay at the cutting depth, farther than half of (toolDiameter + tab width) from every tab along the
 // path. One tab that takes half the ring or more is "Mostek jest za szeroki względem konturu."; otherwise
-// the refusal names the contour, the ring's length and the stretch one tab takes.
+// the refusal names the contour, the ring's length and the stretch one tab takes. Throws
+// HoldingTabCoverageError.
 void checkCoverage(const std::vector<MappedHoldingTab>& tabs, const HoldingTabSettings& settings, double total,
                    double toolDiameter);
 

@@ -219,7 +219,8 @@ void ToolLibraryController::importCamBam() {
         services_.panels.open({"Wybierz plik biblioteki narzędzi CamBam (XML).", {}});
     if (!file) return;
     try {
-        const std::vector<ToolEntry> imported = ToolLibrary::importCamBamFile(*file);
+        std::vector<std::string> skipped;
+        const std::vector<ToolEntry> imported = ToolLibrary::importCamBamFile(*file, &skipped);
         std::vector<ToolEntry> tools = library_.tools();
         std::string taken;
         for (const ToolEntry& tool : imported)
@@ -239,6 +240,16 @@ void ToolLibraryController::importCamBam() {
         if (hooks_.setStatus)
             hooks_.setStatus("Zaimportowano {%@ narzędzie|%@ narzędzia|%@ narzędzi|%@ narzędzia} z %@.",
                              {{std::to_string(imported.size())}, {file->filename().string()}});
+        // What the file held but the library did not take is named, each tool by its line and reason.
+        if (!skipped.empty()) {
+            std::string lines;
+            for (const std::string& line : skipped) lines += (lines.empty() ? "" : "\n") + line;
+            services_.alerts.run({AlertStyle::warning,
+                                  Loc::counted("Pominięto {%@ narzędzie|%@ narzędzia|%@ narzędzi|%@ narzędzia} z pliku:",
+                                               {std::to_string(skipped.size())}),
+                                  lines,
+                                  {"Rozumiem"}});
+        }
     } catch (const std::exception& error) {
         report(error.what());
     }

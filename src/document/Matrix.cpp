@@ -75,7 +75,9 @@ Matrix translation(double dx, double dy) {
 }
 
 Matrix turnAndScale(V pivot, double degrees, double scaleX, double scaleY) {
-    const double radians = degrees * std::numbers::pi / 180;
+    // Whole turns come off exactly (fmod is exact) before the degrees become radians, so a turn far from
+    // zero is the turn by its remainder rather than by the rounding of its product with π.
+    const double radians = std::fmod(degrees, 360) * std::numbers::pi / 180;
     const double c = std::cos(radians);
     const double s = std::sin(radians);
     const double px = pivot.x;

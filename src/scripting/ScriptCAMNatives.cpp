@@ -12,8 +12,10 @@
 
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
+#include "cam/HoldingTabsEngine.h"
 #include "camsetup/ApplyTool.h"
 #include "camsetup/ToolNumbers.h"
+#include "camsetup/VCarve.h"
 #include "camsetup/VCarveJobs.h"
 #include "camsetup/VCarveTool.h"
 #include "document/DesignScriptMarkers.h"
@@ -73,8 +75,9 @@ void requireBelowCut(std::string_view function, double tabHeight, double cut) {
 // A call whose own test of what it makes refused it with a reason that names no key: the key the reason
 // is about is the first given key (in the function's order) without which alone the call would be taken,
 // else the last of the shortest run of leading keys without which it would be; the reason is the objects'
-// (the ids argument) when the call is refused without any of them. `attempt` makes the call with the
-// options given to it and may leave the project changed: every trial is undone.
+// (the ids argument) when the call is refused without any of them. Tabs that leave a contour nothing to cut
+// are the tabs' own: their width when the call gives it, else their height. `attempt` makes the call with
+// the options given to it and may leave the project changed: every trial is undone.
 [[noreturn]] void blameKey(ScriptAPI& api, std::string_view function, const CheckedOptions& o, const CAMError& error,
                            const std::function<void(const CheckedOptions&)>& attempt) {
     struct Taken {};
@@ -91,6 +94,9 @@ void requireBelowCut(std::string_view function, double tabHeight, double cut) {
         }
         return false;
     };
+    if (dynamic_cast<const HoldingTabCoverageError*>(&error))
+        for (const std::string_view key : {"tabWidth", "tabHeight"})
+            if (o.has(key)) Refuse::option(function, key, o.shown(key), error.message());
     const std::vector<std::string_view> given = o.given();
     if (!given.empty() && takenWithout(given)) {
         for (const std::string_view key : given)
@@ -168,7 +174,9 @@ CAMSettings operationSettings(ScriptAPI& api, const CheckedOptions& o, const std
     const std::optional<std::int64_t> number = o.tool("tool");
     if (number) {
         const std::optional<ToolEntry> entry = api.tool(*number);
-        if (!entry) throw CAMError("operation: brak narzędzia T" + std::to_string(*number) + " w bibliotece.");
+        if (!entry)
+            Refuse::option("operation", "tool", std::to_string(*number),
+                           "T" + std::to_string(*number) + " nie ma w bibliotece narzędzi.");
         const std::vector<std::string_view> accepted = acceptedToolProfiles(kind);
         if (std::find(accepted.begin(), accepted.end(), entry->profile) == accepted.end())
             Refuse::option("operation", "tool", std::to_string(*number),
@@ -296,7 +304,9 @@ JSValueRef ScriptNativeBodies::extrude(ScriptAPI& api, const Args& a) {
         std::optional<ToolEntry> entry;
         if (auto number = o.tool("tool")) {
             entry = api.tool(*number);
-            if (!entry) throw CAMError("extrude: brak narzędzia T" + std::to_string(*number) + " w bibliotece.");
+            if (!entry)
+                Refuse::option("extrude", "tool", std::to_string(*number),
+                               "T" + std::to_string(*number) + " nie ma w bibliotece narzędzi.");
             if (const auto clash = toolClash(uses, entry->number, entry->diameter))
                 refuseClash("extrude", "tool", std::to_string(*number), *clash);
         }
@@ -370,19 +380,24 @@ JSValueRef ScriptNativeBodies::vcarve(ScriptAPI& api, const Args& a) {
     for (const std::string& id : sortedIDs(ids))
         if (const Shape* shape = p.shape(id); !shape->closed() || shape->kind() == "entity")
             Refuse::whole("vcarve", "ids", "Obiekt #" + id + " nie jest zamkniętym konturem — V-carving tnie tylko zamknięte kontury.");
-    VCarveJob job;
-    job.name = o.text("name").value_or(Loc::t("V-carving (skrypt)"));
-    job.ids = sortedIDs(ids);
-    job.settings = vcarveSettings(api, o, projectToolUses(p));
-    const std::int64_t id = namedAllOrNothing(api, p, "vcarve", [&] {
+    const std::vector<ToolUse> uses = projectToolUses(p);
+    // The job is carved once as stored, as a new operation is generated: a job that cannot be carved is
+    // not kept.
+    const std::function<std::int64_t(const CheckedOptions&)> attempt = [&](const CheckedOptions& given) {
+        VCarveJob job;
+        job.name = given.text("name").value_or(Loc::t("V-carving (skrypt)"));
+        job.ids = sortedIDs(ids);
+        job.settings = vcarveSettings(api, given, uses);
         const std::int64_t saved = saveVCarveJob(p, job);
         // The job is stored as the root's last child, and no other record keeps its id.
         const VCarveJob stored = vcarveJob(commentText(xmlGetLastChild(p.root())));
         if (!stored.unread.empty()) throw CAMError(stored.unread);
         for (const auto& [key, field] : kVCarveFields)
             requireStoredAsGiven("vcarve", key, job.settings.*field, stored.settings.*field);
+        (void)VCarve::generate(vcarveOutlines(p, stored), stored.settings, stored.name, CAMRunContext::capture(api.tools()));
         return saved;
-    });
+    };
+    const std::int64_t id = attemptNamed(api, "vcarve", o, attempt);
     api.onVCarve(id);
     return JSValueMakeNumber(a.ctx, static_cast<double>(id));
 }

@@ -8,6 +8,7 @@
 
 #include "platform/CAMError.h"
 #include "scripting/ScriptAPI.h"
+#include "scripting/ScriptNativeBodies.h"
 #include "threed/Machining3D.h"
 #include "threed/Machining3DSettings.h"
 #include "threed/Models3D.h"
@@ -73,14 +74,19 @@ void ScriptAPI::applyMachining(std::int64_t model, const CheckedOptions& options
     const auto found = std::find_if(models.begin(), models.end(), [&](const ReliefModel& m) { return m.id == model; });
     if (found == models.end()) throw CAMError("machining3d: nie ma modelu " + std::to_string(model) + ".");
     Machining3DSettings m = machining3D(p_, model);
-    // A tool number names a tool of the library, or the call is refused: a number is never dropped.
+    // A tool number names a flat or ball end mill of the library (the cutters 3D passes are computed for),
+    // or the call is refused naming the key: a number is never dropped.
     auto libraryTool = [&](std::string_view key) -> std::optional<ToolEntry> {
         const std::optional<std::int64_t> number = options.tool(key);
         if (!number) return std::nullopt;
+        const std::string shown = std::to_string(*number);
         auto entry = tool(*number);
         if (!entry)
-            throw CAMError("machining3d: brak narzędzia T" + std::to_string(*number) + " w bibliotece (opcja „" +
-                           std::string(key) + "”).");
+            ScriptRefusal::option(options.caller(), options.keyName(key), shown, "T" + shown + " nie ma w bibliotece narzędzi.");
+        if (entry->profile != "EndMill" && entry->profile != "BallNose")
+            ScriptRefusal::option(options.caller(), options.keyName(key), shown,
+                           "T" + shown + " w bibliotece narzędzi to " + ToolEntry::profileName(entry->profile) +
+                               "; obróbka 3D tnie frezem płaskim albo kulistym.");
         return entry;
     };
     // A tool of the library fills in its number, feeds and spindle, its ball flag and its diameter; the

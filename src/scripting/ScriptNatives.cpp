@@ -440,7 +440,7 @@ JSValueRef ScriptNativeBodies::scale(ScriptAPI& api, const Args& a) {
     // The document's own bounds of a scale: not 0 (nor so small that the objects vanish), and below a million.
     if (!(std::fabs(factor) > 1e-9 && std::fabs(factor) < 1'000'000))
         throw CAMError("scale: argument „k” = " + shownNumber(factor) +
-                       " — skala musi mieć wartość bezwzględną większą niż 1e-09 i mniejszą niż 1000000.");
+                       " — skala musi mieć wartość bezwzględną większą niż 1e-9 i mniejszą niż 1000000.");
     if (ids.empty()) return undefined(a);
     requireWithinDrawing(api.project(), ids, "scale",
                          {{"k", false, factor, turnAndScale(V(0, 0), 0, factor, factor)},

@@ -194,8 +194,8 @@ const ScriptKind& scriptKindOf(std::string_view fn, std::string_view kind) {
 std::string shownNumber(double x) {
     if (std::isnan(x)) return "NaN";
     if (std::isinf(x)) return x > 0 ? "Infinity" : "-Infinity";
-    // Very large and very small numbers with an exponent and at most 9 digits, as the script language
-    // prints them ("1e+308", "1.23456789e+17").
+    // Very large and very small numbers with an exponent and at most 9 digits, written as the script
+    // language writes exponents ("1e+308", "1.23456789e+17", "1e-7").
     if (std::fabs(x) >= 1e15 || (x != 0 && std::fabs(x) < 1e-6)) {
         char buffer[40];
         const auto written = std::to_chars(std::begin(buffer), std::end(buffer), x, std::chars_format::scientific, 8);
@@ -204,7 +204,9 @@ std::string shownNumber(double x) {
         size_t end = e;
         while (end > 0 && text[end - 1] == '0') --end;
         if (end > 0 && text[end - 1] == '.') --end;
-        return text.substr(0, end) + text.substr(e);
+        std::string exponent = text.substr(e + 2);  // after the exponent's sign
+        while (exponent.size() > 1 && exponent.front() == '0') exponent.erase(0, 1);
+        return text.substr(0, end) + text.substr(e, 2) + exponent;
     }
     return exactNumber(x);
 }

@@ -67,10 +67,12 @@ public:
     static std::vector<ToolEntry> readFile(const std::filesystem::path& path);
 
     // The tools of a CamBam tool library XML file, sorted by number; tools without a usable number or
-    // diameter and invalid tools are skipped. Throws when none remains.
-    static std::vector<ToolEntry> importCamBam(std::string_view bytes);
+    // diameter, invalid tools and later tools of a number already taken are skipped, each named in
+    // `skipped` by its line and reason ("Wiersz 7 pliku: brak numeru narzędzia."). Throws when none remains.
+    static std::vector<ToolEntry> importCamBam(std::string_view bytes, std::vector<std::string>* skipped = nullptr);
     // importCamBam() of a file, its size checked before it is read.
-    static std::vector<ToolEntry> importCamBamFile(const std::filesystem::path& path);
+    static std::vector<ToolEntry> importCamBamFile(const std::filesystem::path& path,
+                                                   std::vector<std::string>* skipped = nullptr);
 
     std::vector<ToolEntry> tools() const;
     ToolSnapshot snapshot() const;

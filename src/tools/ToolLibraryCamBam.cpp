@@ -2,10 +2,11 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
-#include <set>
+#include <map>
 
 #include "tools/ToolLibrary.h"
 #include "platform/CAMError.h"
+#include "document/DrawingNumber.h"
 #include "document/NumberText.h"
 #include "document/Utf8.h"
 #include "document/Xml.h"
@@ -63,14 +64,15 @@ bool isToolElement(const xmlNode* node) {
     return name == "tool" || name == "toolinfo" || name == "tooldefinition";
 }
 
-// The entry an element describes, or none when it lacks a usable number or diameter.
-std::optional<ToolEntry> readTool(const xmlNode* element) {
+// The entry an element describes; throws CAMError saying why for one without a usable diameter, number or
+// flute count.
+ToolEntry readTool(const xmlNode* element) {
     auto diameter = numberValue(element, {"Diameter", "ToolDiameter", "diameter"});
-    if (!diameter || *diameter <= 0) return std::nullopt;
+    if (!diameter || *diameter <= 0) throw CAMError("brak średnicy większej od 0.");
     auto numberText = numberValue(element, {"Index", "ToolNumber", "Number", "index", "number", "id"});
-    if (!numberText) return std::nullopt;
+    if (!numberText) throw CAMError("brak numeru narzędzia.");
     auto number = truncated(*numberText);
-    if (!number) return std::nullopt;
+    if (!number) throw CAMError("numer narzędzia " + shortDrawingNumber(*numberText) + " poza zakresem.");
 
     ToolEntry t;
     t.number = *number;
@@ -82,7 +84,7 @@ std::optional<ToolEntry> readTool(const xmlNode* element) {
     if (t.profile == "VCutter") t.vAngle = numberValue(element, {"VeeAngle", "VAngle", "Angle"}).value_or(90);
     if (auto flutes = numberValue(element, {"Flutes", "FluteCount"})) {
         auto whole = truncated(*flutes);
-        if (!whole) return std::nullopt;
+        if (!whole) throw CAMError("liczba ostrzy " + shortDrawingNumber(*flutes) + " poza zakresem.");
         t.flutes = *whole;
     } else {
         t.flutes = 2;
@@ -97,7 +99,7 @@ std::optional<ToolEntry> readTool(const xmlNode* element) {
 
 }  // namespace
 
-std::vector<ToolEntry> ToolLibrary::importCamBam(std::string_view bytes) {
+std::vector<ToolEntry> ToolLibrary::importCamBam(std::string_view bytes, std::vector<std::string>* skipped) {
     if (bytes.size() > maxFileBytes) throw CAMError(kCamBamTooLarge);
     if (trimWhitespace(bytes).empty()) throw CAMError("Pusty plik.");
     XmlDocPtr doc = parseXml(bytes);
@@ -105,7 +107,7 @@ std::vector<ToolEntry> ToolLibrary::importCamBam(std::string_view bytes) {
     if (!root) throw CAMError("Pusty plik.");
 
     std::vector<ToolEntry> tools;
-    std::set<std::int64_t> numbers;
+    std::map<std::int64_t, long> lines;  // number → line of the tool taken under it
     // Depth first, each element before its children, children in document order; tool elements
     // are searched inside too.
     std::vector<xmlNode*> pending = {root};
@@ -113,14 +115,18 @@ std::vector<ToolEntry> ToolLibrary::importCamBam(std::string_view bytes) {
         xmlNode* node = pending.back();
         pending.pop_back();
         if (isToolElement(node)) {
-            auto tool = readTool(node);
-            if (tool) {
-                try {
-                    tool->validate();
-                    if (numbers.insert(tool->number).second) tools.push_back(std::move(*tool));
-                } catch (const CAMError&) {
-                    // Invalid tools are skipped without a message.
-                }
+            const long line = xmlGetLineNo(node);
+            try {
+                ToolEntry tool = readTool(node);
+                tool.validate();
+                if (const auto taken = lines.find(tool.number); taken != lines.end())
+                    throw CAMError("numer T" + std::to_string(tool.number) + " ma już narzędzie z wiersza " +
+                                   std::to_string(taken->second) + ".");
+                lines.emplace(tool.number, line);
+                tools.push_back(std::move(tool));
+            } catch (const CAMError& error) {
+                // A tool that cannot be taken is left out, and the caller is told which and why.
+                if (skipped) skipped->push_back("Wiersz " + std::to_string(line) + " pliku: " + error.message());
             }
         }
         auto children = elements(node);
@@ -132,8 +138,8 @@ std::vector<ToolEntry> ToolLibrary::importCamBam(std::string_view bytes) {
     return tools;
 }
 
-std::vector<ToolEntry> ToolLibrary::importCamBamFile(const std::filesystem::path& path) {
-    return importCamBam(readFileLimited(path, maxFileBytes, kCamBamTooLarge));
+std::vector<ToolEntry> ToolLibrary::importCamBamFile(const std::filesystem::path& path, std::vector<std::string>* skipped) {
+    return importCamBam(readFileLimited(path, maxFileBytes, kCamBamTooLarge), skipped);
 }
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "camsetup/ToolLibraryController.h"
 #include "platform/LanguageScope.h"
+#include "platform/Loc.h"
 #include "platform/headless/HeadlessTimers.h"
 #include "tools/ToolLibrary.h"
 
@@ -155,6 +156,27 @@ TEST(ToolLibraryController, CamBamImportAsksOnceAndChangesNothingOnCancel) {
     EXPECT_EQ(window.library.tool(3)->name, "Frez 2,5");
     EXPECT_EQ(window.saved(42)->vAngle, 60);
     EXPECT_EQ(window.statuses, (std::vector<std::string>{"Zaimportowano 2 narzędzia z narzedzia-cambam.xml."}));
+}
+
+// Tools of the file the library does not take are named after the import, each by its line and reason.
+TEST(ToolLibraryController, CamBamImportNamesTheToolsLeftOut) {
+    LibraryWindowFixture window;
+    const std::filesystem::path file = window.folder / "czesciowo.xml";
+    writeAll(file, "<tools>\n<tool><Index>42</Index><Diameter>6</Diameter></tool>\n<tool><Index>43</Index></tool>\n"
+                   "<tool><Index>42</Index><Diameter>3</Diameter></tool>\n</tools>");
+    window.platform.panels.openAnswers = {file};
+    window.controller.importCamBam();
+    EXPECT_EQ(window.library.tool(42)->diameter, 6);
+    EXPECT_FALSE(window.library.tool(43));
+    EXPECT_EQ(window.statuses, (std::vector<std::string>{"Zaimportowano 1 narzędzie z czesciowo.xml."}));
+    ASSERT_EQ(window.platform.alerts.shown.size(), 1u);
+    EXPECT_EQ(window.platform.alerts.shown[0].message, "Pominięto 2 narzędzia z pliku:");
+    EXPECT_EQ(window.platform.alerts.shown[0].informative,
+              "Wiersz 3 pliku: brak średnicy większej od 0.\nWiersz 4 pliku: numer T42 ma już narzędzie z wiersza 2.");
+    const test::LanguageScope english("en");
+    EXPECT_EQ(Loc::t(window.platform.alerts.shown[0].message), "Skipped 2 tools from the file:");
+    EXPECT_EQ(Loc::t("Wiersz 4 pliku: numer T42 ma już narzędzie z wiersza 2."),
+              "Line 4 of the file: number T42 already has the tool from line 2.");
 }
 
 TEST(ToolLibraryController, JsonImportKeepsTheReplacedFileAndRefusesBadEntries) {

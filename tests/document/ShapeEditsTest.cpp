@@ -85,6 +85,19 @@ TEST(ShapeEdits, AffineRotatesAfterTheOwnMatrix) {
     EXPECT_TRUE(project.changed());
 }
 
+// A turn by any number of whole turns and a part is the turn by that part: 1e17° is 280° (1e17 is 0 modulo
+// 8 and 10 modulo 45), 360 · 2^40 + 90 is 90°, however far the degrees run from zero.
+TEST(ShapeEdits, ATurnOfManyWholeTurnsIsItsRemainder) {
+    const struct {
+        double degrees, same;
+    } cases[] = {{1e17, 280}, {-1e17, -280}, {360 * 1099511627776.0 + 90, 90}, {720, 0}, {-450, -90}};
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.degrees);
+        const Matrix turned = turnAndScale(V(3, 4), one.degrees, 1, 1), expected = turnAndScale(V(3, 4), one.same, 1, 1);
+        for (size_t i = 0; i < turned.size(); ++i) EXPECT_NEAR(turned[i], expected[i], 1e-12) << i;
+    }
+}
+
 // Every edit that places objects writes their matrices in the document's number form: a move by 0.2 from
 // 0.1 stores 0.3, not the sum's binary tail 0.30000000000000004, and a turn stores its cosine with the
 // digits every other document number has.

@@ -86,7 +86,7 @@ TEST(ScriptMachining, OptionKindsAndUnknownTools) {
     const std::pair<ScriptAPI::Dict, std::string> refused[] = {
         {{{"finishBall", 0.0}}, "machining3d: opcja „finishBall” musi być wartością true albo false, a jest 0."},
         {{{"rough", "yes"}}, "machining3d: opcja „rough” musi być wartością true albo false, a jest \"yes\"."},
-        {{{"restTool", 77.0}}, "machining3d: brak narzędzia T77 w bibliotece (opcja „restTool”)."},
+        {{{"restTool", 77.0}}, "machining3d: opcja „restTool” = 77 — T77 nie ma w bibliotece narzędzi."},
         {{{"clearance", true}}, "machining3d: opcja „clearance” musi być liczbą skończoną, a jest true."},
         {{{"unknown", 5.0}},
          "machining3d: nieznana opcja „unknown”; ta funkcja zna: roughTool, finishTool, restTool, rough, roughDiameter, "
@@ -97,6 +97,35 @@ TEST(ScriptMachining, OptionKindsAndUnknownTools) {
         EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, options); }), message);
         EXPECT_EQ(f.settings(), expected) << message;
     }
+}
+
+// 3D passes cut with a flat or a ball end mill, as the 3D window offers them: a library V cutter or drill
+// named for a pass is refused by its key (in a surface's machining object too), and changes nothing.
+TEST(ScriptMachining, PassesTakeOnlyFlatAndBallEndMills) {
+    Fixture f;
+    const Machining3DSettings before = f.settings();
+    const std::pair<ScriptAPI::Dict, std::string> refused[] = {
+        {{{"roughTool", 5.0}}, "machining3d: opcja „roughTool” = 5 — T5 w bibliotece narzędzi to frez V; obróbka 3D tnie "
+                               "frezem płaskim albo kulistym."},
+        {{{"finishTool", 6.0}}, "machining3d: opcja „finishTool” = 6 — T6 w bibliotece narzędzi to frez V; obróbka 3D "
+                                "tnie frezem płaskim albo kulistym."},
+        {{{"rest", true}, {"restTool", 7.0}}, "machining3d: opcja „restTool” = 7 — T7 w bibliotece narzędzi to wiertło; "
+                                              "obróbka 3D tnie frezem płaskim albo kulistym."},
+    };
+    for (const auto& [options, message] : refused) {
+        EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, options); }), message);
+        EXPECT_EQ(f.settings(), before) << message;
+    }
+    f.api.applyMachining(f.model, {{"roughTool", 2.0}, {"finishTool", 8.0}});
+    EXPECT_EQ(f.settings().roughTool, 2);
+    EXPECT_EQ(f.settings().finishTool, 8);
+
+    Project project = Project::blank();
+    const ScriptRun run = test::runScript(
+        "surface({ width: 4, height: 4, cell: 1, z: () => -1, machining: { roughTool: 5 } })", project);
+    EXPECT_EQ(run.error.value_or(""), "Linia 1: Error: surface: opcja „machining.roughTool” = 5 — T5 w bibliotece "
+                                      "narzędzi to frez V; obróbka 3D tnie frezem płaskim albo kulistym.");
+    EXPECT_TRUE(models3D(project).empty());
 }
 
 TEST(ScriptMachining, RefusalsKeepTheStoredSettings) {
@@ -143,7 +172,7 @@ TEST(ScriptMachining, ValuesPrintedAsZeroAndBeyondTheDrawingAreRefused) {
     EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"stepDown", 1e-300}}); }),
               "machining3d: opcja „stepDown” = 1e-300 — dozwolone od 0.003 do mniej niż 100.");
     EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"clearance", 1e-9}}); }),
-              "machining3d: opcja „clearance” = 1e-09 — dozwolone od 0.003 do mniej niż 500.");
+              "machining3d: opcja „clearance” = 1e-9 — dozwolone od 0.003 do mniej niż 500.");
     EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"roughDiameter", 1e300}, {"rough", false}}); }),
               "machining3d: opcja „roughDiameter” = 1e+300 — dozwolone od 0.003 do mniej niż 100.");
     EXPECT_EQ(f.settings(), before);
@@ -169,7 +198,7 @@ TEST(ScriptMachining, ValuesPrintedAsZeroAndBeyondTheDrawingAreRefused) {
         test::runScript("surface({ width: 0.006, height: 0.006, cell: 0.000000001, z: () => -1 })", project);
     ASSERT_TRUE(fine.error);
     EXPECT_NE(fine.error->find("surface: siatka punktów 6000000 × 6000000 przekracza 4 000 000 punktów; zwiększ cell z "
-                               "1e-09 mm do co najmniej 0.003 mm."),
+                               "1e-9 mm do co najmniej 0.003 mm."),
               std::string::npos)
         << *fine.error;
     EXPECT_TRUE(models3D(project).empty());

@@ -66,7 +66,7 @@ TEST(ScriptNatives, Refusals) {
         {"polyline([[0, 0], [10]])", "polyline: punkty jako [[x, y], [x, y, wybrzuszenie], …]."},
         {"extrude(rect(0, 0, 5, 5), { kind: 'pocket' })",
          "extrude: opcja „kind” musi być jedną z: cut | through | outline | boss, a jest \"pocket\"."},
-        {"extrude(rect(0, 0, 5, 5), { tool: 77 })", "extrude: brak narzędzia T77 w bibliotece."},
+        {"extrude(rect(0, 0, 5, 5), { tool: 77 })", "extrude: opcja „tool” = 77 — T77 nie ma w bibliotece narzędzi."},
         {"operation('slot', [])", "operation: rodzaj profile | pocket | drill | spiral | engrave."},
         {"operation('pocket', rect(0, 0, 5, 5), { tool: NaN })",
          "operation: opcja „tool” musi być numerem narzędzia (liczbą całkowitą), a jest NaN."},
@@ -75,12 +75,12 @@ TEST(ScriptNatives, Refusals) {
         {"vcarve(rect(0, 0, 5, 5), { tool: NaN })", "vcarve: opcja „tool” musi być numerem narzędzia (liczbą całkowitą), a jest NaN."},
         // Values G-code would write as nonsense: a spindle that turns nothing, Z0 for the clearance, no step.
         {"operation('profile', rect(0, 0, 5, 5), { spindle: 1e-7 })",
-         "operation: opcja „spindle” = 1e-07 — dozwolone od 1 do 100000."},
+         "operation: opcja „spindle” = 1e-7 — dozwolone od 1 do 100000."},
         {"operation('profile', rect(0, 0, 5, 5), { clearance: 1e-310 })",
          "operation: opcja „clearance” = 1e-310 — dozwolone od 0.003 do mniej niż 10000000."},
         {"operation('pocket', rect(0, 0, 5, 5), { stepdown: 0.001 })",
          "operation: opcja „stepdown” = 0.001 — dozwolone od 0.003 do mniej niż 10000000."},
-        {"vcarve(rect(0, 0, 5, 5), { spindle: 1e-7 })", "vcarve: opcja „spindle” = 1e-07 — dozwolone od 1 do 100000."},
+        {"vcarve(rect(0, 0, 5, 5), { spindle: 1e-7 })", "vcarve: opcja „spindle” = 1e-7 — dozwolone od 1 do 100000."},
         {"outline('99')", "outline: nie ma obiektu 99."},
         {"machining3d(999, {})", "machining3d: nie ma modelu 999."},
         {"surface({ width: 1, height: 1, cell: 0.0001, z: () => 0 })",
@@ -349,7 +349,7 @@ TEST(ScriptNatives, VCarveJobsWithAndWithoutLibraryTools) {
 TEST(ScriptNatives, ExtrudeWithAMissingToolMakesNothing) {
     Project project = Project::blank();
     const ScriptRun run = runScript("extrude(circle(5, 5, 4), { kind: 'through', tool: 99 });", project);
-    EXPECT_EQ(run.error.value_or(""), "Linia 1: Error: extrude: brak narzędzia T99 w bibliotece.");
+    EXPECT_EQ(run.error.value_or(""), "Linia 1: Error: extrude: opcja „tool” = 99 — T99 nie ma w bibliotece narzędzi.");
     EXPECT_TRUE(run.output.extrudes.empty());
     EXPECT_TRUE(extrudes(project).empty());
     EXPECT_TRUE(project.operations().empty());

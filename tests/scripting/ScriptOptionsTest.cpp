@@ -46,6 +46,23 @@ std::vector<std::string> caughtMessages(Project& project, const std::string& cal
     return run.log;
 }
 
+// A refusal shows a number of at most 9 digits as the script language itself prints it, exponent and all.
+TEST(ScriptOptions, NumbersAreShownAsTheScriptPrintsThem) {
+    const std::vector<std::string> written = {"1e-7", "2.5e-10", "-3e-8", "1.25e-300", "1e+308", "-1.5e+300",
+                                              "0.000001", "0.003", "9999999", "1e+21", "123456789e-16"};
+    std::string script;
+    for (const std::string& number : written) script += "print(String(" + number + "));";
+    Project project = Project::blank();
+    const ScriptRun run = runScript(script, project);
+    ASSERT_FALSE(run.error) << *run.error;
+    ASSERT_EQ(run.log.size(), written.size());
+    for (size_t i = 0; i < written.size(); ++i) {
+        double value = 0;
+        std::istringstream(written[i]) >> value;
+        EXPECT_EQ(shownNumber(value), run.log[i]) << written[i];
+    }
+}
+
 // A value of the wrong kind, a text outside the choices and a key the function does not read are refused
 // with the function's and the option's names, also in a section that is switched off; nothing is stored.
 TEST(ScriptOptions, WrongKindsChoicesAndKeysAreRefusedByName) {
@@ -60,7 +77,7 @@ TEST(ScriptOptions, WrongKindsChoicesAndKeysAreRefusedByName) {
         {"machining3d(m, { direction: 'Z' })", "machining3d: opcja „direction” musi być jedną z: X | Y | XY, a jest \"Z\"."},
         {"machining3d(m, { rest: false, restDiameter: NaN })", "machining3d: opcja „restDiameter” musi być liczbą skończoną, a jest NaN."},
         {"machining3d(m, { finish: 1 })", "machining3d: opcja „finish” musi być wartością true albo false, a jest 1."},
-        {"machining3d(m, { finishTool: 77 })", "machining3d: brak narzędzia T77 w bibliotece (opcja „finishTool”)."},
+        {"machining3d(m, { finishTool: 77 })", "machining3d: opcja „finishTool” = 77 — T77 nie ma w bibliotece narzędzi."},
         {"machining3d(m, { stepover: 1 })",
          "machining3d: nieznana opcja „stepover”; ta funkcja zna: roughTool, finishTool, restTool, rough, roughDiameter, "
          "stepDown, roughStepOver, allowance, ramp, finish, finishDiameter, finishBall, finishStepOver, direction, rest, "
@@ -119,7 +136,7 @@ TEST(ScriptOptions, RefusalsGiveTheirTrueReason) {
         {"offset(r, 5e6)",
          "offset: argument „odległość” = 5000000 — Odsunięcie 5000000 mm przekracza granicę ±100 000 mm; podaj mniejsze "
          "odsunięcie."},
-        {"scale(r, 1e6)", "scale: argument „k” = 1000000 — skala musi mieć wartość bezwzględną większą niż 1e-09 i mniejszą "
+        {"scale(r, 1e6)", "scale: argument „k” = 1000000 — skala musi mieć wartość bezwzględną większą niż 1e-9 i mniejszą "
                           "niż 1000000."},
     };
     for (const auto& c : cases) {
@@ -293,7 +310,7 @@ TEST(ScriptOptions, WhatACallWritesReadsBackOrTheCallIsRefused) {
          "surface: opcja „machining.ramp” działa tylko przy „machining.rough: true”, a ta obróbka jest wyłączona."},
         {"extrude(r, { kind: 'cut', depth: 2.000000001 })",
          "extrude: opcja „depth” = 2.000000001 zapisałaby się jako 2; podaj wartość, którą projekt zapisuje bez zmian."},
-        {"stock({ thickness: 4e-8 })", "stock: opcja „thickness” = 4e-08 — dozwolone od 0.003 do mniej niż 1000."},
+        {"stock({ thickness: 4e-8 })", "stock: opcja „thickness” = 4e-8 — dozwolone od 0.003 do mniej niż 1000."},
         {"stock({ thickness: 3.00000001 })",
          "stock: opcja „thickness” = 3.00000001 zapisałaby się jako 3; podaj wartość, którą projekt zapisuje bez zmian."},
         {"vcarve(r, { step: 0.12345678 })",

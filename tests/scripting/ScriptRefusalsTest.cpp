@@ -72,7 +72,7 @@ TEST(ScriptRefusals, EachNamesItsCallAndKeyWithTheTrueReason) {
         {"scale(r, 2, { cx: -9999999 })", "scale: opcja „cx” = -9999999 — " + kTooLarge},
         {"mirror(r, { at: 9999999 })", "mirror: opcja „at” = 9999999 — " + kTooLarge},
         {"rotate(rect(9000000, 9000000, 10, 10), 45)", "rotate: argument „kąt” = 45 — " + kTooLarge},
-        {"scale(r, 0)", "scale: argument „k” = 0 — skala musi mieć wartość bezwzględną większą niż 1e-09 i mniejszą niż 1000000."},
+        {"scale(r, 0)", "scale: argument „k” = 0 — skala musi mieć wartość bezwzględną większą niż 1e-9 i mniejszą niż 1000000."},
         {"offset(r, -20)", "offset: argument „odległość” = -20 — Odsunięcie #1 o -20 mm likwiduje kontur."},
         {"offset(p, 1)", "offset: argument „ids” — Odsunięcie działa na zamkniętych konturach i okręgach (#2 jest otwarty)."},
         {"rect(0, 0, 10, 10, { r: 9999999 })",
@@ -82,7 +82,7 @@ TEST(ScriptRefusals, EachNamesItsCallAndKeyWithTheTrueReason) {
         {"regularPolygon(0, 0, 0, 6)", "regularPolygon: argument „r” = 0 — Wymiary muszą być dodatnie."},
         {"slot(0, 0, 10, 0, -1)", "slot: argument „szer” = -1 — Wymiary muszą być dodatnie."},
         {"operation('profile', r, { diameter: 9999999 })",
-         "operation: opcja „diameter” = 9999999 — dozwolone od 1e-07 do mniej niż 100000."},
+         "operation: opcja „diameter” = 9999999 — dozwolone od 1e-7 do mniej niż 100000."},
         {"operation('profile', r, { tool: 1, depth: 3, tabHeight: 1, tabWidth: 9999999 })",
          "operation: opcja „tabWidth” = 9999999 — Mostek jest za szeroki względem konturu."},
         {"operation('pocket', r, { tool: 5 })",
@@ -116,6 +116,18 @@ TEST(ScriptRefusals, AnOperationsOwnTestNamesTheKeyAtFault) {
     EXPECT_EQ(outcome("operation('spiral', circle(0, 0, 10), { diameter: 0.001, depth: 2 })"),
               "operation: opcja „diameter” = 0.001 — " + std::string(AdvancedCAM::pathMoveLimitMessage));
     EXPECT_EQ(outcome("operation('spiral', circle(0, 0, 10), { diameter: 0.5, depth: 2 })"), "OK");
+}
+
+// A V-carve job is carved once when the call makes it, as an operation is generated: a job its settings
+// cannot carve is refused naming the key at fault and is not stored.
+TEST(ScriptRefusals, AVCarveJobsOwnCarvingNamesTheKeyAtFault) {
+    const std::string tooMany =
+        "Zbyt wiele przejść V-carvingu (limit: 20 000 poziomów, 200 000 pętli, 2 000 000 ruchów) — zwiększ krok.";
+    Project project = Project::blank();
+    EXPECT_EQ(outcomes(project, {"vcarve(rect(0, 0, 3000, 3000), { tool: 5, step: 0.01 })"}),
+              std::vector<std::string>{"vcarve: opcja „step” = 0.01 — " + tooMany});
+    EXPECT_TRUE(vcarveJobs(project).empty());
+    EXPECT_EQ(outcome("vcarve(rect(0, 0, 30, 30), { tool: 5, step: 0.01 })"), "OK");
 }
 
 // An argument value a script can give, for its kind, that the call must refuse.

@@ -39,5 +39,37 @@ TEST(ScriptTabs, TabsCoveringTheHoleRefuseTheCallAndAddNothing) {
     }
 }
 
+// Tabs that cover the hole are blamed on the tab key the call gave (the width, else the height), never on
+// another key without which the tabs happen to fit, such as the side of the profile.
+TEST(ScriptTabs, TabsCoveringTheHoleAreBlamedOnTheirKey) {
+    const std::string covered = "Mostki zakrywają całą ścieżkę narzędzia konturu #1";
+    const struct {
+        std::string call;
+        std::string head;
+    } cases[] = {
+        {"operation('profile', circle(0, 0, 8), { tool: 1, depth: 10.2, side: 'inside', tabHeight: 2, tabWidth: 4 })",
+         "operation: opcja „tabWidth” = 4 — "},
+        {"operation('profile', circle(0, 0, 8), { tool: 1, depth: 10.2, side: 'inside', tabHeight: 2 })",
+         "operation: opcja „tabHeight” = 2 — "},
+        {"operation('profile', circle(0, 0, 8), { tool: 1, depth: 10.2, side: 'inside', tabHeight: 1, tabWidth: 99 })",
+         "operation: opcja „tabWidth” = 99 — "},
+        {"extrude(circle(0, 0, 8), { kind: 'through', tool: 1, tabHeight: 2, tabWidth: 4 })",
+         "extrude: opcja „tabWidth” = 4 — "},
+        {"extrude(circle(0, 0, 8), { kind: 'through', tool: 1, tabHeight: 2 })", "extrude: opcja „tabHeight” = 2 — "},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.call);
+        Project project = Project::blank();
+        const ScriptRun run = runScript("stock({ thickness: 10 }); try { " + one.call + " } catch (e) { print(e.message) }", project);
+        ASSERT_FALSE(run.error) << *run.error;
+        ASSERT_EQ(run.log.size(), 1u);
+        EXPECT_TRUE(run.log[0].starts_with(one.head)) << run.log[0];
+        if (one.call.find("99") == std::string::npos) {
+            EXPECT_NE(run.log[0].find(covered), std::string::npos) << run.log[0];
+        }
+        EXPECT_TRUE(project.operations().empty());
+    }
+}
+
 }  // namespace
 }  // namespace qv::test

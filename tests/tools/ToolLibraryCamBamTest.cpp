@@ -8,6 +8,7 @@
 #include "platform/CAMError.h"
 #include "TestSupport.h"
 #include "platform/LanguageScope.h"
+#include "platform/Loc.h"
 
 using namespace qv;
 
@@ -121,4 +122,39 @@ TEST(ToolLibraryCamBam, RefusesFilesWithoutTools) {
     EXPECT_NE(failure("<tool>").find("Błąd XML"), std::string::npos);
     EXPECT_EQ(failure("<tools>\n<tool Number=\"1\" Diameter=\"3\">" + test::nestedElements(100'000) + "</tool></tools>"),
               "Błąd XML w wierszu 2: elementy są zagnieżdżone zbyt głęboko (dopuszczalna głębokość: 256).");
+}
+
+// Every tool element the reader leaves out is named by its line with the reason, whole in every language;
+// the first tool of a number is the one taken.
+TEST(ToolLibraryCamBam, ToolsLeftOutAreNamedByLineAndReason) {
+    std::vector<std::string> skipped;
+    const std::vector<ToolEntry> tools = ToolLibrary::importCamBam(R"(<tools>
+  <tool><Index>1</Index><Diameter>3</Diameter></tool>
+  <tool><Index>2</Index></tool>
+  <tool><Diameter>3</Diameter></tool>
+  <tool><Index>1e30</Index><Diameter>3</Diameter></tool>
+  <tool><Index>5</Index><Diameter>3</Diameter><Flutes>1e30</Flutes></tool>
+  <tool><Index>6</Index><Diameter>0.0001</Diameter><Name>Mały</Name></tool>
+  <tool><Index>1</Index><Diameter>6</Diameter></tool>
+  <tool><Index>7</Index><Diameter>3</Diameter><VeeAngle>45</VeeAngle></tool>
+</tools>)",
+                                                                   &skipped);
+    ASSERT_EQ(tools.size(), 2u);
+    EXPECT_EQ(tools[0].diameter, 3);
+    EXPECT_EQ(tools[1].number, 7);
+    const std::vector<std::string> expected = {
+        "Wiersz 3 pliku: brak średnicy większej od 0.",
+        "Wiersz 4 pliku: brak numeru narzędzia.",
+        "Wiersz 5 pliku: numer narzędzia 1e30 poza zakresem.",
+        "Wiersz 6 pliku: liczba ostrzy 1e30 poza zakresem.",
+        "Wiersz 7 pliku: Średnica T6 „Mały”: 0,0001 mm — dozwolone od 0,003 do mniej niż 200 mm.",
+        "Wiersz 8 pliku: numer T1 ma już narzędzie z wiersza 2.",
+    };
+    EXPECT_EQ(skipped, expected);
+    const test::LanguageScope english("en");
+    for (const std::string& line : skipped) {
+        const std::string shown = Loc::t(line);
+        EXPECT_EQ(shown.find("Wiersz"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("narzędzi"), std::string::npos) << shown;
+    }
 }
