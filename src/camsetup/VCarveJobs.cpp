@@ -81,6 +81,8 @@ VCarveJob readJob(const Fields& fields) {
         }
     }
     job.unread = numbers.firstRefusal();
+    // A contour listed twice would cancel itself out of the region to carve.
+    if (job.unread.empty()) job.unread = Model3DMarker::repeatedReference(VCarveJob::marker, "ids", job.ids);
     return job;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <utility>
 
 #include "document/NumberText.h"
@@ -120,6 +121,19 @@ std::string missingReferenceMessage(std::string_view marker, std::string_view ke
     if (marker.ends_with(' ')) marker.remove_suffix(1);
     return "Zapis " + std::string(marker) + ": pole " + std::string(key) + " wymienia #" + std::string(id) +
            ", którego nie ma w projekcie. Popraw lub usuń ten zapis w pliku projektu.";
+}
+
+std::string repeatedReferenceMessage(std::string_view marker, std::string_view key, std::string_view id) {
+    if (marker.ends_with(' ')) marker.remove_suffix(1);
+    return "Zapis " + std::string(marker) + ": pole " + std::string(key) + " wymienia #" + std::string(id) +
+           " więcej niż raz. Popraw lub usuń ten zapis w pliku projektu.";
+}
+
+std::string repeatedReference(std::string_view marker, std::string_view key, std::span<const std::string> ids) {
+    std::set<std::string_view> seen;
+    for (const std::string& id : ids)
+        if (!seen.insert(id).second) return repeatedReferenceMessage(marker, key, id);
+    return {};
 }
 
 FieldNumbers::FieldNumbers(const Fields& fields) : fields_(fields) {

@@ -40,6 +40,11 @@ std::string repeatedKeyMessage(std::string_view key);
 std::string missingKeyMessage(std::string_view marker, std::string_view key);
 // The refusal of a record whose field names something the project does not hold ("#<id>").
 std::string missingReferenceMessage(std::string_view marker, std::string_view key, std::string_view id);
+// The refusal of a record whose list field names one thing twice ("#<id>"): the record says two things
+// of it, and a region built from the list would lose it.
+std::string repeatedReferenceMessage(std::string_view marker, std::string_view key, std::string_view id);
+// repeatedReferenceMessage for the first id the list holds twice; empty when every id stands once.
+std::string repeatedReference(std::string_view marker, std::string_view key, std::span<const std::string> ids);
 // The refusal of a record after the first that names the same thing (key=value: its id, its model).
 std::string repeatedRecordMessage(std::string_view key, std::string_view value);
 

@@ -366,7 +366,7 @@ TEST(VCarveJob, OutlinesOfTheJobsContours) {
             if (shape.id() == id) return Geometry::source(shape);
         return std::vector<V>{};
     };
-    VCarveJob job{1, "Logo", {circle, rect, circle}, {}, true};
+    VCarveJob job{1, "Logo", {circle, rect}, {}, true};
     job.settings.maxDepth = 2;
     job.settings.diameter = 20;
     job.settings.tool = 42;  // a cutter the library does not have
@@ -376,7 +376,7 @@ TEST(VCarveJob, OutlinesOfTheJobsContours) {
     const Project reread(project.data());
     const VCarveJob stored = vcarveJobs(reread).at(0);
     const std::vector<std::vector<V>> outlines = vcarveOutlines(reread, stored);
-    EXPECT_EQ(outlines, (std::vector<std::vector<V>>{sourceOf(circle), sourceOf(rect), sourceOf(circle)}));
+    EXPECT_EQ(outlines, (std::vector<std::vector<V>>{sourceOf(circle), sourceOf(rect)}));
     const NCProgram program = VCarve::generate(outlines, stored.settings, stored.name, sampleRun());
     double deepest = 0;
     for (const Move& m : program.moves) deepest = std::min(deepest, m.p.z);
@@ -385,6 +385,17 @@ TEST(VCarveJob, OutlinesOfTheJobsContours) {
     // A contour that is not there, is open or is a region is named with its true reason, wherever it
     // stands among the others: the job is never carved without it. No contour left: the message names
     // the job.
+    // A contour stored twice would cancel itself out of the region: the stored job is refused naming it.
+    {
+        Project twice = Project::blank();
+        const std::string ring = twice.addCircle(V(40, 5), 8), square = twice.addRect(V(0, 0), 20, 10);
+        test::appendRootComment(twice, vcarveJobComment({1, "Logo", {ring, square, ring}, {}, true}));
+        const Project read(twice.data());
+        EXPECT_EQ(thrownMessage([&] { vcarveOutlines(read, vcarveJobs(read).at(0)); }),
+                  "Zapis Quorvane.VCarve.v1: pole ids wymienia #" + ring +
+                      " więcej niż raz. Popraw lub usuń ten zapis w pliku projektu.");
+    }
+
     const std::string openRefusal = thrownMessage([&] { AdvancedCAM::shapeContour(*reread.shape(open)); });
     EXPECT_NE(openRefusal.find("#" + open + " "), std::string::npos) << openRefusal;
     struct Case {
