@@ -33,8 +33,9 @@ struct Fields : std::map<std::string, std::string> {
 // things of one setting is refused by every reader, never read with one of them.
 Fields fields(std::string_view body);
 
-// The refusal of a key that stands more than once in one record.
-std::string repeatedKeyMessage(std::string_view key);
+// The refusal of a key that stands more than once in one record; the record is named by its marker
+// without the closing blank ("Quorvane.VCarve.v1").
+std::string repeatedKeyMessage(std::string_view marker, std::string_view key);
 // The refusal of a key that the record's writer always writes and the record lacks; the record is named
 // by its marker without the closing blank ("Quorvane.VCarve.v1").
 std::string missingKeyMessage(std::string_view marker, std::string_view key);
@@ -77,7 +78,8 @@ struct UnreadField {
 // key's name instead of machining with a value nobody chose.
 class FieldNumbers {
 public:
-    explicit FieldNumbers(const Fields& fields);
+    // marker: the record's, which the refusal of a key that stands twice names.
+    FieldNumbers(const Fields& fields, std::string_view marker);
     // required: the keys the writer of the record with this marker always writes.
     FieldNumbers(const Fields& fields, std::string_view marker, std::span<const std::string> required);
 

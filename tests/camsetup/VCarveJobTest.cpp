@@ -248,7 +248,7 @@ TEST(VCarveJob, ASecondRecordOrAKeyGivenTwiceIsRefusedByName) {
     VCarveJob stored = lettering();
     stored.id = 3;
     const std::string body = vcarveJobComment(stored).substr(VCarveJob::marker.size());
-    test::expectRepeatedKeysRefused(vcarveJobKeys(), body, [&](const std::string& twice) {
+    test::expectRepeatedKeysRefused(VCarveJob::marker, vcarveJobKeys(), body, [&](const std::string& twice) {
         const Project project = withComments({std::string(VCarveJob::marker) + twice});
         const VCarveJob job = vcarveJobs(project).at(0);
         if (!job.unread.empty()) {

@@ -240,7 +240,7 @@ TEST(ExportNc, RefusesWithoutWritingAnything) {
              const std::string ring = p.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true);
              test::appendRootComment(p, jobRecord(ring) + ";ids=1");
          },
-         "Zadanie V-carvingu Znak: " + Model3DMarker::repeatedKeyMessage("ids")},
+         "Zadanie V-carvingu Znak: " + Model3DMarker::repeatedKeyMessage(VCarveJob::marker, "ids")},
         {"second record of one job",
          [](Project& p) {
              const std::string ring = p.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true);

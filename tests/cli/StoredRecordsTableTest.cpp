@@ -247,12 +247,17 @@ TEST(StoredRecordsTable, EveryKeyRemovedDoubledOrPointedAtNothingIsRefusedByName
             std::string label, key, named;  // what the refusal must name
             std::function<std::string(std::string)> edit;
             bool harmless = false;
+            bool namesRecord = false;  // the refusal names the record by its marker too (a key given twice)
         };
         std::vector<Mutation> mutations;
         for (const std::string& key : kind.keys) {
             mutations.push_back({key + " removed", key, key, [key](std::string body) { return withoutField(body, key); },
                                  mayBeMissing(kind.marker, key)});
-            mutations.push_back({key + " given twice", key, key, [key](std::string body) { return doubled(body, key); }});
+            // A model's data runs to the end of its record: written twice, the second is part of the first,
+            // which then does not decode (named as the model's damaged data).
+            const bool endsRecord = kind.marker == Model3DMarker::model && key == "data";
+            mutations.push_back({key + " given twice", key, key, [key](std::string body) { return doubled(body, key); },
+                                 false, !endsRecord});
         }
         for (const std::string& key : kind.pointers)
             mutations.push_back({key + " naming nothing", key, "999",
@@ -274,6 +279,10 @@ TEST(StoredRecordsTable, EveryKeyRemovedDoubledOrPointedAtNothingIsRefusedByName
                 continue;
             }
             EXPECT_TRUE(test::namesKey(got.window, m.named)) << got.window;
+            if (m.namesRecord) {
+                const std::string record(kind.marker.substr(0, kind.marker.find_last_not_of(' ') + 1));
+                EXPECT_NE(got.window.find(record), std::string::npos) << got.window;
+            }
             const bool nc = kind.cutBy == RecordKind::nc, threeD = kind.cutBy == RecordKind::threeD;
             // The export that cuts from the record refuses naming it, and the audit says so; the other
             // export writes what it wrote before.
