@@ -75,6 +75,13 @@ const std::array<std::string_view, 10>& VCarveForm::numberKeys() {
 
 VCarveForm::VCarveForm(VCarveJob job, const std::vector<ToolEntry>& libraryTools)
     : name(job.name), enabled(job.enabled), job_(std::move(job)), library_(libraryTools) {
+    for (const Model3DMarker::UnreadField& field : job_.unreadFields) {
+        if (field.key == "name" && nameRefusal_.empty()) {
+            name.clear();  // a stored name that did not read is never shown as one made up
+            nameRefusal_ = field.message;
+        }
+        if (field.key == "on" && onRefusal_.empty()) onRefusal_ = field.message;
+    }
     tool.options.emplace_back("— własne parametry —");
     for (const ToolEntry& entry : libraryTools)
         if (entry.profile == "VCutter") {
@@ -128,6 +135,7 @@ VCarveJob VCarveForm::apply() const {
         throw CAMError("Numer narzędzia: liczba całkowita 0–9999.");
     VCarveJob edited = job_;
     edited.unread.clear();  // the settings are the form's now, read whole
+    edited.unreadFields.clear();
     edited.settings.tool = static_cast<std::int64_t>(number);
     const auto doubles = doubleFields();
     for (size_t i = 0; i < doubles.size(); ++i)
@@ -146,6 +154,10 @@ VCarveJob VCarveForm::apply() const {
         }
     }
     const std::string trimmed = trimSpaces(name);
+    // The check box cannot show a state the record lacks: its refusal stands, as the name's does until
+    // one is typed.
+    if (!onRefusal_.empty()) throw CAMError(onRefusal_);
+    if (trimmed.empty() && !nameRefusal_.empty()) throw CAMError(nameRefusal_);
     if (!trimmed.empty()) edited.name = trimmed;
     edited.enabled = enabled;
     return edited;

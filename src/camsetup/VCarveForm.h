@@ -65,7 +65,9 @@ public:
 
     // Follows a new tool pick: its number, angle, diameter, feeds and spindle into the fields.
     void react();
-    // The job as edited: its id and contours kept, a blank name keeping the previous one. Throws CAMError:
+    // The job as edited: its id and contours kept, a blank name keeping the previous one. A stored job
+    // whose name did not read starts with a blank name and keeps that refusal until one is typed; one whose
+    // on/off state did not read keeps that refusal (only removing it goes on). Throws CAMError:
     // the number message, "Numer narzędzia: liczba całkowita 0–9999.", the settings' own message, or a
     // tool number whose library cutter is no V cutter or one of another angle or diameter, naming the field.
     VCarveJob apply() const;
@@ -77,6 +79,8 @@ private:
     // The exact values behind the numbers shown.
     ShownValues shown_;
     int seenTool_ = 0;
+    // The refusals of a stored name and on/off state that did not read; empty for those that did.
+    std::string nameRefusal_, onRefusal_;
 };
 
 }  // namespace qv

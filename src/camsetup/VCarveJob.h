@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/Model3DMarker.h"
 #include "document/VCarveMarker.h"
 #include "camsetup/VCarveSettings.h"
 
@@ -25,6 +26,9 @@ struct VCarveJob {
     // empty for a job that read whole or was never stored. Such a setting is not a number (a tool number
     // -1), and vcarveOutlines refuses the job with this text, so it is never carved with a default.
     std::string unread{};
+    // Every stored field that did not read (missing, given twice or not readable), with its refusal: the
+    // dialog shows no made-up value for them.
+    std::vector<Model3DMarker::UnreadField> unreadFields{};
 
     friend bool operator==(const VCarveJob&, const VCarveJob&) = default;
 };

@@ -81,6 +81,9 @@ VCarveJob readJob(const Fields& fields) {
         }
     }
     job.unread = numbers.firstRefusal();
+    job.unreadFields = numbers.unread();
+    // A contour listed twice would cancel itself out of the region to carve.
+    if (job.unread.empty()) job.unread = Model3DMarker::repeatedReference(VCarveJob::marker, "ids", job.ids);
     return job;
 }
 
@@ -166,6 +169,8 @@ std::int64_t saveVCarveJob(Project& project, const VCarveJob& job) {
     job.settings.validate();
     if (job.ids.empty()) throw CAMError("Zadanie V-carvingu wymaga konturów.");
     checkContourIds(job.ids);
+    if (std::string repeated = Model3DMarker::repeatedReference(VCarveJob::marker, "ids", job.ids); !repeated.empty())
+        throw CAMError(std::move(repeated));
     // An open contour has no inside to carve: a job that names one could never be machined.
     for (const std::string& id : job.ids)
         if (const Shape* shape = project.shape(id); shape && (!shape->closed() || shape->kind() == "entity"))
@@ -204,6 +209,9 @@ std::vector<std::vector<V>> vcarveOutlines(const Project& project, const VCarveJ
     if (!job.unread.empty()) throw CAMError(job.unread);
     // Removing a contour takes its id out of the job, so a job without ids has lost them all.
     if (job.ids.empty()) throw CAMError("Kontury zadania „" + job.name + "” zostały usunięte z rysunku.");
+    // A contour listed twice would cancel itself out of the region to carve.
+    if (std::string repeated = Model3DMarker::repeatedReference(VCarveJob::marker, "ids", job.ids); !repeated.empty())
+        throw CAMError(std::move(repeated));
     std::vector<std::vector<V>> outlines;
     outlines.reserve(job.ids.size());
     // Every contour the job names is carved, or the job is refused naming it: one that is not there, is

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <utility>
 
 #include "document/NumberText.h"
@@ -101,8 +102,10 @@ std::uint64_t fnv(std::span<const std::uint8_t> bytes) {
     return fnv(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-std::string repeatedKeyMessage(std::string_view key) {
-    return "Pole " + std::string(key) + " występuje w zapisie więcej niż raz. Popraw lub usuń ten zapis w pliku projektu.";
+std::string repeatedKeyMessage(std::string_view marker, std::string_view key) {
+    if (marker.ends_with(' ')) marker.remove_suffix(1);
+    return "Zapis " + std::string(marker) + ": pole " + std::string(key) +
+           " występuje więcej niż raz. Popraw lub usuń ten zapis w pliku projektu.";
 }
 
 std::string repeatedRecordMessage(std::string_view key, std::string_view value) {
@@ -122,12 +125,25 @@ std::string missingReferenceMessage(std::string_view marker, std::string_view ke
            ", którego nie ma w projekcie. Popraw lub usuń ten zapis w pliku projektu.";
 }
 
-FieldNumbers::FieldNumbers(const Fields& fields) : fields_(fields) {
-    for (const std::string& key : fields.repeated) refuse(key, repeatedKeyMessage(key));
+std::string repeatedReferenceMessage(std::string_view marker, std::string_view key, std::string_view id) {
+    if (marker.ends_with(' ')) marker.remove_suffix(1);
+    return "Zapis " + std::string(marker) + ": pole " + std::string(key) + " wymienia #" + std::string(id) +
+           " więcej niż raz. Popraw lub usuń ten zapis w pliku projektu.";
+}
+
+std::string repeatedReference(std::string_view marker, std::string_view key, std::span<const std::string> ids) {
+    std::set<std::string_view> seen;
+    for (const std::string& id : ids)
+        if (!seen.insert(id).second) return repeatedReferenceMessage(marker, key, id);
+    return {};
+}
+
+FieldNumbers::FieldNumbers(const Fields& fields, std::string_view marker) : fields_(fields) {
+    for (const std::string& key : fields.repeated) refuse(key, repeatedKeyMessage(marker, key));
 }
 
 FieldNumbers::FieldNumbers(const Fields& fields, std::string_view marker, std::span<const std::string> required)
-    : FieldNumbers(fields) {
+    : FieldNumbers(fields, marker) {
     require(marker, required);
 }
 

@@ -33,13 +33,19 @@ struct Fields : std::map<std::string, std::string> {
 // things of one setting is refused by every reader, never read with one of them.
 Fields fields(std::string_view body);
 
-// The refusal of a key that stands more than once in one record.
-std::string repeatedKeyMessage(std::string_view key);
+// The refusal of a key that stands more than once in one record; the record is named by its marker
+// without the closing blank ("Quorvane.VCarve.v1").
+std::string repeatedKeyMessage(std::string_view marker, std::string_view key);
 // The refusal of a key that the record's writer always writes and the record lacks; the record is named
 // by its marker without the closing blank ("Quorvane.VCarve.v1").
 std::string missingKeyMessage(std::string_view marker, std::string_view key);
 // The refusal of a record whose field names something the project does not hold ("#<id>").
 std::string missingReferenceMessage(std::string_view marker, std::string_view key, std::string_view id);
+// The refusal of a record whose list field names one thing twice ("#<id>"): the record says two things
+// of it, and a region built from the list would lose it.
+std::string repeatedReferenceMessage(std::string_view marker, std::string_view key, std::string_view id);
+// repeatedReferenceMessage for the first id the list holds twice; empty when every id stands once.
+std::string repeatedReference(std::string_view marker, std::string_view key, std::span<const std::string> ids);
 // The refusal of a record after the first that names the same thing (key=value: its id, its model).
 std::string repeatedRecordMessage(std::string_view key, std::string_view value);
 
@@ -72,7 +78,8 @@ struct UnreadField {
 // key's name instead of machining with a value nobody chose.
 class FieldNumbers {
 public:
-    explicit FieldNumbers(const Fields& fields);
+    // marker: the record's, which the refusal of a key that stands twice names.
+    FieldNumbers(const Fields& fields, std::string_view marker);
     // required: the keys the writer of the record with this marker always writes.
     FieldNumbers(const Fields& fields, std::string_view marker, std::span<const std::string> required);
 

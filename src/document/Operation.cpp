@@ -96,14 +96,29 @@ std::optional<double> Operation::vAngle() const {
 
 std::optional<long long> Operation::toolNumber() const { return parseInteger(text(node_, "ToolNumber")); }
 
-std::vector<std::string> Operation::repeatedParameters() const {
+namespace {
+
+// The parameters whose settings are child elements, each setting standing once.
+constexpr std::string_view kGroupedParameters[] = {"HoldingTabs", "LeadInMove", "LeadOutMove"};
+
+// Appends the names of the element's children that stand more than once, each once, with the prefix.
+void addRepeatedChildren(const xmlNode* element, const std::string& prefix, std::vector<std::string>& repeated) {
     std::set<std::string> seen;
-    std::vector<std::string> repeated;
-    for (const xmlNode* c : elements(node_)) {
-        std::string name = nodeName(c);
+    for (const xmlNode* c : elements(element)) {
+        std::string name = prefix + nodeName(c);
         if (!seen.insert(name).second && std::find(repeated.begin(), repeated.end(), name) == repeated.end())
             repeated.push_back(std::move(name));
     }
+}
+
+}  // namespace
+
+std::vector<std::string> Operation::repeatedParameters() const {
+    std::vector<std::string> repeated;
+    addRepeatedChildren(node_, "", repeated);
+    for (const std::string_view group : kGroupedParameters)
+        for (const xmlNode* c : elements(node_))
+            if (nodeName(c) == group) addRepeatedChildren(c, std::string(group) + "/", repeated);
     return repeated;
 }
 

@@ -49,8 +49,9 @@ public:
     void setVAngle(std::optional<double> degrees) const;
 
     // The names of the parameter elements that stand more than once among the direct children, each
-    // once, in the order of its second appearance. An operation that says two things of one parameter is
-    // refused wherever it is cut or that parameter edited, never read with one of the two.
+    // once, in the order of its second appearance, then those among the settings of the holding tabs and
+    // the entry and exit moves ("HoldingTabs/Width"). An operation that says two things of one parameter
+    // is refused wherever it is cut or that parameter edited, never read with one of the two.
     std::vector<std::string> repeatedParameters() const;
 
     // Views are equal when they wrap the same elements (identity, not content).

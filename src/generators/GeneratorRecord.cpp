@@ -116,6 +116,8 @@ std::vector<GeneratorRecord> generatorRecords(const Project& project) {
         for (const std::string& id : record.ids)
             if (record.unread.empty() && !project.shape(id))
                 record.unread = Model3DMarker::missingReferenceMessage(GeneratorMarker::record, "ids", id);
+        if (record.unread.empty())
+            record.unread = Model3DMarker::repeatedReference(GeneratorMarker::record, "ids", record.ids);
     }
     return records;
 }

@@ -255,6 +255,8 @@ std::vector<ExtrudeFeature> extrudes(const Project& project) {
         for (const std::string& id : feature.ids)
             if (feature.unread.empty() && !project.shape(id))
                 feature.unread = Model3DMarker::missingReferenceMessage(ExtrudeMarker::feature, "ids", id);
+        if (feature.unread.empty())
+            feature.unread = Model3DMarker::repeatedReference(ExtrudeMarker::feature, "ids", feature.ids);
         if (feature.unread.empty() && feature.bound && !project.shape(*feature.bound))
             feature.unread = Model3DMarker::missingReferenceMessage(ExtrudeMarker::feature, "bound", *feature.bound);
         features.push_back(std::move(feature));

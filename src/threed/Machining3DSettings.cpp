@@ -124,7 +124,7 @@ struct RecordOwner {
 
 RecordOwner recordOwner(const Model3DMarker::Fields& fields) {
     if (std::find(fields.repeated.begin(), fields.repeated.end(), "model") != fields.repeated.end())
-        return {std::nullopt, Model3DMarker::UnreadField{"model", Model3DMarker::repeatedKeyMessage("model")}};
+        return {std::nullopt, Model3DMarker::UnreadField{"model", Model3DMarker::repeatedKeyMessage(Model3DMarker::machining, "model")}};
     static const std::string modelKey[] = {"model"};
     Model3DMarker::FieldNumbers numbers(fields, Model3DMarker::machining, modelKey);
     if (const std::optional<std::int64_t> model = recordModel(numbers)) return {model, std::nullopt};
@@ -261,7 +261,7 @@ std::vector<xmlNode*> machining3DComments(const Project& project, std::int64_t m
     std::vector<xmlNode*> found;
     for (xmlNode* node = project.root()->children; node; node = node->next)
         if (const auto fields = recordFields(node)) {
-            Model3DMarker::FieldNumbers f(*fields);
+            Model3DMarker::FieldNumbers f(*fields, Model3DMarker::machining);
             if (recordModel(f) == model) found.push_back(node);
         }
     return found;

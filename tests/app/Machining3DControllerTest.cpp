@@ -555,7 +555,7 @@ TEST(Machining3DController, AKeyGivenTwiceOrASecondRecordIsRefusedAsHeadless) {
         appendRootComment(project, test::settingsRecord(id, "allow=0.5") + (secondRecord ? "" : ";allow=0.25"));
         if (secondRecord) appendRootComment(project, test::settingsRecord(id, "allow=0.25"));
         const std::string message = secondRecord ? Model3DMarker::repeatedRecordMessage("model", model)
-                                                 : Model3DMarker::repeatedKeyMessage("allow");
+                                                 : Model3DMarker::repeatedKeyMessage(Model3DMarker::machining, "allow");
         EXPECT_EQ(thrownMessage([&] { machining3D(project, id); }), message);
         f.open();
         const size_t steps = f.session.history().undoGroups();

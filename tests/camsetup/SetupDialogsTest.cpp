@@ -233,6 +233,28 @@ private slots:
         QCOMPARE(model.apply().settings.angle, 30.0);
     }
 
+    // A stored job whose name did not read opens with an empty name and shows the record's refusal until a
+    // name is typed.
+    void vcarveDialogNamesAStoredNameThatDidNotRead() {
+        VCarveJob job{2, "V-carving 2", {"4"}, {}, true};
+        job.unreadFields = {{"name", "Zapis Quorvane.VCarve.v1: brak pola name. Popraw lub usuń ten zapis w pliku projektu."}};
+        job.unread = job.unreadFields.front().message;
+        VCarveForm model(job, ToolLibrary::defaults());
+        VCarveDialog dialog(model, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(field<QLineEdit>(&dialog, "name")->text(), QString());
+        auto* generate = dialog.findChild<QPushButton*>(QStringLiteral("dialogApply"));
+        QTest::mouseClick(generate, Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("dialogProblem"))->text(), QString::fromStdString(job.unread));
+        shootSetup(&dialog, "vcarve-stored-name-unread.png");
+        typeInto(field<QLineEdit>(&dialog, "name"), QStringLiteral("Znak"));
+        QTest::mouseClick(generate, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(model.apply().name, std::string("Znak"));
+    }
+
     // A typed tool number whose library cutter is no V cutter, or a V cutter of another angle, is refused in
     // the dialog with the field and the cutter; the library's V cutter of the typed angle is taken.
     void vcarveDialogRefusesACutterThatCannotCarve() {

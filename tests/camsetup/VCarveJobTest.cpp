@@ -17,6 +17,7 @@
 #include "camsetup/VCarveJobs.h"
 #include "document/Model3DMarker.h"
 #include "document/Project.h"
+#include "document/TextList.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
 #include "platform/LanguageScope.h"
@@ -248,7 +249,7 @@ TEST(VCarveJob, ASecondRecordOrAKeyGivenTwiceIsRefusedByName) {
     VCarveJob stored = lettering();
     stored.id = 3;
     const std::string body = vcarveJobComment(stored).substr(VCarveJob::marker.size());
-    test::expectRepeatedKeysRefused(vcarveJobKeys(), body, [&](const std::string& twice) {
+    test::expectRepeatedKeysRefused(VCarveJob::marker, vcarveJobKeys(), body, [&](const std::string& twice) {
         const Project project = withComments({std::string(VCarveJob::marker) + twice});
         const VCarveJob job = vcarveJobs(project).at(0);
         if (!job.unread.empty()) {
@@ -271,8 +272,7 @@ TEST(VCarveJob, AJobWhoseSettingsDoNotReadIsRefusedNotCarvedWithDefaults) {
              {"spindle=nan", "Nieprawidłowa liczba spindle: nan."},
              {"feed=1e308", "Nieprawidłowa liczba feed: 1e308."},
              {"clear=abc", "Nieprawidłowa liczba clear: abc."},
-             {"tool=T5", "Nieprawidłowa liczba tool: T5."},
-             {"on=yes", "Nieprawidłowe pole logiczne on."}}) {
+             {"tool=T5", "Nieprawidłowa liczba tool: T5."}}) {
         Project project = Project::blank();
         const std::string square = project.addRect(V(0, 0), 20, 20);
         test::appendRootComment(project, completeJob("id=1;ids=" + square + ";" + field));
@@ -286,6 +286,51 @@ TEST(VCarveJob, AJobWhoseSettingsDoNotReadIsRefusedNotCarvedWithDefaults) {
         const VCarveJob edited = form.apply();
         EXPECT_EQ(edited.unread, "") << field;
         EXPECT_EQ(vcarveOutlines(loaded, edited).size(), 1u) << field;
+    }
+}
+
+// A job whose stored name or on/off state did not read shows no made-up value in the dialog: the name
+// field starts empty and keeps the record's refusal until a name is typed; the check box cannot show that
+// it holds nothing, so the record's refusal stands (the job can still be removed).
+TEST(VCarveJob, TheDialogFillsInNoNameOrStateTheRecordLacks) {
+    const std::string noName = Model3DMarker::missingKeyMessage(VCarveJob::marker, "name");
+    for (const auto& [edit, message] : std::vector<std::pair<std::string, std::string>>{
+             {"name", noName},
+             {"on", Model3DMarker::missingKeyMessage(VCarveJob::marker, "on")},
+             {"on=yes", "Nieprawidłowe pole logiczne on."},
+             {"angle+name", Model3DMarker::missingKeyMessage(VCarveJob::marker, "angle")}}) {
+        SCOPED_TRACE(edit);
+        Project project = Project::blank();
+        const std::string square = project.addRect(V(0, 0), 20, 20);
+        // The whole record, then without the keys the case names.
+        const std::string whole = completeJob("id=1;ids=" + square + (edit == "on=yes" ? ";on=yes" : ""));
+        std::string body;
+        for (std::string_view piece : splitKeepingEmpty(std::string_view(whole).substr(VCarveJob::marker.size()), ';')) {
+            const std::string key(piece.substr(0, piece.find('=')));
+            if (edit == key || (edit == "angle+name" && (key == "angle" || key == "name"))) continue;
+            body += (body.empty() ? "" : ";") + std::string(piece);
+        }
+        test::appendRootComment(project, std::string(VCarveJob::marker) + body);
+        const Project loaded(project.data());
+        const VCarveJob stored = vcarveJobs(loaded).at(0);
+        EXPECT_EQ(thrownMessage([&] { vcarveOutlines(loaded, stored); }), message);
+
+        VCarveForm form(stored, {});
+        const bool nameLacking = edit == "name" || edit == "angle+name";
+        EXPECT_EQ(form.name, nameLacking ? "" : stored.name);
+        form.numbers = {"5", "90", "6", "0", "0", "0.1", "500", "100", "24000", "5"};
+        if (nameLacking) {
+            EXPECT_EQ(thrownMessage([&] { (void)form.apply(); }), noName);
+            form.name = "Napis";
+            const VCarveJob edited = form.apply();
+            EXPECT_EQ(edited.name, "Napis");
+            EXPECT_EQ(edited.unread, "");
+            EXPECT_EQ(vcarveOutlines(loaded, edited).size(), 1u);
+        } else {
+            EXPECT_EQ(thrownMessage([&] { (void)form.apply(); }), message);
+            form.action.index = static_cast<int>(VCarveAction::remove);
+            EXPECT_NO_THROW(form.check());
+        }
     }
 }
 
@@ -366,7 +411,7 @@ TEST(VCarveJob, OutlinesOfTheJobsContours) {
             if (shape.id() == id) return Geometry::source(shape);
         return std::vector<V>{};
     };
-    VCarveJob job{1, "Logo", {circle, rect, circle}, {}, true};
+    VCarveJob job{1, "Logo", {circle, rect}, {}, true};
     job.settings.maxDepth = 2;
     job.settings.diameter = 20;
     job.settings.tool = 42;  // a cutter the library does not have
@@ -376,7 +421,7 @@ TEST(VCarveJob, OutlinesOfTheJobsContours) {
     const Project reread(project.data());
     const VCarveJob stored = vcarveJobs(reread).at(0);
     const std::vector<std::vector<V>> outlines = vcarveOutlines(reread, stored);
-    EXPECT_EQ(outlines, (std::vector<std::vector<V>>{sourceOf(circle), sourceOf(rect), sourceOf(circle)}));
+    EXPECT_EQ(outlines, (std::vector<std::vector<V>>{sourceOf(circle), sourceOf(rect)}));
     const NCProgram program = VCarve::generate(outlines, stored.settings, stored.name, sampleRun());
     double deepest = 0;
     for (const Move& m : program.moves) deepest = std::min(deepest, m.p.z);
@@ -385,6 +430,23 @@ TEST(VCarveJob, OutlinesOfTheJobsContours) {
     // A contour that is not there, is open or is a region is named with its true reason, wherever it
     // stands among the others: the job is never carved without it. No contour left: the message names
     // the job.
+    // A contour stored twice would cancel itself out of the region: the stored job is refused naming it,
+    // as is a job edited from it that still lists it twice, and such a job is never saved.
+    {
+        Project twice = Project::blank();
+        const std::string ring = twice.addCircle(V(40, 5), 8), square = twice.addRect(V(0, 0), 20, 10);
+        test::appendRootComment(twice, vcarveJobComment({1, "Logo", {ring, square, ring}, {}, true}));
+        const Project read(twice.data());
+        const std::string refusal = "Zapis Quorvane.VCarve.v1: pole ids wymienia #" + ring +
+                                    " więcej niż raz. Popraw lub usuń ten zapis w pliku projektu.";
+        EXPECT_EQ(thrownMessage([&] { vcarveOutlines(read, vcarveJobs(read).at(0)); }), refusal);
+        const VCarveJob edited{1, "Logo", {ring, square, ring}, {}, true};
+        EXPECT_EQ(thrownMessage([&] { vcarveOutlines(read, edited); }), refusal);
+        const std::string before = twice.data();
+        EXPECT_EQ(thrownMessage([&] { saveVCarveJob(twice, edited); }), refusal);
+        EXPECT_EQ(twice.data(), before);
+    }
+
     const std::string openRefusal = thrownMessage([&] { AdvancedCAM::shapeContour(*reread.shape(open)); });
     EXPECT_NE(openRefusal.find("#" + open + " "), std::string::npos) << openRefusal;
     struct Case {

@@ -308,7 +308,7 @@ TEST_F(AuditCam, BlocksExactlyWhatAnExportRefuses) {
          "numerze." + fix},
         {"3D settings naming their model twice",
          [](Project& p) { test::appendRootComment(p, test::settingsRecord(1, "") + ";model=7"); },
-         "BLOKADA | Ustawienia obróbki 3D | " + Model3DMarker::repeatedKeyMessage("model")},
+         "BLOKADA | Ustawienia obróbki 3D | " + Model3DMarker::repeatedKeyMessage(Model3DMarker::machining, "model")},
         {"a job naming an object the drawing lacks beside its contour",
          [&](Project& p) { setField(p, VCarveJob::marker, "ids", vcarveJobs(p).at(0).ids.at(0) + ",999"); },
          "BLOKADA | Znak | Brakuje obiektu #999."},

@@ -114,17 +114,33 @@ TEST(ExportNc, AJobWhoseIdDoesNotReadIsRefusedByNameNotLeftOut) {
     }
 }
 
-// An operation parameter given twice is refused naming the operation and the parameter by the export and
-// by the window's run, never cut with the first value.
+// An operation parameter given twice, or a setting of its holding tabs or entry and exit moves given twice,
+// is refused naming the operation and the parameter by the export and by the window's run, never cut with
+// the first value.
 TEST(ExportNc, AParameterGivenTwiceRefusesItsOperation) {
-    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{{"SpindleSpeed", "6000"},
-                                                                                     {"TargetDepth", "-7.9"}}) {
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"SpindleSpeed", "6000"}, {"TargetDepth", "-7.9"}, {"HoldingTabs/TabMethod", "Automatic"},
+             {"LeadInMove/LeadInType", "Spiral"}, {"LeadOutMove/TangentRadius", "2"}}) {
         test::TempFolder dir;
         Project project = test::fourOperationProject();
         const Operation operation = project.operations().at(0);
-        xmlNode* again = appendElement(operation.node(), name);
-        setAttr(again, "state", "Value");
-        setText(again, value);
+        const size_t slash = name.find('/');
+        if (slash == std::string::npos) {
+            xmlNode* again = appendElement(operation.node(), name);
+            setAttr(again, "state", "Value");
+            setText(again, value);
+        } else {
+            // The group stands once, holding the setting first as "None" or 0 and then as the value.
+            const std::string group = name.substr(0, slash), setting = name.substr(slash + 1);
+            if (xmlNode* old = child(operation.node(), group)) {
+                xmlUnlinkNode(old);
+                xmlFreeNode(old);
+            }
+            xmlNode* made = appendElement(operation.node(), group);
+            setAttr(made, "state", "Value");
+            setText(appendElement(made, setting), setting.ends_with("Type") || setting.ends_with("Method") ? "None" : "0");
+            setText(appendElement(made, setting), value);
+        }
         const auto in = dir / "projekt.cb";
         project.save(in);
         const std::string refusal = repeatedParameterMessage(name);
@@ -224,7 +240,7 @@ TEST(ExportNc, RefusesWithoutWritingAnything) {
              const std::string ring = p.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true);
              test::appendRootComment(p, jobRecord(ring) + ";ids=1");
          },
-         "Zadanie V-carvingu Znak: " + Model3DMarker::repeatedKeyMessage("ids")},
+         "Zadanie V-carvingu Znak: " + Model3DMarker::repeatedKeyMessage(VCarveJob::marker, "ids")},
         {"second record of one job",
          [](Project& p) {
              const std::string ring = p.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true);

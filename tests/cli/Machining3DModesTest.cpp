@@ -377,8 +377,8 @@ TEST(Export3D, ASecondSettingsRecordOrAKeyGivenTwiceIsRefused) {
     const std::string record = machining3DComment(Machining3DSettings{}, 1);
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{record, test::settingsRecord(1, "fOver=1.5")}, Model3DMarker::repeatedRecordMessage("model", "1")},
-        {{record + ";allow=0.5"}, Model3DMarker::repeatedKeyMessage("allow")},
-        {{record + ";fOver=1.5"}, Model3DMarker::repeatedKeyMessage("fOver")},
+        {{record + ";allow=0.5"}, Model3DMarker::repeatedKeyMessage(Model3DMarker::machining, "allow")},
+        {{record + ";fOver=1.5"}, Model3DMarker::repeatedKeyMessage(Model3DMarker::machining, "fOver")},
     };
     for (const auto& [records, message] : cases) {
         Project project = Project::blank();

@@ -1,6 +1,6 @@
 // Every key of every record the program writes into a project, from the writers' own key lists, removed,
-// given twice and pointed at nothing: refused by name by the audit, both exports and the window's reader,
-// or shown harmless to each of them.
+// given twice and pointed at nothing (a list of contours also naming one of them twice): refused by name
+// by the audit, both exports and the window's reader, or shown harmless to each of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -192,6 +192,20 @@ std::string doubled(const std::string& body, const std::string& key) {
     return out;
 }
 
+// The body with the first entry of the key's list written again at the list's end.
+std::string withFirstListedTwice(const std::string& body, const std::string& key) {
+    std::string out;
+    for (std::string_view piece : splitKeepingEmpty(body, ';')) {
+        std::string field(piece);
+        if (piece.starts_with(key + "=")) {
+            const std::string list = field.substr(key.size() + 1);
+            field += "," + list.substr(0, list.find(','));
+        }
+        out += (out.empty() ? "" : ";") + field;
+    }
+    return out;
+}
+
 // Keys a record may lack, each with why: its absence is a state the program itself writes.
 bool mayBeMissing(std::string_view marker, const std::string& key) {
     // An island's boundary field goes with the rectangle when the user removes it; the island is then
@@ -233,17 +247,27 @@ TEST(StoredRecordsTable, EveryKeyRemovedDoubledOrPointedAtNothingIsRefusedByName
             std::string label, key, named;  // what the refusal must name
             std::function<std::string(std::string)> edit;
             bool harmless = false;
+            bool namesRecord = false;  // the refusal names the record by its marker too (a key given twice)
         };
         std::vector<Mutation> mutations;
         for (const std::string& key : kind.keys) {
             mutations.push_back({key + " removed", key, key, [key](std::string body) { return withoutField(body, key); },
                                  mayBeMissing(kind.marker, key)});
-            mutations.push_back({key + " given twice", key, key, [key](std::string body) { return doubled(body, key); }});
+            // A model's data runs to the end of its record: written twice, the second is part of the first,
+            // which then does not decode (named as the model's damaged data).
+            const bool endsRecord = kind.marker == Model3DMarker::model && key == "data";
+            mutations.push_back({key + " given twice", key, key, [key](std::string body) { return doubled(body, key); },
+                                 false, !endsRecord});
         }
         for (const std::string& key : kind.pointers)
             mutations.push_back({key + " naming nothing", key, "999",
                                  [key](std::string body) { return test::withField(body, key, "999"); },
                                  harmlessPointer(kind.marker, key)});
+        // A list of contours naming one of them twice.
+        for (const std::string& key : kind.pointers)
+            if (key == "ids")
+                mutations.push_back({key + " naming one twice", key, key,
+                                     [key](std::string body) { return withFirstListedTwice(body, key); }});
         for (const Mutation& m : mutations) {
             SCOPED_TRACE(m.label);
             const Outcome got = outcome(withRecord(intactBytes, kind.marker, m.edit), kind);
@@ -255,6 +279,10 @@ TEST(StoredRecordsTable, EveryKeyRemovedDoubledOrPointedAtNothingIsRefusedByName
                 continue;
             }
             EXPECT_TRUE(test::namesKey(got.window, m.named)) << got.window;
+            if (m.namesRecord) {
+                const std::string record(kind.marker.substr(0, kind.marker.find_last_not_of(' ') + 1));
+                EXPECT_NE(got.window.find(record), std::string::npos) << got.window;
+            }
             const bool nc = kind.cutBy == RecordKind::nc, threeD = kind.cutBy == RecordKind::threeD;
             // The export that cuts from the record refuses naming it, and the audit says so; the other
             // export writes what it wrote before.

@@ -82,7 +82,8 @@ inline void expectEveryKeyUsedOrRefused(const std::vector<std::string>& keys, co
 // Reads the record with each key given a second time, with the value it holds (or "1" when the record has
 // none), and expects the reader's refusal (read gives it; empty when it read the record) to say that the
 // key stands twice: one record says one thing of a setting or nothing at all.
-inline void expectRepeatedKeysRefused(const std::vector<std::string>& keys, const std::string& body,
+inline void expectRepeatedKeysRefused(std::string_view marker, const std::vector<std::string>& keys,
+                                      const std::string& body,
                                       const std::function<std::string(const std::string&)>& read) {
     ASSERT_FALSE(keys.empty());
     const Model3DMarker::Fields written = Model3DMarker::fields(body);
@@ -91,7 +92,7 @@ inline void expectRepeatedKeysRefused(const std::vector<std::string>& keys, cons
         const std::string value = field != written.end() ? Model3DMarker::esc(field->second) : "1";
         const std::string twice = field != written.end() ? body + ";" + key + "=" + value
                                                          : body + ";" + key + "=1;" + key + "=1";
-        EXPECT_NE(read(twice).find(Model3DMarker::repeatedKeyMessage(key)), std::string::npos) << key;
+        EXPECT_NE(read(twice).find(Model3DMarker::repeatedKeyMessage(marker, key)), std::string::npos) << key;
     }
 }
 

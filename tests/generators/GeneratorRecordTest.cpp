@@ -162,7 +162,7 @@ TEST(GeneratorRecord, ASecondRecordOrAKeyGivenTwiceIsRefusedByName) {
     ASSERT_EQ(fields.size(), 5u);
     std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{body, body}, "Więcej niż jeden zapis z id=1. Popraw lub usuń zbędny zapis w pliku projektu."}};
-    for (const auto& [key, value] : fields) cases.push_back({{body + ";" + key + "=" + value}, Model3DMarker::repeatedKeyMessage(key)});
+    for (const auto& [key, value] : fields) cases.push_back({{body + ";" + key + "=" + value}, Model3DMarker::repeatedKeyMessage(GeneratorMarker::record, key)});
     for (const auto& [bodies, message] : cases) {
         Project project = Project::blank();
         for (const std::string& text : bodies) appendComment(project, text);

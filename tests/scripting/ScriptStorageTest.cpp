@@ -75,7 +75,7 @@ std::vector<DamagedRecord> damagedRecords() {
         const Model3DMarker::Fields fields = Model3DMarker::fields(std::string_view(record).substr(marker.size()));
         EXPECT_GE(fields.size(), 2u);
         for (const auto& [key, value] : fields)
-            cases.push_back({record + ";" + key + "=" + value, Model3DMarker::repeatedKeyMessage(key)});
+            cases.push_back({record + ";" + key + "=" + value, Model3DMarker::repeatedKeyMessage(marker, key)});
     }
     // A record without one of its keys.
     cases.push_back({std::string(DesignScript::scriptMarker) + "path=x",

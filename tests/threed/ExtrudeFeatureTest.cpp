@@ -156,7 +156,7 @@ TEST(ExtrudeFeature, EveryStoredKeyIsUsedExactlyOrRefusedByName) {
 TEST(ExtrudeFeature, ASecondRecordOrAKeyGivenTwiceIsRefusedByName) {
     const ExtrudeFeature island{5, "Wyspa", "boss", 2, {"1"}, std::string("2")};
     const std::string written = extrudeFeatureComment(island);
-    test::expectRepeatedKeysRefused(extrudeFeatureKeys(), written.substr(ExtrudeMarker::feature.size()),
+    test::expectRepeatedKeysRefused(ExtrudeMarker::feature, extrudeFeatureKeys(), written.substr(ExtrudeMarker::feature.size()),
                                     [&](const std::string& twice) {
                                         Project project = Project::blank();
                                         test::appendRootComment(project, std::string(ExtrudeMarker::feature) + twice);

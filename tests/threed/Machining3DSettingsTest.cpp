@@ -441,7 +441,7 @@ TEST(Machining3DSettingsInProject, EveryStoredKeyIsUsedExactlyOrRefusedByName) {
 TEST(Machining3DSettingsInProject, ASecondRecordOrAKeyGivenTwiceIsRefusedByName) {
     const std::string written = machining3DComment(Machining3DSettings{}, 1);
     const std::string body = written.substr(Model3DMarker::machining.size());
-    test::expectRepeatedKeysRefused(machining3DKeys(), body, [&](const std::string& twice) {
+    test::expectRepeatedKeysRefused(Model3DMarker::machining, machining3DKeys(), body, [&](const std::string& twice) {
         Project project = Project::blank();
         appendRootComment(project, std::string(Model3DMarker::machining) + twice);
         const StoredMachining3D stored = storedMachining3D(project, 1);

@@ -224,7 +224,7 @@ TEST(Models3D, AKeyGivenTwiceRefusesTheModelByName) {
         // The fields before the data, which closes the record.
         const std::string fields = "id=1;kind=" + kind + ";name=m";
         const std::string data = ";data=" + Base64::encode(*RawDeflate::compress(kStep));
-        test::expectRepeatedKeysRefused(keys, fields, [&](const std::string& body) {
+        test::expectRepeatedKeysRefused(Model3DMarker::model, keys, fields, [&](const std::string& body) {
             Project project = Project::blank();
             appendCommentAndReload(project, std::string(Model3DMarker::model) + body + data);
             const auto unread = unreadModels3D(project);

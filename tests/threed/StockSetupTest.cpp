@@ -12,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "document/EditTestSupport.h"
+#include "document/ExtrudeMarker.h"
 #include "document/Project.h"
 #include "platform/Settings.h"
 #include "threed/ExtrudeFeature.h"
@@ -67,7 +68,7 @@ TEST(StockSetup, ASecondRecordOrAKeyGivenTwiceIsRefused) {
     EXPECT_EQ(usedStock(two, 18), (StockSetup{6, 2}));
     for (const std::string key : {"thickness", "margin"}) {
         Project twice = drawingWith("", "", "<!--Quorvane.Stock.v1 thickness=6;margin=1;" + key + "=2-->");
-        const std::string message = Model3DMarker::repeatedKeyMessage(key);
+        const std::string message = Model3DMarker::repeatedKeyMessage(ExtrudeMarker::stock, key);
         EXPECT_EQ(test::thrownMessage([&] { usedStock(twice, 18); }), message);
         if (key == "margin") {
             EXPECT_EQ(test::thrownMessage([&] { stockMargin(twice); }), message);
