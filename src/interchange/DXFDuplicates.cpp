@@ -121,4 +121,16 @@ bool sameShape(const ShapeView& a, const ShapeView& b) {
     return false;
 }
 
+std::uint64_t segmentHash(std::uint32_t layer, const V& from, const V& to) {
+    // The ends' hashes added, which the direction does not change; the bulge by its size, which it does not
+    // either (a segment run backwards has the opposite bulge).
+    const std::uint64_t ends = combine(combine(0xE1, from.x), from.y) + combine(combine(0xE1, to.x), to.y);
+    return combine(mix(layer) ^ ends, std::fabs(from.bulge));
+}
+
+bool sameSegment(const V& from, const V& to, const V& otherFrom, const V& otherTo) {
+    return (samePlace(from, otherFrom) && samePlace(to, otherTo) && near(from.bulge, otherFrom.bulge)) ||
+           (samePlace(from, otherTo) && samePlace(to, otherFrom) && near(from.bulge, -otherFrom.bulge));
+}
+
 }  // namespace qv::dxfimport

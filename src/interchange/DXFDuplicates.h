@@ -36,4 +36,10 @@ std::uint64_t shapeHash(const ShapeView& shape);
 // other, it can never close a contour with it.
 bool sameShape(const ShapeView& a, const ShapeView& b);
 
+// One segment of a polyline on a layer, from a vertex (whose bulge it takes) to the next: a hash that the
+// segment's direction does not change, and whether two segments lie exactly on one another (in either
+// direction, numbers agreeing as sameShape's do).
+std::uint64_t segmentHash(std::uint32_t layer, const V& from, const V& to);
+bool sameSegment(const V& from, const V& to, const V& otherFrom, const V& otherTo);
+
 }  // namespace qv::dxfimport

@@ -193,6 +193,7 @@ public:
     // were in the document); returns the number of contours formed, or none when the drawing holds
     // objects whose ends the flat data cannot give (splines), which are then joined in the document.
     std::optional<int> joinFlat() {
+        if (dropPiecesOfOthers() > 0) compact();
         for (const Object& object : objects_)
             if (object.kind == Emission::Kind::spline) return std::nullopt;
         const double tolerance = 0.001;
@@ -289,14 +290,21 @@ public:
                 for (size_t k = 1; k < order.size(); ++k) objects_[order[k]].removed = true;
                 objects_[order.front()].joined = joinedShapes_.size();
                 joinedShapes_.push_back({static_cast<std::uint32_t>(joinedPoints_.size()),
-                                         static_cast<std::uint32_t>(chainVertices.size()), closed});
+                                         static_cast<std::uint32_t>(chainVertices.size()), closed, order.front(),
+                                         static_cast<std::uint32_t>(order.size())});
                 joinedPoints_.insert(joinedPoints_.end(), chainVertices.begin(), chainVertices.end());
                 ++joined;
             }
         }
+        joined -= dropJoinedCopies();
         compact();
         return joined;
     }
+
+    // The pieces of contours the join made that lie exactly on an object kept (or on a contour joined
+    // before) are that object drawn a second time, in pieces: they were dropped with their contour and
+    // counted under skipped as doubled after the walk.
+    int doubledPieces() const { return doubledPieces_; }
 
     // Writes the new layers and the objects that stay into the document; returns their ids in creation
     // order.
@@ -401,6 +409,7 @@ private:
     struct JoinedShape {
         std::uint32_t first = 0, count = 0;  // its vertices in joinedPoints_
         bool closed = false;
+        std::uint32_t firstPiece = 0, pieces = 0;  // the object that becomes it, and how many were joined
     };
     struct Layer {
         xmlNode* element;  // none until a new layer is written
@@ -458,6 +467,90 @@ private:
     std::unordered_multimap<std::uint64_t, std::uint32_t> shapeIndex_;
     size_t added_ = 0;
     bool damaged_ = false;
+    int doubledPieces_ = 0;
+
+    // An open piece each segment of which is a segment of one other open piece on its layer (lines along
+    // an open polyline) is a part of that piece drawn a second time: joined, it would run back over its
+    // copy and close a contour of no area with it. It is dropped and counted as doubled. Returns how many
+    // pieces were dropped. (A piece along an edge of a closed object stays: it may be the shared edge of a
+    // neighbouring contour drawn in pieces; a whole contour joined from pieces onto a closed copy is
+    // dropped after the join.)
+    int dropPiecesOfOthers() {
+        const auto segmentCount = [](const Object& object) -> size_t {
+            if (object.kind != Emission::Kind::pline || object.closed || object.count < 2) return 0;
+            return object.count - 1;
+        };
+        const auto from = [this](const Object& object, size_t segment) -> const V& { return points_[object.first + segment]; };
+        const auto to = [this](const Object& object, size_t segment) -> const V& {
+            return points_[object.first + segment + 1];
+        };
+        // Every segment of every object, by a hash its direction does not change.
+        std::unordered_multimap<std::uint64_t, std::uint32_t> owners;
+        for (std::uint32_t i = 0; i < objects_.size(); ++i)
+            for (size_t k = 0; k < segmentCount(objects_[i]); ++k)
+                owners.emplace(segmentHash(objects_[i].layer, from(objects_[i], k), to(objects_[i], k)), i);
+        int dropped = 0;
+        std::vector<std::uint32_t> candidates, holding;
+        for (std::uint32_t i = 0; i < objects_.size(); ++i) {
+            Object& piece = objects_[i];
+            if (segmentCount(piece) == 0) continue;
+            // The other objects (not dropped themselves) that hold each of the piece's segments so far.
+            candidates.clear();
+            for (size_t k = 0; k < segmentCount(piece); ++k) {
+                holding.clear();
+                const V& a = from(piece, k);
+                const V& b = to(piece, k);
+                for (auto [at, end] = owners.equal_range(segmentHash(piece.layer, a, b)); at != end; ++at) {
+                    const std::uint32_t j = at->second;
+                    const Object& other = objects_[j];
+                    if (j == i || other.removed || other.layer != piece.layer) continue;
+                    if (k > 0 && std::find(candidates.begin(), candidates.end(), j) == candidates.end()) continue;
+                    for (size_t m = 0; m < segmentCount(other); ++m)
+                        if (sameSegment(a, b, from(other, m), to(other, m))) {
+                            holding.push_back(j);
+                            break;
+                        }
+                }
+                candidates.swap(holding);
+                if (candidates.empty()) break;
+            }
+            if (candidates.empty()) continue;
+            piece.removed = true;
+            ++doubledPieces_;
+            ++dropped;
+        }
+        return dropped;
+    }
+
+    // A drawing may hold a contour twice, once whole and once in pieces that the join makes into the same
+    // contour (each piece lies on a part of it only, so the walk keeps them): the joined copy is dropped
+    // with its pieces. Returns how many joined contours were dropped.
+    int dropJoinedCopies() {
+        if (joinedShapes_.empty()) return 0;
+        std::unordered_multimap<std::uint64_t, ShapeView> kept;
+        for (const Object& object : objects_) {
+            if (object.removed || object.joined != noJoin) continue;
+            const ShapeView view = viewOf(object);
+            kept.emplace(shapeHash(view), view);
+        }
+        int dropped = 0;
+        for (const JoinedShape& shape : joinedShapes_) {
+            Object& first = objects_[shape.firstPiece];
+            const ShapeView view{Emission::Kind::pline, shape.closed, first.layer,
+                                 std::span<const V>(joinedPoints_.data() + shape.first, shape.count), {}, 0};
+            const std::uint64_t hash = shapeHash(view);
+            bool copy = false;
+            for (auto [at, end] = kept.equal_range(hash); at != end && !copy; ++at) copy = sameShape(at->second, view);
+            if (!copy) {
+                kept.emplace(hash, view);
+                continue;
+            }
+            first.removed = true;
+            doubledPieces_ += static_cast<int>(shape.pieces);
+            ++dropped;
+        }
+        return dropped;
+    }
 
     // Drops the pieces joined away and the points of the joined ones from the pools, in place (objects
     // and points only move towards the front), then lets the object list go down to what stays.
@@ -947,6 +1040,7 @@ DXFImportReport importDXF(Project& project, std::string_view data, bool joinPiec
             if (joinPieces) {
                 const std::optional<int> joined = importer.joinFlat();
                 report.joined = joined.value_or(0);
+                if (importer.doubledPieces() > 0) report.skipped[std::string(doubledLabel)] += importer.doubledPieces();
                 joinInDocument = !joined;
             }
             // What the walk counted is at least what stays; what will be written is counted now, before a

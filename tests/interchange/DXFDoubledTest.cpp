@@ -115,5 +115,62 @@ TEST(DXFDoubled, ADrawingOfDoubledRecordsIsTheDrawingOnce) {
     EXPECT_EQ(report.skipped, (std::map<std::string, int>{{"zdublowane", 9}}));
 }
 
+// A contour drawn twice, once whole and once in pieces (lines along its edges, halves, arcs that make its
+// circle), is the contour once: the pieces are dropped and counted as doubled, whichever came first in the
+// file, from whichever corner and in whichever direction they run, so they never join into a copy or close
+// a contour of no area with it. Pieces that make another contour (which may share edges with the first),
+// or lie on another layer, stay.
+TEST(DXFDoubled, PiecesOfAContourDrawnAgainAreDoubled) {
+    const DXFLines square = dxfPolyline({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, true);
+    const DXFLines lines = dxfLine(0, 0, 4, 0) + dxfLine(4, 0, 4, 4) + dxfLine(4, 4, 0, 4) + dxfLine(0, 4, 0, 0);
+    const DXFLines reversedFromACorner = dxfLine(4, 4, 4, 0) + dxfLine(4, 0, 0, 0) + dxfLine(0, 0, 0, 4) + dxfLine(0, 4, 4, 4);
+    const DXFLines halves = dxfPolyline({{0, 0}, {4, 0}, {4, 4}}, false) + dxfPolyline({{4, 4}, {0, 4}, {0, 0}}, false);
+    const DXFLines otherSquare = dxfLine(0, 0, 4, 0) + dxfLine(4, 0, 4, 4.5) + dxfLine(4, 4.5, 0, 4) + dxfLine(0, 4, 0, 0);
+    const DXFLines corner = dxfPolyline({{0, 0}, {4, 0}, {4, 4}}, false);
+    const DXFLines circle = {"0", "CIRCLE", "10", "3", "20", "4", "40", "5"};
+    const DXFLines twoArcs = DXFLines{"0", "ARC", "10", "3", "20", "4", "40", "5", "50", "0", "51", "180"} +
+                             DXFLines{"0", "ARC", "10", "3", "20", "4", "40", "5", "50", "180", "51", "360"};
+    DXFLines onLayerB;
+    for (const auto& [a, b] : {std::pair{V(0, 0), V(4, 0)}, {V(4, 0), V(4, 4)}, {V(4, 4), V(0, 4)}, {V(0, 4), V(0, 0)}})
+        onLayerB = onLayerB + dxfLine(a.x, a.y, b.x, b.y, "B");
+    const struct {
+        const char* what;
+        DXFLines entities;
+        size_t closed, open;
+        int doubled;
+    } cases[] = {
+        {"a square, then its four lines", square + lines, 1, 0, 4},
+        {"four lines, then their square", lines + square, 1, 0, 4},
+        {"a square, then its lines reversed from another corner", square + reversedFromACorner, 1, 0, 4},
+        {"a square, then two open halves", square + halves, 1, 0, 2},
+        {"the lines twice and the square", lines + lines + square, 1, 0, 8},
+        {"a square and one line along an edge", square + dxfLine(4, 4, 4, 0), 1, 1, 0},
+        {"an open corner and its two lines", corner + dxfLine(0, 0, 4, 0) + dxfLine(4, 4, 4, 0), 0, 1, 2},
+        {"a circle and two arcs that make it", circle + twoArcs, 1, 0, 2},
+        {"a square and a quadrilateral of lines sharing two of its edges", square + otherSquare, 2, 0, 0},
+        {"a square and its lines on another layer", square + onLayerB, 2, 0, 0},
+        {"a square and a line over half an edge", square + dxfLine(0, 0, 2, 0), 1, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project project = Project::blank();
+        const DXFImportReport report = importDXF(project, dxfFile(c.entities, 4), true);
+        std::map<std::string, int> skipped;
+        if (c.doubled > 0) skipped["zdublowane"] = c.doubled;
+        EXPECT_EQ(report.skipped, skipped) << report.text();
+        size_t closed = 0, open = 0;
+        for (const std::string& id : report.created) {
+            const Shape* shape = project.shape(id);
+            ASSERT_TRUE(shape);
+            ++(shape->closed() ? closed : open);
+            if (shape->closed()) {
+                EXPECT_GT(std::fabs(Geometry::area(Geometry::source(*shape))), 1) << "a closed contour of no area";
+            }
+        }
+        EXPECT_EQ(closed, c.closed);
+        EXPECT_EQ(open, c.open);
+    }
+}
+
 }  // namespace
 }  // namespace qv
