@@ -54,6 +54,15 @@ Project profileAndJob(const VCarveSettings& settings = VCarveSettings()) {
     return project;
 }
 
+// The project's V-carve job written back as its record by hand, changed as given: the checks that
+// saving a job makes are passed by, as an edit of the file would.
+void rewriteJobRecord(Project& project, const std::function<void(VCarveJob&)>& change) {
+    VCarveJob job = vcarveJobs(project).at(0);
+    change(job);
+    removeVCarveJob(project, job.id);
+    test::appendRootComment(project, vcarveJobComment(job));
+}
+
 class AuditCam : public ::testing::Test {
 protected:
     test::TempFolder folder_;
@@ -266,21 +275,11 @@ TEST_F(AuditCam, BlocksExactlyWhatAnExportRefuses) {
          },
          "BLOKADA | Narzędzie T42 (Profil 1: Ø"},
         {"a job whose tool number is a flat end mill of the library",
-         [](Project& p) {
-             VCarveJob job = vcarveJobs(p).at(0);
-             job.settings.tool = 1;
-             removeVCarveJob(p, job.id);
-             test::appendRootComment(p, vcarveJobComment(job));
-         },
+         [](Project& p) { rewriteJobRecord(p, [](VCarveJob& job) { job.settings.tool = 1; }); },
          "BLOKADA | Znak | tool=1 w zapisie zadania: T1 w bibliotece narzędzi to frez płaski „Frez płaski 3 mm”; "
          "V-carving tnie frezem V."},
         {"a job whose angle is not its library V cutter's",
-         [](Project& p) {
-             VCarveJob job = vcarveJobs(p).at(0);
-             job.settings.angle = 60;
-             removeVCarveJob(p, job.id);
-             test::appendRootComment(p, vcarveJobComment(job));
-         },
+         [](Project& p) { rewriteJobRecord(p, [](VCarveJob& job) { job.settings.angle = 60; }); },
          "BLOKADA | Znak | angle=60 w zapisie zadania: T5 w bibliotece narzędzi to frez V o kącie 90°."},
         {"a 3D settings record that does not read",
          [](Project& p) { test::appendRootComment(p, test::settingsRecord(1, "rS=nan")); },
