@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "camsetup/ToolPlan.h"
 #include "camsetup/VCarveJobs.h"
 #include "document/NumberText.h"
 #include "document/Operation.h"
@@ -15,8 +16,8 @@ namespace qv {
 
 namespace {
 
-// Lengths and angles that agree to the millionth are one.
-bool same(double a, double b) { return std::round(a * 1'000'000) == std::round(b * 1'000'000); }
+// Lengths and angles that agree to the millionth are one, as the export tells cutters apart.
+bool same(double a, double b) { return ToolPlan::cutterIdentity(a) == ToolPlan::cutterIdentity(b); }
 
 bool sameCutter(const ToolUse& a, const ToolUse& b) {
     const bool angles = a.angle && b.angle ? same(*a.angle, *b.angle) : a.angle.has_value() == b.angle.has_value();

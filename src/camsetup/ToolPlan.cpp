@@ -14,10 +14,9 @@
 
 namespace qv::ToolPlan {
 
-namespace {
-
-// Diameters that agree to the millionth of a millimetre are one cutter.
 double cutterIdentity(double diameter) { return std::round(diameter * 1'000'000) / 1'000'000; }
+
+namespace {
 
 int toolOf(const NCProgram& p) { return p.toolNumber.value_or(0); }
 

@@ -31,6 +31,10 @@ inline constexpr std::string_view projectMoveLimitMessage =
     "częściach (wyłącz część z nich) albo zmniejsz liczbę ruchów: większy frez, większy krok boczny albo przyrost "
     "głębokości.";
 
+// A diameter (mm) as the cutter it names: diameters that agree to the millionth of a millimetre are one
+// cutter.
+double cutterIdentity(double diameter);
+
 // The conflicting tool numbers, ascending; programs without a tool number or diameter take no part.
 std::vector<ToolConflict> conflicts(const std::vector<NCProgram>& programs);
 
