@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "BenchShapes.h"
@@ -54,7 +55,9 @@ void BM_VCarveTextLine(benchmark::State& state) {
     const VCarveSettings& s = sixtyDegrees;
     qv::NCProgram program;
     const qv::CAMRunContext context = qv::sampleRun();
-    for (auto _ : state) program = VCarve::generate(rings, s, "bench", context);
+    std::vector<std::string> ids;
+    for (size_t i = 1; i <= rings.size(); ++i) ids.push_back(std::to_string(i));
+    for (auto _ : state) program = VCarve::generate(rings, ids, s, "bench", context);
     state.counters["rings"] = static_cast<double>(rings.size());
     state.counters["moves"] = static_cast<double>(program.moves.size());
     state.counters["kbytes"] = static_cast<double>(program.text.size()) / 1000;

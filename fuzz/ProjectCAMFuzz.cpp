@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::vector<qv::VCarveJob> jobs = qv::vcarveJobs(*project);
     for (const qv::VCarveJob& job : jobs)
-        refusable([&] { qv::VCarve::generate(qv::vcarveOutlines(*project, job), job.settings, job.name, context); });
+        refusable([&] { qv::VCarve::generate(qv::vcarveOutlines(*project, job), job.ids, job.settings, job.name, context); });
 
     // Each model's settings as read, and whether every stored field read.
     std::vector<std::tuple<std::int64_t, qv::Machining3DSettings, bool>> written;

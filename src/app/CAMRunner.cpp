@@ -118,9 +118,9 @@ CAMGenerators CAMGenerators::standard() {
                               CAMOverlapPolicy overlap) {
         return AdvancedCAM::generate(project, operation, context, environment, policy, overlap);
     };
-    generators.vcarve = [](const std::vector<std::vector<V>>& outlines, const VCarveSettings& settings,
-                           const std::string& name, const CAMRunContext& context) {
-        return VCarve::generate(outlines, settings, name, context);
+    generators.vcarve = [](const std::vector<std::vector<V>>& outlines, const std::vector<std::string>& ids,
+                           const VCarveSettings& settings, const std::string& name, const CAMRunContext& context) {
+        return VCarve::generate(outlines, ids, settings, name, context);
     };
     return generators;
 }
@@ -182,7 +182,7 @@ CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generato
             const VCarveJob* job = found != stored.end() ? &*found : &requested;
             NCProgram program;
             try {
-                program = generators.vcarve(vcarveOutlines(copy, *job), job->settings, job->name, context);
+                program = generators.vcarve(vcarveOutlines(copy, *job), job->ids, job->settings, job->name, context);
             } catch (const std::exception& error) {
                 run.token->check();
                 result.refusals.push_back("V-carving " + job->name + ": " + error.what());

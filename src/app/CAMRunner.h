@@ -120,8 +120,9 @@ struct CAMGenerators {
     std::function<NCProgram(const Project&, const Operation&, const CAMRunContext&, const CAMStyleEnvironment&,
                             CAMDefaultPolicy, CAMOverlapPolicy)>
         operation;
-    std::function<NCProgram(const std::vector<std::vector<V>>&, const VCarveSettings&, const std::string&,
-                            const CAMRunContext&)>
+    // A job's outlines, the ids of their objects, its settings and name.
+    std::function<NCProgram(const std::vector<std::vector<V>>&, const std::vector<std::string>&, const VCarveSettings&,
+                            const std::string&, const CAMRunContext&)>
         vcarve;
     // The program's generators.
     static CAMGenerators standard();

@@ -271,7 +271,15 @@ void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
         if (hooks.selectShapes) hooks.selectShapes({job.ids.begin(), job.ids.end()});
     }
 
-    const std::optional<VCarveForm> form = ask(session_.services().dialogs, VCarveForm(job, library_.tools()));
+    // The contours as the carving will read them, so the dialog refuses values that leave one uncut; a job
+    // whose contours cannot be read is refused for that when it is computed.
+    std::optional<std::vector<std::vector<V>>> outlines;
+    try {
+        outlines = vcarveOutlines(*project, job);
+    } catch (const CAMError&) {
+    }
+    const std::optional<VCarveForm> form =
+        ask(session_.services().dialogs, VCarveForm(job, library_.tools(), std::move(outlines)));
     if (!form) return;
     if (form->chosenAction() == VCarveAction::remove) {
         // A job whose id did not read cannot be told from others by it; it stays, and the user is told why.

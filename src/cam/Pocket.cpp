@@ -95,6 +95,17 @@ std::map<int, std::vector<HatchLine>> hatchLines(const Geometry::Rings& boundary
     return result;
 }
 
+// Refuses a pocket with an area (a solid ring of the region) that no pass clears, naming the first drawn
+// contour lying on that area's boundary: it was asked for and would be missing from the part.
+[[noreturn]] void refuseUncleared(const GenerateSetup& s, const std::vector<V>& area) {
+    std::vector<std::vector<V>> contours;
+    for (const Shape& shape : s.shapes) contours.push_back(shapeContour(shape));
+    const std::vector<std::vector<size_t>> lying = sourceRings(contours, {&area});
+    for (size_t i = 0; i < contours.size(); ++i)
+        if (!lying[i].empty()) throw CAMError("Narzędzie nie mieści się w konturze #" + s.shapes[i].id() + ".");
+    throw CAMError("Narzędzie nie mieści się w kieszeni.");
+}
+
 }  // namespace
 
 PocketParameters pocketParameters(const GenerateSetup& s) {
@@ -126,9 +137,13 @@ CutPlan pocketPlan(const GenerateSetup& s, const PocketParameters& parameters, c
 
     CutPlan plan;
     Geometry::Rings solid;
+    std::vector<size_t> solidRing;  // for each solid ring (a piece), its index in plan.regionRings
     for (const GeometryRing& ring : region) {
         plan.regionRings.push_back(ring.points);
-        if (ring.depth % 2 == 0) solid.push_back(ring.points);
+        if (ring.depth % 2 == 0) {
+            solidRing.push_back(plan.regionRings.size() - 1);
+            solid.push_back(ring.points);
+        }
     }
     std::vector<GeometryRing> passes = offsets ? Geometry::pocket(plan.regionRings, clearing, step, run)
                                                : Geometry::offset(plan.regionRings, -clearing, cancellation);
@@ -146,17 +161,25 @@ CutPlan pocketPlan(const GenerateSetup& s, const PocketParameters& parameters, c
             job.piece = job.points.empty() ? 0 : pieceOf(job.points.front());
             plan.finishingJobs.push_back(std::move(job));
         }
-    if (passes.empty()) throw CAMError("Narzędzie nie mieści się w kieszeni.");
+    if (passes.empty()) {
+        if (solidRing.empty()) throw CAMError("Narzędzie nie mieści się w kieszeni.");
+        refuseUncleared(s, plan.regionRings[solidRing.front()]);
+    }
 
     int lowest = passes.front().level;
     for (const GeometryRing& ring : passes) lowest = std::min(lowest, ring.level);
     Geometry::Rings boundary;
+    std::vector<bool> cleared(solidRing.size(), false);
     for (const GeometryRing& ring : passes) {
         PocketRing pocketRing{orientedRing(ring, flip), ring.level, 0};
         if (!pocketRing.points.empty()) pocketRing.piece = pieceOf(pocketRing.points.front());
+        if (static_cast<size_t>(pocketRing.piece) < cleared.size()) cleared[static_cast<size_t>(pocketRing.piece)] = true;
         plan.pocketRings.push_back(std::move(pocketRing));
         if (ring.level == lowest) boundary.push_back(ring.points);
     }
+    // An area narrower than the tool gets no pass: the pocket is refused rather than cut without it.
+    for (size_t piece = 0; piece < cleared.size(); ++piece)
+        if (!cleared[piece]) refuseUncleared(s, plan.regionRings[solidRing[piece]]);
     if (!offsets) plan.hatchLines = hatchLines(boundary, step, builder);
     return plan;
 }

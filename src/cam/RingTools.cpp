@@ -1,9 +1,13 @@
-// Ring helpers shared by the 2D generator and V-carving: ring start, point in polygon, corner reliefs.
+// Ring helpers shared by the 2D generator and V-carving: ring start, point in polygon, corner reliefs,
+// and the source contours of result rings.
 #include "cam/RingTools.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+
+#include "cam/SpatialIndex.h"
 
 namespace qv::AdvancedCAM {
 
@@ -71,6 +75,29 @@ std::vector<std::pair<V, V>> dogbones(const std::vector<V>& ring, const std::vec
         }
     }
     return out;
+}
+
+std::vector<std::vector<std::size_t>> sourceRings(const std::vector<std::vector<V>>& sources,
+                                                  const std::vector<const std::vector<V>*>& rings) {
+    std::vector<V> points;
+    std::vector<std::size_t> ringOf;
+    for (std::size_t r = 0; r < rings.size(); ++r)
+        for (const V& p : *rings[r]) {
+            points.push_back(p);
+            ringOf.push_back(r);
+        }
+    std::vector<std::vector<std::size_t>> found(sources.size());
+    if (points.empty()) return found;
+    const PointIndex index(points);
+    for (std::size_t s = 0; s < sources.size(); ++s) {
+        for (const V& v : sources[s]) {
+            const std::optional<std::size_t> nearest = index.nearest(v);
+            if (nearest && planarDistance(points[*nearest], v) <= sourceVertexReach) found[s].push_back(ringOf[*nearest]);
+        }
+        std::sort(found[s].begin(), found[s].end());
+        found[s].erase(std::unique(found[s].begin(), found[s].end()), found[s].end());
+    }
+    return found;
 }
 
 }  // namespace qv::AdvancedCAM

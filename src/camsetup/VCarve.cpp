@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <utility>
 
 #include "cam/NCBody.h"
@@ -14,6 +15,7 @@
 #include "cam/RingTools.h"
 #include "camsetup/ToolPlan.h"
 #include "camsetup/VCarveTool.h"
+#include "document/DrawingNumber.h"
 #include "platform/CAMError.h"
 #include "document/TextLines.h"
 #include "geometry/Geometry.h"
@@ -140,7 +142,69 @@ std::vector<Loop> levelLoops(const Region& region, const VCarveSettings& s, cons
     return loops;
 }
 
+// Whether the first loop of a region, half a step inside its edge, exists.
+bool firstLoopFits(const Region& region, const VCarveSettings& s) {
+    for (const GeometryRing& ring : Geometry::offset(region, -s.step / 2))
+        if (ring.points.size() > 1) return true;
+    return false;
+}
+
+// The refusal of the contours no loop follows, or nothing when every contour is cut: narrow ones (lying
+// only on regions without a first loop) and ones lying on no region, each list in the outlines' order.
+std::optional<std::string> uncutContours(const std::vector<Ring>& outlines, const std::vector<std::string>& ids,
+                                         const std::vector<Region>& regions, const std::vector<bool>& cut,
+                                         const VCarveSettings& s) {
+    QV_ASSERT(ids.size() == outlines.size() && cut.size() == regions.size());
+    std::vector<const Ring*> rings;
+    std::vector<size_t> regionOf;
+    for (size_t r = 0; r < regions.size(); ++r)
+        for (const Ring& ring : regions[r]) {
+            rings.push_back(&ring);
+            regionOf.push_back(r);
+        }
+    const std::vector<std::vector<size_t>> lying = AdvancedCAM::sourceRings(outlines, rings);
+    std::string narrow, nowhere;
+    for (size_t i = 0; i < outlines.size(); ++i) {
+        if (std::any_of(lying[i].begin(), lying[i].end(), [&](size_t ring) { return cut[regionOf[ring]]; })) continue;
+        std::string& list = lying[i].empty() ? nowhere : narrow;
+        list += (list.empty() ? "#" : ", #") + ids[i];
+    }
+    std::vector<std::string> parts;
+    if (!narrow.empty())
+        parts.push_back(s.step > VCarveLimits::step.low
+                            ? "Kontury za wąskie do V-carvingu przy kroku " + shortDrawingNumber(s.step) +
+                                  " mm — nic by w nich nie wycięto: " + narrow +
+                                  ". Pierwsza pętla biegnie pół kroku od krawędzi: zmniejsz krok albo usuń te kontury z zadania."
+                            : "Kontury za wąskie do V-carvingu nawet przy najmniejszym kroku " +
+                                  shortDrawingNumber(s.step) + " mm — nic by w nich nie wycięto: " + narrow +
+                                  ". Usuń te kontury z zadania.");
+    if (!nowhere.empty())
+        parts.push_back("Kontury bez obszaru do V-carvingu (zerowe pole albo pokrywają się z innymi konturami): " +
+                        nowhere + ". Usuń je z zadania.");
+    if (parts.empty()) return std::nullopt;
+    return parts.size() == 1 ? parts[0] : parts[0] + " " + parts[1];
+}
+
+// requireEveryContourCut over the regions the outlines make.
+void requireCut(const std::vector<Ring>& outlines, const std::vector<std::string>& ids,
+                const std::vector<Region>& regions, const VCarveSettings& s) {
+    std::vector<bool> cut;
+    cut.reserve(regions.size());
+    for (const Region& region : regions) cut.push_back(firstLoopFits(region, s));
+    if (std::optional<std::string> refusal = uncutContours(outlines, ids, regions, cut, s)) throw CAMError(*refusal);
+}
+
 }  // namespace
+
+void requireEveryContourCut(const std::vector<Ring>& outlines, const std::vector<std::string>& ids,
+                            const VCarveSettings& settings) {
+    QV_ASSERT(ids.size() == outlines.size());
+    settings.validate();
+    if (outlines.empty()) return;
+    const std::vector<Region> regions = components(outlines);
+    if (regions.empty()) return;
+    requireCut(outlines, ids, regions, settings);
+}
 
 std::vector<Region> components(const std::vector<Ring>& outlines) {
     const std::vector<GeometryRing> united = Geometry::boolean(outlines, {}, 1);
@@ -161,8 +225,9 @@ std::vector<Loop> loops(const Region& region, const VCarveSettings& settings, co
     return levelLoops(region, settings, run);
 }
 
-NCProgram generate(const std::vector<Ring>& outlines, const VCarveSettings& settings, const std::string& name,
-                   const CAMRunContext& context) {
+NCProgram generate(const std::vector<Ring>& outlines, const std::vector<std::string>& ids,
+                   const VCarveSettings& settings, const std::string& name, const CAMRunContext& context) {
+    QV_ASSERT(ids.size() == outlines.size());
     const VCarveSettings& s = settings;
     s.validate();
     // The program changes to the job's tool number, so the paths must be the ones that cutter cuts.
@@ -172,6 +237,8 @@ NCProgram generate(const std::vector<Ring>& outlines, const VCarveSettings& sett
     Machining3D::Writer writer(s.clearance);
     const std::vector<Region> regions = components(outlines);
     if (regions.empty()) throw CAMError("Kontury nie tworzą obszaru do V-carvingu.");
+    // Refused before any loop is computed: a job would otherwise come out without the contours it cannot cut.
+    requireCut(outlines, ids, regions, s);
 
     // Neighbouring loops are linked through the material when they lie within this reach of each other
     // (horizontally, and in depth along the cone).
@@ -180,10 +247,17 @@ NCProgram generate(const std::vector<Ring>& outlines, const VCarveSettings& sett
     const double linkReach = spacing + 0.01, linkDrop = spacing / t + 1e-6;
 
     double deepest = 0;
-    for (const Region& region : regions) {
+    for (size_t index = 0; index < regions.size(); ++index) {
+        const Region& region = regions[index];
         if (context.control.isCancelled()) throw CAMError("Przerwano.");
         const std::vector<Loop> regionLoops = loops(region, s, context.control);
-        if (regionLoops.empty()) continue;
+        if (regionLoops.empty()) {
+            // Not expected once the first loop fitted; still, the region's contours are named, never left out.
+            std::vector<bool> cut(regions.size(), true);
+            cut[index] = false;
+            const std::optional<std::string> refusal = uncutContours(outlines, ids, regions, cut, s);
+            throw CAMError(refusal.value_or("Kontury nie tworzą obszaru do V-carvingu."));
+        }
         double lowest = 0;
         for (const Loop& loop : regionLoops) lowest = std::min(lowest, loop.z);
         deepest = std::min(deepest, lowest);

@@ -44,12 +44,23 @@ std::vector<Region> components(const std::vector<Ring>& outlines);
 // run's threads; its cancellation is not asked.
 std::vector<Loop> loops(const Region& region, const VCarveSettings& settings, const RunControl& run = {});
 
-// The V-carving program of the outlines: header comments naming the job and the settings, the loops of
-// every region in step-down passes, G-code body with arcs when the run's output options say so. The run
-// is asked for cancellation before each region, on the calling thread, and its thread limit bounds the
-// loop computation. Settings whose tool number names a library cutter that cannot cut their paths are
-// refused (requireVCarveTool). Nothing partial is returned: every failure is a thrown CAMError.
-NCProgram generate(const std::vector<Ring>& outlines, const VCarveSettings& settings, const std::string& name,
-                   const CAMRunContext& context);
+// Refuses, with one CAMError naming their ids in the outlines' order, the contours no loop would follow:
+// those lying only on regions too narrow for the first loop, half a step inside the edge (every later
+// loop lies inside it, so such a region is not cut at all), and those that bound no region (no area, or
+// cancelled by a copy). A contour on a region that is cut counts as cut, as a hole or a thin part of a
+// wider shape is. ids name the outlines, one each; no outlines, or no region at all, pass here (generate
+// refuses them with their own messages).
+void requireEveryContourCut(const std::vector<Ring>& outlines, const std::vector<std::string>& ids,
+                            const VCarveSettings& settings);
+
+// The V-carving program of the outlines (ids: the drawing object of each, named in refusals): header
+// comments naming the job and the settings, the loops of every region in step-down passes, G-code body
+// with arcs when the run's output options say so. The run is asked for cancellation before each region,
+// on the calling thread, and its thread limit bounds the loop computation. Settings whose tool number
+// names a library cutter that cannot cut their paths are refused (requireVCarveTool), and so is a job with
+// a contour it would not cut (requireEveryContourCut): a program that leaves out what it was asked to
+// carve is never made. Nothing partial is returned: every failure is a thrown CAMError.
+NCProgram generate(const std::vector<Ring>& outlines, const std::vector<std::string>& ids,
+                   const VCarveSettings& settings, const std::string& name, const CAMRunContext& context);
 
 }  // namespace qv::VCarve

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "camsetup/VCarve.h"
 #include "camsetup/VCarveTool.h"
 #include "document/DrawingNumber.h"
 #include "document/NumberText.h"
@@ -73,8 +74,10 @@ const std::array<std::string_view, 10>& VCarveForm::numberKeys() {
     return keys;
 }
 
-VCarveForm::VCarveForm(VCarveJob job, const std::vector<ToolEntry>& libraryTools)
-    : name(job.name), enabled(job.enabled), job_(std::move(job)), library_(libraryTools) {
+VCarveForm::VCarveForm(VCarveJob job, const std::vector<ToolEntry>& libraryTools,
+                       std::optional<std::vector<std::vector<V>>> outlines)
+    : name(job.name), enabled(job.enabled), job_(std::move(job)), library_(libraryTools), outlines_(std::move(outlines)) {
+    QV_ASSERT(!outlines_ || outlines_->size() == job_.ids.size());
     for (const Model3DMarker::UnreadField& field : job_.unreadFields) {
         if (field.key == "name" && nameRefusal_.empty()) {
             name.clear();  // a stored name that did not read is never shown as one made up
@@ -153,6 +156,8 @@ VCarveJob VCarveForm::apply() const {
             throw CAMError("Największa średnica " + drawingNumber(s.diameter) + " mm: " + reason);
         }
     }
+    // A job is stored and computed only when every contour it names gets a cut.
+    if (outlines_) VCarve::requireEveryContourCut(*outlines_, edited.ids, edited.settings);
     const std::string trimmed = trimSpaces(name);
     // The check box cannot show a state the record lacks: its refusal stands, as the name's does until
     // one is typed.

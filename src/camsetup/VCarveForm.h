@@ -3,11 +3,13 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "camsetup/VCarveJob.h"
 #include "document/DisplayUnit.h"
+#include "document/V.h"
 #include "platform/DialogModel.h"
 #include "tools/ToolEntry.h"
 
@@ -47,7 +49,10 @@ public:
     static const std::array<std::string_view, 10>& numberKeys();
 
     // The job's values (with four decimals at most); the library's V cutters follow "— własne parametry —".
-    VCarveForm(VCarveJob job, const std::vector<ToolEntry>& libraryTools);
+    // outlines: the job's contours as the carving reads them (one per id, in order), when they could be
+    // read; the values are then refused when a contour would come out uncut.
+    VCarveForm(VCarveJob job, const std::vector<ToolEntry>& libraryTools,
+               std::optional<std::vector<std::vector<V>>> outlines = std::nullopt);
 
     std::string name;
     Choice tool;
@@ -69,13 +74,15 @@ public:
     // whose name did not read starts with a blank name and keeps that refusal until one is typed; one whose
     // on/off state did not read keeps that refusal (only removing it goes on). Throws CAMError:
     // the number message, "Numer narzędzia: liczba całkowita 0–9999.", the settings' own message, or a
-    // tool number whose library cutter is no V cutter or one of another angle or diameter, naming the field.
+    // tool number whose library cutter is no V cutter or one of another angle or diameter, naming the field,
+    // or VCarve::requireEveryContourCut's refusal of contours the values would leave uncut.
     VCarveJob apply() const;
 
 private:
     VCarveJob job_;
     std::vector<ToolEntry> library_;  // every tool, for the check of a typed number
     std::vector<ToolEntry> cutters_;
+    std::optional<std::vector<std::vector<V>>> outlines_;
     // The exact values behind the numbers shown.
     ShownValues shown_;
     int seenTool_ = 0;

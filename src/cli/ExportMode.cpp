@@ -55,7 +55,7 @@ ExportCheck checkExport(const Project& project, const CAMRunContext& context) {
     for (const VCarveJob& job : vcarveJobs(project)) {
         if (!job.enabled) continue;
         run({job.name, {}, {}, {}, {}}, vcarveJobMessage, [&](ExportItem& item) {
-            item.program = VCarve::generate(vcarveOutlines(project, job), job.settings, job.name, context);
+            item.program = VCarve::generate(vcarveOutlines(project, job), job.ids, job.settings, job.name, context);
             return true;
         });
     }

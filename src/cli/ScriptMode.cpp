@@ -59,7 +59,7 @@ int runScriptMode(const std::filesystem::path& script, const std::filesystem::pa
     for (const VCarveJob& job : vcarveJobs(project)) {
         output << "  V-carving " << job.name << ": ";
         try {
-            const NCProgram program = VCarve::generate(vcarveOutlines(project, job), job.settings, job.name, context);
+            const NCProgram program = VCarve::generate(vcarveOutlines(project, job), job.ids, job.settings, job.name, context);
             output << Loc::counted("{%@ ruch|%@ ruchy|%@ ruchów|%@ ruchu}", {std::to_string(program.moves.size())}) << "\n";
         } catch (const CAMError& error) {
             output << "✗ " << error.message() << '\n';

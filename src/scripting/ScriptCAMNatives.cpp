@@ -394,7 +394,7 @@ JSValueRef ScriptNativeBodies::vcarve(ScriptAPI& api, const Args& a) {
         if (!stored.unread.empty()) throw CAMError(stored.unread);
         for (const auto& [key, field] : kVCarveFields)
             requireStoredAsGiven("vcarve", key, job.settings.*field, stored.settings.*field);
-        (void)VCarve::generate(vcarveOutlines(p, stored), stored.settings, stored.name, CAMRunContext::capture(api.tools()));
+        (void)VCarve::generate(vcarveOutlines(p, stored), stored.ids, stored.settings, stored.name, CAMRunContext::capture(api.tools()));
         return saved;
     };
     const std::int64_t id = attemptNamed(api, "vcarve", o, attempt);

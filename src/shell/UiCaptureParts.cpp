@@ -302,9 +302,13 @@ void UiCaptureDriver::vcarve() {
     }
     Project& project = *controller_.session().project();
     ShapeIDSet ids;
+    std::vector<std::vector<V>> carved;  // the rings drawn, with their ids in the same order
+    std::vector<std::string> carvedIds;
     for (const auto& ring : rings) {
         try {
-            ids.insert(project.addPolyline(ring, true));
+            carvedIds.push_back(project.addPolyline(ring, true));
+            carved.push_back(ring);
+            ids.insert(carvedIds.back());
         } catch (const std::exception&) {
         }
     }
@@ -319,7 +323,7 @@ void UiCaptureDriver::vcarve() {
     settings.step = 0.08;
     NCProgram program;
     try {
-        program = VCarve::generate(rings, settings, "Quorvane", CAMRunContext::capture(ToolLibrary::shared().snapshot()));
+        program = VCarve::generate(carved, carvedIds, settings, "Quorvane", CAMRunContext::capture(ToolLibrary::shared().snapshot()));
     } catch (const std::exception&) {
         return;
     }

@@ -85,7 +85,8 @@ struct RunnerFixture : SessionFixture {
             const auto found = programs.find(operation.name());
             return found == programs.end() ? program(1) : found->second;
         };
-        runner.generators.vcarve = [](const std::vector<std::vector<V>>&, const VCarveSettings&, const std::string&,
+        runner.generators.vcarve = [](const std::vector<std::vector<V>>&, const std::vector<std::string>&,
+                                      const VCarveSettings&, const std::string&,
                                       const CAMRunContext&) { return program(2, 4, 6); };
     }
     ~RunnerFixture() { runner.waitForWorkers(); }
@@ -473,10 +474,10 @@ TEST(CAMRunner, ToolpathStatusCountsWhatWasDrawn) {
         };
         const auto vcarve = f.runner.generators.vcarve;
         f.runner.generators.vcarve = [&, vcarve](const std::vector<std::vector<V>>& outlines,
-                                                 const VCarveSettings& settings, const std::string& name,
-                                                 const CAMRunContext& context) {
+                                                 const std::vector<std::string>& ids, const VCarveSettings& settings,
+                                                 const std::string& name, const CAMRunContext& context) {
             refuse(name);
-            return vcarve(outlines, settings, name, context);
+            return vcarve(outlines, ids, settings, name, context);
         };
         f.session.setCamPurpose(CAMPurpose::toolpaths);
         f.runner.exportAllCAM();

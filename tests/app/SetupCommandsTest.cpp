@@ -312,6 +312,32 @@ TEST(SetupCommands, VCarveRefusesAnOpenContourInTheSelection) {
     EXPECT_EQ(serializeXml(f.session.project()->xml()), before);
 }
 
+// A contour the job's values would leave uncut is refused in the dialog, naming it, before anything is
+// stored or computed; a step that reaches it is taken.
+TEST(SetupCommands, VCarveDialogRefusesAContourLeftUncut) {
+    SetupFixture f;
+    std::string dot;
+    f.session.mutate("Kropka", [&](Project& project) { dot = project.addCircle(V(90, 30), 0.05); });
+    const std::string before = serializeXml(f.session.project()->xml());
+    const std::string refusal = "Kontury za wąskie do V-carvingu przy kroku 0,1 mm — nic by w nich nie wycięto: #" + dot +
+                                ". Pierwsza pętla biegnie pół kroku od krawędzi: zmniejsz krok albo usuń te kontury z zadania.";
+    f.answer({});
+    f.commands.vCarveSelection({"2", dot});
+    EXPECT_EQ(f.platform.dialogs.refusals, std::vector<std::string>{refusal});
+    EXPECT_EQ(serializeXml(f.session.project()->xml()), before);
+    EXPECT_TRUE(f.calls.empty());
+
+    f.answer({});
+    f.answer({{"step", "0,04"}});
+    f.commands.vCarveSelection({"2", dot});
+    EXPECT_EQ(f.platform.dialogs.refusals, (std::vector<std::string>{refusal, refusal}));
+    f.finish();
+    ASSERT_EQ(vcarveJobs(*f.session.project()).size(), 1u);
+    EXPECT_EQ(vcarveJobs(*f.session.project())[0].settings.step, 0.04);
+    ASSERT_EQ(f.calls.size(), 3u);
+    EXPECT_TRUE(f.calls[2].starts_with("preview 1 V-carving 1 · 2 kontury")) << f.calls[2];
+}
+
 TEST(SetupCommands, VCarveCancelAndUnsavedProject) {
     SetupFixture f;
     f.openBlank();

@@ -58,8 +58,8 @@ struct StockFixture : SessionFixture {
             p.toolDiameter = 3;
             return p;
         };
-        runner.generators.vcarve = [this](const std::vector<std::vector<V>>&, const VCarveSettings&,
-                                          const std::string&, const CAMRunContext& context) {
+        runner.generators.vcarve = [this](const std::vector<std::vector<V>>&, const std::vector<std::string>&,
+                                          const VCarveSettings&, const std::string&, const CAMRunContext& context) {
             return runner.generators.operation(*session.project(), session.project()->operations()[0], context, {},
                                                CAMDefaultPolicy::useDrawingCache, CAMOverlapPolicy::evenOdd);
         };

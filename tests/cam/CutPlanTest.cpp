@@ -251,7 +251,23 @@ TEST(PocketPlan, Refusals) {
               "Krok kieszeni musi wynosić (0; 0,5] średnicy narzędzia.");
     EXPECT_EQ(thrownMessage([&] { pocket(kFrame, {"1", "2"}, {{"RegionFillStyle", "Spiral"}, {"StepOver", "9"}}); }),
               "Nieobsługiwane RegionFillStyle=Spiral w Op.");
-    EXPECT_EQ(thrownMessage([&] { pocket(rect("1", 0, 0, 2, 20), {"1"}, {}); }), "Narzędzie nie mieści się w kieszeni.");
+    // An area narrower than the tool gets no pass: refused by its contour, alone or beside an area that is
+    // cleared, whatever the fill, never cut without it.
+    for (const char* fill : {"InsideOutsideOffsets", "HorizontalHatch", "VerticalHatch"}) {
+        EXPECT_EQ(thrownMessage([&] { pocket(rect("1", 0, 0, 2, 20), {"1"}, {{"RegionFillStyle", fill}}); }),
+                  "Narzędzie nie mieści się w konturze #1.")
+            << fill;
+        EXPECT_EQ(thrownMessage([&] {
+                      pocket(rect("1", 0, 0, 20, 20) + rect("2", 40, 0, 42, 20), {"1", "2"}, {{"RegionFillStyle", fill}});
+                  }),
+                  "Narzędzie nie mieści się w konturze #2.")
+            << fill;
+        EXPECT_EQ(thrownMessage([&] {
+                      pocket(rect("1", 0, 0, 20, 20) + rect("2", 40, 0, 45, 20), {"1", "2"}, {{"RegionFillStyle", fill}});
+                  }),
+                  "")
+            << fill;
+    }
 }
 
 TEST(EngravePlan, LinesAlongTheDrawing) {

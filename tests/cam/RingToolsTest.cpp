@@ -1,10 +1,13 @@
 // Ring start, point in polygon and corner reliefs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "cam/RingTools.h"
+#include "geometry/Geometry.h"
 
 using namespace qv;
 using namespace qv::AdvancedCAM;
@@ -61,4 +64,33 @@ TEST(RingTools, DogbonesOfASquarePocketAndTheTwentyDegreeRule) {
         for (const auto& [vertex, tip] : dogbones(ring, {V(0, -2), V(100, 100)}, 1)) found |= vertex == V(0, 0);
         EXPECT_EQ(found, expected) << degrees;
     }
+}
+
+// Each contour is found on the rings of a kernel union that its outline bounds: an outer ring, a hole, the
+// rings of two overlapping contours; a copy cancelled by its twin lies on none.
+TEST(RingTools, SourceRingsOfAKernelUnion) {
+    const auto box = [](double x0, double y0, double x1, double y1) {
+        return std::vector<V>{V(x0, y0), V(x1, y0), V(x1, y1), V(x0, y1)};
+    };
+    const std::vector<std::vector<V>> contours = {box(0, 0, 30, 30), box(10, 10, 20, 20), box(40, 0, 50, 10),
+                                                  box(45, 5, 55, 15), box(70, 0, 80, 10), box(70, 0, 80, 10)};
+    const std::vector<GeometryRing> united = Geometry::boolean(contours, {}, 1);
+    std::vector<const std::vector<V>*> rings;
+    for (const GeometryRing& ring : united) rings.push_back(&ring.points);
+    const std::vector<std::vector<size_t>> lying = sourceRings(contours, rings);
+    ASSERT_EQ(lying.size(), contours.size());
+    const auto ringWith = [&](const V& corner) {
+        for (size_t r = 0; r < united.size(); ++r)
+            for (const V& p : united[r].points)
+                if (std::hypot(p.x - corner.x, p.y - corner.y) < 1e-6) return r;
+        return united.size();
+    };
+    EXPECT_EQ(lying[0], std::vector<size_t>{ringWith(V(0, 0))});
+    EXPECT_EQ(lying[1], std::vector<size_t>{ringWith(V(10, 10))});  // the hole
+    // Overlapping squares: each lies on the rings its outline still bounds.
+    EXPECT_NE(std::find(lying[2].begin(), lying[2].end(), ringWith(V(40, 0))), lying[2].end());
+    EXPECT_NE(std::find(lying[3].begin(), lying[3].end(), ringWith(V(55, 15))), lying[3].end());
+    EXPECT_TRUE(lying[4].empty());
+    EXPECT_TRUE(lying[5].empty());
+    EXPECT_TRUE(sourceRings(contours, {}).at(0).empty());
 }

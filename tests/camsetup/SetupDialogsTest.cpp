@@ -11,6 +11,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <cmath>
+
 #include "GuiTestRegistry.h"
 #include "TestSupport.h"
 #include "platform/LanguageScope.h"
@@ -282,6 +284,40 @@ private slots:
         QTest::mouseClick(generate, Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(model.apply().settings.tool, std::int64_t(5));
+    }
+
+    // Values that would leave a contour of the job uncut are refused in the dialog, naming the contour in the
+    // user's language; a step that reaches it closes the dialog.
+    void vcarveDialogRefusesAContourLeftUncut() {
+        for (const char* code : {"pl", "en"}) {
+            const LanguageScope language(code);
+            VCarveJob job{0, "Napis", {"4", "7"}, {}, true};
+            std::vector<V> dot;
+            for (int i = 0; i < 16; ++i)
+                dot.emplace_back(30 + 0.025 * std::cos(i * M_PI / 8), 0.025 * std::sin(i * M_PI / 8));
+            const std::vector<std::vector<V>> outlines = {{V(0, 0), V(20, 0), V(20, 10), V(0, 10)}, dot};
+            VCarveForm model(job, ToolLibrary::defaults(), outlines);
+            VCarveDialog dialog(model, nullptr);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            auto* generate = dialog.findChild<QPushButton*>(QStringLiteral("dialogApply"));
+            QTest::mouseClick(generate, Qt::LeftButton);
+            QVERIFY(dialog.isVisible());
+            const std::string refusal =
+                "Kontury za wąskie do V-carvingu przy kroku 0,1 mm — nic by w nich nie wycięto: #7. Pierwsza pętla "
+                "biegnie pół kroku od krawędzi: zmniejsz krok albo usuń te kontury z zadania.";
+            const QString shown = dialog.findChild<QLabel*>(QStringLiteral("dialogProblem"))->text();
+            QCOMPARE(shown, QString::fromStdString(Loc::t(refusal)));
+            if (std::string(code) == "en")
+                QCOMPARE(shown, QStringLiteral("Contours too narrow for V-carving at a step of 0,1 mm — nothing would be cut "
+                                               "in them: #7. The first loop runs half a step inside the edge: reduce the "
+                                               "step or remove these contours from the job."));
+            shootSetup(&dialog, ("vcarve-contour-uncut-" + std::string(code) + ".png").c_str());
+            typeInto(field<QLineEdit>(&dialog, "step"), QStringLiteral("0,04"));
+            QTest::mouseClick(generate, Qt::LeftButton);
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(model.apply().settings.step, 0.04);
+        }
     }
 
     // The smaller dialogs: their choices and the text field as the user first sees them.

@@ -422,7 +422,7 @@ TEST(VCarveJob, OutlinesOfTheJobsContours) {
     const VCarveJob stored = vcarveJobs(reread).at(0);
     const std::vector<std::vector<V>> outlines = vcarveOutlines(reread, stored);
     EXPECT_EQ(outlines, (std::vector<std::vector<V>>{sourceOf(circle), sourceOf(rect)}));
-    const NCProgram program = VCarve::generate(outlines, stored.settings, stored.name, sampleRun());
+    const NCProgram program = VCarve::generate(outlines, stored.ids, stored.settings, stored.name, sampleRun());
     double deepest = 0;
     for (const Move& m : program.moves) deepest = std::min(deepest, m.p.z);
     EXPECT_NEAR(deepest, -2, 1e-9);

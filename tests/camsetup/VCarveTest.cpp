@@ -41,6 +41,13 @@ VCarveSettings wideBit() {
     return s;
 }
 
+// Ids "1", "2", ... for outlines that are no drawing objects.
+std::vector<std::string> numbered(size_t count) {
+    std::vector<std::string> ids;
+    for (size_t i = 1; i <= count; ++i) ids.push_back(std::to_string(i));
+    return ids;
+}
+
 size_t countMoves(const NCProgram& program, bool rapid) {
     return static_cast<size_t>(
         std::count_if(program.moves.begin(), program.moves.end(), [&](const Move& m) { return m.rapid == rapid; }));
@@ -134,7 +141,7 @@ TEST(VCarve, LevelsComputedInParallelKeepTheirOrder) {
 
 TEST(VCarve, HeaderAndClosingLinesAreExact) {
     VCarveSettings s;  // a 90° bit of 6 mm reaches 3 mm
-    NCProgram program = VCarve::generate({box(0, 0, 20, 10)}, s, "Napis", sampleRun());
+    NCProgram program = VCarve::generate({box(0, 0, 20, 10)}, {"1"}, s, "Napis", sampleRun());
     EXPECT_TRUE(program.text.starts_with("(Quorvane 0.5 - Mach3 - mm)\n(Napis)\n"
                                          "(V-carving: frez V 90 st., D6, krok 0.1 mm, najglebiej 3 mm)\n"
                                          "G21 G90 G17 G94 G40 G49 G80\nG91.1\nG54\nG64\nG0 Z5\nT5 M6\nG0 Z5\n"
@@ -151,7 +158,7 @@ TEST(VCarve, HeaderAndClosingLinesAreExact) {
     s.stepDown = 0.75;
     s.angle = 60;
     s.clearance = 12.5;
-    program = VCarve::generate({box(0, 0, 20, 10)}, s, "Łuk (1)", sampleRun());
+    program = VCarve::generate({box(0, 0, 20, 10)}, {"1"}, s, "Łuk (1)", sampleRun());
     EXPECT_TRUE(program.text.starts_with("(Quorvane 0.5 - Mach3 - mm)\n(Luk [1])\n"
                                          "(V-carving: frez V 60 st., D6, krok 0.1 mm, najglebiej " +
                                          ncNumber(s.depthLimit()) +
@@ -161,12 +168,6 @@ TEST(VCarve, HeaderAndClosingLinesAreExact) {
     EXPECT_TRUE(program.text.ends_with("\nG0 Z12.5\nM5\nM9\nM30\n"));
     EXPECT_EQ(program.toolNumber, 0);
 
-    // Nothing wide enough to cut: header and closing lines only, deepest 0.
-    program = VCarve::generate({box(0, 0, 20, 0.05)}, VCarveSettings{}, "", sampleRun());
-    EXPECT_TRUE(program.moves.empty());
-    EXPECT_EQ(program.text,
-              "(Quorvane 0.5 - Mach3 - mm)\n()\n(V-carving: frez V 90 st., D6, krok 0.1 mm, najglebiej 0 mm)\n"
-              "G21 G90 G17 G94 G40 G49 G80\nG91.1\nG54\nG64\nG0 Z5\nT5 M6\nG0 Z5\nS24000 M3\nG0 Z5\nM5\nM9\nM30\n");
 }
 
 TEST(VCarve, NoNumberIsWrittenWithAnExponent) {
@@ -178,7 +179,7 @@ TEST(VCarve, NoNumberIsWrittenWithAnExponent) {
     s.spindle = 1;
     s.stepDown = 0.003;
     s.maxDepth = 0.003;
-    const NCProgram program = VCarve::generate({box(1e-8, -1e-7, 0.3, 0.2)}, s, "1e-5", sampleRun());
+    const NCProgram program = VCarve::generate({box(1e-8, -1e-7, 0.3, 0.2)}, {"1"}, s, "1e-5", sampleRun());
     ASSERT_GT(program.moves.size(), 10u);
     for (std::string_view line : splitLines(program.text)) {
         if (line.starts_with("(")) continue;
@@ -187,7 +188,7 @@ TEST(VCarve, NoNumberIsWrittenWithAnExponent) {
 }
 
 TEST(VCarve, NeighbouringLoopsLinkThroughTheMaterial) {
-    const NCProgram one = VCarve::generate({box(0, 0, 20, 10)}, wideBit(), "x", sampleRun());
+    const NCProgram one = VCarve::generate({box(0, 0, 20, 10)}, {"1"}, wideBit(), "x", sampleRun());
     // Over the start, down to 1 mm above the stock, then every loop linked to the next; retract at the end.
     ASSERT_EQ(countMoves(one, true), 3u);
     EXPECT_EQ(one.moves[1].p.z, 1.0);
@@ -198,14 +199,14 @@ TEST(VCarve, NeighbouringLoopsLinkThroughTheMaterial) {
     EXPECT_EQ(plunges, 50u);  // the first plunge and 49 links
 
     // Separate regions are each approached from the clearance height.
-    const NCProgram two = VCarve::generate({box(0, 0, 20, 10), box(30, 0, 50, 10)}, wideBit(), "x", sampleRun());
+    const NCProgram two = VCarve::generate({box(0, 0, 20, 10), box(30, 0, 50, 10)}, {"1", "2"}, wideBit(), "x", sampleRun());
     EXPECT_EQ(countMoves(two, true), 6u);
 }
 
 TEST(VCarve, StepDownPassesCutDeepLoopsOnePassDeeperEachTime) {
     VCarveSettings s = wideBit();
     s.stepDown = 2;
-    const NCProgram program = VCarve::generate({box(0, 0, 20, 10)}, s, "x", sampleRun());
+    const NCProgram program = VCarve::generate({box(0, 0, 20, 10)}, {"1"}, s, "x", sampleRun());
     // Passes run in order (no cut returns above an earlier pass's floor), each entered 1 mm above its top.
     int pass = 1;
     std::vector<double> entries;
@@ -227,8 +228,8 @@ TEST(VCarve, StepDownPassesCutDeepLoopsOnePassDeeperEachTime) {
 }
 
 TEST(VCarve, ArcsFollowTheSwitch) {
-    const std::string withArcs = VCarve::generate({circle(0, 0, 10, 360)}, wideBit(), "O", test::runWith(true)).text;
-    const std::string without = VCarve::generate({circle(0, 0, 10, 360)}, wideBit(), "O", test::runWith(false)).text;
+    const std::string withArcs = VCarve::generate({circle(0, 0, 10, 360)}, {"1"}, wideBit(), "O", test::runWith(true)).text;
+    const std::string without = VCarve::generate({circle(0, 0, 10, 360)}, {"1"}, wideBit(), "O", test::runWith(false)).text;
     EXPECT_TRUE(withArcs.find("\nG2 ") != std::string::npos || withArcs.find("\nG3 ") != std::string::npos);
     EXPECT_EQ(without.find("\nG2 "), std::string::npos);
     EXPECT_EQ(without.find("\nG3 "), std::string::npos);
@@ -238,9 +239,9 @@ TEST(VCarve, ACancelledRunStopsBeforeARegion) {
     const std::vector<Ring> three{box(0, 0, 5, 5), box(10, 0, 15, 5), box(20, 0, 25, 5)};
     CAMCancellation token;
     CAMRunContext context = sampleRun(&token);
-    EXPECT_FALSE(VCarve::generate(three, wideBit(), "x", context).moves.empty());
+    EXPECT_FALSE(VCarve::generate(three, {"1", "2", "3"}, wideBit(), "x", context).moves.empty());
     token.cancel();
-    EXPECT_EQ(thrownMessage([&] { VCarve::generate(three, wideBit(), "x", context); }), "Przerwano.");
+    EXPECT_EQ(thrownMessage([&] { VCarve::generate(three, {"1", "2", "3"}, wideBit(), "x", context); }), "Przerwano.");
 }
 
 TEST(VCarve, Refusals) {
@@ -268,15 +269,70 @@ TEST(VCarve, Refusals) {
         {{rectangle}, vanishingStepDown, "Średnica > 0, głębokość i zejście ≥ 0, krok od 0,01 do 2 mm."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(thrownMessage([&] { VCarve::generate(c.outlines, c.settings, "x", sampleRun()); }), c.message) << c.message;
+        EXPECT_EQ(thrownMessage([&] { VCarve::generate(c.outlines, numbered(c.outlines.size()), c.settings, "x", sampleRun()); }), c.message) << c.message;
 
     // The smallest step-down G-code writes is still cut: 150 passes.
     VCarveSettings manyPasses = wideBit();
     manyPasses.stepDown = 0.003;
-    const NCProgram cut = VCarve::generate({box(0, 0, 10, 1)}, manyPasses, "x", sampleRun());
+    const NCProgram cut = VCarve::generate({box(0, 0, 10, 1)}, {"1"}, manyPasses, "x", sampleRun());
     EXPECT_NEAR(std::min_element(cut.moves.begin(), cut.moves.end(),
                                  [](const Move& a, const Move& b) { return a.p.z < b.p.z; })->p.z,
                 -0.45, 1e-9);
+}
+
+// A contour no loop would follow is refused by its id, alone or beside contours that are cut, the same way
+// before the carving (the dialog's check) and by the carving itself; one just wide enough for the first
+// loop is carved. Holes and thin parts belong to the region they bound.
+TEST(VCarve, ContoursNoLoopFollowsAreRefusedByTheirIds) {
+    const auto narrow = [](const std::string& ids) {
+        return "Kontury za wąskie do V-carvingu przy kroku 0,1 mm — nic by w nich nie wycięto: " + ids +
+               ". Pierwsza pętla biegnie pół kroku od krawędzi: zmniejsz krok albo usuń te kontury z zadania.";
+    };
+    const auto nowhere = [](const std::string& ids) {
+        return "Kontury bez obszaru do V-carvingu (zerowe pole albo pokrywają się z innymi konturami): " + ids +
+               ". Usuń je z zadania.";
+    };
+    VCarveSettings finest;
+    finest.step = 0.01;
+    struct Case {
+        const char* label;
+        std::vector<Ring> outlines;
+        VCarveSettings settings;
+        std::string message;  // empty: carved
+    };
+    const Ring big = circle(0, 0, 10, 180);
+    const std::vector<Case> cases = {
+        {"circle 0.01", {circle(30, 0, 0.005, 8)}, {}, narrow("#1")},
+        {"circle 0.05", {circle(30, 0, 0.025, 16)}, {}, narrow("#1")},
+        {"rectangle 0.02 x 20", {box(30, 0, 30.02, 20)}, {}, narrow("#1")},
+        {"rectangle 0.1 x 20: the first loop falls on the edge's middle", {box(30, 0, 30.1, 20)}, {}, narrow("#1")},
+        {"circle 0.11, just wide enough", {circle(30, 0, 0.055, 64)}, {}, ""},
+        {"rectangle 0.101 x 20, just wide enough", {box(30, 0, 30.101, 20)}, {}, ""},
+        {"circle 0.05 at the finest step", {circle(30, 0, 0.025, 16)}, finest, ""},
+        {"circle 0.01 even at the finest step",
+         {circle(30, 0, 0.005, 8)},
+         finest,
+         "Kontury za wąskie do V-carvingu nawet przy najmniejszym kroku 0,01 mm — nic by w nich nie wycięto: #1. "
+         "Usuń te kontury z zadania."},
+        {"a narrow contour beside a wide one", {big, circle(30, 0, 0.025, 16)}, {}, narrow("#2")},
+        {"narrow ones named in the job's order", {circle(40, 0, 0.005, 8), big, box(30, 0, 30.02, 20)}, {}, narrow("#1, #3")},
+        {"a small hole in a wide region", {big, circle(0, 0, 0.025, 16)}, {}, ""},
+        {"a narrow island in a hole", {big, circle(0, 0, 5, 90), circle(0, 0, 0.025, 16)}, {}, narrow("#3")},
+        {"a thin part of a wide shape", {big, box(9, -0.01, 20, 0.01)}, {}, ""},
+        {"a copy cancelling its contour beside a wide one", {big, box(30, 0, 35, 5), box(30, 0, 35, 5)}, {}, nowhere("#2, #3")},
+        {"both kinds", {box(30, 0, 35, 5), big, box(30, 0, 35, 5), box(40, 0, 40.02, 20)}, {}, narrow("#4") + " " + nowhere("#1, #3")},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> ids = numbered(c.outlines.size());
+        EXPECT_EQ(thrownMessage([&] { VCarve::requireEveryContourCut(c.outlines, ids, c.settings); }), c.message) << c.label;
+        NCProgram program;
+        EXPECT_EQ(thrownMessage([&] { program = VCarve::generate(c.outlines, ids, c.settings, "x", sampleRun()); }), c.message)
+            << c.label;
+        if (!c.message.empty()) continue;
+        const size_t cuts = static_cast<size_t>(std::count_if(program.moves.begin(), program.moves.end(),
+                                                              [](const Move& m) { return !m.rapid && m.p.z < -1e-9; }));
+        EXPECT_GT(cuts, 0u) << c.label;
+    }
 }
 
 // Passes times loop points that could not fit one program are refused before any move is made: 1,664
@@ -285,7 +341,7 @@ TEST(VCarve, ProgramsTooLargeForTheMoveLimitAreRefused) {
     VCarveSettings fine = wideBit();
     fine.step = 0.01;
     fine.stepDown = 0.003;
-    EXPECT_EQ(thrownMessage([&] { VCarve::generate({box(0, 0, 12, 10)}, fine, "x", sampleRun()); }),
+    EXPECT_EQ(thrownMessage([&] { VCarve::generate({box(0, 0, 12, 10)}, {"1"}, fine, "x", sampleRun()); }),
               "Zbyt wiele przejść V-carvingu (limit: 10 000 przejść w głąb, 2 000 000 ruchów) — zwiększ zejście na przejście.");
 }
 

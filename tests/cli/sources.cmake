@@ -14,4 +14,5 @@ list(APPEND TEST_SOURCES
   cli/SelfTestBuiltInTest.cpp
   cli/SelfTestCorpusTest.cpp
   cli/StoredRecordsTableTest.cpp
+  cli/UncutContoursTableTest.cpp
 )

@@ -231,7 +231,7 @@ std::string vCarveRun(const RunControl& run) {
     s.angle = 90;
     s.diameter = 20;
     s.maxDepth = 2;
-    return VCarve::generate({wavy(12, 1, 7, 800)}, s, "logo", contextOf(run)).text;
+    return VCarve::generate({wavy(12, 1, 7, 800)}, {"1"}, s, "logo", contextOf(run)).text;
 }
 
 // A binary STL of 120,000 triangles read and placed.

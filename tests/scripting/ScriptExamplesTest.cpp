@@ -37,7 +37,7 @@ TEST(ScriptExamples, EachRunsOnABlankProject) {
         for (const Operation& operation : project.operations())
             EXPECT_NO_THROW((void)Mach3::generate(project, operation, sampleRun())) << name << ": " << operation.name();
         for (const VCarveJob& job : vcarveJobs(project))
-            EXPECT_NO_THROW((void)VCarve::generate(vcarveOutlines(project, job), job.settings, job.name, sampleRun()))
+            EXPECT_NO_THROW((void)VCarve::generate(vcarveOutlines(project, job), job.ids, job.settings, job.name, sampleRun()))
                 << name;
         for (const ReliefModel& model : models3D(project)) EXPECT_NO_THROW((void)ReliefCache::build(model)) << name;
     }

@@ -66,7 +66,7 @@ std::int64_t runVCarveJobTests() {
     checks.check(jobs == std::vector<VCarveJob>{expected}, "job (contours + settings) survives save/load");
 
     const VCarveJob readBack = jobs.empty() ? expected : jobs.front();
-    const NCProgram carving = VCarve::generate(vcarveOutlines(loaded, readBack), readBack.settings, "x", sampleRun());
+    const NCProgram carving = VCarve::generate(vcarveOutlines(loaded, readBack), readBack.ids, readBack.settings, "x", sampleRun());
     const double bottom = std::min(readBack.settings.depthLimit(), 2.0);
     checks.check(carving.moves.size() > 100 && std::fabs(deepestFeed(carving) + bottom) <= 0.02,
                  "saved job regenerates the same carving");
@@ -108,7 +108,7 @@ std::int64_t runVCarveJobTests() {
     letter.id = saveVCarveJob(combined, letter);
     const NCProgram program = ToolPlan::combine(
         {AdvancedCAM::generate(combined, profile, sampleRun()),
-         VCarve::generate(vcarveOutlines(combined, letter), letter.settings, letter.name, sampleRun())});
+         VCarve::generate(vcarveOutlines(combined, letter), letter.ids, letter.settings, letter.name, sampleRun())});
     checks.check(contains(program.text, "T1 M6") && contains(program.text, "T5 M6") &&
                      contains(program.text, "(OPERACJA 2 / 2)") && occurrences(program.text, "M30") == 1,
                  "operation and V-carving combine into one program");

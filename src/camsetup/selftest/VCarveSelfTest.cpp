@@ -54,13 +54,20 @@ StockHeightmap simulate(const NCProgram& program, double thickness) {
     return StockSimulation::run({program}, thickness, 1, 90, sampleRun(), 300000);
 }
 
+// Ids "1", "2", ... for outlines that are no drawing objects.
+std::vector<std::string> numbered(size_t count) {
+    std::vector<std::string> ids;
+    for (size_t i = 1; i <= count; ++i) ids.push_back(std::to_string(i));
+    return ids;
+}
+
 }  // namespace
 
 std::int64_t runVCarveTests() {
     SuiteChecks checks("V-carve", "V-carve: ", "V-carve: ");
     const VCarveSettings base = baseSettings();
 
-    const NCProgram full = VCarve::generate({rectangle}, base, "prostokąt", sampleRun());
+    const NCProgram full = VCarve::generate({rectangle}, {"1"}, base, "prostokąt", sampleRun());
     checks.check(std::fabs(deepestFeed(full) + 5) <= 0.06, "90° bit: deepest = half width (5 mm)");
 
     bool withinWalls = true;
@@ -90,7 +97,7 @@ std::int64_t runVCarveTests() {
 
     VCarveSettings flat = base;
     flat.maxDepth = 2;
-    const NCProgram flatProgram = VCarve::generate({rectangle}, flat, "płaskie dno", sampleRun());
+    const NCProgram flatProgram = VCarve::generate({rectangle}, {"1"}, flat, "płaskie dno", sampleRun());
     const StockHeightmap flatStock = simulate(flatProgram, 8);
     // The flat-bottom loops end 4.85 mm inside (the next level is empty), so the centre line (10, 5) stays
     // at about -1.85 on the V flank; (10, 4.85) lies on the innermost loop. There the grid alone moves the
@@ -107,7 +114,7 @@ std::int64_t runVCarveTests() {
 
     VCarveSettings stepped = base;
     stepped.stepDown = 2;
-    const NCProgram steppedProgram = VCarve::generate({rectangle}, stepped, "przejścia", sampleRun());
+    const NCProgram steppedProgram = VCarve::generate({rectangle}, {"1"}, stepped, "przejścia", sampleRun());
     std::set<double> depths;
     for (const Move& m : steppedProgram.moves)
         if (!m.rapid) depths.insert(std::round(m.p.z * 1000) / 1000);
@@ -117,11 +124,11 @@ std::int64_t runVCarveTests() {
     VCarveSettings sixty = base;
     sixty.angle = 60;
     sixty.diameter = 12;
-    const NCProgram sixtyProgram = VCarve::generate({rectangle}, sixty, "60", sampleRun());
+    const NCProgram sixtyProgram = VCarve::generate({rectangle}, {"1"}, sixty, "60", sampleRun());
     checks.check(std::fabs(deepestFeed(sixtyProgram) + std::min(sixty.depthLimit(), 8.660254037844389)) <= 0.1,
                  "60° bit goes deeper for the same width");
 
-    const NCProgram ring = VCarve::generate({circle(10, 180), circle(6, 180)}, base, "O", sampleRun());
+    const NCProgram ring = VCarve::generate({circle(10, 180), circle(6, 180)}, {"1", "2"}, base, "O", sampleRun());
     const StockHeightmap ringStock = simulate(ring, 5);
     checks.check(std::fabs(ringStock.surface(0, 0)) <= 1e-6 && std::fabs(ringStock.surface(8, 0) + 2) <= 0.12,
                  "hole stays an island; band carved 2 mm deep");
@@ -143,7 +150,7 @@ std::int64_t runVCarveTests() {
     }
     checks.check(std::fabs(maxY - 15) <= 0.6 && minY > 4.4 && minX >= 4.5, "cap height 10 mm on the baseline");
 
-    checks.check(VCarve::generate(letters, base, "tekst", sampleRun()).moves.size() > 100, "text V-carved");
+    checks.check(VCarve::generate(letters, numbered(letters.size()), base, "tekst", sampleRun()).moves.size() > 100, "text V-carved");
 
     checks.rejects("empty text rejected", [] { TextOutline::rings("   ", "Helvetica", 10, V(5, 5)); });
     return checks.passed();
