@@ -339,7 +339,7 @@ void Machining3DController::generate() {
     Machining3DSettings settings;
     double thickness = 0;
     try {
-        settings = form.read();
+        settings = form.read(tools_.snapshot());
         thickness = finiteNumber(form.thickness);
         if (!(thickness > 0 && thickness < 1000)) throw CAMError(std::string(Machining3DTexts::thicknessRange));
     } catch (const std::exception& error) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "camsetup/LibraryCutter.h"
 #include "document/DrawingNumber.h"
 #include "document/NumberText.h"
 #include "platform/CAMError.h"
@@ -25,6 +26,9 @@ int formToolNumber(const char* pass, const std::string& text, double value) {
                        "” — dozwolone: liczba całkowita od 0 do 9999.");
     return static_cast<int>(value);
 }
+
+// The passes as the form's refusals name them, in Machining3DPass order.
+const char* const kPassTitles[] = {"Zgrubna", "Wykańczająca", "Resztki"};
 
 const char* const kFormDirections[] = {"X", "Y", "XY"};
 constexpr std::string_view directionMissing = "Wybierz kierunek przejść wykańczających.";
@@ -195,13 +199,19 @@ double Machining3DForm::number(std::string_view key, const std::string& text) co
     return shown().readPlain(key, text);
 }
 
-// Reads the controls in the order of the record's fields, so the first bad one is the one reported.
 Machining3DSettings Machining3DForm::read() const {
+    const Machining3DSettings s = controls();
+    s.validate();
+    return s;
+}
+
+// Reads the controls in the order of the record's fields, so the first bad one is the one reported.
+Machining3DSettings Machining3DForm::controls() const {
     if (const auto refusal = remembered_.unread.find("model"); refusal != remembered_.unread.end())
         throw CAMError(refusal->second);
     Machining3DSettings s;
     s.roughing = check("rough", rough);
-    s.roughTool = formToolNumber("Zgrubna", rT, number("rT", rT));
+    s.roughTool = formToolNumber(kPassTitles[0], rT, number("rT", rT));
     s.roughDiameter = number("rD", rD);
     s.roughBall = check("rBall", roughBall);
     s.stepDown = number("down", down);
@@ -212,7 +222,7 @@ Machining3DSettings Machining3DForm::read() const {
     s.roughSpindle = number("rS", rS);
     s.rampAngle = number("ramp", ramp);
     s.finishing = check("finish", finish);
-    s.finishTool = formToolNumber("Wykańczająca", fT, number("fT", fT));
+    s.finishTool = formToolNumber(kPassTitles[1], fT, number("fT", fT));
     s.finishDiameter = number("fD", fD);
     s.finishBall = check("fBall", finishBall);
     s.finishStepOver = number("fOver", fOver);
@@ -227,7 +237,7 @@ Machining3DSettings Machining3DForm::read() const {
     s.clearance = number("clear", clear);
     s.stayInside = check("inside", inside);
     s.rest = check("rest", rest);
-    s.restTool = formToolNumber("Resztki", xT, number("xT", xT));
+    s.restTool = formToolNumber(kPassTitles[2], xT, number("xT", xT));
     s.restDiameter = number("xD", xD);
     s.restBall = check("xBall", restBall);
     s.restStepOver = number("xOver", xOver);
@@ -236,8 +246,17 @@ Machining3DSettings Machining3DForm::read() const {
     s.restFeed = number("xF", xF);
     s.restPlunge = number("xPl", xPl);
     s.restSpindle = number("xS", xS);
-    s.validate();
     return s;
+}
+
+Machining3DSettings Machining3DForm::read(const ToolSnapshot& tools) const {
+    const Machining3DSettings settings = controls();
+    for (const PassCutter& cutter : machining3DCutters(settings))
+        if (const std::optional<CutterMismatch> mismatch = libraryCutterMismatch(cutter.cutter, tools))
+            throw CAMError(std::string(kPassTitles[static_cast<size_t>(cutter.pass)]) + ": " +
+                           cutterMismatchReason(*mismatch, cutter.cutter, [](double x) { return drawingNumber(x); }));
+    settings.validate();
+    return settings;
 }
 
 void Machining3DForm::fill(Machining3DPass pass, const ToolEntry& tool) {

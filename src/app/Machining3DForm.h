@@ -51,9 +51,6 @@ struct Machining3DToolItem {
     friend bool operator==(const Machining3DToolItem&, const Machining3DToolItem&) = default;
 };
 
-// The three passes a library tool can fill.
-enum class Machining3DPass { roughing, finishing, rest };
-
 // Every control of the form. Check boxes start off and the thickness empty; the fields hold the default
 // settings.
 struct Machining3DForm {
@@ -92,6 +89,10 @@ struct Machining3DForm {
     // the record's model always), "Nieprawidłowa liczba: " + text, the tool number rule, or the record's
     // own range message.
     Machining3DSettings read() const;
+    // read(), where first each pass that is on must cut with the library's tool of its number when the
+    // library has one: its ball or flat end and its diameter. Throws CAMError naming the pass: "Wykańczająca:
+    // T1 w bibliotece narzędzi to frez płaski „Frez płaski 3 mm”, a nie frez kulisty."
+    Machining3DSettings read(const ToolSnapshot& tools) const;
     // Fills one pass from a library tool: number, diameter, ball, step-over (and step-down where the pass
     // has one), feed, plunge and spindle. Nothing else changes.
     void fill(Machining3DPass pass, const ToolEntry& tool);
@@ -108,6 +109,8 @@ private:
     Remembered remembered_;
     ShownValues& shown() { return remembered_.values; }
     const ShownValues& shown() const { return remembered_.values; }
+    // The controls as settings, each read, none of the settings' own checks made.
+    Machining3DSettings controls() const;
     // The number of a field: its stored refusal while it shows "?" for a value that did not read, else
     // the shown or typed value.
     double number(std::string_view key, const std::string& text) const;

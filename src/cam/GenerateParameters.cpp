@@ -8,6 +8,7 @@
 #include "platform/CAMCancellation.h"
 #include "cam/CAMValidation.h"
 #include "cam/GenerateSetup.h"
+#include "cam/ToolProfiles.h"
 #include "document/NcNumber.h"
 #include "tools/CAMStyleEnvironment.h"
 #include "tools/ToolLibrary.h"
@@ -45,13 +46,6 @@ std::vector<std::string> childNamesWithState(const xmlNode* element) {
         if (!name.empty()) names.push_back(std::move(name));
     }
     return names;
-}
-
-// The accepted "ToolProfile" texts of a kind.
-std::vector<std::string_view> toolProfiles(std::string_view kind) {
-    if (kind == "drill") return {"EndMill", "Drill"};
-    if (kind == "pocket") return {"EndMill"};
-    return {"EndMill", "VCutter"};
 }
 
 // The problems of the core numbers, all together, in their fixed order. Heights and steps are judged as
@@ -186,8 +180,12 @@ GenerateSetup prepare(const Project& project, const Operation& operation, const 
     r.requireValue("WorkPlane", {"XY"});
     r.requireValue("SpindleDirection", {"CW", "CCW"});
     s.clockwise = r.text("SpindleDirection") == "CW";
-    r.requireValue("ToolProfile", toolProfiles(s.kind));
+    // A drill operation's cutter depends on its method: a spiral hole is milled, never drilled.
+    const std::string method = s.kind == "drill" ? r.text("DrillingMethod", "SpiralMill_CW") : std::string();
     s.toolProfile = r.text("ToolProfile");
+    if (s.kind == "drill" && spiralMethod(method) && s.toolProfile == "Drill")
+        throw CAMError(std::string(spiralDrillMessage), {s.name});
+    r.requireValue("ToolProfile", acceptedToolProfiles(s.kind, method));
     if (r.num("SpindleRange", 0.0) != 0) throw CAMError("SpindleRange wymaga obsługi zakresów wrzeciona.");
     checkNesting(operation.part());
     for (std::string_view name : {"CustomMOPHeader", "CustomMOPFooter", "CustomScript"})

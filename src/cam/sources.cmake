@@ -23,6 +23,7 @@ list(APPEND CORE_SOURCES
   cam/Schedule.cpp
   cam/ShapeContours.cpp
   cam/SpatialIndex.cpp
+  cam/ToolProfiles.cpp
 )
 list(APPEND SELFTEST_SOURCES
   cam/selftest/AdvancedCAMSelfTest.cpp

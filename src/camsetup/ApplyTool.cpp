@@ -8,6 +8,8 @@
 #include <string>
 
 #include "cam/CAMSettings.h"
+#include "cam/ToolProfiles.h"
+#include "camsetup/LibraryCutter.h"
 #include "tools/ToolEntry.h"
 #include "tools/ToolLibrary.h"
 #include "document/DrawingNumber.h"
@@ -17,13 +19,6 @@
 #include "document/Xml.h"
 
 namespace qv {
-
-namespace {
-
-// Diameters closer than this (mm) are the same cutter.
-constexpr double kDiameterTolerance = 0.000001;
-
-}  // namespace
 
 std::string capitalizedWords(std::string_view text) {
     std::string out(text);
@@ -40,20 +35,16 @@ std::string capitalizedWords(std::string_view text) {
     return out;
 }
 
-std::vector<std::string_view> acceptedToolProfiles(std::string_view kind) {
-    if (kind == "profile" || kind == "engrave") return {"EndMill", "VCutter"};
-    if (kind == "pocket") return {"EndMill"};
-    if (kind == "drill") return {"EndMill", "Drill"};
-    return {};
-}
-
 void applyTool(Project& project, const ToolEntry& tool, Operation operation) {
     tool.validate();
     const std::string kind = operation.kind();
-    const auto accepted = acceptedToolProfiles(kind);
-    if (std::find(accepted.begin(), accepted.end(), tool.profile) == accepted.end())
+    const auto accepted = acceptedToolProfiles(operation);
+    if (std::find(accepted.begin(), accepted.end(), tool.profile) == accepted.end()) {
+        if (kind == "drill" && tool.profile == "Drill")
+            throw CAMError("„" + operation.name() + "”: " + std::string(spiralDrillMessage));
         throw CAMError(capitalizedWords(ToolEntry::profileName(tool.profile)) + " nie pasuje do operacji „" +
                        operation.name() + "” (" + kind + ").");
+    }
     project.operationContainer(operation);  // throws for a view that is no longer part of this document
     // A parameter the operation holds twice is never written in one of its places.
     static constexpr std::string_view written[] = {"ToolNumber",     "ToolDiameter", "ToolProfile",    "CutFeedrate",
@@ -110,7 +101,7 @@ std::vector<std::string> toolLibraryMismatches(const Project& project, const Too
         if (!diameter) continue;
 
         const std::string head = "„" + operation.name() + "”: T" + std::to_string(*toolNumber);
-        if (std::fabs(*diameter - tool->diameter) > kDiameterTolerance) {
+        if (!sameCutterSize(*diameter, tool->diameter)) {
             lines.push_back(head + " Ø" + drawingNumber(*diameter) + " mm, a w bibliotece Ø" +
                             drawingNumber(tool->diameter) + " mm (" + tool->name + ")");
             continue;

@@ -16,10 +16,6 @@ class ToolSnapshot;
 struct CAMSettings;
 struct ToolEntry;
 
-// The tool profiles an operation kind (its element name) accepts: "profile" and "engrave" an end mill
-// or a V cutter, "pocket" an end mill, "drill" an end mill or a drill; any other kind none.
-std::vector<std::string_view> acceptedToolProfiles(std::string_view kind);
-
 // Every word with its first letter upper-cased and the others lower-cased ("frez kulisty" → "Frez
 // Kulisty"). Only ASCII letters change: the profile display names start every word with an ASCII letter
 // and have no other capitals.
@@ -28,8 +24,8 @@ std::string capitalizedWords(std::string_view text);
 // Writes the tool's number, diameter, profile, feeds, spindle speed and depth per pass (and, for a
 // pocket, its step-over) into the operation as explicit values, and sets the V-angle marker for a V
 // cutter (90° when the tool has no angle) or removes it for any other cutter.
-// Throws CAMError, changing nothing, for an invalid tool, a profile the operation's kind does not
-// accept and a stale operation. Records no undo step.
+// Throws CAMError, changing nothing, for an invalid tool, a profile the operation's kind (and drilling
+// method: a spiral hole takes no drill bit) does not accept and a stale operation. Records no undo step.
 void applyTool(Project& project, const ToolEntry& tool, Operation operation);
 
 // The cutter of a new operation whose tool nobody chose, taken from the library so that the operation
@@ -39,9 +35,9 @@ void applyTool(Project& project, const ToolEntry& tool, Operation operation);
 bool useLibraryCutter(CAMSettings& settings, double d, double maxIncrement, const ToolSnapshot& tools);
 
 // One Polish line per enabled operation, in document order, whose integer ToolNumber names a library
-// tool with another diameter (beyond 1e-6 mm) or another profile ("Unspecified" and an empty profile
-// count as matching). Operations whose flags, number or diameter do not read are skipped; never throws
-// for the document's content.
+// tool with another diameter (not one cutter's: sameCutterSize) or another profile ("Unspecified" and an
+// empty profile count as matching). Operations whose flags, number or diameter do not read are skipped;
+// never throws for the document's content.
 std::vector<std::string> toolLibraryMismatches(const Project& project, const ToolLibrary& library);
 
 }  // namespace qv

@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "cam/Mach3.h"
+#include "cam/ToolProfiles.h"
 #include "camsetup/ApplyTool.h"
+#include "camsetup/LibraryCutter.h"
 #include "document/DisplayUnit.h"
 #include "document/DrawingNumber.h"
 #include "document/NumberText.h"
@@ -195,10 +197,15 @@ CAMSetupResult CAMSetupForm::apply() const {
     Mach3::validateSettings(settings);
 
     const Kind& chosen = kinds()[static_cast<size_t>(kind.index)];
-    const auto accepted = acceptedToolProfiles(chosen.kind);
-    if (std::find(accepted.begin(), accepted.end(), toolProfile) == accepted.end())
+    if (!acceptsToolProfile(chosen.kind, chosen.method, toolProfile))
         throw CAMError(capitalizedWords(ToolEntry::profileName(toolProfile)) +
                        " nie pasuje do tej obróbki. Wybierz inne narzędzie.");
+    // A number of the library names its cutter: the typed diameter and the picked kind of cutter are its.
+    const GivenCutter given{static_cast<std::int64_t>(settings.tool), toolProfile, settings.diameter};
+    if (const std::optional<CutterMismatch> mismatch =
+            libraryCutterMismatch(given, ToolSnapshot(std::make_shared<const std::vector<ToolEntry>>(tools_))))
+        throw CAMError("Numer narzędzia " + std::to_string(given.number) + ": " +
+                       cutterMismatchReason(*mismatch, given, [](double x) { return drawingNumber(x); }));
     settings.peck = shown_.readLength("peck", peck);
     if (!(settings.peck >= 0)) throw CAMError("Odwiert nie może być ujemny.");
     if (enabled("lead")) {

@@ -4,17 +4,29 @@
 #include <cmath>
 #include <set>
 
+#include "camsetup/LibraryCutter.h"
 #include "camsetup/ToolPlan.h"
 #include "camsetup/VCarveJobs.h"
 #include "document/NumberText.h"
 #include "document/Operation.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "platform/CAMError.h"
+#include "threed/Models3D.h"
 #include "tools/ToolLibrary.h"
 
 namespace qv {
 
 namespace {
+
+// An Enabled flag that does not read counts as off: the export refuses what it belongs to.
+bool enabledFlag(const xmlNode* element) {
+    try {
+        return enabledXML(element);
+    } catch (const CAMError&) {
+        return false;
+    }
+}
 
 // Lengths and angles that agree to the millionth are one, as the export tells cutters apart.
 bool same(double a, double b) { return ToolPlan::cutterIdentity(a) == ToolPlan::cutterIdentity(b); }
@@ -26,23 +38,37 @@ bool sameCutter(const ToolUse& a, const ToolUse& b) {
 
 }  // namespace
 
+std::string passUser(const std::string& model, Machining3DPass pass) { return model + " — " + std::string(passName(pass)); }
+
 std::vector<ToolUse> projectToolUses(const Project& project) {
     std::vector<ToolUse> uses;
     for (const Operation& operation : project.operations()) {
         const std::optional<long long> number = operation.toolNumber();
         const std::optional<double> diameter = parseDouble(text(operation.node(), "ToolDiameter"));
+        const bool exported = operation.enabled() && (!operation.part() || enabledFlag(operation.part()));
         if (number && diameter && std::isfinite(*diameter))
-            uses.push_back({*number, *diameter, text(operation.node(), "ToolProfile"), operation.vAngle(), operation.name()});
+            uses.push_back({*number, *diameter, text(operation.node(), "ToolProfile"), operation.vAngle(), operation.name(),
+                            exported});
     }
     for (const VCarveJob& job : vcarveJobs(project))
         if (job.unread.empty())
-            uses.push_back({job.settings.tool, job.settings.diameter, "VCutter", job.settings.angle, job.name});
+            uses.push_back({job.settings.tool, job.settings.diameter, "VCutter", job.settings.angle, job.name, job.enabled});
+    // A record that does not read is refused by the export as it stands; its numbers cut nothing.
+    for (const auto& [id, name] : model3DCommentNames(project)) {
+        const StoredMachining3D stored = storedMachining3D(project, id);
+        if (!stored.unread.empty()) continue;
+        for (Machining3DPass pass : machining3DPasses) {
+            const GivenCutter cutter = passCutter(stored.settings, pass);
+            uses.push_back({cutter.number, cutter.diameter, cutter.profile, std::nullopt, passUser(name, pass),
+                            passOn(stored.settings, pass), true, id});
+        }
+    }
     return uses;
 }
 
 std::optional<ToolUse> toolClash(const std::vector<ToolUse>& uses, std::int64_t number, double diameter) {
     for (const ToolUse& use : uses)
-        if (use.number == number && !same(use.diameter, diameter)) return use;
+        if (use.number == number && !same(use.diameter, diameter) && (use.exported || !use.threeD)) return use;
     return std::nullopt;
 }
 

@@ -6,27 +6,40 @@
 #include <string>
 #include <vector>
 
+#include "threed/Machining3DSettings.h"
+
 namespace qv {
 
 class Project;
 class ToolSnapshot;
 
-// One cutter under a tool number: of a 2D operation (its ToolNumber, ToolDiameter, ToolProfile and V angle)
-// or of a V-carve job (its tool, the V bit's diameter and angle).
+// One cutter under a tool number: of a 2D operation (its ToolNumber, ToolDiameter, ToolProfile and V angle),
+// of a V-carve job (its tool, the V bit's diameter and angle) or of a pass of a 3D model's machining (its
+// tool, diameter and ball or flat end).
 struct ToolUse {
     std::int64_t number = 0;
     double diameter = 0;              // mm
     std::string profile;              // "EndMill", "VCutter" …; empty when the operation names none
     std::optional<double> angle = {};  // degrees, V cutters
-    std::string user = {};             // the operation's or the job's name
+    std::string user = {};             // the operation's or the job's name, "<model> — <pass>" for a 3D pass
+    // The export writes a program for it: an enabled operation of an enabled part, an enabled job, a pass
+    // that is on. A flag that does not read counts as off.
+    bool exported = true;
+    bool threeD = false;  // a pass of a 3D model's machining
+    std::int64_t model = 0;  // the model of a 3D pass
 };
 
-// Every use in the project whose number and diameter read, in document order (operations, then jobs). The
-// programs of these all go into one export, which refuses a number given two diameters.
+// Every use in the project whose number and diameter read, in document order: operations, then jobs, then
+// the passes of each model whose settings read (on or off; the defaults for a model without settings).
+// One number names one cutter in the whole project: every export refuses a number given two diameters.
 std::vector<ToolUse> projectToolUses(const Project& project);
 
+// The user label of a 3D pass of a model: "<model> — obróbka zgrubna".
+std::string passUser(const std::string& model, Machining3DPass pass);
+
 // The first use of the number with a diameter other than the one given (beyond 1e-6 mm, as the export
-// tells cutters apart); none when the number is free for that diameter.
+// tells cutters apart); none when the number is free for that diameter. A 3D pass that is off keeps its
+// cutter for when it is switched on and takes no part.
 std::optional<ToolUse> toolClash(const std::vector<ToolUse>& uses, std::int64_t number, double diameter);
 
 // A number for the cutter (its number field unused) that names no library tool: the number a use of the

@@ -1,8 +1,7 @@
 // The library's cutter of a V-carve job's tool number, and the refusals of one that cannot carve the job.
 #include "camsetup/VCarveTool.h"
 
-#include <cmath>
-
+#include "camsetup/LibraryCutter.h"
 #include "document/NcNumber.h"
 #include "platform/CAMError.h"
 #include "tools/ToolLibrary.h"
@@ -12,17 +11,18 @@ namespace qv {
 double vCutterAngle(const ToolEntry& tool) { return tool.vAngle.value_or(90); }
 
 bool vCutterFits(const ToolEntry& tool, double angle, double diameter) {
-    return tool.profile == "VCutter" && std::fabs(vCutterAngle(tool) - angle) <= 1e-6 &&
-           std::fabs(tool.diameter - diameter) <= 1e-6;
+    return tool.profile == "VCutter" && sameCutterSize(vCutterAngle(tool), angle) && sameCutterSize(tool.diameter, diameter);
 }
 
 std::optional<VCarveToolProblem> vcarveToolProblem(const VCarveSettings& settings, const ToolSnapshot& tools) {
-    if (settings.tool == 0) return std::nullopt;
-    const std::optional<ToolEntry> tool = tools.tool(settings.tool);
-    if (!tool) return std::nullopt;
-    if (tool->profile != "VCutter") return VCarveToolProblem{VCarveToolFault::notVCutter, *tool};
-    if (std::fabs(vCutterAngle(*tool) - settings.angle) > 1e-6) return VCarveToolProblem{VCarveToolFault::angle, *tool};
-    if (std::fabs(tool->diameter - settings.diameter) > 1e-6) return VCarveToolProblem{VCarveToolFault::diameter, *tool};
+    const std::optional<CutterMismatch> mismatch =
+        libraryCutterMismatch({settings.tool, "VCutter", settings.diameter, settings.angle}, tools);
+    if (!mismatch) return std::nullopt;
+    switch (mismatch->fault) {
+    case CutterFault::profile: return VCarveToolProblem{VCarveToolFault::notVCutter, mismatch->tool};
+    case CutterFault::angle: return VCarveToolProblem{VCarveToolFault::angle, mismatch->tool};
+    case CutterFault::diameter: return VCarveToolProblem{VCarveToolFault::diameter, mismatch->tool};
+    }
     return std::nullopt;
 }
 
@@ -33,10 +33,8 @@ std::string vcarveToolReason(const VCarveToolProblem& problem, std::string (*num
     case VCarveToolFault::notVCutter:
         return head + " w bibliotece narzędzi to " + ToolEntry::profileName(tool.profile) + " „" + tool.name +
                "”; V-carving tnie frezem V.";
-    case VCarveToolFault::angle:
-        return head + " w bibliotece narzędzi to frez V o kącie " + number(vCutterAngle(tool)) + "°.";
-    case VCarveToolFault::diameter:
-        return head + " w bibliotece narzędzi to frez V o średnicy " + number(tool.diameter) + " mm.";
+    case VCarveToolFault::angle: return cutterMismatchReason({CutterFault::angle, tool}, {}, number);
+    case VCarveToolFault::diameter: return cutterMismatchReason({CutterFault::diameter, tool}, {}, number);
     }
     return {};
 }

@@ -27,7 +27,7 @@ struct VCarveToolProblem {
 // The angle of a library V cutter, degrees (90 when the entry gives none).
 double vCutterAngle(const ToolEntry& tool);
 
-// Whether the V cutter has the angle and diameter (to 1e-6 of a degree and a millimetre).
+// Whether the V cutter has the angle and diameter (one cutter's, as sameCutterSize tells them apart).
 bool vCutterFits(const ToolEntry& tool, double angle, double diameter);
 
 // None for tool 0 (no tool change) and a number the library lacks, and for a library V cutter with the

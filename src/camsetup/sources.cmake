@@ -6,6 +6,7 @@ list(APPEND CORE_SOURCES
   camsetup/FontFaces.cpp
   camsetup/FontFamilies.cpp
   camsetup/HoldingTabsForm.cpp
+  camsetup/LibraryCutter.cpp
   camsetup/SetupForms.cpp
   camsetup/TextOutline.cpp
   camsetup/ToolLibraryController.cpp

@@ -2,6 +2,7 @@
 #include "cli/AuditMode.h"
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "cam/AdvancedCAM.h"
@@ -48,13 +49,21 @@ void auditProject(Project& project, const CAMRunContext& context, ReliefCache& r
         for (const std::optional<std::string>& warning : {stock.box, stock.rapids})
             if (warning) out << "UWAGA | " << item.name << " | " << *warning << "\n";
     }
-    for (const ExportItem& item : check.whole) out << "BLOKADA | " << item.name << " | " << item.reason << "\n";
+    // A refusal of the whole project that both exports make (a tool number with two cutters in it) is
+    // printed once.
+    std::set<std::string> whole;
+    for (const ExportItem& item : check.whole) {
+        const std::string line = "BLOKADA | " + item.name + " | " + item.reason + "\n";
+        out << line;
+        whole.insert(line);
+    }
     out << std::flush;
     const Export3DCheck models = checkExport3D(project, reliefs, context.control);
     for (const std::vector<Export3DItem>* list : {&models.items, &models.whole})
         for (const Export3DItem& item : *list) {
             if (!item.reason.empty()) {
-                out << "BLOKADA | " << item.name << " | " << item.reason << "\n";
+                const std::string line = "BLOKADA | " + item.name + " | " + item.reason + "\n";
+                if (list == &models.items || !whole.contains(line)) out << line;
                 continue;
             }
             out << "OK | " << item.name << " | " << moves(item.moves) << "\n";

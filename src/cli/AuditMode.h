@@ -18,8 +18,9 @@ class ReliefCache;
 // reason" line per enabled operation in document order and per enabled V-carve job in stored order, after
 // an operation's OK line "UWAGA | name | warning" for a stock box of its part that holds no material and
 // for its rapids through the part's stock (stockWarnings), and a BLOKADA line for each refusal of the
-// whole (a tool number with two cutters, the joining); then the checks of the 3D export (checkExport3D,
-// grids from reliefs): one line per model comment that does not read and per model, and the joining.
+// whole (a tool number with two cutters in the project, the joining); then the checks of the 3D export
+// (checkExport3D, grids from reliefs): one line per model comment that does not read and per model, and its
+// refusals of the whole, each printed unless the 2D export's printed the same line.
 // So a report without a BLOKADA line means that each export with something to write writes it. Returns
 // 0; a file that cannot be loaded throws CAMError naming the file. Never writes the file.
 int runAuditCam(const std::filesystem::path& file, const ToolSnapshot& tools, ReliefCache& reliefs, std::ostream& out);

@@ -3,11 +3,14 @@
 #include "cli/ExportMode.h"
 
 #include <cmath>
+#include <map>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "cam/AdvancedCAM.h"
+#include "camsetup/ToolNumbers.h"
 #include "camsetup/ToolPlan.h"
 #include "camsetup/VCarve.h"
 #include "camsetup/VCarveJob.h"
@@ -24,6 +27,28 @@
 namespace qv {
 
 std::string ExportCheck::refusals() const { return refusalLines(items, whole); }
+
+std::vector<std::string> toolClashNames(const std::vector<CutterCall>& calls) {
+    std::map<std::int64_t, std::set<double>> diameters;
+    for (const CutterCall& call : calls) diameters[call.number].insert(ToolPlan::cutterIdentity(call.diameter));
+    std::vector<std::string> names;
+    for (const auto& [number, distinct] : diameters) {
+        if (distinct.size() < 2) continue;
+        std::string users;
+        for (const CutterCall& call : calls)
+            if (call.number == number)
+                users += (users.empty() ? "" : ", ") + call.user + ": Ø" + ncNumber(call.diameter) + " mm";
+        names.push_back("Narzędzie T" + std::to_string(number) + " (" + users + ")");
+    }
+    return names;
+}
+
+std::vector<CutterCall> storedCutterCalls(const Project& project, bool threeD) {
+    std::vector<CutterCall> calls;
+    for (const ToolUse& use : projectToolUses(project))
+        if (use.exported && use.threeD == threeD) calls.push_back({use.user, use.number, use.diameter});
+    return calls;
+}
 
 ExportCheck checkExport(const Project& project, const CAMRunContext& context) {
     // Every refusal is kept, so one run names all that stands in the way; a program missing an operation
@@ -60,18 +85,20 @@ ExportCheck checkExport(const Project& project, const CAMRunContext& context) {
         });
     }
     std::vector<NCProgram> programs;
+    std::vector<CutterCall> calls;
     for (const ExportItem& item : check.items)
-        if (item.program) programs.push_back(*item.program);
-    // A tool number with two cutters is named with every item that uses it, so it can be put right.
-    for (const ToolConflict& conflict : ToolPlan::conflicts(programs)) {
-        std::string users;
-        for (const ExportItem& item : check.items)
-            if (item.program && item.program->toolNumber == conflict.number && item.program->toolDiameter)
-                users += (users.empty() ? "" : ", ") + item.name + ": Ø" + ncNumber(*item.program->toolDiameter) + " mm";
-        const std::string name = "Narzędzie T" + std::to_string(conflict.number) + " (" + users + ")";
+        if (item.program) {
+            programs.push_back(*item.program);
+            if (item.program->toolNumber && item.program->toolDiameter)
+                calls.push_back({item.name, *item.program->toolNumber, *item.program->toolDiameter});
+        }
+    // A tool number with two cutters in the project is named with every program that calls it, so it can be
+    // put right: the machine's tool of that number cannot be both.
+    const std::vector<CutterCall> passes = storedCutterCalls(project, true);
+    calls.insert(calls.end(), passes.begin(), passes.end());
+    for (const std::string& name : toolClashNames(calls))
         check.whole.push_back({name, {}, {}, std::string(ToolPlan::toolClashMessage),
                                name + ": " + std::string(ToolPlan::toolClashMessage)});
-    }
     if (!check.refusals().empty() || programs.empty()) return check;
     try {
         check.combined = ToolPlan::combine(programs, false);

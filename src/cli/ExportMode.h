@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -28,6 +29,21 @@ std::string refusalLines(const std::vector<Item>& items, const std::vector<Item>
     return text;
 }
 
+// One cutter a program of the project is called with: who calls it, under which number, of which diameter.
+struct CutterCall {
+    std::string user;
+    std::int64_t number = 0;
+    double diameter = 0;  // mm
+};
+
+// A number the calls give cutters of two diameters (as ToolPlan::cutterIdentity tells them apart), named
+// with every call of it: "Narzędzie T<n> (<user>: Ø<d> mm, ...)", ascending by number.
+std::vector<std::string> toolClashNames(const std::vector<CutterCall>& calls);
+
+// The calls of the project's stored records that an export writes a program for (projectToolUses: enabled
+// operations and jobs, 3D passes that are on), 2D ones or 3D ones.
+std::vector<CutterCall> storedCutterCalls(const Project& project, bool threeD);
+
 // One thing the export of a project makes or is stopped by: an enabled operation or V-carve job with its
 // program, or a refusal of the whole (a tool number given two cutters, the joining).
 struct ExportItem {
@@ -51,9 +67,11 @@ struct ExportCheck {
 
 // Generates in the run context, in document order, every operation whose Enabled flag and part flag are
 // on (default style environment, drawing cache, overlaps refused), then every enabled V-carve job in
-// stored order. A tool number the programs give cutters of different diameters is refused by number with
-// the items and their diameters; when nothing is refused the programs are joined with ToolPlan::combine
-// without manual tool changes, whose error is a refusal of the whole. Never throws CAMError.
+// stored order. One number names one cutter in the whole project: a tool number that these programs and
+// the 3D passes that are on (as their records give them) call with cutters of different diameters is
+// refused by number with the items and their diameters (toolClashNames); when nothing is refused the
+// programs are joined with ToolPlan::combine without manual tool changes, whose error is a refusal of the
+// whole. Never throws CAMError.
 ExportCheck checkExport(const Project& project, const CAMRunContext& context);
 
 // The joined program of a project, how many programs went into it and what the stock of the operations'

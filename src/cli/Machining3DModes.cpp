@@ -112,6 +112,14 @@ Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const RunCon
         }
         check.items.push_back(std::move(item));
     }
+    // One number names one cutter in the whole project: the passes are checked with the 2D programs as
+    // their records give them, by the 2D export's own words.
+    std::vector<CutterCall> calls = storedCutterCalls(project, false);
+    const std::vector<CutterCall> passes = storedCutterCalls(project, true);
+    calls.insert(calls.end(), passes.begin(), passes.end());
+    for (const std::string& name : toolClashNames(calls))
+        check.whole.push_back({name, 0, {}, std::string(ToolPlan::toolClashMessage),
+                               name + ": " + std::string(ToolPlan::toolClashMessage)});
     if (!check.refusals().empty() || all.empty()) return check;
     if (all.size() == 1) {
         check.text = std::move(all.front().text);
@@ -119,12 +127,8 @@ Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const RunCon
     }
     try {
         check.text = ToolPlan::combine(all, false).text;
-    } catch (const CAMError&) {
-        try {
-            check.text = ToolPlan::combine(all, true).text;
-        } catch (const CAMError& error) {
-            check.whole.push_back({"Projekt 3D", {}, {}, error.message(), error.message()});
-        }
+    } catch (const CAMError& error) {
+        check.whole.push_back({"Projekt 3D", {}, {}, error.message(), error.message()});
     }
     return check;
 }

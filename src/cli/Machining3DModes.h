@@ -43,9 +43,11 @@ struct Export3DItem {
 };
 
 // Every check the 3D export of a project runs: the model comments that do not read (in document order),
-// then each model read with its stored settings (relief from reliefs, Machining3D::generate), then the
-// joining of every program (automatic tool changes, else manual ones) when nothing was refused, whose
-// error is the refusal in `whole`. Never throws CAMError.
+// then each model read with its stored settings (relief from reliefs, Machining3D::generate), then one
+// cutter per tool number in the whole project (the passes that are on with the enabled 2D operations and
+// jobs, as their records give them: toolClashNames, refusals in `whole`), then the joining of every program
+// with automatic tool changes when nothing was refused, whose error is the refusal in `whole`. Never throws
+// CAMError.
 struct Export3DCheck {
     std::vector<Export3DItem> items;
     std::vector<Export3DItem> whole;
@@ -65,11 +67,11 @@ struct Project3DExport {
 Project3DExport export3D(Project& project, ReliefCache& reliefs, const RunControl& run = {});
 
 // Loads the project `in`, machines every 3D model (its grid from reliefs) with its stored settings and
-// prints one line per
-// program ("<model>: <profile> D<diameter> T<tool> — <moves> ruchów, ok. <minutes> min"). Writes the one
-// program's text, or all of them joined (automatic tool changes, else manual ones), atomically to `out`.
-// Refuses an `out` that is the project file itself, and a project without any 3D program ("Projekt nie
-// ma modeli 3D."); on any error nothing is written. Returns 0; errors are thrown as CAMError.
+// prints one line per program ("<model>: <profile> D<diameter> T<tool> — <moves> ruchów, ok. <minutes>
+// min"). Writes the one program's text, or all of them joined with automatic tool changes, atomically to
+// `out`. Refuses an `out` that is the project file itself, every refusal of checkExport3D (a tool number
+// given two cutters among them), and a project without any 3D program ("Projekt nie ma modeli 3D."); on
+// any error nothing is written. Returns 0; errors are thrown as CAMError.
 int runExport3D(const std::filesystem::path& in, const std::filesystem::path& out, ReliefCache& reliefs,
                 std::ostream& output);
 

@@ -61,8 +61,10 @@ public:
     std::optional<ToolEntry> tool(std::int64_t number) const;
 
     // Turns the options into the 3D machining settings of the model, validated, and stores them. Throws
-    // CAMError: an option the check refuses (CheckedOptions, as the function "machining3d"), a tool the
-    // library lacks, no such model, or the settings' own refusal; the stored settings stay then.
+    // CAMError: an option the check refuses (CheckedOptions, as the function "machining3d"), a tool number
+    // the library lacks given without its diameter, a pass whose library tool is not its cutter (another
+    // diameter, ball or flat end), a tool number the project gives another cutter, no such model, or the
+    // settings' own refusal; the stored settings stay then.
     void applyMachining(std::int64_t model, const Dict& options);
     // The same with options already checked as the function "machining3d".
     void applyMachining(std::int64_t model, const CheckedOptions& options);

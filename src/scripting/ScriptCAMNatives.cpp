@@ -13,7 +13,9 @@
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
 #include "cam/HoldingTabsEngine.h"
+#include "cam/ToolProfiles.h"
 #include "camsetup/ApplyTool.h"
+#include "camsetup/LibraryCutter.h"
 #include "camsetup/ToolNumbers.h"
 #include "camsetup/VCarve.h"
 #include "camsetup/VCarveJobs.h"
@@ -62,14 +64,6 @@ void requireBelowCut(std::string_view function, double tabHeight, double cut) {
     if (!(tabHeight < cut))
         throw CAMError(std::string(function) + ": opcja „tabHeight” = " + shownNumber(tabHeight) +
                        " musi być mniejsza niż głębokość cięcia (" + shownNumber(documentRounded(cut)) + " mm).");
-}
-
-// The refusal of a tool number that the project already gives a cutter of another diameter: the export
-// could not tell the two apart.
-[[noreturn]] void refuseClash(std::string_view function, std::string_view key, const std::string& shown, const ToolUse& use) {
-    Refuse::option(function, key, shown,
-                   "T" + std::to_string(use.number) + " tnie już w projekcie frezem Ø" + shownNumber(use.diameter) + " mm („" +
-                       use.user + "”); jeden numer narzędzia to jeden frez.");
 }
 
 // A call whose own test of what it makes refused it with a reason that names no key: the key the reason
@@ -165,30 +159,38 @@ std::string profileNames(const std::vector<std::string_view>& profiles) {
     return joined(names, " albo ");
 }
 
-// The settings of operation(): a library tool's data (a tool the kind does not take is refused), else the
-// library's end mill of the diameter asked for or a number no library tool and no other cutter of the
-// project has; the options on top. A number the project gives a cutter of another diameter is refused.
+// The settings of operation(): a library tool's data (a tool the kind does not take, or given with another
+// diameter, is refused), a number the library lacks with the diameter the call gives, else the library's end
+// mill of the diameter asked for or a number no library tool and no other cutter of the project has; the
+// options on top. A number the project gives a cutter of another diameter is refused.
 CAMSettings operationSettings(ScriptAPI& api, const CheckedOptions& o, const std::string& kindText, const std::string& kind,
-                              const std::vector<ToolUse>& uses) {
+                              const std::string& drillMethod, const std::vector<ToolUse>& uses) {
     CAMSettings settings;
     const std::optional<std::int64_t> number = o.tool("tool");
     if (number) {
-        const std::optional<ToolEntry> entry = api.tool(*number);
-        if (!entry)
-            Refuse::option("operation", "tool", std::to_string(*number),
-                           "T" + std::to_string(*number) + " nie ma w bibliotece narzędzi.");
-        const std::vector<std::string_view> accepted = acceptedToolProfiles(kind);
-        if (std::find(accepted.begin(), accepted.end(), entry->profile) == accepted.end())
-            Refuse::option("operation", "tool", std::to_string(*number),
-                           "T" + std::to_string(*number) + " w bibliotece narzędzi to " + ToolEntry::profileName(entry->profile) +
-                               "; rodzaj „" + kindText + "” przyjmuje: " + profileNames(accepted) + ".");
-        settings.diameter = entry->diameter;
-        settings.feed = entry->feed;
-        settings.plunge = entry->plunge;
-        settings.spindle = entry->spindle;
-        settings.increment = entry->depthPerPass;
-        settings.tool = static_cast<double>(entry->number);
-        settings.toolProfile = entry->profile;
+        const std::string shown = std::to_string(*number);
+        settings.tool = static_cast<double>(*number);
+        if (const std::optional<ToolEntry> entry = api.tool(*number)) {
+            if (!acceptsToolProfile(kind, drillMethod, entry->profile))
+                Refuse::option("operation", "tool", shown,
+                               "T" + shown + " w bibliotece narzędzi to " + ToolEntry::profileName(entry->profile) +
+                                   "; rodzaj „" + kindText + "” przyjmuje: " +
+                                   profileNames(acceptedToolProfiles(kind, drillMethod)) + ".");
+            // The cutter is the library's: a diameter given must be its own.
+            const GivenCutter given{*number, entry->profile, o.number("diameter").value_or(entry->diameter)};
+            if (const std::optional<CutterMismatch> mismatch = libraryCutterMismatch(given, api.tools()))
+                Refuse::option("operation", "diameter", o.shown("diameter"),
+                               cutterMismatchReason(*mismatch, given, [](double x) { return shownNumber(x); }));
+            settings.diameter = entry->diameter;
+            settings.feed = entry->feed;
+            settings.plunge = entry->plunge;
+            settings.spindle = entry->spindle;
+            settings.increment = entry->depthPerPass;
+            settings.toolProfile = entry->profile;
+        } else if (!o.has("diameter")) {
+            // A number the library lacks is the cutter the call gives: its diameter is needed.
+            Refuse::option("operation", "tool", shown, missingCutterMessage(*number, "diameter"));
+        }
     } else {
         // Without a tool the library's end mill of the diameter asked for (3 mm unless given) cuts, as in
         // the new-operation form, so the operation agrees with the library; the options still win.
@@ -204,8 +206,8 @@ CAMSettings operationSettings(ScriptAPI& api, const CheckedOptions& o, const std
     o.set("dogbone", settings.dogbone);
     checkOperationSettings(o, settings);
     if (const auto clash = toolClash(uses, static_cast<std::int64_t>(settings.tool), settings.diameter)) {
-        if (number) refuseClash("operation", "tool", std::to_string(*number), *clash);
-        refuseClash("operation", "diameter", shownNumber(settings.diameter), *clash);
+        if (number) Refuse::toolClash("operation", "tool", std::to_string(*number), *clash);
+        Refuse::toolClash("operation", "diameter", shownNumber(settings.diameter), *clash);
     }
     return settings;
 }
@@ -255,7 +257,7 @@ VCarveSettings vcarveSettings(ScriptAPI& api, const CheckedOptions& o, const std
             Refuse::option("vcarve", "tool", shown,
                            "T" + shown + " nie ma w bibliotece narzędzi; podaj też kąt („angle”) i średnicę („diameter”) frezu.");
         }
-        if (const auto clash = toolClash(uses, settings.tool, settings.diameter)) refuseClash("vcarve", "tool", shown, *clash);
+        if (const auto clash = toolClash(uses, settings.tool, settings.diameter)) Refuse::toolClash("vcarve", "tool", shown, *clash);
     } else {
         const auto& library = api.tools().tools();
         const auto fits = std::find_if(library.begin(), library.end(), [&](const ToolEntry& entry) {
@@ -308,7 +310,7 @@ JSValueRef ScriptNativeBodies::extrude(ScriptAPI& api, const Args& a) {
                 Refuse::option("extrude", "tool", std::to_string(*number),
                                "T" + std::to_string(*number) + " nie ma w bibliotece narzędzi.");
             if (const auto clash = toolClash(uses, entry->number, entry->diameter))
-                refuseClash("extrude", "tool", std::to_string(*number), *clash);
+                Refuse::toolClash("extrude", "tool", std::to_string(*number), *clash);
         }
         for (const char* key : {"tabHeight", "tabWidth"})
             if (o.has(key) && !entry)
@@ -351,7 +353,7 @@ JSValueRef ScriptNativeBodies::operation(ScriptAPI& api, const Args& a) {
     const std::vector<ToolUse> uses = projectToolUses(p);
     const std::function<std::string(const CheckedOptions&)> attempt = [&](const CheckedOptions& o) {
         o.requireWith("tabWidth", "tabHeight");
-        const CAMSettings settings = operationSettings(api, o, kindText, kind, uses);
+        const CAMSettings settings = operationSettings(api, o, kindText, kind, drillMethod, uses);
         Operation made = createOperation(p, kind, ids, settings, o.text("side") == "inside", api.tools(), drillMethod);
         if (auto given = o.text("name")) setText(ensure(made.node(), "Name"), *given);
         appendComment(made.node(), DesignScript::opMarker);

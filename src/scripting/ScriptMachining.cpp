@@ -5,7 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
 
+#include "camsetup/LibraryCutter.h"
+#include "camsetup/ToolNumbers.h"
 #include "platform/CAMError.h"
 #include "scripting/ScriptAPI.h"
 #include "scripting/ScriptNativeBodies.h"
@@ -13,6 +18,7 @@
 #include "threed/Machining3DSettings.h"
 #include "threed/Models3D.h"
 #include "threed/ReliefCache.h"
+#include "tools/ToolLibrary.h"
 
 namespace qv {
 
@@ -63,6 +69,91 @@ void requireStepOverWithin(const CheckedOptions& options, bool on, std::string_v
                    shownNumber(diameter) + " mm).");
 }
 
+// The keys of one pass: its tool number, diameter and ball end (finishing alone has that key), the option
+// that switches it on, and the settings' tool number field.
+struct PassKeys {
+    Machining3DPass pass;
+    std::string_view tool, diameter, ball, on;
+    int S::*number;
+};
+constexpr PassKeys kPassKeys[] = {
+    {Machining3DPass::roughing, "roughTool", "roughDiameter", {}, "rough", &S::roughTool},
+    {Machining3DPass::finishing, "finishTool", "finishDiameter", "finishBall", "finish", &S::finishTool},
+    {Machining3DPass::rest, "restTool", "restDiameter", {}, "rest", &S::restTool},
+};
+
+const PassKeys& keysOf(Machining3DPass pass) {
+    for (const PassKeys& keys : kPassKeys)
+        if (keys.pass == pass) return keys;
+    QV_ASSERT(!"a pass without keys");
+    return kPassKeys[0];
+}
+
+// A library tool fills its pass in: number, feeds and spindle, ball flag and diameter, and the step-over
+// (and step-down where the pass has one) from the tool's own diameter.
+void fillPass(S& m, Machining3DPass pass, const ToolEntry& tool) {
+    const bool ball = tool.profile == "BallNose";
+    const int number = static_cast<int>(tool.number);
+    switch (pass) {
+    case Machining3DPass::roughing:
+        std::tie(m.roughTool, m.roughFeed, m.roughPlunge, m.roughSpindle, m.roughBall, m.roughDiameter) =
+            std::tuple(number, tool.feed, tool.plunge, tool.spindle, ball, tool.diameter);
+        m.stepDown = tool.depthPerPass;
+        m.roughStepOver = tool.diameter * tool.stepOver;
+        break;
+    case Machining3DPass::finishing:
+        std::tie(m.finishTool, m.finishFeed, m.finishPlunge, m.finishSpindle, m.finishBall, m.finishDiameter) =
+            std::tuple(number, tool.feed, tool.plunge, tool.spindle, ball, tool.diameter);
+        m.finishStepOver = tool.diameter * 0.1;
+        break;
+    case Machining3DPass::rest:
+        std::tie(m.restTool, m.restFeed, m.restPlunge, m.restSpindle, m.restBall, m.restDiameter) =
+            std::tuple(number, tool.feed, tool.plunge, tool.spindle, ball, tool.diameter);
+        m.restStepOver = tool.diameter * 0.1;
+        m.restStepDown = tool.depthPerPass;
+        break;
+    }
+}
+
+// The key a refusal about a pass's cutter names: of those the call gave, the first in `order`; the pass's
+// tool number when it gave none of them (the value the settings already hold).
+std::pair<std::string_view, std::string> blamedKey(const CheckedOptions& options, const PassKeys& keys, const S& m,
+                                                   std::initializer_list<std::string_view> order) {
+    for (std::string_view key : order)
+        if (!key.empty() && options.has(key)) return {key, options.shown(key)};
+    return {keys.tool, std::to_string(m.*keys.number)};
+}
+
+// A pass cuts with the library's tool of its number when the library has one: its ball or flat end and its
+// diameter. The refusal names the key the call gave that makes the difference.
+void requireLibraryCutters(const CheckedOptions& options, const S& m, const ToolSnapshot& tools) {
+    for (const PassCutter& cutter : machining3DCutters(m)) {
+        const std::optional<CutterMismatch> mismatch = libraryCutterMismatch(cutter.cutter, tools);
+        if (!mismatch) continue;
+        const PassKeys& keys = keysOf(cutter.pass);
+        const std::string_view differs = mismatch->fault == CutterFault::diameter ? keys.diameter : keys.ball;
+        const auto [key, shown] = blamedKey(options, keys, m, {differs, keys.tool, keys.diameter, keys.ball, keys.on});
+        ScriptRefusal::option(options.caller(), options.keyName(key), shown,
+                              cutterMismatchReason(*mismatch, cutter.cutter, [](double x) { return shownNumber(x); }));
+    }
+}
+
+// One number names one cutter in the whole project: each pass that is on against the project's other
+// cutters and the passes before it.
+void requireOneCutterPerNumber(const CheckedOptions& options, const S& m, std::int64_t model, const std::string& name,
+                               std::vector<ToolUse> uses) {
+    std::erase_if(uses, [model](const ToolUse& use) { return use.threeD && use.model == model; });
+    for (const PassCutter& cutter : machining3DCutters(m)) {
+        const PassKeys& keys = keysOf(cutter.pass);
+        if (const std::optional<ToolUse> clash = toolClash(uses, cutter.cutter.number, cutter.cutter.diameter)) {
+            const auto [key, shown] = blamedKey(options, keys, m, {keys.tool, keys.diameter});
+            ScriptRefusal::toolClash(options.caller(), options.keyName(key), shown, *clash);
+        }
+        uses.push_back({cutter.cutter.number, cutter.cutter.diameter, cutter.cutter.profile, std::nullopt,
+                        passUser(name, cutter.pass), true, true, model});
+    }
+}
+
 }  // namespace
 
 void ScriptAPI::applyMachining(std::int64_t model, const Dict& given) {
@@ -75,44 +166,25 @@ void ScriptAPI::applyMachining(std::int64_t model, const CheckedOptions& options
     if (found == models.end()) throw CAMError("machining3d: nie ma modelu " + std::to_string(model) + ".");
     Machining3DSettings m = machining3D(p_, model);
     // A tool number names a flat or ball end mill of the library (the cutters 3D passes are computed for),
-    // or the call is refused naming the key: a number is never dropped.
-    auto libraryTool = [&](std::string_view key) -> std::optional<ToolEntry> {
-        const std::optional<std::int64_t> number = options.tool(key);
-        if (!number) return std::nullopt;
+    // whose data fill the pass in; a number the library lacks is the cutter the call gives, whose diameter
+    // is needed. Any other number is refused naming the key: a number is never dropped.
+    for (const PassKeys& keys : kPassKeys) {
+        const std::optional<std::int64_t> number = options.tool(keys.tool);
+        if (!number) continue;
         const std::string shown = std::to_string(*number);
-        auto entry = tool(*number);
-        if (!entry)
-            ScriptRefusal::option(options.caller(), options.keyName(key), shown, "T" + shown + " nie ma w bibliotece narzędzi.");
+        const std::optional<ToolEntry> entry = tool(*number);
+        if (!entry) {
+            if (!options.has(keys.diameter))
+                ScriptRefusal::option(options.caller(), options.keyName(keys.tool), shown,
+                                      missingCutterMessage(*number, options.keyName(keys.diameter)));
+            m.*keys.number = static_cast<int>(*number);
+            continue;
+        }
         if (entry->profile != "EndMill" && entry->profile != "BallNose")
-            ScriptRefusal::option(options.caller(), options.keyName(key), shown,
-                           "T" + shown + " w bibliotece narzędzi to " + ToolEntry::profileName(entry->profile) +
-                               "; obróbka 3D tnie frezem płaskim albo kulistym.");
-        return entry;
-    };
-    // A tool of the library fills in its number, feeds and spindle, its ball flag and its diameter; the
-    // step-overs come from the tool's own diameter.
-    auto fromTool = [](const ToolEntry& tool, int& number, double& feed, double& plunge, double& spindle, bool& ball,
-                       double& diameter) {
-        number = static_cast<int>(tool.number);
-        feed = tool.feed;
-        plunge = tool.plunge;
-        spindle = tool.spindle;
-        ball = tool.profile == "BallNose";
-        diameter = tool.diameter;
-    };
-    if (auto rough = libraryTool("roughTool")) {
-        fromTool(*rough, m.roughTool, m.roughFeed, m.roughPlunge, m.roughSpindle, m.roughBall, m.roughDiameter);
-        m.stepDown = rough->depthPerPass;
-        m.roughStepOver = rough->diameter * rough->stepOver;
-    }
-    if (auto finish = libraryTool("finishTool")) {
-        fromTool(*finish, m.finishTool, m.finishFeed, m.finishPlunge, m.finishSpindle, m.finishBall, m.finishDiameter);
-        m.finishStepOver = finish->diameter * 0.1;
-    }
-    if (auto rest = libraryTool("restTool")) {
-        fromTool(*rest, m.restTool, m.restFeed, m.restPlunge, m.restSpindle, m.restBall, m.restDiameter);
-        m.restStepOver = rest->diameter * 0.1;
-        m.restStepDown = rest->depthPerPass;
+            ScriptRefusal::option(options.caller(), options.keyName(keys.tool), shown,
+                                  "T" + shown + " w bibliotece narzędzi to " + ToolEntry::profileName(entry->profile) +
+                                      "; obróbka 3D tnie frezem płaskim albo kulistym.");
+        fillPass(m, keys.pass, *entry);
     }
     options.set("rough", m.roughing);
     options.set("finish", m.finishing);
@@ -131,6 +203,8 @@ void ScriptAPI::applyMachining(std::int64_t model, const CheckedOptions& options
     if (m.rest && options.has("restDiameter") && !m.restSmallerThanPrevious())
         throw CAMError(options.caller() + ": opcja „" + options.keyName("restDiameter") + "” = " + shownNumber(m.restDiameter) +
                        " musi być mniejsza niż średnica poprzedniego frezu (" + shownNumber(m.previousDiameter()) + " mm).");
+    requireLibraryCutters(options, m, tools_);
+    requireOneCutterPerNumber(options, m, model, found->name, projectToolUses(p_));
     m.validate();
     // A run the model cannot take (its stock, grid or moves past their limits) is refused here, not when
     // the project is machined.

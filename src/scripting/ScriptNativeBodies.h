@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "camsetup/ToolNumbers.h"
 #include "document/Project.h"
 #include "document/V.h"
 #include "platform/CAMError.h"
@@ -37,6 +38,9 @@ namespace ScriptRefusal {
 // "<function>: argument „<argument>” — <reason>", for a reason that lies in the argument as a whole (the
 // objects of a list of ids, the letters of a text).
 [[noreturn]] void whole(std::string_view function, std::string_view argument, const std::string& reason);
+// The refusal of a tool number that the project already gives a cutter of another diameter (`use`): the
+// export could not tell the two apart.
+[[noreturn]] void toolClash(std::string_view function, std::string_view key, const std::string& shown, const ToolUse& use);
 
 }  // namespace ScriptRefusal
 

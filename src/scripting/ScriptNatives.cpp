@@ -48,6 +48,12 @@ void whole(std::string_view function, std::string_view argument, const std::stri
     throw CAMError(std::string(function) + ": argument „" + std::string(argument) + "” — " + reason);
 }
 
+void toolClash(std::string_view function, std::string_view key, const std::string& shown, const ToolUse& use) {
+    option(function, key, shown,
+           "T" + std::to_string(use.number) + " tnie już w projekcie frezem Ø" + shownNumber(use.diameter) + " mm („" +
+               use.user + "”); jeden numer narzędzia to jeden frez.");
+}
+
 }  // namespace ScriptRefusal
 
 std::vector<std::string> sortedIDs(const std::set<std::string>& ids) {

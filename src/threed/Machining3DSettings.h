@@ -29,6 +29,9 @@ inline constexpr NumberRange threshold{0.005, 5};
 inline constexpr NumberRange ramp{0.5, 45, true, true};             // 0: a straight plunge
 }  // namespace Machining3DLimits
 
+// The three passes of a 3D run, each with its own cutter.
+enum class Machining3DPass { roughing, finishing, rest };
+
 // Lengths in mm, feeds in mm/min, spindle speeds in rpm, angles in degrees. Built with designated
 // initialisers; a field left out keeps the default below. Equality compares every field in declaration
 // order by value: a NaN field is never equal (not even to itself) and 0 equals -0.

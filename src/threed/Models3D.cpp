@@ -132,6 +132,19 @@ std::vector<std::int64_t> model3DCommentIDs(const Project& project) {
     return ids;
 }
 
+std::vector<std::pair<std::int64_t, std::string>> model3DCommentNames(const Project& project) {
+    std::vector<std::pair<std::int64_t, std::string>> names;
+    for (xmlNode* comment : modelComments(project)) {
+        const std::string_view body = commentText(comment).substr(Model3DMarker::model.size());
+        const std::optional<std::int64_t> id = commentID(body);
+        if (!id) continue;
+        const auto fields = Model3DMarker::fields(body.substr(0, body.find(kDataField)));
+        const auto name = fields.find("name");
+        names.emplace_back(*id, name != fields.end() ? name->second : "Model " + std::to_string(*id));
+    }
+    return names;
+}
+
 std::vector<Model3DMarker::UnreadField> unreadModels3D(Project& project) { return decodedModels(project)->unread; }
 
 void refuseUnreadModels3D(Project& project) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -65,6 +66,9 @@ const std::vector<std::string>& model3DRecordKeys();
 
 // The ids of every model comment whose id reads, whether or not the rest of it does, in document order.
 std::vector<std::int64_t> model3DCommentIDs(const Project& project);
+// The same ids, each with the model's name as models3D names it ("Model <id>" without a name field), read
+// without decoding the model's data.
+std::vector<std::pair<std::int64_t, std::string>> model3DCommentNames(const Project& project);
 
 // Removes every model comment whose first field is id=<id> and the 3D machining settings comments whose
 // model reads as <id>, and the id from the script's last-output record. Marks the project changed even when nothing matched; never throws.

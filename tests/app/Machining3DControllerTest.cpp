@@ -612,6 +612,8 @@ TEST(Machining3DController, RestSkippedWhenNothingIsLeft) {
     f.addFlat("Płyta", -1);
     f.open();
     f.form().rest = true;
+    // A flat finishing cutter under a number the library does not give its ball nose.
+    f.form().fT = "42";
     f.form().finishBall = false;
     f.controller->generate();
     f.settle();
@@ -640,9 +642,11 @@ TEST(Machining3DController, SavesGCodeOfOneOrSeveralPrograms) {
     exportNC(f.session, f.controller->programs()[0], "wprost.nc");
     EXPECT_EQ(readAll(f.folder / "raz.nc"), readAll(f.folder / "wprost.nc"));
 
-    // Roughing and finishing with one tool number but two diameters: one program with manual changes.
+    // Roughing and finishing with one tool number (one the library lacks) but two diameters: one program
+    // with manual changes.
     f.form().finish = true;
-    f.form().fT = "2";
+    f.form().rT = "42";
+    f.form().fT = "42";
     f.controller->generate();
     f.settle();
     ASSERT_EQ(f.controller->programs().size(), 2u);

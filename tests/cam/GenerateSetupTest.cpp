@@ -10,6 +10,7 @@
 #include "platform/CAMCancellation.h"
 #include "cam/GenerateSetup.h"
 #include "cam/NCBody.h"
+#include "cam/ToolProfiles.h"
 #include "tools/CAMStyleEnvironment.h"
 #include "document/Xml.h"
 
@@ -131,7 +132,12 @@ TEST(GenerateSetup, RefusalsOfSingleParameters) {
         {"engrave", {{"WorkPlane", "XZ"}}, "Nieobsługiwane WorkPlane=XZ w Op."},
         {"engrave", {{"SpindleDirection", "-"}}, "Brak parametru SpindleDirection w operacji Op."},
         {"pocket", {{"ToolProfile", "VCutter"}}, "Nieobsługiwane ToolProfile=VCutter w Op."},
-        {"drill", {{"ToolProfile", "Drill"}, {"SpindleRange", "1"}}, "SpindleRange wymaga obsługi zakresów wrzeciona."},
+        {"drill", {{"DrillingMethod", "CannedCycle"}, {"ToolProfile", "Drill"}, {"SpindleRange", "1"}},
+         "SpindleRange wymaga obsługi zakresów wrzeciona."},
+        // A spiral hole (the method of a drill operation that names none) is milled: a drill bit cannot.
+        {"drill", {{"ToolProfile", "Drill"}}, std::string(spiralDrillMessage)},
+        {"drill", {{"DrillingMethod", "SpiralMill_CW"}, {"ToolProfile", "Drill"}}, std::string(spiralDrillMessage)},
+        {"drill", {{"ToolProfile", "VCutter"}}, "Nieobsługiwane ToolProfile=VCutter w Op."},
         {"engrave", {{"CustomMOPHeader", "G0 X0"}}, "Nie wykonujemy kodu użytkownika z parametru CustomMOPHeader."},
         {"engrave", {{"CustomScript", "x"}}, "Nie wykonujemy kodu użytkownika z parametru CustomScript."},
         {"engrave", {{"Foo", "1"}, {"Bar", ""}}, "Nieobsługiwane parametry: Foo, Bar."},

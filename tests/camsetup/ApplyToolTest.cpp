@@ -1,12 +1,17 @@
 // Library tools written into operations, and the report of operations that differ from the library.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
+#include "cam/ToolProfiles.h"
 #include "camsetup/ApplyTool.h"
+#include "cli/AuditMode.h"
+#include "cli/ExportMode.h"
+#include "threed/ReliefCache.h"
 #include "tools/ToolEntry.h"
 #include "tools/ToolLibrary.h"
 #include "document/Project.h"
@@ -61,6 +66,47 @@ TEST(ApplyTool, RefusesProfilesTheKindDoesNotTakeAndChangesNothing) {
         EXPECT_NE(message.find(operation.name() + "” (" + c.kind + ")."), std::string::npos) << message;
         EXPECT_EQ(bytes(project), before);
     }
+}
+
+// A spiral hole is milled with an end mill and a drilling cycle takes a drill bit, whichever way the drill
+// bit comes: applied from the library, written by a new operation, or stored in a file (which still loads,
+// and whose operation the audit and the export refuse by name and reason).
+TEST(ApplyTool, ASpiralHoleTakesNoDrillBitWhereverItComesFrom) {
+    const ToolEntry drill = sampleTools().tool(7).value();
+    Project project = Project::blank();
+    const Operation spiral = addOperation(project, "drill");
+    ASSERT_EQ(drillingMethod(spiral), "SpiralMill_CW");
+    const std::string before = bytes(project);
+    EXPECT_EQ(thrownMessage([&] { applyTool(project, drill, spiral); }),
+              "„" + spiral.name() + "”: " + std::string(spiralDrillMessage));
+    EXPECT_EQ(bytes(project), before);
+
+    const Operation canned = createOperation(project, "drill", {project.addCircle(V(40, 0), 6)}, CAMSettings(), false,
+                                             sampleTools(), "CannedCycle");
+    EXPECT_EQ(thrownMessage([&] { applyTool(project, drill, canned); }), "");
+    EXPECT_EQ(text(node(project, 1), "ToolProfile"), "Drill");
+
+    CAMSettings drilled;
+    drilled.toolProfile = "Drill";
+    EXPECT_EQ(thrownMessage([&] { createOperation(project, "drill", {project.addCircle(V(80, 0), 20)}, drilled, false, sampleTools()); }),
+              std::string(spiralDrillMessage));
+
+    // As a file holds it: the spiral's profile changed by hand.
+    put(project.operations().at(0).node(), "ToolProfile", "Drill", true);
+    project.setChanged(true);
+    const Project loaded(project.data());
+    ASSERT_EQ(loaded.operations().size(), 2u);
+    const ExportCheck check = checkExport(loaded, sampleRun());
+    EXPECT_EQ(check.items.at(0).reason, std::string(spiralDrillMessage));
+    EXPECT_EQ(check.items.at(0).refusal, "Operacja " + spiral.name() + ": " + std::string(spiralDrillMessage));
+    EXPECT_TRUE(check.items.at(1).program.has_value());
+    Project audited(project.data());
+    ReliefCache reliefs;
+    std::ostringstream audit;
+    auditProject(audited, sampleRun(), reliefs, audit);
+    EXPECT_NE(audit.str().find("\nBLOKADA | " + spiral.name() + " | " + std::string(spiralDrillMessage) + "\n"),
+              std::string::npos)
+        << audit.str();
 }
 
 TEST(ApplyTool, RefusesUnknownKindsInvalidToolsAndForeignOperations) {

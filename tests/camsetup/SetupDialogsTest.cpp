@@ -257,6 +257,42 @@ private slots:
         QCOMPARE(model.apply().name, std::string("Znak"));
     }
 
+    // A library number names its cutter: a diameter typed beside it is refused naming the number and the
+    // library's cutter, and a spiral hole takes no drill bit; every entry stays.
+    void setupFormRefusesAnotherCutterUnderALibraryNumber() {
+        DisplayUnit::setTestOverride(DisplayUnit::mm);
+        CAMSetupForm model(0, ToolLibrary::defaults());
+        CAMSetupFormDialog dialog(model, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* create = dialog.findChild<QPushButton*>(QStringLiteral("dialogApply"));
+        typeInto(field<QLineEdit>(&dialog, "diameter"), QStringLiteral("6"));
+        QTest::mouseClick(create, Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("dialogInformation"))->text(),
+                 QStringLiteral("Numer narzędzia 1: T1 w bibliotece narzędzi to frez płaski o średnicy 3 mm.\nPopraw "
+                                "wartości. Dotychczasowe wpisy zostały zachowane."));
+        QCOMPARE(field<QLineEdit>(&dialog, "diameter")->text(), QStringLiteral("6"));
+        QTest::qWait(50);  // the longer line is laid out
+        auto* information = dialog.findChild<QLabel*>(QStringLiteral("dialogInformation"));
+        QVERIFY(information->height() >= information->heightForWidth(information->width()));
+        shootSetup(&dialog, "setup-form-library-diameter.png");
+        field<QComboBox>(&dialog, "kind")->setCurrentIndex(3);
+        field<QComboBox>(&dialog, "tool")->setCurrentIndex(7);
+        QCOMPARE(field<QLineEdit>(&dialog, "toolNumber")->text(), QStringLiteral("7"));
+        QTest::mouseClick(create, Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("dialogInformation"))->text(),
+                 QStringLiteral("Wiertło nie pasuje do tej obróbki. Wybierz inne narzędzie.\nPopraw wartości. "
+                                "Dotychczasowe wpisy zostały zachowane."));
+        shootSetup(&dialog, "setup-form-spiral-drill.png");
+        field<QComboBox>(&dialog, "kind")->setCurrentIndex(2);
+        QTest::mouseClick(create, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(model.apply().settings.toolProfile, std::string("Drill"));
+        DisplayUnit::setTestOverride(std::nullopt);
+    }
+
     // A typed tool number whose library cutter is no V cutter, or a V cutter of another angle, is refused in
     // the dialog with the field and the cutter; the library's V cutter of the typed angle is taken.
     void vcarveDialogRefusesACutterThatCannotCarve() {

@@ -81,13 +81,13 @@ TEST(CAMSetupForm, OpensOnTheLibrarysDefaultCutter) {
               (std::vector<std::string>{"-0,3", "0,3", "3"}));
     EXPECT_EQ(engrave.numbers[7], "1");
 
-    // Typed values stay when the user types them.
+    // Typed values stay when the user types them, under a number the library does not give another cutter.
     CAMSetupForm typed(0, ToolLibrary::defaults());
     setFieldText(typed, "tool", "— wpiszę ręcznie —");
     setFieldText(typed, "diameter", "2,5");
-    setFieldText(typed, "toolNumber", "9");
+    setFieldText(typed, "toolNumber", "11");
     EXPECT_EQ(typed.apply().settings.diameter, 2.5);
-    EXPECT_EQ(typed.apply().settings.tool, 9);
+    EXPECT_EQ(typed.apply().settings.tool, 11);
 
     // A library without a 3 mm end mill: typed defaults, under a number free in the library.
     const ToolEntry inch{3, "Frez 1/8", "EndMill", 3.175, std::nullopt, 1, 800, 200, 24000, 1, 0.4, ""};

@@ -1,4 +1,4 @@
-// Tool conflicts and the joining of programs.
+// Tool conflicts, the joining of programs, and the cutters a project gives its tool numbers.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -6,7 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "cam/CreateOperation.h"
+#include "camsetup/ToolNumbers.h"
 #include "camsetup/ToolPlan.h"
+#include "document/Project.h"
+#include "document/Xml.h"
+#include "threed/Machining3DSettings.h"
+#include "threed/Models3D.h"
+#include "threed/ReliefCache.h"
 #include "TestSupport.h"
 
 namespace qv {
@@ -108,6 +115,58 @@ TEST(ToolPlanTest, LongJoinsKeepTheirRecordedText) {
     programs[5].toolDiameter = 3;
     const std::uint64_t automatic = hash(ToolPlan::combine(programs).text);
     EXPECT_EQ(automatic, 0x9671e5c829cf2140ull) << std::hex << "0x" << automatic;
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The project's cutters by number: its operations, then its V-carve jobs, then every pass of each 3D model
+// (on or off), each with whether the export writes a program for it; a pass that is off keeps its number
+// for later and clashes with nothing, a disabled operation still does.
+TEST(ToolNumbers, ThePassesOfEveryModelAreCuttersOfTheProject) {
+    ReliefCache reliefs;
+    Project project = Project::blank();
+    const std::string rect = project.addRect(V(0, 0), 30, 20);
+    createOperation(project, "profile", {rect}, {.diameter = 3, .tool = 42}, false, sampleTools());
+    setAttr(project.operations().at(0).node(), "Enabled", "false");
+    const std::int64_t model = addModel3D(project, reliefs, "grid", "Płyta", std::string(16, '\0'),
+                                          {{"nx", "2"}, {"ny", "2"}, {"cell", "1"}, {"x", "40"}, {"y", "0"}});
+    Machining3DSettings settings;
+    settings.roughTool = 44;
+    settings.restTool = 43;
+    settings.restDiameter = 2;
+    setMachining3D(project, settings, model);
+
+    const std::vector<ToolUse> uses = projectToolUses(project);
+    ASSERT_EQ(uses.size(), 4u);
+    EXPECT_EQ(uses[0].user, "Profil 1");
+    EXPECT_FALSE(uses[0].exported);
+    const struct {
+        std::int64_t number;
+        double diameter;
+        const char* profile;
+        const char* user;
+        bool on;
+    } passes[] = {{44, 6, "EndMill", "Płyta — obróbka zgrubna", true},
+                  {8, 3, "BallNose", "Płyta — obróbka wykańczająca", true},
+                  {43, 2, "BallNose", "Płyta — obróbka resztek", false}};
+    for (size_t i = 0; i < std::size(passes); ++i) {
+        const ToolUse& use = uses[i + 1];
+        EXPECT_EQ(use.number, passes[i].number) << i;
+        EXPECT_EQ(use.diameter, passes[i].diameter) << i;
+        EXPECT_EQ(use.profile, passes[i].profile) << i;
+        EXPECT_EQ(use.user, passes[i].user) << i;
+        EXPECT_EQ(use.exported, passes[i].on) << i;
+        EXPECT_TRUE(use.threeD) << i;
+        EXPECT_EQ(use.model, model) << i;
+    }
+    EXPECT_EQ(toolClash(uses, 44, 3).value_or(ToolUse{}).user, "Płyta — obróbka zgrubna");
+    EXPECT_EQ(toolClash(uses, 42, 6).value_or(ToolUse{}).user, "Profil 1");
+    EXPECT_FALSE(toolClash(uses, 43, 1));
+    EXPECT_FALSE(toolClash(uses, 44, 6));
 }
 
 }  // namespace

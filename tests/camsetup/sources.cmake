@@ -2,6 +2,7 @@
 list(APPEND TEST_SOURCES
   camsetup/ApplyToolTest.cpp
   camsetup/FeedsCalculatorTest.cpp
+  camsetup/LibraryCutterTest.cpp
   camsetup/SetupFormsTest.cpp
   camsetup/TextOutlineTest.cpp
   camsetup/ToolLibraryControllerTest.cpp

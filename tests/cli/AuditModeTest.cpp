@@ -15,6 +15,9 @@
 #include "camsetup/ToolPlan.h"
 #include "camsetup/VCarveJob.h"
 #include "camsetup/VCarveJobs.h"
+#include "cli/AuditMode.h"
+#include "cli/ExportMode.h"
+#include "cli/Machining3DModes.h"
 #include "document/NcNumber.h"
 #include "document/Project.h"
 #include "document/StoredRecordTestSupport.h"
@@ -26,12 +29,14 @@
 #include "threed/ReliefCache.h"
 #include "threed/STLFile.h"
 #include "threed/ThreeDTestSupport.h"
+#include "scripting/ScriptTestSupport.h"
 
 namespace qv {
 namespace {
 
 using test::ProcessRun;
 using test::runQuorvane;
+using test::thrownMessage;
 
 // A 10 × 10 × 1 mm plate under a 4 × 4 × 3 mm block: the block's top is Z 0, the plate's −3.
 std::string smallStep() {
@@ -376,6 +381,138 @@ TEST_F(AuditCam, NamesTheToolNumberGivenTwoCutters) {
     const ProcessRun nc = runQuorvane("--export-nc " + file.string() + " " + (folder_ / "narzędzia.nc").string());
     EXPECT_EQ(nc.status, 1);
     EXPECT_EQ(nc.out, name + ": " + std::string(ToolPlan::toolClashMessage) + "\n");
+}
+
+// One number names one cutter in the whole project. Every pair of programs that share a number the library
+// lacks with two cutters (2D and 2D, 2D and V-carving, 2D and 3D, roughing and finishing of a model, V-carving
+// and 3D) is refused by the script call that makes the second, and, stored as a file may hold it, blocked by
+// the audit and refused by both exports naming the number and both cutters; the same pair with one cutter
+// is none of that.
+TEST_F(AuditCam, EveryTwoProgramsSharingANumberWithTwoCuttersAreRefusedEverywhere) {
+    struct Pair {
+        std::string label;
+        std::string script;   // after `r` (a rectangle), `t` (a triangle) and `m` (a surface): the first call, then
+                              // the second, which is refused
+        std::string refusal;  // the second call's refusal
+        std::function<void(Project&, bool)> store;  // the pair as a file holds it, with two cutters or one
+        std::string clash;    // the number and its users as the audit and the exports name them
+    };
+    const std::string one = "; jeden numer narzędzia to jeden frez.";
+    const auto profile = [](Project& p, double diameter) {
+        createOperation(p, "profile", {p.shapes().front().id()}, {.diameter = diameter, .tool = 42}, false, sampleTools());
+    };
+    const auto job = [](Project& p, double diameter) {
+        VCarveJob made;
+        made.name = "Znak";
+        made.ids = {p.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true)};
+        made.settings.tool = 42;
+        made.settings.diameter = diameter;
+        saveVCarveJob(p, made);
+    };
+    const auto passes = [](Project& p, std::optional<double> rough, std::optional<double> finish) {
+        Machining3DSettings s;
+        if (rough) s.roughTool = 42, s.roughDiameter = *rough, s.roughStepOver = 1;
+        if (finish) s.finishTool = 42, s.finishDiameter = *finish, s.finishBall = false;
+        setMachining3D(p, s, models3D(p).at(0).id);
+    };
+    const std::vector<Pair> pairs = {
+        {"2D and 2D", "operation('profile', r, { tool: 42, diameter: 3 }); operation('pocket', r, { tool: 42, diameter: 6 })",
+         "operation: opcja „tool” = 42 — T42 tnie już w projekcie frezem Ø3 mm („Profil 1”)" + one,
+         [&](Project& p, bool two) {
+             profile(p, 3);
+             createOperation(p, "pocket", {p.shapes().front().id()}, {.diameter = two ? 6.0 : 3.0, .tool = 42}, false,
+                             sampleTools());
+         },
+         "Narzędzie T42 (Profil 1: Ø3 mm, Kieszeń 2: Ø6 mm)"},
+        {"2D and V-carving",
+         "operation('profile', r, { tool: 42, diameter: 3 }); vcarve(t, { tool: 42, angle: 90, diameter: 6 })",
+         "vcarve: opcja „tool” = 42 — T42 tnie już w projekcie frezem Ø3 mm („Profil 1”)" + one,
+         [&](Project& p, bool two) {
+             profile(p, 3);
+             job(p, two ? 6 : 3);
+         },
+         "Narzędzie T42 (Profil 1: Ø3 mm, Znak: Ø6 mm)"},
+        {"2D and 3D", "operation('profile', r, { tool: 42, diameter: 3 }); machining3d(m, { roughTool: 42, roughDiameter: 6 })",
+         "machining3d: opcja „roughTool” = 42 — T42 tnie już w projekcie frezem Ø3 mm („Profil 1”)" + one,
+         [&](Project& p, bool two) {
+             profile(p, 3);
+             passes(p, two ? 6 : 3, std::nullopt);
+         },
+         "Narzędzie T42 (Profil 1: Ø3 mm, schodek — obróbka zgrubna: Ø6 mm)"},
+        {"3D and 2D", "machining3d(m, { roughTool: 42, roughDiameter: 6 }); operation('profile', r, { tool: 42, diameter: 3 })",
+         "operation: opcja „tool” = 42 — T42 tnie już w projekcie frezem Ø6 mm („Powierzchnia — obróbka zgrubna”)" + one,
+         nullptr, ""},
+        {"roughing and finishing",
+         "machining3d(m, { roughTool: 42, roughDiameter: 6 }); machining3d(m, { roughTool: 42, roughDiameter: 6, "
+         "finishTool: 42, finishDiameter: 3 })",
+         "machining3d: opcja „finishTool” = 42 — T42 tnie już w projekcie frezem Ø6 mm („Powierzchnia — obróbka "
+         "zgrubna”)" + one,
+         [&](Project& p, bool two) { passes(p, 6, two ? 3 : 6); },
+         "Narzędzie T42 (schodek — obróbka zgrubna: Ø6 mm, schodek — obróbka wykańczająca: Ø3 mm)"},
+        {"V-carving and 3D", "vcarve(t, { tool: 42, angle: 90, diameter: 6 }); machining3d(m, { finishTool: 42, finishDiameter: 3 })",
+         "machining3d: opcja „finishTool” = 42 — T42 tnie już w projekcie frezem Ø6 mm („V-carving (skrypt)”)" + one,
+         [&](Project& p, bool two) {
+             job(p, 6);
+             passes(p, std::nullopt, two ? 3 : 6);
+         },
+         "Narzędzie T42 (Znak: Ø6 mm, schodek — obróbka wykańczająca: Ø3 mm)"},
+    };
+    ReliefCache reliefs;
+    const std::string refused = ": " + std::string(ToolPlan::toolClashMessage);
+    for (const Pair& pair : pairs) {
+        // The script: the first call is taken, the second refused, and the project keeps the first alone.
+        Project scripted = Project::blank();
+        const ScriptRun run = test::runScript(
+            "const r = rect(0, 0, 30, 20); const t = polyline([[34, 6], [40, 18], [46, 6]], { closed: true });"
+            "const m = surface({ width: 20, height: 20, cell: 2, z: () => -1 }); const calls = [" +
+                [&] {
+                    std::string calls;
+                    for (const std::string_view call : splitKeepingEmpty(pair.script, ';'))
+                        calls += (calls.empty() ? "() => " : ", () => ") + std::string(call);
+                    return calls;
+                }() +
+                "]; for (const call of calls) { try { call(); print('OK') } catch (e) { print(e.message) } }",
+            scripted);
+        ASSERT_FALSE(run.error) << pair.label << ": " << *run.error;
+        EXPECT_EQ(run.log, (std::vector<std::string>{"OK", pair.refusal})) << pair.label;
+        if (!pair.store) continue;
+
+        // The file: blocked and refused with two cutters, taken with one.
+        for (const bool clash : {true, false}) {
+            Project project = Project::blank();
+            project.addRect(V(0, 0), 30, 20);
+            addModel3D(project, reliefs, "stl", "schodek", smallStep(), test::stlParams({{"x", "60"}}));
+            pair.store(project, clash);
+            project.setChanged(true);
+            const auto file = folder_ / "numery.cb";
+            project.save(file);
+            const std::string label = pair.label + (clash ? ", two cutters" : ", one cutter");
+
+            std::ostringstream audit;
+            runAuditCam(file, sampleTools(), reliefs, audit);
+            const std::string line = "\nBLOKADA | " + pair.clash + " | " + std::string(ToolPlan::toolClashMessage) + "\n";
+            const size_t at = audit.str().find(line);
+            EXPECT_EQ(at != std::string::npos, clash) << label << "\n" << audit.str();
+            if (at != std::string::npos) {
+                EXPECT_EQ(audit.str().find(line, at + 1), std::string::npos) << audit.str();
+            }
+            EXPECT_EQ(audit.str().find("BLOKADA | Narzędzie T42") != std::string::npos, clash) << label << "\n" << audit.str();
+
+            std::ostringstream output, warnings;
+            const std::string nc = thrownMessage([&] { runExportNc(file, folder_ / "numery.nc", sampleTools(), output, warnings); });
+            const std::string threeD = thrownMessage([&] { runExport3D(file, folder_ / "numery-3d.nc", reliefs, output); });
+            for (const std::string& message : {nc, threeD}) {
+                EXPECT_EQ(message.find(pair.clash + refused) != std::string::npos, clash) << label << ": " << message;
+                EXPECT_EQ(message.find("Narzędzie T42") != std::string::npos, clash) << label << ": " << message;
+            }
+            if (clash) {
+                EXPECT_FALSE(std::filesystem::exists(folder_ / "numery.nc")) << label;
+                EXPECT_FALSE(std::filesystem::exists(folder_ / "numery-3d.nc")) << label;
+            }
+            std::filesystem::remove(folder_ / "numery.nc");
+            std::filesystem::remove(folder_ / "numery-3d.nc");
+        }
+    }
 }
 
 // Projects saved by CamBam itself: only what the generator cannot cut yet is blocked, each with its reason.

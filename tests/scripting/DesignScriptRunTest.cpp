@@ -94,7 +94,8 @@ TEST(DesignScriptRun, FailedRunKeepsWhatWasMadeAndStoresTheScript) {
     Project project = Project::blank();
     const std::string script = "print('a'); rect(0, 0, 5, 5); print('b'); operation('profile', rect(0,0,5,5), { tool: 999 });";
     const ScriptRun run = runScript(script, project);
-    EXPECT_EQ(run.error.value_or(""), "Linia 1: Error: operation: opcja „tool” = 999 — T999 nie ma w bibliotece narzędzi.");
+    EXPECT_EQ(run.error.value_or(""), "Linia 1: Error: operation: opcja „tool” = 999 — T999 nie ma w bibliotece narzędzi; podaj też "
+                                      "średnicę („diameter”) frezu.");
     EXPECT_EQ(run.log, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(run.output.shapes.size(), 2u);
     EXPECT_EQ(DesignScript::lastOutput(project).shapes, run.output.shapes);

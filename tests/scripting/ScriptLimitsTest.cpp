@@ -40,16 +40,21 @@ const std::map<std::string, std::string> kBeside = {
     {"operation.tabWidth", "tabHeight: 1, tabWidth: VALUE"},
     {"extrude.tabHeight", "kind: 'outline', tool: 2, tabHeight: VALUE"},
     {"extrude.tabWidth", "kind: 'outline', tool: 2, tabHeight: 1, tabWidth: VALUE"},
-    {"machining3d.restDiameter", "rest: true, restDiameter: VALUE"},
-    {"machining3d.restStepOver", "rest: true, restDiameter: 2.999, restStepOver: VALUE"},
+    // A diameter other than the library cutter's is given under a number the library lacks.
+    {"machining3d.roughDiameter", "roughTool: 41, roughDiameter: VALUE"},
+    {"machining3d.finishDiameter", "finishTool: 42, finishDiameter: VALUE"},
+    {"machining3d.restDiameter", "rest: true, restTool: 43, restDiameter: VALUE"},
+    {"machining3d.restStepOver", "rest: true, restTool: 43, restDiameter: 2.999, restStepOver: VALUE"},
     {"machining3d.restStepDown", "rest: true, restDiameter: 1, restStepDown: VALUE"},
-    {"machining3d.roughStepOver", "roughDiameter: 99.999, roughStepOver: VALUE"},
-    {"machining3d.finishStepOver", "finishDiameter: 99.999, finishStepOver: VALUE"},
-    {"surface.machining.restDiameter", "rest: true, restDiameter: VALUE"},
-    {"surface.machining.restStepOver", "rest: true, restDiameter: 2.999, restStepOver: VALUE"},
+    {"machining3d.roughStepOver", "roughTool: 41, roughDiameter: 99.999, roughStepOver: VALUE"},
+    {"machining3d.finishStepOver", "finishTool: 42, finishDiameter: 99.999, finishStepOver: VALUE"},
+    {"surface.machining.roughDiameter", "roughTool: 41, roughDiameter: VALUE"},
+    {"surface.machining.finishDiameter", "finishTool: 42, finishDiameter: VALUE"},
+    {"surface.machining.restDiameter", "rest: true, restTool: 43, restDiameter: VALUE"},
+    {"surface.machining.restStepOver", "rest: true, restTool: 43, restDiameter: 2.999, restStepOver: VALUE"},
     {"surface.machining.restStepDown", "rest: true, restDiameter: 1, restStepDown: VALUE"},
-    {"surface.machining.roughStepOver", "roughDiameter: 99.999, roughStepOver: VALUE"},
-    {"surface.machining.finishStepOver", "finishDiameter: 99.999, finishStepOver: VALUE"},
+    {"surface.machining.roughStepOver", "roughTool: 41, roughDiameter: 99.999, roughStepOver: VALUE"},
+    {"surface.machining.finishStepOver", "finishTool: 42, finishDiameter: 99.999, finishStepOver: VALUE"},
 };
 
 // The call of the function with the key at the value, and the keys set beside it.
@@ -180,13 +185,16 @@ struct MachiningRule {
     std::string key, value, reason, inside;
 };
 const MachiningRule kMachiningRules[] = {
-    {"roughDiameter: 0.003", "roughDiameter", "0.003", "krok boczny 2.7 mm" + kStepOver + "(0.003 mm).", "roughDiameter: 2.7"},
-    {"finishDiameter: 0.003", "finishDiameter", "0.003", "krok boczny 0.3 mm" + kStepOver + "(0.003 mm).", "finishDiameter: 0.3"},
-    {"rest: true, restDiameter: 0.003", "restDiameter", "0.003", "krok boczny 0.1 mm" + kStepOver + "(0.003 mm).",
-     "rest: true, restDiameter: 0.1"},
-    {"rest: true, restDiameter: 99.999", "restDiameter", "99.999", "", "rest: true, restDiameter: 2.999"},
-    {"rest: true, restDiameter: 2.999, restStepOver: 99.999", "restStepOver", "99.999",
-     "krok boczny 99.999 mm" + kStepOver + "(2.999 mm).", "rest: true, restDiameter: 2.999, restStepOver: 2.999"},
+    {"roughTool: 41, roughDiameter: 0.003", "roughDiameter", "0.003", "krok boczny 2.7 mm" + kStepOver + "(0.003 mm).",
+     "roughTool: 41, roughDiameter: 2.7"},
+    {"finishTool: 42, finishDiameter: 0.003", "finishDiameter", "0.003", "krok boczny 0.3 mm" + kStepOver + "(0.003 mm).",
+     "finishTool: 42, finishDiameter: 0.3"},
+    {"rest: true, restTool: 43, restDiameter: 0.003", "restDiameter", "0.003",
+     "krok boczny 0.1 mm" + kStepOver + "(0.003 mm).", "rest: true, restTool: 43, restDiameter: 0.1"},
+    {"rest: true, restTool: 43, restDiameter: 99.999", "restDiameter", "99.999", "",
+     "rest: true, restTool: 43, restDiameter: 2.999"},
+    {"rest: true, restTool: 43, restDiameter: 2.999, restStepOver: 99.999", "restStepOver", "99.999",
+     "krok boczny 99.999 mm" + kStepOver + "(2.999 mm).", "rest: true, restTool: 43, restDiameter: 2.999, restStepOver: 2.999"},
 };
 
 // The own rules of kMachiningRules as the calls of both functions write them.

@@ -55,19 +55,23 @@ TEST(ScriptMachining, FinishToolFillsItsValues) {
 
 TEST(ScriptMachining, StepOverFollowsTheToolsOwnDiameter) {
     Fixture f;
-    f.api.applyMachining(f.model, {{"roughTool", 2.0}, {"roughDiameter", 8.0}});
+    f.api.applyMachining(f.model, {{"roughTool", 2.0}});
     const Machining3DSettings m = f.settings();
-    EXPECT_EQ(m.roughDiameter, 8);
+    EXPECT_EQ(m.roughDiameter, 6);
     EXPECT_DOUBLE_EQ(m.roughStepOver, 6 * 0.45);
     EXPECT_EQ(m.stepDown, 2);
     EXPECT_EQ(m.roughFeed, 1200);
+    // The library's T2 is a 6 mm cutter: another diameter under its number is refused, nothing stored.
+    EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"roughTool", 2.0}, {"roughDiameter", 8.0}}); }),
+              "machining3d: opcja „roughDiameter” = 8 — T2 w bibliotece narzędzi to frez płaski o średnicy 6 mm.");
+    EXPECT_EQ(f.settings(), m);
 }
 
 TEST(ScriptMachining, StepOverOfALibraryToolWithItsOwnFraction) {
     ToolEntry roughing{2, "Frez 6", "EndMill", 6, std::nullopt, 2, 1000, 200, 24000, 1.5, 0.4, ""};
     Fixture f(ToolSnapshot(std::make_shared<const std::vector<ToolEntry>>(std::vector<ToolEntry>{roughing})));
-    f.api.applyMachining(f.model, {{"roughTool", 2.0}, {"roughDiameter", 8.0}});
-    EXPECT_EQ(f.settings().roughDiameter, 8);
+    f.api.applyMachining(f.model, {{"roughTool", 2.0}});
+    EXPECT_EQ(f.settings().roughDiameter, 6);
     EXPECT_DOUBLE_EQ(f.settings().roughStepOver, 2.4);
     EXPECT_EQ(f.settings().stepDown, 1.5);
 }
@@ -76,9 +80,8 @@ TEST(ScriptMachining, StepOverOfALibraryToolWithItsOwnFraction) {
 // function does not read is refused by name and stores nothing.
 TEST(ScriptMachining, OptionKindsAndUnknownTools) {
     Fixture f;
-    f.api.applyMachining(f.model, {{"finishBall", false}, {"direction", "XY"}, {"inside", true}, {"clearance", 1.0}});
+    f.api.applyMachining(f.model, {{"direction", "XY"}, {"inside", true}, {"clearance", 1.0}});
     Machining3DSettings expected;
-    expected.finishBall = false;
     expected.direction = "XY";
     expected.stayInside = true;
     expected.clearance = 1;
@@ -86,7 +89,11 @@ TEST(ScriptMachining, OptionKindsAndUnknownTools) {
     const std::pair<ScriptAPI::Dict, std::string> refused[] = {
         {{{"finishBall", 0.0}}, "machining3d: opcja „finishBall” musi być wartością true albo false, a jest 0."},
         {{{"rough", "yes"}}, "machining3d: opcja „rough” musi być wartością true albo false, a jest \"yes\"."},
-        {{{"restTool", 77.0}}, "machining3d: opcja „restTool” = 77 — T77 nie ma w bibliotece narzędzi."},
+        {{{"restTool", 77.0}},
+         "machining3d: opcja „restTool” = 77 — T77 nie ma w bibliotece narzędzi; podaj też średnicę („restDiameter”) "
+         "frezu."},
+        {{{"finishBall", false}}, "machining3d: opcja „finishBall” = false — T8 w bibliotece narzędzi to frez kulisty "
+                                  "„Frez kulisty 3 mm (3D)”, a nie frez płaski."},
         {{{"clearance", true}}, "machining3d: opcja „clearance” musi być liczbą skończoną, a jest true."},
         {{{"unknown", 5.0}},
          "machining3d: nieznana opcja „unknown”; ta funkcja zna: roughTool, finishTool, restTool, rough, roughDiameter, "
@@ -229,8 +236,13 @@ TEST(ScriptMachining, OptionsMeetTheFloorsGCodeKeeps) {
         if (!options.contains(floor.keys.front())) continue;  // spindle speeds come only from library tools
         for (const double value : {floor.refused, floor.accepted}) {
             std::string set = floor.rest ? "rest: true" : "";
-            for (const std::string& key : floor.keys)
+            // A diameter of a cutter the library lacks: under a number of its own.
+            const std::map<std::string, std::string> ownTool = {
+                {"rD", "roughTool: 41"}, {"fD", "finishTool: 42"}, {"xD", "restTool: 43"}};
+            for (const std::string& key : floor.keys) {
+                if (ownTool.contains(key)) set += (set.empty() ? "" : ", ") + ownTool.at(key);
                 set += (set.empty() ? "" : ", ") + options.at(key) + ": " + ncNumber(value);
+            }
             for (const std::string& call :
                  {"machining3d(surface({ width: 4, height: 4, cell: 1, z: () => -1 }), { " + set + " });",
                   "surface({ width: 4, height: 4, cell: 1, z: () => -1, machining: { " + set + " } });"}) {

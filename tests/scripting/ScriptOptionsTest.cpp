@@ -77,7 +77,8 @@ TEST(ScriptOptions, WrongKindsChoicesAndKeysAreRefusedByName) {
         {"machining3d(m, { direction: 'Z' })", "machining3d: opcja „direction” musi być jedną z: X | Y | XY, a jest \"Z\"."},
         {"machining3d(m, { rest: false, restDiameter: NaN })", "machining3d: opcja „restDiameter” musi być liczbą skończoną, a jest NaN."},
         {"machining3d(m, { finish: 1 })", "machining3d: opcja „finish” musi być wartością true albo false, a jest 1."},
-        {"machining3d(m, { finishTool: 77 })", "machining3d: opcja „finishTool” = 77 — T77 nie ma w bibliotece narzędzi."},
+        {"machining3d(m, { finishTool: 77 })", "machining3d: opcja „finishTool” = 77 — T77 nie ma w bibliotece narzędzi; "
+                                               "podaj też średnicę („finishDiameter”) frezu."},
         {"machining3d(m, { stepover: 1 })",
          "machining3d: nieznana opcja „stepover”; ta funkcja zna: roughTool, finishTool, restTool, rough, roughDiameter, "
          "stepDown, roughStepOver, allowance, ramp, finish, finishDiameter, finishBall, finishStepOver, direction, rest, "

@@ -88,8 +88,10 @@ TEST(ScriptRefusals, EachNamesItsCallAndKeyWithTheTrueReason) {
         {"operation('pocket', r, { tool: 5 })",
          "operation: opcja „tool” = 5 — T5 w bibliotece narzędzi to frez V; rodzaj „pocket” przyjmuje: frez płaski."},
         {"operation('spiral', r, { tool: 8 })",
-         "operation: opcja „tool” = 8 — T8 w bibliotece narzędzi to frez kulisty; rodzaj „spiral” przyjmuje: frez płaski "
-         "albo wiertło."},
+         "operation: opcja „tool” = 8 — T8 w bibliotece narzędzi to frez kulisty; rodzaj „spiral” przyjmuje: frez płaski."},
+        // A spiral hole is milled: a drill bit has no side edges to mill it with.
+        {"operation('spiral', circle(0, 0, 20), { tool: 7 })",
+         "operation: opcja „tool” = 7 — T7 w bibliotece narzędzi to wiertło; rodzaj „spiral” przyjmuje: frez płaski."},
         {"operation('profile', [])", "operation: argument „ids” — Operacja wymaga co najmniej jednego obiektu."},
         {"vcarve([])", "vcarve: argument „ids” — Zadanie V-carvingu wymaga konturów."},
         {"operation('profile', p)",
@@ -106,7 +108,8 @@ TEST(ScriptRefusals, EachNamesItsCallAndKeyWithTheTrueReason) {
     // The values one step inside those limits are taken.
     for (const char* call : {"rect(0, 0, 10, 10, { r: 5 })", "text('A', { height: 4999.999 })", "text('Ab', { x: 9999000 })",
                              "scale(r, 1.0001e-9)", "scale(r, -999999)", "regularPolygon(0, 0, 5, 3)", "move(r, 9999989, 0)",
-                             "operation('profile', r, { diameter: 99999.999 })", "operation('spiral', circle(0, 0, 20), { tool: 7 })"})
+                             "operation('profile', r, { diameter: 99999.999 })", "operation('drill', circle(0, 0, 20), { tool: 7 })",
+                             "operation('spiral', circle(0, 0, 20), { tool: 1 })"})
         EXPECT_EQ(outcome(call), "OK") << call;
 }
 

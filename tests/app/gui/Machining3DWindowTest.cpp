@@ -200,6 +200,27 @@ private slots:
         save(w.grab().toImage(), QStringLiteral("machining3d-too-deep.png"));
     }
 
+    // A library tool number typed for a pass with another cutter (T1, a flat end mill, for the ball-nose
+    // finishing) is refused on the window's line naming the pass; nothing is stored and nothing runs.
+    void aLibraryNumberWithAnotherCutterIsRefusedOnTheWindowsLine() {
+        WindowFixture f;
+        f.addGrid("Schodki", 40, 20, steps);
+        f.open();
+        Machining3DWindow& w = *f.window;
+        f.settle();
+        const size_t before = f.session.history().undoGroups();
+        w.field("fT")->clear();
+        QTest::keyClicks(w.field("fT"), QStringLiteral("1"));
+        QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
+        QVERIFY(!w.sheet());
+        QCOMPARE(w.info()->text(), QStringLiteral("\u26A0\uFE0E Wykańczająca: T1 w bibliotece narzędzi to frez płaski "
+                                                  "„Frez płaski 3 mm”, a nie frez kulisty."));
+        QCOMPARE(f.session.history().undoGroups(), before);
+        QVERIFY(w.controller().programs().empty());
+        QTest::qWait(50);  // the line's new height is laid out
+        save(w.grab().toImage(), QStringLiteral("machining3d-library-tool.png"));
+    }
+
     // Stored settings without an on/off field: the box cannot show "?", so a run is refused on the
     // window's line naming the field until the box is set; then the run goes ahead.
     void storedSettingsWithoutAnOnOffFieldRefuseUntilTheBoxIsSet() {
