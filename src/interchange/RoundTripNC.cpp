@@ -411,7 +411,7 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
     }
     for (const size_t k : brackets) {
         const std::string_view bracket = bracketed(line.substr(k));
-        const size_t before = line.find_last_not_of(" \t", k == 0 ? std::string_view::npos : k - 1);
+        const size_t before = k == 0 ? std::string_view::npos : line.find_last_not_of(" \t", k - 1);
         if (before == std::string_view::npos || within(before)) {
             if (before == std::string_view::npos) refuseCharacter(k);
             continue;
@@ -472,7 +472,7 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
 
     // What the controller stops at.
     for (const GCode::Word& word : found)
-        if (!word.value && word.letter != 'O') throw badNumber(number);
+        if (!word.value && word.letter != 'O' && !within(at(word))) throw badNumber(number);
     if (oddCharacter) {
         const std::string name = source.characterName(characterAt(line, *oddCharacter));
         const char c = line[*oddCharacter];
@@ -491,6 +491,7 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
     int mCount = 0;
     for (size_t k = 0; k < found.size(); ++k) {
         const GCode::Word& word = found[k];
+        if (within(at(word))) continue;  // the letters of a bracket the controller does not read
         if (word.letter == 'G' || word.letter == 'M') {
             const bool g = word.letter == 'G';
             const std::string name = std::string(1, word.letter) + ncNumber(*word.value);

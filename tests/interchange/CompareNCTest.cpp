@@ -457,6 +457,8 @@ TEST(CompareNC, RefusesLinesAControllerStopsAt) {
         {"G1 X10 / Y5", "Linia 3: znak „/” — sterownik nie wykona tego wiersza."},
         {"G1 X10 o100", "Linia 3: znak „o” — sterownik nie wykona tego wiersza."},
         {"G1 X10 [1]", "Linia 3: znak „[” — sterownik nie wykona tego wiersza."},
+        {"[COS[0]]", "Linia 3: znak „[” — sterownik nie wykona tego wiersza."},
+        {"[[0'<M3 M72 M3", "Linia 3: znak „[” — sterownik nie wykona tego wiersza."},
         {"G1 X10 # (a)", "Linia 3: znak „#” — sterownik nie wykona tego wiersza."},
     };
     for (const Case& c : cases)
