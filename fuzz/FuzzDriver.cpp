@@ -1,5 +1,7 @@
 // A stand-in for libFuzzer's main where the compiler has none: runs every seed, then deterministic
 // mutations of the seeds (byte flips, insertions, deletions, truncations, splices) until a run or time limit.
+// It fails, before any mutation, when no seed reaches the checks the target exists for (FuzzReach.h), or
+// with --every-seed-reaches when any seed does not: a target whose seeds stop short checks nothing.
 #include <fcntl.h>
 #include <sanitizer/common_interface_defs.h>
 #include <unistd.h>
@@ -17,6 +19,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "FuzzReach.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -96,10 +100,12 @@ void run(const std::string& input) {
 
 }  // namespace
 
-// Arguments: [--seconds S] [--runs N] seed files or folders (each folder's files, not its subfolders).
+// Arguments: [--seconds S] [--runs N] [--every-seed-reaches] seed files or folders (each folder's files, not
+// its subfolders).
 int main(int argc, char** argv) {
     double seconds = 5;
     long maxRuns = 100000;
+    bool everySeedReaches = false;
     std::vector<fs::path> files;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
@@ -107,6 +113,8 @@ int main(int argc, char** argv) {
             seconds = std::atof(argv[++i]);
         } else if (argument == "--runs" && i + 1 < argc) {
             maxRuns = std::atol(argv[++i]);
+        } else if (argument == "--every-seed-reaches") {
+            everySeedReaches = true;
         } else if (fs::is_directory(argument)) {
             std::vector<fs::path> inFolder;
             for (const auto& entry : fs::directory_iterator(argument))
@@ -129,21 +137,39 @@ int main(int argc, char** argv) {
     for (int signal : {SIGABRT, SIGSEGV, SIGFPE}) std::signal(signal, keepInputAndDie);
 
     std::vector<std::string> seeds;
+    std::vector<const fs::path*> stopped;  // the seeds that did not reach the checks
+    qv::fuzz::runningSeed() = true;
     for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
         seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const long before = qv::fuzz::reachedChecks();
         run(seeds.back());
+        if (qv::fuzz::reachedChecks() == before) stopped.push_back(&file);
+    }
+    qv::fuzz::runningSeed() = false;
+    const size_t seedsReached = seeds.size() - stopped.size();
+    std::printf("%zu of %zu seeds reached the checks\n", seedsReached, seeds.size());
+    if (seedsReached == 0) {
+        std::fputs("No seed reaches the checks of this target.\n", stderr);
+        return 1;
+    }
+    if (everySeedReaches && !stopped.empty()) {
+        for (const fs::path* file : stopped) std::fprintf(stderr, "This seed does not reach the checks: %s\n", file->c_str());
+        return 1;
     }
 
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     Random random;
-    long runs = 0;
+    long runs = 0, mutatedReached = 0;
     for (; runs < maxRuns && elapsed() < seconds; ++runs) {
         std::string input = seeds[random.below(seeds.size())];
         for (std::size_t steps = 1 + random.below(4); steps > 0; --steps) input = mutate(std::move(input), seeds, random);
+        const long before = qv::fuzz::reachedChecks();
         run(input);
+        mutatedReached += qv::fuzz::reachedChecks() > before;
     }
-    std::printf("%zu seeds, %ld mutated runs in %.1f s\n", seeds.size(), runs, elapsed());
+    std::printf("%zu seeds, %ld mutated runs in %.1f s, %ld of them reached the checks\n", seeds.size(), runs, elapsed(),
+                mutatedReached);
     return 0;
 }

@@ -1,6 +1,8 @@
-// What the fuzz targets share: a time limit for one input, and the stop on a broken invariant.
+// What the fuzz targets share: a time limit for one input, the stop on a broken invariant, and the count of
+// inputs that reach a target's checks (FuzzReach.h).
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "FuzzReach.h"
 #include "platform/CAMCancellation.h"
 
 namespace qv::fuzz {
@@ -42,6 +45,12 @@ private:
     bool done_ = false;
     std::thread watcher_;  // last: started once everything it reads is made
 };
+
+// A time limit of one input: the given one for a mutated input, and at least a minute for a seed, which
+// must reach the target's checks on a loaded machine too.
+inline std::chrono::milliseconds timeLimit(std::chrono::milliseconds mutated) {
+    return runningSeed() ? std::max<std::chrono::milliseconds>(mutated, std::chrono::minutes(1)) : mutated;
+}
 
 // Reports a broken invariant and stops the run, so the input is kept as a crash.
 [[noreturn]] inline void fail(const char* what, const std::string& detail) {

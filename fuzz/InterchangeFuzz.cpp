@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "FuzzReach.h"
 #include "document/Project.h"
 #include "interchange/DXFExport.h"
 #include "interchange/DXFImport.h"
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         qv::Project project = qv::Project::blank();
         qv::importDXF(project, bytes, true);
         qv::exportDXF(project);
+        qv::fuzz::reached();
     } catch (const qv::CAMError&) {
         // refused input is the expected outcome for most mutations
     }
@@ -25,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!path.deepest.empty()) {
             const auto level = qv::RoundTrip::levelPieces(path, path.minZ + qv::RoundTrip::ncZTolerance, 200'000);
             qv::RoundTrip::levelDistance(level, level);
+            qv::fuzz::reached();
         }
     } catch (const qv::CAMError&) {
     }

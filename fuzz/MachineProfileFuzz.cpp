@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FuzzReach.h"
 #include "nc/MachineProfile.h"
 #include "nc/PostProcessor.h"
 #include "platform/CAMError.h"
@@ -25,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!profile) return 0;
     const auto written = profile->toJson();
     if (written && qv::MachineProfile::fromJson(*written) != *profile) std::abort();
+    if (written) qv::fuzz::reached();
     try {
         qv::PostProcessor::Notes notes;
         qv::PostProcessor::apply(kProgram, *profile, "fuzz", notes);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzReach.h"
 #include "platform/CAMError.h"
 #include "platform/Image.h"
 #include "threed/MeshPlacement.h"
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     try {
         qv::Relief::fromMesh(qv::MeshPlacement().apply(qv::STLFile::parse(bytes)), std::nullopt, 2000);
+        qv::fuzz::reached();
     } catch (const qv::CAMError&) {
         // refused input is the expected outcome for most mutations
     }
@@ -26,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return qv::Relief::imageSizeRefusal(50, width, height);
         });
         qv::Relief::fromImage(image, 50, 5, false, 1, 0, 0, 0, 2000);
+        qv::fuzz::reached();
     } catch (const qv::CAMError&) {
     }
     return 0;

@@ -99,5 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (readBack != qv::machining3DComment(settings, model))
             qv::fuzz::fail("Written 3D settings read back otherwise: ", qv::machining3DComment(settings, model));
     }
+    // The checks are those of what the project drives: one without operations, jobs or models has none.
+    if (!project->operations().empty() || !jobs.empty() || !written.empty()) qv::fuzz::reached();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "FuzzReach.h"
 #include "platform/CAMError.h"
 #include "document/Project.h"
 
@@ -38,5 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (project->data().empty()) std::abort();
     checkReadsBack(*project, qv::ProjectFormat::cambam);
     checkReadsBack(*project, qv::ProjectFormat::quorvane);
+    qv::fuzz::reached();
     return 0;
 }

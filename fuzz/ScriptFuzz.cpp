@@ -72,8 +72,9 @@ void expectRecordsRead(const qv::Project& written, qv::Project& loaded) {
         qv::fuzz::fail("The stock the script wrote does not read: ", field.message);
 }
 
-// The project a script left: saved and loaded again, its records read, and the audit against both exports.
-void expectProjectExports(const qv::Project& written, const qv::ToolSnapshot& tools, qv::ReliefCache& reliefs) {
+// The project a script left: saved and loaded again, its records read, and the audit against both exports;
+// false when a time limit cut the audit or the exports short.
+bool expectProjectExports(const qv::Project& written, const qv::ToolSnapshot& tools, qv::ReliefCache& reliefs) {
     const std::string bytes = written.data();
     std::optional<qv::Project> loaded;
     try {
@@ -87,7 +88,7 @@ void expectProjectExports(const qv::Project& written, const qv::ToolSnapshot& to
     // computation on one thread, so the exports are not starved by the audit that ran the same work
     // before them. What a cancellation ends proves nothing either way.
     const auto runWithin = [&](const auto& work) {
-        qv::fuzz::Deadline deadline(std::chrono::seconds(1));
+        qv::fuzz::Deadline deadline(qv::fuzz::timeLimit(std::chrono::seconds(1)));
         qv::CAMRunContext context = qv::CAMRunContext::capture(tools, &deadline.token);
         context.control.threads = 1;
         work(context);
@@ -98,7 +99,7 @@ void expectProjectExports(const qv::Project& written, const qv::ToolSnapshot& to
             qv::Project audited(bytes);
             qv::auditProject(audited, context, reliefs, report);
         }))
-        return;
+        return false;
     std::optional<std::string> refusalNC, refusal3D;
     if (!runWithin([&](const qv::CAMRunContext& context) {
             try {
@@ -112,7 +113,7 @@ void expectProjectExports(const qv::Project& written, const qv::ToolSnapshot& to
                 refusal3D = error.message();
             }
         }))
-        return;
+        return false;
     if (refusalNC) expectMachiningReasons("--export-nc", *refusalNC);
     if (refusal3D) expectMachiningReasons("--export-3d", *refusal3D);
     // An export with nothing to write is no refusal the audit reports (it has no line for it).
@@ -122,6 +123,7 @@ void expectProjectExports(const qv::Project& written, const qv::ToolSnapshot& to
     if (blocked != (ncStands || threeDStands))
         qv::fuzz::fail(blocked ? "The audit blocks what both exports write:\n" : "The audit passes what an export refuses:\n",
                        report.str() + refusalNC.value_or("") + "\n" + refusal3D.value_or(""));
+    return true;
 }
 
 }  // namespace
@@ -145,17 +147,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const qv::CAMError&) {
         }
     }
-    // The bytes stored as a record need not make a well-formed comment; the script runs without them, so
-    // that what it leaves can be saved.
-    for (xmlNode* record : qv::commentChildren(project.root(), qv::DesignScript::scriptMarker)) project.detach(record);
+    // The bytes stored as records need not make well-formed comments, and a last-output record that does not
+    // read refuses every run: the script runs without them, so that what it leaves can be saved.
+    for (const std::string_view marker : {qv::DesignScript::scriptMarker, qv::DesignScript::outMarker})
+        for (xmlNode* record : qv::commentChildren(project.root(), marker)) project.detach(record);
 
     static const qv::ToolSnapshot tools(
         std::make_shared<const std::vector<qv::ToolEntry>>(qv::ToolLibrary::defaults()));
     qv::ReliefCache reliefs;
     qv::DesignScript::RunOptions options;
-    options.timeLimit = 0.25;
+    options.timeLimit = std::chrono::duration<double>(qv::fuzz::timeLimit(std::chrono::milliseconds(250))).count();
     // The run reports every failure in its result; it throws nothing.
     const qv::ScriptRun run = qv::DesignScript::run(bytes, std::nullopt, project, tools, reliefs, options);
-    if (!run.error) expectProjectExports(project, tools, reliefs);
+    if (!run.error && expectProjectExports(project, tools, reliefs)) qv::fuzz::reached();
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FuzzReach.h"
 #include "nc/MachineProfile.h"
 #include "platform/Settings.h"
 
@@ -51,9 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             settings.number(key);
             settings.boolean(key);
         }
-    settings.takeLoadProblem();
+    const bool read = !settings.takeLoadProblem();
     const qv::MachineProfile profile = qv::MachineProfile::load(settings);
     const auto json = profile.toJson();
     if (json && qv::MachineProfile::fromJson(*json) != profile) std::abort();
+    if (read && json) qv::fuzz::reached();
     return 0;
 }

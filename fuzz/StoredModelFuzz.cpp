@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzReach.h"
 #include "document/Model3DMarker.h"
 #include "document/Project.h"
 #include "platform/CAMError.h"
@@ -25,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const qv::ReliefModel& model : qv::models3D(project)) {
         try {
             qv::ReliefCache::build(model);
+            qv::fuzz::reached();
         } catch (const qv::CAMError&) {
             // refused input is the expected outcome for most mutations
         }

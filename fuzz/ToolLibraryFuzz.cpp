@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "FuzzReach.h"
 #include "platform/CAMError.h"
 #include "tools/CAMStyleEnvironment.h"
 #include "tools/ToolLibrary.h"
@@ -15,11 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const std::vector<qv::ToolEntry> tools = qv::ToolLibrary::decode(bytes);
         if (qv::ToolLibrary::decode(qv::ToolLibrary::encode(tools)) != tools) std::abort();
+        qv::fuzz::reached();
     } catch (const qv::CAMError&) {
         // refused input is the expected outcome for most mutations
     }
     try {
         qv::ToolLibrary::importCamBam(bytes);
+        qv::fuzz::reached();
     } catch (const qv::CAMError&) {
     }
     try {
@@ -32,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 } catch (const qv::CAMError&) {
                 }
             }
+        qv::fuzz::reached();
     } catch (const qv::CAMError&) {
     }
     return 0;

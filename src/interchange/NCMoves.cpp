@@ -120,7 +120,8 @@ void standingLevel(const NCMove& m, double top, std::vector<LevelPiece>& out) {
         const double t = standingZ(m, m.a0) <= standingZ(m, m.a0 + m.sweep) ? 0.0 : 1.0;
         parts.emplace_back(t, t);
     }
-    for (const auto& [ta, tb] : parts) {
+    for (const std::pair<double, double>& part : parts) {
+        const double ta = part.first, tb = part.second;  // plain copies: lambdas capture no structured bindings
         const double as = m.a0 + m.sweep * ta, ae = m.a0 + m.sweep * tb;
         if (std::fabs(w1 - w0) <= 2 * ncShapeTolerance) {
             // A planar arc seen edge on: the span its horizontal coordinate covers, at the extremes of the

@@ -125,11 +125,17 @@ struct NCReadOptions {
 // in after G20); "Nieprawidłowa liczba w wierszu <n>." for a word without a plain decimal number (an
 // exponent, a second decimal point, a comma, no digits); "Program nie ma końca (M2, M30 ani zamykającego
 // „%”) — sterownik go nie wykona." when the text ends first. Throws "Linia <n>: <word> (<what it does>) —
-// porównanie nie obsługuje tego słowa." for what the comparison does not follow (canned cycles, offsets, a
-// second coordinate system, compensation, O words and subroutines, parameters, expressions, block delete,
-// other axes, unknown words, a number beyond maxNCCoordinate mm) and names the plane of an arc in a plane
-// of the U, V and W axes. Throws the too-long refusal (tooLongNCMessage) when more than
-// options.maxLevelPieces moves lie within ncZTolerance of the lowest point.
+// porównanie nie obsługuje tego słowa." for what the comparison does not follow, each named for what it is:
+// canned cycles, offsets (a second coordinate system among them), O words and subroutines, cutter
+// compensation, parameters (numbered and named) and expressions, polar coordinates, lathe diameter or
+// radius mode (G7, G8), saving modal state (M70, M71, M73), and then the rest (other axes, block delete,
+// spindle selection, the controller's inputs and outputs, commands of the user's own, words no controller
+// knows of itself, a number beyond maxNCCoordinate mm ...); of several on one line the first of this list,
+// of one kind the first in the line; a line so refused is not checked for what the controller refuses.
+// Among the words no command of their line uses are E and L (every word that uses them is one the
+// comparison does not follow); M72 is refused as restoring a state nothing saved. Names
+// the plane of an arc in a plane of the U, V and W axes. Throws the too-long refusal (tooLongNCMessage) when
+// more than options.maxLevelPieces moves lie within ncZTolerance of the lowest point.
 NCPath parseNC(std::string_view text, const NCReadOptions& options = {});
 
 // "Program G-code jest za długi do porównania (limit ruchów na najniższym poziomie: <cap>).", the cap

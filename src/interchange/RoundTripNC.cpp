@@ -83,12 +83,56 @@ std::optional<PlaneAxes> planeAxes(double plane) {
 
 double& axis(V& p, int index) { return index == 0 ? p.x : index == 1 ? p.y : p.z; }
 
+// What the comparison does not follow, in the order in which a line that holds several is refused by one of
+// them (the order the user's guide lists them in); the rest come after these, by their place in the line.
+enum class Unfollowed { cannedCycle, offset, subroutine, compensation, parameter, polar, diameterMode, modalState, other };
+
+// A construct the comparison does not follow: what it does, as its refusal says, and its kind.
+struct Construct {
+    const char* what;
+    Unfollowed kind;
+};
+
+constexpr Construct drilling{"cykl wiercenia", Unfollowed::cannedCycle};
+constexpr Construct boring{"cykl wytaczania", Unfollowed::cannedCycle};
+constexpr Construct threading{"cykl gwintowania", Unfollowed::cannedCycle};
+constexpr Construct turning{"cykl toczenia", Unfollowed::cannedCycle};
+constexpr Construct coordinateShift{"przesunięcie współrzędnych", Unfollowed::offset};
+constexpr Construct lengthOffset{"korekcja długości narzędzia", Unfollowed::offset};
+constexpr Construct systemChange{"zmiana układu współrzędnych", Unfollowed::offset};
+constexpr Construct flow{"podprogram lub sterowanie przebiegiem", Unfollowed::subroutine};
+constexpr Construct radiusCompensation{"kompensacja promienia narzędzia", Unfollowed::compensation};
+constexpr Construct namedParameter{"parametr nazwany", Unfollowed::parameter};
+constexpr Construct numberedParameter{"parametr numerowany", Unfollowed::parameter};
+constexpr Construct expression{"wyrażenie", Unfollowed::parameter};
+constexpr Construct polarCoordinates{"współrzędne biegunowe", Unfollowed::polar};
+constexpr Construct diameterMode{"tryb średnicy tokarki", Unfollowed::diameterMode};
+constexpr Construct radiusMode{"tryb promienia tokarki", Unfollowed::diameterMode};
+constexpr Construct saveState{"zapis stanu modalnego", Unfollowed::modalState};
+constexpr Construct dropState{"unieważnienie zapisanego stanu modalnego", Unfollowed::modalState};
+constexpr Construct saveStateForCall{"zapis stanu modalnego do końca podprogramu", Unfollowed::modalState};
+constexpr Construct curve{"ruch po krzywej", Unfollowed::other};
+constexpr Construct probing{"ruch pomiarowy", Unfollowed::other};
+constexpr Construct machineMove{"ruch poza współrzędnymi programu", Unfollowed::other};
+constexpr Construct spindleOrientation{"orientacja wrzeciona", Unfollowed::other};
+constexpr Construct overrides{"sterowanie korektami posuwu i obrotów", Unfollowed::other};
+constexpr Construct palletChange{"zmiana palety", Unfollowed::other};
+constexpr Construct toolNumber{"ustawienie numeru narzędzia", Unfollowed::other};
+constexpr Construct inputOutput{"wejście lub wyjście sterownika", Unfollowed::other};
+constexpr Construct userCommand{"polecenie użytkownika", Unfollowed::other};
+constexpr Construct spindleSelection{"wybór wrzeciona", Unfollowed::other};
+constexpr Construct blockDelete{"pomijanie bloku", Unfollowed::other};
+constexpr Construct otherAxis{"oś dodatkowa", Unfollowed::other};
+constexpr Construct beyondMachine{"ponad 10 000 000 mm", Unfollowed::other};
+constexpr Construct arcTurns{"liczba obrotów łuku", Unfollowed::other};
+constexpr Construct unknownWord{"nieznane słowo", Unfollowed::other};
+
 // A word a controller knows: the group of words of which a line may hold only one (0: the G words that act
 // once), and, for a word the comparison cannot follow, what it does.
 struct KnownWord {
     double value;
     int group;
-    const char* unsupported = nullptr;
+    const Construct* unfollowed = nullptr;
 };
 
 constexpr int coordinateSystems = 12;  // the group of G54 … G59.3
@@ -98,50 +142,55 @@ constexpr int coordinateSystems = 12;  // the group of G54 … G59.3
 // alone; the rest would move or shift it in ways the comparison does not follow.
 constexpr KnownWord gWords[] = {
     {0, 1}, {1, 1}, {2, 1}, {3, 1}, {80, 1}, {4, 0},
-    {5, 1, "ruch po krzywej"}, {5.1, 1, "ruch po krzywej"}, {5.2, 1, "ruch po krzywej"}, {5.3, 1, "ruch po krzywej"},
-    {33, 1, "cykl gwintowania"}, {33.1, 1, "cykl gwintowania"}, {76, 1, "cykl gwintowania"}, {84, 1, "cykl gwintowania"},
-    {38.2, 1, "ruch pomiarowy"}, {38.3, 1, "ruch pomiarowy"}, {38.4, 1, "ruch pomiarowy"}, {38.5, 1, "ruch pomiarowy"},
-    {73, 1, "cykl wiercenia"}, {81, 1, "cykl wiercenia"}, {82, 1, "cykl wiercenia"}, {83, 1, "cykl wiercenia"},
-    {85, 1, "cykl wytaczania"}, {86, 1, "cykl wytaczania"}, {87, 1, "cykl wytaczania"}, {88, 1, "cykl wytaczania"},
-    {89, 1, "cykl wytaczania"},
+    {5, 1, &curve}, {5.1, 1, &curve}, {5.2, 1, &curve}, {5.3, 1, &curve},
+    {33, 1, &threading}, {33.1, 1, &threading}, {74, 1, &threading}, {76, 1, &threading}, {84, 1, &threading},
+    {38.2, 1, &probing}, {38.3, 1, &probing}, {38.4, 1, &probing}, {38.5, 1, &probing},
+    {73, 1, &drilling}, {81, 1, &drilling}, {82, 1, &drilling}, {83, 1, &drilling},
+    {85, 1, &boring}, {86, 1, &boring}, {87, 1, &boring}, {88, 1, &boring}, {89, 1, &boring},
+    {70, 0, &turning}, {71, 0, &turning}, {71.1, 0, &turning}, {71.2, 0, &turning}, {72, 0, &turning},
+    {72.1, 0, &turning}, {72.2, 0, &turning},
     {17, 2}, {18, 2}, {19, 2}, {17.1, 2}, {18.1, 2}, {19.1, 2}, {90, 3}, {91, 3}, {90.1, 4}, {91.1, 4},
     {93, 5}, {94, 5}, {95, 5}, {20, 6}, {21, 6},
-    {40, 7}, {41, 7, "kompensacja promienia narzędzia"}, {41.1, 7, "kompensacja promienia narzędzia"},
-    {42, 7, "kompensacja promienia narzędzia"}, {42.1, 7, "kompensacja promienia narzędzia"},
-    {49, 8}, {43, 8, "korekcja długości narzędzia"}, {43.1, 8, "korekcja długości narzędzia"},
-    {43.2, 8, "korekcja długości narzędzia"},
+    {40, 7}, {41, 7, &radiusCompensation}, {41.1, 7, &radiusCompensation}, {42, 7, &radiusCompensation},
+    {42.1, 7, &radiusCompensation},
+    {49, 8}, {43, 8, &lengthOffset}, {43.1, 8, &lengthOffset}, {43.2, 8, &lengthOffset},
     {98, 10}, {99, 10},
     {54, coordinateSystems}, {55, coordinateSystems}, {56, coordinateSystems}, {57, coordinateSystems},
     {58, coordinateSystems}, {59, coordinateSystems}, {59.1, coordinateSystems}, {59.2, coordinateSystems},
     {59.3, coordinateSystems},
     {61, 13}, {61.1, 13}, {64, 13}, {96, 14}, {97, 14},
-    {10, 0, "przesunięcie współrzędnych"}, {52, 0, "przesunięcie współrzędnych"}, {92, 0, "przesunięcie współrzędnych"},
-    {92.1, 0, "przesunięcie współrzędnych"}, {92.2, 0, "przesunięcie współrzędnych"},
-    {92.3, 0, "przesunięcie współrzędnych"},
-    {28, 0, "ruch poza współrzędnymi programu"}, {28.1, 0, "ruch poza współrzędnymi programu"},
-    {30, 0, "ruch poza współrzędnymi programu"}, {30.1, 0, "ruch poza współrzędnymi programu"},
-    {53, 0, "ruch poza współrzędnymi programu"},
+    {7, 15, &diameterMode}, {8, 15, &radiusMode},
+    {10, 0, &coordinateShift}, {52, 0, &coordinateShift}, {92, 0, &coordinateShift}, {92.1, 0, &coordinateShift},
+    {92.2, 0, &coordinateShift}, {92.3, 0, &coordinateShift},
+    {28, 0, &machineMove}, {28.1, 0, &machineMove}, {30, 0, &machineMove}, {30.1, 0, &machineMove},
+    {53, 0, &machineMove},
 };
 
-// The M words the comparison passes over (pauses, ends, spindle, tool change, coolant, overrides), and the
-// subroutine calls it cannot follow.
+// The M words the comparison passes over (pauses, ends, spindle, tool change, coolant, overrides), and those
+// it cannot follow. M72, which restores a state M70 or M73 saved, is refused apart; M100 to M199 run
+// commands of the user's own.
 constexpr KnownWord mWords[] = {
     {0, 4}, {1, 4}, {2, 4}, {30, 4}, {3, 7}, {4, 7}, {5, 7}, {6, 6}, {7, 8}, {8, 8}, {9, 8}, {48, 9}, {49, 9},
-    {98, -1, "podprogram lub sterowanie przebiegiem"}, {99, -1, "podprogram lub sterowanie przebiegiem"},
+    {60, 4, &palletChange}, {19, 7, &spindleOrientation}, {61, 6, &toolNumber},
+    {50, 9, &overrides}, {51, 9, &overrides}, {52, 9, &overrides}, {53, 9, &overrides},
+    {62, 5, &inputOutput}, {63, 5, &inputOutput}, {64, 5, &inputOutput}, {65, 5, &inputOutput},
+    {66, 5, &inputOutput}, {67, 5, &inputOutput}, {68, 5, &inputOutput},
+    {70, 10, &saveState}, {71, 10, &dropState}, {73, 10, &saveStateForCall},
+    {98, 10, &flow}, {99, 10, &flow},
 };
 
 // The most M words a line may hold.
 constexpr int mostMWords = 4;
 
-// What the letters that carry no G, M, O, position, arc, dwell or blending word stand for; the rest (N, F,
-// S, T) leave the path alone.
-const char* otherLetter(char letter) {
+// What the letters that carry no G, M, O, position, arc, dwell or blending word stand for, when the
+// comparison does not follow them; N, F, S and T leave the path alone, and E and L are refused when no
+// word of their line uses them (every word that does is one the comparison does not follow).
+const Construct* otherLetter(char letter) {
     switch (letter) {
-        case 'N': case 'F': case 'S': case 'T': return nullptr;
-        case 'A': case 'B': case 'C': case 'U': case 'V': case 'W': return "oś dodatkowa";
-        case 'D': return "kompensacja promienia narzędzia";
-        case 'H': return "korekcja długości narzędzia";
-        default: return "nieznane słowo";
+        case 'A': case 'B': case 'C': case 'U': case 'V': case 'W': return &otherAxis;
+        case 'D': return &radiusCompensation;
+        case 'H': return &lengthOffset;
+        default: return nullptr;
     }
 }
 
@@ -166,9 +215,6 @@ CAMError refusedLine(std::size_t line, std::string_view words, std::string_view 
     return CAMError("Linia " + std::to_string(line) + ": " + std::string(words) + " (" + std::string(why) +
                     ") — sterownik nie wykona tego wiersza.");
 }
-
-// The reason a number beyond any machine is not followed.
-constexpr const char* beyondMachine = "ponad 10 000 000 mm";
 
 // A word as the messages name it: its letter in upper case and what follows as written.
 std::string named(std::string_view text) {
@@ -206,16 +252,17 @@ private:
     bool latin1_;
 };
 
-// An O word with its number or name and the keyword after it ("O100 sub", "O<wiersz> call").
-std::string oWord(const Source& source, std::string_view line, const GCode::Word& word) {
-    size_t end = static_cast<size_t>(word.text.data() - line.data()) + word.text.size();
+// An O word with its number or name and the keyword after it ("O100 sub", "O<wiersz> call"), as the line
+// holds it.
+std::string_view oWord(std::string_view line, const GCode::Word& word) {
+    const size_t start = static_cast<size_t>(word.text.data() - line.data());
+    size_t end = start + word.text.size();
     if (end < line.size() && line[end] == '<') end = std::min(line.find('>', end), line.size() - 1) + 1;
     while (end < line.size() && (line[end] == ' ' || line[end] == '\t')) ++end;
     while (end < line.size() && std::isalpha(static_cast<unsigned char>(line[end]))) ++end;
-    const std::string_view whole = line.substr(static_cast<size_t>(word.text.data() - line.data()));
-    std::string_view text = whole.substr(0, end - static_cast<size_t>(word.text.data() - line.data()));
+    std::string_view text = line.substr(start, end - start);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return named(source.shown(text));
+    return text;
 }
 
 // What follows a word's letter and blanks in its line.
@@ -241,71 +288,228 @@ bool lonePercent(std::string_view line) {
     return first != std::string_view::npos && line[first] == '%' && line.find_first_not_of(" \t", first + 1) == std::string_view::npos;
 }
 
-// Refuses what a line holds outside words (a character the controller does not read, block delete,
-// parameters, expressions) and the words the comparison does not follow, and the lines a controller stops
-// at for the words alone: a letter twice, two G or M words of one group, more than four M words, a line
-// number after other words or with a sign, a negative feed or spindle speed, a tool number that is not a
-// whole number. An O word that opens the line is refused as one first, whatever else the line holds; then a
-// word whose number does not read.
-// stray: the first character outside words, as GCode::words found it. Gives the line's coordinate system
-// word (G54 … G59.3), if it has one.
-std::optional<double> checkWords(const Source& source, std::size_t number, std::string_view line,
-                                 const std::vector<GCode::Word>& found, const std::optional<std::string_view>& stray) {
-    const char* const flow = "podprogram lub sterowanie przebiegiem";
-    const size_t opening = !found.empty() && found[0].letter == 'N' ? 1 : 0;
-    if (found.size() > opening && found[opening].letter == 'O')
-        throw unsupported(number, oWord(source, line, found[opening]), flow);
-    // A word without a number: an expression or a parameter stands for one, else it does not read.
-    for (const GCode::Word& word : found) {
-        if (word.value || word.letter == 'O') continue;
-        const std::string_view rest = afterLetter(line, word);
-        if (!rest.empty() && rest[0] == '[')
-            throw unsupported(number, std::string(1, word.letter) + source.shown(bracketed(rest)), "wyrażenie");
-        if (!rest.empty() && rest[0] == '#') throw unsupported(number, "#", "parametr lub zmienna");
-        throw badNumber(number);
+// The character that starts at line[at]: its whole UTF-8 sequence, or the one byte that starts none.
+std::string_view characterAt(std::string_view line, size_t at) {
+    return line.substr(at, std::max<size_t>(decodeUtf8(line, at).second, 1));
+}
+
+// Where each character of a line outside its words, comments and blanks starts, as GCode::words walks the
+// line (its comments whole).
+std::vector<size_t> strayCharacters(std::string_view line, const std::vector<GCode::Word>& found) {
+    std::vector<size_t> out;
+    size_t next = 0;  // the next word
+    for (size_t i = 0; i < line.size();) {
+        if (line[i] == ';') break;
+        if (line[i] == '(') {
+            const size_t close = line.find(')', i);
+            if (close == std::string_view::npos) break;
+            i = close + 1;
+        } else if (next < found.size() && found[next].text.data() == line.data() + i) {
+            i += found[next++].text.size();
+        } else {
+            if (line[i] != ' ' && line[i] != '\t') out.push_back(i);
+            i += characterAt(line, i).size();
+        }
     }
-    if (stray) {
-        if (*stray == "/") throw unsupported(number, "/", "pomijanie bloku");
-        if (*stray == "#") throw unsupported(number, "#", "parametr lub zmienna");
-        const char c = (*stray)[0];
+    return out;
+}
+
+// A parameter from its "#" as the line holds it, and what it is: "#<name>" to its ">" (to the line's end
+// without one), "#[…]" to its "]", "#" and the digits after it; none after a "#" that starts none of them.
+std::optional<std::pair<std::string_view, const Construct*>> parameterAt(std::string_view line, size_t at) {
+    size_t end = at + 1;
+    while (end < line.size() && (line[end] == ' ' || line[end] == '\t')) ++end;
+    if (end == line.size()) return std::nullopt;
+    if (line[end] == '<') {
+        end = std::min(line.find('>', end), line.size() - 1) + 1;
+        return std::pair(line.substr(at, end - at), &namedParameter);
+    }
+    if (line[end] == '[') return std::pair(line.substr(at, end - at + bracketed(line.substr(end)).size()), &numberedParameter);
+    if (line[end] < '0' || line[end] > '9') return std::nullopt;
+    while (end < line.size() && ((line[end] >= '0' && line[end] <= '9') || line[end] == '.')) ++end;
+    return std::pair(line.substr(at, end - at), &numberedParameter);
+}
+
+// A sign that stands for a word ("@", "^", "$") with the number or expression after it, as the line holds it.
+std::string_view signWord(std::string_view line, size_t at) {
+    size_t end = at + 1;
+    while (end < line.size() && (line[end] == ' ' || line[end] == '\t')) ++end;
+    if (end < line.size() && line[end] == '[') return line.substr(at, end - at + bracketed(line.substr(end)).size());
+    if (end < line.size() && (line[end] == '-' || line[end] == '+')) ++end;
+    while (end < line.size() && ((line[end] >= '0' && line[end] <= '9') || line[end] == '.' || line[end] == ',')) ++end;
+    std::string_view text = line.substr(at, end - at);
+    while (text.back() == ' ' || text.back() == '\t') text.remove_suffix(1);
+    return text;
+}
+
+// A word no command of its line uses.
+constexpr const char* unusedWord = "słowo bez polecenia, które go używa";
+
+// Checks one line's words and what it holds outside them, and gives its coordinate system word (G54 …
+// G59.3), if it has one; system: the coordinate system the program's moves are in, once fixed.
+//
+// First what the comparison does not follow (Unfollowed): of several, the first kind, of one kind the first
+// in the line. A parameter ("#1", "#<name>", "#[…]"), an expression in brackets and an O word that opens
+// the line with the rest of it are one construct each: the letters in them are no words. Then what stops
+// the reading of the line: a word whose number does not read; the first other character outside words,
+// which either the comparison does not read (a blank the controller passes over, a part of a number it
+// joins across blanks) or the controller does not (an O word that does not open the line among them). Then
+// what the controller stops at: M72 (no state was saved: M70 and M73 are not followed), two G or M words
+// of one group, more than four M words, a line number after other words or with a sign, a negative feed or
+// spindle speed, a tool number that is not a whole number, E or L with no word that uses them, a letter
+// twice.
+std::optional<double> checkWords(const Source& source, std::size_t number, std::string_view line,
+                                 const std::vector<GCode::Word>& found, std::optional<double> system) {
+    const auto at = [&line](const GCode::Word& word) { return static_cast<size_t>(word.text.data() - line.data()); };
+    std::vector<std::pair<size_t, size_t>> spans;  // the bytes of parameters, expressions and O words
+    const auto within = [&spans](size_t k) {
+        return std::any_of(spans.begin(), spans.end(), [k](const auto& span) { return k >= span.first && k < span.second; });
+    };
+    struct Found {
+        Unfollowed kind;
+        size_t at;
+        std::string message;
+    };
+    std::optional<Found> first;
+    const auto offer = [&first](Unfollowed kind, size_t k, std::string message) {
+        if (!first || std::pair(kind, k) < std::pair(first->kind, first->at)) first = Found{kind, k, std::move(message)};
+    };
+    const auto offerWord = [&](size_t k, const std::string& word, const Construct& construct) {
+        offer(construct.kind, k, unsupported(number, word, construct.what).message());
+    };
+    // The first character outside words that is none of the constructs.
+    std::optional<size_t> oddCharacter;
+    const auto refuseCharacter = [&oddCharacter](size_t k) { oddCharacter = std::min(oddCharacter.value_or(k), k); };
+
+    // Parameters and brackets, then O words outside them, then what each bracket stands for.
+    const std::vector<size_t> strays = strayCharacters(line, found);
+    std::vector<size_t> brackets;
+    for (const size_t k : strays) {
+        if (within(k)) continue;
+        if (line[k] == '#') {
+            if (const auto parameter = parameterAt(line, k)) {
+                spans.emplace_back(k, k + parameter->first.size());
+                offerWord(k, source.shown(parameter->first), *parameter->second);
+            }
+        } else if (line[k] == '[') {
+            spans.emplace_back(k, k + bracketed(line.substr(k)).size());
+            brackets.push_back(k);
+        }
+    }
+    // An O word opens its line, after a line number at most, and the rest of the line is its own; the
+    // controller reads no O word elsewhere.
+    const size_t opening = !found.empty() && found[0].letter == 'N' ? 1 : 0;
+    for (size_t k = 0; k < found.size(); ++k) {
+        const GCode::Word& word = found[k];
+        if (word.letter != 'O' || within(at(word))) continue;
+        if (k != opening) {
+            refuseCharacter(at(word));
+            continue;
+        }
+        spans.emplace_back(at(word), line.size());
+        offerWord(at(word), named(source.shown(oWord(line, word))), flow);
+    }
+    for (const size_t k : brackets) {
+        const std::string_view bracket = bracketed(line.substr(k));
+        const size_t before = k == 0 ? std::string_view::npos : line.find_last_not_of(" \t", k - 1);
+        if (before == std::string_view::npos || within(before)) {
+            if (before == std::string_view::npos) refuseCharacter(k);
+            continue;
+        }
+        // In place of a word's number, named with its letter or sign; the value given to a parameter; else
+        // the controller does not read it.
+        const auto word = std::find_if(found.begin(), found.end(),
+                                       [&](const GCode::Word& w) { return !w.value && afterLetter(line, w).data() == line.data() + k; });
+        if (word != found.end()) {
+            offerWord(at(*word), std::string(1, word->letter) + source.shown(bracket), expression);
+        } else if (line[before] == '@' || line[before] == '^' || line[before] == '$') {
+            offerWord(before, source.shown(signWord(line, before)), expression);
+        } else if (line[before] == '=') {
+            offerWord(k, source.shown(bracket), expression);
+        } else {
+            refuseCharacter(k);
+        }
+    }
+
+    // The other characters outside words.
+    const size_t lineStart = line.find_first_not_of(" \t");
+    for (const size_t k : strays) {
+        if (within(k)) continue;
+        const char c = line[k];
+        if (c == '@' || c == '^') {
+            offerWord(k, source.shown(signWord(line, k)), polarCoordinates);
+        } else if (c == '$') {
+            offerWord(k, source.shown(signWord(line, k)), spindleSelection);
+        } else if (c == '/' && k == lineStart) {
+            offerWord(k, "/", blockDelete);
+        } else {
+            refuseCharacter(k);  // a "/" after the line's start, a "#" that starts no parameter, ...
+        }
+    }
+
+    // The words.
+    std::optional<double> systemWord;
+    for (const GCode::Word& word : found) {
+        if (within(at(word)) || !word.value) continue;
+        const double value = *word.value;
+        const std::string name = std::string(1, word.letter) + ncNumber(value);
+        if (word.letter == 'G' || word.letter == 'M') {
+            const KnownWord* facts = word.letter == 'G' ? known(gWords, value) : known(mWords, value);
+            const bool userM = word.letter == 'M' && value >= 100 && value <= 199 && value == std::floor(value);
+            if (facts && facts->unfollowed) offerWord(at(word), name, *facts->unfollowed);
+            if (userM) offerWord(at(word), name, userCommand);
+            // A controller configured for it may run a word no controller knows of itself.
+            if (!facts && !userM && !(word.letter == 'M' && value == 72)) offerWord(at(word), name, unknownWord);
+            if (word.letter == 'G' && facts && facts->group == coordinateSystems) {
+                systemWord = value;
+                if (system.value_or(value) != value) offerWord(at(word), name, systemChange);
+            }
+        } else if (const Construct* construct = otherLetter(word.letter)) {
+            offerWord(at(word), named(word.text), *construct);
+        }
+    }
+    if (first) throw CAMError(first->message);
+
+    // What the controller stops at.
+    for (const GCode::Word& word : found)
+        if (!word.value && word.letter != 'O' && !within(at(word))) throw badNumber(number);
+    if (oddCharacter) {
+        const std::string name = source.characterName(characterAt(line, *oddCharacter));
+        const char c = line[*oddCharacter];
         // Blanks the controller passes over, and parts of numbers it joins across blanks, are not read here;
         // any other character stops the controller.
-        const bool ours = c == '\f' || c == '\v' || (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-';
-        if (ours)
-            throw CAMError("Linia " + std::to_string(number) + ": znak „" + source.characterName(*stray) +
-                           "” — porównanie nie obsługuje tego znaku.");
-        throw CAMError("Linia " + std::to_string(number) + ": znak „" + source.characterName(*stray) +
-                       "” — sterownik nie wykona tego wiersza.");
+        if (c == '\f' || c == '\v' || (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-')
+            throw CAMError("Linia " + std::to_string(number) + ": znak „" + name + "” — porównanie nie obsługuje tego znaku.");
+        throw CAMError("Linia " + std::to_string(number) + ": znak „" + name + "” — sterownik nie wykona tego wiersza.");
     }
     // The G and M word of each group, and the first word of each other letter, the line has shown so far.
     constexpr size_t groups = 16;
     std::optional<double> groupWord[2][groups];
     std::uint32_t lettersSeen = 0;
     const GCode::Word* letterWord[26] = {};
-    std::optional<double> system;
     std::string mList;
     int mCount = 0;
     for (size_t k = 0; k < found.size(); ++k) {
         const GCode::Word& word = found[k];
+        if (within(at(word))) continue;  // the letters of a bracket the controller does not read
         if (word.letter == 'G' || word.letter == 'M') {
             const bool g = word.letter == 'G';
+            const std::string name = std::string(1, word.letter) + ncNumber(*word.value);
+            if (!g && *word.value == 72) throw refusedLine(number, name, "przywrócenie stanu modalnego, którego nie zapisano");
             const KnownWord* facts = g ? known(gWords, *word.value) : known(mWords, *word.value);
-            auto name = [&word] { return std::string(1, word.letter) + ncNumber(*word.value); };
-            if (!facts) throw unsupported(number, name(), "nieznane słowo");
-            if (facts->unsupported) throw unsupported(number, name(), facts->unsupported);
+            QV_ASSERT(facts);
             std::optional<double>& earlier = groupWord[g ? 0 : 1][static_cast<size_t>(facts->group)];
             if (earlier)
-                throw refusedLine(number, std::string(1, word.letter) + ncNumber(*earlier) + ", " + name(),
+                throw refusedLine(number, std::string(1, word.letter) + ncNumber(*earlier) + ", " + name,
                                   "dwa słowa z jednej grupy");
             earlier = *word.value;
-            if (g && facts->group == coordinateSystems) system = *word.value;
             if (!g) {
-                mList += (mList.empty() ? "" : ", ") + name();
+                mList += (mList.empty() ? "" : ", ") + name;
                 if (++mCount > mostMWords) throw refusedLine(number, mList, "więcej niż cztery słowa M");
             }
             continue;
         }
-        if (word.letter == 'O') throw unsupported(number, oWord(source, line, word), flow);
+        if (word.letter == 'O') continue;  // refused above as a character
         if (word.letter == 'N' && k > 0) throw refusedLine(number, named(word.text), "numer wiersza nie na początku");
         if (word.letter == 'N' && (afterLetter(line, word)[0] == '-' || afterLetter(line, word)[0] == '+'))
             throw refusedLine(number, named(word.text), "numer wiersza ze znakiem");
@@ -316,8 +520,7 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
         const double fraction = word.letter == 'T' ? *word.value - std::floor(*word.value) : 0;
         if (word.letter == 'T' && (*word.value < 0 || (fraction > 0.0001 && fraction <= 0.9999)))
             throw refusedLine(number, named(word.text), "numer narzędzia nie jest liczbą całkowitą nieujemną");
-        if (std::string_view("XYZIJKRPQ").find(word.letter) == std::string_view::npos)
-            if (const char* what = otherLetter(word.letter)) throw unsupported(number, named(word.text), what);
+        if (word.letter == 'E' || word.letter == 'L') throw refusedLine(number, named(word.text), unusedWord);
         const int index = word.letter - 'A';
         const std::uint32_t bit = std::uint32_t{1} << index;
         if (lettersSeen & bit)
@@ -325,7 +528,7 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
         lettersSeen |= bit;
         letterWord[index] = &word;
     }
-    return system;
+    return systemWord;
 }
 
 // The cutting moves of a program kept near its lowest point: a move that ends up more than ncZTolerance
@@ -379,7 +582,6 @@ NCPath parseNC(std::string_view text, const NCReadOptions& options) {
     double spindle = 0;            // the last S; a feed per revolution needs one
     bool started = false, opened = false, ended = false;
     std::vector<GCode::Word> found;
-    std::optional<std::string_view> stray;
     std::optional<GCode::CommentFault> comment;
     std::vector<NCMove> pieces;
     Lines lines(text);
@@ -400,10 +602,10 @@ NCPath parseNC(std::string_view text, const NCReadOptions& options) {
             ended = true;
             break;
         }
-        GCode::words(line, found, &stray, &comment);
+        GCode::words(line, found, nullptr, &comment);
         if (comment)
             throw refusedLine(number, source.shown(comment->text), comment->open ? "komentarz bez nawiasu zamykającego" : "komentarz w komentarzu");
-        const std::optional<double> systemWord = checkWords(source, number, line, found, stray);
+        const std::optional<double> systemWord = checkWords(source, number, line, found, system);
         if (found.empty()) continue;
         for (const GCode::Word& word : found)
             if (word.letter == 'M' && (*word.value == 2 || *word.value == 30)) ended = true;  // after this line
@@ -413,10 +615,7 @@ NCPath parseNC(std::string_view text, const NCReadOptions& options) {
         for (const GCode::Word& word : found) {
             if (word.letter != 'G') continue;
             const double g = *word.value;
-            if (systemWord == g) {
-                if (system.value_or(g) != g) throw unsupported(number, "G" + ncNumber(g), "zmiana układu współrzędnych");
-                system = g;
-            }
+            if (systemWord == g) system = g;  // checkWords refuses a change of it
             if (g == 80) modes.motion = -1;
             if (g >= 0 && g <= 3) motionWord = static_cast<int>(g);
             dwell = dwell || g == 4;
@@ -442,7 +641,7 @@ NCPath parseNC(std::string_view text, const NCReadOptions& options) {
         for (const GCode::Word& word : found) {
             if (std::string_view("XYZIJKR").find(word.letter) == std::string_view::npos) continue;
             const double mm = *word.value * modes.unit;
-            if (!(std::fabs(mm) <= maxNCCoordinate)) throw unsupported(number, named(source.shown(word.text)), beyondMachine);
+            if (!(std::fabs(mm) <= maxNCCoordinate)) throw unsupported(number, named(source.shown(word.text)), beyondMachine.what);
             switch (word.letter) {
                 case 'X': target.x = modes.incremental ? target.x + mm : mm; break;
                 case 'Y': target.y = modes.incremental ? target.y + mm : mm; break;
@@ -454,7 +653,7 @@ NCPath parseNC(std::string_view text, const NCReadOptions& options) {
                 positionWord = positionWord ? positionWord : &word;
                 if (!(std::fabs(target.x) <= maxNCCoordinate && std::fabs(target.y) <= maxNCCoordinate &&
                       std::fabs(target.z) <= maxNCCoordinate))
-                    throw unsupported(number, named(source.shown(word.text)), beyondMachine);
+                    throw unsupported(number, named(source.shown(word.text)), beyondMachine.what);
             }
         }
 
@@ -463,13 +662,12 @@ NCPath parseNC(std::string_view text, const NCReadOptions& options) {
         const GCode::Word* arcWord = radiusWord;
         for (const GCode::Word* word : centreWord) arcWord = arcWord ? arcWord : word;
         // Words that no command of their line uses stop a controller.
-        const char* unused = "słowo bez polecenia, które go używa";
-        if (positionWord && motion < 0) throw refusedLine(number, named(positionWord->text), unused);
-        if (arcWord && !arc) throw refusedLine(number, named(arcWord->text), unused);
+        if (positionWord && motion < 0) throw refusedLine(number, named(positionWord->text), unusedWord);
+        if (arcWord && !arc) throw refusedLine(number, named(arcWord->text), unusedWord);
         for (const GCode::Word& word : found) {
-            if (word.letter == 'P' && arc && !dwell && !blending) throw unsupported(number, named(word.text), "liczba obrotów łuku");
+            if (word.letter == 'P' && arc && !dwell && !blending) throw unsupported(number, named(word.text), arcTurns.what);
             if ((word.letter == 'P' && !dwell && !blending) || (word.letter == 'Q' && !blending))
-                throw refusedLine(number, named(word.text), unused);
+                throw refusedLine(number, named(word.text), unusedWord);
         }
         // A line moves when it holds a position, names its motion, or gives an arc its centre or radius
         // (an arc without a position is a whole circle).

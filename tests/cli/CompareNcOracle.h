@@ -136,10 +136,10 @@ inline Outcome rs274Outcome(const Rs274Run& a, const Rs274Run& b) {
                : Outcome::differs;
 }
 
-// What the comparison makes of a pair, and its refusal or report.
+// What the comparison makes of a pair (the files a.nc and b.nc), and its refusal or report.
 inline Outcome comparisonOutcome(const std::string& a, const std::string& b, std::string& said) {
     RoundTripReport report;
-    said = thrownMessage([&] { report = RoundTrip::compareNC(a, b); });
+    said = thrownMessage([&] { report = RoundTrip::compareNC(RoundTrip::NCText{a, "a.nc"}, RoundTrip::NCText{b, "b.nc"}); });
     if (!said.empty()) return Outcome::refused;
     said = report.text();
     return report.problems == 0 ? Outcome::same : Outcome::differs;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "TestSupport.h"
 #include "cli/ExportMode.h"
 #include "cli/ExportSample.h"
+#include "document/NcNumber.h"
 #include "document/NumberText.h"
 #include "interchange/RoundTrip.h"
 #include "nc/PostProcessor.h"
@@ -56,6 +58,11 @@ TEST(CompareNcOracle, SameOnlyWhenLinuxCncCutsTheSameAndRefusedWhenItStops) {
         std::string a, b;
         Outcome ours, linuxcnc;
         bool asWritten = false;  // else both programs end with M2
+        std::string says = {};   // the comparison's refusal, when the row checks its words
+    };
+    // The refusal of a construct the comparison does not follow in b.nc.
+    auto notFollowed = [](int line, const std::string& word, const std::string& what) {
+        return "Plik b.nc: Linia " + std::to_string(line) + ": " + word + " (" + what + ") — porównanie nie obsługuje tego słowa.";
     };
     const std::vector<Pair> pairs = {
         // The same cut written differently.
@@ -108,6 +115,46 @@ TEST(CompareNcOracle, SameOnlyWhenLinuxCncCutsTheSameAndRefusedWhenItStops) {
         {"an expression", slot, start + "G1 X[5+5]\nG0 Z5\n", Outcome::refused, Outcome::same},
         {"a coordinate beyond any machine", slot, start + "G1 X99999999\nG1 X10\n", Outcome::refused, Outcome::differs},
         {"nothing to compare", "G0 X5 Y5\nG0 Z-3\n", "", Outcome::refused, Outcome::differs},
+        // Constructs LinuxCNC runs and the comparison does not follow, each named for what it is; of several on
+        // one line, the kind the user's guide lists first.
+        {"a named parameter", square, "#<a> = 1.0\n" + square, Outcome::refused, Outcome::same, false,
+         notFollowed(1, "#<a>", "parametr nazwany")},
+        {"a named parameter as a number", slot, start + "#<end> = 10\nG1 X#<end>\nG0 Z5\n", Outcome::refused,
+         Outcome::same, false, notFollowed(4, "#<end>", "parametr nazwany")},
+        {"a numbered parameter", square, "#1=5\n" + square, Outcome::refused, Outcome::same, false,
+         notFollowed(1, "#1", "parametr numerowany")},
+        {"polar coordinates", slot, start + "G1 @10 ^0\nG0 Z5\n", Outcome::refused, Outcome::same, false,
+         notFollowed(4, "@10", "współrzędne biegunowe")},
+        {"a polar angle before its radius", slot, start + "G1 ^0 @10\nG0 Z5\n", Outcome::refused, Outcome::same, false,
+         notFollowed(4, "^0", "współrzędne biegunowe")},
+        {"a polar radius by an expression", slot, start + "G1 @[5+5] ^0\nG0 Z5\n", Outcome::refused, Outcome::same,
+         false, notFollowed(4, "@[5+5]", "wyrażenie")},
+        {"a bolt circle: a drilling cycle stepping in polar coordinates", square,
+         square + "G0 X10 Y0 Z1\nG91 G81 R1 Z-9 ^60 L6 F100\nG90 G80\n", Outcome::refused, Outcome::differs, false,
+         notFollowed(10, "G81", "cykl wiercenia")},
+        {"lathe diameter mode", square, "G7\n" + square, Outcome::refused, Outcome::differs, false,
+         notFollowed(1, "G7", "tryb średnicy tokarki")},
+        {"lathe radius mode", square, "G8\n" + square, Outcome::refused, Outcome::same, false,
+         notFollowed(1, "G8", "tryb promienia tokarki")},
+        {"modal state saved", square, "M70\n" + square, Outcome::refused, Outcome::same, false,
+         notFollowed(1, "M70", "zapis stanu modalnego")},
+        {"modal state saved and restored", square, "M70\nG91\nM72\n" + square, Outcome::refused, Outcome::same,
+         false, notFollowed(1, "M70", "zapis stanu modalnego")},
+        {"saved modal state dropped", square, "M70\nM71\n" + square, Outcome::refused, Outcome::same, false,
+         notFollowed(1, "M70", "zapis stanu modalnego")},
+        {"saved modal state dropped alone", square, "M71\n" + square, Outcome::refused, Outcome::same, false,
+         notFollowed(1, "M71", "unieważnienie zapisanego stanu modalnego")},
+        {"modal state saved until a return", square, "M73\n" + square, Outcome::refused, Outcome::same, false,
+         notFollowed(1, "M73", "zapis stanu modalnego do końca podprogramu")},
+        {"a spindle selected", square, "M3 S1000 $0\n" + square, Outcome::refused, Outcome::same, false,
+         notFollowed(1, "$0", "wybór wrzeciona")},
+        // LinuxCNC runs M100 to M199 from the user's own files; rs274 runs here without any.
+        {"a command of the user's own", square, "M100\n" + square, Outcome::refused, Outcome::refused, false,
+         notFollowed(1, "M100", "polecenie użytkownika")},
+        {"a modal state restored that none saved", square, square + "M72\n", Outcome::refused, Outcome::refused, false,
+         "Plik b.nc: Linia 9: M72 (przywrócenie stanu modalnego, którego nie zapisano) — sterownik nie wykona tego wiersza."},
+        {"an E word nothing uses", square, square + "E5\n", Outcome::refused, Outcome::refused, false,
+         "Plik b.nc: Linia 9: E5 (słowo bez polecenia, które go używa) — sterownik nie wykona tego wiersza."},
         // Lines a controller stops at.
         {"two X words", square, "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X30 X40\n", Outcome::refused, Outcome::refused},
         {"G0 and G1 on one line", square, "G21 G90\nG0 X0 Y0 Z1\nG1 Z-1 F100\nG0 G1 X30\n", Outcome::refused, Outcome::refused},
@@ -168,6 +215,9 @@ TEST(CompareNcOracle, SameOnlyWhenLinuxCncCutsTheSameAndRefusedWhenItStops) {
         std::string said;
         const Outcome ours = test::comparisonOutcome(a, b, said);
         EXPECT_EQ(outcomeName(ours), std::string(outcomeName(pair.ours))) << said;
+        if (!pair.says.empty()) {
+            EXPECT_EQ(said, pair.says);
+        }
 
         const test::Rs274Run runA = test::runRs274(*rs274, dir.path(), "a", a);
         const test::Rs274Run runB = test::runRs274(*rs274, dir.path(), "b", b);
@@ -181,6 +231,63 @@ TEST(CompareNcOracle, SameOnlyWhenLinuxCncCutsTheSameAndRefusedWhenItStops) {
             EXPECT_EQ(outcomeName(linuxcnc), std::string("same"));
         }
     }
+}
+
+// Every G word (in tenths, up to G99.9), M word (up to M199), letter and sign word is named for what it is:
+// the comparison calls a word unknown exactly when rs274 does not know it (M100 to M199 aside: rs274 runs
+// here without the user's own command files), and never says that a controller stops at a word rs274 runs.
+TEST(CompareNcOracle, AWordIsUnknownOnlyWhenLinuxCncDoesNotKnowIt) {
+    const auto rs274 = test::findRs274();
+    if (!rs274) GTEST_SKIP() << test::kMissingRs274;
+    test::TempFolder dir;
+    // Letters first, while no motion is in force; then G and M words. M2 and M30 would end the program.
+    std::vector<std::string> words;
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
+        if (letter != 'G' && letter != 'M' && letter != 'O') words.push_back(std::string(1, letter) + "5");
+    for (const char* sign : {"@5", "^5", "$5"}) words.push_back(sign);
+    for (int tenths = 0; tenths < 1000; ++tenths) words.push_back("G" + ncNumber(tenths / 10.0));
+    for (int m = 0; m < 200; ++m)
+        if (m != 2 && m != 30) words.push_back("M" + std::to_string(m));
+    const std::string head = "G21 G90 F100\n";
+    std::string program = head;
+    for (const std::string& word : words) program += word + "\n";
+    // Run on after each refusal: rs274 writes the reason and then the line for every line it refuses.
+    const auto table = dir / "tools.tbl";
+    test::writeAll(table, "T1 P1 D3 ;\n");
+    test::writeAll(dir / "all.ngc", program + "M2\n");
+    const std::string command = rs274->string() + " -t '" + table.string() + "' -n 0 -g '" + (dir / "all.ngc").string() +
+                                "' </dev/null >/dev/null 2>'" + (dir / "err.txt").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::map<std::string, std::string> refused;  // word → rs274's reason
+    std::istringstream err(test::readAll(dir / "err.txt"));
+    std::string previous, line;
+    while (std::getline(err, line)) {
+        if (std::find(words.begin(), words.end(), line) != words.end()) refused[line] = previous;
+        previous = line;
+    }
+    ASSERT_GT(refused.size(), 100u);
+    ASSERT_EQ(refused["G6"], "Unknown g code used");
+
+    int named = 0;
+    for (const std::string& word : words) {
+        SCOPED_TRACE(word);
+        const std::string said = test::thrownMessage([&] { RoundTrip::parseNC(head + word + "\nM2\n"); });
+        const auto reason = refused.find(word);
+        const bool unknownThere = reason != refused.end() && reason->second.starts_with("Unknown");
+        const bool user = word[0] == 'M' && word.size() == 4 && word[1] == '1';
+        if (user) {
+            EXPECT_EQ(said, "Linia 2: " + word + " (polecenie użytkownika) — porównanie nie obsługuje tego słowa.");
+        } else if (unknownThere) {
+            EXPECT_EQ(said, "Linia 2: " + word + " (nieznane słowo) — porównanie nie obsługuje tego słowa.");
+        } else {
+            EXPECT_EQ(said.find("nieznane słowo"), std::string::npos) << said;
+            named += said.find("porównanie nie obsługuje") != std::string::npos;
+        }
+        if (reason == refused.end()) {
+            EXPECT_EQ(said.find("sterownik nie wykona"), std::string::npos) << said;
+        }
+    }
+    EXPECT_GT(named, 50);  // the words LinuxCNC knows and the comparison does not follow
 }
 
 // The programs this system writes compare as they are, in every dialect, unit and tool-change mode: the

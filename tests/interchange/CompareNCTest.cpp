@@ -125,7 +125,9 @@ TEST(ParseNC, RefusesNumbersBeyondAnyMachineAndNumbersThatDoNotRead) {
         // An expression or a parameter in place of a number is not followed.
         {"G0 X0 Y0 F100\nG1 X[5+5]\n", "Linia 2: X[5+5] (wyrażenie) — porównanie nie obsługuje tego słowa."},
         {"G0 X0 Y0 F100\nG1 X [1 + [2]] Y1\n", "Linia 2: X[1 + [2]] (wyrażenie) — porównanie nie obsługuje tego słowa."},
-        {"G0 X0 Y0 F100\nG1 X#1\n", "Linia 2: # (parametr lub zmienna) — porównanie nie obsługuje tego słowa."},
+        {"G0 X0 Y0 F100\nG1 X#1\n", "Linia 2: #1 (parametr numerowany) — porównanie nie obsługuje tego słowa."},
+        {"G0 X0 Y0 F100\nG1 X#<d>\n", "Linia 2: #<d> (parametr nazwany) — porównanie nie obsługuje tego słowa."},
+        {"G0 X0 Y0 F100\nG1 X[COS[0]*#<d>]\n", "Linia 2: X[COS[0]*#<d>] (wyrażenie) — porównanie nie obsługuje tego słowa."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(c.program); }), c.message) << c.program;
@@ -323,14 +325,36 @@ TEST(CompareNC, RefusesWordsItDoesNotFollow) {
         {"T1 M6 G43 H1\n" + square, refusal(1, "G43", "korekcja długości narzędzia")},
         {"G43\n" + square, refusal(1, "G43", "korekcja długości narzędzia")},
         {"H1\n" + square, refusal(1, "H1", "korekcja długości narzędzia")},
-        {"#1 = 30\n" + square, refusal(1, "#", "parametr lub zmienna")},
+        {"#1 = 30\n" + square, refusal(1, "#1", "parametr numerowany")},
+        {"#5220=1\n" + square, refusal(1, "#5220", "parametr numerowany")},
+        {"#[1+2] = 30\n" + square, refusal(1, "#[1+2]", "parametr numerowany")},
+        {"#<xscale> = 1.0\n" + square, refusal(1, "#<xscale>", "parametr nazwany")},
+        {"#<_global> = [1 + #<xscale>] (#2)\n" + square, refusal(1, "#<_global>", "parametr nazwany")},
+        {"G1 @5 ^30\n" + square, refusal(1, "@5", "współrzędne biegunowe")},
+        {"G1 ^ -30 @5\n" + square, refusal(1, "^ -30", "współrzędne biegunowe")},
+        {"G1 @[2*5] ^30\n" + square, refusal(1, "@[2*5]", "wyrażenie")},
+        {"M3 S1000 $0\n" + square, refusal(1, "$0", "wybór wrzeciona")},
+        {"G7\n" + square, refusal(1, "G7", "tryb średnicy tokarki")},
+        {"G18 G8\n" + square, refusal(1, "G8", "tryb promienia tokarki")},
+        {"M70\n" + square, refusal(1, "M70", "zapis stanu modalnego")},
+        {square + "M71\n", refusal(8, "M71", "unieważnienie zapisanego stanu modalnego")},
+        {"M73\n" + square, refusal(1, "M73", "zapis stanu modalnego do końca podprogramu")},
+        {"G70 Q1\n" + square, refusal(1, "G70", "cykl toczenia")},
+        {"G71.2 Q1\n" + square, refusal(1, "G71.2", "cykl toczenia")},
+        {"G74 X20 Y20 Z-8 R2 F100\n", refusal(1, "G74", "cykl gwintowania")},
+        {"M19 R90 Q1\n" + square, refusal(1, "M19", "orientacja wrzeciona")},
+        {"M50 P0\n" + square, refusal(1, "M50", "sterowanie korektami posuwu i obrotów")},
+        {square + "M60\n", refusal(8, "M60", "zmiana palety")},
+        {"M61 Q2\n" + square, refusal(1, "M61", "ustawienie numeru narzędzia")},
+        {square + "M64 P0\n", refusal(8, "M64", "wejście lub wyjście sterownika")},
+        {"M100 P1 Q2\n" + square, refusal(1, "M100", "polecenie użytkownika")},
         {"/G1 X50 Y50 Z-5 F100\n" + square, refusal(1, "/", "pomijanie bloku")},
         {square + "G1 A90\n", refusal(8, "A90", "oś dodatkowa")},
         {square + "G5.2 X1 Y1 P1 L3\n", refusal(8, "G5.2", "ruch po krzywej")},
         {square + "G12 I5\n", refusal(8, "G12", "nieznane słowo")},
-        {square + "M66 P0\n", refusal(8, "M66", "nieznane słowo")},
+        {square + "M66 P0\n", refusal(8, "M66", "wejście lub wyjście sterownika")},
+        {square + "M200\n", refusal(8, "M200", "nieznane słowo")},
         {square + "G2 X0 Y0 I5 P2\n", refusal(8, "P2", "liczba obrotów łuku")},
-        {square + "E5\n", refusal(8, "E5", "nieznane słowo")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(test::thrownMessage([&] { RoundTrip::compareNC(ended, c.program); }), c.message) << c.program;
@@ -342,6 +366,44 @@ TEST(CompareNC, RefusesWordsItDoesNotFollow) {
     EXPECT_EQ(report.problems, 0) << report.text();
     // A program in one coordinate system throughout is read in it.
     EXPECT_EQ(RoundTrip::compareNC(ended, "G55\n" + square + "G55\nM2\n").problems, 0);
+}
+
+// Of several constructs the comparison does not follow on one line, the refusal names the kind the user's
+// guide lists first (canned cycles, offsets, subroutines, cutter compensation, parameters and expressions,
+// polar coordinates, diameter mode, saved modal state; then the rest), of one kind the first in the line.
+TEST(CompareNC, OfSeveralOnOneLineNamesTheKindListedFirst) {
+    struct Construct {
+        std::string text, word, what;
+    };
+    const std::vector<Construct> listed = {
+        {"G81", "G81", "cykl wiercenia"},
+        {"G92", "G92", "przesunięcie współrzędnych"},
+        {"M98", "M98", "podprogram lub sterowanie przebiegiem"},
+        {"G41", "G41", "kompensacja promienia narzędzia"},
+        {"X#<d>", "#<d>", "parametr nazwany"},
+        {"@5", "@5", "współrzędne biegunowe"},
+        {"G7", "G7", "tryb średnicy tokarki"},
+        {"M70", "M70", "zapis stanu modalnego"},
+        {"A5", "A5", "oś dodatkowa"},
+    };
+    for (size_t first = 0; first < listed.size(); ++first)
+        for (size_t later = first + 1; later < listed.size(); ++later) {
+            const std::string line = listed[later].text + " " + listed[first].text;
+            EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC("G0 X0 Y0 F100\n" + line + "\nM2\n"); }),
+                      "Linia 2: " + listed[first].word + " (" + listed[first].what + ") — porównanie nie obsługuje tego słowa.")
+                << line;
+        }
+    // A bolt circle drilled by a cycle stepping round in polar coordinates names the cycle.
+    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("G20 G17 G90\nG0 X1.5 Y0 Z0\nG91 G81 R.1 Z-.5 ^60 L6 F10\nM2\n"); }),
+              "Linia 3: G81 (cykl wiercenia) — porównanie nie obsługuje tego słowa.");
+    // Of one kind, the first in the line.
+    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("G1 ^30 @5\nM2\n"); }),
+              "Linia 1: ^30 (współrzędne biegunowe) — porównanie nie obsługuje tego słowa.");
+    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("G1 X[1] #1=2\nM2\n"); }),
+              "Linia 1: X[1] (wyrażenie) — porównanie nie obsługuje tego słowa.");
+    // An O word that opens its line holds the rest of it: what follows is its own, no word of the line.
+    EXPECT_EQ(test::thrownMessage([] { RoundTrip::parseNC("o100 sub G81 X[1]\nM2\n"); }),
+              "Linia 1: O100 sub (podprogram lub sterowanie przebiegiem) — porównanie nie obsługuje tego słowa.");
 }
 
 // A line a controller stops at is refused: a letter twice, two words of one group, a word no command of its
@@ -386,6 +448,18 @@ TEST(CompareNC, RefusesLinesAControllerStopsAt) {
         {"G1 X10 N5", refusal("N5", "numer wiersza nie na początku")},
         {"N5 N6 G1 X10", refusal("N6", "numer wiersza nie na początku")},
         {"G93 G1 X10", refusal("G1", "ruch bez posuwu F")},
+        // E and L serve only words the comparison does not follow; M72 restores a state that only M70 or M73,
+        // also not followed, would have saved.
+        {"E5", refusal("E5", "słowo bez polecenia, które go używa")},
+        {"G1 X10 L2", refusal("L2", "słowo bez polecenia, które go używa")},
+        {"M72", refusal("M72", "przywrócenie stanu modalnego, którego nie zapisano")},
+        // Block delete only opens a line; an O word likewise.
+        {"G1 X10 / Y5", "Linia 3: znak „/” — sterownik nie wykona tego wiersza."},
+        {"G1 X10 o100", "Linia 3: znak „o” — sterownik nie wykona tego wiersza."},
+        {"G1 X10 [1]", "Linia 3: znak „[” — sterownik nie wykona tego wiersza."},
+        {"[COS[0]]", "Linia 3: znak „[” — sterownik nie wykona tego wiersza."},
+        {"[[0'<M3 M72 M3", "Linia 3: znak „[” — sterownik nie wykona tego wiersza."},
+        {"G1 X10 # (a)", "Linia 3: znak „#” — sterownik nie wykona tego wiersza."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(test::thrownMessage([&] { RoundTrip::parseNC(start + c.line + "\n"); }), c.message) << c.line;
@@ -422,6 +496,8 @@ TEST(CompareNC, RefusalsReadInTheInterfaceLanguage) {
     const std::string square = "G0 X0 Y0 Z1\nG1 Z-1 F100\nG1 X30\n";
     EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::compareNC(square + "M2\n", square + "G81 X20 Y20 Z-8 R2\n"); })),
               "Line 4: G81 (drilling cycle) — the comparison does not support this word.");
+    EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC("#<xscale> = 1.0\n" + square); })),
+              "Line 1: #<xscale> (named parameter) — the comparison does not support this word.");
     EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "G2 X10 Y0 R1\n"); })),
               "Line 4: R1 (radius too small to reach the end point) — a controller will not run this line.");
     EXPECT_EQ(Loc::t(test::thrownMessage([&] { RoundTrip::parseNC(square + "G1 X5\fY1\n"); })),

@@ -1,2 +1,2 @@
 const R = rect(0, 0, 40, 20);
-operation("profile", R, { tabWidth: 8 });
+try { operation("profile", R, { tabWidth: 8 }); } catch (e) { print(e.message); }

@@ -1,1 +1,1 @@
-vcarve(["999"], { tool: 5 });
+try { vcarve(["999"], { tool: 5 }); } catch (e) { print(e.message); }
