@@ -26,7 +26,6 @@
 #include "threed/Machining3DWriter.h"
 #include "threed/Models3D.h"
 #include "threed/ReliefCache.h"
-#include "threed/STLFile.h"
 
 namespace qv {
 
@@ -193,7 +192,6 @@ int runMachine3D(const std::filesystem::path& modelPath, const std::filesystem::
     output << "Model " << name << ": " << relief->nx << "×" << relief->ny << " komórek " << ncNumber(relief->cell)
            << " mm, Z " << ncNumber(relief->lowest()) << "…" << ncNumber(relief->highest()) << ", budowa "
            << rounded(seconds(start, built), 100) << " s\n";
-    if (relief->droppedTriangles > 0) output << STLFile::droppedNote(relief->droppedTriangles) << "\n";
     output << std::flush;
 
     Machining3DSettings settings;

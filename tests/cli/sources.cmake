@@ -4,6 +4,7 @@ list(APPEND TEST_SOURCES
   cli/CommandLineTest.cpp
   cli/CompareNcOracleTest.cpp
   cli/CompareNcPropertyTest.cpp
+  cli/DamagedModelEntriesTest.cpp
   cli/ExportModeTest.cpp
   cli/ExportNcOracleTest.cpp
   cli/InterchangeModesTest.cpp
