@@ -171,7 +171,7 @@ const std::vector<std::pair<const char*, Entry>>& entries() {
 // and the call's name in a script.
 std::string expectedRefusal(const std::string& entry, const std::string& refusal) {
     if (entry == "--export-3d" || entry == "the part window") return "Model 3D „cube”: " + refusal;
-    if (entry == "a script's machining3d") return "machining3d: " + refusal;
+    if (entry == "a script's machining3d") return "machining3d: argument „id” = 1 — " + refusal;
     return refusal;
 }
 

@@ -11,6 +11,7 @@ list(APPEND TEST_SOURCES
   cli/OutputOverInputTest.cpp
   cli/ProjectWritersTest.cpp
   cli/Machining3DModesTest.cpp
+  cli/ScriptMachiningAuditTest.cpp
   cli/ScriptModeTest.cpp
   cli/SelfTestBuiltInTest.cpp
   cli/SelfTestCorpusTest.cpp
