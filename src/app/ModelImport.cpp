@@ -61,10 +61,8 @@ STLSource readSTLSource(const fs::path& file, const RunControl& run) {
     STLSource source;
     source.file = file;
     source.data = readModelFile(file);
-    const STLFile::Triangles read = STLFile::read(source.data, run);
-    const std::vector<Tri3>& mesh = read.kept;
+    const std::vector<Tri3> mesh = STLFile::readModel(source.data, run);
     source.triangles = mesh.size();
-    source.dropped = read.dropped;
     source.bounds = STLFile::bounds(mesh);
     source.faces = STLFile::flatFaces(mesh, 5);
     return source;
@@ -88,11 +86,10 @@ STLImportForm::STLImportForm(const STLSource& source)
     }
     title_ = "Import STL: " + source.file.filename().string();
     const V size = source.bounds.max - source.bounds.min;
-    // One text per line: the line of triangles left out stands between the size and the advice.
+    // One text per line.
     std::vector<std::string> lines = {Loc::counted("{%@ trójkąt|%@ trójkąty|%@ trójkątów|%@ trójkąta}. Wymiary w pliku: %@ × %@ × %@.",
                                                    {std::to_string(source.triangles), drawingNumber(size.x), drawingNumber(size.y),
                                                     drawingNumber(size.z)})};
-    if (source.dropped > 0) lines.push_back(STLFile::droppedNote(source.dropped));
     lines.push_back("Wierzch materiału = Z 0; model zostanie obrobiony od góry (bez podcięć, jak na frezarce 3-osiowej).");
     lines.push_back("Klin / skośny spód: w „Spód na stole” wybierz płaską ścianę, która ma leżeć na stole — wtedy "
                     "pochylona będzie góra.");

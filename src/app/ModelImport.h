@@ -29,13 +29,13 @@ struct STLSource {
     std::filesystem::path file;
     std::string data;
     size_t triangles = 0;
-    size_t dropped = 0;  // triangles the reader left out
     STLFile::Bounds bounds;
     std::vector<STLFile::FlatFace> faces;  // at most five, largest first
 };
 
-// Reads (refusing files above 40 MB before reading) and parses the file, and finds its flat faces.
-// Throws the reader's or the parser's CAMError.
+// Reads (refusing files above 40 MB before reading) and parses the file as a model (STLFile::readModel:
+// a file with triangles that do not read is refused), and finds its flat faces. Throws the reader's or the
+// parser's CAMError.
 STLSource readSTLSource(const std::filesystem::path& file, const RunControl& run = {});
 
 // The STL placement form: file units, up axis or the flat face that lies on the table, tilts, extra

@@ -24,9 +24,9 @@
 #include "threed/Machining3DQuality.h"
 #include "threed/Machining3DSettings.h"
 #include "threed/Machining3DWriter.h"
+#include "threed/ModelPrograms.h"
 #include "threed/Models3D.h"
 #include "threed/ReliefCache.h"
-#include "threed/STLFile.h"
 
 namespace qv {
 
@@ -98,9 +98,7 @@ Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const RunCon
     for (const ReliefModel& model : models3D(project)) {
         Export3DItem item{model.name, 0, {}, {}, {}};
         try {
-            const Machining3DSettings settings = machining3D(project, model.id);
-            const auto relief = reliefs.relief(model);
-            std::vector<NCProgram> programs = Machining3D::generate(*relief, settings, model.name, {}, run);
+            std::vector<NCProgram> programs = Machining3D::modelPrograms(project, reliefs, model, {}, run);
             for (NCProgram& program : programs) {
                 item.lines.push_back(export3DLine(model.name, program));
                 item.moves += program.moves.size();
@@ -197,7 +195,6 @@ int runMachine3D(const std::filesystem::path& modelPath, const std::filesystem::
     output << "Model " << name << ": " << relief->nx << "×" << relief->ny << " komórek " << ncNumber(relief->cell)
            << " mm, Z " << ncNumber(relief->lowest()) << "…" << ncNumber(relief->highest()) << ", budowa "
            << rounded(seconds(start, built), 100) << " s\n";
-    if (relief->droppedTriangles > 0) output << STLFile::droppedNote(relief->droppedTriangles) << "\n";
     output << std::flush;
 
     Machining3DSettings settings;

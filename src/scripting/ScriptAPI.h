@@ -60,11 +60,13 @@ public:
     // The tool with that number; none for a tool the run's library lacks.
     std::optional<ToolEntry> tool(std::int64_t number) const;
 
-    // Turns the options into the 3D machining settings of the model, validated, and stores them. Throws
-    // CAMError: an option the check refuses (CheckedOptions, as the function "machining3d"), a tool number
-    // the library lacks given without its diameter, a pass whose library tool is not its cutter (another
-    // diameter, ball or flat end), a tool number the project gives another cutter, no such model, or the
-    // settings' own refusal; the stored settings stay then.
+    // Turns the options into the 3D machining settings of the model, validated, stores them and computes
+    // the model's programs as the 3D export will (Machining3D::modelPrograms). Throws CAMError: an option
+    // the check refuses (CheckedOptions, as the function "machining3d"), a tool number the library lacks
+    // given without its diameter, a pass whose library tool is not its cutter (another diameter, ball or
+    // flat end), a tool number the project gives another cutter, no such model, the settings' own refusal
+    // or the job's, laid on the option at fault (machiningOptionFor) or, when the cause lies in the model,
+    // on the argument "id"; the stored settings stay as they were then.
     void applyMachining(std::int64_t model, const Dict& options);
     // The same with options already checked as the function "machining3d".
     void applyMachining(std::int64_t model, const CheckedOptions& options);
@@ -125,5 +127,9 @@ private:
     // The fonts of the run's texts, each name resolved once.
     std::shared_ptr<FontSession> fonts_;
 };
+
+// The option of machining3d a refusal of a 3D setting is laid on (the setting by its key in the settings
+// record, machining3DKeys()): of the options that set it, the first the call gave, else the first of them.
+std::string_view machiningOptionFor(std::string_view setting, const CheckedOptions& options);
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 // The 3D machining options of a script: tool numbers fill in the tool data, explicit options go on top,
-// and the validated settings are stored for the model and read back as given.
+// the settings are stored for the model and read back as given, and the job is computed as the export
+// computes it before it is kept.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -14,8 +15,8 @@
 #include "platform/CAMError.h"
 #include "scripting/ScriptAPI.h"
 #include "scripting/ScriptNativeBodies.h"
-#include "threed/Machining3D.h"
 #include "threed/Machining3DSettings.h"
+#include "threed/ModelPrograms.h"
 #include "threed/Models3D.h"
 #include "threed/ReliefCache.h"
 #include "tools/ToolLibrary.h"
@@ -46,6 +47,57 @@ constexpr std::pair<std::string_view, bool S::*> kPassOptions[] = {
     {"roughTool", &S::roughing}, {"finishTool", &S::finishing}, {"finishBall", &S::finishing},
     {"direction", &S::finishing}, {"restTool", &S::rest},
 };
+
+// The options of machining3d that set each setting of the settings record (by the record's key): a
+// refusal of the setting is laid on the first of them the call gave, else on the first. Tools set their
+// pass's diameter, step-overs, layer, ball flag, feeds and spindle speed.
+struct SettingOptions {
+    std::string_view setting;
+    std::string_view first, second = {};
+};
+constexpr SettingOptions kSettingOptions[] = {
+    {"rough", "rough"},         {"rT", "roughTool"},       {"rD", "roughDiameter", "roughTool"},
+    {"rBall", "roughTool"},     {"down", "stepDown", "roughTool"}, {"rOver", "roughStepOver", "roughTool"},
+    {"allow", "allowance"},     {"rF", "roughTool"},       {"rPl", "roughTool"},
+    {"rS", "roughTool"},        {"ramp", "ramp"},          {"finish", "finish"},
+    {"fT", "finishTool"},       {"fD", "finishDiameter", "finishTool"}, {"fBall", "finishBall", "finishTool"},
+    {"fOver", "finishStepOver", "finishTool"}, {"dir", "direction"}, {"fF", "finishTool"},
+    {"fPl", "finishTool"},      {"fS", "finishTool"},      {"clear", "clearance"},
+    {"inside", "inside"},       {"rest", "rest"},          {"xT", "restTool"},
+    {"xD", "restDiameter", "restTool"}, {"xBall", "restTool"}, {"xOver", "restStepOver", "restTool"},
+    {"xDown", "restStepDown", "restTool"}, {"xThr", "rest"}, {"xF", "restTool"},
+    {"xPl", "restTool"},        {"xS", "restTool"},
+};
+
+// The value an option of machining3d stands for in the settings, as the call would show it.
+OptionValue settingValue(std::string_view key, const S& m) {
+    for (const NumberOption& option : kNumbers)
+        if (option.key == key) return m.*option.field;
+    const std::pair<std::string_view, int S::*> tools[] = {
+        {"roughTool", &S::roughTool}, {"finishTool", &S::finishTool}, {"restTool", &S::restTool}};
+    for (const auto& [name, field] : tools)
+        if (name == key) return static_cast<double>(m.*field);
+    const std::pair<std::string_view, bool S::*> flags[] = {{"rough", &S::roughing}, {"finish", &S::finishing},
+                                                           {"rest", &S::rest},      {"finishBall", &S::finishBall},
+                                                           {"inside", &S::stayInside}};
+    for (const auto& [name, field] : flags)
+        if (name == key) return m.*field;
+    QV_ASSERT(key == "direction");
+    return m.direction;
+}
+
+// A refusal of the job, laid on the option at fault ("<function>: opcja „key” = value — reason"): the
+// option that sets the setting it lies in; one that lies in the model names the model.
+[[noreturn]] void refuseJob(const CheckedOptions& options, std::int64_t model, const S& m, const CAMError& error) {
+    if (const auto* refusal = dynamic_cast<const Machining3DRefusal*>(&error)) {
+        const std::string_view key = machiningOptionFor(refusal->setting(), options);
+        ScriptRefusal::option(options.caller(), options.keyName(key),
+                              options.has(key) ? options.shown(key) : settingValue(key, m).shown(), error.message());
+    }
+    if (options.caller() == "machining3d")
+        ScriptRefusal::argument("machining3d", "id", std::to_string(model), error.message());
+    throw CAMError(options.caller() + ": " + error.message(), error.names());
+}
 
 // The option that switches a pass on and off.
 std::string_view passKey(bool S::*pass) {
@@ -156,6 +208,15 @@ void requireOneCutterPerNumber(const CheckedOptions& options, const S& m, std::i
 
 }  // namespace
 
+std::string_view machiningOptionFor(std::string_view setting, const CheckedOptions& options) {
+    for (const SettingOptions& each : kSettingOptions) {
+        if (each.setting != setting) continue;
+        return !options.has(each.first) && !each.second.empty() && options.has(each.second) ? each.second : each.first;
+    }
+    QV_ASSERT(!"a setting no option of machining3d sets");
+    return {};
+}
+
 void ScriptAPI::applyMachining(std::int64_t model, const Dict& given) {
     applyMachining(model, CheckedOptions("machining3d", given));
 }
@@ -205,20 +266,31 @@ void ScriptAPI::applyMachining(std::int64_t model, const CheckedOptions& options
                        " musi być mniejsza niż średnica poprzedniego frezu (" + shownNumber(m.previousDiameter()) + " mm).");
     requireLibraryCutters(options, m, tools_);
     requireOneCutterPerNumber(options, m, model, found->name, projectToolUses(p_));
-    m.validate();
-    // A run the model cannot take (its stock, grid or moves past their limits) is refused here, not when
-    // the project is machined.
     try {
-        Machining3D::checkRun(*reliefs_.relief(*found), m);
+        m.validate();
     } catch (const CAMError& error) {
-        throw CAMError(options.caller() + ": " + error.message());
+        refuseJob(options, model, m, error);
     }
-    setMachining3D(p_, m, model);
-    // The record as the program reads it holds every value as the call gave it.
-    const Machining3DSettings stored = machining3D(p_, model);
-    for (const NumberOption& option : kNumbers)
-        if (options.has(option.key))
-            requireStoredAsGiven(options.caller(), options.keyName(option.key), m.*option.field, stored.*option.field);
+    // The job is computed as the export and the audit compute it, from the record as stored: settings the
+    // model cannot be machined with are refused here and not kept, never found out when the project is
+    // exported.
+    const Machining3D::Cancelled stopped = [this] {
+        return (cancellation_ && cancellation_->isCancelled()) || Clock::now() >= deadline_;
+    };
+    allOrNothing(p_, [&] {
+        setMachining3D(p_, m, model);
+        // The record as the program reads it holds every value as the call gave it.
+        const Machining3DSettings stored = machining3D(p_, model);
+        for (const NumberOption& option : kNumbers)
+            if (options.has(option.key))
+                requireStoredAsGiven(options.caller(), options.keyName(option.key), m.*option.field, stored.*option.field);
+        try {
+            (void)Machining3D::modelPrograms(p_, reliefs_, *found, stopped);
+        } catch (const CAMError& error) {
+            if (stopped()) checkDeadline();
+            refuseJob(options, model, m, error);
+        }
+    });
 }
 
 }  // namespace qv

@@ -61,8 +61,8 @@ PassGrid passGrid(const Relief& relief, bool alongX, double stepOver) {
 void requireFinishingSize(const Relief& relief, const Machining3DSettings& s) {
     for (const bool alongX : passesOf(s))
         if (passRows(relief, alongX, s.finishStepOver) * alongCount(relief, alongX) > kMaxSamples)
-            throw CAMError("Zbyt gęsta obróbka wykańczająca (limit 30 000 000 punktów przejścia) — zwiększ krok "
-                           "boczny.");
+            throw Machining3DRefusal("fOver", "Zbyt gęsta obróbka wykańczająca (limit 30 000 000 punktów przejścia) — "
+                                              "zwiększ krok boczny.");
 }
 
 double finishingRows(const Relief& relief, const Machining3DSettings& s) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "document/DrawingNumber.h"
@@ -31,48 +32,55 @@ bool toolNumber(int t) { return t >= 0 && t <= 9999; }
 // Not of the size the drawing refuses; a value that is not a number passes (the other tests judge it).
 bool notTooLarge(double v) { return !(std::fabs(v) >= coordinateLimit); }
 
-void require(bool ok, const char* message) {
-    if (!ok) throw CAMError(message);
+// Each rule names the setting's key in the record (the refusal's setting), its pass and field, the value
+// refused and the values allowed. Lengths are judged as G-code writes them (smallestStep is the shortest
+// length that is not 0), feeds and speeds likewise.
+void require(bool ok, const char* key, const char* message) {
+    if (!ok) throw Machining3DRefusal(key, message);
 }
 
-// Each rule names its pass and field, the value refused and the values allowed. Lengths are judged as
-// G-code writes them (smallestStep is the shortest length that is not 0), feeds and speeds likewise.
-void requireLength(const char* pass, const char* field, double value, const NumberRange& range) {
+void requireLength(const char* key, const char* pass, const char* field, double value, const NumberRange& range) {
     if (!range.contains(value))
-        throw CAMError(std::string(pass) + ", " + field + ": " + refusedDrawingNumber(value, range.low, range.high) +
-                       " mm — dozwolone od " + drawingNumber(range.low) + " mm do mniej niż " + drawingNumber(range.high) +
-                       " mm.");
+        throw Machining3DRefusal(key, std::string(pass) + ", " + field + ": " + refusedDrawingNumber(value, range.low, range.high) +
+                                          " mm — dozwolone od " + drawingNumber(range.low) + " mm do mniej niż " +
+                                          drawingNumber(range.high) + " mm.");
 }
 
-void requireStepOver(const char* pass, double stepOver, double diameter) {
+void requireStepOver(const char* key, const char* pass, double stepOver, double diameter) {
     if (!(Machining3DLimits::stepOver.contains(stepOver) && stepOver <= diameter))
-        throw CAMError(std::string(pass) + ", krok boczny: " + refusedDrawingNumber(stepOver, smallestStep, diameter) +
-                       " mm — dozwolone od " +
-                       drawingNumber(smallestStep) + " mm do średnicy frezu (" + drawingNumber(diameter) + " mm).");
+        throw Machining3DRefusal(key, std::string(pass) + ", krok boczny: " + refusedDrawingNumber(stepOver, smallestStep, diameter) +
+                                          " mm — dozwolone od " + drawingNumber(smallestStep) + " mm do średnicy frezu (" +
+                                          drawingNumber(diameter) + " mm).");
 }
 
-void requireLayer(const char* pass, double stepDown) {
+void requireLayer(const char* key, const char* pass, double stepDown) {
     if (!Machining3DLimits::restStepDown.contains(stepDown))
-        throw CAMError(std::string(pass) + ", zejście na warstwę: " +
-                       refusedDrawingNumber(stepDown, smallestStep, Machining3DLimits::restStepDown.high) +
-                       " mm — dozwolone 0 (jedna warstwa) albo od " + drawingNumber(smallestStep) +
-                       " mm do mniej niż 100 mm.");
+        throw Machining3DRefusal(key, std::string(pass) + ", zejście na warstwę: " +
+                                          refusedDrawingNumber(stepDown, smallestStep, Machining3DLimits::restStepDown.high) +
+                                          " mm — dozwolone 0 (jedna warstwa) albo od " + drawingNumber(smallestStep) +
+                                          " mm do mniej niż 100 mm.");
 }
+
+// The keys of one pass's feed, plunge feed, spindle speed and tool number.
+struct RateKeys {
+    const char *feed, *plunge, *spindle, *tool;
+};
 
 // Feeds (mm/min), the spindle speed (rpm) and the tool number of one pass.
-void requireRates(const char* pass, double feed, double plunge, double spindle, int tool) {
-    const std::pair<const char*, double> feeds[] = {{"posuw", feed}, {"posuw wejścia", plunge}};
-    for (const auto& [field, value] : feeds)
+void requireRates(const RateKeys& keys, const char* pass, double feed, double plunge, double spindle, int tool) {
+    const std::tuple<const char*, const char*, double> feeds[] = {{keys.feed, "posuw", feed}, {keys.plunge, "posuw wejścia", plunge}};
+    for (const auto& [key, field, value] : feeds)
         if (!(value >= smallestFeed))
-            throw CAMError(std::string(pass) + ", " + field + ": " + refusedDrawingNumber(value, smallestFeed, smallestFeed) +
-                           " mm/min — dozwolone od " + drawingNumber(smallestFeed) + " mm/min.");
+            throw Machining3DRefusal(key, std::string(pass) + ", " + field + ": " +
+                                              refusedDrawingNumber(value, smallestFeed, smallestFeed) +
+                                              " mm/min — dozwolone od " + drawingNumber(smallestFeed) + " mm/min.");
     if (!(spindle >= smallestSpindle))
-        throw CAMError(std::string(pass) + ", obroty: " + refusedDrawingNumber(spindle, smallestSpindle, smallestSpindle) +
-                       " obr/min — dozwolone od " +
-                       drawingNumber(smallestSpindle) + " obr/min.");
+        throw Machining3DRefusal(keys.spindle, std::string(pass) + ", obroty: " +
+                                                   refusedDrawingNumber(spindle, smallestSpindle, smallestSpindle) +
+                                                   " obr/min — dozwolone od " + drawingNumber(smallestSpindle) + " obr/min.");
     if (!toolNumber(tool))
-        throw CAMError(std::string(pass) + ", numer narzędzia: „" + std::to_string(tool) +
-                       "” — dozwolone: liczba całkowita od 0 do 9999.");
+        throw Machining3DRefusal(keys.tool, std::string(pass) + ", numer narzędzia: „" + std::to_string(tool) +
+                                                "” — dozwolone: liczba całkowita od 0 do 9999.");
 }
 
 constexpr const char* kRough = "Zgrubna";
@@ -169,43 +177,41 @@ void readSettings(Model3DMarker::FieldNumbers& f, Machining3DSettings& s) {
 
 void Machining3DSettings::validate() const {
     namespace L = Machining3DLimits;
-    require(finite(roughDiameter) && finite(stepDown) && finite(roughStepOver) && finite(allowance) &&
-                finite(roughFeed) && finite(roughPlunge) && finite(roughSpindle) && finite(finishDiameter) &&
-                finite(finishStepOver) && finite(finishFeed) && finite(finishPlunge) && finite(finishSpindle) &&
-                finite(clearance) && finite(rampAngle) && finite(restDiameter) && finite(restStepOver) &&
-                finite(restStepDown) && finite(restThreshold) && finite(restFeed) && finite(restPlunge) &&
-                finite(restSpindle),
-            "Parametry obróbki 3D muszą być liczbami.");
-    for (const double length : {roughDiameter, stepDown, roughStepOver, allowance, finishDiameter, finishStepOver,
-                                clearance, restDiameter, restStepOver, restStepDown, restThreshold})
-        require(notTooLarge(length), coordinateTooLargeMessage.data());
-    require(roughing || finishing, "Włącz obróbkę zgrubną lub wykańczającą.");
-    requireLength("Obróbka 3D", "wysokość bezpieczna", clearance, L::clearance);
+    // Every number first: not a number at all, then of a size no drawing takes, each by its key.
+    for (const SettingsField& field : kSettingsFields)
+        if (field.number) require(finite(this->*field.number), field.key.data(), "Parametry obróbki 3D muszą być liczbami.");
+    const std::pair<const char*, double> lengths[] = {
+        {"rD", roughDiameter},     {"down", stepDown},       {"rOver", roughStepOver}, {"allow", allowance},
+        {"fD", finishDiameter},    {"fOver", finishStepOver}, {"clear", clearance},     {"xD", restDiameter},
+        {"xOver", restStepOver},   {"xDown", restStepDown},  {"xThr", restThreshold}};
+    for (const auto& [key, length] : lengths) require(notTooLarge(length), key, coordinateTooLargeMessage.data());
+    require(roughing || finishing, "rough", "Włącz obróbkę zgrubną lub wykańczającą.");
+    requireLength("clear", "Obróbka 3D", "wysokość bezpieczna", clearance, L::clearance);
     if (roughing) {
-        require(L::ramp.contains(rampAngle), "Kąt rampy: 0 (pionowo) albo od 0,5° do 45°.");
-        requireLength(kRough, "średnica frezu", roughDiameter, L::diameter);
-        requireLength(kRough, "zejście na warstwę", stepDown, L::stepDown);
-        requireStepOver(kRough, roughStepOver, roughDiameter);
-        requireLength(kRough, "naddatek", allowance, L::allowance);
-        requireRates(kRough, roughFeed, roughPlunge, roughSpindle, roughTool);
+        require(L::ramp.contains(rampAngle), "ramp", "Kąt rampy: 0 (pionowo) albo od 0,5° do 45°.");
+        requireLength("rD", kRough, "średnica frezu", roughDiameter, L::diameter);
+        requireLength("down", kRough, "zejście na warstwę", stepDown, L::stepDown);
+        requireStepOver("rOver", kRough, roughStepOver, roughDiameter);
+        requireLength("allow", kRough, "naddatek", allowance, L::allowance);
+        requireRates({"rF", "rPl", "rS", "rT"}, kRough, roughFeed, roughPlunge, roughSpindle, roughTool);
     }
     if (rest) {
-        requireLength(kRest, "średnica frezu", restDiameter, L::diameter);
-        requireStepOver(kRest, restStepOver, restDiameter);
-        requireLayer(kRest, restStepDown);
-        requireLength(kRest, "próg", restThreshold, L::threshold);
-        requireRates(kRest, restFeed, restPlunge, restSpindle, restTool);
+        requireLength("xD", kRest, "średnica frezu", restDiameter, L::diameter);
+        requireStepOver("xOver", kRest, restStepOver, restDiameter);
+        requireLayer("xDown", kRest, restStepDown);
+        requireLength("xThr", kRest, "próg", restThreshold, L::threshold);
+        requireRates({"xF", "xPl", "xS", "xT"}, kRest, restFeed, restPlunge, restSpindle, restTool);
     }
     if (finishing) {
-        requireLength(kFinish, "średnica frezu", finishDiameter, L::diameter);
-        requireStepOver(kFinish, finishStepOver, finishDiameter);
-        requireRates(kFinish, finishFeed, finishPlunge, finishSpindle, finishTool);
+        requireLength("fD", kFinish, "średnica frezu", finishDiameter, L::diameter);
+        requireStepOver("fOver", kFinish, finishStepOver, finishDiameter);
+        requireRates({"fF", "fPl", "fS", "fT"}, kFinish, finishFeed, finishPlunge, finishSpindle, finishTool);
         if (std::find(directions.begin(), directions.end(), direction) == directions.end())
-            throw CAMError(std::string(kFinish) + ", kierunek: „" + direction + "” — dozwolone: X, Y, XY.");
+            throw Machining3DRefusal("dir", std::string(kFinish) + ", kierunek: „" + direction + "” — dozwolone: X, Y, XY.");
     }
     // The rest cutter is compared with the previous one once that one's own diameter has passed its check.
     if (rest && !restSmallerThanPrevious())
-        throw CAMError("Frez do resztek musi być mniejszy niż poprzedni (Ø" + ncNumber(previousDiameter()) + " mm).");
+        throw Machining3DRefusal("xD", "Frez do resztek musi być mniejszy niż poprzedni (Ø" + ncNumber(previousDiameter()) + " mm).");
 }
 
 StoredMachining3D storedMachining3D(const Project& project, std::int64_t model) {

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "document/Model3DMarker.h"
 #include "document/NumberRange.h"
+#include "platform/CAMError.h"
 
 namespace qv {
 
@@ -31,6 +33,18 @@ inline constexpr NumberRange ramp{0.5, 45, true, true};             // 0: a stra
 
 // The three passes of a 3D run, each with its own cutter.
 enum class Machining3DPass { roughing, finishing, rest };
+
+// A refusal of a 3D run whose cause lies in one setting: `setting` is that setting's key in the settings
+// record (machining3DKeys()). A refusal whose cause lies in the model itself (its size, depth or grid) is a
+// plain CAMError.
+class Machining3DRefusal : public CAMError {
+public:
+    Machining3DRefusal(std::string setting, std::string message) : CAMError(std::move(message)), setting_(std::move(setting)) {}
+    const std::string& setting() const { return setting_; }
+
+private:
+    std::string setting_;
+};
 
 // Lengths in mm, feeds in mm/min, spindle speeds in rpm, angles in degrees. Built with designated
 // initialisers; a field left out keeps the default below. Equality compares every field in declaration
@@ -69,10 +83,10 @@ struct Machining3DSettings {
     double restPlunge = 150;
     double restSpindle = 24000;
 
-    // Throws CAMError with the first failed test's message; changes nothing. Diameters, steps, step-overs
-    // and the clearance are judged as G-code writes them (closer to 0 than smallestStep is no length at
-    // all), feeds and spindle speeds likewise (smallestFeed, smallestSpindle), and no length, used by a
-    // pass or not, may reach 10,000,000 mm in size.
+    // Throws Machining3DRefusal with the first failed test's message and its setting; changes nothing.
+    // Diameters, steps, step-overs and the clearance are judged as G-code writes them (closer to 0 than
+    // smallestStep is no length at all), feeds and spindle speeds likewise (smallestFeed, smallestSpindle),
+    // and no length, used by a pass or not, may reach 10,000,000 mm in size.
     void validate() const;
 
     // The cutter the rest pass follows: the finishing one when finishing runs, else the roughing one.

@@ -257,8 +257,9 @@ StockHeightmap partHeightmap(Project& project, ReliefCache& reliefs, double defa
         std::shared_ptr<const Relief> relief;
         try {
             relief = reliefs.relief(model);
-        } catch (const CAMError&) {
-            continue;  // a model without a grid leaves the part as it is
+        } catch (const CAMError& error) {
+            // A part shown without one of its models would not be the part the project makes.
+            throw CAMError("Model 3D „" + model.name + "”: " + error.message(), namesWith({model.name}, error));
         }
         carveRelief(map, *relief, b);
     }

@@ -41,10 +41,10 @@ std::vector<std::uint8_t> fill(const std::vector<std::vector<V>>& rings, const S
 // the part outlines (or of every feature contour and island boundary when there is no outline) grown
 // by the stock margin; around outlines cut through, through holes to the bottom, pockets and the
 // surroundings of islands down to their depth, and the stored 3D models carved in (their grids from
-// reliefs; a model without one is left out), never below the bottom. defaultThickness is the stock
-// thickness (mm) of a project without a stock comment. Throws CAMError "Projekt nie ma wyciągnięć.",
-// "Kontury wyciągnięć zostały usunięte.", the contour reader's errors and the grid's. Fills the
-// project's decoded model list; changes nothing else.
+// reliefs), never below the bottom. defaultThickness is the stock thickness (mm) of a project without a
+// stock comment. Throws CAMError "Projekt nie ma wyciągnięć.", "Kontury wyciągnięć zostały usunięte.",
+// the contour reader's errors, the grid's, and for a model whose grid does not build "Model 3D „<name>”: "
+// and the build's error. Fills the project's decoded model list; changes nothing else.
 StockHeightmap partHeightmap(Project& project, ReliefCache& reliefs, double defaultThickness,
                              std::int64_t maxCells = 800000);
 

@@ -24,7 +24,6 @@ struct Relief {
     int nx = 0;             // columns
     int ny = 0;             // rows
     std::vector<float> z;   // mm, at or below 0 by convention (the stock top is Z 0)
-    std::size_t droppedTriangles = 0;  // of a mesh: the triangles its file reader left out
 
     double maxX() const { return minX + nx * cell; }
     double maxY() const { return minY + ny * cell; }

@@ -60,8 +60,9 @@ Relief buildGrid(const ReliefModel& model) {
 }
 
 Relief buildMesh(const ReliefModel& model, std::optional<double> cell) {
-    STLFile::Triangles read = STLFile::read(model.bytes());
-    std::vector<Tri3>& mesh = read.kept;
+    // A mesh with triangles left out is refused here, so no grid of the program has a hole the cutter
+    // would fall through.
+    std::vector<Tri3> mesh = STLFile::readModel(model.bytes());
     MeshPlacement placement;
     placement.scale = model.checkedNumber("scale", 1);
     if (auto up = model.params.find("up"); up != model.params.end()) {
@@ -83,9 +84,7 @@ Relief buildMesh(const ReliefModel& model, std::optional<double> cell) {
     placement.tiltY = model.checkedNumber("tiltY", 0);
     if (!(placement.scale > 0 && placement.scale < 10000))
         throw CAMError(outOfRangeMessage("scale", model.params.at("scale"), "0", "10000"));
-    Relief relief = Relief::fromMesh(placement.apply(std::move(mesh)), cell, ReliefCache::maxCells);
-    relief.droppedTriangles = read.dropped;
-    return relief;
+    return Relief::fromMesh(placement.apply(std::move(mesh)), cell, ReliefCache::maxCells);
 }
 
 Relief buildImage(const ReliefModel& model) {

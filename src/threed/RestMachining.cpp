@@ -260,9 +260,14 @@ void requireRestSize(const Relief& relief, const Machining3DSettings& s) {
             .size());
     const double count = passLineCount(alongY ? relief.nx : relief.ny, relief.cell, s.restStepOver);
     if (count * positions > kMaxRestSamples)
-        throw CAMError("Zbyt gęste resztki (limit 30 000 000 punktów) — zwiększ krok boczny.");
-    StockHeightmap::check(relief.minX, relief.minY, relief.maxX(), relief.maxY(), 0, -stockThickness(relief),
-                          kSimulationCells);
+        throw Machining3DRefusal("xOver", "Zbyt gęste resztki (limit 30 000 000 punktów) — zwiększ krok boczny.");
+    // A model too large for the rest pass's stock simulation: the rest pass cannot run on it.
+    try {
+        StockHeightmap::check(relief.minX, relief.minY, relief.maxX(), relief.maxY(), 0, -stockThickness(relief),
+                              kSimulationCells);
+    } catch (const CAMError& error) {
+        throw Machining3DRefusal("rest", error.message());
+    }
 }
 
 Leftover leftover(const Relief& relief, const std::vector<NCProgram>& after, double threshold, const Cancelled& asked,

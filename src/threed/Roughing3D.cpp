@@ -39,18 +39,22 @@ std::vector<std::pair<std::size_t, std::size_t>> segments(const std::vector<doub
     return result;
 }
 
-// Why no layer of the roughing tool lies below the stock top: the model itself lies there, it is no deeper
-// than the allowance, or the tool is too wide for every hollow of it (or, kept inside, for the model).
-std::string nothingToRough(const Relief& relief, const Machining3DSettings& s) {
+// Why no layer of the roughing tool lies below the stock top, with the setting it lies in: the model
+// itself lies there (roughing is on for nothing), it is no deeper than the allowance, or the tool is too
+// wide for every hollow of it (or, kept inside, for the model).
+Machining3DRefusal nothingToRough(const Relief& relief, const Machining3DSettings& s) {
     const double depth = -relief.lowest();
-    if (!(depth > kBelowTop)) return "Model nie wymaga obróbki zgrubnej (leży na powierzchni materiału).";
+    if (!(depth > kBelowTop))
+        return Machining3DRefusal("rough", "Model nie wymaga obróbki zgrubnej (leży na powierzchni materiału).");
     if (!(depth > s.allowance + kBelowTop))
-        return "Model jest głęboki tylko na " + drawingNumber(depth) + " mm, nie więcej niż naddatek " +
-               drawingNumber(s.allowance) + " mm — obróbka zgrubna nie ma czego zdjąć; zmniejsz naddatek albo "
-               "wyłącz obróbkę zgrubną.";
-    return "Frez zgrubny ⌀ " + drawingNumber(s.roughDiameter) + " mm nie mieści się w żadnym zagłębieniu modelu " +
-           drawingNumber(relief.nx * relief.cell) + " × " + drawingNumber(relief.ny * relief.cell) + " mm, głębokiego na " +
-           drawingNumber(depth) + " mm — wybierz mniejszy frez zgrubny albo wyłącz obróbkę zgrubną.";
+        return Machining3DRefusal("allow", "Model jest głęboki tylko na " + drawingNumber(depth) + " mm, nie więcej niż naddatek " +
+                                               drawingNumber(s.allowance) +
+                                               " mm — obróbka zgrubna nie ma czego zdjąć; zmniejsz naddatek albo "
+                                               "wyłącz obróbkę zgrubną.");
+    return Machining3DRefusal("rD", "Frez zgrubny ⌀ " + drawingNumber(s.roughDiameter) +
+                                        " mm nie mieści się w żadnym zagłębieniu modelu " + drawingNumber(relief.nx * relief.cell) +
+                                        " × " + drawingNumber(relief.ny * relief.cell) + " mm, głębokiego na " +
+                                        drawingNumber(depth) + " mm — wybierz mniejszy frez zgrubny albo wyłącz obróbkę zgrubną.");
 }
 
 }  // namespace
@@ -68,7 +72,7 @@ std::vector<Move> roughing(const Relief& relief, const Machining3DSettings& s, c
     double low = std::numeric_limits<double>::infinity();
     for (const auto& row : heights)
         for (double h : row) low = std::min(low, h);
-    if (!(low < -kBelowTop)) throw CAMError(nothingToRough(relief, s));
+    if (!(low < -kBelowTop)) throw nothingToRough(relief, s);
 
     // Layers one step apart below the top, then the lowest tip height itself; counted before any move.
     const auto tooMany = [&](std::size_t layers) { return layers * rows.size() > kMaxLayerRows; };
@@ -80,10 +84,10 @@ std::vector<Move> roughing(const Relief& relief, const Machining3DSettings& s, c
         const double z = -static_cast<double>(k) * s.stepDown;
         if (!(z > low + kBelowTop)) break;
         layers.push_back(z);
-        if (tooMany(layers.size() + 1)) throw CAMError(tooManyText);
+        if (tooMany(layers.size() + 1)) throw Machining3DRefusal("down", tooManyText);
     }
     layers.push_back(low);
-    if (tooMany(layers.size())) throw CAMError(tooManyText);
+    if (tooMany(layers.size())) throw Machining3DRefusal("down", tooManyText);
 
     Writer writer(s.clearance);
     const double reach = 2 * relief.cell + 1.6 * s.roughStepOver;  // farthest link along a layer, mm

@@ -11,6 +11,7 @@
 #include <optional>
 #include <tuple>
 
+#include "document/Utf8.h"
 #include "platform/CAMError.h"
 #include "platform/ThreadBudget.h"
 
@@ -46,13 +47,18 @@ bool usable(const V& v) {
            std::fabs(v.y) < maxCoordinate && std::fabs(v.z) < maxCoordinate;
 }
 
-// The usable triangles, and the dropped count raised by the others. Throws when none is usable.
-Triangles validated(std::vector<Tri3> triangles, std::size_t dropped) {
-    const std::size_t all = triangles.size();
-    std::erase_if(triangles, [](const Tri3& t) { return !usable(t.a) || !usable(t.b) || !usable(t.c); });
-    if (triangles.empty()) throw CAMError("Plik STL nie zawiera poprawnych trójkątów.");
-    dropped += all - triangles.size();
-    return {std::move(triangles), dropped};
+// Why a triangle's coordinates cannot be used; none when they can.
+std::optional<std::string> unusable(const Tri3& t) {
+    if (usable(t.a) && usable(t.b) && usable(t.c)) return std::nullopt;
+    for (const V* v : {&t.a, &t.b, &t.c})
+        if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z))
+            return "współrzędna, która nie jest liczbą skończoną";
+    return "współrzędna poza zakresem ±10 000 000 mm";
+}
+
+// Counts a triangle left out, keeping where and why for the first.
+void leaveOut(Triangles& triangles, std::size_t line, std::size_t record, std::string reason) {
+    if (triangles.dropped++ == 0) triangles.first = LeftOut{line, record, std::move(reason)};
 }
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -70,12 +76,6 @@ bool equalsWord(std::string_view token, std::string_view word) {
     for (size_t i = 0; i < word.size(); ++i)
         if ((token[i] | 0x20) != word[i]) return false;
     return true;
-}
-
-bool containsVertex(std::string_view text) {
-    for (size_t i = 0; i + 6 <= text.size(); ++i)
-        if ((text[i] | 0x20) == 'v' && equalsWord(text.substr(i, 6), "vertex")) return true;
-    return false;
 }
 
 // A whole token as a number: optional sign, digits with a decimal point, optional exponent (no ",").
@@ -124,11 +124,17 @@ public:
     explicit Words(std::string_view text) : text_(text) { next(); }
     bool done() const { return word_.empty(); }
     Word word() const { return done() ? Word::other : wordOf(word_); }
+    // The word as the file writes it, and the line it stands on (1 up; CR LF, LF and a lone CR end a line).
+    std::string_view text() const { return word_; }
+    std::size_t line() const { return line_; }
     bool beginsLine() const { return beginsLine_; }
     void next() {
         beginsLine_ = at_ == 0;
         for (; at_ < text_.size() && isSeparator(text_[at_]); ++at_)
-            if (text_[at_] == '\n' || text_[at_] == '\r') beginsLine_ = true;
+            if (text_[at_] == '\n' || (text_[at_] == '\r' && (at_ + 1 == text_.size() || text_[at_ + 1] != '\n'))) {
+                beginsLine_ = true;
+                ++line_;
+            }
         const size_t start = at_;
         while (at_ < text_.size() && !isSeparator(text_[at_])) ++at_;
         word_ = text_.substr(start, at_ - start);
@@ -150,38 +156,78 @@ public:
         }
         return V(xyz[0], xyz[1], xyz[2]);
     }
+    // The next word reads as a number.
+    bool numberFollows() const { return !done() && readNumber(word_).has_value(); }
 
 private:
     std::string_view text_;
     size_t at_ = 0;
     std::string_view word_;
     bool beginsLine_ = true;
+    std::size_t line_ = 1;
+};
+
+// Why the three numbers of a line ("facet normal" or "vertex") did not read, the word where they stopped
+// being at hand: a keyword or the end of the file came too early, or a word is no number.
+std::string pointFault(const Words& words, bool normal) {
+    if (words.done() || words.word() != Word::other)
+        return normal ? "mniej niż trzy liczby w wierszu „facet normal”" : "mniej niż trzy liczby w wierszu „vertex”";
+    const std::string_view text = words.text();
+    return "liczba, której nie można odczytać: „" + shortText(isValidUtf8(text) ? std::string(text) : latin1ToUtf8(text)) + "”";
+}
+
+std::string tooManyNumbers(bool normal) {
+    return normal ? "więcej niż trzy liczby w wierszu „facet normal”" : "więcej niż trzy liczby w wierszu „vertex”";
+}
+
+// A facet as read: its triangle, or why it does not read.
+struct Facet {
+    std::optional<Tri3> triangle;
+    std::string fault;
 };
 
 // One facet after its word "facet": its triangle when the facet is whole ("normal" and three numbers,
-// "outer loop", three vertices of three numbers each, "endloop", "endfacet"), else none. Either way the
+// "outer loop", three vertices of three numbers each, "endloop", "endfacet"), else why not. Either way the
 // facet's words are used up, through its "endfacet" or up to the next word that opens a facet or a
 // solid, so a broken facet lends no vertex to the next one and takes none from it.
-std::optional<Tri3> readFacet(Words& words) {
-    if (words.take(Word::normal) && words.point() && words.take(Word::outer) && words.take(Word::loop)) {
+Facet readFacet(Words& words) {
+    Facet facet;
+    if (!words.take(Word::normal)) {
+        facet.fault = "brak „normal”";
+    } else if (!words.point()) {
+        facet.fault = pointFault(words, true);
+    } else if (!words.take(Word::outer) || !words.take(Word::loop)) {
+        facet.fault = words.numberFollows() ? tooManyNumbers(true) : "brak „outer loop”";
+    } else {
         V corners[3];
         size_t count = 0;
-        bool read = true;
-        while (read && words.take(Word::vertex)) {
+        while (facet.fault.empty() && words.take(Word::vertex)) {
             const std::optional<V> corner = words.point();
-            if (corner && count < 3) corners[count] = *corner;
-            read = corner.has_value();
+            if (!corner) facet.fault = pointFault(words, false);
+            else if (count < 3) corners[count] = *corner;
             ++count;
         }
-        if (read && count == 3 && words.take(Word::endloop) && words.take(Word::endfacet))
-            return Tri3{corners[0], corners[1], corners[2]};
+        if (facet.fault.empty()) {
+            if (words.numberFollows()) {
+                facet.fault = tooManyNumbers(false);
+            } else if (count != 3) {
+                facet.fault = "liczba wierzchołków " + std::to_string(count) + " zamiast 3";
+            } else if (!words.take(Word::endloop)) {
+                facet.fault = "brak „endloop”";
+            } else if (!words.take(Word::endfacet)) {
+                facet.fault = "brak „endfacet”";
+            } else {
+                facet.triangle = Tri3{corners[0], corners[1], corners[2]};
+                return facet;
+            }
+        }
     }
     while (!words.done() && !opens(words.word())) {
         const bool end = words.word() == Word::endfacet;
         words.next();
         if (end) break;
     }
-    return std::nullopt;
+    return facet;
 }
 
 // Whether the "facet" word at hand begins a facet that reads whole, its "normal" on the same line: only
@@ -190,7 +236,7 @@ bool wholeFacetFollows(const Words& words) {
     Words ahead = words;
     ahead.next();
     if (ahead.done() || ahead.beginsLine() || ahead.word() != Word::normal) return false;
-    return readFacet(ahead).has_value();
+    return readFacet(ahead).triangle.has_value();
 }
 
 // Passes a solid's name after its "solid" or "endsolid": free text to the end of its line, whatever words
@@ -200,24 +246,28 @@ void skipName(Words& words) {
         words.next();
 }
 
+// The facets of a text file; refuses a file that is not one and a file cut off, and leaves the other
+// checks to the caller (the triangles may be none).
 Triangles parseText(std::string_view text) {
     // Bytes that are not UTF-8 read as Latin 1; either way the keywords and numbers are ASCII, so the
     // words are taken from the bytes directly.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     Words words(text);
     if (words.word() != Word::solid && words.word() != Word::facet) throw CAMError(kNotSTL);
-    std::vector<Tri3> triangles;
-    std::size_t broken = 0;
+    Triangles triangles;
     bool closed = false;  // an "endsolid" follows the last facet
     while (!words.done()) {
         const Word word = words.word();
+        const std::size_t line = words.line();
         words.next();
         if (word == Word::solid || word == Word::endsolid) {
             skipName(words);
             closed = word == Word::endsolid;
         } else if (word == Word::facet) {
-            if (const std::optional<Tri3> triangle = readFacet(words)) triangles.push_back(*triangle);
-            else ++broken;
+            Facet facet = readFacet(words);
+            if (!facet.triangle) leaveOut(triangles, line, 0, std::move(facet.fault));
+            else if (std::optional<std::string> fault = unusable(*facet.triangle)) leaveOut(triangles, line, 0, std::move(*fault));
+            else triangles.kept.push_back(*facet.triangle);
             closed = false;
         } else {
             // Words outside the facets up to the next facet or solid: the rest of a facet whose "facet" line
@@ -225,51 +275,48 @@ Triangles parseText(std::string_view text) {
             bool vertex = word == Word::vertex;
             for (; !words.done() && !opens(words.word()); words.next()) vertex |= words.word() == Word::vertex;
             if (vertex) {
-                ++broken;
+                leaveOut(triangles, line, 0, "wierzchołki bez wiersza „facet normal” przed nimi");
                 closed = false;
             }
         }
     }
     if (!closed) throw CAMError("Plik STL kończy się przedwcześnie: brak „endsolid” na końcu.");
-    // A kept triangle was read from three vertices; only a file without one may hold none.
-    if (triangles.empty() && !containsVertex(text)) throw CAMError(kNotSTL);
-    if (triangles.empty() && broken == 0) throw CAMError("Plik STL nie zawiera trójkątów.");
-    return validated(std::move(triangles), broken);
+    return triangles;
 }
 
-}  // namespace
-
-std::vector<Tri3> parse(std::string_view data, const RunControl& run) { return read(data, run).kept; }
-
-std::string droppedNote(std::size_t dropped) {
-    if (dropped == 0) return "";
-    return "Pominięto trójkątów bez poprawnych współrzędnych: " + std::to_string(dropped) + ".";
+// The triangles of a binary file (its size already checked against its count), the unusable ones left out.
+Triangles parseBinary(std::string_view data, std::uint64_t n, const RunControl& run) {
+    if (n > maxTriangles) throw CAMError("STL ma zbyt wiele trójkątów (" + std::to_string(n) + ").");
+    std::vector<Tri3> read(n);
+    const char* records = data.data() + 84;
+    const ThreadLease leased = lease(run, n > 100'000 ? static_cast<std::size_t>(n) : 1);
+    [[maybe_unused]] const int threads = static_cast<int>(leased.count());  // unused where OpenMP is off
+#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
+    for (std::int64_t k = 0; k < static_cast<std::int64_t>(n); ++k) {
+        const char* record = records + 50 * k;
+        const auto vertex = [&](size_t at) {
+            return V(readFloat(record + at), readFloat(record + at + 4), readFloat(record + at + 8));
+        };
+        read[static_cast<size_t>(k)] = {vertex(12), vertex(24), vertex(36)};
+    }
+    Triangles triangles;
+    for (size_t k = 0; k < read.size(); ++k)
+        if (std::optional<std::string> fault = unusable(read[k])) leaveOut(triangles, 0, k + 1, std::move(*fault));
+    if (triangles.dropped > 0) std::erase_if(read, [](const Tri3& t) { return unusable(t).has_value(); });
+    triangles.kept = std::move(read);
+    return triangles;
 }
 
-Triangles read(std::string_view data, const RunControl& run) {
+// The triangles of either form, the unusable ones left out and counted; the triangles may be none.
+Triangles scan(std::string_view data, const RunControl& run) {
     if (data.size() >= 84) {
         const std::uint64_t n = readU32(data.data() + 80);
         const std::uint64_t expected = 84 + 50 * n;
-        if (n != 0 && data.size() == expected) {
-            if (n > maxTriangles) throw CAMError("STL ma zbyt wiele trójkątów (" + std::to_string(n) + ").");
-            std::vector<Tri3> triangles(n);
-            const char* records = data.data() + 84;
-            const ThreadLease leased = lease(run, n > 100'000 ? static_cast<std::size_t>(n) : 1);
-            [[maybe_unused]] const int threads = static_cast<int>(leased.count());  // unused where OpenMP is off
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1)
-            for (std::int64_t k = 0; k < static_cast<std::int64_t>(n); ++k) {
-                const char* record = records + 50 * k;
-                const auto vertex = [&](size_t at) {
-                    return V(readFloat(record + at), readFloat(record + at + 4), readFloat(record + at + 8));
-                };
-                triangles[static_cast<size_t>(k)] = {vertex(12), vertex(24), vertex(36)};
-            }
-            return validated(std::move(triangles), 0);
-        }
+        if (n != 0 && data.size() == expected) return parseBinary(data, n, run);
         // A count up to maxTriangles has a last byte of 0 or 1, which no text holds: a binary file, whatever
         // its header says, whose size is not the one its count gives.
         if (n <= maxTriangles) {
-            if (data.size() == expected) throw CAMError("Plik STL nie zawiera trójkątów.");
+            if (data.size() == expected) return {};
             if (data.size() < expected)
                 throw CAMError("Plik STL kończy się przedwcześnie: liczba trójkątów w nagłówku: " + std::to_string(n) + " (" +
                                std::to_string(expected) + " B), rozmiar pliku: " + std::to_string(data.size()) + " B.");
@@ -284,6 +331,42 @@ Triangles read(std::string_view data, const RunControl& run) {
         throw CAMError(kNotSTL);
     }
     return parseText(data);
+}
+
+const char* const kNoTriangles = "Plik STL nie zawiera trójkątów.";
+
+}  // namespace
+
+Triangles read(std::string_view data, const RunControl& run) {
+    Triangles triangles = scan(data, run);
+    if (triangles.kept.empty())
+        throw CAMError(triangles.dropped > 0 ? "Plik STL nie zawiera poprawnych trójkątów." : kNoTriangles);
+    return triangles;
+}
+
+std::vector<Tri3> parse(std::string_view data, const RunControl& run) { return read(data, run).kept; }
+
+std::vector<Tri3> readModel(std::string_view data, const RunControl& run) {
+    Triangles triangles = scan(data, run);
+    if (triangles.dropped > 0) throw CAMError(leftOutMessage(triangles));
+    if (triangles.kept.empty()) throw CAMError(kNoTriangles);
+    return std::move(triangles.kept);
+}
+
+std::string leftOutMessage(const Triangles& triangles) {
+    if (triangles.dropped == 0) return "";
+    QV_ASSERT(triangles.first.has_value());
+    const LeftOut& first = *triangles.first;
+    const std::string count = std::to_string(triangles.dropped);
+    if (first.record > 0)
+        return "Plik STL ma uszkodzone trójkąty: " + count + " (pierwszy to trójkąt nr " + std::to_string(first.record) +
+               " od bajtu " + std::to_string(84 + 50 * (first.record - 1)) + ": " + first.reason +
+               "). Bez nich w modelu zostałyby dziury, w które frez zszedłby w głąb materiału — napraw model albo "
+               "wyeksportuj go ponownie.";
+    return "Plik STL ma uszkodzone trójkąty: " + count + " (pierwszy w wierszu " + std::to_string(first.line) + ": " +
+           first.reason +
+           "). Bez nich w modelu zostałyby dziury, w które frez zszedłby w głąb materiału — napraw model albo "
+           "wyeksportuj go ponownie.";
 }
 
 Bounds bounds(std::span<const Tri3> mesh) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,10 +19,18 @@ inline constexpr std::uint32_t maxTriangles = 20'000'000;
 // Kept coordinates are finite and below this magnitude (mm).
 inline constexpr double maxCoordinate = 10'000'000;
 
-// The triangles of a file and how many of its triangles were left out.
+// The first triangle a reader left out, in file order: where it stands and why it did not read.
+struct LeftOut {
+    std::size_t line = 0;    // text: the line its facet begins on (1 up); 0 in a binary file
+    std::size_t record = 0;  // binary: its record (1 up); 0 in a text file
+    std::string reason;      // what is wrong with it (Polish, lower case)
+};
+
+// The triangles of a file, how many of its triangles were left out and the first of them.
 struct Triangles {
     std::vector<Tri3> kept;
     std::size_t dropped = 0;
+    std::optional<LeftOut> first;  // set exactly when dropped > 0
 };
 
 // The triangles of a binary file (exactly 84 + 50 × count bytes with a count above 0, whatever its
@@ -31,15 +40,21 @@ struct Triangles {
 // or not below maxCoordinate in magnitude, and each ASCII facet whose lines are broken (two vertices or
 // four, a number that does not read, a line missing or repeated), which lends no vertex to its neighbours.
 // Refused: a file whose count field (a count up to maxTriangles) disagrees with its size, naming both; an
-// ASCII file that ends before its "endsolid" (cut off). Never empty: throws CAMError when nothing usable is
-// left. A large binary file is read on the run's threads.
+// ASCII file that ends before its "endsolid" (cut off); a file without any facet ("Plik STL nie zawiera
+// trójkątów."). Never empty: throws CAMError when nothing usable is left. A large binary file is read on
+// the run's threads. What a file holds, for looking at it; a model is read with readModel.
 Triangles read(std::string_view data, const RunControl& run = {});
 // The triangles read's kept.
 std::vector<Tri3> parse(std::string_view data, const RunControl& run = {});
 
-// The report line of the triangles left out ("Pominięto trójkątów bez poprawnych współrzędnych: 3."),
-// empty for none.
-std::string droppedNote(std::size_t dropped);
+// The triangles of a model file, every one of them: a triangle left out would leave a hole in the model
+// that the cutter falls through into the part, so a file with any is refused (leftOutMessage), as read
+// refuses a file it cannot read at all. Every model mesh the program keeps, shows or machines is read here.
+std::vector<Tri3> readModel(std::string_view data, const RunControl& run = {});
+
+// The refusal of a file with triangles left out: how many, where the first stands (its line, or its
+// record and byte), why it did not read, and what to do. Empty for none.
+std::string leftOutMessage(const Triangles& triangles);
 
 // The componentwise smallest and largest vertex coordinates; (+∞, +∞, +∞), (−∞, −∞, −∞) for no triangles.
 struct Bounds {

@@ -16,6 +16,7 @@
 #include "platform/CAMError.h"
 #include "threed/Models3D.h"
 #include "threed/STLFile.h"
+#include "threed/DamagedSolids.h"
 #include "threed/ThreeDTestSupport.h"
 
 namespace qv::test {
@@ -66,7 +67,9 @@ TEST(ModelImport, STLFormDescribesTheMeshAndItsFlatFaces) {
 
 // Triangles the reader leaves out (a coordinate that is not a finite number, a facet with two vertices)
 // are counted in the form's text, binary and ASCII alike.
-TEST(ModelImport, STLFormCountsTheTrianglesLeftOut) {
+// A file with triangles that do not read is refused before its form, naming how many, where the first
+// stands and why: its model would have a hole where they are.
+TEST(ModelImport, STLWithTrianglesLeftOutIsRefusedBeforeItsForm) {
     TempFolder folder;
     std::vector<Tri3> mesh = box(V(0, 0, 0), V(30, 30, 10));
     mesh.push_back({V(NAN, 0, 0), V(1, 0, 0), V(0, 1, 0)});
@@ -78,20 +81,13 @@ TEST(ModelImport, STLFormCountsTheTrianglesLeftOut) {
     writeAll(folder / "tekst.stl", "solid t\n" + facet("vertex 0 0 0\nvertex 30 0 0\nvertex 0 30 0\n") +
                                        facet("vertex nan 0 0\nvertex 1 0 0\nvertex 0 1 0\n") +
                                        facet("vertex 0 0 0\nvertex 1 0 0\n") + "endsolid t\n");
-    for (const auto& [name, dimensions, left] :
-         {std::tuple{"binarny.stl", "12 trójkątów. Wymiary w pliku: 30 × 30 × 10.\n", "2"},
-          std::tuple{"tekst.stl", "1 trójkąt. Wymiary w pliku: 30 × 30 × 0.\n", "2"}}) {
-        SCOPED_TRACE(name);
-        const STLImportForm form(readSTLSource(folder / name));
-        EXPECT_EQ(form.informative().rfind(std::string(dimensions) + "Pominięto trójkątów bez poprawnych współrzędnych: " +
-                                               left + ".\nWierzch materiału = Z 0;",
-                                           0),
-                  0u)
-            << form.informative();
-    }
-    // A clean mesh says nothing of it.
+    EXPECT_EQ(thrownMessage([&] { readSTLSource(folder / "binarny.stl"); }),
+              binaryRefusal(2, 13, "współrzędna, która nie jest liczbą skończoną"));
+    EXPECT_EQ(thrownMessage([&] { readSTLSource(folder / "tekst.stl"); }),
+              textRefusal(2, 9, "współrzędna, która nie jest liczbą skończoną"));
+    // A clean mesh reads whole.
     writeAll(folder / "kostka.stl", kBoxSTL);
-    EXPECT_EQ(STLImportForm(readSTLSource(folder / "kostka.stl")).informative().find("Pominięto"), std::string::npos);
+    EXPECT_EQ(readSTLSource(folder / "kostka.stl").triangles, 12u);
 }
 
 TEST(ModelImport, STLFormParametersFromItsFields) {
@@ -273,7 +269,7 @@ TEST(ModelImport, TheWindowReadsTheMeshOnAWorker) {
     imports.read(f.write("urwany.stl", "solid u\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\n"));
     imports.waitForWorker();
     f.platform.mainThread.drain();
-    EXPECT_EQ(f.alertTexts(), (std::vector<std::string>{"To nie jest poprawny plik STL (binarny ani tekstowy).",
+    EXPECT_EQ(f.alertTexts(), (std::vector<std::string>{"Plik STL nie zawiera trójkątów.",
                                                         "Plik STL kończy się przedwcześnie: brak „endsolid” na końcu."}));
     EXPECT_EQ(f.platform.dialogs.shown.size(), 1u);
     EXPECT_EQ(f.session.project()->data(), before);

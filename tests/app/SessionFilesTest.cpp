@@ -52,8 +52,7 @@ TEST(SessionFiles, FailedLoadKeepsTheDocumentAndItsHistory) {
     EXPECT_TRUE(thrownMessage([&] { f.session.load(f.folder / "urwany.dxf"); })
                     .starts_with("Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: LINE urwany"));
     writeAll(f.folder / "model.stl", "solid x\nendsolid x\n");
-    EXPECT_EQ(thrownMessage([&] { f.session.load(f.folder / "model.stl"); }),
-              "To nie jest poprawny plik STL (binarny ani tekstowy).");
+    EXPECT_EQ(thrownMessage([&] { f.session.load(f.folder / "model.stl"); }), "Plik STL nie zawiera trójkątów.");
     EXPECT_EQ(f.session.project()->data(), bytes);
     EXPECT_TRUE(f.session.history().canUndo());
     EXPECT_TRUE(f.session.generated());

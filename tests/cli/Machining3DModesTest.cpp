@@ -28,6 +28,7 @@
 #include "threed/Models3D.h"
 #include "threed/ReliefCache.h"
 #include "threed/STLFile.h"
+#include "threed/DamagedSolids.h"
 #include "threed/ThreeDTestSupport.h"
 
 namespace qv {
@@ -101,9 +102,9 @@ TEST(Machine3D, MachinesAnStlAndWritesItsProjectAndProgram) {
     EXPECT_EQ(test::readAll(dir / "out.nc"), ToolPlan::combine(programsOf(project, models[0])).text);
 }
 
-// Triangles the reader left out are reported with the model, not passed over in silence; a file cut off
-// is refused and nothing is written.
-TEST(Machine3D, ReportsTheTrianglesLeftOutOfTheModel) {
+// A model with triangles the reader left out is refused naming them, never machined through the hole they
+// leave; a file cut off is refused; nothing is written either way.
+TEST(Machine3D, RefusesAModelWithTrianglesLeftOut) {
     test::TempFolder dir;
     std::vector<Tri3> mesh = STLFile::parse(smallStep());
     std::vector<Tri3> withNaN = mesh;
@@ -121,34 +122,25 @@ TEST(Machine3D, ReportsTheTrianglesLeftOutOfTheModel) {
     struct Case {
         const char* file;
         std::string data;
-        const char* line;  // the report's second line, or the refusal
-        bool refused;
+        std::string refusal;
     };
     const Case cases[] = {
-        {"binary.stl", binary, "Pominięto trójkątów bez poprawnych współrzędnych: 1.\n", false},
-        {"text.stl", text + "endsolid step\n", "Pominięto trójkątów bez poprawnych współrzędnych: 1.\n", false},
-        {"cut.stl", cut, "Plik STL kończy się przedwcześnie: brak „endsolid” na końcu.", true},
+        {"binary.stl", binary, test::binaryRefusal(1, 25, "współrzędna, która nie jest liczbą skończoną")},
+        {"text.stl", text + "endsolid step\n", test::textRefusal(1, 37, "liczba wierzchołków 2 zamiast 3")},
+        {"cut.stl", cut, "Plik STL kończy się przedwcześnie: brak „endsolid” na końcu."},
         {"short.stl", binary.substr(0, binary.size() - 50),
-         "Plik STL kończy się przedwcześnie: liczba trójkątów w nagłówku: 25 (1334 B), rozmiar pliku: 1284 B.", true},
+         "Plik STL kończy się przedwcześnie: liczba trójkątów w nagłówku: 25 (1334 B), rozmiar pliku: 1284 B."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         test::writeAll(dir / c.file, c.data);
         std::ostringstream output;
         ReliefCache reliefs;
-        if (c.refused) {
-            EXPECT_EQ(test::thrownMessage([&] { runMachine3D(dir / c.file, dir / "out", false, reliefs, sampleTools(), output); }),
-                      c.line);
-            EXPECT_EQ(output.str(), "");
-            EXPECT_FALSE(std::filesystem::exists(dir / "out.cb"));
-            EXPECT_FALSE(std::filesystem::exists(dir / "out.nc"));
-            continue;
-        }
-        ASSERT_EQ(runMachine3D(dir / c.file, dir / "out", false, reliefs, sampleTools(), output), 0);
-        const std::string report = output.str();
-        EXPECT_EQ(report.substr(report.find('\n') + 1).rfind(c.line, 0), 0u) << report;
-        std::filesystem::remove(dir / "out.cb");
-        std::filesystem::remove(dir / "out.nc");
+        EXPECT_EQ(test::thrownMessage([&] { runMachine3D(dir / c.file, dir / "out", false, reliefs, sampleTools(), output); }),
+                  c.refusal);
+        EXPECT_EQ(output.str(), "");
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.cb"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.nc"));
     }
 }
 

@@ -4,12 +4,14 @@ list(APPEND TEST_SOURCES
   cli/CommandLineTest.cpp
   cli/CompareNcOracleTest.cpp
   cli/CompareNcPropertyTest.cpp
+  cli/DamagedModelEntriesTest.cpp
   cli/ExportModeTest.cpp
   cli/ExportNcOracleTest.cpp
   cli/InterchangeModesTest.cpp
   cli/OutputOverInputTest.cpp
   cli/ProjectWritersTest.cpp
   cli/Machining3DModesTest.cpp
+  cli/ScriptMachiningAuditTest.cpp
   cli/ScriptModeTest.cpp
   cli/SelfTestBuiltInTest.cpp
   cli/SelfTestCorpusTest.cpp

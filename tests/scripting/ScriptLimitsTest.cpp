@@ -195,6 +195,11 @@ const MachiningRule kMachiningRules[] = {
      "rest: true, restTool: 43, restDiameter: 2.999"},
     {"rest: true, restTool: 43, restDiameter: 2.999, restStepOver: 99.999", "restStepOver", "99.999",
      "krok boczny 99.999 mm" + kStepOver + "(2.999 mm).", "rest: true, restTool: 43, restDiameter: 2.999, restStepOver: 2.999"},
+    // The surface is 1 mm deep: an allowance as deep leaves its roughing nothing to cut.
+    {"allowance: 19.999", "allowance", "19.999",
+     "Model jest głęboki tylko na 1 mm, nie więcej niż naddatek 19,999 mm — obróbka zgrubna nie ma czego zdjąć; "
+     "zmniejsz naddatek albo wyłącz obróbkę zgrubną.",
+     "allowance: 0.999"},
 };
 
 // The own rules of kMachiningRules as the calls of both functions write them.

@@ -20,7 +20,8 @@
 namespace qv {
 namespace {
 
-// A project with one script surface and the bridge that edits it (no script context needed).
+// A project with one script surface, 20 × 20 mm and 1 mm deep (wide enough for the default roughing cutter
+// kept inside it), and the bridge that edits it (no script context needed).
 struct Fixture {
     Project project = Project::blank();
     std::int64_t model = 0;
@@ -29,7 +30,7 @@ struct Fixture {
     explicit Fixture(ToolSnapshot tools = sampleTools())
         : api(project, nullptr, std::move(tools), reliefs, unsetStockThickness,
               ScriptAPI::Clock::now() + std::chrono::hours(1), "") {
-        const ScriptRun run = test::runScript("surface({ width: 4, height: 4, cell: 1, z: () => -1 })", project);
+        const ScriptRun run = test::runScript("surface({ width: 20, height: 20, cell: 1, z: () => -1 })", project);
         model = run.output.models.at(0);
     }
     Machining3DSettings settings() const { return machining3D(project, model); }
@@ -161,7 +162,10 @@ TEST(ScriptMachining, AModelTheJobCannotTakeIsRefusedAtTheCall) {
         Project project = Project::blank();
         const ScriptRun run = test::runScript(call, project);
         ASSERT_TRUE(run.error);
-        EXPECT_NE(run.error->find(std::string(caller) + ": " + reason), std::string::npos) << *run.error;
+        // The model is the cause: machining3d() names its id, surface() is the call that made it.
+        const std::string refusal = std::string(caller) == "machining3d" ? "machining3d: argument „id” = 1 — " + reason
+                                                                         : "surface: " + reason;
+        EXPECT_NE(run.error->find(refusal), std::string::npos) << *run.error;
         for (const ReliefModel& model : models3D(project)) EXPECT_EQ(machining3D(project, model.id), Machining3DSettings());
     }
     Project project = Project::blank();

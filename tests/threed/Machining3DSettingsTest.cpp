@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -186,12 +188,36 @@ TEST(Machining3DSettings, EachTestGivesItsMessage) {
              s.roughSpindle = s.finishSpindle = s.restSpindle = 1;
          }, ""},
     };
+    const std::vector<std::string>& keys = machining3DKeys();
     for (const Case& c : cases) {
         S s;
         c.change(s);
         const std::string before = machining3DComment(s, 1);
         EXPECT_EQ(check(s), c.message) << c.what;
         EXPECT_EQ(machining3DComment(s, 1), before) << c.what;  // the check never repairs the record
+        // Every refusal names the setting it lies in, by its key in the record.
+        const std::string setting = test::refusedSetting([&] { s.validate(); });
+        if (c.message.empty()) EXPECT_EQ(setting, "") << c.what;
+        else EXPECT_NE(std::find(keys.begin(), keys.end(), setting), keys.end()) << c.what << ": " << setting;
+    }
+    const std::pair<std::function<void(S&)>, std::string> named[] = {
+        {[](S& s) { s.roughing = s.finishing = false; }, "rough"},
+        {[](S& s) { s.rampAngle = 60; }, "ramp"},
+        {[](S& s) { s.allowance = 20; }, "allow"},
+        {[](S& s) { s.finishStepOver = 3.01; }, "fOver"},
+        {[](S& s) { s.rest = true, s.restDiameter = 3; }, "xD"},
+        {[](S& s) { s.rest = true, s.restThreshold = 0.004; }, "xThr"},
+        {[](S& s) { s.direction = "x"; }, "dir"},
+        {[](S& s) { s.finishFeed = kNaN; }, "fF"},
+        {[](S& s) { s.restStepOver = 1e7; }, "xOver"},
+        {[](S& s) { s.roughPlunge = 0.0019; }, "rPl"},
+        {[](S& s) { s.finishTool = 10000; }, "fT"},
+        {[](S& s) { s.clearance = 500; }, "clear"},
+    };
+    for (const auto& [change, setting] : named) {
+        S s;
+        change(s);
+        EXPECT_EQ(test::refusedSetting([&] { s.validate(); }), setting);
     }
 }
 

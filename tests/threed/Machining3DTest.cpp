@@ -87,6 +87,8 @@ TEST(Machining3D, AFootprintTooLargeForMemoryIsRefusedBeforeItIsMade) {
         const std::string message = test::thrownMessage([&] { Machining3D::generate(fine, s, "drobna"); });
         EXPECT_EQ(message.rfind(refused, 0), 0u) << message;
         EXPECT_NE(message.find(" GB pamięci (najwięcej 2 GB) — zwiększ komórkę siatki."), std::string::npos) << message;
+        // Named by the diameter of the first pass whose cutter takes too much.
+        EXPECT_EQ(test::refusedSetting([&] { Machining3D::checkRun(fine, s); }), s.roughing ? "rD" : "fD");
     }
     EXPECT_EQ(test::thrownMessage([&] { DropCutter(fine, Tool3D{3, true}, 0, false); }).rfind(refused, 0), 0u);
     // A fine tool over the same grid, and the usual tools over the usual grids, fit easily.
@@ -151,24 +153,27 @@ TEST(Machining3D, WorkTheJobCannotTakeIsRefusedBeforeAnyPass) {
                                 "tego 1 mm), a grubość materiału musi wynosić od 0 do 1000 mm.";
     const std::string atLimit = "Materiał pod modelem musiałby mieć 1000 mm grubości (model jest głęboki na 999 mm, do "
                                 "tego 1 mm), a grubość materiału musi wynosić od 0 do 1000 mm.";
+    // Each refusal names the setting it lies in ("model": the model's own depth).
     struct Case {
         const char* what;
         Relief relief;
         Machining3DSettings settings;
-        std::string message;
+        std::string message, setting;
     };
     const Case cases[] = {
-        {"7802 mm deep", deepAt(-7802), Machining3DSettings(), tooDeep},
-        {"999 mm deep", deepAt(-999), Machining3DSettings(), atLimit},
+        {"7802 mm deep", deepAt(-7802), Machining3DSettings(), tooDeep, "model"},
+        {"999 mm deep", deepAt(-999), Machining3DSettings(), atLimit, "model"},
         {"1,000,001 rows", longest(1'000'001), Machining3DSettings(),
-         "Obróbka wykańczająca przekroczyłaby limit 2 milionów ruchów (rzędów: 1000001) — zwiększ krok boczny."},
-        {"finishing samples", wide, denseFinish, "Zbyt gęsta obróbka wykańczająca (limit 30 000 000 punktów przejścia) — zwiększ krok boczny."},
-        {"rest samples", wide, denseRest, "Zbyt gęste resztki (limit 30 000 000 punktów) — zwiększ krok boczny."},
+         "Obróbka wykańczająca przekroczyłaby limit 2 milionów ruchów (rzędów: 1000001) — zwiększ krok boczny.", "fOver"},
+        {"finishing samples", wide, denseFinish,
+         "Zbyt gęsta obróbka wykańczająca (limit 30 000 000 punktów przejścia) — zwiększ krok boczny.", "fOver"},
+        {"rest samples", wide, denseRest, "Zbyt gęste resztki (limit 30 000 000 punktów) — zwiększ krok boczny.", "xOver"},
         // 2 × 2,000,000 cells of 1 mm: the rest pass's simulation grid of 600,000 cells would need 1,550,000.
         {"rest simulation grid", grid(2, 2'000'000, 1, [](double, double) { return -2.0; }), roughThenRest,
          "Obszar symulacji przekracza limit komórek siatki materiału: materiał jest zbyt duży albo zbyt wydłużony. "
-         "Zmniejsz obszar materiału (wymiary albo margines)."},
-        {"no pass", bump(), none, "Włącz obróbkę zgrubną lub wykańczającą."},
+         "Zmniejsz obszar materiału (wymiary albo margines).",
+         "rest"},
+        {"no pass", bump(), none, "Włącz obróbkę zgrubną lub wykańczającą.", "rough"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,6 +184,7 @@ TEST(Machining3D, WorkTheJobCannotTakeIsRefusedBeforeAnyPass) {
                   c.message);
         EXPECT_EQ(polls, 0);
         EXPECT_EQ(reports, 0);
+        EXPECT_EQ(test::refusedSetting([&] { Machining3D::checkRun(c.relief, c.settings); }), c.setting);
     }
     // Just inside each limit the run is taken: a stock of 999.9 mm, and 1,000,000 rows, which give at least
     // 1,999,999 moves.

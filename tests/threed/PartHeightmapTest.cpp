@@ -160,14 +160,6 @@ TEST(PartHeightmap, ModelsCutIntoThePartButNeverRaiseItNorGoBelowTheBottom) {
     const std::map<std::string, std::string> params = {
         {"nx", "2"}, {"ny", "2"}, {"cell", "10"}, {"x", "0"}, {"y", "0"}};
     addModel3D(project, reliefs, "grid", "surface", gridBytes({-3, -20, 0, -1}), params);
-    // A second model whose grid no longer builds (its stored size no longer matches its bytes) is left out.
-    addModel3D(project, reliefs, "grid", "broken", gridBytes({-9, -9, -9, -9}), params);
-    xmlNode* broken = project.root()->last;
-    std::string text(commentText(broken));
-    ASSERT_NE(text.find(";nx=2;"), std::string::npos);
-    text.replace(text.find(";nx=2;"), 6, ";nx=3;");
-    xmlNodeSetContent(broken, reinterpret_cast<const xmlChar*>(text.c_str()));
-    project.reload();
 
     const StockHeightmap map = partHeightmap(project, reliefs, unsetStockThickness, 50000);
     EXPECT_FLOAT_EQ(map.surface(5, 5), -3);
@@ -177,6 +169,18 @@ TEST(PartHeightmap, ModelsCutIntoThePartButNeverRaiseItNorGoBelowTheBottom) {
     EXPECT_FLOAT_EQ(map.surface(25, 5), 0);    // beside the grid
     EXPECT_FLOAT_EQ(map.surface(-1, -1), -10);  // cut away around the part already
     EXPECT_FLOAT_EQ(map.surface(32, 7), -4);    // the pocket, beside the grid
+
+    // A second model whose grid no longer builds (its stored size no longer matches its bytes) is named
+    // with its reason: the part is never shown without it.
+    addModel3D(project, reliefs, "grid", "broken", gridBytes({-9, -9, -9, -9}), params);
+    xmlNode* broken = project.root()->last;
+    std::string text(commentText(broken));
+    ASSERT_NE(text.find(";nx=2;"), std::string::npos);
+    text.replace(text.find(";nx=2;"), 6, ";nx=3;");
+    xmlNodeSetContent(broken, reinterpret_cast<const xmlChar*>(text.c_str()));
+    project.reload();
+    EXPECT_EQ(test::thrownMessage([&] { partHeightmap(project, reliefs, unsetStockThickness, 50000); }),
+              "Model 3D „broken”: Uszkodzona powierzchnia ze skryptu.");
 }
 
 TEST(PartHeightmap, Failures) {

@@ -114,22 +114,27 @@ TEST(Roughing3D, RefusesWhatNeedsNoRoughingForItsTrueReason) {
     const Relief spike = grid(25, 25, 0.02, [](double x, double y) {
         return -440 * std::max(std::abs(x - 0.25), std::abs(y - 0.25)) / 0.24;
     });
+    // Each refusal names the setting it lies in: roughing itself, the allowance, the cutter's diameter.
     const struct {
         const char* what;
         Relief relief;
-        std::string message;
+        std::string message, setting;
     } cases[] = {
-        {"flat", flat, "Model nie wymaga obróbki zgrubnej (leży na powierzchni materiału)."},
-        {"empty", Relief{}, "Model nie wymaga obróbki zgrubnej (leży na powierzchni materiału)."},
+        {"flat", flat, "Model nie wymaga obróbki zgrubnej (leży na powierzchni materiału).", "rough"},
+        {"empty", Relief{}, "Model nie wymaga obróbki zgrubnej (leży na powierzchni materiału).", "rough"},
         {"shallow", shallow,
          "Model jest głęboki tylko na 0,3 mm, nie więcej niż naddatek 0,5 mm — obróbka zgrubna nie ma czego zdjąć; "
-         "zmniejsz naddatek albo wyłącz obróbkę zgrubną."},
+         "zmniejsz naddatek albo wyłącz obróbkę zgrubną.",
+         "allow"},
         {"spike", spike,
          "Frez zgrubny ⌀ 6 mm nie mieści się w żadnym zagłębieniu modelu 0,5 × 0,5 mm, głębokiego na 440 mm — wybierz "
-         "mniejszy frez zgrubny albo wyłącz obróbkę zgrubną."},
+         "mniejszy frez zgrubny albo wyłącz obróbkę zgrubną.",
+         "rD"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(test::thrownMessage([&] { roughing(c.relief, rough(2, 2.7, 0.5)); }), c.message) << c.what;
+        EXPECT_EQ(test::refusedSetting([&] { roughing(c.relief, rough(2, 2.7, 0.5)); }), c.setting) << c.what;
+    }
     // 1 mm deep in steps of 0.00009 mm over 400 rows: 11,112 layers.
     const Relief deep = grid(4, 400, 0.05, [](double, double) { return -1.0; });
     Machining3DSettings fine = rough(0.00009, 0.05, 0);
@@ -137,6 +142,7 @@ TEST(Roughing3D, RefusesWhatNeedsNoRoughingForItsTrueReason) {
     EXPECT_EQ(test::thrownMessage([&] { roughing(deep, fine); }),
               "Zbyt wiele przejść zgrubnych (limit 4 000 000 rzędów we wszystkich warstwach) — zwiększ zejście lub "
               "krok boczny.");
+    EXPECT_EQ(test::refusedSetting([&] { roughing(deep, fine); }), "down");
 }
 
 TEST(Roughing3D, WithoutARampEveryDescentIsAVerticalPlunge) {

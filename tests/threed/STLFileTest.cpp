@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "TestSupport.h"
+#include "threed/DamagedSolids.h"
 #include "threed/ThreeDTestSupport.h"
 #include "threed/selftest/LayFlatSelfTest.h"
 
@@ -124,7 +125,6 @@ TEST(STLFile, AsciiReadsFacets) {
     std::string seven;
     for (int k = 0; k < 7; ++k) seven += "vertex " + std::to_string(k) + " 0 " + std::to_string(k % 2) + "\n";
     EXPECT_EQ(thrownMessage([&] { STLFile::parse(seven); }), kNotSTL);
-    EXPECT_EQ(thrownMessage([] { STLFile::parse("solid x\nendsolid x\n"); }), kNotSTL);
     EXPECT_EQ(thrownMessage([] { STLFile::parse("solid vertex 1 2 3\nendsolid vertex 1 2 3\n"); }),
               "Plik STL nie zawiera trójkątów.");
     // Exponents, signs and Latin-1 bytes in names; a file without its "solid" line still has its facets.
@@ -298,8 +298,104 @@ TEST(STLFile, CountsTheTrianglesItLeavesOut) {
         EXPECT_EQ(read.dropped, c.dropped);
         for (const Tri3& t : read.kept) EXPECT_EQ(t.b, V(1, 0, 0));  // the kept triangles kept their own vertices
     }
-    EXPECT_EQ(STLFile::droppedNote(0), "");
-    EXPECT_EQ(STLFile::droppedNote(3), "Pominięto trójkątów bez poprawnych współrzędnych: 3.");
+}
+
+// A solid with no facet at all is a file of no triangles, said so; text that is no solid is not an STL file.
+TEST(STLFile, ASolidWithoutFacetsSaysSo) {
+    const std::string none = "Plik STL nie zawiera trójkątów.";
+    for (const std::string& text : {std::string("solid x\nendsolid x\n"), std::string("solid x\r\nendsolid x"),
+                                    std::string("solid\nendsolid\n"), std::string("solid x\n\n  \nendsolid x\n")}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(thrownMessage([&] { STLFile::read(text); }), none);
+        EXPECT_EQ(thrownMessage([&] { STLFile::readModel(text); }), none);
+    }
+    EXPECT_EQ(thrownMessage([] { STLFile::readModel("hello world\n"); }), kNotSTL);
+}
+
+// Closed solids with one facet damaged at the top, a side or the bottom: the reader leaves that facet out
+// and counts it, and a model is refused naming the count, the first facet's line or record and why.
+TEST(STLFile, AModelWithAFacetLeftOutIsRefusedNamingIt) {
+    for (const test::DamagedSolid& solid : test::damagedSolids()) {
+        SCOPED_TRACE(solid.what);
+        const STLFile::Triangles read = STLFile::read(solid.bytes);
+        EXPECT_EQ(read.dropped, 1u);
+        EXPECT_EQ(read.kept.size(), solid.what.ends_with(".stl") ? 1u : 11u);
+        EXPECT_EQ(STLFile::leftOutMessage(read), solid.refusal);
+        EXPECT_EQ(thrownMessage([&] { STLFile::readModel(solid.bytes); }), solid.refusal);
+    }
+    // Undamaged solids and open surfaces read whole.
+    const std::vector<Tri3> cube = test::closedCube();
+    EXPECT_EQ(STLFile::readModel(STLFile::binary(cube)), cube);
+    EXPECT_EQ(STLFile::readModel(test::asciiSolid(test::facetLines(cube))), cube);
+    const std::vector<Tri3> open(cube.begin() + 2, cube.end());  // the bottom left out: open underneath
+    EXPECT_EQ(STLFile::readModel(test::asciiSolid(test::facetLines(open))), open);
+    EXPECT_EQ(STLFile::leftOutMessage(STLFile::read(STLFile::binary(cube))), "");
+}
+
+// Each way a text facet can break gets its own reason, at the line its facet begins on; the count takes
+// every facet left out and the first one is named.
+TEST(STLFile, EachDamageHasItsOwnReason) {
+    const std::string good = facetText("0 0 0");  // lines 2 to 8 after "solid t"
+    struct Case {
+        const char* what;
+        std::string facets;
+        std::size_t line;
+        std::string reason;
+    };
+    const std::string facetEnd = "outer loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
+    const Case cases[] = {
+        {"a word for a number", facetText("0 blah 0"), 2, "liczba, której nie można odczytać: „blah”"},
+        {"a decimal comma", good + facetText("0,5 0 0"), 9, "liczba, której nie można odczytać: „0,5”"},
+        {"a long word", facetText("0 " + std::string(60, 'x') + " 0"), 2,
+         "liczba, której nie można odczytać: „" + std::string(40, 'x') + "…”"},
+        {"Latin-1 bytes", facetText("0 \xB5m 0"), 2, "liczba, której nie można odczytać: „µm”"},
+        {"two numbers", facetText("0 0"), 2, "mniej niż trzy liczby w wierszu „vertex”"},
+        {"four numbers", facetText("0 0 0 0"), 2, "więcej niż trzy liczby w wierszu „vertex”"},
+        {"four vertices", "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nvertex 1 1 0\nendloop\nendfacet\n",
+         2, "liczba wierzchołków 4 zamiast 3"},
+        {"two vertices", "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nendloop\nendfacet\n", 2,
+         "liczba wierzchołków 2 zamiast 3"},
+        {"no endloop", "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendfacet\n", 2,
+         "brak „endloop”"},
+        {"no endfacet", good + "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\n" + good, 9,
+         "brak „endfacet”"},
+        {"no outer loop", "facet normal 0 0 1\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n", 2,
+         "brak „outer loop”"},
+        {"no normal", "facet\n" + facetEnd, 2, "brak „normal”"},
+        {"a normal of two numbers", "facet normal 0 1\n" + facetEnd, 2, "mniej niż trzy liczby w wierszu „facet normal”"},
+        {"a normal of four numbers", "facet normal 0 0 1 0\n" + facetEnd, 2, "więcej niż trzy liczby w wierszu „facet normal”"},
+        {"a normal that does not read", "facet normal 0 up 1\n" + facetEnd, 2, "liczba, której nie można odczytać: „up”"},
+        {"no facet line", good + facetEnd + good, 9, "wierzchołki bez wiersza „facet normal” przed nimi"},
+        {"a coordinate written nan", good + good + facetText("nan 0 0"), 16, "współrzędna, która nie jest liczbą skończoną"},
+        {"past the double range", facetText("1e999 0 0"), 2, "współrzędna, która nie jest liczbą skończoną"},
+        {"beyond the reader's range", facetText("0 0 -1e7"), 2, "współrzędna poza zakresem ±10 000 000 mm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = solidText(c.facets + good);
+        const STLFile::Triangles read = STLFile::read(text);
+        ASSERT_EQ(read.dropped, 1u);
+        EXPECT_EQ(read.first->line, c.line);
+        EXPECT_EQ(read.first->reason, c.reason);
+        EXPECT_EQ(thrownMessage([&] { STLFile::readModel(text); }), test::textRefusal(1, c.line, c.reason));
+        // CR LF line ends count the same lines.
+        std::string crlf;
+        for (char ch : text) crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        EXPECT_EQ(thrownMessage([&] { STLFile::readModel(crlf); }), test::textRefusal(1, c.line, c.reason));
+    }
+    // Every facet left out is counted; the first in the file is named.
+    EXPECT_EQ(thrownMessage([&] { STLFile::readModel(solidText(good + facetText("0 0") + good + facetText("a 0 0"))); }),
+              test::textRefusal(2, 9, "mniej niż trzy liczby w wierszu „vertex”"));
+    // Nothing but broken facets: the model's refusal names them too, not only that nothing is usable.
+    EXPECT_EQ(thrownMessage([&] { STLFile::readModel(solidText(facetText("nan 0 0"))); }),
+              test::textRefusal(1, 2, "współrzędna, która nie jest liczbą skończoną"));
+    EXPECT_EQ(thrownMessage([&] { STLFile::read(solidText(facetText("nan 0 0"))); }), "Plik STL nie zawiera poprawnych trójkątów.");
+    // A binary file names the first record and its byte.
+    std::vector<Tri3> mesh = test::closedCube();
+    mesh[4].c.z = NAN;
+    mesh[9].a.y = 1e8;
+    EXPECT_EQ(thrownMessage([&] { STLFile::readModel(STLFile::binary(mesh)); }),
+              test::binaryRefusal(2, 5, "współrzędna, która nie jest liczbą skończoną"));
 }
 
 TEST(STLFile, Bounds) {

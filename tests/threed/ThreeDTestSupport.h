@@ -27,6 +27,19 @@ inline std::vector<std::string> rootComments(const Project& project) {
     return texts;
 }
 
+// The setting a refusal of a 3D run lies in (its key in the settings record), "model" for a refusal that
+// names none, "" when nothing is thrown.
+inline std::string refusedSetting(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const Machining3DRefusal& refusal) {
+        return refusal.setting();
+    } catch (const CAMError&) {
+        return "model";
+    }
+    return "";
+}
+
 // Appends a comment with the text as the root's last child.
 inline void appendRootComment(Project& project, const std::string& text) {
     xmlAddChild(project.root(), xmlNewDocComment(project.xml(), reinterpret_cast<const xmlChar*>(text.c_str())));

@@ -93,21 +93,6 @@ private slots:
         expectNothingClipped(&dialog);
         shootImport(&dialog, "import-stl.png");
 
-        // Triangles the reader left out get their own line between the size and the advice.
-        STLSource damaged = boxSource();
-        damaged.dropped = 3;
-        STLImportForm damagedModel(damaged);
-        STLImportDialog damagedDialog(damagedModel, nullptr);
-        damagedDialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&damagedDialog));
-        QVERIFY(damagedDialog.findChild<QLabel*>(QStringLiteral("dialogInformation"))
-                    ->text()
-                    .startsWith(QStringLiteral("12 trójkątów. Wymiary w pliku: 30 × 30 × 10.\n"
-                                               "Pominięto trójkątów bez poprawnych współrzędnych: 3.\nWierzch")));
-        expectNothingClipped(&damagedDialog);
-        shootImport(&damagedDialog, "import-stl-dropped.png");
-        damagedDialog.close();
-
         importField<QComboBox>(&dialog, "units")->setCurrentIndex(2);
         faces->setCurrentIndex(1);
         retype(importField<QLineEdit>(&dialog, "scale"), QStringLiteral("50"));
