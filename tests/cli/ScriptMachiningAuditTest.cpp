@@ -70,7 +70,7 @@ std::vector<Case> cases() {
         {"rest machining too dense", "width: 5000, height: 20, cell: 1, z: () => -1", {{"rest", true}, {"restStepOver", 0.003}},
          "machining3d: opcja „restStepOver” = 0.003 — Zbyt gęste resztki (limit 30 000 000 punktów) — zwiększ krok boczny.",
          {{"rest", true}, {"restStepOver", 0.5}}},
-        {"a cutter too wide for the model's memory", "width: 2, height: 2, cell: 0.005, z: () => -1", {{"roughDiameter", 99.0}},
+        {"a cutter too wide for the model's memory", "width: 2, height: 2, cell: 0.005, z: () => -1", {{"roughTool", 41.0}, {"roughDiameter", 99.0}},
          "", {{"roughTool", 4.0}}},
         {"a rest cutter no smaller than the finishing one", "width: 10, height: 10, cell: 1, z: (u) => -1 - u / 10",
          {{"rest", true}, {"finishTool", 4.0}},
