@@ -24,6 +24,7 @@
 #include "interchange/DXFDuplicates.h"
 #include "interchange/DXFImportLabels.h"
 #include "interchange/DXFImportObjects.h"
+#include "interchange/DXFWalkMemo.h"
 #include "interchange/JoinPieces.h"
 #include "platform/CAMError.h"
 #include "platform/LargeBuffer.h"
@@ -63,8 +64,9 @@ public:
           s_(scale),
           room_(room),
           joining_(joining),
-          converter_(scale, [this](std::string_view label) { skip(label); }),
-          scratch_(17) {
+          converter_(scale, [this](std::string_view label) { converterSkip_ = std::string(label); }),
+          scratch_(17),
+          memo_(doc) {
         for (const Shape& shape : project.shapes()) {
             // Only ids in the canonical decimal form can meet the ones given out here.
             const std::string id = shape.id();
@@ -88,32 +90,53 @@ public:
     // Whether some entity was skipped for a damage of the file (a number that does not read, a record
     // without data).
     bool damaged() const { return damaged_; }
+    long long work() const { return memo_.work(); }
     // Whether the walk kept any object.
     bool madeObjects() const { return !objects_.empty(); }
     // The walk is over: no object is looked up by its shape any more.
     void endWalk() { decltype(shapeIndex_)().swap(shapeIndex_); }
 
+    // Walks the entities through T. A block's records are remembered by their place among all blocks'
+    // records: one whose record alone decides that it makes nothing (its fate) is not read again for a
+    // later copy, and every other reading after the first is work (its values and the points it makes).
     void walk(const std::vector<DXF::RecordSpan>& entities, const Affine2& T, const std::string& inherited, int depth) {
         if (depth > 15) throw CAMError(std::string(dxfNestingLimitMessage));
         // Each depth reads into its own buffers, so a block walked from an INSERT leaves the caller's alone.
         Scratch& scratch = scratch_[static_cast<size_t>(depth)];
-        for (const DXF::RecordSpan& record : entities) {
+        const std::optional<size_t> firstRecord = memo_.firstRecord(entities);
+        for (size_t n = 0; n < entities.size(); ++n) {
+            const DXF::RecordSpan& record = entities[n];
             visit();
+            const std::optional<size_t> index = firstRecord ? std::optional(*firstRecord + n) : std::nullopt;
+            if (index)
+                if (const WalkMemo::Fate* fate = memo_.fate(*index)) {
+                    skip(fate->label, fate->damage);
+                    continue;
+                }
+            const bool again = index && memo_.readAgain(*index);
+            // Skipped for what the record alone says: every copy of it is.
+            const auto settle = [&](const std::string& label, bool damage) {
+                if (index) memo_.setFate(*index, label, damage);
+                skip(label, damage);
+            };
             scratch.reader.clear();
             scratch.codes.clear();
             scratch.reader.read(doc_.text, record.begin, record.end, scratch.codes);
+            size_t values = scratch.codes.size();
             if (scratch.vertices.size() < record.vertexCount) scratch.vertices.resize(record.vertexCount);
             for (std::uint32_t i = 0; i < record.vertexCount; ++i) {
                 const auto& [begin, end] = doc_.vertexSpans[record.firstVertex + i];
                 scratch.vertices[i].clear();
                 scratch.reader.read(doc_.text, begin, end, scratch.vertices[i]);
+                values += scratch.vertices[i].size();
             }
+            if (again) memo_.addWork(static_cast<long long>(values) + 1);
             const EntityView entity{record.type, scratch.codes,
                                     std::span<const std::vector<DXF::Field>>(scratch.vertices.data(), record.vertexCount)};
             // A record without a single pair is a marker left over, not an object with every value taken
             // by default.
             if (record.begin == record.end && record.vertexCount == 0) {
-                skip(DXF::emptyRecordLabel(entity.type), true);
+                settle(DXF::emptyRecordLabel(entity.type), true);
                 continue;
             }
             const std::string_view* own = entity.first(8);
@@ -124,34 +147,44 @@ public:
                 continue;
             }
             if (!entity.numbersRead()) {
-                skip(unreadNumberLabel(entity.type), true);
+                settle(unreadNumberLabel(entity.type), true);
                 continue;
             }
             if (!entity.pointsWhole()) {
-                skip(DXF::incompletePointLabel(entity.type), true);
+                settle(DXF::incompletePointLabel(entity.type), true);
                 continue;
             }
             if (!inDrawingPlane(entity)) {
-                skip(offPlaneLabel(entity.type));
+                settle(offPlaneLabel(entity.type), false);
                 continue;
             }
             scratch.out.clear();
+            converterSkip_.reset();
             try {
                 converter_.convert(entity, T, scratch.out);
             } catch (const OutOfRange&) {
+                // Whether a bulge or an arc can be sampled depends on the map.
                 skip(outOfRangeLabel(entity.type));
                 continue;
             } catch (const NoSize&) {
-                skip(sizelessLabel(entity.type));
+                settle(sizelessLabel(entity.type), false);
                 continue;
             } catch (const OffPlane&) {
-                skip(offPlaneLabel(entity.type));
+                settle(offPlaneLabel(entity.type), false);
                 continue;
             } catch (const Damaged& damage) {
-                skip(damage.label, true);
+                settle(damage.label, true);
                 continue;
             }
-            for (Emission& e : scratch.out) place(entity.type, e, layer);
+            if (converterSkip_) {
+                QV_ASSERT(scratch.out.empty());
+                settle(*converterSkip_, false);
+                continue;
+            }
+            for (Emission& e : scratch.out) {
+                if (again) memo_.addWork(static_cast<long long>(e.points.size()));
+                place(entity.type, e, layer);
+            }
         }
     }
 
@@ -426,7 +459,7 @@ private:
     // and, once a copy did not move, what preparing its objects gave (a label or the merged object).
     struct Recording {
         std::vector<Recorded> items;
-        std::vector<std::string> skips;
+        SkipTally skips;
         long long visits = 0;
         std::optional<std::vector<std::pair<std::string, Emission>>> prepared;
     };
@@ -447,6 +480,10 @@ private:
     std::unordered_set<long long> numericIDs_;
     long long nextID_ = 1;
     long long visits_ = 0;
+    long long placed_ = 0;                       // objects placed (or recorded to be placed with each copy)
+    WalkMemo memo_;
+    std::vector<SkipTally*> tallies_;            // of the blocks being walked, innermost last
+    std::optional<std::string> converterSkip_;  // the label the converter skipped the entity under
     size_t savedBytes_ = 0;      // the fewest bytes the objects counted so far add to the saved project
     size_t countedObjects_ = 0;  // the objects kept, or while counting_ only counted
     bool counting_ = false;      // copies are walked to be counted, nothing kept
@@ -591,20 +628,58 @@ private:
         return nz != 0 && std::hypot(nx, ny) <= writtenRelativeStep * std::fabs(nz);
     }
 
-    void skip(std::string_view label, bool damage = false) {
+    // Counts `count` entities skipped under the label: in the copy being recorded (counted with each copy),
+    // in the tally of the block walked (what a summary of it gives again), and, unless the copies are only
+    // counted, in the report.
+    void skip(std::string_view label, bool damage = false, long long count = 1) {
         damaged_ = damaged_ || damage;
         if (recording_) {
-            recording_->skips.emplace_back(label);  // counted with each copy
+            recording_->skips.add(std::string(label), count);
             return;
         }
+        if (!tallies_.empty()) tallies_.back()->add(std::string(label), count);
         if (counting_) return;  // the walk that keeps the objects counts it
         auto found = skipped.find(label);
         if (found == skipped.end()) found = skipped.emplace(std::string(label), 0).first;
-        ++found->second;
+        found->second = saturatedInt(static_cast<long long>(found->second) + count);
     }
+
+    static int saturatedInt(long long n) { return static_cast<int>(std::min<long long>(n, std::numeric_limits<int>::max())); }
 
     void visit() {
         if (++visits_ > maxDXFVisits) throw CAMError(std::string(dxfVisitLimitMessage));
+    }
+    // Counts `copies` visits of `each` more visits each, refusing past the limit without an overflow.
+    void visits(long long copies, long long each) {
+        if (static_cast<double>(visits_) + static_cast<double>(copies) * static_cast<double>(each) > static_cast<double>(maxDXFVisits))
+            throw CAMError(std::string(dxfVisitLimitMessage));
+        visits_ += copies * each;
+    }
+
+    // Walks a copy of a block through T. A walk that made no object gives the same skipped entities and
+    // visits for every map with the same linear part at the same depth: it is kept as a summary, and a later
+    // such copy counts the summary instead of reading the block again.
+    void walkBlock(const DXF::FlatBlock& block, const Affine2& T, const std::string& layer, int depth) {
+        const WalkMemo::Key key{&block, T.a, T.b, T.c, T.d, depth};
+        if (const WalkMemo::Summary* summary = memo_.summary(key)) {
+            visits(1, summary->visits);
+            for (const auto& [label, count] : summary->skips) skip(label, false, count);
+            return;
+        }
+        SkipTally tally;
+        tallies_.push_back(&tally);
+        const long long visitsBefore = visits_;
+        const long long placedBefore = placed_;
+        try {
+            walk(block.entities, T, layer, depth);
+        } catch (...) {
+            tallies_.pop_back();
+            throw;
+        }
+        tallies_.pop_back();
+        if (!tallies_.empty())
+            for (const auto& [label, count] : tally.entries()) tallies_.back()->add(label, count);
+        if (placed_ == placedBefore) memo_.keep(key, WalkMemo::Summary{tally.entries(), visits_ - visitsBefore});
     }
 
     void insert(const EntityView& entity, const Affine2& T, const std::string& layer, int depth) {
@@ -680,7 +755,7 @@ private:
         auto copy = [&](long long r, long long k) {
             visit();
             if (!recording) {
-                walk(block->second.entities, placement(r, k), layer, depth + 1);
+                walkBlock(block->second, placement(r, k), layer, depth + 1);
                 return;
             }
             // The move of the copy in the drawing: the offset through the insert's own frame and T.
@@ -696,13 +771,28 @@ private:
         const size_t before = savedBytes_;
         copy(0, 0);
         if (rows == 1 && columns == 1) return;
+        // Copies that make nothing skip what the first skipped: counted together, none of them walked.
+        const long long rest = rows > std::numeric_limits<long long>::max() / columns ? std::numeric_limits<long long>::max()
+                                                                                      : rows * columns - 1;
+        if (recording && recording->items.empty()) {
+            visits(rest, 1 + recording->visits);
+            for (const auto& [label, count] : recording->skips.entries()) skip(label, false, rest * count);
+            return;
+        }
+        if (!recording)
+            if (const WalkMemo::Summary* summary =
+                    memo_.summary(WalkMemo::Key{&block->second, placement(0, 0).a, placement(0, 0).b, placement(0, 0).c,
+                                                placement(0, 0).d, depth + 1})) {
+                visits(rest, 1 + summary->visits);
+                for (const auto& [label, count] : summary->skips) skip(label, false, rest * count);
+                return;
+            }
         // The first copy tells about what each copy adds. When the copies at that rate would pass the
         // project limit, the rest are first only counted, nothing kept: a few kilobytes that would expand
         // to gigabytes are refused without a record of them. Copies the range leaves out count nothing,
         // so the count decides, not the rate.
         const size_t first = savedBytes_ - before;
-        const auto rest = static_cast<double>(rows) * static_cast<double>(columns) - 1;
-        if (!counting_ && first > 0 && static_cast<double>(savedBytes_) + rest * static_cast<double>(first) >
+        if (!counting_ && first > 0 && static_cast<double>(savedBytes_) + static_cast<double>(rows) * static_cast<double>(columns) * static_cast<double>(first) - static_cast<double>(first) >
                                            static_cast<double>(room_)) {
             const size_t bytes = savedBytes_;
             const long long visits = visits_;
@@ -734,6 +824,7 @@ private:
     // only counted); skipped and counted when it leaves the range or has no size. While a copy is
     // recorded it is only recorded.
     void place(std::string_view type, Emission& e, std::string_view layer) {
+        ++placed_;
         if (recording_) {
             recording_->items.push_back(Recorded{type, e, std::string(layer), Bounds::of(e)});
             return;
@@ -761,9 +852,9 @@ private:
     // skipped without a look at its points. A copy that does not move is the first once more: what
     // preparing the first gave is used again.
     void replay(Recording& recording, double dx, double dy) {
-        visits_ += recording.visits;
-        if (visits_ > maxDXFVisits) throw CAMError(std::string(dxfVisitLimitMessage));
-        for (const std::string& label : recording.skips) skip(label);
+        visits(1, recording.visits);
+        for (const auto& [label, count] : recording.skips.entries()) skip(label, false, count);
+        placed_ += static_cast<long long>(recording.items.size());
         if (dx == 0 && dy == 0) {
             if (!recording.prepared) {
                 recording.prepared.emplace();
@@ -776,6 +867,7 @@ private:
             for (size_t i = 0; i < recording.items.size(); ++i) {
                 const auto& [label, e] = (*recording.prepared)[i];
                 if (label.empty()) {
+                    memo_.addWork(static_cast<long long>(e.points.size()) + 1);
                     emit(e, recording.items[i].layer);
                 } else {
                     skip(label);
@@ -788,6 +880,7 @@ private:
                 skip(outOfRangeLabel(item.type));
                 continue;
             }
+            memo_.addWork(static_cast<long long>(item.emission.points.size()) + 1);
             moved_ = item.emission;
             moved_.translate(dx, dy);
             const std::string label = prepare(item.type, moved_);
@@ -1031,6 +1124,7 @@ DXFImportReport importDXF(Project& project, std::string_view data, bool joinPiec
             std::vector<DXF::RecordSpan>().swap(doc.entities);  // read; the flat objects hold the drawing now
             importer.endWalk();
             report.skipped.insert(importer.skipped.begin(), importer.skipped.end());
+            report.work = importer.work();
             if (!doc.cutOff.empty()) ++report.skipped[cutOffLabel(doc.cutOff)];
             for (const auto& [label, count] : doc.lost) report.skipped[label] += count;
             report.noted = doc.noted;
