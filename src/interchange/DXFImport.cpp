@@ -1128,8 +1128,11 @@ DXFImportReport importDXF(Project& project, std::string_view data, bool joinPiec
             if (!doc.cutOff.empty()) ++report.skipped[cutOffLabel(doc.cutOff)];
             for (const auto& [label, count] : doc.lost) report.skipped[label] += count;
             report.noted = doc.noted;
-            // A drawing whose every object was lost to the file's damage is refused, naming the damage.
-            const bool damaged = importer.damaged() || !doc.cutOff.empty() || !doc.lost.empty() || !doc.noted.empty();
+            // A drawing whose every object was lost to the file's damage is refused, naming the damage. A
+            // container left open keeps what it holds: a drawing whose only fault is one holds no object, not
+            // one lost. A missing EOF may be the end of a file cut short, with whatever was cut off.
+            const bool damaged = importer.damaged() || !doc.cutOff.empty() || !doc.lost.empty() ||
+                                 doc.noted.contains(std::string(DXF::missingEOFLabel));
             if (damaged && !importer.madeObjects()) throw CAMError(report.damagedMessage());
             if (joinPieces) {
                 const std::optional<int> joined = importer.joinFlat();

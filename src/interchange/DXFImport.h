@@ -45,8 +45,8 @@ struct DXFImportReport {
 // A drawing from which the import kept nothing is refused where it would become a project of its own (the
 // command line and opening a drawing in the window), naming what was left out: throws CAMError "W pliku
 // DXF nie ma nic do zaimportowania." followed by the report's lines of what was left out, or "Plik nie
-// zawiera geometrii (tylko nagłówek i tabele)." for a drawing that holds none. Does nothing when some
-// object was imported.
+// zawiera geometrii (tylko nagłówek i tabele)." for a drawing that holds none (nothing left out; a
+// container the file left open holds nothing either). Does nothing when some object was imported.
 void requireImportedObjects(const DXFImportReport& report);
 
 // A planar affine map (x, y) → (a·x + c·y + e, b·x + d·y + f).
