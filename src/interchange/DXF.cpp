@@ -130,7 +130,7 @@ const std::string_view* firstValue(std::span<const Field> codes, std::int64_t co
 
 // Whether the value could be a record's type: a word of three or more capitals, digits and underscores,
 // with a capital among them ("LINE", "3DFACE", "ACAD_TABLE").
-bool couldBeType(std::string_view value) {
+bool couldBeRecordType(std::string_view value) {
     if (value.size() < 3) return false;
     bool letter = false;
     for (const char c : value) {
@@ -143,7 +143,7 @@ bool couldBeType(std::string_view value) {
     return letter;
 }
 
-bool endMarker(std::string_view type) { return type == "SEQEND" || type == "ENDBLK"; }
+bool isEndMarkerType(std::string_view type) { return type == "SEQEND" || type == "ENDBLK"; }
 
 // By kind of record: the codes whose values the import reads as numbers, and the codes a record of the
 // kind holds at most once (its handle and layer among them).
@@ -344,7 +344,7 @@ public:
                 // A code line that is no code, or a value its code cannot hold, standing before a record type
                 // with data after it: the code-0 line of that record traded places with a line of this one,
                 // and that record's data lost its start.
-                const bool startMoved = more && couldBeType(seam.value) && (unknownCode || !valueFits(seam.code, seam.value)) &&
+                const bool startMoved = more && couldBeRecordType(seam.value) && (unknownCode || !valueFits(seam.code, seam.value)) &&
                                         record.type != "VERTEX";
                 if (unknownCode || !single->endedWhole(seam.value)) {
                     lostRecord(record, unknownCode ? unknownCodeLabel(record.type, *unknownCode)
@@ -356,7 +356,7 @@ public:
                 // A polyline whose vertex lost its start (or whose first vertex did) is not the polyline drawn.
                 if (record.type == "POLYLINE" || (record.type == "VERTEX" && polyline_)) {
                     strayInPolyline_ = true;
-                } else if (couldBeType(lastValue) && !endMarker(record.type)) {
+                } else if (couldBeRecordType(lastValue) && !isEndMarkerType(record.type)) {
                     // The record ends in a record type before data whose start is missing: that start's
                     // code-0 line went into this record in place of one of its values.
                     lostRecord(record, displacedStartLabel(record.type));
@@ -530,7 +530,7 @@ private:
     // before the next SECTION or EOF, "ENDBLK" in an open block before the next BLOCK or the section's end,
     // "SEQEND" in a polyline before a record that is no VERTEX or SEQEND.
     bool endsInMissingMarker(const RecordSpan& record, std::string_view last, std::string_view next) const {
-        if (endMarker(record.type)) return false;
+        if (isEndMarkerType(record.type)) return false;
         if (last == "ENDSEC") return next == "SECTION" || next == "EOF";
         if (last == "ENDBLK") return blockName_ && (next == "BLOCK" || next == "ENDSEC" || next == "SECTION" || next == "EOF");
         if (last == "SEQEND") return (polyline_ || record.type == "POLYLINE") && next != "VERTEX" && next != "SEQEND";
@@ -728,34 +728,34 @@ std::optional<std::int64_t> integer(std::string_view value) {
 namespace {
 
 // What the values of a range of group codes are, as DXF defines them.
-enum class ValueKind { text, real, integer, handle, binary, control };
-struct CodeRange {
+enum class GroupValueKind { text, real, integer, handle, binary, control };
+struct GroupCodeRange {
     std::int64_t first, last;
-    ValueKind kind;
+    GroupValueKind kind;
 };
-constexpr CodeRange codeRanges[] = {
-    {0, 4, ValueKind::text},          {5, 5, ValueKind::handle},        {6, 9, ValueKind::text},
-    {10, 59, ValueKind::real},        {60, 79, ValueKind::integer},     {90, 99, ValueKind::integer},
-    {100, 101, ValueKind::text},      {102, 102, ValueKind::control},   {105, 105, ValueKind::handle},
-    {110, 149, ValueKind::real},      {160, 179, ValueKind::integer},   {210, 239, ValueKind::real},
-    {270, 299, ValueKind::integer},   {300, 309, ValueKind::text},      {310, 319, ValueKind::binary},
-    {320, 369, ValueKind::handle},    {370, 389, ValueKind::integer},   {390, 399, ValueKind::handle},
-    {400, 409, ValueKind::integer},   {410, 419, ValueKind::text},      {420, 429, ValueKind::integer},
-    {430, 439, ValueKind::text},      {440, 459, ValueKind::integer},   {460, 469, ValueKind::real},
-    {470, 479, ValueKind::text},      {480, 481, ValueKind::handle},    {999, 999, ValueKind::text},
-    {1000, 1001, ValueKind::text},    {1002, 1002, ValueKind::control}, {1003, 1003, ValueKind::text},
-    {1004, 1004, ValueKind::binary},  {1005, 1005, ValueKind::handle},  {1006, 1009, ValueKind::text},
-    {1010, 1059, ValueKind::real},
-    {1060, 1071, ValueKind::integer},
+constexpr GroupCodeRange groupCodeRanges[] = {
+    {0, 4, GroupValueKind::text},          {5, 5, GroupValueKind::handle},        {6, 9, GroupValueKind::text},
+    {10, 59, GroupValueKind::real},        {60, 79, GroupValueKind::integer},     {90, 99, GroupValueKind::integer},
+    {100, 101, GroupValueKind::text},      {102, 102, GroupValueKind::control},   {105, 105, GroupValueKind::handle},
+    {110, 149, GroupValueKind::real},      {160, 179, GroupValueKind::integer},   {210, 239, GroupValueKind::real},
+    {270, 299, GroupValueKind::integer},   {300, 309, GroupValueKind::text},      {310, 319, GroupValueKind::binary},
+    {320, 369, GroupValueKind::handle},    {370, 389, GroupValueKind::integer},   {390, 399, GroupValueKind::handle},
+    {400, 409, GroupValueKind::integer},   {410, 419, GroupValueKind::text},      {420, 429, GroupValueKind::integer},
+    {430, 439, GroupValueKind::text},      {440, 459, GroupValueKind::integer},   {460, 469, GroupValueKind::real},
+    {470, 479, GroupValueKind::text},      {480, 481, GroupValueKind::handle},    {999, 999, GroupValueKind::text},
+    {1000, 1001, GroupValueKind::text},    {1002, 1002, GroupValueKind::control}, {1003, 1003, GroupValueKind::text},
+    {1004, 1004, GroupValueKind::binary},  {1005, 1005, GroupValueKind::handle},  {1006, 1009, GroupValueKind::text},
+    {1010, 1059, GroupValueKind::real},
+    {1060, 1071, GroupValueKind::integer},
 };
 
-const CodeRange* rangeOf(std::int64_t code) {
-    for (const CodeRange& range : codeRanges)
+const GroupCodeRange* groupCodeRangeOf(std::int64_t code) {
+    for (const GroupCodeRange& range : groupCodeRanges)
         if (code >= range.first && code <= range.last) return &range;
     return nullptr;
 }
 
-bool hexDigits(std::string_view value) {
+bool hexadecimalDigitsOnly(std::string_view value) {
     return std::all_of(value.begin(), value.end(), [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
     });
@@ -765,7 +765,7 @@ bool hexDigits(std::string_view value) {
 
 std::vector<std::pair<std::int64_t, std::int64_t>> definedCodeRanges() {
     std::vector<std::pair<std::int64_t, std::int64_t>> out;
-    for (const CodeRange& range : codeRanges) {
+    for (const GroupCodeRange& range : groupCodeRanges) {
         if (!out.empty() && out.back().second + 1 == range.first) {
             out.back().second = range.last;
         } else {
@@ -775,18 +775,18 @@ std::vector<std::pair<std::int64_t, std::int64_t>> definedCodeRanges() {
     return out;
 }
 
-bool definedCode(std::int64_t code) { return (code >= 0 && code <= 79) || rangeOf(code) != nullptr; }
+bool definedCode(std::int64_t code) { return (code >= 0 && code <= 79) || groupCodeRangeOf(code) != nullptr; }
 
 bool valueFits(std::int64_t code, std::string_view value) {
-    const CodeRange* range = rangeOf(code);
+    const GroupCodeRange* range = groupCodeRangeOf(code);
     if (!range) return false;
     switch (range->kind) {
-        case ValueKind::text: return true;
-        case ValueKind::real:
-        case ValueKind::integer: return number(value).has_value();
-        case ValueKind::handle: return !value.empty() && hexDigits(value);
-        case ValueKind::binary: return hexDigits(value);
-        case ValueKind::control: return value == "}" || value.starts_with("{");
+        case GroupValueKind::text: return true;
+        case GroupValueKind::real:
+        case GroupValueKind::integer: return number(value).has_value();
+        case GroupValueKind::handle: return !value.empty() && hexadecimalDigitsOnly(value);
+        case GroupValueKind::binary: return hexadecimalDigitsOnly(value);
+        case GroupValueKind::control: return value == "}" || value.starts_with("{");
     }
     return false;
 }
