@@ -107,11 +107,12 @@ inline constexpr std::string_view dxfProjectTooLargeMessage = "Projekt byłby wi
 // end (a POLYLINE without SEQEND, a BLOCK without ENDBLK ...) is kept up to the next one and noted.
 // Consecutive vertices that are one point in the document are merged. Throws dxfEmptyMessage for a file of
 // white space, "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: " with what was lost
-// when damage left no object, the reader's CAMError, dxfNestingLimitMessage, dxfVisitLimitMessage, the
-// object-count refusal, dxfProjectTooLargeMessage (as soon as what the walk has made,
-// counted in the fewest bytes it can take in the saved project as the writers format it, passes the
-// limit; and when the elements to be written, counted after the join, would: before any of it is in the
-// document) and xmlNoMemoryMessage; a refusal leaves the document as it was.
+// when damage left no object (a container left open loses nothing), the reader's CAMError,
+// dxfNestingLimitMessage, dxfVisitLimitMessage, dxfWorkLimitMessage, the object-count refusal,
+// dxfProjectTooLargeMessage (as soon as what the walk has made, counted in the fewest bytes it can take in
+// the saved project as the writers format it, passes the limit; and when the elements to be written,
+// counted after the join, would: before any of it is in the document) and xmlNoMemoryMessage; a refusal
+// leaves the document as it was.
 DXFImportReport importDXF(Project& project, std::string_view data, bool joinPieces = true);
 
 }  // namespace qv

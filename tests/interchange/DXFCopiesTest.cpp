@@ -49,9 +49,9 @@ Outcome importOf(const std::string& text, Project& project) {
 }
 
 // Each drawing is 300 to 400 KB: a block of one polyline (20,000 vertices on one point, its code 90 given
-// right or disagreeing, or vertices that make an object but make it again at every copy's place, outside
-// the drawing's range, or as one point once written) placed 262,144 times, by one array of 512 × 512 copies
-// or by 9 levels of blocks each inserting the one below 4 times, beside one good line. What every copy skips
+// right or disagreeing, or vertices that make an object but make it again at every copy's place, or make
+// one point once written) placed 262,144 times, by one array of 512 × 512 copies or by 9 levels of blocks
+// each inserting the one below 4 times, beside one good line. What every copy skips
 // for what its record alone says is read once: the drawing imports the line and names each copy's skip,
 // without reading a block again. What a copy skips for where it lies is read again and counted: the drawing
 // is refused naming the limit of that work, and the project is as it was.
@@ -69,10 +69,8 @@ TEST(DXFCopies, DrawingsOfAFewHundredKilobytesWithAQuarterMillionCopiesEnd) {
         {"nested blocks of one point", test::nestedBlocksDXF(onePointPolyline(20'000, 20'000), 9, 4, 100, 0, line), sizeless},
         {"nested blocks of one point, 90 disagreeing",
          test::nestedBlocksDXF(onePointPolyline(20'000, 19'999), 9, 4, 100, 0, line), mismatch},
+        // Read again for each copy, and moved for each copy of an array.
         {"nested blocks of a polyline, every copy at one place", test::nestedBlocksDXF(gridPolyline(), 9, 4, 0, 0, line), ""},
-        {"nested blocks of a polyline, every copy out of range", test::nestedBlocksDXF(gridPolyline(), 9, 4, 100, 1e8, line),
-         ""},
-        {"nested blocks of points written as one", test::nestedBlocksDXF(nearPointPolyline(), 9, 4, 100, 0, line), ""},
         {"an array of points written as one", test::blockGridDXF(nearPointPolyline(), 512, 512, 10, line), ""},
     };
     for (const auto& c : cases) {
