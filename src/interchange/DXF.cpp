@@ -128,6 +128,23 @@ const std::string_view* firstValue(std::span<const Field> codes, std::int64_t co
     return nullptr;
 }
 
+// Whether the value could be a record's type: a word of three or more capitals, digits and underscores,
+// with a capital among them ("LINE", "3DFACE", "ACAD_TABLE").
+bool couldBeRecordType(std::string_view value) {
+    if (value.size() < 3) return false;
+    bool letter = false;
+    for (const char c : value) {
+        if (c >= 'A' && c <= 'Z') {
+            letter = true;
+        } else if (!((c >= '0' && c <= '9') || c == '_')) {
+            return false;
+        }
+    }
+    return letter;
+}
+
+bool isEndMarkerType(std::string_view type) { return type == "SEQEND" || type == "ENDBLK"; }
+
 // By kind of record: the codes whose values the import reads as numbers, and the codes a record of the
 // kind holds at most once (its handle and layer among them).
 struct KindCodes {
@@ -190,7 +207,7 @@ class SingleCodes {
 public:
     explicit SingleCodes(std::string_view type) : codes_(singleCodes(type)), endMarker_(type == "SEQEND" || type == "ENDBLK") {}
 
-    // Looks at the next pair of the record: true when it cannot belong to it.
+    // Looks at the next pair of the record (of a code DXF defines): true when it cannot belong to it.
     bool foreign(std::int64_t code) {
         const std::size_t at = pairs_++;
         if (endMarker_ && code >= 10 && code <= 39) {
@@ -210,10 +227,13 @@ public:
         }
         return false;
     }
-    // After foreign() said true: whether the record ended whole (see above). An end marker always does.
-    bool endedWhole() const {
+    // After foreign() said true: whether the record ended whole (see above), given the value of the pair
+    // that ended it, which must be one its code can hold to begin another record's data. An end marker
+    // always ends whole.
+    bool endedWhole(std::string_view value) const {
         if (endMarker_ || repeated_ < 0) return true;
-        return repeated_ == first_ && repeatedAt_ > firstAt_[static_cast<size_t>(repeated_)] + 1;
+        return repeated_ == first_ && repeatedAt_ > firstAt_[static_cast<size_t>(repeated_)] + 1 &&
+               valueFits(codes_[static_cast<size_t>(repeated_)], value);
     }
     // The code that ended the record early.
     std::int64_t repeatedCode() const { return repeated_ < 0 ? 0 : codes_[static_cast<size_t>(repeated_)]; }
@@ -295,9 +315,19 @@ public:
             record.begin = current_ ? current_->start : text_.size();
             const bool drawing = inSection_ && (section_ == "BLOCKS" || section_ == "ENTITIES");
             std::optional<SingleCodes> single;
+            // The value of the record's last pair, and a code the format does not define that ended it.
+            std::string_view lastValue;
+            std::optional<std::int64_t> unknownCode;
             if (drawing) {
                 single.emplace(record.type);
-                while (current_ && current_->code != 0 && !single->foreign(current_->code)) take();
+                while (current_ && current_->code != 0) {
+                    if (!definedCode(current_->code)) {
+                        unknownCode = current_->code;
+                        break;
+                    }
+                    if (single->foreign(current_->code)) break;
+                    lastValue = take().value;
+                }
             } else {
                 while (current_ && current_->code != 0) take();
             }
@@ -305,20 +335,43 @@ public:
             const bool foreign = current_ && current_->code != 0;
             if (foreign) {
                 // The rest up to the next record is either data whose record start is missing, after a record
-                // that ended whole, or the rest of a record that ended early at a code it holds twice.
+                // that ended whole, or the rest of a record that ended early: at a code it holds twice, or at
+                // a code no DXF record holds.
                 strayRun_ = true;
-                while (current_ && current_->code != 0) take();
-                if (!single->endedWhole()) {
-                    endedEarly(record, single->repeatedCode());
+                const RawPair seam = take();
+                bool more = false;
+                for (; current_ && current_->code != 0; take()) more = true;
+                // A code line that is no code, or a value its code cannot hold, standing before a record type
+                // with data after it: the code-0 line of that record traded places with a line of this one,
+                // and that record's data lost its start.
+                const bool startMoved = more && couldBeRecordType(seam.value) && (unknownCode || !valueFits(seam.code, seam.value)) &&
+                                        record.type != "VERTEX";
+                if (unknownCode || !single->endedWhole(seam.value)) {
+                    lostRecord(record, unknownCode ? unknownCodeLabel(record.type, *unknownCode)
+                                                   : repeatedCodeLabel(record.type, single->repeatedCode()));
+                    if (startMoved) ++doc_.lost[std::string(strayDataLabel)];
                     continue;
                 }
                 ++doc_.lost[std::string(strayDataLabel)];
                 // A polyline whose vertex lost its start (or whose first vertex did) is not the polyline drawn.
-                if (record.type == "POLYLINE" || (record.type == "VERTEX" && polyline_)) strayInPolyline_ = true;
+                if (record.type == "POLYLINE" || (record.type == "VERTEX" && polyline_)) {
+                    strayInPolyline_ = true;
+                } else if (couldBeRecordType(lastValue) && !isEndMarkerType(record.type)) {
+                    // The record ends in a record type before data whose start is missing: that start's
+                    // code-0 line went into this record in place of one of its values.
+                    lostRecord(record, displacedStartLabel(record.type));
+                    continue;
+                }
             }
             if (!current_ && drawing && !foreign) {
                 cutOff(record);
                 break;
+            }
+            // The record ends in the name of the end marker that is missing right after it (an ENDSEC, ENDBLK
+            // or SEQEND whose code-0 line went into the record in place of one of its values).
+            if (drawing && !foreign && current_ && endsInMissingMarker(record, lastValue, current_->value)) {
+                lostRecord(record, displacedStartLabel(record.type));
+                continue;
             }
             if (!inSection_) {
                 // One that runs into the end of the text is what is left of a cut EOF: the missing EOF says it.
@@ -473,15 +526,26 @@ private:
         }
     }
 
-    // A record that ended early at a code it holds twice: not stored, named by its kind. A vertex's
-    // damage is its polyline's; a block's makes every insert of it lost (its base or name may be wrong).
-    void endedEarly(const RecordSpan& record, std::int64_t code) {
+    // Whether the record ends in the name of an end marker that is missing right after it: "ENDSEC"
+    // before the next SECTION or EOF, "ENDBLK" in an open block before the next BLOCK or the section's end,
+    // "SEQEND" in a polyline before a record that is no VERTEX or SEQEND.
+    bool endsInMissingMarker(const RecordSpan& record, std::string_view last, std::string_view next) const {
+        if (isEndMarkerType(record.type)) return false;
+        if (last == "ENDSEC") return next == "SECTION" || next == "EOF";
+        if (last == "ENDBLK") return blockName_ && (next == "BLOCK" || next == "ENDSEC" || next == "SECTION" || next == "EOF");
+        if (last == "SEQEND") return (polyline_ || record.type == "POLYLINE") && next != "VERTEX" && next != "SEQEND";
+        return false;
+    }
+
+    // A record damaged (it ended early at a code it holds twice or at a code no record holds, or a value
+    // of it was moved): not stored, named by its kind under the label. A vertex's damage is its polyline's;
+    // a block's makes every insert of it lost (its base or name may be wrong).
+    void lostRecord(const RecordSpan& record, const std::string& label) {
         if (record.type == "VERTEX" && polyline_) {
             if (polyline_->damage.empty()) polyline_->damage = damagedVertexLabel(polyline_->record.type);
             return;
         }
         if (record.type != "VERTEX" && record.type != "SEQEND") endPolyline();
-        const std::string label = repeatedCodeLabel(record.type, code);
         if (record.type == "POLYLINE") {
             polyline_ = PendingPolyline{record, label};
             vertices_.clear();
@@ -659,6 +723,72 @@ std::optional<std::int64_t> integer(std::string_view value) {
     if (res.ec == std::errc::result_out_of_range)
         return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
     return negative ? -magnitude : magnitude;
+}
+
+namespace {
+
+// What the values of a range of group codes are, as DXF defines them.
+enum class GroupValueKind { text, real, integer, handle, binary, control };
+struct GroupCodeRange {
+    std::int64_t first, last;
+    GroupValueKind kind;
+};
+constexpr GroupCodeRange groupCodeRanges[] = {
+    {0, 4, GroupValueKind::text},          {5, 5, GroupValueKind::handle},        {6, 9, GroupValueKind::text},
+    {10, 59, GroupValueKind::real},        {60, 79, GroupValueKind::integer},     {90, 99, GroupValueKind::integer},
+    {100, 101, GroupValueKind::text},      {102, 102, GroupValueKind::control},   {105, 105, GroupValueKind::handle},
+    {110, 149, GroupValueKind::real},      {160, 179, GroupValueKind::integer},   {210, 239, GroupValueKind::real},
+    {270, 299, GroupValueKind::integer},   {300, 309, GroupValueKind::text},      {310, 319, GroupValueKind::binary},
+    {320, 369, GroupValueKind::handle},    {370, 389, GroupValueKind::integer},   {390, 399, GroupValueKind::handle},
+    {400, 409, GroupValueKind::integer},   {410, 419, GroupValueKind::text},      {420, 429, GroupValueKind::integer},
+    {430, 439, GroupValueKind::text},      {440, 459, GroupValueKind::integer},   {460, 469, GroupValueKind::real},
+    {470, 479, GroupValueKind::text},      {480, 481, GroupValueKind::handle},    {999, 999, GroupValueKind::text},
+    {1000, 1001, GroupValueKind::text},    {1002, 1002, GroupValueKind::control}, {1003, 1003, GroupValueKind::text},
+    {1004, 1004, GroupValueKind::binary},  {1005, 1005, GroupValueKind::handle},  {1006, 1009, GroupValueKind::text},
+    {1010, 1059, GroupValueKind::real},
+    {1060, 1071, GroupValueKind::integer},
+};
+
+const GroupCodeRange* groupCodeRangeOf(std::int64_t code) {
+    for (const GroupCodeRange& range : groupCodeRanges)
+        if (code >= range.first && code <= range.last) return &range;
+    return nullptr;
+}
+
+bool hexadecimalDigitsOnly(std::string_view value) {
+    return std::all_of(value.begin(), value.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    });
+}
+
+}  // namespace
+
+std::vector<std::pair<std::int64_t, std::int64_t>> definedCodeRanges() {
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    for (const GroupCodeRange& range : groupCodeRanges) {
+        if (!out.empty() && out.back().second + 1 == range.first) {
+            out.back().second = range.last;
+        } else {
+            out.emplace_back(range.first, range.last);
+        }
+    }
+    return out;
+}
+
+bool definedCode(std::int64_t code) { return (code >= 0 && code <= 79) || groupCodeRangeOf(code) != nullptr; }
+
+bool valueFits(std::int64_t code, std::string_view value) {
+    const GroupCodeRange* range = groupCodeRangeOf(code);
+    if (!range) return false;
+    switch (range->kind) {
+        case GroupValueKind::text: return true;
+        case GroupValueKind::real:
+        case GroupValueKind::integer: return number(value).has_value();
+        case GroupValueKind::handle: return !value.empty() && hexadecimalDigitsOnly(value);
+        case GroupValueKind::binary: return hexadecimalDigitsOnly(value);
+        case GroupValueKind::control: return value == "}" || value.starts_with("{");
+    }
+    return false;
 }
 
 double num(const Entity& entity, std::int64_t code, double fallback) {

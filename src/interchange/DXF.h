@@ -144,6 +144,17 @@ inline constexpr std::int64_t vertexNumberCodes[] = {10, 20, 30, 42};
 // is damage.
 bool pointsWhole(std::string_view type, std::span<const Field> codes);
 
+// The group codes DXF defines, as closed ranges in ascending order: 0–9 texts (5 a handle), 10–59 reals,
+// 60–79 and 90–99 integers, 100–102 and 105 markers and a handle, 110–149 reals, 160–179 integers, 210–239
+// reals, 270–299 integers and flags, 300–481 texts, binary chunks, handles, integers and reals by range,
+// 999 a comment and 1000–1071 extended data. A code outside them is damage of the file.
+std::vector<std::pair<std::int64_t, std::int64_t>> definedCodeRanges();
+bool definedCode(std::int64_t code);
+// Whether the value is one its code can hold as DXF defines it: a number for a real or an integer, hexadecimal
+// digits for a handle or a binary chunk, a brace for a control string, any text for a text. False for a code
+// DXF does not define.
+bool valueFits(std::int64_t code, std::string_view value);
+
 // The value of the entity's first pair with the code as a finite number; the default otherwise.
 double num(const Entity& entity, std::int64_t code, double fallback = 0);
 // The values of all pairs with the code that read as finite numbers, in order.
@@ -176,6 +187,15 @@ inline std::string emptyRecordLabel(std::string_view type) { return std::string(
 // A record that ended early at a second pair of a code it holds once.
 inline std::string repeatedCodeLabel(std::string_view type, std::int64_t code) {
     return std::string(type) + " z powtórzonym kodem " + std::to_string(code);
+}
+// A record that holds a code DXF does not define (a value line read as a code, a damaged code line).
+inline std::string unknownCodeLabel(std::string_view type, std::int64_t code) {
+    return std::string(type) + " z nieznanym kodem " + std::to_string(code);
+}
+// A record that ends in the type of the next record (or in the end marker after it) where that record's
+// start is missing: the code-0 line of that start traded places with one of this record's values.
+inline std::string displacedStartLabel(std::string_view type) {
+    return std::string(type) + " z wartością zamienioną z następnym kodem 0";
 }
 // A polyline one of whose vertices was damaged (ended early, lost its start, or misses its coordinates).
 inline std::string damagedVertexLabel(std::string_view type) { return std::string(type) + " z uszkodzonym wierzchołkiem"; }

@@ -136,6 +136,17 @@ double largest(std::initializer_list<std::span<const double>> lists) {
     return out;
 }
 
+// Whether the points, in the entity's own frame, are all one finite point: every map takes them to one
+// point again, so the object has no size wherever a copy of it lies.
+bool onePoint(std::span<const V> points) {
+    if (points.empty()) return true;
+    const V& first = points.front();
+    if (!std::isfinite(first.x) || !std::isfinite(first.y)) return false;
+    for (const V& p : points)
+        if (p.x != first.x || p.y != first.y) return false;
+    return true;
+}
+
 }  // namespace
 
 // The point mapping: mirrored by a negative extrusion, scaled to mm, then through T.
@@ -188,6 +199,7 @@ std::vector<V> EntityConverter::lightVertices(const EntityView& entity) {
 void EntityConverter::polyline(std::vector<V> vertices, bool closed, const Affine2& T, bool mirror,
                                std::vector<Emission>& out) const {
     for (V& v : vertices) v = local(mirror, v.x, v.y, v.bulge);
+    if (onePoint(vertices)) throw NoSize{};
     std::vector<V> points;
     if (T.isSimilarity()) {
         for (const V& v : vertices) points.push_back(T.apply(v));
@@ -216,7 +228,9 @@ void EntityConverter::convert(const EntityView& entity, const Affine2& T, std::v
         const double x1 = entity.num(11), y1 = entity.num(21), z1 = entity.num(31);
         const double heights[] = {z0, z1};
         requireLevel(heights, largest({std::initializer_list<double>{x0, y0, z0, x1, y1, z1}}));
-        out.push_back(pline({P(T, false, x0, y0), P(T, false, x1, y1)}, false));
+        const V ends[] = {local(false, x0, y0), local(false, x1, y1)};
+        if (onePoint(ends)) throw NoSize{};
+        out.push_back(pline({T.apply(ends[0]), T.apply(ends[1])}, false));
     } else if (type == "LWPOLYLINE") {
         polyline(lightVertices(entity), (integerPart(entity.num(70)) & 1) != 0, T, mirror, out);
     } else if (type == "POLYLINE") {
@@ -381,14 +395,18 @@ void EntityConverter::spline(const EntityView& entity, const Affine2& T, std::ve
         e.weights = static_cast<long long>(weights.size()) == n ? weights : std::vector<double>(xs.size(), 1.0);
         fault = splineFault(deg, e.knots, e.weights, xs.size());
         if (fault == SplineFault::none) {
-            for (size_t i = 0; i < xs.size(); ++i) e.points.push_back(P(T, false, xs[i], ys[i]));
+            for (size_t i = 0; i < xs.size(); ++i) e.points.push_back(local(false, xs[i], ys[i]));
+            if (onePoint(e.points)) throw NoSize{};
+            for (V& p : e.points) p = T.apply(p);
             out.push_back(std::move(e));
             return;
         }
     }
     if (fx.size() >= 2 && fy.size() == fx.size()) {
         std::vector<V> points;
-        for (size_t i = 0; i < fx.size(); ++i) points.push_back(P(T, false, fx[i], fy[i]));
+        for (size_t i = 0; i < fx.size(); ++i) points.push_back(local(false, fx[i], fy[i]));
+        if (onePoint(points)) throw NoSize{};
+        for (V& p : points) p = T.apply(p);
         out.push_back(pline(std::move(points), (integerPart(entity.num(70)) & 1) != 0));
     } else {
         skip_(fault == SplineFault::none ? std::string(splineWithoutDataLabel) : splineFaultText(entity.type, fault));

@@ -55,7 +55,9 @@ bool worldCoordinates(const EntityView& entity);
 // Turns entities into objects: coordinates in their own plane mirrored by a negative extrusion (world
 // coordinates as they are, their height dropped), scaled by the file's factor, then mapped through the
 // walk's T. An entity that draws nothing is passed to `skip` with its label;
-// NoSize is thrown for geometry without size (a radius or axis that is not positive, a flat ellipse),
+// NoSize is thrown for geometry without size (a radius or axis that is not positive, a flat ellipse, a
+// line, polyline or spline whose points are all one point in the entity's own frame: decided before the
+// map, so it holds for every copy of the entity),
 // OutOfRange for a bulge too large to sample, Damaged for a record that contradicts itself and OffPlane for
 // an object in world coordinates that does not lie level (a LINE rising from one end to the other, an
 // ELLIPSE whose plane is not the drawing's).

@@ -25,6 +25,8 @@ struct DXFImportReport {
     // The bytes the new objects were counted to take in the saved project before any of them was built:
     // never fewer than their elements take once built.
     std::size_t plannedBytes = 0;
+    // The values read and points made again for copies of blocks (what maxDXFWork bounds).
+    long long work = 0;
 
     // The lines for the user, joined with "\n": what was imported and joined, the unit note, what was kept
     // with a note, and what was left out ("Pominięto: "), in up to three lines: objects damaged or that
@@ -43,8 +45,8 @@ struct DXFImportReport {
 // A drawing from which the import kept nothing is refused where it would become a project of its own (the
 // command line and opening a drawing in the window), naming what was left out: throws CAMError "W pliku
 // DXF nie ma nic do zaimportowania." followed by the report's lines of what was left out, or "Plik nie
-// zawiera geometrii (tylko nagłówek i tabele)." for a drawing that holds none. Does nothing when some
-// object was imported.
+// zawiera geometrii (tylko nagłówek i tabele)." for a drawing that holds none (nothing left out; a
+// container the file left open holds nothing either). Does nothing when some object was imported.
 void requireImportedObjects(const DXFImportReport& report);
 
 // A planar affine map (x, y) → (a·x + c·y + e, b·x + d·y + f).
@@ -68,18 +70,26 @@ struct Affine2 {
 inline constexpr int maxDXFObjects = 300'000;
 // Entity visits (block contents counted once per copy) per import.
 inline constexpr long long maxDXFVisits = 10'000'000;
+// Values read and points made again for copies of blocks per import: every copy after a record's first
+// reading counts its values and the points it makes, also when it is skipped.
+inline constexpr long long maxDXFWork = 25'000'000;
 // Objects reaching this far from the origin (mm) are skipped.
 inline constexpr double dxfRangeLimit = 10'000'000;
 
 // The refusals of the walk's limits, each naming its limit and what brings the drawing under it: blocks
-// inserted more than 15 levels deep (a block that inserts itself among them), and more than maxDXFVisits
-// visits.
+// inserted more than 15 levels deep (a block that inserts itself among them), more than maxDXFVisits
+// visits, and more than maxDXFWork values and points read again for copies.
 inline constexpr std::string_view dxfNestingLimitMessage =
     "Zbyt głęboko zagnieżdżone bloki DXF: ponad 15 poziomów bloków wstawionych w bloki (limit rysunku; także blok "
     "wstawiający sam siebie). Rozbij zagnieżdżone bloki w programie, który zapisał rysunek.";
 inline constexpr std::string_view dxfVisitLimitMessage =
     "Plik DXF zawiera zbyt wiele wstawień bloków: ponad 10 000 000 obiektów we wszystkich kopiach bloków razem (limit "
     "jednego importu). Rozbij tablice wstawień albo usuń zbędne kopie w programie, który zapisał rysunek.";
+
+inline constexpr std::string_view dxfWorkLimitMessage =
+    "Plik DXF zawiera zbyt wiele wstawień bloków: ponad 25 000 000 wartości i punktów do przejrzenia we wszystkich "
+    "kopiach bloków razem (limit jednego importu). Rozbij tablice wstawień albo usuń zbędne kopie w programie, który "
+    "zapisał rysunek.";
 
 // The refusal of a file that holds nothing but white space.
 inline constexpr std::string_view dxfEmptyMessage = "Plik DXF jest pusty.";
@@ -97,11 +107,12 @@ inline constexpr std::string_view dxfProjectTooLargeMessage = "Projekt byłby wi
 // end (a POLYLINE without SEQEND, a BLOCK without ENDBLK ...) is kept up to the next one and noted.
 // Consecutive vertices that are one point in the document are merged. Throws dxfEmptyMessage for a file of
 // white space, "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: " with what was lost
-// when damage left no object, the reader's CAMError, dxfNestingLimitMessage, dxfVisitLimitMessage, the
-// object-count refusal, dxfProjectTooLargeMessage (as soon as what the walk has made,
-// counted in the fewest bytes it can take in the saved project as the writers format it, passes the
-// limit; and when the elements to be written, counted after the join, would: before any of it is in the
-// document) and xmlNoMemoryMessage; a refusal leaves the document as it was.
+// when damage left no object (a container left open loses nothing), the reader's CAMError,
+// dxfNestingLimitMessage, dxfVisitLimitMessage, dxfWorkLimitMessage, the object-count refusal,
+// dxfProjectTooLargeMessage (as soon as what the walk has made, counted in the fewest bytes it can take in
+// the saved project as the writers format it, passes the limit; and when the elements to be written,
+// counted after the join, would: before any of it is in the document) and xmlNoMemoryMessage; a refusal
+// leaves the document as it was.
 DXFImportReport importDXF(Project& project, std::string_view data, bool joinPieces = true);
 
 }  // namespace qv

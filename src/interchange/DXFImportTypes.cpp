@@ -66,7 +66,8 @@ std::string DXFImportReport::text() const {
     }
     if (joined > 0) lines.push_back("Połączono w kontury: " + std::to_string(joined));
     if (!unitNote.empty()) lines.push_back(unitNote);
-    if (!noted.empty()) lines.push_back("Zaimportowano z uwagą: " + counted(noted));
+    // A container left open in a drawing that holds nothing kept nothing.
+    if (!noted.empty() && (!created.empty() || !skipped.empty())) lines.push_back("Zaimportowano z uwagą: " + counted(noted));
     for (std::string& line : skippedLines()) lines.push_back(std::move(line));
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
@@ -81,7 +82,8 @@ std::string DXFImportReport::damagedMessage() const {
 
 void requireImportedObjects(const DXFImportReport& report) {
     if (!report.created.empty()) return;
-    if (report.skipped.empty() && report.noted.empty()) throw CAMError("Plik nie zawiera geometrii (tylko nagłówek i tabele).");
+    // Containers left open keep what they hold: with nothing left out, the drawing held no object.
+    if (report.skipped.empty()) throw CAMError("Plik nie zawiera geometrii (tylko nagłówek i tabele).");
     std::string message = "W pliku DXF nie ma nic do zaimportowania.";
     if (!report.noted.empty()) message += "\nZaimportowano z uwagą: " + DXFImportReport::counted(report.noted);
     for (const std::string& line : report.skippedLines()) message += "\n" + line;
@@ -96,7 +98,8 @@ std::vector<std::string> everyLabel(std::string_view type) {
         countMismatchLabel(type, 90), DXF::incompletePointLabel(type), std::string(undefinedBlockLabel),
         std::string(flatInsertLabel), std::string(damagedBlockLabel), std::string(meshLabel),
         std::string(splineWithoutDataLabel), std::string(doubledLabel), DXF::repeatedCodeLabel(type, 10),
-        DXF::damagedVertexLabel(type), DXF::unknownSectionLabel(type), DXF::emptyRecordLabel(type),
+        DXF::damagedVertexLabel(type), DXF::unknownCodeLabel(type, 180), DXF::displacedStartLabel(type),
+        DXF::unknownSectionLabel(type), DXF::emptyRecordLabel(type),
         DXF::outsideSectionLabel(type), DXF::outsideBlockLabel(type), std::string(DXF::unendedPolylineLabel),
         std::string(DXF::unendedBlockLabel), std::string(DXF::unendedTableLabel), std::string(DXF::unendedSectionLabel),
         std::string(DXF::missingEOFLabel), std::string(DXF::strayDataLabel), std::string(DXF::unnamedSectionLabel), std::string(DXF::untypedCutLabel),

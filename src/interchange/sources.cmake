@@ -7,6 +7,8 @@ list(APPEND CORE_SOURCES
   interchange/DXFImport.cpp
   interchange/DXFImportObjects.cpp
   interchange/DXFImportTypes.cpp
+  interchange/DXFImportWalk.cpp
+  interchange/DXFWalkMemo.cpp
   interchange/JoinPieces.cpp
   interchange/NCLevel.cpp
   interchange/NCMoves.cpp

@@ -236,6 +236,52 @@ TEST(DXFDamage, ADrawingLostToDamageOrAnEmptyFileIsRefused) {
     EXPECT_EQ(importDXF(header, dxfFile({})).text(), "Plik nie zawiera geometrii (tylko nagłówek i tabele).");
 }
 
+// A drawing that holds no object says so, also when a container in it was left open or an ENDSEC stands
+// where no section is open: nothing of it was lost. A file that may have been cut short (no EOF) still
+// says that nothing was left of it.
+TEST(DXFDamage, ADrawingOfNoObjectsWithAContainerLeftOpenHoldsNoObjects) {
+    const std::string empty = dxfFile({});
+    const std::string cases[] = {
+        // The ENTITIES section's ENDSEC after the next section.
+        "0\nSECTION\n2\nENTITIES\n0\nSECTION\n2\nOBJECTS\n0\nENDSEC\n0\nENDSEC\n0\nEOF\n",
+        // A second ENDSEC after the empty ENTITIES section.
+        std::string(empty).insert(empty.rfind("0\nEOF"), "0\nENDSEC\n"),
+        // A block left open in a drawing of no entities.
+        "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nX\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        Project project = Project::blank();
+        DXFImportReport report;
+        ASSERT_EQ(test::thrownMessage([&] { report = importDXF(project, text); }), "");
+        EXPECT_EQ(report.text(), "Plik nie zawiera geometrii (tylko nagłówek i tabele).");
+        EXPECT_EQ(test::thrownMessage([&] { requireImportedObjects(report); }),
+                  "Plik nie zawiera geometrii (tylko nagłówek i tabele).");
+    }
+    Project project = Project::blank();
+    EXPECT_EQ(test::thrownMessage([&] { importDXF(project, empty.substr(0, empty.rfind("0\nEOF"))); }),
+              "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: brak EOF (plik mógł zostać ucięty) ×1.");
+}
+
+// A value line that traded places with the code-0 line after it is read as a code: the record that holds
+// it is damage, never another object. The ARC whose end angle 90 traded places with the next LINE's code 0
+// would read an end angle of 0 and a code 180, which no DXF record holds: it is named by that code, and the
+// LINE, whose start went into it, as data without its start.
+TEST(DXFDamage, AValueSwappedWithTheNextRecordStartIsDamageOfItsRecord) {
+    const DXFLines arc = {"0", "ARC", "5", "A1", "8", "0", "10", "0", "20", "0", "40", "5", "50", "0", "51", "180"};
+    const DXFLines line = {"0", "LINE", "5", "A2", "8", "0", "10", "0", "20", "0", "11", "5", "21", "5"};
+    const DXFLines good = dxfLine(-50, 0, -60, 0, "OK");
+    const Outcome whole = importOf(dxfFile(good + arc + line));
+    ASSERT_EQ(whole.shapes.size(), 3u) << whole.report;
+    DXFLines swapped = arc + line;
+    std::swap(swapped[15], swapped[16]);  // "51 180 0 LINE" reads "51 0 180 LINE"
+    const Outcome outcome = importOf(dxfFile(good + swapped));
+    ASSERT_EQ(outcome.refusal, "");
+    EXPECT_EQ(outcome.shapes.size(), 1u) << outcome.report;
+    EXPECT_TRUE(isSubset(outcome.shapes, whole.shapes));
+    EXPECT_EQ(outcome.skipped, (std::map<std::string, int>{{"ARC z nieznanym kodem 180", 1}, {"dane bez początku rekordu", 1}}));
+}
+
 // An object in its own plane whose extrusion direction is not ±Z stands outside the drawing's plane:
 // skipped and counted by kind, for every such kind. A −Z extrusion mirrors, an INSERT's too. An object in
 // world coordinates is read as it stands whatever its extrusion: level, it is drawn; rising out of a level

@@ -1,7 +1,8 @@
 // One table over a small drawing of every kind of object the DXF reader draws: each pair of the object
-// removed, doubled and damaged, and the file cut after every line of it. Each outcome is the object as
-// drawn, or the object skipped and named by its kind; a removed pair may also give the object the format's
-// default for it, as ezdxf reads the same file. Never other geometry without a word.
+// removed, doubled and damaged, its value swapped with the next code-0 line, and the file cut after every
+// line of it. Each outcome is the object as drawn, or the object skipped and named by its kind (or the file
+// refused at the line that a swap made a code line that is no number); a removed pair may also give the
+// object the format's default for it, as ezdxf reads the same file. Never other geometry without a word.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -92,6 +93,9 @@ const std::vector<Fixture>& fixtures() {
 // A line on its own layer before the object, far from it: what the import keeps of the rest.
 const DXFLines companion = {"0", "LINE", "5", "B1", "100", "AcDbEntity", "8", "OK", "100", "AcDbLine", "10", "-500", "20",
                             "-500", "11", "-490", "21", "-500"};
+// Another such line, after the object.
+const DXFLines trailer = {"0", "LINE", "5", "B2", "100", "AcDbEntity", "8", "OK", "100", "AcDbLine", "10", "-500", "20",
+                          "-400", "11", "-490", "21", "-400"};
 
 // A DXF 2000 file, as ezdxf reads it, of the blocks and the entities.
 std::string drawing(const DXFLines& entities, const DXFLines& blocks) {
@@ -147,7 +151,50 @@ struct Mutant {
     DXFLines object, blocks;
     std::string text;  // the file as mutated (a cut file is given whole)
     bool removed = false;
+    size_t movedLine = 0;  // of a swap: the line (from 1) where the value now stands as a code
 };
+
+DXFLines linesOf(const std::string& text) {
+    DXFLines lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Each value of the record that begins with the lines "0", type, "5", handle (a POLYLINE's vertices and
+// SEQEND are its own) swapped with the next code-0 line after it: the record reads "0" in its place, and
+// the type of the record after it as the value of a code that was a value.
+void addSwaps(const std::string& text, const std::string& type, const std::string& handle, const std::string& where,
+              std::vector<Mutant>& out) {
+    const DXFLines lines = linesOf(text);
+    size_t start = 0;
+    while (start + 3 < lines.size() &&
+           !(lines[start] == "0" && lines[start + 1] == type && lines[start + 2] == "5" && lines[start + 3] == handle))
+        start += 2;
+    ASSERT_LT(start + 3, lines.size()) << type << " " << handle;
+    // Its own lines run to the next record of another kind: a POLYLINE's go on through its SEQEND.
+    size_t end = start + 2;
+    for (bool sequence = type == "POLYLINE"; end < lines.size(); end += 2) {
+        if (lines[end] != "0") continue;
+        if (sequence && lines[end + 1] == "SEQEND") {
+            sequence = false;
+        } else if (!sequence || lines[end + 1] != "VERTEX") {
+            break;
+        }
+    }
+    for (size_t code = start + 2; code < end; code += 2) {
+        if (lines[code] == "0") continue;
+        size_t zero = code + 2;
+        while (lines[zero] != "0") zero += 2;
+        DXFLines swapped = lines;
+        std::swap(swapped[code + 1], swapped[zero]);
+        std::string mutated;
+        for (const std::string& line : swapped) mutated += line + "\n";
+        out.push_back({"swapped with the next 0 (" + where + ") " + lines[code] + " " + lines[code + 1] + " at line " +
+                           std::to_string(code + 2),
+                       {}, {}, mutated, false, zero + 1});
+    }
+}
 
 // The pair at `at` (its code line) of the lines removed, doubled, or with its value damaged.
 DXFLines removedPair(DXFLines lines, size_t at) {
@@ -184,6 +231,11 @@ std::vector<Mutant> mutants(const Fixture& f) {
         if (f.object[at] != "0") mutate(false, at);
     // The BLOCK record's pairs, up to its first entity.
     for (size_t at = 2; at + 1 < f.blocks.size() && f.blocks[at] != "0"; at += 2) mutate(true, at);
+    // Each value swapped with the next code-0 line: the object last in its section (the next is ENDSEC's),
+    // and before another object; an INSERT's BLOCK record's, before the block's first entity.
+    addSwaps(drawing(companion + f.object, f.blocks), f.object[1], f.object[3], "last", out);
+    addSwaps(drawing(companion + f.object + trailer, f.blocks), f.object[1], f.object[3], "before a LINE", out);
+    if (!f.blocks.empty()) addSwaps(drawing(companion + f.object, f.blocks), f.blocks[1], f.blocks[3], "block", out);
     // Cut after each line of the object: the text up to it, the line end after it.
     const std::string whole = drawing(companion + f.object, f.blocks);
     size_t at = whole.find("\n0\n" + f.object[1] + "\n5\n" + f.object[3] + "\n") + 1;
@@ -194,7 +246,7 @@ std::vector<Mutant> mutants(const Fixture& f) {
     return out;
 }
 
-TEST(DXFMutation, EveryPairOfEveryKindRemovedDoubledDamagedOrCutOff) {
+TEST(DXFMutation, EveryPairOfEveryKindRemovedDoubledDamagedSwappedOrCutOff) {
     // A fixture for every kind the reader draws, holding every code it reads from that kind.
     std::set<std::string> kinds;
     for (const Fixture& f : fixtures()) {
@@ -228,6 +280,10 @@ TEST(DXFMutation, EveryPairOfEveryKindRemovedDoubledDamagedOrCutOff) {
                 EXPECT_TRUE(outcome.companion) << outcome.report;
             }
             if (what != "whole" && (outcome.shapes == whole.shapes || namedByKind(outcome, f.kind))) continue;
+            // A swap that made a code line of a value that is no number: the file is refused at that line.
+            if (m.movedLine != 0 &&
+                outcome.refusal == "To nie jest poprawny plik DXF (wiersz " + std::to_string(m.movedLine) + ").")
+                continue;
             // Otherwise only the removal of a pair whose default the object takes: as ezdxf reads the file.
             ASSERT_TRUE(m.removed) << "other geometry without a word:\n" << outcome.report << "\n" << outcome.refusal << "\n"
                                    << ::testing::PrintToString(outcome.shapes);
@@ -238,7 +294,7 @@ TEST(DXFMutation, EveryPairOfEveryKindRemovedDoubledDamagedOrCutOff) {
             forOracleWhat.push_back(f.kind + ": " + what + "\n" + outcome.report);
         }
     }
-    EXPECT_GT(count, 600u);
+    EXPECT_GT(count, 900u);
     const auto out = test::ezdxf(test::flattenScript, folder.path().string() + " " + std::to_string(forOracleWhat.size()) + " OK");
     if (!out) GTEST_SKIP() << "MISSING ORACLE: /usr/bin/python3 cannot import ezdxf (python3-ezdxf); " << forOracleWhat.size()
                            << " removals that give the object a default were NOT checked";

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 #include "DXFTestSupport.h"
 #include "TestSupport.h"
@@ -46,6 +47,50 @@ TEST(DXFReader, RefusesBadCodeLinesAndBinaryFiles) {
     EXPECT_EQ(test::thrownMessage([] { DXF::parse("0\nEOF\n1.5\nx\n"); }), "To nie jest poprawny plik DXF (wiersz 3).");
     EXPECT_EQ(test::thrownMessage([] { DXF::parse(std::string("AutoCAD Binary DXF\r\n\x1a", 22)); }),
               "Binarny DXF nie jest obsługiwany — zapisz plik jako DXF ASCII.");
+}
+
+// The group codes DXF defines, as its reference gives their value types (999, a comment, borders on the
+// extended data, 1000 to 1071). A code outside them in a record
+// of the drawing (a value line read as a code, a damaged code line) ends the record as damage, named by its
+// kind and the code; one inside them is a pair of the record like any other. At every border of every range,
+// in a record of a kind the reader draws and of one it does not read.
+TEST(DXFReader, ACodeDXFDoesNotDefineEndsTheRecordAsDamage) {
+    const std::vector<std::pair<std::int64_t, std::int64_t>> reference = {
+        {0, 79}, {90, 102}, {105, 105}, {110, 149}, {160, 179}, {210, 239}, {270, 481}, {999, 1071}};
+    EXPECT_EQ(DXF::definedCodeRanges(), reference);
+    std::set<std::int64_t> borders = {-5, -1, std::numeric_limits<std::int64_t>::max()};
+    for (const auto& [first, last] : DXF::definedCodeRanges()) borders.insert({first - 1, first, last, last + 1});
+    size_t undefined = 0;
+    for (const std::string kind : {"LINE", "TEXT"}) {
+        // The codes the LINE holds once end it when they come twice: not the case here.
+        const auto singles = DXF::singleCodes("LINE");
+        for (const std::int64_t code : borders) {
+            if (code == 0 || std::find(singles.begin(), singles.end(), code) != singles.end()) continue;
+            SCOPED_TRACE(kind + " " + std::to_string(code));
+            const DXFLines record = {"0", kind, "8", "A", "10", "1", "20", "2", std::to_string(code), "1", "11", "3", "21", "4"};
+            const DXF::Document doc = DXF::parse(dxfFile(record));
+            if (DXF::definedCode(code)) {
+                ASSERT_EQ(doc.entities.size(), 1u);
+                EXPECT_EQ(doc.entities[0].codes.size(), 6u);
+                EXPECT_TRUE(doc.lost.empty());
+            } else {
+                ++undefined;
+                EXPECT_TRUE(doc.entities.empty());
+                EXPECT_EQ(doc.lost, (std::map<std::string, int>{{kind + " z nieznanym kodem " + std::to_string(code), 1}}));
+            }
+        }
+    }
+    EXPECT_GT(undefined, 20u);
+    // A value that its code can hold, at the pair where a record ends: text for a text, a number for a real
+    // or an integer, hexadecimal digits for a handle, a brace for a control string.
+    EXPECT_TRUE(DXF::valueFits(8, "LINE"));
+    EXPECT_TRUE(DXF::valueFits(5, "1F"));
+    EXPECT_FALSE(DXF::valueFits(5, "LINE"));
+    EXPECT_TRUE(DXF::valueFits(21, "-2.5e3"));
+    EXPECT_FALSE(DXF::valueFits(21, "ENDSEC"));
+    EXPECT_TRUE(DXF::valueFits(102, "{ACAD_REACTORS"));
+    EXPECT_FALSE(DXF::valueFits(102, "VERTEX"));
+    EXPECT_FALSE(DXF::valueFits(180, "1"));
 }
 
 TEST(DXFReader, EmptyAndOneLineFilesAreEmptyDocuments) {

@@ -110,5 +110,48 @@ inline std::string nestedInsertsDXF(const DXFLines& entities, int inner, int out
     return text + "0\nENDSEC\n0\nEOF\n";
 }
 
+// An LWPOLYLINE of n vertices given by `vertex` (its x and y texts), its code 90 giving `count`.
+template <class Vertex>
+DXFLines polylineOf(int n, Vertex vertex, long long count) {
+    DXFLines out = {"0", "LWPOLYLINE", "90", std::to_string(count), "70", "0"};
+    out.reserve(6 + 4 * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        auto [x, y] = vertex(i);
+        out.insert(out.end(), {"10", std::move(x), "20", std::move(y)});
+    }
+    return out;
+}
+
+// A drawing whose block "P" holds the entities, inserted once at the origin as an array of `columns` ×
+// `rows` copies `spacing` apart (one INSERT with codes 70 and 71); `entities` are the drawing's own.
+inline std::string blockGridDXF(const DXFLines& block, long long columns, long long rows, double spacing,
+                                const DXFLines& entities = {}) {
+    std::string text = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nP\n10\n0\n20\n0\n";
+    for (const std::string& line : block) text += line + "\n";
+    text += "0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    for (const std::string& line : entities) text += line + "\n";
+    return text + "0\nINSERT\n2\nP\n10\n0\n20\n0\n70\n" + std::to_string(columns) + "\n71\n" + std::to_string(rows) +
+           "\n44\n" + formatGeneral(spacing, 17) + "\n45\n" + formatGeneral(spacing, 17) + "\n0\nENDSEC\n0\nEOF\n";
+}
+
+// Blocks nested `levels` deep: "B0" holds the entities, each "Bk" inserts "Bk-1" `fanOut` times `spacing`
+// apart along X, and the drawing inserts the top block once at (x, 0) beside its own `entities`:
+// fanOut^levels copies of the entities.
+inline std::string nestedBlocksDXF(const DXFLines& block, int levels, int fanOut, double spacing, double x = 0,
+                                   const DXFLines& entities = {}) {
+    std::string text = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nB0\n10\n0\n20\n0\n";
+    for (const std::string& line : block) text += line + "\n";
+    text += "0\nENDBLK\n";
+    for (int level = 1; level <= levels; ++level) {
+        text += "0\nBLOCK\n2\nB" + std::to_string(level) + "\n10\n0\n20\n0\n";
+        for (int k = 0; k < fanOut; ++k)
+            text += "0\nINSERT\n2\nB" + std::to_string(level - 1) + "\n10\n" + formatGeneral(k * spacing, 17) + "\n20\n0\n";
+        text += "0\nENDBLK\n";
+    }
+    text += "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    for (const std::string& line : entities) text += line + "\n";
+    return text + "0\nINSERT\n2\nB" + std::to_string(levels) + "\n10\n" + formatGeneral(x, 17) +
+           "\n20\n0\n0\nENDSEC\n0\nEOF\n";
+}
 
 }  // namespace qv::test

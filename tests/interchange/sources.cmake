@@ -1,6 +1,7 @@
 # GoogleTest sources of tests/interchange.
 list(APPEND TEST_SOURCES
   interchange/CompareNCTest.cpp
+  interchange/DXFCopiesTest.cpp
   interchange/DXFDamageTest.cpp
   interchange/DXFDoubledTest.cpp
   interchange/DXFExportTest.cpp
