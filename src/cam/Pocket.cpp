@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cam/CutPlan.h"
+#include "cam/CutterFitError.h"
 #include "cam/GenerateSetup.h"
 #include "cam/PathBuilder.h"
 #include "cam/RingTools.h"
@@ -146,7 +147,15 @@ CutPlan pocketPlan(const GenerateSetup& s, const PocketParameters& parameters, c
             job.piece = job.points.empty() ? 0 : pieceOf(job.points.front());
             plan.finishingJobs.push_back(std::move(job));
         }
-    if (passes.empty()) throw CAMError("Narzędzie nie mieści się w kieszeni.");
+    if (passes.empty()) {
+        std::vector<std::string> contours;
+        for (const Shape& shape : s.shapes) contours.push_back(shape.id());
+        // The finishing allowance is at fault when the cutter alone has a ring to run on.
+        const bool allowanceAtFault =
+            s.finishStepover > 0 && !Geometry::offset(plan.regionRings, -wall, cancellation).empty();
+        throw CutterFitError("Narzędzie nie mieści się w kieszeni.", std::move(contours), s.diameter,
+                             allowanceAtFault);
+    }
 
     int lowest = passes.front().level;
     for (const GeometryRing& ring : passes) lowest = std::min(lowest, ring.level);
