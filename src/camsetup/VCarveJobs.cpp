@@ -176,6 +176,8 @@ std::int64_t saveVCarveJob(Project& project, const VCarveJob& job) {
         if (const Shape* shape = project.shape(id); shape && (!shape->closed() || shape->kind() == "entity"))
             throw CAMError("Obiekt #" + id + " nie jest zamkniętym konturem — V-carving tnie tylko zamknięte kontury.");
     if (!isValidUtf8(job.name)) throw CAMError("Nazwa zadania V-carvingu nie jest poprawnym tekstem UTF-8.");
+    // A name holds only what the project file holds as text, as every other name of the project does.
+    if (hasForbiddenXmlCharacter(job.name)) throw CAMError(std::string(forbiddenCharacterMessage));
 
     std::int64_t id = job.id;
     if (id < 1) {

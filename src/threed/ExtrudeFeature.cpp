@@ -135,6 +135,9 @@ void checkFeature(const Project& project, const ExtrudeFeature& f, bool boundPen
         (void)Geometry::source(*shape);
     }
     if (!isValidUtf8(f.name)) throw CAMError("Nazwa wyciągnięcia nie jest poprawnym tekstem UTF-8.");
+    // The name also names the extrusion's operation, an element of the project: refused when it is
+    // entered, not when a tool is given to the extrusion.
+    if (hasForbiddenXmlCharacter(f.name)) throw CAMError(std::string(forbiddenCharacterMessage));
 }
 
 // The comment text of a feature, fields in their fixed order.

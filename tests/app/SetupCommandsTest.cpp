@@ -312,6 +312,19 @@ TEST(SetupCommands, VCarveRefusesAnOpenContourInTheSelection) {
     EXPECT_EQ(serializeXml(f.session.project()->xml()), before);
 }
 
+// A job name the project file could not hold as text is refused when the dialog is confirmed: nothing is
+// stored and nothing computed.
+TEST(SetupCommands, VCarveRefusesANameTheProjectCannotHold) {
+    SetupFixture f;
+    const std::string before = serializeXml(f.session.project()->xml());
+    f.answer({{"name", "Znak\x07"}});
+    f.commands.vCarveSelection({"2"});
+    f.finish();
+    EXPECT_EQ(f.errors(), "Tekst zawiera znak niedozwolony w pliku projektu.|");
+    EXPECT_EQ(serializeXml(f.session.project()->xml()), before);
+    EXPECT_TRUE(f.calls.empty());
+}
+
 TEST(SetupCommands, VCarveCancelAndUnsavedProject) {
     SetupFixture f;
     f.openBlank();

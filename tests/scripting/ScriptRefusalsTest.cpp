@@ -258,6 +258,13 @@ const Hostile kHostile[] = {
     {ArgumentKind::colour, "'1,2\\uD800,3'", "zawiera samotną połówkę pary UTF-16 (\\uD800), której plik projektu nie zapisze; usuń ją."},
     {ArgumentKind::ids, "['1', 'A\\uD800']", "zawiera samotną połówkę pary UTF-16 (\\uD800), której plik projektu nie zapisze; usuń ją."},
     {ArgumentKind::id, "'1\\uDBFF'", "zawiera samotną połówkę pary UTF-16 (\\uDBFF), której plik projektu nie zapisze; usuń ją."},
+    {ArgumentKind::text, "'A\\u0007B'", "zawiera znak U+0007, niedozwolony w pliku projektu; usuń go."},
+    {ArgumentKind::text, "'A\\u0000'", "zawiera znak U+0000, niedozwolony w pliku projektu; usuń go."},
+    {ArgumentKind::text, "'\\uFFFF'", "zawiera znak U+FFFF, niedozwolony w pliku projektu; usuń go."},
+    {ArgumentKind::choice, "'profile\\u001F'", "zawiera znak U+001F, niedozwolony w pliku projektu; usuń go."},
+    {ArgumentKind::colour, "'1,2,3\\u000B'", "zawiera znak U+000B, niedozwolony w pliku projektu; usuń go."},
+    {ArgumentKind::ids, "['1', '1\\uFFFE']", "zawiera znak U+FFFE, niedozwolony w pliku projektu; usuń go."},
+    {ArgumentKind::id, "'1\\u0008'", "zawiera znak U+0008, niedozwolony w pliku projektu; usuń go."},
     {ArgumentKind::model, "'1'", "musi być numerem modelu (liczbą całkowitą), a jest \"1\"."},
     {ArgumentKind::model, "1.5", "musi być numerem modelu (liczbą całkowitą), a jest 1.5."},
     {ArgumentKind::points, "5", "musi być listą punktów [[x, y], …], a jest 5."},
@@ -374,6 +381,45 @@ TEST(ScriptRefusals, TextsWithALoneSurrogateAreRefusedInEveryOption) {
     Project project = Project::blank();
     EXPECT_EQ(outcomes(project, {"operation('profile', r, { name: 'Kieszeń \\uD83D\\uDE00' })"}), std::vector<std::string>{"OK"});
     EXPECT_EQ(project.operations().at(0).name(), "Kieszeń \U0001F600");
+}
+
+// A text the project file cannot hold (a control character other than tab and line breaks, U+FFFE, U+FFFF)
+// is refused at the call that takes it, naming the function and the key, and the project stays as it
+// was: every text and choice key of every function that takes options, nested ones too (the arguments
+// are walked by EveryArgumentOfEveryFunctionIsRefusedByName). A layer's name is refused by layer() on its
+// line, not by the next object drawn on the layer.
+TEST(ScriptRefusals, TextsTheProjectCannotHoldAreRefusedAtTheCallThatTakesThem) {
+    const std::pair<std::string, std::string> characters[] = {
+        {"\\u0007", "U+0007"}, {"\\u0000", "U+0000"}, {"\\u001B", "U+001B"}, {"\\uFFFE", "U+FFFE"}, {"\\uFFFF", "U+FFFF"}};
+    Project base = Project::blank();
+    ASSERT_EQ(outcomes(base, {}), std::vector<std::string>{});
+    const std::string before = test::holdings(base);
+    size_t refused = 0;
+    for (const ScriptFunctionOptions& spec : scriptFunctionOptions()) {
+        const auto call = std::find_if(std::begin(test::kCalls), std::end(test::kCalls),
+                                       [&](const test::FunctionCall& c) { return c.function == spec.function; });
+        ASSERT_NE(call, std::end(test::kCalls)) << spec.function;
+        for (const test::KeyPath& key : test::keyPaths(spec)) {
+            if (key.kind != OptionKind::text && key.kind != OptionKind::choice) continue;
+            for (const auto& [character, shown] : characters) {
+                const std::string script = key.call(*call, "'Kiesze" + character + "ń'");
+                Project project = Project::blank();
+                EXPECT_EQ(outcomes(project, {script}),
+                          std::vector<std::string>{std::string(spec.function) + ": opcja „" + key.name() + "” zawiera znak " +
+                                                   shown + ", niedozwolony w pliku projektu; usuń go."})
+                    << script;
+                EXPECT_EQ(test::holdings(project), before) << script;
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GE(refused, 50u);
+    Project project = Project::blank();
+    const std::string layers = serializeElement(child(project.root(), "layers"));
+    const ScriptRun run = runScript("layer('a\\u0007b', [1, 2, 3]);\nrect(0, 0, 5, 5);\n", project);
+    EXPECT_EQ(run.error.value_or(""),
+              "Linia 1: Error: layer: argument „nazwa” zawiera znak U+0007, niedozwolony w pliku projektu; usuń go.");
+    EXPECT_EQ(serializeElement(child(project.root(), "layers")), layers);
 }
 
 // A layer takes the colours its reader shows as given, written as "r,g,b"; any other is refused by name.
