@@ -98,7 +98,7 @@ Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const RunCon
     for (const ReliefModel& model : models3D(project)) {
         Export3DItem item{model.name, 0, {}, {}, {}};
         try {
-            const Machining3DSettings settings = machining3D(project, model.id);
+            const Machining3DSettings settings = machining3DToRun(project, model.id);
             const auto relief = reliefs.relief(model);
             std::vector<NCProgram> programs = Machining3D::generate(*relief, settings, model.name, {}, run);
             for (NCProgram& program : programs) {

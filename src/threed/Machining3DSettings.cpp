@@ -9,6 +9,8 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "document/DrawingNumber.h"
@@ -26,58 +28,100 @@ namespace qv {
 namespace {
 
 bool finite(double v) { return std::isfinite(v); }
-bool toolNumber(int t) { return t >= 0 && t <= 9999; }
 
 // Not of the size the drawing refuses; a value that is not a number passes (the other tests judge it).
 bool notTooLarge(double v) { return !(std::fabs(v) >= coordinateLimit); }
 
-void require(bool ok, const char* message) {
-    if (!ok) throw CAMError(message);
+// A rule broken by one setting, or by two together, which the record stores under `keys`: a stored
+// record's refusal names them.
+class SettingFault : public CAMError {
+public:
+    SettingFault(std::string message, std::vector<std::string> keys) : CAMError(std::move(message)), keys(std::move(keys)) {}
+    SettingFault(std::string message, std::string key) : SettingFault(std::move(message), std::vector<std::string>{std::move(key)}) {}
+    std::vector<std::string> keys;
+};
+
+void require(bool ok, const char* message, const char* key) {
+    if (!ok) throw SettingFault(message, key);
 }
 
 // Each rule names its pass and field, the value refused and the values allowed. Lengths are judged as
 // G-code writes them (smallestStep is the shortest length that is not 0), feeds and speeds likewise.
-void requireLength(const char* pass, const char* field, double value, const NumberRange& range) {
+void requireLength(const char* pass, const char* field, double value, const NumberRange& range, const char* key) {
     if (!range.contains(value))
-        throw CAMError(std::string(pass) + ", " + field + ": " + refusedDrawingNumber(value, range.low, range.high) +
+        throw SettingFault(std::string(pass) + ", " + field + ": " + refusedDrawingNumber(value, range.low, range.high) +
                        " mm — dozwolone od " + drawingNumber(range.low) + " mm do mniej niż " + drawingNumber(range.high) +
-                       " mm.");
+                       " mm.",
+                       key);
 }
 
-void requireStepOver(const char* pass, double stepOver, double diameter) {
+void requireStepOver(const char* pass, double stepOver, double diameter, const char* key) {
     if (!(Machining3DLimits::stepOver.contains(stepOver) && stepOver <= diameter))
-        throw CAMError(std::string(pass) + ", krok boczny: " + refusedDrawingNumber(stepOver, smallestStep, diameter) +
-                       " mm — dozwolone od " +
-                       drawingNumber(smallestStep) + " mm do średnicy frezu (" + drawingNumber(diameter) + " mm).");
+        throw SettingFault(std::string(pass) + ", krok boczny: " + refusedDrawingNumber(stepOver, smallestStep, diameter) +
+                               " mm — dozwolone od " + drawingNumber(smallestStep) + " mm do średnicy frezu (" +
+                               drawingNumber(diameter) + " mm).",
+                           key);
 }
 
-void requireLayer(const char* pass, double stepDown) {
+void requireLayer(const char* pass, double stepDown, const char* key) {
     if (!Machining3DLimits::restStepDown.contains(stepDown))
-        throw CAMError(std::string(pass) + ", zejście na warstwę: " +
-                       refusedDrawingNumber(stepDown, smallestStep, Machining3DLimits::restStepDown.high) +
-                       " mm — dozwolone 0 (jedna warstwa) albo od " + drawingNumber(smallestStep) +
-                       " mm do mniej niż 100 mm.");
+        throw SettingFault(std::string(pass) + ", zejście na warstwę: " +
+                               refusedDrawingNumber(stepDown, smallestStep, Machining3DLimits::restStepDown.high) +
+                               " mm — dozwolone 0 (jedna warstwa) albo od " + drawingNumber(smallestStep) +
+                               " mm do mniej niż 100 mm.",
+                           key);
 }
+
+void requireTool(const char* pass, std::int64_t tool, const std::string& key) {
+    if (!(tool >= 0 && tool <= 9999))
+        throw SettingFault(std::string(pass) + ", numer narzędzia: „" + std::to_string(tool) +
+                               "” — dozwolone: liczba całkowita od 0 do 9999.",
+                           key);
+}
+
+// The record keys of one pass's feed, plunge feed, spindle speed and tool number.
+struct RateKeys {
+    const char* feed;
+    const char* plunge;
+    const char* spindle;
+    const char* tool;
+};
 
 // Feeds (mm/min), the spindle speed (rpm) and the tool number of one pass.
-void requireRates(const char* pass, double feed, double plunge, double spindle, int tool) {
-    const std::pair<const char*, double> feeds[] = {{"posuw", feed}, {"posuw wejścia", plunge}};
-    for (const auto& [field, value] : feeds)
+void requireRates(const char* pass, double feed, double plunge, double spindle, int tool, const RateKeys& keys) {
+    const std::tuple<const char*, double, const char*> feeds[] = {{"posuw", feed, keys.feed},
+                                                                  {"posuw wejścia", plunge, keys.plunge}};
+    for (const auto& [field, value, key] : feeds)
         if (!(value >= smallestFeed))
-            throw CAMError(std::string(pass) + ", " + field + ": " + refusedDrawingNumber(value, smallestFeed, smallestFeed) +
-                           " mm/min — dozwolone od " + drawingNumber(smallestFeed) + " mm/min.");
+            throw SettingFault(std::string(pass) + ", " + field + ": " +
+                                   refusedDrawingNumber(value, smallestFeed, smallestFeed) + " mm/min — dozwolone od " +
+                                   drawingNumber(smallestFeed) + " mm/min.",
+                               key);
     if (!(spindle >= smallestSpindle))
-        throw CAMError(std::string(pass) + ", obroty: " + refusedDrawingNumber(spindle, smallestSpindle, smallestSpindle) +
-                       " obr/min — dozwolone od " +
-                       drawingNumber(smallestSpindle) + " obr/min.");
-    if (!toolNumber(tool))
-        throw CAMError(std::string(pass) + ", numer narzędzia: „" + std::to_string(tool) +
-                       "” — dozwolone: liczba całkowita od 0 do 9999.");
+        throw SettingFault(std::string(pass) + ", obroty: " + refusedDrawingNumber(spindle, smallestSpindle, smallestSpindle) +
+                               " obr/min — dozwolone od " + drawingNumber(smallestSpindle) + " obr/min.",
+                           keys.spindle);
+    requireTool(pass, tool, keys.tool);
 }
 
 constexpr const char* kRough = "Zgrubna";
 constexpr const char* kFinish = "Wykańczająca";
 constexpr const char* kRest = "Resztki";
+
+// The record's refusal of a rule its stored values break: the record, each key the rule names with its
+// stored text, and the rule.
+std::string storedFault(const Model3DMarker::Fields& fields, const SettingFault& fault) {
+    auto stored = [&](const std::string& key) {
+        const auto it = fields.find(key);
+        return it != fields.end() ? it->second : std::string();
+    };
+    if (fault.keys.size() == 1)
+        return Model3DMarker::fieldRefusal(Model3DMarker::machining, fault.keys.front(), stored(fault.keys.front()),
+                                           fault.message());
+    std::string values;
+    for (const std::string& key : fault.keys) values += (values.empty() ? "" : ", ") + key + " = " + stored(key);
+    return Model3DMarker::recordRefusal(Model3DMarker::machining, "pola " + values + " — " + fault.message());
+}
 
 const char* flag(bool value) { return value ? "1" : "0"; }
 
@@ -169,43 +213,48 @@ void readSettings(Model3DMarker::FieldNumbers& f, Machining3DSettings& s) {
 
 void Machining3DSettings::validate() const {
     namespace L = Machining3DLimits;
-    require(finite(roughDiameter) && finite(stepDown) && finite(roughStepOver) && finite(allowance) &&
-                finite(roughFeed) && finite(roughPlunge) && finite(roughSpindle) && finite(finishDiameter) &&
-                finite(finishStepOver) && finite(finishFeed) && finite(finishPlunge) && finite(finishSpindle) &&
-                finite(clearance) && finite(rampAngle) && finite(restDiameter) && finite(restStepOver) &&
-                finite(restStepDown) && finite(restThreshold) && finite(restFeed) && finite(restPlunge) &&
-                finite(restSpindle),
-            "Parametry obróbki 3D muszą być liczbami.");
-    for (const double length : {roughDiameter, stepDown, roughStepOver, allowance, finishDiameter, finishStepOver,
-                                clearance, restDiameter, restStepOver, restStepDown, restThreshold})
-        require(notTooLarge(length), coordinateTooLargeMessage.data());
-    require(roughing || finishing, "Włącz obróbkę zgrubną lub wykańczającą.");
-    requireLength("Obróbka 3D", "wysokość bezpieczna", clearance, L::clearance);
+    const std::pair<double, const char*> numbers[] = {
+        {roughDiameter, "rD"},  {stepDown, "down"},     {roughStepOver, "rOver"}, {allowance, "allow"},
+        {roughFeed, "rF"},      {roughPlunge, "rPl"},   {roughSpindle, "rS"},     {finishDiameter, "fD"},
+        {finishStepOver, "fOver"}, {finishFeed, "fF"},  {finishPlunge, "fPl"},    {finishSpindle, "fS"},
+        {clearance, "clear"},   {rampAngle, "ramp"},    {restDiameter, "xD"},     {restStepOver, "xOver"},
+        {restStepDown, "xDown"}, {restThreshold, "xThr"}, {restFeed, "xF"},       {restPlunge, "xPl"},
+        {restSpindle, "xS"}};
+    for (const auto& [value, key] : numbers) require(finite(value), "Parametry obróbki 3D muszą być liczbami.", key);
+    const std::pair<double, const char*> lengths[] = {
+        {roughDiameter, "rD"},    {stepDown, "down"},     {roughStepOver, "rOver"}, {allowance, "allow"},
+        {finishDiameter, "fD"},   {finishStepOver, "fOver"}, {clearance, "clear"},  {restDiameter, "xD"},
+        {restStepOver, "xOver"},  {restStepDown, "xDown"}, {restThreshold, "xThr"}};
+    for (const auto& [length, key] : lengths) require(notTooLarge(length), coordinateTooLargeMessage.data(), key);
+    if (!(roughing || finishing))
+        throw SettingFault("Włącz obróbkę zgrubną lub wykańczającą.", std::vector<std::string>{"rough", "finish"});
+    requireLength("Obróbka 3D", "wysokość bezpieczna", clearance, L::clearance, "clear");
     if (roughing) {
-        require(L::ramp.contains(rampAngle), "Kąt rampy: 0 (pionowo) albo od 0,5° do 45°.");
-        requireLength(kRough, "średnica frezu", roughDiameter, L::diameter);
-        requireLength(kRough, "zejście na warstwę", stepDown, L::stepDown);
-        requireStepOver(kRough, roughStepOver, roughDiameter);
-        requireLength(kRough, "naddatek", allowance, L::allowance);
-        requireRates(kRough, roughFeed, roughPlunge, roughSpindle, roughTool);
+        require(L::ramp.contains(rampAngle), "Kąt rampy: 0 (pionowo) albo od 0,5° do 45°.", "ramp");
+        requireLength(kRough, "średnica frezu", roughDiameter, L::diameter, "rD");
+        requireLength(kRough, "zejście na warstwę", stepDown, L::stepDown, "down");
+        requireStepOver(kRough, roughStepOver, roughDiameter, "rOver");
+        requireLength(kRough, "naddatek", allowance, L::allowance, "allow");
+        requireRates(kRough, roughFeed, roughPlunge, roughSpindle, roughTool, {"rF", "rPl", "rS", "rT"});
     }
     if (rest) {
-        requireLength(kRest, "średnica frezu", restDiameter, L::diameter);
-        requireStepOver(kRest, restStepOver, restDiameter);
-        requireLayer(kRest, restStepDown);
-        requireLength(kRest, "próg", restThreshold, L::threshold);
-        requireRates(kRest, restFeed, restPlunge, restSpindle, restTool);
+        requireLength(kRest, "średnica frezu", restDiameter, L::diameter, "xD");
+        requireStepOver(kRest, restStepOver, restDiameter, "xOver");
+        requireLayer(kRest, restStepDown, "xDown");
+        requireLength(kRest, "próg", restThreshold, L::threshold, "xThr");
+        requireRates(kRest, restFeed, restPlunge, restSpindle, restTool, {"xF", "xPl", "xS", "xT"});
     }
     if (finishing) {
-        requireLength(kFinish, "średnica frezu", finishDiameter, L::diameter);
-        requireStepOver(kFinish, finishStepOver, finishDiameter);
-        requireRates(kFinish, finishFeed, finishPlunge, finishSpindle, finishTool);
+        requireLength(kFinish, "średnica frezu", finishDiameter, L::diameter, "fD");
+        requireStepOver(kFinish, finishStepOver, finishDiameter, "fOver");
+        requireRates(kFinish, finishFeed, finishPlunge, finishSpindle, finishTool, {"fF", "fPl", "fS", "fT"});
         if (std::find(directions.begin(), directions.end(), direction) == directions.end())
-            throw CAMError(std::string(kFinish) + ", kierunek: „" + direction + "” — dozwolone: X, Y, XY.");
+            throw SettingFault(std::string(kFinish) + ", kierunek: „" + direction + "” — dozwolone: X, Y, XY.", "dir");
     }
     // The rest cutter is compared with the previous one once that one's own diameter has passed its check.
     if (rest && !restSmallerThanPrevious())
-        throw CAMError("Frez do resztek musi być mniejszy niż poprzedni (Ø" + ncNumber(previousDiameter()) + " mm).");
+        throw SettingFault("Frez do resztek musi być mniejszy niż poprzedni (Ø" + ncNumber(previousDiameter()) + " mm).",
+                           "xD");
 }
 
 StoredMachining3D storedMachining3D(const Project& project, std::int64_t model) {
@@ -300,6 +349,20 @@ std::string machining3DComment(const Machining3DSettings& s, std::int64_t model)
         else add(field.key, Model3DMarker::esc(s.*field.choice));
     }
     return t;
+}
+
+Machining3DSettings machining3DToRun(const Project& project, std::int64_t model) {
+    const Machining3DSettings settings = machining3D(project, model);
+    try {
+        settings.validate();
+    } catch (const SettingFault& fault) {
+        // Settings the model's record holds: the record says what breaks the rule. Without a record the
+        // model runs with the defaults, which keep every rule.
+        const std::vector<xmlNode*> records = machining3DComments(project, model);
+        if (records.empty()) throw;
+        throw CAMError(storedFault(*recordFields(records.front()), fault));
+    }
+    return settings;
 }
 
 void setMachining3D(Project& project, const Machining3DSettings& settings, std::int64_t model) {

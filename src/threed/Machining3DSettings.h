@@ -107,9 +107,12 @@ std::vector<Model3DMarker::UnreadField> ownerlessMachining3D(const Project& proj
 std::string noSuchModelMessage(std::int64_t model);
 
 // The settings stored for a model, or the defaults when none are. A stored value that does not read
-// refuses them: CAMError "Nieprawidłowa liczba <key>: <text>." for the first such field, so a damaged
+// refuses them: CAMError recordRefusal("Nieprawidłowa liczba <key>: <text>.") for the first such field, so a damaged
 // record is never machined with a default in its place.
 Machining3DSettings machining3D(const Project& project, std::int64_t model);
+// The same for a run: settings that read but break a rule of validate() are refused as the record's, naming
+// the record, the key each rule judges and its stored text, with the rule as the form gives it.
+Machining3DSettings machining3DToRun(const Project& project, std::int64_t model);
 
 // Replaces the model's settings comment (all earlier ones for that id) with one appended as the root's
 // last child and marks the project changed. The settings are not checked.
