@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/CAMCancellation.h"
+#include "cam/CutterFitError.h"
 #include "cam/GenerateSetup.h"
 #include "cam/Mach3.h"
 #include "document/NcNumber.h"
@@ -124,7 +125,8 @@ void spiralHoles(GenerateSetup& s, PathBuilder& builder, const CAMCancellation* 
         const auto& [c, holeRadius] = holes[index];
         const double q = holeRadius - toolRadius;  // path radius at the wall
         if (!(q > 1e-6))
-            throw CAMError("Otwór #" + s.shapes[index].id() + " musi mieć średnicę większą od frezu.");
+            throw CutterFitError("Otwór #" + s.shapes[index].id() + " musi mieć średnicę większą od frezu.",
+                                 {s.shapes[index].id()}, s.diameter, false);
         const double r0 = std::min(0.45 * s.diameter, q);
         std::vector<double> rings;
         for (double r = r0; r < q - 1e-9;) {

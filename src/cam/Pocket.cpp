@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cam/CutPlan.h"
+#include "cam/CutterFitError.h"
 #include "cam/GenerateSetup.h"
 #include "cam/PathBuilder.h"
 #include "cam/RingTools.h"
@@ -95,15 +96,29 @@ std::map<int, std::vector<HatchLine>> hatchLines(const Geometry::Rings& boundary
     return result;
 }
 
-// Refuses a pocket with an area (a solid ring of the region) that no pass clears, naming the first drawn
-// contour lying on that area's boundary: it was asked for and would be missing from the part.
-[[noreturn]] void refuseUncleared(const GenerateSetup& s, const std::vector<V>& area) {
+// Refuses a pocket with areas (solid rings of the region) that no pass clears, naming the drawn contours
+// lying on those areas' boundaries: they were asked for and would be missing from the part. The cutter is
+// at fault, or the finishing allowance when the cutter alone has a ring to run in each of them
+// (`allowanceAtFault`).
+[[noreturn]] void refuseUncleared(const GenerateSetup& s, const std::vector<const std::vector<V>*>& areas,
+                                  bool allowanceAtFault) {
     std::vector<std::vector<V>> contours;
     for (const Shape& shape : s.shapes) contours.push_back(shapeContour(shape));
-    const std::vector<std::vector<size_t>> lying = sourceRings(contours, {&area});
+    const std::vector<std::vector<size_t>> lying = sourceRings(contours, areas);
+    std::vector<std::string> ids;
     for (size_t i = 0; i < contours.size(); ++i)
-        if (!lying[i].empty()) throw CAMError("Narzędzie nie mieści się w konturze #" + s.shapes[i].id() + ".");
-    throw CAMError("Narzędzie nie mieści się w kieszeni.");
+        if (!lying[i].empty()) ids.push_back(s.shapes[i].id());
+    if (ids.size() == 1)
+        throw CutterFitError("Narzędzie nie mieści się w konturze #" + ids.front() + ".", ids, s.diameter, allowanceAtFault);
+    std::string message = "Narzędzie nie mieści się w kieszeni.";
+    if (ids.empty()) {
+        for (const Shape& shape : s.shapes) ids.push_back(shape.id());
+    } else {
+        std::string list;
+        for (const std::string& id : ids) list += (list.empty() ? "#" : ", #") + id;
+        message += " " + ("Kontury: " + list + ".");
+    }
+    throw CutterFitError(std::move(message), std::move(ids), s.diameter, allowanceAtFault);
 }
 
 }  // namespace
@@ -161,9 +176,19 @@ CutPlan pocketPlan(const GenerateSetup& s, const PocketParameters& parameters, c
             job.piece = job.points.empty() ? 0 : pieceOf(job.points.front());
             plan.finishingJobs.push_back(std::move(job));
         }
+    // Whether the finishing pass runs in a piece: then the cutter alone fits there, beside the allowance.
+    auto finishedPiece = [&plan](int piece) {
+        return std::any_of(plan.finishingJobs.begin(), plan.finishingJobs.end(),
+                           [piece](const PathJob& job) { return job.piece == piece && !job.points.empty(); });
+    };
     if (passes.empty()) {
-        if (solidRing.empty()) throw CAMError("Narzędzie nie mieści się w kieszeni.");
-        refuseUncleared(s, plan.regionRings[solidRing.front()]);
+        std::vector<const std::vector<V>*> areas;
+        bool allowanceAtFault = !solidRing.empty();
+        for (size_t piece = 0; piece < solidRing.size(); ++piece) {
+            areas.push_back(&plan.regionRings[solidRing[piece]]);
+            allowanceAtFault = allowanceAtFault && finishedPiece(static_cast<int>(piece));
+        }
+        refuseUncleared(s, areas, allowanceAtFault);
     }
 
     int lowest = passes.front().level;
@@ -178,8 +203,14 @@ CutPlan pocketPlan(const GenerateSetup& s, const PocketParameters& parameters, c
         if (ring.level == lowest) boundary.push_back(ring.points);
     }
     // An area narrower than the tool gets no pass: the pocket is refused rather than cut without it.
+    std::vector<const std::vector<V>*> uncleared;
+    bool allowanceAtFault = true;
     for (size_t piece = 0; piece < cleared.size(); ++piece)
-        if (!cleared[piece]) refuseUncleared(s, plan.regionRings[solidRing[piece]]);
+        if (!cleared[piece]) {
+            uncleared.push_back(&plan.regionRings[solidRing[piece]]);
+            allowanceAtFault = allowanceAtFault && finishedPiece(static_cast<int>(piece));
+        }
+    if (!uncleared.empty()) refuseUncleared(s, uncleared, allowanceAtFault);
     if (!offsets) plan.hatchLines = hatchLines(boundary, step, builder);
     return plan;
 }

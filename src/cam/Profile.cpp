@@ -7,6 +7,7 @@
 
 #include "platform/CAMCancellation.h"
 #include "cam/CutPlan.h"
+#include "cam/CutterFitError.h"
 #include "cam/GenerateSetup.h"
 #include "document/NcNumber.h"
 #include "cam/PathBuilder.h"
@@ -96,7 +97,13 @@ CutPlan profilePlan(GenerateSetup& s, const CAMCancellation* cancellation) {
         for (const double allowance : finishing ? std::vector<double>{s.finishStepover, 0} : std::vector<double>{0}) {
             const bool isFinal = allowance == 0;
             const std::vector<GeometryRing> rings = Geometry::offset({outline}, sigma * (offset + allowance + widen));
-            if (rings.empty()) throw CAMError("Narzędzie nie mieści się w konturze #" + shape.id() + ".");
+            if (rings.empty()) {
+                // The finishing allowance is at fault when the cutter alone has a ring to run on.
+                const bool allowanceAtFault =
+                    allowance > 0 && !Geometry::offset({outline}, sigma * (offset + widen)).empty();
+                throw CutterFitError("Narzędzie nie mieści się w konturze #" + shape.id() + ".", {shape.id()},
+                                     s.diameter, allowanceAtFault);
+            }
             const bool split = rings.size() > 1 || rings.front().depth != 0;
             if (split && isFinal)
                 s.insertNote(2, "(Kontur #" + shape.id() + " przecina sam siebie: rozdzielony na " +

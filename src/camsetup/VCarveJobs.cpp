@@ -44,17 +44,27 @@ std::optional<std::int64_t> integerField(const Fields& fields, const std::string
     return static_cast<std::int64_t>(*value);
 }
 
-// The settings stored as plain numbers, in the record's field order.
+// The settings stored as plain numbers, in the record's field order, with the setting's own name.
 struct VCarveNumberField {
     std::string_view key;
     double VCarveSettings::*field;
+    std::string_view setting;
 };
 constexpr VCarveNumberField kVCarveNumberFields[] = {
-    {"angle", &VCarveSettings::angle},     {"dia", &VCarveSettings::diameter}, {"max", &VCarveSettings::maxDepth},
-    {"down", &VCarveSettings::stepDown},   {"step", &VCarveSettings::step},    {"feed", &VCarveSettings::feed},
-    {"plunge", &VCarveSettings::plunge},   {"spindle", &VCarveSettings::spindle},
-    {"clear", &VCarveSettings::clearance},
+    {"angle", &VCarveSettings::angle, "angle"},       {"dia", &VCarveSettings::diameter, "diameter"},
+    {"max", &VCarveSettings::maxDepth, "maxDepth"},   {"down", &VCarveSettings::stepDown, "stepDown"},
+    {"step", &VCarveSettings::step, "step"},          {"feed", &VCarveSettings::feed, "feed"},
+    {"plunge", &VCarveSettings::plunge, "plunge"},    {"spindle", &VCarveSettings::spindle, "spindle"},
+    {"clear", &VCarveSettings::clearance, "clearance"},
 };
+
+// The record's key of a setting (VCarveSettings::Fault names the setting).
+std::string recordKey(std::string_view setting) {
+    for (const VCarveNumberField& number : kVCarveNumberFields)
+        if (number.setting == setting) return std::string(number.key);
+    QV_ASSERT(setting == "tool");
+    return "tool";
+}
 
 // The job of one marker comment. Every field that does not read, and every key of the record that it
 // lacks, is noted and the job still lists, so nothing stored is ever left out of a run or filled in with
@@ -68,6 +78,13 @@ VCarveJob readJob(const Fields& fields) {
     numbers.whole("tool", s.tool);
     for (const VCarveNumberField& number : kVCarveNumberFields) numbers.number(std::string(number.key), s.*number.field);
     numbers.flag("on", job.enabled);
+    // A value that reads but breaks its setting's rule is refused by its key, with the rule the form
+    // gives for it; the carving is never the first to judge a stored value.
+    if (numbers.unread().empty())
+        if (const std::optional<VCarveSettings::Fault> broken = s.fault()) {
+            const std::string key = recordKey(broken->setting);
+            numbers.refuse(key, Model3DMarker::fieldRefusal(VCarveJob::marker, key, *numbers.text(key), broken->message));
+        }
     auto name = fields.find("name");
     // A job stored without a name is shown with one made up in the interface language.
     job.name = name != fields.end() ? name->second : Loc::t("V-carving " + std::to_string(job.id));
@@ -176,6 +193,8 @@ std::int64_t saveVCarveJob(Project& project, const VCarveJob& job) {
         if (const Shape* shape = project.shape(id); shape && (!shape->closed() || shape->kind() == "entity"))
             throw CAMError("Obiekt #" + id + " nie jest zamkniętym konturem — V-carving tnie tylko zamknięte kontury.");
     if (!isValidUtf8(job.name)) throw CAMError("Nazwa zadania V-carvingu nie jest poprawnym tekstem UTF-8.");
+    // A name holds only what the project file holds as text, as every other name of the project does.
+    if (hasForbiddenXmlCharacter(job.name)) throw CAMError(std::string(forbiddenCharacterMessage));
 
     std::int64_t id = job.id;
     if (id < 1) {
@@ -218,7 +237,7 @@ std::vector<std::vector<V>> vcarveOutlines(const Project& project, const VCarveJ
     // open or is a region is never left out beside the others.
     for (const std::string& id : job.ids) {
         const Shape* shape = project.shape(id);
-        if (!shape) throw CAMError("Brakuje obiektu #" + id + ".");
+        if (!shape) throw CAMError(Model3DMarker::missingReferenceMessage(VCarveJob::marker, "ids", id));
         outlines.push_back(AdvancedCAM::shapeContour(*shape));
     }
     return outlines;

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "document/NumberRange.h"
 
@@ -35,9 +38,16 @@ struct VCarveSettings {
     double halfTan() const;
     // The depth at which the cone reaches its full diameter, limited by maxDepth when that is above 0.
     double depthLimit() const;
-    // Throws CAMError with the first failing rule: finite numbers, angle 10 … 170°, diameter, depths and
-    // step in range, positive feeds, spindle and clearance (a value G-code writes as 0 is not positive),
-    // feeds, spindle and clearance not too large, tool 0 … 9999.
+    // The first setting that breaks its rule and the refusal of the rule: finite numbers, angle 10 …
+    // 170°, diameter, depths and step in range, positive feeds, spindle and clearance (a value G-code
+    // writes as 0 is not positive), feeds, spindle and clearance not too large, tool 0 … 9999. The setting
+    // is named as the member is ("angle", "maxDepth", "tool" …); none when every setting keeps its rule.
+    struct Fault {
+        std::string_view setting;
+        std::string message;
+    };
+    std::optional<Fault> fault() const;
+    // Throws CAMError with the refusal of fault().
     void validate() const;
 };
 

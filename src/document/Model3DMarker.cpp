@@ -113,6 +113,26 @@ std::string repeatedRecordMessage(std::string_view key, std::string_view value) 
            ". Popraw lub usuń zbędny zapis w pliku projektu.";
 }
 
+namespace {
+
+std::string_view markerName(std::string_view marker) {
+    if (marker.ends_with(' ')) marker.remove_suffix(1);
+    return marker;
+}
+
+}  // namespace
+
+std::string recordRefusal(std::string_view marker, std::string_view reason) {
+    const std::string name(markerName(marker));
+    if (reason.starts_with("Zapis " + name + ":")) return std::string(reason);
+    return "Zapis " + name + ": " + std::string(reason) + " Popraw lub usuń ten zapis w pliku projektu.";
+}
+
+std::string fieldRefusal(std::string_view marker, std::string_view key, std::string_view stored, std::string_view reason) {
+    if (stored.empty()) return recordRefusal(marker, "pole " + std::string(key) + " — " + std::string(reason));
+    return recordRefusal(marker, "pole " + std::string(key) + " ma wartość „" + std::string(stored) + "” — " + std::string(reason));
+}
+
 std::string missingKeyMessage(std::string_view marker, std::string_view key) {
     if (marker.ends_with(' ')) marker.remove_suffix(1);
     return "Zapis " + std::string(marker) + ": brak pola " + std::string(key) +
@@ -138,7 +158,7 @@ std::string repeatedReference(std::string_view marker, std::string_view key, std
     return {};
 }
 
-FieldNumbers::FieldNumbers(const Fields& fields, std::string_view marker) : fields_(fields) {
+FieldNumbers::FieldNumbers(const Fields& fields, std::string_view marker) : fields_(fields), marker_(markerName(marker)) {
     for (const std::string& key : fields.repeated) refuse(key, repeatedKeyMessage(marker, key));
 }
 
@@ -163,7 +183,7 @@ void FieldNumbers::refuse(const std::string& key) {
 }
 
 void FieldNumbers::refuse(const std::string& key, std::string message) {
-    unread_.push_back({key, std::move(message)});
+    unread_.push_back({key, recordRefusal(marker_, message)});
 }
 
 void FieldNumbers::number(const std::string& key, double& field) {
@@ -225,13 +245,13 @@ std::optional<std::int64_t> FieldNumbers::recordID(const std::string& key) {
     const std::string* raw = text(key);
     const std::optional<long long> value = raw ? parseInteger(*raw) : std::nullopt;
     if (value && *value >= 1) return static_cast<std::int64_t>(*value);
-    if (!missing(key)) refuse(key, badRecordIDMessage(key, raw ? *raw : std::string()));
+    if (!missing(key)) refuse(key, badRecordIDMessage(marker_, key, raw ? *raw : std::string()));
     return std::nullopt;
 }
 
-std::string badRecordIDMessage(std::string_view key, std::string_view text) {
-    return "Nieprawidłowy numer " + std::string(key) + ": „" + std::string(text) +
-           "” (musi być liczbą całkowitą od 1). Popraw lub usuń ten zapis w pliku projektu.";
+std::string badRecordIDMessage(std::string_view marker, std::string_view key, std::string_view text) {
+    return recordRefusal(marker, "Nieprawidłowy numer " + std::string(key) + ": „" + std::string(text) +
+                                     "” (musi być liczbą całkowitą od 1).");
 }
 
 }  // namespace qv::Model3DMarker

@@ -48,6 +48,15 @@ std::string repeatedReferenceMessage(std::string_view marker, std::string_view k
 std::string repeatedReference(std::string_view marker, std::string_view key, std::span<const std::string> ids);
 // The refusal of a record after the first that names the same thing (key=value: its id, its model).
 std::string repeatedRecordMessage(std::string_view key, std::string_view value);
+// The refusal of a stored record for a reason that names the key at fault ("Nieprawidłowa liczba angle:
+// nan."): "Zapis <marker>: <reason> Popraw lub usuń ten zapis w pliku projektu.", the record named by its
+// marker without the closing blank; a refusal already in that form is returned as it is.
+std::string recordRefusal(std::string_view marker, std::string_view reason);
+// The refusal of a stored field whose value the record cannot be used with, for the reason a form gives
+// for such a value ("Kąt freza V: od 10° do 170°."): "Zapis <marker>: pole <key> ma wartość „<stored
+// text>” — <reason> Popraw lub usuń ten zapis w pliku projektu." ("pole <key> — <reason>" for an empty
+// text: an empty value, or a key whose value is not shown, such as a model's data).
+std::string fieldRefusal(std::string_view marker, std::string_view key, std::string_view stored, std::string_view reason);
 
 // The numbers of the records of one kind, met in document order.
 class RecordNumbers {
@@ -62,14 +71,16 @@ private:
     std::set<std::int64_t> seen_;
 };
 
-// A field of a record that did not read, and its refusal ("Nieprawidłowa liczba <key>: <text>.").
+// A field of a record that did not read, and its refusal (recordRefusal of "Nieprawidłowa liczba <key>:
+// <text>.").
 struct UnreadField {
     std::string key;
     std::string message;
     friend bool operator==(const UnreadField&, const UnreadField&) = default;
 };
 
-// Reads the numbers of one decoded marker body; a key that stands more than once is noted first, with
+// Reads the numbers of one decoded marker body; every refusal it notes names the record by its marker
+// (recordRefusal). A key that stands more than once is noted first, with
 // repeatedKeyMessage, then every required key the body lacks, with missingKeyMessage. A required key that
 // is absent reads as a value that did not read (a number not a number, a tool number -1, a flag or choice
 // left as it is) and is not noted again; a key that is not required and absent leaves its field as it is.
@@ -78,7 +89,7 @@ struct UnreadField {
 // key's name instead of machining with a value nobody chose.
 class FieldNumbers {
 public:
-    // marker: the record's, which the refusal of a key that stands twice names.
+    // marker: the record's, which every refusal names.
     FieldNumbers(const Fields& fields, std::string_view marker);
     // required: the keys the writer of the record with this marker always writes.
     FieldNumbers(const Fields& fields, std::string_view marker, std::span<const std::string> required);
@@ -104,7 +115,8 @@ public:
     std::optional<std::int64_t> recordID(const std::string& key);
     // The raw value of a present key.
     const std::string* text(const std::string& key) const;
-    // Notes the value of a present key as one that did not read, with the number's refusal or the one given.
+    // Notes the value of a present key as one that did not read, with the number's refusal or the one given
+    // (put in the record's form when it is not in it yet).
     void refuse(const std::string& key);
     void refuse(const std::string& key, std::string message);
     // The fields that did not read, in reading order.
@@ -114,12 +126,13 @@ public:
 
 private:
     const std::map<std::string, std::string>& fields_;
+    std::string marker_;
     std::vector<UnreadField> unread_;
     std::set<std::string> missing_;
 };
 
-// The refusal of a record number that does not read.
-std::string badRecordIDMessage(std::string_view key, std::string_view text);
+// The refusal of a record number that does not read, in the record's form (recordRefusal).
+std::string badRecordIDMessage(std::string_view marker, std::string_view key, std::string_view text);
 
 // The text can be written as the content of an XML comment: it holds no "--" and does not end in "-".
 // Every marker writer checks its comment text with this before it changes the document.

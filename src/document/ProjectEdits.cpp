@@ -31,9 +31,13 @@ xmlNode* Project::drawingLayer() {
     const std::string name(targetLayer ? std::string_view(targetLayer->name) : kDefaultLayerName);
     for (xmlNode* layer : elements(layers))
         if (attr(layer, "name") == name) return layer;
+    const std::string_view color = targetLayer ? std::string_view(targetLayer->color) : kDefaultLayerColor;
+    // Refused before the layer is added: a layer without its name would stay behind.
+    if (hasForbiddenXmlCharacter(name) || hasForbiddenXmlCharacter(color))
+        throw CAMError(std::string(forbiddenCharacterMessage));
     xmlNode* layer = appendElement(layers, "layer");
     setAttr(layer, "name", name);
-    setAttr(layer, "color", targetLayer ? std::string_view(targetLayer->color) : kDefaultLayerColor);
+    setAttr(layer, "color", color);
     appendElement(layer, "objects");
     return layer;
 }

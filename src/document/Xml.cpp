@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -482,16 +483,31 @@ std::optional<std::string> attr(const xmlNode* element, std::string_view name) {
     return takeString(allocated(xmlNodeListGetString(a->doc, a->children, 1)));
 }
 
-bool hasForbiddenXmlCharacter(std::string_view text) {
+namespace {
+
+// The code point of the first character XML 1.0 does not allow; none when there is none.
+std::optional<unsigned> firstForbidden(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return true;
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') return byte;
         // U+FFFE and U+FFFF are EF BF BE and EF BF BF in UTF-8.
         if (byte == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
             (static_cast<unsigned char>(text[i + 2]) == 0xBE || static_cast<unsigned char>(text[i + 2]) == 0xBF))
-            return true;
+            return static_cast<unsigned char>(text[i + 2]) == 0xBE ? 0xFFFEu : 0xFFFFu;
     }
-    return false;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool hasForbiddenXmlCharacter(std::string_view text) { return firstForbidden(text).has_value(); }
+
+std::optional<std::string> forbiddenXmlCharacter(std::string_view text) {
+    const std::optional<unsigned> code = firstForbidden(text);
+    if (!code) return std::nullopt;
+    char shown[8];
+    std::snprintf(shown, sizeof shown, "%04X", *code);
+    return "U+" + std::string(shown);
 }
 
 namespace {

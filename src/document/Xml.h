@@ -121,6 +121,8 @@ inline constexpr std::string_view forbiddenCharacterMessage = "Tekst zawiera zna
 // feed and carriage return, or U+FFFE / U+FFFF. Such text would be written raw and the file, an undo
 // snapshot or an autosave made from it would no longer read.
 bool hasForbiddenXmlCharacter(std::string_view text);
+// The first such character of UTF-8 text, as a refusal names it ("U+0007"); none when the text holds none.
+std::optional<std::string> forbiddenXmlCharacter(std::string_view text);
 
 // Sets an existing attribute in place (keeping its position) or appends a new one. Throws CAMError
 // forbiddenCharacterMessage, changing nothing, for a value hasForbiddenXmlCharacter refuses.

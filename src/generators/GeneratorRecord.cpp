@@ -96,8 +96,7 @@ std::string badRecordIDMessage(std::string_view id) {
 }
 
 std::string badGeneratorFieldMessage(std::string_view key, std::string_view id) {
-    return "Nieprawidłowe pole " + std::string(key) + " zapisu generatora id=" + std::string(id) +
-           ". Popraw lub usuń ten zapis w pliku projektu.";
+    return "Nieprawidłowe pole " + std::string(key) + " zapisu generatora id=" + std::string(id) + ".";
 }
 
 std::vector<GeneratorRecord> generatorRecords(const Project& project) {

@@ -38,7 +38,8 @@ inline constexpr std::string_view noFreeRecordNumberMessage = "Generator: brak w
 // The refusal of a shape id that the record's id list cannot hold (empty or with a ",").
 std::string badRecordIDMessage(std::string_view id);
 
-// The refusal of a record field that does not read, naming the record by its id text.
+// Why a record field does not read, naming the record by its id text (the reader puts it in the
+// record's form).
 std::string badGeneratorFieldMessage(std::string_view key, std::string_view id);
 
 // Every key a record comment is written with, in its order; a record that lacks one is refused by it.

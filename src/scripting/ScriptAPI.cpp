@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/Project.h"
+#include "document/Xml.h"
 #include "platform/CAMCancellation.h"
 #include "platform/CAMError.h"
 #include "scripting/DesignScript.h"
@@ -61,11 +62,25 @@ std::string surrogateMessage(std::string_view function, std::string_view what, s
            unit + "); usuń ją.";
 }
 
+// The refusal of a text holding a character the project file cannot hold (a control character, U+FFFE):
+// the text would be kept by the call and break the file, an undo step or an autosave made from it.
+void refuseForbidden(std::string_view function, std::string_view what, std::string_view name, std::string_view text) {
+    const std::optional<std::string> character = forbiddenXmlCharacter(text);
+    if (!character) return;
+    if (what == "argument")
+        throw CAMError(std::string(function) + ": argument „" + std::string(name) + "” zawiera znak " + *character +
+                       ", niedozwolony w pliku projektu; usuń go.");
+    throw CAMError(std::string(function) + ": opcja „" + std::string(name) + "” zawiera znak " + *character +
+                   ", niedozwolony w pliku projektu; usuń go.");
+}
+
 }  // namespace
 
 std::string ScriptAPI::text(JSValueRef value, std::string_view function, std::string_view argument) const {
-    if (std::optional<std::string> text = JS::wellFormedText(ctx_, value)) return std::move(*text);
-    throw CAMError(surrogateMessage(function, "argument", argument, JS::loneSurrogate(ctx_, value)));
+    std::optional<std::string> text = JS::wellFormedText(ctx_, value);
+    if (!text) throw CAMError(surrogateMessage(function, "argument", argument, JS::loneSurrogate(ctx_, value)));
+    refuseForbidden(function, "argument", argument, *text);
+    return std::move(*text);
 }
 
 std::string ScriptAPI::shown(JSValueRef value) {
@@ -103,6 +118,7 @@ ScriptAPI::Dict ScriptAPI::dict(JSValueRef value, std::string_view function, con
             else if (JSValueIsString(ctx_, entry)) {
                 std::optional<std::string> text = JS::wellFormedText(ctx_, entry);
                 if (!text) throw CAMError(surrogateMessage(function, "opcja", prefix + key, JS::loneSurrogate(ctx_, entry)));
+                refuseForbidden(function, "opcja", prefix + key, *text);
                 out.insert_or_assign(key, std::move(*text));
             } else out.insert_or_assign(key, other(entry, function, prefix + key + ".", depth));
         }

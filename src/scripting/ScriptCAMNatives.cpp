@@ -12,6 +12,7 @@
 
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
+#include "cam/CutterFitError.h"
 #include "cam/HoldingTabsEngine.h"
 #include "cam/ToolProfiles.h"
 #include "camsetup/ApplyTool.h"
@@ -66,11 +67,41 @@ void requireBelowCut(std::string_view function, double tabHeight, double cut) {
                        " musi być mniejsza niż głębokość cięcia (" + shownNumber(documentRounded(cut)) + " mm).");
 }
 
+// A cutter too wide for a contour is the cutter's fault, whatever else the call gives (a profile's side, a
+// depth): the key that gives its diameter, else the one that gives its tool number; a finishing allowance
+// without which the cutter would fit is the allowance's. The reason names the contours. A call that gives
+// no cutter cuts with the default one and is refused by its contours, saying which keys take a smaller one.
+[[noreturn]] void refuseCutterFit(std::string_view function, const CheckedOptions& o, const CutterFitError& error) {
+    std::string reason = error.message();
+    const bool named = std::all_of(error.contours().begin(), error.contours().end(), [&](const std::string& id) {
+        return reason.find("#" + id) != std::string::npos;
+    });
+    if (!named) {
+        std::vector<std::string> ids;
+        for (const std::string& id : error.contours()) ids.push_back("#" + id);
+        const std::string contours = ids.size() == 1 ? "Kontur: " + ids.front() + "." : "Kontury: " + joined(ids, ", ") + ".";
+        reason += " " + contours;
+    }
+    auto reads = [&](std::string_view key) {
+        const auto& options = scriptOptionsOf(o.function()).options;
+        return std::any_of(options.begin(), options.end(), [&](const ScriptOption& option) { return option.key == key; });
+    };
+    if (error.allowanceAtFault() && reads("finish") && o.has("finish"))
+        Refuse::option(function, "finish", o.shown("finish"), reason);
+    for (const std::string_view key : {"diameter", "tool"})
+        if (reads(key) && o.has(key)) Refuse::option(function, key, o.shown(key), reason);
+    // Only operation() cuts without a cutter given (an extrusion without a tool makes no operation).
+    const std::string fallback = "Wywołanie nie podaje frezu, więc tnie frez Ø" + shownNumber(error.cutter()) +
+                                 " mm; mniejszy podaj w opcji „diameter” albo „tool”.";
+    Refuse::whole(function, "ids", reason + " " + fallback);
+}
+
 // A call whose own test of what it makes refused it with a reason that names no key: the key the reason
 // is about is the first given key (in the function's order) without which alone the call would be taken,
 // else the last of the shortest run of leading keys without which it would be; the reason is the objects'
 // (the ids argument) when the call is refused without any of them. Tabs that leave a contour nothing to cut
-// are the tabs' own: their width when the call gives it, else their height. `attempt` makes the call with
+// are the tabs' own: their width when the call gives it, else their height; a cutter too wide for a contour
+// is the cutter's (refuseCutterFit). `attempt` makes the call with
 // the options given to it and may leave the project changed: every trial is undone.
 [[noreturn]] void blameKey(ScriptAPI& api, std::string_view function, const CheckedOptions& o, const CAMError& error,
                            const std::function<void(const CheckedOptions&)>& attempt) {
@@ -88,6 +119,7 @@ void requireBelowCut(std::string_view function, double tabHeight, double cut) {
         }
         return false;
     };
+    if (const auto* fit = dynamic_cast<const CutterFitError*>(&error)) refuseCutterFit(function, o, *fit);
     if (dynamic_cast<const HoldingTabCoverageError*>(&error))
         for (const std::string_view key : {"tabWidth", "tabHeight"})
             if (o.has(key)) Refuse::option(function, key, o.shown(key), error.message());

@@ -41,7 +41,7 @@ std::vector<std::int64_t> recordNumbers(const Model3DMarker::Fields& fields, con
     for (std::string_view piece : splitKeepingEmpty(fields.at(key), ',')) {
         if (piece.empty()) continue;
         const auto value = parseInteger(piece);
-        if (!value || *value < 1) throw CAMError(Model3DMarker::badRecordIDMessage(key, piece));
+        if (!value || *value < 1) throw CAMError(Model3DMarker::badRecordIDMessage(outMarker, key, piece));
         out.push_back(*value);
     }
     return out;

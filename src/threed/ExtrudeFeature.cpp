@@ -47,6 +47,9 @@ std::optional<std::int64_t> featureMarkerID(const Fields& fields) {
     return static_cast<std::int64_t>(*value);
 }
 
+constexpr std::string_view cutDepthMessage = "Głębokość wycięcia musi być większa od 0.";
+constexpr std::string_view bossHeightMessage = "Wysokość wyspy musi być większa od 0.";
+
 bool isKind(std::string_view kind) {
     const auto& kinds = ExtrudeFeature::kinds();
     return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
@@ -69,6 +72,12 @@ ExtrudeFeature readFeature(const Fields& fields) {
     numbers.choice("kind", ExtrudeFeature::kinds(), feature.kind);
     feature.depth = 3;
     numbers.number("depth", feature.depth);
+    // A cut's depth and an island's height that read but are not above 0 are refused by the key, with
+    // the rule validateExtrude gives for them.
+    if (numbers.unread().empty() && !extrudeDepthRange.contains(feature.depth) &&
+        (feature.kind == "cut" || feature.kind == "boss"))
+        numbers.refuse("depth", Model3DMarker::fieldRefusal(ExtrudeMarker::feature, "depth", *numbers.text("depth"),
+                                                            feature.kind == "cut" ? cutDepthMessage : bossHeightMessage));
     feature.unread = numbers.firstRefusal();
     if (auto ids = fields.find("ids"); ids != fields.end())
         for (std::string_view piece : splitKeepingEmpty(ids->second, ','))
@@ -112,8 +121,8 @@ void checkContourID(const std::string& id) {
 void checkFeature(const Project& project, const ExtrudeFeature& f, bool boundPending) {
     if (!isKind(f.kind)) throw CAMError("Nieznany rodzaj wyciągnięcia.");
     const bool depthOK = extrudeDepthRange.contains(f.depth);
-    if (f.kind == "cut" && !depthOK) throw CAMError("Głębokość wycięcia musi być większa od 0.");
-    if (f.kind == "boss" && !depthOK) throw CAMError("Wysokość wyspy musi być większa od 0.");
+    if (f.kind == "cut" && !depthOK) throw CAMError(std::string(cutDepthMessage));
+    if (f.kind == "boss" && !depthOK) throw CAMError(std::string(bossHeightMessage));
     // The other kinds keep their depth unused, but it is stored and must read back.
     if (!belowLimit(f.depth)) throw CAMError(std::string(coordinateTooLargeMessage));
     if (f.kind == "boss" && !boundPending) {
@@ -135,6 +144,9 @@ void checkFeature(const Project& project, const ExtrudeFeature& f, bool boundPen
         (void)Geometry::source(*shape);
     }
     if (!isValidUtf8(f.name)) throw CAMError("Nazwa wyciągnięcia nie jest poprawnym tekstem UTF-8.");
+    // The name also names the extrusion's operation, an element of the project: refused when it is
+    // entered, not when a tool is given to the extrusion.
+    if (hasForbiddenXmlCharacter(f.name)) throw CAMError(std::string(forbiddenCharacterMessage));
 }
 
 // The comment text of a feature, fields in their fixed order.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "document/DrawingNumber.h"
@@ -27,7 +28,6 @@ namespace qv {
 namespace {
 
 bool finite(double v) { return std::isfinite(v); }
-bool toolNumber(int t) { return t >= 0 && t <= 9999; }
 
 // Not of the size the drawing refuses; a value that is not a number passes (the other tests judge it).
 bool notTooLarge(double v) { return !(std::fabs(v) >= coordinateLimit); }
@@ -78,7 +78,7 @@ void requireRates(const RateKeys& keys, const char* pass, double feed, double pl
         throw Machining3DRefusal(keys.spindle, std::string(pass) + ", obroty: " +
                                                    refusedDrawingNumber(spindle, smallestSpindle, smallestSpindle) +
                                                    " obr/min — dozwolone od " + drawingNumber(smallestSpindle) + " obr/min.");
-    if (!toolNumber(tool))
+    if (!(tool >= 0 && tool <= 9999))
         throw Machining3DRefusal(keys.tool, std::string(pass) + ", numer narzędzia: „" + std::to_string(tool) +
                                                 "” — dozwolone: liczba całkowita od 0 do 9999.");
 }
@@ -86,6 +86,21 @@ void requireRates(const RateKeys& keys, const char* pass, double feed, double pl
 constexpr const char* kRough = "Zgrubna";
 constexpr const char* kFinish = "Wykańczająca";
 constexpr const char* kRest = "Resztki";
+
+// The record's refusal of a rule its stored values break: the record, each key the rule names with its
+// stored text, and the rule.
+std::string storedFault(const Model3DMarker::Fields& fields, const Machining3DRefusal& fault) {
+    auto stored = [&](const std::string& key) {
+        const auto it = fields.find(key);
+        return it != fields.end() ? it->second : std::string();
+    };
+    if (fault.settings().size() == 1)
+        return Model3DMarker::fieldRefusal(Model3DMarker::machining, fault.settings().front(), stored(fault.settings().front()),
+                                           fault.message());
+    std::string values;
+    for (const std::string& key : fault.settings()) values += (values.empty() ? "" : ", ") + key + " = " + stored(key);
+    return Model3DMarker::recordRefusal(Model3DMarker::machining, "pola " + values + " — " + fault.message());
+}
 
 const char* flag(bool value) { return value ? "1" : "0"; }
 
@@ -185,7 +200,8 @@ void Machining3DSettings::validate() const {
         {"fD", finishDiameter},    {"fOver", finishStepOver}, {"clear", clearance},     {"xD", restDiameter},
         {"xOver", restStepOver},   {"xDown", restStepDown},  {"xThr", restThreshold}};
     for (const auto& [key, length] : lengths) require(notTooLarge(length), key, coordinateTooLargeMessage.data());
-    require(roughing || finishing, "rough", "Włącz obróbkę zgrubną lub wykańczającą.");
+    if (!(roughing || finishing))
+        throw Machining3DRefusal(std::vector<std::string>{"rough", "finish"}, "Włącz obróbkę zgrubną lub wykańczającą.");
     requireLength("clear", "Obróbka 3D", "wysokość bezpieczna", clearance, L::clearance);
     if (roughing) {
         require(L::ramp.contains(rampAngle), "ramp", "Kąt rampy: 0 (pionowo) albo od 0,5° do 45°.");
@@ -306,6 +322,20 @@ std::string machining3DComment(const Machining3DSettings& s, std::int64_t model)
         else add(field.key, Model3DMarker::esc(s.*field.choice));
     }
     return t;
+}
+
+Machining3DSettings machining3DToRun(const Project& project, std::int64_t model) {
+    const Machining3DSettings settings = machining3D(project, model);
+    try {
+        settings.validate();
+    } catch (const Machining3DRefusal& fault) {
+        // Settings the model's record holds: the record says what breaks the rule. Without a record the
+        // model runs with the defaults, which keep every rule.
+        const std::vector<xmlNode*> records = machining3DComments(project, model);
+        if (records.empty()) throw;
+        throw CAMError(storedFault(*recordFields(records.front()), fault));
+    }
+    return settings;
 }
 
 void setMachining3D(Project& project, const Machining3DSettings& settings, std::int64_t model) {

@@ -34,16 +34,23 @@ inline constexpr NumberRange ramp{0.5, 45, true, true};             // 0: a stra
 // The three passes of a 3D run, each with its own cutter.
 enum class Machining3DPass { roughing, finishing, rest };
 
-// A refusal of a 3D run whose cause lies in one setting: `setting` is that setting's key in the settings
-// record (machining3DKeys()). A refusal whose cause lies in the model itself (its size, depth or grid) is a
-// plain CAMError.
+// A refusal of a 3D run whose cause lies in its settings: `settings()` are the keys in the settings record
+// (machining3DKeys()) of the one setting at fault, or of the two that break a rule together, the first
+// being the one a call names (`setting()`). A refusal whose cause lies in the model itself (its size, depth
+// or grid) is a plain CAMError.
 class Machining3DRefusal : public CAMError {
 public:
-    Machining3DRefusal(std::string setting, std::string message) : CAMError(std::move(message)), setting_(std::move(setting)) {}
-    const std::string& setting() const { return setting_; }
+    Machining3DRefusal(std::string setting, std::string message)
+        : Machining3DRefusal(std::vector<std::string>{std::move(setting)}, std::move(message)) {}
+    Machining3DRefusal(std::vector<std::string> settings, std::string message)
+        : CAMError(std::move(message)), settings_(std::move(settings)) {
+        QV_ASSERT(!settings_.empty());
+    }
+    const std::string& setting() const { return settings_.front(); }
+    const std::vector<std::string>& settings() const { return settings_; }
 
 private:
-    std::string setting_;
+    std::vector<std::string> settings_;
 };
 
 // Lengths in mm, feeds in mm/min, spindle speeds in rpm, angles in degrees. Built with designated
@@ -124,9 +131,12 @@ std::vector<Model3DMarker::UnreadField> ownerlessMachining3D(const Project& proj
 std::string noSuchModelMessage(std::int64_t model);
 
 // The settings stored for a model, or the defaults when none are. A stored value that does not read
-// refuses them: CAMError "Nieprawidłowa liczba <key>: <text>." for the first such field, so a damaged
+// refuses them: CAMError recordRefusal("Nieprawidłowa liczba <key>: <text>.") for the first such field, so a damaged
 // record is never machined with a default in its place.
 Machining3DSettings machining3D(const Project& project, std::int64_t model);
+// The same for a run: settings that read but break a rule of validate() are refused as the record's, naming
+// the record, the key each rule judges and its stored text, with the rule as the form gives it.
+Machining3DSettings machining3DToRun(const Project& project, std::int64_t model);
 
 // Replaces the model's settings comment (all earlier ones for that id) with one appended as the root's
 // last child and marks the project changed. The settings are not checked.

@@ -9,7 +9,7 @@ namespace qv::Machining3D {
 
 std::vector<NCProgram> modelPrograms(const Project& project, ReliefCache& reliefs, const ReliefModel& model,
                                      const Cancelled& cancelled, const RunControl& run) {
-    const Machining3DSettings settings = machining3D(project, model.id);
+    const Machining3DSettings settings = machining3DToRun(project, model.id);
     const auto relief = reliefs.relief(model);
     return generate(*relief, settings, model.name, cancelled, run);
 }

@@ -15,7 +15,8 @@ class ReliefCache;
 
 namespace Machining3D {
 
-// The model's stored settings (machining3D, the defaults when none are stored) run over its grid (built
+// The model's stored settings (machining3DToRun: the defaults when none are stored, a rule they break
+// refused as the record's, naming its key) run over its grid (built
 // in reliefs) by generate, each program named after the model. Throws the settings record's refusal, the
 // grid's (a model that does not build, an STL model with triangles left out) and the run's:
 // Machining3DRefusal for a cause that lies in one setting, CAMError for one in the model.

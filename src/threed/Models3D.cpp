@@ -62,6 +62,7 @@ ReadComment decodeComment(std::string_view body) {
     const auto nameField = fields.find("name");
     // Every refusal names the model as far as it reads, so a project with several can be put right.
     const auto damaged = [&](Model3DMarker::UnreadField field) {
+        field.message = Model3DMarker::recordRefusal(Model3DMarker::model, field.message);
         if (nameField != fields.end()) field.message = "Model 3D „" + nameField->second + "”: " + field.message;
         return ReadComment{std::nullopt, std::move(field)};
     };
@@ -83,9 +84,10 @@ ReadComment decodeComment(std::string_view body) {
     fields.erase("id");
     fields.erase("kind");
     fields.erase("name");
-    return ReadComment{ReliefModel::make(*id, std::move(kind), std::move(name), std::move(fields),
-                                         std::make_shared<const std::string>(std::move(*bytes))),
-                       {}};
+    ReliefModel model = ReliefModel::make(*id, std::move(kind), std::move(name), std::move(fields),
+                                          std::make_shared<const std::string>(std::move(*bytes)));
+    model.stored = true;
+    return ReadComment{std::move(model), {}};
 }
 
 // The models of the project's comments and the refusals of those that do not read, kept with the project.

@@ -29,7 +29,7 @@ constexpr std::int64_t kMaxGridPoints = 4'000'000;
 // A position (mm), 0 when missing; one that does not read, or of 10,000,000 mm or more in size, is refused.
 double reliefPosition(const ReliefModel& model, const std::string& key) {
     const double value = model.checkedNumber(key, 0);
-    if (!belowLimit(value)) throw CAMError(std::string(coordinateTooLargeMessage));
+    if (!belowLimit(value)) model.refuseParameter(key, std::string(coordinateTooLargeMessage));
     return value;
 }
 
@@ -37,7 +37,7 @@ double reliefPosition(const ReliefModel& model, const std::string& key) {
 int gridCountParam(const ReliefModel& model, const std::string& key) {
     const double value = model.checkedNumber(key, 0);
     if (std::trunc(value) != value || value < 2 || value > kMaxGridPoints)
-        throw CAMError(badNumberMessage(key, model.params.at(key)));
+        model.refuseParameter(key, badNumberMessage(key, model.params.at(key)));
     return static_cast<int>(value);
 }
 
@@ -46,16 +46,15 @@ Relief buildGrid(const ReliefModel& model) {
         throw CAMError(kBadGrid);
     const int nx = gridCountParam(model, "nx"), ny = gridCountParam(model, "ny");
     const double cell = model.checkedNumber("cell", 0);
-    if (!(cell > 0)) throw CAMError(badNumberMessage("cell", model.params.at("cell")));
-    if (static_cast<std::int64_t>(nx) * ny > kMaxGridPoints ||
-        model.bytes().size() != static_cast<size_t>(nx) * static_cast<size_t>(ny) * 4)
-        throw CAMError(kBadGrid);
+    if (!(cell > 0)) model.refuseParameter("cell", badNumberMessage("cell", model.params.at("cell")));
+    if (static_cast<std::int64_t>(nx) * ny > kMaxGridPoints) model.refuseParameter("nx", kBadGrid);
+    if (model.bytes().size() != static_cast<size_t>(nx) * static_cast<size_t>(ny) * 4) model.refuseParameter("data", kBadGrid);
     static_assert(std::endian::native == std::endian::little, "grid heights are little-endian floats");
     std::vector<float> heights(static_cast<size_t>(nx) * static_cast<size_t>(ny));
     std::memcpy(heights.data(), model.bytes().data(), model.bytes().size());
     for (float h : heights)
         if (!std::isfinite(h) || h > 0.000001f || h <= -1000.0f)
-            throw CAMError("Powierzchnia ze skryptu ma wysokości poza zakresem (Z od −1000 do 0).");
+            model.refuseParameter("data", "Powierzchnia ze skryptu ma wysokości poza zakresem (Z od −1000 do 0).");
     return Relief{reliefPosition(model, "x"), reliefPosition(model, "y"), cell, nx, ny, std::move(heights)};
 }
 
@@ -68,7 +67,7 @@ Relief buildMesh(const ReliefModel& model, std::optional<double> cell) {
     if (auto up = model.params.find("up"); up != model.params.end()) {
         constexpr std::string_view ups[] = {"Z", "Y", "X", "-Z"};
         if (std::find(std::begin(ups), std::end(ups), up->second) == std::end(ups))
-            throw CAMError("Nieprawidłowy wybór up: „" + up->second + "” (dozwolone: Z, Y, X, -Z).");
+            model.refuseParameter("up", "Nieprawidłowy wybór up: „" + up->second + "” (dozwolone: Z, Y, X, -Z).");
         placement.up = up->second;
     }
     placement.x = reliefPosition(model, "x");
@@ -76,14 +75,14 @@ Relief buildMesh(const ReliefModel& model, std::optional<double> cell) {
     placement.top = reliefPosition(model, "top");
     if (auto down = model.params.find("down"); down != model.params.end()) {
         const std::optional<V> direction = V::parse(down->second);
-        if (!direction) throw CAMError(badNumberMessage("down", down->second));
+        if (!direction) model.refuseParameter("down", badNumberMessage("down", down->second));
         const double length = direction->length3();
         if (length > 1e-9) placement.down = *direction * (1 / length);
     }
     placement.tiltX = model.checkedNumber("tiltX", 0);
     placement.tiltY = model.checkedNumber("tiltY", 0);
     if (!(placement.scale > 0 && placement.scale < 10000))
-        throw CAMError(outOfRangeMessage("scale", model.params.at("scale"), "0", "10000"));
+        model.refuseParameter("scale", outOfRangeMessage("scale", model.params.at("scale"), "0", "10000"));
     return Relief::fromMesh(placement.apply(std::move(mesh)), cell, ReliefCache::maxCells);
 }
 
@@ -91,19 +90,20 @@ Relief buildImage(const ReliefModel& model) {
     const double width = model.checkedNumber("width", 100);
     const double depth = model.checkedNumber("depth", 5);
     if (!(width > 0 && width < Relief::maxImageSide))
-        throw CAMError(outOfRangeMessage("width", model.params.at("width"), "0", ncNumber(Relief::maxImageSide)));
-    if (!(depth > 0 && depth < 1000)) throw CAMError(outOfRangeMessage("depth", model.params.at("depth"), "0", "1000"));
+        model.refuseParameter("width", outOfRangeMessage("width", model.params.at("width"), "0", ncNumber(Relief::maxImageSide)));
+    if (!(depth > 0 && depth < 1000))
+        model.refuseParameter("depth", outOfRangeMessage("depth", model.params.at("depth"), "0", "1000"));
     // A picture whose relief would not fit the machine is refused from its header, before it is decoded.
     const Image image = ImageDecoder::decode(model.bytes(), [width](std::uint64_t columns, std::uint64_t rows) {
         return Relief::imageSizeRefusal(width, columns, rows);
     });
     const auto invert = model.params.find("invert");
     if (invert != model.params.end() && invert->second != "1" && invert->second != "0")
-        throw CAMError("Nieprawidłowe pole logiczne invert.");
+        model.refuseParameter("invert", "Nieprawidłowe pole logiczne invert.");
     // Smoothing passes: a whole number from 0 to 10, as the import stores it.
     const double smooth = model.checkedNumber("smooth", 1);
     if (std::trunc(smooth) != smooth || smooth < 0 || smooth > 10)
-        throw CAMError(badNumberMessage("smooth", model.params.at("smooth")));
+        model.refuseParameter("smooth", badNumberMessage("smooth", model.params.at("smooth")));
     const int passes = static_cast<int>(smooth);
     return Relief::fromImage(image, width, depth,
                              invert != model.params.end() && invert->second == "1", passes, reliefPosition(model, "x"),
@@ -209,8 +209,8 @@ void ReliefCache::waitIdle() {
 Relief ReliefCache::build(const ReliefModel& model) {
     // 0 or none: the cell follows from the model's size; a grid's cell is its own; a picture has none.
     const double asked = model.kind == "image" ? 0 : model.checkedNumber("cell", 0);
-    if (asked < 0) throw CAMError(badNumberMessage("cell", model.params.at("cell")));
-    if (std::isfinite(asked) && asked >= coordinateLimit) throw CAMError(std::string(coordinateTooLargeMessage));
+    if (asked < 0) model.refuseParameter("cell", badNumberMessage("cell", model.params.at("cell")));
+    if (std::isfinite(asked) && asked >= coordinateLimit) model.refuseParameter("cell", std::string(coordinateTooLargeMessage));
     const std::optional<double> cell = asked > 0 ? std::optional<double>(asked) : std::nullopt;
     if (model.kind == "stl") return withinLimits(buildMesh(model, cell));
     if (model.kind == "image") return withinLimits(buildImage(model));

@@ -49,8 +49,14 @@ double ReliefModel::checkedNumber(const std::string& key, double fallback) const
     const auto it = params.find(key);
     if (it == params.end()) return fallback;
     const std::optional<double> value = parseDouble(it->second);
-    if (!value || !std::isfinite(*value)) throw CAMError(badNumberMessage(key, it->second));
+    if (!value || !std::isfinite(*value)) refuseParameter(key, badNumberMessage(key, it->second));
     return *value;
+}
+
+void ReliefModel::refuseParameter(const std::string& key, const std::string& reason) const {
+    if (!stored) throw CAMError(reason);
+    const auto it = params.find(key);
+    throw CAMError(Model3DMarker::fieldRefusal(Model3DMarker::model, key, it != params.end() ? it->second : "", reason));
 }
 
 }  // namespace qv

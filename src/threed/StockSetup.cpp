@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/ExtrudeMarker.h"
@@ -22,6 +23,8 @@ namespace qv {
 
 namespace {
 
+constexpr std::string_view stockRangeMessage = "Grubość materiału: od 0 do 1000 mm, margines ≥ 0.";
+
 constexpr std::string_view repeatedStockMessage =
     "Więcej niż jeden zapis materiału (Quorvane.Stock.v1). Popraw lub usuń zbędny zapis w pliku projektu.";
 
@@ -38,6 +41,14 @@ std::optional<StockSetup> storedStock(const Project& project) {
     Model3DMarker::FieldNumbers numbers(fields, ExtrudeMarker::stock, stockKeys());
     numbers.number("thickness", stock.thickness);
     numbers.number("margin", stock.margin);
+    // A value that reads but lies outside what setStock takes is refused by its key.
+    const std::pair<const char*, bool> inRange[] = {{"thickness", stockThicknessRange.contains(stock.thickness)},
+                                                    {"margin", stockMarginRange.contains(stock.margin)}};
+    if (numbers.unread().empty())
+        for (const auto& [key, ok] : inRange)
+            if (!ok)
+                numbers.refuse(key, Model3DMarker::fieldRefusal(ExtrudeMarker::stock, key, *numbers.text(key),
+                                                                stockRangeMessage));
     stock.unread = numbers.unread();
     if (comments.size() > 1)
         for (const char* key : {"margin", "thickness"})
@@ -84,7 +95,7 @@ double stockMargin(const Project& project) {
 
 void setStock(Project& project, double thickness, double margin) {
     if (!stockThicknessRange.contains(thickness) || !stockMarginRange.contains(margin))
-        throw CAMError("Grubość materiału: od 0 do 1000 mm, margines ≥ 0.");
+        throw CAMError(std::string(stockRangeMessage));
     // The operations that follow the thickness are brought up to date below: a feature whose stored
     // depth did not read refuses the change before anything is written.
     const std::vector<ExtrudeFeature> features = extrudes(project);

@@ -172,6 +172,15 @@ TEST(ExtrudeSelection, RefusalsChangeNothing) {
         EXPECT_EQ(f.session.status(), status);
         EXPECT_TRUE(f.shown.empty());
     }
+    // A name the project file could not hold as text, with or without an operation to name after it.
+    for (const char* operation : {"tak", "nie"}) {
+        ExtrudeFixture f;
+        const std::string before = f.project().data();
+        EXPECT_FALSE(f.extrude({"1"}, ModelDialogAnswer{{"name", "Obrys\x1b"}, {"operation", operation}}));
+        EXPECT_EQ(f.project().data(), before);
+        EXPECT_EQ(f.errors(), "Tekst zawiera znak niedozwolony w pliku projektu.|");
+        EXPECT_TRUE(f.shown.empty());
+    }
     // Cancelled: nothing at all.
     {
         ExtrudeFixture f;

@@ -526,12 +526,12 @@ TEST(Machining3DController, StoredSettingsThatDoNotReadAreRefusedUntilTyped) {
     EXPECT_FALSE(f.form().roughBall);
     const size_t steps = f.session.history().undoGroups();
     f.controller->generate();
-    EXPECT_EQ(f.info(), kWarning + "Nieprawidłowe pole logiczne rBall.");
+    EXPECT_EQ(f.info(), kWarning + Model3DMarker::recordRefusal(Model3DMarker::machining, "Nieprawidłowe pole logiczne rBall."));
     EXPECT_FALSE(f.controller->running());
     f.form().setCheck(&Machining3DForm::roughBall, true);
     f.form().setCheck(&Machining3DForm::roughBall, false);
     f.controller->generate();
-    EXPECT_EQ(f.info(), kWarning + "Nieprawidłowa liczba rS: nan.");
+    EXPECT_EQ(f.info(), kWarning + Model3DMarker::recordRefusal(Model3DMarker::machining, "Nieprawidłowa liczba rS: nan."));
     EXPECT_FALSE(f.controller->running());
     EXPECT_EQ(f.session.history().undoGroups(), steps);
     f.form().rS = "12000";

@@ -146,7 +146,7 @@ TEST_F(Commands, AModelWhoseIdDoesNotReadIsNamedNotTakenForNone) {
     xmlNodeSetContent(comment, reinterpret_cast<const xmlChar*>(
                                    ("Quorvane.Model3D.v1 id=0" + text.substr(text.find(';'))).c_str()));
     project.dropDerived<DecodedModels3D>();
-    const std::string refusal = "Model 3D „Pokrywa”: " + Model3DMarker::badRecordIDMessage("id", "0");
+    const std::string refusal = "Model 3D „Pokrywa”: " + Model3DMarker::badRecordIDMessage(Model3DMarker::model, "id", "0");
     platform.alerts.answers = {0};
     commands.openMachining3D(std::nullopt);
     EXPECT_TRUE(calls.empty());

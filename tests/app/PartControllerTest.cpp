@@ -156,6 +156,13 @@ TEST(PartController, ApplyChangesTheChosenFeatureInOneStepAndKeepsItChosen) {
     EXPECT_EQ(f.errors(), Texts{"Nieprawidłowa liczba: abc"});
     EXPECT_EQ(f.controller->depth, "abc") << "a refused value stays for correcting";
     EXPECT_EQ(f.project().data(), before);
+
+    // A name the project file could not hold as text is refused when it is applied.
+    f.controller->depth = "5";
+    f.controller->name = "Głęboka\x07";
+    f.controller->apply();
+    EXPECT_EQ(f.errors(), (Texts{"Nieprawidłowa liczba: abc", "Tekst zawiera znak niedozwolony w pliku projektu."}));
+    EXPECT_EQ(f.project().data(), before);
 }
 
 TEST(PartController, KindChangesThatTheOperationOrAnIslandCannotFollowAreRefused) {

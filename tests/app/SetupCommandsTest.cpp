@@ -338,6 +338,19 @@ TEST(SetupCommands, VCarveDialogRefusesAContourLeftUncut) {
     EXPECT_TRUE(f.calls[2].starts_with("preview 1 V-carving 1 · 2 kontury")) << f.calls[2];
 }
 
+// A job name the project file could not hold as text is refused when the dialog is confirmed: nothing is
+// stored and nothing computed.
+TEST(SetupCommands, VCarveRefusesANameTheProjectCannotHold) {
+    SetupFixture f;
+    const std::string before = serializeXml(f.session.project()->xml());
+    f.answer({{"name", "Znak\x07"}});
+    f.commands.vCarveSelection({"2"});
+    f.finish();
+    EXPECT_EQ(f.errors(), "Tekst zawiera znak niedozwolony w pliku projektu.|");
+    EXPECT_EQ(serializeXml(f.session.project()->xml()), before);
+    EXPECT_TRUE(f.calls.empty());
+}
+
 TEST(SetupCommands, VCarveCancelAndUnsavedProject) {
     SetupFixture f;
     f.openBlank();

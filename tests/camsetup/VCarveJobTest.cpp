@@ -156,7 +156,7 @@ TEST(VCarveJob, SaveReplacesRemoveDeletesByParsedId) {
     EXPECT_EQ(content(vcarveComments(odd)[0]), completeJob("id=4x"));
     // The record whose id does not read still lists, refused by its id.
     ASSERT_EQ(vcarveJobs(odd).size(), 1u);
-    EXPECT_EQ(vcarveJobs(odd)[0].unread, Model3DMarker::badRecordIDMessage("id", "4x"));
+    EXPECT_EQ(vcarveJobs(odd)[0].unread, Model3DMarker::badRecordIDMessage(VCarveJob::marker, "id", "4x"));
     EXPECT_EQ(saveVCarveJob(odd, {0, "n", {"1"}, {}, true}), 1);
 }
 
@@ -200,10 +200,10 @@ TEST(VCarveJob, ReadingNotesAbsentKeysAndWhatDoesNotRead) {
                                 odd.settings.step, odd.settings.plunge, odd.settings.spindle})
         EXPECT_TRUE(std::isnan(unread));
     // The first field that did not read is the id: a stored job is numbered from 1.
-    EXPECT_EQ(odd.unread, Model3DMarker::badRecordIDMessage("id", "-2"));
+    EXPECT_EQ(odd.unread, Model3DMarker::badRecordIDMessage(VCarveJob::marker, "id", "-2"));
     // Ids that do not read list the job, refused by its id, instead of leaving it out.
-    EXPECT_EQ(jobs[2].unread, Model3DMarker::badRecordIDMessage("id", "9223372036854775808"));
-    EXPECT_EQ(jobs[3].unread, Model3DMarker::badRecordIDMessage("id", ""));
+    EXPECT_EQ(jobs[2].unread, Model3DMarker::badRecordIDMessage(VCarveJob::marker, "id", "9223372036854775808"));
+    EXPECT_EQ(jobs[3].unread, Model3DMarker::badRecordIDMessage(VCarveJob::marker, "id", ""));
     EXPECT_EQ(jobs[3].ids, std::vector<std::string>{"1"});
     EXPECT_EQ(jobs[4], (VCarveJob{9, "", {}, {}, false}));
     // Only the root's own comments with the exact marker are job records (the one among the objects is not).
@@ -268,11 +268,12 @@ TEST(VCarveJob, ASecondRecordOrAKeyGivenTwiceIsRefusedByName) {
 // A job whose stored setting does not read is refused where every carving starts, with the key's name,
 // as 2D refuses a parameter; the dialog's job reads whole again once the value is typed anew.
 TEST(VCarveJob, AJobWhoseSettingsDoNotReadIsRefusedNotCarvedWithDefaults) {
-    for (const auto& [field, message] : std::vector<std::pair<std::string, std::string>>{
+    for (const auto& [field, reason] : std::vector<std::pair<std::string, std::string>>{
              {"spindle=nan", "Nieprawidłowa liczba spindle: nan."},
              {"feed=1e308", "Nieprawidłowa liczba feed: 1e308."},
              {"clear=abc", "Nieprawidłowa liczba clear: abc."},
              {"tool=T5", "Nieprawidłowa liczba tool: T5."}}) {
+        const std::string message = Model3DMarker::recordRefusal(VCarveJob::marker, reason);
         Project project = Project::blank();
         const std::string square = project.addRect(V(0, 0), 20, 20);
         test::appendRootComment(project, completeJob("id=1;ids=" + square + ";" + field));
@@ -297,7 +298,7 @@ TEST(VCarveJob, TheDialogFillsInNoNameOrStateTheRecordLacks) {
     for (const auto& [edit, message] : std::vector<std::pair<std::string, std::string>>{
              {"name", noName},
              {"on", Model3DMarker::missingKeyMessage(VCarveJob::marker, "on")},
-             {"on=yes", "Nieprawidłowe pole logiczne on."},
+             {"on=yes", Model3DMarker::recordRefusal(VCarveJob::marker, "Nieprawidłowe pole logiczne on.")},
              {"angle+name", Model3DMarker::missingKeyMessage(VCarveJob::marker, "angle")}}) {
         SCOPED_TRACE(edit);
         Project project = Project::blank();
@@ -454,8 +455,8 @@ TEST(VCarveJob, OutlinesOfTheJobsContours) {
         std::string refusal;
     };
     const Case cases[] = {
-        {{circle, "99", rect}, "Brakuje obiektu #99."},
-        {{"99"}, "Brakuje obiektu #99."},
+        {{circle, "99", rect}, Model3DMarker::missingReferenceMessage(VCarveJob::marker, "ids", "99")},
+        {{"99"}, Model3DMarker::missingReferenceMessage(VCarveJob::marker, "ids", "99")},
         {{circle, open, rect}, openRefusal},
         {{open}, openRefusal},
         {{}, "Kontury zadania „Logo” zostały usunięte z rysunku."},

@@ -267,7 +267,8 @@ TEST_F(AuditCam, BlocksExactlyWhatAnExportRefuses) {
              setContent(job, text.substr(0, text.find(";spindle=")) + ";spindle=nan" +
                                  text.substr(text.find(';', text.find(";spindle=") + 1)));
          },
-         "BLOKADA | Znak | Nieprawidłowa liczba spindle: nan."},
+         "BLOKADA | Znak | Zapis Quorvane.VCarve.v1: Nieprawidłowa liczba spindle: nan. Popraw lub usuń ten zapis w pliku "
+         "projektu."},
         {"a job whose contour was removed", [](Project& p) { p.removeShapes({vcarveJobs(p).at(0).ids.at(0)}); },
          "BLOKADA | Znak | Kontury zadania „Znak” zostały usunięte z rysunku."},
         {"one tool number, two cutters",
@@ -288,7 +289,8 @@ TEST_F(AuditCam, BlocksExactlyWhatAnExportRefuses) {
          "BLOKADA | Znak | angle=60 w zapisie zadania: T5 w bibliotece narzędzi to frez V o kącie 90°."},
         {"a 3D settings record that does not read",
          [](Project& p) { test::appendRootComment(p, test::settingsRecord(1, "rS=nan")); },
-         "BLOKADA | schodek | Nieprawidłowa liczba rS: nan."},
+         "BLOKADA | schodek | Zapis Quorvane.Machining3D.v1: Nieprawidłowa liczba rS: nan. Popraw lub usuń ten zapis w "
+         "pliku projektu."},
         {"a drawing in inches", [](Project& p) { setAttr(p.root(), "units", "Inches"); },
          "BLOKADA | Projekt | Rysunek jest w calach (Inches). Przelicz go na mm: pole jednostek na pasku (mm) albo "
          "przy otwieraniu pliku.",
@@ -315,7 +317,8 @@ TEST_F(AuditCam, BlocksExactlyWhatAnExportRefuses) {
          "BLOKADA | Ustawienia obróbki 3D | " + Model3DMarker::repeatedKeyMessage(Model3DMarker::machining, "model")},
         {"a job naming an object the drawing lacks beside its contour",
          [&](Project& p) { setField(p, VCarveJob::marker, "ids", vcarveJobs(p).at(0).ids.at(0) + ",999"); },
-         "BLOKADA | Znak | Brakuje obiektu #999."},
+         "BLOKADA | Znak | Zapis Quorvane.VCarve.v1: pole ids wymienia #999, którego nie ma w projekcie. Popraw lub usuń "
+         "ten zapis w pliku projektu."},
         {"a job with an open contour beside its closed one",
          [&](Project& p) {
              const std::string line = p.addPolyline({V(50, 0), V(60, 10)}, false);

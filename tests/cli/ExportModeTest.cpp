@@ -91,7 +91,7 @@ TEST(ExportNc, AJobWhoseIdDoesNotReadIsRefusedByNameNotLeftOut) {
         for (int k = 1; k <= 6; ++k) addJob(project, "Zadanie " + std::to_string(k), {star}, true);
         xmlNode* damaged = vcarveComments(project)[3];
         const std::string text(commentText(damaged));
-        const std::string refusal = Model3DMarker::badRecordIDMessage("id", id);
+        const std::string refusal = Model3DMarker::badRecordIDMessage(VCarveJob::marker, "id", id);
         xmlNodeSetContent(damaged, reinterpret_cast<const xmlChar*>(
                                        ("Quorvane.VCarve.v1 id=" + id + text.substr(text.find(';'))).c_str()));
         const auto in = dir / "projekt.cb";
@@ -234,7 +234,8 @@ TEST(ExportNc, RefusesWithoutWritingAnything) {
              const std::string ring = p.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true);
              test::appendRootComment(p, test::withField(jobRecord(ring), "spindle", "nan"));
          },
-         "Zadanie V-carvingu Znak: Nieprawidłowa liczba spindle: nan."},
+         "Zadanie V-carvingu Znak: Zapis Quorvane.VCarve.v1: Nieprawidłowa liczba spindle: nan. Popraw lub usuń ten zapis w "
+         "pliku projektu."},
         {"job whose contour list is stored twice, never carved with either",
          [](Project& p) {
              const std::string ring = p.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true);

@@ -305,14 +305,14 @@ TEST(Export3D, RefusesStoredSettingsThatWouldWriteS0OrF0) {
     struct Case {
         const char* what;
         void (*change)(Machining3DSettings&);
-        std::string message;
+        std::string key, stored, rule;  // the record's key, its text as written, the rule broken
     };
     const std::vector<Case> cases = {
-        {"rough spindle", [](Machining3DSettings& s) { s.roughSpindle = 1e-9; },
+        {"rough spindle", [](Machining3DSettings& s) { s.roughSpindle = 1e-9; }, "rS", "0",
          "Zgrubna, obroty: 0 obr/min — dozwolone od 1 obr/min."},
-        {"finish feed", [](Machining3DSettings& s) { s.finishFeed = 1e-9; },
+        {"finish feed", [](Machining3DSettings& s) { s.finishFeed = 1e-9; }, "fF", "0",
          "Wykańczająca, posuw: 0 mm/min — dozwolone od 0,002 mm/min."},
-        {"finish plunge", [](Machining3DSettings& s) { s.finishPlunge = 0.001; },
+        {"finish plunge", [](Machining3DSettings& s) { s.finishPlunge = 0.001; }, "fPl", "0.001",
          "Wykańczająca, posuw wejścia: 0,001 mm/min — dozwolone od 0,002 mm/min."},
     };
     for (const Case& c : cases) {
@@ -323,7 +323,7 @@ TEST(Export3D, RefusesStoredSettingsThatWouldWriteS0OrF0) {
         project.save(dir / "p.cb");
         std::ostringstream output;
         EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, output); }),
-                  "Model 3D „schodek”: " + c.message)
+                  "Model 3D „schodek”: " + Model3DMarker::fieldRefusal(Model3DMarker::machining, c.key, c.stored, c.rule))
             << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir / "p.nc")) << c.what;
     }
@@ -348,7 +348,12 @@ TEST(Export3D, RefusesStoredValuesThatDoNotReadOrPrintAsZero) {
         {"rOver=0.001", "Zgrubna, krok boczny: 0,001 mm — dozwolone od 0,003 mm do średnicy frezu (6 mm)."},
         {"fOver=0.0029", "Wykańczająca, krok boczny: 0,0029 mm — dozwolone od 0,003 mm do średnicy frezu (3 mm)."},
     };
-    for (const auto& [body, message] : cases) {
+    for (const auto& [body, reason] : cases) {
+        // A value that does not read names its key in the reason; one that reads is named with the rule.
+        const std::string key = body.substr(0, body.find('=')), value = body.substr(body.find('=') + 1);
+        const std::string message = reason.starts_with("Nieprawidłow")
+                                        ? Model3DMarker::recordRefusal(Model3DMarker::machining, reason)
+                                        : Model3DMarker::fieldRefusal(Model3DMarker::machining, key, value, reason);
         Project project = Project::blank();
         const std::int64_t id = addModel3D(project, reliefs, "stl", "schodek", smallStep(), test::stlParams());
         test::appendRootComment(project, test::settingsRecord(id, body));
@@ -405,7 +410,7 @@ TEST(Export3D, AModelWhoseIdDoesNotReadIsRefusedWithItsReason) {
         project.save(dir / "p.cb");
         // Its settings record now names no model: named too, and the model without settings of its own is
         // not machined with the defaults while a record that may be its own stands unclaimed.
-        const std::string model = "Model 3D „drugi”: " + Model3DMarker::badRecordIDMessage("id", id);
+        const std::string model = "Model 3D „drugi”: " + Model3DMarker::badRecordIDMessage(Model3DMarker::model, "id", id);
         const std::string settings = "Ustawienia obróbki 3D: " + noSuchModelMessage(2);
         std::ostringstream output;
         EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, output); }),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "document/ExtrudeMarker.h"
 #include "document/GeneratorMarker.h"
 #include "document/Model3DMarker.h"
+#include "document/NumberText.h"
 #include "document/Project.h"
 #include "document/StoredRecordTestSupport.h"
 #include "document/TextList.h"
@@ -88,6 +90,9 @@ struct RecordKind {
     std::vector<std::string> pointers;
     std::function<std::string(Project&)> window;
     enum { none, nc, threeD } cutBy = none;
+    // The window shows the record's values in a form, which refuses a number that reads but is out of
+    // its range as it refuses the same number typed, next to its field.
+    bool windowIsForm = false;
 };
 
 std::string refusalOf(const std::function<void()>& read) { return thrownMessage(read); }
@@ -120,7 +125,7 @@ const std::vector<RecordKind>& recordKinds() {
                  form.show(stored.settings, stored.unread);
                  return refusalOf([&] { (void)form.read(); });
              },
-             RecordKind::threeD},
+             RecordKind::threeD, true},
             {ExtrudeMarker::feature, extrudeFeatureKeys(), {"ids", "bound"},
              [](Project& project) { return refusalOf([&] { partHeightmap(project, reliefs, 10, 200'000); }); }},
             {ExtrudeMarker::stock, stockKeys(), {},
@@ -219,6 +224,32 @@ bool harmlessPointer(std::string_view marker, const std::string& key) {
     return (marker == DesignScript::outMarker && key != "shapes") || (marker == DesignScript::scriptMarker && key == "path");
 }
 
+// The lines of a refusal: the audit's BLOKADA lines without their head, an export's or the window's
+// refusal line by line.
+std::vector<std::string> refusalLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        lines.push_back(line.starts_with("BLOKADA") ? line.substr(line.rfind(" | ") + 3) : line);
+    }
+    return lines;
+}
+
+// The marker's record name, without the closing blank ("Quorvane.VCarve.v1").
+std::string recordName(std::string_view marker) { return std::string(marker.substr(0, marker.size() - 1)); }
+
+// What a refusal line names: the record of the kind and its key, or another record (by "Zapis <marker>"),
+// whose refusal follows from the first (settings that name a model whose id no longer reads).
+enum class Named { none, own, another };
+Named namedRecord(const std::string& line, const RecordKind& kind, const std::string& key) {
+    if (line.find(recordName(kind.marker)) != std::string::npos && test::namesKey(line, key)) return Named::own;
+    for (const RecordKind& other : recordKinds())
+        if (other.marker != kind.marker && line.find("Zapis " + recordName(other.marker)) != std::string::npos)
+            return Named::another;
+    return Named::none;
+}
+
 TEST(StoredRecordsTable, EveryKeyRemovedDoubledOrPointedAtNothingIsRefusedByNameOrHarmless) {
     const std::string intactBytes = writtenProject();
     const Outcome intact = outcome(intactBytes, recordKinds().front());
@@ -279,6 +310,9 @@ TEST(StoredRecordsTable, EveryKeyRemovedDoubledOrPointedAtNothingIsRefusedByName
                 continue;
             }
             EXPECT_TRUE(test::namesKey(got.window, m.named)) << got.window;
+            // The record and its key are named whatever the fault, as a missing key names them.
+            for (const std::string& line : refusalLines(got.audit + got.window))
+                EXPECT_NE(namedRecord(line, kind, m.key), Named::none) << line;
             if (m.namesRecord) {
                 const std::string record(kind.marker.substr(0, kind.marker.find_last_not_of(' ') + 1));
                 EXPECT_NE(got.window.find(record), std::string::npos) << got.window;
@@ -306,6 +340,45 @@ TEST(StoredRecordsTable, EveryKeyRemovedDoubledOrPointedAtNothingIsRefusedByName
             }
         }
     }
+}
+
+// Every key of every record the program writes, from the writers' own key lists, given values no writer
+// writes (text for a number, not a number, infinity, nothing, a negative, zero, a size beyond the drawing):
+// wherever the project is refused (the audit's BLOKADA lines, both exports, the window's reader), every
+// line names the record by its marker and the key, as the refusal of a missing key does, or is what follows
+// from it in another record that it names the same way. A value the record's own rules take is used, not
+// refused.
+TEST(StoredRecordsTable, EveryRefusalOfAStoredValueNamesItsRecordAndKey) {
+    const std::string intactBytes = writtenProject();
+    const std::string values[] = {"nan", "-inf", "abc", "", "-1", "0", "1e300"};
+    size_t refused = 0;
+    for (const RecordKind& kind : recordKinds()) {
+        const std::string record = recordName(kind.marker);
+        for (const std::string& key : kind.keys)
+            for (const std::string& value : values) {
+                // A list of contours left empty is the state removing its contours writes: refused by
+                // the removal, as the program says when it happens.
+                if (value.empty() && key == "ids") continue;
+                SCOPED_TRACE(record + " " + key + "=" + value);
+                const Outcome got = outcome(withRecord(intactBytes, kind.marker, [&](std::string body) {
+                    return test::withField(body, key, value);
+                }), kind);
+                const bool formField = kind.windowIsForm && std::isfinite(parseDouble(value).value_or(NAN));
+                const std::string window = formField ? std::string() : got.window;
+                bool named = false;
+                for (const std::string& text : {got.audit, got.refused2D, got.refused3D, window})
+                    for (const std::string& line : refusalLines(text)) {
+                        const Named said = namedRecord(line, kind, key);
+                        EXPECT_NE(said, Named::none) << line;
+                        named = named || said == Named::own;
+                    }
+                if (!got.audit.empty() || !window.empty()) {
+                    EXPECT_TRUE(named);
+                    ++refused;
+                }
+            }
+    }
+    EXPECT_GT(refused, 200u);
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "platform/LanguageScope.h"
+#include "platform/Loc.h"
 
 namespace qv {
 namespace {
@@ -69,6 +73,31 @@ TEST(Model3DMarker, CommentSafeRefusesDoubleHyphensAndATrailingHyphen) {
     EXPECT_FALSE(commentSafe("a--b"));
     EXPECT_FALSE(commentSafe("--"));
     EXPECT_FALSE(commentSafe("name=a-"));
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// A refusal of a stored record names the record by its marker and the key, keeps a reason already in
+// that form as it is, and reads whole in every language: the frame, the field and the reason.
+TEST(Model3DMarker, RecordRefusalsNameTheRecordAndTheKeyInEveryLanguage) {
+    const std::string range = Model3DMarker::fieldRefusal("Quorvane.VCarve.v1 ", "angle", "0", "Kąt freza V: od 10° do 170°.");
+    EXPECT_EQ(range, "Zapis Quorvane.VCarve.v1: pole angle ma wartość „0” — Kąt freza V: od 10° do 170°. Popraw lub usuń "
+                     "ten zapis w pliku projektu.");
+    const std::string number = Model3DMarker::recordRefusal("Quorvane.Stock.v1 ", "Nieprawidłowa liczba margin: x.");
+    EXPECT_EQ(number, "Zapis Quorvane.Stock.v1: Nieprawidłowa liczba margin: x. Popraw lub usuń ten zapis w pliku projektu.");
+    EXPECT_EQ(Model3DMarker::recordRefusal("Quorvane.Stock.v1 ", number), number);
+    EXPECT_EQ(Model3DMarker::badRecordIDMessage("Quorvane.Generator.v1 ", "id", "x1"),
+              "Zapis Quorvane.Generator.v1: Nieprawidłowy numer id: „x1” (musi być liczbą całkowitą od 1). Popraw lub usuń "
+              "ten zapis w pliku projektu.");
+    const test::LanguageScope english("en");
+    EXPECT_EQ(Loc::t(range), "Record Quorvane.VCarve.v1: field angle has the value “0” — V-bit angle: from 10° to 170°. "
+                             "Correct or remove this record in the project file.");
+    EXPECT_EQ(Loc::t(number),
+              "Record Quorvane.Stock.v1: Invalid number margin: x. Correct or remove this record in the project file.");
 }
 
 }  // namespace

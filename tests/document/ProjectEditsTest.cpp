@@ -112,6 +112,13 @@ TEST(ProjectEdits, RefusedEditsLeaveTheDocumentUntouched) {
         {[&] { project.translateShape("2", 1, 1); }, "Nieobsługiwana macierz obiektu #2."},
     };
     for (const Case& c : cases) expectRefused(project, c.edit, c.message);
+    // A layer the project file could not hold is not added: no layer is left behind without its name.
+    const std::string forbidden(forbiddenCharacterMessage);
+    for (const TargetLayer& layer : {TargetLayer{"a\x07", "1,2,3"}, TargetLayer{"Otwory", "1,2,3\x1f"}}) {
+        project.targetLayer = layer;
+        expectRefused(project, [&] { project.addCircle(V(0, 0), 1); }, forbidden);
+        expectRefused(project, [&] { project.addRect(V(0, 0), 1, 1); }, forbidden);
+    }
 }
 
 TEST(ProjectEdits, DiagnosticsOfABlankProject) {

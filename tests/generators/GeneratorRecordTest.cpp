@@ -117,13 +117,14 @@ TEST(GeneratorRecord, BrokenRecordsListNamedAndValidOnesReadInAnyFieldOrder) {
     Project project = Project::blank();
     const std::string p = encodeGeneratorParams({{"k", "v"}});
     const std::string fix = ". Popraw lub usuń ten zapis w pliku projektu.";
+    const std::string head = "Zapis " + std::string(GeneratorMarker::record.substr(0, GeneratorMarker::record.size() - 1)) + ": ";
     const std::vector<std::pair<std::string, std::string>> broken{
-        {"id=;kind=a;ids=1;name=x;p=" + p, "Nieprawidłowy numer id: „” (musi być liczbą całkowitą od 1)" + fix},
-        {"id=x1;kind=a;ids=1;name=x;p=" + p, "Nieprawidłowy numer id: „x1” (musi być liczbą całkowitą od 1)" + fix},
-        {"id=3;kind=;ids=1;name=x;p=" + p, "Nieprawidłowe pole kind zapisu generatora id=3" + fix},
-        {"id=4;kind=a;ids=1;name=x;p=!!!!", "Nieprawidłowe pole p zapisu generatora id=4" + fix},
-        {"id=5;kind=a;ids=1;name=x;p=" + Base64::encode("[1]"), "Nieprawidłowe pole p zapisu generatora id=5" + fix},
-        {"id=6;kind=a;ids=1;name=x;p=" + Base64::encode(R"({"k":1})"), "Nieprawidłowe pole p zapisu generatora id=6" + fix},
+        {"id=;kind=a;ids=1;name=x;p=" + p, head + "Nieprawidłowy numer id: „” (musi być liczbą całkowitą od 1)" + fix},
+        {"id=x1;kind=a;ids=1;name=x;p=" + p, head + "Nieprawidłowy numer id: „x1” (musi być liczbą całkowitą od 1)" + fix},
+        {"id=3;kind=;ids=1;name=x;p=" + p, head + "Nieprawidłowe pole kind zapisu generatora id=3" + fix},
+        {"id=4;kind=a;ids=1;name=x;p=!!!!", head + "Nieprawidłowe pole p zapisu generatora id=4" + fix},
+        {"id=5;kind=a;ids=1;name=x;p=" + Base64::encode("[1]"), head + "Nieprawidłowe pole p zapisu generatora id=5" + fix},
+        {"id=6;kind=a;ids=1;name=x;p=" + Base64::encode(R"({"k":1})"), head + "Nieprawidłowe pole p zapisu generatora id=6" + fix},
         {"id=7;kind=a;ids=1;name=x", Model3DMarker::missingKeyMessage(GeneratorMarker::record, "p")},
         {"id=8;kind=a;ids=1;p=" + p, Model3DMarker::missingKeyMessage(GeneratorMarker::record, "name")},
     };

@@ -1,6 +1,8 @@
 // Script 3D machining options: tools fill in their data, explicit options go on top, refusals change nothing.
 #include <gtest/gtest.h>
 
+#include "document/Model3DMarker.h"
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -281,7 +283,7 @@ TEST(ScriptMachining, StoredSettingsThatDoNotReadAreRefused) {
     Fixture f;
     test::appendRootComment(f.project, test::settingsRecord(f.model, "rS=nan"));
     EXPECT_EQ(test::thrownMessage([&] { f.api.applyMachining(f.model, {{"allowance", 0.2}}); }),
-              "Nieprawidłowa liczba rS: nan.");
+              Model3DMarker::recordRefusal(Model3DMarker::machining, "Nieprawidłowa liczba rS: nan."));
     EXPECT_EQ(storedMachining3D(f.project, f.model).unread.size(), 1u);
 }
 

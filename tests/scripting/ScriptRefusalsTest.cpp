@@ -12,6 +12,7 @@
 
 #include "cam/CreateOperation.h"
 #include "cam/PathBuilder.h"
+#include "document/NcNumber.h"
 #include "camsetup/VCarveJobs.h"
 #include "cli/ExportMode.h"
 #include "document/Project.h"
@@ -121,6 +122,116 @@ TEST(ScriptRefusals, AnOperationsOwnTestNamesTheKeyAtFault) {
     EXPECT_EQ(outcome("operation('spiral', circle(0, 0, 10), { diameter: 0.5, depth: 2 })"), "OK");
 }
 
+// A cutter too wide for a contour it cuts inside is the cutter's fault in every kind that cuts inside a
+// contour and at every size of the contour up to the cutter's: the refusal names the key that gives the
+// cutter (its diameter, else its tool number) and the contour, whatever else the call gives. One step the
+// other way is taken: a contour a little wider than the cutter, and a cutter a little narrower than the
+// contour. Kinds that cut along a line, outside it or at its centre take every size.
+TEST(ScriptRefusals, ACutterTooWideForAContourNamesTheCutter) {
+    struct Kind {
+        std::string call;  // CONTOUR and CUTTER stand for the contour and the key giving the cutter
+        bool inside;       // cuts inside the contour
+        bool diameterKey;  // the function takes the cutter's diameter too
+        bool circlesOnly = false;
+        double vWidth = 0;  // the width the library's 6 mm 90° V cutter (T5) cuts at the call's depth; 0: no V
+    };
+    const Kind kinds[] = {
+        {"operation('profile', CONTOUR, { CUTTER, side: 'inside' })", true, true, false, 6},
+        {"operation('profile', CONTOUR, { side: 'inside', depth: 2, stepdown: 0.5, dogbone: true, CUTTER })", true, true, false, 4},
+        {"operation('pocket', CONTOUR, { CUTTER })", true, true},
+        {"operation('pocket', CONTOUR, { depth: 1, CUTTER, feed: 500 })", true, true},
+        {"operation('spiral', CONTOUR, { CUTTER })", true, true, true},
+        {"extrude(CONTOUR, { kind: 'cut', CUTTER })", true, false},
+        {"extrude(CONTOUR, { kind: 'through', CUTTER })", true, false},
+        {"operation('profile', CONTOUR, { CUTTER })", false, true, false, 6},
+        {"operation('engrave', CONTOUR, { CUTTER })", false, true, false, 6},
+        {"operation('drill', CONTOUR, { CUTTER })", false, true, true},
+        {"extrude(CONTOUR, { kind: 'outline', CUTTER })", false, false},
+    };
+    const struct {
+        std::string key, value;
+        double diameter;
+    } cutters[] = {{"diameter", "6", 6}, {"tool", "2", 6}, {"tool", "1", 3}, {"diameter", "1.5", 1.5}, {"tool", "5", 0}};
+    // A circle and a long rectangle of that width.
+    const std::string contours[] = {"circle(50, 50, SIZE)", "rect(40, 40, SIZE, 20)"};
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    // Each call on a contour of its own: the contour's id, then "OK" or the refusal.
+    auto run = [](const std::vector<std::string>& calls) {
+        std::string script;
+        for (const std::string& call : calls) {
+            const size_t split = call.find('|');
+            script += "{ const c = " + call.substr(0, split) + "; try { " + call.substr(split + 1) +
+                      "; print('#' + c + ' OK') } catch (e) { print('#' + c + ' ' + e.message) } }\n";
+        }
+        Project project = Project::blank();
+        const ScriptRun ran = runScript(script, project);
+        EXPECT_FALSE(ran.error) << ran.error.value_or("");
+        EXPECT_EQ(ran.log.size(), calls.size());
+        return ran.log;
+    };
+    size_t refused = 0;
+    for (const Kind& kind : kinds) {
+        std::vector<std::string> calls;
+        struct Expected {
+            std::string key, value;
+            bool refused;
+        };
+        std::vector<Expected> expected;
+        for (const auto& cutter : cutters) {
+            if (cutter.key == "diameter" && !kind.diameterKey) continue;
+            const bool vee = cutter.diameter == 0;
+            if (vee && kind.vWidth == 0) continue;
+            const std::string call = replaced(kind.call, "CUTTER", cutter.key + ": " + cutter.value);
+            const double d = vee ? kind.vWidth : cutter.diameter;
+            for (const std::string& contour : contours) {
+                if (kind.circlesOnly && !contour.starts_with("circle")) continue;
+                for (const double size : {d / 2, d - 0.5, d, d + 0.1, d + 1}) {
+                    calls.push_back(replaced(contour, "SIZE", ncNumber(size)) + "|" + replaced(call, "CONTOUR", "c"));
+                    expected.push_back({cutter.key, cutter.value, kind.inside && size <= d});
+                    // A cutter a little narrower than the contour it did not fit.
+                    if (kind.inside && size <= d && cutter.key == "diameter") {
+                        const std::string narrower = replaced(kind.call, "CUTTER", "diameter: " + ncNumber(size - 0.1));
+                        calls.push_back(replaced(contour, "SIZE", ncNumber(size)) + "|" + replaced(narrower, "CONTOUR", "c"));
+                        expected.push_back({"diameter", ncNumber(size - 0.1), false});
+                    }
+                }
+            }
+        }
+        const std::vector<std::string> lines = run(calls);
+        for (size_t i = 0; i < calls.size() && i < lines.size(); ++i) {
+            const std::string id = lines[i].substr(0, lines[i].find(' '));
+            const std::string said = lines[i].substr(id.size() + 1);
+            if (!expected[i].refused) {
+                EXPECT_EQ(said, "OK") << calls[i];
+                continue;
+            }
+            const std::string function = calls[i].substr(calls[i].find('|') + 1, calls[i].find('(', calls[i].find('|')) - calls[i].find('|') - 1);
+            EXPECT_TRUE(said.starts_with(function + ": opcja „" + expected[i].key + "” = " + expected[i].value + " — "))
+                << calls[i] << "\n" << said;
+            EXPECT_TRUE(said.find(id + ".") != std::string::npos || said.find(id + " ") != std::string::npos) << calls[i] << "\n" << said;
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 50u);
+    // Without a cutter the call cuts with the library's 3 mm end mill: refused by its contour, saying so.
+    EXPECT_EQ(outcome("operation('pocket', circle(50, 50, 2))"),
+              "operation: argument „ids” — Narzędzie nie mieści się w konturze #3. Wywołanie nie podaje frezu, "
+              "więc tnie frez Ø3 mm; mniejszy podaj w opcji „diameter” albo „tool”.");
+    EXPECT_EQ(outcome("operation('pocket', [circle(50, 50, 4), circle(70, 50, 5)], { tool: 2 })"),
+              "operation: opcja „tool” = 2 — Narzędzie nie mieści się w kieszeni. Kontury: #3, #4.");
+    // A finishing allowance without which the cutter would fit is the allowance's fault.
+    for (const char* kind : {"'profile', circle(50, 50, 6.5), { side: 'inside', ", "'pocket', circle(50, 50, 6.5), { "}) {
+        EXPECT_EQ(outcome(std::string("operation(") + kind + "diameter: 6, finish: 0.5 })"),
+                  "operation: opcja „finish” = 0.5 — Narzędzie nie mieści się w konturze #3.")
+            << kind;
+        EXPECT_EQ(outcome(std::string("operation(") + kind + "diameter: 6, finish: 0.2 })"), "OK") << kind;
+    }
+}
+
 // A V-carve job is carved once when the call makes it, as an operation is generated: a job its settings
 // cannot carve is refused naming the key at fault and is not stored.
 TEST(ScriptRefusals, AVCarveJobsOwnCarvingNamesTheKeyAtFault) {
@@ -148,6 +259,13 @@ const Hostile kHostile[] = {
     {ArgumentKind::colour, "'1,2\\uD800,3'", "zawiera samotną połówkę pary UTF-16 (\\uD800), której plik projektu nie zapisze; usuń ją."},
     {ArgumentKind::ids, "['1', 'A\\uD800']", "zawiera samotną połówkę pary UTF-16 (\\uD800), której plik projektu nie zapisze; usuń ją."},
     {ArgumentKind::id, "'1\\uDBFF'", "zawiera samotną połówkę pary UTF-16 (\\uDBFF), której plik projektu nie zapisze; usuń ją."},
+    {ArgumentKind::text, "'A\\u0007B'", "zawiera znak U+0007, niedozwolony w pliku projektu; usuń go."},
+    {ArgumentKind::text, "'A\\u0000'", "zawiera znak U+0000, niedozwolony w pliku projektu; usuń go."},
+    {ArgumentKind::text, "'\\uFFFF'", "zawiera znak U+FFFF, niedozwolony w pliku projektu; usuń go."},
+    {ArgumentKind::choice, "'profile\\u001F'", "zawiera znak U+001F, niedozwolony w pliku projektu; usuń go."},
+    {ArgumentKind::colour, "'1,2,3\\u000B'", "zawiera znak U+000B, niedozwolony w pliku projektu; usuń go."},
+    {ArgumentKind::ids, "['1', '1\\uFFFE']", "zawiera znak U+FFFE, niedozwolony w pliku projektu; usuń go."},
+    {ArgumentKind::id, "'1\\u0008'", "zawiera znak U+0008, niedozwolony w pliku projektu; usuń go."},
     {ArgumentKind::model, "'1'", "musi być numerem modelu (liczbą całkowitą), a jest \"1\"."},
     {ArgumentKind::model, "1.5", "musi być numerem modelu (liczbą całkowitą), a jest 1.5."},
     {ArgumentKind::points, "5", "musi być listą punktów [[x, y], …], a jest 5."},
@@ -264,6 +382,45 @@ TEST(ScriptRefusals, TextsWithALoneSurrogateAreRefusedInEveryOption) {
     Project project = Project::blank();
     EXPECT_EQ(outcomes(project, {"operation('profile', r, { name: 'Kieszeń \\uD83D\\uDE00' })"}), std::vector<std::string>{"OK"});
     EXPECT_EQ(project.operations().at(0).name(), "Kieszeń \U0001F600");
+}
+
+// A text the project file cannot hold (a control character other than tab and line breaks, U+FFFE, U+FFFF)
+// is refused at the call that takes it, naming the function and the key, and the project stays as it
+// was: every text and choice key of every function that takes options, nested ones too (the arguments
+// are walked by EveryArgumentOfEveryFunctionIsRefusedByName). A layer's name is refused by layer() on its
+// line, not by the next object drawn on the layer.
+TEST(ScriptRefusals, TextsTheProjectCannotHoldAreRefusedAtTheCallThatTakesThem) {
+    const std::pair<std::string, std::string> characters[] = {
+        {"\\u0007", "U+0007"}, {"\\u0000", "U+0000"}, {"\\u001B", "U+001B"}, {"\\uFFFE", "U+FFFE"}, {"\\uFFFF", "U+FFFF"}};
+    Project base = Project::blank();
+    ASSERT_EQ(outcomes(base, {}), std::vector<std::string>{});
+    const std::string before = test::holdings(base);
+    size_t refused = 0;
+    for (const ScriptFunctionOptions& spec : scriptFunctionOptions()) {
+        const auto call = std::find_if(std::begin(test::kCalls), std::end(test::kCalls),
+                                       [&](const test::FunctionCall& c) { return c.function == spec.function; });
+        ASSERT_NE(call, std::end(test::kCalls)) << spec.function;
+        for (const test::KeyPath& key : test::keyPaths(spec)) {
+            if (key.kind != OptionKind::text && key.kind != OptionKind::choice) continue;
+            for (const auto& [character, shown] : characters) {
+                const std::string script = key.call(*call, "'Kiesze" + character + "ń'");
+                Project project = Project::blank();
+                EXPECT_EQ(outcomes(project, {script}),
+                          std::vector<std::string>{std::string(spec.function) + ": opcja „" + key.name() + "” zawiera znak " +
+                                                   shown + ", niedozwolony w pliku projektu; usuń go."})
+                    << script;
+                EXPECT_EQ(test::holdings(project), before) << script;
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GE(refused, 50u);
+    Project project = Project::blank();
+    const std::string layers = serializeElement(child(project.root(), "layers"));
+    const ScriptRun run = runScript("layer('a\\u0007b', [1, 2, 3]);\nrect(0, 0, 5, 5);\n", project);
+    EXPECT_EQ(run.error.value_or(""),
+              "Linia 1: Error: layer: argument „nazwa” zawiera znak U+0007, niedozwolony w pliku projektu; usuń go.");
+    EXPECT_EQ(serializeElement(child(project.root(), "layers")), layers);
 }
 
 // A layer takes the colours its reader shows as given, written as "r,g,b"; any other is refused by name.

@@ -90,9 +90,9 @@ std::vector<DamagedRecord> damagedRecords() {
                          "Nieprawidłowe pole b64 zapisu skryptu (Quorvane.Script.v1). Popraw lub usuń ten zapis w pliku "
                          "projektu."});
     cases.push_back({std::string(DesignScript::outMarker) + "shapes=;models=;extrudes=x,2;vcarve=",
-                     Model3DMarker::badRecordIDMessage("extrudes", "x")});
+                     Model3DMarker::badRecordIDMessage(DesignScript::outMarker, "extrudes", "x")});
     cases.push_back({std::string(DesignScript::outMarker) + "shapes=;models=0;extrudes=;vcarve=",
-                     Model3DMarker::badRecordIDMessage("models", "0")});
+                     Model3DMarker::badRecordIDMessage(DesignScript::outMarker, "models", "0")});
     return cases;
 }
 

@@ -101,9 +101,10 @@ TEST(ExtrudeFeature, CommentsThatLackAKeyOrDoNotReadAreKeptAndRefusedByTheKey) {
     const std::vector<ExtrudeFeature> all = extrudes(project);
     ASSERT_EQ(all.size(), 7u);
     // An unknown kind, no id, an id that does not read, no depth, no name: listed, refused by the key.
-    EXPECT_EQ(all[1].unread, "Nieprawidłowy wybór kind: „pocket” (dozwolone: cut, through, outline, boss).");
+    EXPECT_EQ(all[1].unread, Model3DMarker::recordRefusal(ExtrudeMarker::feature,
+                                                          "Nieprawidłowy wybór kind: „pocket” (dozwolone: cut, through, outline, boss)."));
     EXPECT_EQ(all[2].unread, Model3DMarker::missingKeyMessage(ExtrudeMarker::feature, "id"));
-    EXPECT_EQ(all[3].unread, Model3DMarker::badRecordIDMessage("id", "x"));
+    EXPECT_EQ(all[3].unread, Model3DMarker::badRecordIDMessage(ExtrudeMarker::feature, "id", "x"));
     EXPECT_EQ(all[3].id, 0);
     EXPECT_EQ(all[5].unread, Model3DMarker::missingKeyMessage(ExtrudeMarker::feature, "depth"));
     EXPECT_EQ(all[6].unread, Model3DMarker::missingKeyMessage(ExtrudeMarker::feature, "name"));
@@ -111,10 +112,11 @@ TEST(ExtrudeFeature, CommentsThatLackAKeyOrDoNotReadAreKeptAndRefusedByTheKey) {
     EXPECT_EQ(features[0], (ExtrudeFeature{3, "A", "cut", 2, {"1"}, std::nullopt}));
     // A depth that does not read is no number, with its refusal; the feature still lists.
     EXPECT_TRUE(std::isnan(features[1].depth));
-    EXPECT_EQ(features[1].unread, "Nieprawidłowa liczba depth: oops.");
+    const std::string oops = Model3DMarker::recordRefusal(ExtrudeMarker::feature, "Nieprawidłowa liczba depth: oops.");
+    EXPECT_EQ(features[1].unread, oops);
     ExtrudeFeature read = features[1];
     read.depth = 3;
-    EXPECT_EQ(read, (ExtrudeFeature{4, "Hó;", "through", 3, {"1"}, std::nullopt, "Nieprawidłowa liczba depth: oops."}));
+    EXPECT_EQ(read, (ExtrudeFeature{4, "Hó;", "through", 3, {"1"}, std::nullopt, oops}));
 
     // The unknown kind's id 7 is taken too, so writing and removing the new feature keeps that comment.
     const ExtrudeFeature added = addExtrude(project, "", "cut", 2, {"1"});

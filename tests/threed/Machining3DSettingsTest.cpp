@@ -345,10 +345,11 @@ TEST(Machining3DSettingsInProject, StoredNumbersThatDoNotReadRefuseTheSettings) 
     for (const Case& c : cases) {
         Project project = Project::blank();
         appendRootComment(project, test::settingsRecord(2, c.body));
-        EXPECT_EQ(thrownMessage([&] { machining3D(project, 2); }), c.message) << c.body;
+        const std::string message = Model3DMarker::recordRefusal(Model3DMarker::machining, c.message);
+        EXPECT_EQ(thrownMessage([&] { machining3D(project, 2); }), message) << c.body;
         const StoredMachining3D stored = storedMachining3D(project, 2);
         ASSERT_FALSE(stored.unread.empty()) << c.body;
-        EXPECT_EQ(stored.unread.front(), (Model3DMarker::UnreadField{c.key, c.message})) << c.body;
+        EXPECT_EQ(stored.unread.front(), (Model3DMarker::UnreadField{c.key, message})) << c.body;
         // Whoever ignores the list still cannot machine it.
         EXPECT_NE(check(stored.settings), "") << c.body;
     }
@@ -367,7 +368,8 @@ TEST(Machining3DSettingsInProject, StoredFlagsThatDoNotReadRefuseTheSettings) {
         for (const std::string value : {"true", "01", "", "2", "x"}) {
             Project project = Project::blank();
             appendRootComment(project, test::settingsRecord(2, key + "=" + value));
-            const std::string message = "Nieprawidłowe pole logiczne " + key + ".";
+            const std::string message =
+                Model3DMarker::recordRefusal(Model3DMarker::machining, "Nieprawidłowe pole logiczne " + key + ".");
             EXPECT_EQ(thrownMessage([&] { machining3D(project, 2); }), message) << key << '=' << value;
             const StoredMachining3D stored = storedMachining3D(project, 2);
             ASSERT_EQ(stored.unread.size(), 1u) << key << '=' << value;
@@ -421,7 +423,8 @@ TEST(Machining3DSettingsInProject, DirectionIsWrittenEscaped) {
         EXPECT_NE(text.back(), '-') << dir;
         Project loaded(project.data());
         EXPECT_EQ(thrownMessage([&] { machining3D(loaded, 4); }),
-                  "Nieprawidłowy wybór dir: „" + dir + "” (dozwolone: X, Y, XY).")
+                  Model3DMarker::recordRefusal(Model3DMarker::machining,
+                                               "Nieprawidłowy wybór dir: „" + dir + "” (dozwolone: X, Y, XY)."))
             << dir;
         const StoredMachining3D back = storedMachining3D(loaded, 4);
         EXPECT_FALSE(back.settings.roughing) << dir;
@@ -459,7 +462,7 @@ TEST(Machining3DSettingsInProject, EveryStoredKeyIsUsedExactlyOrRefusedByName) {
     appendRootComment(both, std::string(Model3DMarker::machining) + test::withField(body, "model", "abc"));
     setMachining3D(both, Machining3DSettings{.stepDown = 1.5}, 2);
     EXPECT_EQ(machining3D(both, 2).stepDown, 1.5);
-    EXPECT_EQ(thrownMessage([&] { machining3D(both, 3); }), Model3DMarker::badRecordIDMessage("model", "abc"));
+    EXPECT_EQ(thrownMessage([&] { machining3D(both, 3); }), Model3DMarker::badRecordIDMessage(Model3DMarker::machining, "model", "abc"));
 }
 
 // One record per model, one value per key: a second record of the model (whatever it holds) and a key

@@ -75,7 +75,9 @@ TEST(Models3D, DamagedCommentsKeepTheirIdsAndStayInTheDocument) {
     std::vector<std::string> keys;
     for (const Model3DMarker::UnreadField& field : unreadModels3D(project)) keys.push_back(field.key);
     EXPECT_EQ(keys, (std::vector<std::string>{"data", "data", "kind", "id"}));
-    EXPECT_EQ(unreadModels3D(project)[2].message, "Model 3D „z”: Nieprawidłowy wybór kind: „mesh” (dozwolone: stl, image, grid).");
+    EXPECT_EQ(unreadModels3D(project)[2].message,
+              "Model 3D „z”: " + Model3DMarker::recordRefusal(Model3DMarker::model,
+                                                              "Nieprawidłowy wybór kind: „mesh” (dozwolone: stl, image, grid)."));
     EXPECT_EQ(thrownMessage([&] { refuseUnreadModels3D(project); }).find("Model 3D „x”: "), 0u);
     // A new model never takes the id (and so the settings) of a damaged one.
     EXPECT_EQ(addModel3D(project, reliefs, "stl", "new", kStep, test::stlParams()), 12);

@@ -81,12 +81,18 @@ TEST(StockSetup, ValuesThatDoNotReadAreNoted) {
     const StockSetup shown = stockSetup(project, 18);
     EXPECT_TRUE(std::isnan(shown.thickness));
     EXPECT_EQ(shown.margin, 5);
-    EXPECT_EQ(shown.unread,
-              (std::vector<Model3DMarker::UnreadField>{{"thickness", "Nieprawidłowa liczba thickness: abc."}}));
-    EXPECT_EQ(test::thrownMessage([&] { usedStock(project, 18); }), "Nieprawidłowa liczba thickness: abc.");
+    const std::string thickness = Model3DMarker::recordRefusal(ExtrudeMarker::stock, "Nieprawidłowa liczba thickness: abc.");
+    EXPECT_EQ(shown.unread, (std::vector<Model3DMarker::UnreadField>{{"thickness", thickness}}));
+    EXPECT_EQ(test::thrownMessage([&] { usedStock(project, 18); }), thickness);
     EXPECT_EQ(stockMargin(project), 5);
     Project margin = drawingWith("", "", "<!--Quorvane.Stock.v1 thickness=4;margin=1e400-->");
-    EXPECT_EQ(test::thrownMessage([&] { stockMargin(margin); }), "Nieprawidłowa liczba margin: 1e400.");
+    EXPECT_EQ(test::thrownMessage([&] { stockMargin(margin); }),
+              Model3DMarker::recordRefusal(ExtrudeMarker::stock, "Nieprawidłowa liczba margin: 1e400."));
+    // A value that reads but lies outside what the stock takes is refused by its key too.
+    Project thin = drawingWith("", "", "<!--Quorvane.Stock.v1 thickness=0;margin=2-->");
+    EXPECT_EQ(test::thrownMessage([&] { usedStock(thin, 18); }),
+              Model3DMarker::fieldRefusal(ExtrudeMarker::stock, "thickness", "0",
+                                          "Grubość materiału: od 0 do 1000 mm, margines ≥ 0."));
     // Storing the stock anew replaces what did not read.
     setStock(project, 6, 2);
     EXPECT_EQ(usedStock(project, 18), (StockSetup{6, 2}));
@@ -107,19 +113,20 @@ TEST(StockSetup, StoredValuesThatDoNotReadRefuseTheirUses) {
     for (xmlNode* stock : commentChildren(project.root(), "Quorvane.Stock.v1 ")) project.detach(stock);
     test::appendRootComment(project, "Quorvane.Stock.v1 thickness=nan;margin=x");
     ReliefCache reliefs;
-    const std::string thickness = "Nieprawidłowa liczba thickness: nan.";
+    const std::string thickness = Model3DMarker::recordRefusal(ExtrudeMarker::stock, "Nieprawidłowa liczba thickness: nan.");
     expectRefused(project, [&] { createExtrudeOperation(project, outline, tool, unsetStockThickness, sampleTools()); },
                   thickness);
     expectRefused(project, [&] { updateExtrude(project, through, unsetStockThickness); }, thickness);
     expectRefused(project, [&] { partHeightmap(project, reliefs, unsetStockThickness, 20000); }, thickness);
-    expectRefused(project, [&] { addExtrude(project, "w", "boss", 2, {hole}); }, "Nieprawidłowa liczba margin: x.");
+    expectRefused(project, [&] { addExtrude(project, "w", "boss", 2, {hole}); },
+                  Model3DMarker::recordRefusal(ExtrudeMarker::stock, "Nieprawidłowa liczba margin: x."));
 
     // A feature whose depth does not read lists, and refuses its uses likewise.
     setStock(project, 6, 2);
     test::appendRootComment(project, "Quorvane.Extrude.v1 id=9;kind=through;depth=abc;ids=" + hole + ";name=t");
     const std::vector<ExtrudeFeature> features = extrudes(project);
     ASSERT_EQ(features.size(), 3u);
-    EXPECT_EQ(features[2].unread, "Nieprawidłowa liczba depth: abc.");
+    EXPECT_EQ(features[2].unread, Model3DMarker::recordRefusal(ExtrudeMarker::feature, "Nieprawidłowa liczba depth: abc."));
     const std::string depth = features[2].unread;
     expectRefused(project, [&] { setStock(project, 8, 2); }, depth);
     expectRefused(project, [&] { partHeightmap(project, reliefs, unsetStockThickness, 20000); }, depth);

@@ -174,8 +174,11 @@ private slots:
         const size_t steps = f.session.history().undoGroups();
         QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
         QVERIFY(!w.sheet());
-        QCOMPARE(w.info()->text(), QStringLiteral("\u26A0\uFE0E Nieprawidłowa liczba rS: nan."));
+        QCOMPARE(w.info()->text(), QStringLiteral("\u26A0\uFE0E Zapis Quorvane.Machining3D.v1: Nieprawidłowa liczba rS: nan. "
+                                                  "Popraw lub usuń ten zapis w pliku projektu."));
         QCOMPARE(f.session.history().undoGroups(), steps);
+        QCoreApplication::processEvents();  // the line's new height reaches the layout
+        QVERIFY(w.info()->height() >= w.info()->heightForWidth(w.info()->width()));
         save(w.grab().toImage(), QStringLiteral("machining3d-unread.png"));
     }
 

@@ -1,0 +1,29 @@
+// The refusal of a cutter too wide for a contour it is to cut inside, told apart from a generation's other
+// refusals by callers that name the setting at fault.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/CAMError.h"
+
+namespace qv {
+
+class CutterFitError : public CAMError {
+public:
+    // contours: the ids of the contours the cutter does not fit in; cutter: its diameter (mm);
+    // allowanceAtFault: the cutter alone would fit, the finishing allowance left beside the wall does not.
+    CutterFitError(std::string message, std::vector<std::string> contours, double cutter, bool allowanceAtFault)
+        : CAMError(std::move(message)), contours_(std::move(contours)), cutter_(cutter), allowanceAtFault_(allowanceAtFault) {}
+    const std::vector<std::string>& contours() const { return contours_; }
+    double cutter() const { return cutter_; }
+    bool allowanceAtFault() const { return allowanceAtFault_; }
+
+private:
+    std::vector<std::string> contours_;
+    double cutter_;
+    bool allowanceAtFault_;
+};
+
+}  // namespace qv
