@@ -280,18 +280,22 @@ TEST(AutosaveStore, CopiesArePrivateToTheUser) {
 
 TEST(AutosaveStore, ArchiveNeverLosesACopy) {
     TempFolder temp;
-    const AutosaveStore store(temp / "auto");
     const AutosaveInfo info{std::nullopt, "p", {}, 1, 0, std::nullopt};
-    // Two copies set aside within one second: the second gets "-2" and both stay.
+    // Two copies set aside within one tick of the dated name: the second gets "-2" and both stay. Each
+    // attempt has a folder of its own, so an attempt that straddled a tick (a loaded machine) leaves no
+    // name behind for the next one to meet.
     std::optional<fs::path> first, second;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        store.write("first", info);
-        first = store.archive();
-        store.write("second", info);
-        second = store.archive();
+    std::optional<AutosaveStore> kept;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        kept.emplace(temp / ("auto-" + std::to_string(attempt)));
+        kept->write("first", info);
+        first = kept->archive();
+        kept->write("second", info);
+        second = kept->archive();
         ASSERT_TRUE(first && second);
         if (second->stem().string().ends_with("-2")) break;
     }
+    const AutosaveStore& store = *kept;
     EXPECT_EQ(second->filename().string(), first->stem().string() + "-2.qvx");
     EXPECT_EQ(readAll(*first), "first");
     EXPECT_EQ(readAll(*second), "second");
