@@ -4,6 +4,7 @@ list(APPEND BENCH_SOURCES
   CanvasBench.cpp
   CompareNCBench.cpp
   ConstraintsBench.cpp
+  DialogCheckBench.cpp
   DXFCopiesBench.cpp
   DocumentBench.cpp
   DropCutterBench.cpp

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -28,12 +29,12 @@
 #include "document/Xml.h"
 #include "nc/SimulationSettings.h"
 #include "platform/Alerts.h"
+#include "platform/CAMCancellation.h"
 #include "platform/CAMError.h"
 #include "platform/Loc.h"
 #include "platform/LocPlural.h"
 #include "platform/ModelDialogs.h"
 #include "platform/Settings.h"
-#include "sketch/TrialCopy.h"
 #include "threed/Machining3DWriter.h"
 #include "tools/ToolLibrary.h"
 
@@ -114,21 +115,49 @@ void SetupCommands::configureTabs(const std::vector<const xmlNode*>& candidates)
     }
     const ToolSnapshot tools = library_.snapshot();
     HoldingTabsForm asked(targets.front().node(), targets.front().name(), targets.size());
-    // The values are tried on a copy of the project first, so that the dialog refuses them in place.
+    // The values are tried on a copy of the project first, so that the dialog refuses them in place. The
+    // copy is read from the document's bytes as they are when the values are confirmed; the profiles'
+    // tool rings are laid out on the dialog's worker.
+    struct Checked {
+        const Project* project = nullptr;
+        std::uint64_t revision = 0;
+        HoldingTabValues values;
+    };
+    std::optional<Checked> checked;
     asked.verify = [&](const HoldingTabValues& values) {
-        Project trial = trialCopy(*project);
-        for (const Operation& target : targets) {
-            const auto& all = project->operations();
-            const auto at = std::find_if(all.begin(), all.end(), [&](const Operation& o) { return o.node() == target.node(); });
-            if (at == all.end()) continue;
-            writeHoldingTabs(trial, trial.operations().at(static_cast<size_t>(at - all.begin())), values, tools);
+        const Project* open = session_.project();
+        std::vector<size_t> positions;
+        if (open) {
+            const auto& all = open->operations();
+            for (const Operation& target : targets) {
+                const auto at = std::find_if(all.begin(), all.end(), [&](const Operation& o) { return o.node() == target.node(); });
+                if (at != all.end()) positions.push_back(static_cast<size_t>(at - all.begin()));
+            }
         }
+        checked = Checked{open, session_.documentRevision(), values};
+        return LongCheck{std::string(HoldingTabsForm::checkingTabs),
+                         [bytes = open ? open->data() : std::string(), positions, values, tools](const CAMCancellation& token) {
+                             if (positions.empty()) return;
+                             Project trial(bytes);
+                             for (size_t position : positions) {
+                                 token.check();
+                                 writeHoldingTabs(trial, trial.operations().at(position), values, tools);
+                             }
+                         }};
     };
     const std::optional<HoldingTabsForm> form = ask(session_.services().dialogs, std::move(asked));
-    if (!form) return;
+    // The profiles belong to the project the dialog was opened over.
+    if (!form || session_.project() != project) return;
     const HoldingTabValues values = form->apply();
+    // Values checked on this very document are only written; should the document have changed while the
+    // dialog was open, they are checked again as they are written.
+    const bool same = checked && checked->project == session_.project() &&
+                      checked->revision == session_.documentRevision() && checked->values == values;
     const bool kept = session_.mutate("Mostki mocujące", [&](Project& edited) {
-        for (const Operation& target : targets) writeHoldingTabs(edited, target, values, tools);
+        for (const Operation& target : targets) {
+            if (same) writeCheckedHoldingTabs(edited, target, values);
+            else writeHoldingTabs(edited, target, values, tools);
+        }
     });
     if (kept) session_.setStatus(values.status());
 }

@@ -81,6 +81,11 @@ HoldingTabValues HoldingTabsForm::apply() const {
 
 void writeHoldingTabs(Project& project, const Operation& profile, const HoldingTabValues& values,
                       const ToolSnapshot& tools) {
+    writeCheckedHoldingTabs(project, profile, values);
+    checkHoldingTabs(project, profile, tools);
+}
+
+void writeCheckedHoldingTabs(Project& project, const Operation& profile, const HoldingTabValues& values) {
     xmlNode* operation = profile.node();
     xmlNode* tabs = ensure(operation, "HoldingTabs");
     setAttr(tabs, "state", "Value");
@@ -95,7 +100,11 @@ void writeHoldingTabs(Project& project, const Operation& profile, const HoldingT
     put(tabs, "UseLeadIns", "False");
     if (values.clearSaved)
         if (xmlNode* saved = child(operation, "Tabs")) project.detach(saved);
-    if (values.method == "None") return;
+}
+
+void checkHoldingTabs(const Project& project, const Operation& profile, const ToolSnapshot& tools) {
+    const xmlNode* tabs = child(profile.node(), "HoldingTabs");
+    if (!tabs || text(tabs, "TabMethod") == "None") return;
     try {
         AdvancedCAM::checkHoldingTabCoverage(project, profile, CAMRunContext::capture(tools));
     } catch (const CAMError& error) {

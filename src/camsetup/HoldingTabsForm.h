@@ -27,6 +27,8 @@ struct HoldingTabValues {
 
     // "Mostki wyłączone." or the sizes, counts and spacing with the preview hint.
     std::string status() const;
+
+    friend bool operator==(const HoldingTabValues&, const HoldingTabValues&) = default;
 };
 
 class HoldingTabsForm final : public DialogModel {
@@ -44,15 +46,19 @@ public:
     std::string width = "6", height = "2", minimum = "4", maximum = "8", distance = "80";
     bool clearSaved = false;
 
-    // Set by the command that opens the dialog: refuses values that the profiles cannot take (tabs that
-    // would leave a tool ring nothing to cut), so that the dialog stays open with the entries kept.
-    std::function<void(const HoldingTabValues&)> verify;
+    // Set by the command that opens the dialog: makes, on the main thread, the check of checked values
+    // against the profiles (tabs that would leave a tool ring nothing to cut), so that the dialog stays
+    // open with the entries kept. Its work grows with the profiles: it is the dialog's long check.
+    std::function<LongCheck(const HoldingTabValues&)> verify;
+    // The line the dialog shows while the profiles are checked.
+    static constexpr std::string_view checkingTabs = "Sprawdzanie mostków na profilach…";
 
     std::string title() const override { return title_; }
     void fields(DialogFields& visit) override;
-    void check() const override {
-        const HoldingTabValues values = apply();
-        if (verify) verify(values);
+    void check() const override { (void)apply(); }
+    std::optional<LongCheck> longCheck() const override {
+        if (!verify) return std::nullopt;
+        return verify(apply());
     }
     // Throws CAMError "Nieprawidłowa liczba: …" or the range message.
     HoldingTabValues apply() const;
@@ -65,9 +71,14 @@ private:
 
 // Writes the values into the operation's HoldingTabs element (made explicit) and, when asked, drops its
 // saved Tabs element. Tabs that would leave a tool ring of the profile nothing to cut at the full depth
-// are then refused naming the operation (AdvancedCAM::checkHoldingTabCoverage with the tools); the
-// caller's edit path undoes the writes.
+// are then refused naming the operation (checkHoldingTabs); the caller's edit path undoes the writes.
 void writeHoldingTabs(Project& project, const Operation& operation, const HoldingTabValues& values,
                       const ToolSnapshot& tools);
+// The writing alone, for values that passed the check on this same document.
+void writeCheckedHoldingTabs(Project& project, const Operation& operation, const HoldingTabValues& values);
+// Refuses, naming the operation, tabs of the operation that would leave a tool ring nothing to cut at the
+// full depth (AdvancedCAM::checkHoldingTabCoverage with the tools); tabs switched off pass. Its work grows
+// with the profile: it lays out the profile's tool rings.
+void checkHoldingTabs(const Project& project, const Operation& operation, const ToolSnapshot& tools);
 
 }  // namespace qv

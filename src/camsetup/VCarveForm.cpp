@@ -132,6 +132,15 @@ void VCarveForm::check() const {
     if (chosenAction() != VCarveAction::remove) (void)apply();
 }
 
+std::optional<LongCheck> VCarveForm::longCheck() const {
+    if (chosenAction() == VCarveAction::remove || !outlines_) return std::nullopt;
+    // A job is stored and computed only when every contour it names gets a cut.
+    return LongCheck{std::string(checkingContours),
+                     [outlines = *outlines_, ids = job_.ids, settings = apply().settings](const CAMCancellation&) {
+                         VCarve::requireEveryContourCut(outlines, ids, settings);
+                     }};
+}
+
 VCarveJob VCarveForm::apply() const {
     const double number = shown_.readPlain(numberKeys()[0], numbers[0]);
     if (!(number >= 0 && number <= 9999 && std::floor(number) == number))
@@ -156,8 +165,6 @@ VCarveJob VCarveForm::apply() const {
             throw CAMError("Największa średnica " + drawingNumber(s.diameter) + " mm: " + reason);
         }
     }
-    // A job is stored and computed only when every contour it names gets a cut.
-    if (outlines_) VCarve::requireEveryContourCut(*outlines_, edited.ids, edited.settings);
     const std::string trimmed = trimSpaces(name);
     // The check box cannot show a state the record lacks: its refusal stands, as the name's does until
     // one is typed.

@@ -64,8 +64,13 @@ public:
     const VCarveJob& job() const { return job_; }
     std::string title() const override;
     void fields(DialogFields& visit) override;
-    // Removing checks nothing; computing reads and validates the values.
+    // Removing checks nothing; computing reads and validates the values (apply).
     void check() const override;
+    // Computing with the job's contours read: VCarve::requireEveryContourCut over copies of them, which
+    // refuses values that would leave a contour uncut. Its work grows with the contours (their merging).
+    std::optional<LongCheck> longCheck() const override;
+    // The line the dialog shows while the contours are checked.
+    static constexpr std::string_view checkingContours = "Sprawdzanie konturów…";
     VCarveAction chosenAction() const { return static_cast<VCarveAction>(action.index); }
 
     // Follows a new tool pick: its number, angle, diameter, feeds and spindle into the fields.
@@ -74,8 +79,9 @@ public:
     // whose name did not read starts with a blank name and keeps that refusal until one is typed; one whose
     // on/off state did not read keeps that refusal (only removing it goes on). Throws CAMError:
     // the number message, "Numer narzędzia: liczba całkowita 0–9999.", the settings' own message, or a
-    // tool number whose library cutter is no V cutter or one of another angle or diameter, naming the field,
-    // or VCarve::requireEveryContourCut's refusal of contours the values would leave uncut.
+    // tool number whose library cutter is no V cutter or one of another angle or diameter, naming the field.
+    // The contours the values would leave uncut are the long check's to refuse: a form that came back from
+    // its dialog passed it.
     VCarveJob apply() const;
 
 private:

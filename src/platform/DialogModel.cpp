@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "platform/CAMCancellation.h"
 #include "platform/CAMError.h"
 #include "platform/LocPlural.h"
 
@@ -11,6 +12,14 @@ namespace qv {
 const std::string& Choice::chosen() const {
     QV_ASSERT(index >= 0 && static_cast<size_t>(index) < options.size());
     return options[static_cast<size_t>(index)];
+}
+
+void checkInPlace(const DialogModel& model) {
+    model.check();
+    if (const std::optional<LongCheck> slow = model.longCheck()) {
+        const CAMCancellation never;
+        slow->run(never);
+    }
 }
 
 namespace {

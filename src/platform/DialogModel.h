@@ -3,12 +3,27 @@
 // answers. A Qt dialog only mirrors such a model; tests and headless runs edit it directly.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace qv {
+
+class CAMCancellation;
+
+// The part of a model's check whose work grows with the drawing (merging contours, laying out tool rings).
+// It is made on the main thread once the quick check passed and holds copies of everything it reads, so a
+// window runs it on a worker while the dialog stays responsive, and a headless run calls it in place.
+struct LongCheck {
+    // The dialog's line while the check runs: short, Polish.
+    std::string progress;
+    // Throws CAMError with the Polish message when the values cannot be applied (the dialog stays open). It
+    // may stop early once the token is cancelled: the outcome of a cancelled check is dropped unread.
+    std::function<void(const CAMCancellation&)> run;
+};
 
 // A pop-up: the option texts and the index of the chosen one.
 struct Choice {
@@ -52,8 +67,16 @@ public:
         return true;
     }
     // Throws CAMError with the Polish message when the values cannot be applied; the dialog stays open.
+    // Quick: work that grows with the drawing belongs in longCheck().
     virtual void check() const = 0;
+    // The check whose work grows with the drawing, made from the values after check() passed; none for a
+    // model whose whole check is check(). A dialog applies only values that passed both.
+    virtual std::optional<LongCheck> longCheck() const { return std::nullopt; }
 };
+
+// The whole check on the calling thread: check(), then the long check, run in place and never cancelled.
+// Throws the first refusal. Headless runs and tests apply a model through it.
+void checkInPlace(const DialogModel& model);
 
 // Every field as key and text: a text field as typed, a choice its option text, a switch "tak" or "nie",
 // a table its rows on lines with the cells separated by tabs.

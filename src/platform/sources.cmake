@@ -7,6 +7,7 @@ list(APPEND CORE_SOURCES
   platform/Cores.cpp
   platform/DamagedFile.cpp
   platform/DialogModel.cpp
+  platform/DialogCheckRun.cpp
   platform/Files.cpp
   platform/LargeBuffer.cpp
   platform/PooledHeap.cpp

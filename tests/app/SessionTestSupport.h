@@ -33,6 +33,11 @@ struct SessionFixture {
         : session({platform.alerts, form, platform.dialogs, platform.panels, platform.timers, platform.mainThread,
                    platform.clipboard, platform.links},
                   settings, {}) {}
+    // Every model dialog of the session is answered by `dialogs` instead of the headless queue.
+    explicit SessionFixture(ModelDialogs& dialogs)
+        : session({platform.alerts, platform.form, dialogs, platform.panels, platform.timers, platform.mainThread,
+                   platform.clipboard, platform.links},
+                  settings, {}) {}
 
     TempFolder folder;
     HeadlessPlatform platform;

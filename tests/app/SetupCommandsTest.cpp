@@ -2,6 +2,8 @@
 // feeds calculator, a library tool, text as contours and V-carving behind the progress sheet.
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include <nlohmann/json.hpp>
 
 #include "SessionTestSupport.h"
@@ -10,7 +12,9 @@
 #include "camsetup/VCarveJobs.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
+#include "platform/DialogCheckRun.h"
 #include "platform/LanguageScope.h"
+#include "platform/WorkerPool.h"
 #include "tools/ToolLibrary.h"
 
 namespace qv::test {
@@ -26,6 +30,61 @@ const std::string kSetupPlate =
     "<circle id=\"3\" c=\"20,20,0\" d=\"10\"><mat m=\"Identity\"/></circle>"
     "</objects></layer></layers><parts/></CADFile>\n";
 
+// Model dialogs as the window runs them: the quick check in place, the long check on a worker whose
+// outcome comes back through the session's main-thread queue, drained as the window's event loop would.
+// Each answer sets its fields and presses the apply button; `cancel` presses "Anuluj" while the check runs.
+class WorkerDialogs final : public ModelDialogs {
+public:
+    struct Answer {
+        ModelDialogAnswer fields;
+        bool cancel = false;
+    };
+    std::deque<Answer> answers;
+    HeadlessMainThread* mainThread = nullptr;
+    // Runs while each long check is on the worker, before its outcome can arrive.
+    std::function<void()> duringCheck;
+    std::vector<std::string> refusals;
+    std::vector<std::string> progress;  // the line each check showed
+
+    bool run(DialogModel& model) override {
+        QV_ASSERT(mainThread);
+        DialogCheckRun checks(pool_, *mainThread);
+        while (!answers.empty()) {
+            const Answer answer = std::move(answers.front());
+            answers.pop_front();
+            std::optional<LongCheck> slow;
+            try {
+                for (const auto& [key, text] : answer.fields) setFieldText(model, key, text);
+                model.check();
+                slow = model.longCheck();
+            } catch (const CAMError& error) {
+                refusals.push_back(error.message());
+                continue;
+            }
+            if (!slow) return true;
+            progress.push_back(slow->progress);
+            std::optional<DialogCheckRun::Outcome> arrived;
+            checks.start(std::move(*slow), [&](DialogCheckRun::Outcome outcome) { arrived = std::move(outcome); });
+            if (duringCheck) duringCheck();
+            if (answer.cancel) checks.cancel();
+            pool_.waitIdle();
+            mainThread->drain();
+            if (answer.cancel) {
+                EXPECT_FALSE(arrived) << "a cancelled check's outcome arrived";
+                return false;
+            }
+            EXPECT_TRUE(arrived) << "the check's outcome did not arrive";
+            if (!arrived) return false;
+            if (!*arrived) return true;
+            refusals.push_back((*arrived)->message());
+        }
+        return false;
+    }
+
+private:
+    WorkerPool pool_{1};
+};
+
 struct SetupFixture : SessionFixture {
     ToolLibrary library{folder / "narzedzia.json"};
     CAMRunner runner{session, library};
@@ -33,7 +92,12 @@ struct SetupFixture : SessionFixture {
     std::vector<std::string> calls;
     std::vector<std::string> previewNames;  // the names the last preview's title holds
 
-    SetupFixture() {
+    SetupFixture() { setUp(); }
+    explicit SetupFixture(WorkerDialogs& dialogs) : SessionFixture(dialogs) {
+        dialogs.mainThread = &platform.mainThread;
+        setUp();
+    }
+    void setUp() {
         openFile("Plyta.cb", kSetupPlate);
         commands.hooks.selectOperation = [this](const xmlNode*) { calls.push_back("select operation"); };
         commands.hooks.selectShapes = [this](const std::set<std::string>& ids) {
@@ -160,6 +224,63 @@ TEST(SetupCommands, HoldingTabsThatLeaveNothingToCutAreRefused) {
     EXPECT_EQ(text(child(f.operation(0).node(), "HoldingTabs"), "Width"), "2");
     EXPECT_EQ(text(child(f.operation(0).node(), "HoldingTabs"), "MaximumTabs"), "4");
     EXPECT_EQ(f.session.history().undoName(), "Mostki mocujące");
+}
+
+// The check of the tabs against the profile runs on the dialog's worker, over the document as it stands:
+// refused or cancelled, the document stays byte-identical with no step in the history; passed, the tabs are
+// written only after the check, as one edit.
+TEST(SetupCommands, HoldingTabsCheckedOnTheDialogsWorker) {
+    WorkerDialogs dialogs;
+    SetupFixture f(dialogs);
+    dialogs.answers.push_back({{{"side", "Wewnątrz konturu"}, {"tabs", "0"}}});
+    f.commands.createCAM(0, {"3"});
+    ASSERT_EQ(f.session.project()->operations().size(), 1u) << f.errors();
+    const std::string name = f.operation(0).name();
+    const std::string before = f.session.project()->data();
+    std::vector<std::string> seen;  // the document while each check ran
+    dialogs.duringCheck = [&] { seen.push_back(f.session.project()->data()); };
+
+    dialogs.answers.push_back({{{"width", "3"}, {"minimum", "4"}, {"maximum", "4"}}});
+    dialogs.answers.push_back({{{"width", "2"}}, true});
+    f.commands.configureTabs({f.operation(0).node()});
+    ASSERT_EQ(dialogs.refusals.size(), 1u);
+    EXPECT_TRUE(dialogs.refusals[0].starts_with("Operacja " + name + ": Mostki zakrywają całą ścieżkę narzędzia konturu #3 ("))
+        << dialogs.refusals[0];
+    EXPECT_EQ(dialogs.progress, (std::vector<std::string>{"Sprawdzanie mostków na profilach…",
+                                                          "Sprawdzanie mostków na profilach…"}));
+    EXPECT_EQ(f.session.project()->data(), before);
+    EXPECT_EQ(f.session.history().undoName(), "Dodaj operację CAM");
+
+    dialogs.answers.push_back({{{"width", "2"}, {"minimum", "4"}, {"maximum", "4"}}});
+    f.commands.configureTabs({f.operation(0).node()});
+    EXPECT_EQ(seen, std::vector<std::string>(3, before));
+    EXPECT_EQ(text(child(f.operation(0).node(), "HoldingTabs"), "Width"), "2");
+    EXPECT_EQ(f.session.history().undoName(), "Mostki mocujące");
+    EXPECT_EQ(f.session.status(),
+              "Mostki: 2 × 2 mm, 4–4 szt., co 80 mm. Podgląd: Generuj ścieżki (Ctrl+G) albo symulacja (Ctrl+3).");
+}
+
+// An edit made while the dialog's check ran (a document changed behind a modal dialog) is not trusted to
+// the check: the tabs are checked again as they are written, and refused there.
+TEST(SetupCommands, HoldingTabsCheckedAgainAfterTheDocumentChanged) {
+    WorkerDialogs dialogs;
+    SetupFixture f(dialogs);
+    dialogs.answers.push_back({{{"side", "Wewnątrz konturu"}, {"tabs", "0"}}});
+    f.commands.createCAM(0, {"3"});
+    ASSERT_EQ(f.session.project()->operations().size(), 1u) << f.errors();
+    // The check sees the 40 mm circle; meanwhile the circle becomes the 10 mm one the tabs cover whole.
+    f.session.mutate("Okrąg", [](Project& project) { setAttr(project.shape("3")->node(), "d", "40"); });
+    std::string changed;
+    dialogs.duringCheck = [&] {
+        f.session.mutate("Mniejszy okrąg", [](Project& project) { setAttr(project.shape("3")->node(), "d", "10"); });
+        changed = f.session.project()->data();
+    };
+    dialogs.answers.push_back({{{"width", "3"}, {"minimum", "4"}, {"maximum", "4"}}});
+    f.commands.configureTabs({f.operation(0).node()});
+    EXPECT_TRUE(dialogs.refusals.empty()) << dialogs.refusals.front();
+    EXPECT_NE(f.errors().find("Mostki zakrywają całą ścieżkę narzędzia konturu #3 ("), std::string::npos) << f.errors();
+    EXPECT_EQ(f.session.history().undoName(), "Mniejszy okrąg");
+    EXPECT_EQ(f.session.project()->data(), changed);
 }
 
 TEST(SetupCommands, FeedsCalculatorResultsAndTheWrittenValues) {
@@ -349,6 +470,42 @@ TEST(SetupCommands, VCarveRefusesANameTheProjectCannotHold) {
     EXPECT_EQ(f.errors(), "Tekst zawiera znak niedozwolony w pliku projektu.|");
     EXPECT_EQ(serializeXml(f.session.project()->xml()), before);
     EXPECT_TRUE(f.calls.empty());
+}
+
+// The contours are checked on the dialog's worker: refused or cancelled, nothing is stored or computed
+// and the document stays byte-identical; passed, the job is stored only then, and computed.
+TEST(SetupCommands, VCarveContoursCheckedOnTheDialogsWorker) {
+    WorkerDialogs dialogs;
+    SetupFixture f(dialogs);
+    std::string dot;
+    f.session.mutate("Kropka", [&](Project& project) { dot = project.addCircle(V(90, 30), 0.05); });
+    const std::string before = f.session.project()->data();
+    std::vector<size_t> storedDuringCheck;
+    dialogs.duringCheck = [&] {
+        storedDuringCheck.push_back(vcarveJobs(*f.session.project()).size());
+        EXPECT_EQ(f.session.project()->data(), before);
+    };
+    dialogs.answers.push_back({});
+    dialogs.answers.push_back({{{"step", "0,04"}}, true});
+    f.commands.vCarveSelection({"2", dot});
+    EXPECT_EQ(dialogs.refusals, std::vector<std::string>{"Kontury za wąskie do V-carvingu przy kroku 0,1 mm — nic by w "
+                                                         "nich nie wycięto: #" + dot + ". Pierwsza pętla biegnie pół kroku "
+                                                         "od krawędzi: zmniejsz krok albo usuń te kontury z zadania."});
+    EXPECT_EQ(dialogs.progress, std::vector<std::string>(2, "Sprawdzanie konturów…"));
+    f.finish();
+    EXPECT_EQ(f.session.project()->data(), before);
+    EXPECT_EQ(f.session.history().undoName(), "Kropka");
+    EXPECT_TRUE(f.calls.empty());
+
+    dialogs.answers.push_back({{{"step", "0,04"}}});
+    f.commands.vCarveSelection({"2", dot});
+    f.finish();
+    EXPECT_EQ(storedDuringCheck, std::vector<size_t>(3, 0));
+    ASSERT_EQ(vcarveJobs(*f.session.project()).size(), 1u);
+    EXPECT_EQ(vcarveJobs(*f.session.project())[0].settings.step, 0.04);
+    EXPECT_EQ(f.session.history().undoName(), "V-carving „V-carving 1”");
+    ASSERT_EQ(f.calls.size(), 3u);
+    EXPECT_TRUE(f.calls[2].starts_with("preview 1 V-carving 1 · 2 kontury")) << f.calls[2];
 }
 
 TEST(SetupCommands, VCarveCancelAndUnsavedProject) {

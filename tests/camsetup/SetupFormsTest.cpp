@@ -2,6 +2,8 @@
 // choice, the library tool choice and the V-carve form.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "TestSupport.h"
 #include "platform/LanguageScope.h"
 #include "cam/Mach3.h"
@@ -13,6 +15,7 @@
 #include "document/DisplayUnit.h"
 #include "document/Project.h"
 #include "document/Xml.h"
+#include "platform/CAMCancellation.h"
 #include "platform/DialogModel.h"
 #include "platform/Settings.h"
 #include "tools/ToolLibrary.h"
@@ -324,6 +327,61 @@ TEST(VCarveForm, ValuesToolPickAndChecks) {
     setFieldText(kept, "action", "Usuń z projektu");
     EXPECT_NO_THROW(kept.check());
     EXPECT_EQ(kept.chosenAction(), VCarveAction::remove);
+}
+
+// The check of contours left uncut grows with the contours, so it is the form's long check, made from
+// copies of the values and contours: the quick check never merges contours.
+TEST(VCarveForm, ContoursLeftUncutAreTheLongChecksToRefuse) {
+    VCarveJob job{0, "Napis", {"4", "7"}, {}, true};
+    std::vector<V> dot;
+    for (int i = 0; i < 16; ++i) dot.emplace_back(30 + 0.025 * std::cos(i * M_PI / 8), 0.025 * std::sin(i * M_PI / 8));
+    const std::vector<std::vector<V>> outlines = {{V(0, 0), V(20, 0), V(20, 10), V(0, 10)}, dot};
+    const std::string refusal =
+        "Kontury za wąskie do V-carvingu przy kroku 0,1 mm — nic by w nich nie wycięto: #7. Pierwsza pętla biegnie pół "
+        "kroku od krawędzi: zmniejsz krok albo usuń te kontury z zadania.";
+    VCarveForm form(job, ToolLibrary::defaults(), outlines);
+    EXPECT_NO_THROW(form.check());
+    EXPECT_EQ(form.apply().ids, job.ids);
+    const std::optional<LongCheck> made = form.longCheck();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->progress, "Sprawdzanie konturów…");
+    const CAMCancellation never;
+    EXPECT_EQ(thrownMessage([&] { made->run(never); }), refusal);
+    EXPECT_EQ(thrownMessage([&] { checkInPlace(form); }), refusal);
+    // A smaller step reaches the dot; the check made before keeps the values it was made from.
+    setFieldText(form, "step", "0,04");
+    EXPECT_NO_THROW(form.longCheck()->run(never));
+    EXPECT_EQ(thrownMessage([&] { made->run(never); }), refusal);
+    // Values the quick check refuses make no long check; removing a job, or a job whose contours did not
+    // read, has none.
+    setFieldText(form, "step", "0");
+    EXPECT_THROW((void)form.longCheck(), CAMError);
+    EXPECT_FALSE(VCarveForm(job, ToolLibrary::defaults()).longCheck());
+    VCarveForm removing({3, "Napis", {"4", "7"}, {}, true}, ToolLibrary::defaults(), outlines);
+    setFieldText(removing, "action", "Usuń z projektu");
+    EXPECT_FALSE(removing.longCheck());
+}
+
+// The holding-tabs form asks its command for the check against the profiles only as its long check, with
+// the values as applied.
+TEST(HoldingTabsForm, TheProfilesAreCheckedInTheLongCheck) {
+    HoldingTabsForm form(nullptr, "Obrys", 1);
+    std::vector<HoldingTabValues> asked;
+    form.verify = [&](const HoldingTabValues& values) {
+        asked.push_back(values);
+        return LongCheck{std::string(HoldingTabsForm::checkingTabs), [](const CAMCancellation&) {
+                             throw CAMError("Mostki zakrywają całą ścieżkę.");
+                         }};
+    };
+    setFieldText(form, "width", "3");
+    EXPECT_NO_THROW(form.check());
+    EXPECT_TRUE(asked.empty());
+    const std::optional<LongCheck> made = form.longCheck();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], form.apply());
+    EXPECT_EQ(made->progress, "Sprawdzanie mostków na profilach…");
+    EXPECT_EQ(thrownMessage([&] { checkInPlace(form); }), "Mostki zakrywają całą ścieżkę.");
+    EXPECT_FALSE(HoldingTabsForm(nullptr, "Obrys", 1).longCheck());
 }
 
 TEST(VCarveUIDefaults, StoredFieldsReplaceTheDefaults) {

@@ -14,6 +14,7 @@ list(APPEND TEST_SOURCES
 )
 # Qt widget tests of tests/camsetup.
 list(APPEND GUI_TEST_SOURCES
+  camsetup/SetupDialogChecksTest.cpp
   camsetup/SetupDialogsTest.cpp
 )
-list(APPEND GUI_TEST_CLASSES SetupDialogsTest)
+list(APPEND GUI_TEST_CLASSES SetupDialogChecksTest SetupDialogsTest)

@@ -208,7 +208,7 @@ TEST(UncutContours, EveryEntryRefusesAContourLeftUncutByItsId) {
             if (cut.kind != "vcarve") continue;
             const VCarveJob job = vcarveJobs(stored).at(0);
             VCarveForm form(job, ToolLibrary::defaults(), vcarveOutlines(stored, job));
-            EXPECT_EQ(thrownMessage([&] { form.check(); }), refusal.value_or("")) << label;
+            EXPECT_EQ(thrownMessage([&] { checkInPlace(form); }), refusal.value_or("")) << label;
         }
     }
 }

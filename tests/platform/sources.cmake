@@ -4,6 +4,7 @@ list(APPEND TEST_SOURCES
   platform/CAMCancellationTest.cpp
   platform/ChildProcessTest.cpp
   platform/CodingTest.cpp
+  platform/DialogCheckRunTest.cpp
   platform/DialogModelTest.cpp
   platform/FilesTest.cpp
   platform/JsonReaderTest.cpp

@@ -72,7 +72,7 @@ bool HeadlessModelDialogs::run(DialogModel& model) {
         if (!answer) break;
         try {
             for (const auto& [key, text] : *answer) setFieldText(model, key, text);
-            model.check();
+            checkInPlace(model);
         } catch (const CAMError& error) {
             refusals.push_back(error.message());
             log.push_back("DIALOG " + title + ": " + error.message());

@@ -65,8 +65,8 @@ using ModelDialogAnswer = std::vector<std::pair<std::string, std::string>>;
 
 class HeadlessModelDialogs final : public ModelDialogs {
 public:
-    // Each dialog takes queued answers until one passes the model's check, as a person corrects the
-    // values of a dialog that refused them; a queued none, or the queue running empty, cancels it.
+    // Each dialog takes queued answers until one passes the model's check and its long check (both run in
+    // place, checkInPlace), as a person corrects the values of a dialog that refused them; a queued none, or the queue running empty, cancels it.
     bool run(DialogModel& model) override;
 
     std::deque<std::optional<ModelDialogAnswer>> answers;

@@ -8,11 +8,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "platform/CAMCancellation.h"
 #include "platform/CAMError.h"
+#include "platform/WorkerPool.h"
 #include "platform/qt/LocTranslator.h"
 
 namespace qv {
@@ -34,6 +37,17 @@ ModelDialog::ModelDialog(DialogModel& model, QWidget* parent) : QDialog(parent),
     problem_->setStyleSheet(QStringLiteral("color: #b00020;"));
     problem_->hide();
     layout->addWidget(problem_);
+    progress_ = new QLabel(this);
+    progress_->setObjectName(QStringLiteral("dialogProgress"));
+    progress_->setWordWrap(true);
+    progress_->hide();
+    layout->addWidget(progress_);
+    busy_ = new QProgressBar(this);
+    busy_->setObjectName(QStringLiteral("dialogBusy"));
+    busy_->setRange(0, 0);  // no fraction to show: the bar only says the check is running
+    busy_->setTextVisible(false);
+    busy_->hide();
+    layout->addWidget(busy_);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* apply = buttons->addButton(uiText("Zastosuj"), QDialogButtonBox::AcceptRole);
     buttons->addButton(uiText("Anuluj"), QDialogButtonBox::RejectRole);
@@ -44,12 +58,83 @@ ModelDialog::ModelDialog(DialogModel& model, QWidget* parent) : QDialog(parent),
     layout->addWidget(buttons);
 }
 
+ModelDialog::~ModelDialog() = default;
+
+void ModelDialog::checkOn(WorkerPool& pool, MainThread& mainThread) {
+    QV_ASSERT(!checking());
+    checks_ = std::make_unique<DialogCheckRun>(pool, mainThread);
+}
+
 void ModelDialog::accept() {
+    if (checking()) return;  // the outcome of the running check decides
+    std::optional<LongCheck> slow;
     try {
         model_.check();
+        slow = model_.longCheck();
+        if (slow && !checks_) {
+            const CAMCancellation never;
+            slow->run(never);
+            slow.reset();
+        }
     } catch (const CAMError& error) {
-        problem_->setText(uiText(error.message()));
-        problem_->show();
+        showProblem(error.message());
+        return;
+    }
+    if (!slow) {
+        QDialog::accept();
+        return;
+    }
+    showChecking(slow->progress);
+    checks_->start(std::move(*slow), [this](DialogCheckRun::Outcome outcome) { finishCheck(std::move(outcome)); });
+}
+
+void ModelDialog::reject() {
+    if (checks_) checks_->cancel();
+    if (!paused_.empty() || busy_->isVisible()) endChecking();
+    QDialog::reject();
+}
+
+void ModelDialog::showProblem(const std::string& message) {
+    problem_->setText(uiText(message));
+    problem_->show();
+}
+
+void ModelDialog::showChecking(const std::string& progress) {
+    problem_->hide();
+    progress_->setText(uiText(progress));
+    progress_->show();
+    busy_->show();
+    // Values edited now would not be the ones checked; only "Anuluj" stays.
+    paused_.clear();
+    QList<QWidget*> inputs;
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        const bool input = qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                           qobject_cast<QCheckBox*>(widget) || qobject_cast<QTableWidget*>(widget) ||
+                           qobject_cast<QPushButton*>(widget);
+        if (!input || !widget->isEnabled()) continue;
+        if (auto* buttons = qobject_cast<QDialogButtonBox*>(widget->parentWidget()))
+            if (buttons->buttonRole(qobject_cast<QPushButton*>(widget)) == QDialogButtonBox::RejectRole) continue;
+        inputs.push_back(widget);
+    }
+    for (QWidget* widget : inputs) {
+        widget->setEnabled(false);
+        paused_.emplace_back(widget);
+    }
+}
+
+void ModelDialog::endChecking() {
+    progress_->hide();
+    busy_->hide();
+    for (const QPointer<QWidget>& widget : paused_)
+        if (widget) widget->setEnabled(true);
+    paused_.clear();
+    refresh();
+}
+
+void ModelDialog::finishCheck(DialogCheckRun::Outcome outcome) {
+    endChecking();
+    if (outcome) {
+        showProblem(outcome->message());
         return;
     }
     QDialog::accept();
@@ -132,11 +217,21 @@ void ModelDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
+QtModelDialogs::QtModelDialogs(MainThread& mainThread) : mainThread_(mainThread) {}
+
+QtModelDialogs::~QtModelDialogs() = default;
+
 bool QtModelDialogs::run(DialogModel& model) {
     const auto found = makers_.find(typeid(model));
     QV_ASSERT(found != makers_.end());
-    const std::unique_ptr<ModelDialog> dialog = found->second(model, parentWindow());
-    return dialog->exec() == QDialog::Accepted;
+    if (!checks_) checks_ = std::make_unique<WorkerPool>(1);
+    // Held by a guard: a dialog whose parent window goes away during exec() is deleted with it.
+    const QPointer<ModelDialog> dialog = found->second(model, parentWindow()).release();
+    dialog->checkOn(*checks_, mainThread_);
+    const int result = dialog->exec();
+    const bool accepted = dialog && result == QDialog::Accepted;
+    delete dialog.data();
+    return accepted;
 }
 
 }  // namespace qv

@@ -35,12 +35,13 @@ public:
 
 // Every desktop service in one owner, with the bundle the shell takes.
 struct QtPlatform {
+    // Made first and gone last: the dialogs' checks hand their outcomes back through it.
+    QtMainThread mainThread;
     QtAlerts alerts;
     QtInputForm form;
-    QtModelDialogs dialogs;
+    QtModelDialogs dialogs{mainThread};
     QtFilePanels panels;
     QtTimers timers;
-    QtMainThread mainThread;
     QtClipboard clipboard;
     QtLinkOpener links;
 

@@ -14,6 +14,7 @@
 #include "platform/LanguageScope.h"
 #include "platform/SampleDialogModel.h"
 #include "platform/qt/ModelDialog.h"
+#include "platform/qt/QtTimers.h"
 
 namespace qv::test {
 
@@ -102,7 +103,8 @@ private slots:
     }
 
     void registeredDialogAnswersForItsModel() {
-        QtModelDialogs dialogs;
+        QtMainThread mainThread;
+        QtModelDialogs dialogs(mainThread);
         dialogs.add<HoleRowModel, HoleRowDialog>();
         QTimer::singleShot(0, [] {
             QWidget* modal = QApplication::activeModalWidget();
