@@ -66,19 +66,32 @@ std::vector<ToolUse> projectToolUses(const Project& project) {
     return uses;
 }
 
-std::optional<ToolUse> toolClash(const std::vector<ToolUse>& uses, std::int64_t number, double diameter) {
+bool oneCutter(const ToolUse& a, const ToolUse& b) {
+    if (!same(a.diameter, b.diameter)) return false;
+    if (a.profile.empty() || b.profile.empty()) return true;
+    if (a.profile != b.profile) return false;
+    return a.profile != "VCutter" || !a.angle || !b.angle || same(*a.angle, *b.angle);
+}
+
+std::optional<ToolUse> toolClash(const std::vector<ToolUse>& uses, const ToolUse& cutter) {
     for (const ToolUse& use : uses)
-        if (use.number == number && !same(use.diameter, diameter) && (use.exported || !use.threeD)) return use;
+        if (use.number == cutter.number && !oneCutter(use, cutter) && (use.exported || !use.threeD)) return use;
     return std::nullopt;
+}
+
+std::optional<ToolUse> toolClash(const std::vector<ToolUse>& uses, std::int64_t number, double diameter) {
+    return toolClash(uses, ToolUse{number, diameter, std::string()});
 }
 
 std::int64_t freeToolNumber(const ToolSnapshot& tools, const std::vector<ToolUse>& uses, const ToolUse& cutter,
                             std::int64_t wanted) {
     std::set<std::int64_t> taken;
     for (const ToolEntry& tool : tools.tools()) taken.insert(tool.number);
-    for (const ToolUse& use : uses)
-        if (sameCutter(use, cutter) && !taken.contains(use.number) && !toolClash(uses, use.number, cutter.diameter))
-            return use.number;
+    for (const ToolUse& use : uses) {
+        ToolUse numbered = cutter;
+        numbered.number = use.number;
+        if (sameCutter(use, cutter) && !taken.contains(use.number) && !toolClash(uses, numbered)) return use.number;
+    }
     for (const ToolUse& use : uses) taken.insert(use.number);
     if (wanted >= 1 && !taken.contains(wanted)) return wanted;
     std::int64_t candidate = 1;

@@ -37,9 +37,14 @@ std::vector<ToolUse> projectToolUses(const Project& project);
 // The user label of a 3D pass of a model: "<model> — obróbka zgrubna".
 std::string passUser(const std::string& model, Machining3DPass pass);
 
-// The first use of the number with a diameter other than the one given (beyond 1e-6 mm, as the export
-// tells cutters apart); none when the number is free for that diameter. A 3D pass that is off keeps its
-// cutter for when it is switched on and takes no part.
+// Whether two cutters are one: diameters that agree to the millionth (as the export tells cutters apart),
+// and, where both name theirs, one shape and, for V cutters, one angle. Their numbers are not compared.
+bool oneCutter(const ToolUse& a, const ToolUse& b);
+
+// The first use of the cutter's number with another cutter (oneCutter); none when the number is free for
+// that cutter. A 3D pass that is off keeps its cutter for when it is switched on and takes no part.
+std::optional<ToolUse> toolClash(const std::vector<ToolUse>& uses, const ToolUse& cutter);
+// The same for a cutter known by its diameter alone.
 std::optional<ToolUse> toolClash(const std::vector<ToolUse>& uses, std::int64_t number, double diameter);
 
 // A number for the cutter (its number field unused) that names no library tool: the number a use of the

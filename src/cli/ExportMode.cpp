@@ -22,31 +22,54 @@
 #include "nc/StockCheck.h"
 #include "platform/Files.h"
 #include "platform/LocPlural.h"
+#include "tools/ToolEntry.h"
 #include "threed/Machining3DWriter.h"
 
 namespace qv {
 
 std::string ExportCheck::refusals() const { return refusalLines(items, whole); }
 
-std::vector<std::string> toolClashNames(const std::vector<CutterCall>& calls) {
-    std::map<std::int64_t, std::set<double>> diameters;
-    for (const CutterCall& call : calls) diameters[call.number].insert(ToolPlan::cutterIdentity(call.diameter));
-    std::vector<std::string> names;
-    for (const auto& [number, distinct] : diameters) {
-        if (distinct.size() < 2) continue;
+namespace {
+
+ToolUse cutterOf(const CutterCall& call) { return {call.number, call.diameter, call.profile, call.angle}; }
+
+// "frez V 60° Ø6 mm", "frez płaski Ø3 mm"; "Ø3 mm" for a call that names no shape.
+std::string cutterText(const CutterCall& call) {
+    std::string shape;
+    if (!call.profile.empty()) shape = ToolEntry::profileName(call.profile) + " ";
+    if (call.profile == "VCutter" && call.angle) shape += ncNumber(*call.angle) + "° ";
+    return shape + "Ø" + ncNumber(call.diameter) + " mm";
+}
+
+}  // namespace
+
+std::vector<ToolClash> toolClashes(const std::vector<CutterCall>& calls) {
+    std::map<std::int64_t, std::vector<const CutterCall*>> byNumber;
+    for (const CutterCall& call : calls) byNumber[call.number].push_back(&call);
+    std::vector<ToolClash> clashes;
+    for (const auto& [number, of] : byNumber) {
+        std::set<double> diameters;
+        bool shapes = false;
+        for (const CutterCall* call : of) {
+            diameters.insert(ToolPlan::cutterIdentity(call->diameter));
+            for (const CutterCall* other : of) shapes = shapes || !oneCutter(cutterOf(*call), cutterOf(*other));
+        }
+        if (!shapes) continue;
+        const bool sizes = diameters.size() > 1;
         std::string users;
-        for (const CutterCall& call : calls)
-            if (call.number == number)
-                users += (users.empty() ? "" : ", ") + call.user + ": Ø" + ncNumber(call.diameter) + " mm";
-        names.push_back("Narzędzie T" + std::to_string(number) + " (" + users + ")");
+        for (const CutterCall* call : of)
+            users += (users.empty() ? "" : ", ") + call->user + ": " +
+                     (sizes ? "Ø" + ncNumber(call->diameter) + " mm" : cutterText(*call));
+        clashes.push_back({"Narzędzie T" + std::to_string(number) + " (" + users + ")",
+                           sizes ? ToolPlan::toolClashMessage : toolShapeClashMessage});
     }
-    return names;
+    return clashes;
 }
 
 std::vector<CutterCall> storedCutterCalls(const Project& project, bool threeD) {
     std::vector<CutterCall> calls;
     for (const ToolUse& use : projectToolUses(project))
-        if (use.exported && use.threeD == threeD) calls.push_back({use.user, use.number, use.diameter});
+        if (use.exported && use.threeD == threeD) calls.push_back({use.user, use.number, use.diameter, use.profile, use.angle});
     return calls;
 }
 
@@ -90,15 +113,15 @@ ExportCheck checkExport(const Project& project, const CAMRunContext& context) {
         if (item.program) {
             programs.push_back(*item.program);
             if (item.program->toolNumber && item.program->toolDiameter)
-                calls.push_back({item.name, *item.program->toolNumber, *item.program->toolDiameter});
+                calls.push_back({item.name, *item.program->toolNumber, *item.program->toolDiameter,
+                                 item.program->toolProfile.value_or(""), item.program->vAngle});
         }
     // A tool number with two cutters in the project is named with every program that calls it, so it can be
     // put right: the machine's tool of that number cannot be both.
     const std::vector<CutterCall> passes = storedCutterCalls(project, true);
     calls.insert(calls.end(), passes.begin(), passes.end());
-    for (const std::string& name : toolClashNames(calls))
-        check.whole.push_back({name, {}, {}, std::string(ToolPlan::toolClashMessage),
-                               name + ": " + std::string(ToolPlan::toolClashMessage)});
+    for (const ToolClash& clash : toolClashes(calls))
+        check.whole.push_back({clash.name, {}, {}, std::string(clash.reason), clash.name + ": " + std::string(clash.reason)});
     if (!check.refusals().empty() || programs.empty()) return check;
     try {
         check.combined = ToolPlan::combine(programs, false);

@@ -29,16 +29,33 @@ std::string refusalLines(const std::vector<Item>& items, const std::vector<Item>
     return text;
 }
 
-// One cutter a program of the project is called with: who calls it, under which number, of which diameter.
+// One cutter a program of the project is called with: who calls it, under which number, of which diameter
+// and, where the program names them, of which shape and V angle.
 struct CutterCall {
     std::string user;
     std::int64_t number = 0;
-    double diameter = 0;  // mm
+    double diameter = 0;               // mm
+    std::string profile = {};          // "EndMill", "BallNose", "VCutter", "Drill"; empty: not named
+    std::optional<double> angle = {};  // a V cutter's included angle, degrees
 };
 
-// A number the calls give cutters of two diameters (as ToolPlan::cutterIdentity tells them apart), named
-// with every call of it: "Narzędzie T<n> (<user>: Ø<d> mm, ...)", ascending by number.
-std::vector<std::string> toolClashNames(const std::vector<CutterCall>& calls);
+// The refusal of a number the calls give one diameter but cutters of two shapes or V angles.
+inline constexpr std::string_view toolShapeClashMessage =
+    "Ten sam numer narzędzia oznacza frezy różnego kształtu albo kąta — maszyna ma pod nim jeden frez. Popraw "
+    "numery narzędzi.";
+
+// A number the calls give two cutters, and why they are two.
+struct ToolClash {
+    std::string name;         // the number with every call of it
+    std::string_view reason;  // ToolPlan::toolClashMessage or toolShapeClashMessage
+};
+
+// The numbers the calls give two cutters, ascending by number: cutters of two diameters (as
+// ToolPlan::cutterIdentity tells them apart), named "Narzędzie T<n> (<user>: Ø<d> mm, ...)"
+// (ToolPlan::toolClashMessage); else cutters of one diameter and two shapes, or two V angles, where both
+// calls name theirs (ToolUse's oneCutter), named "Narzędzie T<n> (<user>: frez płaski Ø<d> mm, <user>: frez V
+// 60° Ø<d> mm, ...)" (toolShapeClashMessage).
+std::vector<ToolClash> toolClashes(const std::vector<CutterCall>& calls);
 
 // The calls of the project's stored records that an export writes a program for (projectToolUses: enabled
 // operations and jobs, 3D passes that are on), 2D ones or 3D ones.
@@ -68,8 +85,8 @@ struct ExportCheck {
 // Generates in the run context, in document order, every operation whose Enabled flag and part flag are
 // on (default style environment, drawing cache, overlaps refused), then every enabled V-carve job in
 // stored order. One number names one cutter in the whole project: a tool number that these programs and
-// the 3D passes that are on (as their records give them) call with cutters of different diameters is
-// refused by number with the items and their diameters (toolClashNames); when nothing is refused the
+// the 3D passes that are on (as their records give them) call with two cutters is refused by number with
+// the items and their cutters (toolClashes); when nothing is refused the
 // programs are joined with ToolPlan::combine without manual tool changes, whose error is a refusal of the
 // whole. Never throws CAMError.
 ExportCheck checkExport(const Project& project, const CAMRunContext& context);

@@ -115,9 +115,8 @@ Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const RunCon
     std::vector<CutterCall> calls = storedCutterCalls(project, false);
     const std::vector<CutterCall> passes = storedCutterCalls(project, true);
     calls.insert(calls.end(), passes.begin(), passes.end());
-    for (const std::string& name : toolClashNames(calls))
-        check.whole.push_back({name, 0, {}, std::string(ToolPlan::toolClashMessage),
-                               name + ": " + std::string(ToolPlan::toolClashMessage)});
+    for (const ToolClash& clash : toolClashes(calls))
+        check.whole.push_back({clash.name, 0, {}, std::string(clash.reason), clash.name + ": " + std::string(clash.reason)});
     if (!check.refusals().empty() || all.empty()) return check;
     if (all.size() == 1) {
         check.text = std::move(all.front().text);

@@ -45,7 +45,7 @@ struct Export3DItem {
 // Every check the 3D export of a project runs: the model comments that do not read (in document order),
 // then each model read with its stored settings (relief from reliefs, Machining3D::generate), then one
 // cutter per tool number in the whole project (the passes that are on with the enabled 2D operations and
-// jobs, as their records give them: toolClashNames, refusals in `whole`), then the joining of every program
+// jobs, as their records give them: toolClashes, refusals in `whole`), then the joining of every program
 // with automatic tool changes when nothing was refused, whose error is the refusal in `whole`. Never throws
 // CAMError.
 struct Export3DCheck {

@@ -194,7 +194,7 @@ std::string profileNames(const std::vector<std::string_view>& profiles) {
 // The settings of operation(): a library tool's data (a tool the kind does not take, or given with another
 // diameter, is refused), a number the library lacks with the diameter the call gives, else the library's end
 // mill of the diameter asked for or a number no library tool and no other cutter of the project has; the
-// options on top. A number the project gives a cutter of another diameter is refused.
+// options on top. A number the project gives another cutter (another diameter, shape or V angle) is refused.
 CAMSettings operationSettings(ScriptAPI& api, const CheckedOptions& o, const std::string& kindText, const std::string& kind,
                               const std::string& drillMethod, const std::vector<ToolUse>& uses) {
     CAMSettings settings;
@@ -237,9 +237,14 @@ CAMSettings operationSettings(ScriptAPI& api, const CheckedOptions& o, const std
         if (field.key != "depth") o.set(field.key, settings.*field.setting);
     o.set("dogbone", settings.dogbone);
     checkOperationSettings(o, settings);
-    if (const auto clash = toolClash(uses, static_cast<std::int64_t>(settings.tool), settings.diameter)) {
-        if (number) Refuse::toolClash("operation", "tool", std::to_string(*number), *clash);
-        Refuse::toolClash("operation", "diameter", shownNumber(settings.diameter), *clash);
+    // A library V cutter cuts at its own angle; any other cutter has none.
+    const std::optional<ToolEntry> library = api.tool(static_cast<std::int64_t>(settings.tool));
+    const std::optional<double> angle =
+        library && library->profile == "VCutter" ? std::optional(vCutterAngle(*library)) : std::nullopt;
+    const ToolUse cutter{static_cast<std::int64_t>(settings.tool), settings.diameter, settings.toolProfile, angle};
+    if (const auto clash = toolClash(uses, cutter)) {
+        if (number) Refuse::toolClash("operation", "tool", std::to_string(*number), *clash, cutter);
+        Refuse::toolClash("operation", "diameter", shownNumber(settings.diameter), *clash, cutter);
     }
     return settings;
 }
@@ -289,12 +294,13 @@ VCarveSettings vcarveSettings(ScriptAPI& api, const CheckedOptions& o, const std
             Refuse::option("vcarve", "tool", shown,
                            "T" + shown + " nie ma w bibliotece narzędzi; podaj też kąt („angle”) i średnicę („diameter”) frezu.");
         }
-        if (const auto clash = toolClash(uses, settings.tool, settings.diameter)) Refuse::toolClash("vcarve", "tool", shown, *clash);
+        const ToolUse cutter{settings.tool, settings.diameter, "VCutter", settings.angle};
+        if (const auto clash = toolClash(uses, cutter)) Refuse::toolClash("vcarve", "tool", shown, *clash, cutter);
     } else {
         const auto& library = api.tools().tools();
         const auto fits = std::find_if(library.begin(), library.end(), [&](const ToolEntry& entry) {
             return vCutterFits(entry, settings.angle, settings.diameter) &&
-                   !toolClash(uses, entry.number, settings.diameter);
+                   !toolClash(uses, {entry.number, settings.diameter, "VCutter", settings.angle});
         });
         if (fits != library.end()) fromLibrary(*fits);
         else settings.tool = freeToolNumber(api.tools(), uses, {0, settings.diameter, "VCutter", settings.angle}, settings.tool);
@@ -341,8 +347,9 @@ JSValueRef ScriptNativeBodies::extrude(ScriptAPI& api, const Args& a) {
             if (!entry)
                 Refuse::option("extrude", "tool", std::to_string(*number),
                                "T" + std::to_string(*number) + " nie ma w bibliotece narzędzi.");
-            if (const auto clash = toolClash(uses, entry->number, entry->diameter))
-                Refuse::toolClash("extrude", "tool", std::to_string(*number), *clash);
+            const ToolUse cutter{entry->number, entry->diameter, "EndMill"};
+            if (const auto clash = toolClash(uses, cutter))
+                Refuse::toolClash("extrude", "tool", std::to_string(*number), *clash, cutter);
         }
         for (const char* key : {"tabHeight", "tabWidth"})
             if (o.has(key) && !entry)

@@ -191,18 +191,19 @@ void requireLibraryCutters(const CheckedOptions& options, const S& m, const Tool
 }
 
 // One number names one cutter in the whole project: each pass that is on against the project's other
-// cutters and the passes before it.
+// cutters and the passes before it, by diameter and by ball or flat end.
 void requireOneCutterPerNumber(const CheckedOptions& options, const S& m, std::int64_t model, const std::string& name,
                                std::vector<ToolUse> uses) {
     std::erase_if(uses, [model](const ToolUse& use) { return use.threeD && use.model == model; });
     for (const PassCutter& cutter : machining3DCutters(m)) {
         const PassKeys& keys = keysOf(cutter.pass);
-        if (const std::optional<ToolUse> clash = toolClash(uses, cutter.cutter.number, cutter.cutter.diameter)) {
-            const auto [key, shown] = blamedKey(options, keys, m, {keys.tool, keys.diameter});
-            ScriptRefusal::toolClash(options.caller(), options.keyName(key), shown, *clash);
+        const ToolUse use{cutter.cutter.number, cutter.cutter.diameter, cutter.cutter.profile, std::nullopt,
+                          passUser(name, cutter.pass), true, true, model};
+        if (const std::optional<ToolUse> clash = toolClash(uses, use)) {
+            const auto [key, shown] = blamedKey(options, keys, m, {keys.tool, keys.diameter, keys.ball});
+            ScriptRefusal::toolClash(options.caller(), options.keyName(key), shown, *clash, use);
         }
-        uses.push_back({cutter.cutter.number, cutter.cutter.diameter, cutter.cutter.profile, std::nullopt,
-                        passUser(name, cutter.pass), true, true, model});
+        uses.push_back(use);
     }
 }
 

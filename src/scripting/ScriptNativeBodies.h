@@ -38,9 +38,11 @@ namespace ScriptRefusal {
 // "<function>: argument „<argument>” — <reason>", for a reason that lies in the argument as a whole (the
 // objects of a list of ids, the letters of a text).
 [[noreturn]] void whole(std::string_view function, std::string_view argument, const std::string& reason);
-// The refusal of a tool number that the project already gives a cutter of another diameter (`use`): the
-// export could not tell the two apart.
-[[noreturn]] void toolClash(std::string_view function, std::string_view key, const std::string& shown, const ToolUse& use);
+// The refusal of a tool number that the project already gives another cutter (`use`) than the one the call
+// gives (`given`): one of another diameter, else of another shape or V angle. The machine has one cutter
+// under a number.
+[[noreturn]] void toolClash(std::string_view function, std::string_view key, const std::string& shown, const ToolUse& use,
+                            const ToolUse& given);
 
 }  // namespace ScriptRefusal
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "camsetup/FontFaces.h"
+#include "camsetup/ToolPlan.h"
 #include "camsetup/TextOutline.h"
 #include "document/EditLimits.h"
 #include "document/Matrix.h"
@@ -28,6 +29,7 @@
 #include "scripting/DesignScript.h"
 #include "scripting/JSValues.h"
 #include "scripting/ScriptAPI.h"
+#include "tools/ToolEntry.h"
 #include "scripting/ScriptFunctions.h"
 #include "scripting/ScriptNativeBodies.h"
 #include "sketch/ContourOffset.h"
@@ -48,9 +50,19 @@ void whole(std::string_view function, std::string_view argument, const std::stri
     throw CAMError(std::string(function) + ": argument „" + std::string(argument) + "” — " + reason);
 }
 
-void toolClash(std::string_view function, std::string_view key, const std::string& shown, const ToolUse& use) {
+void toolClash(std::string_view function, std::string_view key, const std::string& shown, const ToolUse& use,
+               const ToolUse& given) {
+    const std::string number = std::to_string(use.number), diameter = shownNumber(use.diameter);
+    if (ToolPlan::cutterIdentity(use.diameter) != ToolPlan::cutterIdentity(given.diameter))
+        option(function, key, shown,
+               "T" + number + " tnie już w projekcie frezem Ø" + diameter + " mm („" + use.user +
+                   "”); jeden numer narzędzia to jeden frez.");
+    if (use.profile == "VCutter" && given.profile == "VCutter" && use.angle)
+        option(function, key, shown,
+               "T" + number + " to już w projekcie frez V o kącie " + shownNumber(*use.angle) + "° Ø" + diameter +
+                   " mm („" + use.user + "”); jeden numer narzędzia to jeden frez.");
     option(function, key, shown,
-           "T" + std::to_string(use.number) + " tnie już w projekcie frezem Ø" + shownNumber(use.diameter) + " mm („" +
+           "T" + number + " to już w projekcie " + ToolEntry::profileName(use.profile) + " Ø" + diameter + " mm („" +
                use.user + "”); jeden numer narzędzia to jeden frez.");
 }
 

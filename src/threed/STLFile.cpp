@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <initializer_list>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -167,13 +168,31 @@ private:
     std::size_t line_ = 1;
 };
 
+// A word of the file as a refusal quotes it: UTF-8 as it is, other bytes as Latin 1, cut when long.
+std::string fileWord(std::string_view text) {
+    return shortText(isValidUtf8(text) ? std::string(text) : latin1ToUtf8(text));
+}
+
 // Why the three numbers of a line ("facet normal" or "vertex") did not read, the word where they stopped
 // being at hand: a keyword or the end of the file came too early, or a word is no number.
 std::string pointFault(const Words& words, bool normal) {
     if (words.done() || words.word() != Word::other)
         return normal ? "mniej niż trzy liczby w wierszu „facet normal”" : "mniej niż trzy liczby w wierszu „vertex”";
-    const std::string_view text = words.text();
-    return "liczba, której nie można odczytać: „" + shortText(isValidUtf8(text) ? std::string(text) : latin1ToUtf8(text)) + "”";
+    return "liczba, której nie można odczytać: „" + fileWord(words.text()) + "”";
+}
+
+// The word at hand standing where the keyword belongs.
+std::string wordInstead(const Words& words, std::string_view keyword) {
+    return "słowo „" + fileWord(words.text()) + "” zamiast „" + std::string(keyword) + "”";
+}
+
+// Why the keyword expected next (`keyword`) is not the word at hand: `missing` when the word at hand is one
+// that follows it (`then`), opens a facet or a solid, or the file ends there; else another word stands in
+// its place (wordInstead).
+std::string misplaced(const Words& words, const char* missing, std::string_view keyword, std::initializer_list<Word> then) {
+    if (words.done() || opens(words.word()) || std::find(then.begin(), then.end(), words.word()) != then.end())
+        return missing;
+    return wordInstead(words, keyword);
 }
 
 std::string tooManyNumbers(bool normal) {
@@ -193,11 +212,15 @@ struct Facet {
 Facet readFacet(Words& words) {
     Facet facet;
     if (!words.take(Word::normal)) {
-        facet.fault = "brak „normal”";
+        facet.fault = words.numberFollows() ? "brak „normal”" : misplaced(words, "brak „normal”", "normal", {Word::outer});
     } else if (!words.point()) {
         facet.fault = pointFault(words, true);
-    } else if (!words.take(Word::outer) || !words.take(Word::loop)) {
-        facet.fault = words.numberFollows() ? tooManyNumbers(true) : "brak „outer loop”";
+    } else if (words.numberFollows()) {
+        facet.fault = tooManyNumbers(true);
+    } else if (!words.take(Word::outer)) {
+        facet.fault = misplaced(words, "brak „outer loop”", "outer", {Word::vertex});
+    } else if (!words.take(Word::loop)) {
+        facet.fault = misplaced(words, "brak „outer loop”", "loop", {Word::vertex});
     } else {
         V corners[3];
         size_t count = 0;
@@ -208,14 +231,20 @@ Facet readFacet(Words& words) {
             ++count;
         }
         if (facet.fault.empty()) {
+            // Fewer vertices with a word other than the loop's end after them: that word stands where a
+            // vertex belongs.
+            const bool loopEnds = words.done() || opens(words.word()) || words.word() == Word::endloop ||
+                                  words.word() == Word::endfacet;
             if (words.numberFollows()) {
                 facet.fault = tooManyNumbers(false);
+            } else if (count < 3 && !loopEnds) {
+                facet.fault = wordInstead(words, "vertex");
             } else if (count != 3) {
                 facet.fault = "liczba wierzchołków " + std::to_string(count) + " zamiast 3";
             } else if (!words.take(Word::endloop)) {
-                facet.fault = "brak „endloop”";
+                facet.fault = misplaced(words, "brak „endloop”", "endloop", {Word::endfacet});
             } else if (!words.take(Word::endfacet)) {
-                facet.fault = "brak „endfacet”";
+                facet.fault = misplaced(words, "brak „endfacet”", "endfacet", {});
             } else {
                 facet.triangle = Tri3{corners[0], corners[1], corners[2]};
                 return facet;

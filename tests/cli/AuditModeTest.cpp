@@ -388,9 +388,9 @@ TEST_F(AuditCam, NamesTheToolNumberGivenTwoCutters) {
 
 // One number names one cutter in the whole project. Every pair of programs that share a number the library
 // lacks with two cutters (2D and 2D, 2D and V-carving, 2D and 3D, roughing and finishing of a model, V-carving
-// and 3D) is refused by the script call that makes the second, and, stored as a file may hold it, blocked by
-// the audit and refused by both exports naming the number and both cutters; the same pair with one cutter
-// is none of that.
+// and 3D, V-carving and V-carving), of two diameters or of one diameter and two shapes or V angles, is refused
+// by the script call that makes the second, and, stored as a file may hold it, blocked by the audit and
+// refused by both exports naming the number and both cutters; the same pair with one cutter is none of that.
 TEST_F(AuditCam, EveryTwoProgramsSharingANumberWithTwoCuttersAreRefusedEverywhere) {
     struct Pair {
         std::string label;
@@ -399,23 +399,29 @@ TEST_F(AuditCam, EveryTwoProgramsSharingANumberWithTwoCuttersAreRefusedEverywher
         std::string refusal;  // the second call's refusal
         std::function<void(Project&, bool)> store;  // the pair as a file holds it, with two cutters or one
         std::string clash;    // the number and its users as the audit and the exports name them
+        std::string_view reason = ToolPlan::toolClashMessage;  // why the audit and the exports refuse them
+        bool oneCutter = true;  // the two programs can share one cutter (store with false gives them one)
     };
     const std::string one = "; jeden numer narzędzia to jeden frez.";
-    const auto profile = [](Project& p, double diameter) {
-        createOperation(p, "profile", {p.shapes().front().id()}, {.diameter = diameter, .tool = 42}, false, sampleTools());
+    const std::string_view shapes = toolShapeClashMessage;
+    const auto profile = [](Project& p, double diameter, const std::string& cutter = "EndMill") {
+        const Operation made = createOperation(p, "profile", {p.shapes().front().id()},
+                                               {.toolProfile = cutter, .diameter = diameter, .tool = 42}, false, sampleTools());
+        if (cutter == "VCutter") made.setVAngle(90);
     };
-    const auto job = [](Project& p, double diameter) {
+    const auto job = [](Project& p, double diameter, double angle = 90, const std::string& name = "Znak") {
         VCarveJob made;
-        made.name = "Znak";
+        made.name = name;
         made.ids = {p.addPolyline({V(34, 6), V(40, 18), V(46, 6)}, true)};
         made.settings.tool = 42;
         made.settings.diameter = diameter;
+        made.settings.angle = angle;
         saveVCarveJob(p, made);
     };
-    const auto passes = [](Project& p, std::optional<double> rough, std::optional<double> finish) {
+    const auto passes = [](Project& p, std::optional<double> rough, std::optional<double> finish, bool ball = false) {
         Machining3DSettings s;
         if (rough) s.roughTool = 42, s.roughDiameter = *rough, s.roughStepOver = 1;
-        if (finish) s.finishTool = 42, s.finishDiameter = *finish, s.finishBall = false;
+        if (finish) s.finishTool = 42, s.finishDiameter = *finish, s.finishBall = ball;
         setMachining3D(p, s, models3D(p).at(0).id);
     };
     const std::vector<Pair> pairs = {
@@ -431,10 +437,43 @@ TEST_F(AuditCam, EveryTwoProgramsSharingANumberWithTwoCuttersAreRefusedEverywher
          "operation('profile', r, { tool: 42, diameter: 3 }); vcarve(t, { tool: 42, angle: 90, diameter: 6 })",
          "vcarve: opcja „tool” = 42 — T42 tnie już w projekcie frezem Ø3 mm („Profil 1”)" + one,
          [&](Project& p, bool two) {
-             profile(p, 3);
+             profile(p, 3, two ? "EndMill" : "VCutter");
              job(p, two ? 6 : 3);
          },
          "Narzędzie T42 (Profil 1: Ø3 mm, Znak: Ø6 mm)"},
+        {"2D and V-carving, a flat end mill and a V cutter",
+         "operation('profile', r, { tool: 42, diameter: 6 }); vcarve(t, { tool: 42, angle: 90, diameter: 6 })",
+         "vcarve: opcja „tool” = 42 — T42 to już w projekcie frez płaski Ø6 mm („Profil 1”)" + one,
+         [&](Project& p, bool two) {
+             profile(p, 6, two ? "EndMill" : "VCutter");
+             job(p, 6);
+         },
+         "Narzędzie T42 (Profil 1: frez płaski Ø6 mm, Znak: frez V 90° Ø6 mm)", shapes},
+        {"2D and 3D, a flat end mill and a ball nose",
+         "operation('profile', r, { tool: 42, diameter: 3 }); machining3d(m, { finishTool: 42, finishDiameter: 3 })",
+         "machining3d: opcja „finishTool” = 42 — T42 to już w projekcie frez płaski Ø3 mm („Profil 1”)" + one,
+         [&](Project& p, bool two) {
+             profile(p, 3);
+             passes(p, std::nullopt, 3, two);
+         },
+         "Narzędzie T42 (Profil 1: frez płaski Ø3 mm, schodek — obróbka wykańczająca: frez kulisty Ø3 mm)", shapes},
+        {"roughing and finishing, a flat end mill and a ball nose",
+         "machining3d(m, { roughTool: 42, roughDiameter: 3, roughStepOver: 1 }); machining3d(m, { roughTool: 42, "
+         "roughDiameter: 3, roughStepOver: 1, finishTool: 42, finishDiameter: 3 })",
+         "machining3d: opcja „finishTool” = 42 — T42 to już w projekcie frez płaski Ø3 mm („Powierzchnia — obróbka "
+         "zgrubna”)" + one,
+         [&](Project& p, bool two) { passes(p, 3, 3, two); },
+         "Narzędzie T42 (schodek — obróbka zgrubna: frez płaski Ø3 mm, schodek — obróbka wykańczająca: frez kulisty Ø3 "
+         "mm)",
+         shapes},
+        {"V-carving and V-carving, two angles",
+         "vcarve(t, { tool: 42, angle: 60, diameter: 6 }); vcarve(r, { tool: 42, angle: 90, diameter: 6 })",
+         "vcarve: opcja „tool” = 42 — T42 to już w projekcie frez V o kącie 60° Ø6 mm („V-carving (skrypt)”)" + one,
+         [&](Project& p, bool two) {
+             job(p, 6, 60);
+             job(p, 6, two ? 90 : 60, "Znak 2");
+         },
+         "Narzędzie T42 (Znak: frez V 60° Ø6 mm, Znak 2: frez V 90° Ø6 mm)", shapes},
         {"2D and 3D", "operation('profile', r, { tool: 42, diameter: 3 }); machining3d(m, { roughTool: 42, roughDiameter: 6 })",
          "machining3d: opcja „roughTool” = 42 — T42 tnie już w projekcie frezem Ø3 mm („Profil 1”)" + one,
          [&](Project& p, bool two) {
@@ -454,15 +493,16 @@ TEST_F(AuditCam, EveryTwoProgramsSharingANumberWithTwoCuttersAreRefusedEverywher
          "Narzędzie T42 (schodek — obróbka zgrubna: Ø6 mm, schodek — obróbka wykańczająca: Ø3 mm)"},
         {"V-carving and 3D", "vcarve(t, { tool: 42, angle: 90, diameter: 6 }); machining3d(m, { finishTool: 42, finishDiameter: 3 })",
          "machining3d: opcja „finishTool” = 42 — T42 tnie już w projekcie frezem Ø6 mm („V-carving (skrypt)”)" + one,
-         [&](Project& p, bool two) {
+         [&](Project& p, bool) {
              job(p, 6);
-             passes(p, std::nullopt, two ? 3 : 6);
+             passes(p, std::nullopt, 3);
          },
-         "Narzędzie T42 (Znak: Ø6 mm, schodek — obróbka wykańczająca: Ø3 mm)"},
+         "Narzędzie T42 (Znak: Ø6 mm, schodek — obróbka wykańczająca: Ø3 mm)", ToolPlan::toolClashMessage,
+         false},  // a V cutter and an end mill are never one cutter
     };
     ReliefCache reliefs;
-    const std::string refused = ": " + std::string(ToolPlan::toolClashMessage);
     for (const Pair& pair : pairs) {
+        const std::string refused = ": " + std::string(pair.reason);
         // The script: the first call is taken, the second refused, and the project keeps the first alone.
         Project scripted = Project::blank();
         const ScriptRun run = test::runScript(
@@ -482,6 +522,7 @@ TEST_F(AuditCam, EveryTwoProgramsSharingANumberWithTwoCuttersAreRefusedEverywher
 
         // The file: blocked and refused with two cutters, taken with one.
         for (const bool clash : {true, false}) {
+            if (!clash && !pair.oneCutter) continue;
             Project project = Project::blank();
             project.addRect(V(0, 0), 30, 20);
             addModel3D(project, reliefs, "stl", "schodek", smallStep(), test::stlParams({{"x", "60"}}));
@@ -493,7 +534,7 @@ TEST_F(AuditCam, EveryTwoProgramsSharingANumberWithTwoCuttersAreRefusedEverywher
 
             std::ostringstream audit;
             runAuditCam(file, sampleTools(), reliefs, audit);
-            const std::string line = "\nBLOKADA | " + pair.clash + " | " + std::string(ToolPlan::toolClashMessage) + "\n";
+            const std::string line = "\nBLOKADA | " + pair.clash + " | " + std::string(pair.reason) + "\n";
             const size_t at = audit.str().find(line);
             EXPECT_EQ(at != std::string::npos, clash) << label << "\n" << audit.str();
             if (at != std::string::npos) {
