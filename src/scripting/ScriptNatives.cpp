@@ -49,9 +49,7 @@ void whole(std::string_view function, std::string_view argument, const std::stri
 }
 
 void toolClash(std::string_view function, std::string_view key, const std::string& shown, const ToolUse& use) {
-    option(function, key, shown,
-           "T" + std::to_string(use.number) + " tnie już w projekcie frezem Ø" + shownNumber(use.diameter) + " mm („" +
-               use.user + "”); jeden numer narzędzia to jeden frez.");
+    option(function, key, shown, toolClashReason(use, [](double x) { return shownNumber(x); }));
 }
 
 }  // namespace ScriptRefusal
