@@ -8,6 +8,7 @@
 #include "app/NCExport.h"
 #include "cam/AdvancedCAM.h"
 #include "camsetup/ApplyTool.h"
+#include "camsetup/OperationCutter.h"
 #include "camsetup/ToolPlan.h"
 #include "camsetup/VCarve.h"
 #include "camsetup/VCarveJobs.h"
@@ -71,12 +72,17 @@ std::string mismatchText(const std::vector<std::string>& lines) {
            "Zastosuj narzędzie z biblioteki.";
 }
 
-std::string conflictText(const std::vector<ToolConflict>& conflicts) {
+std::string conflictText(const std::vector<ToolConflict>& conflicts, const std::vector<ToolUse>& others) {
     std::string text;
     for (const ToolConflict& conflict : conflicts) {
         std::string diameters;
         for (double d : conflict.diameters) diameters += (diameters.empty() ? "" : ", ") + number(d);
         text += (text.empty() ? "" : "\n") + ("T" + std::to_string(conflict.number) + ": " + diameters + " mm");
+    }
+    if (!others.empty()) {
+        text += "\nTe numery mają też inne programy projektu:";
+        for (const ToolUse& use : others)
+            text += "\nT" + std::to_string(use.number) + " Ø" + number(use.diameter) + " mm: „" + use.user + "”";
     }
     return text +
            "\nDla automatycznego magazynu popraw numery narzędzi w operacjach. W trybie ręcznym wstawimy M0 przy "
@@ -125,6 +131,29 @@ CAMGenerators CAMGenerators::standard() {
     return generators;
 }
 
+std::vector<std::string> toolUsers(const std::vector<ToolUse>& uses) {
+    std::vector<std::string> users;
+    for (const ToolUse& use : uses) users.push_back(use.user);
+    return users;
+}
+
+std::vector<ToolConflict> toolConflicts(const std::vector<NCProgram>& programs, const std::vector<ToolUse>& others) {
+    std::vector<NCProgram> cutters;
+    for (const NCProgram& program : programs) {
+        NCProgram cutter;
+        cutter.toolNumber = program.toolNumber;
+        cutter.toolDiameter = program.toolDiameter;
+        cutters.push_back(std::move(cutter));
+    }
+    for (const ToolUse& use : others) {
+        NCProgram cutter;
+        cutter.toolNumber = static_cast<int>(use.number);
+        cutter.toolDiameter = use.diameter;
+        cutters.push_back(std::move(cutter));
+    }
+    return ToolPlan::conflicts(cutters);
+}
+
 namespace {
 
 // The run's programs so far plus the next one, refused past the move limit.
@@ -162,6 +191,14 @@ CAMRunResult computeRun(const CAMRunSnapshot& run, const CAMGenerators& generato
                 result.names.push_back(operation.name());
                 continue;
             }
+            // A cutter an imported style resolved is called under its number: the library's tool of that
+            // number must be it.
+            if (run.policy != CAMDefaultPolicy::useDrawingCache)
+                if (const std::optional<std::string> refusal = resolvedCutterRefusal(operation, program, run.tools)) {
+                    result.refusals.push_back("Operacja " + operation.name() + ": " + *refusal);
+                    result.names.push_back(operation.name());
+                    continue;
+                }
             try {
                 append(result.programs, moves, std::move(program));
             } catch (const std::exception& error) {
@@ -386,10 +423,15 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
         alerts.run({AlertStyle::warning, "Operacje różnią się od biblioteki narzędzi", CAMTexts::mismatchText(mismatches),
                     {"Kontynuuj eksport", "Anuluj"}}) != 0)
         return;
-    const std::vector<ToolConflict> conflicts = ToolPlan::conflicts(result.programs);
+    // One number names one cutter in the whole project: the 3D passes the project machines are programs of
+    // the same machine, and a number they give another cutter is asked about as a clash inside the export.
+    std::vector<ToolUse> passes = projectToolUses(*session_.project());
+    std::erase_if(passes, [](const ToolUse& use) { return !use.threeD; });
+    const std::vector<ToolUse> others = otherProgramClashes(result.programs, passes);
+    const std::vector<ToolConflict> conflicts = toolConflicts(result.programs, others);
     if (!conflicts.empty() &&
-        alerts.run({AlertStyle::warning, "Różne frezy pod tym samym numerem", CAMTexts::conflictText(conflicts),
-                    {"Anuluj eksport", "Ręczne zmiany z M0"}}) != 1)
+        alerts.run({AlertStyle::warning, "Różne frezy pod tym samym numerem", CAMTexts::conflictText(conflicts, others),
+                    {"Anuluj eksport", "Ręczne zmiany z M0"}, toolUsers(others)}) != 1)
         return;
     NCProgram combined;
     try {

@@ -17,6 +17,7 @@
 #include "app/NCExport.h"
 #include "cam/NCProgram.h"
 #include "cam/RegionRules.h"
+#include "camsetup/ToolNumbers.h"
 #include "camsetup/ToolPlan.h"
 #include "camsetup/VCarveJob.h"
 #include "platform/Alerts.h"
@@ -47,13 +48,21 @@ std::string emptyOperations(const std::vector<std::string>& names);
 std::string refusals(const std::vector<std::string>& lines);
 // The tool-library alert's text: at most eight lines, "…i N więcej", then the advice.
 std::string mismatchText(const std::vector<std::string>& lines);
-// One "T<n>: <d>, <d> mm" line per conflict, then the advice about manual changes.
-std::string conflictText(const std::vector<ToolConflict>& conflicts);
+// One "T<n>: <d>, <d> mm" line per conflict; with `others` (programs of the project outside the export that
+// clash with it, otherProgramClashes) the line "Te numery mają też inne programy projektu:" and one
+// "T<n> Ø<d> mm: „<user>”" line for each; then the advice about manual changes.
+std::string conflictText(const std::vector<ToolConflict>& conflicts, const std::vector<ToolUse>& others = {});
 // The status line after a toolpath run.
 std::string toolpathStatus(const std::string& name, size_t moves);
 // The overlap question's explanation, naming the conflicting shape id pairs "a/b" joined by ", ".
 std::string overlapText(const std::vector<std::pair<std::string, std::string>>& pairs);
 }  // namespace CAMTexts
+
+// The tool numbers that the programs about to be written, and the other programs of the project they clash
+// with (otherProgramClashes), give cutters of different diameters, as ToolPlan::conflicts tells them.
+std::vector<ToolConflict> toolConflicts(const std::vector<NCProgram>& programs, const std::vector<ToolUse>& others);
+// The users of the uses, in order: the names a text about them holds.
+std::vector<std::string> toolUsers(const std::vector<ToolUse>& uses);
 
 // A run's name for titles and the status line. A name that counts the run's operations and V-carve jobs
 // ("Cały projekt · 4 operacji") is made again from what the run really computed where only that is shown.

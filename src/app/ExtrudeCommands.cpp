@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "camsetup/OperationCutter.h"
 #include "app/DocumentSession.h"
 #include "document/DrawingNumber.h"
 #include "document/ExtrudeMarker.h"
@@ -76,7 +77,11 @@ std::optional<ExtrudeFeature> extrudeSelection(DocumentSession& session, const T
             commentChildren(edited.root(), ExtrudeMarker::stock).empty())
             setStock(edited, request.thickness, stockMargin(edited));
         ExtrudeFeature feature = addExtrude(edited, request.name, request.kind, request.depth, ids);
-        if (request.tool) createExtrudeOperation(edited, feature, *request.tool, defaultThickness, library.snapshot());
+        if (request.tool) {
+            const ToolSnapshot tools = library.snapshot();
+            requireOperationCutter(edited, createExtrudeOperation(edited, feature, *request.tool, defaultThickness, tools),
+                                   tools);
+        }
         made = std::move(feature);
     });
     // The last end mill asked for is remembered even when the edit was refused.

@@ -6,8 +6,10 @@
 #include <cmath>
 
 #include "app/DocumentSession.h"
+#include "app/CAMRunner.h"
 #include "app/NCExport.h"
 #include "app/RaisedFlag.h"
+#include "camsetup/ToolNumbers.h"
 #include "camsetup/ToolPlan.h"
 #include "document/NumberText.h"
 #include "nc/StockSimulation.h"
@@ -430,8 +432,26 @@ void Machining3DController::saveNC() {
         setInfo(std::string(Machining3DTexts::warning) + std::string(Machining3DTexts::generateFirst));
         return;
     }
+    // One number names one cutter in the whole project: a number the project's other programs (2D
+    // operations, V-carve jobs, other models' passes) give another cutter is asked about as the main window's
+    // export asks, and only manual changes, each naming its cutter, go on.
+    std::vector<ToolUse> uses = projectToolUses(*session_.project());
+    std::erase_if(uses, [&](const ToolUse& use) { return use.threeD && use.model == m->id; });
+    const std::vector<ToolUse> others = otherProgramClashes(programs_, uses);
     NCProgram program;
-    if (programs_.size() == 1) {
+    if (!others.empty()) {
+        const AlertRequest question{AlertStyle::warning, "Różne frezy pod tym samym numerem",
+                                    CAMTexts::conflictText(toolConflicts(programs_, others), others),
+                                    {"Anuluj eksport", "Ręczne zmiany z M0"},
+                                    toolUsers(others)};
+        if (session_.services().alerts.run(question) != 1) return;
+        try {
+            program = ToolPlan::combine(programs_, true);
+        } catch (const std::exception& error) {
+            session_.showError(error);
+            return;
+        }
+    } else if (programs_.size() == 1) {
         program = programs_.front();
     } else {
         try {

@@ -249,12 +249,29 @@ Machining3DSettings Machining3DForm::controls() const {
     return s;
 }
 
+namespace {
+
+// The refusal of a pass's cutter: the pass as the form's refusals name it, both cutters, and what puts it
+// right.
+std::string passCutterRefusal(Machining3DPass pass, const std::string& reason) {
+    const std::string text =
+        reason + " Wybierz przejściu narzędzie z listy „Narzędzie:” albo wpisz numer, którego biblioteka nie ma.";
+    switch (pass) {
+    case Machining3DPass::roughing: return "Zgrubna: " + text;
+    case Machining3DPass::finishing: return "Wykańczająca: " + text;
+    case Machining3DPass::rest: return "Resztki: " + text;
+    }
+    return text;
+}
+
+}  // namespace
+
 Machining3DSettings Machining3DForm::read(const ToolSnapshot& tools) const {
     const Machining3DSettings settings = controls();
     for (const PassCutter& cutter : machining3DCutters(settings))
         if (const std::optional<CutterMismatch> mismatch = libraryCutterMismatch(cutter.cutter, tools))
-            throw CAMError(std::string(kPassTitles[static_cast<size_t>(cutter.pass)]) + ": " +
-                           cutterMismatchReason(*mismatch, cutter.cutter, [](double x) { return drawingNumber(x); }));
+            throw CAMError(passCutterRefusal(
+                cutter.pass, passCutterMismatchReason(*mismatch, cutter.cutter, [](double x) { return drawingNumber(x); })));
     settings.validate();
     return settings;
 }

@@ -90,8 +90,10 @@ struct Machining3DForm {
     // own range message.
     Machining3DSettings read() const;
     // read(), where first each pass that is on must cut with the library's tool of its number when the
-    // library has one: its ball or flat end and its diameter. Throws CAMError naming the pass: "Wykańczająca:
-    // T1 w bibliotece narzędzi to frez płaski „Frez płaski 3 mm”, a nie frez kulisty."
+    // library has one: its ball or flat end and its diameter. Throws CAMError naming the pass, both cutters
+    // and what puts it right: "Wykańczająca: T1 w bibliotece narzędzi: frez płaski Ø3 mm („Frez płaski
+    // 3 mm”); przejście: frez kulisty Ø3 mm. Wybierz przejściu narzędzie z listy „Narzędzie:” albo wpisz
+    // numer, którego biblioteka nie ma."
     Machining3DSettings read(const ToolSnapshot& tools) const;
     // Fills one pass from a library tool: number, diameter, ball, step-over (and step-down where the pass
     // has one), feed, plunge and spindle. Nothing else changes.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "camsetup/OperationCutter.h"
 #include "app/DocumentSession.h"
 #include "app/RaisedFlag.h"
 #include "document/DisplayUnit.h"
@@ -372,7 +373,8 @@ void PartController::makeOperation() {
     }
     edit("Operacja z wyciągnięcia", [&, defaultThickness = defaultStockThickness(session_.settings()),
                                                  snapshot = tools_.snapshot()](Project& project) {
-        createExtrudeOperation(project, *chosen, *tool, defaultThickness, snapshot);
+        requireOperationCutter(project, createExtrudeOperation(project, *chosen, *tool, defaultThickness, snapshot),
+                               snapshot);
     });
     reload(chosen->id);
 }

@@ -16,6 +16,7 @@
 #include "cam/CreateOperation.h"
 #include "camsetup/ApplyTool.h"
 #include "camsetup/CAMSetupForm.h"
+#include "camsetup/ToolNumbers.h"
 #include "camsetup/FeedsCalculator.h"
 #include "camsetup/FontFamilies.h"
 #include "camsetup/HoldingTabsForm.h"
@@ -84,7 +85,7 @@ void SetupCommands::createCAM(int preset, const std::set<std::string>& selected)
         return;
     }
     const std::optional<CAMSetupForm> form =
-        ask(session_.services().dialogs, CAMSetupForm(preset, library_.tools()));
+        ask(session_.services().dialogs, CAMSetupForm(preset, library_.tools(), projectToolUses(*session_.project())));
     if (!form) return;
     const CAMSetupResult result = form->apply();
     const xmlNode* created = nullptr;
@@ -307,8 +308,11 @@ void SetupCommands::vCarveSelection(const std::set<std::string>& selected) {
         outlines = vcarveOutlines(*project, job);
     } catch (const CAMError&) {
     }
+    // The cutters of the project's other programs: the job's own number stays free for its new diameter.
+    std::vector<ToolUse> uses = projectToolUses(*project);
+    std::erase_if(uses, [&](const ToolUse& use) { return job.id >= 1 && use.job == job.id; });
     const std::optional<VCarveForm> form =
-        ask(session_.services().dialogs, VCarveForm(job, library_.tools(), std::move(outlines)));
+        ask(session_.services().dialogs, VCarveForm(job, library_.tools(), std::move(outlines), std::move(uses)));
     if (!form) return;
     if (form->chosenAction() == VCarveAction::remove) {
         // A job whose id did not read cannot be told from others by it; it stays, and the user is told why.

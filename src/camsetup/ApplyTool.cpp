@@ -10,6 +10,7 @@
 #include "cam/CAMSettings.h"
 #include "cam/ToolProfiles.h"
 #include "camsetup/LibraryCutter.h"
+#include "camsetup/ToolNumbers.h"
 #include "tools/ToolEntry.h"
 #include "tools/ToolLibrary.h"
 #include "document/DrawingNumber.h"
@@ -52,6 +53,15 @@ void applyTool(Project& project, const ToolEntry& tool, Operation operation) {
     for (const std::string& repeated : operation.repeatedParameters())
         if (std::find(std::begin(written), std::end(written), repeated) != std::end(written))
             throw CAMError(repeatedParameterMessage(repeated));
+    // One number names one cutter in the whole project: another use of the number with another diameter
+    // stays as it is, and this operation is not given the number beside it.
+    std::vector<ToolUse> uses = projectToolUses(project);
+    std::erase_if(uses, [&](const ToolUse& use) { return use.operation == operation.node(); });
+    const ToolUse cutter{tool.number, tool.diameter, tool.profile, tool.profile == "VCutter" ? tool.vAngle : std::nullopt};
+    if (const std::optional<ToolUse> clash = toolClash(uses, cutter))
+        throw CAMError("Operacja " + operation.name() + ": " +
+                           toolClashReason(*clash, cutter, [](double x) { return drawingNumber(x); }),
+                       {operation.name(), clash->user});
 
     xmlNode* node = operation.node();
     put(node, "ToolNumber", std::to_string(tool.number), true);

@@ -25,7 +25,9 @@ std::string capitalizedWords(std::string_view text);
 // pocket, its step-over) into the operation as explicit values, and sets the V-angle marker for a V
 // cutter (90° when the tool has no angle) or removes it for any other cutter.
 // Throws CAMError, changing nothing, for an invalid tool, a profile the operation's kind (and drilling
-// method: a spiral hole takes no drill bit) does not accept and a stale operation. Records no undo step.
+// method: a spiral hole takes no drill bit) does not accept, a stale operation and a tool number that
+// another use of the project (projectToolUses) gives another diameter ("Operacja <name>: " +
+// toolClashReason). Records no undo step.
 void applyTool(Project& project, const ToolEntry& tool, Operation operation);
 
 // The cutter of a new operation whose tool nobody chose, taken from the library so that the operation

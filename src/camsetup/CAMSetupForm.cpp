@@ -7,6 +7,7 @@
 #include "cam/ToolProfiles.h"
 #include "camsetup/ApplyTool.h"
 #include "camsetup/LibraryCutter.h"
+#include "camsetup/ToolNumbers.h"
 #include "document/DisplayUnit.h"
 #include "document/DrawingNumber.h"
 #include "document/NumberText.h"
@@ -53,7 +54,8 @@ const std::array<std::string_view, 8>& CAMSetupForm::numberLabels() {
     return labels;
 }
 
-CAMSetupForm::CAMSetupForm(int preset, std::vector<ToolEntry> tools) : tools_(std::move(tools)) {
+CAMSetupForm::CAMSetupForm(int preset, std::vector<ToolEntry> tools, std::vector<ToolUse> uses)
+    : tools_(std::move(tools)), uses_(std::move(uses)) {
     for (const Kind& k : kinds()) kind.options.emplace_back(k.title);
     tool.options.emplace_back("— wpiszę ręcznie —");
     for (const ToolEntry& entry : tools_) {
@@ -206,6 +208,11 @@ CAMSetupResult CAMSetupForm::apply() const {
             libraryCutterMismatch(given, ToolSnapshot(std::make_shared<const std::vector<ToolEntry>>(tools_))))
         throw CAMError("Numer narzędzia " + std::to_string(given.number) + ": " +
                        cutterMismatchReason(*mismatch, given, [](double x) { return drawingNumber(x); }));
+    // One number names one cutter in the whole project.
+    const ToolUse cutter{given.number, given.diameter, given.profile, given.angle};
+    if (const std::optional<ToolUse> clash = toolClash(uses_, cutter))
+        throw CAMError("Numer narzędzia " + std::to_string(given.number) + ": " +
+                       toolClashReason(*clash, cutter, [](double x) { return drawingNumber(x); }));
     settings.peck = shown_.readLength("peck", peck);
     if (!(settings.peck >= 0)) throw CAMError("Odwiert nie może być ujemny.");
     if (enabled("lead")) {

@@ -9,6 +9,7 @@
 
 #include "cam/CAMSettings.h"
 #include "document/DisplayUnit.h"
+#include "camsetup/ToolNumbers.h"
 #include "platform/DialogModel.h"
 #include "tools/ToolEntry.h"
 
@@ -37,8 +38,9 @@ public:
     static constexpr std::string_view retry = "\nPopraw wartości. Dotychczasowe wpisy zostały zachowane.";
 
     // Every field at its default in the display unit, the kind of the preset (clamped to the list), the
-    // library's tools in library order after "— wpiszę ręcznie —".
-    CAMSetupForm(int preset, std::vector<ToolEntry> tools);
+    // library's tools in library order after "— wpiszę ręcznie —". uses: the cutters the project already
+    // gives its tool numbers (projectToolUses); a number one of them gives another diameter is refused.
+    CAMSetupForm(int preset, std::vector<ToolEntry> tools, std::vector<ToolUse> uses = {});
 
     std::string name;
     Choice kind;
@@ -81,6 +83,7 @@ private:
     bool pocket() const;
 
     std::vector<ToolEntry> tools_;
+    std::vector<ToolUse> uses_;
     // The exact values behind the numbers the form put into its fields.
     ShownValues shown_;
     int seenKind_ = -1, seenLead_ = 0, seenTool_ = 0;

@@ -41,6 +41,14 @@ std::string cutterMismatchReason(const CutterMismatch& mismatch, const GivenCutt
     return {};
 }
 
+std::string passCutterMismatchReason(const CutterMismatch& mismatch, const GivenCutter& given,
+                                     std::string (*number)(double)) {
+    const ToolEntry& tool = mismatch.tool;
+    return "T" + std::to_string(tool.number) + " w bibliotece narzędzi: " + ToolEntry::profileName(tool.profile) + " Ø" +
+           number(tool.diameter) + " mm („" + tool.name + "”); przejście: " + ToolEntry::profileName(given.profile) +
+           " Ø" + number(given.diameter) + " mm.";
+}
+
 std::string missingCutterMessage(std::int64_t number, std::string_view diameterKey) {
     return "T" + std::to_string(number) + " nie ma w bibliotece narzędzi; podaj też średnicę („" +
            std::string(diameterKey) + "”) frezu.";

@@ -46,6 +46,11 @@ std::optional<CutterMismatch> libraryCutterMismatch(const GivenCutter& cutter, c
 // "T5 w bibliotece narzędzi to frez V o kącie 90°.", "T1 w bibliotece narzędzi to frez płaski o średnicy 3 mm.".
 std::string cutterMismatchReason(const CutterMismatch& mismatch, const GivenCutter& given, std::string (*number)(double));
 
+// Both cutters of a mismatch of a 3D pass (a flat or ball end mill), with numbers written by `number`:
+// "T2 w bibliotece narzędzi: frez kulisty Ø3 mm („Frez kulisty 3 mm (3D)”); przejście: frez płaski Ø6 mm."
+std::string passCutterMismatchReason(const CutterMismatch& mismatch, const GivenCutter& given,
+                                     std::string (*number)(double));
+
 // The refusal of a number the library lacks given without the diameter that says which cutter it is:
 // "T42 nie ma w bibliotece narzędzi; podaj też średnicę („diameter”) frezu."
 std::string missingCutterMessage(std::int64_t number, std::string_view diameterKey);

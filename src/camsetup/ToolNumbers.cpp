@@ -1,6 +1,7 @@
 // Tool numbers in use in a project and new numbers that keep one cutter per number.
 #include "camsetup/ToolNumbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -46,13 +47,14 @@ std::vector<ToolUse> projectToolUses(const Project& project) {
         const std::optional<long long> number = operation.toolNumber();
         const std::optional<double> diameter = parseDouble(text(operation.node(), "ToolDiameter"));
         const bool exported = operation.enabled() && (!operation.part() || enabledFlag(operation.part()));
-        if (number && diameter && std::isfinite(*diameter))
+        if (number && diameter && std::isfinite(*diameter) && *diameter > 0)
             uses.push_back({*number, *diameter, text(operation.node(), "ToolProfile"), operation.vAngle(), operation.name(),
-                            exported});
+                            exported, false, 0, operation.node()});
     }
     for (const VCarveJob& job : vcarveJobs(project))
         if (job.unread.empty())
-            uses.push_back({job.settings.tool, job.settings.diameter, "VCutter", job.settings.angle, job.name, job.enabled});
+            uses.push_back({job.settings.tool, job.settings.diameter, "VCutter", job.settings.angle, job.name, job.enabled,
+                            false, 0, nullptr, job.id});
     // A record that does not read is refused by the export as it stands; its numbers cut nothing.
     for (const auto& [id, name] : model3DCommentNames(project)) {
         const StoredMachining3D stored = storedMachining3D(project, id);
@@ -79,8 +81,29 @@ std::optional<ToolUse> toolClash(const std::vector<ToolUse>& uses, const ToolUse
     return std::nullopt;
 }
 
-std::optional<ToolUse> toolClash(const std::vector<ToolUse>& uses, std::int64_t number, double diameter) {
-    return toolClash(uses, ToolUse{number, diameter, std::string()});
+std::string toolClashReason(const ToolUse& use, const ToolUse& given, std::string (*number)(double)) {
+    const std::string tool = std::to_string(use.number), diameter = number(use.diameter);
+    if (!same(use.diameter, given.diameter))
+        return "T" + tool + " tnie już w projekcie frezem Ø" + diameter + " mm („" + use.user +
+               "”); jeden numer narzędzia to jeden frez.";
+    if (use.profile == "VCutter" && given.profile == "VCutter" && use.angle)
+        return "T" + tool + " to już w projekcie frez V o kącie " + number(*use.angle) + "° Ø" + diameter + " mm („" +
+               use.user + "”); jeden numer narzędzia to jeden frez.";
+    return "T" + tool + " to już w projekcie " + ToolEntry::profileName(use.profile) + " Ø" + diameter + " mm („" + use.user +
+           "”); jeden numer narzędzia to jeden frez.";
+}
+
+std::vector<ToolUse> otherProgramClashes(const std::vector<NCProgram>& programs, const std::vector<ToolUse>& others) {
+    std::vector<ToolUse> clashes;
+    for (const ToolUse& use : others) {
+        if (!use.exported) continue;
+        const bool clash = std::any_of(programs.begin(), programs.end(), [&](const NCProgram& program) {
+            return program.toolNumber && program.toolDiameter && *program.toolNumber == use.number &&
+                   !same(*program.toolDiameter, use.diameter);
+        });
+        if (clash) clashes.push_back(use);
+    }
+    return clashes;
 }
 
 std::int64_t freeToolNumber(const ToolSnapshot& tools, const std::vector<ToolUse>& uses, const ToolUse& cutter,

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cam/NCProgram.h"
+#include "document/XmlTypes.h"
 #include "threed/Machining3DSettings.h"
 
 namespace qv {
@@ -27,11 +29,15 @@ struct ToolUse {
     bool exported = true;
     bool threeD = false;  // a pass of a 3D model's machining
     std::int64_t model = 0;  // the model of a 3D pass
+    const xmlNode* operation = nullptr;  // the element of an operation's use
+    std::int64_t job = 0;                // the id of a V-carve job's use
 };
 
 // Every use in the project whose number and diameter read, in document order: operations, then jobs, then
-// the passes of each model whose settings read (on or off; the defaults for a model without settings).
-// One number names one cutter in the whole project: every export refuses a number given two diameters.
+// the passes of each model whose settings read (on or off; the defaults for a model without settings). An
+// operation's diameter of 0 (or less) is no cutter of its own: it cuts with the library's tool of its
+// number, so it takes no part. One number names one cutter in the whole project: every export refuses a
+// number given two diameters.
 std::vector<ToolUse> projectToolUses(const Project& project);
 
 // The user label of a 3D pass of a model: "<model> — obróbka zgrubna".
@@ -44,8 +50,17 @@ bool oneCutter(const ToolUse& a, const ToolUse& b);
 // The first use of the cutter's number with another cutter (oneCutter); none when the number is free for
 // that cutter. A 3D pass that is off keeps its cutter for when it is switched on and takes no part.
 std::optional<ToolUse> toolClash(const std::vector<ToolUse>& uses, const ToolUse& cutter);
-// The same for a cutter known by its diameter alone.
-std::optional<ToolUse> toolClash(const std::vector<ToolUse>& uses, std::int64_t number, double diameter);
+
+// The reason of the clash of the cutter `given` with a use (toolClash), its numbers written by `number` (the
+// caller's number form): another diameter ("T42 tnie już w projekcie frezem Ø3 mm („Profil 1”); jeden numer
+// narzędzia to jeden frez."), another V angle ("T42 to już w projekcie frez V o kącie 60° Ø6 mm …") or
+// another shape ("T42 to już w projekcie frez płaski Ø3 mm …").
+std::string toolClashReason(const ToolUse& use, const ToolUse& given, std::string (*number)(double));
+
+// The uses among `others` that a program about to be written clashes with: each use whose export writes a
+// program (exported) and whose number one of the programs calls with another diameter, in the order of
+// `others`. Programs without a number or a diameter take no part.
+std::vector<ToolUse> otherProgramClashes(const std::vector<NCProgram>& programs, const std::vector<ToolUse>& others);
 
 // A number for the cutter (its number field unused) that names no library tool: the number a use of the
 // project already gives the same cutter (profile, diameter and angle) when no library tool has it and no

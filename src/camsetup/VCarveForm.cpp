@@ -75,8 +75,13 @@ const std::array<std::string_view, 10>& VCarveForm::numberKeys() {
 }
 
 VCarveForm::VCarveForm(VCarveJob job, const std::vector<ToolEntry>& libraryTools,
-                       std::optional<std::vector<std::vector<V>>> outlines)
-    : name(job.name), enabled(job.enabled), job_(std::move(job)), library_(libraryTools), outlines_(std::move(outlines)) {
+                       std::optional<std::vector<std::vector<V>>> outlines, std::vector<ToolUse> uses)
+    : name(job.name),
+      enabled(job.enabled),
+      job_(std::move(job)),
+      library_(libraryTools),
+      outlines_(std::move(outlines)),
+      uses_(std::move(uses)) {
     QV_ASSERT(!outlines_ || outlines_->size() == job_.ids.size());
     for (const Model3DMarker::UnreadField& field : job_.unreadFields) {
         if (field.key == "name" && nameRefusal_.empty()) {
@@ -165,6 +170,11 @@ VCarveJob VCarveForm::apply() const {
             throw CAMError("Największa średnica " + drawingNumber(s.diameter) + " mm: " + reason);
         }
     }
+    // One number names one cutter in the whole project.
+    const ToolUse cutter{edited.settings.tool, edited.settings.diameter, "VCutter", edited.settings.angle};
+    if (const std::optional<ToolUse> clash = toolClash(uses_, cutter))
+        throw CAMError("Numer narzędzia " + std::to_string(edited.settings.tool) + ": " +
+                       toolClashReason(*clash, cutter, [](double value) { return drawingNumber(value); }));
     const std::string trimmed = trimSpaces(name);
     // The check box cannot show a state the record lacks: its refusal stands, as the name's does until
     // one is typed.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "camsetup/ToolNumbers.h"
 #include "camsetup/VCarveJob.h"
 #include "document/DisplayUnit.h"
 #include "document/V.h"
@@ -51,8 +52,10 @@ public:
     // The job's values (with four decimals at most); the library's V cutters follow "— własne parametry —".
     // outlines: the job's contours as the carving reads them (one per id, in order), when they could be
     // read; the values are then refused when a contour would come out uncut.
+    // uses: the cutters the project's other programs give their tool numbers (projectToolUses without this
+    // job's); a number one of them gives another diameter is refused.
     VCarveForm(VCarveJob job, const std::vector<ToolEntry>& libraryTools,
-               std::optional<std::vector<std::vector<V>>> outlines = std::nullopt);
+               std::optional<std::vector<std::vector<V>>> outlines = std::nullopt, std::vector<ToolUse> uses = {});
 
     std::string name;
     Choice tool;
@@ -79,9 +82,10 @@ public:
     // whose name did not read starts with a blank name and keeps that refusal until one is typed; one whose
     // on/off state did not read keeps that refusal (only removing it goes on). Throws CAMError:
     // the number message, "Numer narzędzia: liczba całkowita 0–9999.", the settings' own message, or a
-    // tool number whose library cutter is no V cutter or one of another angle or diameter, naming the field.
-    // The contours the values would leave uncut are the long check's to refuse: a form that came back from
-    // its dialog passed it.
+    // tool number whose library cutter is no V cutter or one of another angle or diameter, naming the field,
+    // or a tool number another use gives another cutter ("Numer narzędzia <n>: " + toolClashReason). The
+    // contours the values would leave uncut are the long check's to refuse: a form that came back from its
+    // dialog passed it.
     VCarveJob apply() const;
 
 private:
@@ -89,6 +93,7 @@ private:
     std::vector<ToolEntry> library_;  // every tool, for the check of a typed number
     std::vector<ToolEntry> cutters_;
     std::optional<std::vector<std::vector<V>>> outlines_;
+    std::vector<ToolUse> uses_;
     // The exact values behind the numbers shown.
     ShownValues shown_;
     int seenTool_ = 0;

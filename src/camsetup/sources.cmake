@@ -7,6 +7,7 @@ list(APPEND CORE_SOURCES
   camsetup/FontFamilies.cpp
   camsetup/HoldingTabsForm.cpp
   camsetup/LibraryCutter.cpp
+  camsetup/OperationCutter.cpp
   camsetup/SetupForms.cpp
   camsetup/TextOutline.cpp
   camsetup/ToolLibraryController.cpp

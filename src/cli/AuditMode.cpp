@@ -58,7 +58,7 @@ void auditProject(Project& project, const CAMRunContext& context, ReliefCache& r
         whole.insert(line);
     }
     out << std::flush;
-    const Export3DCheck models = checkExport3D(project, reliefs, context.control);
+    const Export3DCheck models = checkExport3D(project, reliefs, context.tools, context.control);
     for (const std::vector<Export3DItem>* list : {&models.items, &models.whole})
         for (const Export3DItem& item : *list) {
             if (!item.reason.empty()) {

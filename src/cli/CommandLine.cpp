@@ -61,7 +61,7 @@ const std::vector<HeadlessMode>& headlessModes() {
         {"--export-3d", 2,
          [](const std::vector<std::string>& arguments, size_t index) {
              ReliefCache reliefs;
-             return runExport3D(arguments[index + 1], arguments[index + 2], reliefs, std::cout);
+             return runExport3D(arguments[index + 1], arguments[index + 2], reliefs, userTools(), std::cout);
          }},
         {"--run-script", 2,
          [](const std::vector<std::string>& arguments, size_t index) {

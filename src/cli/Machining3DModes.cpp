@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cam/AdvancedCAM.h"
+#include "camsetup/LibraryCutter.h"
 #include "camsetup/ToolPlan.h"
 #include "cli/ExportMode.h"
 #include "document/NamedErrors.h"
@@ -79,7 +80,28 @@ std::string machine3DLine(const NCProgram& program) {
 
 std::string Export3DCheck::refusals() const { return refusalLines(items, whole); }
 
-Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const RunControl& run) {
+std::vector<Machining3DRefusal> passLibraryMismatches(const Machining3DSettings& settings, const ToolSnapshot& tools) {
+    // The record's keys of each pass's diameter and ball end.
+    auto key = [](Machining3DPass pass, CutterFault fault) {
+        const bool diameter = fault == CutterFault::diameter;
+        switch (pass) {
+        case Machining3DPass::roughing: return diameter ? "rD" : "rBall";
+        case Machining3DPass::finishing: return diameter ? "fD" : "fBall";
+        case Machining3DPass::rest: return diameter ? "xD" : "xBall";
+        }
+        QV_ASSERT(!"a pass without keys");
+        return "";
+    };
+    std::vector<Machining3DRefusal> found;
+    for (const PassCutter& cutter : machining3DCutters(settings))
+        if (const std::optional<CutterMismatch> mismatch = libraryCutterMismatch(cutter.cutter, tools))
+            found.emplace_back(key(cutter.pass, mismatch->fault),
+                               std::string(passName(cutter.pass)) + ": " +
+                                   passCutterMismatchReason(*mismatch, cutter.cutter, [](double x) { return ncNumber(x); }));
+    return found;
+}
+
+Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const ToolSnapshot& tools, const RunControl& run) {
     // Every refusal is kept, so one run names all that stands in the way.
     Export3DCheck check;
     // Models stand in the drawing's coordinates: a drawing in other units is refused whole, as by the 2D
@@ -97,6 +119,28 @@ Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const RunCon
     std::vector<NCProgram> all;
     for (const ReliefModel& model : models3D(project)) {
         Export3DItem item{model.name, 0, {}, {}, {}};
+        // The program calls each pass's tool number: the machine's tool of that number must be the cutter the
+        // paths are computed for. Settings that do not read or break a rule of their own are refused by the
+        // run below, first.
+        if (const StoredMachining3D stored = storedMachining3D(project, model.id); stored.unread.empty()) {
+            std::vector<Machining3DRefusal> mismatches;
+            try {
+                mismatches = passLibraryMismatches(machining3DToRun(project, model.id), tools);
+            } catch (const CAMError&) {
+            }
+            if (!mismatches.empty()) {
+                // Defaults in use name the window where a pass takes another tool; a record names its keys.
+                const bool defaults = machining3DComments(project, model.id).empty();
+                for (const Machining3DRefusal& mismatch : mismatches)
+                    item.reason += (item.reason.empty() ? "" : " ") + settingsRefusal(project, model.id, mismatch);
+                if (defaults)
+                    item.reason += " Wybierz przejściu w oknie obróbki 3D narzędzie z biblioteki albo numer, którego "
+                                   "biblioteka nie ma.";
+                item.refusal = "Model 3D „" + model.name + "”: " + item.reason;
+                check.items.push_back(std::move(item));
+                continue;
+            }
+        }
         try {
             std::vector<NCProgram> programs = Machining3D::modelPrograms(project, reliefs, model, {}, run);
             for (NCProgram& program : programs) {
@@ -130,8 +174,8 @@ Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const RunCon
     return check;
 }
 
-Project3DExport export3D(Project& project, ReliefCache& reliefs, const RunControl& run) {
-    const Export3DCheck check = checkExport3D(project, reliefs, run);
+Project3DExport export3D(Project& project, ReliefCache& reliefs, const ToolSnapshot& tools, const RunControl& run) {
+    const Export3DCheck check = checkExport3D(project, reliefs, tools, run);
     if (const std::string refusals = check.refusals(); !refusals.empty()) throw CAMError(refusals);
     if (!check.text) throw CAMError("Projekt nie ma modeli 3D.");
     Project3DExport result{*check.text, {}};
@@ -140,11 +184,11 @@ Project3DExport export3D(Project& project, ReliefCache& reliefs, const RunContro
 }
 
 int runExport3D(const std::filesystem::path& in, const std::filesystem::path& out, ReliefCache& reliefs,
-                std::ostream& output) {
+                const ToolSnapshot& tools, std::ostream& output) {
     refuseProjectAsOutput(in, out);
     Project project = loadProjectFile(in);
     // No line is printed for a program that is not written.
-    const Project3DExport result = export3D(project, reliefs);
+    const Project3DExport result = export3D(project, reliefs, tools);
     writeFileAtomically(out, result.text);
     for (const std::string& line : result.lines) output << line << "\n";
     output << std::flush;
@@ -202,6 +246,15 @@ int runMachine3D(const std::filesystem::path& modelPath, const std::filesystem::
         settings.restDiameter = 1.0;
         settings.restStepOver = 0.1;
         settings.restStepDown = 0.5;
+    }
+    // The default passes call tool numbers: where the library gives a number another cutter, the machine
+    // would take that cutter for paths computed for another one.
+    if (const std::vector<Machining3DRefusal> found = passLibraryMismatches(settings, tools); !found.empty()) {
+        std::string refusal = "--machine-3d tnie domyślnymi ustawieniami obróbki 3D, a biblioteka narzędzi daje ich "
+                              "numerom inne frezy:";
+        for (const Machining3DRefusal& line : found) refusal += "\n" + line.message();
+        throw CAMError(refusal + "\nNadaj tym narzędziom w bibliotece narzędzi inne numery albo obrób model w oknie "
+                                 "obróbki 3D lub skryptem (machining3d) narzędziami z biblioteki. Nic nie zapisano.");
     }
     setMachining3D(project, settings, id);
     const std::vector<NCProgram> programs = Machining3D::generate(*relief, settings, name);

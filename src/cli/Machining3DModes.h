@@ -10,6 +10,7 @@
 
 #include "cam/NCProgram.h"
 #include "tools/CAMRunContext.h"
+#include "threed/Machining3DSettings.h"
 #include "tools/ToolLibrary.h"
 
 namespace qv {
@@ -42,8 +43,15 @@ struct Export3DItem {
     std::string refusal;                // the same as the export states it, naming the model
 };
 
+// Each pass that is on and whose tool number the library gives another cutter, in pass order, both cutters
+// named ("obróbka zgrubna: T2 w bibliotece narzędzi: frez kulisty Ø3 mm („…”); przejście: frez płaski Ø6 mm."),
+// with the key of the settings record that holds what differs (the pass's diameter or ball end).
+std::vector<Machining3DRefusal> passLibraryMismatches(const Machining3DSettings& settings, const ToolSnapshot& tools);
+
 // Every check the 3D export of a project runs: the model comments that do not read (in document order),
-// then each model read with its stored settings (relief from reliefs, Machining3D::generate), then one
+// then each model read with its stored settings, refused when a pass cuts under a library number with
+// another cutter (passLibraryMismatches and what to do), else machined (relief from reliefs,
+// Machining3D::generate), then one
 // cutter per tool number in the whole project (the passes that are on with the enabled 2D operations and
 // jobs, as their records give them: toolClashes, refusals in `whole`), then the joining of every program
 // with automatic tool changes when nothing was refused, whose error is the refusal in `whole`. Never throws
@@ -56,7 +64,7 @@ struct Export3DCheck {
     // Every refusal, one a line, in the order above; empty when the export writes.
     std::string refusals() const;
 };
-Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const RunControl& run = {});
+Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const ToolSnapshot& tools, const RunControl& run = {});
 
 // What --export-3d writes and prints for a loaded project: the text of checkExport3D and the line of each
 // program. Throws CAMError: every refusal, one a line, or "Projekt nie ma modeli 3D." without a program.
@@ -64,7 +72,7 @@ struct Project3DExport {
     std::string text;
     std::vector<std::string> lines;
 };
-Project3DExport export3D(Project& project, ReliefCache& reliefs, const RunControl& run = {});
+Project3DExport export3D(Project& project, ReliefCache& reliefs, const ToolSnapshot& tools, const RunControl& run = {});
 
 // Loads the project `in`, machines every 3D model (its grid from reliefs) with its stored settings and
 // prints one line per program ("<model>: <profile> D<diameter> T<tool> — <moves> ruchów, ok. <minutes>
@@ -73,7 +81,7 @@ Project3DExport export3D(Project& project, ReliefCache& reliefs, const RunContro
 // given two cutters among them), and a project without any 3D program ("Projekt nie ma modeli 3D."); on
 // any error nothing is written. Returns 0; errors are thrown as CAMError.
 int runExport3D(const std::filesystem::path& in, const std::filesystem::path& out, ReliefCache& reliefs,
-                std::ostream& output);
+                const ToolSnapshot& tools, std::ostream& output);
 
 // The two files --machine-3d writes for OUT: OUT without a final ".nc" or ".cb" (in any letter case)
 // plus ".nc" for the program and ".cb" for the project, so "ramp.nc" gives "ramp.nc" and "ramp.cb".
@@ -92,7 +100,9 @@ void saveMachined3D(const Project& project, const std::vector<NCProgram>& progra
 
 // Imports the model file (STL by its extension, else a picture; size-checked before reading) into a blank
 // project, machines it with the default settings (withRest: a 1 mm rest tool at 0.1 mm step-over, 0.5 mm
-// layers), simulates the result on the stock (V angles from the tools) and prints the model, program,
+// layers), refuses them when the library gives one of their tool numbers another cutter (naming each pass,
+// both cutters and what to do, before anything is written), simulates the result on the stock (V angles
+// from the tools) and prints the model, program,
 // path time and simulation lines; then writes the project and the program with saveMachined3D and prints
 // "Zapisano: <program>, <project>". Refuses an output that is the model file, and
 // a model without area seen from above, before anything is written. The model's grid is built in

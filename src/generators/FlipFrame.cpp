@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "camsetup/OperationCutter.h"
 #include "cam/CAMSettings.h"
 #include "cam/CreateOperation.h"
 #include "document/ObjectBounds.h"
@@ -96,17 +97,18 @@ std::pair<std::string, Operation> makeFlipFrame(Project& project, const std::set
     cut.depth = -settings.depth;
     cut.tabHeight = 0;
     cut.dogbone = false;
-    useCutter(cut, settings.tool, settings.depth, tools);
     std::optional<Operation> made;
     try {
+        useCutter(cut, settings.tool, settings.depth, tools, project);
         made = createOperation(project, "profile", {frame}, cut, false, tools);
+        // The operation is named in the interface language; the layer keeps the name the frame is found by.
+        put(made->node(), "Name", Loc::t(flipFrameLayer));
+        requireOperationCutter(project, *made, tools);
     } catch (...) {
         rollBack();
         throw;
     }
     const Operation created = *made;
-    // The operation is named in the interface language; the layer keeps the name the frame is found by.
-    put(created.node(), "Name", Loc::t(flipFrameLayer));
     project.setChanged(true);
     project.reload();
     for (const Operation& operation : project.operations())

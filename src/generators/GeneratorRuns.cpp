@@ -6,6 +6,8 @@
 #include <limits>
 #include <set>
 
+#include "camsetup/OperationCutter.h"
+#include "camsetup/ToolNumbers.h"
 #include "cam/CreateOperation.h"
 #include "document/NumberText.h"
 #include "document/ObjectBounds.h"
@@ -62,10 +64,11 @@ GeneratorOutput fingerBoxOutput(const Fields& f, const ToolSnapshot& tools) {
             settings.dogbone = true;
             settings.tabHeight = std::min(thickness / 2, 1.5);
             settings.tabWidth = 6;
-            useCutter(settings, tool, thickness, tools);
+            useCutter(settings, tool, thickness, tools, project);
             const Operation made =
                 createOperation(project, "profile", std::set<std::string>(ids.begin(), ids.end()), settings, false, tools);
             put(made.node(), "Name", Loc::t("Pudełko: ścianki"));
+            requireOperationCutter(project, made, tools);
             return std::vector<Operation>{made};
         };
     out.summary = Loc::counted("Pudełko: {%@ ścianka|%@ ścianki|%@ ścianek|%@ ścianki} (%@). Sprawdź w podglądzie 3D, czy "
@@ -214,9 +217,12 @@ bool yes(std::string_view text) {
     throw CAMError("Wpisz tak albo nie.");
 }
 
-void useCutter(CAMSettings& settings, double d, double maxIncrement, const ToolSnapshot& tools) {
-    if (!useLibraryCutter(settings, d, maxIncrement, tools))
-        settings.increment = std::min(std::max(d, 0.5), maxIncrement);
+void useCutter(CAMSettings& settings, double d, double maxIncrement, const ToolSnapshot& tools, const Project& project) {
+    if (useLibraryCutter(settings, d, maxIncrement, tools)) return;
+    settings.increment = std::min(std::max(d, 0.5), maxIncrement);
+    // A number the library lacks names the cutter only where the project gives it no other one.
+    settings.tool = static_cast<double>(freeToolNumber(tools, projectToolUses(project), {0, d, settings.toolProfile},
+                                                       static_cast<std::int64_t>(settings.tool)));
 }
 
 bool isWhole(double value) { return std::isfinite(value) && value == std::floor(value); }

@@ -52,8 +52,9 @@ std::vector<std::string> generatorInitialValues(const GeneratorForm& form, const
 bool yes(std::string_view text);
 
 // Puts the cutter of diameter d into the settings as useLibraryCutter does; without a library tool the
-// pass is min(max(d, 0.5), maxIncrement).
-void useCutter(CAMSettings& settings, double d, double maxIncrement, const ToolSnapshot& tools);
+// pass is min(max(d, 0.5), maxIncrement) and the number one that neither the library nor another cutter of
+// the project has (freeToolNumber).
+void useCutter(CAMSettings& settings, double d, double maxIncrement, const ToolSnapshot& tools, const Project& project);
 
 // Whole numbers typed into a form (counts of teeth, columns, pieces ...): true when the value has no
 // fractional part. Values are checked against their range before they become integers.

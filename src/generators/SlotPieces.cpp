@@ -4,6 +4,7 @@
 #include <set>
 
 #include "cam/CreateOperation.h"
+#include "camsetup/OperationCutter.h"
 #include "document/EditLimits.h"
 #include "document/NcNumber.h"
 #include "document/NumberText.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr std::string_view kPieceColor = "230,140,40";
 
 // The cutting settings of a board of thickness T with cutter D: through the board with tabs and dogbones.
-CAMSettings pieceSettings(const SlotSettings& s, const ToolSnapshot& tools) {
+CAMSettings pieceSettings(const SlotSettings& s, const ToolSnapshot& tools, const Project& project) {
     const double T = s.thickness, D = s.tool;
     const double cutDepth = T + s.through;
     CAMSettings settings;
@@ -30,7 +31,7 @@ CAMSettings pieceSettings(const SlotSettings& s, const ToolSnapshot& tools) {
     settings.dogbone = true;
     settings.tabHeight = T < 2 ? 0 : std::max(std::min(T / 3, 2.0), 0.8);
     settings.tabWidth = std::max(1.5 * D, 4.0);
-    useCutter(settings, D, cutDepth, tools);
+    useCutter(settings, D, cutDepth, tools, project);
     return settings;
 }
 
@@ -67,8 +68,9 @@ SlotPieces addSlotPieces(Project& project, const std::vector<SlotTogether::Piece
         }
     }
     const std::set<std::string> idSet(ids.begin(), ids.end());
-    const Operation created = createOperation(project, "profile", idSet, pieceSettings(s, tools), false, tools);
+    const Operation created = createOperation(project, "profile", idSet, pieceSettings(s, tools, project), false, tools);
     put(created.node(), "Name", Loc::t(name));
+    requireOperationCutter(project, created, tools);
     project.setChanged(true);
     project.reload();
     for (const Operation& operation : project.operations())

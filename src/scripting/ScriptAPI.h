@@ -70,6 +70,10 @@ public:
     void applyMachining(std::int64_t model, const Dict& options);
     // The same with options already checked as the function "machining3d".
     void applyMachining(std::int64_t model, const CheckedOptions& options);
+    // The passes a model is machined with as it stands (its stored settings, the defaults without any) cut
+    // with the library's tools of their numbers and give no number a second cutter in the project. Throws
+    // CAMError as applyMachining does, naming the tool number option of the pass at fault.
+    void requireMachiningCutters(std::int64_t model, const CheckedOptions& options);
 
     // Contours registered during the run; a handle is an index.
     std::vector<ScriptContour> polygons;

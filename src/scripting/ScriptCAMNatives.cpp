@@ -509,8 +509,11 @@ JSValueRef ScriptNativeBodies::surface(ScriptAPI& api, const Args& a) {
     Project& p = api.project();
     const std::int64_t id = namedAllOrNothing(api, p, "surface", [&] {
         const std::int64_t made = addModel3D(p, api.reliefs(), "grid", name, std::move(data), params);
-        if (!machining.empty())
-            api.applyMachining(made, CheckedOptions::nested("machining3d", machining, "surface", "machining"));
+        const CheckedOptions options = CheckedOptions::nested("machining3d", machining, "surface", "machining");
+        // Without settings the model is machined with the defaults: their tool numbers must name their
+        // cutters too.
+        if (!machining.empty()) api.applyMachining(made, options);
+        else api.requireMachiningCutters(made, options);
         return made;
     });
     api.onModel(id);

@@ -222,6 +222,15 @@ void ScriptAPI::applyMachining(std::int64_t model, const Dict& given) {
     applyMachining(model, CheckedOptions("machining3d", given));
 }
 
+void ScriptAPI::requireMachiningCutters(std::int64_t model, const CheckedOptions& options) {
+    const std::vector<ReliefModel> models = models3D(p_);
+    const auto found = std::find_if(models.begin(), models.end(), [&](const ReliefModel& m) { return m.id == model; });
+    if (found == models.end()) throw CAMError("machining3d: nie ma modelu " + std::to_string(model) + ".");
+    const Machining3DSettings m = machining3D(p_, model);
+    requireLibraryCutters(options, m, tools_);
+    requireOneCutterPerNumber(options, m, model, found->name, projectToolUses(p_));
+}
+
 void ScriptAPI::applyMachining(std::int64_t model, const CheckedOptions& options) {
     const std::vector<ReliefModel> models = models3D(p_);
     const auto found = std::find_if(models.begin(), models.end(), [&](const ReliefModel& m) { return m.id == model; });

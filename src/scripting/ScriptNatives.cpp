@@ -52,18 +52,7 @@ void whole(std::string_view function, std::string_view argument, const std::stri
 
 void toolClash(std::string_view function, std::string_view key, const std::string& shown, const ToolUse& use,
                const ToolUse& given) {
-    const std::string number = std::to_string(use.number), diameter = shownNumber(use.diameter);
-    if (ToolPlan::cutterIdentity(use.diameter) != ToolPlan::cutterIdentity(given.diameter))
-        option(function, key, shown,
-               "T" + number + " tnie już w projekcie frezem Ø" + diameter + " mm („" + use.user +
-                   "”); jeden numer narzędzia to jeden frez.");
-    if (use.profile == "VCutter" && given.profile == "VCutter" && use.angle)
-        option(function, key, shown,
-               "T" + number + " to już w projekcie frez V o kącie " + shownNumber(*use.angle) + "° Ø" + diameter +
-                   " mm („" + use.user + "”); jeden numer narzędzia to jeden frez.");
-    option(function, key, shown,
-           "T" + number + " to już w projekcie " + ToolEntry::profileName(use.profile) + " Ø" + diameter + " mm („" +
-               use.user + "”); jeden numer narzędzia to jeden frez.");
+    option(function, key, shown, toolClashReason(use, given, [](double x) { return shownNumber(x); }));
 }
 
 }  // namespace ScriptRefusal

@@ -329,13 +329,17 @@ Machining3DSettings machining3DToRun(const Project& project, std::int64_t model)
     try {
         settings.validate();
     } catch (const Machining3DRefusal& fault) {
-        // Settings the model's record holds: the record says what breaks the rule. Without a record the
-        // model runs with the defaults, which keep every rule.
-        const std::vector<xmlNode*> records = machining3DComments(project, model);
-        if (records.empty()) throw;
-        throw CAMError(storedFault(*recordFields(records.front()), fault));
+        // Without a record the model runs with the defaults, which keep every rule.
+        throw CAMError(settingsRefusal(project, model, fault));
     }
     return settings;
+}
+
+std::string settingsRefusal(const Project& project, std::int64_t model, const Machining3DRefusal& fault) {
+    // Settings the model's record holds: the record says what breaks the rule.
+    const std::vector<xmlNode*> records = machining3DComments(project, model);
+    if (records.empty()) return fault.message();
+    return storedFault(*recordFields(records.front()), fault);
 }
 
 void setMachining3D(Project& project, const Machining3DSettings& settings, std::int64_t model) {

@@ -137,6 +137,10 @@ Machining3DSettings machining3D(const Project& project, std::int64_t model);
 // The same for a run: settings that read but break a rule of validate() are refused as the record's, naming
 // the record, the key each rule judges and its stored text, with the rule as the form gives it.
 Machining3DSettings machining3DToRun(const Project& project, std::int64_t model);
+// The refusal of a model's settings for `fault`: when the model has a settings record, the record's, naming
+// its marker, each key at fault and its stored text (Model3DMarker::fieldRefusal); else, with the defaults
+// in use, the fault's own message.
+std::string settingsRefusal(const Project& project, std::int64_t model, const Machining3DRefusal& fault);
 
 // Replaces the model's settings comment (all earlier ones for that id) with one appended as the root's
 // last child and marks the project changed. The settings are not checked.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "camsetup/ApplyTool.h"
+#include "camsetup/OperationCutter.h"
 #include "constraints/ConstraintEdits.h"
 #include "constraints/LinkConstraints.h"
 #include "constraints/SketchSolver.h"
@@ -108,8 +109,25 @@ void editPoint(Project& project, const std::string& id, const InspectorRow& row,
     setTypedVertex(project, id, static_cast<int>(*index), *point, bulgeAsShown ? std::string(shown[1]) : number(*bulge));
 }
 
-void editOperation(Project& project, const Operation& operation, const InspectorRow& row, const std::string& text,
-                   const ToolSnapshot& tools) {
+// The keys whose edit can change the cutter an operation cuts with: its number, diameter, profile and V
+// angle, the drilling method (a spiral hole is milled) and a library tool.
+bool cutterKey(std::string_view key) {
+    return key == "ToolNumber" || key == "ToolDiameter" || key == "ToolProfile" || key == "DrillingMethod" ||
+           key == "VAngle" || key == "LibraryTool";
+}
+
+// The refusal of a cutter edit, naming the row's field.
+std::string cutterRefusal(std::string_view key, const std::string& reason) {
+    if (key == "ToolNumber") return "Numer narzędzia: " + reason;
+    if (key == "ToolDiameter") return "Średnica narzędzia: " + reason;
+    if (key == "ToolProfile") return "Typ narzędzia: " + reason;
+    if (key == "DrillingMethod") return "Metoda otworu: " + reason;
+    if (key == "VAngle") return "Kąt freza V: " + reason;
+    return "Narzędzie z biblioteki: " + reason;
+}
+
+void editOperationValue(Project& project, const Operation& operation, const InspectorRow& row, const std::string& text,
+                        const ToolSnapshot& tools) {
     const std::string& key = row.key;
     xmlNode* element = operation.node();
     // A parameter the operation holds twice is never edited in one of its places.
@@ -136,6 +154,27 @@ void editOperation(Project& project, const Operation& operation, const Inspector
             true);
     } else {
         put(element, key, text, true);
+    }
+}
+
+// An edit that changes the operation's cutter keeps the one rule for it: the kind cuts with it, a library
+// number is the library's cutter, and no other use of the project gives the number another diameter. The
+// caller's edit path restores the document after the refusal.
+void editOperation(Project& project, const Operation& operation, const InspectorRow& row, const std::string& text,
+                   const ToolSnapshot& tools) {
+    if (!cutterKey(row.key)) {
+        editOperationValue(project, operation, row, text, tools);
+        return;
+    }
+    const std::optional<OperationCutter> before = operationCutter(operation, tools);
+    editOperationValue(project, operation, row, text, tools);
+    for (const Operation& edited : project.operations()) {
+        if (edited.node() != operation.node()) continue;
+        const std::optional<OperationCutter> after = operationCutter(edited, tools);
+        if (!after || (before && after->sameAs(*before))) return;
+        if (const std::optional<std::string> refusal = operationCutterRefusal(project, edited, tools))
+            throw CAMError(cutterRefusal(row.key, *refusal));
+        return;
     }
 }
 

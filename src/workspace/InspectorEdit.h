@@ -41,7 +41,10 @@ struct InspectorTarget {
 
 // The body of one edit: writes `text` (typed, or the stored value of the chosen pair) for the row's key
 // into the target, as the row's key demands. Throws CAMError with the Polish message of a value that does
-// not read or that the owning edit refuses; the caller's edit path then restores the document.
+// not read or that the owning edit refuses, and of an edit of an operation's tool number, diameter,
+// profile, V angle or drilling method that changes its cutter to one operationCutterRefusal refuses (the
+// kind's profiles, the library's tool of the number, the project's other cutters), naming the field
+// ("Średnica narzędzia: " + the reason); the caller's edit path then restores the document.
 void applyInspectorEdit(Project& project, const InspectorTarget& target, const InspectorRow& row,
                         const std::string& text, const ToolSnapshot& tools);
 

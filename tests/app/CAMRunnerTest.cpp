@@ -249,6 +249,27 @@ TEST(CAMRunner, ConflictingToolsAskForManualChanges) {
     }
 }
 
+// With the imported styles as the source, a cutter a style resolves is called under its number: a program of
+// T1 Ø6 (the library's T1 is a 3 mm end mill) is refused naming the operation, the style's cutter and the
+// library's; read from the drawing's own values the same program goes on (the library warning judges those).
+TEST(CAMRunner, AStyleThatGivesALibraryNumberAnotherCutterIsRefused) {
+    for (const CAMDefaultPolicy policy : {CAMDefaultPolicy::useImportedStyles, CAMDefaultPolicy::useDrawingCache}) {
+        RunnerFixture f;
+        f.programs["Obrys"] = program(3, 1, 6);
+        f.session.setCamSource(policy, "źródło");
+        f.runner.runCAM({f.op("Obrys")}, "Obrys");
+        f.finish();
+        if (policy == CAMDefaultPolicy::useImportedStyles) {
+            EXPECT_EQ(f.alertTexts(), std::vector<std::string>{"Operacja Obrys: Styl CAM daje narzędzie T1 Ø6 mm: T1 w "
+                                                               "bibliotece narzędzi to frez płaski o średnicy 3 mm."});
+            EXPECT_FALSE(f.session.generated());
+        } else {
+            EXPECT_TRUE(f.alertTexts().empty());
+            EXPECT_TRUE(f.session.generated());
+        }
+    }
+}
+
 // The preview shows the program converted for the stored machine, and its save writes exactly those
 // bytes, for every controller in millimetres and inches.
 TEST(CAMRunner, PreviewIsTheSavedFile) {

@@ -6,6 +6,7 @@
 
 #include "SessionTestSupport.h"
 #include "app/ExtrudeCommands.h"
+#include "cam/CreateOperation.h"
 #include "document/ExtrudeMarker.h"
 #include "document/Xml.h"
 #include "platform/LanguageScope.h"
@@ -189,6 +190,22 @@ TEST(ExtrudeSelection, RefusalsChangeNothing) {
         EXPECT_TRUE(f.platform.alerts.shown.empty());
         EXPECT_FALSE(f.settings.contains(ExtrudeForm::toolSettingKey));
     }
+}
+
+// A project read with T1 as a 4 mm cutter: an extrusion cut with the library's T1 (3 mm) is refused naming
+// both, and nothing of it is kept.
+TEST(ExtrudeSelection, AMillWhoseNumberTheProjectCutsWithAnotherDiameterIsRefused) {
+    ExtrudeFixture f;
+    ASSERT_TRUE(f.session.mutate("Stary obrys", [](Project& project) {
+        put(createOperation(project, "profile", {"1"}, {.diameter = 4, .tool = 1}, false, toolsOf({})).node(), "Name",
+            "Stary obrys");
+    }));
+    const std::string before = f.project().data();
+    EXPECT_FALSE(f.extrude({"3"}, ModelDialogAnswer{{"name", "Gniazdo"}}));
+    EXPECT_EQ(f.errors(), "Operacja Wyciągnięcie: Gniazdo: T1 tnie już w projekcie frezem Ø4 mm („Stary obrys”); jeden "
+                          "numer narzędzia to jeden frez.|");
+    EXPECT_EQ(f.project().data(), before);
+    EXPECT_EQ(f.session.history().undoGroups(), 1u);
 }
 
 TEST(ExtrudeSelection, PartWindowNeedsAFeature) {

@@ -622,6 +622,28 @@ TEST(Machining3DController, RestSkippedWhenNothingIsLeft) {
               "Resztki: poprzednie frezy niczego nie zostawiły powyżej progu — program resztek pominięty.");
 }
 
+// The window opened on a model without settings shows the defaults; where the user's library gives their
+// roughing number (T2) another cutter, the run is refused naming the pass, both cutters and what to do, and
+// nothing is stored or computed.
+TEST(Machining3DController, DefaultSettingsUnderALibraryNumberWithAnotherCutterAreRefused) {
+    Machining3DFixture f;
+    std::vector<ToolEntry> library = ToolLibrary::defaults();
+    for (ToolEntry& tool : library)
+        if (tool.number == 2) tool = {2, "Kulisty 6 mm", "BallNose", 6, std::nullopt, 2, 1500, 300, 24000, 1, 0.1, ""};
+    f.tools.replaceAll(library);
+    f.addFlat("Płyta", -2);
+    f.open();
+    const std::string before = f.session.project()->data();
+    f.form().thickness = "5";
+    f.controller->generate();
+    f.settle();
+    EXPECT_EQ(f.info(), kWarning + "Zgrubna: T2 w bibliotece narzędzi: frez kulisty Ø6 mm („Kulisty 6 mm”); przejście: "
+                                   "frez płaski Ø6 mm. Wybierz przejściu narzędzie z listy „Narzędzie:” albo wpisz "
+                                   "numer, którego biblioteka nie ma.");
+    EXPECT_TRUE(f.controller->programs().empty());
+    EXPECT_EQ(f.session.project()->data(), before);
+}
+
 TEST(Machining3DController, SavesGCodeOfOneOrSeveralPrograms) {
     Machining3DFixture f;
     f.addGrid("Pokrętło", 30, 30, [](int ix, int iy) { return -0.1f * static_cast<float>(std::abs(ix - 15) + std::abs(iy - 15)); });

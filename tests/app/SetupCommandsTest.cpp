@@ -9,6 +9,7 @@
 #include "SessionTestSupport.h"
 #include "app/CAMRunner.h"
 #include "app/SetupCommands.h"
+#include "camsetup/CAMSetupForm.h"
 #include "camsetup/VCarveJobs.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
@@ -341,6 +342,50 @@ TEST(SetupCommands, LibraryToolPreselectsTheOperationsOwn) {
     EXPECT_TRUE(f.platform.dialogs.log.back().ends_with("tool=" + f.library.tool(2)->label())) << f.platform.dialogs.log.back();
     EXPECT_EQ(f.session.history().undoName(), "Narzędzie z biblioteki");
     EXPECT_EQ(attr(child(f.operation(0).node(), "ToolNumber"), "state"), "Value");
+}
+
+// One number names one cutter in the whole project: the new-operation form and the V-carve dialog refuse a
+// number the project already cuts with another diameter, in place, naming the number and who cuts with it;
+// a library tool is not applied beside another diameter of its number. Nothing is stored.
+TEST(SetupCommands, ToolFormsRefuseANumberTheProjectCutsWithAnotherDiameter) {
+    SetupFixture f;
+    f.answer({{"toolNumber", "42"}, {"diameter", "6"}});
+    f.commands.createCAM(0, {"1"});
+    ASSERT_EQ(f.session.project()->operations().size(), 1u) << f.errors();
+    const std::string first = f.operation(0).name();
+    const std::string retry(CAMSetupForm::retry);
+    const std::string refusal =
+        "Numer narzędzia 42: T42 tnie już w projekcie frezem Ø6 mm („" + first + "”); jeden numer narzędzia to jeden frez.";
+
+    f.answer({{"toolNumber", "42"}, {"diameter", "4"}});
+    f.answer({{"diameter", "6"}});
+    f.commands.createCAM(1, {"2"});
+    EXPECT_EQ(f.platform.dialogs.refusals, std::vector<std::string>{refusal + retry});
+    ASSERT_EQ(f.session.project()->operations().size(), 2u);
+    EXPECT_EQ(text(f.operation(1).node(), "ToolDiameter"), "6");
+
+    const std::string before = serializeXml(f.session.project()->xml());
+    f.answer({{"toolNumber", "42"}, {"diameter", "20"}, {"maxDepth", "4"}});
+    f.commands.vCarveSelection({"2"});
+    ASSERT_EQ(f.platform.dialogs.refusals.size(), 2u);
+    EXPECT_EQ(f.platform.dialogs.refusals[1], refusal);
+    EXPECT_EQ(serializeXml(f.session.project()->xml()), before);
+    EXPECT_TRUE(vcarveJobs(*f.session.project()).empty());
+
+    // A project read with T2 as a 3 mm cutter: the library's T2 (6 mm) is not applied to another operation.
+    f.session.mutate("Stary numer", [](Project& project) {
+        put(project.operations().at(1).node(), "ToolNumber", "2", true);
+        put(project.operations().at(1).node(), "ToolDiameter", "3", true);
+    });
+    const std::string stored = serializeXml(f.session.project()->xml());
+    const size_t steps = f.session.history().undoGroups();
+    f.session.selectTreeItem({f.operation(0).node(), std::nullopt, nullptr});
+    f.answer({{"tool", f.library.tool(2)->label()}});
+    f.commands.applyLibraryTool();
+    EXPECT_EQ(f.errors(), "Operacja " + first + ": T2 tnie już w projekcie frezem Ø3 mm („" + f.operation(1).name() +
+                              "”); jeden numer narzędzia to jeden frez.|");
+    EXPECT_EQ(serializeXml(f.session.project()->xml()), stored);
+    EXPECT_EQ(f.session.history().undoGroups(), steps);
 }
 
 TEST(SetupCommands, TextAsContours) {

@@ -25,6 +25,7 @@ list(APPEND TEST_SOURCES
   app/SetupCommandsTest.cpp
   app/Machining3DControllerTest.cpp
   app/Model3DCommandsTest.cpp
+  app/ProgramClashTest.cpp
   app/ModelImportTest.cpp
 )
 # Qt widget tests of tests/app/gui: the window offscreen, its OpenGL view under Xvfb.

@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "app/Machining3DForm.h"
 #include "cam/AdvancedCAM.h"
+#include "cam/ToolProfiles.h"
 #include "camsetup/CAMSetupForm.h"
 #include "camsetup/LibraryCutter.h"
 #include "camsetup/VCarveForm.h"
@@ -21,6 +22,7 @@
 #include "document/DrawingNumber.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
+#include "document/NcNumber.h"
 #include "document/Xml.h"
 #include "platform/DialogModel.h"
 #include "scripting/ScriptOptions.h"
@@ -28,6 +30,7 @@
 #include "threed/Machining3DSettings.h"
 #include "threed/Models3D.h"
 #include "tools/ToolLibrary.h"
+#include "workspace/InspectorTestSupport.h"
 
 namespace qv {
 namespace {
@@ -270,6 +273,37 @@ std::vector<Entry> entries() {
         };
         list.push_back(std::move(e));
     }
+    // The inspector of an operation of each kind the new-operation form makes: its tool number edited, the
+    // operation holding the diameter and profile given.
+    for (const CAMSetupForm::Kind& kind : CAMSetupForm::kinds()) {
+        const std::vector<std::string_view> takes = acceptedToolProfiles(kind.kind, kind.method);
+        Entry e{"inspector " + std::string(kind.title), takes, true, true};
+        e.form = true;
+        auto stored = std::make_shared<std::optional<Cutter>>();
+        e.run = [kind, stored](std::int64_t number, const Cutter& c) {
+            const std::string method =
+                kind.kind == "drill" ? "<DrillingMethod state=\"Value\">" + std::string(kind.method) + "</DrillingMethod>" : "";
+            test::InspectorDesk desk(
+                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile units=\"Millimeters\"><layers><layer name=\"L\">"
+                "<objects><circle id=\"1\" c=\"20,20,0\" d=\"20\"/></objects></layer></layers><parts><part Name=\"P\">"
+                "<machineops><" + std::string(kind.kind) + "><Name>Op</Name><primitive><prim>1</prim></primitive>" + method +
+                "<ToolNumber state=\"Value\">0</ToolNumber><ToolDiameter state=\"Value\">" + ncNumber(*c.diameter) +
+                "</ToolDiameter><ToolProfile state=\"Value\">" + *c.profile + "</ToolProfile></" + std::string(kind.kind) +
+                "></machineops></part></parts></CADFile>\n");
+            desk.tools = sampleTools();
+            desk.inspector.changeOrder(false, true);
+            desk.select(desk.operation(0, 0));
+            if (!desk.inspector.commit(desk.index("ToolNumber"), std::to_string(number)))
+                return desk.alertTexts().empty() ? std::string("(not kept)") : desk.alertTexts().back();
+            // The cutter as the export reads it: a V cutter's angle is the library's without a marker of its own.
+            const Operation& op = desk.project().operations().at(0);
+            *stored = Cutter{parseDouble(text(op.node(), "ToolDiameter")), text(op.node(), "ToolProfile"),
+                             effectiveVAngle(op, sampleTools())};
+            return std::string("OK");
+        };
+        e.stored = [stored](std::int64_t) { return *stored; };
+        list.push_back(std::move(e));
+    }
     {
         Entry e{"V-carve form", {"VCutter"}, true, false, true};
         e.form = true;
@@ -316,7 +350,8 @@ TEST(LibraryCutter, EveryEntryTakesANumberExactlyWhenItNamesOneCutter) {
                 if (e.form) {
                     // A form names the number whose library cutter differs, or the cutter the kind refuses.
                     EXPECT_TRUE(answer.find("T" + std::to_string(number)) != std::string::npos ||
-                                answer.find("nie pasuje do tej obróbki") != std::string::npos)
+                                answer.find("nie pasuje do") != std::string::npos ||
+                                answer.find(spiralDrillMessage) != std::string::npos)
                         << label << ": " << answer;
                     continue;
                 }
@@ -356,16 +391,19 @@ TEST(LibraryCutter, RefusalsNameTheKeyAndTheLibrarysCutter) {
         Project project = Project::blank();
         EXPECT_EQ(scriptOutcome(project, call), message) << call;
     }
-    // The forms name the pass or the number the same way.
+    // The forms name the pass or the number the same way; the 3D form both cutters and what puts it right.
+    const std::string pick = " Wybierz przejściu narzędzie z listy „Narzędzie:” albo wpisz numer, którego biblioteka nie ma.";
     Machining3DForm form;
     form.show(Machining3DSettings{});
     form.fT = "1";
     EXPECT_EQ(thrownMessage([&] { (void)form.read(sampleTools()); }),
-              "Wykańczająca: T1 w bibliotece narzędzi to frez płaski „Frez płaski 3 mm”, a nie frez kulisty.");
+              "Wykańczająca: T1 w bibliotece narzędzi: frez płaski Ø3 mm („Frez płaski 3 mm”); przejście: frez kulisty "
+              "Ø3 mm." + pick);
     form.fT = "8";
     form.fD = "6";
     EXPECT_EQ(thrownMessage([&] { (void)form.read(sampleTools()); }),
-              "Wykańczająca: T8 w bibliotece narzędzi to frez kulisty o średnicy 3 mm.");
+              "Wykańczająca: T8 w bibliotece narzędzi: frez kulisty Ø3 mm („Frez kulisty 3 mm (3D)”); przejście: frez "
+              "kulisty Ø6 mm." + pick);
     const DisplayIn millimetres(DisplayUnit::mm);
     CAMSetupForm profile(0, ToolLibrary::defaults());
     setFieldText(profile, "diameter", "6");

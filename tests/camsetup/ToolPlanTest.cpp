@@ -163,10 +163,10 @@ TEST(ToolNumbers, ThePassesOfEveryModelAreCuttersOfTheProject) {
         EXPECT_TRUE(use.threeD) << i;
         EXPECT_EQ(use.model, model) << i;
     }
-    EXPECT_EQ(toolClash(uses, 44, 3).value_or(ToolUse{}).user, "Płyta — obróbka zgrubna");
-    EXPECT_EQ(toolClash(uses, 42, 6).value_or(ToolUse{}).user, "Profil 1");
-    EXPECT_FALSE(toolClash(uses, 43, 1));
-    EXPECT_FALSE(toolClash(uses, 44, 6));
+    EXPECT_EQ(toolClash(uses, ToolUse{44, 3, ""}).value_or(ToolUse{}).user, "Płyta — obróbka zgrubna");
+    EXPECT_EQ(toolClash(uses, ToolUse{42, 6, ""}).value_or(ToolUse{}).user, "Profil 1");
+    EXPECT_FALSE(toolClash(uses, ToolUse{43, 1, ""}));
+    EXPECT_FALSE(toolClash(uses, ToolUse{44, 6, ""}));
 }
 
 }  // namespace

@@ -544,7 +544,7 @@ TEST_F(AuditCam, EveryTwoProgramsSharingANumberWithTwoCuttersAreRefusedEverywher
 
             std::ostringstream output, warnings;
             const std::string nc = thrownMessage([&] { runExportNc(file, folder_ / "numery.nc", sampleTools(), output, warnings); });
-            const std::string threeD = thrownMessage([&] { runExport3D(file, folder_ / "numery-3d.nc", reliefs, output); });
+            const std::string threeD = thrownMessage([&] { runExport3D(file, folder_ / "numery-3d.nc", reliefs, sampleTools(), output); });
             for (const std::string& message : {nc, threeD}) {
                 EXPECT_EQ(message.find(pair.clash + refused) != std::string::npos, clash) << label << ": " << message;
                 EXPECT_EQ(message.find("Narzędzie T42") != std::string::npos, clash) << label << ": " << message;

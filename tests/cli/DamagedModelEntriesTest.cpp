@@ -114,7 +114,7 @@ const std::vector<std::pair<const char*, Entry>>& entries() {
              projectHolding(solid.bytes).save(folder / "cube.cb");
              std::ostringstream output;
              ReliefCache reliefs;
-             const std::string refusal = thrownMessage([&] { runExport3D(folder / "cube.cb", folder / "cube.nc", reliefs, output); });
+             const std::string refusal = thrownMessage([&] { runExport3D(folder / "cube.cb", folder / "cube.nc", reliefs, sampleTools(), output); });
              EXPECT_EQ(output.str(), "");
              EXPECT_FALSE(fs::exists(folder / "cube.nc"));
              return refusal;

@@ -226,14 +226,14 @@ TEST(Machine3D, AModelTheJobCannotTakeIsRefusedByEveryEntryBeforeAnyPass) {
         Project project = Project::blank();
         addModel3D(project, reliefs, "stl", c.name, STLFile::binary(c.mesh), test::stlParams());
         project.save(dir / "project.cb");
-        EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "project.cb", dir / "project.nc", reliefs, output); }),
+        EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "project.cb", dir / "project.nc", reliefs, sampleTools(), output); }),
                   "Model 3D „" + std::string(c.name) + "”: " + message);
         EXPECT_FALSE(std::filesystem::exists(dir / "project.nc"));
 
         std::atomic<int> reports{0};
         CAMRunContext context = CAMRunContext::capture(sampleTools());
         context.control.progress = [&](double, std::string_view) { ++reports; };
-        const Export3DCheck check = checkExport3D(project, reliefs, context.control);
+        const Export3DCheck check = checkExport3D(project, reliefs, context.tools, context.control);
         ASSERT_EQ(check.items.size(), 1u);
         EXPECT_EQ(check.items[0].reason, message);
         std::ostringstream audit;
@@ -322,7 +322,7 @@ TEST(Export3D, RefusesStoredSettingsThatWouldWriteS0OrF0) {
         setMachining3D(project, settings, addModel3D(project, reliefs, "stl", "schodek", smallStep(), test::stlParams()));
         project.save(dir / "p.cb");
         std::ostringstream output;
-        EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, output); }),
+        EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, sampleTools(), output); }),
                   "Model 3D „schodek”: " + Model3DMarker::fieldRefusal(Model3DMarker::machining, c.key, c.stored, c.rule))
             << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir / "p.nc")) << c.what;
@@ -359,7 +359,7 @@ TEST(Export3D, RefusesStoredValuesThatDoNotReadOrPrintAsZero) {
         test::appendRootComment(project, test::settingsRecord(id, body));
         project.save(dir / "p.cb");
         std::ostringstream output;
-        EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, output); }),
+        EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, sampleTools(), output); }),
                   "Model 3D „schodek”: " + message)
             << body;
         EXPECT_FALSE(std::filesystem::exists(dir / "p.nc")) << body;
@@ -413,7 +413,7 @@ TEST(Export3D, AModelWhoseIdDoesNotReadIsRefusedWithItsReason) {
         const std::string model = "Model 3D „drugi”: " + Model3DMarker::badRecordIDMessage(Model3DMarker::model, "id", id);
         const std::string settings = "Ustawienia obróbki 3D: " + noSuchModelMessage(2);
         std::ostringstream output;
-        EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, output); }),
+        EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, sampleTools(), output); }),
                   model + "\n" + settings + "\nModel 3D „schodek”: " + noSuchModelMessage(2))
             << id;
         EXPECT_EQ(output.str(), "") << id;
@@ -423,7 +423,7 @@ TEST(Export3D, AModelWhoseIdDoesNotReadIsRefusedWithItsReason) {
         Project alone = Project(project.data());
         removeModel3D(alone, 1);
         alone.save(dir / "alone.cb");
-        EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "alone.cb", dir / "alone.nc", reliefs, output); }),
+        EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "alone.cb", dir / "alone.nc", reliefs, sampleTools(), output); }),
                   model + "\n" + settings)
             << id;
     }
@@ -440,7 +440,7 @@ TEST(Export3D, OneProgramUnchangedSeveralJoinedNoneRefused) {
     project.save(dir / "one.cb");
 
     std::ostringstream output;
-    ASSERT_EQ(runExport3D(dir / "one.cb", dir / "one.nc", reliefs, output), 0);
+    ASSERT_EQ(runExport3D(dir / "one.cb", dir / "one.nc", reliefs, sampleTools(), output), 0);
     std::vector<NCProgram> programs = programsOf(project, models3D(project)[0]);
     ASSERT_EQ(programs.size(), 1u);
     EXPECT_EQ(output.str(), export3DLine("schodek", programs[0]) + "\n");
@@ -450,7 +450,7 @@ TEST(Export3D, OneProgramUnchangedSeveralJoinedNoneRefused) {
     addModel3D(project, reliefs, "stl", "drugi", smallStep(), test::stlParams({{"x", "20"}}));
     project.save(dir / "two.cb");
     output.str("");
-    ASSERT_EQ(runExport3D(dir / "two.cb", dir / "two.nc", reliefs, output), 0);
+    ASSERT_EQ(runExport3D(dir / "two.cb", dir / "two.nc", reliefs, sampleTools(), output), 0);
     const std::vector<NCProgram> second = programsOf(project, models3D(project)[1]);
     programs.insert(programs.end(), second.begin(), second.end());
     ASSERT_EQ(programs.size(), 3u);
@@ -459,11 +459,11 @@ TEST(Export3D, OneProgramUnchangedSeveralJoinedNoneRefused) {
     EXPECT_EQ(test::readAll(dir / "two.nc"), ToolPlan::combine(programs, false).text);
 
     Project::blank().save(dir / "none.cb");
-    EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "none.cb", dir / "none.nc", reliefs, output); }),
+    EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "none.cb", dir / "none.nc", reliefs, sampleTools(), output); }),
               "Projekt nie ma modeli 3D.");
     EXPECT_FALSE(std::filesystem::exists(dir / "none.nc"));
     // The program never replaces the project it came from.
-    EXPECT_NE(test::thrownMessage([&] { runExport3D(dir / "one.cb", dir / "one.cb", reliefs, output); }), "");
+    EXPECT_NE(test::thrownMessage([&] { runExport3D(dir / "one.cb", dir / "one.cb", reliefs, sampleTools(), output); }), "");
     EXPECT_NE(test::readAll(dir / "one.cb").find("Quorvane.Model3D.v1"), std::string::npos);
 }
 

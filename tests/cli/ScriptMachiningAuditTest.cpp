@@ -96,7 +96,7 @@ Audited audited(Project& project) {
     auditProject(project, CAMRunContext::capture(sampleTools()), reliefs, out);
     result.lines = out.str();
     try {
-        result.exported = !export3D(project, reliefs).text.empty();
+        result.exported = !export3D(project, reliefs, sampleTools()).text.empty();
     } catch (const CAMError&) {
     }
     return result;

@@ -160,7 +160,7 @@ Outcome outcome(const std::string& bytes, const RecordKind& kind) {
     }
     {
         Project project(bytes);
-        const Export3DCheck check = checkExport3D(project, reliefs);
+        const Export3DCheck check = checkExport3D(project, reliefs, sampleTools());
         o.refused3D = check.refusals();
         o.text3D = check.text.value_or("");
     }

@@ -5,6 +5,7 @@ list(APPEND TEST_SOURCES
   cli/CompareNcOracleTest.cpp
   cli/CompareNcPropertyTest.cpp
   cli/DamagedModelEntriesTest.cpp
+  cli/DefaultPassCuttersTest.cpp
   cli/ExportModeTest.cpp
   cli/ExportNcOracleTest.cpp
   cli/InterchangeModesTest.cpp

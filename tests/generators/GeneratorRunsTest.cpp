@@ -168,7 +168,7 @@ TEST(GeneratorRuns, CutterFromTheToolListOrItsOwnPass) {
     };
     for (const Case& c : cases) {
         CAMSettings settings;
-        useCutter(settings, c.d, c.cap, tools);
+        useCutter(settings, c.d, c.cap, tools, Project::blank());
         EXPECT_EQ(settings.diameter, c.d);
         EXPECT_EQ(settings.tool, c.tool) << c.d;
         EXPECT_EQ(settings.feed, c.feed) << c.d;
@@ -190,6 +190,32 @@ TEST(GeneratorRuns, MachiningAgreesWithTheLibrary) {
         EXPECT_EQ(text(project.operations()[0].node(), "ToolNumber"), number) << cutter;
         EXPECT_EQ(toolLibraryMismatches(project, library), std::vector<std::string>{}) << cutter;
     }
+}
+
+// Boxes cut with cutters the library lacks (4 mm, then 2,5 mm) in one project: each cutter gets a number of
+// its own, never one the project already gives the other cutter. A box whose library cutter's number the
+// project gives another diameter is refused naming both.
+TEST(GeneratorRuns, ACutterTheLibraryLacksGetsANumberTheProjectLeavesFree) {
+    const ToolLibrary library(std::filesystem::path("/nonexistent/narzedzia.json"));
+    const GeneratorForm& box = generatorFormOf("box.finger");
+    Project project = Project::blank();
+    for (const std::string cutter : {"4", "2,5"}) {
+        const std::vector<std::string> values = defaultsWith("box.finger", {{7, cutter}});
+        applyGeneratorRun(project, box, values, buildGenerator(box, values, library.snapshot(), DisplayUnit::mm), std::nullopt);
+    }
+    ASSERT_EQ(project.operations().size(), 2u);
+    EXPECT_EQ(text(project.operations()[0].node(), "ToolNumber"), "11");
+    EXPECT_EQ(text(project.operations()[1].node(), "ToolNumber"), "12");
+
+    put(project.operations()[0].node(), "Name", "Stare ścianki");
+    put(project.operations()[0].node(), "ToolNumber", "1", true);
+    const std::vector<std::string> values = defaultsWith("box.finger", {{7, "3"}});
+    EXPECT_EQ(thrownMessage([&] {
+                  applyGeneratorRun(project, box, values, buildGenerator(box, values, library.snapshot(), DisplayUnit::mm),
+                                    std::nullopt);
+              }),
+              "Operacja " + Loc::t("Pudełko: ścianki") +
+                  ": T1 tnie już w projekcie frezem Ø4 mm („Stare ścianki”); jeden numer narzędzia to jeden frez.");
 }
 
 TEST(GeneratorRuns, InitialValuesFromTheRecordTheStoredArrayOrTheDefaults) {

@@ -53,19 +53,19 @@ Project makeSample() {
     CAMSettings cutoutSettings;
     cutoutSettings.depth = throughDepth;
     cutoutSettings.dogbone = true;
-    useCutter(cutoutSettings, 3, 1, tools);
+    useCutter(cutoutSettings, 3, 1, tools, project);
     put(createOperation(project, "profile", cutouts, cutoutSettings, true, tools).node(), "Name", "Gniazda przełączników");
 
     CAMSettings screwSettings;
     screwSettings.depth = throughDepth;
-    useCutter(screwSettings, 1, 0.3, tools);
+    useCutter(screwSettings, 1, 0.3, tools, project);
     put(createOperation(project, "profile", screws, screwSettings, true, tools).node(), "Name", "Otwory montażowe");
 
     CAMSettings outlineSettings;
     outlineSettings.depth = throughDepth;
     outlineSettings.tabHeight = 0.8;
     outlineSettings.tabWidth = 5;
-    useCutter(outlineSettings, 3, 1, tools);
+    useCutter(outlineSettings, 3, 1, tools, project);
     put(createOperation(project, "profile", {outline}, outlineSettings, false, tools).node(), "Name", "Obrys płyty");
     return project;
 }

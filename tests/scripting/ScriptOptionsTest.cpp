@@ -169,7 +169,7 @@ void savedProjectLoadsAndExports(Project& project, const std::string& what) {
     project.save(dir / "p.cb");
     ReliefCache reliefs;
     std::ostringstream output;
-    EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, output); }), "") << what;
+    EXPECT_EQ(test::thrownMessage([&] { runExport3D(dir / "p.cb", dir / "p.nc", reliefs, sampleTools(), output); }), "") << what;
     Project loaded = loadProjectFile(dir / "p.cb");
     if (!loaded.operations().empty() || !vcarveJobs(loaded).empty()) {
         EXPECT_EQ(test::thrownMessage([&] { exportProject(loaded, sampleRun()); }), "") << what;

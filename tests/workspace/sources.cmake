@@ -1,6 +1,7 @@
 # GoogleTest sources of tests/workspace.
 list(APPEND TEST_SOURCES
   workspace/InspectorConstraintsTest.cpp
+  workspace/InspectorCutterTest.cpp
   workspace/InspectorEditTest.cpp
   workspace/InspectorLayoutTest.cpp
   workspace/InspectorRowTest.cpp

@@ -6,11 +6,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 #include <chrono>
 #include <cmath>
@@ -20,6 +23,10 @@
 #include "app/SessionTestSupport.h"
 #include "app/gui/CAMWindows.h"
 #include "app/gui/Machining3DWindow.h"
+#include "cam/CreateOperation.h"
+#include "platform/LanguageScope.h"
+#include "platform/qt/QtDialogs.h"
+#include "tools/selftest/SampleTools.h"
 #include "nc/gui/MeshPictureChecks.h"
 #include "nc/gui/MeshView.h"
 #include "document/Xml.h"
@@ -217,8 +224,10 @@ private slots:
         QTest::keyClicks(w.field("fT"), QStringLiteral("1"));
         QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
         QVERIFY(!w.sheet());
-        QCOMPARE(w.info()->text(), QStringLiteral("\u26A0\uFE0E Wykańczająca: T1 w bibliotece narzędzi to frez płaski "
-                                                  "„Frez płaski 3 mm”, a nie frez kulisty."));
+        QCOMPARE(w.info()->text(),
+                 QStringLiteral("\u26A0\uFE0E Wykańczająca: T1 w bibliotece narzędzi: frez płaski Ø3 mm („Frez płaski "
+                                "3 mm”); przejście: frez kulisty Ø3 mm. Wybierz przejściu narzędzie z listy „Narzędzie:” "
+                                "albo wpisz numer, którego biblioteka nie ma."));
         QCOMPARE(f.session.history().undoGroups(), before);
         QVERIFY(w.controller().programs().empty());
         QTest::qWait(50);  // the line's new height is laid out
@@ -256,6 +265,53 @@ private slots:
             if (picturedLanguage(code))
                 save(w.grab().toImage(), QStringLiteral("machining3d-left-out-%1.png").arg(QString::fromStdString(code)));
         });
+    }
+
+    // A roughing number (T42 Ø6) that a 2D operation of the project cuts with as Ø3: "Zapisz G-kod…" asks
+    // the clash question naming the operation, shown as a message box in Polish and in English, and
+    // "Anuluj eksport" saves nothing.
+    void aNumberAnOperationCutsWithAnotherDiameterIsAskedAboutOnSaving() {
+        WindowFixture f;
+        f.session.mutate("Obrys", [](Project& project) {
+            const std::string rect = project.addRect(V(-50, 0), 40, 30);
+            put(createOperation(project, "profile", {rect}, {.diameter = 3, .tool = 42}, false, sampleTools()).node(),
+                "Name", "Obrys");
+        });
+        f.addGrid("Schodki", 40, 20, steps);
+        f.open();
+        Machining3DWindow& w = *f.window;
+        f.settle();
+        w.field("rT")->clear();
+        QTest::keyClicks(w.field("rT"), QStringLiteral("42"));
+        QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
+        f.settle();
+        QCOMPARE(w.controller().programs().size(), size_t(2));
+        f.platform.alerts.answers = {0};
+        QTest::mouseClick(w.button("Zapisz G-kod…"), Qt::LeftButton);
+        QCOMPARE(f.platform.alerts.shown.size(), size_t(1));
+        QVERIFY(f.platform.panels.saveShown.empty());
+        const AlertRequest question = f.platform.alerts.shown[0];
+        QVERIFY(question.informative.find("T42 Ø3 mm: „Obrys”") != std::string::npos);
+        QtAlerts alerts;
+        alerts.setParentWindow(&w);
+        for (const std::string code : {"pl", "en"}) {
+            const LanguageScope language(code);
+            QTimer::singleShot(0, [code] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                QVERIFY(QTest::qWaitForWindowExposed(box));
+                if (code == "en") {
+                    QCOMPARE(box->text(), QStringLiteral("Different cutters under the same number"));
+                    QVERIFY(box->informativeText().contains(QStringLiteral("T42 Ø3 mm: “Obrys”")));
+                    QVERIFY(!box->informativeText().contains(QStringLiteral("numery")));
+                }
+                save(box->grab().toImage(), QStringLiteral("machining3d-clash-%1.png").arg(QString::fromStdString(code)));
+                QCOMPARE(box->buttons().size(), qsizetype(2));
+                for (QAbstractButton* button : box->buttons())
+                    if (box->buttonRole(button) != QMessageBox::InvalidRole && button == box->defaultButton()) button->click();
+            });
+            QCOMPARE(alerts.run(question), 0);
+        }
     }
 
     // Stored settings without an on/off field: the box cannot show "?", so a run is refused on the
