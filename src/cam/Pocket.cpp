@@ -181,15 +181,20 @@ CutPlan pocketPlan(const GenerateSetup& s, const PocketParameters& parameters, c
         return std::any_of(plan.finishingJobs.begin(), plan.finishingJobs.end(),
                            [piece](const PathJob& job) { return job.piece == piece && !job.points.empty(); });
     };
-    if (passes.empty()) {
+    // An area narrower than the tool gets no pass: the pocket is refused rather than cut without it (and
+    // without any pass, whatever its pieces). The allowance is at fault when the finishing pass runs in
+    // every piece left without a pass.
+    auto refuseUnlessCleared = [&](const std::vector<bool>& cleared) {
         std::vector<const std::vector<V>*> areas;
-        bool allowanceAtFault = !solidRing.empty();
-        for (size_t piece = 0; piece < solidRing.size(); ++piece) {
-            areas.push_back(&plan.regionRings[solidRing[piece]]);
-            allowanceAtFault = allowanceAtFault && finishedPiece(static_cast<int>(piece));
-        }
-        refuseUncleared(s, areas, allowanceAtFault);
-    }
+        bool allowanceAtFault = true;
+        for (size_t piece = 0; piece < solidRing.size(); ++piece)
+            if (!cleared[piece]) {
+                areas.push_back(&plan.regionRings[solidRing[piece]]);
+                allowanceAtFault = allowanceAtFault && finishedPiece(static_cast<int>(piece));
+            }
+        if (passes.empty() || !areas.empty()) refuseUncleared(s, areas, allowanceAtFault && !areas.empty());
+    };
+    if (passes.empty()) refuseUnlessCleared(std::vector<bool>(solidRing.size(), false));
 
     int lowest = passes.front().level;
     for (const GeometryRing& ring : passes) lowest = std::min(lowest, ring.level);
@@ -202,15 +207,7 @@ CutPlan pocketPlan(const GenerateSetup& s, const PocketParameters& parameters, c
         plan.pocketRings.push_back(std::move(pocketRing));
         if (ring.level == lowest) boundary.push_back(ring.points);
     }
-    // An area narrower than the tool gets no pass: the pocket is refused rather than cut without it.
-    std::vector<const std::vector<V>*> uncleared;
-    bool allowanceAtFault = true;
-    for (size_t piece = 0; piece < cleared.size(); ++piece)
-        if (!cleared[piece]) {
-            uncleared.push_back(&plan.regionRings[solidRing[piece]]);
-            allowanceAtFault = allowanceAtFault && finishedPiece(static_cast<int>(piece));
-        }
-    if (!uncleared.empty()) refuseUncleared(s, uncleared, allowanceAtFault);
+    refuseUnlessCleared(cleared);
     if (!offsets) plan.hatchLines = hatchLines(boundary, step, builder);
     return plan;
 }

@@ -1,7 +1,11 @@
 // The library's cutter of a V-carve job's tool number, and the refusals of one that cannot carve the job.
 #include "camsetup/VCarveTool.h"
 
+#include <utility>
+
 #include "camsetup/LibraryCutter.h"
+#include "camsetup/VCarveJobs.h"
+#include "document/Model3DMarker.h"
 #include "document/NcNumber.h"
 #include "platform/CAMError.h"
 #include "tools/ToolLibrary.h"
@@ -43,13 +47,13 @@ void requireVCarveTool(const VCarveSettings& settings, const ToolSnapshot& tools
     const std::optional<VCarveToolProblem> problem = vcarveToolProblem(settings, tools);
     if (!problem) return;
     auto written = [](double value) { return ncNumber(value); };
-    std::string field;
+    std::pair<std::string_view, std::string> field;
     switch (problem->fault) {
-    case VCarveToolFault::notVCutter: field = "tool=" + std::to_string(settings.tool); break;
-    case VCarveToolFault::angle: field = "angle=" + ncNumber(settings.angle); break;
-    case VCarveToolFault::diameter: field = "dia=" + ncNumber(settings.diameter); break;
+    case VCarveToolFault::notVCutter: field = {"tool", std::to_string(settings.tool)}; break;
+    case VCarveToolFault::angle: field = {"angle", ncNumber(settings.angle)}; break;
+    case VCarveToolFault::diameter: field = {"dia", ncNumber(settings.diameter)}; break;
     }
-    throw CAMError(field + " w zapisie zadania: " + vcarveToolReason(*problem, +written));
+    throw CAMError(Model3DMarker::fieldRefusal(VCarveJob::marker, field.first, field.second, vcarveToolReason(*problem, +written)));
 }
 
 }  // namespace qv

@@ -40,7 +40,8 @@ std::optional<VCarveToolProblem> vcarveToolProblem(const VCarveSettings& setting
 std::string vcarveToolReason(const VCarveToolProblem& problem, std::string (*number)(double));
 
 // Throws CAMError for a stored job's settings whose tool number names a library cutter that cannot carve
-// them, naming the record's key: "tool=1 w zapisie zadania: …", "angle=60 …", "dia=4 …".
+// them, naming the record by its marker and the key: "Zapis Quorvane.VCarve.v1: pole tool ma wartość „1” —
+// … Popraw lub usuń ten zapis w pliku projektu." (the key angle or dia when the cutter's size differs).
 void requireVCarveTool(const VCarveSettings& settings, const ToolSnapshot& tools);
 
 }  // namespace qv

@@ -205,7 +205,7 @@ const KindCodes* kindCodes(std::string_view type) {
 // after it is its own rest, which a reading of the record alone would replace by defaults.
 class SingleCodes {
 public:
-    explicit SingleCodes(std::string_view type) : codes_(singleCodes(type)), endMarker_(type == "SEQEND" || type == "ENDBLK") {}
+    explicit SingleCodes(std::string_view type) : codes_(singleCodes(type)), endMarker_(isEndMarkerType(type)) {}
 
     // Looks at the next pair of the record (of a code DXF defines): true when it cannot belong to it.
     bool foreign(std::int64_t code) {
@@ -508,7 +508,7 @@ private:
     // a vertex, in the type of the record after one (its start "VER", or nothing after the code 0). Only
     // a record of another kind (a whole type) ends it before the cut.
     void cutOff(const RecordSpan& record) {
-        if (record.type == "SEQEND" || record.type == "ENDBLK") {
+        if (isEndMarkerType(record.type)) {
             entity(record);
         } else if (polyline_ && (std::string_view("VERTEX").starts_with(record.type) ||
                                  std::string_view("SEQEND").starts_with(record.type))) {

@@ -330,16 +330,88 @@ std::optional<std::pair<std::string_view, const Construct*>> parameterAt(std::st
     return std::pair(line.substr(at, end - at), &numberedParameter);
 }
 
-// A sign that stands for a word ("@", "^", "$") with the number or expression after it, as the line holds it.
-std::string_view signWord(std::string_view line, size_t at) {
-    size_t end = at + 1;
-    while (end < line.size() && (line[end] == ' ' || line[end] == '\t')) ++end;
-    if (end < line.size() && line[end] == '[') return line.substr(at, end - at + bracketed(line.substr(end)).size());
-    if (end < line.size() && (line[end] == '-' || line[end] == '+')) ++end;
-    while (end < line.size() && ((line[end] >= '0' && line[end] <= '9') || line[end] == '.' || line[end] == ',')) ++end;
-    std::string_view text = line.substr(at, end - at);
-    while (text.back() == ' ' || text.back() == '\t') text.remove_suffix(1);
-    return text;
+size_t skipBlanks(std::string_view line, size_t at) {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    return at;
+}
+
+// The length of the name of a function the controller evaluates ("SIN", "ATAN", "EXISTS" ..., in either
+// case) that ends right before `end` (blanks between aside), the longest of them: "XSIN[" holds "SIN",
+// "XASIN[" "ASIN"; 0 when no name ends there.
+size_t functionNameBefore(std::string_view line, size_t end) {
+    static constexpr std::string_view names[] = {"ABS", "ACOS", "ASIN", "ATAN", "BCD",   "BIN", "COS", "EXISTS",
+                                                 "EXP", "FIX",  "FUP",  "LN",   "ROUND", "SIN", "SQRT", "TAN"};
+    while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+    size_t longest = 0;
+    for (const std::string_view name : names) {
+        if (name.size() > end || name.size() <= longest) continue;
+        const std::string_view text = line.substr(end - name.size(), name.size());
+        if (std::equal(text.begin(), text.end(), name.begin(),
+                       [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; }))
+            longest = name.size();
+    }
+    return longest;
+}
+
+// Where the expression of the bracket at `open` starts: at the name of its function when one stands before it.
+size_t expressionStart(std::string_view line, size_t open) {
+    const size_t name = functionNameBefore(line, open);
+    if (name == 0) return open;
+    size_t end = open;
+    while (line[end - 1] == ' ' || line[end - 1] == '\t') --end;
+    return end - name;
+}
+
+// Where the value after a word's letter or a sign starts: past blanks and a plus or minus sign (the
+// controller joins a value across blanks).
+size_t valueStart(std::string_view line, size_t afterLetter) {
+    size_t at = skipBlanks(line, afterLetter);
+    if (at < line.size() && (line[at] == '-' || line[at] == '+')) at = skipBlanks(line, at + 1);
+    return at;
+}
+
+// A sign that stands for a word ("@", "^", "$") with the value after it, as the line holds it: a number, an
+// expression in brackets (its function's name before it) or a parameter; none when nothing after it makes a
+// value, which the controller refuses as a number that does not read.
+std::optional<std::string_view> signWord(std::string_view line, size_t at) {
+    size_t end = valueStart(line, at + 1);
+    if (end == line.size()) return std::nullopt;
+    if (line[end] == '#') {
+        const auto parameter = parameterAt(line, end);
+        if (!parameter) return std::nullopt;
+        end += parameter->first.size();
+    } else if (line[end] == '[' || std::isalpha(static_cast<unsigned char>(line[end]))) {
+        size_t open = end;
+        while (open < line.size() && std::isalpha(static_cast<unsigned char>(line[open]))) ++open;
+        open = skipBlanks(line, open);
+        if (open == line.size() || line[open] != '[' || expressionStart(line, open) != end) return std::nullopt;
+        end = open + bracketed(line.substr(open)).size();
+    } else {
+        bool digit = false;
+        for (; end < line.size() && ((line[end] >= '0' && line[end] <= '9') || line[end] == '.' || line[end] == ','); ++end)
+            digit = digit || line[end] != '.';
+        if (!digit) return std::nullopt;
+    }
+    return line.substr(at, end - at);
+}
+
+// Whether a word without a number has its number after blanks: its text ends in a sign, and a digit or a
+// point follows, which the controller joins to it (the comparison reads no number across blanks).
+bool joinedAcrossBlanks(std::string_view line, const GCode::Word& word) {
+    if (word.text.size() < 2 || (word.text.back() != '-' && word.text.back() != '+')) return false;
+    const size_t next = skipBlanks(line, static_cast<size_t>(word.text.data() - line.data()) + word.text.size());
+    return next < line.size() && ((line[next] >= '0' && line[next] <= '9') || line[next] == '.');
+}
+
+// Whether the line holds a word that uses a spindle selected by "$": M3, M4, M5, M19, M51, G33, G33.1, G76,
+// G95, G96 or G97.
+bool selectsSpindleFor(const std::vector<GCode::Word>& found) {
+    return std::any_of(found.begin(), found.end(), [](const GCode::Word& word) {
+        if (!word.value) return false;
+        const double v = *word.value;
+        if (word.letter == 'M') return v == 3 || v == 4 || v == 5 || v == 19 || v == 51;
+        return word.letter == 'G' && (v == 33 || v == 33.1 || v == 76 || v == 95 || v == 96 || v == 97);
+    });
 }
 
 // A word no command of its line uses.
@@ -349,12 +421,13 @@ constexpr const char* unusedWord = "słowo bez polecenia, które go używa";
 // G59.3), if it has one; system: the coordinate system the program's moves are in, once fixed.
 //
 // First what the comparison does not follow (Unfollowed): of several, the first kind, of one kind the first
-// in the line. A parameter ("#1", "#<name>", "#[…]"), an expression in brackets and an O word that opens
-// the line with the rest of it are one construct each: the letters in them are no words. Then what stops
-// the reading of the line: a word whose number does not read; the first other character outside words,
+// in the line. A parameter ("#1", "#<name>", "#[…]"), an expression in brackets (with the name of its
+// function, "SIN[30]") and an O word that opens the line with the rest of it are one construct each: the
+// letters in them are no words. Then what stops the reading of the line: a word or a sign ("@", "^", "$")
+// whose number does not read (not a sign whose number follows after blanks); the first other character outside words,
 // which either the comparison does not read (a blank the controller passes over, a part of a number it
 // joins across blanks) or the controller does not (an O word that does not open the line among them). Then
-// what the controller stops at: M72 (no state was saved: M70 and M73 are not followed), two G or M words
+// what the controller stops at: a spindle selected ("$") where no word uses it, M72 (no state was saved: M70 and M73 are not followed), two G or M words
 // of one group, more than four M words, a line number after other words or with a sign, a negative feed or
 // spindle speed, a tool number that is not a whole number, E or L with no word that uses them, a letter
 // twice.
@@ -392,7 +465,8 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
                 offerWord(k, source.shown(parameter->first), *parameter->second);
             }
         } else if (line[k] == '[') {
-            spans.emplace_back(k, k + bracketed(line.substr(k)).size());
+            // The letters of a function's name before it are no words.
+            spans.emplace_back(expressionStart(line, k), k + bracketed(line.substr(k)).size());
             brackets.push_back(k);
         }
     }
@@ -410,36 +484,51 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
         offerWord(at(word), named(source.shown(oWord(line, word))), flow);
     }
     for (const size_t k : brackets) {
-        const std::string_view bracket = bracketed(line.substr(k));
-        const size_t before = k == 0 ? std::string_view::npos : line.find_last_not_of(" \t", k - 1);
+        const size_t start = expressionStart(line, k), end = k + bracketed(line.substr(k)).size();
+        size_t before = start == 0 ? std::string_view::npos : line.find_last_not_of(" \t", start - 1);
         if (before == std::string_view::npos || within(before)) {
             if (before == std::string_view::npos) refuseCharacter(k);
             continue;
         }
+        // A plus or minus sign before it belongs to the value it stands for.
+        if (line[before] == '-' || line[before] == '+')
+            before = before == 0 ? std::string_view::npos : line.find_last_not_of(" \t", before - 1);
         // In place of a word's number, named with its letter or sign; the value given to a parameter; else
         // the controller does not read it.
-        const auto word = std::find_if(found.begin(), found.end(),
-                                       [&](const GCode::Word& w) { return !w.value && afterLetter(line, w).data() == line.data() + k; });
+        const auto word = std::find_if(found.begin(), found.end(), [&](const GCode::Word& w) {
+            return !w.value && !within(at(w)) && valueStart(line, at(w) + 1) == start;
+        });
         if (word != found.end()) {
-            offerWord(at(*word), std::string(1, word->letter) + source.shown(bracket), expression);
-        } else if (line[before] == '@' || line[before] == '^' || line[before] == '$') {
-            offerWord(before, source.shown(signWord(line, before)), expression);
-        } else if (line[before] == '=') {
-            offerWord(k, source.shown(bracket), expression);
+            const size_t value = skipBlanks(line, at(*word) + 1);
+            offerWord(at(*word), std::string(1, word->letter) + source.shown(line.substr(value, end - value)), expression);
+        } else if (before != std::string_view::npos && (line[before] == '@' || line[before] == '^' || line[before] == '$')) {
+            offerWord(before, source.shown(line.substr(before, end - before)), expression);
+        } else if (before != std::string_view::npos && line[before] == '=') {
+            offerWord(start, source.shown(line.substr(start, end - start)), expression);
         } else {
             refuseCharacter(k);
         }
     }
 
-    // The other characters outside words.
+    // The other characters outside words. A sign without a value does not read as a number; a spindle
+    // selected where no word uses it the controller refuses.
+    bool bareSign = false;
+    std::optional<std::string_view> unusedSpindle;
     const size_t lineStart = line.find_first_not_of(" \t");
     for (const size_t k : strays) {
         if (within(k)) continue;
         const char c = line[k];
-        if (c == '@' || c == '^') {
-            offerWord(k, source.shown(signWord(line, k)), polarCoordinates);
-        } else if (c == '$') {
-            offerWord(k, source.shown(signWord(line, k)), spindleSelection);
+        if (c == '@' || c == '^' || c == '$') {
+            const std::optional<std::string_view> sign = signWord(line, k);
+            if (!sign) {
+                bareSign = true;
+            } else if (c != '$') {
+                offerWord(k, source.shown(*sign), polarCoordinates);
+            } else if (selectsSpindleFor(found)) {
+                offerWord(k, source.shown(*sign), spindleSelection);
+            } else {
+                unusedSpindle = unusedSpindle.value_or(*sign);
+            }
         } else if (c == '/' && k == lineStart) {
             offerWord(k, "/", blockDelete);
         } else {
@@ -472,7 +561,9 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
 
     // What the controller stops at.
     for (const GCode::Word& word : found)
-        if (!word.value && word.letter != 'O' && !within(at(word))) throw badNumber(number);
+        if (!word.value && word.letter != 'O' && !within(at(word)) && !joinedAcrossBlanks(line, word)) throw badNumber(number);
+    if (bareSign) throw badNumber(number);
+    if (unusedSpindle) throw refusedLine(number, source.shown(*unusedSpindle), unusedWord);
     if (oddCharacter) {
         const std::string name = source.characterName(characterAt(line, *oddCharacter));
         const char c = line[*oddCharacter];

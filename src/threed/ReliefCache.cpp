@@ -47,8 +47,15 @@ Relief buildGrid(const ReliefModel& model) {
     const int nx = gridCountParam(model, "nx"), ny = gridCountParam(model, "ny");
     const double cell = model.checkedNumber("cell", 0);
     if (!(cell > 0)) model.refuseParameter("cell", badNumberMessage("cell", model.params.at("cell")));
-    if (static_cast<std::int64_t>(nx) * ny > kMaxGridPoints) model.refuseParameter("nx", kBadGrid);
-    if (model.bytes().size() != static_cast<size_t>(nx) * static_cast<size_t>(ny) * 4) model.refuseParameter("data", kBadGrid);
+    // Each count reads on its own; together they must make a grid a model holds, of the stored heights'
+    // size. The refusal names the larger count, or the heights, with both counts beside it.
+    const std::string counts = std::to_string(nx) + " × " + std::to_string(ny);
+    if (static_cast<std::int64_t>(nx) * ny > kMaxGridPoints)
+        model.refuseParameter(ny > nx ? "ny" : "nx", "Siatka nx × ny = " + counts + " przekracza 4 000 000 punktów.");
+    const size_t needed = static_cast<size_t>(nx) * static_cast<size_t>(ny) * 4;
+    if (model.bytes().size() != needed)
+        model.refuseParameter("data", "Dane mają " + std::to_string(model.bytes().size()) + " B, a siatka nx × ny = " +
+                                          counts + " wymaga " + std::to_string(needed) + " B.");
     static_assert(std::endian::native == std::endian::little, "grid heights are little-endian floats");
     std::vector<float> heights(static_cast<size_t>(nx) * static_cast<size_t>(ny));
     std::memcpy(heights.data(), model.bytes().data(), model.bytes().size());

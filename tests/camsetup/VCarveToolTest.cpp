@@ -40,23 +40,29 @@ const std::string kBall = "T8 w bibliotece narzędzi to frez kulisty „Frez kul
 const std::string kDrill = "T7 w bibliotece narzędzi to wiertło „Wiertło 3 mm”; V-carving tnie frezem V.";
 const std::string kMissing = "T42 nie ma w bibliotece narzędzi; podaj też kąt („angle”) i średnicę („diameter”) frezu.";
 
+// The refusal of a stored job's field.
+std::string stored(const std::string& key, const std::string& value, const std::string& reason) {
+    return "Zapis Quorvane.VCarve.v1: pole " + key + " ma wartość „" + value + "” — " + reason +
+           " Popraw lub usuń ten zapis w pliku projektu.";
+}
+
 const ToolCase kCases[] = {
     {5, {}, {}, "OK", "OK", "OK"},
     {5, 90, 6, "OK", "OK", "OK"},
     // The dialog and a record hold the default 90° and 6 mm when nothing else is typed.
     {6, {}, {}, "OK", "Kąt freza V 90°: T6 w bibliotece narzędzi to frez V o kącie 30°.",
-     "angle=90 w zapisie zadania: T6 w bibliotece narzędzi to frez V o kącie 30°."},
+     stored("angle", "90", "T6 w bibliotece narzędzi to frez V o kącie 30°.")},
     {6, 30, 3.175, "OK", "OK", "OK"},
     {5, 60, {}, "vcarve: opcja „angle” = 60 — T5 w bibliotece narzędzi to frez V o kącie 90°.",
      "Kąt freza V 60°: T5 w bibliotece narzędzi to frez V o kącie 90°.",
-     "angle=60 w zapisie zadania: T5 w bibliotece narzędzi to frez V o kącie 90°."},
+     stored("angle", "60", "T5 w bibliotece narzędzi to frez V o kącie 90°.")},
     {5, {}, 4, "vcarve: opcja „diameter” = 4 — T5 w bibliotece narzędzi to frez V o średnicy 6 mm.",
      "Największa średnica 4 mm: T5 w bibliotece narzędzi to frez V o średnicy 6 mm.",
-     "dia=4 w zapisie zadania: T5 w bibliotece narzędzi to frez V o średnicy 6 mm."},
-    {1, {}, {}, "vcarve: opcja „tool” = 1 — " + kFlat, "Numer narzędzia 1: " + kFlat, "tool=1 w zapisie zadania: " + kFlat},
-    {1, 90, 6, "vcarve: opcja „tool” = 1 — " + kFlat, "Numer narzędzia 1: " + kFlat, "tool=1 w zapisie zadania: " + kFlat},
-    {8, 90, 3, "vcarve: opcja „tool” = 8 — " + kBall, "Numer narzędzia 8: " + kBall, "tool=8 w zapisie zadania: " + kBall},
-    {7, {}, {}, "vcarve: opcja „tool” = 7 — " + kDrill, "Numer narzędzia 7: " + kDrill, "tool=7 w zapisie zadania: " + kDrill},
+     stored("dia", "4", "T5 w bibliotece narzędzi to frez V o średnicy 6 mm.")},
+    {1, {}, {}, "vcarve: opcja „tool” = 1 — " + kFlat, "Numer narzędzia 1: " + kFlat, stored("tool", "1", kFlat)},
+    {1, 90, 6, "vcarve: opcja „tool” = 1 — " + kFlat, "Numer narzędzia 1: " + kFlat, stored("tool", "1", kFlat)},
+    {8, 90, 3, "vcarve: opcja „tool” = 8 — " + kBall, "Numer narzędzia 8: " + kBall, stored("tool", "8", kBall)},
+    {7, {}, {}, "vcarve: opcja „tool” = 7 — " + kDrill, "Numer narzędzia 7: " + kDrill, stored("tool", "7", kDrill)},
     {42, 60, 4, "OK", "OK", "OK"},
     {42, {}, {}, "vcarve: opcja „tool” = 42 — " + kMissing, "OK", "OK"},
     {42, 60, {}, "vcarve: opcja „tool” = 42 — " + kMissing, "OK", "OK"},

@@ -282,11 +282,12 @@ TEST_F(AuditCam, BlocksExactlyWhatAnExportRefuses) {
          "BLOKADA | Narzędzie T42 (Profil 1: Ø"},
         {"a job whose tool number is a flat end mill of the library",
          [](Project& p) { rewriteJobRecord(p, [](VCarveJob& job) { job.settings.tool = 1; }); },
-         "BLOKADA | Znak | tool=1 w zapisie zadania: T1 w bibliotece narzędzi to frez płaski „Frez płaski 3 mm”; "
-         "V-carving tnie frezem V."},
+         "BLOKADA | Znak | Zapis Quorvane.VCarve.v1: pole tool ma wartość „1” — T1 w bibliotece narzędzi to frez "
+         "płaski „Frez płaski 3 mm”; V-carving tnie frezem V. Popraw lub usuń ten zapis w pliku projektu."},
         {"a job whose angle is not its library V cutter's",
          [](Project& p) { rewriteJobRecord(p, [](VCarveJob& job) { job.settings.angle = 60; }); },
-         "BLOKADA | Znak | angle=60 w zapisie zadania: T5 w bibliotece narzędzi to frez V o kącie 90°."},
+         "BLOKADA | Znak | Zapis Quorvane.VCarve.v1: pole angle ma wartość „60” — T5 w bibliotece narzędzi to frez V "
+         "o kącie 90°. Popraw lub usuń ten zapis w pliku projektu."},
         {"a 3D settings record that does not read",
          [](Project& p) { test::appendRootComment(p, test::settingsRecord(1, "rS=nan")); },
          "BLOKADA | schodek | Zapis Quorvane.Machining3D.v1: Nieprawidłowa liczba rS: nan. Popraw lub usuń ten zapis w "

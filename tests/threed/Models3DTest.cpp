@@ -143,6 +143,28 @@ TEST(Models3D, EveryStoredKeyIsUsedExactlyOrRefusedByName) {
     }
 }
 
+// A grid count that disagrees with the stored heights, or that makes more points than a model holds, is
+// refused naming that count with the other beside it, whichever of the two it is.
+TEST(Models3D, AGridCountAtFaultIsNamed) {
+    ReliefCache adding;
+    const auto [gridBytes, gridParams] = test::storedGridModel(4, 3, "0.5", [](int, int) { return -1.0f; });
+    Project project = Project::blank();
+    addModel3D(project, adding, "grid", "m", gridBytes, gridParams);
+    const std::string body = rootComments(project).at(0).substr(Model3DMarker::model.size());
+    for (const std::string key : {"nx", "ny"})
+        for (const std::string value : {"5", "2000000"}) {
+            Project changed = Project::blank();
+            appendCommentAndReload(changed, std::string(Model3DMarker::model) + test::withField(body, key, value));
+            ASSERT_EQ(models3D(changed).size(), 1u);
+            ReliefCache reliefs;
+            const std::string refusal = thrownMessage([&] { reliefs.relief(models3D(changed).at(0)); });
+            EXPECT_TRUE(refusal.starts_with("Zapis Quorvane.Model3D.v1: pole ")) << refusal;
+            EXPECT_TRUE(test::namesKey(refusal, key)) << key << "=" << value << ": " << refusal;
+            const std::string counts = key == "nx" ? value + " × 3" : "4 × " + value;
+            EXPECT_NE(refusal.find("nx × ny = " + counts), std::string::npos) << refusal;
+        }
+}
+
 TEST(Models3D, InflatingStopsAtTheModelLimit) {
     Project project = Project::blank();
     appendCommentAndReload(project, modelComment(1, std::string(maxModelBytes + 1, '\0')));

@@ -180,8 +180,8 @@ TEST(PartHeightmap, ModelsCutIntoThePartButNeverRaiseItNorGoBelowTheBottom) {
     xmlNodeSetContent(broken, reinterpret_cast<const xmlChar*>(text.c_str()));
     project.reload();
     EXPECT_EQ(test::thrownMessage([&] { partHeightmap(project, reliefs, unsetStockThickness, 50000); }),
-              "Model 3D „broken”: Zapis Quorvane.Model3D.v1: pole data — Uszkodzona powierzchnia ze skryptu. Popraw lub "
-              "usuń ten zapis w pliku projektu.");
+              "Model 3D „broken”: Zapis Quorvane.Model3D.v1: pole data — Dane mają 16 B, a siatka nx × ny = 3 × 2 "
+              "wymaga 24 B. Popraw lub usuń ten zapis w pliku projektu.");
 }
 
 TEST(PartHeightmap, Failures) {

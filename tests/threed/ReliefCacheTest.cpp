@@ -109,13 +109,14 @@ TEST(ReliefCache, GridModels) {
     EXPECT_EQ(grid("2", "2", floats({-1, -2, -3, -999.5f})).z, (std::vector<float>{-1, -2, -3, -999.5f}));
     EXPECT_EQ(grid("2", "2", floats({0.0000009f, 0, 0, 0})).z[0], 0.0000009f);
 
-    // Bytes that do not fit the counts are a damaged grid; a count or cell that does not read (a count
-    // that is not a whole number from 2 up, a cell that is not above 0) is refused with its key.
-    const std::string damaged = "Uszkodzona powierzchnia ze skryptu.";
+    // Bytes that do not fit the counts are refused saying both sizes, a grid of more points than a model
+    // holds saying both counts; a count or cell that does not read (a count that is not a whole number
+    // from 2 up, a cell that is not above 0) is refused with its key.
     for (const auto& [nx, ny, bytes, cell, message] :
          std::vector<std::tuple<std::string, std::string, std::string, std::string, std::string>>{
-             {"2", "2", std::string(15, '\0'), "1", damaged},
-             {"2000", "2001", std::string(2000 * 2001 * 4, '\0'), "1", damaged},
+             {"2", "2", std::string(15, '\0'), "1", "Dane mają 15 B, a siatka nx × ny = 2 × 2 wymaga 16 B."},
+             {"2000", "2001", std::string(2000 * 2001 * 4, '\0'), "1",
+              "Siatka nx × ny = 2000 × 2001 przekracza 4 000 000 punktów."},
              {"1", "2", std::string(8, '\0'), "1", "Nieprawidłowa liczba nx: 1."},
              {"2.9", "2", std::string(16, '\0'), "1", "Nieprawidłowa liczba nx: 2.9."},
              {"nan", "2", std::string(16, '\0'), "1", "Nieprawidłowa liczba nx: nan."},
