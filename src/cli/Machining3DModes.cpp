@@ -81,21 +81,18 @@ std::string machine3DLine(const NCProgram& program) {
 std::string Export3DCheck::refusals() const { return refusalLines(items, whole); }
 
 std::vector<Machining3DRefusal> passLibraryMismatches(const Machining3DSettings& settings, const ToolSnapshot& tools) {
-    // The record's keys of each pass's diameter and ball end.
-    auto key = [](Machining3DPass pass, CutterFault fault) {
-        const bool diameter = fault == CutterFault::diameter;
-        switch (pass) {
-        case Machining3DPass::roughing: return diameter ? "rD" : "rBall";
-        case Machining3DPass::finishing: return diameter ? "fD" : "fBall";
-        case Machining3DPass::rest: return diameter ? "xD" : "xBall";
-        }
-        QV_ASSERT(!"a pass without keys");
-        return "";
+    // The record's key of what differs: the pass's diameter, its ball end when the library's tool is the
+    // other end mill, else (a V cutter, a drill) its tool number, which no end of the pass can match.
+    auto key = [](Machining3DPass pass, const CutterMismatch& mismatch) {
+        const bool endMill = mismatch.tool.profile == "EndMill" || mismatch.tool.profile == "BallNose";
+        const int which = mismatch.fault == CutterFault::diameter ? 0 : endMill ? 1 : 2;
+        static constexpr const char* keys[3][3] = {{"rD", "rBall", "rT"}, {"fD", "fBall", "fT"}, {"xD", "xBall", "xT"}};
+        return keys[static_cast<int>(pass)][which];
     };
     std::vector<Machining3DRefusal> found;
     for (const PassCutter& cutter : machining3DCutters(settings))
         if (const std::optional<CutterMismatch> mismatch = libraryCutterMismatch(cutter.cutter, tools))
-            found.emplace_back(key(cutter.pass, mismatch->fault),
+            found.emplace_back(key(cutter.pass, *mismatch),
                                std::string(passName(cutter.pass)) + ": " +
                                    passCutterMismatchReason(*mismatch, cutter.cutter, [](double x) { return ncNumber(x); }));
     return found;

@@ -184,6 +184,32 @@ TEST(DefaultPassCutters, ExportThreeDAndTheAuditRefuseAPassTheLibraryGivesAnothe
     EXPECT_EQ(runExport3D(dir / "p.cb", dir / "p.nc", reliefs, snapshotOf(ToolLibrary::defaults()), output), 0);
 }
 
+// A stored pass under the number of a library tool no end of a pass can be (a drill, a V cutter) is
+// refused by the record's tool number key, not by its ball end.
+TEST(DefaultPassCutters, AStoredPassUnderTheNumberOfADrillNamesItsToolNumber) {
+    test::TempFolder dir;
+    ReliefCache reliefs;
+    Project project = Project::blank();
+    const std::int64_t model = addModel3D(project, reliefs, "stl", "wiercony", passStepModel(), test::stlParams());
+    const std::vector<ToolEntry> tools = ToolLibrary::defaults();
+    for (const ToolEntry& tool : tools) {
+        if (tool.profile == "EndMill" || tool.profile == "BallNose") continue;
+        SCOPED_TRACE(tool.name);
+        Machining3DSettings settings;
+        settings.finishing = false;
+        settings.roughTool = static_cast<int>(tool.number);
+        setMachining3D(project, settings, model);
+        project.setChanged(true);
+        project.save(dir / "p.cb");
+        std::ostringstream audit;
+        runAuditCam(dir / "p.cb", snapshotOf(tools), reliefs, audit);
+        const std::string said = "BLOKADA | wiercony | Zapis Quorvane.Machining3D.v1: pole rT ma wartość „" +
+                                 std::to_string(tool.number) + "” — obróbka zgrubna: T" + std::to_string(tool.number) +
+                                 " w bibliotece narzędzi: ";
+        EXPECT_NE(audit.str().find(said), std::string::npos) << audit.str();
+    }
+}
+
 // A script's surface without machining is machined with the defaults: a default pass the library gives another
 // cutter is refused by its tool number option, and the model does not stay.
 TEST(DefaultPassCutters, ASurfaceWithoutMachiningTakesNoDefaultPassTheLibraryGivesAnotherCutter) {
