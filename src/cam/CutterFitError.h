@@ -26,4 +26,11 @@ private:
     bool allowanceAtFault_;
 };
 
+// The contours a refusal names after its reason: "Kontur: #1." for one, "Kontury: #1, #2." for several.
+inline std::string contoursText(const std::vector<std::string>& ids) {
+    std::string list;
+    for (const std::string& id : ids) list += (list.empty() ? "#" : ", #") + id;
+    return ids.size() == 1 ? "Kontur: " + list + "." : "Kontury: " + list + ".";
+}
+
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,22 +112,42 @@ void spiralHoles(GenerateSetup& s, PathBuilder& builder, const CAMCancellation* 
         s.roughingClearance != 0)
         throw CAMError("Wyjście, postój lub naddatek otworu spiralnego nie jest obsługiwany.");
 
+    // Every object that is not a round circle, and then every hole the cutter does not fit in, is named
+    // before any hole is cut.
     std::vector<std::pair<V, double>> holes;
     std::vector<V> centres;
+    std::vector<std::string> notRound;
     for (const Shape& shape : s.shapes) {
-        holes.push_back(Mach3::translatedCircle(shape));
-        centres.push_back(holes.back().first);
+        const std::optional<std::pair<V, double>> hole = Mach3::roundCircle(shape);
+        if (!hole) {
+            notRound.push_back(shape.id());
+            continue;
+        }
+        holes.push_back(*hole);
+        centres.push_back(hole->first);
+    }
+    if (!notRound.empty()) {
+        std::string message(Mach3::notRoundCircleMessage);
+        message += " " + contoursText(notRound);
+        throw CAMError(std::move(message));
     }
 
     const double toolRadius = s.diameter / 2, ringStep = 0.4 * s.diameter;
+    std::vector<std::string> narrow;
+    for (size_t index = 0; index < holes.size(); ++index)
+        if (!(holes[index].second - toolRadius > 1e-6)) narrow.push_back(s.shapes[index].id());
+    if (narrow.size() == 1)
+        throw CutterFitError("Otwór #" + narrow.front() + " musi mieć średnicę większą od frezu.", narrow, s.diameter, false);
+    if (!narrow.empty()) {
+        std::string message = "Otwory muszą mieć średnicę większą od frezu.";
+        message += " " + contoursText(narrow);
+        throw CutterFitError(std::move(message), std::move(narrow), s.diameter, false);
+    }
     const double helixFeed = std::min(s.plunge, s.feed);
     for (size_t index : tour(centres, V(0, 0, 0))) {
         if (cancellation) cancellation->check();
         const auto& [c, holeRadius] = holes[index];
-        const double q = holeRadius - toolRadius;  // path radius at the wall
-        if (!(q > 1e-6))
-            throw CutterFitError("Otwór #" + s.shapes[index].id() + " musi mieć średnicę większą od frezu.",
-                                 {s.shapes[index].id()}, s.diameter, false);
+        const double q = holeRadius - toolRadius;  // path radius at the wall, above 1e-6 (checked above)
         const double r0 = std::min(0.45 * s.diameter, q);
         std::vector<double> rings;
         for (double r = r0; r < q - 1e-9;) {

@@ -53,21 +53,25 @@ std::optional<double> uniformPlanarScale(const Matrix& m) {
 
 }  // namespace
 
-std::pair<V, double> translatedCircle(const Shape& shape) {
-    const CAMError refused("Operacja wymaga okręgów bez skalowania i obrotu.");
-    if (shape.kind() != "circle") throw refused;
+std::optional<std::pair<V, double>> roundCircle(const Shape& shape) {
+    if (shape.kind() != "circle") return std::nullopt;
     const auto centre = shape.center();
     const auto diameter = shape.diameter();
-    if (!centre || !diameter || !std::isfinite(*diameter) || !(*diameter > 0)) throw refused;
+    if (!centre || !diameter || !std::isfinite(*diameter) || !(*diameter > 0)) return std::nullopt;
     const auto m = matrix(shape.node());
-    if (!m) throw refused;
+    if (!m) return std::nullopt;
     const auto scale = uniformPlanarScale(*m);
-    if (!scale) throw refused;
+    if (!scale) return std::nullopt;
     const V moved = transform(*centre, *m);
     if (!(std::fabs(moved.z) <= 1e-8)) throw CAMError("Geometria musi leżeć na Z=0.");
     const double radius = *diameter / 2 * *scale;
-    if (!std::isfinite(radius) || !(radius > 0)) throw refused;
-    return {moved, radius};
+    if (!std::isfinite(radius) || !(radius > 0)) return std::nullopt;
+    return std::pair{moved, radius};
+}
+
+std::pair<V, double> translatedCircle(const Shape& shape) {
+    if (const std::optional<std::pair<V, double>> circle = roundCircle(shape)) return *circle;
+    throw CAMError(std::string(notRoundCircleMessage));
 }
 
 std::vector<V> offsetConvex(const Shape& shape, double radius, bool inside) {

@@ -2,6 +2,8 @@
 // settings, circles read for spiral holes, and the exact tool-radius offset of convex polygons.
 #pragma once
 
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,10 +28,16 @@ NCProgram generate(const Project& project, const Operation& operation, const CAM
 // whole number 0 … 9999; spindle, feed and plunge at most 100000; at most 10000 depth passes.
 void validateSettings(const CAMSettings& settings);
 
+// The refusal of an object that is not a circle its matrix keeps round.
+inline constexpr std::string_view notRoundCircleMessage = "Operacja wymaga okręgów bez skalowania i obrotu.";
+
 // The circle's centre in drawing coordinates (mm) and its radius (mm). The matrix may translate, rotate
 // and scale uniformly in XY (the radius scales with it); shear, unequal scales, perspective and any
-// mixing of Z are refused, and so is a centre off Z 0.
+// mixing of Z are refused (notRoundCircleMessage), and so is a centre off Z 0.
 std::pair<V, double> translatedCircle(const Shape& shape);
+// The same, with none for an object that is not a circle its matrix keeps round; throws only for a centre
+// off Z 0.
+std::optional<std::pair<V, double>> roundCircle(const Shape& shape);
 
 // The corners of a closed convex straight-sided polyline or rectangle offset by the radius (mm), in
 // drawing coordinates: outside offsets run counter-clockwise, inside offsets clockwise. Throws CAMError

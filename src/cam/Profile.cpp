@@ -72,10 +72,42 @@ CutPlan profilePlan(GenerateSetup& s, const CAMCancellation* cancellation) {
 
     const bool flip = (outside != s.climb) != s.clockwise;
     const double widen = 3 * Geometry::tolerance;
-    CutPlan plan;
+    // The rings of every outline at each allowance (the finishing one, then none), found before any is cut:
+    // every contour the cutter does not fit in is named at once. The finishing allowance is at fault when
+    // the cutter alone has a ring to run on in each of them.
+    const bool finishing = s.finishStepover > 0;
+    const std::vector<double> allowances = finishing ? std::vector<double>{s.finishStepover, 0} : std::vector<double>{0};
+    std::vector<std::vector<V>> outlines;
+    std::vector<std::vector<std::vector<GeometryRing>>> allowanceRings;
+    std::vector<std::string> misfits;
+    bool allowanceAtFault = true;
     for (const Shape& shape : s.shapes) {
         if (cancellation) cancellation->check();
-        const std::vector<V> outline = shapeContour(shape);
+        outlines.push_back(shapeContour(shape));
+        std::vector<std::vector<GeometryRing>>& rings = allowanceRings.emplace_back();
+        for (const double allowance : allowances)
+            rings.push_back(Geometry::offset({outlines.back()}, sigma * (offset + allowance + widen)));
+        if (rings.back().empty()) {
+            misfits.push_back(shape.id());
+            allowanceAtFault = false;
+        } else if (rings.front().empty()) {
+            misfits.push_back(shape.id());
+        }
+    }
+    if (misfits.size() == 1)
+        throw CutterFitError("Narzędzie nie mieści się w konturze #" + misfits.front() + ".", misfits, s.diameter,
+                             allowanceAtFault);
+    if (!misfits.empty()) {
+        std::string message = "Narzędzie nie mieści się w kilku konturach.";
+        message += " " + contoursText(misfits);
+        throw CutterFitError(std::move(message), std::move(misfits), s.diameter, allowanceAtFault);
+    }
+
+    CutPlan plan;
+    for (size_t index = 0; index < s.shapes.size(); ++index) {
+        if (cancellation) cancellation->check();
+        const Shape& shape = s.shapes[index];
+        const std::vector<V>& outline = outlines[index];
         // Every ring starts at its boundary point nearest the start point when one is set.
         auto started = [&](std::vector<V> ring) { return s.startPoint ? starting(ring, *s.startPoint) : ring; };
 
@@ -93,17 +125,10 @@ CutPlan profilePlan(GenerateSetup& s, const CAMCancellation* cancellation) {
             }
         }
 
-        const bool finishing = s.finishStepover > 0;
-        for (const double allowance : finishing ? std::vector<double>{s.finishStepover, 0} : std::vector<double>{0}) {
+        for (size_t k = 0; k < allowances.size(); ++k) {
+            const double allowance = allowances[k];
             const bool isFinal = allowance == 0;
-            const std::vector<GeometryRing> rings = Geometry::offset({outline}, sigma * (offset + allowance + widen));
-            if (rings.empty()) {
-                // The finishing allowance is at fault when the cutter alone has a ring to run on.
-                const bool allowanceAtFault =
-                    allowance > 0 && !Geometry::offset({outline}, sigma * (offset + widen)).empty();
-                throw CutterFitError("Narzędzie nie mieści się w konturze #" + shape.id() + ".", {shape.id()},
-                                     s.diameter, allowanceAtFault);
-            }
+            const std::vector<GeometryRing>& rings = allowanceRings[index][k];
             const bool split = rings.size() > 1 || rings.front().depth != 0;
             if (split && isFinal)
                 s.insertNote(2, "(Kontur #" + shape.id() + " przecina sam siebie: rozdzielony na " +

@@ -437,11 +437,15 @@ private:
 
     // A pair outside any record: header variables, comments (999) and the data of sections this reader
     // does not read are in place; elsewhere it is data whose record start is missing, counted once a run.
+    // Outside any section it cannot be a part of the drawing: counted apart from what was lost.
     void stray(std::int64_t code) {
         if (code == 999 || strayRun_) return;
         if (inSection_ && section_ != "TABLES" && section_ != "BLOCKS" && section_ != "ENTITIES") return;
         strayRun_ = true;
-        ++doc_.lost[std::string(strayDataLabel)];
+        if (inSection_)
+            ++doc_.lost[std::string(strayDataLabel)];
+        else
+            ++doc_.outsideSections;
     }
 
     void note(std::string_view label) { ++doc_.noted[std::string(label)]; }
@@ -675,6 +679,7 @@ Document parse(std::string_view bytes) {
     doc.cutOff = flat.cutOff;
     doc.noted = flat.noted;
     doc.lost = flat.lost;
+    doc.outsideSections = flat.outsideSections;
     doc.unitsRead = flat.unitsRead;
     FieldReader reader;
     std::vector<Field> fields;

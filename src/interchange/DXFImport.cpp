@@ -580,6 +580,8 @@ DXFImportReport importDXF(Project& project, std::string_view data, bool joinPiec
             report.work = importer.work();
             if (!doc.cutOff.empty()) ++report.skipped[cutOffLabel(doc.cutOff)];
             for (const auto& [label, count] : doc.lost) report.skipped[label] += count;
+            if (doc.outsideSections > 0) report.skipped[std::string(DXF::strayDataLabel)] += doc.outsideSections;
+            report.outsideSections = doc.outsideSections;
             report.noted = doc.noted;
             // A drawing whose every object was lost to the file's damage is refused, naming the damage. A
             // container left open keeps what it holds: a drawing whose only fault is one holds no object, not

@@ -21,6 +21,9 @@ struct DXFImportReport {
     int joined = 0;                      // contours formed by joining touching pieces
     std::map<std::string, int> skipped;  // entities that produced nothing, by label
     std::map<std::string, int> noted;    // entities kept although the file left something out, by label
+    // Of skipped's data without a record start, the runs that stood outside any section, where no object
+    // can stand.
+    int outsideSections = 0;
     std::string unitNote;                // the note of the file's units
     // The bytes the new objects were counted to take in the saved project before any of them was built:
     // never fewer than their elements take once built.
@@ -40,13 +43,17 @@ struct DXFImportReport {
     static std::string counted(const std::map<std::string, int>& labels);
     // The refusal of a drawing whose every object was lost to damage of the file, naming what was lost.
     std::string damagedMessage() const;
+    // Whether the drawing held any object: one was imported, or one was skipped (data outside any section
+    // is none).
+    bool heldObjects() const;
 };
 
 // A drawing from which the import kept nothing is refused where it would become a project of its own (the
 // command line and opening a drawing in the window), naming what was left out: throws CAMError "W pliku
 // DXF nie ma nic do zaimportowania." followed by the report's lines of what was left out, or "Plik nie
-// zawiera geometrii (tylko nagłówek i tabele)." for a drawing that holds none (nothing left out; a
-// container the file left open holds nothing either). Does nothing when some object was imported.
+// zawiera geometrii (tylko nagłówek i tabele)." for a drawing that holds none (nothing left out but data
+// outside any section, which follows in its line; a container the file left open holds nothing either).
+// Does nothing when some object was imported.
 void requireImportedObjects(const DXFImportReport& report);
 
 // A planar affine map (x, y) → (a·x + c·y + e, b·x + d·y + f).

@@ -76,12 +76,7 @@ void requireBelowCut(std::string_view function, double tabHeight, double cut) {
     const bool named = std::all_of(error.contours().begin(), error.contours().end(), [&](const std::string& id) {
         return reason.find("#" + id) != std::string::npos;
     });
-    if (!named) {
-        std::vector<std::string> ids;
-        for (const std::string& id : error.contours()) ids.push_back("#" + id);
-        const std::string contours = ids.size() == 1 ? "Kontur: " + ids.front() + "." : "Kontury: " + joined(ids, ", ") + ".";
-        reason += " " + contours;
-    }
+    if (!named) reason += " " + contoursText(error.contours());
     auto reads = [&](std::string_view key) {
         const auto& options = scriptOptionsOf(o.function()).options;
         return std::any_of(options.begin(), options.end(), [&](const ScriptOption& option) { return option.key == key; });

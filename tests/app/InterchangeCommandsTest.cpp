@@ -121,6 +121,11 @@ TEST(InterchangeCommands, HeaderOnlyFilesReportAndBinaryFilesAreRefusedUnchanged
     for (const Case& c : {Case{dxfFile({}), "Import DXF: plik.dxf", "Plik nie zawiera geometrii (tylko nagłówek i tabele).", true},
                           Case{dxfFile(standing), "Import DXF: plik.dxf",
                                "Zaimportowano obiektów: 0\nPominięto: CIRCLE poza płaszczyzną rysunku ×1", true},
+                          // Header variables outside any section are no object lost.
+                          Case{readAll(std::string(QUORVANE_FIXTURES) + "/header-variables-outside-sections.dxf"),
+                               "Import DXF: plik.dxf",
+                               "Plik nie zawiera geometrii (tylko nagłówek i tabele).\nPominięto: dane bez początku rekordu ×1",
+                               true},
                           Case{std::string("AutoCAD Binary DXF\r\n\x1a\0", 22), "Nie można wykonać operacji",
                                "Binarny DXF nie jest obsługiwany — zapisz plik jako DXF ASCII.", false},
                           Case{"", "Nie można wykonać operacji", "Plik DXF jest pusty.", false}}) {

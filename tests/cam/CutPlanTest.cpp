@@ -12,6 +12,7 @@
 #include "GenerateFixture.h"
 #include "TestSupport.h"
 #include "cam/CutPlan.h"
+#include "cam/CutterFitError.h"
 #include "cam/GenerateSetup.h"
 #include "cam/NCBody.h"
 #include "cam/PathBuilder.h"
@@ -287,6 +288,55 @@ TEST(EngravePlan, LinesAlongTheDrawing) {
     AdvancedCAM::GenerateSetup t = prepared(clearance);
     EXPECT_EQ(thrownMessage([&] { AdvancedCAM::engravePlan(t, nullptr); }),
               "Grawerowanie nie używa naddatku RoughingClearance.");
+}
+
+// Every contour the cutter does not fit in is named at once, in the operation's order, in each kind that
+// cuts inside contours: one by the text that names it, several after the kind's sentence; the refusal
+// carries them all, and the finishing allowance is at fault only when the cutter alone fits each of them.
+// A spiral over objects that are not round circles names each of them. The 3 mm cutter fits #2 (Ø20) and
+// #4 (Ø3.4, but not with a finishing allowance of 0.5 mm); #1 (Ø2) and #3 (Ø2.5) are too small.
+TEST(CutterFit, EveryContourTheCutterDoesNotFitIsNamedAtOnce) {
+    const std::string objects = test::circle("1", 0, 0, 2) + test::circle("2", 40, 0, 20) + test::circle("3", 80, 0, 2.5) +
+                                test::circle("4", 120, 0, 3.4) + rect("5", 0, 40, 10, 50) + rect("6", 40, 40, 50, 50);
+    const Parameters inside = with(baseParameters("profile"), {{"InsideOutside", "Inside"}});
+    const Parameters spiral = with(baseParameters("drill"), {{"DrillingMethod", "SpiralMill_CW"}, {"SpiralFlatBase", "True"}});
+    const struct {
+        const char* kind;
+        Parameters parameters;
+        std::vector<std::string> ids;
+        std::string message;
+        std::vector<std::string> misfits;  // none: not a refusal of the cutter
+        bool allowanceAtFault = false;
+    } cases[] = {
+        {"profile", inside, {"1"}, "Narzędzie nie mieści się w konturze #1.", {"1"}},
+        {"profile", inside, {"2", "3", "1"}, "Narzędzie nie mieści się w kilku konturach. Kontury: #3, #1.", {"3", "1"}},
+        {"profile", with(inside, {{"CutWidth", "5"}}), {"3", "2", "1"},
+         "Narzędzie nie mieści się w kilku konturach. Kontury: #3, #1.", {"3", "1"}},
+        {"profile", with(inside, {{"FinishStepover", "0.5"}}), {"2", "4"}, "Narzędzie nie mieści się w konturze #4.", {"4"}, true},
+        {"profile", with(inside, {{"FinishStepover", "0.5"}}), {"4", "1"},
+         "Narzędzie nie mieści się w kilku konturach. Kontury: #4, #1.", {"4", "1"}},
+        {"pocket", baseParameters("pocket"), {"2", "3", "1"}, "Narzędzie nie mieści się w kieszeni. Kontury: #3, #1.", {"3", "1"}},
+        {"drill", spiral, {"1"}, "Otwór #1 musi mieć średnicę większą od frezu.", {"1"}},
+        {"drill", spiral, {"2", "3", "1"}, "Otwory muszą mieć średnicę większą od frezu. Kontury: #3, #1.", {"3", "1"}},
+        {"drill", spiral, {"5"}, "Operacja wymaga okręgów bez skalowania i obrotu. Kontur: #5.", {}},
+        {"drill", spiral, {"6", "2", "1", "5"}, "Operacja wymaga okręgów bez skalowania i obrotu. Kontury: #6, #5.", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Project p = operationProject(c.kind, objects, c.parameters, c.ids);
+        try {
+            test::generated(p);
+            ADD_FAILURE() << "generated";
+        } catch (const CutterFitError& error) {
+            EXPECT_EQ(error.message(), c.message);
+            EXPECT_EQ(error.contours(), c.misfits);
+            EXPECT_EQ(error.cutter(), 3);
+            EXPECT_EQ(error.allowanceAtFault(), c.allowanceAtFault);
+        } catch (const CAMError& error) {
+            EXPECT_EQ(error.message(), c.message);
+            EXPECT_TRUE(c.misfits.empty());
+        }
+    }
 }
 
 }  // namespace

@@ -226,11 +226,11 @@ TEST_F(Drill, Refusals) {
         {"hole as wide as the tool", circle("8", 0, 0, 3), spiral(),
          "Otwór #8 musi mieć średnicę większą od frezu."},
         {"spiral over a rectangle", rect("3", 0, 0, 5, 5), spiral(),
-         "Operacja wymaga okręgów bez skalowania i obrotu."},
+         "Operacja wymaga okręgów bez skalowania i obrotu. Kontur: #3."},
         {"stretched circle", "<circle id=\"9\" c=\"0,0,0\" d=\"10\"><mat m=\"2 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\" /></circle>",
-         spiral(), "Operacja wymaga okręgów bez skalowania i obrotu."},
+         spiral(), "Operacja wymaga okręgów bez skalowania i obrotu. Kontur: #9."},
         {"sheared circle", "<circle id=\"9\" c=\"0,0,0\" d=\"10\"><mat m=\"1 0 0 0 1 1 0 0 0 0 1 0 0 0 0 1\" /></circle>",
-         spiral(), "Operacja wymaga okręgów bez skalowania i obrotu."},
+         spiral(), "Operacja wymaga okręgów bez skalowania i obrotu. Kontur: #9."},
         {"lifted circle", "<circle id=\"9\" c=\"0,0,0\" d=\"10\"><mat m=\"1 0 0 0 0 1 0 0 0 0 1 0 0 0 2 1\" /></circle>",
          spiral(), "Geometria musi leżeć na Z=0."},
     };
@@ -242,8 +242,8 @@ TEST_F(Drill, Refusals) {
 }
 
 TEST_F(Drill, LaterSpiralHoleFailsOnItsTurn) {
-    // The narrow hole is listed first but comes last on the route: the wide ones are cut, and the call
-    // still fails.
+    // The narrow hole is listed first but comes last on the route: the call still fails (every hole is
+    // measured before any is cut).
     const Project p = operationProject("drill", circle("1", 1, 0, 10) + circle("2", 50, 0, 2) + circle("3", 20, 0, 10),
                                        spiral(), {"2", "3", "1"});
     EXPECT_EQ(generateError(p), "Otwór #2 musi mieć średnicę większą od frezu.");

@@ -68,6 +68,14 @@ TEST(InterchangeModes, ImportDxfRefusesADrawingThatGivesNothing) {
         EXPECT_EQ(run.out, c.message);
         EXPECT_FALSE(std::filesystem::exists(folder / "out.cb"));
     }
+    // Header variables standing outside any section hold no object: the drawing holds none, the data is
+    // counted.
+    const auto headerOnly = runQuorvane("--import-dxf " + quoted(std::filesystem::path(QUORVANE_FIXTURES) /
+                                                               "header-variables-outside-sections.dxf") +
+                                       " " + quoted(folder / "out.cb"));
+    EXPECT_EQ(headerOnly.status, 1);
+    EXPECT_EQ(headerOnly.out, "Plik nie zawiera geometrii (tylko nagłówek i tabele).\nPominięto: dane bez początku rekordu ×1\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.cb"));
     test::writeAll(folder / "rys.dxf", "0\nSECTION\n2\nENTITIEF\n0\nLINE\n10\n0\n20\n0\n11\n10\n21\n0\n0\nENDSEC\n0\nEOF\n");
     const auto section = runQuorvane("--import-dxf " + quoted(folder / "rys.dxf") + " " + quoted(folder / "out.cb"));
     EXPECT_EQ(section.status, 1);

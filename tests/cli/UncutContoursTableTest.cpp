@@ -39,14 +39,16 @@ namespace {
 
 using test::thrownMessage;
 
-// One contour to cut, or a wide one with a small one beside it: the script's expression and the same
-// objects drawn into a project (ids "1", "2" in a blank project, in this order).
+// One contour to cut, or a wide one with one or two small ones beside it: the script's expression and the
+// same objects drawn into a project (ids "1", "2", "3" in a blank project, in this order).
 struct Contours {
     const char* label;
     const char* script;
     std::function<std::vector<std::string>(Project&)> draw;
     double width;                 // mm, the narrowest object's smaller extent
     const char* small = "1";      // the id of the narrowest object
+    const char* second = nullptr;  // a second narrow object, drawn after it, and its smaller extent (mm)
+    double secondWidth = 0;
 };
 
 const std::vector<Contours>& contours() {
@@ -61,6 +63,11 @@ const std::vector<Contours>& contours() {
          [](Project& p) { return std::vector{p.addCircle(V(10, 80), 3.02)}; }, 3.02},
         {"circle Ø0.05 beside a circle Ø20", "[circle(40, 40, 20), circle(10, 80, 0.05)]",
          [](Project& p) { return std::vector{p.addCircle(V(40, 40), 20), p.addCircle(V(10, 80), 0.05)}; }, 0.05, "2"},
+        {"circles Ø0.05 and Ø2 beside a circle Ø20", "[circle(40, 40, 20), circle(10, 80, 0.05), circle(70, 80, 2)]",
+         [](Project& p) {
+             return std::vector{p.addCircle(V(40, 40), 20), p.addCircle(V(10, 80), 0.05), p.addCircle(V(70, 80), 2)};
+         },
+         0.05, "2", "3", 2},
     };
     return list;
 }
@@ -93,15 +100,31 @@ bool notACircle(const Cut& cut, const Contours& c) {
 // The refusal the cut is expected to meet on the contours, or none when it cuts. An end mill of 3 mm has
 // no room inside anything narrower; the first V-carving loop lies half the 0.1 mm step inside the edge;
 // a drilling cycle and a profile outside the contour, and engraving along it, always cut.
-std::optional<std::string> expectedRefusal(const Cut& cut, const Contours& c, const std::string& id) {
+// Several narrow contours are named at once, after the kind's sentence.
+std::optional<std::string> expectedRefusal(const Cut& cut, const Contours& c) {
     if (notACircle(cut, c)) return std::nullopt;
-    if (cut.kind == "vcarve" && c.width < 0.1)
-        return "Kontury za wąskie do V-carvingu przy kroku 0,1 mm — nic by w nich nie wycięto: #" + id +
+    // The narrow objects narrower than the limit (mm), as "#2, #3".
+    auto narrowerThan = [&](double limit) {
+        std::string list;
+        if (c.width < limit) list = "#" + std::string(c.small);
+        if (c.second && c.secondWidth < limit) list += (list.empty() ? "#" : ", #") + std::string(c.second);
+        return list;
+    };
+    if (const std::string ids = narrowerThan(0.1); cut.kind == "vcarve" && !ids.empty())
+        return "Kontury za wąskie do V-carvingu przy kroku 0,1 mm — nic by w nich nie wycięto: " + ids +
                ". Pierwsza pętla biegnie pół kroku od krawędzi: zmniejsz krok albo usuń te kontury z zadania.";
-    const bool tooNarrow = c.width < 3.01;
-    if ((cut.kind == "pocket" || (cut.kind == "profile" && inside(cut))) && tooNarrow)
-        return "Narzędzie nie mieści się w konturze #" + id + ".";
-    if (cut.kind == "spiral" && tooNarrow) return "Otwór #" + id + " musi mieć średnicę większą od frezu.";
+    const std::string ids = narrowerThan(3.01);
+    if (ids.empty()) return std::nullopt;
+    const bool several = ids.find(',') != std::string::npos;
+    if (cut.kind == "pocket")
+        return several ? "Narzędzie nie mieści się w kieszeni. Kontury: " + ids + "."
+                       : "Narzędzie nie mieści się w konturze " + ids + ".";
+    if (cut.kind == "profile" && inside(cut))
+        return several ? "Narzędzie nie mieści się w kilku konturach. Kontury: " + ids + "."
+                       : "Narzędzie nie mieści się w konturze " + ids + ".";
+    if (cut.kind == "spiral")
+        return several ? "Otwory muszą mieć średnicę większą od frezu. Kontury: " + ids + "."
+                       : "Otwór " + ids + " musi mieć średnicę większą od frezu.";
     return std::nullopt;
 }
 
@@ -143,7 +166,7 @@ TEST(UncutContours, EveryEntryRefusesAContourLeftUncutByItsId) {
     for (const Cut& cut : cuts()) {
         for (const Contours& c : contours()) {
             const std::string label = cut.kind + " " + cut.options + " × " + c.label;
-            const std::optional<std::string> refusal = expectedRefusal(cut, c, c.small);
+            const std::optional<std::string> refusal = expectedRefusal(cut, c);
             const bool other = notACircle(cut, c);
 
             // The script call: refused naming the contour, nothing kept; or kept, and it cuts.
@@ -164,7 +187,7 @@ TEST(UncutContours, EveryEntryRefusesAContourLeftUncutByItsId) {
             // The same cut stored in a project.
             Project stored = Project::blank();
             const std::vector<std::string> ids = c.draw(stored);
-            ASSERT_EQ(ids.back(), c.small) << label;
+            ASSERT_EQ(ids.back(), c.second ? c.second : c.small) << label;
             const std::string name = storeCut(stored, cut, ids);
             const CAMRunContext context = sampleRun();
 

@@ -263,6 +263,40 @@ TEST(DXFDamage, ADrawingOfNoObjectsWithAContainerLeftOpenHoldsNoObjects) {
               "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: brak EOF (plik mógł zostać ucięty) ×1.");
 }
 
+// Header variables written after their section was closed (a template of an empty drawing does this)
+// stand where no record can: the drawing holds no object and says so, and the stray data is still counted.
+// Beside an object it is counted as before; a record outside any section and an object damaged in the
+// ENTITIES section are still lost, and a drawing left with nothing else is still refused as damaged.
+TEST(DXFDamage, DataOutsideAnySectionIsNoLostObject) {
+    const std::string text = test::readAll(std::string(QUORVANE_FIXTURES) + "/header-variables-outside-sections.dxf");
+    const std::string stray = "Pominięto: dane bez początku rekordu ×1";
+    {
+        Project project = Project::blank();
+        DXFImportReport report;
+        ASSERT_EQ(test::thrownMessage([&] { report = importDXF(project, text); }), "");
+        EXPECT_EQ(report.skipped, (std::map<std::string, int>{{"dane bez początku rekordu", 1}}));
+        EXPECT_EQ(report.text(), "Plik nie zawiera geometrii (tylko nagłówek i tabele).\n" + stray);
+        EXPECT_EQ(test::thrownMessage([&] { requireImportedObjects(report); }),
+                  "Plik nie zawiera geometrii (tylko nagłówek i tabele).\n" + stray);
+    }
+    const size_t entities = text.find("ENTITIES\n  0\nENDSEC");
+    ASSERT_NE(entities, std::string::npos);
+    auto withEntities = [&](const std::string& records) { return std::string(text).insert(entities + 9, records); };
+    // Beside a line.
+    const Outcome line = importOf(withEntities("0\nLINE\n8\n0\n10\n0\n20\n0\n11\n5\n21\n0\n"));
+    EXPECT_EQ(line.shapes.size(), 1u) << line.refusal;
+    EXPECT_EQ(line.skipped, (std::map<std::string, int>{{"dane bez początku rekordu", 1}}));
+    // Beside a line damaged by a code DXF does not define, and beside a line outside any section.
+    EXPECT_EQ(importOf(withEntities("0\nLINE\n8\n0\n10\n0\n20\n0\n11\n5\n180\n0\n")).refusal,
+              "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: LINE z nieznanym kodem 180 ×1, "
+              "dane bez początku rekordu ×1.");
+    std::string outside = text;
+    outside.insert(outside.find("  0\nSECTION\n  2\nTABLES"), "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n5\n21\n0\n");
+    EXPECT_EQ(importOf(outside).refusal,
+              "Plik DXF jest uszkodzony i nie zostało z niego nic do zaimportowania: LINE poza sekcją ×1, "
+              "dane bez początku rekordu ×1.");
+}
+
 // A value line that traded places with the code-0 line after it is read as a code: the record that holds
 // it is damage, never another object. The ARC whose end angle 90 traded places with the next LINE's code 0
 // would read an end angle of 0 and a code 180, which no DXF record holds: it is named by that code, and the

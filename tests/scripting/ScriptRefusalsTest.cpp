@@ -223,6 +223,32 @@ TEST(ScriptRefusals, ACutterTooWideForAContourNamesTheCutter) {
               "więc tnie frez Ø3 mm; mniejszy podaj w opcji „diameter” albo „tool”.");
     EXPECT_EQ(outcome("operation('pocket', [circle(50, 50, 4), circle(70, 50, 5)], { tool: 2 })"),
               "operation: opcja „tool” = 2 — Narzędzie nie mieści się w kieszeni. Kontury: #3, #4.");
+    // Several contours too small for the cutter beside one it fits are named at once, in every kind that
+    // cuts inside contours, blamed on the key that gives the cutter.
+    const std::string several = "[circle(50, 50, 4), circle(90, 50, 20), circle(70, 50, 5)]";
+    const struct {
+        std::string call, refusal;
+    } severalCases[] = {
+        {"operation('profile', " + several + ", { side: 'inside', CUTTER })",
+         "operation: opcja „KEY” = VALUE — Narzędzie nie mieści się w kilku konturach. Kontury: #3, #5."},
+        {"operation('pocket', " + several + ", { CUTTER })",
+         "operation: opcja „KEY” = VALUE — Narzędzie nie mieści się w kieszeni. Kontury: #3, #5."},
+        {"operation('spiral', " + several + ", { CUTTER })",
+         "operation: opcja „KEY” = VALUE — Otwory muszą mieć średnicę większą od frezu. Kontury: #3, #5."},
+        {"extrude(" + several + ", { kind: 'cut', CUTTER })",
+         "extrude: opcja „KEY” = VALUE — Narzędzie nie mieści się w kieszeni. Kontury: #3, #5."},
+        {"extrude(" + several + ", { kind: 'through', CUTTER })",
+         "extrude: opcja „KEY” = VALUE — Narzędzie nie mieści się w kilku konturach. Kontury: #3, #5."},
+    };
+    for (const auto& c : severalCases)
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"tool", "2"}, {"diameter", "6"}}) {
+            if (key == "diameter" && c.call.starts_with("extrude")) continue;  // an extrusion takes a tool number only
+            EXPECT_EQ(outcome(replaced(c.call, "CUTTER", key + ": " + value)),
+                      replaced(replaced(c.refusal, "KEY", key), "VALUE", value));
+        }
+    // A spiral over objects that are not round circles names each of them.
+    EXPECT_EQ(outcome("operation('spiral', [rect(0, 0, 5, 5), circle(90, 50, 20), rect(20, 0, 5, 5)], { tool: 2 })"),
+              "operation: argument „ids” — Operacja wymaga okręgów bez skalowania i obrotu. Kontury: #3, #5.");
     // A finishing allowance without which the cutter would fit is the allowance's fault.
     for (const char* kind : {"'profile', circle(50, 50, 6.5), { side: 'inside', ", "'pocket', circle(50, 50, 6.5), { "}) {
         EXPECT_EQ(outcome(std::string("operation(") + kind + "diameter: 6, finish: 0.5 })"),
