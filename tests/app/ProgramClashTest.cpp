@@ -310,6 +310,28 @@ TEST(ProgramClash, TheMainWindowsExportTellsCuttersOfOneDiameterApartByShapeAndA
     }
 }
 
+// "Podgląd i eksport Mach3…" of the operation selected in the tree asks the same question about a model's
+// ball nose under its flat end mill's number, and the preview shows the pause naming the flat end mill.
+TEST(ProgramClash, TheSelectedOperationsPreviewTellsCuttersApartByShape) {
+    CutterProject p;
+    p.profile("Obrys", "EndMill", 3);
+    p.model("Fala", finishingWith42(3, true));
+    CAMRunner runner(p.session, p.library);
+    std::string previewed;
+    runner.view.showNC = [&](const MachineProgram& converted, const std::string&) { previewed = converted.text(); };
+    p.session.selectTreeItem({p.session.project()->operations().at(0).node(), std::nullopt, nullptr});
+    p.platform.alerts.answers = {1};
+    runner.exportCAM();
+    runner.waitForWorkers();
+    p.platform.mainThread.drain();
+    ASSERT_EQ(p.platform.alerts.shown.size(), 1u);
+    EXPECT_EQ(p.platform.alerts.shown[0].informative,
+              "T42: frez płaski Ø3 mm\nT42: frez kulisty Ø3 mm\nTe numery mają też inne programy projektu:\nT42, frez "
+              "kulisty Ø3 mm: „Fala — obróbka wykańczająca”" +
+                  kAdvice);
+    EXPECT_NE(previewed.find("\n" + pause("frez plaski D3 mm") + "\n"), std::string::npos) << previewed;
+}
+
 // The 3D window's save tells cutters of one diameter apart by their shape: a model's ball nose against a flat
 // end mill of a 2D operation or of another model's pass, its flat end mill against a V-carve job's V cutter,
 // both under one number. The question names each cutter and the other program; "Ręczne zmiany z M0" saves the
