@@ -80,7 +80,8 @@ namespace {
 // frez V 60° Ø6 mm", "T42: Ø3 mm" for a cutter that names no shape.
 std::string cutterLine(int tool, const ToolCutter& cutter) {
     const std::string t = std::to_string(tool), d = number(cutter.diameter);
-    if (cutter.profile == "VCutter" && cutter.angle) return "T" + t + ": frez V " + number(*cutter.angle) + "° Ø" + d + " mm";
+    if (cutter.profile == "VCutter" && cutter.angle)
+        return "T" + t + ": frez V " + number(*cutter.angle) + "° Ø" + d + " mm";
     if (cutter.profile.empty()) return "T" + t + ": Ø" + d + " mm";
     return "T" + t + ": " + ToolEntry::profileName(cutter.profile) + " Ø" + d + " mm";
 }
@@ -104,7 +105,8 @@ std::string conflictText(const std::vector<ToolConflict>& conflicts, const std::
     for (const ToolConflict& conflict : conflicts) {
         if (!conflict.cutters.empty()) {
             shapes.insert(conflict.number);
-            for (const ToolCutter& cutter : conflict.cutters) text += (text.empty() ? "" : "\n") + cutterLine(conflict.number, cutter);
+            for (const ToolCutter& cutter : conflict.cutters)
+                text += (text.empty() ? "" : "\n") + cutterLine(conflict.number, cutter);
             continue;
         }
         std::string diameters;

@@ -36,7 +36,8 @@ std::string pauseComment(const NCProgram& p, bool shape) {
     if (profile == "EndMill") return "(RECZNA ZMIANA: T" + t + ", frez plaski D" + d + " mm)";
     if (profile == "BallNose") return "(RECZNA ZMIANA: T" + t + ", frez kulisty D" + d + " mm)";
     if (profile == "Drill") return "(RECZNA ZMIANA: T" + t + ", wiertlo D" + d + " mm)";
-    if (profile == "VCutter" && p.vAngle) return "(RECZNA ZMIANA: T" + t + ", frez V " + ncNumber(*p.vAngle) + " st. D" + d + " mm)";
+    if (profile == "VCutter" && p.vAngle)
+        return "(RECZNA ZMIANA: T" + t + ", frez V " + ncNumber(*p.vAngle) + " st. D" + d + " mm)";
     if (profile == "VCutter") return "(RECZNA ZMIANA: T" + t + ", frez V D" + d + " mm)";
     return "(RECZNA ZMIANA: T" + t + ", frez D" + d + " mm)";
 }
@@ -75,7 +76,8 @@ std::vector<ToolConflict> conflicts(const std::vector<NCProgram>& programs) {
         if (diameters.size() < 2 && !shapes) continue;
         ToolConflict conflict{number, std::vector<double>(diameters.begin(), diameters.end())};
         if (shapes) {
-            std::stable_sort(of.begin(), of.end(), [](const ToolCutter& a, const ToolCutter& b) { return a.diameter < b.diameter; });
+            std::stable_sort(of.begin(), of.end(),
+                             [](const ToolCutter& a, const ToolCutter& b) { return a.diameter < b.diameter; });
             conflict.cutters = std::move(of);
         }
         result.push_back(std::move(conflict));
@@ -87,7 +89,8 @@ NCProgram combine(const std::vector<NCProgram>& programs, bool manualChanges, co
     if (programs.empty()) throw CAMError("Brak operacji do połączenia.");
     const std::vector<ToolConflict> found = conflicts(programs);
     if (!found.empty() && !manualChanges) {
-        const bool sizes = std::any_of(found.begin(), found.end(), [](const ToolConflict& c) { return c.diameters.size() > 1; });
+        const bool sizes =
+            std::any_of(found.begin(), found.end(), [](const ToolConflict& c) { return c.diameters.size() > 1; });
         throw CAMError(std::string(sizes ? toolClashMessage : toolShapeClashMessage));
     }
     // The numbers whose cutters the diameter alone does not tell apart: their pauses name the shape too.
@@ -123,7 +126,8 @@ NCProgram combine(const std::vector<NCProgram>& programs, bool manualChanges, co
         if (manualChange) {
             const std::string number = std::to_string(*p.toolNumber);
             ownChange = "T" + number + " M6";
-            pause = pauseComment(p, shapes.contains(*p.toolNumber)) + "\n(Zaloz wymagany frez i ustaw zero Z; bez automatycznego M6)\nT" + number + "\nM0\n";
+            pause = pauseComment(p, shapes.contains(*p.toolNumber)) +
+                    "\n(Zaloz wymagany frez i ustaw zero Z; bez automatycznego M6)\nT" + number + "\nM0\n";
         }
 
         const std::string_view all = p.text;
