@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <set>
 #include <utility>
 
 #include "app/NCExport.h"
@@ -24,6 +25,7 @@
 #include "platform/LocPlural.h"
 #include "platform/MainThread.h"
 #include "platform/WorkerPool.h"
+#include "tools/ToolEntry.h"
 #include "tools/ToolLibrary.h"
 
 namespace qv {
@@ -72,17 +74,48 @@ std::string mismatchText(const std::vector<std::string>& lines) {
            "Zastosuj narzędzie z biblioteki.";
 }
 
+namespace {
+
+// A line of a number's cutter that the diameters alone do not tell apart: "T42: frez płaski Ø3 mm", "T42:
+// frez V 60° Ø6 mm", "T42: Ø3 mm" for a cutter that names no shape.
+std::string cutterLine(int tool, const ToolCutter& cutter) {
+    const std::string t = std::to_string(tool), d = number(cutter.diameter);
+    if (cutter.profile == "VCutter" && cutter.angle)
+        return "T" + t + ": frez V " + number(*cutter.angle) + "° Ø" + d + " mm";
+    if (cutter.profile.empty()) return "T" + t + ": Ø" + d + " mm";
+    return "T" + t + ": " + ToolEntry::profileName(cutter.profile) + " Ø" + d + " mm";
+}
+
+// A line of another program of the project: "T42 Ø3 mm: „Obrys”", with its cutter's shape where the number's
+// conflict lists its cutters ("T42, frez kulisty Ø3 mm: „Fala — obróbka wykańczająca”").
+std::string otherLine(const ToolUse& use, bool shape) {
+    const std::string t = std::to_string(use.number), d = number(use.diameter);
+    if (shape && use.profile == "VCutter" && use.angle)
+        return "T" + t + ", frez V " + number(*use.angle) + "° Ø" + d + " mm: „" + use.user + "”";
+    if (shape && !use.profile.empty())
+        return "T" + t + ", " + ToolEntry::profileName(use.profile) + " Ø" + d + " mm: „" + use.user + "”";
+    return "T" + t + " Ø" + d + " mm: „" + use.user + "”";
+}
+
+}  // namespace
+
 std::string conflictText(const std::vector<ToolConflict>& conflicts, const std::vector<ToolUse>& others) {
     std::string text;
+    std::set<std::int64_t> shapes;  // the numbers whose lines name their cutters' shapes
     for (const ToolConflict& conflict : conflicts) {
+        if (!conflict.cutters.empty()) {
+            shapes.insert(conflict.number);
+            for (const ToolCutter& cutter : conflict.cutters)
+                text += (text.empty() ? "" : "\n") + cutterLine(conflict.number, cutter);
+            continue;
+        }
         std::string diameters;
         for (double d : conflict.diameters) diameters += (diameters.empty() ? "" : ", ") + number(d);
         text += (text.empty() ? "" : "\n") + ("T" + std::to_string(conflict.number) + ": " + diameters + " mm");
     }
     if (!others.empty()) {
         text += "\nTe numery mają też inne programy projektu:";
-        for (const ToolUse& use : others)
-            text += "\nT" + std::to_string(use.number) + " Ø" + number(use.diameter) + " mm: „" + use.user + "”";
+        for (const ToolUse& use : others) text += "\n" + otherLine(use, shapes.contains(use.number));
     }
     return text +
            "\nDla automatycznego magazynu popraw numery narzędzi w operacjach. W trybie ręcznym wstawimy M0 przy "
@@ -143,12 +176,16 @@ std::vector<ToolConflict> toolConflicts(const std::vector<NCProgram>& programs, 
         NCProgram cutter;
         cutter.toolNumber = program.toolNumber;
         cutter.toolDiameter = program.toolDiameter;
+        cutter.toolProfile = program.toolProfile;
+        cutter.vAngle = program.vAngle;
         cutters.push_back(std::move(cutter));
     }
     for (const ToolUse& use : others) {
         NCProgram cutter;
         cutter.toolNumber = static_cast<int>(use.number);
         cutter.toolDiameter = use.diameter;
+        if (!use.profile.empty()) cutter.toolProfile = use.profile;
+        cutter.vAngle = use.angle;
         cutters.push_back(std::move(cutter));
     }
     return ToolPlan::conflicts(cutters);
@@ -435,7 +472,7 @@ void CAMRunner::complete(const CAMRunSnapshot& run, CAMRunResult result) {
         return;
     NCProgram combined;
     try {
-        combined = ToolPlan::combine(result.programs, !conflicts.empty());
+        combined = ToolPlan::combine(result.programs, !conflicts.empty(), conflicts);
     } catch (const std::exception& error) {
         session_.showError(error);
         return;

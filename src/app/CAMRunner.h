@@ -48,9 +48,11 @@ std::string emptyOperations(const std::vector<std::string>& names);
 std::string refusals(const std::vector<std::string>& lines);
 // The tool-library alert's text: at most eight lines, "…i N więcej", then the advice.
 std::string mismatchText(const std::vector<std::string>& lines);
-// One "T<n>: <d>, <d> mm" line per conflict; with `others` (programs of the project outside the export that
-// clash with it, otherProgramClashes) the line "Te numery mają też inne programy projektu:" and one
-// "T<n> Ø<d> mm: „<user>”" line for each; then the advice about manual changes.
+// One "T<n>: <d>, <d> mm" line per conflict whose diameters tell its cutters apart, else one line per cutter
+// of the conflict ("T<n>: frez płaski Ø<d> mm", "T<n>: frez V <a>° Ø<d> mm"); with `others` (programs of the
+// project outside the export that clash with it, otherProgramClashes) the line "Te numery mają też inne
+// programy projektu:" and one "T<n> Ø<d> mm: „<user>”" line for each, "T<n>, frez kulisty Ø<d> mm: „<user>”"
+// where its number's lines name shapes; then the advice about manual changes.
 std::string conflictText(const std::vector<ToolConflict>& conflicts, const std::vector<ToolUse>& others = {});
 // The status line after a toolpath run.
 std::string toolpathStatus(const std::string& name, size_t moves);
@@ -59,7 +61,8 @@ std::string overlapText(const std::vector<std::pair<std::string, std::string>>& 
 }  // namespace CAMTexts
 
 // The tool numbers that the programs about to be written, and the other programs of the project they clash
-// with (otherProgramClashes), give cutters of different diameters, as ToolPlan::conflicts tells them.
+// with (otherProgramClashes), give two cutters (of two diameters, or of one diameter and two shapes or V
+// angles), as ToolPlan::conflicts tells them.
 std::vector<ToolConflict> toolConflicts(const std::vector<NCProgram>& programs, const std::vector<ToolUse>& others);
 // The users of the uses, in order: the names a text about them holds.
 std::vector<std::string> toolUsers(const std::vector<ToolUse>& uses);

@@ -68,12 +68,11 @@ std::vector<ToolUse> projectToolUses(const Project& project) {
     return uses;
 }
 
-bool oneCutter(const ToolUse& a, const ToolUse& b) {
-    if (!same(a.diameter, b.diameter)) return false;
-    if (a.profile.empty() || b.profile.empty()) return true;
-    if (a.profile != b.profile) return false;
-    return a.profile != "VCutter" || !a.angle || !b.angle || same(*a.angle, *b.angle);
+ToolCutter cutterOf(const ToolUse& use) {
+    return {use.diameter, use.profile, use.profile == "VCutter" ? use.angle : std::nullopt};
 }
+
+bool oneCutter(const ToolUse& a, const ToolUse& b) { return ToolPlan::oneCutter(cutterOf(a), cutterOf(b)); }
 
 std::optional<ToolUse> toolClash(const std::vector<ToolUse>& uses, const ToolUse& cutter) {
     for (const ToolUse& use : uses)
@@ -98,8 +97,8 @@ std::vector<ToolUse> otherProgramClashes(const std::vector<NCProgram>& programs,
     for (const ToolUse& use : others) {
         if (!use.exported) continue;
         const bool clash = std::any_of(programs.begin(), programs.end(), [&](const NCProgram& program) {
-            return program.toolNumber && program.toolDiameter && *program.toolNumber == use.number &&
-                   !same(*program.toolDiameter, use.diameter);
+            const std::optional<ToolCutter> cutter = ToolPlan::cutterOf(program);
+            return cutter && *program.toolNumber == use.number && !ToolPlan::oneCutter(*cutter, cutterOf(use));
         });
         if (clash) clashes.push_back(use);
     }

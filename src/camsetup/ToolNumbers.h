@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cam/NCProgram.h"
+#include "camsetup/ToolPlan.h"
 #include "document/XmlTypes.h"
 #include "threed/Machining3DSettings.h"
 
@@ -37,14 +38,18 @@ struct ToolUse {
 // the passes of each model whose settings read (on or off; the defaults for a model without settings). An
 // operation's diameter of 0 (or less) is no cutter of its own: it cuts with the library's tool of its
 // number, so it takes no part. One number names one cutter in the whole project: every export refuses a
-// number given two diameters.
+// number given two cutters (oneCutter).
 std::vector<ToolUse> projectToolUses(const Project& project);
 
 // The user label of a 3D pass of a model: "<model> — obróbka zgrubna".
 std::string passUser(const std::string& model, Machining3DPass pass);
 
-// Whether two cutters are one: diameters that agree to the millionth (as the export tells cutters apart),
-// and, where both name theirs, one shape and, for V cutters, one angle. Their numbers are not compared.
+// The use's cutter as a program calls it: its diameter, profile and, for a V cutter, angle.
+ToolCutter cutterOf(const ToolUse& use);
+
+// Whether two cutters are one (ToolPlan::oneCutter): diameters that agree to the millionth (as the export
+// tells cutters apart), and, where both name theirs, one shape and, for V cutters, one angle. Their numbers
+// are not compared.
 bool oneCutter(const ToolUse& a, const ToolUse& b);
 
 // The first use of the cutter's number with another cutter (oneCutter); none when the number is free for
@@ -58,8 +63,9 @@ std::optional<ToolUse> toolClash(const std::vector<ToolUse>& uses, const ToolUse
 std::string toolClashReason(const ToolUse& use, const ToolUse& given, std::string (*number)(double));
 
 // The uses among `others` that a program about to be written clashes with: each use whose export writes a
-// program (exported) and whose number one of the programs calls with another diameter, in the order of
-// `others`. Programs without a number or a diameter take no part.
+// program (exported) and whose number one of the programs calls with another cutter (another diameter, or
+// where both name them another shape or V angle: ToolPlan::oneCutter), in the order of `others`. Programs
+// without a number or a diameter take no part.
 std::vector<ToolUse> otherProgramClashes(const std::vector<NCProgram>& programs, const std::vector<ToolUse>& others);
 
 // A number for the cutter (its number field unused) that names no library tool: the number a use of the

@@ -20,22 +20,84 @@ namespace {
 
 int toolOf(const NCProgram& p) { return p.toolNumber.value_or(0); }
 
+// The cutter with its diameter and angle as cutterIdentity gives them: cutters that are equal are one.
+ToolCutter identity(ToolCutter cutter) {
+    cutter.diameter = cutterIdentity(cutter.diameter);
+    if (cutter.angle) cutter.angle = cutterIdentity(*cutter.angle);
+    return cutter;
+}
+
+// The comment that opens a pause, naming the program's cutter in ASCII as every G-code comment: "frez D3
+// mm" where the diameter tells it apart, else with its shape ("frez kulisty D3 mm", "frez V 60 st. D6 mm",
+// "wiertlo D3 mm").
+std::string pauseComment(const NCProgram& p, bool shape) {
+    const std::string t = std::to_string(*p.toolNumber), d = ncNumber(*p.toolDiameter);
+    const std::string profile = shape ? p.toolProfile.value_or("") : std::string();
+    if (profile == "EndMill") return "(RECZNA ZMIANA: T" + t + ", frez plaski D" + d + " mm)";
+    if (profile == "BallNose") return "(RECZNA ZMIANA: T" + t + ", frez kulisty D" + d + " mm)";
+    if (profile == "Drill") return "(RECZNA ZMIANA: T" + t + ", wiertlo D" + d + " mm)";
+    if (profile == "VCutter" && p.vAngle)
+        return "(RECZNA ZMIANA: T" + t + ", frez V " + ncNumber(*p.vAngle) + " st. D" + d + " mm)";
+    if (profile == "VCutter") return "(RECZNA ZMIANA: T" + t + ", frez V D" + d + " mm)";
+    return "(RECZNA ZMIANA: T" + t + ", frez D" + d + " mm)";
+}
+
 }  // namespace
 
+std::optional<ToolCutter> cutterOf(const NCProgram& program) {
+    if (!program.toolNumber || !program.toolDiameter) return std::nullopt;
+    const std::string profile = program.toolProfile.value_or("");
+    return ToolCutter{*program.toolDiameter, profile, profile == "VCutter" ? program.vAngle : std::nullopt};
+}
+
+bool oneCutter(const ToolCutter& a, const ToolCutter& b) {
+    if (cutterIdentity(a.diameter) != cutterIdentity(b.diameter)) return false;
+    if (a.profile.empty() || b.profile.empty()) return true;
+    if (a.profile != b.profile) return false;
+    return a.profile != "VCutter" || !a.angle || !b.angle || cutterIdentity(*a.angle) == cutterIdentity(*b.angle);
+}
+
 std::vector<ToolConflict> conflicts(const std::vector<NCProgram>& programs) {
-    std::map<int, std::set<double>> diameters;
+    // The distinct cutters of each number, in the order the programs first call them.
+    std::map<int, std::vector<ToolCutter>> cutters;
     for (const auto& p : programs)
-        if (p.toolNumber && p.toolDiameter) diameters[*p.toolNumber].insert(cutterIdentity(*p.toolDiameter));
+        if (const std::optional<ToolCutter> cutter = cutterOf(p)) {
+            std::vector<ToolCutter>& of = cutters[*p.toolNumber];
+            if (std::find(of.begin(), of.end(), identity(*cutter)) == of.end()) of.push_back(identity(*cutter));
+        }
     std::vector<ToolConflict> result;
-    for (const auto& [number, set] : diameters)
-        if (set.size() >= 2) result.push_back(ToolConflict{number, std::vector<double>(set.begin(), set.end())});
+    for (auto& [number, of] : cutters) {
+        std::set<double> diameters;
+        bool shapes = false;  // two cutters of one diameter that are not one
+        for (const ToolCutter& a : of) {
+            diameters.insert(a.diameter);
+            for (const ToolCutter& b : of) shapes = shapes || (a.diameter == b.diameter && !oneCutter(a, b));
+        }
+        if (diameters.size() < 2 && !shapes) continue;
+        ToolConflict conflict{number, std::vector<double>(diameters.begin(), diameters.end())};
+        if (shapes) {
+            std::stable_sort(of.begin(), of.end(),
+                             [](const ToolCutter& a, const ToolCutter& b) { return a.diameter < b.diameter; });
+            conflict.cutters = std::move(of);
+        }
+        result.push_back(std::move(conflict));
+    }
     return result;
 }
 
-NCProgram combine(const std::vector<NCProgram>& programs, bool manualChanges) {
+NCProgram combine(const std::vector<NCProgram>& programs, bool manualChanges, const std::vector<ToolConflict>& outside) {
     if (programs.empty()) throw CAMError("Brak operacji do połączenia.");
-    if (!conflicts(programs).empty() && !manualChanges)
-        throw CAMError(std::string(toolClashMessage));
+    const std::vector<ToolConflict> found = conflicts(programs);
+    if (!found.empty() && !manualChanges) {
+        const bool sizes =
+            std::any_of(found.begin(), found.end(), [](const ToolConflict& c) { return c.diameters.size() > 1; });
+        throw CAMError(std::string(sizes ? toolClashMessage : toolShapeClashMessage));
+    }
+    // The numbers whose cutters the diameter alone does not tell apart: their pauses name the shape too.
+    std::set<int> shapes;
+    for (const std::vector<ToolConflict>* list : {&found, &outside})
+        for (const ToolConflict& conflict : *list)
+            if (!conflict.cutters.empty()) shapes.insert(conflict.number);
 
     size_t totalMoves = 0, totalText = 0;
     for (const auto& p : programs) {
@@ -64,8 +126,8 @@ NCProgram combine(const std::vector<NCProgram>& programs, bool manualChanges) {
         if (manualChange) {
             const std::string number = std::to_string(*p.toolNumber);
             ownChange = "T" + number + " M6";
-            pause = "(RECZNA ZMIANA: T" + number + ", frez D" + ncNumber(*p.toolDiameter) +
-                    " mm)\n(Zaloz wymagany frez i ustaw zero Z; bez automatycznego M6)\nT" + number + "\nM0\n";
+            pause = pauseComment(p, shapes.contains(*p.toolNumber)) +
+                    "\n(Zaloz wymagany frez i ustaw zero Z; bez automatycznego M6)\nT" + number + "\nM0\n";
         }
 
         const std::string_view all = p.text;

@@ -1,6 +1,8 @@
 // Tool numbers used with different cutters, and the joining of several programs into one.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -8,10 +10,26 @@
 
 namespace qv {
 
-// A tool number that the programs use with cutters of different diameter.
+// The cutter a program calls under its number: its diameter and, where the program names them, its shape
+// and a V cutter's included angle.
+struct ToolCutter {
+    double diameter = 0;               // mm
+    std::string profile = {};          // "EndMill", "BallNose", "VCutter" or "Drill"; empty: not named
+    std::optional<double> angle = {};  // degrees, V cutters only; none: not named
+
+    friend bool operator==(const ToolCutter&, const ToolCutter&) = default;
+};
+
+// A tool number that the programs use with two cutters.
 struct ToolConflict {
     int number = 0;
-    std::vector<double> diameters;  // mm, distinct after rounding to 1e-6 mm, ascending, at least two
+    // mm, distinct after rounding to 1e-6 mm, ascending; one when the cutters differ only in shape or angle.
+    std::vector<double> diameters;
+    // Where two of the number's cutters share a diameter (the diameters do not tell them apart): every
+    // distinct cutter of the number, diameters and angles rounded as cutterIdentity rounds, ascending by
+    // diameter and otherwise in the order the programs first call them. Empty where the diameters tell the
+    // cutters apart.
+    std::vector<ToolCutter> cutters = {};
 
     friend bool operator==(const ToolConflict&, const ToolConflict&) = default;
 };
@@ -22,6 +40,12 @@ namespace ToolPlan {
 inline constexpr std::string_view toolClashMessage =
     "Te same numery narzędzi mają różne średnice. Wymagana świadoma obsługa ręcznej zmiany frezu albo korekta "
     "numerów.";
+
+// The refusal of joining programs that give one tool number cutters of one diameter and two shapes or V
+// angles.
+inline constexpr std::string_view toolShapeClashMessage =
+    "Ten sam numer narzędzia oznacza frezy różnego kształtu albo kąta — maszyna ma pod nim jeden frez. Popraw "
+    "numery narzędzi.";
 
 // Most moves a joined program may hold.
 inline constexpr size_t kMaxMoves = 2'000'000;
@@ -35,15 +59,29 @@ inline constexpr std::string_view projectMoveLimitMessage =
 // cutter.
 double cutterIdentity(double diameter);
 
-// The conflicting tool numbers, ascending; programs without a tool number or diameter take no part.
+// The cutter the program calls: its diameter, its profile and, for a V cutter, its angle; none without a
+// tool number or a diameter.
+std::optional<ToolCutter> cutterOf(const NCProgram& program);
+
+// Whether two cutters are one: diameters that agree to the millionth, and, where both name theirs, one
+// shape and, for V cutters, one angle (to the millionth of a degree).
+bool oneCutter(const ToolCutter& a, const ToolCutter& b);
+
+// The tool numbers, ascending, that two of the programs call with cutters that are not one (oneCutter);
+// programs without a tool number or diameter take no part.
 std::vector<ToolConflict> conflicts(const std::vector<NCProgram>& programs);
 
 // Joins the programs in order into one program without tool data. Repeated tool changes and the spindle
 // and coolant stops inside a run of one tool are left out; with manualChanges every own tool change
-// becomes an M0 pause naming the required cutter; without it a program for tool 0 after one for another
+// becomes an M0 pause naming the required cutter (its diameter, and its shape and a V cutter's angle where
+// the number's conflict lists its cutters); without it a program for tool 0 after one for another
 // tool gets a comment saying that the previous cutter goes on. Throws CAMError for no programs, conflicting tools
-// without manualChanges, and more than kMaxMoves moves.
-NCProgram combine(const std::vector<NCProgram>& programs, bool manualChanges = false);
+// without manualChanges (toolClashMessage where a number has two diameters, else toolShapeClashMessage),
+// and more than kMaxMoves moves. `outside`: conflicts of the programs with programs of the project that are
+// not joined here (a window's question names them); a number whose conflict there lists its cutters has its
+// pauses name the shape too.
+NCProgram combine(const std::vector<NCProgram>& programs, bool manualChanges = false,
+                  const std::vector<ToolConflict>& outside = {});
 
 }  // namespace ToolPlan
 

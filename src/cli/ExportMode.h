@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "cam/NCProgram.h"
+#include "camsetup/ToolPlan.h"
 #include "document/Operation.h"
 #include "tools/CAMRunContext.h"
 
@@ -40,9 +41,7 @@ struct CutterCall {
 };
 
 // The refusal of a number the calls give one diameter but cutters of two shapes or V angles.
-inline constexpr std::string_view toolShapeClashMessage =
-    "Ten sam numer narzędzia oznacza frezy różnego kształtu albo kąta — maszyna ma pod nim jeden frez. Popraw "
-    "numery narzędzi.";
+using ToolPlan::toolShapeClashMessage;
 
 // A number the calls give two cutters, and why they are two.
 struct ToolClash {

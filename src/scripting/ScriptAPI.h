@@ -66,7 +66,9 @@ public:
     // given without its diameter, a pass whose library tool is not its cutter (another diameter, ball or
     // flat end), a tool number the project gives another cutter, no such model, the settings' own refusal
     // or the job's, laid on the option at fault (machiningOptionFor) or, when the cause lies in the model,
-    // on the argument "id"; the stored settings stay as they were then.
+    // on the argument "id"; programs that with those of the other models this run computed would take the
+    // project's 3D export past its move limit, laid on the step-over of the pass with the most moves; the
+    // stored settings stay as they were then.
     void applyMachining(std::int64_t model, const Dict& options);
     // The same with options already checked as the function "machining3d".
     void applyMachining(std::int64_t model, const CheckedOptions& options);
@@ -130,6 +132,9 @@ private:
     std::set<std::string> fontsReported_;
     // The fonts of the run's texts, each name resolved once.
     std::shared_ptr<FontSession> fonts_;
+    // The moves of each model's programs as the run last computed them (applyMachining): what the model
+    // adds to the project's 3D export, while the run keeps its settings.
+    std::map<std::int64_t, std::size_t> modelMoves_;
 };
 
 // The option of machining3d a refusal of a 3D setting is laid on (the setting by its key in the settings

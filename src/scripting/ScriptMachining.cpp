@@ -15,6 +15,7 @@
 #include "platform/CAMError.h"
 #include "scripting/ScriptAPI.h"
 #include "scripting/ScriptNativeBodies.h"
+#include "threed/Machining3D.h"
 #include "threed/Machining3DSettings.h"
 #include "threed/ModelPrograms.h"
 #include "threed/Models3D.h"
@@ -207,6 +208,24 @@ void requireOneCutterPerNumber(const CheckedOptions& options, const S& m, std::i
     }
 }
 
+// The moves of a model's programs (made for the settings: one program per pass that is on, roughing,
+// finishing, rest, the rest's left out when it has nothing to cut) and the step-over of the pass that holds
+// the most of them.
+std::pair<std::size_t, const char*> movesOf(const S& m, const std::vector<NCProgram>& programs) {
+    std::vector<const char*> stepOvers;
+    if (m.roughing) stepOvers.push_back("rOver");
+    if (m.finishing) stepOvers.push_back("fOver");
+    if (m.rest) stepOvers.push_back("xOver");
+    QV_ASSERT(programs.size() <= stepOvers.size());
+    std::size_t total = 0, most = 0;
+    const char* key = stepOvers.empty() ? "fOver" : stepOvers.front();
+    for (std::size_t k = 0; k < programs.size(); ++k) {
+        total += programs[k].moves.size();
+        if (programs[k].moves.size() > most) most = programs[k].moves.size(), key = stepOvers[k];
+    }
+    return {total, key};
+}
+
 }  // namespace
 
 std::string_view machiningOptionFor(std::string_view setting, const CheckedOptions& options) {
@@ -294,12 +313,29 @@ void ScriptAPI::applyMachining(std::int64_t model, const CheckedOptions& options
         for (const NumberOption& option : kNumbers)
             if (options.has(option.key))
                 requireStoredAsGiven(options.caller(), options.keyName(option.key), m.*option.field, stored.*option.field);
+        std::size_t moves = 0;
         try {
-            (void)Machining3D::modelPrograms(p_, reliefs_, *found, stopped);
+            const std::vector<NCProgram> programs = Machining3D::modelPrograms(p_, reliefs_, *found, stopped);
+            const auto [total, stepOver] = movesOf(m, programs);
+            moves = total;
+            // The 3D export joins the programs of every model into one, under the limit of one run. The
+            // other models are counted as this run last computed them; one it has not computed (kept from
+            // before the run, or machined with the defaults) is left to the audit, which computes it.
+            std::size_t others = 0;
+            for (const ReliefModel& other : models)
+                if (const auto known = modelMoves_.find(other.id); other.id != model && known != modelMoves_.end())
+                    others += known->second;
+            if (moves + others > Machining3D::maxMoves)
+                throw Machining3DRefusal(stepOver, "Modele 3D projektu razem przekroczyłyby limit 2 000 000 ruchów "
+                                                   "eksportu 3D (ten model: " + std::to_string(moves) +
+                                                       ", pozostałe: " + std::to_string(others) +
+                                                       ") — zwiększ krok boczny albo przyrost głębokości albo "
+                                                       "wyłącz któreś przejście.");
         } catch (const CAMError& error) {
             if (stopped()) checkDeadline();
             refuseJob(options, model, m, error);
         }
+        modelMoves_[model] = moves;
     });
 }
 

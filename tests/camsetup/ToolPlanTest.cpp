@@ -39,6 +39,68 @@ TEST(ToolPlanTest, CuttersDifferAtTheMillionthOfAMillimetre) {
               (std::vector<ToolConflict>{{1, {2, 4}}, {3, {3, 3.000001}}}));
 }
 
+// One number, one cutter: programs of one diameter under one number are two cutters when both name their
+// shapes and these differ, or both are V cutters with two angles; a program that names no shape, or a V
+// cutter without its angle, is the other's cutter. A conflict of cutters the diameters do not tell apart
+// lists every cutter of the number; joined without manual changes it is refused for what it is, with them
+// each pause names its program's cutter.
+TEST(ToolPlanTest, CuttersOfOneDiameterDifferByShapeAndVAngle) {
+    const auto cutter = [](int tool, double diameter, std::optional<std::string> profile, std::optional<double> angle = {}) {
+        NCProgram p = program("T" + std::to_string(tool) + " M6\nS1000 M3\nM5\n", tool, diameter);
+        p.toolProfile = std::move(profile);
+        p.vAngle = angle;
+        return p;
+    };
+    struct Case {
+        std::string label;
+        std::vector<NCProgram> programs;
+        std::vector<ToolConflict> conflicts;
+    };
+    using C = ToolCutter;
+    const std::vector<Case> cases = {
+        {"a flat end mill and a ball nose", {cutter(1, 3, "EndMill"), cutter(1, 3, "BallNose")},
+         {{1, {3}, {C{3, "EndMill"}, C{3, "BallNose"}}}}},
+        {"a flat end mill and a drill bit", {cutter(1, 3, "EndMill"), cutter(1, 3.0000004, "Drill")},
+         {{1, {3}, {C{3, "EndMill"}, C{3, "Drill"}}}}},
+        {"V cutters of 60° and 90°", {cutter(2, 6, "VCutter", 60), cutter(2, 6, "VCutter", 90)},
+         {{2, {6}, {C{6, "VCutter", 60}, C{6, "VCutter", 90}}}}},
+        {"a flat end mill and a V cutter", {cutter(2, 6, "VCutter", 90), cutter(2, 6, "EndMill")},
+         {{2, {6}, {C{6, "VCutter", 90}, C{6, "EndMill"}}}}},
+        {"two diameters, each of one shape", {cutter(3, 6, "EndMill"), cutter(3, 3, "BallNose")}, {{3, {3, 6}}}},
+        {"two diameters and two shapes of one of them",
+         {cutter(3, 6, "EndMill"), cutter(3, 3, "BallNose"), cutter(3, 3, "EndMill")},
+         {{3, {3, 6}, {C{3, "BallNose"}, C{3, "EndMill"}, C{6, "EndMill"}}}}},
+        {"one shape, one diameter", {cutter(1, 3, "EndMill"), cutter(1, 3.0000004, "EndMill")}, {}},
+        {"a program that names no shape", {cutter(1, 3, "EndMill"), cutter(1, 3, std::nullopt), cutter(1, 3, "EndMill")}, {}},
+        {"a V cutter without its angle", {cutter(2, 6, "VCutter", 60), cutter(2, 6, "VCutter")}, {}},
+        {"V cutters of angles one at the millionth", {cutter(2, 6, "VCutter", 60), cutter(2, 6, "VCutter", 60.0000004)}, {}},
+        {"other numbers", {cutter(1, 3, "EndMill"), cutter(2, 3, "BallNose")}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToolPlan::conflicts(c.programs), c.conflicts) << c.label;
+        if (c.conflicts.empty()) {
+            EXPECT_NO_THROW(ToolPlan::combine(c.programs)) << c.label;
+            continue;
+        }
+        const std::string_view refusal =
+            c.conflicts[0].diameters.size() > 1 ? ToolPlan::toolClashMessage : ToolPlan::toolShapeClashMessage;
+        EXPECT_EQ(thrownMessage([&] { ToolPlan::combine(c.programs); }), refusal) << c.label;
+    }
+    // The pauses of cutters the diameters do not tell apart name the shape and a V cutter's angle; those of
+    // a number whose diameters tell its cutters apart name the diameter alone.
+    const std::string joined = ToolPlan::combine({cutter(1, 3, "EndMill"), cutter(1, 3, "BallNose"), cutter(1, 3, "Drill"),
+                                                  cutter(2, 6, "VCutter", 60), cutter(2, 6, "VCutter", 90),
+                                                  cutter(4, 3, "EndMill"), cutter(4, 2.5, "EndMill")},
+                                                 true)
+                                   .text;
+    for (const std::string line :
+         {"(RECZNA ZMIANA: T1, frez plaski D3 mm)", "(RECZNA ZMIANA: T1, frez kulisty D3 mm)",
+          "(RECZNA ZMIANA: T1, wiertlo D3 mm)", "(RECZNA ZMIANA: T2, frez V 60 st. D6 mm)",
+          "(RECZNA ZMIANA: T2, frez V 90 st. D6 mm)", "(RECZNA ZMIANA: T4, frez D3 mm)", "(RECZNA ZMIANA: T4, frez D2.5 mm)"})
+        EXPECT_NE(joined.find("\n" + line + "\n"), std::string::npos) << line << "\n" << joined;
+    EXPECT_EQ(joined.find(" M6\n"), std::string::npos) << joined;
+}
+
 TEST(ToolPlanTest, JoinsProgramsWithOperationMarksAndOneEnd) {
     const NCProgram a = program("G0 Z5\nT1 M6\nS1000 M3\nM5\nM9\nM30\n", 1, 3, 2);
     const NCProgram b = program("G0 Z5\nT2 M6\nS1000 M3\nM5 \nm5\nM30", 2, 3, 3);

@@ -16,6 +16,7 @@
 #include "scripting/ScriptAPI.h"
 #include "scripting/ScriptOptions.h"
 #include "scripting/ScriptTestSupport.h"
+#include "threed/Machining3D.h"
 #include "threed/Machining3DSettings.h"
 #include "threed/Models3D.h"
 #include "threed/ReliefCache.h"
@@ -161,6 +162,46 @@ TEST(ScriptMachiningAudit, ScriptsAndSurfacesAreRefusedAlike) {
                            "surface: opcja „machining.rough” = true — Model nie wymaga obróbki zgrubnej (leży na powierzchni "
                            "materiału)."}));
     EXPECT_EQ(models3D(project).size(), 1u);
+}
+
+// Two models whose programs each stay under the move limit but together take the project's 3D export past
+// it: the script's machining3d that would make it so is refused, naming the step-over of the pass with the
+// most moves, its own moves and those of the model already kept (as the audit counts them); the model keeps
+// the settings it had, and the audit passes the project the script leaves.
+TEST(ScriptMachiningAudit, AJobThatTakesTheProjectsExportPastTheMoveLimitIsRefused) {
+    Project project = Project::blank();
+    // Rows of 4000 points whose heights step every half millimetre: each point is a move.
+    const std::string zigzag = "z: (u, v) => -1 - 0.5 * (Math.floor(u * 2) % 2)";
+    const ScriptRun run = test::runScript(
+        "surface({ name: 'A', width: 2000, height: 7, cell: 0.5, " + zigzag +
+            ", machining: { rough: false, finishStepOver: 0.05 } });"
+            "const b = surface({ name: 'B', y: 20, width: 2000, height: 7, cell: 0.5, " +
+            zigzag +
+            ", machining: { rough: false, finishStepOver: 0.5 } });"
+            "try { machining3d(b, { rough: false, finishStepOver: 0.05 }); print('OK'); } catch (e) { print(e.message); }",
+        project);
+    ASSERT_FALSE(run.error) << *run.error;
+    ASSERT_EQ(run.log.size(), 1u);
+    ReliefCache reliefs;
+    std::ostringstream audit;
+    auditProject(project, CAMRunContext::capture(sampleTools()), reliefs, audit);
+    const std::string kept = audit.str();
+    EXPECT_EQ(kept.find("BLOKADA"), std::string::npos) << kept;
+    const std::size_t a = kept.find("\nOK | A | ");
+    ASSERT_NE(a, std::string::npos) << kept;
+    const std::string movesOfA = kept.substr(a + 10, kept.find(' ', a + 10) - a - 10);
+    const std::string& refusal = run.log[0];
+    const std::string head =
+        "machining3d: opcja „finishStepOver” = 0.05 — Modele 3D projektu razem przekroczyłyby limit 2 000 000 ruchów "
+        "eksportu 3D (ten model: ";
+    EXPECT_EQ(refusal.substr(0, head.size()), head);
+    EXPECT_TRUE(refusal.ends_with(", pozostałe: " + movesOfA +
+                                  ") — zwiększ krok boczny albo przyrost głębokości albo wyłącz któreś przejście."))
+        << refusal;
+    const std::size_t own = std::stoul(refusal.substr(head.size()));
+    EXPECT_GT(own + std::stoul(movesOfA), Machining3D::maxMoves);
+    EXPECT_LT(own, Machining3D::maxMoves);
+    EXPECT_EQ(machining3D(project, models3D(project).at(1).id).finishStepOver, 0.5);
 }
 
 // Every setting of the record a refusal can lie in is laid on an option machining3d reads.

@@ -314,6 +314,60 @@ private slots:
         }
     }
 
+    // A finishing ball nose under T42 Ø3 where a 2D operation of the project cuts with a flat end mill of the
+    // same diameter under that number: "Zapisz G-kod…" asks the clash question naming both cutters and the
+    // operation's, shown as a message box in Polish and in English; "Anuluj eksport" saves nothing.
+    void aNumberAnOperationCutsWithAnotherShapeIsAskedAboutOnSaving() {
+        WindowFixture f;
+        f.session.mutate("Obrys", [](Project& project) {
+            const std::string rect = project.addRect(V(-50, 0), 40, 30);
+            put(createOperation(project, "profile", {rect}, {.diameter = 3, .tool = 42}, false, sampleTools()).node(),
+                "Name", "Obrys");
+        });
+        f.addGrid("Schodki", 40, 20, steps);
+        f.open();
+        Machining3DWindow& w = *f.window;
+        f.settle();
+        w.field("fT")->clear();
+        QTest::keyClicks(w.field("fT"), QStringLiteral("42"));
+        w.field("fD")->clear();
+        QTest::keyClicks(w.field("fD"), QStringLiteral("3"));
+        QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
+        f.settle();
+        QVERIFY2(w.controller().programs().size() == 2, qPrintable(w.info()->text()));
+        QCOMPARE(w.controller().programs()[1].toolProfile.value_or(""), std::string("BallNose"));
+        f.platform.alerts.answers = {0};
+        QTest::mouseClick(w.button("Zapisz G-kod…"), Qt::LeftButton);
+        QCOMPARE(f.platform.alerts.shown.size(), size_t(1));
+        QVERIFY(f.platform.panels.saveShown.empty());
+        const AlertRequest question = f.platform.alerts.shown[0];
+        QVERIFY2(question.informative.starts_with("T42: frez kulisty Ø3 mm\nT42: frez płaski Ø3 mm\nTe numery mają też "
+                                                  "inne programy projektu:\nT42, frez płaski Ø3 mm: „Obrys”\n"),
+                 question.informative.c_str());
+        QtAlerts alerts;
+        alerts.setParentWindow(&w);
+        for (const std::string code : {"pl", "en"}) {
+            const LanguageScope language(code);
+            QTimer::singleShot(0, [code] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                QVERIFY(QTest::qWaitForWindowExposed(box));
+                if (code == "en") {
+                    QCOMPARE(box->text(), QStringLiteral("Different cutters under the same number"));
+                    QVERIFY2(box->informativeText().startsWith(
+                                 QStringLiteral("T42: ball-nose end mill Ø3 mm\nT42: flat end mill Ø3 mm\nOther programs of "
+                                                "the project also use these numbers:\nT42, flat end mill Ø3 mm: “Obrys”\n")),
+                             qPrintable(box->informativeText()));
+                }
+                save(box->grab().toImage(), QStringLiteral("machining3d-shape-clash-%1.png").arg(QString::fromStdString(code)));
+                QCOMPARE(box->buttons().size(), qsizetype(2));
+                for (QAbstractButton* button : box->buttons())
+                    if (box->buttonRole(button) != QMessageBox::InvalidRole && button == box->defaultButton()) button->click();
+            });
+            QCOMPARE(alerts.run(question), 0);
+        }
+    }
+
     // Stored settings without an on/off field: the box cannot show "?", so a run is refused on the
     // window's line naming the field until the box is set; then the run goes ahead.
     void storedSettingsWithoutAnOnOffFieldRefuseUntilTheBoxIsSet() {
