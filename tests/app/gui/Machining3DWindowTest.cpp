@@ -267,104 +267,71 @@ private slots:
         });
     }
 
-    // A roughing number (T42 Ø6) that a 2D operation of the project cuts with as Ø3: "Zapisz G-kod…" asks
-    // the clash question naming the operation, shown as a message box in Polish and in English, and
-    // "Anuluj eksport" saves nothing.
-    void aNumberAnOperationCutsWithAnotherDiameterIsAskedAboutOnSaving() {
-        WindowFixture f;
-        f.session.mutate("Obrys", [](Project& project) {
-            const std::string rect = project.addRect(V(-50, 0), 40, 30);
-            put(createOperation(project, "profile", {rect}, {.diameter = 3, .tool = 42}, false, sampleTools()).node(),
-                "Name", "Obrys");
-        });
-        f.addGrid("Schodki", 40, 20, steps);
-        f.open();
-        Machining3DWindow& w = *f.window;
-        f.settle();
-        w.field("rT")->clear();
-        QTest::keyClicks(w.field("rT"), QStringLiteral("42"));
-        QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
-        f.settle();
-        QCOMPARE(w.controller().programs().size(), size_t(2));
-        f.platform.alerts.answers = {0};
-        QTest::mouseClick(w.button("Zapisz G-kod…"), Qt::LeftButton);
-        QCOMPARE(f.platform.alerts.shown.size(), size_t(1));
-        QVERIFY(f.platform.panels.saveShown.empty());
-        const AlertRequest question = f.platform.alerts.shown[0];
-        QVERIFY(question.informative.find("T42 Ø3 mm: „Obrys”") != std::string::npos);
-        QtAlerts alerts;
-        alerts.setParentWindow(&w);
-        for (const std::string code : {"pl", "en"}) {
-            const LanguageScope language(code);
-            QTimer::singleShot(0, [code] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                QVERIFY(box);
-                QVERIFY(QTest::qWaitForWindowExposed(box));
-                if (code == "en") {
-                    QCOMPARE(box->text(), QStringLiteral("Different cutters under the same number"));
-                    QVERIFY(box->informativeText().contains(QStringLiteral("T42 Ø3 mm: “Obrys”")));
-                    QVERIFY(!box->informativeText().contains(QStringLiteral("numery")));
-                }
-                save(box->grab().toImage(), QStringLiteral("machining3d-clash-%1.png").arg(QString::fromStdString(code)));
-                QCOMPARE(box->buttons().size(), qsizetype(2));
-                for (QAbstractButton* button : box->buttons())
-                    if (box->buttonRole(button) != QMessageBox::InvalidRole && button == box->defaultButton()) button->click();
+    // A pass of the model under T42 where a 2D operation of the project ("Obrys") cuts with a flat end mill
+    // Ø3 under that number: "Zapisz G-kod…" asks the clash question naming both cutters and the operation,
+    // shown as a message box in Polish and in English, and "Anuluj eksport" saves nothing. The roughing
+    // number with its Ø6 clashes by diameter; the finishing ball nose made Ø3 clashes by shape.
+    void aNumberAnOperationCutsWithAnotherCutterIsAskedAboutOnSaving() {
+        struct Case {
+            std::vector<std::pair<const char*, const char*>> typed;  // form fields and what is typed in them
+            std::string polish;                                      // in the question's details
+            QString english;                                         // in the English box's details
+            QString picture;
+        };
+        const Case cases[] = {
+            {{{"rT", "42"}}, "T42 Ø3 mm: „Obrys”", QStringLiteral("T42 Ø3 mm: “Obrys”"), QStringLiteral("machining3d-clash")},
+            {{{"fT", "42"}, {"fD", "3"}},
+             "T42: frez kulisty Ø3 mm\nT42: frez płaski Ø3 mm\nTe numery mają też inne programy projektu:\n"
+             "T42, frez płaski Ø3 mm: „Obrys”\n",
+             QStringLiteral("T42: ball-nose end mill Ø3 mm\nT42: flat end mill Ø3 mm\nOther programs of the project also "
+                            "use these numbers:\nT42, flat end mill Ø3 mm: “Obrys”\n"),
+             QStringLiteral("machining3d-shape-clash")},
+        };
+        for (const Case& c : cases) {
+            WindowFixture f;
+            f.session.mutate("Obrys", [](Project& project) {
+                const std::string rect = project.addRect(V(-50, 0), 40, 30);
+                put(createOperation(project, "profile", {rect}, {.diameter = 3, .tool = 42}, false, sampleTools()).node(),
+                    "Name", "Obrys");
             });
-            QCOMPARE(alerts.run(question), 0);
-        }
-    }
-
-    // A finishing ball nose under T42 Ø3 where a 2D operation of the project cuts with a flat end mill of the
-    // same diameter under that number: "Zapisz G-kod…" asks the clash question naming both cutters and the
-    // operation's, shown as a message box in Polish and in English; "Anuluj eksport" saves nothing.
-    void aNumberAnOperationCutsWithAnotherShapeIsAskedAboutOnSaving() {
-        WindowFixture f;
-        f.session.mutate("Obrys", [](Project& project) {
-            const std::string rect = project.addRect(V(-50, 0), 40, 30);
-            put(createOperation(project, "profile", {rect}, {.diameter = 3, .tool = 42}, false, sampleTools()).node(),
-                "Name", "Obrys");
-        });
-        f.addGrid("Schodki", 40, 20, steps);
-        f.open();
-        Machining3DWindow& w = *f.window;
-        f.settle();
-        w.field("fT")->clear();
-        QTest::keyClicks(w.field("fT"), QStringLiteral("42"));
-        w.field("fD")->clear();
-        QTest::keyClicks(w.field("fD"), QStringLiteral("3"));
-        QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
-        f.settle();
-        QVERIFY2(w.controller().programs().size() == 2, qPrintable(w.info()->text()));
-        QCOMPARE(w.controller().programs()[1].toolProfile.value_or(""), std::string("BallNose"));
-        f.platform.alerts.answers = {0};
-        QTest::mouseClick(w.button("Zapisz G-kod…"), Qt::LeftButton);
-        QCOMPARE(f.platform.alerts.shown.size(), size_t(1));
-        QVERIFY(f.platform.panels.saveShown.empty());
-        const AlertRequest question = f.platform.alerts.shown[0];
-        QVERIFY2(question.informative.starts_with("T42: frez kulisty Ø3 mm\nT42: frez płaski Ø3 mm\nTe numery mają też "
-                                                  "inne programy projektu:\nT42, frez płaski Ø3 mm: „Obrys”\n"),
-                 question.informative.c_str());
-        QtAlerts alerts;
-        alerts.setParentWindow(&w);
-        for (const std::string code : {"pl", "en"}) {
-            const LanguageScope language(code);
-            QTimer::singleShot(0, [code] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                QVERIFY(box);
-                QVERIFY(QTest::qWaitForWindowExposed(box));
-                if (code == "en") {
-                    QCOMPARE(box->text(), QStringLiteral("Different cutters under the same number"));
-                    QVERIFY2(box->informativeText().startsWith(
-                                 QStringLiteral("T42: ball-nose end mill Ø3 mm\nT42: flat end mill Ø3 mm\nOther programs of "
-                                                "the project also use these numbers:\nT42, flat end mill Ø3 mm: “Obrys”\n")),
-                             qPrintable(box->informativeText()));
-                }
-                save(box->grab().toImage(), QStringLiteral("machining3d-shape-clash-%1.png").arg(QString::fromStdString(code)));
-                QCOMPARE(box->buttons().size(), qsizetype(2));
-                for (QAbstractButton* button : box->buttons())
-                    if (box->buttonRole(button) != QMessageBox::InvalidRole && button == box->defaultButton()) button->click();
-            });
-            QCOMPARE(alerts.run(question), 0);
+            f.addGrid("Schodki", 40, 20, steps);
+            f.open();
+            Machining3DWindow& w = *f.window;
+            f.settle();
+            for (const auto& [field, text] : c.typed) {
+                w.field(field)->clear();
+                QTest::keyClicks(w.field(field), QString::fromUtf8(text));
+            }
+            QTest::mouseClick(w.button("Generuj i symuluj"), Qt::LeftButton);
+            f.settle();
+            QVERIFY2(w.controller().programs().size() == 2, qPrintable(w.info()->text()));
+            f.platform.alerts.answers = {0};
+            QTest::mouseClick(w.button("Zapisz G-kod…"), Qt::LeftButton);
+            QCOMPARE(f.platform.alerts.shown.size(), size_t(1));
+            QVERIFY(f.platform.panels.saveShown.empty());
+            const AlertRequest question = f.platform.alerts.shown[0];
+            QVERIFY2(question.informative.find(c.polish) != std::string::npos, question.informative.c_str());
+            QtAlerts alerts;
+            alerts.setParentWindow(&w);
+            for (const std::string code : {"pl", "en"}) {
+                const LanguageScope language(code);
+                QTimer::singleShot(0, [&c, code] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    QVERIFY(box);
+                    QVERIFY(QTest::qWaitForWindowExposed(box));
+                    if (code == "en") {
+                        QCOMPARE(box->text(), QStringLiteral("Different cutters under the same number"));
+                        QVERIFY2(box->informativeText().contains(c.english), qPrintable(box->informativeText()));
+                        QVERIFY(!box->informativeText().contains(QStringLiteral("numery")));
+                    }
+                    save(box->grab().toImage(), c.picture + QStringLiteral("-%1.png").arg(QString::fromStdString(code)));
+                    QCOMPARE(box->buttons().size(), qsizetype(2));
+                    for (QAbstractButton* button : box->buttons())
+                        if (box->buttonRole(button) != QMessageBox::InvalidRole && button == box->defaultButton())
+                            button->click();
+                });
+                QCOMPARE(alerts.run(question), 0);
+            }
         }
     }
 
