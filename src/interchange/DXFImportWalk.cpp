@@ -61,16 +61,8 @@ void Importer::walk(const std::vector<DXF::RecordSpan>& entities, const Affine2&
             insert(entity, T, std::string(layer), depth);
             continue;
         }
-        if (!entity.numbersRead()) {
-            settle(unreadNumberLabel(entity.type), true);
-            continue;
-        }
-        if (!entity.pointsWhole()) {
-            settle(DXF::incompletePointLabel(entity.type), true);
-            continue;
-        }
-        if (!inDrawingPlane(entity)) {
-            settle(offPlaneLabel(entity.type), false);
+        if (const std::optional<OwnSkip> skipped = ownSkip(entity, entity.numbersRead())) {
+            settle(skipped->label, skipped->damage);
             continue;
         }
         scratch.out.clear();
@@ -101,6 +93,13 @@ void Importer::walk(const std::vector<DXF::RecordSpan>& entities, const Affine2&
             place(entity.type, e, layer);
         }
     }
+}
+
+std::optional<Importer::OwnSkip> Importer::ownSkip(const EntityView& entity, bool numbersRead) {
+    if (!numbersRead) return OwnSkip{unreadNumberLabel(entity.type), true};
+    if (!entity.pointsWhole()) return OwnSkip{DXF::incompletePointLabel(entity.type), true};
+    if (!inDrawingPlane(entity)) return OwnSkip{offPlaneLabel(entity.type), false};
+    return std::nullopt;
 }
 
 bool Importer::inDrawingPlane(const EntityView& entity) {
@@ -158,16 +157,9 @@ void Importer::walkBlock(const DXF::FlatBlock& block, const Affine2& T, const st
 void Importer::insert(const EntityView& entity, const Affine2& T, const std::string& layer, int depth) {
     const std::string_view* name = entity.first(2);
     const auto block = name ? doc_.blocks.find(std::string(*name)) : doc_.blocks.end();
-    if (!entity.numbersRead() || (block != doc_.blocks.end() && !block->second.baseRead)) {
-        skip(unreadNumberLabel(entity.type), true);
-        return;
-    }
-    if (!entity.pointsWhole()) {
-        skip(DXF::incompletePointLabel(entity.type), true);
-        return;
-    }
-    if (!inDrawingPlane(entity)) {
-        skip(offPlaneLabel(entity.type));
+    const bool numbersRead = entity.numbersRead() && (block == doc_.blocks.end() || block->second.baseRead);
+    if (const std::optional<OwnSkip> skipped = ownSkip(entity, numbersRead)) {
+        skip(skipped->label, skipped->damage);
         return;
     }
     if (block == doc_.blocks.end()) {

@@ -230,6 +230,14 @@ private:
     // when not given) is +Z or −Z (which mirrors it), to the precision the document holds. An entity in
     // world coordinates is looked at by its points instead.
     static bool inDrawingPlane(const EntityView& entity);
+    // Why an entity is skipped for what its record alone says wherever it stands (numbers that do not read
+    // (`numbersRead`), a point given in part, not in the drawing's plane): the label and whether it is
+    // damage; none when the record does not say so.
+    struct OwnSkip {
+        std::string label;
+        bool damage;
+    };
+    static std::optional<OwnSkip> ownSkip(const EntityView& entity, bool numbersRead);
 
     // Counts `count` entities skipped under the label: in the copy being recorded (counted with each copy),
     // in the tally of the block walked (what a summary of it gives again), and, unless the copies are only
