@@ -108,7 +108,7 @@ bool expectProjectExports(const qv::Project& written, const qv::ToolSnapshot& to
                 refusalNC = error.message();
             }
             try {
-                qv::export3D(*loaded, reliefs, context.control);
+                qv::export3D(*loaded, reliefs, context.tools, context.control);
             } catch (const qv::CAMError& error) {
                 refusal3D = error.message();
             }
