@@ -1,8 +1,9 @@
 // Edits whose check grows with the drawing, on a profile of 20,000 points, as a person meets them: the
-// new-operation and extrusion dialogs test-generate the operation on a worker, and holding tabs switched on
-// from the menu or the inspector are checked on a worker behind the progress sheet. Meanwhile the window's
-// event loop keeps turning (a timer keeps firing), the busy state shows what runs, "Anuluj" drops the check,
-// and nothing is stored before the check passed. Screenshots of the busy states go into the build folder.
+// new-operation and extrusion dialogs test-generate the operation on a worker, and the part window's new
+// operation and holding tabs switched on from the menu or the inspector are checked on a worker behind the
+// progress sheet. Meanwhile the window's event loop keeps turning (a timer keeps firing), the busy state
+// shows what runs, "Anuluj" drops the check, and nothing is stored before the check passed. Screenshots of
+// the busy states go into the build folder.
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -46,6 +47,8 @@
 #include "threed/ReliefCache.h"
 #include "threed/gui/ExtrudeDialog.h"
 #include "tools/ToolLibrary.h"
+#include "workspace/Inspector.h"
+#include "workspace/gui/LeftPanel.h"
 
 namespace qv::test {
 
@@ -254,19 +257,24 @@ private slots:
             bool storedNothing = true;
             QTimer turns;
             turns.setInterval(0);
+            const auto sheet = [&window]() -> CAMSheet* {
+                for (CAMSheet* shown : window.findChildren<CAMSheet*>())
+                    if (shown->isVisible()) return shown;
+                return nullptr;
+            };
             connect(&turns, &QTimer::timeout, [&] {
-                if (!window.controller().checks.running()) return;
+                if (!sheet()) return;
                 ++turnsWhileChecking;
                 storedNothing = storedNothing && desk.session.project()->data() == before;
             });
             turns.start();
             QTest::mouseClick(window.button("Utwórz / odśwież operację CAM"), Qt::LeftButton);
-            CAMSheet* sheet = window.findChild<CAMSheet*>();
-            QVERIFY(sheet && sheet->isVisible());
-            QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("camSheetText"))->text(),
+            QVERIFY(sheet());
+            QCOMPARE(sheet()->windowModality(), Qt::WindowModal);
+            QCOMPARE(sheet()->findChild<QLabel*>(QStringLiteral("camSheetText"))->text(),
                      QStringLiteral("Próbne generowanie ścieżek nowej operacji…"));
-            shoot(sheet, "part-window-check-sheet.png");
-            QTRY_VERIFY_WITH_TIMEOUT(!window.controller().checks.running(), 120000);
+            shoot(sheet(), "part-window-check-sheet.png");
+            QTRY_VERIFY_WITH_TIMEOUT(!sheet(), 120000);
             turns.stop();
             QVERIFY(turnsWhileChecking > 0);
             QVERIFY(storedNothing);
@@ -338,6 +346,39 @@ private slots:
         QCOMPARE(desk.session().history().undoGroups(), steps + 1);
         QCOMPARE(desk.controller.status()->text(),
                  QStringLiteral("Mostki włączone (1 profil). Rozmiar: Obróbka → Mostki mocujące…"));
+        QVERIFY(desk.headless.alerts.shown.empty());
+    }
+
+    // "Tak — mostki włączone" in the inspector's row of the large profile: the same sheet and check, the
+    // row's edit made once the check passed.
+    void tabsSwitchedOnFromTheInspectorBehindTheSheet() {
+        WindowDesk desk;
+        Inspector& inspector = desk.controller.leftPanel()->inspector();
+        size_t row = inspector.rows().size();
+        for (size_t i = 0; i < inspector.rows().size(); ++i)
+            if (inspector.rows()[i].key == "TabsOnOff") row = i;
+        QVERIFY(row < inspector.rows().size());
+        const std::string before = desk.session().project()->data();
+        int turnsWhileChecking = 0;
+        bool storedNothing = true;
+        QTimer turns;
+        turns.setInterval(0);
+        connect(&turns, &QTimer::timeout, [&] {
+            if (!desk.sheet()) return;
+            ++turnsWhileChecking;
+            storedNothing = storedNothing && desk.session().project()->data() == before;
+        });
+        turns.start();
+        inspector.commit(row, "1");
+        QVERIFY(desk.sheet());
+        QCOMPARE(desk.sheet()->findChild<QLabel*>(QStringLiteral("camSheetText"))->text(),
+                 QStringLiteral("Sprawdzanie mostków na profilach…"));
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.sheet(), 120000);
+        turns.stop();
+        QVERIFY(turnsWhileChecking > 0);
+        QVERIFY(storedNothing);
+        QVERIFY(tabsOn(desk.session().project()->operations().at(0)));
+        QCOMPARE(desk.session().history().undoName(), std::string("Zmiana parametru"));
         QVERIFY(desk.headless.alerts.shown.empty());
     }
 };
