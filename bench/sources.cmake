@@ -5,6 +5,7 @@ list(APPEND BENCH_SOURCES
   CompareNCBench.cpp
   ConstraintsBench.cpp
   DialogCheckBench.cpp
+  EditCheckBench.cpp
   DXFCopiesBench.cpp
   DocumentBench.cpp
   DropCutterBench.cpp

@@ -2,6 +2,7 @@
 #include "app/ExtrudeCommands.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,8 @@
 
 #include "camsetup/OperationCutter.h"
 #include "app/DocumentSession.h"
+#include "app/EditTrial.h"
+#include "cam/CreateOperation.h"
 #include "document/DrawingNumber.h"
 #include "document/ExtrudeMarker.h"
 #include "document/Project.h"
@@ -58,9 +61,37 @@ std::optional<ExtrudeFeature> extrudeSelection(DocumentSession& session, const T
     }
     const double defaultThickness = defaultStockThickness(session.settings());
     const StockSetup stock = stockSetup(*project, defaultThickness);
-    const std::optional<ExtrudeForm> form =
-        ask(session.services().dialogs, ExtrudeForm(kinds, stock.thickness, endMills(library),
-                                                     ExtrudeForm::storedTool(session.settings())));
+    const ToolSnapshot tools = library.snapshot();
+    // The whole edit: the stock, the feature and, with a tool, its operation, test-generated unless the
+    // trial passed it.
+    const auto extrude = [ids, stock, defaultThickness, tools](Project& edited, const ExtrudeRequest& request,
+                                                               TrialCheck trial) {
+        // A project gets its stock comment with its first extrusion even when the thickness stays.
+        if (!(std::fabs(request.thickness - stock.thickness) <= 1e-9) ||
+            commentChildren(edited.root(), ExtrudeMarker::stock).empty())
+            setStock(edited, request.thickness, stockMargin(edited));
+        ExtrudeFeature feature = addExtrude(edited, request.name, request.kind, request.depth, ids);
+        if (request.tool)
+            requireOperationCutter(edited,
+                                   createExtrudeOperation(edited, feature, *request.tool, defaultThickness, tools, 0,
+                                                          CAMSettings{}.tabWidth, trial),
+                                   tools);
+        return feature;
+    };
+    ExtrudeForm asked(kinds, stock.thickness, endMills(library), ExtrudeForm::storedTool(session.settings()));
+    // With an operation the edit is tried on a copy of the document, on the dialog's worker; the values
+    // tried are those the dialog returns.
+    std::shared_ptr<EditTrial> trial;
+    std::optional<ExtrudeRequest> tried;
+    asked.verify = [&](const ExtrudeRequest& request) {
+        trial = std::make_shared<EditTrial>(session);
+        tried = request;
+        return EditTrial::check(trial, std::string(operationTrialProgress),
+                                [extrude, request](Project& copy, const CAMCancellation& token) {
+                                    (void)extrude(copy, request, {&token});
+                                });
+    };
+    const std::optional<ExtrudeForm> form = ask(session.services().dialogs, std::move(asked));
     if (!form) return std::nullopt;
     ExtrudeRequest request;
     try {
@@ -71,19 +102,12 @@ std::optional<ExtrudeFeature> extrudeSelection(DocumentSession& session, const T
     }
 
     std::optional<ExtrudeFeature> made;
-    const bool kept = session.mutate("Wyciągnięcie", [&](Project& edited) {
-        // A project gets its stock comment with its first extrusion even when the thickness stays.
-        if (!(std::fabs(request.thickness - stock.thickness) <= 1e-9) ||
-            commentChildren(edited.root(), ExtrudeMarker::stock).empty())
-            setStock(edited, request.thickness, stockMargin(edited));
-        ExtrudeFeature feature = addExtrude(edited, request.name, request.kind, request.depth, ids);
-        if (request.tool) {
-            const ToolSnapshot tools = library.snapshot();
-            requireOperationCutter(edited, createExtrudeOperation(edited, feature, *request.tool, defaultThickness, tools),
-                                   tools);
-        }
-        made = std::move(feature);
-    });
+    const auto making = [&](TrialCheck check) {
+        return [&, check](Project& edited) { made = extrude(edited, request, check); };
+    };
+    const bool kept = trial && tried == request
+                          ? trial->commit(session, "Wyciągnięcie", making(TrialCheck::alreadyPassed()), making({}))
+                          : session.mutate("Wyciągnięcie", making({}));
     // The last end mill asked for is remembered even when the edit was refused.
     if (request.tool) {
         try {

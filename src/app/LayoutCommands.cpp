@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "app/DocumentSession.h"
+#include "camsetup/HoldingTabsForm.h"
 #include "document/DrawingNumber.h"
 #include "document/NumberText.h"
 #include "document/ObjectBounds.h"
@@ -445,16 +447,38 @@ EditOutcome LayoutCommands::toggleTabs(const LayoutContext& context) {
     bool allOn = true;
     for (const Operation& operation : profiles) allOn = allOn && tabsOn(operation);
     const ToolSnapshot tools = tools_();
-    if (!session_.mutate(allOn ? "Wyłącz mostki" : "Włącz mostki", [&](Project& project) {
-            for (const Operation& operation : profiles) setTabs(project, !allOn, operation, tools);
-        }))
-        return {};
-    if (allOn) session_.setStatus("Mostki wyłączone (ustawienia zapamiętane).");
-    else
-        session_.setStatus(Loc::counted("Mostki włączone ({%@ profil|%@ profile|%@ profili|%@ profilu}). Rozmiar: Obróbka → Mostki mocujące…",
-                                        {std::to_string(profiles.size())}));
     EditOutcome outcome;
     outcome.redraw = true;
+    if (allOn) {
+        if (session_.mutate("Wyłącz mostki", [&](Project& project) {
+                for (const Operation& operation : profiles) setTabs(project, false, operation, tools);
+            })) {
+            session_.setStatus("Mostki wyłączone (ustawienia zapamiętane).");
+            return outcome;
+        }
+        return {};
+    }
+    // Tabs switched on must leave each profile's tool rings something to cut: that check lays the rings out,
+    // so it is tried on a copy of the document first, the profiles found there by their places.
+    const std::vector<Operation>& all = session_.project()->operations();
+    std::vector<size_t> places;
+    for (const Operation& operation : profiles)
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i].node() == operation.node()) places.push_back(i);
+    const auto switchOn = [places, tools](TrialCheck trial) {
+        return [places, tools, trial](Project& project) {
+            for (size_t place : places) setTabs(project, true, project.operations().at(place), tools, trial);
+        };
+    };
+    auto trial = std::make_shared<EditTrial>(session_);
+    checks.start(EditTrial::check(trial, std::string(HoldingTabsForm::checkingTabs),
+                                  [switchOn](Project& copy, const CAMCancellation& token) { switchOn({&token})(copy); }),
+                 [this, trial, switchOn, count = places.size()] {
+                     if (!trial->commit(session_, "Włącz mostki", switchOn(TrialCheck::alreadyPassed()))) return;
+                     session_.setStatus(Loc::counted(
+                         "Mostki włączone ({%@ profil|%@ profile|%@ profili|%@ profilu}). Rozmiar: Obróbka → Mostki mocujące…",
+                         {std::to_string(count)}));
+                 });
     return outcome;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/EditCommands.h"
+#include "app/EditTrial.h"
 #include "document/Operation.h"
 #include "generators/FlipFrame.h"
 #include "generators/GeneratorRecord.h"
@@ -31,9 +32,12 @@ class LayoutCommands {
 public:
     // The session outlives the commands; `tools` gives the tool list a command reads (taken once per run).
     LayoutCommands(DocumentSession& session, std::function<ToolSnapshot()> tools)
-        : session_(session), tools_(std::move(tools)) {}
+        : checks(session), session_(session), tools_(std::move(tools)) {}
     LayoutCommands(const LayoutCommands&) = delete;
     LayoutCommands& operator=(const LayoutCommands&) = delete;
+
+    // The checks the commands wait for whose work grows with the drawing; the window shows their sheet.
+    EditCheck checks;
 
     // ---- Part generators. The menu commands start a new part; with a record the dialogs rebuild that
     // part in place under the record's number.
@@ -66,7 +70,9 @@ public:
     // ---- Holding tabs of the profile operations selected in the tree.
     // The profile operations of the selected rows (row order), then the selected row's; each once.
     std::vector<Operation> selectedProfiles(const LayoutContext& context) const;
-    // Switches them all on unless all are on, then all off.
+    // Switches them all on unless all are on, then all off. Tabs switched on are checked against the
+    // profiles first (checks), on a copy of the document, and switched once that passed; a refusal, a
+    // cancelled check or a document changed meanwhile leaves the document as it was.
     EditOutcome toggleTabs(const LayoutContext& context);
 
     // ---- Flip frame for double-sided machining.

@@ -9,6 +9,7 @@
 #include "camsetup/OperationCutter.h"
 #include "app/DocumentSession.h"
 #include "app/RaisedFlag.h"
+#include "cam/CreateOperation.h"
 #include "document/DisplayUnit.h"
 #include "document/NumberText.h"
 #include "document/Project.h"
@@ -58,7 +59,8 @@ struct PartController::Shared {
 };
 
 PartController::PartController(DocumentSession& session, WorkerPool& pool, ToolLibrary* tools, ReliefCache* reliefs)
-    : session_(session),
+    : checks(session),
+      session_(session),
       pool_(pool),
       tools_(tools ? *tools : ToolLibrary::shared()),
       reliefs_(reliefs ? *reliefs : ReliefCache::shared()),
@@ -303,6 +305,7 @@ void PartController::followDisplayUnit() {
 }
 
 void PartController::windowWillClose() {
+    checks.cancel();
     open_ = false;
     ++shared_->generation;
     if (std::exchange(shared_->building, false)) notify();
@@ -371,12 +374,30 @@ void PartController::makeOperation() {
         notify();
         return;
     }
-    edit("Operacja z wyciągnięcia", [&, defaultThickness = defaultStockThickness(session_.settings()),
-                                                 snapshot = tools_.snapshot()](Project& project) {
-        requireOperationCutter(project, createExtrudeOperation(project, *chosen, *tool, defaultThickness, snapshot),
-                               snapshot);
-    });
-    reload(chosen->id);
+    const auto operationOf = [feature = *chosen, mill = *tool, defaultThickness = defaultStockThickness(session_.settings()),
+                              snapshot = tools_.snapshot()](TrialCheck trial) {
+        return [=](Project& project) {
+            requireOperationCutter(project,
+                                   createExtrudeOperation(project, feature, mill, defaultThickness, snapshot, 0,
+                                                          CAMSettings{}.tabWidth, trial),
+                                   snapshot);
+        };
+    };
+    if (extrudeOperation(*session_.project(), chosen->id)) {
+        edit("Operacja z wyciągnięcia", operationOf({}));
+        reload(chosen->id);
+        return;
+    }
+    auto trial = std::make_shared<EditTrial>(session_);
+    checks.start(EditTrial::check(trial, std::string(operationTrialProgress),
+                                  [operationOf](Project& copy, const CAMCancellation& token) { operationOf({&token})(copy); }),
+                 [this, trial, operationOf, id = chosen->id] {
+                     {
+                         const RaisedFlag editing(editing_);
+                         trial->commit(session_, "Operacja z wyciągnięcia", operationOf(TrialCheck::alreadyPassed()));
+                     }
+                     reload(id);
+                 });
 }
 
 void PartController::applyStock() {

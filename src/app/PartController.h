@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/EditTrial.h"
 #include "document/DisplayUnit.h"
 #include "nc/MeshBuffer.h"
 #include "threed/ExtrudeFeature.h"
@@ -73,6 +74,9 @@ public:
     std::vector<ExtrudeFeature> features() const;
     std::optional<ExtrudeFeature> feature() const;
 
+    // The test generation of a new operation for a feature, on a worker behind the window's sheet.
+    EditCheck checks;
+
     // ---- Callbacks, all on the main thread.
     std::function<void()> changed;                                   // anything above changed
     // The finished part's mesh; frame = true points the camera at it from home: the first part, the first
@@ -97,13 +101,15 @@ public:
     void apply();
     // "Usuń…": asks, then removes the chosen feature, with or without its operation.
     void remove();
-    // "Utwórz / odśwież operację CAM" with the chosen end mill.
+    // "Utwórz / odśwież operację CAM" with the chosen end mill. A new operation is test-generated first on a
+    // copy of the document (checks) and added once that passed; an operation the feature has is only brought
+    // up to date.
     void makeOperation();
     // "Zastosuj materiał": the stock thickness and margin of the fields.
     void applyStock();
     // Rebuilds the info lines now and the preview on the pool; a later rebuild supersedes this one.
     void rebuild3D();
-    // Drops a preview still being built.
+    // Drops a preview still being built and a new operation still being tried.
     void windowWillClose();
     // The display unit changed: the length fields show the same lengths in it, typed ones included.
     void followDisplayUnit();

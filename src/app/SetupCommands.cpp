@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include <nlohmann/json.hpp>
 
 #include "app/CAMRunner.h"
 #include "app/DocumentSession.h"
+#include "app/EditTrial.h"
 #include "app/NCExport.h"
 #include "cam/CreateOperation.h"
 #include "camsetup/ApplyTool.h"
@@ -84,18 +86,34 @@ void SetupCommands::createCAM(int preset, const std::set<std::string>& selected)
             "Najpierw zaznacz geometrię w rysunku lub drzewie (kontur, okręgi otworów albo linie do grawerowania).");
         return;
     }
-    const std::optional<CAMSetupForm> form =
-        ask(session_.services().dialogs, CAMSetupForm(preset, library_.tools(), projectToolUses(*session_.project())));
+    const ToolSnapshot tools = library_.snapshot();
+    const auto add = [selected, tools](Project& project, const CAMSetupResult& result, TrialCheck trial) {
+        const Operation operation = createOperation(project, result.kind, selected, result.settings, result.inside,
+                                                    tools, result.method, trial);
+        if (!result.name.empty()) put(operation.node(), "Name", result.name);
+        return operation.node();
+    };
+    CAMSetupForm asked(preset, library_.tools(), projectToolUses(*session_.project()));
+    // The new operation is test-generated on a copy of the document, on the dialog's worker; the values
+    // tried are those the dialog returns.
+    std::shared_ptr<EditTrial> trial;
+    std::optional<CAMSetupResult> tried;
+    asked.verify = [&](const CAMSetupResult& result) {
+        trial = std::make_shared<EditTrial>(session_);
+        tried = result;
+        return EditTrial::check(trial, std::string(operationTrialProgress),
+                                [add, result](Project& copy, const CAMCancellation& token) { (void)add(copy, result, {&token}); });
+    };
+    const std::optional<CAMSetupForm> form = ask(session_.services().dialogs, std::move(asked));
     if (!form) return;
     const CAMSetupResult result = form->apply();
     const xmlNode* created = nullptr;
-    const ToolSnapshot tools = library_.snapshot();
-    const bool kept = session_.mutate("Dodaj operację CAM", [&](Project& project) {
-        const Operation operation =
-            createOperation(project, result.kind, selected, result.settings, result.inside, tools, result.method);
-        if (!result.name.empty()) put(operation.node(), "Name", result.name);
-        created = operation.node();
-    });
+    const auto adding = [&](TrialCheck check) {
+        return [&, check](Project& project) { created = add(project, result, check); };
+    };
+    const bool kept = trial && tried == result
+                          ? trial->commit(session_, "Dodaj operację CAM", adding(TrialCheck::alreadyPassed()), adding({}))
+                          : session_.mutate("Dodaj operację CAM", adding({}));
     if (kept && created && hooks.selectOperation) hooks.selectOperation(created);
 }
 

@@ -4,6 +4,7 @@ list(APPEND CORE_SOURCES
   app/ClipboardCommands.cpp
   app/DocumentSession.cpp
   app/EditCommands.cpp
+  app/EditTrial.cpp
   app/HelpCommands.cpp
   app/InterchangeCommands.cpp
   app/Links.cpp

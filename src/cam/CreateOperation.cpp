@@ -73,7 +73,7 @@ void writeLead(xmlNode* op, std::string_view element, const CAMSettings& s) {
 
 Operation createOperation(Project& project, const std::string& kind, const std::set<std::string>& ids,
                           const CAMSettings& settings, bool inside, const ToolSnapshot& tools,
-                          const std::string& drillMethod) {
+                          const std::string& drillMethod, TrialCheck trial) {
     static const std::vector<std::string> kinds = {"profile", "pocket", "drill", "engrave"};
     if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end() ||
         (drillMethod != "SpiralMill_CW" && drillMethod != "CannedCycle") || ids.empty())
@@ -149,10 +149,12 @@ Operation createOperation(Project& project, const std::string& kind, const std::
         setText(prim, shape.id());
     }
 
-    try {
-        (void)Mach3::generate(project, Operation(op.get(), part), CAMRunContext::capture(tools));
-    } catch (const CAMOverlapError&) {
-        // Overlapping pocket contours are settled later by a region rule; the operation is still valid.
+    if (!trial.passed) {
+        try {
+            (void)Mach3::generate(project, Operation(op.get(), part), CAMRunContext::capture(tools, trial.cancellation));
+        } catch (const CAMOverlapError&) {
+            // Overlapping pocket contours are settled later by a region rule; the operation is still valid.
+        }
     }
 
     if (newPart) xmlAddChild(ensure(project.root(), "parts"), newPart.release());

@@ -184,6 +184,11 @@ void CAMSetupForm::check() const {
     }
 }
 
+std::optional<LongCheck> CAMSetupForm::longCheck() const {
+    if (!verify) return std::nullopt;
+    return verify(apply());
+}
+
 CAMSetupResult CAMSetupForm::apply() const {
     std::array<double, 8> values{};
     for (size_t i = 0; i < numbers.size(); ++i) values[i] = shown_.read(numberKeys()[i], numbers[i], kFieldKinds[i]);

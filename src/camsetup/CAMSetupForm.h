@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,8 @@ struct CAMSetupResult {
     bool inside = false;
     CAMSettings settings;
     std::string name;  // trimmed, possibly empty
+
+    friend bool operator==(const CAMSetupResult&, const CAMSetupResult&) = default;
 };
 
 class CAMSetupForm final : public DialogModel {
@@ -66,6 +70,13 @@ public:
     bool enabled(std::string_view key) const override;
     // The message of apply() followed by the retry sentence.
     void check() const override;
+    // verify's check of the values check() passed; none without verify.
+    std::optional<LongCheck> longCheck() const override;
+
+    // Set by the command that opens the form: makes, on the main thread, the check of the values against
+    // the drawing (the new operation's test generation). Its work grows with the contours: it is the
+    // form's long check.
+    std::function<LongCheck(const CAMSetupResult&)> verify;
 
     // Follows the choices changed since the last call: the kind (enabling, a tangent entry that only a
     // profile takes), the entry type (its default value) and the tool pick (its data into the fields).

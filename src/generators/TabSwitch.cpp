@@ -36,7 +36,7 @@ constexpr std::array<TabDefault, 8> tabDefaults = {{
 
 }  // namespace
 
-void setTabs(Project& project, bool on, const Operation& operation, const ToolSnapshot& tools) {
+void setTabs(Project& project, bool on, const Operation& operation, const ToolSnapshot& tools, TrialCheck trial) {
     if (operation.kind() != "profile") throw CAMError(std::string(tabsOnlyInProfileMessage));
     xmlNode* tabs = ensure(operation.node(), "HoldingTabs");
     setAttr(tabs, "state", "Value");
@@ -50,10 +50,12 @@ void setTabs(Project& project, bool on, const Operation& operation, const ToolSn
         const auto depth = parseDouble(text(operation.node(), "TargetDepth"));
         if (height && depth && *height >= -*depth) put(tabs, "Height", number(std::max(*depth / -3, 0.5)));
         put(tabs, "TabMethod", "Automatic");
-        try {
-            AdvancedCAM::checkHoldingTabCoverage(project, operation, CAMRunContext::capture(tools));
-        } catch (const CAMError& error) {
-            throw CAMError(operationMessage(error.what(), operation.name()), namesWith({operation.name()}, error));
+        if (!trial.passed) {
+            try {
+                AdvancedCAM::checkHoldingTabCoverage(project, operation, CAMRunContext::capture(tools, trial.cancellation));
+            } catch (const CAMError& error) {
+                throw CAMError(operationMessage(error.what(), operation.name()), namesWith({operation.name()}, error));
+            }
         }
     } else {
         put(tabs, "TabMethod", "None");

@@ -16,10 +16,12 @@ const std::string& Choice::chosen() const {
 
 void checkInPlace(const DialogModel& model) {
     model.check();
-    if (const std::optional<LongCheck> slow = model.longCheck()) {
-        const CAMCancellation never;
-        slow->run(never);
-    }
+    if (const std::optional<LongCheck> slow = model.longCheck()) checkInPlace(*slow);
+}
+
+void checkInPlace(const LongCheck& check) {
+    const CAMCancellation never;
+    check.run(never);
 }
 
 namespace {

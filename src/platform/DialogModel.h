@@ -77,6 +77,9 @@ public:
 // The whole check on the calling thread: check(), then the long check, run in place and never cancelled.
 // Throws the first refusal. Headless runs and tests apply a model through it.
 void checkInPlace(const DialogModel& model);
+// A long check alone run in place, never cancelled; throws its refusal. Headless runs of an edit that waits
+// for such a check without a dialog run it through this.
+void checkInPlace(const LongCheck& check);
 
 // Every field as key and text: a text field as typed, a choice its option text, a switch "tak" or "nie",
 // a table its rows on lines with the cells separated by tabs.

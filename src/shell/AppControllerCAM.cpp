@@ -7,6 +7,7 @@
 #include "app/gui/CAMWindows.h"
 #include "canvas/gui/DrawingView.h"
 #include "shell/AppController.h"
+#include "workspace/gui/LeftPanel.h"
 #include "workspace/TreeCommands.h"
 #include "workspace/gui/ProjectTreeView.h"
 
@@ -77,6 +78,9 @@ void AppController::connectCAM() {
                                    const std::vector<std::string>& stockWarnings) {
         showStockPreview(programs, title, stockWarnings);
     };
+    // The checks that edits from the menus and the inspector wait for show the same sheet.
+    layout_.checks.view = checkSheet(layout_.checks, window_);
+    if (leftPanel_) leftPanel_->inspector().checks.view = checkSheet(leftPanel_->inspector().checks, window_);
     // Every edit voids the program the preview shows.
     session_.listen(SessionEvent::camInvalidated, [this] {
         if (ncPreview_) ncPreview_->deleteLater();

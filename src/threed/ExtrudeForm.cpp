@@ -70,6 +70,13 @@ void ExtrudeForm::fields(DialogFields& visit) {
     if (!tool.options.empty()) visit.choice("tool", tool);
 }
 
+std::optional<LongCheck> ExtrudeForm::longCheck() const {
+    if (!verify) return std::nullopt;
+    const ExtrudeRequest request = apply();
+    if (!request.tool) return std::nullopt;
+    return verify(request);
+}
+
 ExtrudeRequest ExtrudeForm::apply() const {
     ExtrudeRequest request;
     const auto& kinds = ExtrudeFeature::kinds();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@ struct ExtrudeRequest {
     double depth = 0;
     double thickness = 0;
     std::optional<ToolEntry> tool;  // only when an operation is wanted
+
+    friend bool operator==(const ExtrudeRequest&, const ExtrudeRequest&) = default;
 };
 
 class ExtrudeForm final : public DialogModel {
@@ -63,6 +66,12 @@ public:
     const std::vector<ToolEntry>& mills() const { return mills_; }
     void fields(DialogFields& visit) override;
     void check() const override { (void)apply(); }
+    // With an operation wanted, verify's check of the values check() passed; none else, or without verify.
+    std::optional<LongCheck> longCheck() const override;
+    // Set by the command that opens the form: makes, on the main thread, the check of the values against
+    // the drawing (the new operation's test generation). Its work grows with the contours: it is the
+    // form's long check.
+    std::function<LongCheck(const ExtrudeRequest&)> verify;
     // The values read in the order kind, depth, thickness, tool. Throws CAMError: the length reader's
     // message, or noEndMill when an operation is wanted and no end mill is chosen.
     ExtrudeRequest apply() const;

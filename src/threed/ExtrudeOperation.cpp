@@ -68,7 +68,7 @@ void checkExtrudeTabs(const Project& project, const ExtrudeFeature& feature, dou
 
 Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature, const ToolEntry& tool,
                                  double defaultThickness, const ToolSnapshot& tools, double tabHeight,
-                                 double tabWidth) {
+                                 double tabWidth, TrialCheck trial) {
     if (extrudeOperation(project, feature.id)) {
         updateExtrudeOperation(project, feature, defaultThickness);
         auto operation = extrudeOperation(project, feature.id);
@@ -96,7 +96,7 @@ Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature
     const std::vector<std::string> list = contourList(feature);
     const std::set<std::string> ids(list.begin(), list.end());
     const Operation created = createOperation(project, pocket ? "pocket" : "profile", ids, settings,
-                                              feature.kind != "outline", tools);
+                                              feature.kind != "outline", tools, "SpiralMill_CW", trial);
 
     xmlNode* node = created.node();
     put(node, "Name", Loc::t("Wyciągnięcie:") + " " + feature.name);

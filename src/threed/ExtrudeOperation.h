@@ -7,6 +7,7 @@
 
 #include "cam/CAMSettings.h"
 #include "document/Operation.h"
+#include "platform/TrialCheck.h"
 #include "tools/ToolEntry.h"
 #include "tools/ToolLibrary.h"
 
@@ -37,10 +38,10 @@ void checkExtrudeTabs(const Project& project, const ExtrudeFeature& feature, dou
 // at), else a new one cut with the flat end mill, test-generated with tools. A new profile (a through
 // hole or an outline) gets automatic holding tabs of that height and width in mm when tabHeight is above
 // 0; pockets never have tabs. Throws CAMError (nothing changed) for another tool and whatever making the
-// operation throws (tabs not lower than the cut is deep among them).
+// operation throws (tabs not lower than the cut is deep among them). The trial is createOperation's.
 Operation createExtrudeOperation(Project& project, const ExtrudeFeature& feature, const ToolEntry& tool,
                                  double defaultThickness, const ToolSnapshot& tools, double tabHeight = 0,
-                                 double tabWidth = CAMSettings{}.tabWidth);
+                                 double tabWidth = CAMSettings{}.tabWidth, TrialCheck trial = {});
 
 // Rewrites the tagged operation's target depth and contour list (boundary first, then the contours);
 // nothing when the feature has no operation. Does not reload. Never throws.

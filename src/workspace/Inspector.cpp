@@ -1,16 +1,21 @@
 // The inspector's state: refilled from the tree's selection, organised, edited through the edit path.
 #include "workspace/Inspector.h"
 
-#include "app/DocumentSession.h"
+#include <memory>
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
+#include "app/DocumentSession.h"
+#include "camsetup/HoldingTabsForm.h"
+#include "document/Project.h"
 #include "platform/Settings.h"
 #include "workspace/TreeItem.h"
 
 namespace qv {
 
 Inspector::Inspector(DocumentSession& session, ProjectTree& tree, std::function<ToolSnapshot()> tools)
-    : session_(session), tree_(tree), tools_(std::move(tools)) {
+    : checks(session), session_(session), tree_(tree), tools_(std::move(tools)) {
     order_.alphabetical = session_.settings().boolean(alphabeticalKey).value_or(false);
     order_.advanced = session_.settings().boolean(advancedKey).value_or(false);
 }
@@ -75,7 +80,30 @@ bool Inspector::commit(size_t index, const std::string& text) {
         target.layer = item->layer;
     }
     const ToolSnapshot tools = tools_();
-    return session_.mutate(editName, [&](Project& project) { applyInspectorEdit(project, target, row, text, tools); });
+    std::optional<size_t> place;
+    if (inspectorEditTriedFirst(target, row, text) && session_.project()) {
+        const std::vector<Operation>& all = session_.project()->operations();
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i].node() == target.operation->node()) place = i;
+    }
+    if (!place)
+        return session_.mutate(editName, [&](Project& project) { applyInspectorEdit(project, target, row, text, tools); });
+    // Tried on a copy of the document first, the operation found there by its place.
+    const auto edit = [place = *place, row, text, tools](TrialCheck trial) {
+        return [=](Project& project) {
+            InspectorTarget at;
+            at.operation = project.operations().at(place);
+            applyInspectorEdit(project, at, row, text, tools, trial);
+        };
+    };
+    auto trial = std::make_shared<EditTrial>(session_);
+    auto kept = std::make_shared<bool>(false);
+    checks.start(EditTrial::check(trial, std::string(HoldingTabsForm::checkingTabs),
+                                  [edit](Project& copy, const CAMCancellation& token) { edit({&token})(copy); }),
+                 [this, trial, edit, kept] { *kept = trial->commit(session_, editName, edit(TrialCheck::alreadyPassed())); });
+    // Until the switch is made the row shows the stored value again, and its editor is released.
+    if (checks.running()) refill();
+    return *kept;
 }
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/EditTrial.h"
 #include "tools/ToolLibrary.h"
 #include "workspace/InspectorEdit.h"
 #include "workspace/InspectorLayout.h"
@@ -61,8 +62,13 @@ public:
     std::optional<int> choiceIndex(size_t index) const;
     // Writes the text (typed, or a choice's stored value) for an editable shown row as one undo step
     // named "Zmiana parametru"; true when kept. Anything else is ignored (false). A refused value leaves
-    // the document as it was and is shown by the edit path.
+    // the document as it was and is shown by the edit path. An edit whose check grows with the drawing
+    // (inspectorEditTriedFirst) is tried on a copy of the document first (checks) and made once that
+    // passed: on a worker it is not kept yet when this returns (false).
     bool commit(size_t index, const std::string& text);
+
+    // The checks such edits wait for; the window shows their sheet.
+    EditCheck checks;
 
     // Runs after every change of what is shown (the widget reloads).
     std::function<void()> changed;

@@ -127,7 +127,7 @@ std::string cutterRefusal(std::string_view key, const std::string& reason) {
 }
 
 void editOperationValue(Project& project, const Operation& operation, const InspectorRow& row, const std::string& text,
-                        const ToolSnapshot& tools) {
+                        const ToolSnapshot& tools, TrialCheck trial) {
     const std::string& key = row.key;
     xmlNode* element = operation.node();
     // A parameter the operation holds twice is never edited in one of its places.
@@ -135,7 +135,7 @@ void editOperationValue(Project& project, const Operation& operation, const Insp
     for (const std::string& repeated : operation.repeatedParameters())
         if (repeated == parameter) throw CAMError(repeatedParameterMessage(repeated));
     if (key == "TabsOnOff") {
-        setTabs(project, text == "1", operation, tools);
+        setTabs(project, text == "1", operation, tools, trial);
     } else if (key == "VAngle") {
         operation.setVAngle(finiteNumber(text));
     } else if (key == "LibraryTool") {
@@ -161,13 +161,13 @@ void editOperationValue(Project& project, const Operation& operation, const Insp
 // number is the library's cutter, and no other use of the project gives the number another diameter. The
 // caller's edit path restores the document after the refusal.
 void editOperation(Project& project, const Operation& operation, const InspectorRow& row, const std::string& text,
-                   const ToolSnapshot& tools) {
+                   const ToolSnapshot& tools, TrialCheck trial) {
     if (!cutterKey(row.key)) {
-        editOperationValue(project, operation, row, text, tools);
+        editOperationValue(project, operation, row, text, tools, trial);
         return;
     }
     const std::optional<OperationCutter> before = operationCutter(operation, tools);
-    editOperationValue(project, operation, row, text, tools);
+    editOperationValue(project, operation, row, text, tools, trial);
     for (const Operation& edited : project.operations()) {
         if (edited.node() != operation.node()) continue;
         const std::optional<OperationCutter> after = operationCutter(edited, tools);
@@ -203,10 +203,14 @@ bool isNumericInspectorKey(std::string_view key) {
     return keys.contains(key);
 }
 
+bool inspectorEditTriedFirst(const InspectorTarget& target, const InspectorRow& row, const std::string& text) {
+    return target.operation && row.key == "TabsOnOff" && text == "1";
+}
+
 void applyInspectorEdit(Project& project, const InspectorTarget& target, const InspectorRow& row,
-                        const std::string& text, const ToolSnapshot& tools) {
+                        const std::string& text, const ToolSnapshot& tools, TrialCheck trial) {
     if (target.operation) {
-        editOperation(project, *target.operation, row, text, tools);
+        editOperation(project, *target.operation, row, text, tools, trial);
     } else if (target.shapeID) {
         // A dimension left as shown is not set again from its rounded text.
         if (row.key.starts_with("geo:") && text == row.value) return;

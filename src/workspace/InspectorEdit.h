@@ -10,6 +10,7 @@
 
 #include "document/Operation.h"
 #include "document/XmlTypes.h"
+#include "platform/TrialCheck.h"
 #include "workspace/InspectorRow.h"
 
 namespace qv {
@@ -44,8 +45,12 @@ struct InspectorTarget {
 // not read or that the owning edit refuses, and of an edit of an operation's tool number, diameter,
 // profile, V angle or drilling method that changes its cutter to one operationCutterRefusal refuses (the
 // kind's profiles, the library's tool of the number, the project's other cutters), naming the field
-// ("Średnica narzędzia: " + the reason); the caller's edit path then restores the document.
+// ("Średnica narzędzia: " + the reason); the caller's edit path then restores the document. Switching an
+// operation's holding tabs on checks them against its profile (setTabs): that check is the trial's.
 void applyInspectorEdit(Project& project, const InspectorTarget& target, const InspectorRow& row,
-                        const std::string& text, const ToolSnapshot& tools);
+                        const std::string& text, const ToolSnapshot& tools, TrialCheck trial = {});
+// Whether the edit makes a check whose work grows with the drawing (switching an operation's holding tabs
+// on), so that a window tries it on a copy of the document on a worker first.
+bool inspectorEditTriedFirst(const InspectorTarget& target, const InspectorRow& row, const std::string& text);
 
 }  // namespace qv

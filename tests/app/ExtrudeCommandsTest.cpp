@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SessionTestSupport.h"
+#include "app/WorkerDialogs.h"
 #include "app/ExtrudeCommands.h"
 #include "cam/CreateOperation.h"
 #include "document/ExtrudeMarker.h"
@@ -34,6 +35,10 @@ struct ExtrudeFixture : SessionFixture {
     std::vector<std::int64_t> shown;  // features handed to the part window
 
     ExtrudeFixture() { openFile("Plyta.cb", kExtrudePlate); }
+    explicit ExtrudeFixture(WorkerDialogs& dialogs) : SessionFixture(dialogs) {
+        dialogs.mainThread = &platform.mainThread;
+        openFile("Plyta.cb", kExtrudePlate);
+    }
 
     std::optional<ExtrudeFeature> extrude(const std::set<std::string>& selected, std::optional<ModelDialogAnswer> answer) {
         platform.dialogs.answers.push_back(std::move(answer));
@@ -190,6 +195,56 @@ TEST(ExtrudeSelection, RefusalsChangeNothing) {
         EXPECT_TRUE(f.platform.alerts.shown.empty());
         EXPECT_FALSE(f.settings.contains(ExtrudeForm::toolSettingKey));
     }
+}
+
+// With an operation the extrusion is tried whole on a copy of the document on the dialog's worker, and
+// nothing is stored while that runs. Refused there (an open line no profile follows), the alert is the one
+// the edit gives without a worker, after the dialog, and the document stays byte-identical; cancelled,
+// nothing at all; passed, stock, feature and operation are one edit. Without an operation there is nothing
+// to try.
+TEST(ExtrudeSelection, WithAnOperationTriedOnTheDialogsWorker) {
+    std::string inPlace;
+    {
+        ExtrudeFixture f;
+        EXPECT_FALSE(f.extrude({"4"}, ModelDialogAnswer{{"tool", f.library.tool(2)->label()}}));
+        inPlace = f.errors();
+    }
+    ASSERT_FALSE(inPlace.empty());
+    WorkerDialogs dialogs;
+    ExtrudeFixture f(dialogs);
+    const std::string before = f.project().data();
+    std::vector<std::string> seen;  // the document while each check ran
+    dialogs.duringCheck = [&] { seen.push_back(f.project().data()); };
+    const std::string mill = f.library.tool(2)->label();
+
+    dialogs.answers.push_back({{{"tool", mill}}});
+    EXPECT_FALSE(extrudeSelection(f.session, f.library, {"4"}));
+    EXPECT_EQ(dialogs.progress, std::vector<std::string>{"Próbne generowanie ścieżek nowej operacji…"});
+    EXPECT_TRUE(dialogs.refusals.empty());
+    EXPECT_EQ(f.errors(), inPlace);
+    EXPECT_EQ(f.project().data(), before);
+    EXPECT_FALSE(f.session.history().canUndo());
+
+    dialogs.answers.push_back({{{"tool", mill}}, true});
+    EXPECT_FALSE(extrudeSelection(f.session, f.library, {"1"}));
+    EXPECT_EQ(dialogs.progress.size(), 2u);
+    EXPECT_EQ(f.errors(), inPlace);
+    EXPECT_EQ(f.project().data(), before);
+
+    dialogs.answers.push_back({{{"name", "Obrys"}, {"kind", "Obrys detalu (wytnij na zewnątrz)"}, {"tool", mill}}});
+    const std::optional<ExtrudeFeature> made = extrudeSelection(f.session, f.library, {"1"});
+    ASSERT_TRUE(made) << f.errors();
+    EXPECT_EQ(seen, std::vector<std::string>(3, before));
+    EXPECT_EQ(f.project().operations().size(), 1u);
+    EXPECT_EQ(f.stockComments(), 1u);
+    EXPECT_EQ(f.session.status(), "Wyciągnięcie „Obrys”: Obrys detalu (wytnij na zewnątrz) + operacja CAM");
+    EXPECT_EQ(f.session.history().undoGroups(), 1u);
+    f.session.undo();
+    EXPECT_EQ(f.project().data(), before);
+
+    dialogs.answers.push_back({{{"operation", "nie"}}});
+    ASSERT_TRUE(extrudeSelection(f.session, f.library, {"3"}));
+    EXPECT_EQ(dialogs.progress.size(), 3u);
 }
 
 // A project read with T1 as a 4 mm cutter: an extrusion cut with the library's T1 (3 mm) is refused naming

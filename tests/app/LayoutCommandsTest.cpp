@@ -334,6 +334,93 @@ TEST(LayoutCommands, TabsThatLeaveNothingToCutAreNotSwitchedOn) {
     EXPECT_FALSE(f.session.history().canUndo());
 }
 
+// With the window's sheet the check of tabs switched on runs on the commands' worker over a copy of the
+// document: nothing is stored while it runs, nor before the main thread takes its outcome, and the switch is
+// then one edit with its status line. Refused there, the alert is the one given without a worker and the
+// document stays byte-identical; cancelled or overtaken by an edit, nothing is switched. Switching off has
+// nothing to check and happens at once.
+TEST(LayoutCommands, TabsSwitchedOnOnlyAfterTheirCheckOnAWorker) {
+    const std::string hole =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile units=\"Millimeters\"><layers><layer name=\"A\">"
+        "<objects><circle id=\"1\" c=\"30,30,0\" d=\"8\"><mat m=\"Identity\"/></circle></objects></layer></layers>"
+        "<parts><part Name=\"P\"><machineops><profile><Name>Otwór</Name><primitive><prim>1</prim></primitive>"
+        "<InsideOutside state=\"Value\">Inside</InsideOutside><ToolDiameter state=\"Value\">3</ToolDiameter>"
+        "<ToolNumber state=\"Value\">1</ToolNumber><ToolProfile state=\"Value\">EndMill</ToolProfile>"
+        "<StockSurface state=\"Value\">0</StockSurface><TargetDepth state=\"Value\">-6</TargetDepth>"
+        "<DepthIncrement state=\"Value\">1</DepthIncrement><ClearancePlane state=\"Value\">5</ClearancePlane>"
+        "<CutFeedrate state=\"Value\">300</CutFeedrate><PlungeFeedrate state=\"Value\">100</PlungeFeedrate>"
+        "<SpindleSpeed state=\"Value\">24000</SpindleSpeed><SpindleDirection state=\"Value\">CW</SpindleDirection>"
+        "<WorkPlane state=\"Value\">XY</WorkPlane></profile></machineops></part></parts></CADFile>\n";
+    std::string inPlace;
+    {
+        LayoutSession f(hole);
+        LayoutContext one;
+        one.edit.selectedOperation = f.operationNamed("Otwór");
+        f.commands.toggleTabs(one);
+        inPlace = f.lastAlert();
+    }
+    ASSERT_FALSE(inPlace.empty());
+
+    struct Case {
+        std::string xml, name;
+        std::function<void(LayoutSession&)> meanwhile;  // while the check runs
+        bool switched;
+        std::string alert;
+    };
+    const std::vector<Case> cases = {
+        {kMachinedPlate, "Profil bez mostków", {}, true, ""},
+        {hole, "Otwór", {}, false, inPlace},
+        {kMachinedPlate, "Profil bez mostków", [](LayoutSession& f) { f.commands.checks.cancel(); }, false, ""},
+        {kMachinedPlate, "Profil bez mostków",
+         [](LayoutSession& f) { ASSERT_TRUE(f.session.mutate("Okrąg", [](Project& p) { (void)p.addCircle(V(0, 0), 2); })); },
+         false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + (c.meanwhile ? " with a change meanwhile" : ""));
+        LayoutSession f(c.xml);
+        std::vector<std::string> sheet;
+        f.commands.checks.view = {[&](const std::string& text) { sheet.push_back("pokaż " + text); },
+                                  [&] { sheet.push_back("ukryj"); }};
+        LayoutContext one;
+        one.edit.selectedOperation = f.operationNamed(c.name);
+        const std::string before = f.project().data();
+        f.commands.toggleTabs(one);
+        EXPECT_EQ(sheet, std::vector<std::string>{"pokaż Sprawdzanie mostków na profilach…"});
+        EXPECT_TRUE(f.commands.checks.running());
+        EXPECT_EQ(f.project().data(), before);
+        if (c.meanwhile) c.meanwhile(f);
+        const std::string during = f.project().data();
+        f.commands.checks.waitForWorker();
+        EXPECT_EQ(f.project().data(), during);
+        EXPECT_FALSE(f.session.history().undoName() == "Włącz mostki");
+        f.platform.mainThread.drain();
+        EXPECT_EQ(sheet, (std::vector<std::string>{"pokaż Sprawdzanie mostków na profilach…", "ukryj"}));
+        EXPECT_FALSE(f.commands.checks.running());
+        EXPECT_EQ(f.lastAlert(), c.alert);
+        if (c.switched) {
+            EXPECT_TRUE(tabsOn(f.project().operations().at(2)));
+            EXPECT_EQ(f.session.history().undoName(), "Włącz mostki");
+            EXPECT_EQ(f.session.status(), "Mostki włączone (1 profil). Rozmiar: Obróbka → Mostki mocujące…");
+            f.session.undo();
+            EXPECT_EQ(f.project().data(), before);
+            // On again, then off: nothing to check, no sheet, switched at once.
+            one.edit.selectedOperation = f.operationNamed(c.name);
+            f.commands.toggleTabs(one);
+            f.commands.checks.waitForWorker();
+            f.platform.mainThread.drain();
+            ASSERT_TRUE(tabsOn(f.project().operations().at(2)));
+            f.commands.toggleTabs(one);
+            EXPECT_EQ(sheet.size(), 4u);
+            EXPECT_FALSE(tabsOn(f.project().operations().at(2)));
+            EXPECT_EQ(f.session.history().undoName(), "Wyłącz mostki");
+        } else {
+            EXPECT_EQ(f.project().data(), during);
+            EXPECT_FALSE(f.session.status().starts_with("Mostki włączone")) << f.session.status();
+            EXPECT_NE(f.session.history().undoName(), "Włącz mostki");
+        }
+    }
+}
+
 // The status after switching tabs on counts the profiles in the form the interface language gives the
 // number.
 TEST(LayoutCommands, TabsStatusCountsTheProfilesInTheLanguage) {

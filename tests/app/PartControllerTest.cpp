@@ -413,6 +413,78 @@ TEST(PartController, OnlyTheNewestPreviewIsShownAndAFailedOneLeavesTheView) {
     EXPECT_EQ(f.shown.size(), 2u);
 }
 
+// A new operation for a feature is test-generated on a copy of the document on the controller's worker
+// while the window shows its sheet, nothing is stored meanwhile, and the edit follows on the main thread.
+// Refused there (a hole narrower than the mill), the alert is the edit's as before and the document stays
+// byte-identical; cancelled (the sheet's "Anuluj", the window closed) or overtaken by an edit, the check is
+// dropped and nothing is added.
+TEST(PartController, ANewOperationIsTestGeneratedOnAWorkerBehindTheSheet) {
+    PartFixture f;
+    const std::int64_t pocket = f.add("Kieszeń", "cut", 3, {"5"});
+    std::string dot;
+    ASSERT_TRUE(f.session.mutate("Kropka", [&](Project& p) { dot = p.addCircle(V(52, 32), 2); }));
+    f.add("Otwór", "through", 3, {dot});
+    f.open(pocket);
+    Texts sheet;
+    f.controller->checks.view = {[&](const std::string& text) { sheet.push_back("pokaż " + text); },
+                                 [&] { sheet.push_back("ukryj"); }};
+    const std::string shown = "pokaż Próbne generowanie ścieżek nowej operacji…";
+    // Starts the check and holds what the document is while it runs and before its outcome is taken.
+    const auto start = [&] {
+        const std::string before = f.project().data();
+        f.controller->makeOperation();
+        EXPECT_TRUE(f.controller->checks.running());
+        EXPECT_EQ(f.project().data(), before);
+        f.controller->checks.waitForWorker();
+        EXPECT_EQ(f.project().data(), before);
+        return before;
+    };
+
+    std::string before = start();
+    EXPECT_EQ(sheet, Texts{shown});
+    EXPECT_FALSE(extrudeOperation(f.project(), pocket));
+    f.settle();
+    EXPECT_EQ(sheet, (Texts{shown, "ukryj"}));
+    EXPECT_FALSE(f.controller->checks.running());
+    ASSERT_TRUE(extrudeOperation(f.project(), pocket));
+    EXPECT_EQ(f.session.history().undoName(), "Operacja z wyciągnięcia");
+    EXPECT_EQ(f.infoLines().front(), "1. Kieszeń: Wycięcie (kieszeń) 3 mm, 1 kont. — operacja „Wyciągnięcie: Kieszeń”, Z -3");
+    f.session.undo();
+    EXPECT_EQ(f.project().data(), before);
+
+    // Dropped: by the sheet's "Anuluj", by the window closing, by an edit made meanwhile.
+    const std::vector<std::function<void()>> drops = {
+        [&] { f.controller->checks.cancel(); },
+        [&] { f.controller->windowWillClose(); },
+        [&] { ASSERT_TRUE(f.session.mutate("Inna", [](Project& p) { (void)p.addCircle(V(5, 5), 1); })); },
+    };
+    for (size_t i = 0; i < drops.size(); ++i) {
+        SCOPED_TRACE(i);
+        f.controller->reload(pocket);
+        sheet.clear();
+        before = start();
+        drops[i]();
+        EXPECT_FALSE(f.controller->checks.running());
+        const std::string after = f.project().data();
+        f.settle();
+        EXPECT_EQ(sheet, (Texts{shown, "ukryj"}));
+        EXPECT_EQ(f.project().data(), after);
+        EXPECT_FALSE(extrudeOperation(f.project(), pocket));
+        EXPECT_TRUE(f.errors().empty());
+    }
+
+    f.controller->reload();
+    f.controller->chooseFeature(1);
+    ASSERT_EQ(f.controller->feature()->name, "Otwór");
+    sheet.clear();
+    before = start();
+    f.settle();
+    EXPECT_EQ(sheet, (Texts{shown, "ukryj"}));
+    EXPECT_EQ(f.errors(), Texts{"Narzędzie nie mieści się w konturze #" + dot + "."});
+    EXPECT_EQ(f.project().data(), before);
+    EXPECT_EQ(f.session.history().undoName(), "Inna");
+}
+
 TEST(PartController, BecomingKeyReloadsOrClosesWhenNoFeatureIsLeft) {
     PartFixture f;
     f.add("Obrys", "outline", 3, {"1"});

@@ -2,20 +2,17 @@
 // feeds calculator, a library tool, text as contours and V-carving behind the progress sheet.
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include <nlohmann/json.hpp>
 
 #include "SessionTestSupport.h"
 #include "app/CAMRunner.h"
 #include "app/SetupCommands.h"
+#include "app/WorkerDialogs.h"
 #include "camsetup/CAMSetupForm.h"
 #include "camsetup/VCarveJobs.h"
 #include "document/Xml.h"
 #include "geometry/Geometry.h"
-#include "platform/DialogCheckRun.h"
 #include "platform/LanguageScope.h"
-#include "platform/WorkerPool.h"
 #include "tools/ToolLibrary.h"
 
 namespace qv::test {
@@ -30,61 +27,6 @@ const std::string kSetupPlate =
     "<pline id=\"2\" Closed=\"true\"><mat m=\"Identity\"/><pts><p>70,0,0</p><p>110,0,0</p><p>110,10,0</p><p>70,10,0</p></pts></pline>"
     "<circle id=\"3\" c=\"20,20,0\" d=\"10\"><mat m=\"Identity\"/></circle>"
     "</objects></layer></layers><parts/></CADFile>\n";
-
-// Model dialogs as the window runs them: the quick check in place, the long check on a worker whose
-// outcome comes back through the session's main-thread queue, drained as the window's event loop would.
-// Each answer sets its fields and presses the apply button; `cancel` presses "Anuluj" while the check runs.
-class WorkerDialogs final : public ModelDialogs {
-public:
-    struct Answer {
-        ModelDialogAnswer fields;
-        bool cancel = false;
-    };
-    std::deque<Answer> answers;
-    HeadlessMainThread* mainThread = nullptr;
-    // Runs while each long check is on the worker, before its outcome can arrive.
-    std::function<void()> duringCheck;
-    std::vector<std::string> refusals;
-    std::vector<std::string> progress;  // the line each check showed
-
-    bool run(DialogModel& model) override {
-        QV_ASSERT(mainThread);
-        DialogCheckRun checks(pool_, *mainThread);
-        while (!answers.empty()) {
-            const Answer answer = std::move(answers.front());
-            answers.pop_front();
-            std::optional<LongCheck> slow;
-            try {
-                for (const auto& [key, text] : answer.fields) setFieldText(model, key, text);
-                model.check();
-                slow = model.longCheck();
-            } catch (const CAMError& error) {
-                refusals.push_back(error.message());
-                continue;
-            }
-            if (!slow) return true;
-            progress.push_back(slow->progress);
-            std::optional<DialogCheckRun::Outcome> arrived;
-            checks.start(std::move(*slow), [&](DialogCheckRun::Outcome outcome) { arrived = std::move(outcome); });
-            if (duringCheck) duringCheck();
-            if (answer.cancel) checks.cancel();
-            pool_.waitIdle();
-            mainThread->drain();
-            if (answer.cancel) {
-                EXPECT_FALSE(arrived) << "a cancelled check's outcome arrived";
-                return false;
-            }
-            EXPECT_TRUE(arrived) << "the check's outcome did not arrive";
-            if (!arrived) return false;
-            if (!*arrived) return true;
-            refusals.push_back((*arrived)->message());
-        }
-        return false;
-    }
-
-private:
-    WorkerPool pool_{1};
-};
 
 struct SetupFixture : SessionFixture {
     ToolLibrary library{folder / "narzedzia.json"};
@@ -236,6 +178,7 @@ TEST(SetupCommands, HoldingTabsCheckedOnTheDialogsWorker) {
     dialogs.answers.push_back({{{"side", "Wewnątrz konturu"}, {"tabs", "0"}}});
     f.commands.createCAM(0, {"3"});
     ASSERT_EQ(f.session.project()->operations().size(), 1u) << f.errors();
+    dialogs.progress.clear();  // the new operation's own test generation
     const std::string name = f.operation(0).name();
     const std::string before = f.session.project()->data();
     std::vector<std::string> seen;  // the document while each check ran
@@ -282,6 +225,48 @@ TEST(SetupCommands, HoldingTabsCheckedAgainAfterTheDocumentChanged) {
     EXPECT_NE(f.errors().find("Mostki zakrywają całą ścieżkę narzędzia konturu #3 ("), std::string::npos) << f.errors();
     EXPECT_EQ(f.session.history().undoName(), "Mniejszy okrąg");
     EXPECT_EQ(f.session.project()->data(), changed);
+}
+
+// The new operation is test-generated on a copy of the document on the dialog's worker, and nothing is
+// stored while that runs. Refused there (a cutter wider than the circle it should cut inside), the refusal
+// is the alert it always was once the dialog has closed, and the document stays byte-identical with no step
+// in the history; cancelled, nothing at all; passed, the operation is added as one edit and selected.
+TEST(SetupCommands, NewOperationTestGeneratedOnTheDialogsWorker) {
+    WorkerDialogs dialogs;
+    SetupFixture f(dialogs);
+    const std::string before = f.session.project()->data();
+    std::vector<std::string> seen;  // the document while each check ran
+    dialogs.duringCheck = [&] { seen.push_back(f.session.project()->data()); };
+
+    dialogs.answers.push_back({{{"side", "Wewnątrz konturu"}, {"tabs", "0"}, {"toolNumber", "42"}, {"diameter", "12"}}});
+    f.commands.createCAM(0, {"3"});
+    EXPECT_EQ(dialogs.progress, std::vector<std::string>{"Próbne generowanie ścieżek nowej operacji…"});
+    EXPECT_TRUE(dialogs.refusals.empty()) << dialogs.refusals.front();
+    EXPECT_EQ(f.errors(), "Narzędzie nie mieści się w konturze #3.|");
+    EXPECT_EQ(f.platform.alerts.shown.back().message, "Nie można wykonać operacji");
+    EXPECT_EQ(f.session.project()->data(), before);
+    EXPECT_FALSE(f.session.history().canUndo());
+
+    dialogs.answers.push_back({{{"side", "Wewnątrz konturu"}, {"tabs", "0"}}, true});
+    f.commands.createCAM(0, {"3"});
+    EXPECT_EQ(dialogs.progress.size(), 2u);
+    EXPECT_EQ(f.platform.alerts.shown.size(), 1u);
+    EXPECT_EQ(f.session.project()->data(), before);
+    EXPECT_FALSE(f.session.history().canUndo());
+    EXPECT_TRUE(f.calls.empty());
+
+    dialogs.answers.push_back({{{"side", "Wewnątrz konturu"}, {"tabs", "0"}, {"name", "Otwór"}}});
+    f.commands.createCAM(0, {"3"});
+    EXPECT_EQ(dialogs.progress.size(), 3u);
+    EXPECT_EQ(seen, std::vector<std::string>(3, before));
+    ASSERT_EQ(f.session.project()->operations().size(), 1u) << f.errors();
+    EXPECT_EQ(f.operation(0).name(), "Otwór");
+    EXPECT_EQ(text(f.operation(0).node(), "InsideOutside"), "Inside");
+    EXPECT_EQ(f.session.history().undoName(), "Dodaj operację CAM");
+    EXPECT_EQ(f.calls, std::vector<std::string>{"select operation"});
+    // The step's snapshot, made on the worker, is the document as it was.
+    f.session.undo();
+    EXPECT_EQ(f.session.project()->data(), before);
 }
 
 TEST(SetupCommands, FeedsCalculatorResultsAndTheWrittenValues) {

@@ -4,6 +4,7 @@ list(APPEND TEST_SOURCES
   app/DocumentSessionTest.cpp
   app/DocumentTextTest.cpp
   app/EditCommandsTest.cpp
+  app/EditTrialTest.cpp
   app/FileCommandsTest.cpp
   app/HelpCommandsTest.cpp
   app/InterchangeCommandsTest.cpp

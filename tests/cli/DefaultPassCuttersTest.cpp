@@ -28,6 +28,7 @@
 namespace qv {
 namespace {
 
+using test::runQuorvane;
 using test::thrownMessage;
 
 // A 10 × 10 × 1 mm plate under a 4 × 4 × 3 mm block.

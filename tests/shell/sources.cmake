@@ -16,6 +16,10 @@ list(APPEND GUI_TEST_SOURCES
   shell/ModelImportWindowTest.cpp
 )
 list(APPEND GUI_TEST_CLASSES GeneratorMenuTest)
+list(APPEND GUI_TEST_SOURCES
+  shell/EditChecksTest.cpp
+)
+list(APPEND GUI_TEST_CLASSES EditChecksTest)
 list(APPEND GUI_TEST_CLASSES AppControllerTest CAMWindowsTest AutosaveWindowsTest CanvasCommandsTest EditMenuTest
   IconToolbarTest InterchangeWindowsTest LanguageMenuTest StockPreviewCommandsTest DimensionCanvasTest SetupWindowsTest)
 list(APPEND GUI_TEST_SOURCES

@@ -79,6 +79,79 @@ TEST(InspectorEdit, TypedValuesAreStoredByKeyAndUnit) {
     }
 }
 
+// Tabs switched on from the row are checked against the profile on the inspector's worker, over a copy of
+// the document, while the window shows the sheet: the commit is not kept when it returns, nothing is stored
+// until the main thread takes the check's outcome, and the switch is then the row's one step with the
+// operation selected again. Refused there, the alert is the one the edit gives in place and the document
+// stays byte-identical; cancelled, nothing is switched. Any other row is written at once.
+TEST(InspectorEdit, TabsSwitchedOnFromTheRowAfterTheirCheckOnAWorker) {
+    const std::string hole =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile units=\"Millimeters\"><layers><layer name=\"A\">"
+        "<objects><circle id=\"1\" c=\"30,30,0\" d=\"8\"><mat m=\"Identity\"/></circle></objects></layer></layers>"
+        "<parts><part Name=\"P\"><machineops><profile><Name>Otwór</Name><primitive><prim>1</prim></primitive>"
+        "<InsideOutside state=\"Value\">Inside</InsideOutside><ToolDiameter state=\"Value\">3</ToolDiameter>"
+        "<ToolNumber state=\"Value\">1</ToolNumber><ToolProfile state=\"Value\">EndMill</ToolProfile>"
+        "<StockSurface state=\"Value\">0</StockSurface><TargetDepth state=\"Value\">-6</TargetDepth>"
+        "<DepthIncrement state=\"Value\">1</DepthIncrement><ClearancePlane state=\"Value\">5</ClearancePlane>"
+        "<CutFeedrate state=\"Value\">300</CutFeedrate><PlungeFeedrate state=\"Value\">100</PlungeFeedrate>"
+        "<SpindleSpeed state=\"Value\">24000</SpindleSpeed><SpindleDirection state=\"Value\">CW</SpindleDirection>"
+        "<WorkPlane state=\"Value\">XY</WorkPlane></profile></machineops></part></parts></CADFile>\n";
+    std::string inPlace;
+    {
+        InspectorDesk desk(hole);
+        desk.tools = toolsOf({});  // the operation's own 3 mm cutter
+        desk.inspector.changeOrder(false, true);
+        desk.select(desk.operation(0, 0));
+        EXPECT_FALSE(desk.inspector.commit(desk.index("TabsOnOff"), "1"));
+        inPlace = desk.alertTexts().empty() ? "" : desk.alertTexts().back();
+    }
+    ASSERT_TRUE(inPlace.starts_with("Operacja Otwór: Mostki zakrywają całą ścieżkę narzędzia konturu #1 (")) << inPlace;
+
+    struct Case {
+        std::string bytes;
+        bool cancel;
+        bool switched;
+        std::string alert;
+    };
+    const Case cases[] = {{inspectorProject(), false, true, ""}, {hole, false, false, inPlace}, {inspectorProject(), true, false, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.switched ? "passes" : "fails") + (c.cancel ? ", cancelled" : ""));
+        InspectorDesk desk(c.bytes);
+        if (c.bytes == hole) desk.tools = toolsOf({});
+        std::vector<std::string> sheet;
+        desk.inspector.checks.view = {[&](const std::string& text) { sheet.push_back("pokaż " + text); },
+                                      [&] { sheet.push_back("ukryj"); }};
+        desk.inspector.changeOrder(false, true);
+        desk.select(desk.operation(0, 0));
+        const std::string before = desk.project().data();
+        EXPECT_FALSE(desk.inspector.commit(desk.index("TabsOnOff"), "1"));
+        EXPECT_EQ(sheet, std::vector<std::string>{"pokaż Sprawdzanie mostków na profilach…"});
+        EXPECT_EQ(desk.project().data(), before);
+        EXPECT_EQ(desk.row("TabsOnOff")->value, "0");  // the stored value until the switch is made
+        if (c.cancel) desk.inspector.checks.cancel();
+        desk.inspector.checks.waitForWorker();
+        EXPECT_EQ(desk.project().data(), before);
+        desk.platform.mainThread.drain();
+        EXPECT_EQ(sheet, (std::vector<std::string>{"pokaż Sprawdzanie mostków na profilach…", "ukryj"}));
+        EXPECT_EQ(desk.alertTexts().empty() ? "" : desk.alertTexts().back(), c.alert);
+        if (!c.switched) {
+            EXPECT_EQ(desk.project().data(), before);
+            EXPECT_FALSE(desk.session.history().canUndo());
+            continue;
+        }
+        EXPECT_TRUE(tabsOn(desk.project().operations()[0]));
+        EXPECT_EQ(desk.session.history().undoName(), "Zmiana parametru");
+        ASSERT_NE(desk.tree.selectedItem(), nullptr);
+        EXPECT_EQ(desk.tree.selectedItem()->operation->node(), operationNode(desk, 0));
+        EXPECT_EQ(desk.row("TabsOnOff")->value, "1");
+        // Switching off, and any other row, has nothing to check.
+        EXPECT_TRUE(desk.inspector.commit(desk.index("TabsOnOff"), "0"));
+        EXPECT_TRUE(desk.inspector.commit(desk.index("Name"), "Obrys"));
+        EXPECT_EQ(sheet.size(), 2u);
+        EXPECT_FALSE(tabsOn(desk.project().operations()[0]));
+    }
+}
+
 // A number typed into any row is stored in the document's own number form, so that a value typed in inches
 // reads back as typed: points (their coordinates left as shown keep their stored text), parameters, leads
 // and dimensions.

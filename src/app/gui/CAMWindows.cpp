@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <utility>
 
 #include "cam/gui/RegionComparisonView.h"
@@ -46,6 +47,22 @@ void CAMSheet::dismiss() {
 void CAMSheet::reject() {
     if (auto cancel = std::exchange(cancel_, nullptr)) cancel();
     QDialog::reject();
+}
+
+EditCheck::View checkSheet(EditCheck& check, QWidget* parent) {
+    auto sheet = std::make_shared<QPointer<CAMSheet>>();
+    const QPointer<QWidget> over(parent);
+    EditCheck::View view;
+    view.showSheet = [sheet, over, &check](const std::string& text) {
+        if (*sheet) (*sheet)->dismiss();
+        *sheet = new CAMSheet(text, [&check] { check.cancel(); }, over);
+        (*sheet)->show();
+    };
+    view.hideSheet = [sheet] {
+        if (*sheet) (*sheet)->dismiss();
+        *sheet = nullptr;
+    };
+    return view;
 }
 
 OverlapDialog::OverlapDialog(const OverlapQuestion& question, QWidget* parent) : QDialog(parent) {

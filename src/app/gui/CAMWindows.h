@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "app/CAMRunner.h"
+#include "app/EditTrial.h"
 #include "app/NCPreviewSource.h"
 
 class QTableView;
@@ -29,6 +31,10 @@ public:
 private:
     std::function<void()> cancel_;
 };
+
+// The view of a check an edit waits for (EditCheck): the progress sheet over the parent with the check's
+// line, its "Anuluj" dropping the check. The view lives in the check it shows.
+EditCheck::View checkSheet(EditCheck& check, QWidget* parent);
 
 // The question about a pocket with overlapping contours: message, explanation, both regions side by side
 // and the buttons in order. Returns the chosen button's index, -1 when closed.

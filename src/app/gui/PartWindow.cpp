@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/gui/CAMWindows.h"
 #include "app/gui/FormRows.h"
 #include "document/DisplayUnit.h"
 #include "nc/gui/MeshView.h"
@@ -152,6 +153,7 @@ PartWindow::PartWindow(DocumentSession& session, WorkerPool& pool, QWidget* pare
     layout->addWidget(form);
     layout->addWidget(scene, 1);
 
+    controller_.checks.view = checkSheet(controller_.checks, this);
     controller_.changed = [this] { mirror(); };
     controller_.display = [this](std::shared_ptr<const MeshBuffer> mesh, bool frame) { showMesh(std::move(mesh), frame); };
     controller_.close = [this] { close(); };
@@ -159,6 +161,7 @@ PartWindow::PartWindow(DocumentSession& session, WorkerPool& pool, QWidget* pare
 }
 
 PartWindow::~PartWindow() {
+    controller_.checks.view = {};
     controller_.changed = nullptr;
     controller_.display = nullptr;
     controller_.close = nullptr;

@@ -140,16 +140,15 @@ void CAMSetupFormDialog::react() {
                 tangent->setEnabled(CAMSetupForm::kinds()[static_cast<size_t>(model_.kind.index)].kind == "profile");
 }
 
-void CAMSetupFormDialog::accept() {
-    try {
-        model_.check();
-    } catch (const CAMError& error) {
-        // The explanation about units gives way to the problem; every entry stays as typed.
-        information()->setText(uiText(error.message()));
-        information()->setStyleSheet(QStringLiteral("color: #b00020;"));
-        return;
-    }
-    QDialog::accept();
+void CAMSetupFormDialog::showProblem(const std::string& message) {
+    // The explanation about units gives way to the problem; every entry stays as typed.
+    information()->setText(uiText(message));
+    information()->setStyleSheet(QStringLiteral("color: #b00020;"));
+}
+
+void CAMSetupFormDialog::hideProblem() {
+    information()->setText(uiText(CAMSetupForm::information()));
+    information()->setStyleSheet(QString());
 }
 
 // ---- Holding tabs.

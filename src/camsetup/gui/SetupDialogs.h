@@ -50,10 +50,12 @@ class CAMSetupFormDialog final : public SetupDialog {
     Q_OBJECT
 public:
     CAMSetupFormDialog(CAMSetupForm& model, QWidget* parent);
-    void accept() override;
 
 protected:
     void react() override;
+    void showProblem(const std::string& message) override;
+    // The explanation comes back while the new operation is tried.
+    void hideProblem() override;
 
 private:
     CAMSetupForm& model_;

@@ -13,7 +13,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "platform/CAMCancellation.h"
 #include "platform/CAMError.h"
 #include "platform/WorkerPool.h"
 #include "platform/qt/LocTranslator.h"
@@ -72,8 +71,7 @@ void ModelDialog::accept() {
         model_.check();
         slow = model_.longCheck();
         if (slow && !checks_) {
-            const CAMCancellation never;
-            slow->run(never);
+            checkInPlace(*slow);
             slow.reset();
         }
     } catch (const CAMError& error) {
@@ -99,8 +97,10 @@ void ModelDialog::showProblem(const std::string& message) {
     problem_->show();
 }
 
+void ModelDialog::hideProblem() { problem_->hide(); }
+
 void ModelDialog::showChecking(const std::string& progress) {
-    problem_->hide();
+    hideProblem();
     progress_->setText(uiText(progress));
     progress_->show();
     busy_->show();

@@ -71,13 +71,16 @@ protected:
     // the dialog shows. A dialog that shows more of the model extends it.
     virtual void refresh();
     void showEvent(QShowEvent* event) override;
+    // Shows a refusal of the values ("dialogProblem" under the fields), and takes it away when a check
+    // starts. A dialog that tells refusals elsewhere overrides both.
+    virtual void showProblem(const std::string& message);
+    virtual void hideProblem();
 
 private:
     // Enters or leaves the busy state of a running check.
     void showChecking(const std::string& progress);
     void endChecking();
     void finishCheck(DialogCheckRun::Outcome outcome);
-    void showProblem(const std::string& message);
 
     DialogModel& model_;
     QFormLayout* form_ = nullptr;

@@ -59,7 +59,11 @@ struct PartWindowFixture : SessionFixture {
         window->controller().reload(select);
         window->show();
     }
-    void settle() { QVERIFY(settleWorkers(pool, platform.mainThread, &reliefs)); }
+    void settle() {
+        // A new operation is test-generated on the controller's own worker first.
+        if (window) window->controller().checks.waitForWorker();
+        QVERIFY(settleWorkers(pool, platform.mainThread, &reliefs));
+    }
 };
 
 void savePartShot(const QImage& image, const QString& name) {

@@ -1,0 +1,117 @@
+// Edits tried on a copy of the document on a worker, and the checks an edit waits for behind a sheet.
+#include "app/EditTrial.h"
+
+#include <exception>
+#include <utility>
+
+#include "app/DocumentSession.h"
+#include "document/Project.h"
+#include "platform/CAMCancellation.h"
+#include "platform/DialogCheckRun.h"
+#include "platform/WorkerPool.h"
+
+namespace qv {
+
+EditTrial::EditTrial(const DocumentSession& session)
+    : project_(session.project()), revision_(session.documentRevision()), compress_(session.snapshotCompression()) {
+    if (project_) bytes_ = project_->data();
+}
+
+LongCheck EditTrial::check(std::shared_ptr<EditTrial> trial, std::string progress, Edit edit) {
+    QV_ASSERT(trial && edit);
+    return LongCheck{std::move(progress), [trial = std::move(trial), edit = std::move(edit)](const CAMCancellation& token) {
+                         QV_ASSERT(!trial->tried_);
+                         trial->tried_ = true;
+                         if (!trial->project_) return;
+                         try {
+                             // Read as the edit path reads its own snapshots: the program's serialisation,
+                             // whatever its size.
+                             Project copy = Project::blank();
+                             copy.restoreSnapshot(trial->bytes_);
+                             copy.setChanged(true);
+                             edit(copy, token);
+                         } catch (const CAMError& refusal) {
+                             trial->refusal_ = refusal;
+                             return;
+                         } catch (const std::exception& error) {
+                             trial->refusal_ = CAMError(error.what());
+                             return;
+                         }
+                         if (token.isCancelled()) return;
+                         trial->snapshot_ = Snapshot::make(trial->bytes_, trial->compress_);
+                     }};
+}
+
+bool EditTrial::current(const DocumentSession& session) const {
+    return project_ && session.project() == project_ && session.documentRevision() == revision_;
+}
+
+bool EditTrial::commit(DocumentSession& session, std::string_view name, const std::function<void(Project&)>& change,
+                       const std::function<void(Project&)>& whole) {
+    QV_ASSERT(tried_);
+    if (!current(session)) return whole && session.mutate(name, whole);
+    if (refusal_) {
+        session.showError(*refusal_);
+        return false;
+    }
+    QV_ASSERT(snapshot_);
+    return session.mutate(name, change, std::move(bytes_), std::move(*std::exchange(snapshot_, std::nullopt)));
+}
+
+EditCheck::EditCheck(DocumentSession& session) : session_(session) {
+    // Every edit, undo, redo and new document moves the revision on and voids what was checked.
+    session_.listen(SessionEvent::camInvalidated, [this, alive = std::weak_ptr<int>(alive_)] {
+        if (alive.lock()) cancel();
+    });
+}
+
+// The window's sheet may be gone already: only the check is dropped.
+EditCheck::~EditCheck() {
+    if (run_) run_->cancel();
+}
+
+void EditCheck::start(LongCheck check, std::function<void()> passed) {
+    QV_ASSERT(passed);
+    cancel();
+    if (!view.showSheet) {
+        try {
+            checkInPlace(check);
+        } catch (const CAMError& refusal) {
+            session_.showError(refusal);
+            return;
+        }
+        passed();
+        return;
+    }
+    if (!pool_) pool_ = std::make_unique<WorkerPool>(1);
+    if (!run_) run_ = std::make_unique<DialogCheckRun>(*pool_, session_.services().mainThread);
+    const std::string progress = check.progress;
+    run_->start(std::move(check), [this, passed = std::move(passed)](DialogCheckRun::Outcome outcome) {
+        hideSheet();
+        if (outcome) {
+            session_.showError(*outcome);
+            return;
+        }
+        passed();
+    });
+    sheetShown_ = true;
+    view.showSheet(progress);
+}
+
+void EditCheck::cancel() {
+    if (run_) run_->cancel();
+    hideSheet();
+}
+
+bool EditCheck::running() const { return run_ && run_->running(); }
+
+void EditCheck::waitForWorker() {
+    if (pool_) pool_->waitIdle();
+}
+
+void EditCheck::hideSheet() {
+    if (!std::exchange(sheetShown_, false)) return;
+    if (view.hideSheet) view.hideSheet();
+}
+
+}  // namespace qv

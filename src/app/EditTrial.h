@@ -1,0 +1,112 @@
+// Edits whose check grows with the drawing: tried whole on a copy of the document, then made without it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/SnapshotHistory.h"
+#include "platform/CAMError.h"
+#include "platform/DialogModel.h"
+
+namespace qv {
+
+class CAMCancellation;
+class DialogCheckRun;
+class DocumentSession;
+class Project;
+class WorkerPool;
+
+// An edit tried first, whole, on a copy of the open document read from its bytes: the work that grows with
+// the drawing (the test generation of a new operation, the tool rings of holding tabs) runs there, on a
+// worker or in place, and the edit is then made on the document itself without that work while the
+// document is still the one tried. Nothing is stored before the trial passed. The trial's refusal is the
+// edit's: it is shown as the edit path shows refusals, once the trial has ended.
+class EditTrial {
+public:
+    // The edit on the copy, its work included (TrialCheck with the token); throws CAMError to refuse. It
+    // may stop early once the token is cancelled: a cancelled trial is never committed.
+    using Edit = std::function<void(Project& copy, const CAMCancellation& token)>;
+
+    // The open document's bytes and identity, taken on the main thread; without an open document the trial
+    // tries nothing and commits nothing.
+    explicit EditTrial(const DocumentSession& session);
+    EditTrial(const EditTrial&) = delete;
+    EditTrial& operator=(const EditTrial&) = delete;
+
+    // The long check that tries the edit on a copy read from the bytes and makes the undo snapshot of them,
+    // showing `progress` while it runs; one run per trial. The edit's refusal is kept for commit, not
+    // thrown, so a dialog running the check closes as it does for values it takes, and the command shows
+    // the refusal where it showed it before. Holds the trial.
+    static LongCheck check(std::shared_ptr<EditTrial> trial, std::string progress, Edit edit);
+
+    // The open document is still the one tried: the same project at the same revision.
+    bool current(const DocumentSession& session) const;
+    // On the main thread, once the check passed. On the document tried, the trial's refusal is shown as
+    // the edit path shows refusals and nothing changes (false); else `change`, the edit without the work the
+    // trial did (TrialCheck::alreadyPassed), is made as one undoable step named `name` from the trial's
+    // bytes and snapshot (true when kept). On a document changed since, `whole`, the edit with its work, is
+    // made instead as an ordinary edit on this thread; without it nothing is (false).
+    bool commit(DocumentSession& session, std::string_view name, const std::function<void(Project&)>& change,
+                const std::function<void(Project&)>& whole = {});
+
+private:
+    const Project* project_ = nullptr;  // identity only
+    std::uint64_t revision_ = 0;
+    std::string bytes_;
+    bool compress_ = true;
+    // Written by the check, on a worker, before its outcome is handed back; read on the main thread after.
+    bool tried_ = false;
+    std::optional<CAMError> refusal_;
+    std::optional<Snapshot> snapshot_;
+};
+
+// A long check that an edit waits for without a dialog. With a sheet to show it runs on a worker: the window
+// shows the check's line with "Anuluj" meanwhile, and the edit follows on the main thread once the check
+// passed. Without one (headless runs, the command line, tests) it runs in place (checkInPlace) and the edit
+// follows at once.
+class EditCheck {
+public:
+    // What the window shows while a check runs on the worker; absent headless.
+    struct View {
+        std::function<void(const std::string& text)> showSheet;  // the progress sheet with "Anuluj"
+        std::function<void()> hideSheet;
+    };
+
+    // The session outlives the checks.
+    explicit EditCheck(DocumentSession& session);
+    // A running check is dropped; a worker still finishing it reads only the check's own copies.
+    ~EditCheck();
+    EditCheck(const EditCheck&) = delete;
+    EditCheck& operator=(const EditCheck&) = delete;
+
+    View view;
+
+    // Runs the check, then `passed` on the main thread, unless the check was cancelled (the sheet's
+    // "Anuluj", cancel()) or the document changed meanwhile: any edit, undo, redo or other document drops
+    // the check, as it drops a CAM run. A check still running is dropped first. A refusal the check throws
+    // is shown as the edit path shows refusals. On a worker, `passed` never runs inside this call.
+    void start(LongCheck check, std::function<void()> passed);
+    // Drops the running check and hides its sheet; nothing without one.
+    void cancel();
+    bool running() const;
+
+    // Tests: waits until the worker has nothing left to run (an outcome is then queued on the main thread).
+    void waitForWorker();
+
+private:
+    void hideSheet();
+
+    DocumentSession& session_;
+    // One worker, made at the first check that runs on it; declared before the runner that uses it.
+    std::unique_ptr<WorkerPool> pool_;
+    std::unique_ptr<DialogCheckRun> run_;
+    bool sheetShown_ = false;
+    // The session's listeners hold this weakly: they do nothing once the checks are gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace qv
