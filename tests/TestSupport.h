@@ -203,4 +203,18 @@ inline std::string circleTabs(const std::string& id) {
     return out;
 }
 
+// An 8 mm hole profiled inside with a 3 mm cutter: four tabs of the standard 6 mm would cover the whole tool
+// ring, so switching its tabs on is refused.
+inline constexpr const char* kHoleTooSmallForTabs =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile units=\"Millimeters\"><layers><layer name=\"A\">"
+    "<objects><circle id=\"1\" c=\"30,30,0\" d=\"8\"><mat m=\"Identity\"/></circle></objects></layer></layers>"
+    "<parts><part Name=\"P\"><machineops><profile><Name>Otwór</Name><primitive><prim>1</prim></primitive>"
+    "<InsideOutside state=\"Value\">Inside</InsideOutside><ToolDiameter state=\"Value\">3</ToolDiameter>"
+    "<ToolNumber state=\"Value\">1</ToolNumber><ToolProfile state=\"Value\">EndMill</ToolProfile>"
+    "<StockSurface state=\"Value\">0</StockSurface><TargetDepth state=\"Value\">-6</TargetDepth>"
+    "<DepthIncrement state=\"Value\">1</DepthIncrement><ClearancePlane state=\"Value\">5</ClearancePlane>"
+    "<CutFeedrate state=\"Value\">300</CutFeedrate><PlungeFeedrate state=\"Value\">100</PlungeFeedrate>"
+    "<SpindleSpeed state=\"Value\">24000</SpindleSpeed><SpindleDirection state=\"Value\">CW</SpindleDirection>"
+    "<WorkPlane state=\"Value\">XY</WorkPlane></profile></machineops></part></parts></CADFile>\n";
+
 }  // namespace qv::test

@@ -313,17 +313,7 @@ TEST(LayoutCommands, TabsOfTheSelectedProfilesSwitchTogether) {
 // 3 mm cutter around an 8 mm hole) is refused naming the operation; nothing changes and nothing is
 // added to the undo list.
 TEST(LayoutCommands, TabsThatLeaveNothingToCutAreNotSwitchedOn) {
-    LayoutSession f(
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile units=\"Millimeters\"><layers><layer name=\"A\">"
-        "<objects><circle id=\"1\" c=\"30,30,0\" d=\"8\"><mat m=\"Identity\"/></circle></objects></layer></layers>"
-        "<parts><part Name=\"P\"><machineops><profile><Name>Otwór</Name><primitive><prim>1</prim></primitive>"
-        "<InsideOutside state=\"Value\">Inside</InsideOutside><ToolDiameter state=\"Value\">3</ToolDiameter>"
-        "<ToolNumber state=\"Value\">1</ToolNumber><ToolProfile state=\"Value\">EndMill</ToolProfile>"
-        "<StockSurface state=\"Value\">0</StockSurface><TargetDepth state=\"Value\">-6</TargetDepth>"
-        "<DepthIncrement state=\"Value\">1</DepthIncrement><ClearancePlane state=\"Value\">5</ClearancePlane>"
-        "<CutFeedrate state=\"Value\">300</CutFeedrate><PlungeFeedrate state=\"Value\">100</PlungeFeedrate>"
-        "<SpindleSpeed state=\"Value\">24000</SpindleSpeed><SpindleDirection state=\"Value\">CW</SpindleDirection>"
-        "<WorkPlane state=\"Value\">XY</WorkPlane></profile></machineops></part></parts></CADFile>\n");
+    LayoutSession f(kHoleTooSmallForTabs);
     LayoutContext one;
     one.edit.selectedOperation = f.operationNamed("Otwór");
     const std::string before = f.project().data();
@@ -340,17 +330,7 @@ TEST(LayoutCommands, TabsThatLeaveNothingToCutAreNotSwitchedOn) {
 // document stays byte-identical; cancelled or overtaken by an edit, nothing is switched. Switching off has
 // nothing to check and happens at once.
 TEST(LayoutCommands, TabsSwitchedOnOnlyAfterTheirCheckOnAWorker) {
-    const std::string hole =
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<CADFile units=\"Millimeters\"><layers><layer name=\"A\">"
-        "<objects><circle id=\"1\" c=\"30,30,0\" d=\"8\"><mat m=\"Identity\"/></circle></objects></layer></layers>"
-        "<parts><part Name=\"P\"><machineops><profile><Name>Otwór</Name><primitive><prim>1</prim></primitive>"
-        "<InsideOutside state=\"Value\">Inside</InsideOutside><ToolDiameter state=\"Value\">3</ToolDiameter>"
-        "<ToolNumber state=\"Value\">1</ToolNumber><ToolProfile state=\"Value\">EndMill</ToolProfile>"
-        "<StockSurface state=\"Value\">0</StockSurface><TargetDepth state=\"Value\">-6</TargetDepth>"
-        "<DepthIncrement state=\"Value\">1</DepthIncrement><ClearancePlane state=\"Value\">5</ClearancePlane>"
-        "<CutFeedrate state=\"Value\">300</CutFeedrate><PlungeFeedrate state=\"Value\">100</PlungeFeedrate>"
-        "<SpindleSpeed state=\"Value\">24000</SpindleSpeed><SpindleDirection state=\"Value\">CW</SpindleDirection>"
-        "<WorkPlane state=\"Value\">XY</WorkPlane></profile></machineops></part></parts></CADFile>\n";
+    const std::string hole = kHoleTooSmallForTabs;
     std::string inPlace;
     {
         LayoutSession f(hole);

@@ -182,6 +182,23 @@ struct WindowDesk {
     }
 };
 
+// Counts the event loop's turns while a progress sheet is up, and whether the document stayed as it was
+// on each of them.
+struct SheetWatch {
+    QTimer timer;
+    int turnsWhileChecking = 0;
+    bool storedNothing = true;
+    SheetWatch(std::function<bool()> sheetShown, std::function<bool()> unchanged) {
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [this, sheetShown, unchanged] {
+            if (!sheetShown()) return;
+            ++turnsWhileChecking;
+            storedNothing = storedNothing && unchanged();
+        });
+        timer.start();
+    }
+};
+
 }  // namespace
 
 class EditChecksTest : public QObject {
@@ -253,21 +270,13 @@ private slots:
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             const std::string before = desk.session.project()->data();
-            int turnsWhileChecking = 0;
-            bool storedNothing = true;
-            QTimer turns;
-            turns.setInterval(0);
             const auto sheet = [&window]() -> CAMSheet* {
                 for (CAMSheet* shown : window.findChildren<CAMSheet*>())
                     if (shown->isVisible()) return shown;
                 return nullptr;
             };
-            connect(&turns, &QTimer::timeout, [&] {
-                if (!sheet()) return;
-                ++turnsWhileChecking;
-                storedNothing = storedNothing && desk.session.project()->data() == before;
-            });
-            turns.start();
+            SheetWatch watch([&] { return sheet() != nullptr; },
+                             [&] { return desk.session.project()->data() == before; });
             QTest::mouseClick(window.button("Utwórz / odśwież operację CAM"), Qt::LeftButton);
             QVERIFY(sheet());
             QCOMPARE(sheet()->windowModality(), Qt::WindowModal);
@@ -275,9 +284,9 @@ private slots:
                      QStringLiteral("Próbne generowanie ścieżek nowej operacji…"));
             shoot(sheet(), "part-window-check-sheet.png");
             QTRY_VERIFY_WITH_TIMEOUT(!sheet(), 120000);
-            turns.stop();
-            QVERIFY(turnsWhileChecking > 0);
-            QVERIFY(storedNothing);
+            watch.timer.stop();
+            QVERIFY(watch.turnsWhileChecking > 0);
+            QVERIFY(watch.storedNothing);
             QVERIFY(extrudeOperation(*desk.session.project(), id));
             QCOMPARE(desk.session.history().undoName(), std::string("Operacja z wyciągnięcia"));
             window.close();
@@ -324,23 +333,15 @@ private slots:
         // Again, waited for: the cancelled check ran first on the same worker, and its outcome, handed back
         // first, was dropped.
         const size_t steps = desk.session().history().undoGroups();
-        int turnsWhileChecking = 0;
-        bool storedNothing = true;
-        QTimer turns;
-        turns.setInterval(0);
-        connect(&turns, &QTimer::timeout, [&] {
-            if (!desk.sheet()) return;
-            ++turnsWhileChecking;
-            storedNothing = storedNothing && desk.session().project()->data() == before;
-        });
-        turns.start();
+        SheetWatch watch([&] { return desk.sheet() != nullptr; },
+                         [&] { return desk.session().project()->data() == before; });
         toggle->trigger();
         QVERIFY(desk.sheet());
         shoot(desk.sheet(), "tabs-check-sheet.png");
         QTRY_VERIFY_WITH_TIMEOUT(!desk.sheet(), 120000);
-        turns.stop();
-        QVERIFY(turnsWhileChecking > 0);
-        QVERIFY(storedNothing);
+        watch.timer.stop();
+        QVERIFY(watch.turnsWhileChecking > 0);
+        QVERIFY(watch.storedNothing);
         QVERIFY(tabsOn(desk.session().project()->operations().at(0)));
         QCOMPARE(desk.session().history().undoName(), std::string("Włącz mostki"));
         QCOMPARE(desk.session().history().undoGroups(), steps + 1);
@@ -359,24 +360,16 @@ private slots:
             if (inspector.rows()[i].key == "TabsOnOff") row = i;
         QVERIFY(row < inspector.rows().size());
         const std::string before = desk.session().project()->data();
-        int turnsWhileChecking = 0;
-        bool storedNothing = true;
-        QTimer turns;
-        turns.setInterval(0);
-        connect(&turns, &QTimer::timeout, [&] {
-            if (!desk.sheet()) return;
-            ++turnsWhileChecking;
-            storedNothing = storedNothing && desk.session().project()->data() == before;
-        });
-        turns.start();
+        SheetWatch watch([&] { return desk.sheet() != nullptr; },
+                         [&] { return desk.session().project()->data() == before; });
         inspector.commit(row, "1");
         QVERIFY(desk.sheet());
         QCOMPARE(desk.sheet()->findChild<QLabel*>(QStringLiteral("camSheetText"))->text(),
                  QStringLiteral("Sprawdzanie mostków na profilach…"));
         QTRY_VERIFY_WITH_TIMEOUT(!desk.sheet(), 120000);
-        turns.stop();
-        QVERIFY(turnsWhileChecking > 0);
-        QVERIFY(storedNothing);
+        watch.timer.stop();
+        QVERIFY(watch.turnsWhileChecking > 0);
+        QVERIFY(watch.storedNothing);
         QVERIFY(tabsOn(desk.session().project()->operations().at(0)));
         QCOMPARE(desk.session().history().undoName(), std::string("Zmiana parametru"));
         QVERIFY(desk.headless.alerts.shown.empty());
