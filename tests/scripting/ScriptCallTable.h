@@ -39,6 +39,13 @@ inline const FunctionCall kCalls[] = {
     {"machining3d", "machining3d(m, OPTS)"},
 };
 
+// The table's call of the function; none when the table lacks it.
+inline const FunctionCall* callOf(std::string_view function) {
+    for (const FunctionCall& c : kCalls)
+        if (c.function == function) return &c;
+    return nullptr;
+}
+
 // What a project holds, counted; a refused call leaves every count as it was.
 inline std::string holdings(Project& project) {
     std::string out = "shapes " + std::to_string(project.shapes().size()) + ", extrusions " +

@@ -226,9 +226,8 @@ TEST(ScriptLimits, EveryStatedLimitIsTheTrueOne) {
     std::set<std::string> met;  // the own rules some value in range ran into
     size_t checked = 0;
     for (const ScriptFunctionOptions& spec : scriptFunctionOptions()) {
-        const auto call = std::find_if(std::begin(test::kCalls), std::end(test::kCalls),
-                                       [&](const test::FunctionCall& c) { return c.function == spec.function; });
-        ASSERT_NE(call, std::end(test::kCalls)) << spec.function;
+        const test::FunctionCall* call = test::callOf(spec.function);
+        ASSERT_NE(call, nullptr) << spec.function;
         for (const test::KeyPath& key : test::keyPaths(spec)) {
             if (key.kind != OptionKind::number) continue;
             // A nested key's range is the one of the function whose options the object holds.

@@ -386,9 +386,8 @@ TEST(ScriptRefusals, EveryArgumentOfEveryFunctionIsRefusedByName) {
 TEST(ScriptRefusals, TextsWithALoneSurrogateAreRefusedInEveryOption) {
     size_t refused = 0;
     for (const ScriptFunctionOptions& spec : scriptFunctionOptions()) {
-        const auto call = std::find_if(std::begin(test::kCalls), std::end(test::kCalls),
-                                       [&](const test::FunctionCall& c) { return c.function == spec.function; });
-        ASSERT_NE(call, std::end(test::kCalls)) << spec.function;
+        const test::FunctionCall* call = test::callOf(spec.function);
+        ASSERT_NE(call, nullptr) << spec.function;
         for (const test::KeyPath& key : test::keyPaths(spec)) {
             if (key.kind != OptionKind::text && key.kind != OptionKind::choice) continue;
             const std::string script = key.call(*call, "'Kiesze\\uD800ń głęboka'");
@@ -423,9 +422,8 @@ TEST(ScriptRefusals, TextsTheProjectCannotHoldAreRefusedAtTheCallThatTakesThem) 
     const std::string before = test::holdings(base);
     size_t refused = 0;
     for (const ScriptFunctionOptions& spec : scriptFunctionOptions()) {
-        const auto call = std::find_if(std::begin(test::kCalls), std::end(test::kCalls),
-                                       [&](const test::FunctionCall& c) { return c.function == spec.function; });
-        ASSERT_NE(call, std::end(test::kCalls)) << spec.function;
+        const test::FunctionCall* call = test::callOf(spec.function);
+        ASSERT_NE(call, nullptr) << spec.function;
         for (const test::KeyPath& key : test::keyPaths(spec)) {
             if (key.kind != OptionKind::text && key.kind != OptionKind::choice) continue;
             for (const auto& [character, shown] : characters) {
