@@ -94,6 +94,16 @@ struct CutterProject : SessionFixture {
     }
 };
 
+// The 3D window's programs for the model from 5 mm stock, as the window computes them.
+template <class Fixture>
+void generateFrom5mmStock(Fixture& f, Machining3DController& controller, std::int64_t model) {
+    controller.reloadModels(model);
+    f.settle();
+    controller.form.thickness = "5";
+    controller.generate();
+    f.settle();
+}
+
 // Passes of a model: roughing with T42 (its diameter, flat end) and the library's ball T8 finishing, or
 // finishing with T42 (its diameter and end) after the library's T2 roughing.
 Machining3DSettings roughingWith42(double diameter) {
@@ -149,11 +159,7 @@ TEST(ProgramClash, TheThreeDWindowsSaveNamesANumberA2DOperationCutsWithAnotherDi
     for (const int answer : {0, 1}) {
         ClashFixture f(42);
         Machining3DController controller(f.session, f.pool, &f.reliefs, &f.library);
-        controller.reloadModels(f.model);
-        f.settle();
-        controller.form.thickness = "5";
-        controller.generate();
-        f.settle();
+        generateFrom5mmStock(f, controller, f.model);
         ASSERT_EQ(controller.programs().size(), 2u) << controller.info();
         f.platform.alerts.answers = {answer};
         f.platform.panels.saveAnswers = {f.folder / "fala.nc"};
@@ -174,11 +180,7 @@ TEST(ProgramClash, TheThreeDWindowsSaveNamesANumberA2DOperationCutsWithAnotherDi
     }
     ClashFixture f(2);
     Machining3DController controller(f.session, f.pool, &f.reliefs, &f.library);
-    controller.reloadModels(f.model);
-    f.settle();
-    controller.form.thickness = "5";
-    controller.generate();
-    f.settle();
+    generateFrom5mmStock(f, controller, f.model);
     f.platform.panels.saveAnswers = {f.folder / "fala.nc"};
     controller.saveNC();
     EXPECT_TRUE(f.platform.alerts.shown.empty());
@@ -372,11 +374,7 @@ TEST(ProgramClash, TheThreeDWindowsSaveTellsCuttersOfOneDiameterApartByShape) {
             const std::int64_t model = p.model("Fala", c.saved);
             c.others(p);
             Machining3DController controller(p.session, p.pool, &p.reliefs, &p.library);
-            controller.reloadModels(model);
-            p.settle();
-            controller.form.thickness = "5";
-            controller.generate();
-            p.settle();
+            generateFrom5mmStock(p, controller, model);
             ASSERT_EQ(controller.programs().size(), 2u) << c.label << ": " << controller.info();
             p.platform.alerts.answers = {answer};
             p.platform.panels.saveAnswers = {p.folder / "fala.nc"};
