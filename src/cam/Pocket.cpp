@@ -114,9 +114,7 @@ std::map<int, std::vector<HatchLine>> hatchLines(const Geometry::Rings& boundary
     if (ids.empty()) {
         for (const Shape& shape : s.shapes) ids.push_back(shape.id());
     } else {
-        std::string list;
-        for (const std::string& id : ids) list += (list.empty() ? "#" : ", #") + id;
-        message += " " + ("Kontury: " + list + ".");
+        message += " " + contoursText(ids);
     }
     throw CutterFitError(std::move(message), std::move(ids), s.diameter, allowanceAtFault);
 }

@@ -2,24 +2,24 @@
 #include "camsetup/LibraryCutter.h"
 
 #include "camsetup/ToolPlan.h"
+#include "camsetup/VCarveTool.h"
 #include "tools/ToolLibrary.h"
 
 namespace qv {
 
-namespace {
-
-double libraryAngle(const ToolEntry& tool) { return tool.vAngle.value_or(90); }
-
-}  // namespace
-
 bool sameCutterSize(double a, double b) { return ToolPlan::cutterIdentity(a) == ToolPlan::cutterIdentity(b); }
+
+bool sameGivenCutter(const GivenCutter& a, const GivenCutter& b) {
+    const bool angles = a.angle && b.angle ? sameCutterSize(*a.angle, *b.angle) : a.angle.has_value() == b.angle.has_value();
+    return a.profile == b.profile && sameCutterSize(a.diameter, b.diameter) && angles;
+}
 
 std::optional<CutterMismatch> libraryCutterMismatch(const GivenCutter& cutter, const ToolSnapshot& tools) {
     if (cutter.number == 0) return std::nullopt;
     const std::optional<ToolEntry> tool = tools.tool(cutter.number);
     if (!tool) return std::nullopt;
     if (!cutter.profile.empty() && cutter.profile != tool->profile) return CutterMismatch{CutterFault::profile, *tool};
-    if (cutter.angle && tool->profile == "VCutter" && !sameCutterSize(*cutter.angle, libraryAngle(*tool)))
+    if (cutter.angle && tool->profile == "VCutter" && !sameCutterSize(*cutter.angle, vCutterAngle(*tool)))
         return CutterMismatch{CutterFault::angle, *tool};
     if (!sameCutterSize(cutter.diameter, tool->diameter)) return CutterMismatch{CutterFault::diameter, *tool};
     return std::nullopt;
@@ -33,7 +33,7 @@ std::string cutterMismatchReason(const CutterMismatch& mismatch, const GivenCutt
         return head + " w bibliotece narzędzi to " + ToolEntry::profileName(tool.profile) + " „" + tool.name +
                "”, a nie " + ToolEntry::profileName(given.profile) + ".";
     case CutterFault::angle:
-        return head + " w bibliotece narzędzi to frez V o kącie " + number(libraryAngle(tool)) + "°.";
+        return head + " w bibliotece narzędzi to frez V o kącie " + number(vCutterAngle(tool)) + "°.";
     case CutterFault::diameter:
         return head + " w bibliotece narzędzi to " + ToolEntry::profileName(tool.profile) + " o średnicy " +
                number(tool.diameter) + " mm.";

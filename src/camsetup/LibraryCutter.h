@@ -35,6 +35,10 @@ struct CutterMismatch {
 // export tells cutters apart (ToolPlan::cutterIdentity).
 bool sameCutterSize(double a, double b);
 
+// Whether two cutters are one as given: the same profile, diameters of one size (sameCutterSize) and angles
+// both of one size or both not given. Their numbers are not compared.
+bool sameGivenCutter(const GivenCutter& a, const GivenCutter& b);
+
 // None for tool 0 (no tool change), for a number the library lacks (the cutter given is the number's), and
 // for the library's own cutter: the same profile, angle (a V cutter's; 90° when the library gives none) and
 // diameter. Else the first thing that differs, in that order. What the cutter does not give (an empty

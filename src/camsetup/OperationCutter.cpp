@@ -18,10 +18,7 @@
 namespace qv {
 
 bool OperationCutter::sameAs(const OperationCutter& other) const {
-    const GivenCutter &a = cutter, &b = other.cutter;
-    const bool angles = a.angle && b.angle ? sameCutterSize(*a.angle, *b.angle) : a.angle.has_value() == b.angle.has_value();
-    return a.number == b.number && a.profile == b.profile && sameCutterSize(a.diameter, b.diameter) && angles &&
-           method == other.method;
+    return cutter.number == other.cutter.number && sameGivenCutter(cutter, other.cutter) && method == other.method;
 }
 
 std::optional<OperationCutter> operationCutter(const Operation& operation, const ToolSnapshot& tools) {

@@ -29,13 +29,7 @@ bool enabledFlag(const xmlNode* element) {
     }
 }
 
-// Lengths and angles that agree to the millionth are one, as the export tells cutters apart.
-bool same(double a, double b) { return ToolPlan::cutterIdentity(a) == ToolPlan::cutterIdentity(b); }
-
-bool sameCutter(const ToolUse& a, const ToolUse& b) {
-    const bool angles = a.angle && b.angle ? same(*a.angle, *b.angle) : a.angle.has_value() == b.angle.has_value();
-    return a.profile == b.profile && same(a.diameter, b.diameter) && angles;
-}
+GivenCutter asGiven(const ToolUse& use) { return {use.number, use.profile, use.diameter, use.angle}; }
 
 }  // namespace
 
@@ -82,7 +76,7 @@ std::optional<ToolUse> toolClash(const std::vector<ToolUse>& uses, const ToolUse
 
 std::string toolClashReason(const ToolUse& use, const ToolUse& given, std::string (*number)(double)) {
     const std::string tool = std::to_string(use.number), diameter = number(use.diameter);
-    if (!same(use.diameter, given.diameter))
+    if (!sameCutterSize(use.diameter, given.diameter))
         return "T" + tool + " tnie już w projekcie frezem Ø" + diameter + " mm („" + use.user +
                "”); jeden numer narzędzia to jeden frez.";
     if (use.profile == "VCutter" && given.profile == "VCutter" && use.angle)
@@ -112,7 +106,8 @@ std::int64_t freeToolNumber(const ToolSnapshot& tools, const std::vector<ToolUse
     for (const ToolUse& use : uses) {
         ToolUse numbered = cutter;
         numbered.number = use.number;
-        if (sameCutter(use, cutter) && !taken.contains(use.number) && !toolClash(uses, numbered)) return use.number;
+        if (sameGivenCutter(asGiven(use), asGiven(cutter)) && !taken.contains(use.number) && !toolClash(uses, numbered))
+            return use.number;
     }
     for (const ToolUse& use : uses) taken.insert(use.number);
     if (wanted >= 1 && !taken.contains(wanted)) return wanted;
