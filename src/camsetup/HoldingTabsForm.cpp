@@ -102,11 +102,12 @@ void writeCheckedHoldingTabs(Project& project, const Operation& profile, const H
         if (xmlNode* saved = child(operation, "Tabs")) project.detach(saved);
 }
 
-void checkHoldingTabs(const Project& project, const Operation& profile, const ToolSnapshot& tools) {
+void checkHoldingTabs(const Project& project, const Operation& profile, const ToolSnapshot& tools,
+                      const CAMCancellation* cancellation) {
     const xmlNode* tabs = child(profile.node(), "HoldingTabs");
     if (!tabs || text(tabs, "TabMethod") == "None") return;
     try {
-        AdvancedCAM::checkHoldingTabCoverage(project, profile, CAMRunContext::capture(tools));
+        AdvancedCAM::checkHoldingTabCoverage(project, profile, CAMRunContext::capture(tools, cancellation));
     } catch (const CAMError& error) {
         throw CAMError(operationMessage(error.what(), profile.name()), namesWith({profile.name()}, error));
     }

@@ -12,6 +12,7 @@
 
 namespace qv {
 
+class CAMCancellation;
 class Operation;
 class Project;
 class ToolSnapshot;
@@ -78,7 +79,8 @@ void writeHoldingTabs(Project& project, const Operation& operation, const Holdin
 void writeCheckedHoldingTabs(Project& project, const Operation& operation, const HoldingTabValues& values);
 // Refuses, naming the operation, tabs of the operation that would leave a tool ring nothing to cut at the
 // full depth (AdvancedCAM::checkHoldingTabCoverage with the tools); tabs switched off pass. Its work grows
-// with the profile: it lays out the profile's tool rings.
-void checkHoldingTabs(const Project& project, const Operation& operation, const ToolSnapshot& tools);
+// with the profile: it lays out the profile's tool rings, asking the cancellation when one is given.
+void checkHoldingTabs(const Project& project, const Operation& operation, const ToolSnapshot& tools,
+                      const CAMCancellation* cancellation = nullptr);
 
 }  // namespace qv

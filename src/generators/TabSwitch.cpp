@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <array>
 
-#include "cam/HoldingTabCoverage.h"
-#include "document/NamedErrors.h"
+#include "camsetup/HoldingTabsForm.h"
 #include "document/NumberText.h"
 #include "document/Operation.h"
 #include "document/Project.h"
@@ -50,13 +49,7 @@ void setTabs(Project& project, bool on, const Operation& operation, const ToolSn
         const auto depth = parseDouble(text(operation.node(), "TargetDepth"));
         if (height && depth && *height >= -*depth) put(tabs, "Height", number(std::max(*depth / -3, 0.5)));
         put(tabs, "TabMethod", "Automatic");
-        if (!trial.passed) {
-            try {
-                AdvancedCAM::checkHoldingTabCoverage(project, operation, CAMRunContext::capture(tools, trial.cancellation));
-            } catch (const CAMError& error) {
-                throw CAMError(operationMessage(error.what(), operation.name()), namesWith({operation.name()}, error));
-            }
-        }
+        if (!trial.passed) checkHoldingTabs(project, operation, tools, trial.cancellation);
     } else {
         put(tabs, "TabMethod", "None");
     }
