@@ -67,6 +67,10 @@ std::pair<char32_t, size_t> decodeUtf8(std::string_view s, size_t pos) {
     return {cp, len};
 }
 
+std::string_view characterAt(std::string_view text, size_t pos) {
+    return text.substr(pos, std::max<size_t>(decodeUtf8(text, pos).second, 1));
+}
+
 bool isValidUtf8(std::string_view text) {
     size_t pos = 0;
     while (pos < text.size()) {

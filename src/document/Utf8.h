@@ -10,6 +10,8 @@ namespace qv {
 
 // The code point at text[pos] and its byte length; length 0 when the bytes there are not valid UTF-8.
 std::pair<char32_t, size_t> decodeUtf8(std::string_view text, size_t pos);
+// The character that starts at text[pos]: its whole UTF-8 sequence, or the one byte that starts none.
+std::string_view characterAt(std::string_view text, size_t pos);
 
 // True when the whole text is well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
 bool isValidUtf8(std::string_view text);

@@ -288,32 +288,6 @@ bool lonePercent(std::string_view line) {
     return first != std::string_view::npos && line[first] == '%' && line.find_first_not_of(" \t", first + 1) == std::string_view::npos;
 }
 
-// The character that starts at line[at]: its whole UTF-8 sequence, or the one byte that starts none.
-std::string_view characterAt(std::string_view line, size_t at) {
-    return line.substr(at, std::max<size_t>(decodeUtf8(line, at).second, 1));
-}
-
-// Where each character of a line outside its words, comments and blanks starts, as GCode::words walks the
-// line (its comments whole).
-std::vector<size_t> strayCharacters(std::string_view line, const std::vector<GCode::Word>& found) {
-    std::vector<size_t> out;
-    size_t next = 0;  // the next word
-    for (size_t i = 0; i < line.size();) {
-        if (line[i] == ';') break;
-        if (line[i] == '(') {
-            const size_t close = line.find(')', i);
-            if (close == std::string_view::npos) break;
-            i = close + 1;
-        } else if (next < found.size() && found[next].text.data() == line.data() + i) {
-            i += found[next++].text.size();
-        } else {
-            if (line[i] != ' ' && line[i] != '\t') out.push_back(i);
-            i += characterAt(line, i).size();
-        }
-    }
-    return out;
-}
-
 // A parameter from its "#" as the line holds it, and what it is: "#<name>" to its ">" (to the line's end
 // without one), "#[…]" to its "]", "#" and the digits after it; none after a "#" that starts none of them.
 std::optional<std::pair<std::string_view, const Construct*>> parameterAt(std::string_view line, size_t at) {
@@ -430,9 +404,11 @@ constexpr const char* unusedWord = "słowo bez polecenia, które go używa";
 // what the controller stops at: a spindle selected ("$") where no word uses it, M72 (no state was saved: M70 and M73 are not followed), two G or M words
 // of one group, more than four M words, a line number after other words or with a sign, a negative feed or
 // spindle speed, a tool number that is not a whole number, E or L with no word that uses them, a letter
-// twice.
+// twice. strays: where the line's characters outside its words, comments and blanks start (as GCode::words
+// gives them).
 std::optional<double> checkWords(const Source& source, std::size_t number, std::string_view line,
-                                 const std::vector<GCode::Word>& found, std::optional<double> system) {
+                                 const std::vector<GCode::Word>& found, const std::vector<size_t>& strays,
+                                 std::optional<double> system) {
     const auto at = [&line](const GCode::Word& word) { return static_cast<size_t>(word.text.data() - line.data()); };
     std::vector<std::pair<size_t, size_t>> spans;  // the bytes of parameters, expressions and O words
     const auto within = [&spans](size_t k) {
@@ -455,7 +431,6 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
     const auto refuseCharacter = [&oddCharacter](size_t k) { oddCharacter = std::min(oddCharacter.value_or(k), k); };
 
     // Parameters and brackets, then O words outside them, then what each bracket stands for.
-    const std::vector<size_t> strays = strayCharacters(line, found);
     std::vector<size_t> brackets;
     for (const size_t k : strays) {
         if (within(k)) continue;
@@ -673,6 +648,7 @@ NCPath parseNC(std::string_view text, const NCReadOptions& options) {
     double spindle = 0;            // the last S; a feed per revolution needs one
     bool started = false, opened = false, ended = false;
     std::vector<GCode::Word> found;
+    std::vector<size_t> strays;
     std::optional<GCode::CommentFault> comment;
     std::vector<NCMove> pieces;
     Lines lines(text);
@@ -693,10 +669,10 @@ NCPath parseNC(std::string_view text, const NCReadOptions& options) {
             ended = true;
             break;
         }
-        GCode::words(line, found, nullptr, &comment);
+        GCode::words(line, found, nullptr, &comment, &strays);
         if (comment)
             throw refusedLine(number, source.shown(comment->text), comment->open ? "komentarz bez nawiasu zamykającego" : "komentarz w komentarzu");
-        const std::optional<double> systemWord = checkWords(source, number, line, found, system);
+        const std::optional<double> systemWord = checkWords(source, number, line, found, strays, system);
         if (found.empty()) continue;
         for (const GCode::Word& word : found)
             if (word.letter == 'M' && (*word.value == 2 || *word.value == 30)) ended = true;  // after this line

@@ -1,8 +1,6 @@
 // G-code as a controller reads it: the words of one line, and the modes its G words set line to line.
 #include "nc/GCodeWords.h"
 
-#include <algorithm>
-
 #include "document/NumberText.h"
 #include "document/Utf8.h"
 #include "nc/PostBlock.h"
@@ -25,8 +23,8 @@ bool isPlainDecimal(std::string_view digits) {
 }
 
 // Walks the words of a line: word(letter, value, text) for each, stray(at) for each character outside
-// words, comments and blanks, comment(open, from, to) for a comment left open (open true, to the line's end)
-// or one that holds a "(" (to its ")").
+// words, comments and blanks (where its whole UTF-8 sequence starts), comment(open, from, to) for a comment
+// left open (open true, to the line's end) or one that holds a "(" (to its ")").
 template <typename OnWord, typename OnStray, typename OnComment>
 void scan(std::string_view line, OnWord word, OnStray stray, OnComment comment) {
     size_t i = 0;
@@ -45,8 +43,12 @@ void scan(std::string_view line, OnWord word, OnStray stray, OnComment comment) 
         }
         const char letter = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
         if (letter < 'A' || letter > 'Z') {
-            if (c != ' ' && c != '\t') stray(i);
-            ++i;
+            if (c == ' ' || c == '\t') {
+                ++i;
+                continue;
+            }
+            stray(i);
+            i += characterAt(line, i).size();
             continue;
         }
         size_t j = i + 1;
@@ -81,24 +83,18 @@ void scan(std::string_view line, OnWord word, OnStray stray, OnComment comment) 
 
 }  // namespace
 
-namespace {
-
-// The character that starts at line[at]: its whole UTF-8 sequence, or the one byte that starts none.
-std::string_view characterAt(std::string_view line, size_t at) {
-    const size_t length = std::max<size_t>(decodeUtf8(line, at).second, 1);
-    return line.substr(at, length);
-}
-
-}  // namespace
-
 void words(std::string_view line, std::vector<Word>& out, std::optional<std::string_view>* stray,
-           std::optional<CommentFault>* comment) {
+           std::optional<CommentFault>* comment, std::vector<size_t>* strays) {
     out.clear();
+    if (strays) strays->clear();
     std::optional<size_t> first;
     std::optional<CommentFault> fault;
     scan(
         line, [&out](char letter, std::optional<double> value, std::string_view text) { out.push_back({letter, value, text}); },
-        [&first](size_t at) { first = first.value_or(at); },
+        [&first, strays](size_t at) {
+            first = first.value_or(at);
+            if (strays) strays->push_back(at);
+        },
         [&fault, line](bool open, size_t from, size_t to) {
             if (!fault) fault = CommentFault{open, line.substr(from, to - from)};
         });

@@ -32,8 +32,10 @@ struct CommentFault {
 // UTF-8 sequence, or the one byte that starts none); none when there is no such character.
 // comment, when given, is set to the line's first comment fault; none when its comments are whole. Either
 // way the words are the same: a comment left open ends the line, one holding a "(" ends at its first ")".
+// strays, when given, is set to where each character that belongs to none of the line's words, comments and
+// blanks starts, in order (the first of them the one stray gives).
 void words(std::string_view line, std::vector<Word>& out, std::optional<std::string_view>* stray = nullptr,
-           std::optional<CommentFault>* comment = nullptr);
+           std::optional<CommentFault>* comment = nullptr, std::vector<size_t>* strays = nullptr);
 
 // A lone percent sign: "%" with nothing but blanks and comments around it.
 bool lonePercent(std::string_view line);

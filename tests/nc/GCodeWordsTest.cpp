@@ -1,5 +1,6 @@
 // The words of a G-code line: a comment left open or opened inside another is reported, and the words
-// read are the same whether or not the report is asked for (the program check reads them without it).
+// read are the same whether or not the report is asked for (the program check reads them without it), and
+// where each character outside the words starts.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -45,6 +46,36 @@ TEST(GCodeWords, CommentFaultsAreReportedAndTheWordsStayTheSame) {
         if (fault) {
             EXPECT_EQ(std::string(fault->text), *c.fault);
             EXPECT_EQ(fault->open, c.open);
+        }
+    }
+}
+
+TEST(GCodeWords, StraysAreWhereEachCharacterOutsideWordsStarts) {
+    struct Case {
+        std::string line;
+        std::vector<size_t> strays;
+    };
+    // "ż" is two bytes, "€" three; a byte that starts no UTF-8 sequence stands alone.
+    const std::vector<Case> cases = {
+        {"G1 X1 Y2", {}},
+        {"% G1 X1", {0}},
+        {"#1=2 G1 X#1", {0, 1, 2, 3, 9, 10}},
+        {"G1 ż€X1 (ż) / ; #", {3, 5, 16}},
+        {"\xC3X1 \xFF", {0, 4}},
+        {"(open # ", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<GCode::Word> plain, found;
+        std::optional<std::string_view> stray;
+        std::vector<size_t> strays = {99};
+        GCode::words(c.line, plain);
+        GCode::words(c.line, found, &stray, nullptr, &strays);
+        EXPECT_EQ(letters(found), letters(plain));
+        EXPECT_EQ(strays, c.strays);
+        ASSERT_EQ(stray.has_value(), !c.strays.empty());
+        if (stray) {
+            EXPECT_EQ(stray->data(), c.line.data() + c.strays.front());
         }
     }
 }
