@@ -223,6 +223,9 @@ std::string named(std::string_view text) {
     return out;
 }
 
+// A G or M word with its number as the messages name it ("G54", "M100").
+std::string wordName(char letter, double value) { return std::string(1, letter) + ncNumber(value); }
+
 // A program's text and how its bytes read.
 class Source {
 public:
@@ -511,22 +514,24 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
         }
     }
 
-    // The words.
+    // The words. What the controller knows of each G and M word is looked up once, here.
     std::optional<double> systemWord;
-    for (const GCode::Word& word : found) {
+    std::vector<const KnownWord*> knownOf(found.size());
+    for (size_t k = 0; k < found.size(); ++k) {
+        const GCode::Word& word = found[k];
         if (within(at(word)) || !word.value) continue;
         const double value = *word.value;
-        const std::string name = std::string(1, word.letter) + ncNumber(value);
         if (word.letter == 'G' || word.letter == 'M') {
-            const KnownWord* facts = word.letter == 'G' ? known(gWords, value) : known(mWords, value);
+            const KnownWord* facts = knownOf[k] = word.letter == 'G' ? known(gWords, value) : known(mWords, value);
             const bool userM = word.letter == 'M' && value >= 100 && value <= 199 && value == std::floor(value);
-            if (facts && facts->unfollowed) offerWord(at(word), name, *facts->unfollowed);
-            if (userM) offerWord(at(word), name, userCommand);
+            if (facts && facts->unfollowed) offerWord(at(word), wordName(word.letter, value), *facts->unfollowed);
+            if (userM) offerWord(at(word), wordName(word.letter, value), userCommand);
             // A controller configured for it may run a word no controller knows of itself.
-            if (!facts && !userM && !(word.letter == 'M' && value == 72)) offerWord(at(word), name, unknownWord);
+            if (!facts && !userM && !(word.letter == 'M' && value == 72))
+                offerWord(at(word), wordName(word.letter, value), unknownWord);
             if (word.letter == 'G' && facts && facts->group == coordinateSystems) {
                 systemWord = value;
-                if (system.value_or(value) != value) offerWord(at(word), name, systemChange);
+                if (system.value_or(value) != value) offerWord(at(word), wordName(word.letter, value), systemChange);
             }
         } else if (const Construct* construct = otherLetter(word.letter)) {
             offerWord(at(word), named(word.text), *construct);
@@ -560,17 +565,17 @@ std::optional<double> checkWords(const Source& source, std::size_t number, std::
         if (within(at(word))) continue;  // the letters of a bracket the controller does not read
         if (word.letter == 'G' || word.letter == 'M') {
             const bool g = word.letter == 'G';
-            const std::string name = std::string(1, word.letter) + ncNumber(*word.value);
-            if (!g && *word.value == 72) throw refusedLine(number, name, "przywrócenie stanu modalnego, którego nie zapisano");
-            const KnownWord* facts = g ? known(gWords, *word.value) : known(mWords, *word.value);
+            if (!g && *word.value == 72)
+                throw refusedLine(number, wordName(word.letter, *word.value), "przywrócenie stanu modalnego, którego nie zapisano");
+            const KnownWord* facts = knownOf[k];
             QV_ASSERT(facts);
             std::optional<double>& earlier = groupWord[g ? 0 : 1][static_cast<size_t>(facts->group)];
             if (earlier)
-                throw refusedLine(number, std::string(1, word.letter) + ncNumber(*earlier) + ", " + name,
+                throw refusedLine(number, wordName(word.letter, *earlier) + ", " + wordName(word.letter, *word.value),
                                   "dwa słowa z jednej grupy");
             earlier = *word.value;
             if (!g) {
-                mList += (mList.empty() ? "" : ", ") + name;
+                mList += (mList.empty() ? "" : ", ") + wordName(word.letter, *word.value);
                 if (++mCount > mostMWords) throw refusedLine(number, mList, "więcej niż cztery słowa M");
             }
             continue;
