@@ -255,13 +255,19 @@ private:
     bool latin1_;
 };
 
+// Where the first character from line[at] on that is no blank (space, tab) stands; the line's end when none.
+size_t skipBlanks(std::string_view line, size_t at) {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    return at;
+}
+
 // An O word with its number or name and the keyword after it ("O100 sub", "O<wiersz> call"), as the line
 // holds it.
 std::string_view oWord(std::string_view line, const GCode::Word& word) {
     const size_t start = static_cast<size_t>(word.text.data() - line.data());
     size_t end = start + word.text.size();
     if (end < line.size() && line[end] == '<') end = std::min(line.find('>', end), line.size() - 1) + 1;
-    while (end < line.size() && (line[end] == ' ' || line[end] == '\t')) ++end;
+    end = skipBlanks(line, end);
     while (end < line.size() && std::isalpha(static_cast<unsigned char>(line[end]))) ++end;
     std::string_view text = line.substr(start, end - start);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -270,9 +276,7 @@ std::string_view oWord(std::string_view line, const GCode::Word& word) {
 
 // What follows a word's letter and blanks in its line.
 std::string_view afterLetter(std::string_view line, const GCode::Word& word) {
-    size_t at = static_cast<size_t>(word.text.data() - line.data()) + 1;
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-    return line.substr(at);
+    return line.substr(skipBlanks(line, static_cast<size_t>(word.text.data() - line.data()) + 1));
 }
 
 // An expression in brackets from its "[" to the matching "]" (to the line's end when it has none).
@@ -294,8 +298,7 @@ bool lonePercent(std::string_view line) {
 // A parameter from its "#" as the line holds it, and what it is: "#<name>" to its ">" (to the line's end
 // without one), "#[…]" to its "]", "#" and the digits after it; none after a "#" that starts none of them.
 std::optional<std::pair<std::string_view, const Construct*>> parameterAt(std::string_view line, size_t at) {
-    size_t end = at + 1;
-    while (end < line.size() && (line[end] == ' ' || line[end] == '\t')) ++end;
+    size_t end = skipBlanks(line, at + 1);
     if (end == line.size()) return std::nullopt;
     if (line[end] == '<') {
         end = std::min(line.find('>', end), line.size() - 1) + 1;
@@ -305,11 +308,6 @@ std::optional<std::pair<std::string_view, const Construct*>> parameterAt(std::st
     if (line[end] < '0' || line[end] > '9') return std::nullopt;
     while (end < line.size() && ((line[end] >= '0' && line[end] <= '9') || line[end] == '.')) ++end;
     return std::pair(line.substr(at, end - at), &numberedParameter);
-}
-
-size_t skipBlanks(std::string_view line, size_t at) {
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-    return at;
 }
 
 // The length of the name of a function the controller evaluates ("SIN", "ATAN", "EXISTS" ..., in either
