@@ -131,11 +131,15 @@ void Importer::visits(long long copies, long long each) {
     visits_ += copies * each;
 }
 
+void Importer::countCopies(long long copies, long long each, const std::vector<std::pair<std::string, long long>>& skips) {
+    visits(copies, each);
+    for (const auto& [label, count] : skips) skip(label, false, copies * count);
+}
+
 void Importer::walkBlock(const DXF::FlatBlock& block, const Affine2& T, const std::string& layer, int depth) {
     const WalkMemo::Key key{&block, T.a, T.b, T.c, T.d, depth};
     if (const WalkMemo::Summary* summary = memo_.summary(key)) {
-        visits(1, summary->visits);
-        for (const auto& [label, count] : summary->skips) skip(label, false, count);
+        countCopies(1, summary->visits, summary->skips);
         return;
     }
     SkipTally tally;
@@ -240,16 +244,14 @@ void Importer::insert(const EntityView& entity, const Affine2& T, const std::str
     const long long rest = rows > std::numeric_limits<long long>::max() / columns ? std::numeric_limits<long long>::max()
                                                                                   : rows * columns - 1;
     if (recording && recording->items.empty()) {
-        visits(rest, 1 + recording->visits);
-        for (const auto& [label, count] : recording->skips.entries()) skip(label, false, rest * count);
+        countCopies(rest, 1 + recording->visits, recording->skips.entries());
         return;
     }
     if (!recording)
         if (const WalkMemo::Summary* summary =
                 memo_.summary(WalkMemo::Key{&block->second, placement(0, 0).a, placement(0, 0).b, placement(0, 0).c,
                                             placement(0, 0).d, depth + 1})) {
-            visits(rest, 1 + summary->visits);
-            for (const auto& [label, count] : summary->skips) skip(label, false, rest * count);
+            countCopies(rest, 1 + summary->visits, summary->skips);
             return;
         }
     // The first copy tells about what each copy adds. When the copies at that rate would pass the
@@ -308,8 +310,7 @@ std::string Importer::prepare(std::string_view type, Emission& e) {
 }
 
 void Importer::replay(Recording& recording, double dx, double dy) {
-    visits(1, recording.visits);
-    for (const auto& [label, count] : recording.skips.entries()) skip(label, false, count);
+    countCopies(1, recording.visits, recording.skips.entries());
     placed_ += static_cast<long long>(recording.items.size());
     if (dx == 0 && dy == 0) {
         if (!recording.prepared) {

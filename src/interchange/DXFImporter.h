@@ -250,6 +250,10 @@ private:
     // Counts `copies` visits of `each` more visits each, refusing past the limit without an overflow.
     void visits(long long copies, long long each);
 
+    // Counts `copies` copies of a walk without walking them again: `each` visits and the skipped entities
+    // `skips` for every copy, as a block's summary or a recorded first copy gives them.
+    void countCopies(long long copies, long long each, const std::vector<std::pair<std::string, long long>>& skips);
+
     // Walks a copy of a block through T. A walk that made no object gives the same skipped entities and
     // visits for every map with the same linear part at the same depth: it is kept as a summary, and a later
     // such copy counts the summary instead of reading the block again.
