@@ -137,7 +137,7 @@ void Importer::countCopies(long long copies, long long each, const std::vector<s
 }
 
 void Importer::walkBlock(const DXF::FlatBlock& block, const Affine2& T, const std::string& layer, int depth) {
-    const WalkMemo::Key key{&block, T.a, T.b, T.c, T.d, depth};
+    const WalkMemo::Key key = memoKey(block, T, depth);
     if (const WalkMemo::Summary* summary = memo_.summary(key)) {
         countCopies(1, summary->visits, summary->skips);
         return;
@@ -204,6 +204,7 @@ void Importer::insert(const EntityView& entity, const Affine2& T, const std::str
         L.f = linear.b * (-base.x * s_) + linear.d * (-base.y * s_) + (iy + ay) * s_;
         return L.then(mirror).then(T);
     };
+    const Affine2 firstMap = placement(0, 0);  // the map of the first copy
     // The copies of an array differ only by where they lie. A block without inserts of its own is read
     // and converted once; every copy is that first one moved, so the block's text is not read again.
     std::optional<Recording> recording;
@@ -212,7 +213,7 @@ void Importer::insert(const EntityView& entity, const Affine2& T, const std::str
         const long long visitsBefore = visits_;
         Recording* outer = std::exchange(recording_, &*recording);
         try {
-            walk(block->second.entities, placement(0, 0), layer, depth + 1);
+            walk(block->second.entities, firstMap, layer, depth + 1);
         } catch (...) {
             recording_ = outer;
             throw;
@@ -248,9 +249,7 @@ void Importer::insert(const EntityView& entity, const Affine2& T, const std::str
         return;
     }
     if (!recording)
-        if (const WalkMemo::Summary* summary =
-                memo_.summary(WalkMemo::Key{&block->second, placement(0, 0).a, placement(0, 0).b, placement(0, 0).c,
-                                            placement(0, 0).d, depth + 1})) {
+        if (const WalkMemo::Summary* summary = memo_.summary(memoKey(block->second, firstMap, depth + 1))) {
             countCopies(rest, 1 + summary->visits, summary->skips);
             return;
         }

@@ -254,6 +254,11 @@ private:
     // `skips` for every copy, as a block's summary or a recorded first copy gives them.
     void countCopies(long long copies, long long each, const std::vector<std::pair<std::string, long long>>& skips);
 
+    // The key a walk of the block through T at the depth is remembered by: T's linear part.
+    static WalkMemo::Key memoKey(const DXF::FlatBlock& block, const Affine2& T, int depth) {
+        return WalkMemo::Key{&block, T.a, T.b, T.c, T.d, depth};
+    }
+
     // Walks a copy of a block through T. A walk that made no object gives the same skipped entities and
     // visits for every map with the same linear part at the same depth: it is kept as a summary, and a later
     // such copy counts the summary instead of reading the block again.
