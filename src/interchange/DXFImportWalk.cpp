@@ -291,7 +291,10 @@ void Importer::place(std::string_view type, Emission& e, std::string_view layer)
         recording_->items.push_back(Recorded{type, e, std::string(layer), Bounds::of(e)});
         return;
     }
-    const std::string label = prepare(type, e);
+    keepOrSkip(e, layer, prepare(type, e));
+}
+
+void Importer::keepOrSkip(const Emission& e, std::string_view layer, const std::string& label) {
     if (label.empty()) {
         emit(e, layer);
     } else {
@@ -322,12 +325,8 @@ void Importer::replay(Recording& recording, double dx, double dy) {
         }
         for (size_t i = 0; i < recording.items.size(); ++i) {
             const auto& [label, e] = (*recording.prepared)[i];
-            if (label.empty()) {
-                memo_.addWork(static_cast<long long>(e.points.size()) + 1);
-                emit(e, recording.items[i].layer);
-            } else {
-                skip(label);
-            }
+            if (label.empty()) memo_.addWork(static_cast<long long>(e.points.size()) + 1);
+            keepOrSkip(e, recording.items[i].layer, label);
         }
         return;
     }
@@ -339,12 +338,7 @@ void Importer::replay(Recording& recording, double dx, double dy) {
         memo_.addWork(static_cast<long long>(item.emission.points.size()) + 1);
         moved_ = item.emission;
         moved_.translate(dx, dy);
-        const std::string label = prepare(item.type, moved_);
-        if (label.empty()) {
-            emit(moved_, item.layer);
-        } else {
-            skip(label);
-        }
+        keepOrSkip(moved_, item.layer, prepare(item.type, moved_));
     }
 }
 

@@ -274,6 +274,9 @@ private:
     // recorded it is only recorded.
     void place(std::string_view type, Emission& e, std::string_view layer);
 
+    // Keeps the object (emit) when the label is empty; else skips it under the label.
+    void keepOrSkip(const Emission& e, std::string_view layer, const std::string& label);
+
     // Checks and merges the object; the label it is skipped under, empty when it stays.
     static std::string prepare(std::string_view type, Emission& e);
 
