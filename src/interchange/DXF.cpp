@@ -679,7 +679,6 @@ Document parse(std::string_view bytes) {
     doc.cutOff = flat.cutOff;
     doc.noted = flat.noted;
     doc.lost = flat.lost;
-    doc.outsideSections = flat.outsideSections;
     doc.unitsRead = flat.unitsRead;
     FieldReader reader;
     std::vector<Field> fields;

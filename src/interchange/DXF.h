@@ -63,10 +63,6 @@ struct Document {
     // vertices without any data, and records that ended early at a code they hold twice (a POLYLINE whose
     // vertex did, or whose vertex lost its start, is lost whole).
     std::map<std::string, int> lost;
-    // Runs of pairs outside any section and any record (header variables written after their section was
-    // closed, as some programs' templates do): no record stands there, so nothing of the drawing was lost;
-    // the report counts them as data without their record's start.
-    int outsideSections = 0;
 };
 
 // Reads the bytes (UTF-8, else ISO Latin-1). Throws CAMError for a binary DXF, for a group-code line
@@ -104,7 +100,10 @@ struct FlatDocument {
     std::vector<std::pair<std::size_t, std::size_t>> vertexSpans;
     std::string cutOff;  // as Document::cutOff
     std::map<std::string, int> noted, lost;  // as Document::noted and Document::lost
-    int outsideSections = 0;                 // as Document::outsideSections
+    // Runs of pairs outside any section and any record (header variables written after their section was
+    // closed, as some programs' templates do): no record stands there, so nothing of the drawing was lost;
+    // the report counts them as data without their record's start.
+    int outsideSections = 0;
     std::string_view text;
     std::shared_ptr<const std::string> decodedText;          // the Latin-1 text as UTF-8, when it was
     std::shared_ptr<std::deque<std::string>> decodedTypes;   // record types that held escapes
