@@ -343,8 +343,8 @@ public:
                 for (; current_ && current_->code != 0; take()) more = true;
                 // A code line that is no code, or a value its code cannot hold, standing before a record type
                 // with data after it: the code-0 line of that record traded places with a line of this one,
-                // and that record's data lost its start.
-                const bool startMoved = more && couldBeRecordType(seam.value) && (unknownCode || !valueFits(seam.code, seam.value)) &&
+                // and that record's data lost its start. (No value fits a code DXF does not define.)
+                const bool startMoved = more && couldBeRecordType(seam.value) && !valueFits(seam.code, seam.value) &&
                                         record.type != "VERTEX";
                 if (unknownCode || !single->endedWhole(seam.value)) {
                     lostRecord(record, unknownCode ? unknownCodeLabel(record.type, *unknownCode)
