@@ -66,7 +66,8 @@ bool DXFImportReport::heldObjects() const {
 
 std::string DXFImportReport::text() const {
     std::vector<std::string> lines;
-    if (heldObjects()) {
+    const bool held = heldObjects();
+    if (held) {
         lines.push_back("Zaimportowano obiektów: " + std::to_string(created.size()));
     } else {
         lines.push_back("Plik nie zawiera geometrii (tylko nagłówek i tabele).");
@@ -74,7 +75,7 @@ std::string DXFImportReport::text() const {
     if (joined > 0) lines.push_back("Połączono w kontury: " + std::to_string(joined));
     if (!unitNote.empty()) lines.push_back(unitNote);
     // A container left open in a drawing that holds nothing kept nothing.
-    if (!noted.empty() && heldObjects()) lines.push_back("Zaimportowano z uwagą: " + counted(noted));
+    if (!noted.empty() && held) lines.push_back("Zaimportowano z uwagą: " + counted(noted));
     for (std::string& line : skippedLines()) lines.push_back(std::move(line));
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
@@ -91,13 +92,13 @@ void requireImportedObjects(const DXFImportReport& report) {
     if (!report.created.empty()) return;
     // Containers left open keep what they hold: with nothing left out but data outside any section, the
     // drawing held no object.
+    std::string message;
     if (!report.heldObjects()) {
-        std::string message = "Plik nie zawiera geometrii (tylko nagłówek i tabele).";
-        for (const std::string& line : report.skippedLines()) message += "\n" + line;
-        throw CAMError(message);
+        message = "Plik nie zawiera geometrii (tylko nagłówek i tabele).";
+    } else {
+        message = "W pliku DXF nie ma nic do zaimportowania.";
+        if (!report.noted.empty()) message += "\nZaimportowano z uwagą: " + DXFImportReport::counted(report.noted);
     }
-    std::string message = "W pliku DXF nie ma nic do zaimportowania.";
-    if (!report.noted.empty()) message += "\nZaimportowano z uwagą: " + DXFImportReport::counted(report.noted);
     for (const std::string& line : report.skippedLines()) message += "\n" + line;
     throw CAMError(message);
 }
