@@ -85,9 +85,8 @@ std::vector<Machining3DRefusal> passLibraryMismatches(const Machining3DSettings&
     // other end mill, else (a V cutter, a drill) its tool number, which no end of the pass can match.
     auto key = [](Machining3DPass pass, const CutterMismatch& mismatch) {
         const bool endMill = mismatch.tool.profile == "EndMill" || mismatch.tool.profile == "BallNose";
-        const int which = mismatch.fault == CutterFault::diameter ? 0 : endMill ? 1 : 2;
-        static constexpr const char* keys[3][3] = {{"rD", "rBall", "rT"}, {"fD", "fBall", "fT"}, {"xD", "xBall", "xT"}};
-        return keys[static_cast<int>(pass)][which];
+        const Machining3DPassKeys& keys = passRecordKeys(pass);
+        return mismatch.fault == CutterFault::diameter ? keys.diameter : endMill ? keys.ball : keys.tool;
     };
     std::vector<Machining3DRefusal> found;
     for (const PassCutter& cutter : machining3DCutters(settings))
