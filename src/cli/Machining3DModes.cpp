@@ -152,10 +152,7 @@ Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const ToolSn
     }
     // One number names one cutter in the whole project: the passes are checked with the 2D programs as
     // their records give them, by the 2D export's own words.
-    std::vector<CutterCall> calls = storedCutterCalls(project, false);
-    const std::vector<CutterCall> passes = storedCutterCalls(project, true);
-    calls.insert(calls.end(), passes.begin(), passes.end());
-    for (const ToolClash& clash : toolClashes(calls))
+    for (const ToolClash& clash : toolClashes(exportedToolUses(project)))
         check.whole.push_back({clash.name, 0, {}, std::string(clash.reason), clash.name + ": " + std::string(clash.reason)});
     if (!check.refusals().empty() || all.empty()) return check;
     if (all.size() == 1) {
