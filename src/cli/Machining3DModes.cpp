@@ -118,27 +118,29 @@ Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const ToolSn
         // The program calls each pass's tool number: the machine's tool of that number must be the cutter the
         // paths are computed for. Settings that do not read or break a rule of their own are refused by the
         // run below, first.
-        if (const StoredMachining3D stored = storedMachining3D(project, model.id); stored.unread.empty()) {
-            std::vector<Machining3DRefusal> mismatches;
-            try {
-                mismatches = passLibraryMismatches(machining3DToRun(project, model.id), tools);
-            } catch (const CAMError&) {
-            }
-            if (!mismatches.empty()) {
-                // Defaults in use name the window where a pass takes another tool; a record names its keys.
-                const bool defaults = machining3DComments(project, model.id).empty();
-                for (const Machining3DRefusal& mismatch : mismatches)
-                    item.reason += (item.reason.empty() ? "" : " ") + settingsRefusal(project, model.id, mismatch);
-                if (defaults)
-                    item.reason += " Wybierz przejściu w oknie obróbki 3D narzędzie z biblioteki albo numer, którego "
-                                   "biblioteka nie ma.";
-                item.refusal = "Model 3D „" + model.name + "”: " + item.reason;
-                check.items.push_back(std::move(item));
-                continue;
-            }
+        std::optional<Machining3DSettings> settings;
+        std::vector<Machining3DRefusal> mismatches;
+        try {
+            settings = machining3DToRun(project, model.id);
+            mismatches = passLibraryMismatches(*settings, tools);
+        } catch (const CAMError&) {
+        }
+        if (!mismatches.empty()) {
+            // Defaults in use name the window where a pass takes another tool; a record names its keys.
+            const bool defaults = machining3DComments(project, model.id).empty();
+            for (const Machining3DRefusal& mismatch : mismatches)
+                item.reason += (item.reason.empty() ? "" : " ") + settingsRefusal(project, model.id, mismatch);
+            if (defaults)
+                item.reason += " Wybierz przejściu w oknie obróbki 3D narzędzie z biblioteki albo numer, którego "
+                               "biblioteka nie ma.";
+            item.refusal = "Model 3D „" + model.name + "”: " + item.reason;
+            check.items.push_back(std::move(item));
+            continue;
         }
         try {
-            std::vector<NCProgram> programs = Machining3D::modelPrograms(project, reliefs, model, {}, run);
+            // Settings that did not read are read again by the run, which refuses them.
+            std::vector<NCProgram> programs = settings ? Machining3D::modelPrograms(*settings, reliefs, model, {}, run)
+                                                       : Machining3D::modelPrograms(project, reliefs, model, {}, run);
             for (NCProgram& program : programs) {
                 item.lines.push_back(export3DLine(model.name, program));
                 item.moves += program.moves.size();
