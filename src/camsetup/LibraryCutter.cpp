@@ -54,15 +54,6 @@ std::string missingCutterMessage(std::int64_t number, std::string_view diameterK
            std::string(diameterKey) + "”) frezu.";
 }
 
-bool passOn(const Machining3DSettings& s, Machining3DPass pass) {
-    switch (pass) {
-    case Machining3DPass::roughing: return s.roughing;
-    case Machining3DPass::finishing: return s.finishing;
-    case Machining3DPass::rest: return s.rest;
-    }
-    return false;
-}
-
 GivenCutter passCutter(const Machining3DSettings& s, Machining3DPass pass) {
     auto shape = [](bool ball) { return std::string(ball ? "BallNose" : "EndMill"); };
     switch (pass) {

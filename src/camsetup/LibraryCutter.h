@@ -66,11 +66,6 @@ struct PassCutter {
     GivenCutter cutter;
 };
 
-// Every pass in pass order: roughing, finishing, rest.
-inline constexpr Machining3DPass machining3DPasses[] = {Machining3DPass::roughing, Machining3DPass::finishing,
-                                                        Machining3DPass::rest};
-// Whether the settings switch the pass on.
-bool passOn(const Machining3DSettings& settings, Machining3DPass pass);
 // The cutter of the pass, on or off.
 GivenCutter passCutter(const Machining3DSettings& settings, Machining3DPass pass);
 // The cutters of the passes that are on, in pass order.

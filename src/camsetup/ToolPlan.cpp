@@ -57,31 +57,38 @@ bool oneCutter(const ToolCutter& a, const ToolCutter& b) {
     return a.profile != "VCutter" || !a.angle || !b.angle || cutterIdentity(*a.angle) == cutterIdentity(*b.angle);
 }
 
+std::optional<ToolConflict> cutterConflict(const std::vector<ToolCutter>& cutters) {
+    // The distinct cutters, in the order they are first called.
+    std::vector<ToolCutter> of;
+    for (const ToolCutter& cutter : cutters)
+        if (std::find(of.begin(), of.end(), identity(cutter)) == of.end()) of.push_back(identity(cutter));
+    std::set<double> diameters;
+    bool shapes = false;  // two cutters of one diameter that are not one
+    for (const ToolCutter& a : of) {
+        diameters.insert(a.diameter);
+        for (const ToolCutter& b : of) shapes = shapes || (a.diameter == b.diameter && !oneCutter(a, b));
+    }
+    if (diameters.size() < 2 && !shapes) return std::nullopt;
+    ToolConflict conflict{0, std::vector<double>(diameters.begin(), diameters.end())};
+    if (shapes) {
+        std::stable_sort(of.begin(), of.end(),
+                         [](const ToolCutter& a, const ToolCutter& b) { return a.diameter < b.diameter; });
+        conflict.cutters = std::move(of);
+    }
+    return conflict;
+}
+
 std::vector<ToolConflict> conflicts(const std::vector<NCProgram>& programs) {
-    // The distinct cutters of each number, in the order the programs first call them.
+    // The cutters of each number, in the order the programs call them.
     std::map<int, std::vector<ToolCutter>> cutters;
     for (const auto& p : programs)
-        if (const std::optional<ToolCutter> cutter = cutterOf(p)) {
-            std::vector<ToolCutter>& of = cutters[*p.toolNumber];
-            if (std::find(of.begin(), of.end(), identity(*cutter)) == of.end()) of.push_back(identity(*cutter));
-        }
+        if (const std::optional<ToolCutter> cutter = cutterOf(p)) cutters[*p.toolNumber].push_back(*cutter);
     std::vector<ToolConflict> result;
-    for (auto& [number, of] : cutters) {
-        std::set<double> diameters;
-        bool shapes = false;  // two cutters of one diameter that are not one
-        for (const ToolCutter& a : of) {
-            diameters.insert(a.diameter);
-            for (const ToolCutter& b : of) shapes = shapes || (a.diameter == b.diameter && !oneCutter(a, b));
+    for (const auto& [number, of] : cutters)
+        if (std::optional<ToolConflict> conflict = cutterConflict(of)) {
+            conflict->number = number;
+            result.push_back(std::move(*conflict));
         }
-        if (diameters.size() < 2 && !shapes) continue;
-        ToolConflict conflict{number, std::vector<double>(diameters.begin(), diameters.end())};
-        if (shapes) {
-            std::stable_sort(of.begin(), of.end(),
-                             [](const ToolCutter& a, const ToolCutter& b) { return a.diameter < b.diameter; });
-            conflict.cutters = std::move(of);
-        }
-        result.push_back(std::move(conflict));
-    }
     return result;
 }
 

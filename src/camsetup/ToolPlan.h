@@ -67,6 +67,10 @@ std::optional<ToolCutter> cutterOf(const NCProgram& program);
 // shape and, for V cutters, one angle (to the millionth of a degree).
 bool oneCutter(const ToolCutter& a, const ToolCutter& b);
 
+// The conflict of one tool number called with the cutters, in the order they are called (its number left
+// 0): none when every two of them are one (oneCutter).
+std::optional<ToolConflict> cutterConflict(const std::vector<ToolCutter>& cutters);
+
 // The tool numbers, ascending, that two of the programs call with cutters that are not one (oneCutter);
 // programs without a tool number or diameter take no part.
 std::vector<ToolConflict> conflicts(const std::vector<NCProgram>& programs);

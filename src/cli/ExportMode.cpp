@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <map>
-#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -31,10 +30,8 @@ std::string ExportCheck::refusals() const { return refusalLines(items, whole); }
 
 namespace {
 
-ToolUse cutterOf(const CutterCall& call) { return {call.number, call.diameter, call.profile, call.angle}; }
-
 // "frez V 60° Ø6 mm", "frez płaski Ø3 mm"; "Ø3 mm" for a call that names no shape.
-std::string cutterText(const CutterCall& call) {
+std::string cutterText(const ToolUse& call) {
     std::string shape;
     if (!call.profile.empty()) shape = ToolEntry::profileName(call.profile) + " ";
     if (call.profile == "VCutter" && call.angle) shape += ncNumber(*call.angle) + "° ";
@@ -43,21 +40,18 @@ std::string cutterText(const CutterCall& call) {
 
 }  // namespace
 
-std::vector<ToolClash> toolClashes(const std::vector<CutterCall>& calls) {
-    std::map<std::int64_t, std::vector<const CutterCall*>> byNumber;
-    for (const CutterCall& call : calls) byNumber[call.number].push_back(&call);
+std::vector<ToolClash> toolClashes(const std::vector<ToolUse>& calls) {
+    std::map<std::int64_t, std::vector<const ToolUse*>> byNumber;
+    for (const ToolUse& call : calls) byNumber[call.number].push_back(&call);
     std::vector<ToolClash> clashes;
     for (const auto& [number, of] : byNumber) {
-        std::set<double> diameters;
-        bool shapes = false;
-        for (const CutterCall* call : of) {
-            diameters.insert(ToolPlan::cutterIdentity(call->diameter));
-            for (const CutterCall* other : of) shapes = shapes || !oneCutter(cutterOf(*call), cutterOf(*other));
-        }
-        if (!shapes) continue;
-        const bool sizes = diameters.size() > 1;
+        std::vector<ToolCutter> cutters;
+        for (const ToolUse* call : of) cutters.push_back(cutterOf(*call));
+        const std::optional<ToolConflict> conflict = ToolPlan::cutterConflict(cutters);
+        if (!conflict) continue;
+        const bool sizes = conflict->diameters.size() > 1;
         std::string users;
-        for (const CutterCall* call : of)
+        for (const ToolUse* call : of)
             users += (users.empty() ? "" : ", ") + call->user + ": " +
                      (sizes ? "Ø" + ncNumber(call->diameter) + " mm" : cutterText(*call));
         clashes.push_back({"Narzędzie T" + std::to_string(number) + " (" + users + ")",
@@ -66,11 +60,10 @@ std::vector<ToolClash> toolClashes(const std::vector<CutterCall>& calls) {
     return clashes;
 }
 
-std::vector<CutterCall> storedCutterCalls(const Project& project, bool threeD) {
-    std::vector<CutterCall> calls;
-    for (const ToolUse& use : projectToolUses(project))
-        if (use.exported && use.threeD == threeD) calls.push_back({use.user, use.number, use.diameter, use.profile, use.angle});
-    return calls;
+std::vector<ToolUse> exportedToolUses(const Project& project) {
+    std::vector<ToolUse> uses = projectToolUses(project);
+    std::erase_if(uses, [](const ToolUse& use) { return !use.exported; });
+    return uses;
 }
 
 ExportCheck checkExport(const Project& project, const CAMRunContext& context) {
@@ -108,18 +101,18 @@ ExportCheck checkExport(const Project& project, const CAMRunContext& context) {
         });
     }
     std::vector<NCProgram> programs;
-    std::vector<CutterCall> calls;
+    std::vector<ToolUse> calls;
     for (const ExportItem& item : check.items)
         if (item.program) {
             programs.push_back(*item.program);
             if (item.program->toolNumber && item.program->toolDiameter)
-                calls.push_back({item.name, *item.program->toolNumber, *item.program->toolDiameter,
-                                 item.program->toolProfile.value_or(""), item.program->vAngle});
+                calls.push_back({*item.program->toolNumber, *item.program->toolDiameter,
+                                 item.program->toolProfile.value_or(""), item.program->vAngle, item.name});
         }
     // A tool number with two cutters in the project is named with every program that calls it, so it can be
     // put right: the machine's tool of that number cannot be both.
-    const std::vector<CutterCall> passes = storedCutterCalls(project, true);
-    calls.insert(calls.end(), passes.begin(), passes.end());
+    for (const ToolUse& use : exportedToolUses(project))
+        if (use.threeD) calls.push_back(use);
     for (const ToolClash& clash : toolClashes(calls))
         check.whole.push_back({clash.name, {}, {}, std::string(clash.reason), clash.name + ": " + std::string(clash.reason)});
     if (!check.refusals().empty() || programs.empty()) return check;

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "cam/NCProgram.h"
+#include "camsetup/ToolNumbers.h"
 #include "camsetup/ToolPlan.h"
 #include "document/Operation.h"
 #include "tools/CAMRunContext.h"
@@ -30,16 +31,6 @@ std::string refusalLines(const std::vector<Item>& items, const std::vector<Item>
     return text;
 }
 
-// One cutter a program of the project is called with: who calls it, under which number, of which diameter
-// and, where the program names them, of which shape and V angle.
-struct CutterCall {
-    std::string user;
-    std::int64_t number = 0;
-    double diameter = 0;               // mm
-    std::string profile = {};          // "EndMill", "BallNose", "VCutter", "Drill"; empty: not named
-    std::optional<double> angle = {};  // a V cutter's included angle, degrees
-};
-
 // The refusal of a number the calls give one diameter but cutters of two shapes or V angles.
 using ToolPlan::toolShapeClashMessage;
 
@@ -49,16 +40,16 @@ struct ToolClash {
     std::string_view reason;  // ToolPlan::toolClashMessage or toolShapeClashMessage
 };
 
-// The numbers the calls give two cutters, ascending by number: cutters of two diameters (as
-// ToolPlan::cutterIdentity tells them apart), named "Narzędzie T<n> (<user>: Ø<d> mm, ...)"
-// (ToolPlan::toolClashMessage); else cutters of one diameter and two shapes, or two V angles, where both
-// calls name theirs (ToolUse's oneCutter), named "Narzędzie T<n> (<user>: frez płaski Ø<d> mm, <user>: frez V
-// 60° Ø<d> mm, ...)" (toolShapeClashMessage).
-std::vector<ToolClash> toolClashes(const std::vector<CutterCall>& calls);
+// The numbers the calls (each use with its user, number and cutter) give two cutters, ascending by number
+// (ToolPlan::cutterConflict): cutters of two diameters (as ToolPlan::cutterIdentity tells them apart), named
+// "Narzędzie T<n> (<user>: Ø<d> mm, ...)" (ToolPlan::toolClashMessage); else cutters of one diameter and two
+// shapes, or two V angles, where both calls name theirs (ToolUse's oneCutter), named "Narzędzie T<n> (<user>:
+// frez płaski Ø<d> mm, <user>: frez V 60° Ø<d> mm, ...)" (toolShapeClashMessage).
+std::vector<ToolClash> toolClashes(const std::vector<ToolUse>& calls);
 
-// The calls of the project's stored records that an export writes a program for (projectToolUses: enabled
-// operations and jobs, 3D passes that are on), 2D ones or 3D ones.
-std::vector<CutterCall> storedCutterCalls(const Project& project, bool threeD);
+// The uses of the project's stored records that an export writes a program for (projectToolUses: enabled
+// operations and jobs, 3D passes that are on), in the same order: the 2D ones before the 3D ones.
+std::vector<ToolUse> exportedToolUses(const Project& project);
 
 // One thing the export of a project makes or is stopped by: an enabled operation or V-carve job with its
 // program, or a refusal of the whole (a tool number given two cutters, the joining).

@@ -85,9 +85,8 @@ std::vector<Machining3DRefusal> passLibraryMismatches(const Machining3DSettings&
     // other end mill, else (a V cutter, a drill) its tool number, which no end of the pass can match.
     auto key = [](Machining3DPass pass, const CutterMismatch& mismatch) {
         const bool endMill = mismatch.tool.profile == "EndMill" || mismatch.tool.profile == "BallNose";
-        const int which = mismatch.fault == CutterFault::diameter ? 0 : endMill ? 1 : 2;
-        static constexpr const char* keys[3][3] = {{"rD", "rBall", "rT"}, {"fD", "fBall", "fT"}, {"xD", "xBall", "xT"}};
-        return keys[static_cast<int>(pass)][which];
+        const Machining3DPassKeys& keys = passRecordKeys(pass);
+        return mismatch.fault == CutterFault::diameter ? keys.diameter : endMill ? keys.ball : keys.tool;
     };
     std::vector<Machining3DRefusal> found;
     for (const PassCutter& cutter : machining3DCutters(settings))
@@ -119,27 +118,29 @@ Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const ToolSn
         // The program calls each pass's tool number: the machine's tool of that number must be the cutter the
         // paths are computed for. Settings that do not read or break a rule of their own are refused by the
         // run below, first.
-        if (const StoredMachining3D stored = storedMachining3D(project, model.id); stored.unread.empty()) {
-            std::vector<Machining3DRefusal> mismatches;
-            try {
-                mismatches = passLibraryMismatches(machining3DToRun(project, model.id), tools);
-            } catch (const CAMError&) {
-            }
-            if (!mismatches.empty()) {
-                // Defaults in use name the window where a pass takes another tool; a record names its keys.
-                const bool defaults = machining3DComments(project, model.id).empty();
-                for (const Machining3DRefusal& mismatch : mismatches)
-                    item.reason += (item.reason.empty() ? "" : " ") + settingsRefusal(project, model.id, mismatch);
-                if (defaults)
-                    item.reason += " Wybierz przejściu w oknie obróbki 3D narzędzie z biblioteki albo numer, którego "
-                                   "biblioteka nie ma.";
-                item.refusal = "Model 3D „" + model.name + "”: " + item.reason;
-                check.items.push_back(std::move(item));
-                continue;
-            }
+        std::optional<Machining3DSettings> settings;
+        std::vector<Machining3DRefusal> mismatches;
+        try {
+            settings = machining3DToRun(project, model.id);
+            mismatches = passLibraryMismatches(*settings, tools);
+        } catch (const CAMError&) {
+        }
+        if (!mismatches.empty()) {
+            // Defaults in use name the window where a pass takes another tool; a record names its keys.
+            const bool defaults = machining3DComments(project, model.id).empty();
+            for (const Machining3DRefusal& mismatch : mismatches)
+                item.reason += (item.reason.empty() ? "" : " ") + settingsRefusal(project, model.id, mismatch);
+            if (defaults)
+                item.reason += " Wybierz przejściu w oknie obróbki 3D narzędzie z biblioteki albo numer, którego "
+                               "biblioteka nie ma.";
+            item.refusal = "Model 3D „" + model.name + "”: " + item.reason;
+            check.items.push_back(std::move(item));
+            continue;
         }
         try {
-            std::vector<NCProgram> programs = Machining3D::modelPrograms(project, reliefs, model, {}, run);
+            // Settings that did not read are read again by the run, which refuses them.
+            std::vector<NCProgram> programs = settings ? Machining3D::modelPrograms(*settings, reliefs, model, {}, run)
+                                                       : Machining3D::modelPrograms(project, reliefs, model, {}, run);
             for (NCProgram& program : programs) {
                 item.lines.push_back(export3DLine(model.name, program));
                 item.moves += program.moves.size();
@@ -153,10 +154,7 @@ Export3DCheck checkExport3D(Project& project, ReliefCache& reliefs, const ToolSn
     }
     // One number names one cutter in the whole project: the passes are checked with the 2D programs as
     // their records give them, by the 2D export's own words.
-    std::vector<CutterCall> calls = storedCutterCalls(project, false);
-    const std::vector<CutterCall> passes = storedCutterCalls(project, true);
-    calls.insert(calls.end(), passes.begin(), passes.end());
-    for (const ToolClash& clash : toolClashes(calls))
+    for (const ToolClash& clash : toolClashes(exportedToolUses(project)))
         check.whole.push_back({clash.name, 0, {}, std::string(clash.reason), clash.name + ": " + std::string(clash.reason)});
     if (!check.refusals().empty() || all.empty()) return check;
     if (all.size() == 1) {

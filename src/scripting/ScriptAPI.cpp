@@ -30,6 +30,8 @@ ScriptAPI::ScriptAPI(Project& project, JSGlobalContextRef ctx, ToolSnapshot tool
 
 void ScriptAPI::install() { ScriptNatives::install(*this, ctx_); }
 
+bool ScriptAPI::stopped() const { return (cancellation_ && cancellation_->isCancelled()) || Clock::now() >= deadline_; }
+
 void ScriptAPI::checkDeadline() {
     if (cancellation_ && cancellation_->isCancelled()) {
         cancelled = true;

@@ -103,6 +103,8 @@ private:
     // Throws CAMError once the run was cancelled ("Przerwano.") or the deadline has passed (the time-limit
     // message); loops over items call it.
     void checkDeadline();
+    // Whether the run was cancelled or its deadline has passed: what checkDeadline throws for.
+    bool stopped() const;
     // The own keys and values of an object value (a key whose value is undefined counts as not given);
     // the objects among the values get their keys too when `depth` is above 0. A key or a text value
     // holding a lone surrogate is refused naming the function and the key (after `prefix`).

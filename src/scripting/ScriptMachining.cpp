@@ -70,18 +70,38 @@ constexpr SettingOptions kSettingOptions[] = {
     {"xPl", "restTool"},        {"xS", "restTool"},
 };
 
+// The keys of one pass: its tool number, diameter and ball end (finishing alone has that key), the option
+// that switches it on, and the settings' tool number field.
+struct PassKeys {
+    Machining3DPass pass;
+    std::string_view tool, diameter, ball, on;
+    int S::*number;
+};
+constexpr PassKeys kPassKeys[] = {
+    {Machining3DPass::roughing, "roughTool", "roughDiameter", {}, "rough", &S::roughTool},
+    {Machining3DPass::finishing, "finishTool", "finishDiameter", "finishBall", "finish", &S::finishTool},
+    {Machining3DPass::rest, "restTool", "restDiameter", {}, "rest", &S::restTool},
+};
+
+const PassKeys& keysOf(Machining3DPass pass) {
+    for (const PassKeys& keys : kPassKeys)
+        if (keys.pass == pass) return keys;
+    QV_ASSERT(!"a pass without keys");
+    return kPassKeys[0];
+}
+
+// The on/off options of machining3d and the settings they give.
+constexpr std::pair<std::string_view, bool S::*> kFlags[] = {
+    {"rough", &S::roughing}, {"finish", &S::finishing}, {"rest", &S::rest}, {"finishBall", &S::finishBall},
+    {"inside", &S::stayInside}};
+
 // The value an option of machining3d stands for in the settings, as the call would show it.
 OptionValue settingValue(std::string_view key, const S& m) {
     for (const NumberOption& option : kNumbers)
         if (option.key == key) return m.*option.field;
-    const std::pair<std::string_view, int S::*> tools[] = {
-        {"roughTool", &S::roughTool}, {"finishTool", &S::finishTool}, {"restTool", &S::restTool}};
-    for (const auto& [name, field] : tools)
-        if (name == key) return static_cast<double>(m.*field);
-    const std::pair<std::string_view, bool S::*> flags[] = {{"rough", &S::roughing}, {"finish", &S::finishing},
-                                                           {"rest", &S::rest},      {"finishBall", &S::finishBall},
-                                                           {"inside", &S::stayInside}};
-    for (const auto& [name, field] : flags)
+    for (const PassKeys& keys : kPassKeys)
+        if (keys.tool == key) return static_cast<double>(m.*keys.number);
+    for (const auto& [name, field] : kFlags)
         if (name == key) return m.*field;
     QV_ASSERT(key == "direction");
     return m.direction;
@@ -120,26 +140,6 @@ void requireStepOverWithin(const CheckedOptions& options, bool on, std::string_v
     throw CAMError(options.caller() + ": opcja „" + options.keyName(key) + "” = " + shownNumber(key == overKey ? over : diameter) +
                    " — krok boczny " + shownNumber(over) + " mm może być najwyżej średnicą frezu (" +
                    shownNumber(diameter) + " mm).");
-}
-
-// The keys of one pass: its tool number, diameter and ball end (finishing alone has that key), the option
-// that switches it on, and the settings' tool number field.
-struct PassKeys {
-    Machining3DPass pass;
-    std::string_view tool, diameter, ball, on;
-    int S::*number;
-};
-constexpr PassKeys kPassKeys[] = {
-    {Machining3DPass::roughing, "roughTool", "roughDiameter", {}, "rough", &S::roughTool},
-    {Machining3DPass::finishing, "finishTool", "finishDiameter", "finishBall", "finish", &S::finishTool},
-    {Machining3DPass::rest, "restTool", "restDiameter", {}, "rest", &S::restTool},
-};
-
-const PassKeys& keysOf(Machining3DPass pass) {
-    for (const PassKeys& keys : kPassKeys)
-        if (keys.pass == pass) return keys;
-    QV_ASSERT(!"a pass without keys");
-    return kPassKeys[0];
 }
 
 // A library tool fills its pass in: number, feeds and spindle, ball flag and diameter, and the step-over
@@ -208,17 +208,31 @@ void requireOneCutterPerNumber(const CheckedOptions& options, const S& m, std::i
     }
 }
 
+// Both checks of the passes' cutters: the library's tools of their numbers, then one cutter per number in
+// the project.
+void requirePassCutters(const CheckedOptions& options, const S& m, const ReliefModel& model, const ToolSnapshot& tools,
+                        const Project& project) {
+    requireLibraryCutters(options, m, tools);
+    requireOneCutterPerNumber(options, m, model.id, model.name, projectToolUses(project));
+}
+
+// The project's model with that id, among its models.
+std::vector<ReliefModel>::const_iterator requiredModel(const std::vector<ReliefModel>& models, std::int64_t model) {
+    const auto found = std::find_if(models.begin(), models.end(), [&](const ReliefModel& m) { return m.id == model; });
+    if (found == models.end()) throw CAMError("machining3d: nie ma modelu " + std::to_string(model) + ".");
+    return found;
+}
+
 // The moves of a model's programs (made for the settings: one program per pass that is on, roughing,
 // finishing, rest, the rest's left out when it has nothing to cut) and the step-over of the pass that holds
 // the most of them.
 std::pair<std::size_t, const char*> movesOf(const S& m, const std::vector<NCProgram>& programs) {
     std::vector<const char*> stepOvers;
-    if (m.roughing) stepOvers.push_back("rOver");
-    if (m.finishing) stepOvers.push_back("fOver");
-    if (m.rest) stepOvers.push_back("xOver");
+    for (Machining3DPass pass : machining3DPasses)
+        if (passOn(m, pass)) stepOvers.push_back(passRecordKeys(pass).stepOver);
     QV_ASSERT(programs.size() <= stepOvers.size());
     std::size_t total = 0, most = 0;
-    const char* key = stepOvers.empty() ? "fOver" : stepOvers.front();
+    const char* key = stepOvers.empty() ? passRecordKeys(Machining3DPass::finishing).stepOver : stepOvers.front();
     for (std::size_t k = 0; k < programs.size(); ++k) {
         total += programs[k].moves.size();
         if (programs[k].moves.size() > most) most = programs[k].moves.size(), key = stepOvers[k];
@@ -243,17 +257,13 @@ void ScriptAPI::applyMachining(std::int64_t model, const Dict& given) {
 
 void ScriptAPI::requireMachiningCutters(std::int64_t model, const CheckedOptions& options) {
     const std::vector<ReliefModel> models = models3D(p_);
-    const auto found = std::find_if(models.begin(), models.end(), [&](const ReliefModel& m) { return m.id == model; });
-    if (found == models.end()) throw CAMError("machining3d: nie ma modelu " + std::to_string(model) + ".");
-    const Machining3DSettings m = machining3D(p_, model);
-    requireLibraryCutters(options, m, tools_);
-    requireOneCutterPerNumber(options, m, model, found->name, projectToolUses(p_));
+    const auto found = requiredModel(models, model);
+    requirePassCutters(options, machining3D(p_, model), *found, tools_, p_);
 }
 
 void ScriptAPI::applyMachining(std::int64_t model, const CheckedOptions& options) {
     const std::vector<ReliefModel> models = models3D(p_);
-    const auto found = std::find_if(models.begin(), models.end(), [&](const ReliefModel& m) { return m.id == model; });
-    if (found == models.end()) throw CAMError("machining3d: nie ma modelu " + std::to_string(model) + ".");
+    const auto found = requiredModel(models, model);
     Machining3DSettings m = machining3D(p_, model);
     // A tool number names a flat or ball end mill of the library (the cutters 3D passes are computed for),
     // whose data fill the pass in; a number the library lacks is the cutter the call gives, whose diameter
@@ -276,11 +286,7 @@ void ScriptAPI::applyMachining(std::int64_t model, const CheckedOptions& options
                                       "; obróbka 3D tnie frezem płaskim albo kulistym.");
         fillPass(m, keys.pass, *entry);
     }
-    options.set("rough", m.roughing);
-    options.set("finish", m.finishing);
-    options.set("rest", m.rest);
-    options.set("finishBall", m.finishBall);
-    options.set("inside", m.stayInside);
+    for (const auto& [key, flag] : kFlags) options.set(key, m.*flag);
     if (auto direction = options.text("direction")) m.direction = *direction;
     for (const NumberOption& option : kNumbers) {
         options.set(option.key, m.*option.field);
@@ -293,8 +299,7 @@ void ScriptAPI::applyMachining(std::int64_t model, const CheckedOptions& options
     if (m.rest && options.has("restDiameter") && !m.restSmallerThanPrevious())
         throw CAMError(options.caller() + ": opcja „" + options.keyName("restDiameter") + "” = " + shownNumber(m.restDiameter) +
                        " musi być mniejsza niż średnica poprzedniego frezu (" + shownNumber(m.previousDiameter()) + " mm).");
-    requireLibraryCutters(options, m, tools_);
-    requireOneCutterPerNumber(options, m, model, found->name, projectToolUses(p_));
+    requirePassCutters(options, m, *found, tools_, p_);
     try {
         m.validate();
     } catch (const CAMError& error) {
@@ -303,9 +308,7 @@ void ScriptAPI::applyMachining(std::int64_t model, const CheckedOptions& options
     // The job is computed as the export and the audit compute it, from the record as stored: settings the
     // model cannot be machined with are refused here and not kept, never found out when the project is
     // exported.
-    const Machining3D::Cancelled stopped = [this] {
-        return (cancellation_ && cancellation_->isCancelled()) || Clock::now() >= deadline_;
-    };
+    const Machining3D::Cancelled stopped = [this] { return this->stopped(); };
     allOrNothing(p_, [&] {
         setMachining3D(p_, m, model);
         // The record as the program reads it holds every value as the call gave it.

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "camsetup/FontFaces.h"
-#include "camsetup/ToolPlan.h"
 #include "camsetup/TextOutline.h"
 #include "document/EditLimits.h"
 #include "document/Matrix.h"
@@ -29,7 +28,6 @@
 #include "scripting/DesignScript.h"
 #include "scripting/JSValues.h"
 #include "scripting/ScriptAPI.h"
-#include "tools/ToolEntry.h"
 #include "scripting/ScriptFunctions.h"
 #include "scripting/ScriptNativeBodies.h"
 #include "sketch/ContourOffset.h"

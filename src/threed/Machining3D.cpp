@@ -43,43 +43,33 @@ double samples(const Relief& relief, bool alongX, double stepOver, double most) 
 // The stock of the rest pass's simulation and of the window's: heights and marks of at most 900,000 cells.
 constexpr double kStockBytes = 900'000.0 * (sizeof(double) + 1);
 
-enum class Pass { roughing, finishing, rest };
-
 // The memory one pass over the relief takes (bytes): its drop cutter and its sampled tip heights, and
 // for the rest pass its stock simulation.
-double passBytes(const Relief& relief, const Machining3DSettings& s, Pass pass) {
+double passBytes(const Relief& relief, const Machining3DSettings& s, Machining3DPass pass) {
     constexpr double height = sizeof(double);  // one sampled tip height
     constexpr double most = 30'000'000;
     switch (pass) {
-        case Pass::roughing:
+        case Machining3DPass::roughing:
             return cutterBytes(relief, Tool3D{s.roughDiameter, s.roughBall}, s.allowance) +
                    samples(relief, true, s.roughStepOver, HUGE_VAL) * height;
-        case Pass::finishing: {
+        case Machining3DPass::finishing: {
             const double x = s.direction == "Y" ? 0 : samples(relief, true, s.finishStepOver, most);
             const double y = s.direction == "X" ? 0 : samples(relief, false, s.finishStepOver, most);
             return cutterBytes(relief, Tool3D{s.finishDiameter, s.finishBall}, 0) + std::max(x, y) * height;
         }
-        case Pass::rest:
+        case Machining3DPass::rest:
             return cutterBytes(relief, Tool3D{s.restDiameter, s.restBall}, 0) +
                    samples(relief, s.direction != "Y", s.restStepOver, most) * height + kStockBytes;
     }
     return 0;
 }
 
-// The passes that are on, in the order they run, each with the record's key of its cutter's diameter.
-std::vector<std::pair<Pass, const char*>> passesOn(const Machining3DSettings& s) {
-    std::vector<std::pair<Pass, const char*>> passes;
-    if (s.roughing) passes.emplace_back(Pass::roughing, "rD");
-    if (s.finishing) passes.emplace_back(Pass::finishing, "fD");
-    if (s.rest) passes.emplace_back(Pass::rest, "xD");
-    return passes;
-}
-
 }  // namespace
 
 double runBytes(const Relief& relief, const Machining3DSettings& s) {
     double bytes = 0;
-    for (const auto& [pass, diameter] : passesOn(s)) bytes = std::max(bytes, passBytes(relief, s, pass));
+    for (Machining3DPass pass : machining3DPasses)
+        if (passOn(s, pass)) bytes = std::max(bytes, passBytes(relief, s, pass));
     return bytes + kStockBytes;
 }
 
@@ -95,18 +85,20 @@ void checkRun(const Relief& relief, const Machining3DSettings& s) {
                        " mm, do tego 1 mm), a grubość materiału musi wynosić od 0 do 1000 mm.");
     // Each pass's memory, the first pass past the limit named by its cutter: the finer the grid and the
     // wider the cutter, the more it takes.
-    for (const auto& [pass, diameter] : passesOn(s)) {
+    for (Machining3DPass pass : machining3DPasses) {
+        if (!passOn(s, pass)) continue;
         try {
             requireMemory(passBytes(relief, s, pass) + kStockBytes);
         } catch (const CAMError& error) {
-            throw Machining3DRefusal(diameter, error.message());
+            throw Machining3DRefusal(passRecordKeys(pass).diameter, error.message());
         }
     }
     if (s.finishing) requireFinishingSize(relief, s);
     if (s.rest) requireRestSize(relief, s);
     if (s.finishing && finishingLeastMoves(relief, s) > static_cast<double>(maxMoves))
-        throw Machining3DRefusal("fOver", "Obróbka wykańczająca przekroczyłaby limit 2 milionów ruchów (rzędów: " +
-                                              drawingNumber(finishingRows(relief, s), 0) + ") — zwiększ krok boczny.");
+        throw Machining3DRefusal(passRecordKeys(Machining3DPass::finishing).stepOver,
+                                 "Obróbka wykańczająca przekroczyłaby limit 2 milionów ruchów (rzędów: " +
+                                     drawingNumber(finishingRows(relief, s), 0) + ") — zwiększ krok boczny.");
 }
 
 std::vector<NCProgram> generate(const Relief& relief, const Machining3DSettings& s, const std::string& name,
@@ -117,23 +109,23 @@ std::vector<NCProgram> generate(const Relief& relief, const Machining3DSettings&
     // The moves of the passes so far, refused past the limit before the next pass starts, named by the
     // step-over of the pass that took the run past it.
     std::size_t total = 0;
-    const auto counted = [&total](std::vector<Move> moves, const char* stepOver) {
+    const auto counted = [&total](std::vector<Move> moves, Machining3DPass pass) {
         total += moves.size();
-        if (total > maxMoves) throw Machining3DRefusal(stepOver, std::string(movesLimitMessage));
+        if (total > maxMoves) throw Machining3DRefusal(passRecordKeys(pass).stepOver, std::string(movesLimitMessage));
         return moves;
     };
     if (s.roughing)
-        programs.push_back(program(name, "zgrubna", counted(roughing(relief, s, cancelled, run), "rOver"), s.roughTool,
-                                   s.roughDiameter, s.roughBall, s.roughSpindle, s.clearance, {roughingNote(s)}));
+        programs.push_back(program(name, "zgrubna", counted(roughing(relief, s, cancelled, run), Machining3DPass::roughing),
+                                   s.roughTool, s.roughDiameter, s.roughBall, s.roughSpindle, s.clearance, {roughingNote(s)}));
     if (s.finishing)
-        programs.push_back(program(name, "wykanczajaca", counted(finishing(relief, s, cancelled, run), "fOver"),
+        programs.push_back(program(name, "wykanczajaca", counted(finishing(relief, s, cancelled, run), Machining3DPass::finishing),
                                    s.finishTool, s.finishDiameter, s.finishBall, s.finishSpindle, s.clearance,
                                    {finishingNote(s)}));
     if (s.rest) {
         RestResult rest = restMachining(relief, s, programs, cancelled, run);
         if (!rest.moves.empty())
-            programs.push_back(program(name, "resztki", counted(std::move(rest.moves), "xOver"), s.restTool, s.restDiameter,
-                                       s.restBall, s.restSpindle, s.clearance, {restNote(s, rest.area)}));
+            programs.push_back(program(name, "resztki", counted(std::move(rest.moves), Machining3DPass::rest), s.restTool,
+                                       s.restDiameter, s.restBall, s.restSpindle, s.clearance, {restNote(s, rest.area)}));
     }
     // A simulation stopped early by a cancel can end the rest pass quietly; the run is still cancelled.
     throwIfCancelled(cancelled);

@@ -298,6 +298,15 @@ const std::vector<std::string>& machining3DKeys() {
     return keys;
 }
 
+bool passOn(const Machining3DSettings& s, Machining3DPass pass) {
+    switch (pass) {
+    case Machining3DPass::roughing: return s.roughing;
+    case Machining3DPass::finishing: return s.finishing;
+    case Machining3DPass::rest: return s.rest;
+    }
+    return false;
+}
+
 Machining3DSettings machining3D(const Project& project, std::int64_t model) {
     StoredMachining3D stored = storedMachining3D(project, model);
     if (!stored.unread.empty()) throw CAMError(stored.unread.front().message);

@@ -34,6 +34,25 @@ inline constexpr NumberRange ramp{0.5, 45, true, true};             // 0: a stra
 // The three passes of a 3D run, each with its own cutter.
 enum class Machining3DPass { roughing, finishing, rest };
 
+// Every pass in pass order: roughing, finishing, rest.
+inline constexpr Machining3DPass machining3DPasses[] = {Machining3DPass::roughing, Machining3DPass::finishing,
+                                                        Machining3DPass::rest};
+
+// The keys in the settings record of a pass's own values: its tool number, cutter diameter, ball end and
+// step-over.
+struct Machining3DPassKeys {
+    const char* tool;
+    const char* diameter;
+    const char* ball;
+    const char* stepOver;
+};
+inline constexpr Machining3DPassKeys machining3DPassKeys[] = {
+    {"rT", "rD", "rBall", "rOver"}, {"fT", "fD", "fBall", "fOver"}, {"xT", "xD", "xBall", "xOver"}};
+// The record's keys of the pass.
+constexpr const Machining3DPassKeys& passRecordKeys(Machining3DPass pass) {
+    return machining3DPassKeys[static_cast<int>(pass)];
+}
+
 // A refusal of a 3D run whose cause lies in its settings: `settings()` are the keys in the settings record
 // (machining3DKeys()) of the one setting at fault, or of the two that break a rule together, the first
 // being the one a call names (`setting()`). A refusal whose cause lies in the model itself (its size, depth
@@ -105,6 +124,9 @@ struct Machining3DSettings {
 
     static constexpr std::array<std::string_view, 3> directions = {"X", "Y", "XY"};
 };
+
+// Whether the settings switch the pass on.
+bool passOn(const Machining3DSettings& settings, Machining3DPass pass);
 
 // The settings stored for a model as they read: the record whose model field reads as its id. A second
 // such record is listed in `unread` first with its "model" refusal (repeatedRecordMessage), a key that

@@ -9,7 +9,11 @@ namespace qv::Machining3D {
 
 std::vector<NCProgram> modelPrograms(const Project& project, ReliefCache& reliefs, const ReliefModel& model,
                                      const Cancelled& cancelled, const RunControl& run) {
-    const Machining3DSettings settings = machining3DToRun(project, model.id);
+    return modelPrograms(machining3DToRun(project, model.id), reliefs, model, cancelled, run);
+}
+
+std::vector<NCProgram> modelPrograms(const Machining3DSettings& settings, ReliefCache& reliefs, const ReliefModel& model,
+                                     const Cancelled& cancelled, const RunControl& run) {
     const auto relief = reliefs.relief(model);
     return generate(*relief, settings, model.name, cancelled, run);
 }

@@ -12,6 +12,7 @@ namespace qv {
 
 class Project;
 class ReliefCache;
+struct Machining3DSettings;
 
 namespace Machining3D {
 
@@ -21,6 +22,9 @@ namespace Machining3D {
 // grid's (a model that does not build, an STL model with triangles left out) and the run's:
 // Machining3DRefusal for a cause that lies in one setting, CAMError for one in the model.
 std::vector<NCProgram> modelPrograms(const Project& project, ReliefCache& reliefs, const ReliefModel& model,
+                                     const Cancelled& cancelled = {}, const RunControl& run = {});
+// The same with the model's settings already read (machining3DToRun).
+std::vector<NCProgram> modelPrograms(const Machining3DSettings& settings, ReliefCache& reliefs, const ReliefModel& model,
                                      const Cancelled& cancelled = {}, const RunControl& run = {});
 
 }  // namespace Machining3D

@@ -31,15 +31,19 @@ std::vector<xmlNode*> modelComments(const Project& project) {
 }
 
 // The id of a model comment when it reads, whether or not the rest of the comment does.
-std::optional<std::int64_t> commentID(std::string_view body) {
-    const size_t data = body.find(kDataField);
-    const auto fields = Model3DMarker::fields(body.substr(0, data));
+// The fields of a model comment's body before its data.
+Model3DMarker::Fields headFields(std::string_view body) { return Model3DMarker::fields(body.substr(0, body.find(kDataField))); }
+
+// The id the fields of a model comment give.
+std::optional<std::int64_t> fieldsID(const Model3DMarker::Fields& fields) {
     const auto it = fields.find("id");
     if (it == fields.end()) return std::nullopt;
     const auto id = parseInteger(it->second);
     if (!id) return std::nullopt;
     return static_cast<std::int64_t>(*id);
 }
+
+std::optional<std::int64_t> commentID(std::string_view body) { return fieldsID(headFields(body)); }
 
 // A model comment as it reads: the model, or the refusal of its first field that does not read.
 struct ReadComment {
@@ -137,10 +141,9 @@ std::vector<std::int64_t> model3DCommentIDs(const Project& project) {
 std::vector<std::pair<std::int64_t, std::string>> model3DCommentNames(const Project& project) {
     std::vector<std::pair<std::int64_t, std::string>> names;
     for (xmlNode* comment : modelComments(project)) {
-        const std::string_view body = commentText(comment).substr(Model3DMarker::model.size());
-        const std::optional<std::int64_t> id = commentID(body);
+        const auto fields = headFields(commentText(comment).substr(Model3DMarker::model.size()));
+        const std::optional<std::int64_t> id = fieldsID(fields);
         if (!id) continue;
-        const auto fields = Model3DMarker::fields(body.substr(0, body.find(kDataField)));
         const auto name = fields.find("name");
         names.emplace_back(*id, name != fields.end() ? name->second : "Model " + std::to_string(*id));
     }

@@ -328,10 +328,18 @@ Triangles parseBinary(std::string_view data, std::uint64_t n, const RunControl& 
         };
         read[static_cast<size_t>(k)] = {vertex(12), vertex(24), vertex(36)};
     }
+    // The usable triangles close up in place, in file order.
     Triangles triangles;
-    for (size_t k = 0; k < read.size(); ++k)
-        if (std::optional<std::string> fault = unusable(read[k])) leaveOut(triangles, 0, k + 1, std::move(*fault));
-    if (triangles.dropped > 0) std::erase_if(read, [](const Tri3& t) { return unusable(t).has_value(); });
+    size_t kept = 0;
+    for (size_t k = 0; k < read.size(); ++k) {
+        if (std::optional<std::string> fault = unusable(read[k])) {
+            leaveOut(triangles, 0, k + 1, std::move(*fault));
+            continue;
+        }
+        if (kept != k) read[kept] = read[k];
+        ++kept;
+    }
+    read.resize(kept);
     triangles.kept = std::move(read);
     return triangles;
 }
