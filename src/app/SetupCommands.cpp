@@ -96,24 +96,17 @@ void SetupCommands::createCAM(int preset, const std::set<std::string>& selected)
     CAMSetupForm asked(preset, library_.tools(), projectToolUses(*session_.project()));
     // The new operation is test-generated on a copy of the document, on the dialog's worker; the values
     // tried are those the dialog returns.
-    std::shared_ptr<EditTrial> trial;
-    std::optional<CAMSetupResult> tried;
+    DialogTrial<CAMSetupResult> trial(session_);
     asked.verify = [&](const CAMSetupResult& result) {
-        trial = std::make_shared<EditTrial>(session_);
-        tried = result;
-        return EditTrial::check(trial, std::string(operationTrialProgress),
-                                [add, result](Project& copy, const CAMCancellation& token) { (void)add(copy, result, {&token}); });
+        return trial.check(std::string(operationTrialProgress), result,
+                           [add, result](Project& copy, TrialCheck check) { (void)add(copy, result, check); });
     };
     const std::optional<CAMSetupForm> form = ask(session_.services().dialogs, std::move(asked));
     if (!form) return;
     const CAMSetupResult result = form->apply();
     const xmlNode* created = nullptr;
-    const auto adding = [&](TrialCheck check) {
-        return [&, check](Project& project) { created = add(project, result, check); };
-    };
-    const bool kept = trial && tried == result
-                          ? trial->commit(session_, "Dodaj operację CAM", adding(TrialCheck::alreadyPassed()), adding({}))
-                          : session_.mutate("Dodaj operację CAM", adding({}));
+    const bool kept = trial.commit("Dodaj operację CAM", result,
+                                   [&](Project& project, TrialCheck check) { created = add(project, result, check); });
     if (kept && created && hooks.selectOperation) hooks.selectOperation(created);
 }
 
