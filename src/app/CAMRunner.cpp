@@ -379,15 +379,12 @@ void CAMRunner::computeCAM(const std::vector<Operation>& operations, const CAMRu
     auto shared = std::make_shared<CAMRunSnapshot>();
     CAMRunSnapshot& run = *shared;
     run.document = serializeXml(project->xml());
-    const std::vector<Operation>& all = project->operations();
     for (const Operation& operation : operations)
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i].node() == operation.node()) {
-                run.operations.push_back(i);
-                const auto decided = session_.overlapDecisions().find(operation.node());
-                if (decided != session_.overlapDecisions().end()) run.overlap[i] = decided->second;
-                break;
-            }
+        if (const std::optional<size_t> place = operationPlace(*project, operation.node())) {
+            run.operations.push_back(*place);
+            const auto decided = session_.overlapDecisions().find(operation.node());
+            if (decided != session_.overlapDecisions().end()) run.overlap[*place] = decided->second;
+        }
     if (run.operations.size() != operations.size()) {
         session_.showError("Zaznaczenie operacji jest nieaktualne. Zaznacz je ponownie.");
         return;

@@ -460,11 +460,10 @@ EditOutcome LayoutCommands::toggleTabs(const LayoutContext& context) {
     }
     // Tabs switched on must leave each profile's tool rings something to cut: that check lays the rings out,
     // so it is tried on a copy of the document first, the profiles found there by their places.
-    const std::vector<Operation>& all = session_.project()->operations();
     std::vector<size_t> places;
     for (const Operation& operation : profiles)
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i].node() == operation.node()) places.push_back(i);
+        if (const std::optional<size_t> place = operationPlace(*session_.project(), operation.node()))
+            places.push_back(*place);
     const auto switchOn = [places, tools](Project& project, TrialCheck trial) {
         for (size_t place : places) setTabs(project, true, project.operations().at(place), tools, trial);
     };

@@ -139,13 +139,10 @@ void SetupCommands::configureTabs(const std::vector<const xmlNode*>& candidates)
     asked.verify = [&](const HoldingTabValues& values) {
         const Project* open = session_.project();
         std::vector<size_t> positions;
-        if (open) {
-            const auto& all = open->operations();
-            for (const Operation& target : targets) {
-                const auto at = std::find_if(all.begin(), all.end(), [&](const Operation& o) { return o.node() == target.node(); });
-                if (at != all.end()) positions.push_back(static_cast<size_t>(at - all.begin()));
-            }
-        }
+        if (open)
+            for (const Operation& target : targets)
+                if (const std::optional<size_t> position = operationPlace(*open, target.node()))
+                    positions.push_back(*position);
         checked = Checked{open, session_.documentRevision(), values};
         return LongCheck{std::string(HoldingTabsForm::checkingTabs),
                          [bytes = open ? open->data() : std::string(), positions, values, tools](const CAMCancellation& token) {

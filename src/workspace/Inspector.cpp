@@ -81,11 +81,8 @@ bool Inspector::commit(size_t index, const std::string& text) {
     }
     const ToolSnapshot tools = tools_();
     std::optional<size_t> place;
-    if (inspectorEditTriedFirst(target, row, text) && session_.project()) {
-        const std::vector<Operation>& all = session_.project()->operations();
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i].node() == target.operation->node()) place = i;
-    }
+    if (inspectorEditTriedFirst(target, row, text) && session_.project())
+        place = operationPlace(*session_.project(), target.operation->node());
     if (!place)
         return session_.mutate(editName, [&](Project& project) { applyInspectorEdit(project, target, row, text, tools); });
     // Tried on a copy of the document first, the operation found there by its place.
